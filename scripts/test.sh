@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Fresh Debian 12 machine: install what is needed, build, and run the whole
+# test suite headless. Tests run inside a private D-Bus session with an
+# unlocked throwaway gnome-keyring, and with HOME and the XDG folders in a
+# temporary folder, so no test touches the user's settings, keyring or files.
+# MIVORA_SANITIZE=1 builds with ASan+UBSan into build-asan/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT="$PWD"
+scripts/install-deps.sh
+if [ "${MIVORA_SANITIZE:-0}" = "1" ]; then
+  BUILD_DIR="${MIVORA_BUILD_DIR:-build-asan}"
+  MIVORA_BUILD_DIR="$BUILD_DIR" scripts/build.sh -DMIVORA_SANITIZE=ON -DMIVORA_BUILD_BENCH=OFF
+else
+  BUILD_DIR="${MIVORA_BUILD_DIR:-build}"
+  MIVORA_BUILD_DIR="$BUILD_DIR" scripts/build.sh
+fi
+export MIVORA_TEST_ROOT="$ROOT" MIVORA_TEST_BUILD_DIR="$ROOT/$BUILD_DIR"
+exec dbus-run-session -- "$ROOT/scripts/in-test-session.sh" "$@"
