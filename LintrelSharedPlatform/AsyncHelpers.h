@@ -1,0 +1,50 @@
+#pragma once
+
+// The small async vocabulary every coroutine in the app builds on.
+//
+//   EventQueue<T>  a closable stream with one reader: `co_await q.next()`
+//                  yields std::optional<T>, std::nullopt once closed; an
+//                  optional byte bound for queues fed by the network.
+//   OneShot<T>     a continuation resumed exactly once: the first resolve()
+//                  wins, the waiter resumes through a posted event; wait(limit)
+//                  races a timer against the resolver.
+//   delay(d)       a plain timer wait.
+//   CancelFlag     an explicit cancellation flag with a sleep that ends early.
+//
+// Rules for coroutines in this code base:
+//
+// * QCoro tasks start eagerly: calling a coroutine runs it up to its first
+//   suspension before the call returns. Whoever needs to start work later
+//   exposes an explicit `QCoro::Task<> start()` instead of a zero-timer hack.
+//
+// * QCoro tasks cannot be cancelled, and destroying a Task does not stop its
+//   coroutine. Long-running work takes a CancelFlag, checks `isCancelled()`
+//   after every co_await, and sleeps with `CancelFlag::sleep`. Stopping a
+//   reader loop means closing its EventQueue or raising its flag.
+//
+// * An object may die while its coroutine is suspended. Take a QPointer to
+//   `this` before the first co_await and check it after each one:
+//
+//       QCoro::Task<> Link::run()
+//       {
+//           QPointer self(this);
+//           while (auto event = co_await m_events.next()) {
+//               if (!self)
+//                   co_return;
+//               handle(*event);
+//           }
+//       }
+//
+//   Coroutine parameters are taken by value, never by reference or view, and
+//   captures of a coroutine lambda are not used after its first suspension.
+//
+// * No nested event loops in product code: no QEventLoop::exec, no
+//   processEvents, no QCoro::waitFor (tests only).
+//
+// * Fire-and-forget tasks lose their exceptions. Start them with
+//   QCoro::connect(task, context, callback) or catch inside the coroutine.
+
+#include "CancelFlag.h"
+#include "Delay.h"
+#include "EventQueue.h"
+#include "OneShot.h"

@@ -1,0 +1,348 @@
+#include "AsyncHelpers.h"
+
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <variant>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Fails the whole run instead of hanging until the CTest timeout when a
+// coroutine under test is never resumed.
+class Watchdog
+{
+public:
+    Watchdog()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, []() { qFatal("coroutine under test was never resumed"); });
+        m_timer.start(10s);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+template<typename T>
+T run(QCoro::Task<T> task)
+{
+    Watchdog watchdog;
+    return QCoro::waitFor(std::move(task));
+}
+
+inline void run(QCoro::Task<> task)
+{
+    Watchdog watchdog;
+    QCoro::waitFor(std::move(task));
+}
+
+QCoro::Task<int> awaitShot(OneShot<int> shot, int *resumptions, bool *resumed)
+{
+    const int value = co_await shot.wait();
+    ++*resumptions;
+    *resumed = true;
+    co_return value;
+}
+
+} // namespace
+
+TEST(OneShot, FirstResolveWinsAndWaiterResumesOnce)
+{
+    OneShot<int> shot;
+    int resumptions = 0;
+    bool resumed = false;
+    auto task = awaitShot(shot, &resumptions, &resumed);
+
+    EXPECT_TRUE(shot.resolve(1));
+    EXPECT_FALSE(shot.resolve(2));
+    EXPECT_FALSE(shot.resolve(3));
+
+    EXPECT_EQ(run(std::move(task)), 1);
+    EXPECT_EQ(resumptions, 1);
+    run(delay(20ms)); // give a stray second resumption a chance to show up
+    EXPECT_EQ(resumptions, 1);
+}
+
+TEST(OneShot, ResolverStackReturnsBeforeWaiterResumes)
+{
+    OneShot<int> shot;
+    int resumptions = 0;
+    bool resumed = false;
+    auto task = awaitShot(shot, &resumptions, &resumed);
+
+    bool resumedInsideResolve = true;
+    auto resolver = [&]() {
+        shot.resolve(7);
+        resumedInsideResolve = resumed;
+    };
+    resolver();
+    EXPECT_FALSE(resumedInsideResolve);
+    EXPECT_FALSE(resumed);
+
+    EXPECT_EQ(run(std::move(task)), 7);
+    EXPECT_TRUE(resumed);
+}
+
+TEST(OneShot, ResolvedBeforeAwaitDoesNotSuspend)
+{
+    OneShot<std::string> shot;
+    shot.resolve("early");
+    auto task = [](OneShot<std::string> s) -> QCoro::Task<std::string> { co_return co_await s.wait(); }(shot);
+    EXPECT_TRUE(task.isReady());
+    EXPECT_EQ(run(std::move(task)), "early");
+}
+
+TEST(OneShot, ResolveFromAnotherThreadResumesOnWaitersThread)
+{
+    OneShot<int> shot;
+    QThread *resumedOn = nullptr;
+    auto task = [](OneShot<int> s, QThread **thread) -> QCoro::Task<int> {
+        const int value = co_await s.wait();
+        *thread = QThread::currentThread();
+        co_return value;
+    }(shot, &resumedOn);
+
+    std::thread resolver([shot]() { shot.resolve(42); });
+    resolver.join();
+
+    EXPECT_EQ(run(std::move(task)), 42);
+    EXPECT_EQ(resumedOn, QCoreApplication::instance()->thread());
+}
+
+TEST(OneShot, TimeLimitRacesTheResolver)
+{
+    struct Case {
+        const char *name;
+        std::chrono::milliseconds limit;
+        bool resolveFirst;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {"resolver wins", 10s, true, 5},
+        {"timer wins", 1ms, false, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OneShot<int> shot;
+        int resumptions = 0;
+        auto task = [](OneShot<int> s, std::chrono::milliseconds limit, int *count) -> QCoro::Task<std::optional<int>> {
+            auto value = co_await s.wait(limit);
+            ++*count;
+            co_return value;
+        }(shot, c.limit, &resumptions);
+        if (c.resolveFirst) {
+            EXPECT_TRUE(shot.resolve(5));
+        }
+
+        EXPECT_EQ(run(std::move(task)), c.expected);
+        // The losing side changes nothing.
+        EXPECT_EQ(shot.resolve(6), false);
+        run(delay(20ms));
+        EXPECT_EQ(resumptions, 1);
+    }
+}
+
+TEST(OneShot, SecondWaiterIsRefused)
+{
+    OneShot<int> shot;
+    auto first = [](OneShot<int> s) -> QCoro::Task<int> { co_return co_await s.wait(); }(shot);
+    auto second = [](OneShot<int> s) -> QCoro::Task<bool> {
+        try {
+            co_await s.wait();
+        } catch (const std::logic_error &) {
+            co_return true;
+        }
+        co_return false;
+    }(shot);
+    EXPECT_TRUE(run(std::move(second)));
+    shot.resolve(1);
+    EXPECT_EQ(run(std::move(first)), 1);
+}
+
+namespace {
+
+QCoro::Task<std::vector<std::string>> drain(EventQueue<std::string> *queue)
+{
+    std::vector<std::string> seen;
+    while (auto event = co_await queue->next())
+        seen.push_back(*event);
+    co_return seen;
+}
+
+} // namespace
+
+TEST(EventQueue, DeliversInOrderAndCloseEndsAfterDraining)
+{
+    EventQueue<std::string> queue;
+    EXPECT_EQ(queue.push("a"), PushResult::Accepted);
+    auto reader = drain(&queue);
+    EXPECT_EQ(queue.push("b"), PushResult::Accepted);
+    EXPECT_EQ(queue.push("c"), PushResult::Accepted);
+    queue.close();
+    EXPECT_EQ(queue.push("late"), PushResult::Closed);
+    EXPECT_EQ(run(std::move(reader)), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(EventQueue, CloseWakesSuspendedReader)
+{
+    EventQueue<int> queue;
+    bool woke = false;
+    auto reader = [](EventQueue<int> *q, bool *flag) -> QCoro::Task<std::optional<int>> {
+        auto event = co_await q->next();
+        *flag = true;
+        co_return event;
+    }(&queue, &woke);
+    queue.close();
+    EXPECT_FALSE(woke); // posted, not inside close()
+    EXPECT_EQ(run(std::move(reader)), std::nullopt);
+}
+
+TEST(EventQueue, CancelDropsPendingEvents)
+{
+    EventQueue<int> queue;
+    (void)queue.push(1);
+    (void)queue.push(2);
+    queue.cancel();
+    EXPECT_EQ(queue.size(), 0u);
+    auto reader = [](EventQueue<int> *q) -> QCoro::Task<std::optional<int>> { co_return co_await q->next(); }(&queue);
+    EXPECT_EQ(run(std::move(reader)), std::nullopt);
+}
+
+TEST(EventQueue, DestroyingTheQueueWakesItsReader)
+{
+    auto queue = std::make_unique<EventQueue<int>>();
+    auto reader = [](EventQueue<int> *q) -> QCoro::Task<std::optional<int>> { co_return co_await q->next(); }(queue.get());
+    queue.reset();
+    EXPECT_EQ(run(std::move(reader)), std::nullopt);
+}
+
+TEST(EventQueue, PushResumesReaderThroughPostedEvent)
+{
+    EventQueue<int> queue;
+    bool woke = false;
+    auto reader = [](EventQueue<int> *q, bool *flag) -> QCoro::Task<std::optional<int>> {
+        auto event = co_await q->next();
+        *flag = true;
+        co_return event;
+    }(&queue, &woke);
+    EXPECT_EQ(queue.push(9), PushResult::Accepted);
+    EXPECT_FALSE(woke);
+    EXPECT_EQ(run(std::move(reader)), 9);
+}
+
+TEST(EventQueue, ByteBoundRefusesOverflowAndFreesOnRead)
+{
+    EventQueue<std::string> queue(10, [](const std::string &s) { return s.size(); });
+    EXPECT_EQ(queue.push("12345"), PushResult::Accepted);
+    EXPECT_EQ(queue.push("1234"), PushResult::Accepted);
+    EXPECT_EQ(queue.push("12"), PushResult::Overflow);
+    EXPECT_EQ(queue.pendingBytes(), 9u);
+    EXPECT_EQ(queue.push("1"), PushResult::Accepted); // exactly at the bound
+    EXPECT_EQ(queue.push("x"), PushResult::Overflow);
+    EXPECT_FALSE(queue.isClosed());
+
+    auto first = [](EventQueue<std::string> *q) -> QCoro::Task<std::optional<std::string>> { co_return co_await q->next(); }(&queue);
+    EXPECT_EQ(run(std::move(first)), "12345");
+    EXPECT_EQ(queue.pendingBytes(), 5u);
+    EXPECT_EQ(queue.push("abcde"), PushResult::Accepted);
+    EXPECT_EQ(queue.push(std::string(11, 'z')), PushResult::Overflow);
+}
+
+TEST(EventQueue, SecondConcurrentReaderIsRefused)
+{
+    EventQueue<int> queue;
+    auto first = [](EventQueue<int> *q) -> QCoro::Task<std::optional<int>> { co_return co_await q->next(); }(&queue);
+    auto second = [](EventQueue<int> *q) -> QCoro::Task<bool> {
+        try {
+            co_await q->next();
+        } catch (const std::logic_error &) {
+            co_return true;
+        }
+        co_return false;
+    }(&queue);
+    EXPECT_TRUE(run(std::move(second)));
+    (void)queue.push(3);
+    EXPECT_EQ(run(std::move(first)), 3);
+}
+
+TEST(EventQueue, PushFromAnotherThreadReachesReader)
+{
+    EventQueue<int> queue;
+    auto reader = [](EventQueue<int> *q) -> QCoro::Task<int> {
+        int sum = 0;
+        while (auto event = co_await q->next())
+            sum += *event;
+        co_return sum;
+    }(&queue);
+    std::thread producer([&queue]() {
+        for (int i = 1; i <= 100; ++i)
+            (void)queue.push(i);
+        queue.close();
+    });
+    producer.join();
+    EXPECT_EQ(run(std::move(reader)), 5050);
+}
+
+TEST(CancelFlag, SleepElapsesWhenNotCancelled)
+{
+    CancelFlag flag;
+    EXPECT_EQ(run(flag.sleep(5ms)), SleepOutcome::Elapsed);
+}
+
+TEST(CancelFlag, CancelEndsALongSleepEarly)
+{
+    CancelFlag flag;
+    QElapsedTimer clock;
+    clock.start();
+    auto sleeper = flag.sleep(60s);
+    QTimer::singleShot(5ms, [flag]() { flag.cancel(); });
+    EXPECT_EQ(run(std::move(sleeper)), SleepOutcome::Cancelled);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(flag.isCancelled());
+}
+
+TEST(CancelFlag, SleepOnRaisedFlagReturnsAtOnce)
+{
+    CancelFlag flag;
+    flag.cancel();
+    auto sleeper = flag.sleep(60s);
+    EXPECT_EQ(run(std::move(sleeper)), SleepOutcome::Cancelled);
+}
+
+TEST(CancelFlag, SleepOutlivesTheFlagObject)
+{
+    auto flag = std::make_unique<CancelFlag>();
+    CancelFlag copy = *flag;
+    auto sleeper = flag->sleep(60s);
+    flag.reset();
+    copy.cancel();
+    EXPECT_EQ(run(std::move(sleeper)), SleepOutcome::Cancelled);
+}
+
+TEST(CancelFlag, CallbacksRunOnceAndCanBeRemoved)
+{
+    CancelFlag flag;
+    int kept = 0;
+    int removed = 0;
+    flag.onCancel([&kept]() { ++kept; });
+    const auto id = flag.onCancel([&removed]() { ++removed; });
+    flag.removeOnCancel(id);
+    flag.cancel();
+    flag.cancel();
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(removed, 0);
+
+    int late = 0;
+    EXPECT_EQ(flag.onCancel([&late]() { ++late; }), 0u);
+    EXPECT_EQ(late, 1);
+}
