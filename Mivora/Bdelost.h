@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusUnixFileDescriptor>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QSettings;
+
+/// Keep-awake and launch at login.
+///
+/// Tracks the power source (UPower's OnBattery over the system bus, else
+/// /sys/class/power_supply), holds idle sleep off with a systemd-logind "idle"
+/// inhibitor while the user wants it and the machine is on external power,
+/// reports sleep and wake from logind's PrepareForSleep, and registers the
+/// application to start at login as an XDG autostart entry.
+///
+/// Without a system bus or without the services it degrades quietly: power
+/// counts as battery (no inhibitor is held) and no sleep is reported.
+class Bdelost : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool spoustetPoPrihlaseni READ spoustetPoPrihlaseni WRITE setSpoustetPoPrihlaseni NOTIFY
+                   spoustetPoPrihlaseniChanged)
+    Q_PROPERTY(bool drzetVzhuru READ drzetVzhuru WRITE setDrzetVzhuru NOTIFY drzetVzhuruChanged)
+    Q_PROPERTY(bool naNapajeni READ naNapajeni NOTIFY naNapajeniChanged)
+    Q_PROPERTY(bool spi READ spi NOTIFY spiChanged)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
+    Q_PROPERTY(QString popis READ popis NOTIFY popisChanged)
+
+public:
+    /// Where the machine's facilities are found; tests point these at a
+    /// private bus and temporary folders.
+    struct Prostredi {
+        QDBusConnection sbernice = QDBusConnection::systemBus();
+        /// The autostart entry; empty means $XDG_CONFIG_HOME/autostart/mivora.desktop.
+        QString autostartSoubor;
+        QString zdrojeNapajeni = QStringLiteral("/sys/class/power_supply");
+        /// The program the autostart entry starts; empty means this executable.
+        QString program;
+        /// How long the machine's sleep waits for the link to close at most.
+        std::chrono::milliseconds maxZdrzeniSpanku{3000};
+        std::chrono::milliseconds intervalKontroly{60000};
+        std::chrono::milliseconds limitVolani{5000};
+    };
+
+    /// Reads "bdelost.drzet" from `settings`, which must outlive this object.
+    explicit Bdelost(QSettings &settings, QObject *parent = nullptr);
+    Bdelost(QSettings &settings, Prostredi prostredi, QObject *parent = nullptr);
+    ~Bdelost() override;
+
+    bool spoustetPoPrihlaseni() const { return m_spoustetPoPrihlaseni; }
+    /// Registers or removes the autostart entry when the value changes.
+    void setSpoustetPoPrihlaseni(bool hodnota);
+
+    bool drzetVzhuru() const { return m_drzetVzhuru; }
+    /// Every assignment stores the setting and renews the inhibitor.
+    void setDrzetVzhuru(bool hodnota);
+
+    bool naNapajeni() const { return m_naNapajeni; }
+    bool spi() const { return m_spi; }
+    /// The last problem of the launch-at-login registration; empty when none.
+    QString potiz() const { return m_potiz; }
+    /// The status sentence; a Czech text that the window looks up.
+    QString popis() const;
+
+    /// Called when the machine goes to sleep, after `spi` became true. The
+    /// sleep is held back until `pustitDoSpanku` or the time limit.
+    void setNaUsnuti(std::function<void()> callback) { m_naUsnuti = std::move(callback); }
+    /// Called when the machine wakes, after `spi` became false.
+    void setNaProbuzeni(std::function<void()> callback) { m_naProbuzeni = std::move(callback); }
+
+    /// Lets a sleep that is being held back go on (the link is closed).
+    void pustitDoSpanku();
+
+    /// Re-reads the power source; runs at creation and on every check tick.
+    QCoro::Task<> zkontrolujNapajeni();
+    /// Ends the current idle inhibitor and takes a new one when wanted.
+    QCoro::Task<> aktualizujAktivitu();
+
+    /// Whether an idle inhibitor is held right now.
+    bool drziAktivitu() const { return m_aktivita.has_value(); }
+    /// Whether a sleep delay inhibitor is held right now.
+    bool drziZdrzeniSpanku() const { return m_zdrzeniSpanku.has_value(); }
+
+    /// Takes the sleep delay inhibitor when none is held (at creation and after wake).
+    QCoro::Task<> vezmiZdrzeniSpanku();
+
+Q_SIGNALS:
+    void spoustetPoPrihlaseniChanged();
+    void drzetVzhuruChanged();
+    void naNapajeniChanged();
+    void spiChanged();
+    void potizChanged();
+    void popisChanged();
+
+private Q_SLOTS:
+    void priPripraveSpanku(bool zacina);
+
+private:
+    void nastavNaNapajeni(bool hodnota);
+    void nastavSpi(bool hodnota);
+    void nastavPotiz(const QString &text);
+    void registruj(bool zapnout);
+    bool autostartZapnuty() const;
+    std::optional<bool> napajeniZeSysfs() const;
+    QCoro::Task<std::optional<QDBusUnixFileDescriptor>> inhibuj(QString co, QString proc, QString rezim);
+
+    QSettings &m_settings;
+    Prostredi m_prostredi;
+    bool m_spoustetPoPrihlaseni = false;
+    bool m_drzetVzhuru = false;
+    bool m_naNapajeni = false;
+    bool m_spi = false;
+    QString m_potiz;
+    std::function<void()> m_naUsnuti;
+    std::function<void()> m_naProbuzeni;
+    std::optional<QDBusUnixFileDescriptor> m_aktivita;
+    std::optional<QDBusUnixFileDescriptor> m_zdrzeniSpanku;
+    // Each inhibitor request carries a generation; a reply that arrives after a
+    // newer request or after the wish changed is released at once.
+    quint64 m_generaceAktivity = 0;
+    quint64 m_generaceZdrzeni = 0;
+    QTimer m_kontrola;
+    QTimer m_limitSpanku;
+};

@@ -1,0 +1,354 @@
+// Keep-awake, sleep and launch at login against a private bus with fake
+// logind and UPower daemons, fake power_supply trees and a temporary
+// autostart folder.
+#include "Bdelost.h"
+#include "Dockej.h"
+#include "FakeLogind.h"
+#include "FakeUPower.h"
+#include "PrivateSystemBus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString s_duvod = QStringLiteral("Mivora for Mac má zůstat dostupný pro telefon.");
+
+void zapis(const QString &cesta, const QByteArray &obsah)
+{
+    QDir().mkpath(cesta.section(QLatin1Char('/'), 0, -2));
+    QFile soubor(cesta);
+    ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
+    soubor.write(obsah);
+}
+
+QByteArray precti(const QString &cesta)
+{
+    QFile soubor(cesta);
+    return soubor.open(QIODevice::ReadOnly) ? soubor.readAll() : QByteArray();
+}
+
+class BdelostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_bus.isRunning()) << "dbus-daemon did not start";
+        m_sluzby = m_bus.connect(QStringLiteral("fakes"));
+        ASSERT_TRUE(m_sluzby.isConnected());
+        ASSERT_TRUE(m_logind.publish(m_sluzby));
+        ASSERT_TRUE(m_upower.publish(m_sluzby));
+        m_aplikace = m_bus.connect(QStringLiteral("app"));
+        ASSERT_TRUE(m_aplikace.isConnected());
+        m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    }
+
+    Bdelost::Prostredi prostredi()
+    {
+        Bdelost::Prostredi p;
+        p.sbernice = m_aplikace;
+        p.autostartSoubor = autostart();
+        p.zdrojeNapajeni = m_dir.filePath(QStringLiteral("power_supply"));
+        p.program = QStringLiteral("/opt/mivora/bin/mivora");
+        return p;
+    }
+
+    QString autostart() const { return m_dir.filePath(QStringLiteral("config/autostart/mivora.desktop")); }
+
+    // Creation starts its checks without waiting; these finish them.
+    std::unique_ptr<Bdelost> vytvor(Bdelost::Prostredi p)
+    {
+        auto b = std::make_unique<Bdelost>(*m_settings, std::move(p));
+        QCoro::waitFor(b->zkontrolujNapajeni());
+        QCoro::waitFor(b->aktualizujAktivitu());
+        return b;
+    }
+    std::unique_ptr<Bdelost> vytvor() { return vytvor(prostredi()); }
+
+    QDBusConnection odpojena()
+    {
+        return QDBusConnection::connectToBus(QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("nic")),
+                                             QStringLiteral("odpojena"));
+    }
+
+    QTemporaryDir m_dir;
+    PrivateSystemBus m_bus;
+    QDBusConnection m_sluzby{QString()};
+    QDBusConnection m_aplikace{QString()};
+    FakeLogind m_logind;
+    FakeUPower m_upower;
+    std::unique_ptr<QSettings> m_settings;
+};
+
+TEST_F(BdelostTest, PowerComesFromUPowerOnBattery)
+{
+    for (const bool naBaterii : {false, true}) {
+        m_upower.setOnBattery(naBaterii);
+        auto b = vytvor();
+        EXPECT_EQ(b->naNapajeni(), !naBaterii);
+    }
+}
+
+// Without UPower (or without any bus) the power_supply tree decides; without
+// that either the machine counts as on battery.
+TEST_F(BdelostTest, PowerFallsBackToSysfsTable)
+{
+    struct Zdroj {
+        QString jmeno;
+        QByteArray typ, online, status, scope;
+    };
+    struct Pripad {
+        const char *nazev;
+        bool slozkaExistuje;
+        std::vector<Zdroj> zdroje;
+        bool naNapajeni;
+    };
+    const std::vector<Pripad> pripady = {
+        {"no power_supply folder", false, {}, false},
+        {"desktop without sources", true, {}, true},
+        {"mains online", true, {{"AC", "Mains", "1", {}, {}}, {"BAT0", "Battery", {}, "Discharging", {}}}, true},
+        {"mains offline", true, {{"AC", "Mains", "0", {}, {}}, {"BAT0", "Battery", {}, "Discharging", {}}}, false},
+        {"battery full", true, {{"BAT0", "Battery", {}, "Full", {}}}, true},
+        {"battery charging", true, {{"BAT0", "Battery", {}, "Charging", {}}}, true},
+        {"only a mouse battery", true, {{"hidpp_battery_0", "Battery", {}, "Discharging", "Device"}}, true},
+        {"laptop and mouse on battery", true,
+         {{"BAT0", "Battery", {}, "Discharging", {}}, {"hidpp_battery_0", "Battery", {}, "Full", "Device"}}, false},
+        {"usb-c charger", true, {{"ucsi-source-psy", "USB", "1", {}, {}}, {"BAT1", "Battery", {}, "Discharging", {}}},
+         true},
+    };
+    ASSERT_TRUE(m_sluzby.unregisterService(QStringLiteral("org.freedesktop.UPower")));
+    int n = 0;
+    for (const auto &pripad : pripady) {
+        for (const bool sBusem : {true, false}) {
+            SCOPED_TRACE(std::string(pripad.nazev) + (sBusem ? " (bus without UPower)" : " (no bus)"));
+            auto p = prostredi();
+            p.zdrojeNapajeni = m_dir.filePath(QStringLiteral("ps%1").arg(++n));
+            if (!sBusem)
+                p.sbernice = odpojena();
+            if (pripad.slozkaExistuje)
+                QDir().mkpath(p.zdrojeNapajeni);
+            for (const auto &z : pripad.zdroje) {
+                const QString s = p.zdrojeNapajeni + QLatin1Char('/') + z.jmeno + QLatin1Char('/');
+                zapis(s + QStringLiteral("type"), z.typ + '\n');
+                if (!z.online.isEmpty())
+                    zapis(s + QStringLiteral("online"), z.online + '\n');
+                if (!z.status.isEmpty())
+                    zapis(s + QStringLiteral("status"), z.status + '\n');
+                if (!z.scope.isEmpty())
+                    zapis(s + QStringLiteral("scope"), z.scope + '\n');
+            }
+            m_settings->setValue(QStringLiteral("bdelost.drzet"), true);
+            auto b = vytvor(p);
+            EXPECT_EQ(b->naNapajeni(), pripad.naNapajeni);
+            if (!sBusem) {
+                EXPECT_FALSE(b->drziAktivitu());
+            }
+        }
+    }
+}
+
+TEST_F(BdelostTest, KeepAwakeHoldsIdleInhibitorOnlyOnPower)
+{
+    auto b = vytvor();
+    EXPECT_TRUE(b->naNapajeni());
+    EXPECT_FALSE(b->drzetVzhuru());
+    EXPECT_FALSE(m_settings->contains(QStringLiteral("bdelost.drzet"))) << "creation must not write the setting";
+    EXPECT_EQ(m_logind.heldCount(QStringLiteral("idle")), 0);
+    EXPECT_EQ(b->popis(), QStringLiteral("Po chvíli nečinnosti usne a přestane být dostupný"));
+
+    b->setDrzetVzhuru(true);
+    ASSERT_TRUE(dockej([&] { return b->drziAktivitu(); }));
+    EXPECT_EQ(m_settings->value(QStringLiteral("bdelost.drzet")).toString(), QStringLiteral("true"));
+    ASSERT_EQ(m_logind.heldCount(QStringLiteral("idle")), 1);
+    const auto &zamek = m_logind.inhibitors().back();
+    EXPECT_EQ(zamek.what, QStringLiteral("idle"));
+    EXPECT_EQ(zamek.who, QStringLiteral("Mivora"));
+    EXPECT_EQ(zamek.why, s_duvod);
+    EXPECT_EQ(zamek.mode, QStringLiteral("block"));
+    EXPECT_EQ(b->popis(), QStringLiteral("Zůstane vzhůru, dokud je v zásuvce"));
+
+    // Unplugged: the next check drops the inhibitor.
+    m_upower.setOnBattery(true);
+    QCoro::waitFor(b->zkontrolujNapajeni());
+    EXPECT_FALSE(b->drziAktivitu());
+    EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("idle")) == 0; }));
+    EXPECT_EQ(b->popis(), QStringLiteral("Na baterii usne — držení vzhůru platí jen při napájení"));
+
+    // Plugged in again: the next check takes a new one.
+    m_upower.setOnBattery(false);
+    QCoro::waitFor(b->zkontrolujNapajeni());
+    EXPECT_TRUE(b->drziAktivitu());
+    EXPECT_EQ(m_logind.heldCount(QStringLiteral("idle")), 1);
+
+    b->setDrzetVzhuru(false);
+    EXPECT_FALSE(b->drziAktivitu());
+    EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("idle")) == 0; }));
+    EXPECT_EQ(m_settings->value(QStringLiteral("bdelost.drzet")).toString(), QStringLiteral("false"));
+}
+
+TEST_F(BdelostTest, ReassigningKeepAwakeRenewsInhibitorWithoutNotifying)
+{
+    m_settings->setValue(QStringLiteral("bdelost.drzet"), QStringLiteral("true"));
+    auto b = vytvor();
+    ASSERT_TRUE(b->drzetVzhuru());
+    ASSERT_TRUE(b->drziAktivitu());
+    const size_t prvni = m_logind.inhibitors().size() - 1;
+    int zmeny = 0;
+    QObject::connect(b.get(), &Bdelost::drzetVzhuruChanged, [&] { ++zmeny; });
+    m_settings->remove(QStringLiteral("bdelost.drzet"));
+
+    b->setDrzetVzhuru(true);
+    EXPECT_TRUE(m_settings->contains(QStringLiteral("bdelost.drzet")));
+    EXPECT_TRUE(dockej([&] { return !m_logind.isHeld(prvni); }));
+    ASSERT_TRUE(dockej([&] { return b->drziAktivitu(); }));
+    EXPECT_EQ(m_logind.heldCount(QStringLiteral("idle")), 1);
+    EXPECT_EQ(zmeny, 0);
+}
+
+TEST_F(BdelostTest, RefusedInhibitorLeavesNothingHeld)
+{
+    m_logind.refuse = true;
+    m_settings->setValue(QStringLiteral("bdelost.drzet"), true);
+    auto b = vytvor();
+    QCoro::waitFor(b->aktualizujAktivitu());
+    EXPECT_TRUE(b->naNapajeni());
+    EXPECT_FALSE(b->drziAktivitu());
+    EXPECT_EQ(b->potiz(), QString());
+}
+
+TEST_F(BdelostTest, SleepIsHeldBackUntilLinkClosesThenWakeRenewsDelay)
+{
+    auto b = vytvor();
+    ASSERT_TRUE(dockej([&] { return b->drziZdrzeniSpanku(); }));
+    EXPECT_EQ(m_logind.heldCount(QStringLiteral("sleep")), 1);
+    EXPECT_EQ(m_logind.inhibitors().front().mode, QStringLiteral("delay"));
+
+    std::vector<std::string> udalosti;
+    bool spiPriUsnuti = false, drzenoPriUsnuti = false, spiPriProbuzeni = true;
+    b->setNaUsnuti([&] {
+        udalosti.push_back("usnuti");
+        spiPriUsnuti = b->spi();
+        drzenoPriUsnuti = m_logind.heldCount(QStringLiteral("sleep")) == 1;
+    });
+    b->setNaProbuzeni([&] {
+        udalosti.push_back("probuzeni");
+        spiPriProbuzeni = b->spi();
+    });
+
+    Q_EMIT m_logind.PrepareForSleep(true);
+    ASSERT_TRUE(QCoro::waitFor(qCoro(b.get(), &Bdelost::spiChanged, 2s)).has_value());
+    EXPECT_TRUE(spiPriUsnuti);
+    EXPECT_TRUE(drzenoPriUsnuti);
+    EXPECT_EQ(b->popis(), QStringLiteral("Mac spí"));
+    EXPECT_EQ(m_logind.heldCount(QStringLiteral("sleep")), 1) << "sleep must wait for the link";
+    b->pustitDoSpanku();
+    EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("sleep")) == 0; }));
+
+    Q_EMIT m_logind.PrepareForSleep(false);
+    ASSERT_TRUE(QCoro::waitFor(qCoro(b.get(), &Bdelost::spiChanged, 2s)).has_value());
+    EXPECT_FALSE(spiPriProbuzeni);
+    EXPECT_EQ(udalosti, (std::vector<std::string>{"usnuti", "probuzeni"}));
+    EXPECT_TRUE(dockej([&] { return b->drziZdrzeniSpanku(); }));
+    EXPECT_EQ(m_logind.heldCount(QStringLiteral("sleep")), 1);
+}
+
+TEST_F(BdelostTest, SleepDelayEndsAtItsLimitOrAtOnceWithoutCallback)
+{
+    for (const bool sCallbackem : {true, false}) {
+        SCOPED_TRACE(sCallbackem ? "callback that never lets go" : "no callback");
+        auto p = prostredi();
+        p.maxZdrzeniSpanku = 30ms;
+        auto b = vytvor(p);
+        ASSERT_TRUE(dockej([&] { return b->drziZdrzeniSpanku(); }));
+        if (sCallbackem)
+            b->setNaUsnuti([] {});
+        Q_EMIT m_logind.PrepareForSleep(true);
+        ASSERT_TRUE(QCoro::waitFor(qCoro(b.get(), &Bdelost::spiChanged, 2s)).has_value());
+        EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("sleep")) == 0; }));
+        Q_EMIT m_logind.PrepareForSleep(false);
+        ASSERT_TRUE(QCoro::waitFor(qCoro(b.get(), &Bdelost::spiChanged, 2s)).has_value());
+        b.reset();
+        EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("sleep")) == 0; }));
+    }
+}
+
+TEST_F(BdelostTest, LaunchAtLoginWritesAndRemovesAutostartEntry)
+{
+    auto b = vytvor();
+    EXPECT_FALSE(b->spoustetPoPrihlaseni());
+    b->setSpoustetPoPrihlaseni(true);
+    EXPECT_EQ(b->potiz(), QString());
+    const QByteArray obsah = precti(autostart());
+    EXPECT_TRUE(obsah.startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(obsah.contains("\nType=Application\n"));
+    EXPECT_TRUE(obsah.contains("\nExec=\"/opt/mivora/bin/mivora\"\n")) << obsah.constData();
+
+    EXPECT_TRUE(vytvor()->spoustetPoPrihlaseni()) << "a new start reads the registration back";
+
+    b->setSpoustetPoPrihlaseni(false);
+    EXPECT_FALSE(QFile::exists(autostart()));
+    EXPECT_FALSE(vytvor()->spoustetPoPrihlaseni());
+}
+
+TEST_F(BdelostTest, AutostartExecQuotesReservedCharacters)
+{
+    const std::map<QString, QByteArray> pripady = {
+        {QStringLiteral("/home/ja/Moje aplikace/mivora"), "Exec=\"/home/ja/Moje aplikace/mivora\""},
+        {QStringLiteral("/opt/$x/100%/mi\"vora"), "Exec=\"/opt/\\\\$x/100%%/mi\\\\\"vora\""},
+        {QStringLiteral("/opt/a\\b/mivora"), "Exec=\"/opt/a\\\\\\\\b/mivora\""},
+    };
+    for (const auto &[program, radek] : pripady) {
+        auto p = prostredi();
+        p.program = program;
+        auto b = vytvor(p);
+        b->setSpoustetPoPrihlaseni(true);
+        EXPECT_TRUE(precti(autostart()).contains("\n" + radek + "\n")) << precti(autostart()).constData();
+        b->setSpoustetPoPrihlaseni(false);
+    }
+}
+
+TEST_F(BdelostTest, DesktopDisabledAutostartEntryCountsAsOff)
+{
+    zapis(autostart(), "[Desktop Entry]\nType=Application\nExec=mivora\nHidden=true\n");
+    EXPECT_FALSE(vytvor()->spoustetPoPrihlaseni());
+    zapis(autostart(), "[Desktop Entry]\nType=Application\nExec=mivora\nX-GNOME-Autostart-enabled=false\n");
+    EXPECT_FALSE(vytvor()->spoustetPoPrihlaseni());
+}
+
+// The switch snaps back to the real state and the problem text stays visible.
+TEST_F(BdelostTest, FailedRegistrationShowsProblemAndRealState)
+{
+    const QString blokujici = m_dir.filePath(QStringLiteral("soubor"));
+    zapis(blokujici, "not a folder");
+    auto p = prostredi();
+    p.autostartSoubor = blokujici + QStringLiteral("/autostart/mivora.desktop");
+    auto b = vytvor(p);
+    int zmeny = 0;
+    QObject::connect(b.get(), &Bdelost::spoustetPoPrihlaseniChanged, [&] { ++zmeny; });
+
+    b->setSpoustetPoPrihlaseni(true);
+    EXPECT_FALSE(b->spoustetPoPrihlaseni());
+    EXPECT_EQ(zmeny, 2);
+    EXPECT_TRUE(b->potiz().startsWith(QStringLiteral("Spouštění po přihlášení se nepodařilo nastavit: ")))
+        << b->potiz().toStdString();
+
+    QFile::remove(blokujici);
+    b->setSpoustetPoPrihlaseni(true);
+    EXPECT_TRUE(b->spoustetPoPrihlaseni());
+    EXPECT_EQ(b->potiz(), QString());
+}
+
+} // namespace
