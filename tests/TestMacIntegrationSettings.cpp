@@ -1,0 +1,139 @@
+// The twelve integration switches: defaults, the legacy mail key, writing on
+// every assignment and notifying only on change.
+#include "MacIntegrationSettings.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Mis = MacIntegrationSettings;
+
+struct Prepinac {
+    const char *vlastnost;
+    const char *klic;
+    bool vychozi;
+    bool (Mis::*cti)() const;
+    void (Mis::*nastav)(bool);
+    void (Mis::*zmena)();
+};
+
+// Property name, settings key, the default of a fresh installation, accessors.
+const Prepinac s_prepinace[] = {
+    {"calendar", "integration.calendar.enabled", true, &Mis::calendar, &Mis::setCalendar, &Mis::calendarChanged},
+    {"reminders", "integration.reminders.enabled", true, &Mis::reminders, &Mis::setReminders, &Mis::remindersChanged},
+    {"contacts", "integration.contacts.enabled", true, &Mis::contacts, &Mis::setContacts, &Mis::contactsChanged},
+    {"notes", "integration.notes.enabled", true, &Mis::notes, &Mis::setNotes, &Mis::notesChanged},
+    {"customApps", "integration.customApps.enabled", true, &Mis::customApps, &Mis::setCustomApps, &Mis::customAppsChanged},
+    {"appleMail", "integration.appleMail.enabled", true, &Mis::appleMail, &Mis::setAppleMail, &Mis::appleMailChanged},
+    {"smtp", "integration.smtp.enabled", true, &Mis::smtp, &Mis::setSmtp, &Mis::smtpChanged},
+    {"codex", "integration.codex.enabled", true, &Mis::codex, &Mis::setCodex, &Mis::codexChanged},
+    {"claude", "integration.claude.enabled", true, &Mis::claude, &Mis::setClaude, &Mis::claudeChanged},
+    {"files", "integration.files.enabled", true, &Mis::files, &Mis::setFiles, &Mis::filesChanged},
+    {"terminal", "integration.terminal.enabled", true, &Mis::terminal, &Mis::setTerminal, &Mis::terminalChanged},
+    {"webSearch", "integration.webSearch.enabled", false, &Mis::webSearch, &Mis::setWebSearch, &Mis::webSearchChanged},
+};
+
+class MacIntegrationSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    // A fresh QSettings over the same INI file, as after a restart.
+    std::unique_ptr<QSettings> otevri()
+    {
+        return std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("mivora.ini")), QSettings::IniFormat);
+    }
+
+    static bool cti(const Mis &s, const char *vlastnost) { return s.property(vlastnost).toBool(); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(MacIntegrationSettingsTest, FreshInstallHasEverythingOnButWebSearchAndWritesNothing)
+{
+    auto settings = otevri();
+    Mis s(*settings);
+    for (const auto &p : s_prepinace)
+        EXPECT_EQ(cti(s, p.vlastnost), p.vychozi) << p.vlastnost;
+    EXPECT_TRUE(settings->allKeys().isEmpty());
+}
+
+TEST_F(MacIntegrationSettingsTest, LegacyMailKeyIsOnlyTheDefaultOfBothMailSwitches)
+{
+    {
+        auto settings = otevri();
+        settings->setValue(QStringLiteral("integration.mail.enabled"), false);
+    }
+    auto settings = otevri();
+    Mis s(*settings);
+    EXPECT_FALSE(s.appleMail());
+    EXPECT_FALSE(s.smtp());
+    EXPECT_TRUE(s.calendar());
+
+    s.setAppleMail(true);
+    settings->sync();
+    auto znovu = otevri();
+    EXPECT_EQ(znovu->value(QStringLiteral("integration.appleMail.enabled")).toString(), QStringLiteral("true"));
+    EXPECT_EQ(znovu->value(QStringLiteral("integration.mail.enabled")).toString(), QStringLiteral("false"));
+    Mis poRestartu(*znovu);
+    EXPECT_TRUE(poRestartu.appleMail());
+    EXPECT_FALSE(poRestartu.smtp());
+}
+
+TEST_F(MacIntegrationSettingsTest, NonBooleanValueFallsBackToItsDefault)
+{
+    auto settings = otevri();
+    settings->setValue(QStringLiteral("integration.mail.enabled"), false);
+    settings->setValue(QStringLiteral("integration.appleMail.enabled"), QStringLiteral("ano"));
+    settings->setValue(QStringLiteral("integration.calendar.enabled"), 0);
+    settings->setValue(QStringLiteral("integration.webSearch.enabled"), QStringLiteral("yes"));
+    settings->setValue(QStringLiteral("integration.codex.enabled"), QStringLiteral("false"));
+    Mis s(*settings);
+    EXPECT_FALSE(s.appleMail()) << "falls back to the legacy mail value";
+    EXPECT_TRUE(s.calendar());
+    EXPECT_FALSE(s.webSearch());
+    EXPECT_FALSE(s.codex());
+}
+
+// Every switch: an assignment always writes and calls onChange; observers
+// hear only a real change; the value survives a restart.
+TEST_F(MacIntegrationSettingsTest, EveryAssignmentWritesAndCallsOnChangeButNotifiesOnlyOnChange)
+{
+    for (const auto &p : s_prepinace) {
+        SCOPED_TRACE(p.vlastnost);
+        auto settings = otevri();
+        settings->clear();
+        Mis s(*settings);
+        const QString klic = QString::fromLatin1(p.klic);
+        int notifikace = 0, onChange = 0;
+        QObject::connect(&s, p.zmena, [&] { ++notifikace; });
+        s.setOnChange([&] {
+            ++onChange;
+            // Called after the value is stored and written.
+            EXPECT_EQ(settings->value(klic).toBool(), (s.*p.cti)());
+        });
+
+        (s.*p.nastav)(p.vychozi);
+        EXPECT_TRUE(settings->contains(klic)) << "the same value is written all the same";
+        EXPECT_EQ(onChange, 1);
+        EXPECT_EQ(notifikace, 0);
+
+        (s.*p.nastav)(!p.vychozi);
+        EXPECT_EQ((s.*p.cti)(), !p.vychozi);
+        EXPECT_EQ(onChange, 2);
+        EXPECT_EQ(notifikace, 1);
+        EXPECT_EQ(s.property(p.vlastnost).toBool(), !p.vychozi) << "exposed as a property";
+
+        settings->sync();
+        auto znovu = otevri();
+        Mis poRestartu(*znovu);
+        EXPECT_EQ((poRestartu.*p.cti)(), !p.vychozi);
+    }
+}
+
+} // namespace
