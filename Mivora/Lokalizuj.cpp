@@ -1,0 +1,130 @@
+#include "Lokalizuj.h"
+
+#include "SettingsValues.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The context every entry of the translation tables is filed under.
+constexpr const char *s_kontext = "Mivora";
+// The language whose texts are the keys themselves.
+const QString s_vychoziJazyk = QStringLiteral("cs");
+
+// Tables are loaded once per language code; a code without a table stays
+// remembered as missing so that it is not looked for again.
+QTranslator *tabulka(const QString &jazyk)
+{
+    static QHash<QString, std::shared_ptr<QTranslator>> s_tabulky;
+    const auto nalezena = s_tabulky.constFind(jazyk);
+    if (nalezena != s_tabulky.constEnd())
+        return nalezena->get();
+    auto nova = std::make_shared<QTranslator>();
+    if (!nova->load(QStringLiteral(":/i18n/mivora_%1.qm").arg(jazyk)))
+        nova.reset();
+    s_tabulky.insert(jazyk, nova);
+    return nova.get();
+}
+
+// "en-GB" is tried as "en_GB", then as "en".
+QStringList kandidati(const QString &kod)
+{
+    QString normalni = kod.trimmed();
+    normalni.replace(QLatin1Char('-'), QLatin1Char('_'));
+    if (normalni.isEmpty())
+        return {};
+    QStringList vysledek{normalni};
+    const qsizetype podtrzitko = normalni.indexOf(QLatin1Char('_'));
+    if (podtrzitko > 0)
+        vysledek << normalni.left(podtrzitko);
+    return vysledek;
+}
+
+// The key's text in that language, or nothing when the language has no table.
+std::optional<QString> vJazyce(const QString &klic, const QString &kod)
+{
+    for (const QString &jazyk : kandidati(kod)) {
+        if (jazyk == s_vychoziJazyk)
+            return klic;
+        if (const QTranslator *t = tabulka(jazyk)) {
+            const QString preklad = t->translate(s_kontext, klic.toUtf8().constData());
+            return preklad.isEmpty() ? klic : preklad;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString lokalizuj(const QString &klic)
+{
+    const QSettings settings;
+    return lokalizuj(klic, settings, QLocale::system().uiLanguages());
+}
+
+QString lokalizuj(const QString &klic, const QSettings &settings, const QStringList &systemoveJazyky)
+{
+    QString jazyk = s_vychoziJazyk;
+    if (SettingsValues::boolean(settings.value(QStringLiteral("app.language.receivedFromPhone"))).value_or(false)) {
+        const QString ulozeny = settings.value(QStringLiteral("app.language")).toString();
+        if (!ulozeny.isEmpty())
+            jazyk = ulozeny;
+    }
+    if (const auto text = vJazyce(klic, jazyk))
+        return *text;
+    for (const QString &systemovy : systemoveJazyky) {
+        if (const auto text = vJazyce(klic, systemovy))
+            return *text;
+    }
+    return klic;
+}
+
+QString naformatuj(const QString &vzor, const QVariantList &argumenty)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString vysledek;
+    vysledek.reserve(vzor.size());
+    qsizetype dalsi = 0;
+    for (qsizetype i = 0; i < vzor.size(); ++i) {
+        if (vzor[i] != QLatin1Char('%') || i + 1 >= vzor.size()) {
+            vysledek += vzor[i];
+            continue;
+        }
+        if (vzor[i + 1] == QLatin1Char('%')) {
+            vysledek += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        // Optional position "N$", then the conversion "@" or "d".
+        qsizetype j = i + 1;
+        qsizetype pozice = -1;
+        while (j < vzor.size() && vzor[j].isDigit())
+            ++j;
+        if (j > i + 1 && j < vzor.size() && vzor[j] == QLatin1Char('$')) {
+            pozice = vzor.mid(i + 1, j - i - 1).toLongLong() - 1;
+            ++j;
+        } else {
+            j = i + 1;
+        }
+        if (j >= vzor.size() || (vzor[j] != QLatin1Char('@') && vzor[j] != QLatin1Char('d'))) {
+            vysledek += vzor[i];
+            continue;
+        }
+        const qsizetype index = pozice >= 0 ? pozice : dalsi++;
+        if (index < 0 || index >= argumenty.size()) {
+            vysledek += vzor.mid(i, j - i + 1);
+        } else if (vzor[j] == QLatin1Char('d')) {
+            vysledek += locale.toString(argumenty[index].toLongLong());
+        } else {
+            vysledek += argumenty[index].toString();
+        }
+        i = j;
+    }
+    return vysledek;
+}
