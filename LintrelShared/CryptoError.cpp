@@ -4,21 +4,11 @@ namespace lintrel {
 
 namespace {
 
-const char *describe(CryptoError::Kind kind)
+// Like the platform's generic description of an error: a fixed sentence with
+// the error's domain and code, and nothing of the data involved.
+std::string describe(CryptoError::Kind kind)
 {
-    switch (kind) {
-    case CryptoError::Kind::incorrectKeySize:
-        return "The cryptographic operation failed: incorrect key size.";
-    case CryptoError::Kind::incorrectParameterSize:
-        return "The cryptographic operation failed: incorrect parameter size.";
-    case CryptoError::Kind::authenticationFailure:
-        return "The cryptographic operation failed: authentication failure.";
-    case CryptoError::Kind::unusableKey:
-        return "The cryptographic operation failed: the key cannot be used.";
-    case CryptoError::Kind::internalFailure:
-        break;
-    }
-    return "The cryptographic operation failed.";
+    return "Operaci nelze dokončit. (CryptoError chyba " + std::to_string(static_cast<int>(kind)) + ".)";
 }
 
 } // namespace
