@@ -3,7 +3,6 @@
 #include "Base64.h"
 #include "KryptoChyba.h"
 
-
 #include <algorithm>
 
 namespace lintrel {

@@ -2,6 +2,7 @@
 
 #include "JsonReader.h"
 #include "JsonWriter.h"
+#include "KryptoChyba.h"
 
 
 #include <array>
@@ -33,7 +34,6 @@ public:
 
     const std::array<std::uint8_t, velikost>& raw() const { return m_raw; }
     std::string base64() const;
-
 
     bool operator==(const AgreementPublicKey&) const = default;
 

@@ -3,6 +3,7 @@
 #include "JsonReader.h"
 #include "JsonWriter.h"
 #include "DeviceID.h"
+#include "KryptoChyba.h"
 
 #include <array>
 #include <cstddef>
