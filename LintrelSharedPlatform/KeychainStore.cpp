@@ -1,0 +1,138 @@
+#include "KeychainStore.h"
+
+#include "JsonCoding.h"
+#include "KeychainChyba.h"
+#include "KeychainJob.h"
+
+#include <QLoggingCategory>
+
+#include <cstdint>
+#include <span>
+
+Q_LOGGING_CATEGORY(lcIdentityStore, "lintrel.identity")
+
+namespace lintrel {
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const QByteArray &data)
+{
+    return {reinterpret_cast<const std::uint8_t *>(data.constData()), static_cast<std::size_t>(data.size())};
+}
+
+template<std::size_t N>
+QByteArray toByteArray(const SecretArray<N> &secret)
+{
+    return QByteArray(reinterpret_cast<const char *>(secret.data()), static_cast<qsizetype>(N));
+}
+
+// Wipes the read bytes however the key construction ends.
+struct WipeOnExit {
+    QByteArray &bytes;
+    ~WipeOnExit() { KeychainJob::wipe(bytes); }
+};
+
+} // namespace
+
+KeychainStore::KeychainStore(QString sluzba) : m_sluzba(std::move(sluzba)) {}
+
+// The member operations hand their service name to static coroutines by
+// value, so a running operation never reaches back into the store object.
+
+QCoro::Task<std::optional<DeviceIdentity>> KeychainStore::nactiIdentitu()
+{
+    return nactiIdentituZ(m_sluzba);
+}
+
+QCoro::Task<> KeychainStore::ulozIdentitu(DeviceIdentity identita)
+{
+    return ulozIdentituDo(m_sluzba, std::move(identita));
+}
+
+QCoro::Task<> KeychainStore::smazIdentitu()
+{
+    // The second delete runs only after the first one succeeded.
+    return [](QString sluzba) -> QCoro::Task<> {
+        co_await smaz(sluzba, ucetPodpisovy);
+        co_await smaz(sluzba, ucetDohodovy);
+    }(m_sluzba);
+}
+
+QCoro::Task<std::optional<PairedPeer>> KeychainStore::nactiProtejsek()
+{
+    return nactiProtejsekZ(m_sluzba);
+}
+
+QCoro::Task<> KeychainStore::ulozProtejsek(PairedPeer protejsek)
+{
+    const std::string json = encodeJson(protejsek, DateCoding::wire);
+    return zapis(m_sluzba, ucetProtejsek, QByteArray::fromStdString(json));
+}
+
+QCoro::Task<> KeychainStore::smazProtejsek()
+{
+    return smaz(m_sluzba, ucetProtejsek);
+}
+
+QCoro::Task<std::optional<DeviceIdentity>> KeychainStore::nactiIdentituZ(QString sluzba)
+{
+    std::optional<QByteArray> podpisovy = co_await cti(sluzba, ucetPodpisovy);
+    if (!podpisovy)
+        co_return std::nullopt;
+    WipeOnExit wipePodpisovy{*podpisovy};
+    std::optional<QByteArray> dohodovy = co_await cti(sluzba, ucetDohodovy);
+    if (!dohodovy)
+        co_return std::nullopt;
+    WipeOnExit wipeDohodovy{*dohodovy};
+    // Bytes of the wrong length are refused by the key types (CryptoError).
+    SigningPrivateKey signing = SigningPrivateKey::fromSeed(bytesOf(*podpisovy));
+    AgreementPrivateKey agreement = AgreementPrivateKey::fromRaw(bytesOf(*dohodovy));
+    co_return DeviceIdentity(std::move(signing), std::move(agreement));
+}
+
+QCoro::Task<> KeychainStore::ulozIdentituDo(QString sluzba, DeviceIdentity identita)
+{
+    co_await zapis(sluzba, ucetPodpisovy, toByteArray(identita.podpisovy().rawSeed()));
+    co_await zapis(sluzba, ucetDohodovy, toByteArray(identita.dohodovy().rawRepresentation()));
+}
+
+QCoro::Task<std::optional<PairedPeer>> KeychainStore::nactiProtejsekZ(QString sluzba)
+{
+    std::optional<QByteArray> json = co_await cti(sluzba, ucetProtejsek);
+    if (!json)
+        co_return std::nullopt;
+    co_return decodeJson<PairedPeer>(std::string_view(json->constData(), static_cast<std::size_t>(json->size())),
+                                     DateCoding::wire);
+}
+
+QCoro::Task<std::optional<QByteArray>> KeychainStore::cti(QString sluzba, QString ucet)
+{
+    KeychainJob::Result result = co_await KeychainJob::read(sluzba, ucet);
+    if (result.error == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    if (!result.ok()) {
+        qCWarning(lcIdentityStore) << "reading" << ucet << "failed with code" << result.error;
+        throw KeychainChyba(result.error, QStringLiteral("čtení ") + ucet, result.errorString);
+    }
+    co_return std::move(result.data);
+}
+
+QCoro::Task<> KeychainStore::zapis(QString sluzba, QString ucet, QByteArray data)
+{
+    KeychainJob::Result result = co_await KeychainJob::writeBinary(sluzba, ucet, std::move(data));
+    if (!result.ok()) {
+        qCWarning(lcIdentityStore) << "writing" << ucet << "failed with code" << result.error;
+        throw KeychainChyba(result.error, QStringLiteral("zápis ") + ucet, result.errorString);
+    }
+}
+
+QCoro::Task<> KeychainStore::smaz(QString sluzba, QString ucet)
+{
+    KeychainJob::Result result = co_await KeychainJob::remove(sluzba, ucet);
+    if (!result.ok() && result.error != QKeychain::EntryNotFound) {
+        qCWarning(lcIdentityStore) << "deleting" << ucet << "failed with code" << result.error;
+        throw KeychainChyba(result.error, QStringLiteral("mazání ") + ucet, result.errorString);
+    }
+}
+
+} // namespace lintrel
