@@ -43,6 +43,18 @@
 //
 // * Fire-and-forget tasks lose their exceptions. Start them with
 //   QCoro::connect(task, context, callback) or catch inside the coroutine.
+//
+// Pitfalls of the toolchain in use (QCoro 0.8, GCC 12):
+//
+// * `co_return m_field;` MOVES out of the member (QCoro 0.8's return_value
+//   takes any lvalue as a forwarding reference and std::moves it). Return a
+//   copy made in a local: `auto copy = m_field; co_return copy;`.
+//
+// * No co_await inside a braced initializer (`co_return T{co_await f(), x};`):
+//   GCC 12 destroys the temporaries twice. Await into a local first.
+//
+// * QCoro::waitFor (tests only) never returns when the awaited task throws;
+//   catch inside a wrapping coroutine and rethrow after the wait.
 
 #include "CancelFlag.h"
 #include "Delay.h"
