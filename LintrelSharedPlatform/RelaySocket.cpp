@@ -1,0 +1,156 @@
+#include "RelaySocket.h"
+
+#include "OneShot.h"
+
+#include <QWebSocket>
+
+#include <qcoro/qcorowebsocket.h>
+
+namespace {
+
+std::size_t velikostRamce(const RelaySocket::Ramec &ramec)
+{
+    return static_cast<std::size_t>(ramec.data.size()) + 64;
+}
+
+} // namespace
+
+RelaySocket::RelaySocket()
+    : m_ws(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest))
+    , m_prijate(s_maxNeprectenych, velikostRamce)
+{
+    pripoj();
+}
+
+RelaySocket::RelaySocket(QWebSocket *accepted)
+    : m_ws(accepted)
+    , m_prijate(s_maxNeprectenych, velikostRamce)
+{
+    m_ws->setParent(nullptr);
+    pripoj();
+}
+
+RelaySocket::~RelaySocket()
+{
+    if (m_ws) {
+        m_ws->disconnect(this);
+        m_ws->abort();
+        // Deleted from the event loop: this destructor may run while the
+        // socket is still inside one of its own signal emissions.
+        m_ws->deleteLater();
+    }
+    m_prijate.cancel();
+}
+
+void RelaySocket::pripoj()
+{
+    m_ws->setMaxAllowedIncomingMessageSize(s_maxZprava);
+    m_ws->setMaxAllowedIncomingFrameSize(s_maxZprava);
+    connect(m_ws, &QWebSocket::textMessageReceived, this, [this](const QString &text) { prijmiRamec(text.toUtf8(), false); });
+    connect(m_ws, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &data) { prijmiRamec(data, true); });
+    connect(m_ws, &QWebSocket::disconnected, this, [this] {
+        QString duvod;
+        if (m_ws->closeCode() != QWebSocketProtocol::CloseCodeNormal || !m_ws->closeReason().isEmpty())
+            duvod = QStringLiteral("WebSocket zavřen (%1) %2").arg(int(m_ws->closeCode())).arg(m_ws->closeReason()).trimmed();
+        if (m_ws->error() != QAbstractSocket::UnknownSocketError)
+            duvod = m_ws->errorString();
+        skonci(duvod.isEmpty() ? QStringLiteral("WebSocket byl zavřen.") : duvod);
+    });
+}
+
+void RelaySocket::prijmiRamec(QByteArray data, bool binarni)
+{
+    if (m_skoncil)
+        return;
+    if (m_prijate.push(Ramec{std::move(data), binarni}) == PushResult::Overflow) {
+        // A peer that floods faster than we read loses its connection rather
+        // than growing our memory.
+        prerus(QStringLiteral("Příliš mnoho nepřečtených rámců."));
+    }
+}
+
+void RelaySocket::skonci(const QString &duvod)
+{
+    if (m_skoncil)
+        return;
+    m_skoncil = true;
+    m_duvod = duvod;
+    m_prijate.close();
+    Q_EMIT skoncil();
+}
+
+QCoro::Task<bool> RelaySocket::otevri(QUrl adresa, std::chrono::milliseconds limit)
+{
+    QPointer self(this);
+    QPointer ws(m_ws);
+    const bool otevreno = co_await qCoro(ws.data()).open(adresa, limit);
+    if (!self)
+        co_return false;
+    if (!otevreno || !ws || ws->state() != QAbstractSocket::ConnectedState) {
+        prerus(ws && ws->error() != QAbstractSocket::UnknownSocketError ? ws->errorString()
+                                                                        : QStringLiteral("WebSocket se nepodařilo otevřít."));
+        co_return false;
+    }
+    co_return true;
+}
+
+bool RelaySocket::posliText(const QByteArray &utf8)
+{
+    if (!jeOtevreny())
+        return false;
+    m_ws->sendTextMessage(QString::fromUtf8(utf8));
+    return true;
+}
+
+bool RelaySocket::posliBinarni(const QByteArray &data)
+{
+    if (!jeOtevreny())
+        return false;
+    m_ws->sendBinaryMessage(data);
+    return true;
+}
+
+QCoro::Task<bool> RelaySocket::ping(std::chrono::milliseconds limit)
+{
+    if (!jeOtevreny())
+        co_return false;
+    OneShot<bool> odpoved;
+    QPointer self(this);
+    const auto pong = connect(m_ws, &QWebSocket::pong, this, [odpoved](quint64, const QByteArray &) { odpoved.resolve(true); });
+    const auto konec = connect(this, &RelaySocket::skoncil, this, [odpoved] { odpoved.resolve(false); });
+    m_ws->ping();
+    const std::optional<bool> vysledek = co_await odpoved.wait(limit);
+    if (self) {
+        disconnect(pong);
+        disconnect(konec);
+    }
+    co_return vysledek.value_or(false);
+}
+
+void RelaySocket::zavri(QWebSocketProtocol::CloseCode code)
+{
+    if (m_ws && m_ws->state() == QAbstractSocket::ConnectedState) {
+        m_ws->close(code);
+        m_ws->flush();
+    }
+    prerus(QStringLiteral("WebSocket byl zavřen (%1).").arg(int(code)));
+}
+
+void RelaySocket::prerus(const QString &duvod)
+{
+    // Record our own reason first: the abort emits `disconnected` with a
+    // transport error that would hide why we dropped the connection.
+    skonci(duvod);
+    if (m_ws)
+        m_ws->abort();
+}
+
+bool RelaySocket::jeOtevreny() const
+{
+    return !m_skoncil && m_ws && m_ws->state() == QAbstractSocket::ConnectedState;
+}
+
+QUrl RelaySocket::adresaPozadavku() const
+{
+    return m_ws ? m_ws->requestUrl() : QUrl();
+}

@@ -1,0 +1,41 @@
+#include "RelayFixtures.h"
+
+#include "RelayParovani.h"
+
+#include <qcoro/qcorotask.h>
+
+using namespace lintrel;
+using namespace std::chrono_literals;
+
+namespace RelayFixtures {
+
+RelayLinkCasovani rychle()
+{
+    RelayLinkCasovani casovani;
+    casovani.odstup = {0ms, 10ms, 20ms, 50ms, 100ms, 200ms, 300ms};
+    casovani.pingKazdych = 50ms;
+    casovani.pongLimit = 100ms;
+    casovani.prihlaseniLimit = 1000ms;
+    return casovani;
+}
+
+PairID sparuj(TestRelay &relay, const DeviceIdentity &mac, const DeviceIdentity &phone)
+{
+    const auto zalozeni = QCoro::waitFor(RelayParovani::zaloz(relay.address(), mac.podpisovy(), DeviceRole::mac));
+    const auto pair = QCoro::waitFor(
+        RelayParovani::pripoj(relay.address(), zalozeni.pairingToken, phone.podpisovy(), DeviceRole::phone));
+    return pair;
+}
+
+PairedPeer protejsek(const TestRelay &relay, const PairID &pair, const DeviceIdentity &kdo, DeviceRole role)
+{
+    return PairedPeer{pair,
+                      relay.address().toString().toStdString(),
+                      kdo.deviceID(),
+                      SigningPublicKey(kdo.podpisovyVerejny()),
+                      AgreementPublicKey(kdo.dohodovyVerejny()),
+                      role,
+                      Date::now()};
+}
+
+} // namespace RelayFixtures

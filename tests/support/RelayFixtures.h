@@ -1,0 +1,26 @@
+#pragma once
+
+#include "DeviceIdentity.h"
+#include "PairedPeer.h"
+#include "RelayLinkCasovani.h"
+#include "TestRelay.h"
+
+#include <chrono>
+
+/// Shared set-up of the relay tests: fast timings and a pair registered at
+/// a test relay for a Mac and a phone identity.
+namespace RelayFixtures {
+
+/// The protocol's back-off table scaled from seconds to 10 ms steps, with
+/// quick pings and a short login limit.
+RelayLinkCasovani rychle();
+
+/// Creates a pair at `relay` for `mac` (through the create call) and lets
+/// `phone` join it; returns the pair.
+lintrel::PairID sparuj(TestRelay &relay, const lintrel::DeviceIdentity &mac, const lintrel::DeviceIdentity &phone);
+
+/// The peer record each side keeps of the other after pairing.
+lintrel::PairedPeer protejsek(const TestRelay &relay, const lintrel::PairID &pair, const lintrel::DeviceIdentity &kdo,
+                              lintrel::DeviceRole role);
+
+} // namespace RelayFixtures

@@ -1,0 +1,320 @@
+#include "TestRelay.h"
+
+#include "JsonCoding.h"
+#include "Podpis.h"
+#include "ProtocolVersion.h"
+#include "RelayLink.h"
+
+#include <QPointer>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+#include <sodium.h>
+
+using namespace lintrel;
+
+TestRelay::TestRelay(QObject *parent)
+    : QObject(parent)
+    , m_webSockets(QStringLiteral("mivora-test-relay"), QWebSocketServer::NonSecureMode)
+    , m_challengeVersion(ProtocolVersion::aktualni.description())
+{
+    m_webSockets.setMaxPendingConnections(1000);
+    connect(&m_tcp, &QTcpServer::newConnection, this, &TestRelay::acceptTcp);
+    connect(&m_webSockets, &QWebSocketServer::newConnection, this, &TestRelay::acceptSockets);
+}
+
+TestRelay::~TestRelay()
+{
+    for (auto &[device, session] : m_sessions)
+        session->socket->prerus(QStringLiteral("Relay končí."));
+}
+
+bool TestRelay::listen(quint16 port)
+{
+    if (!m_tcp.listen(QHostAddress::LocalHost, port))
+        return false;
+    m_port = m_tcp.serverPort();
+    return true;
+}
+
+QUrl TestRelay::address() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
+void TestRelay::failLogins(RelayFailure code, std::string detail, int count)
+{
+    const QByteArray frame = RelayLink::zakoduj(RelayMessage{RelayMessage::Failure{code, std::move(detail)}});
+    for (int i = 0; i < count; ++i)
+        m_loginAnswers.push_back(frame);
+}
+
+void TestRelay::answerLoginsWith(QByteArray frame, int count)
+{
+    for (int i = 0; i < count; ++i)
+        m_loginAnswers.push_back(frame);
+}
+
+void TestRelay::sendFailure(const DeviceID &device, RelayFailure code, std::string detail)
+{
+    send(device, RelayLink::zakoduj(RelayMessage{RelayMessage::Failure{code, std::move(detail)}}));
+}
+
+void TestRelay::sendRaw(const DeviceID &device, const QByteArray &frame, bool binary)
+{
+    if (auto *session = sessionOf(device)) {
+        if (binary)
+            session->socket->posliBinarni(frame);
+        else
+            session->socket->posliText(frame);
+    }
+}
+
+void TestRelay::deliver(const DeviceID &device, const QByteArray &frame)
+{
+    send(device, frame);
+}
+
+void TestRelay::drop(const DeviceID &device)
+{
+    if (auto *session = sessionOf(device))
+        session->socket->prerus(QStringLiteral("Relay spojení zahodil."));
+}
+
+void TestRelay::failNextHttp(int status, QByteArray body)
+{
+    m_httpAnswers.emplace_back(status, std::move(body));
+}
+
+bool TestRelay::isOnline(const DeviceID &device) const
+{
+    return sessionOf(device) != nullptr;
+}
+
+int TestRelay::acceptedLogins(const DeviceID &device) const
+{
+    const auto found = m_logins.find(device);
+    return found == m_logins.end() ? 0 : found->second;
+}
+
+std::vector<QByteArray> TestRelay::framesFrom(const DeviceID &device) const
+{
+    const auto found = m_frames.find(device);
+    return found == m_frames.end() ? std::vector<QByteArray>{} : found->second;
+}
+
+std::optional<PairID> TestRelay::lastPair() const
+{
+    return m_lastPair;
+}
+
+bool TestRelay::isRevoked(const PairID &pair, const DeviceID &device) const
+{
+    const Pair *found = pairOf(pair);
+    return found && found->revoked.contains(device);
+}
+
+TestRelay::Session *TestRelay::sessionOf(const DeviceID &device)
+{
+    const auto found = m_sessions.find(device);
+    return found == m_sessions.end() ? nullptr : found->second.get();
+}
+
+const TestRelay::Session *TestRelay::sessionOf(const DeviceID &device) const
+{
+    const auto found = m_sessions.find(device);
+    return found == m_sessions.end() ? nullptr : found->second.get();
+}
+
+TestRelay::Pair *TestRelay::pairOf(const PairID &pair)
+{
+    const auto found = m_pairs.find(pair);
+    return found == m_pairs.end() ? nullptr : &found->second;
+}
+
+const TestRelay::Pair *TestRelay::pairOf(const PairID &pair) const
+{
+    const auto found = m_pairs.find(pair);
+    return found == m_pairs.end() ? nullptr : &found->second;
+}
+
+std::optional<DeviceID> TestRelay::otherMember(const PairID &pair, const DeviceID &device) const
+{
+    if (const Pair *found = pairOf(pair))
+        for (const Member &member : found->members)
+            if (member.id != device)
+                return member.id;
+    return std::nullopt;
+}
+
+void TestRelay::send(const DeviceID &device, const QByteArray &frame)
+{
+    if (auto *session = sessionOf(device))
+        session->socket->posliText(frame);
+}
+
+void TestRelay::acceptSockets()
+{
+    while (QWebSocket *ws = m_webSockets.nextPendingConnection()) {
+        ++m_socketCount;
+        serve(std::make_shared<RelaySocket>(ws));
+    }
+}
+
+std::optional<RelayFailure> TestRelay::checkLogin(const RelayMessage::Authenticate &login, const Bytes &nonce) const
+{
+    const Pair *pair = pairOf(login.pair);
+    if (!pair)
+        return RelayFailure::unknownPair;
+    const auto member = std::find_if(pair->members.begin(), pair->members.end(),
+                                     [&](const Member &m) { return m.id == login.device; });
+    if (member == pair->members.end())
+        return RelayFailure::unknownPair;
+    if (pair->revoked.contains(login.device))
+        return RelayFailure::revoked;
+    if (login.key.otisk() != login.device || !(login.key == member->key)
+        || !overPodpis(login.signature, nonce, login.key.raw()))
+        return RelayFailure::badSignature;
+    return std::nullopt;
+}
+
+QCoro::Task<> TestRelay::echo(std::shared_ptr<RelaySocket> socket)
+{
+    QPointer self(this);
+    while (auto frame = co_await socket->prijmi()) {
+        if (!self)
+            co_return;
+        if (frame->binarni)
+            socket->posliBinarni(frame->data);
+        else
+            socket->posliText(frame->data);
+    }
+}
+
+QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
+{
+    QPointer self(this);
+    const QUrl url = socket->adresaPozadavku();
+    if (url.path() == QLatin1String("/echo")) {
+        co_await echo(socket);
+        co_return;
+    }
+    auto refuse = [&socket](RelayFailure code, std::string detail) {
+        socket->posliText(RelayLink::zakoduj(RelayMessage{RelayMessage::Failure{code, std::move(detail)}}));
+        socket->zavri(QWebSocketProtocol::CloseCodePolicyViolated);
+    };
+    if (url.path() != QLatin1String("/v1/ws")) {
+        socket->zavri(QWebSocketProtocol::CloseCodePolicyViolated);
+        co_return;
+    }
+    const std::string version = QUrlQuery(url).queryItemValue(QStringLiteral("v")).toStdString();
+    try {
+        const auto theirs = decodeJson<ProtocolVersion>(nlohmann::json(version).dump(), DateCoding::wire);
+        if (!theirs.jeKompatibilni(ProtocolVersion::aktualni)) {
+            refuse(RelayFailure::protocolMismatch, "Nepodporovaná verze protokolu.");
+            co_return;
+        }
+    } catch (const std::exception &) {
+        refuse(RelayFailure::malformed, "Chybí verze protokolu.");
+        co_return;
+    }
+    if (m_silent) {
+        while (co_await socket->prijmi()) {
+        }
+        co_return;
+    }
+
+    Bytes nonce(32);
+    randombytes_buf(nonce.data(), nonce.size());
+    if (m_challengeNonce)
+        nonce = *m_challengeNonce;
+    const auto challengeVersion = decodeJson<ProtocolVersion>(nlohmann::json(m_challengeVersion).dump(), DateCoding::wire);
+    socket->posliText(RelayLink::zakoduj(RelayMessage{RelayMessage::Challenge{nonce, challengeVersion}}));
+
+    const auto answer = co_await socket->prijmi();
+    if (!self || !answer)
+        co_return;
+    std::optional<RelayMessage::Authenticate> login;
+    try {
+        const RelayMessage message = RelayLink::dekoduj(answer->data);
+        if (const auto *authenticate = std::get_if<RelayMessage::Authenticate>(&message.value))
+            login = *authenticate;
+    } catch (const std::exception &) {
+    }
+    if (!login) {
+        refuse(RelayFailure::notAuthenticated, "Nejdřív se přihlas.");
+        co_return;
+    }
+    m_frames[login->device].push_back(answer->data);
+    if (!m_loginAnswers.empty()) {
+        socket->posliText(m_loginAnswers.front());
+        m_loginAnswers.pop_front();
+        socket->zavri(QWebSocketProtocol::CloseCodePolicyViolated);
+        co_return;
+    }
+    if (const auto failure = checkLogin(*login, nonce)) {
+        refuse(*failure, "Přihlášení odmítnuto.");
+        co_return;
+    }
+
+    // A newer connection of a device replaces the older one; the peer is not
+    // told that the device went away.
+    if (auto *old = sessionOf(login->device)) {
+        old->replaced = true;
+        old->socket->prerus(QStringLiteral("Nahrazeno novějším spojením."));
+    }
+    auto session = std::make_shared<Session>(Session{socket, login->pair, login->device, false});
+    m_sessions[login->device] = session;
+    ++m_logins[login->device];
+    const auto other = otherMember(login->pair, login->device);
+    const bool otherOnline = other && sessionOf(*other);
+    // In one step, before the newcomer's next frame is read: its answer first,
+    // then the other device learns of it, so an introduction never overtakes
+    // either announcement.
+    socket->posliText(RelayLink::zakoduj(RelayMessage{RelayMessage::Authenticated{otherOnline}}));
+    if (otherOnline)
+        send(*other, RelayLink::zakoduj(RelayMessage{RelayMessage::PeerOnline{true}}));
+    Q_EMIT loggedIn(QString::fromStdString(login->device.rawValue));
+
+    while (true) {
+        const auto frame = co_await socket->prijmi();
+        if (!self)
+            co_return;
+        if (!frame)
+            break;
+        m_frames[session->device].push_back(frame->data);
+        Q_EMIT frameReceived(QString::fromStdString(session->device.rawValue));
+        try {
+            const RelayMessage message = RelayLink::dekoduj(frame->data);
+            if (const auto *envelope = std::get_if<RelayMessage::Forward>(&message.value)) {
+                if (envelope->envelope.pair != session->pair || envelope->envelope.from != session->device)
+                    socket->posliText(RelayLink::zakoduj(
+                        RelayMessage{RelayMessage::Failure{RelayFailure::malformed, "Obálka nepatří tomuto spojení."}}));
+                else
+                    forward(*session, frame->data, envelope->envelope);
+            }
+        } catch (const std::exception &) {
+            socket->posliText(
+                RelayLink::zakoduj(RelayMessage{RelayMessage::Failure{RelayFailure::malformed, "Rámci nerozumím."}}));
+        }
+    }
+    const auto current = m_sessions.find(session->device);
+    if (current != m_sessions.end() && current->second == session) {
+        m_sessions.erase(current);
+        if (other && !session->replaced)
+            send(*other, RelayLink::zakoduj(RelayMessage{RelayMessage::PeerOnline{false}}));
+    }
+}
+
+void TestRelay::forward(const Session &from, const QByteArray &frame, const Envelope &envelope)
+{
+    const auto other = otherMember(from.pair, from.device);
+    if (!other || !sessionOf(*other)) {
+        from.socket->posliText(RelayLink::zakoduj(
+            RelayMessage{RelayMessage::Failure{RelayFailure::peerOffline, "Protějšek není připojen."}}));
+        return;
+    }
+    const std::vector<QByteArray> frames = m_envelopeHook ? m_envelopeHook(envelope, frame) : std::vector<QByteArray>{frame};
+    for (const QByteArray &out : frames)
+        send(*other, out);
+}
