@@ -2,6 +2,7 @@
 
 #include "JsonReader.h"
 #include "JsonWriter.h"
+#include "LintrelError.h"
 
 #include <cstdint>
 #include <functional>
