@@ -1,0 +1,72 @@
+// Encoding and decoding of the two hot wire records: a relay frame carrying a data
+// envelope, and a tool-result payload with a small and a large result text (the
+// largest file a tool returns is 256 KiB). Throughput is reported in bytes of JSON.
+
+#include "JsonCoding.h"
+#include "MacPayload.h"
+#include "RelayMessage.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace lintrel;
+
+namespace {
+
+RelayMessage envelopeFrame(std::size_t ciphertextBytes)
+{
+    const Date now = Date::fromUnix(1740830400);
+    return {RelayMessage::Forward{Envelope::make(ProtocolVersion::aktualni, PairID{"PAIR-0123456789"},
+                                                 DeviceID{"XJ4BNP4PAHH6UQKBIDPF3LRCEM"},
+                                                 DeviceID{"MFRGGZDFMZTWQ2LKNNWG23TPOA"}, Uuid::random().text(),
+                                                 "request-1", EnvelopeKind::data, now, 60, 123456,
+                                                 Bytes(12, 0xA5), Bytes(ciphertextBytes, 0x5A), Bytes(16, 0xC3))}};
+}
+
+MacPayload toolResult(std::size_t textBytes)
+{
+    // A result object whose text needs escaping, as file contents usually do.
+    std::string text;
+    text.reserve(textBytes);
+    while (text.size() < textBytes)
+        text += "řádek \"textu\" s\tznaky\n";
+    text.resize(textBytes);
+    nlohmann::json result = {{"ok", true}, {"text", text}};
+    return {MacPayload::ToolResult{true, dumpJson(result)}};
+}
+
+template <class T>
+void encode(benchmark::State& state, const T& value)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string json = encodeJson(value, DateCoding::wire);
+        bytes += json.size();
+        benchmark::DoNotOptimize(json.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+template <class T>
+void decode(benchmark::State& state, const T& value)
+{
+    const std::string json = encodeJson(value, DateCoding::wire);
+    for (auto _ : state) {
+        T decoded = decodeJson<T>(json, DateCoding::wire);
+        benchmark::DoNotOptimize(&decoded);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
+}
+
+void BM_EncodeEnvelopeFrame(benchmark::State& state) { encode(state, envelopeFrame(state.range(0))); }
+void BM_DecodeEnvelopeFrame(benchmark::State& state) { decode(state, envelopeFrame(state.range(0))); }
+void BM_EncodeToolResult(benchmark::State& state) { encode(state, toolResult(state.range(0))); }
+void BM_DecodeToolResult(benchmark::State& state) { decode(state, toolResult(state.range(0))); }
+
+} // namespace
+
+BENCHMARK(BM_EncodeEnvelopeFrame)->Arg(1024)->Arg(256 * 1024);
+BENCHMARK(BM_DecodeEnvelopeFrame)->Arg(1024)->Arg(256 * 1024);
+BENCHMARK(BM_EncodeToolResult)->Arg(1024)->Arg(256 * 1024);
+BENCHMARK(BM_DecodeToolResult)->Arg(1024)->Arg(256 * 1024);
+
+BENCHMARK_MAIN();
