@@ -8,6 +8,8 @@
 //   OneShot<T>     a continuation resumed exactly once: the first resolve()
 //                  wins, the waiter resumes through a posted event; wait(limit)
 //                  races a timer against the resolver.
+//   withTimeLimit  races any task against a timer; the task runs on unobserved
+//                  after a time-out.
 //   delay(d)       a plain timer wait.
 //   CancelFlag     an explicit cancellation flag with a sleep that ends early.
 //
@@ -60,3 +62,4 @@
 #include "Delay.h"
 #include "EventQueue.h"
 #include "OneShot.h"
+#include "TimeLimit.h"

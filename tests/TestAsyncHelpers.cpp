@@ -1,4 +1,5 @@
 #include "AsyncHelpers.h"
+#include "TimeLimit.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -345,4 +346,63 @@ TEST(CancelFlag, CallbacksRunOnceAndCanBeRemoved)
     int late = 0;
     EXPECT_EQ(flag.onCancel([&late]() { ++late; }), 0u);
     EXPECT_EQ(late, 1);
+}
+
+namespace {
+
+QCoro::Task<int> answerAfter(std::chrono::milliseconds wait, int value)
+{
+    co_await delay(wait);
+    co_return value;
+}
+
+QCoro::Task<int> failAfter(std::chrono::milliseconds wait)
+{
+    co_await delay(wait);
+    throw std::runtime_error("task failed");
+}
+
+} // namespace
+
+TEST(TimeLimit, TaskWithinTheLimitGivesItsValue)
+{
+    EXPECT_EQ(run(withTimeLimit(answerAfter(1ms, 4), 10s)), 4);
+}
+
+TEST(TimeLimit, SlowTaskGivesNothingAndItsLateResultIsDropped)
+{
+    OneShot<int> gate;
+    bool finished = false;
+    auto slow = [](OneShot<int> g, bool *done) -> QCoro::Task<int> {
+        const int value = co_await g.wait();
+        *done = true;
+        co_return value;
+    }(gate, &finished);
+    EXPECT_EQ(run(withTimeLimit(std::move(slow), 5ms)), std::nullopt);
+    EXPECT_FALSE(finished);
+
+    // The task runs on unobserved and ends on its own.
+    gate.resolve(4);
+    run(delay(5ms));
+    EXPECT_TRUE(finished);
+}
+
+TEST(TimeLimit, TaskErrorReachesTheWaiterInsteadOfATimeout)
+{
+    auto waiter = []() -> QCoro::Task<std::string> {
+        try {
+            co_await withTimeLimit(failAfter(1ms), 10s);
+        } catch (const std::runtime_error &error) {
+            co_return error.what();
+        }
+        co_return "no error";
+    }();
+    EXPECT_EQ(run(std::move(waiter)), "task failed");
+}
+
+TEST(TimeLimit, VoidTaskReportsWhetherItFinished)
+{
+    EXPECT_TRUE(run(withTimeLimit(delay(1ms), 10s)));
+    EXPECT_FALSE(run(withTimeLimit(delay(50ms), 1ms)));
+    run(delay(60ms)); // let the late task end before the next test
 }

@@ -249,6 +249,8 @@ TEST(KeychainStore, SecretServiceRoundTrip)
     run(store.ulozProtejsek(first));
     run(store.ulozProtejsek(second));
     EXPECT_EQ(run(store.nactiProtejsek()), second);
+    EXPECT_EQ(run(KeychainStore::cti(service, KeychainStore::ucetProtejsek)),
+              QByteArray::fromStdString(encodeJson(second, DateCoding::wire)));
     run(store.smazProtejsek());
     EXPECT_FALSE(run(store.nactiProtejsek()).has_value());
     EXPECT_NO_THROW(run(store.smazProtejsek()));
