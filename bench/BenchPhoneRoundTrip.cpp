@@ -1,0 +1,139 @@
+// The phone's road on loopback: a 1 KiB sealed payload from the simulated
+// phone through the test relay to the Mac's secure link and back, against a
+// raw WebSocket echo of the same bytes through the same relay process,
+// reported as a ratio (target: within 3x). Also the time to seal and hand
+// a 2 MB payload to the socket.
+#include "EventRecorder.h"
+#include "JsonCoding.h"
+#include "RelayFixtures.h"
+#include "RelaySocket.h"
+#include "SecureLink.h"
+#include "SimulatedPhone.h"
+#include "TestRelay.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace lintrel;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+MacPayload vysledek(std::size_t bajtu)
+{
+    return MacPayload{MacPayload::ToolResult{true, "\"" + std::string(bajtu, 'x') + "\""}};
+}
+
+// A Mac whose secure link answers every payload with the same payload, and
+// a phone paired with it, both through one test relay.
+struct Cesta {
+    TestRelay relay;
+    DeviceIdentity mac;
+    std::unique_ptr<SimulatedPhone> phone;
+    std::unique_ptr<SecureLink> link;
+    bool pripraveno = false;
+
+    Cesta()
+    {
+        relay.listen();
+        SecureLinkNastaveni nastaveni;
+        nastaveni.casovani = RelayFixtures::rychle();
+        nastaveni.casovani.pingKazdych = 60s;
+        phone = std::make_unique<SimulatedPhone>(nastaveni);
+        const PairID pair = RelayFixtures::sparuj(relay, mac, phone->identity());
+        phone->setMac(RelayFixtures::protejsek(relay, pair, mac, DeviceRole::mac));
+        link = std::make_unique<SecureLink>(mac, RelayFixtures::protejsek(relay, pair, phone->identity(), DeviceRole::phone),
+                                            DeviceRole::mac, nastaveni);
+        ozvena(link.get());
+        link->spust();
+        phone->connectSession();
+        QCoro::waitFor(phone->waitReady(5s));
+        waitUntil([this] { return link->jeZabezpeceno(); }, 5s);
+    }
+
+    static QCoro::Task<> ozvena(SecureLink *link)
+    {
+        QPointer<SecureLink> guard(link);
+        while (guard) {
+            auto udalost = co_await link->udalosti().next();
+            if (!guard || !udalost)
+                co_return;
+            if (auto *zprava = std::get_if<SecureLinkUdalost::Zprava>(&udalost->hodnota))
+                co_await link->posli(zprava->payload, zprava->requestID);
+        }
+    }
+};
+
+void BM_RoundTrip1KiB(benchmark::State &state)
+{
+    Cesta cesta;
+    if (!cesta.phone->isReady()) {
+        state.SkipWithError("the session did not come up");
+        return;
+    }
+    auto echo = std::make_shared<RelaySocket>();
+    QCoro::waitFor(echo->otevri(QUrl(QStringLiteral("ws://127.0.0.1:%1/echo").arg(cesta.relay.port())), 5000ms));
+    const MacPayload payload = vysledek(1024);
+    const QByteArray syrove = QByteArray::fromStdString(encodeJson(payload, DateCoding::wire));
+
+    Clock::duration zabezpecene{};
+    Clock::duration surove{};
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        QCoro::waitFor(cesta.phone->send(payload, "bench"));
+        auto zpet = QCoro::waitFor(cesta.phone->next(5s));
+        const auto b = Clock::now();
+        echo->posliText(syrove);
+        auto ramec = QCoro::waitFor([&]() -> QCoro::Task<std::optional<RelaySocket::Ramec>> { co_return co_await echo->prijmi(); }());
+        const auto c = Clock::now();
+        if (!zpet || !ramec) {
+            state.SkipWithError("a round trip got no answer");
+            break;
+        }
+        zabezpecene += b - a;
+        surove += c - b;
+    }
+    const double n = double(state.iterations());
+    const auto us = [n](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / n; };
+    state.counters["secure_us"] = us(zabezpecene);
+    state.counters["raw_echo_us"] = us(surove);
+    state.counters["ratio"] = us(surove) > 0 ? us(zabezpecene) / us(surove) : 0;
+}
+
+void BM_SealAndSend2MB(benchmark::State &state)
+{
+    Cesta cesta;
+    if (!cesta.link->jeZabezpeceno()) {
+        state.SkipWithError("the session did not come up");
+        return;
+    }
+    const MacPayload payload = vysledek(2 * 1000 * 1000);
+    for (auto _ : state) {
+        // Encoding, sealing and the hand-over to the socket; the phone's
+        // side drains the frames between iterations, outside the timing.
+        QCoro::waitFor(cesta.link->posli(payload, "velky"));
+        state.PauseTiming();
+        QCoro::waitFor(cesta.phone->next(10s));
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * 1000 * 1000);
+}
+
+} // namespace
+
+BENCHMARK(BM_RoundTrip1KiB)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_SealAndSend2MB)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
