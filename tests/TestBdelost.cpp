@@ -280,6 +280,7 @@ TEST_F(BdelostTest, SleepDelayEndsAtItsLimitOrAtOnceWithoutCallback)
         EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("sleep")) == 0; }));
         Q_EMIT m_logind.PrepareForSleep(false);
         ASSERT_TRUE(QCoro::waitFor(qCoro(b.get(), &Bdelost::spiChanged, 2s)).has_value());
+        ASSERT_TRUE(dockej([&] { return b->drziZdrzeniSpanku(); }));
         b.reset();
         EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("sleep")) == 0; }));
     }
