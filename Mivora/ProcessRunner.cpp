@@ -1,0 +1,183 @@
+#include "ProcessRunner.h"
+
+#include "SberVystupu.h"
+
+#include <LintrelError.h>
+
+#include <QCoro/QCoroSignal>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcProcessRunner, "mivora.processrunner")
+
+namespace {
+
+[[noreturn]] void selhaniStartu(const QString &binary, const QString &popis)
+{
+    throw lintrel::LintrelError::toolFailed(QFileInfo(binary).fileName().toStdString(),
+                                            (QStringLiteral("Nepodařilo se spustit: ") + popis).toStdString());
+}
+
+} // namespace
+
+ProcessRunner::ProcessRunner(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ProcessRunner::~ProcessRunner() = default;
+
+void ProcessRunner::posliSkupine(qint64 pid, int signal)
+{
+    // The child leads its own process group (setsid in the child), so the
+    // group id is its pid; fall back to the child alone should that fail.
+    if (::kill(static_cast<pid_t>(-pid), signal) != 0)
+        ::kill(static_cast<pid_t>(pid), signal);
+}
+
+void ProcessRunner::naplanujZabiti(qint64 pid, quint64 beh)
+{
+    // zrus may come from any thread; the timer lives on the runner's thread.
+    QMetaObject::invokeMethod(this, [this, pid, beh] {
+        QTimer::singleShot(s_prodlevaZabiti, this, [this, pid, beh] {
+            QMutexLocker lock(&m_zamek);
+            if (m_pid != pid || m_beh != beh)
+                return; // ended meanwhile
+            lock.unlock();
+            qCDebug(lcProcessRunner) << "SIGKILL to process group" << pid;
+            posliSkupine(pid, SIGKILL);
+        });
+    });
+}
+
+QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList args, std::optional<QString> cwd,
+                                                    QProcessEnvironment env, double timeout, NaRadek naRadek,
+                                                    UpravaPotomka upravaPotomka)
+{
+    QPointer<ProcessRunner> self(this);
+    auto proces = std::make_unique<QProcess>();
+    proces->setProgram(binary);
+    proces->setArguments(args);
+    proces->setProcessEnvironment(env);
+    if (cwd)
+        proces->setWorkingDirectory(*cwd);
+    proces->setStandardInputFile(QProcess::nullDevice());
+    proces->setProcessChannelMode(QProcess::SeparateChannels);
+    proces->setChildProcessModifier([upravaPotomka] {
+        ::setsid();
+        if (upravaPotomka && !upravaPotomka())
+            ::_exit(126);
+    });
+
+    auto sber = std::make_shared<SberVystupu>(m_limitVystupu, std::move(naRadek));
+    QProcess *p = proces.get();
+    connect(p, &QProcess::readyReadStandardOutput, p, [p, sber] { sber->prijmiVystup(p->readAllStandardOutput()); });
+    connect(p, &QProcess::readyReadStandardError, p, [p, sber] { sber->prijmiChyby(p->readAllStandardError()); });
+
+    bool spusteno = false;
+    bool selhalo = false;
+    connect(p, &QProcess::started, p, [&spusteno] { spusteno = true; });
+    connect(p, &QProcess::errorOccurred, p, [&selhalo](QProcess::ProcessError chyba) {
+        if (chyba == QProcess::FailedToStart)
+            selhalo = true;
+    });
+
+    quint64 beh = 0;
+    {
+        QMutexLocker lock(&m_zamek);
+        m_pid = 0;
+        m_zrusenoUzivatelem = false;
+        beh = ++m_beh;
+    }
+    p->start(QIODevice::ReadOnly);
+    while (!spusteno && !selhalo && p->state() != QProcess::NotRunning)
+        co_await qCoro(p, &QProcess::stateChanged);
+    if (!spusteno || selhalo) {
+        const QString popis = p->errorString();
+        qCDebug(lcProcessRunner) << "failed to start" << binary << popis;
+        selhaniStartu(binary, popis);
+    }
+    const qint64 pid = p->processId();
+    if (self) {
+        QMutexLocker lock(&m_zamek);
+        m_pid = pid;
+    }
+
+    // The time limit: SIGTERM to the group, SIGKILL 4 s later if the child
+    // still runs. Both timers die with the frame, so a child that ended in
+    // time never receives a signal.
+    QTimer limit;
+    QTimer zabiti;
+    limit.setSingleShot(true);
+    zabiti.setSingleShot(true);
+    limit.setInterval(static_cast<int>(std::clamp(timeout * 1000.0, 0.0, 2'000'000'000.0)));
+    zabiti.setInterval(s_prodlevaZabiti);
+    connect(&limit, &QTimer::timeout, p, [p, sber, pid, &zabiti, this] {
+        if (p->state() == QProcess::NotRunning)
+            return;
+        sber->vyprselo = true;
+        qCDebug(lcProcessRunner) << "time limit reached, SIGTERM to process group" << pid;
+        posliSkupine(pid, SIGTERM);
+        zabiti.start();
+    });
+    connect(&zabiti, &QTimer::timeout, p, [p, pid, this] {
+        if (p->state() != QProcess::NotRunning)
+            posliSkupine(pid, SIGKILL);
+    });
+    limit.start();
+
+    if (p->state() != QProcess::NotRunning)
+        co_await qCoro(p, &QProcess::finished);
+    limit.stop();
+    zabiti.stop();
+
+    // QProcess has drained what the pipes held when the child ended and then
+    // closed them; a grandchild that kept them open does not hold the run.
+    sber->prijmiVystup(p->readAllStandardOutput());
+    sber->prijmiChyby(p->readAllStandardError());
+    sber->dokonciRadek();
+
+    VysledekProcesu vysledek;
+    if (self) {
+        QMutexLocker lock(&m_zamek);
+        m_pid = 0;
+        vysledek.zruseno = m_zrusenoUzivatelem;
+    }
+    vysledek.navratovyKod = p->exitCode();
+    vysledek.stdOut = sber->vystup();
+    vysledek.stdErr = sber->chyby();
+    vysledek.vyprselCas = sber->vyprselo;
+    co_return vysledek;
+}
+
+bool ProcessRunner::zrus()
+{
+    QMutexLocker lock(&m_zamek);
+    if (m_pid == 0)
+        return false;
+    m_zrusenoUzivatelem = true;
+    const qint64 pid = m_pid;
+    const quint64 beh = m_beh;
+    lock.unlock();
+    qCDebug(lcProcessRunner) << "cancel: SIGTERM to process group" << pid;
+    posliSkupine(pid, SIGTERM);
+    naplanujZabiti(pid, beh);
+    return true;
+}
+
+void ProcessRunner::ukoncit()
+{
+    QMutexLocker lock(&m_zamek);
+    const qint64 pid = m_pid;
+    lock.unlock();
+    if (pid != 0)
+        posliSkupine(pid, SIGTERM);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "VysledekProcesu.h"
+
+#include <QCoro/QCoroTask>
+#include <QMutex>
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+/// Starts one child program, collects its output, enforces a time limit and
+/// lets other code cancel it. One instance per child process; the caller keeps
+/// it when it wants to cancel later.
+///
+/// The child runs in its own session (setsid), so every signal goes to its
+/// whole process group: grandchildren that inherited the pipes end with it and
+/// cannot keep a run from returning. Standard input is the null device.
+///
+/// Output kept in memory is capped per stream (limitVystupu); the pipes are
+/// still drained to the end so the child never blocks on a full pipe. The
+/// line callback gets whole lines split at the newline byte and then decoded,
+/// so a UTF-8 character split across reads arrives intact.
+class ProcessRunner final : public QObject
+{
+    Q_OBJECT
+public:
+    using NaRadek = std::function<void(const QString &)>;
+    // Runs in the child between fork and exec, after setsid; only
+    // async-signal-safe calls are allowed there. Returns false to abort the
+    // child (it exits with status 126 before exec).
+    using UpravaPotomka = std::function<bool()>;
+
+    static constexpr qsizetype s_vychoziLimitVystupu = 16 * 1024 * 1024;
+    static constexpr int s_prodlevaZabiti = 4000; // ms between SIGTERM and SIGKILL
+
+    explicit ProcessRunner(QObject *parent = nullptr);
+    ~ProcessRunner() override;
+
+    /// Runs `binary` (an absolute path, no PATH lookup) with `args` and the
+    /// complete environment `env`. Throws lintrel::LintrelError::toolFailed
+    /// when the program cannot be started; everything else is in the result.
+    QCoro::Task<VysledekProcesu> spustit(QString binary, QStringList args, std::optional<QString> cwd,
+                                         QProcessEnvironment env, double timeout, NaRadek naRadek = {},
+                                         UpravaPotomka upravaPotomka = {});
+
+    /// Cancels a running child: SIGTERM to its group now, SIGKILL 4 s later if
+    /// it still runs. True when a running child was found. Any thread.
+    bool zrus();
+    /// SIGTERM to a running child's group without marking the run cancelled
+    /// and without a later SIGKILL. Any thread, also from the line callback.
+    void ukoncit();
+
+    /// Bytes kept per stream (and for one unfinished line); more is read and dropped.
+    void setLimitVystupu(qsizetype limit) { m_limitVystupu = limit; }
+
+private:
+    static void posliSkupine(qint64 pid, int signal);
+    void naplanujZabiti(qint64 pid, quint64 beh);
+
+    QMutex m_zamek; // guards the three fields below
+    qint64 m_pid = 0; // process group of the running child, 0 when none
+    quint64 m_beh = 0; // counts launches, so a late SIGKILL never hits a later run
+    bool m_zrusenoUzivatelem = false;
+    qsizetype m_limitVystupu = s_vychoziLimitVystupu;
+};

@@ -1,0 +1,196 @@
+#include "ProcHelper.h"
+#include "ProcessRunner.h"
+
+#include <LintrelError.h>
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Beh {
+    VysledekProcesu vysledek;
+    QStringList radky;
+};
+
+Beh spust(ProcessRunner &runner, QStringList args, double timeout = 30, std::function<void(const QString &)> extra = {})
+{
+    Beh out;
+    out.vysledek = QCoro::waitFor(runner.spustit(procHelperPath(), args, std::nullopt, minimalEnvironment(), timeout,
+                                                 [&out, extra](const QString &radek) {
+                                                     out.radky.append(radek);
+                                                     if (extra)
+                                                         extra(radek);
+                                                 }));
+    return out;
+}
+
+struct LineCase {
+    const char *name;
+    QStringList chunks;
+    QStringList expectedLines;
+    QString expectedStdout;
+};
+
+class LineSplitting : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineSplitting, DeliversNonBlankWholeLines)
+{
+    ProcessRunner runner;
+    const Beh r = spust(runner, QStringList{QStringLiteral("write")} + QStringList(GetParam().chunks));
+    EXPECT_EQ(r.radky, GetParam().expectedLines);
+    EXPECT_EQ(r.vysledek.stdOut, GetParam().expectedStdout);
+    EXPECT_EQ(r.vysledek.navratovyKod, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineSplitting,
+    ::testing::Values(
+        LineCase{"BlankLinesKeptInOutputOnly", {"X\\n\\n   \\nY"}, {"X", "Y"}, "X\n\n   \nY"},
+        LineCase{"CarriageReturnAndSpacesUntouched", {"  a\\r\\n\\r\\n"}, {"  a\r", "\r"}, "  a\r\n\r\n"},
+        // Regression: a character split across two reads was decoded per chunk and corrupted.
+        LineCase{"SplitUtf8CharacterArrivesIntact", {"p\\xc5", "\\x99\\xc3", "\\xadliš\\n"}, {"příliš"}, "příliš\n"},
+        LineCase{"InvalidUtf8Replaced", {"a\\xffb\\n"}, {"a\uFFFDb"}, "a\uFFFDb\n"},
+        LineCase{"LineAcrossManyWrites", {"ab", "cd", "\\nef"}, {"abcd", "ef"}, "abcd\nef"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ProcessRunner, StandardErrorNeverReachesTheCallback)
+{
+    ProcessRunner runner;
+    const Beh r = spust(runner, {"stderr", "oops\\nmore\\n"});
+    EXPECT_TRUE(r.radky.isEmpty());
+    EXPECT_EQ(r.vysledek.stdErr, QStringLiteral("oops\nmore\n"));
+    EXPECT_TRUE(r.vysledek.stdOut.isEmpty());
+}
+
+TEST(ProcessRunner, ReportsExitStatusAndSeesEndOfInput)
+{
+    ProcessRunner runner;
+    EXPECT_EQ(spust(runner, {"exit", "7"}).vysledek.navratovyKod, 7);
+    // The same runner serves a second run.
+    const Beh r = spust(runner, {"stdin"});
+    EXPECT_EQ(r.vysledek.stdOut, QStringLiteral("eof 0\n"));
+    EXPECT_FALSE(r.vysledek.zruseno);
+    EXPECT_FALSE(r.vysledek.vyprselCas);
+}
+
+TEST(ProcessRunner, PassesEnvironmentAndWorkingFolder)
+{
+    QTemporaryDir dir;
+    ProcessRunner runner;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ONLY_THIS"), QStringLiteral("x"));
+    auto r = QCoro::waitFor(runner.spustit(procHelperPath(), {"env", "PATH"}, std::nullopt, env, 10));
+    EXPECT_EQ(r.stdOut, QStringLiteral("(unset)\n"));
+    r = QCoro::waitFor(runner.spustit(procHelperPath(), {"pwd"}, dir.path(), env, 10));
+    EXPECT_EQ(r.stdOut.trimmed(), QFileInfo(dir.path()).canonicalFilePath());
+}
+
+TEST(ProcessRunner, StartFailureIsToolFailed)
+{
+    ProcessRunner runner;
+    // QCoro::waitFor never returns for a task that throws, so the error is
+    // caught inside a coroutine.
+    auto attempt = [&runner]() -> QCoro::Task<std::string> {
+        try {
+            co_await runner.spustit(QStringLiteral("/nonexistent/dir/nastroj"), {}, std::nullopt, minimalEnvironment(), 5);
+        } catch (const lintrel::LintrelError &e) {
+            co_return std::string(e.what());
+        }
+        co_return std::string("started");
+    };
+    const std::string text = QCoro::waitFor(attempt());
+    EXPECT_EQ(text.rfind("nastroj skončil chybou: Nepodařilo se spustit: ", 0), 0u) << text;
+    EXPECT_FALSE(runner.zrus());
+}
+
+TEST(ProcessRunner, TimeLimitEscalatesToKillForAChildIgnoringTerm)
+{
+    ProcessRunner runner;
+    QElapsedTimer clock;
+    clock.start();
+    const Beh r = spust(runner, {"ignore-term", "30"}, 0.2);
+    EXPECT_TRUE(r.vysledek.vyprselCas);
+    EXPECT_FALSE(r.vysledek.zruseno);
+    EXPECT_EQ(r.vysledek.navratovyKod, 9); // the signal's number
+    EXPECT_GE(clock.elapsed(), 4000);
+    EXPECT_LT(clock.elapsed(), 9000);
+    EXPECT_EQ(r.radky, QStringList{"ready"});
+}
+
+TEST(ProcessRunner, CancelEndsTheRunAndOnlyWhileRunning)
+{
+    ProcessRunner runner;
+    EXPECT_FALSE(runner.zrus()); // fresh runner
+    const Beh r = spust(runner, {"sleep", "30"}, 30, [&runner](const QString &) { EXPECT_TRUE(runner.zrus()); });
+    EXPECT_TRUE(r.vysledek.zruseno);
+    EXPECT_FALSE(r.vysledek.vyprselCas);
+    EXPECT_EQ(r.vysledek.navratovyKod, 15);
+    EXPECT_FALSE(runner.zrus()); // after the run
+}
+
+TEST(ProcessRunner, TwoCancelsOfAChildIgnoringTermBothActThenKill)
+{
+    ProcessRunner runner;
+    QElapsedTimer clock;
+    clock.start();
+    const Beh r = spust(runner, {"ignore-term", "30"}, 60, [&runner](const QString &) {
+        EXPECT_TRUE(runner.zrus());
+        EXPECT_TRUE(runner.zrus());
+    });
+    EXPECT_TRUE(r.vysledek.zruseno);
+    EXPECT_EQ(r.vysledek.navratovyKod, 9);
+    EXPECT_LT(clock.elapsed(), 9000);
+}
+
+TEST(ProcessRunner, EndWithoutCancelLeavesTheFlagClear)
+{
+    ProcessRunner runner;
+    const Beh r = spust(runner, {"sleep", "30"}, 30, [&runner](const QString &) { runner.ukoncit(); });
+    EXPECT_FALSE(r.vysledek.zruseno);
+    EXPECT_EQ(r.vysledek.navratovyKod, 15);
+}
+
+// Regression: a grandchild holding the output pipe kept the run from ever returning.
+TEST(ProcessRunner, GrandchildHoldingThePipeDoesNotHoldTheRun)
+{
+    ProcessRunner runner;
+    QElapsedTimer clock;
+    clock.start();
+    const Beh r = spust(runner, {"grandchild"});
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(r.radky, QStringList{"parent done"});
+}
+
+TEST(ProcessRunner, GrandchildrenAreSignalledWithTheGroup)
+{
+    // The shell waits for its own child; ending the run must end both.
+    ProcessRunner runner;
+    QElapsedTimer clock;
+    clock.start();
+    const auto r = QCoro::waitFor(runner.spustit(QStringLiteral("/bin/sh"),
+                                                 {"-c", "echo ready; sleep 30 & wait"}, std::nullopt,
+                                                 minimalEnvironment(), 0.3));
+    EXPECT_TRUE(r.vyprselCas);
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+// Regression: output buffers had no limit.
+TEST(ProcessRunner, KeepsAtMostTheLimitButDeliversEveryLine)
+{
+    ProcessRunner runner;
+    runner.setLimitVystupu(1000);
+    int lines = 0;
+    const auto r = QCoro::waitFor(runner.spustit(procHelperPath(), {"flood", "200000", "99"}, std::nullopt,
+                                                 minimalEnvironment(), 30, [&lines](const QString &l) {
+                                                     EXPECT_EQ(l.size(), 99);
+                                                     ++lines;
+                                                 }));
+    EXPECT_EQ(r.stdOut.size(), 1000);
+    EXPECT_EQ(lines, 2000);
+}
+
+} // namespace
