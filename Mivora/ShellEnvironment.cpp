@@ -1,0 +1,226 @@
+#include "ShellEnvironment.h"
+
+#include "ProcessRunner.h"
+
+#include <LintrelError.h>
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcShellEnvironment, "mivora.shellenvironment")
+
+namespace {
+
+QString domovUctu()
+{
+    // The account's home folder, as the user database has it.
+    struct passwd entry {};
+    struct passwd *result = nullptr;
+    char buffer[16384];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result && result->pw_dir)
+        return QString::fromLocal8Bit(result->pw_dir);
+    return QDir::homePath();
+}
+
+QString trimSpacesTabs(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QStringList neprazdneRadky(const QString &text)
+{
+    QStringList radky = text.split(QLatin1Char('\n'));
+    radky.removeAll(QString());
+    return radky;
+}
+
+struct Sonda {
+    const char *program;
+    QStringList argumenty;
+    bool pridatBin;
+};
+
+// The package managers asked for their global folders, in this order.
+const QList<Sonda> &sondySpravcu()
+{
+    static const QList<Sonda> s_sondy = {
+        {"npm", {QStringLiteral("config"), QStringLiteral("get"), QStringLiteral("prefix")}, true},
+        {"pnpm", {QStringLiteral("bin"), QStringLiteral("-g")}, false},
+        {"yarn", {QStringLiteral("global"), QStringLiteral("bin")}, false},
+        {"bun", {QStringLiteral("pm"), QStringLiteral("bin"), QStringLiteral("-g")}, false},
+    };
+    return s_sondy;
+}
+
+} // namespace
+
+ShellEnvironment::ShellEnvironment(Zdroje zdroje)
+    : m_zdroje(std::move(zdroje))
+{
+}
+
+ShellEnvironment &ShellEnvironment::sdilene()
+{
+    static ShellEnvironment s_instance(Zdroje{QProcessEnvironment::systemEnvironment(), domovUctu(), std::nullopt});
+    return s_instance;
+}
+
+QStringList ShellEnvironment::rozdel(const QString &cesta)
+{
+    return cesta.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
+QStringList ShellEnvironment::knownToolDirectories() const
+{
+    if (m_zdroje.znameSlozky)
+        return *m_zdroje.znameSlozky;
+    const QString home = m_zdroje.domov;
+    // The Linux homes of the same kinds of tools: Homebrew on Linux, the
+    // system folders, the per-user installers, snaps and pnpm's data home.
+    return {
+        QStringLiteral("/home/linuxbrew/.linuxbrew/bin"),
+        QStringLiteral("/usr/local/bin"),
+        QStringLiteral("/usr/bin"),
+        QStringLiteral("/bin"),
+        QStringLiteral("/usr/sbin"),
+        QStringLiteral("/sbin"),
+        home + QStringLiteral("/.local/bin"),
+        home + QStringLiteral("/.bun/bin"),
+        home + QStringLiteral("/.deno/bin"),
+        home + QStringLiteral("/.volta/bin"),
+        home + QStringLiteral("/.npm-global/bin"),
+        home + QStringLiteral("/.yarn/bin"),
+        home + QStringLiteral("/.cargo/bin"),
+        home + QStringLiteral("/.claude/local"),
+        home + QStringLiteral("/.codex/bin"),
+        QStringLiteral("/snap/bin"),
+        home + QStringLiteral("/.local/share/pnpm"),
+        QStringLiteral("/home/linuxbrew/.linuxbrew/opt/node/bin"),
+    };
+}
+
+QStringList ShellEnvironment::unique(const QStringList &polozky)
+{
+    QStringList vysledek;
+    for (const QString &polozka : polozky) {
+        const QString orezana = trimSpacesTabs(polozka);
+        if (!orezana.isEmpty() && !vysledek.contains(orezana))
+            vysledek.append(orezana);
+    }
+    return vysledek;
+}
+
+bool ShellEnvironment::jeSpustitelny(const QString &cesta)
+{
+    const QByteArray native = QFile::encodeName(cesta);
+    struct stat info {};
+    return ::stat(native.constData(), &info) == 0 && S_ISREG(info.st_mode) && ::access(native.constData(), X_OK) == 0;
+}
+
+std::optional<QString> ShellEnvironment::executableInPath(const QString &jmeno, const QString &cesta)
+{
+    for (const QString &adresar : rozdel(cesta)) {
+        const QString kandidat = QDir(adresar).filePath(jmeno);
+        if (jeSpustitelny(kandidat))
+            return kandidat;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<QStringList> ShellEnvironment::packageManagerBins(QString zakladniCesta)
+{
+    QProcessEnvironment jenCesta;
+    jenCesta.insert(QStringLiteral("PATH"), zakladniCesta);
+    QStringList slozky;
+    for (const Sonda &sonda : sondySpravcu()) {
+        const auto program = executableInPath(QString::fromLatin1(sonda.program), zakladniCesta);
+        if (!program)
+            continue;
+        VysledekProcesu vysledek;
+        try {
+            ProcessRunner runner;
+            vysledek = co_await runner.spustit(*program, sonda.argumenty, std::nullopt, jenCesta, s_limitSondy);
+        } catch (const lintrel::LintrelError &) {
+            continue; // could not be started: this manager adds nothing
+        }
+        const QStringList radky = neprazdneRadky(vysledek.stdOut);
+        const QString posledni = radky.isEmpty() ? QString() : trimSpacesTabs(radky.last());
+        if (posledni.startsWith(QLatin1Char('/')))
+            slozky.append(sonda.pridatBin ? posledni + QStringLiteral("/bin") : posledni);
+    }
+    co_return slozky;
+}
+
+QCoro::Task<QString> ShellEnvironment::loginPATH()
+{
+    std::optional<QString> ulozena;
+    {
+        QMutexLocker lock(&m_zamek);
+        ulozena = m_cache; // a copy: co_return of a member would move out of it
+    }
+    if (ulozena)
+        co_return *ulozena;
+    QStringList polozky;
+    const QString shell = m_zdroje.prostredi.value(QStringLiteral("SHELL"));
+    if (!shell.isEmpty()) {
+        try {
+            // (No braced lists in coroutine bodies: GCC 12 miscompiles them.)
+            QStringList argumenty;
+            argumenty << QStringLiteral("-ilc") << QStringLiteral("command -p echo \"$PATH\"");
+            ProcessRunner runner;
+            const VysledekProcesu vysledek =
+                co_await runner.spustit(shell, argumenty, std::nullopt, m_zdroje.prostredi, s_limitSondy);
+            const QStringList radky = neprazdneRadky(vysledek.stdOut);
+            if (!radky.isEmpty())
+                polozky += rozdel(radky.last());
+        } catch (const lintrel::LintrelError &) {
+            qCDebug(lcShellEnvironment) << "login shell could not be started:" << shell;
+        }
+    }
+    polozky += rozdel(m_zdroje.prostredi.value(QStringLiteral("PATH")));
+    polozky += knownToolDirectories();
+    const QString zakladni = unique(polozky).join(QLatin1Char(':'));
+    const QStringList slozkySpravcu = co_await packageManagerBins(zakladni);
+    const QString vysledek = unique(rozdel(zakladni) + slozkySpravcu).join(QLatin1Char(':'));
+    {
+        QMutexLocker lock(&m_zamek);
+        m_cache = vysledek;
+    }
+    co_return vysledek;
+}
+
+QCoro::Task<std::optional<ShellEnvironment::NalezenyProgram>> ShellEnvironment::findExecutable(QStringList jmena)
+{
+    const QStringList adresare = rozdel(co_await loginPATH());
+    for (const QString &jmeno : jmena) {
+        for (const QString &adresar : adresare) {
+            const QString kandidat = QDir(adresar).filePath(jmeno);
+            if (jeSpustitelny(kandidat))
+                co_return NalezenyProgram{kandidat, adresar};
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QProcessEnvironment> ShellEnvironment::childEnvironment()
+{
+    QProcessEnvironment env = m_zdroje.prostredi;
+    env.insert(QStringLiteral("PATH"), co_await loginPATH());
+    env.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
+    env.insert(QStringLiteral("FORCE_COLOR"), QStringLiteral("0"));
+    env.insert(QStringLiteral("CI"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
+    co_return env;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QMutex>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+/// The search path the user's login shell would use, extended by the usual
+/// tool folders and the package managers' global folders; executable lookup
+/// and the environment for children that should behave like a terminal
+/// command without colours. The search path is computed once and cached for
+/// the life of the instance (the app uses one, sdilene()).
+class ShellEnvironment
+{
+public:
+    struct NalezenyProgram {
+        QString cesta;   // directory joined with the name
+        QString adresar; // the search-path entry, exactly as written
+    };
+
+    // Everything read from the outside world, so tests can substitute it.
+    struct Zdroje {
+        QProcessEnvironment prostredi; // the application's own environment
+        QString domov;                 // the user's home folder
+        // Replaces the built-in tool folders (tests point it at temp folders).
+        std::optional<QStringList> znameSlozky;
+    };
+
+    explicit ShellEnvironment(Zdroje zdroje);
+    ShellEnvironment(const ShellEnvironment &) = delete;
+    ShellEnvironment &operator=(const ShellEnvironment &) = delete;
+
+    /// The instance built from the real environment and the account's home
+    /// folder (from the user database, not $HOME).
+    static ShellEnvironment &sdilene();
+
+    QCoro::Task<QString> loginPATH();
+    QCoro::Task<std::optional<NalezenyProgram>> findExecutable(QStringList jmena);
+    QCoro::Task<QProcessEnvironment> childEnvironment();
+
+    QStringList knownToolDirectories() const;
+    static QStringList unique(const QStringList &polozky);
+    QCoro::Task<QStringList> packageManagerBins(QString zakladniCesta);
+    static std::optional<QString> executableInPath(const QString &jmeno, const QString &cesta);
+    static bool jeSpustitelny(const QString &cesta);
+
+    static constexpr double s_limitSondy = 8.0;
+
+private:
+    static QStringList rozdel(const QString &cesta);
+
+    Zdroje m_zdroje;
+    QMutex m_zamek; // guards m_cache
+    std::optional<QString> m_cache;
+};
