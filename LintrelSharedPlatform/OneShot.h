@@ -108,9 +108,9 @@ class OneShot
             if constexpr (Limited) {
                 if (m_state->m_timedOut)
                     return std::optional<T>{};
-                return std::optional<T>{std::move(*m_state->m_value)};
+                return std::optional<T>(std::move(*m_state->m_value));
             } else {
-                return T{std::move(*m_state->m_value)};
+                return T(std::move(*m_state->m_value));
             }
         }
 

@@ -103,6 +103,16 @@ TEST(OneShot, ResolvedBeforeAwaitDoesNotSuspend)
     EXPECT_EQ(run(std::move(task)), "early");
 }
 
+TEST(OneShot, CarriesAListValueWhole)
+{
+    OneShot<std::vector<std::string>> shot;
+    shot.resolve({"a", "b"});
+    auto task = [](OneShot<std::vector<std::string>> s) -> QCoro::Task<std::vector<std::string>> {
+        co_return co_await s.wait();
+    }(shot);
+    EXPECT_EQ(run(std::move(task)), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(OneShot, ResolveFromAnotherThreadResumesOnWaitersThread)
 {
     OneShot<int> shot;
