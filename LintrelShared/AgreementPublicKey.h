@@ -4,7 +4,6 @@
 #include "JsonWriter.h"
 #include "KryptoChyba.h"
 
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
