@@ -1,0 +1,71 @@
+#include "ArchivSoubor.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+Q_LOGGING_CATEGORY(lcArchiv, "mivora.archiv")
+
+ArchivSoubor::ArchivSoubor(QString cesta)
+    : m_cesta(std::move(cesta))
+{
+}
+
+std::optional<QByteArray> ArchivSoubor::precti()
+{
+    QFile soubor(m_cesta);
+    if (!soubor.exists())
+        return std::nullopt;
+    if (!soubor.open(QIODevice::ReadOnly)) {
+        qCWarning(lcArchiv) << "archive" << m_cesta << "cannot be read:" << soubor.errorString();
+        m_odlozit = true;
+        return std::nullopt;
+    }
+    return soubor.readAll();
+}
+
+std::optional<QString> ArchivSoubor::odloz()
+{
+    if (!QFileInfo::exists(m_cesta) && !QFileInfo(m_cesta).isSymLink()) {
+        m_odlozit = false;
+        return std::nullopt;
+    }
+    const QString razitko = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString cil = m_cesta + QStringLiteral(".set-aside-") + razitko;
+    for (int i = 2; QFileInfo::exists(cil) || QFileInfo(cil).isSymLink(); ++i)
+        cil = m_cesta + QStringLiteral(".set-aside-%1-%2").arg(razitko).arg(i);
+    if (!QFile::rename(m_cesta, cil)) {
+        return QStringLiteral("Soubor %1 nejde přečíst ani odložit stranou, proto ho nepřepíšu.")
+            .arg(QFileInfo(m_cesta).fileName());
+    }
+    qCWarning(lcArchiv) << "unusable archive" << m_cesta << "moved aside to" << cil;
+    m_odlozeno = cil;
+    m_odlozit = false;
+    return std::nullopt;
+}
+
+std::optional<QString> ArchivSoubor::zapis(const QByteArray &obsah)
+{
+    const QFileInfo info(m_cesta);
+    const QString jmeno = info.fileName();
+    if (!QDir().mkpath(info.absolutePath()))
+        return QStringLiteral("Složku pro soubor %1 nejde vytvořit.").arg(jmeno);
+    if (m_odlozit) {
+        if (auto chyba = odloz())
+            return chyba;
+    }
+    QSaveFile soubor(m_cesta);
+    if (!soubor.open(QIODevice::WriteOnly))
+        return QStringLiteral("Soubor %1 nejde uložit: %2").arg(jmeno, soubor.errorString());
+    if (soubor.write(obsah) != obsah.size()) {
+        const QString chyba = soubor.errorString();
+        soubor.cancelWriting();
+        return QStringLiteral("Soubor %1 nejde uložit: %2").arg(jmeno, chyba);
+    }
+    if (!soubor.commit())
+        return QStringLiteral("Soubor %1 nejde uložit: %2").arg(jmeno, soubor.errorString());
+    return std::nullopt;
+}

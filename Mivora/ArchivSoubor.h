@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+/// One JSON archive file of a store (notes, summaries).
+///
+/// A file that exists but cannot be loaded (unreadable, undecodable, another
+/// schema version, perhaps written by a newer app) is never overwritten: the
+/// first write moves it aside next to the archive, and when that is not
+/// possible the write fails. Writes are atomic (the old or the new content,
+/// never a mix).
+class ArchivSoubor
+{
+public:
+    explicit ArchivSoubor(QString cesta);
+
+    const QString &cesta() const { return m_cesta; }
+
+    /// The whole file; nothing when it does not exist or cannot be read (an
+    /// existing but unreadable file is then marked to be moved aside).
+    std::optional<QByteArray> precti();
+    /// The store could not use what `precti` gave; move it aside before writing.
+    void oznacNepouzitelny() { m_odlozit = true; }
+    bool cekaNaOdlozeni() const { return m_odlozit; }
+
+    /// Creates the folder, moves an unusable file aside when needed, then
+    /// writes atomically. Returns the Czech error text on failure.
+    std::optional<QString> zapis(const QByteArray &obsah);
+
+    /// Where an unusable file was moved; empty when none was.
+    const QString &odlozeno() const { return m_odlozeno; }
+
+private:
+    std::optional<QString> odloz();
+
+    QString m_cesta;
+    bool m_odlozit = false;
+    QString m_odlozeno;
+};
