@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ArchivSoubor.h"
+
+#include "MivoraSummary.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+/// The periodic summaries the phone sends, kept in "summaries-from-iphone.json"
+/// newest first. A summary is replaced only by a higher revision of itself;
+/// nothing here edits or removes one. Main thread only; synchronous.
+class SouhrnyStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
+
+public:
+    /// The file's content: {"schemaVersion": 1, "summaries": [...]}, dates in the archive coding.
+    struct Archiv {
+        std::int64_t schemaVersion = 1;
+        std::vector<lintrel::MivoraSummary> summaries;
+    };
+
+    /// $XDG_DATA_HOME/Mivora.
+    static QString vychoziSlozka();
+
+    /// Loads "summaries-from-iphone.json" from `slozka`; writes nothing.
+    explicit SouhrnyStore(const QString &slozka = vychoziSlozka(), QObject *parent = nullptr);
+
+    /// Every stored summary, latest `createdAt` first.
+    const std::vector<lintrel::MivoraSummary> &summaries() const { return m_summaries; }
+    /// The last failure to save a summary; empty when none.
+    QString problem() const { return m_problem; }
+    QString soubor() const { return m_archiv.cesta(); }
+
+    /// Stores a summary whose id is new or whose revision is higher than the
+    /// stored one. True when this revision or a newer one is held; false when
+    /// it could not be written (nothing changes then, `problem` says why).
+    bool prijmoutZTelefonu(const lintrel::MivoraSummary &summary);
+
+    /// Puts "title\n\nbody" on the clipboard.
+    void kopirovat(const lintrel::MivoraSummary &summary) const;
+
+Q_SIGNALS:
+    void summariesChanged();
+    void problemChanged();
+
+private:
+    void nacti();
+    void nastavSummaries(std::vector<lintrel::MivoraSummary> summaries);
+    void nastavProblem(const QString &text);
+    static void serad(std::vector<lintrel::MivoraSummary> &summaries);
+
+    ArchivSoubor m_archiv;
+    std::vector<lintrel::MivoraSummary> m_summaries;
+    QString m_problem;
+};
