@@ -199,19 +199,21 @@ TEST(PairingCrypto, BundleQrTextIsSortedCompactWithEscapedSlashesAndReadsBack)
 TEST(PairingCrypto, BadQrTextsFailWithTheirOwnErrors)
 {
     const Device m = mac();
-    PairingBundle bundle{ProtocolVersion::aktualni, "http://r", PairID{"P"}, "t", m.signingPublic(),
-                         m.agreementPublic()};
+    const PairingBundle bundle{ProtocolVersion::aktualni, "http://r", PairID{"P"}, "t", m.signingPublic(),
+                               m.agreementPublic()};
     auto withField = [&](const std::string &key, const nlohmann::json &value) {
         auto json = nlohmann::json::parse(bundle.qrText());
-        if (value.is_discarded())
-            json.erase(key);
-        else
-            json[key] = value;
+        json[key] = value;
+        return json.dump();
+    };
+    auto without = [&](const std::string &key) {
+        auto json = nlohmann::json::parse(bundle.qrText());
+        json.erase(key);
         return json.dump();
     };
     EXPECT_THROW((void)PairingBundle::fromQrText("not json"), CodingError);
-    EXPECT_THROW((void)PairingBundle::fromQrText(withField("pairingToken", nlohmann::json(nlohmann::json::value_t::discarded))),
-                 CodingError);
+    EXPECT_THROW((void)PairingBundle::fromQrText(without("pairingToken")), CodingError);
+    EXPECT_THROW((void)PairingBundle::fromQrText(withField("relayURL", nullptr)), CodingError);
     EXPECT_THROW((void)PairingBundle::fromQrText(withField("signingKey", "AAAA")), KryptoChyba);
     EXPECT_THROW((void)PairingBundle::fromQrText(withField("agreementKey", "not base64!")), KryptoChyba);
     EXPECT_THROW((void)PairingBundle::fromQrText(withField("v", "1.4.0")), LintrelError);
