@@ -84,7 +84,9 @@ int main(int argc, char **argv)
             QTextStream(stderr) << "Not sent: " << error.what() << "\n";
         }
     });
-    run(phone, parser.value(qrOption).toStdString());
+    // Started from the running event loop, so a quick failure can still end it.
+    QMetaObject::invokeMethod(
+        &phone, [&phone, qr = parser.value(qrOption).toStdString()] { run(phone, qr); }, Qt::QueuedConnection);
     std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
     return app.exec();
