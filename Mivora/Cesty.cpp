@@ -1,0 +1,37 @@
+#include "Cesty.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace Cesty {
+
+QString standardizovat(const QString &cesta)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(cesta) ? cesta : QDir::current().absoluteFilePath(cesta));
+}
+
+QString rozresitOdkazy(const QString &cesta)
+{
+    QString prefix = standardizovat(cesta);
+    QString zbytek;
+    while (true) {
+        const QString kanonicka = QFileInfo(prefix).canonicalFilePath();
+        if (!kanonicka.isEmpty())
+            return zbytek.isEmpty() ? kanonicka : QDir::cleanPath(kanonicka + QLatin1Char('/') + zbytek);
+        if (prefix == QLatin1String("/"))
+            return standardizovat(cesta);
+        const qsizetype lomitko = prefix.lastIndexOf(QLatin1Char('/'));
+        const QString jmeno = prefix.mid(lomitko + 1);
+        zbytek = zbytek.isEmpty() ? jmeno : jmeno + QLatin1Char('/') + zbytek;
+        prefix = lomitko <= 0 ? QStringLiteral("/") : prefix.left(lomitko);
+    }
+}
+
+bool leziV(const QString &cesta, const QString &slozka)
+{
+    if (slozka == QLatin1String("/"))
+        return cesta.startsWith(QLatin1Char('/'));
+    return cesta == slozka || cesta.startsWith(slozka + QLatin1Char('/'));
+}
+
+} // namespace Cesty

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Path-string helpers shared by the allowed folders and the file bridge.
+namespace Cesty {
+
+// Absolute and lexically clean: no ".", "..", repeated or trailing "/".
+QString standardizovat(const QString &cesta);
+
+// standardizovat(), then every symbolic link in the longest existing prefix
+// resolved; a missing tail is appended as it stands.
+QString rozresitOdkazy(const QString &cesta);
+
+// Whether `cesta` is `slozka` itself or lies below it (both already
+// standardised and resolved). The root folder contains every absolute path.
+bool leziV(const QString &cesta, const QString &slozka);
+
+} // namespace Cesty

@@ -1,0 +1,240 @@
+#include "Slozky.h"
+
+#include "Cesty.h"
+#include "SettingsValues.h"
+#include "VyberSlozek.h"
+#include "Zalozka.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcSlozky, "mivora.slozky")
+
+namespace {
+
+const QString s_klicPovolene = QStringLiteral("slozky.povolene");
+const QString s_klicZalozky = QStringLiteral("slozky.bezpecnostniZalozky");
+
+const QSet<QString> &aliasyPlochy()
+{
+    static const QSet<QString> s_aliasy = {
+        QStringLiteral("desktop"),         QStringLiteral("plocha"),         QStringLiteral("na plose"),
+        QStringLiteral("pracovni plocha"), QStringLiteral("desktop folder"),
+    };
+    return s_aliasy;
+}
+
+QString posledniSlozka(const QString &cesta)
+{
+    return cesta == QLatin1String("/") ? cesta : QFileInfo(cesta).fileName();
+}
+
+bool jeAdresar(const QString &cesta)
+{
+    const QFileInfo info(cesta);
+    return info.exists() && info.isDir();
+}
+
+} // namespace
+
+Slozky::Slozky(std::shared_ptr<QSettings> nastaveni, std::optional<QString> plocha, QObject *parent)
+    : QObject(parent)
+    , m_nastaveni(std::move(nastaveni))
+    , m_plocha(plocha.value_or(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)))
+{
+    obnovit();
+}
+
+Slozky::~Slozky() = default;
+
+QString Slozky::normalniForma(const QString &nazev)
+{
+    const QString rozlozeny = nazev.normalized(QString::NormalizationForm_KD);
+    QString bezDiakritiky;
+    bezDiakritiky.reserve(rozlozeny.size());
+    for (const QChar c : rozlozeny) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            bezDiakritiky.append(c);
+    }
+    return bezDiakritiky.toCaseFolded().trimmed().toLower();
+}
+
+void Slozky::obnovit()
+{
+    QStringList povolene;
+    const QByteArrayList bloby = SettingsValues::blobList(m_nastaveni->value(s_klicZalozky)).value_or(QByteArrayList());
+    for (const QByteArray &blob : bloby) {
+        const auto vyreseni = Zalozka::vyres(blob);
+        if (!vyreseni)
+            continue; // its folder may still come back by its stored path
+        const QString cesta = Cesty::standardizovat(vyreseni->cesta);
+        if (!jeAdresar(cesta))
+            continue;
+        if (!povolene.contains(cesta))
+            povolene.append(cesta);
+        m_aktivniPristupy.insert(cesta, cesta);
+        QByteArray ponechana = blob;
+        if (vyreseni->zastarala) {
+            if (const auto nova = Zalozka::vytvor(cesta))
+                ponechana = *nova;
+        }
+        m_zalozky.insert(cesta, ponechana);
+    }
+    QSet<QString> obnovit;
+    for (const QString &ulozena : SettingsValues::textList(m_nastaveni->value(s_klicPovolene))) {
+        if (ulozena.isEmpty())
+            continue;
+        const QString cesta = Cesty::standardizovat(ulozena);
+        if (jeAdresar(cesta) && !povolene.contains(cesta)) {
+            povolene.append(cesta);
+            obnovit.insert(cesta);
+        }
+    }
+    nastavPovolene(povolene);
+    nastavVyzadujiObnoveni(obnovit);
+    ulozit();
+}
+
+QStringList Slozky::nazvy() const
+{
+    QStringList jmena;
+    for (const QString &slozka : m_povolene)
+        jmena.append(posledniSlozka(slozka));
+    return jmena;
+}
+
+std::optional<QString> Slozky::najitSlozku(const std::optional<QString> &nazev) const
+{
+    // Blank means nothing but spaces and tabs.
+    bool prazdny = true;
+    if (nazev) {
+        for (const QChar c : *nazev) {
+            if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) {
+                prazdny = false;
+                break;
+            }
+        }
+    }
+    if (prazdny)
+        return m_povolene.size() == 1 ? std::optional<QString>(m_povolene.first()) : std::nullopt;
+    const QString hledany = normalniForma(*nazev);
+    for (const QString &slozka : m_povolene) {
+        if (normalniForma(posledniSlozka(slozka)) == hledany)
+            return slozka;
+        if (aliasyPlochy().contains(hledany) && jePlocha(slozka))
+            return slozka;
+    }
+    return std::nullopt;
+}
+
+bool Slozky::jePlocha(const QString &slozka) const
+{
+    const QString cesta = Cesty::rozresitOdkazy(slozka);
+    if (!m_plocha.isEmpty() && Cesty::rozresitOdkazy(m_plocha) == cesta)
+        return true;
+    return normalniForma(posledniSlozka(cesta)) == QLatin1String("desktop");
+}
+
+bool Slozky::obsahuje(const QString &cesta) const
+{
+    if (m_povolene.isEmpty())
+        return false;
+    const QString cil = Cesty::rozresitOdkazy(cesta);
+    for (const QString &slozka : m_povolene) {
+        if (Cesty::leziV(cil, Cesty::rozresitOdkazy(slozka)))
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<void> Slozky::vybrat()
+{
+    nastavChybu(std::nullopt);
+    if (!m_vyber)
+        co_return;
+    std::optional<QString> pocatek;
+    if (!m_vyzadujiObnoveni.isEmpty())
+        pocatek = *m_vyzadujiObnoveni.cbegin();
+    const auto vyber = m_vyber; // keeps the chooser alive while it is open
+    QPointer<Slozky> self(this);
+    const auto vybrane = co_await vyber->vyber(QStringLiteral("Povolit"),
+                                               QStringLiteral("Vyber složky, ve kterých smí Mivora pracovat."), pocatek);
+    if (!self || !vybrane)
+        co_return;
+    pridatVybrane(*vybrane);
+}
+
+void Slozky::pridatVybrane(const QStringList &slozky)
+{
+    QStringList povolene = m_povolene;
+    QSet<QString> obnovit = m_vyzadujiObnoveni;
+    for (const QString &vybrana : slozky) {
+        // Kept by its real location, so the stored path and the bookmark agree.
+        const QString cesta = Cesty::rozresitOdkazy(vybrana);
+        QString chyba;
+        const auto zalozka = Zalozka::vytvor(cesta, &chyba);
+        if (!zalozka) {
+            nastavChybu(QStringLiteral("Oprávnění ke složce ") + posledniSlozka(cesta)
+                        + QStringLiteral(" se nepodařilo uložit: ") + chyba);
+            continue;
+        }
+        if (!povolene.contains(cesta))
+            povolene.append(cesta);
+        m_zalozky.insert(cesta, *zalozka);
+        obnovit.remove(cesta);
+        m_aktivniPristupy.insert(cesta, cesta);
+    }
+    nastavPovolene(povolene);
+    nastavVyzadujiObnoveni(obnovit);
+    ulozit();
+}
+
+void Slozky::odebrat(const QString &slozka)
+{
+    const QString cesta = Cesty::standardizovat(slozka);
+    QStringList povolene = m_povolene;
+    povolene.removeAll(cesta);
+    QSet<QString> obnovit = m_vyzadujiObnoveni;
+    obnovit.remove(cesta);
+    m_zalozky.remove(cesta);
+    m_aktivniPristupy.remove(cesta);
+    nastavPovolene(povolene);
+    nastavVyzadujiObnoveni(obnovit);
+    ulozit();
+}
+
+void Slozky::ulozit()
+{
+    m_nastaveni->setValue(s_klicPovolene, m_povolene);
+    m_nastaveni->setValue(s_klicZalozky, SettingsValues::fromBlobList(m_zalozky.values()));
+    m_nastaveni->sync();
+    if (m_nastaveni->status() != QSettings::NoError)
+        qCWarning(lcSlozky) << "could not save the allowed folders to" << m_nastaveni->fileName();
+    if (priZmene)
+        priZmene();
+}
+
+void Slozky::nastavPovolene(QStringList povolene)
+{
+    if (povolene == m_povolene)
+        return;
+    m_povolene = std::move(povolene);
+    Q_EMIT povoleneChanged();
+}
+
+void Slozky::nastavVyzadujiObnoveni(QSet<QString> mnozina)
+{
+    if (mnozina == m_vyzadujiObnoveni)
+        return;
+    m_vyzadujiObnoveni = std::move(mnozina);
+    Q_EMIT vyzadujiObnoveniChanged();
+}
+
+void Slozky::nastavChybu(std::optional<QString> chyba)
+{
+    if (chyba == m_chybaOpravneni)
+        return;
+    m_chybaOpravneni = std::move(chyba);
+    Q_EMIT chybaOpravneniChanged();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The system's folder chooser, behind an interface: the window supplies the
+// real dialog, tests a scripted one.
+class VyberSlozek
+{
+public:
+    virtual ~VyberSlozek() = default;
+    // Lets the user choose one or more folders (no files). nullopt when the
+    // user cancels; otherwise the chosen folder paths in the chooser's order.
+    virtual QCoro::Task<std::optional<QStringList>> vyber(QString tlacitko, QString zprava,
+                                                          std::optional<QString> pocatecniSlozka) = 0;
+};
