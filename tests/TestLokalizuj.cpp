@@ -72,6 +72,7 @@ TEST_F(LokalizujTest, LanguageChangeShowsAtTheNextLookup)
 {
     nastav(true, QStringLiteral("en"));
     EXPECT_EQ(lokalizuj(QStringLiteral("Připraven"), *m_settings, {}), QStringLiteral("Ready"));
+    EXPECT_EQ(lokalizuj(QStringLiteral("Vypnuto"), *m_settings, {}), QStringLiteral("Off"));
     m_settings->setValue(QStringLiteral("app.language"), QStringLiteral("cs"));
     EXPECT_EQ(lokalizuj(QStringLiteral("Připraven"), *m_settings, {}), QStringLiteral("Připraven"));
 }

@@ -10,6 +10,10 @@
         <translation>Phone</translation>
     </message>
     <message>
+        <source>Vypnuto</source>
+        <translation>Off</translation>
+    </message>
+    <message>
         <source>Párování neplatí — %@</source>
         <translation>Pairing not valid — %@</translation>
     </message>
