@@ -84,6 +84,34 @@ QByteArray RelayLink::zakoduj(const RelayMessage &zprava)
     return QByteArray::fromStdString(encodeJson(zprava, DateCoding::wire));
 }
 
+QString RelayLink::redigovano(const RelayMessage &zprava)
+{
+    return std::visit(
+        [](const auto &pripad) -> QString {
+            using T = std::decay_t<decltype(pripad)>;
+            if constexpr (std::is_same_v<T, RelayMessage::Challenge>)
+                return QStringLiteral("challenge v%1").arg(QString::fromStdString(pripad.v.description()));
+            else if constexpr (std::is_same_v<T, RelayMessage::Authenticate>)
+                return QStringLiteral("authenticate pair=%1 device=%2")
+                    .arg(QString::fromStdString(pripad.pair.rawValue), QString::fromStdString(pripad.device.rawValue));
+            else if constexpr (std::is_same_v<T, RelayMessage::Authenticated>)
+                return QStringLiteral("authenticated peerOnline=%1").arg(pripad.peerOnline);
+            else if constexpr (std::is_same_v<T, RelayMessage::PeerOnline>)
+                return QStringLiteral("peerOnline %1").arg(pripad.online);
+            else if constexpr (std::is_same_v<T, RelayMessage::Forward>)
+                return QStringLiteral("envelope %1 from=%2 to=%3 request=%4 counter=%5 bytes=%6")
+                    .arg(QString::fromUtf8(rawText(pripad.envelope.kind).data(), qsizetype(rawText(pripad.envelope.kind).size())),
+                         QString::fromStdString(pripad.envelope.from.rawValue),
+                         QString::fromStdString(pripad.envelope.to.rawValue),
+                         QString::fromStdString(pripad.envelope.requestID))
+                    .arg(pripad.envelope.counter)
+                    .arg(pripad.envelope.ciphertext.size());
+            else
+                return QStringLiteral("failure %1").arg(QString::fromUtf8(rawText(pripad.code).data(), qsizetype(rawText(pripad.code).size())));
+        },
+        zprava.value);
+}
+
 RelayMessage RelayLink::dekoduj(const QByteArray &data)
 {
     return decodeJson<RelayMessage>(std::string_view(data.constData(), std::size_t(data.size())), DateCoding::wire);
@@ -128,8 +156,10 @@ void RelayLink::zverejni(RelayLinkUdalost udalost)
     if (m_udalosti.push(std::move(udalost)) == PushResult::Overflow) {
         // Nobody drains the events fast enough: drop the connection so the
         // relay stops feeding us, rather than growing memory.
-        qCWarning(lcRelay) << "relay link events overflow; dropping the connection";
-        prerusSpojeni(QStringLiteral("Události spojení se nestíhají zpracovávat."));
+        if (m_socket && m_socket->jeOtevreny()) {
+            qCWarning(lcRelay) << "relay link events overflow; dropping the connection";
+            prerusSpojeni(QStringLiteral("Události spojení se nestíhají zpracovávat."));
+        }
     }
 }
 
@@ -245,6 +275,7 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
         const RelayMessage zprava = co_await prijmi(socket, zruseni);
         if (!self)
             throw Zastaveno{};
+        qCDebug(lcRelay) << "frame:" << redigovano(zprava);
         if (const auto *online = std::get_if<RelayMessage::PeerOnline>(&zprava.value)) {
             zverejni({RelayLinkUdalost::Protejsek{online->online}});
         } else if (const auto *obalka = std::get_if<RelayMessage::Forward>(&zprava.value)) {

@@ -55,6 +55,9 @@ public:
 
     /// The JSON text of a frame as the link writes it (wire coding, compact).
     [[nodiscard]] static QByteArray zakoduj(const lintrel::RelayMessage &zprava);
+    /// A frame for the log: its kind and ids only, never keys, signatures,
+    /// nonces, failure details or envelope bytes.
+    [[nodiscard]] static QString redigovano(const lintrel::RelayMessage &zprava);
     /// Reads a frame; throws CodingError or LintrelError.
     [[nodiscard]] static lintrel::RelayMessage dekoduj(const QByteArray &data);
 

@@ -145,7 +145,8 @@ void SecureLink::zverejni(SecureLinkUdalost udalost)
     if (m_udalosti.push(std::move(udalost)) == PushResult::Overflow) {
         // The application does not keep up: stop the relay from feeding us
         // more instead of growing memory.
-        qCWarning(lcRelay) << "secure link events overflow; dropping the relay connection";
+        if (m_spojeni->jePrihlaseno())
+            qCWarning(lcRelay) << "secure link events overflow; dropping the relay connection";
         m_spojeni->prerusSpojeni(QStringLiteral("Zprávy od protějšku se nestíhají zpracovávat."));
     }
 }

@@ -67,6 +67,25 @@ TEST(RelayLinkAdresa, SocketAddressFollowsTheRelayAddress)
             << pripad.relay;
 }
 
+TEST(RelayLinkLog, FramesAreLoggedWithoutKeysSignaturesOrBytes)
+{
+    const DeviceIdentity kdo;
+    const Bytes podpis(64, 0x42);
+    const RelayMessage prihlaseni{RelayMessage::Authenticate{PairID{"P1"}, kdo.deviceID(),
+                                                             SigningPublicKey(kdo.podpisovyVerejny()), podpis}};
+    const QString text = RelayLink::redigovano(prihlaseni);
+    EXPECT_TRUE(text.contains(QString::fromStdString(kdo.deviceID().rawValue)));
+    EXPECT_FALSE(text.contains(QString::fromStdString(Base64::encode(kdo.podpisovyVerejny()))));
+    EXPECT_FALSE(text.contains(QString::fromStdString(Base64::encode(podpis))));
+
+    const RelayMessage vyzva{RelayMessage::Challenge{Bytes(32, 0x43), ProtocolVersion::aktualni}};
+    EXPECT_FALSE(RelayLink::redigovano(vyzva).contains(QString::fromStdString(Base64::encode(Bytes(32, 0x43)))));
+
+    Envelope obalka = Envelope::vymenaKlicu(PairID{"P1"}, kdo.deviceID(), DeviceID{"B"}, "session", Bytes(48, 0x44));
+    EXPECT_FALSE(RelayLink::redigovano(RelayMessage{RelayMessage::Forward{obalka}})
+                     .contains(QString::fromStdString(Base64::encode(obalka.ciphertext))));
+}
+
 TEST_F(RelayLinkTest, LogsInWithTheExactAuthenticateFrame)
 {
     const Bytes nonce(32, 0x5a);
