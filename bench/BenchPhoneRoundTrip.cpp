@@ -5,7 +5,9 @@
 // a 2 MB payload to the socket.
 #include "EventRecorder.h"
 #include "JsonCoding.h"
+#include "OneShot.h"
 #include "RelayFixtures.h"
+#include "RelayLink.h"
 #include "RelaySocket.h"
 #include "SecureLink.h"
 #include "SimulatedPhone.h"
@@ -105,6 +107,64 @@ void BM_RoundTrip1KiB(benchmark::State &state)
     state.counters["ratio"] = us(surove) > 0 ? us(zabezpecene) / us(surove) : 0;
 }
 
+// The same road one layer down, without sealing or payload coding: an
+// envelope of 1 KiB from one relay link to the other and back. It shows how
+// much of the secure round trip is the relay road itself (two relay hops
+// against the echo's one).
+void BM_RelayLinkRoundTrip1KiB(benchmark::State &state)
+{
+    TestRelay relay;
+    relay.listen();
+    DeviceIdentity mac;
+    DeviceIdentity phone;
+    const PairID pair = RelayFixtures::sparuj(relay, mac, phone);
+    RelayLink macLink(relay.address(), mac, pair, RelayFixtures::rychle());
+    RelayLink phoneLink(relay.address(), phone, pair, RelayFixtures::rychle());
+    // The Mac's side answers every envelope with one of its own; the phone's
+    // side wakes the waiting iteration.
+    [](RelayLink *link, PairID pair, DeviceID od, DeviceID k) -> QCoro::Task<> {
+        QPointer<RelayLink> guard(link);
+        while (guard) {
+            auto udalost = co_await link->udalosti().next();
+            if (!guard || !udalost)
+                co_return;
+            if (auto *obalka = std::get_if<RelayLinkUdalost::Obalka>(&udalost->hodnota))
+                link->posli(Envelope::vymenaKlicu(pair, od, k, "bench", obalka->obalka.ciphertext));
+        }
+    }(&macLink, pair, mac.deviceID(), phone.deviceID());
+    auto cekajici = std::make_shared<std::optional<OneShot<int>>>();
+    [](RelayLink *link, std::shared_ptr<std::optional<OneShot<int>>> cekajici) -> QCoro::Task<> {
+        QPointer<RelayLink> guard(link);
+        while (guard) {
+            auto udalost = co_await link->udalosti().next();
+            if (!guard || !udalost)
+                co_return;
+            if (std::holds_alternative<RelayLinkUdalost::Obalka>(udalost->hodnota) && *cekajici)
+                (*cekajici)->resolve(1);
+        }
+    }(&phoneLink, cekajici);
+    macLink.spust();
+    phoneLink.spust();
+    if (!waitUntil([&] { return macLink.jePrihlaseno() && phoneLink.jePrihlaseno(); }, 5s)) {
+        state.SkipWithError("the relay links did not log in");
+        return;
+    }
+    const Envelope obalka = Envelope::vymenaKlicu(pair, phone.deviceID(), mac.deviceID(), "bench", Bytes(1024, 0x61));
+    for (auto _ : state) {
+        OneShot<int> prislo;
+        *cekajici = prislo;
+        phoneLink.posli(obalka);
+        const auto odpoved = QCoro::waitFor([](OneShot<int> s) -> QCoro::Task<std::optional<int>> {
+            co_return co_await s.wait(std::chrono::milliseconds(5000));
+        }(prislo));
+        if (!odpoved) {
+            state.SkipWithError("no envelope came back");
+            break;
+        }
+    }
+    cekajici->reset();
+}
+
 void BM_SealAndSend2MB(benchmark::State &state)
 {
     Cesta cesta;
@@ -127,6 +187,7 @@ void BM_SealAndSend2MB(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_RoundTrip1KiB)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_RelayLinkRoundTrip1KiB)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_SealAndSend2MB)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)

@@ -80,6 +80,8 @@ nlohmann::json parseBody(const QByteArray &body)
 void TestRelay::acceptTcp()
 {
     while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
+        // Frames are small and interactive: no waiting for a full segment.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { routeTcp(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
