@@ -1,0 +1,106 @@
+#include "SouborovyPristup.h"
+
+#include <QByteArrayList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace SouborovyPristup {
+
+Fd &Fd::operator=(Fd &&jiny) noexcept
+{
+    if (this != &jiny) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = jiny.uvolnit();
+    }
+    return *this;
+}
+
+Fd::~Fd()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int Fd::uvolnit()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+Fd otevritSlozku(const QByteArray &cesta)
+{
+    return Fd(::open(cesta.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+namespace {
+
+Fd pruchod(int slozka, const QByteArray &relativni, int flags, mode_t mode)
+{
+    const QList<QByteArray> casti = relativni.split('/');
+    Fd aktualni(::fcntl(slozka, F_DUPFD_CLOEXEC, 0));
+    for (qsizetype i = 0; i < casti.size(); ++i) {
+        const QByteArray &cast = casti.at(i);
+        if (cast.isEmpty() || cast == "." || cast == "..") {
+            errno = EXDEV;
+            return Fd();
+        }
+        const bool posledni = i == casti.size() - 1;
+        const int f = posledni ? (flags | O_NOFOLLOW | O_CLOEXEC) : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        Fd dalsi(::openat(aktualni.get(), cast.constData(), f, mode));
+        if (!dalsi.platny()) {
+            // O_PATH|O_NOFOLLOW on a link opens the link itself: report it as a link.
+            return Fd();
+        }
+        aktualni = std::move(dalsi);
+    }
+    return aktualni;
+}
+
+} // namespace
+
+Fd otevritPod(int slozka, const QByteArray &relativni, int flags, mode_t mode, Rezim rezim)
+{
+    if (relativni.isEmpty() || relativni.startsWith('/')) {
+        errno = EXDEV;
+        return Fd();
+    }
+    if (rezim == Rezim::Automaticky) {
+        open_how how{};
+        how.flags = static_cast<quint64>(flags | O_NOFOLLOW | O_CLOEXEC);
+        how.mode = (flags & O_CREAT) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd = ::syscall(SYS_openat2, slozka, relativni.constData(), &how, sizeof how);
+        if (fd >= 0 || errno != ENOSYS)
+            return Fd(static_cast<int>(fd));
+    }
+    return pruchod(slozka, relativni, flags, mode);
+}
+
+Fd vytvoritSlozky(int slozka, const QByteArray &relativni)
+{
+    Fd aktualni(::fcntl(slozka, F_DUPFD_CLOEXEC, 0));
+    for (const QByteArray &cast : relativni.split('/')) {
+        if (cast.isEmpty())
+            continue;
+        if (cast == "." || cast == "..") {
+            errno = EXDEV;
+            return Fd();
+        }
+        if (::mkdirat(aktualni.get(), cast.constData(), 0777) != 0 && errno != EEXIST)
+            return Fd();
+        Fd dalsi(::openat(aktualni.get(), cast.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dalsi.platny())
+            return Fd();
+        aktualni = std::move(dalsi);
+    }
+    return aktualni;
+}
+
+} // namespace SouborovyPristup

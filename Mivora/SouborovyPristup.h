@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <sys/types.h>
+
+// File operations relative to an open descriptor of an allowed folder, so
+// that what was checked is what is used: no symbolic link and no ".." can
+// lead the operation out of the folder between the check and the use.
+namespace SouborovyPristup {
+
+enum class Rezim {
+    Automaticky, // openat2 with RESOLVE_BENEATH where the kernel has it
+    Pruchod,     // component by component with O_NOFOLLOW
+};
+
+// A descriptor that closes itself.
+class Fd
+{
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd &&jiny) noexcept : m_fd(jiny.uvolnit()) {}
+    Fd &operator=(Fd &&jiny) noexcept;
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd();
+    int get() const { return m_fd; }
+    bool platny() const { return m_fd >= 0; }
+    int uvolnit();
+
+private:
+    int m_fd = -1;
+};
+
+// The folder itself (O_PATH). errno is set on failure.
+Fd otevritSlozku(const QByteArray &cesta);
+
+// Opens `relativni` (no leading "/", no "." or "..") below `slozka`,
+// refusing every symbolic link on the way and at the end (ELOOP) and any
+// escape (EXDEV). errno is set on failure.
+Fd otevritPod(int slozka, const QByteArray &relativni, int flags, mode_t mode = 0,
+              Rezim rezim = Rezim::Automaticky);
+
+// Creates the missing folders of `relativni` below `slozka`, without
+// following links, and returns the innermost one.
+Fd vytvoritSlozky(int slozka, const QByteArray &relativni);
+
+} // namespace SouborovyPristup

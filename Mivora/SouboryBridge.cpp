@@ -1,0 +1,294 @@
+#include "SouboryBridge.h"
+
+#include "Cesty.h"
+#include "Slozky.h"
+#include "SouborovyPristup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using SouborovyPristup::Fd;
+
+namespace {
+
+QString posledni(const QString &cesta)
+{
+    return QFileInfo(cesta).fileName();
+}
+
+QString systemovaChyba(int cislo)
+{
+    return QString::fromLocal8Bit(std::strerror(cislo));
+}
+
+// The allowed folder (resolved) that holds the resolved path, and the path
+// relative to it.
+struct Umisteni {
+    QString slozka;
+    QByteArray relativni;
+};
+
+std::optional<Umisteni> umisteni(const QString &cesta, const Slozky &slozky)
+{
+    for (const QString &povolena : slozky.povolene()) {
+        const QString slozka = Cesty::rozresitOdkazy(povolena);
+        if (!Cesty::leziV(cesta, slozka))
+            continue;
+        const qsizetype delka = slozka == QLatin1String("/") ? 1 : slozka.size() + 1;
+        return Umisteni{slozka, QFile::encodeName(cesta.mid(delka))};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+SouboryBridge::Chyba::Chyba(Druh druh, QString text, int limitKB)
+    : m_druh(druh)
+    , m_text(std::move(text))
+    , m_limitKB(limitKB)
+{
+    m_utf8 = popis().toUtf8();
+}
+
+QString SouboryBridge::Chyba::popis() const
+{
+    switch (m_druh) {
+    case Druh::mimoPovolene:
+        return QStringLiteral("Cesta ") + m_text + QStringLiteral(" leží mimo povolené složky. Nesahám na ni.");
+    case Druh::zakazanaCesta:
+        return QStringLiteral("Na ") + m_text + QStringLiteral(" nesahám za žádných okolností — jsou to přihlašovací údaje.");
+    case Druh::neniSoubor:
+        return m_text + QStringLiteral(" není soubor.");
+    case Druh::prilisVelky:
+        return QStringLiteral("Soubor ") + m_text + QStringLiteral(" má přes ") + QString::number(m_limitKB)
+            + QStringLiteral(" kB. Na čtení hlasem je to moc; řekni, co v něm hledat.");
+    case Druh::uzExistuje:
+        return QStringLiteral("Soubor ") + m_text + QStringLiteral(" už existuje. Přepsání musíš potvrdit — to zatím neumím.");
+    case Druh::selhalo:
+        return m_text;
+    }
+    return m_text;
+}
+
+const QStringList &SouboryBridge::zakazaneCesty()
+{
+    static const QStringList s_fragmenty = {
+        QStringLiteral("/Library/Keychains"), QStringLiteral("/.ssh"), QStringLiteral("/.aws"),
+        QStringLiteral("/.gnupg"), QStringLiteral("/.config/gh"), QStringLiteral("/.docker/config.json"),
+        QStringLiteral("/.netrc"), QStringLiteral("/.npmrc"), QStringLiteral("/.pypirc"), QStringLiteral("/.kube"),
+        // The Linux homes of the same kinds of credentials, and our own settings.
+        QStringLiteral("/.local/share/keyrings"), QStringLiteral("/.password-store"),
+        QStringLiteral("/.git-credentials"), QStringLiteral("/.config/Mivora"),
+    };
+    return s_fragmenty;
+}
+
+QString SouboryBridge::vyresitCestu(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky)
+{
+    QString text = cesta.trimmed();
+    if (text.isEmpty())
+        throw Chyba::selhalo(QStringLiteral("Chybí cesta k souboru."));
+    if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
+        text = QDir::homePath() + text.mid(1);
+
+    QString kandidat;
+    if (QDir::isAbsolutePath(text)) {
+        kandidat = text;
+    } else {
+        QStringList casti = text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        std::optional<QString> zaklad;
+        if (!casti.isEmpty()) {
+            zaklad = slozky.najitSlozku(casti.first());
+            if (zaklad)
+                casti.removeFirst();
+        }
+        if (!zaklad)
+            zaklad = slozky.najitSlozku(slozka);
+        if (!zaklad) {
+            if (slozky.povolene().isEmpty())
+                throw Chyba::selhalo(QStringLiteral("Na Macu není povolená žádná složka."));
+            throw Chyba::selhalo(QStringLiteral("Urči povolenou složku. Povolené: ") + slozky.nazvy().join(QStringLiteral(", "))
+                                 + QLatin1Char('.'));
+        }
+        kandidat = *zaklad;
+        for (const QString &cast : casti)
+            kandidat += QLatin1Char('/') + cast;
+    }
+    const QString vysledek = Cesty::rozresitOdkazy(kandidat);
+    for (const QString &fragment : zakazaneCesty()) {
+        if (vysledek.contains(fragment))
+            throw Chyba::zakazanaCesta(fragment);
+    }
+    if (!slozky.obsahuje(vysledek))
+        throw Chyba::mimoPovolene(posledni(vysledek));
+    return vysledek;
+}
+
+QString SouboryBridge::precist(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky)
+{
+    const QString vyresena = vyresitCestu(cesta, slozka, slozky);
+    const QString nazev = posledni(vyresena);
+    const auto kde = umisteni(vyresena, slozky);
+    if (!kde || kde->relativni.isEmpty())
+        throw Chyba::neniSoubor(nazev);
+    const Fd koren = SouborovyPristup::otevritSlozku(QFile::encodeName(kde->slozka));
+    // Non-blocking, so a FIFO can never stall the main thread; only regular
+    // files are read, and never more than the limit plus one byte.
+    const Fd soubor = koren.platny()
+        ? SouborovyPristup::otevritPod(koren.get(), kde->relativni, O_RDONLY | O_NONBLOCK | O_NOCTTY)
+        : Fd();
+    if (!soubor.platny()) {
+        if (errno == ELOOP || errno == EXDEV)
+            throw Chyba::mimoPovolene(nazev);
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw Chyba::neniSoubor(nazev);
+        throw Chyba::selhalo(QStringLiteral("Soubor ") + nazev + QStringLiteral(" se nepodařilo přečíst."));
+    }
+    struct stat info {};
+    if (::fstat(soubor.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw Chyba::neniSoubor(nazev);
+    if (info.st_size > s_limitCteni)
+        throw Chyba::prilisVelky(nazev, static_cast<int>(s_limitCteni / 1024));
+    QByteArray data(s_limitCteni + 1, Qt::Uninitialized);
+    qint64 precteno = 0;
+    while (precteno < data.size()) {
+        const ssize_t n = ::read(soubor.get(), data.data() + precteno, static_cast<size_t>(data.size() - precteno));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Chyba::selhalo(QStringLiteral("Soubor ") + nazev + QStringLiteral(" se nepodařilo přečíst."));
+        if (n == 0)
+            break;
+        precteno += n;
+    }
+    if (precteno > s_limitCteni) // grew since fstat
+        throw Chyba::prilisVelky(nazev, static_cast<int>(s_limitCteni / 1024));
+    data.truncate(precteno);
+    return QString::fromUtf8(data);
+}
+
+QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, const std::optional<QString> &slozka,
+                                const Slozky &slozky)
+{
+    const QString vyresena = vyresitCestu(cesta, slozka, slozky);
+    const QString nazev = posledni(vyresena);
+    const auto kde = umisteni(vyresena, slozky);
+    if (!kde || kde->relativni.isEmpty())
+        throw Chyba::uzExistuje(nazev);
+    const Fd koren = SouborovyPristup::otevritSlozku(QFile::encodeName(kde->slozka));
+    const qsizetype lomitko = kde->relativni.lastIndexOf('/');
+    const QByteArray rodic = lomitko < 0 ? QByteArray() : kde->relativni.left(lomitko);
+    const QByteArray list = kde->relativni.mid(lomitko + 1);
+    auto selhani = [](int cislo) { return Chyba::selhalo(QStringLiteral("Zápis selhal: ") + systemovaChyba(cislo)); };
+    if (!koren.platny())
+        throw selhani(errno);
+    const Fd slozkaFd = SouborovyPristup::vytvoritSlozky(koren.get(), rodic);
+    if (!slozkaFd.platny())
+        throw errno == ENOTDIR || errno == ELOOP || errno == EXDEV ? Chyba::mimoPovolene(nazev) : selhani(errno);
+    // O_EXCL|O_NOFOLLOW: never replaces anything, not even a dangling link.
+    const Fd soubor = SouborovyPristup::otevritPod(slozkaFd.get(), list, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (!soubor.platny()) {
+        if (errno == EEXIST)
+            throw Chyba::uzExistuje(nazev);
+        if (errno == ELOOP || errno == EXDEV)
+            throw Chyba::mimoPovolene(nazev);
+        throw selhani(errno);
+    }
+    const QByteArray data = obsah.toUtf8();
+    qsizetype zapsano = 0;
+    while (zapsano < data.size()) {
+        const ssize_t n = ::write(soubor.get(), data.constData() + zapsano, static_cast<size_t>(data.size() - zapsano));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int cislo = n < 0 ? errno : EIO;
+            ::unlinkat(slozkaFd.get(), list.constData(), 0); // no half-written file stays behind
+            throw selhani(cislo);
+        }
+        zapsano += n;
+    }
+    return nazev;
+}
+
+namespace {
+
+bool obsahujeBezVelikosti(const char *jmeno, const QByteArray &dotazAscii, const QString &dotaz)
+{
+    if (dotaz.isEmpty())
+        return true;
+    bool ascii = !dotazAscii.isEmpty();
+    for (const char *c = jmeno; ascii && *c; ++c)
+        ascii = static_cast<unsigned char>(*c) < 0x80;
+    if (ascii) // fast path: byte-wise, ASCII case folding
+        return ::strcasestr(jmeno, dotazAscii.constData()) != nullptr;
+    return QFile::decodeName(jmeno).toLower().contains(dotaz);
+}
+
+void projit(int slozka, const QByteArray &prefix, const QByteArray &dotazAscii, const QString &dotaz, int limit,
+            QStringList &nalezene)
+{
+    const int fd = ::openat(slozka, prefix.isEmpty() ? "." : prefix.constData(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *adresar = ::fdopendir(fd);
+    if (!adresar) {
+        ::close(fd);
+        return;
+    }
+    while (nalezene.size() < limit) {
+        const dirent *polozka = ::readdir(adresar);
+        if (!polozka)
+            break;
+        if (polozka->d_name[0] == '.')
+            continue; // hidden entries, "." and ".."
+        const QByteArray relativni = prefix.isEmpty() ? QByteArray(polozka->d_name) : prefix + '/' + polozka->d_name;
+        unsigned char typ = polozka->d_type;
+        if (typ == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(slozka, relativni.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            typ = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_UNKNOWN;
+        }
+        if (typ == DT_DIR)
+            projit(slozka, relativni, dotazAscii, dotaz, limit, nalezene);
+        else if (typ == DT_REG && obsahujeBezVelikosti(polozka->d_name, dotazAscii, dotaz))
+            nalezene.append(QFile::decodeName(relativni));
+    }
+    ::closedir(adresar);
+}
+
+} // namespace
+
+QStringList SouboryBridge::hledat(const std::optional<QString> &vzor, const std::optional<QString> &slozka,
+                                  const Slozky &slozky, int limit)
+{
+    const auto nalezena = slozky.najitSlozku(slozka);
+    if (!nalezena) {
+        if (slozky.povolene().isEmpty())
+            throw Chyba::selhalo(QStringLiteral("Na Macu není povolená žádná složka."));
+        throw Chyba::selhalo(QStringLiteral("Neurčil jsi složku. Povolené: ") + slozky.nazvy().join(QStringLiteral(", "))
+                             + QLatin1Char('.'));
+    }
+    QStringList nalezene;
+    if (limit <= 0)
+        return nalezene;
+    const QString dotaz = vzor.value_or(QString()).toLower();
+    bool ascii = true;
+    for (const QChar c : dotaz)
+        ascii = ascii && c.unicode() < 0x80;
+    const QByteArray dotazAscii = ascii ? dotaz.toLatin1() : QByteArray();
+    const Fd koren(::open(QFile::encodeName(*nalezena).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (koren.platny())
+        projit(koren.get(), QByteArray(), dotazAscii, dotaz, limit, nalezene);
+    return nalezene;
+}

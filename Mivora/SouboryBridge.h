@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <optional>
+
+class Slozky;
+
+/// The phone's guarded access to files: one resolver for every path (credential
+/// deny list, then containment in the allowed folders), reading text files,
+/// creating new files without ever overwriting, and searching by name. File
+/// operations run relative to an open descriptor of the allowed folder, so
+/// nothing can lead them out of it between the check and the use.
+class SouboryBridge
+{
+public:
+    class Chyba : public std::exception
+    {
+    public:
+        enum class Druh { mimoPovolene, zakazanaCesta, neniSoubor, prilisVelky, uzExistuje, selhalo };
+
+        Chyba(Druh druh, QString text, int limitKB = 0);
+        Druh druh() const { return m_druh; }
+        QString text() const { return m_text; } // the case's payload
+        QString popis() const;                 // the complete Czech description
+        const char *what() const noexcept override { return m_utf8.constData(); }
+
+        static Chyba mimoPovolene(const QString &nazev) { return {Druh::mimoPovolene, nazev}; }
+        static Chyba zakazanaCesta(const QString &fragment) { return {Druh::zakazanaCesta, fragment}; }
+        static Chyba neniSoubor(const QString &nazev) { return {Druh::neniSoubor, nazev}; }
+        static Chyba prilisVelky(const QString &nazev, int kb) { return {Druh::prilisVelky, nazev, kb}; }
+        static Chyba uzExistuje(const QString &nazev) { return {Druh::uzExistuje, nazev}; }
+        static Chyba selhalo(const QString &zprava) { return {Druh::selhalo, zprava}; }
+
+    private:
+        Druh m_druh;
+        QString m_text;
+        int m_limitKB;
+        QByteArray m_utf8;
+    };
+
+    static constexpr qint64 s_limitCteni = 262144;
+
+    /// Credential stores, refused wherever they appear in a resolved path.
+    static const QStringList &zakazaneCesty();
+
+    static QString vyresitCestu(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky);
+    static QString precist(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky);
+    static QString vytvorit(const QString &cesta, const QString &obsah, const std::optional<QString> &slozka,
+                            const Slozky &slozky);
+    static QStringList hledat(const std::optional<QString> &vzor, const std::optional<QString> &slozka,
+                              const Slozky &slozky, int limit);
+};

@@ -1,0 +1,191 @@
+#include "Slozky.h"
+#include "SouborovyPristup.h"
+#include "SouboryBridge.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+using Druh = SouboryBridge::Chyba::Druh;
+
+class SouboryBridgeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = QFileInfo(m_dir.path()).canonicalFilePath();
+        m_allowed = m_root + "/allowed";
+        QDir(m_root).mkpath("allowed/sub");
+        QDir(m_root).mkpath("allowed/.hidden");
+        QDir(m_root).mkpath("allowed/.ssh");
+        QDir(m_root).mkpath("outside");
+        zapis("allowed/a.txt", "ahoj");
+        zapis("allowed/sub/B.txt", "béčko");
+        zapis("allowed/.hidden/x.txt", "x");
+        zapis("allowed/.ssh/id_ed25519", "key");
+        zapis("allowed/exact.bin", QByteArray(262144, 'e'));
+        zapis("allowed/big.bin", QByteArray(262145, 'b'));
+        zapis("allowed/invalid.txt", "a\xff" "b");
+        zapis("outside/secret.txt", "secret");
+        QFile::link(m_allowed + "/a.txt", m_allowed + "/link-in");
+        QFile::link(m_root + "/outside/secret.txt", m_allowed + "/link-out");
+        QFile::link(m_root + "/outside/created-through-link", m_allowed + "/link-nowhere");
+        QFile::link(m_root + "/outside", m_allowed + "/dir-out");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(m_allowed + "/fifo").constData(), 0600), 0);
+        m_slozky = std::make_unique<Slozky>(std::make_shared<QSettings>(m_root + "/s.ini", QSettings::IniFormat),
+                                            QString());
+        m_slozky->pridatVybrane({m_allowed});
+    }
+
+    void zapis(const QString &relativni, const QByteArray &data)
+    {
+        QFile file(m_root + "/" + relativni);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+
+    template<typename F>
+    std::optional<SouboryBridge::Chyba> chyba(F &&f)
+    {
+        try {
+            f();
+        } catch (const SouboryBridge::Chyba &e) {
+            return e;
+        }
+        return std::nullopt;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+    QString m_allowed;
+    std::unique_ptr<Slozky> m_slozky;
+};
+
+TEST_F(SouboryBridgeTest, ReadsInsideTheAllowedFolder)
+{
+    struct Case {
+        QString path;
+        std::optional<QString> folder;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"a.txt", std::nullopt, "ahoj"},
+        {"  allowed/sub/B.txt\n", QString("jina"), "béčko"},
+        {m_allowed + "/sub/B.txt", std::nullopt, "béčko"},
+        {"link-in", std::nullopt, "ahoj"},
+        {"invalid.txt", std::nullopt, "a\uFFFDb"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SouboryBridge::precist(c.path, c.folder, *m_slozky), c.expected) << c.path.toStdString();
+    EXPECT_EQ(SouboryBridge::precist("exact.bin", std::nullopt, *m_slozky).size(), 262144);
+}
+
+TEST_F(SouboryBridgeTest, RefusesWhatItMustNotRead)
+{
+    struct Case {
+        QString path;
+        Druh druh;
+        QString popis;
+    };
+    const QList<Case> cases = {
+        {"link-out", Druh::mimoPovolene, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
+        {"../outside/secret.txt", Druh::mimoPovolene, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
+        {"dir-out/secret.txt", Druh::mimoPovolene, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
+        {".ssh/id_ed25519", Druh::zakazanaCesta,
+         "Na /.ssh nesahám za žádných okolností — jsou to přihlašovací údaje."},
+        {"big.bin", Druh::prilisVelky, "Soubor big.bin má přes 256 kB. Na čtení hlasem je to moc; řekni, co v něm hledat."},
+        // Regression: a FIFO blocked the main thread.
+        {"fifo", Druh::neniSoubor, "fifo není soubor."},
+        {"sub", Druh::neniSoubor, "sub není soubor."},
+        {"missing.txt", Druh::neniSoubor, "missing.txt není soubor."},
+        {"link-nowhere", Druh::mimoPovolene, "Cesta link-nowhere leží mimo povolené složky. Nesahám na ni."},
+        {"   ", Druh::selhalo, "Chybí cesta k souboru."},
+    };
+    for (const Case &c : cases) {
+        const auto e = chyba([&] { SouboryBridge::precist(c.path, std::nullopt, *m_slozky); });
+        ASSERT_TRUE(e) << c.path.toStdString();
+        EXPECT_EQ(e->druh(), c.druh) << c.path.toStdString();
+        EXPECT_EQ(e->popis(), c.popis);
+    }
+}
+
+TEST_F(SouboryBridgeTest, NeedsAFolderForRelativePaths)
+{
+    m_slozky->pridatVybrane({m_root + "/outside"});
+    const auto e = chyba([&] { SouboryBridge::precist("a.txt", std::nullopt, *m_slozky); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->popis(), "Urči povolenou složku. Povolené: allowed, outside.");
+    const auto h = chyba([&] { SouboryBridge::hledat(std::nullopt, std::nullopt, *m_slozky, 50); });
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->popis(), "Neurčil jsi složku. Povolené: allowed, outside.");
+    m_slozky->odebrat(m_allowed);
+    m_slozky->odebrat(m_root + "/outside");
+    EXPECT_EQ(chyba([&] { SouboryBridge::precist("a.txt", std::nullopt, *m_slozky); })->popis(),
+              "Na Macu není povolená žádná složka.");
+}
+
+TEST_F(SouboryBridgeTest, CreatesNewFilesOnlyAndNeverThroughLinks)
+{
+    EXPECT_EQ(SouboryBridge::vytvorit("new/deep/n.txt", "obsah ž", std::nullopt, *m_slozky), "n.txt");
+    EXPECT_EQ(SouboryBridge::precist("new/deep/n.txt", std::nullopt, *m_slozky), "obsah ž");
+    EXPECT_EQ(SouboryBridge::vytvorit("empty.txt", "", std::nullopt, *m_slozky), "empty.txt");
+
+    struct Case {
+        QString path;
+        Druh druh;
+    };
+    const QList<Case> cases = {
+        {"a.txt", Druh::uzExistuje},
+        {"sub", Druh::uzExistuje},
+        // Regression: a dangling link let a new file appear outside the folder.
+        {"link-nowhere", Druh::uzExistuje},
+        {"dir-out/new.txt", Druh::mimoPovolene},
+        {"../outside/new.txt", Druh::mimoPovolene},
+    };
+    for (const Case &c : cases) {
+        const auto e = chyba([&] { SouboryBridge::vytvorit(c.path, "x", std::nullopt, *m_slozky); });
+        ASSERT_TRUE(e) << c.path.toStdString();
+        EXPECT_EQ(e->druh(), c.druh) << c.path.toStdString();
+    }
+    EXPECT_EQ(QDir(m_root + "/outside").entryList(QDir::Files), QStringList{"secret.txt"});
+    EXPECT_EQ(chyba([&] { SouboryBridge::vytvorit("a.txt", "x", std::nullopt, *m_slozky); })->popis(),
+              "Soubor a.txt už existuje. Přepsání musíš potvrdit — to zatím neumím.");
+}
+
+// A link that appears after the check must not be followed, in either mode.
+TEST_F(SouboryBridgeTest, DescriptorRelativeOpenRefusesLinks)
+{
+    const SouborovyPristup::Fd koren = SouborovyPristup::otevritSlozku(QFile::encodeName(m_allowed));
+    ASSERT_TRUE(koren.platny());
+    for (auto rezim : {SouborovyPristup::Rezim::Automaticky, SouborovyPristup::Rezim::Pruchod}) {
+        EXPECT_TRUE(SouborovyPristup::otevritPod(koren.get(), "sub/B.txt", O_RDONLY, 0, rezim).platny());
+        EXPECT_FALSE(SouborovyPristup::otevritPod(koren.get(), "dir-out/secret.txt", O_RDONLY, 0, rezim).platny());
+        EXPECT_FALSE(SouborovyPristup::otevritPod(koren.get(), "link-out", O_RDONLY, 0, rezim).platny());
+        EXPECT_FALSE(SouborovyPristup::otevritPod(koren.get(), "../outside/secret.txt", O_RDONLY, 0, rezim).platny());
+        EXPECT_FALSE(
+            SouborovyPristup::otevritPod(koren.get(), "link-nowhere", O_WRONLY | O_CREAT | O_EXCL, 0600, rezim).platny());
+    }
+    EXPECT_FALSE(QFile::exists(m_root + "/outside/created-through-link"));
+}
+
+TEST_F(SouboryBridgeTest, SearchListsVisibleRegularFilesUpToTheLimit)
+{
+    QStringList vse = SouboryBridge::hledat(std::nullopt, std::nullopt, *m_slozky, 50);
+    vse.sort();
+    EXPECT_EQ(vse, QStringList({"a.txt", "big.bin", "exact.bin", "invalid.txt", "sub/B.txt"}));
+    EXPECT_EQ(SouboryBridge::hledat(QString("b.T"), QString("ALLOWED"), *m_slozky, 50), QStringList{"sub/B.txt"});
+    EXPECT_EQ(SouboryBridge::hledat(QString("nic"), std::nullopt, *m_slozky, 50), QStringList());
+    EXPECT_EQ(SouboryBridge::hledat(std::nullopt, std::nullopt, *m_slozky, 2).size(), 2);
+    EXPECT_TRUE(SouboryBridge::hledat(std::nullopt, std::nullopt, *m_slozky, 0).isEmpty());
+    zapis("allowed/sub/Čeština.md", "x");
+    EXPECT_EQ(SouboryBridge::hledat(QString("ČEŠ"), std::nullopt, *m_slozky, 50), QStringList{"sub/Čeština.md"});
+}
+
+} // namespace
