@@ -156,6 +156,31 @@ TEST_F(SecureLinkTest, HandshakeThenPayloadsBothWaysWithTheExactWireForm)
     EXPECT_EQ(sekundy(data.at("expiresAt")) - sekundy(data.at("createdAt")), 60);
 }
 
+TEST_F(SecureLinkTest, PayloadsReachTheWireInCounterOrder)
+{
+    spojObe();
+    // Sends started back to back, none awaited before the next: each seals
+    // and hands its frame over inside its call, so the phone (which drops a
+    // late lower counter as a replay) gets every one.
+    std::vector<QCoro::Task<>> odeslani;
+    for (int i = 0; i < 20; ++i)
+        odeslani.push_back(link->posli(vysledek("{}"), "p-" + std::to_string(i)));
+    for (int i = 0; i < 20; ++i) {
+        auto prijato = QCoro::waitFor(phone->next(5000ms));
+        ASSERT_TRUE(prijato) << i;
+        EXPECT_EQ(prijato->requestID, "p-" + std::to_string(i));
+    }
+    std::vector<std::uint64_t> citace;
+    for (const QByteArray &ramec : relay.framesFrom(mac.deviceID())) {
+        const auto obalka = nlohmann::json::parse(ramec.toStdString());
+        if (obalka.contains("envelope") && obalka["envelope"]["_0"]["kind"] == "data")
+            citace.push_back(obalka["envelope"]["_0"]["counter"].get<std::uint64_t>());
+    }
+    ASSERT_EQ(citace.size(), 20u);
+    for (std::size_t i = 0; i < citace.size(); ++i)
+        EXPECT_EQ(citace[i], i + 1);
+}
+
 TEST_F(SecureLinkTest, DuplicatedReorderedTamperedAndReplayedEnvelopesAreRefused)
 {
     std::vector<QByteArray> zadrzene;
