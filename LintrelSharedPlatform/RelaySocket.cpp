@@ -2,6 +2,7 @@
 
 #include "OneShot.h"
 
+#include <QAbstractSocket>
 #include <QWebSocket>
 
 #include <qcoro/qcorowebsocket.h>
@@ -28,6 +29,7 @@ RelaySocket::RelaySocket(QWebSocket *accepted)
 {
     m_ws->setParent(nullptr);
     pripoj();
+    bezZdrzeni();
 }
 
 RelaySocket::~RelaySocket()
@@ -91,7 +93,18 @@ QCoro::Task<bool> RelaySocket::otevri(QUrl adresa, std::chrono::milliseconds lim
                                                                         : QStringLiteral("WebSocket se nepodařilo otevřít."));
         co_return false;
     }
+    bezZdrzeni();
     co_return true;
+}
+
+void RelaySocket::bezZdrzeni()
+{
+    // Frames are small and interactive (an introduction right before a
+    // payload, a reply right after a call): send each at once instead of
+    // waiting for the previous one's acknowledgement. QWebSocket does not
+    // expose its transport, which it owns as a child.
+    if (auto *transport = m_ws ? m_ws->findChild<QAbstractSocket *>() : nullptr)
+        transport->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
 bool RelaySocket::posliText(const QByteArray &utf8)

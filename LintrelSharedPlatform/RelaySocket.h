@@ -87,6 +87,7 @@ Q_SIGNALS:
 
 private:
     void pripoj();
+    void bezZdrzeni();
     void prijmiRamec(QByteArray data, bool binarni);
     void skonci(const QString &duvod);
 
