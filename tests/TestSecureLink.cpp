@@ -274,6 +274,24 @@ TEST_F(SecureLinkTest, ReplayedOrForeignIntroductionIsIgnored)
     EXPECT_EQ(dalsi->requestID, id);
 }
 
+TEST_F(SecureLinkTest, StaleIntroductionIsIgnored)
+{
+    // The Mac's clock runs two minutes ahead: the phone's introduction is
+    // past its window when it arrives and must not make a channel.
+    nastaveni.hodiny = [] { return Date::now() + 120.0; };
+    udalosti.reset();
+    link = std::make_unique<SecureLink>(mac, RelayFixtures::protejsek(relay, pair, phone->identity(), DeviceRole::phone),
+                                        DeviceRole::mac, nastaveni);
+    udalosti = std::make_unique<EventRecorder<S>>(link->udalosti());
+    link->spust();
+    ASSERT_TRUE(udalosti->nextMatching([](const S &u) { return jeStav(u, MacAvailability::Offline{}); }));
+    phone->connectSession();
+    ASSERT_TRUE(waitUntil([&] { return relay.framesFrom(phone->deviceID()).size() >= 2; }, 2000ms));
+    for (const auto &u : udalosti->drainFor(150ms))
+        EXPECT_FALSE(je<S::Pripraveno>(u));
+    EXPECT_FALSE(link->jeZabezpeceno());
+}
+
 TEST_F(SecureLinkTest, RecoversAtOnceAfterARelayFailureThenOnTheBackOff)
 {
     spojObe();
