@@ -1,0 +1,69 @@
+#pragma once
+
+#ifndef Q_MOC_RUN // moc cannot parse the C++20 library headers these pull in
+#include <ApprovalRequest.h>
+#include <OneShot.h>
+#endif
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+/// The one action that waits for the user's approval. A caller asks and is
+/// suspended until the user decides in the window or on the phone, the app
+/// refuses it (sleep, link loss) or it expires; a second caller is refused at
+/// once. The waiting caller is resumed exactly once, through a posted event.
+/// Main thread only.
+class Schvalovani : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool ceka READ ceka NOTIFY zadostChanged)
+    Q_PROPERTY(QString nadpis READ nadpis NOTIFY zadostChanged)
+    Q_PROPERTY(QString detail READ detail NOTIFY zadostChanged)
+    Q_PROPERTY(QString nastroj READ nastroj NOTIFY zadostChanged)
+public:
+    struct Cekajici {
+        lintrel::ApprovalRequest zadost;
+        OneShot<bool> pokracovani;
+    };
+
+    static constexpr std::chrono::milliseconds s_vychoziExpirace{120'000};
+
+    explicit Schvalovani(std::chrono::milliseconds expirace = s_vychoziExpirace, QObject *parent = nullptr);
+    ~Schvalovani() override;
+
+    const std::optional<lintrel::ApprovalRequest> &zadost() const { return m_zadost; }
+    const std::optional<Cekajici> &cekajici() const { return m_cekajici; }
+    bool ceka() const { return m_zadost.has_value(); }
+    QString nadpis() const;
+    QString detail() const;
+    QString nastroj() const;
+
+    /// True when approved; false when refused, expired, pre-empted, or when
+    /// another request is already waiting. Never fails.
+    QCoro::Task<bool> pozadat(QString nastroj, QString nadpis, QString nahlas, QString detail);
+    /// The user's decision in the window or the menu.
+    Q_INVOKABLE void rozhodnout(bool schvaleno);
+    /// Resolves the pending request, whoever decided; nothing when none waits.
+    void dokoncit(bool schvaleno);
+
+    /// First 8 bytes of SHA-256 of the UTF-8 text, as 16 lower-case hex digits.
+    static QString otisk(const QString &text);
+
+    /// Forwards a new request to the phone; installed by the app core.
+    std::function<void(const lintrel::ApprovalRequest &)> poslatNaTelefon;
+
+Q_SIGNALS:
+    void zadostChanged();
+
+private:
+    void nastavZadost(std::optional<lintrel::ApprovalRequest> zadost);
+
+    std::chrono::milliseconds m_expirace;
+    std::optional<lintrel::ApprovalRequest> m_zadost;
+    std::optional<Cekajici> m_cekajici;
+};
