@@ -147,6 +147,15 @@ std::optional<DeviceID> TestRelay::otherMember(const PairID &pair, const DeviceI
     return std::nullopt;
 }
 
+void TestRelay::record(const DeviceID &device, const QByteArray &frame)
+{
+    // The newest frames only, so a relay left running does not grow without end.
+    auto &frames = m_frames[device];
+    if (frames.size() >= s_keptFrames)
+        frames.erase(frames.begin());
+    frames.push_back(frame);
+}
+
 void TestRelay::send(const DeviceID &device, const QByteArray &frame)
 {
     if (auto *session = sessionOf(device))
@@ -245,7 +254,7 @@ QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
         refuse(RelayFailure::notAuthenticated, "Nejdřív se přihlas.");
         co_return;
     }
-    m_frames[login->device].push_back(answer->data);
+    record(login->device, answer->data);
     if (!m_loginAnswers.empty()) {
         socket->posliText(m_loginAnswers.front());
         m_loginAnswers.pop_front();
@@ -282,7 +291,7 @@ QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
             co_return;
         if (!frame)
             break;
-        m_frames[session->device].push_back(frame->data);
+        record(session->device, frame->data);
         Q_EMIT frameReceived(QString::fromStdString(session->device.rawValue));
         try {
             const RelayMessage message = RelayLink::dekoduj(frame->data);

@@ -49,6 +49,8 @@ public:
     /// hands it to deliver() later.
     using EnvelopeHook = std::function<std::vector<QByteArray>(const lintrel::Envelope &, const QByteArray &frame)>;
 
+    static constexpr std::size_t s_keptFrames = 1000;
+
     explicit TestRelay(QObject *parent = nullptr);
     ~TestRelay() override;
 
@@ -85,7 +87,7 @@ public:
     [[nodiscard]] bool isOnline(const lintrel::DeviceID &device) const;
     [[nodiscard]] int acceptedLogins(const lintrel::DeviceID &device) const;
     [[nodiscard]] int socketCount() const { return m_socketCount; }
-    /// Every text frame a device sent, raw, in order.
+    /// The text frames a device sent (the newest s_keptFrames), raw, in order.
     [[nodiscard]] std::vector<QByteArray> framesFrom(const lintrel::DeviceID &device) const;
     [[nodiscard]] std::optional<lintrel::PairID> lastPair() const;
     [[nodiscard]] bool isRevoked(const lintrel::PairID &pair, const lintrel::DeviceID &device) const;
@@ -137,6 +139,7 @@ private:
                                                     const lintrel::Bytes &nonce) const;
     void forward(const Session &from, const QByteArray &frame, const lintrel::Envelope &envelope);
     void send(const lintrel::DeviceID &device, const QByteArray &frame);
+    void record(const lintrel::DeviceID &device, const QByteArray &frame);
     Session *sessionOf(const lintrel::DeviceID &device);
     const Session *sessionOf(const lintrel::DeviceID &device) const;
     std::optional<lintrel::DeviceID> otherMember(const lintrel::PairID &pair, const lintrel::DeviceID &device) const;
