@@ -57,6 +57,9 @@
 //
 // * QCoro::waitFor (tests only) never returns when the awaited task throws;
 //   catch inside a wrapping coroutine and rethrow after the wait.
+//
+// * moc cannot parse concepts: a header with Q_OBJECT that includes these
+//   helpers or the QCoro headers wraps those includes in #ifndef Q_MOC_RUN.
 
 #include "CancelFlag.h"
 #include "Delay.h"
