@@ -6,8 +6,10 @@
 
 namespace lintrel {
 
+// Braces, not parentheses: only a braced list fixes the order in which the
+// arguments are evaluated, and the signing key is made first.
 DeviceIdentity::DeviceIdentity()
-    : DeviceIdentity(SigningPrivateKey::generate(), AgreementPrivateKey::generate())
+    : DeviceIdentity{SigningPrivateKey::generate(), AgreementPrivateKey::generate()}
 {
 }
 
