@@ -90,12 +90,11 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
             selhalo = true;
     });
 
-    quint64 beh = 0;
     {
         QMutexLocker lock(&m_zamek);
         m_pid = 0;
         m_zrusenoUzivatelem = false;
-        beh = ++m_beh;
+        ++m_beh;
     }
     p->start(QIODevice::ReadOnly);
     while (!spusteno && !selhalo && p->state() != QProcess::NotRunning)
