@@ -1,4 +1,9 @@
 // Entry point of the Mivora desktop companion.
+#include "Companion.h"
+#include "KeychainStore.h"
+#include "ParovaniZKonzole.h"
+
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QSocketNotifier>
@@ -49,5 +54,28 @@ int main(int argc, char **argv)
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     installTerminationHandlers(app);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Mivora, the desktop companion of the Mivora phone assistant."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption relayOption(QStringLiteral("relay"), QStringLiteral("Use this relay address from now on."),
+                                         QStringLiteral("url"));
+    const QCommandLineOption pairOption(QStringLiteral("pair"),
+                                        QStringLiteral("Pair a phone from this terminal (QR text and code)."));
+    parser.addOption(relayOption);
+    parser.addOption(pairOption);
+    parser.process(app);
+
+    // The identity and the paired phone live under a keychain service of
+    // their own, apart from the app's other secrets.
+    Companion companion(std::make_unique<lintrel::KeychainStore>(QStringLiteral("app.mivora.desktop.identity")));
+    if (parser.isSet(relayOption))
+        companion.setRelayAdresa(parser.value(relayOption));
+    const bool parovat = parser.isSet(pairOption);
+    QCoro::connect(companion.spust(), &companion, [&companion, parovat] {
+        if (parovat)
+            QCoro::connect(parujZKonzole(companion), &companion, [] {});
+    });
     return app.exec();
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// Reading a tool call's arguments by kind. A missing key, null or a value of
+/// another kind counts as absent; texts come back exactly as sent.
+namespace ArgumentyNastroje {
+
+/// A JSON string.
+std::optional<std::string> text(const nlohmann::json &argumenty, const char *klic);
+/// A JSON number with an integral value within 64 bits (5 and 5.0 both count).
+std::optional<std::int64_t> cislo(const nlohmann::json &argumenty, const char *klic);
+/// A JSON true or false.
+std::optional<bool> pravdivost(const nlohmann::json &argumenty, const char *klic);
+/// A JSON array whose elements are all strings.
+std::optional<std::vector<std::string>> seznamTextu(const nlohmann::json &argumenty, const char *klic);
+
+} // namespace ArgumentyNastroje

@@ -1,0 +1,246 @@
+#include "Companion.h"
+
+#include "CompanionLog.h"
+#include "Lokalizuj.h"
+#include "PopisChyby.h"
+#include "MacIntegrationSettings.h"
+#include "PoznamkyStore.h"
+#include "Schvalovani.h"
+#include "Slozky.h"
+#include "SouhrnyStore.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QSysInfo>
+
+#include <qcoro/qcorotask.h>
+
+using namespace lintrel;
+
+const QString Companion::s_vychoziRelay = QStringLiteral("http://127.0.0.1:8787");
+
+namespace {
+
+const QString s_klicRelaye = QStringLiteral("relay.adresa");
+
+std::shared_ptr<QSettings> otevriNastaveni(const QString &soubor)
+{
+    if (soubor.isEmpty())
+        return std::make_shared<QSettings>();
+    return std::make_shared<QSettings>(soubor, QSettings::IniFormat);
+}
+
+// "1.2 (34)": the version and the build number, each "0" when missing.
+QString verze()
+{
+    QString kratka = QCoreApplication::applicationVersion();
+    const QVariant sestaveni = QCoreApplication::instance()
+        ? QCoreApplication::instance()->property("mivoraBuild")
+        : QVariant();
+    QString cislo = sestaveni.typeId() == QMetaType::QString ? sestaveni.toString() : QString();
+    if (kratka.isEmpty())
+        kratka = QStringLiteral("0");
+    if (cislo.isEmpty())
+        cislo = QStringLiteral("0");
+    return kratka + QStringLiteral(" (") + cislo + QStringLiteral(")");
+}
+
+AgentStatus zjistuji()
+{
+    return AgentStatus{false, std::nullopt, std::nullopt, std::string("Zjišťuji…")};
+}
+
+} // namespace
+
+Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostredi, QObject *parent)
+    : QObject(parent)
+    , m_prostredi(std::move(prostredi))
+    , m_settings(otevriNastaveni(m_prostredi.souborNastaveni))
+    , m_dostupnost(MacAvailability{MacAvailability::Nesparovano{}})
+    , m_parovani{StavParovani::Necinne{}}
+    , m_stavClauda(zjistuji())
+    , m_stavCodexu(zjistuji())
+    , m_uloziste(std::move(uloziste))
+{
+    const QString slozkaDat =
+        m_prostredi.slozkaDat.isEmpty() ? PoznamkyStore::vychoziSlozka() : m_prostredi.slozkaDat;
+    m_slozky = std::make_unique<Slozky>(m_settings);
+    m_schvalovani = std::make_unique<Schvalovani>();
+    m_bdelost = std::make_unique<Bdelost>(*m_settings, m_prostredi.bdelost);
+    m_poznamky = std::make_unique<PoznamkyStore>(slozkaDat);
+    m_souhrny = std::make_unique<SouhrnyStore>(slozkaDat);
+    m_integrations = std::make_unique<MacIntegrationSettings>(*m_settings);
+
+    m_verzeAplikace = verze();
+    m_jmenoZarizeni = QSysInfo::machineHostName();
+    if (m_jmenoZarizeni.isEmpty())
+        m_jmenoZarizeni = QStringLiteral("Mac");
+
+    // The initial value is read, never written back.
+    const QVariant ulozena = m_settings->value(s_klicRelaye);
+    m_relayAdresa = ulozena.typeId() == QMetaType::QString ? ulozena.toString() : s_vychoziRelay;
+
+    nainstalujZmenoveCallbacky();
+}
+
+Companion::~Companion()
+{
+    // Listeners and tasks still suspended must find the object gone, not a
+    // half-destroyed one: stop them before the members go.
+    if (m_posluchac)
+        odpoj();
+    ukonciParovaciSpojeni();
+}
+
+void Companion::setDostupnost(MacAvailability hodnota)
+{
+    if (m_dostupnost == hodnota)
+        return;
+    m_dostupnost = std::move(hodnota);
+    Q_EMIT dostupnostChanged();
+}
+
+void Companion::setParovani(StavParovani hodnota)
+{
+    if (m_parovani == hodnota)
+        return;
+    m_parovani = std::move(hodnota);
+    Q_EMIT parovaniChanged();
+}
+
+void Companion::setProtejsek(std::optional<PairedPeer> hodnota)
+{
+    if (m_protejsek == hodnota)
+        return;
+    m_protejsek = std::move(hodnota);
+    Q_EMIT protejsekChanged();
+}
+
+void Companion::setPotiz(QString text)
+{
+    if (m_potiz == text)
+        return;
+    m_potiz = std::move(text);
+    Q_EMIT potizChanged();
+}
+
+void Companion::setRelayAdresa(QString adresa)
+{
+    m_settings->setValue(s_klicRelaye, adresa);
+    if (m_relayAdresa == adresa)
+        return;
+    m_relayAdresa = std::move(adresa);
+    Q_EMIT relayAdresaChanged();
+}
+
+void Companion::setStavClauda(AgentStatus hodnota)
+{
+    if (m_stavClauda == hodnota)
+        return;
+    m_stavClauda = std::move(hodnota);
+    Q_EMIT stavClaudaChanged();
+}
+
+void Companion::setStavCodexu(AgentStatus hodnota)
+{
+    if (m_stavCodexu == hodnota)
+        return;
+    m_stavCodexu = std::move(hodnota);
+    Q_EMIT stavCodexuChanged();
+}
+
+void Companion::setPostaDostupna(bool hodnota)
+{
+    if (m_postaDostupna == hodnota)
+        return;
+    m_postaDostupna = hodnota;
+    Q_EMIT postaDostupnaChanged();
+}
+
+void Companion::setPostaPotiz(QString hodnota)
+{
+    if (m_postaPotiz == hodnota)
+        return;
+    m_postaPotiz = std::move(hodnota);
+    Q_EMIT postaPotizChanged();
+}
+
+// Starts a status report in a task of its own. Nothing is coalesced: every
+// trigger sends the snapshot of the moment its task runs.
+void Companion::spustStav()
+{
+    QCoro::connect(odesliStav(), this, [] {});
+}
+
+void Companion::nainstalujZmenoveCallbacky()
+{
+    QPointer<Companion> slaby(this);
+    m_integrations->setOnChange([slaby] {
+        if (slaby)
+            slaby->spustStav();
+    });
+}
+
+QCoro::Task<> Companion::spust()
+{
+    QPointer<Companion> self(this);
+
+    m_schvalovani->poslatNaTelefon = [self](const ApprovalRequest &zadost) {
+        if (!self || !self->m_spojeni)
+            return;
+        QCoro::connect(self->poslat(MacPayload{MacPayload::Approval{zadost}}, zadost.id), self.data(), [] {});
+    };
+    m_slozky->priZmene = [self] {
+        if (self)
+            self->spustStav();
+    };
+    m_poznamky->setPriZmene([self](MivoraNote poznamka) {
+        if (!self || !self->m_spojeni)
+            return;
+        const std::string id = "note:" + poznamka.id.text() + ":" + std::to_string(poznamka.revision);
+        QCoro::connect(self->poslat(MacPayload{MacPayload::NoteUpdate{std::move(poznamka)}}, id), self.data(),
+                       [] {});
+    });
+    m_bdelost->setNaUsnuti([self] {
+        if (self)
+            self->priUsnuti();
+    });
+    m_bdelost->setNaProbuzeni([self] {
+        if (self)
+            self->priProbuzeni();
+    });
+
+    try {
+        DeviceIdentity identita = co_await m_uloziste->identitaNeboNova();
+        if (!self)
+            co_return;
+        m_identita = std::move(identita);
+        std::optional<PairedPeer> protejsek = co_await m_uloziste->nactiProtejsek();
+        if (!self)
+            co_return;
+        setProtejsek(std::move(protejsek));
+    } catch (const std::exception &chyba) {
+        if (!self)
+            co_return;
+        const QString text = popisChyby(chyba);
+        qCWarning(lcCompanion) << "identity or paired phone could not be loaded";
+        setDostupnost(MacAvailability{MacAvailability::NeplatneParovani{text.toStdString()}});
+        setPotiz(text);
+        co_return;
+    }
+
+    if (m_protejsek)
+        pripoj();
+    else
+        setDostupnost(MacAvailability{MacAvailability::Nesparovano{}});
+
+    QCoro::connect(obnovProstredi(), this, [] {});
+}
+
+// What exists of the environment so far: the agent detection and the Apple
+// Mail accounts come with their own services; until then the refresh only
+// reports the status.
+QCoro::Task<> Companion::obnovProstredi()
+{
+    co_await odesliStav();
+}

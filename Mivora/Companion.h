@@ -1,0 +1,319 @@
+#pragma once
+
+#include "AgentStatus.h"
+#include "CancelFlag.h"
+#include "Date.h"
+#include "DeviceIdentity.h"
+#include "EventQueue.h"
+#include "IdentityStore.h"
+#include "MacAvailability.h"
+#include "MacPayload.h"
+#include "PairID.h"
+#include "PairedPeer.h"
+#include "PeerLink.h"
+#include "RelayConnection.h"
+#include "RelayLinkCasovani.h"
+#include "SecureLink.h"
+#include "ToolDescriptor.h"
+
+#include "Bdelost.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+class MacIntegrationSettings;
+class PoznamkyStore;
+class QSettings;
+class Schvalovani;
+class Slozky;
+class SouhrnyStore;
+
+/// The root object of the application: it owns every service, holds the
+/// device identity, the paired phone and the secure link to it, runs the
+/// pairing flow, handles what the phone sends, answers tool calls through
+/// the one dispatcher and reports its status. Main thread only.
+///
+/// The operations are spread over CompanionLink.cpp (link life cycle and
+/// the event listener), CompanionPayloads.cpp (incoming payloads and the
+/// resync), CompanionPairing.cpp, CompanionCatalog.cpp (catalog and status),
+/// CompanionDispatch.cpp (dispatcher frame, result reply, voice road) and
+/// CompanionNotesTools.cpp (the notes branches).
+class Companion : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(lintrel::MacAvailability dostupnost READ dostupnost NOTIFY dostupnostChanged)
+    Q_PROPERTY(StavParovani parovani READ parovani WRITE setParovani NOTIFY parovaniChanged)
+    Q_PROPERTY(bool sparovano READ sparovano NOTIFY protejsekChanged)
+    Q_PROPERTY(QString potiz READ potiz WRITE setPotiz NOTIFY potizChanged)
+    Q_PROPERTY(QString relayAdresa READ relayAdresa WRITE setRelayAdresa NOTIFY relayAdresaChanged)
+    Q_PROPERTY(QString verzeAplikace READ verzeAplikace CONSTANT)
+    Q_PROPERTY(QString jmenoZarizeni READ jmenoZarizeni CONSTANT)
+    Q_PROPERTY(lintrel::AgentStatus stavClauda READ stavClauda NOTIFY stavClaudaChanged)
+    Q_PROPERTY(lintrel::AgentStatus stavCodexu READ stavCodexu NOTIFY stavCodexuChanged)
+    Q_PROPERTY(bool postaDostupna READ postaDostupna NOTIFY postaDostupnaChanged)
+    Q_PROPERTY(QString postaPotiz READ postaPotiz NOTIFY postaPotizChanged)
+
+public:
+    /// The pairing state shown by the pairing screen.
+    struct StavParovani {
+        struct Necinne {
+            bool operator==(const Necinne &) const = default;
+        };
+        struct Zakladam {
+            bool operator==(const Zakladam &) const = default;
+        };
+        struct CekamNaTelefon {
+            QString qr;
+            lintrel::Date platiDo;
+            bool operator==(const CekamNaTelefon &) const = default;
+        };
+        struct OverCislo {
+            QString cislo;
+            bool operator==(const OverCislo &) const = default;
+        };
+        struct Chyba {
+            QString text;
+            bool operator==(const Chyba &) const = default;
+        };
+        std::variant<Necinne, Zakladam, CekamNaTelefon, OverCislo, Chyba> hodnota;
+        bool operator==(const StavParovani &) const = default;
+    };
+
+    /// A pairing accepted by the phone's introduction and waiting for the
+    /// user to confirm the code.
+    struct Rozdelany {
+        lintrel::PairID pair;
+        lintrel::PairedPeer protejsek;
+    };
+
+    /// A tool's reply: the ok flag and the result object.
+    using Odpoved = std::function<QCoro::Task<>(bool ok, nlohmann::json vysledek)>;
+
+    /// What tests and the executable may replace.
+    struct Prostredi {
+        /// The settings file; empty means the application's default settings.
+        QString souborNastaveni;
+        /// The folder of the notes and summaries archives; empty means the default.
+        QString slozkaDat;
+        Bdelost::Prostredi bdelost;
+        SecureLinkNastaveni spojeni;
+        /// Timings of the relay link of a pairing in progress.
+        RelayLinkCasovani parovani;
+        /// Creates the link to the paired phone; empty means a SecureLink with
+        /// the role mac. Throws when the peer's relay address is unusable.
+        std::function<std::unique_ptr<PeerLink>(lintrel::DeviceIdentity, lintrel::PairedPeer)> noveSpojeni;
+    };
+
+    /// The relay address used until the user sets one.
+    static const QString s_vychoziRelay;
+
+    explicit Companion(std::unique_ptr<lintrel::IdentityStore> uloziste, Prostredi prostredi = {},
+                       QObject *parent = nullptr);
+    ~Companion() override;
+
+    // Observed state.
+    [[nodiscard]] const lintrel::MacAvailability &dostupnost() const { return m_dostupnost; }
+    void setDostupnost(lintrel::MacAvailability hodnota);
+    [[nodiscard]] const StavParovani &parovani() const { return m_parovani; }
+    void setParovani(StavParovani hodnota);
+    [[nodiscard]] const std::optional<lintrel::PairedPeer> &protejsek() const { return m_protejsek; }
+    [[nodiscard]] bool sparovano() const { return m_protejsek.has_value(); }
+    /// The last problem shown to the user; empty when there is none.
+    [[nodiscard]] const QString &potiz() const { return m_potiz; }
+    void setPotiz(QString text);
+    [[nodiscard]] const QString &relayAdresa() const { return m_relayAdresa; }
+    /// Every assignment writes "relay.adresa", changed or not.
+    void setRelayAdresa(QString adresa);
+    [[nodiscard]] const QString &verzeAplikace() const { return m_verzeAplikace; }
+    [[nodiscard]] const QString &jmenoZarizeni() const { return m_jmenoZarizeni; }
+    [[nodiscard]] const lintrel::AgentStatus &stavClauda() const { return m_stavClauda; }
+    [[nodiscard]] const lintrel::AgentStatus &stavCodexu() const { return m_stavCodexu; }
+    [[nodiscard]] bool postaDostupna() const { return m_postaDostupna; }
+    [[nodiscard]] const QString &postaPotiz() const { return m_postaPotiz; }
+
+    /// The accepted but unconfirmed pairing; the pairing screen clears it when
+    /// the user says the codes differ.
+    [[nodiscard]] const std::optional<Rozdelany> &rozdelany() const { return m_rozdelany; }
+    void setRozdelany(std::optional<Rozdelany> hodnota) { m_rozdelany = std::move(hodnota); }
+
+    // Services, created with the object and never replaced.
+    [[nodiscard]] Slozky &slozky() const { return *m_slozky; }
+    [[nodiscard]] Schvalovani &schvalovani() const { return *m_schvalovani; }
+    [[nodiscard]] Bdelost &bdelost() const { return *m_bdelost; }
+    [[nodiscard]] PoznamkyStore &poznamky() const { return *m_poznamky; }
+    [[nodiscard]] SouhrnyStore &souhrny() const { return *m_souhrny; }
+    [[nodiscard]] MacIntegrationSettings &integrations() const { return *m_integrations; }
+
+    [[nodiscard]] const std::optional<lintrel::DeviceIdentity> &identita() const { return m_identita; }
+    /// The current link to the phone, if any.
+    [[nodiscard]] PeerLink *spojeni() const { return m_spojeni.get(); }
+
+    /// Start-up: callbacks, identity and paired phone, connection, first
+    /// environment refresh. Returns once the identity and the peer are loaded
+    /// (or failed, which is shown, not thrown); background work goes on.
+    QCoro::Task<> spust();
+
+    // Link life cycle.
+    void pripoj();
+    void odpoj();
+    void priUsnuti();
+    void priProbuzeni();
+
+    // Status.
+    QCoro::Task<> odesliStav();
+    QCoro::Task<> obnovProstredi();
+
+    // Pairing.
+    void zacniParovani();
+    QCoro::Task<> potvrdCislo();
+    void zrusParovani();
+    void ukonciParovaciSpojeni();
+    void zrusSparovani();
+
+    // Catalog.
+    [[nodiscard]] std::vector<lintrel::ToolDescriptor> dostupneNastroje() const;
+    /// The fixed lists of the integrations' tools, built once.
+    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &nastrojeKalendare();
+    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &nastrojePoznamek();
+    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &nastrojePripominek();
+    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &nastrojeKontaktu();
+    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &nastrojeWebu();
+    /// One of the catalog's own entries (status, agents, files, terminal, mail) by name.
+    [[nodiscard]] static const lintrel::ToolDescriptor &vlastniNastroj(const std::string &nazev);
+    [[nodiscard]] static bool obsahujeNastroj(const std::vector<lintrel::ToolDescriptor> &seznam,
+                                              const std::string &nazev);
+
+    // Tool roads.
+    /// Runs one tool call and answers it exactly once through `odpoved`.
+    QCoro::Task<> provedNastroj(std::string nazev, nlohmann::json argumenty, std::string requestID, Odpoved odpoved);
+    /// The phone's reply: a toolResult under the call's request id on `spojeni`.
+    static QCoro::Task<> odesliVysledek(bool ok, nlohmann::json vysledek, std::shared_ptr<PeerLink> spojeni,
+                                        std::string requestID);
+    /// The voice road: approval before every tool of risk change, then the
+    /// dispatcher; the result carries "ok".
+    QCoro::Task<nlohmann::json> provedLokalne(std::string nazev, nlohmann::json argumenty);
+    /// The executor handed to the voice assistant; holds this object weakly.
+    [[nodiscard]] std::function<QCoro::Task<nlohmann::json>(std::string, nlohmann::json)> vykonavacNastroju();
+
+    /// The compact JSON text of a result object, for the phone. A text that
+    /// cannot be written even with replacement characters gives nothing.
+    [[nodiscard]] static std::optional<std::string> textVysledku(const nlohmann::json &vysledek);
+
+Q_SIGNALS:
+    void dostupnostChanged();
+    void parovaniChanged();
+    void protejsekChanged();
+    void potizChanged();
+    void relayAdresaChanged();
+    void stavClaudaChanged();
+    void stavCodexuChanged();
+    void postaDostupnaChanged();
+    void postaPotizChanged();
+
+private:
+    struct Relace;
+
+    void setProtejsek(std::optional<lintrel::PairedPeer> hodnota);
+    void setStavClauda(lintrel::AgentStatus hodnota);
+    void setStavCodexu(lintrel::AgentStatus hodnota);
+    void setPostaDostupna(bool hodnota);
+    void setPostaPotiz(QString hodnota);
+    void nainstalujZmenoveCallbacky();
+    void spustStav();
+
+    // CompanionLink.cpp
+    QCoro::Task<> posluchac(std::shared_ptr<Relace> relace);
+    QCoro::Task<> zpracovatel(std::shared_ptr<Relace> relace);
+    QCoro::Task<> zpracujUdalost(SecureLinkUdalost udalost);
+    static QCoro::Task<> zastavSpojeni(std::shared_ptr<PeerLink> spojeni);
+    void odmitniCekajiciSchvaleni();
+
+    // CompanionPayloads.cpp
+    QCoro::Task<> zpracujZpravu(lintrel::MacPayload payload, std::string requestID);
+    void pouzijRozhodnuti(const lintrel::MacPayload::ApprovalDecision &rozhodnuti);
+    QCoro::Task<> odesliNedorucene();
+    QCoro::Task<> poslat(lintrel::MacPayload payload, std::string requestID);
+
+    // CompanionPairing.cpp
+    QCoro::Task<> zaloz(QUrl relay, lintrel::DeviceIdentity identita);
+    QCoro::Task<> parovaciPosluchac(RelayConnection *spojeni, CancelFlag zruseni, lintrel::PairID pair,
+                                    lintrel::DeviceIdentity identita);
+    void prijmiPredstaveni(const lintrel::Envelope &obalka, const lintrel::PairID &pair);
+    QCoro::Task<> odvolej(QUrl relay, lintrel::PairedPeer protejsek, lintrel::DeviceIdentity identita);
+
+    // CompanionCatalog.cpp
+    [[nodiscard]] lintrel::MacStatus sestavStav() const;
+
+    // CompanionDispatch.cpp
+    enum class Vetev {
+        status,
+        kalendar,
+        poznamky,
+        pripominky,
+        web,
+        kontakty,
+        vlastniAplikace,
+        spusteniAgenta,
+        prejmenovaniAgenta,
+        soubory,
+        terminal,
+        posta,
+        zastaveniAgenta,
+        zadna,
+    };
+    [[nodiscard]] Vetev najdiVetev(const std::string &nazev) const;
+    [[nodiscard]] nlohmann::json vysledekStavu() const;
+
+    // CompanionNotesTools.cpp
+    QCoro::Task<> provedPoznamky(std::string nazev, nlohmann::json argumenty, Odpoved odpoved);
+
+    const Prostredi m_prostredi;
+    const std::shared_ptr<QSettings> m_settings;
+
+    lintrel::MacAvailability m_dostupnost;
+    StavParovani m_parovani;
+    std::optional<lintrel::PairedPeer> m_protejsek;
+    QString m_potiz;
+    QString m_relayAdresa;
+    QString m_verzeAplikace;
+    QString m_jmenoZarizeni;
+
+    // Services, in the order of their creation.
+    std::unique_ptr<Slozky> m_slozky;
+    std::unique_ptr<Schvalovani> m_schvalovani;
+    std::unique_ptr<Bdelost> m_bdelost;
+    std::unique_ptr<PoznamkyStore> m_poznamky;
+    std::unique_ptr<SouhrnyStore> m_souhrny;
+    std::unique_ptr<MacIntegrationSettings> m_integrations;
+
+    lintrel::AgentStatus m_stavClauda;
+    lintrel::AgentStatus m_stavCodexu;
+    bool m_postaDostupna = false;
+    QString m_postaPotiz;
+
+    const std::unique_ptr<lintrel::IdentityStore> m_uloziste;
+    std::optional<lintrel::DeviceIdentity> m_identita;
+
+    // The pairing in progress: its relay link and the listener's flag.
+    std::shared_ptr<RelayConnection> m_parovaci;
+    std::optional<CancelFlag> m_parovaciPosluchac;
+    std::optional<Rozdelany> m_rozdelany;
+    bool m_potvrzuji = false;
+
+    // The link to the paired phone and the session of its listener.
+    std::shared_ptr<PeerLink> m_spojeni;
+    std::shared_ptr<Relace> m_posluchac;
+};
+
+Q_DECLARE_METATYPE(Companion::StavParovani)

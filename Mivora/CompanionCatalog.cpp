@@ -1,0 +1,118 @@
+// The catalog of the tools this Mac offers right now, and the status report
+// that carries it to the phone.
+#include "Companion.h"
+#include "CompanionLog.h"
+
+#include "Lokalizuj.h"
+#include "MacIntegrationSettings.h"
+#include "PopisChyby.h"
+#include "Slozky.h"
+
+#include <QPointer>
+
+using namespace lintrel;
+
+namespace {
+
+void pridej(std::vector<ToolDescriptor> &katalog, const std::vector<ToolDescriptor> &skupina)
+{
+    katalog.insert(katalog.end(), skupina.begin(), skupina.end());
+}
+
+bool zacina(const std::string &text, std::string_view predpona)
+{
+    return text.compare(0, predpona.size(), predpona) == 0;
+}
+
+// Tools the phone reaches through its own integrations are not reported to
+// it; the voice model and the dispatcher still see them.
+bool proTelefon(const ToolDescriptor &nastroj)
+{
+    // Custom-app tools are reported only for apps created on the Mac; this
+    // build holds no custom apps yet, so none qualifies.
+    if (zacina(nastroj.name, "mac.custom."))
+        return false;
+    for (std::string_view predpona : {"mac.calendar.", "mac.notes.", "mac.reminders.", "mac.contacts."}) {
+        if (zacina(nastroj.name, predpona))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Computed afresh on every call from the switches and the services. Groups
+// whose service this build does not hold yet (calendar, reminders, contacts,
+// web search, custom apps, coding agents, mail) contribute nothing.
+std::vector<ToolDescriptor> Companion::dostupneNastroje() const
+{
+    std::vector<ToolDescriptor> katalog;
+    katalog.push_back(vlastniNastroj("mac.status"));
+    if (m_integrations->notes())
+        pridej(katalog, nastrojePoznamek());
+    if (!m_slozky->povolene().isEmpty()) {
+        if (m_integrations->files()) {
+            katalog.push_back(vlastniNastroj("mac.files.search"));
+            katalog.push_back(vlastniNastroj("mac.files.read"));
+            katalog.push_back(vlastniNastroj("mac.files.write"));
+        }
+        if (m_integrations->terminal())
+            katalog.push_back(vlastniNastroj("mac.terminal.run"));
+    }
+    return katalog;
+}
+
+bool Companion::obsahujeNastroj(const std::vector<ToolDescriptor> &seznam, const std::string &nazev)
+{
+    for (const ToolDescriptor &nastroj : seznam) {
+        if (nastroj.name == nazev)
+            return true;
+    }
+    return false;
+}
+
+MacStatus Companion::sestavStav() const
+{
+    const AgentStatus vypnuto{false, std::nullopt, std::nullopt, lokalizuj(QStringLiteral("Vypnuto")).toStdString()};
+
+    std::vector<ToolDescriptor> nastroje;
+    for (ToolDescriptor &nastroj : dostupneNastroje()) {
+        if (proTelefon(nastroj))
+            nastroje.push_back(std::move(nastroj));
+    }
+    std::vector<std::string> slozky;
+    for (const QString &nazev : m_slozky->nazvy())
+        slozky.push_back(nazev.toStdString());
+
+    MacStatus stav;
+    stav.protocolVersion = ProtocolVersion::aktualni;
+    stav.appVersion = m_verzeAplikace.toStdString();
+    stav.deviceName = m_jmenoZarizeni.toStdString();
+    stav.tools = std::move(nastroje);
+    stav.claude = m_integrations->claude() ? m_stavClauda : vypnuto;
+    stav.codex = m_integrations->codex() ? m_stavCodexu : vypnuto;
+    // Direct accounts come with the mail service; Apple Mail's usability is
+    // what the environment refresh found.
+    stav.mailAvailable = m_integrations->appleMail() && m_postaDostupna;
+    stav.allowedFolders = std::move(slozky);
+    stav.runningTask = std::nullopt;
+    stav.onPower = m_bdelost->naNapajeni();
+    stav.sentAt = Date::now();
+    return stav;
+}
+
+QCoro::Task<> Companion::odesliStav()
+{
+    std::shared_ptr<PeerLink> spojeni = m_spojeni;
+    if (!spojeni)
+        co_return;
+    QPointer<Companion> self(this);
+    MacStatus stav = sestavStav();
+    try {
+        MacPayload payload{MacPayload::Status{std::move(stav)}};
+        co_await spojeni->posli(std::move(payload), "status");
+    } catch (const std::exception &chyba) {
+        if (self)
+            self->setPotiz(QStringLiteral("Stav se nepodařilo odeslat: ") + popisChyby(chyba));
+    }
+}

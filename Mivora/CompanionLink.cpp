@@ -1,0 +1,185 @@
+// The link to the paired phone: connecting and disconnecting, sleep and wake,
+// and the listener that turns the link's events into Companion's state.
+#include "Companion.h"
+#include "CompanionLog.h"
+#include "CompanionRelace.h"
+
+#include "PopisChyby.h"
+#include "Schvalovani.h"
+
+#include <QPointer>
+
+using namespace lintrel;
+
+namespace {
+
+// QObjects shared with coroutines are deleted from the event loop, never
+// from inside a frame that may still be on the stack.
+std::shared_ptr<PeerLink> sdilej(std::unique_ptr<PeerLink> spojeni)
+{
+    return std::shared_ptr<PeerLink>(spojeni.release(), [](PeerLink *p) { p->deleteLater(); });
+}
+
+} // namespace
+
+void Companion::pripoj()
+{
+    if (!m_identita || !m_protejsek)
+        return;
+    odpoj();
+
+    std::unique_ptr<PeerLink> spojeni;
+    try {
+        if (m_prostredi.noveSpojeni)
+            spojeni = m_prostredi.noveSpojeni(*m_identita, *m_protejsek);
+        else
+            spojeni = std::make_unique<SecureLink>(*m_identita, *m_protejsek, DeviceRole::mac, m_prostredi.spojeni);
+    } catch (const std::exception &chyba) {
+        const QString text = popisChyby(chyba);
+        qCWarning(lcCompanion) << "the phone link could not be created";
+        setPotiz(text);
+        setDostupnost(MacAvailability{MacAvailability::NeplatneParovani{text.toStdString()}});
+        return;
+    }
+
+    m_spojeni = sdilej(std::move(spojeni));
+    auto relace = std::make_shared<Relace>();
+    relace->spojeni = m_spojeni;
+    m_posluchac = relace;
+    // The listener takes the event stream before the link starts, so no
+    // event is missed.
+    QCoro::connect(posluchac(relace), this, [] {});
+    QCoro::connect(zpracovatel(relace), this, [] {});
+    m_spojeni->spust();
+}
+
+void Companion::odpoj()
+{
+    if (auto relace = std::exchange(m_posluchac, nullptr)) {
+        relace->zruseni.cancel();
+        relace->fronta.cancel();
+    }
+    if (auto spojeni = std::exchange(m_spojeni, nullptr))
+        QCoro::connect(zastavSpojeni(std::move(spojeni)), this, [] {});
+}
+
+QCoro::Task<> Companion::zastavSpojeni(std::shared_ptr<PeerLink> spojeni)
+{
+    try {
+        co_await spojeni->zastav();
+    } catch (const std::exception &) {
+        // Nobody waits for the stop; the link is gone either way.
+    }
+}
+
+void Companion::odmitniCekajiciSchvaleni()
+{
+    if (m_schvalovani->zadost())
+        m_schvalovani->dokoncit(false);
+}
+
+void Companion::priUsnuti()
+{
+    odmitniCekajiciSchvaleni();
+    std::shared_ptr<PeerLink> spojeni = m_spojeni;
+    odpoj();
+    setDostupnost(MacAvailability{MacAvailability::Spanek{Date::now()}});
+
+    // The machine waits for the link to close (up to the keep-awake
+    // control's own limit), so the phone sees a clean goodbye.
+    QPointer<Companion> self(this);
+    auto pustit = [self] {
+        if (self)
+            self->m_bdelost->pustitDoSpanku();
+    };
+    if (!spojeni) {
+        pustit();
+        return;
+    }
+    QCoro::connect(zastavSpojeni(std::move(spojeni)), this, pustit);
+}
+
+void Companion::priProbuzeni()
+{
+    pripoj();
+}
+
+// Reads the link's events as they come. An approval decision is applied at
+// once, so that a tool call waiting for the user's approval can be approved
+// from the phone; every other event goes to the handler's queue and is
+// handled strictly one at a time.
+QCoro::Task<> Companion::posluchac(std::shared_ptr<Relace> relace)
+{
+    QPointer<Companion> self(this);
+    while (!relace->zruseni.isCancelled()) {
+        std::shared_ptr<PeerLink> spojeni = relace->spojeni.lock();
+        if (!spojeni)
+            break;
+        auto dalsi = spojeni->udalosti().next();
+        spojeni.reset(); // a link being stopped must be free to go
+        std::optional<SecureLinkUdalost> udalost = co_await dalsi;
+        if (!udalost || relace->zruseni.isCancelled() || !self)
+            break;
+        if (const auto *zprava = std::get_if<SecureLinkUdalost::Zprava>(&udalost->hodnota)) {
+            if (const auto *rozhodnuti = std::get_if<MacPayload::ApprovalDecision>(&zprava->payload.value)) {
+                self->pouzijRozhodnuti(*rozhodnuti);
+                continue;
+            }
+        }
+        if (relace->fronta.push(std::move(*udalost)) != PushResult::Accepted)
+            break;
+    }
+    relace->fronta.close();
+}
+
+QCoro::Task<> Companion::zpracovatel(std::shared_ptr<Relace> relace)
+{
+    QPointer<Companion> self(this);
+    while (true) {
+        std::optional<SecureLinkUdalost> udalost = co_await relace->fronta.next();
+        if (!udalost || !self || relace->zruseni.isCancelled())
+            co_return;
+        try {
+            co_await self->zpracujUdalost(std::move(*udalost));
+        } catch (const std::exception &) {
+            // Handlers answer their own failures; whatever escapes must not
+            // end the handling of the next events.
+            qCWarning(lcCompanion) << "an event handler failed";
+        }
+    }
+}
+
+QCoro::Task<> Companion::zpracujUdalost(SecureLinkUdalost udalost)
+{
+    QPointer<Companion> self(this);
+    if (auto *stav = std::get_if<SecureLinkUdalost::Stav>(&udalost.hodnota)) {
+        const MacAvailability novy = stav->stav;
+        setDostupnost(novy);
+        if (const auto *preruseno = std::get_if<MacAvailability::Preruseno>(&novy.value))
+            setPotiz(QString::fromStdString(preruseno->duvod));
+        if (!novy.jeDostupny())
+            odmitniCekajiciSchvaleni();
+        if (std::holds_alternative<MacAvailability::NeplatneParovani>(novy.value)) {
+            qCWarning(lcCompanion) << "the relay no longer accepts this pairing; forgetting the phone";
+            try {
+                co_await m_uloziste->smazProtejsek();
+            } catch (const std::exception &) {
+                // Forgotten for this run even if the keychain still holds it.
+            }
+            if (!self)
+                co_return;
+            setProtejsek(std::nullopt);
+            odpoj();
+        }
+    } else if (auto *zprava = std::get_if<SecureLinkUdalost::Zprava>(&udalost.hodnota)) {
+        co_await zpracujZpravu(std::move(zprava->payload), std::move(zprava->requestID));
+    } else if (const auto *chyba = std::get_if<SecureLinkUdalost::Chyba>(&udalost.hodnota)) {
+        setPotiz(chyba->text);
+    } else if (std::holds_alternative<SecureLinkUdalost::Pripraveno>(udalost.hodnota)) {
+        setPotiz({});
+        co_await odesliStav();
+        if (!self)
+            co_return;
+        co_await odesliNedorucene();
+    }
+}

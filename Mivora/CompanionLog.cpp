@@ -1,0 +1,3 @@
+#include "CompanionLog.h"
+
+Q_LOGGING_CATEGORY(lcCompanion, "mivora.companion")

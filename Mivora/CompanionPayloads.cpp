@@ -1,0 +1,122 @@
+// What the phone sends and what the Mac sends back: tool calls, notes and
+// summaries with their acknowledgements, approval decisions, and the resync
+// when the link becomes ready.
+#include "Companion.h"
+#include "CompanionLog.h"
+
+#include "JsonCoding.h"
+#include "PoznamkyStore.h"
+#include "Schvalovani.h"
+#include "SouhrnyStore.h"
+
+#include <QPointer>
+
+using namespace lintrel;
+
+namespace {
+
+// The arguments of a tool call: its JSON object, or an empty object for any
+// text that is not one.
+nlohmann::json argumentyVolani(const std::string &argumentsJSON)
+{
+    try {
+        nlohmann::json hodnota = parseJson(argumentsJSON);
+        if (hodnota.is_object())
+            return hodnota;
+    } catch (const std::exception &) {
+    }
+    return nlohmann::json::object();
+}
+
+} // namespace
+
+QCoro::Task<> Companion::zpracujZpravu(MacPayload payload, std::string requestID)
+{
+    QPointer<Companion> self(this);
+
+    if (auto *volani = std::get_if<MacPayload::ToolCall>(&payload.value)) {
+        nlohmann::json argumenty = argumentyVolani(volani->argumentsJSON);
+        // The answer goes to the link that delivered the call, even if it is
+        // replaced while the tool runs.
+        std::shared_ptr<PeerLink> spojeni = m_spojeni;
+        if (!spojeni)
+            co_return;
+        qCInfo(lcCompanion) << "tool call" << QString::fromStdString(volani->name);
+        Odpoved odpoved = [spojeni, requestID](bool ok, nlohmann::json vysledek) -> QCoro::Task<> {
+            return odesliVysledek(ok, std::move(vysledek), spojeni, requestID);
+        };
+        co_await provedNastroj(std::move(volani->name), std::move(argumenty), requestID, std::move(odpoved));
+        co_return;
+    }
+
+    if (auto *poznamka = std::get_if<MacPayload::NoteUpdate>(&payload.value)) {
+        const MivoraNote &note = poznamka->value;
+        if (!m_poznamky->prijmoutZTelefonu(note) || !m_spojeni)
+            co_return;
+        MacPayload potvrzeni{MacPayload::NoteAck{note.id, note.revision}};
+        co_await poslat(std::move(potvrzeni), "note-ack:" + note.id.text());
+        co_return;
+    }
+
+    if (auto *souhrn = std::get_if<MacPayload::SummaryUpdate>(&payload.value)) {
+        const MivoraSummary &summary = souhrn->value;
+        if (!m_souhrny->prijmoutZTelefonu(summary) || !m_spojeni)
+            co_return;
+        MacPayload potvrzeni{MacPayload::SummaryAck{summary.id, summary.revision}};
+        co_await poslat(std::move(potvrzeni), "summary-ack:" + summary.id.text());
+        co_return;
+    }
+
+    if (const auto *rozhodnuti = std::get_if<MacPayload::ApprovalDecision>(&payload.value)) {
+        pouzijRozhodnuti(*rozhodnuti);
+        co_return;
+    }
+
+    // The OpenAI key, the phone's preferences and its custom apps belong to
+    // the voice assistant and the custom apps; until this build holds them
+    // they are not kept. Work-item acknowledgements wait for the agent
+    // history likewise. Everything else the phone may send is the Mac's own
+    // vocabulary and is ignored.
+    if (std::holds_alternative<MacPayload::OpenAICredential>(payload.value)
+        || std::holds_alternative<MacPayload::Preferences>(payload.value)
+        || std::holds_alternative<MacPayload::CustomApps>(payload.value)
+        || std::holds_alternative<MacPayload::WorkItemAck>(payload.value))
+        qCInfo(lcCompanion) << "a payload for a service this build does not have was dropped";
+}
+
+void Companion::pouzijRozhodnuti(const MacPayload::ApprovalDecision &rozhodnuti)
+{
+    const auto &zadost = m_schvalovani->zadost();
+    if (zadost && zadost->id == rozhodnuti.id)
+        m_schvalovani->dokoncit(rozhodnuti.approved);
+}
+
+QCoro::Task<> Companion::poslat(MacPayload payload, std::string requestID)
+{
+    std::shared_ptr<PeerLink> spojeni = m_spojeni;
+    if (!spojeni)
+        co_return;
+    try {
+        co_await spojeni->posli(std::move(payload), std::move(requestID));
+    } catch (const std::exception &) {
+        // Dropped; the next link-ready sends notes again.
+    }
+}
+
+QCoro::Task<> Companion::odesliNedorucene()
+{
+    // Work items come with the agent history; the notes go now, deleted
+    // ones included, on the link of this moment.
+    std::shared_ptr<PeerLink> spojeni = m_spojeni;
+    if (!spojeni)
+        co_return;
+    const std::vector<MivoraNote> poznamky = m_poznamky->vsechny();
+    for (const MivoraNote &poznamka : poznamky) {
+        const std::string id = "note:" + poznamka.id.text() + ":" + std::to_string(poznamka.revision);
+        try {
+            MacPayload zmena{MacPayload::NoteUpdate{poznamka}};
+            co_await spojeni->posli(std::move(zmena), id);
+        } catch (const std::exception &) {
+        }
+    }
+}

@@ -1,0 +1,198 @@
+// The root object over a scripted link: its observed fields, how the
+// listener takes the link's events (one at a time, approval decisions at
+// once), and the problem texts it shows.
+#include "CompanionTestEnv.h"
+
+#include "LintrelError.h"
+#include "OneShot.h"
+#include "PametoveUloziste.h"
+#include "PoznamkyStore.h"
+#include "Schvalovani.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using namespace lintrel;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+// A link whose events the test pushes and whose sends it records; a send can
+// be held until the test opens the gate.
+class SkriptovaneSpojeni : public PeerLink {
+public:
+    EventQueue<SecureLinkUdalost> &udalosti() override { return m_udalosti; }
+    void spust() override { ++m_spusteni; }
+    QCoro::Task<> zastav() override
+    {
+        m_zastaveno = true;
+        co_return;
+    }
+    [[nodiscard]] bool jeZabezpeceno() const override { return !m_selhat; }
+    QCoro::Task<> posli(MacPayload payload, std::string requestID) override
+    {
+        if (m_selhat)
+            throw LintrelError::macOffline();
+        m_odeslane.emplace_back(payload.caseName(), requestID);
+        if (const auto *vysledek = std::get_if<MacPayload::ToolResult>(&payload.value))
+            m_vysledky.push_back(vysledek->json);
+        if (m_zavora && std::holds_alternative<MacPayload::ToolResult>(payload.value)) {
+            OneShot<bool> zavora = *m_zavora;
+            co_await zavora.wait();
+        }
+    }
+
+    void zprava(MacPayload payload, std::string requestID = "phone-1")
+    {
+        static_cast<void>(m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Zprava{std::move(payload), std::move(requestID)}}));
+    }
+    void stav(MacAvailability stav) { static_cast<void>(m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Stav{std::move(stav)}})); }
+
+    EventQueue<SecureLinkUdalost> m_udalosti;
+    std::vector<std::pair<std::string_view, std::string>> m_odeslane;
+    std::vector<std::string> m_vysledky;
+    std::optional<OneShot<bool>> m_zavora;
+    bool m_selhat = false;
+    bool m_zastaveno = false;
+    int m_spusteni = 0;
+};
+
+PairedPeer telefon(std::string relay)
+{
+    const DeviceIdentity identita;
+    return PairedPeer{PairID("pair-1"), std::move(relay), identita.deviceID(),
+                      SigningPublicKey(identita.podpisovyVerejny()), AgreementPublicKey(identita.dohodovyVerejny()),
+                      DeviceRole::phone, Date::now()};
+}
+
+class CompanionSkript : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto pamet = std::make_unique<PametoveUloziste>();
+        QCoro::waitFor(pamet->ulozProtejsek(telefon("http://127.0.0.1:9")));
+        Companion::Prostredi prostredi = m_env.prostredi();
+        prostredi.noveSpojeni = [this](DeviceIdentity, PairedPeer) {
+            auto spojeni = std::make_unique<SkriptovaneSpojeni>();
+            m_spojeni = spojeni.get();
+            return std::unique_ptr<PeerLink>(std::move(spojeni));
+        };
+        m_companion = std::make_unique<Companion>(std::move(pamet), prostredi);
+        QCoro::waitFor(m_companion->spust());
+        ASSERT_NE(m_spojeni, nullptr);
+        EXPECT_EQ(m_spojeni->m_spusteni, 1);
+    }
+
+    CompanionTestEnv m_env;
+    std::unique_ptr<Companion> m_companion;
+    SkriptovaneSpojeni *m_spojeni = nullptr;
+};
+
+template<class T>
+bool jeStav(const Companion &companion)
+{
+    return std::holds_alternative<T>(companion.dostupnost().value);
+}
+
+} // namespace
+
+TEST(CompanionRoot, RelayAddressDefaultsWithoutWritingAndEveryAssignmentWrites)
+{
+    CompanionTestEnv env;
+    auto companion = env.vytvor();
+    EXPECT_EQ(companion->relayAdresa(), Companion::s_vychoziRelay);
+    EXPECT_FALSE(QSettings(env.souborNastaveni(), QSettings::IniFormat).contains(QStringLiteral("relay.adresa")));
+
+    int zmeny = 0;
+    QObject::connect(companion.get(), &Companion::relayAdresaChanged, [&zmeny] { ++zmeny; });
+    companion->setRelayAdresa(Companion::s_vychoziRelay);
+    EXPECT_EQ(zmeny, 0);
+    EXPECT_EQ(QSettings(env.souborNastaveni(), QSettings::IniFormat).value(QStringLiteral("relay.adresa")),
+              Companion::s_vychoziRelay);
+    companion->setRelayAdresa(QStringLiteral("https://relay.example"));
+    EXPECT_EQ(zmeny, 1);
+}
+
+TEST(CompanionRoot, PairingWithAnUnusableRelayAddressMakesNoRequest)
+{
+    CompanionTestEnv env;
+    auto companion = env.vytvor();
+    QCoro::waitFor(companion->spust());
+    for (const char *adresa : {"", "nic", "://x"}) {
+        companion->setRelayAdresa(QString::fromUtf8(adresa));
+        companion->zacniParovani();
+        EXPECT_EQ(companion->parovani(), (Companion::StavParovani{Companion::StavParovani::Chyba{
+                                             QStringLiteral("Adresa relaye nedává smysl.")}}))
+            << adresa;
+    }
+}
+
+TEST(CompanionRoot, StoredPhoneWithAnUnusableAddressShowsAnInvalidPairing)
+{
+    CompanionTestEnv env;
+    auto pamet = std::make_unique<PametoveUloziste>();
+    QCoro::waitFor(pamet->ulozProtejsek(telefon("")));
+    auto companion = env.vytvor(std::move(pamet));
+    QCoro::waitFor(companion->spust());
+    EXPECT_TRUE(jeStav<MacAvailability::NeplatneParovani>(*companion));
+    EXPECT_FALSE(companion->potiz().isEmpty());
+    EXPECT_EQ(companion->spojeni(), nullptr);
+}
+
+TEST_F(CompanionSkript, LinkStatesSetProblemAndRefuseAPendingApproval)
+{
+    auto volani = m_companion->provedLokalne("mac.notes.create", json{{"title", "a"}, {"body", "b"}});
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->schvalovani().zadost().has_value(); }));
+
+    // Busy still counts as reachable: the approval keeps waiting.
+    m_spojeni->stav(MacAvailability{MacAvailability::Zaneprazdneny{"práce"}});
+    m_spojeni->stav(MacAvailability{MacAvailability::Preruseno{"Relay spadl."}});
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Preruseno>(*m_companion); }));
+    EXPECT_EQ(m_companion->potiz(), QStringLiteral("Relay spadl."));
+    EXPECT_EQ(dokonci(std::move(volani)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
+
+    // A failed status report says so; readiness clears the problem first.
+    m_spojeni->m_selhat = true;
+    static_cast<void>(m_spojeni->m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Pripraveno{}}));
+    ASSERT_TRUE(CompanionTestEnv::cekej(
+        [&] { return m_companion->potiz().startsWith(QStringLiteral("Stav se nepodařilo odeslat: ")); }));
+    EXPECT_EQ(m_companion->potiz(), QStringLiteral("Stav se nepodařilo odeslat: ")
+                                        + QString::fromStdString(LintrelError::macOffline().errorDescription()));
+}
+
+TEST_F(CompanionSkript, EventsWaitForTheToolCallButApprovalDecisionsApplyAtOnce)
+{
+    // The reply to the first call is held at the link; meanwhile a note and
+    // an approval decision arrive.
+    m_spojeni->m_zavora = OneShot<bool>();
+    auto volani = m_companion->provedLokalne("mac.notes.create", json{{"title", "Hlas"}, {"body", "b"}});
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->schvalovani().zadost().has_value(); }));
+    const std::string id = m_companion->schvalovani().zadost()->id;
+
+    m_spojeni->zprava(MacPayload{MacPayload::ToolCall{"mac.status", "{}"}}, "phone-1");
+    const Date ted = Date::now();
+    m_spojeni->zprava(MacPayload{MacPayload::NoteUpdate{MivoraNote{Uuid::random(), "Z telefonu", "x", ted, ted, 1, {}}}});
+    m_spojeni->zprava(MacPayload{MacPayload::ApprovalDecision{"jiné-id", false, std::nullopt}});
+    m_spojeni->zprava(MacPayload{MacPayload::ApprovalDecision{id, true, std::nullopt}});
+
+    EXPECT_EQ(dokonci(std::move(volani)), (json{{"created", true}, {"title", "Hlas"}, {"ok", true}}));
+    // The note waits behind the tool call whose answer is still held.
+    EXPECT_EQ(m_companion->poznamky().vsechny().size(), 1u);
+    m_spojeni->m_zavora->resolve(true);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->poznamky().vsechny().size() == 2; }));
+    const std::pair<std::string_view, std::string> odpoved{"toolResult", "phone-1"};
+    EXPECT_EQ(std::count(m_spojeni->m_odeslane.begin(), m_spojeni->m_odeslane.end(), odpoved), 1);
+}
+
+TEST_F(CompanionSkript, ToolCallArgumentsThatAreNotAnObjectCountAsEmpty)
+{
+    for (const char *argumenty : {"[1]", "5", "", "není json", "\"text\""}) {
+        const auto pred = m_spojeni->m_vysledky.size();
+        m_spojeni->zprava(MacPayload{MacPayload::ToolCall{"mac.notes.delete", argumenty}}, "phone-x");
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->m_vysledky.size() > pred; })) << argumenty;
+        EXPECT_EQ(m_spojeni->m_vysledky.back(), R"({"error":"Chybí přesný název poznámky."})");
+    }
+    EXPECT_TRUE(m_companion->poznamky().vsechny().empty());
+}

@@ -1,0 +1,353 @@
+// Companion against the test relay and a simulated phone: pairing through
+// Companion's own pairing operations, the link becoming ready, the payloads
+// the phone sends and what the Mac answers, sleep and wake, revocation.
+#include "CompanionTestEnv.h"
+#include "SimulatedPhone.h"
+#include "TestRelay.h"
+
+#include "JsonCoding.h"
+#include "PairingHello.h"
+#include "PametoveUloziste.h"
+#include "PoznamkyStore.h"
+#include "RelayLink.h"
+#include "Schvalovani.h"
+#include "SouhrnyStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace lintrel;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+constexpr auto s_limit = 10000ms;
+
+// The identity store shared between the Companion and the test, so the test
+// can see what was stored and deleted.
+class SdileneUloziste : public IdentityStore {
+public:
+    explicit SdileneUloziste(std::shared_ptr<PametoveUloziste> pamet) : m_pamet(std::move(pamet)) {}
+    QCoro::Task<std::optional<DeviceIdentity>> nactiIdentitu() override { return m_pamet->nactiIdentitu(); }
+    QCoro::Task<> ulozIdentitu(DeviceIdentity i) override { return m_pamet->ulozIdentitu(std::move(i)); }
+    QCoro::Task<> smazIdentitu() override { return m_pamet->smazIdentitu(); }
+    QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override { return m_pamet->nactiProtejsek(); }
+    QCoro::Task<> ulozProtejsek(PairedPeer p) override { return m_pamet->ulozProtejsek(std::move(p)); }
+    QCoro::Task<> smazProtejsek() override { return m_pamet->smazProtejsek(); }
+
+private:
+    std::shared_ptr<PametoveUloziste> m_pamet;
+};
+
+class SelhavajiciUloziste : public PametoveUloziste {
+public:
+    QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override
+    {
+        throw std::runtime_error("Klíčenka je zamčená.");
+        co_return std::nullopt;
+    }
+};
+
+template<class T>
+const T *pripad(const Companion::StavParovani &stav)
+{
+    return std::get_if<T>(&stav.hodnota);
+}
+
+template<class T>
+bool jeStav(const Companion &companion)
+{
+    return std::holds_alternative<T>(companion.dostupnost().value);
+}
+
+// The signed introduction a phone sends on the pairing link.
+QByteArray predstaveni(const DeviceIdentity &telefon, const PairID &pair, const DeviceID &mac)
+{
+    const AgreementPublicKey dohodovy(telefon.dohodovyVerejny());
+    const auto podpis = telefon.podepis(PairingHello::podepisovanaData(pair, telefon.deviceID(), dohodovy));
+    const PairingHello hello{telefon.deviceID(), SigningPublicKey(telefon.podpisovyVerejny()), dohodovy,
+                             Bytes(podpis.begin(), podpis.end())};
+    const std::string text = encodeJson(hello, DateCoding::wire);
+    const Envelope obalka =
+        Envelope::vymenaKlicu(pair, telefon.deviceID(), mac, "parovani", Bytes(text.begin(), text.end()));
+    return RelayLink::zakoduj(RelayMessage{RelayMessage::Forward{obalka}});
+}
+
+class CompanionEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_relay.listen());
+        m_pamet = std::make_shared<PametoveUloziste>();
+        m_companion = m_env.vytvor(std::make_unique<SdileneUloziste>(m_pamet));
+        m_companion->setRelayAdresa(m_relay.address().toString());
+        QCoro::waitFor(m_companion->spust());
+        ASSERT_TRUE(m_companion->identita().has_value());
+    }
+
+    void TearDown() override
+    {
+        m_companion.reset();
+        if (m_telefon)
+            QCoro::waitFor(m_telefon->disconnectSession());
+    }
+
+    [[nodiscard]] const DeviceID &macID() const { return m_companion->identita()->deviceID(); }
+
+    // Starts a pairing and waits for the QR text.
+    std::string qr()
+    {
+        m_companion->zacniParovani();
+        EXPECT_TRUE(CompanionTestEnv::cekej(
+            [&] { return pripad<Companion::StavParovani::CekamNaTelefon>(m_companion->parovani()) != nullptr; }));
+        const auto *cekam = pripad<Companion::StavParovani::CekamNaTelefon>(m_companion->parovani());
+        return cekam ? cekam->qr.toStdString() : std::string();
+    }
+
+    // The phone scans the code; returns the code the phone shows.
+    std::string naskenuj(SimulatedPhone &telefon, const std::string &text)
+    {
+        const std::string kodTelefonu = dokonci(telefon.pair(text, s_limit));
+        EXPECT_TRUE(CompanionTestEnv::cekej(
+            [&] { return pripad<Companion::StavParovani::OverCislo>(m_companion->parovani()) != nullptr; }));
+        return kodTelefonu;
+    }
+
+    // A full pairing with matching codes and the session up.
+    void sparuj()
+    {
+        m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
+        const std::string kod = naskenuj(*m_telefon, qr());
+        const auto *overCislo = pripad<Companion::StavParovani::OverCislo>(m_companion->parovani());
+        ASSERT_NE(overCislo, nullptr);
+        ASSERT_EQ(overCislo->cislo.toStdString(), kod);
+        QCoro::waitFor(m_companion->potvrdCislo());
+        ASSERT_TRUE(m_companion->protejsek().has_value());
+        EXPECT_EQ(m_companion->protejsek()->deviceID, m_telefon->deviceID());
+        m_telefon->connectSession();
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
+        ASSERT_TRUE(dokonci(m_telefon->waitReady(s_limit)));
+    }
+
+    // The next payload of the given case, skipping others (status reports
+    // triggered by changes may come in between).
+    template<class T>
+    std::optional<std::pair<T, std::string>> dalsi()
+    {
+        while (auto prijato = dokonci(m_telefon->next(s_limit))) {
+            if (const auto *hodnota = std::get_if<T>(&prijato->payload.value))
+                return std::pair<T, std::string>{*hodnota, prijato->requestID};
+        }
+        return std::nullopt;
+    }
+
+    CompanionTestEnv m_env;
+    TestRelay m_relay;
+    std::shared_ptr<PametoveUloziste> m_pamet;
+    std::unique_ptr<Companion> m_companion;
+    std::unique_ptr<SimulatedPhone> m_telefon;
+};
+
+} // namespace
+
+TEST(CompanionStartUp, KeychainFailureShowsInvalidPairingAndStops)
+{
+    CompanionTestEnv env;
+    auto companion = env.vytvor(std::make_unique<SelhavajiciUloziste>());
+    QCoro::waitFor(companion->spust());
+    const auto *neplatne = std::get_if<MacAvailability::NeplatneParovani>(&companion->dostupnost().value);
+    ASSERT_NE(neplatne, nullptr);
+    EXPECT_EQ(neplatne->duvod, "Klíčenka je zamčená.");
+    EXPECT_EQ(companion->potiz(), QStringLiteral("Klíčenka je zamčená."));
+    EXPECT_EQ(companion->spojeni(), nullptr);
+}
+
+TEST_F(CompanionEndToEnd, FirstStartCreatesAnIdentityAndShowsNotPaired)
+{
+    EXPECT_TRUE(jeStav<MacAvailability::Nesparovano>(*m_companion));
+    EXPECT_TRUE(dokonci(m_pamet->nactiIdentitu()).has_value());
+    EXPECT_EQ(m_companion->spojeni(), nullptr);
+}
+
+TEST_F(CompanionEndToEnd, PairedPhoneReceivesStatusThenEveryNoteAndIsServed)
+{
+    // Notes held before the link comes up, one of them deleted.
+    m_companion->poznamky().vytvorit(QStringLiteral("Nákup"), QStringLiteral("mléko"));
+    m_companion->poznamky().vytvorit(QStringLiteral("Staré"), QStringLiteral("pryč"));
+    m_companion->poznamky().smazat(QStringLiteral("Staré"));
+
+    ASSERT_NO_FATAL_FAILURE(sparuj());
+    EXPECT_FALSE(dokonci(m_pamet->nactiProtejsek()) == std::nullopt);
+
+    auto prvni = dokonci(m_telefon->next(s_limit));
+    ASSERT_TRUE(prvni.has_value());
+    ASSERT_EQ(prvni->requestID, "status");
+    const MacStatus &stav = std::get<MacPayload::Status>(prvni->payload.value).value;
+    // The notes tools are the phone's own integration and not reported to it.
+    ASSERT_EQ(stav.tools.size(), 1u);
+    EXPECT_EQ(stav.tools[0].name, "mac.status");
+    EXPECT_EQ(stav.claude.problem, std::optional<std::string>("Zjišťuji…"));
+
+    for (const MivoraNote &ocekavana : m_companion->poznamky().vsechny()) {
+        auto prijata = dalsi<MacPayload::NoteUpdate>();
+        ASSERT_TRUE(prijata.has_value());
+        // Dates travel in whole seconds; everything else arrives as held.
+        EXPECT_EQ(prijata->first.value.id, ocekavana.id);
+        EXPECT_EQ(prijata->first.value.title, ocekavana.title);
+        EXPECT_EQ(prijata->first.value.revision, ocekavana.revision);
+        EXPECT_EQ(prijata->first.value.jeSmazana(), ocekavana.jeSmazana());
+        EXPECT_EQ(prijata->second, "note:" + ocekavana.id.text() + ":" + std::to_string(ocekavana.revision));
+    }
+
+    // "mac.status" is answered once, under the phone's own request id: the
+    // next result after it belongs to the next call.
+    const std::string prvniVolani = m_telefon->sendToolCall("mac.status", "[1,2]");
+    const std::string druheVolani = m_telefon->sendToolCall("mac.nic", "{}");
+    auto vysledek = dalsi<MacPayload::ToolResult>();
+    ASSERT_TRUE(vysledek.has_value());
+    EXPECT_EQ(vysledek->second, prvniVolani);
+    EXPECT_TRUE(vysledek->first.ok);
+    EXPECT_EQ(parseJson(vysledek->first.json).at("tools").at(0), "mac.status");
+    auto neznamy = dalsi<MacPayload::ToolResult>();
+    ASSERT_TRUE(neznamy.has_value());
+    EXPECT_EQ(neznamy->second, druheVolani);
+    EXPECT_FALSE(neznamy->first.ok);
+    EXPECT_EQ(parseJson(neznamy->first.json), (json{{"error", "Nástroj mac.nic tenhle Mac nemá."}}));
+    EXPECT_EQ(m_companion->potiz(), QStringLiteral("Byl požadován nástroj mac.nic, který tento Mac neumí."));
+
+    // A note created, edited and deleted by the phone's tool calls: each
+    // change travels back before the call's result.
+    const std::pair<const char *, const char *> volani[] = {
+        {"mac.notes.create", R"({"title":"Úkol","body":"zavolat"})"},
+        {"mac.notes.update", R"({"title":"úkol","body":"zavolat mámě"})"},
+        {"mac.notes.delete", R"({"title":"Úkol"})"},
+    };
+    std::uint64_t revize = 0;
+    for (const auto &[nastroj, argumenty] : volani) {
+        const std::string id = m_telefon->sendToolCall(nastroj, argumenty);
+        auto zmena = dalsi<MacPayload::NoteUpdate>();
+        ASSERT_TRUE(zmena.has_value()) << nastroj;
+        EXPECT_EQ(zmena->first.value.title, "Úkol");
+        EXPECT_EQ(zmena->first.value.revision, ++revize);
+        auto hotovo = dalsi<MacPayload::ToolResult>();
+        ASSERT_TRUE(hotovo.has_value());
+        EXPECT_EQ(hotovo->second, id);
+        EXPECT_TRUE(hotovo->first.ok) << hotovo->first.json;
+    }
+    EXPECT_TRUE(m_companion->poznamky().vsechny().back().jeSmazana());
+}
+
+TEST_F(CompanionEndToEnd, NoteAndSummaryFromThePhoneAreStoredAndAcknowledged)
+{
+    ASSERT_NO_FATAL_FAILURE(sparuj());
+    const Date ted = Date::now();
+    const MivoraNote poznamka{Uuid::random(), "Z telefonu", "text", ted, ted, 4, std::nullopt};
+    QCoro::waitFor(m_telefon->send(MacPayload{MacPayload::NoteUpdate{poznamka}}, "n-1"));
+    auto potvrzeni = dalsi<MacPayload::NoteAck>();
+    ASSERT_TRUE(potvrzeni.has_value());
+    EXPECT_EQ(potvrzeni->second, "note-ack:" + poznamka.id.text());
+    EXPECT_EQ(potvrzeni->first.id, poznamka.id);
+    EXPECT_EQ(potvrzeni->first.revision, 4u);
+    ASSERT_EQ(m_companion->poznamky().vsechny().size(), 1u);
+    EXPECT_EQ(m_companion->poznamky().vsechny()[0].title, "Z telefonu");
+
+    const MivoraSummary souhrn{Uuid::random(), "Týden", "shrnutí", ted, ted - 3600, ted, {"mail"}, 2};
+    QCoro::waitFor(m_telefon->send(MacPayload{MacPayload::SummaryUpdate{souhrn}}, "s-1"));
+    auto souhrnPotvrzen = dalsi<MacPayload::SummaryAck>();
+    ASSERT_TRUE(souhrnPotvrzen.has_value());
+    EXPECT_EQ(souhrnPotvrzen->second, "summary-ack:" + souhrn.id.text());
+    EXPECT_EQ(souhrnPotvrzen->first.revision, 2u);
+}
+
+TEST_F(CompanionEndToEnd, ApprovalDecisionFromThePhoneReleasesTheWaitingCall)
+{
+    ASSERT_NO_FATAL_FAILURE(sparuj());
+    auto volani = m_companion->provedLokalne("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
+    auto zadost = dalsi<MacPayload::Approval>();
+    ASSERT_TRUE(zadost.has_value());
+    EXPECT_EQ(zadost->second, zadost->first.value.id);
+    QCoro::waitFor(m_telefon->send(MacPayload{MacPayload::ApprovalDecision{zadost->first.value.id, true, std::nullopt}},
+                                   "a-1"));
+    const json vysledek = dokonci(std::move(volani));
+    EXPECT_EQ(vysledek, (json{{"created", true}, {"title", "Nákup"}, {"ok", true}}));
+}
+
+TEST_F(CompanionEndToEnd, SleepClosesTheLinkAndRefusesTheApprovalWakeReconnects)
+{
+    ASSERT_NO_FATAL_FAILURE(sparuj());
+    auto volani = m_companion->provedLokalne("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->schvalovani().zadost().has_value(); }));
+
+    m_companion->priUsnuti();
+    EXPECT_EQ(dokonci(std::move(volani)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
+    EXPECT_TRUE(jeStav<MacAvailability::Spanek>(*m_companion));
+    EXPECT_EQ(m_companion->spojeni(), nullptr);
+    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return !m_relay.isOnline(macID()); }));
+
+    m_companion->priProbuzeni();
+    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
+}
+
+TEST_F(CompanionEndToEnd, RevokedByTheRelayForgetsThePhone)
+{
+    ASSERT_NO_FATAL_FAILURE(sparuj());
+    m_relay.sendFailure(macID(), RelayFailure::revoked, "revoked");
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::NeplatneParovani>(*m_companion); }));
+    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return !m_companion->protejsek().has_value(); }));
+    EXPECT_EQ(dokonci(m_pamet->nactiProtejsek()), std::nullopt);
+    EXPECT_EQ(m_companion->spojeni(), nullptr);
+    // A wake does not bring the forgotten phone back.
+    m_companion->priProbuzeni();
+    EXPECT_EQ(m_companion->spojeni(), nullptr);
+}
+
+// Regression: a second phone introducing itself while the first one's code
+// is on screen must not take the first one's place behind that code.
+TEST_F(CompanionEndToEnd, DifferentIntroductionWhileTheCodeIsShownEndsThePairing)
+{
+    m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
+    naskenuj(*m_telefon, qr());
+    const PairID pair = *m_relay.lastPair();
+    int zmeny = 0;
+    QObject::connect(m_companion.get(), &Companion::parovaniChanged, [&zmeny] { ++zmeny; });
+
+    // The same introduction again changes nothing; a second genuine phone
+    // right after it ends the pairing. Frames are handled in order, so the
+    // one change seen is the second one's.
+    m_relay.deliver(macID(), predstaveni(m_telefon->identity(), pair, macID()));
+    const DeviceIdentity vetrelec;
+    m_relay.deliver(macID(), predstaveni(vetrelec, pair, macID()));
+    ASSERT_TRUE(CompanionTestEnv::cekej(
+        [&] { return pripad<Companion::StavParovani::Chyba>(m_companion->parovani()) != nullptr; }));
+    EXPECT_EQ(zmeny, 1);
+    EXPECT_FALSE(m_companion->rozdelany().has_value());
+
+    // Nothing is left to confirm, nothing was stored, no phone is connected.
+    QCoro::waitFor(m_companion->potvrdCislo());
+    EXPECT_FALSE(m_companion->protejsek().has_value());
+    EXPECT_EQ(dokonci(m_pamet->nactiProtejsek()), std::nullopt);
+    EXPECT_EQ(m_companion->spojeni(), nullptr);
+}
+
+TEST_F(CompanionEndToEnd, CancellingANewPairingReconnectsTheOldPhone)
+{
+    ASSERT_NO_FATAL_FAILURE(sparuj());
+    qr();
+    EXPECT_EQ(m_companion->spojeni(), nullptr);
+    m_companion->zrusParovani();
+    EXPECT_TRUE(std::holds_alternative<Companion::StavParovani::Necinne>(m_companion->parovani().hodnota));
+    EXPECT_NE(m_companion->spojeni(), nullptr);
+    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
+}
+
+TEST_F(CompanionEndToEnd, UnpairingRevokesAtTheRelayAndForgetsThePhone)
+{
+    ASSERT_NO_FATAL_FAILURE(sparuj());
+    const PairID pair = m_companion->protejsek()->pairID;
+    m_companion->zrusSparovani();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Nesparovano>(*m_companion); }));
+    EXPECT_TRUE(m_relay.isRevoked(pair, m_telefon->deviceID()));
+    EXPECT_FALSE(m_companion->protejsek().has_value());
+    EXPECT_EQ(dokonci(m_pamet->nactiProtejsek()), std::nullopt);
+    EXPECT_EQ(m_companion->spojeni(), nullptr);
+}

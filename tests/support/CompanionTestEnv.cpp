@@ -1,0 +1,67 @@
+#include "CompanionTestEnv.h"
+
+#include "Delay.h"
+#include "PametoveUloziste.h"
+
+#include <QDBusConnection>
+
+#include <qcoro/qcorotask.h>
+
+using namespace std::chrono_literals;
+
+CompanionTestEnv::CompanionTestEnv() = default;
+
+CompanionTestEnv::~CompanionTestEnv()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoro::waitFor(delay(1ms));
+}
+
+QString CompanionTestEnv::souborNastaveni() const
+{
+    return m_slozka.filePath(QStringLiteral("settings.ini"));
+}
+
+Companion::Prostredi CompanionTestEnv::prostredi() const
+{
+    Companion::Prostredi p;
+    p.souborNastaveni = souborNastaveni();
+    p.slozkaDat = m_slozka.filePath(QStringLiteral("data"));
+    // A connection that was never opened: keep-awake degrades as without a bus.
+    p.bdelost.sbernice = QDBusConnection(QStringLiteral("mivora-tests-no-system-bus"));
+    p.bdelost.autostartSoubor = m_slozka.filePath(QStringLiteral("autostart/mivora.desktop"));
+    p.bdelost.zdrojeNapajeni = m_slozka.filePath(QStringLiteral("power_supply"));
+    RelayLinkCasovani rychle;
+    rychle.odstup = {0ms, 20ms, 20ms, 20ms, 20ms, 20ms, 20ms};
+    rychle.prihlaseniLimit = 5000ms;
+    p.spojeni.casovani = rychle;
+    p.parovani = rychle;
+    return p;
+}
+
+std::unique_ptr<Companion> CompanionTestEnv::vytvor(std::unique_ptr<lintrel::IdentityStore> uloziste) const
+{
+    if (!uloziste)
+        uloziste = std::make_unique<lintrel::PametoveUloziste>();
+    return std::make_unique<Companion>(std::move(uloziste), prostredi());
+}
+
+namespace {
+
+QCoro::Task<bool> cekejNa(std::function<bool()> podminka, std::chrono::milliseconds limit)
+{
+    const auto konec = std::chrono::steady_clock::now() + limit;
+    while (!podminka()) {
+        if (std::chrono::steady_clock::now() >= konec)
+            co_return false;
+        co_await delay(5ms);
+    }
+    co_return true;
+}
+
+} // namespace
+
+bool CompanionTestEnv::cekej(const std::function<bool()> &podminka, std::chrono::milliseconds limit)
+{
+    return QCoro::waitFor(cekejNa(podminka, limit));
+}
