@@ -98,6 +98,9 @@ std::uint64_t JsonReader::readUInt() const
 {
     if (m_value->is_number_unsigned())
         return m_value->get<std::uint64_t>();
+    // The parser keeps "-0" as a signed zero; it is still the whole number 0.
+    if (m_value->is_number_integer() && m_value->get<std::int64_t>() == 0)
+        return 0;
     if (m_value->is_number_integer())
         fail(CodingError::Kind::dataCorrupted, "Negative number where an unsigned integer is expected.");
     if (m_value->is_number_float()) {

@@ -133,6 +133,7 @@ TEST(JsonCoding, IntegersAreExactAndRangeChecked)
     EXPECT_EQ(decodeJson<std::uint64_t>("18446744073709551615", DateCoding::wire), maxU);
     EXPECT_EQ(decodeJson<std::uint64_t>("9223372036854775808", DateCoding::wire), 9223372036854775808ull);
     EXPECT_EQ(decodeJson<std::uint64_t>("1e2", DateCoding::wire), 100u);
+    EXPECT_EQ(decodeJson<std::uint64_t>("-0", DateCoding::wire), 0u);
     EXPECT_EQ(decodeJson<std::int64_t>("-9223372036854775808", DateCoding::wire),
               std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(decodeJson<std::int64_t>("7.0", DateCoding::wire), 7);
