@@ -15,6 +15,7 @@ PACKAGES=(
   qcoro-qt6-dev libsodium-dev nlohmann-json3-dev qtkeychain-qt6-dev libqrencode-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gnome-keyring dbus dbus-x11 xvfb libsecret-tools
+  git  # the terminal bridge tests run git in a scratch repository
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
