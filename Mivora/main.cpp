@@ -69,7 +69,7 @@ int main(int argc, char **argv)
 
     // The identity and the paired phone live under a keychain service of
     // their own, apart from the app's other secrets.
-    Companion companion(std::make_unique<lintrel::KeychainStore>(QStringLiteral("app.mivora.desktop.identity")));
+    Companion companion(std::make_unique<lintrel::KeychainStore>(QStringLiteral("app.mivora.lintrel")));
     if (parser.isSet(relayOption))
         companion.setRelayAdresa(parser.value(relayOption));
     const bool parovat = parser.isSet(pairOption);
