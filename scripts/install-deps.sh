@@ -16,6 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   gnome-keyring dbus dbus-x11 xvfb libsecret-tools
   git  # the terminal bridge tests run git in a scratch repository
+  python3  # ... and an interpreter, to show confinement holds it in
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
