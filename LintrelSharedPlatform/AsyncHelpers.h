@@ -58,6 +58,11 @@
 // * QCoro::waitFor (tests only) never returns when the awaited task throws;
 //   catch inside a wrapping coroutine and rethrow after the wait.
 //
+// * Assigning an awaited value to an existing variable (`x = co_await f();`),
+//   or a lambda or braced temporary inside the co_await expression, can hand
+//   back a corrupted value (nlohmann::json results came back null).
+//   Initialise a new local instead: `T v = co_await f();`.
+//
 // * moc cannot parse concepts: a header with Q_OBJECT that includes these
 //   helpers or the QCoro headers wraps those includes in #ifndef Q_MOC_RUN.
 
