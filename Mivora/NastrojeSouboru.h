@@ -1,0 +1,66 @@
+#pragma once
+
+#include "TerminalBridge.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class ProcessRunner;
+class Slozky;
+
+/// The phone's file and terminal tools ("mac.files.search", "mac.files.read",
+/// "mac.files.write", "mac.terminal.run"): reads a call's arguments leniently,
+/// calls the file or terminal bridge and turns the outcome into the ok flag
+/// and the result object. Every call gives exactly one outcome and throws
+/// nothing; refusals of the bridges come back as {"error": their sentence}.
+/// Main thread only.
+class NastrojeSouboru
+{
+public:
+    struct Vysledek {
+        bool ok = false;
+        nlohmann::json objekt;
+    };
+
+    /// The bridges' operations; the real ones unless a test replaces one.
+    struct Mosty {
+        std::function<QStringList(const std::optional<QString> &, const std::optional<QString> &, const Slozky &, int)>
+            hledat;
+        std::function<QString(const QString &, const std::optional<QString> &, const Slozky &)> precist;
+        std::function<QString(const QString &, const QString &, const std::optional<QString> &, const Slozky &)>
+            vytvorit;
+        std::function<QCoro::Task<TerminalBridge::Vysledek>(QString, QStringList, std::optional<QString>,
+                                                            const Slozky &, ProcessRunner &)>
+            spustit;
+
+        /// The file bridge and the terminal bridge with `terminal`.
+        static Mosty skutecne(TerminalBridge::Prostredi terminal = {});
+    };
+
+    /// The fixed number of paths a search lists; the phone cannot change it.
+    static constexpr int s_limitHledani = 50;
+
+    explicit NastrojeSouboru(const Slozky &slozky, Mosty mosty = Mosty::skutecne());
+
+    /// Whether `nazev` is one of the four tools this component answers.
+    static bool obsluhuje(const std::string &nazev);
+
+    /// Runs one call. `argumenty` that are not a JSON object count as empty.
+    QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty) const;
+
+private:
+    Vysledek hledat(const nlohmann::json &argumenty) const;
+    Vysledek precist(const nlohmann::json &argumenty) const;
+    Vysledek vytvorit(const nlohmann::json &argumenty) const;
+    QCoro::Task<Vysledek> spustit(nlohmann::json argumenty) const;
+
+    const Slozky &m_slozky;
+    Mosty m_mosty;
+};

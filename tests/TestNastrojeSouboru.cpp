@@ -1,0 +1,265 @@
+#include "LintrelError.h"
+#include "NastrojeSouboru.h"
+#include "ProcessRunner.h"
+#include "ShellEnvironment.h"
+#include "Slozky.h"
+#include "SouboryBridge.h"
+#include "TerminalBridge.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using nlohmann::json;
+
+namespace {
+
+using Vysledek = NastrojeSouboru::Vysledek;
+
+// Renders an optional text argument as the fake bridges saw it.
+std::string q(const std::optional<QString> &text)
+{
+    return text ? "\"" + text->toStdString() + "\"" : std::string("-");
+}
+
+std::string q(const QStringList &seznam)
+{
+    std::string s = "[";
+    for (const QString &prvek : seznam)
+        s += (s.size() > 1 ? "," : "") + q(std::optional<QString>(prvek));
+    return s + "]";
+}
+
+struct Zaznam {
+    std::string volani;          // the one bridge call seen, rendered
+    std::function<void()> vyhod; // what the bridge throws, when set
+};
+
+QCoro::Task<TerminalBridge::Vysledek> falesnySpust(QString program, std::shared_ptr<Zaznam> zaznam)
+{
+    if (zaznam->vyhod)
+        zaznam->vyhod();
+    // "false" fails as the real program would; anything else succeeds.
+    const qint32 kod = program == QLatin1String("false") ? 1 : 0;
+    co_return TerminalBridge::Vysledek{QStringLiteral("výstup ž"), QStringLiteral("chyby"), kod};
+}
+
+NastrojeSouboru::Mosty falesneMosty(std::shared_ptr<Zaznam> zaznam)
+{
+    NastrojeSouboru::Mosty mosty;
+    mosty.hledat = [zaznam](const std::optional<QString> &vzor, const std::optional<QString> &slozka, const Slozky &,
+                            int limit) {
+        zaznam->volani += "hledat(" + q(vzor) + "," + q(slozka) + "," + std::to_string(limit) + ")";
+        if (zaznam->vyhod)
+            zaznam->vyhod();
+        return QStringList{"a.txt", "sub/b č.txt"};
+    };
+    mosty.precist = [zaznam](const QString &cesta, const std::optional<QString> &slozka, const Slozky &) {
+        zaznam->volani += "precist(" + q(cesta) + "," + q(slozka) + ")";
+        if (zaznam->vyhod)
+            zaznam->vyhod();
+        return QStringLiteral("obsah ž");
+    };
+    mosty.vytvorit = [zaznam](const QString &cesta, const QString &obsah, const std::optional<QString> &slozka,
+                              const Slozky &) {
+        zaznam->volani += "vytvorit(" + q(cesta) + "," + q(obsah) + "," + q(slozka) + ")";
+        if (zaznam->vyhod)
+            zaznam->vyhod();
+        return QStringLiteral("novy.txt");
+    };
+    mosty.spustit = [zaznam](QString program, QStringList args, std::optional<QString> slozka, const Slozky &,
+                             ProcessRunner &) {
+        zaznam->volani += "spustit(" + q(program) + "," + q(args) + "," + q(slozka) + ")";
+        return falesnySpust(std::move(program), zaznam);
+    };
+    return mosty;
+}
+
+QCoro::Task<> uloz(const NastrojeSouboru &nastroje, std::string nazev, json argumenty, std::shared_ptr<Vysledek> kam)
+{
+    // Awaited into a local: a json temporary inside waitFor is destroyed twice by GCC 12.
+    Vysledek vysledek = co_await nastroje.proved(std::move(nazev), std::move(argumenty));
+    *kam = std::move(vysledek);
+}
+
+Vysledek proved(const NastrojeSouboru &nastroje, std::string nazev, json argumenty)
+{
+    auto kam = std::make_shared<Vysledek>();
+    QCoro::waitFor(uloz(nastroje, std::move(nazev), std::move(argumenty), kam));
+    return *kam;
+}
+
+json chyba(const QString &text)
+{
+    return json{{"error", text.toStdString()}};
+}
+
+class NastrojeSouboruTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = QFileInfo(m_dir.path()).canonicalFilePath();
+        m_slozky = std::make_unique<Slozky>(std::make_shared<QSettings>(m_root + "/s.ini", QSettings::IniFormat),
+                                            QString());
+    }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+    std::unique_ptr<Slozky> m_slozky;
+};
+
+TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
+{
+    const json nalezeno{{"count", 2}, {"files", {"a.txt", "sub/b č.txt"}}};
+    const json beh{{"exit_code", 0}, {"output", "výstup ž"}, {"stderr", "chyby"}};
+    const auto mimo = [] { throw SouboryBridge::Chyba::mimoPovolene("Tajne"); };
+    const auto velky = [] { throw SouboryBridge::Chyba::prilisVelky("big.bin", 256); };
+    const auto existuje = [] { throw SouboryBridge::Chyba::uzExistuje("a.txt"); };
+    const auto zakazany = [] { throw TerminalBridge::Chyba(TerminalBridge::Chyba::Druh::zakazanyProgram, "rm"); };
+    const auto nespusten = [] { throw lintrel::LintrelError::toolFailed("ls", "spawn failed"); };
+    const auto jine = [] { throw std::runtime_error("disk on fire"); };
+
+    struct Radek {
+        const char *popis;
+        std::string nazev;
+        json argumenty;
+        std::function<void()> vyhod;
+        std::string volani; // empty: no bridge may be called
+        bool ok;
+        json vysledek;
+    };
+    const std::vector<Radek> radky = {
+        // Search: nothing required; the limit is fixed whatever the phone sends.
+        {"search without arguments", "mac.files.search", json::object(), {}, "hledat(-,-,50)", true, nalezeno},
+        {"arguments not an object", "mac.files.search", json::array({1, 2}), {}, "hledat(-,-,50)", true, nalezeno},
+        {"arguments a JSON text", "mac.files.search", json("{\"pattern\":\"x\"}"), {}, "hledat(-,-,50)", true,
+         nalezeno},
+        {"arguments null", "mac.files.search", json(), {}, "hledat(-,-,50)", true, nalezeno},
+        {"search passes texts untouched", "mac.files.search", {{"pattern", " Txt "}, {"folder", "Dokumenty"}}, {},
+         "hledat(\" Txt \",\"Dokumenty\",50)", true, nalezeno},
+        {"wrong types count as absent", "mac.files.search", {{"pattern", 5}, {"folder", true}, {"limit", 3}}, {},
+         "hledat(-,-,50)", true, nalezeno},
+        {"search refused", "mac.files.search", {{"folder", "Tajne"}}, mimo, "hledat(-,\"Tajne\",50)", false,
+         chyba(SouboryBridge::Chyba::mimoPovolene("Tajne").popis())},
+        // Read: "path" required.
+        {"read without path", "mac.files.read", {{"folder", "x"}}, {}, "", false, chyba("Chybí cesta.")},
+        {"read with a numeric path", "mac.files.read", {{"path", 12}}, {}, "", false, chyba("Chybí cesta.")},
+        {"read with a null path", "mac.files.read", {{"path", nullptr}}, {}, "", false, chyba("Chybí cesta.")},
+        {"read of an array", "mac.files.read", json::array({{{"path", "a.txt"}}}), {}, "", false,
+         chyba("Chybí cesta.")},
+        {"read", "mac.files.read", {{"path", " a.txt\n"}, {"folder", "Docs"}}, {}, "precist(\" a.txt\n\",\"Docs\")",
+         true, {{"content", "obsah ž"}}},
+        {"read refused", "mac.files.read", {{"path", "big.bin"}}, velky, "precist(\"big.bin\",-)", false,
+         chyba(SouboryBridge::Chyba::prilisVelky("big.bin", 256).popis())},
+        {"read fails otherwise", "mac.files.read", {{"path", "a"}}, jine, "precist(\"a\",-)", false,
+         {{"error", "disk on fire"}}},
+        // Write: "path" and "content" required; an empty content is present.
+        {"write without content", "mac.files.write", {{"path", "n.txt"}}, {}, "", false,
+         chyba("Chybí cesta nebo obsah.")},
+        {"write with numeric content", "mac.files.write", {{"path", "n.txt"}, {"content", 3}}, {}, "", false,
+         chyba("Chybí cesta nebo obsah.")},
+        {"write without path", "mac.files.write", {{"content", "x"}}, {}, "", false,
+         chyba("Chybí cesta nebo obsah.")},
+        {"write of empty content", "mac.files.write", {{"path", "n.txt"}, {"content", ""}, {"folder", 1}}, {},
+         "vytvorit(\"n.txt\",\"\",-)", true, {{"written", "novy.txt"}}},
+        {"write refused", "mac.files.write", {{"path", "a.txt"}, {"content", "x"}, {"folder", "P"}}, existuje,
+         "vytvorit(\"a.txt\",\"x\",\"P\")", false, chyba(SouboryBridge::Chyba::uzExistuje("a.txt").popis())},
+        // Terminal: "program" required and not empty; "args" all texts or none.
+        {"terminal without program", "mac.terminal.run", {{"args", {"-l"}}}, {}, "", false, chyba("Chybí program.")},
+        {"terminal with empty program", "mac.terminal.run", {{"program", ""}}, {}, "", false,
+         chyba("Chybí program.")},
+        {"terminal with numeric program", "mac.terminal.run", {{"program", 7}}, {}, "", false,
+         chyba("Chybí program.")},
+        {"blank program goes on", "mac.terminal.run", {{"program", "  "}}, {}, "spustit(\"  \",[],-)", true, beh},
+        {"args with a number run without args", "mac.terminal.run", {{"program", "ls"}, {"args", {"-l", 3}}}, {},
+         "spustit(\"ls\",[],-)", true, beh},
+        {"args as one text run without args", "mac.terminal.run", {{"program", "ls"}, {"args", "-l"}}, {},
+         "spustit(\"ls\",[],-)", true, beh},
+        {"terminal passes args and folder", "mac.terminal.run",
+         {{"program", "ls"}, {"args", {"-l", "a b"}}, {"folder", "proj"}}, {},
+         "spustit(\"ls\",[\"-l\",\"a b\"],\"proj\")", true, beh},
+        {"failed command keeps its output", "mac.terminal.run", {{"program", "false"}}, {}, "spustit(\"false\",[],-)",
+         false, {{"exit_code", 1}, {"output", "výstup ž"}, {"stderr", "chyby"}}},
+        {"terminal refused", "mac.terminal.run", {{"program", "rm"}}, zakazany, "spustit(\"rm\",[],-)", false,
+         chyba(TerminalBridge::Chyba(TerminalBridge::Chyba::Druh::zakazanyProgram, "rm").popis())},
+        {"program not started", "mac.terminal.run", {{"program", "ls"}}, nespusten, "spustit(\"ls\",[],-)", false,
+         {{"error", lintrel::LintrelError::toolFailed("ls", "spawn failed").errorDescription()}}},
+        // A name of none of these tools.
+        {"other tool", "mac.files.delete", {{"path", "a"}}, {}, "", false,
+         {{"error", "Nástroj mac.files.delete zatím neumím provést."}}},
+    };
+
+    for (const Radek &radek : radky) {
+        SCOPED_TRACE(radek.popis);
+        auto zaznam = std::make_shared<Zaznam>();
+        zaznam->vyhod = radek.vyhod;
+        const NastrojeSouboru nastroje(*m_slozky, falesneMosty(zaznam));
+        const Vysledek vysledek = proved(nastroje, radek.nazev, radek.argumenty);
+        EXPECT_EQ(zaznam->volani, radek.volani);
+        EXPECT_EQ(vysledek.ok, radek.ok);
+        EXPECT_EQ(vysledek.objekt, radek.vysledek) << vysledek.objekt.dump();
+    }
+}
+
+TEST_F(NastrojeSouboruTest, CountAlwaysEqualsTheListedFiles)
+{
+    auto zaznam = std::make_shared<Zaznam>();
+    auto mosty = falesneMosty(zaznam);
+    mosty.hledat = [](const std::optional<QString> &, const std::optional<QString> &, const Slozky &, int limit) {
+        QStringList vse;
+        for (int i = 0; i < limit; ++i)
+            vse.append(QString::number(i));
+        return vse;
+    };
+    const NastrojeSouboru nastroje(*m_slozky, mosty);
+    const Vysledek vysledek = proved(nastroje, "mac.files.search", json::object());
+    ASSERT_TRUE(vysledek.ok);
+    EXPECT_EQ(vysledek.objekt["count"], 50);
+    EXPECT_EQ(vysledek.objekt["files"].size(), 50u);
+}
+
+// The real bridges in a throwaway folder: what the phone gets for a file it
+// may read, one outside, a new file, a permitted command and a refused one.
+TEST_F(NastrojeSouboruTest, UsesTheRealBridgesInsideTheAllowedFolders)
+{
+    const QString povolena = m_root + "/proj";
+    QDir(m_root).mkpath("proj");
+    QDir(m_root).mkpath("venku");
+    {
+        QFile soubor(povolena + "/a.txt");
+        ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
+        soubor.write("ahoj\n");
+    }
+    m_slozky->pridatVybrane({povolena});
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    env.insert("HOME", m_root);
+    ShellEnvironment shell(ShellEnvironment::Zdroje{env, m_root, QStringList()});
+    const NastrojeSouboru nastroje(*m_slozky,
+                                   NastrojeSouboru::Mosty::skutecne({&shell, TerminalBridge::Rezim::Automaticky, 20.0}));
+
+    EXPECT_EQ(proved(nastroje, "mac.files.read", {{"path", "a.txt"}}).objekt, json({{"content", "ahoj\n"}}));
+    const Vysledek venku = proved(nastroje, "mac.files.read", {{"path", m_root.toStdString() + "/venku/x"}});
+    EXPECT_FALSE(venku.ok);
+    EXPECT_TRUE(venku.objekt.contains("error"));
+    EXPECT_EQ(proved(nastroje, "mac.files.write", {{"path", "b.txt"}, {"content", "b"}}).objekt,
+              json({{"written", "b.txt"}}));
+    EXPECT_EQ(proved(nastroje, "mac.files.search", {{"pattern", ".txt"}}).objekt["count"], 2);
+
+    const Vysledek ls = proved(nastroje, "mac.terminal.run", {{"program", "ls"}});
+    EXPECT_TRUE(ls.ok) << ls.objekt.dump();
+    EXPECT_EQ(ls.objekt["output"], "a.txt\nb.txt\n");
+    const Vysledek rm = proved(nastroje, "mac.terminal.run", {{"program", "rm"}, {"args", {"a.txt"}}});
+    EXPECT_FALSE(rm.ok);
+    EXPECT_EQ(rm.objekt.size(), 1u);
+    EXPECT_TRUE(QFile::exists(povolena + "/a.txt"));
+}
+
+} // namespace
