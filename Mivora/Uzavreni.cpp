@@ -11,8 +11,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
 #include <linux/landlock.h>
+#include <linux/seccomp.h>
+#include <cstddef>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -160,6 +165,34 @@ private:
     QHash<QString, bool> m_cisty;
 };
 
+#if defined(__x86_64__)
+#define MIVORA_AUDIT_ARCH AUDIT_ARCH_X86_64
+#elif defined(__aarch64__)
+#define MIVORA_AUDIT_ARCH AUDIT_ARCH_AARCH64
+#endif
+
+#ifdef MIVORA_AUDIT_ARCH
+// Landlock does not govern connecting to path-named Unix sockets, which
+// would let a confined interpreter reach the session bus (and the keyring
+// behind it) or an ssh-agent. This filter refuses creating Unix sockets;
+// socketpair stays available. Foreign system-call ABIs end the process.
+const sock_filter s_filtr[] = {
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, MIVORA_AUDIT_ARCH, 1, 0),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1), // x32 system calls
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 3),
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 0, 1),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA)),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+};
+const sock_fprog s_program = {static_cast<unsigned short>(sizeof s_filtr / sizeof s_filtr[0]),
+                              const_cast<sock_filter *>(s_filtr)};
+#endif
+
 } // namespace
 
 struct Uzavreni::Ruleset {
@@ -241,6 +274,12 @@ ProcessRunner::UpravaPotomka Uzavreni::upravaPotomka() const
     return [ruleset]() -> bool {
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
             return false;
-        return ::syscall(SYS_landlock_restrict_self, ruleset->fd, 0) == 0;
+        if (::syscall(SYS_landlock_restrict_self, ruleset->fd, 0) != 0)
+            return false;
+#ifdef MIVORA_AUDIT_ARCH
+        if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &s_program, 0, 0) != 0)
+            return false;
+#endif
+        return true;
     };
 }

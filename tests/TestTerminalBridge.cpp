@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -196,6 +197,8 @@ TEST(Uzavreni, ChildSeesOnlyWhatWasGranted)
         QFile file(root + "/" + f);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
+    QLocalServer server; // stands for the session bus or an ssh-agent
+    ASSERT_TRUE(server.listen(root + "/agent.sock"));
     const auto uzavreni = Uzavreni::pripravit({root + "/ok"}, procHelperPath());
     ASSERT_TRUE(uzavreni);
     struct Case {
@@ -208,6 +211,7 @@ TEST(Uzavreni, ChildSeesOnlyWhatWasGranted)
         {{"probe-read", root + "/ok/.aws/credentials"}, false},
         {{"probe-write", root + "/ok/new"}, false},
         {{"probe-write", "/dev/null"}, true},
+        {{"probe-unix", server.fullServerName()}, false},
     };
     for (const Case &c : cases) {
         ProcessRunner runner;
@@ -215,6 +219,11 @@ TEST(Uzavreni, ChildSeesOnlyWhatWasGranted)
                                                      {}, uzavreni->upravaPotomka()));
         EXPECT_EQ(r.stdOut.startsWith("ok"), c.ok) << c.args.join(' ').toStdString() << ": " << r.stdOut.toStdString();
     }
+    // Unconfined, the same socket is reachable (so the refusal above is the filter's).
+    ProcessRunner runner;
+    const auto volne = QCoro::waitFor(runner.spustit(procHelperPath(), {"probe-unix", server.fullServerName()},
+                                                     std::nullopt, minimalEnvironment(), 10));
+    EXPECT_TRUE(volne.stdOut.startsWith("ok")) << volne.stdOut.toStdString();
 }
 
 TEST(TerminalBridgeText, CutsAtUserPerceivedCharacters)
