@@ -5,7 +5,6 @@
 #include <QAbstractSocket>
 #include <QWebSocket>
 
-#include <qcoro/qcorowebsocket.h>
 
 namespace {
 
@@ -85,9 +84,21 @@ QCoro::Task<bool> RelaySocket::otevri(QUrl adresa, std::chrono::milliseconds lim
 {
     QPointer self(this);
     QPointer ws(m_ws);
-    const bool otevreno = co_await qCoro(ws.data()).open(adresa, limit);
+    // Our own wait rather than QCoro's open(): an abort while connecting
+    // (stop, or the owner going away) must wake this coroutine at once
+    // through `skoncil`, not leave it parked until the time limit.
+    OneShot<bool> hotovo;
+    if (m_skoncil)
+        co_return false;
+    const auto pripojeno = connect(ws.data(), &QWebSocket::connected, this, [hotovo] { hotovo.resolve(true); });
+    const auto konec = connect(this, &RelaySocket::skoncil, this, [hotovo] { hotovo.resolve(false); });
+    ws->open(adresa);
+    const std::optional<bool> vysledek = co_await hotovo.wait(limit);
     if (!self)
         co_return false;
+    disconnect(pripojeno);
+    disconnect(konec);
+    const bool otevreno = vysledek.value_or(false);
     if (!otevreno || !ws || ws->state() != QAbstractSocket::ConnectedState) {
         prerus(ws && ws->error() != QAbstractSocket::UnknownSocketError ? ws->errorString()
                                                                         : QStringLiteral("WebSocket se nepodařilo otevřít."));
