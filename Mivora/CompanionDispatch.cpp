@@ -4,6 +4,7 @@
 #include "CompanionLog.h"
 
 #include "JsonCoding.h"
+#include "NastrojeSouboru.h"
 #include "PopisChyby.h"
 #include "Schvalovani.h"
 #include "Slozky.h"
@@ -128,6 +129,13 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, [[mayb
         case Vetev::poznamky:
             co_await provedPoznamky(nazev, std::move(argumenty), jednou);
             break;
+        case Vetev::soubory:
+        case Vetev::terminal: {
+            const NastrojeSouboru nastroje(*m_slozky);
+            NastrojeSouboru::Vysledek vysledek = co_await nastroje.proved(nazev, std::move(argumenty));
+            co_await jednou(vysledek.ok, std::move(vysledek.objekt));
+            break;
+        }
         default: {
             // Branches whose services this build does not hold yet.
             json odpovedChyby = chyba("Nástroj " + nazev + " zatím neumím provést.");

@@ -1,0 +1,146 @@
+// The whole road of one file read on loopback: the simulated phone sends a
+// "mac.files.read" tool call through the test relay to Companion's secure
+// link, Companion's dispatcher reads a 1 KiB or 256 KiB file from an allowed
+// folder and the result goes back the same way. Against it, a raw WebSocket
+// echo of the reply's bytes through the same relay process; the ratio is
+// reported (target: within 3x for 1 KiB).
+#include "CompanionTestEnv.h"
+#include "EventRecorder.h"
+#include "JsonCoding.h"
+#include "PametoveUloziste.h"
+#include "RelayFixtures.h"
+#include "RelaySocket.h"
+#include "SimulatedPhone.h"
+#include "Slozky.h"
+#include "TestRelay.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace lintrel;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A Companion already paired with a simulated phone through one test relay,
+// with one allowed folder holding the files to read.
+struct Cesta {
+    QTemporaryDir slozka;
+    CompanionTestEnv env;
+    TestRelay relay;
+    std::unique_ptr<SimulatedPhone> phone;
+    std::unique_ptr<Companion> companion;
+
+    Cesta()
+    {
+        const QString povolena = slozka.path() + "/projekt";
+        QDir(slozka.path()).mkpath("projekt");
+        for (const auto &[jmeno, velikost] : {std::pair{"1k.txt", 1024}, std::pair{"256k.txt", 262144}}) {
+            QFile soubor(povolena + "/" + jmeno);
+            if (soubor.open(QIODevice::WriteOnly))
+                soubor.write(QByteArray(velikost, 'x'));
+        }
+
+        relay.listen();
+        Companion::Prostredi prostredi = env.prostredi();
+        prostredi.spojeni.casovani.pingKazdych = 60s;
+        DeviceIdentity mac;
+        phone = std::make_unique<SimulatedPhone>(prostredi.spojeni);
+        const PairID pair = RelayFixtures::sparuj(relay, mac, phone->identity());
+        phone->setMac(RelayFixtures::protejsek(relay, pair, mac, DeviceRole::mac));
+        auto uloziste = std::make_unique<PametoveUloziste>();
+        QCoro::waitFor(
+            uloziste->ulozProtejsek(RelayFixtures::protejsek(relay, pair, phone->identity(), DeviceRole::phone)));
+        QCoro::waitFor(uloziste->ulozIdentitu(std::move(mac)));
+
+        companion = std::make_unique<Companion>(std::move(uloziste), prostredi);
+        companion->setRelayAdresa(relay.address().toString());
+        companion->slozky().pridatVybrane({povolena});
+        QCoro::waitFor(companion->spust());
+        phone->connectSession();
+        QCoro::waitFor(phone->waitReady(5s));
+    }
+
+    ~Cesta()
+    {
+        companion.reset();
+        QCoro::waitFor(phone->disconnectSession());
+    }
+};
+
+// The next tool result; status reports may come in between.
+std::optional<SimulatedPhone::Received> vysledekVolani(SimulatedPhone &phone)
+{
+    while (true) {
+        auto prijato = QCoro::waitFor(phone.next(10s));
+        if (!prijato || std::holds_alternative<MacPayload::ToolResult>(prijato->payload.value))
+            return prijato;
+    }
+}
+
+void BM_FileReadWholeRoad(benchmark::State &state)
+{
+    const auto velikost = state.range(0);
+    Cesta cesta;
+    if (!cesta.phone->isReady()) {
+        state.SkipWithError("the session did not come up");
+        return;
+    }
+    auto echo = std::make_shared<RelaySocket>();
+    QCoro::waitFor(echo->otevri(QUrl(QStringLiteral("ws://127.0.0.1:%1/echo").arg(cesta.relay.port())), 5000ms));
+
+    const std::string jmeno = velikost == 1024 ? "1k.txt" : "256k.txt";
+    const MacPayload volani{MacPayload::ToolCall{"mac.files.read", json{{"path", jmeno}}.dump()}};
+    // The echo carries what the Mac's answer carries: the encoded result.
+    const json obsah{{"content", std::string(std::size_t(velikost), 'x')}};
+    const MacPayload odpoved{MacPayload::ToolResult{true, dumpJson(obsah)}};
+    const QByteArray syrove = QByteArray::fromStdString(encodeJson(odpoved, DateCoding::wire));
+
+    Clock::duration cela{};
+    Clock::duration surove{};
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        QCoro::waitFor(cesta.phone->send(volani, "bench"));
+        auto zpet = vysledekVolani(*cesta.phone);
+        const auto b = Clock::now();
+        echo->posliText(syrove);
+        auto ramec = QCoro::waitFor(
+            [&]() -> QCoro::Task<std::optional<RelaySocket::Ramec>> { co_return co_await echo->prijmi(); }());
+        const auto c = Clock::now();
+        const auto *vysledek = zpet ? std::get_if<MacPayload::ToolResult>(&zpet->payload.value) : nullptr;
+        if (!vysledek || !vysledek->ok || !ramec) {
+            state.SkipWithError("a round trip got no answer or a failed one");
+            break;
+        }
+        cela += b - a;
+        surove += c - b;
+    }
+    const double n = double(state.iterations());
+    const auto us = [n](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / n; };
+    state.counters["road_us"] = us(cela);
+    state.counters["raw_echo_us"] = us(surove);
+    state.counters["ratio"] = us(surove) > 0 ? us(cela) / us(surove) : 0;
+    state.SetBytesProcessed(state.iterations() * velikost);
+}
+
+} // namespace
+
+BENCHMARK(BM_FileReadWholeRoad)->Arg(1024)->Arg(262144)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
