@@ -3,6 +3,9 @@
 // drive coroutines with QCoro::waitFor and assert after it.
 #include <QGuiApplication>
 #include <QSettings>
+#include <QTimer>
+
+#include <chrono>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -13,5 +16,12 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("MivoraTests"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // QCoro tasks cannot be cancelled: a coroutine whose socket or queue went
+    // away is woken by a posted event or a short test timer. Let those run
+    // before exit, so the leak checker sees finished coroutines rather than
+    // frames still parked when the last test returned.
+    QTimer::singleShot(std::chrono::milliseconds(300), &app, &QCoreApplication::quit);
+    app.exec();
+    return result;
 }
