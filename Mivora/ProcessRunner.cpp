@@ -12,6 +12,10 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "OneShot.h"
+
+#include <variant>
+
 #include <csignal>
 #include <memory>
 #include <unistd.h>
@@ -97,8 +101,14 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
         ++m_beh;
     }
     p->start(QIODevice::ReadOnly);
-    while (!spusteno && !selhalo && p->state() != QProcess::NotRunning)
-        co_await qCoro(p, &QProcess::stateChanged);
+    // Waiting through a plain connection: stateChanged carries QPrivateSignal,
+    // which QCoro's generic signal awaiter binds as a null reference.
+    while (!spusteno && !selhalo && p->state() != QProcess::NotRunning) {
+        OneShot<std::monostate> zmena;
+        const auto spojeni = connect(p, &QProcess::stateChanged, p, [zmena] { zmena.resolve({}); });
+        co_await zmena.wait();
+        disconnect(spojeni);
+    }
     if (!spusteno || selhalo) {
         const QString popis = p->errorString();
         qCDebug(lcProcessRunner) << "failed to start" << binary << popis;
