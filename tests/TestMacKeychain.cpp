@@ -7,6 +7,8 @@
 #include <QCoroTask>
 #include <QUuid>
 
+#include "RunTask.h"
+
 #include <gtest/gtest.h>
 
 #include <exception>
@@ -19,51 +21,7 @@ QString uniqueAccount(const char *name)
     return QStringLiteral("test.%1.%2").arg(QLatin1String(name), QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
-// QCoro 0.8's waitFor never returns when the awaited task throws, so a
-// KeychainError is caught inside a coroutine and rethrown after the wait;
-// otherwise a refused save would hang the test instead of failing it.
-template<typename T>
-struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template<typename T>
-QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
-{
-    try {
-        T value = co_await std::move(task);
-        co_return Outcome<T>{std::move(value), nullptr};
-    } catch (...) {
-        co_return Outcome<T>{std::nullopt, std::current_exception()};
-    }
-}
-
-QCoro::Task<Outcome<bool>> capture(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        co_return Outcome<bool>{std::nullopt, std::current_exception()};
-    }
-    co_return Outcome<bool>{true, nullptr};
-}
-
-template<typename T>
-T run(QCoro::Task<T> task)
-{
-    Outcome<T> outcome = QCoro::waitFor(capture(std::move(task)));
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    return std::move(*outcome.value);
-}
-
-void run(QCoro::Task<> task)
-{
-    Outcome<bool> outcome = QCoro::waitFor(capture(std::move(task)));
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-}
+using mivoratest::run;
 
 } // namespace
 
