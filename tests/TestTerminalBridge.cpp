@@ -189,6 +189,11 @@ TEST(Uzavreni, ChildSeesOnlyWhatWasGranted)
 {
     if (Uzavreni::abiLandlocku() <= 0)
         GTEST_SKIP() << "no Landlock on this kernel";
+#ifdef __SANITIZE_ADDRESS__
+    // The probe is our own program: built with AddressSanitizer, its runtime
+    // needs /proc at start, which the confinement rightly withholds.
+    GTEST_SKIP() << "the sanitizer runtime cannot start inside the confinement";
+#endif
     QTemporaryDir dir;
     const QString root = QFileInfo(dir.path()).canonicalFilePath();
     QDir(root).mkpath("ok/.aws");
