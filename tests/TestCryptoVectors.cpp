@@ -17,17 +17,11 @@
 
 using namespace lintrel;
 using testhex::fromHex;
+using testhex::range;
 using testhex::toHex;
 
 namespace {
 
-std::vector<std::uint8_t> range(int from, int count)
-{
-    std::vector<std::uint8_t> out;
-    for (int i = 0; i < count; ++i)
-        out.push_back(static_cast<std::uint8_t>(from + i));
-    return out;
-}
 
 std::span<const std::uint8_t> textBytes(std::string_view text)
 {

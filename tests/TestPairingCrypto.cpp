@@ -23,17 +23,11 @@
 
 using namespace lintrel;
 using testhex::fromHex;
+using testhex::range;
 using testhex::toHex;
 
 namespace {
 
-std::vector<std::uint8_t> range(int from, int count)
-{
-    std::vector<std::uint8_t> out;
-    for (int i = 0; i < count; ++i)
-        out.push_back(static_cast<std::uint8_t>(from + i));
-    return out;
-}
 
 // The fixture devices: seeds and scalars as in make_pairing_golden.py.
 struct Device {

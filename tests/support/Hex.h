@@ -45,4 +45,13 @@ std::string toHex(const Range &bytes)
     return out;
 }
 
+/// The bytes from, from + 1, ... (count of them), as test vectors often use.
+inline std::vector<std::uint8_t> range(int from, int count)
+{
+    std::vector<std::uint8_t> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(static_cast<std::uint8_t>(from + i));
+    return out;
+}
+
 } // namespace testhex
