@@ -5,10 +5,15 @@
 #include "DeviceRole.h"
 #include "JsonCoding.h"
 #include "PairID.h"
+#include "Base64.h"
+
+#include <sodium.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <random>
 
 using namespace lintrel;
 
@@ -162,6 +167,60 @@ TEST(JsonCoding, Base64IsStrictAndPadded)
     for (const char* bad : {R"("AA")", R"("AA=")", R"("A===")", R"(" AA==")", R"("AA==\n")", R"("AA==AA==")",
                             R"("-_8=")", R"("AB==")", R"("YW Jj")", R"("====")"})
         EXPECT_EQ(failureOf<Bytes>(bad).kind(), CodingError::Kind::dataCorrupted) << bad;
+}
+
+// Our base64 is hand written for speed; libsodium's strict decoder (no
+// ignored characters, exact padding) is the reference it must agree with on
+// every ASCII input, valid or not. (It lets some bytes above 0x7F through as
+// letters; ours refuses them.) The RFC 4648 vectors pin the alphabet.
+TEST(JsonCoding, Base64AgreesWithRfc4648AndLibsodium)
+{
+    const std::pair<const char*, const char*> vectors[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    for (const auto& [plain, coded] : vectors) {
+        const Bytes bytes(plain, plain + std::strlen(plain));
+        EXPECT_EQ(Base64::encode(bytes), coded);
+        EXPECT_EQ(Base64::decode(coded), bytes) << coded;
+    }
+
+    const auto sodiumDecode = [](const std::string& text) -> std::optional<Bytes> {
+        if (text.empty())
+            return Bytes{};
+        if (text.size() % 4 != 0)
+            return std::nullopt;
+        Bytes out(text.size() / 4 * 3);
+        std::size_t written = 0;
+        if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &written, nullptr,
+                              sodium_base64_VARIANT_ORIGINAL) != 0)
+            return std::nullopt;
+        out.resize(written);
+        return out;
+    };
+    std::mt19937 random(20261214);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int round = 0; round < 20000; ++round) {
+        Bytes bytes(random() % 40);
+        for (auto& b : bytes)
+            b = std::uint8_t(random());
+        std::string text = Base64::encode(bytes);
+        std::string reference(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+        sodium_bin2base64(reference.data(), reference.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+        reference.resize(reference.size() - 1);
+        ASSERT_EQ(text, reference);
+        // Then spoil it half of the time: a letter, '=', or any byte at a random place.
+        if (round % 2 == 1 && !text.empty()) {
+            const std::size_t at = random() % text.size();
+            switch (random() % 3) {
+            case 0: text[at] = alphabet[random() % alphabet.size()]; break;
+            case 1: text[at] = '='; break;
+            default: text[at] = char(random() % 128); break;
+            }
+        }
+        ASSERT_EQ(Base64::decode(text), sodiumDecode(text)) << text;
+    }
+    for (int high = 0x80; high <= 0xFF; ++high)
+        EXPECT_EQ(Base64::decode(std::string("Zm9") + char(high)), std::nullopt) << high;
 }
 
 TEST(JsonCoding, UuidsAreWrittenUpperCaseAndReadInEitherCase)
