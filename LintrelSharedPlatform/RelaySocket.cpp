@@ -123,6 +123,9 @@ bool RelaySocket::posliText(const QByteArray &utf8)
     if (!jeOtevreny())
         return false;
     m_ws->sendTextMessage(QString::fromUtf8(utf8));
+    // Out now rather than on the next pass of the event loop: every frame is
+    // an answer somebody is waiting for.
+    m_ws->flush();
     return true;
 }
 
@@ -131,6 +134,7 @@ bool RelaySocket::posliBinarni(const QByteArray &data)
     if (!jeOtevreny())
         return false;
     m_ws->sendBinaryMessage(data);
+    m_ws->flush();
     return true;
 }
 
