@@ -100,7 +100,8 @@ int TestRelay::acceptedLogins(const DeviceID &device) const
 std::vector<QByteArray> TestRelay::framesFrom(const DeviceID &device) const
 {
     const auto found = m_frames.find(device);
-    return found == m_frames.end() ? std::vector<QByteArray>{} : found->second;
+    return found == m_frames.end() ? std::vector<QByteArray>{}
+                                   : std::vector<QByteArray>(found->second.begin(), found->second.end());
 }
 
 std::optional<PairID> TestRelay::lastPair() const
@@ -152,7 +153,7 @@ void TestRelay::record(const DeviceID &device, const QByteArray &frame)
     // The newest frames only, so a relay left running does not grow without end.
     auto &frames = m_frames[device];
     if (frames.size() >= s_keptFrames)
-        frames.erase(frames.begin());
+        frames.pop_front();
     frames.push_back(frame);
 }
 
@@ -294,6 +295,18 @@ QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
         record(session->device, frame->data);
         Q_EMIT frameReceived(QString::fromStdString(session->device.rawValue));
         try {
+            if (!m_envelopeHook) {
+                // Like a real relay, route an envelope by its pair and sender
+                // and leave the rest to the receiving device.
+                if (const auto route = routeOf(frame->data)) {
+                    if (route->first != session->pair.rawValue || route->second != session->device.rawValue)
+                        socket->posliText(RelayLink::zakoduj(RelayMessage{
+                            RelayMessage::Failure{RelayFailure::malformed, "Obálka nepatří tomuto spojení."}}));
+                    else
+                        forward(*session, frame->data, std::nullopt);
+                    continue;
+                }
+            }
             const RelayMessage message = RelayLink::dekoduj(frame->data);
             if (const auto *envelope = std::get_if<RelayMessage::Forward>(&message.value)) {
                 if (envelope->envelope.pair != session->pair || envelope->envelope.from != session->device)
@@ -315,7 +328,23 @@ QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
     }
 }
 
-void TestRelay::forward(const Session &from, const QByteArray &frame, const Envelope &envelope)
+std::optional<std::pair<std::string, std::string>> TestRelay::routeOf(const QByteArray &frame)
+{
+    const nlohmann::json json = parseJson(std::string_view(frame.constData(), std::size_t(frame.size())));
+    if (!json.is_object() || json.size() != 1 || !json.contains("envelope"))
+        return std::nullopt;
+    const auto &envelope = json["envelope"];
+    if (!envelope.is_object() || envelope.size() != 1 || !envelope.contains("_0") || !envelope["_0"].is_object())
+        throw CodingError(CodingError::Kind::dataCorrupted, {}, "Not an envelope.");
+    const auto &fields = envelope["_0"];
+    const auto pair = fields.find("pair");
+    const auto from = fields.find("from");
+    if (pair == fields.end() || from == fields.end() || !pair->is_string() || !from->is_string())
+        throw CodingError(CodingError::Kind::dataCorrupted, {}, "An envelope without its route.");
+    return std::pair(pair->get<std::string>(), from->get<std::string>());
+}
+
+void TestRelay::forward(const Session &from, const QByteArray &frame, const std::optional<Envelope> &envelope)
 {
     const auto other = otherMember(from.pair, from.device);
     if (!other || !sessionOf(*other)) {
@@ -323,7 +352,8 @@ void TestRelay::forward(const Session &from, const QByteArray &frame, const Enve
             RelayMessage{RelayMessage::Failure{RelayFailure::peerOffline, "Protějšek není připojen."}}));
         return;
     }
-    const std::vector<QByteArray> frames = m_envelopeHook ? m_envelopeHook(envelope, frame) : std::vector<QByteArray>{frame};
+    const std::vector<QByteArray> frames =
+        m_envelopeHook && envelope ? m_envelopeHook(*envelope, frame) : std::vector<QByteArray>{frame};
     for (const QByteArray &out : frames)
         send(*other, out);
 }

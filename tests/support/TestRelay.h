@@ -137,7 +137,10 @@ private:
     QCoro::Task<> echo(std::shared_ptr<RelaySocket> socket);
     std::optional<lintrel::RelayFailure> checkLogin(const lintrel::RelayMessage::Authenticate &login,
                                                     const lintrel::Bytes &nonce) const;
-    void forward(const Session &from, const QByteArray &frame, const lintrel::Envelope &envelope);
+    // The pair and sender of an envelope frame, read without decoding the
+    // rest; nothing for other frames; throws for a broken envelope frame.
+    static std::optional<std::pair<std::string, std::string>> routeOf(const QByteArray &frame);
+    void forward(const Session &from, const QByteArray &frame, const std::optional<lintrel::Envelope> &envelope);
     void send(const lintrel::DeviceID &device, const QByteArray &frame);
     void record(const lintrel::DeviceID &device, const QByteArray &frame);
     Session *sessionOf(const lintrel::DeviceID &device);
@@ -153,7 +156,7 @@ private:
     std::optional<lintrel::PairID> m_lastPair;
     std::map<lintrel::DeviceID, std::shared_ptr<Session>> m_sessions;
     std::map<lintrel::DeviceID, int> m_logins;
-    std::map<lintrel::DeviceID, std::vector<QByteArray>> m_frames;
+    std::map<lintrel::DeviceID, std::deque<QByteArray>> m_frames;
     int m_socketCount = 0;
     int m_nextPair = 1;
 
