@@ -1,5 +1,7 @@
 #include "Base64.h"
 
+#include <algorithm>
+
 namespace lintrel::Base64 {
 
 namespace {
@@ -10,31 +12,30 @@ namespace {
 // also several times faster than a general-purpose routine, which matters
 // because every relay frame carries its ciphertext as base64.
 
-// All ones when lo <= c <= hi, else zero.
-constexpr int inRange(int c, int lo, int hi)
-{
-    return ((lo - 1 - c) & (c - hi - 1)) >> 8;
-}
-
-constexpr char toChar(int v)
+inline char toChar(std::int16_t v)
 {
     return char(v + 'A' + (((25 - v) >> 8) & 6) - (((51 - v) >> 8) & 75) - (((61 - v) >> 8) & 15)
                 + (((62 - v) >> 8) & 3));
 }
 
 // The six-bit value of `c`; `valid` loses its bits when `c` is not a base64
-// letter.
-constexpr int fromChar(unsigned char byte, int &valid)
+// letter. Sixteen-bit lanes, so the loops below vectorize.
+inline std::int16_t fromChar(std::int16_t c, std::int16_t &valid)
 {
-    const int c = byte;
-    const int upper = inRange(c, 'A', 'Z');
-    const int lower = inRange(c, 'a', 'z');
-    const int digit = inRange(c, '0', '9');
-    const int plus = inRange(c, '+', '+');
-    const int slash = inRange(c, '/', '/');
-    valid &= upper | lower | digit | plus | slash;
-    return (upper & (c - 'A')) | (lower & (c - 'a' + 26)) | (digit & (c - '0' + 52)) | (plus & 62) | (slash & 63);
+    const auto in = [c](std::int16_t lo, std::int16_t hi) { return std::int16_t(((lo - 1 - c) & (c - hi - 1)) >> 8); };
+    const std::int16_t upper = in('A', 'Z');
+    const std::int16_t lower = in('a', 'z');
+    const std::int16_t digit = in('0', '9');
+    const std::int16_t plus = in('+', '+');
+    const std::int16_t slash = in('/', '/');
+    valid &= std::int16_t(upper | lower | digit | plus | slash);
+    return std::int16_t((upper & (c - 'A')) | (lower & (c - 'a' + 26)) | (digit & (c - '0' + 52)) | (plus & 62)
+                        | (slash & 63));
 }
+
+// Long texts go through a small buffer in two simple passes (letters to
+// values, values to bytes), which the compiler turns into vector code.
+constexpr std::size_t s_chunk = 256;
 
 } // namespace
 
@@ -43,20 +44,27 @@ std::string encode(std::span<const std::uint8_t> bytes)
     std::string out((bytes.size() + 2) / 3 * 4, '=');
     const std::size_t whole = bytes.size() / 3 * 3;
     char *o = out.data();
-    std::size_t i = 0;
-    for (; i < whole; i += 3, o += 4) {
-        const int v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        o[0] = toChar(v >> 18);
-        o[1] = toChar((v >> 12) & 63);
-        o[2] = toChar((v >> 6) & 63);
-        o[3] = toChar(v & 63);
+    std::uint8_t values[s_chunk];
+    for (std::size_t start = 0; start < whole; start += s_chunk / 4 * 3) {
+        const std::size_t length = std::min(s_chunk / 4 * 3, whole - start);
+        const std::uint8_t *b = bytes.data() + start;
+        for (std::size_t i = 0, j = 0; i < length; i += 3, j += 4) {
+            values[j] = b[i] >> 2;
+            values[j + 1] = std::uint8_t(((b[i] & 3) << 4) | (b[i + 1] >> 4));
+            values[j + 2] = std::uint8_t(((b[i + 1] & 15) << 2) | (b[i + 2] >> 6));
+            values[j + 3] = b[i + 2] & 63;
+        }
+        const std::size_t letters = length / 3 * 4;
+        for (std::size_t j = 0; j < letters; ++j)
+            o[j] = toChar(values[j]);
+        o += letters;
     }
     if (const std::size_t rest = bytes.size() - whole; rest > 0) {
-        const int v = (bytes[i] << 16) | (rest == 2 ? bytes[i + 1] << 8 : 0);
-        o[0] = toChar(v >> 18);
-        o[1] = toChar((v >> 12) & 63);
+        const int v = (bytes[whole] << 16) | (rest == 2 ? bytes[whole + 1] << 8 : 0);
+        o[0] = toChar(std::int16_t(v >> 18));
+        o[1] = toChar(std::int16_t((v >> 12) & 63));
         if (rest == 2)
-            o[2] = toChar((v >> 6) & 63);
+            o[2] = toChar(std::int16_t((v >> 6) & 63));
     }
     return out;
 }
@@ -77,13 +85,17 @@ std::optional<Bytes> decode(std::string_view text)
 
     Bytes out(groups * 3 - padding);
     std::uint8_t *o = out.data();
-    int valid = -1;
-    for (std::size_t i = 0; i < last; i += 4, o += 3) {
-        const int v = (fromChar(t[i], valid) << 18) | (fromChar(t[i + 1], valid) << 12)
-                      | (fromChar(t[i + 2], valid) << 6) | fromChar(t[i + 3], valid);
-        o[0] = std::uint8_t(v >> 16);
-        o[1] = std::uint8_t(v >> 8);
-        o[2] = std::uint8_t(v);
+    std::int16_t valid = -1;
+    std::uint8_t values[s_chunk];
+    for (std::size_t start = 0; start < last; start += s_chunk) {
+        const std::size_t length = std::min(s_chunk, last - start);
+        for (std::size_t i = 0; i < length; ++i)
+            values[i] = std::uint8_t(fromChar(t[start + i], valid));
+        for (std::size_t i = 0; i < length; i += 4, o += 3) {
+            o[0] = std::uint8_t((values[i] << 2) | (values[i + 1] >> 4));
+            o[1] = std::uint8_t((values[i + 1] << 4) | (values[i + 2] >> 2));
+            o[2] = std::uint8_t((values[i + 2] << 6) | values[i + 3]);
+        }
     }
     const int a = fromChar(t[last], valid);
     const int b = fromChar(t[last + 1], valid);
