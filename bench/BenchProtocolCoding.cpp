@@ -3,6 +3,7 @@
 // largest file a tool returns is 256 KiB). Throughput is reported in bytes of JSON.
 
 #include "JsonCoding.h"
+#include "JsonText.h"
 #include "MacPayload.h"
 #include "RelayMessage.h"
 
@@ -57,6 +58,44 @@ void decode(benchmark::State& state, const T& value)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
 }
 
+// Dumping one large string value alone, nlohmann's serializer against our writer: the
+// base64 text of a relay frame (nothing to escape) and a tool result's file text.
+nlohmann::json base64Value(std::size_t bytes)
+{
+    std::string text(bytes, 'A');
+    for (std::size_t i = 0; i < bytes; ++i)
+        text[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 37) % 64];
+    return text;
+}
+
+nlohmann::json fileTextValue(std::size_t bytes)
+{
+    std::string text;
+    while (text.size() < bytes)
+        text += "řádek \"textu\" s\tznaky\n";
+    text.resize(bytes);
+    return text;
+}
+
+template <class Dump>
+void dumpValue(benchmark::State& state, const nlohmann::json& value, Dump dump)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string json = dump(value);
+        bytes += json.size();
+        benchmark::DoNotOptimize(json.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+std::string nlohmannDump(const nlohmann::json& v) { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+void BM_DumpBase64Nlohmann(benchmark::State& state) { dumpValue(state, base64Value(state.range(0)), nlohmannDump); }
+void BM_DumpBase64JsonText(benchmark::State& state) { dumpValue(state, base64Value(state.range(0)), jsonText); }
+void BM_DumpFileTextNlohmann(benchmark::State& state) { dumpValue(state, fileTextValue(state.range(0)), nlohmannDump); }
+void BM_DumpFileTextJsonText(benchmark::State& state) { dumpValue(state, fileTextValue(state.range(0)), jsonText); }
+
 void BM_EncodeEnvelopeFrame(benchmark::State& state) { encode(state, envelopeFrame(state.range(0))); }
 void BM_DecodeEnvelopeFrame(benchmark::State& state) { decode(state, envelopeFrame(state.range(0))); }
 void BM_EncodeToolResult(benchmark::State& state) { encode(state, toolResult(state.range(0))); }
@@ -68,5 +107,10 @@ BENCHMARK(BM_EncodeEnvelopeFrame)->Arg(1024)->Arg(256 * 1024);
 BENCHMARK(BM_DecodeEnvelopeFrame)->Arg(1024)->Arg(256 * 1024);
 BENCHMARK(BM_EncodeToolResult)->Arg(1024)->Arg(256 * 1024);
 BENCHMARK(BM_DecodeToolResult)->Arg(1024)->Arg(256 * 1024);
+
+BENCHMARK(BM_DumpBase64Nlohmann)->Arg(1400)->Arg(256 * 1024);
+BENCHMARK(BM_DumpBase64JsonText)->Arg(1400)->Arg(256 * 1024);
+BENCHMARK(BM_DumpFileTextNlohmann)->Arg(256 * 1024);
+BENCHMARK(BM_DumpFileTextJsonText)->Arg(256 * 1024);
 
 BENCHMARK_MAIN();
