@@ -1,6 +1,7 @@
 #include "JsonCoding.h"
 
 #include "JsonParser.h"
+#include "JsonText.h"
 
 namespace lintrel {
 
@@ -25,7 +26,7 @@ nlohmann::json parseJson(std::string_view text, const JsonLimits& limits)
 
 std::string dumpJson(const nlohmann::json& value)
 {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return jsonText(value);
 }
 
 } // namespace lintrel
