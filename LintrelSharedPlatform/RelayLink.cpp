@@ -140,7 +140,8 @@ void RelayLink::posli(const Envelope &obalka)
 {
     if (!m_socket || !m_socket->jeOtevreny())
         throw LintrelError::macOffline();
-    const QByteArray ramec = zakoduj(RelayMessage{RelayMessage::Forward{obalka}});
+    // Straight from the encoder's text to the socket, without another copy.
+    const std::string ramec = encodeJson(RelayMessage{RelayMessage::Forward{obalka}}, DateCoding::wire);
     if (!m_socket->posliText(ramec))
         throw LintrelError::macOffline();
 }

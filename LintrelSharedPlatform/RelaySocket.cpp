@@ -118,7 +118,7 @@ void RelaySocket::bezZdrzeni()
         transport->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
-bool RelaySocket::posliText(const QByteArray &utf8)
+bool RelaySocket::posliText(QByteArrayView utf8)
 {
     if (!jeOtevreny())
         return false;

@@ -60,7 +60,7 @@ public:
     auto prijmi() { return m_prijate.next(); }
 
     /// Queues one text frame (UTF-8 bytes). False when the socket is not open.
-    bool posliText(const QByteArray &utf8);
+    bool posliText(QByteArrayView utf8);
     /// Queues one binary frame. False when the socket is not open.
     bool posliBinarni(const QByteArray &data);
 
