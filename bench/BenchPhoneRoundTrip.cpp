@@ -28,7 +28,9 @@ namespace {
 
 MacPayload vysledek(std::size_t bajtu)
 {
-    return MacPayload{MacPayload::ToolResult{true, "\"" + std::string(bajtu, 'x') + "\""}};
+    std::string json(bajtu + 2, 'x');
+    json.front() = json.back() = '"';
+    return MacPayload{MacPayload::ToolResult{true, std::move(json)}};
 }
 
 // A Mac whose secure link answers every payload with the same payload, and
@@ -86,9 +88,13 @@ void BM_RoundTrip1KiB(benchmark::State &state)
     Clock::duration zabezpecene{};
     Clock::duration surove{};
     for (auto _ : state) {
+        // One waitFor per round trip on both sides, so the harness costs
+        // the same in both measurements.
         const auto a = Clock::now();
-        QCoro::waitFor(cesta.phone->send(payload, "bench"));
-        auto zpet = QCoro::waitFor(cesta.phone->next(5s));
+        auto zpet = QCoro::waitFor([&]() -> QCoro::Task<std::optional<SimulatedPhone::Received>> {
+            co_await cesta.phone->send(payload, "bench");
+            co_return co_await cesta.phone->next(5s);
+        }());
         const auto b = Clock::now();
         echo->posliText(syrove);
         auto ramec = QCoro::waitFor([&]() -> QCoro::Task<std::optional<RelaySocket::Ramec>> { co_return co_await echo->prijmi(); }());
