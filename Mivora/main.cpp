@@ -1,6 +1,7 @@
 // Entry point of the Mivora desktop companion.
 #include "Companion.h"
 #include "KeychainStore.h"
+#include "MemoryTuning.h"
 #include "ParovaniZKonzole.h"
 
 #include <QCommandLineParser>
@@ -47,6 +48,7 @@ void installTerminationHandlers(QCoreApplication &app)
 
 int main(int argc, char **argv)
 {
+    MemoryTuning::keepFreedMemoryForReuse();
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Mivora"));
     QCoreApplication::setApplicationName(QStringLiteral("Mivora"));

@@ -5,6 +5,7 @@
 // a 2 MB payload to the socket.
 #include "EventRecorder.h"
 #include "JsonCoding.h"
+#include "MemoryTuning.h"
 #include "OneShot.h"
 #include "RelayFixtures.h"
 #include "RelayLink.h"
@@ -198,6 +199,7 @@ BENCHMARK(BM_SealAndSend2MB)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)
 {
+    MemoryTuning::keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

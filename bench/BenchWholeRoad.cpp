@@ -7,6 +7,7 @@
 #include "CompanionTestEnv.h"
 #include "EventRecorder.h"
 #include "JsonCoding.h"
+#include "MemoryTuning.h"
 #include "PametoveUloziste.h"
 #include "RelayFixtures.h"
 #include "RelaySocket.h"
@@ -138,6 +139,7 @@ BENCHMARK(BM_FileReadWholeRoad)->Arg(1024)->Arg(262144)->Unit(benchmark::kMicros
 
 int main(int argc, char **argv)
 {
+    MemoryTuning::keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,6 +8,7 @@
 // (e.g. mac.status {}); every payload from the Mac is printed as JSON.
 // Keys live only in memory: run it again to pair again.
 #include "JsonCoding.h"
+#include "MemoryTuning.h"
 #include "SimulatedPhone.h"
 
 #include <QCommandLineParser>
@@ -52,6 +53,7 @@ QCoro::Task<> run(SimulatedPhone &phone, std::string qr)
 
 int main(int argc, char **argv)
 {
+    MemoryTuning::keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mivora-sim-phone"));
     QCommandLineParser parser;

@@ -4,6 +4,7 @@
 //   mivora-test-relay [--port 8787]
 //
 // Serves the pairing calls and the WebSocket on 127.0.0.1 until interrupted.
+#include "MemoryTuning.h"
 #include "TestRelay.h"
 
 #include <QCommandLineParser>
@@ -14,6 +15,7 @@
 
 int main(int argc, char **argv)
 {
+    MemoryTuning::keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mivora-test-relay"));
 
