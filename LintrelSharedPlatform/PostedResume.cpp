@@ -1,5 +1,6 @@
 #include "PostedResume.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -21,10 +22,22 @@ namespace {
 // the secure link and to its reader costs one pass of the event loop instead
 // of one pass (a poll and a wake-up) per hand-off. The budget keeps a
 // coroutine that re-queues itself forever from starving sockets and timers.
+//
+// A resumed coroutine may run a nested event loop (a modal dialog, say) that
+// waits for something queued behind it. The dispatcher announces every pass
+// of every loop with aboutToBlock; if that happens while a drain is under
+// way with work still queued, a nested drain is posted so the inner loop can
+// make progress.
 class Resumer : public QObject
 {
 public:
     static constexpr int s_budget = 256;
+
+    Resumer()
+    {
+        if (auto *dispatcher = QAbstractEventDispatcher::instance(thread()))
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { rescueNestedLoop(); });
+    }
 
     void add(std::coroutine_handle<> waiter)
     {
@@ -44,14 +57,26 @@ private:
         QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
     }
 
+    void rescueNestedLoop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_draining == 0 || m_waiting.empty())
+                return;
+        }
+        schedule();
+    }
+
     void drain()
     {
+        ++m_draining;
         for (int n = 0; n < s_budget; ++n) {
             std::coroutine_handle<> next;
             {
                 std::lock_guard lock(m_mutex);
                 if (m_waiting.empty()) {
                     m_scheduled = false;
+                    --m_draining;
                     return;
                 }
                 next = m_waiting.front();
@@ -59,6 +84,7 @@ private:
             }
             next.resume();
         }
+        --m_draining;
         // Budget spent: the rest waits for the next pass, after other events.
         schedule();
     }
@@ -66,6 +92,7 @@ private:
     std::mutex m_mutex;
     std::deque<std::coroutine_handle<>> m_waiting;
     bool m_scheduled = false;
+    int m_draining = 0; // drains under way on this thread, nested ones included
 };
 
 } // namespace

@@ -251,6 +251,55 @@ TEST(EventQueue, PushResumesReaderThroughPostedEvent)
     EXPECT_EQ(run(std::move(reader)), 9);
 }
 
+// A chain of hand-offs (one coroutine waking the next) finishes within one
+// pass of the event loop, with nothing else needed from the loop.
+TEST(EventQueue, ChainedHandOffsFinishInOnePass)
+{
+    EventQueue<int> first;
+    EventQueue<int> second;
+    bool done = false;
+    [](EventQueue<int> *in, EventQueue<int> *out) -> QCoro::Task<> {
+        auto v = co_await in->next();
+        (void)out->push(*v + 1);
+    }(&first, &second);
+    [](EventQueue<int> *in, bool *flag) -> QCoro::Task<> {
+        auto v = co_await in->next();
+        *flag = *v == 2;
+    }(&second, &done);
+    (void)first.push(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(done);
+}
+
+// A resumed coroutine that runs a nested event loop (as a modal dialog does)
+// and waits there for a coroutine queued behind it must not hang.
+TEST(EventQueue, NestedLoopInAResumedCoroutineStillMakesProgress)
+{
+    OneShot<int> start;
+    OneShot<int> relay;
+    OneShot<int> answer;
+    std::optional<int> seen;
+    [](OneShot<int> relay, OneShot<int> answer) -> QCoro::Task<> {
+        co_await relay.wait();
+        answer.resolve(7);
+    }(relay, answer);
+    [](OneShot<int> start, OneShot<int> relay, OneShot<int> answer, std::optional<int> *seen) -> QCoro::Task<> {
+        co_await start.wait();
+        // The other coroutine's wake-up is queued behind this one.
+        relay.resolve(1);
+        *seen = QCoro::waitFor([](OneShot<int> a) -> QCoro::Task<std::optional<int>> {
+            co_return co_await a.wait(std::chrono::milliseconds(3000));
+        }(answer));
+    }(start, relay, answer, &seen);
+    start.resolve(1);
+    QElapsedTimer clock;
+    clock.start();
+    while (!seen && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(seen, std::optional<int>(7));
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
 TEST(EventQueue, ByteBoundRefusesOverflowAndFreesOnRead)
 {
     EventQueue<std::string> queue(10, [](const std::string &s) { return s.size(); });
