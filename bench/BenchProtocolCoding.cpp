@@ -5,6 +5,7 @@
 #include "JsonCoding.h"
 #include "JsonText.h"
 #include "MacPayload.h"
+#include "MemoryTuning.h"
 #include "RelayMessage.h"
 
 #include <benchmark/benchmark.h>
@@ -113,4 +114,15 @@ BENCHMARK(BM_DumpBase64JsonText)->Arg(1400)->Arg(256 * 1024);
 BENCHMARK(BM_DumpFileTextNlohmann)->Arg(256 * 1024);
 BENCHMARK(BM_DumpFileTextJsonText)->Arg(256 * 1024);
 
-BENCHMARK_MAIN();
+// The allocator tuned as the app tunes it, so large frames are measured
+// without the page faults the app avoids.
+int main(int argc, char** argv)
+{
+    MemoryTuning::keepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
