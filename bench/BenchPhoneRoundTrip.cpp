@@ -7,6 +7,7 @@
 #include "JsonCoding.h"
 #include "MemoryTuning.h"
 #include "OneShot.h"
+#include "RawEcho.h"
 #include "RelayFixtures.h"
 #include "RelayLink.h"
 #include "RelaySocket.h"
@@ -81,37 +82,28 @@ void BM_RoundTrip1KiB(benchmark::State &state)
         state.SkipWithError("the session did not come up");
         return;
     }
-    auto echo = std::make_shared<RelaySocket>();
-    QCoro::waitFor(echo->otevri(QUrl(QStringLiteral("ws://127.0.0.1:%1/echo").arg(cesta.relay.port())), 5000ms));
+    RawEcho echo(cesta.relay.port());
     const MacPayload payload = vysledek(1024);
     const QByteArray syrove = QByteArray::fromStdString(encodeJson(payload, DateCoding::wire));
 
     Clock::duration zabezpecene{};
     Clock::duration surove{};
     for (auto _ : state) {
-        // One waitFor per round trip on both sides, so the harness costs
-        // the same in both measurements.
         const auto a = Clock::now();
         auto zpet = QCoro::waitFor([&]() -> QCoro::Task<std::optional<SimulatedPhone::Received>> {
             co_await cesta.phone->send(payload, "bench");
             co_return co_await cesta.phone->next(5s);
         }());
         const auto b = Clock::now();
-        echo->posliText(syrove);
-        auto ramec = QCoro::waitFor([&]() -> QCoro::Task<std::optional<RelaySocket::Ramec>> { co_return co_await echo->prijmi(); }());
-        const auto c = Clock::now();
-        if (!zpet || !ramec) {
+        const auto ozvena = echo.roundTrip(syrove);
+        if (!zpet || !ozvena) {
             state.SkipWithError("a round trip got no answer");
             break;
         }
         zabezpecene += b - a;
-        surove += c - b;
+        surove += *ozvena;
     }
-    const double n = double(state.iterations());
-    const auto us = [n](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / n; };
-    state.counters["secure_us"] = us(zabezpecene);
-    state.counters["raw_echo_us"] = us(surove);
-    state.counters["ratio"] = us(surove) > 0 ? us(zabezpecene) / us(surove) : 0;
+    RawEcho::report(state, "secure_us", zabezpecene, surove);
 }
 
 // The same road one layer down, without sealing or payload coding: an

@@ -9,6 +9,7 @@
 #include "JsonCoding.h"
 #include "MemoryTuning.h"
 #include "PametoveUloziste.h"
+#include "RawEcho.h"
 #include "RelayFixtures.h"
 #include "RelaySocket.h"
 #include "SimulatedPhone.h"
@@ -78,13 +79,15 @@ struct Cesta {
     }
 };
 
-// The next tool result; status reports may come in between.
-std::optional<SimulatedPhone::Received> vysledekVolani(SimulatedPhone &phone)
+// Sends the call and waits for its tool result; status reports may come in
+// between. One wait per round trip, as on the echo's side.
+QCoro::Task<std::optional<SimulatedPhone::Received>> zavolej(SimulatedPhone &phone, const MacPayload &volani)
 {
+    co_await phone.send(volani, "bench");
     while (true) {
-        auto prijato = QCoro::waitFor(phone.next(10s));
+        auto prijato = co_await phone.next(10s);
         if (!prijato || std::holds_alternative<MacPayload::ToolResult>(prijato->payload.value))
-            return prijato;
+            co_return prijato;
     }
 }
 
@@ -96,8 +99,7 @@ void BM_FileReadWholeRoad(benchmark::State &state)
         state.SkipWithError("the session did not come up");
         return;
     }
-    auto echo = std::make_shared<RelaySocket>();
-    QCoro::waitFor(echo->otevri(QUrl(QStringLiteral("ws://127.0.0.1:%1/echo").arg(cesta.relay.port())), 5000ms));
+    RawEcho echo(cesta.relay.port());
 
     const std::string jmeno = velikost == 1024 ? "1k.txt" : "256k.txt";
     const MacPayload volani{MacPayload::ToolCall{"mac.files.read", json{{"path", jmeno}}.dump()}};
@@ -110,26 +112,18 @@ void BM_FileReadWholeRoad(benchmark::State &state)
     Clock::duration surove{};
     for (auto _ : state) {
         const auto a = Clock::now();
-        QCoro::waitFor(cesta.phone->send(volani, "bench"));
-        auto zpet = vysledekVolani(*cesta.phone);
+        auto zpet = QCoro::waitFor(zavolej(*cesta.phone, volani));
         const auto b = Clock::now();
-        echo->posliText(syrove);
-        auto ramec = QCoro::waitFor(
-            [&]() -> QCoro::Task<std::optional<RelaySocket::Ramec>> { co_return co_await echo->prijmi(); }());
-        const auto c = Clock::now();
+        const auto ozvena = echo.roundTrip(syrove);
         const auto *vysledek = zpet ? std::get_if<MacPayload::ToolResult>(&zpet->payload.value) : nullptr;
-        if (!vysledek || !vysledek->ok || !ramec) {
+        if (!vysledek || !vysledek->ok || !ozvena) {
             state.SkipWithError("a round trip got no answer or a failed one");
             break;
         }
         cela += b - a;
-        surove += c - b;
+        surove += *ozvena;
     }
-    const double n = double(state.iterations());
-    const auto us = [n](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / n; };
-    state.counters["road_us"] = us(cela);
-    state.counters["raw_echo_us"] = us(surove);
-    state.counters["ratio"] = us(surove) > 0 ? us(cela) / us(surove) : 0;
+    RawEcho::report(state, "road_us", cela, surove);
     state.SetBytesProcessed(state.iterations() * velikost);
 }
 
