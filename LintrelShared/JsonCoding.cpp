@@ -5,13 +5,10 @@
 
 namespace lintrel {
 
-
 nlohmann::json parseJson(std::string_view text, const JsonLimits& limits)
 {
     if (text.size() > limits.maxBytes)
         throw CodingError(CodingError::Kind::dataCorrupted, {}, "The given data is too large.");
-    if (text.empty())
-        throw CodingError(CodingError::Kind::dataCorrupted, {}, "The given data was not valid JSON.");
     nlohmann::json json;
     switch (JsonParser::parse(text, limits.maxDepth, json)) {
     case JsonParser::Result::ok:

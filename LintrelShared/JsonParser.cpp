@@ -104,17 +104,11 @@ private:
 
     void object(nlohmann::json &out, std::size_t depth)
     {
-        if (depth > m_maxDepth)
-            throw Failure(JsonParser::Result::tooDeep);
-        ++m_p;
         out = nlohmann::json::object();
         auto &members = out.get_ref<nlohmann::json::object_t &>();
-        skipSpace();
-        if (m_p != m_end && *m_p == '}') {
-            ++m_p;
+        if (opensEmpty(depth, '}'))
             return;
-        }
-        while (true) {
+        do {
             skipSpace();
             if (m_p == m_end || *m_p != '"')
                 invalid();
@@ -126,46 +120,50 @@ private:
             ++m_p;
             // A repeated key keeps its last value.
             value(members[std::move(key)], depth);
-            skipSpace();
-            if (m_p == m_end)
-                invalid();
-            if (*m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            if (*m_p != '}')
-                invalid();
-            ++m_p;
-            return;
-        }
+        } while (another('}'));
     }
 
     void array(nlohmann::json &out, std::size_t depth)
     {
+        out = nlohmann::json::array();
+        auto &items = out.get_ref<nlohmann::json::array_t &>();
+        if (opensEmpty(depth, ']'))
+            return;
+        do
+            value(items.emplace_back(), depth);
+        while (another(']'));
+    }
+
+    // Steps over the opening bracket of an object or array at `depth`; true
+    // when `close` follows at once (and is stepped over too).
+    bool opensEmpty(std::size_t depth, char close)
+    {
         if (depth > m_maxDepth)
             throw Failure(JsonParser::Result::tooDeep);
         ++m_p;
-        out = nlohmann::json::array();
-        auto &items = out.get_ref<nlohmann::json::array_t &>();
         skipSpace();
-        if (m_p != m_end && *m_p == ']') {
+        if (m_p != m_end && *m_p == close) {
             ++m_p;
-            return;
+            return true;
         }
-        while (true) {
-            value(items.emplace_back(), depth);
-            skipSpace();
-            if (m_p == m_end)
-                invalid();
-            if (*m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            if (*m_p != ']')
-                invalid();
+        return false;
+    }
+
+    // After an item: true when a comma announces another, false once `close`
+    // ends the container.
+    bool another(char close)
+    {
+        skipSpace();
+        if (m_p == m_end)
+            invalid();
+        if (*m_p == ',') {
             ++m_p;
-            return;
+            return true;
         }
+        if (*m_p != close)
+            invalid();
+        ++m_p;
+        return false;
     }
 
     // Reads a string starting at its opening quote.

@@ -295,25 +295,24 @@ QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
         record(session->device, frame->data);
         Q_EMIT frameReceived(QString::fromStdString(session->device.rawValue));
         try {
-            if (!m_envelopeHook) {
-                // Like a real relay, route an envelope by its pair and sender
-                // and leave the rest to the receiving device.
-                if (const auto route = routeOf(frame->data)) {
-                    if (route->first != session->pair.rawValue || route->second != session->device.rawValue)
-                        socket->posliText(RelayLink::zakoduj(RelayMessage{
-                            RelayMessage::Failure{RelayFailure::malformed, "Obálka nepatří tomuto spojení."}}));
-                    else
-                        forward(*session, frame->data, std::nullopt);
-                    continue;
+            // Like a real relay, route an envelope by its pair and sender and
+            // leave the rest to the receiving device; a hook that rewrites
+            // envelopes, and any other frame, get the whole frame decoded.
+            auto route = m_envelopeHook ? std::nullopt : routeOf(frame->data);
+            std::optional<Envelope> envelope;
+            if (!route) {
+                const RelayMessage message = RelayLink::dekoduj(frame->data);
+                if (const auto *forwarded = std::get_if<RelayMessage::Forward>(&message.value)) {
+                    envelope = forwarded->envelope;
+                    route = std::pair(envelope->pair.rawValue, envelope->from.rawValue);
                 }
             }
-            const RelayMessage message = RelayLink::dekoduj(frame->data);
-            if (const auto *envelope = std::get_if<RelayMessage::Forward>(&message.value)) {
-                if (envelope->envelope.pair != session->pair || envelope->envelope.from != session->device)
+            if (route) {
+                if (route->first != session->pair.rawValue || route->second != session->device.rawValue)
                     socket->posliText(RelayLink::zakoduj(
                         RelayMessage{RelayMessage::Failure{RelayFailure::malformed, "Obálka nepatří tomuto spojení."}}));
                 else
-                    forward(*session, frame->data, envelope->envelope);
+                    forward(*session, frame->data, envelope);
             }
         } catch (const std::exception &) {
             socket->posliText(
