@@ -4,6 +4,8 @@
 #include "Lokalizuj.h"
 #include "PopisChyby.h"
 #include "MacIntegrationSettings.h"
+#include "NastrojStavu.h"
+#include "NastrojePoznamek.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
 #include "Slozky.h"
@@ -70,6 +72,11 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_poznamky = std::make_unique<PoznamkyStore>(slozkaDat);
     m_souhrny = std::make_unique<SouhrnyStore>(slozkaDat);
     m_integrations = std::make_unique<MacIntegrationSettings>(*m_settings);
+
+    m_nastroje.registruj(std::make_unique<NastrojStavu>(*this));
+    m_nastroje.registruj(std::make_unique<NastrojePoznamek>(*m_integrations, *m_poznamky));
+    m_nastroje.registruj(std::make_unique<NastrojeSouboru>(
+        *m_slozky, *m_integrations, m_prostredi.mostySouboru.value_or(NastrojeSouboru::Mosty::skutecne())));
 
     m_verzeAplikace = verze();
     m_jmenoZarizeni = QSysInfo::machineHostName();

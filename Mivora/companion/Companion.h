@@ -17,6 +17,8 @@
 #include "ToolDescriptor.h"
 
 #include "Bdelost.h"
+#include "NastrojeSouboru.h"
+#include "RejstrikNastroju.h"
 
 #include <QObject>
 #include <QPointer>
@@ -48,8 +50,9 @@ class SouhrnyStore;
 /// The operations are spread over CompanionLink.cpp (link life cycle and
 /// the event listener), CompanionPayloads.cpp (incoming payloads and the
 /// resync), CompanionPairing.cpp, CompanionCatalog.cpp (catalog and status),
-/// CompanionDispatch.cpp (dispatcher frame, result reply, voice road) and
-/// CompanionNotesTools.cpp (the notes branches).
+/// CompanionDispatch.cpp (dispatcher frame, result reply, voice road). The
+/// tools themselves are groups owned by their subsystems, registered here at
+/// creation.
 class Companion : public QObject {
     Q_OBJECT
     Q_PROPERTY(lintrel::MacAvailability dostupnost READ dostupnost NOTIFY dostupnostChanged)
@@ -113,6 +116,8 @@ public:
         /// Creates the link to the paired phone; empty means a SecureLink with
         /// the role mac. Throws when the peer's relay address is unusable.
         std::function<std::unique_ptr<PeerLink>(lintrel::DeviceIdentity, lintrel::PairedPeer)> noveSpojeni;
+        /// The file and terminal bridges behind the file tools; empty means the real ones.
+        std::optional<NastrojeSouboru::Mosty> mostySouboru;
     };
 
     /// The relay address used until the user sets one.
@@ -255,29 +260,6 @@ private:
     // CompanionCatalog.cpp
     [[nodiscard]] lintrel::MacStatus sestavStav() const;
 
-    // CompanionDispatch.cpp
-    enum class Vetev {
-        status,
-        kalendar,
-        poznamky,
-        pripominky,
-        web,
-        kontakty,
-        vlastniAplikace,
-        spusteniAgenta,
-        prejmenovaniAgenta,
-        soubory,
-        terminal,
-        posta,
-        zastaveniAgenta,
-        zadna,
-    };
-    [[nodiscard]] Vetev najdiVetev(const std::string &nazev) const;
-    [[nodiscard]] nlohmann::json vysledekStavu() const;
-
-    // CompanionNotesTools.cpp
-    QCoro::Task<> provedPoznamky(std::string nazev, nlohmann::json argumenty, Odpoved odpoved);
-
     const Prostredi m_prostredi;
     const std::shared_ptr<QSettings> m_settings;
 
@@ -296,6 +278,8 @@ private:
     std::unique_ptr<PoznamkyStore> m_poznamky;
     std::unique_ptr<SouhrnyStore> m_souhrny;
     std::unique_ptr<MacIntegrationSettings> m_integrations;
+    // The tool groups of the services above, in catalog order.
+    RejstrikNastroju m_nastroje;
 
     lintrel::AgentStatus m_stavClauda;
     lintrel::AgentStatus m_stavCodexu;

@@ -14,11 +14,6 @@ using namespace lintrel;
 
 namespace {
 
-void pridej(std::vector<ToolDescriptor> &katalog, const std::vector<ToolDescriptor> &skupina)
-{
-    katalog.insert(katalog.end(), skupina.begin(), skupina.end());
-}
-
 bool zacina(const std::string &text, std::string_view predpona)
 {
     return text.compare(0, predpona.size(), predpona) == 0;
@@ -41,34 +36,18 @@ bool proTelefon(const ToolDescriptor &nastroj)
 
 } // namespace
 
-// Computed afresh on every call from the switches and the services. Groups
-// whose service this build does not hold yet (calendar, reminders, contacts,
-// web search, custom apps, coding agents, mail) contribute nothing.
+// Computed afresh on every call from the switches and the services: each
+// registered group applies its own gate. Groups whose service this build does
+// not hold yet (calendar, reminders, contacts, web search, custom apps, coding
+// agents, mail) are not registered and contribute nothing.
 std::vector<ToolDescriptor> Companion::dostupneNastroje() const
 {
-    std::vector<ToolDescriptor> katalog;
-    katalog.push_back(vlastniNastroj("mac.status"));
-    if (m_integrations->notes())
-        pridej(katalog, nastrojePoznamek());
-    if (!m_slozky->povolene().isEmpty()) {
-        if (m_integrations->files()) {
-            katalog.push_back(vlastniNastroj("mac.files.search"));
-            katalog.push_back(vlastniNastroj("mac.files.read"));
-            katalog.push_back(vlastniNastroj("mac.files.write"));
-        }
-        if (m_integrations->terminal())
-            katalog.push_back(vlastniNastroj("mac.terminal.run"));
-    }
-    return katalog;
+    return m_nastroje.katalog();
 }
 
 bool Companion::obsahujeNastroj(const std::vector<ToolDescriptor> &seznam, const std::string &nazev)
 {
-    for (const ToolDescriptor &nastroj : seznam) {
-        if (nastroj.name == nazev)
-            return true;
-    }
-    return false;
+    return SkupinaNastroju::obsahuje(seznam, nazev);
 }
 
 MacStatus Companion::sestavStav() const

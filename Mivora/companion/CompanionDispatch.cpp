@@ -4,10 +4,8 @@
 #include "CompanionLog.h"
 
 #include "JsonCoding.h"
-#include "NastrojeSouboru.h"
 #include "PopisChyby.h"
 #include "Schvalovani.h"
-#include "Slozky.h"
 #include "Uuid.h"
 
 #include <QPointer>
@@ -27,15 +25,6 @@ json chyba(const std::string &text)
     return json{{"error", text}};
 }
 
-std::string textAgenta(const AgentStatus &stav)
-{
-    if (stav.version)
-        return *stav.version;
-    if (stav.problem)
-        return *stav.problem;
-    return "nenainstalováno";
-}
-
 QCoro::Task<json> vykonej(QPointer<Companion> companion, std::string nazev, json argumenty)
 {
     if (!companion)
@@ -46,54 +35,7 @@ QCoro::Task<json> vykonej(QPointer<Companion> companion, std::string nazev, json
 
 } // namespace
 
-// The branches in the order their names are tested; the first match decides.
-Companion::Vetev Companion::najdiVetev(const std::string &nazev) const
-{
-    static const std::vector<std::pair<std::string_view, Vetev>> s_poradi{
-        {"mac.status", Vetev::status},
-        {"mac.calendar.calendars", Vetev::kalendar},
-        {"mac.calendar.list", Vetev::kalendar},
-        {"mac.calendar.create", Vetev::kalendar},
-        {"mac.calendar.update", Vetev::kalendar},
-        {"mac.calendar.delete", Vetev::kalendar},
-        {"mac.notes.search", Vetev::poznamky},
-        {"mac.notes.create", Vetev::poznamky},
-        {"mac.notes.update", Vetev::poznamky},
-        {"mac.notes.delete", Vetev::poznamky},
-        {"mac.reminders.list", Vetev::pripominky},
-        {"mac.reminders.create", Vetev::pripominky},
-        {"mac.web.search", Vetev::web},
-        {"mac.reminders.complete", Vetev::pripominky},
-        {"mac.contacts.find", Vetev::kontakty},
-    };
-    static const std::vector<std::pair<std::string_view, Vetev>> s_poVlastnichAplikacich{
-        {"mac.codex.run", Vetev::spusteniAgenta},
-        {"mac.claude.run", Vetev::spusteniAgenta},
-        {"mac.agent.rename", Vetev::prejmenovaniAgenta},
-        {"mac.files.search", Vetev::soubory},
-        {"mac.files.read", Vetev::soubory},
-        {"mac.files.write", Vetev::soubory},
-        {"mac.terminal.run", Vetev::terminal},
-        {"mac.mail.search", Vetev::posta},
-        {"mac.mail.read", Vetev::posta},
-        {"mac.mail.send", Vetev::posta},
-        {"mac.mail.createDraft", Vetev::posta},
-        {"mac.codex.cancel", Vetev::zastaveniAgenta},
-        {"mac.claude.cancel", Vetev::zastaveniAgenta},
-    };
-    for (const auto &[jmeno, vetev] : s_poradi) {
-        if (jmeno == nazev)
-            return vetev;
-    }
-    // The custom apps' own names are tested here, once that service exists.
-    for (const auto &[jmeno, vetev] : s_poVlastnichAplikacich) {
-        if (jmeno == nazev)
-            return vetev;
-    }
-    return Vetev::zadna;
-}
-
-QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, [[maybe_unused]] std::string requestID,
+QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::string requestID,
                                         Odpoved odpoved)
 {
     QPointer<Companion> self(this);
@@ -118,58 +60,25 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, [[mayb
         co_return;
     }
 
-    std::optional<std::string> selhani;
-    try {
-        switch (najdiVetev(nazev)) {
-        case Vetev::status: {
-            json stav = vysledekStavu();
-            co_await jednou(true, std::move(stav));
-            break;
-        }
-        case Vetev::poznamky:
-            co_await provedPoznamky(nazev, std::move(argumenty), jednou);
-            break;
-        case Vetev::soubory:
-        case Vetev::terminal: {
-            const NastrojeSouboru nastroje(*m_slozky);
-            NastrojeSouboru::Vysledek vysledek = co_await nastroje.proved(nazev, std::move(argumenty));
-            co_await jednou(vysledek.ok, std::move(vysledek.objekt));
-            break;
-        }
-        default: {
-            // Branches whose services this build does not hold yet.
-            json odpovedChyby = chyba("Nástroj " + nazev + " zatím neumím provést.");
-            co_await jednou(false, std::move(odpovedChyby));
-            break;
-        }
-        }
-    } catch (const std::exception &e) {
-        selhani = popisChyby(e).toStdString();
-    }
-    if (!*odpovezeno) {
-        json odpovedChyby = chyba(selhani.value_or("Nástroj " + nazev + " nevrátil výsledek."));
+    // The groups are tested in catalog order; the first that answers the
+    // name decides.
+    SkupinaNastroju *skupina = m_nastroje.najdi(nazev);
+    if (!skupina) {
+        json odpovedChyby = chyba("Nástroj " + nazev + " zatím neumím provést.");
         co_await jednou(false, std::move(odpovedChyby));
+        co_return;
     }
-}
 
-json Companion::vysledekStavu() const
-{
-    json nastroje = json::array();
-    for (const ToolDescriptor &nastroj : dostupneNastroje())
-        nastroje.push_back(nastroj.name);
-    json slozky = json::array();
-    for (const QString &nazev : m_slozky->nazvy())
-        slozky.push_back(nazev.toStdString());
-    return json{
-        {"device", m_jmenoZarizeni.toStdString()},
-        {"app_version", m_verzeAplikace.toStdString()},
-        {"tools", std::move(nastroje)},
-        {"claude", textAgenta(m_stavClauda)},
-        {"codex", textAgenta(m_stavCodexu)},
-        {"folders", std::move(slozky)},
-        // No coding agent runs in this build.
-        {"busy", ""},
-    };
+    std::optional<SkupinaNastroju::Vysledek> vysledek;
+    try {
+        vysledek = co_await skupina->proved(nazev, std::move(argumenty), std::move(requestID));
+    } catch (const std::exception &e) {
+        vysledek = SkupinaNastroju::chyba(popisChyby(e).toStdString());
+    } catch (...) {
+        qCWarning(lcCompanion) << "tool" << QString::fromStdString(nazev) << "threw a non-standard exception";
+        vysledek = SkupinaNastroju::chyba("Nástroj selhal na neočekávané chybě.");
+    }
+    co_await jednou(vysledek->ok, std::move(vysledek->objekt));
 }
 
 std::optional<std::string> Companion::textVysledku(const json &vysledek)

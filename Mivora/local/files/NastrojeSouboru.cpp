@@ -1,5 +1,7 @@
 #include "NastrojeSouboru.h"
 
+#include "ArgumentyNastroje.h"
+#include "MacIntegrationSettings.h"
 #include "PopisChyby.h"
 #include "ProcessRunner.h"
 #include "Slozky.h"
@@ -15,36 +17,37 @@ Q_LOGGING_CATEGORY(lcNastrojeSouboru, "mivora.nastrojesouboru")
 
 namespace {
 
-// A missing key, null or a value of another JSON type counts as absent; the
-// text goes on exactly as sent.
 std::optional<QString> text(const json &argumenty, const char *klic)
 {
-    const auto polozka = argumenty.find(klic);
-    if (polozka == argumenty.end() || !polozka->is_string())
+    std::optional<std::string> hodnota = ArgumentyNastroje::text(argumenty, klic);
+    if (!hodnota)
         return std::nullopt;
-    return QString::fromStdString(polozka->get_ref<const std::string &>());
+    return QString::fromStdString(*hodnota);
 }
 
-// A JSON array of strings only; one element of another type makes the whole
-// list absent.
 std::optional<QStringList> seznamTextu(const json &argumenty, const char *klic)
 {
-    const auto polozka = argumenty.find(klic);
-    if (polozka == argumenty.end() || !polozka->is_array())
+    std::optional<std::vector<std::string>> hodnota = ArgumentyNastroje::seznamTextu(argumenty, klic);
+    if (!hodnota)
         return std::nullopt;
     QStringList seznam;
-    for (const json &prvek : *polozka) {
-        if (!prvek.is_string())
-            return std::nullopt;
-        seznam.append(QString::fromStdString(prvek.get_ref<const std::string &>()));
-    }
+    seznam.reserve(static_cast<qsizetype>(hodnota->size()));
+    for (const std::string &prvek : *hodnota)
+        seznam.append(QString::fromStdString(prvek));
     return seznam;
 }
 
-NastrojeSouboru::Vysledek chyba(const QString &popis)
-{
-    return {false, json{{"error", popis.toStdString()}}};
-}
+const char *const s_hledaniSouboru =
+    R"({"type":"object","properties":{"pattern":{"type":"string","description":"Část názvu souboru."},"folder":{"type":"string","description":"Název povolené složky. Plocha a Desktop znamenají totéž."}}})";
+
+const char *const s_cteniSouboru =
+    R"({"type":"object","properties":{"path":{"type":"string","description":"Relativní cesta uvnitř povolené složky, například poznamka.txt."},"folder":{"type":"string","description":"Název povolené složky. Plocha a Desktop znamenají totéž. Když je povolená jediná, lze vynechat."}},"required":["path"]})";
+
+const char *const s_zapisSouboru =
+    R"({"type":"object","properties":{"path":{"type":"string","description":"Relativní cesta nového souboru uvnitř povolené složky, například poznamka.txt."},"folder":{"type":"string","description":"Název povolené složky. Plocha a Desktop znamenají totéž. Když je povolená jediná, lze vynechat."},"content":{"type":"string"}},"required":["path","content"]})";
+
+const char *const s_prikaz =
+    R"({"type":"object","properties":{"program":{"type":"string","description":"Například git, ls, rg."},"args":{"type":"array","items":{"type":"string"},"description":"Argumenty jako samostatné položky, ne jeden řádek."},"folder":{"type":"string"}},"required":["program"]})";
 
 } // namespace
 
@@ -68,10 +71,57 @@ NastrojeSouboru::NastrojeSouboru(const Slozky &slozky, Mosty mosty)
 {
 }
 
-bool NastrojeSouboru::obsluhuje(const std::string &nazev)
+NastrojeSouboru::NastrojeSouboru(const Slozky &slozky, const MacIntegrationSettings &prepinace, Mosty mosty)
+    : m_slozky(slozky)
+    , m_prepinace(&prepinace)
+    , m_mosty(std::move(mosty))
 {
-    return nazev == "mac.files.search" || nazev == "mac.files.read" || nazev == "mac.files.write"
-        || nazev == "mac.terminal.run";
+}
+
+const std::vector<lintrel::ToolDescriptor> &NastrojeSouboru::popisy()
+{
+    using lintrel::ToolRisk;
+    // Sent byte for byte as written: compact JSON, keys in this order.
+    static const std::vector<lintrel::ToolDescriptor> s_seznam{
+        {"mac.files.search", "Najde soubory v povolené složce na Macu podle části názvu.", ToolRisk::guardedRead,
+         s_hledaniSouboru, false},
+        {"mac.files.read", "Přečte textový soubor z povolené složky na Macu.", ToolRisk::guardedRead, s_cteniSouboru,
+         false},
+        {"mac.files.write", "Vytvoří nový soubor v povolené složce. Existující soubor nepřepíše.", ToolRisk::change,
+         s_zapisSouboru, false},
+        {"mac.terminal.run", "Spustí v povolené složce příkaz, který nic nemění — třeba git status, ls nebo grep.",
+         ToolRisk::guardedRead, s_prikaz, false},
+    };
+    return s_seznam;
+}
+
+std::vector<lintrel::ToolDescriptor> NastrojeSouboru::nabidka() const
+{
+    // Without an allowed folder none of these tools could do anything.
+    if (m_slozky.povolene().isEmpty())
+        return {};
+    const bool soubory = !m_prepinace || m_prepinace->files();
+    const bool terminal = !m_prepinace || m_prepinace->terminal();
+    std::vector<lintrel::ToolDescriptor> nabidka;
+    for (const lintrel::ToolDescriptor &popis : popisy()) {
+        const bool jePrikaz = popis.name == "mac.terminal.run";
+        if (jePrikaz ? terminal : soubory)
+            nabidka.push_back(popis);
+    }
+    return nabidka;
+}
+
+bool NastrojeSouboru::obsluhuje(const std::string &nazev) const
+{
+    return obsahuje(popisy(), nazev);
+}
+
+QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::proved(std::string nazev, json argumenty,
+                                                               std::string /*requestID*/)
+{
+    const NastrojeSouboru &ja = *this;
+    Vysledek vysledek = co_await ja.proved(std::move(nazev), std::move(argumenty));
+    co_return vysledek;
 }
 
 QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::proved(std::string nazev, json argumenty) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SkupinaNastroju.h"
 #include "TerminalBridge.h"
 
 #include <QCoro/QCoroTask>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 
+class MacIntegrationSettings;
 class ProcessRunner;
 class Slozky;
 
@@ -20,15 +22,11 @@ class Slozky;
 /// calls the file or terminal bridge and turns the outcome into the ok flag
 /// and the result object. Every call gives exactly one outcome and throws
 /// nothing; refusals of the bridges come back as {"error": their sentence}.
-/// Main thread only.
-class NastrojeSouboru
+/// Offered while at least one folder is allowed, each half by its own
+/// switch. Main thread only.
+class NastrojeSouboru : public SkupinaNastroju
 {
 public:
-    struct Vysledek {
-        bool ok = false;
-        nlohmann::json objekt;
-    };
-
     /// The bridges' operations; the real ones unless a test replaces one.
     struct Mosty {
         std::function<QStringList(const std::optional<QString> &, const std::optional<QString> &, const Slozky &, int)>
@@ -47,13 +45,21 @@ public:
     /// The fixed number of paths a search lists; the phone cannot change it.
     static constexpr int s_limitHledani = 50;
 
+    /// Without switches: every entry is offered while a folder is allowed.
     explicit NastrojeSouboru(const Slozky &slozky, Mosty mosty = Mosty::skutecne());
+    NastrojeSouboru(const Slozky &slozky, const MacIntegrationSettings &prepinace, Mosty mosty);
 
-    /// Whether `nazev` is one of the four tools this component answers.
-    static bool obsluhuje(const std::string &nazev);
+    /// The three file entries and the terminal entry, built once.
+    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &popisy();
+
+    [[nodiscard]] Misto misto() const override { return Misto::soubory; }
+    [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override;
+    [[nodiscard]] bool obsluhuje(const std::string &nazev) const override;
+    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
+                                               std::string requestID) override;
 
     /// Runs one call. `argumenty` that are not a JSON object count as empty.
-    QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty) const;
+    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty) const;
 
 private:
     Vysledek hledat(const nlohmann::json &argumenty) const;
@@ -62,5 +68,6 @@ private:
     QCoro::Task<Vysledek> spustit(nlohmann::json argumenty) const;
 
     const Slozky &m_slozky;
+    const MacIntegrationSettings *m_prepinace = nullptr;
     Mosty m_mosty;
 };

@@ -1,0 +1,57 @@
+#include "NastrojStavu.h"
+
+#include "Companion.h"
+#include "Slozky.h"
+
+using namespace lintrel;
+using nlohmann::json;
+
+namespace {
+
+std::string textAgenta(const AgentStatus &stav)
+{
+    if (stav.version)
+        return *stav.version;
+    if (stav.problem)
+        return *stav.problem;
+    return "nenainstalováno";
+}
+
+} // namespace
+
+NastrojStavu::NastrojStavu(const Companion &companion)
+    : m_companion(companion)
+{
+}
+
+const ToolDescriptor &NastrojStavu::popis()
+{
+    static const ToolDescriptor s_popis{"mac.status", "Zjistí, co Mac umí a jestli na něm něco běží.",
+                                        ToolRisk::safeRead, R"({"type":"object","properties":{}})", false};
+    return s_popis;
+}
+
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojStavu::proved(std::string, json, std::string)
+{
+    co_return Vysledek{true, vysledek()};
+}
+
+json NastrojStavu::vysledek() const
+{
+    json nastroje = json::array();
+    for (const ToolDescriptor &nastroj : m_companion.dostupneNastroje())
+        nastroje.push_back(nastroj.name);
+    json slozky = json::array();
+    for (const QString &nazev : m_companion.slozky().nazvy())
+        slozky.push_back(nazev.toStdString());
+    return json{
+        {"device", m_companion.jmenoZarizeni().toStdString()},
+        {"app_version", m_companion.verzeAplikace().toStdString()},
+        {"tools", std::move(nastroje)},
+        {"claude", textAgenta(m_companion.stavClauda())},
+        {"codex", textAgenta(m_companion.stavCodexu())},
+        {"folders", std::move(slozky)},
+        // No coding agent runs in this build.
+        {"busy", ""},
+    };
+}

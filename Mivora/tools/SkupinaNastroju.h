@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ToolDescriptor.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+/// One subsystem's tools as the dispatcher sees them: their descriptors, the
+/// gate that decides which of them are offered now, and the handler that runs
+/// a call. A subsystem adds a tool by adding it to its own group; the
+/// registry orders the groups in the catalog. Main thread only.
+class SkupinaNastroju
+{
+public:
+    /// Where a group's entries stand in the catalog. The order of the values
+    /// is the catalog's order, and names are tested in the same order, so a
+    /// group routing names of its own (the custom apps) is asked after the
+    /// fixed groups before it and before those after it.
+    enum class Misto {
+        stav,
+        kalendar,
+        poznamky,
+        pripominky,
+        kontakty,
+        web,
+        vlastniAplikace,
+        agenti,
+        soubory,
+        posta,
+    };
+
+    /// A call's outcome: the ok flag and the result object.
+    struct Vysledek {
+        bool ok = false;
+        nlohmann::json objekt;
+    };
+
+    virtual ~SkupinaNastroju() = default;
+
+    [[nodiscard]] virtual Misto misto() const = 0;
+    /// The entries offered at this moment, in catalog order; computed afresh
+    /// from the switches and the services on every call.
+    [[nodiscard]] virtual std::vector<lintrel::ToolDescriptor> nabidka() const = 0;
+    /// Whether a call of `nazev` belongs to this group.
+    [[nodiscard]] virtual bool obsluhuje(const std::string &nazev) const = 0;
+    /// Runs one call. Refusals and service errors come back as a result
+    /// object with "error"; an exception that escapes is answered by the
+    /// dispatcher.
+    [[nodiscard]] virtual QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
+                                                       std::string requestID) = 0;
+
+    /// Whether `seznam` holds an entry named `nazev`.
+    [[nodiscard]] static bool obsahuje(const std::vector<lintrel::ToolDescriptor> &seznam, const std::string &nazev)
+    {
+        return std::any_of(seznam.begin(), seznam.end(),
+                           [&nazev](const lintrel::ToolDescriptor &d) { return d.name == nazev; });
+    }
+
+    /// {"error": text}, the failure object of every tool.
+    [[nodiscard]] static Vysledek chyba(std::string text) { return {false, nlohmann::json{{"error", std::move(text)}}}; }
+    [[nodiscard]] static Vysledek chyba(const char *text) { return chyba(std::string(text)); }
+    [[nodiscard]] static Vysledek chyba(const QString &text) { return chyba(text.toStdString()); }
+};
