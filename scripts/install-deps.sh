@@ -17,6 +17,7 @@ PACKAGES=(
   gnome-keyring dbus dbus-x11 xvfb libsecret-tools
   git  # the terminal bridge tests run git in a scratch repository
   python3  # ... and an interpreter, to show confinement holds it in
+  bubblewrap  # the sandbox of every terminal command
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

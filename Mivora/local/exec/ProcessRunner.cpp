@@ -32,8 +32,28 @@ namespace {
 
 } // namespace
 
+ProcessRunner::Hodiny &ProcessRunner::Hodiny::skutecne()
+{
+    class Skutecne final : public Hodiny
+    {
+    public:
+        void poProdleve(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> akce) override
+        {
+            QTimer::singleShot(prodleva, Qt::PreciseTimer, kontext, std::move(akce));
+        }
+    };
+    static Skutecne s_hodiny;
+    return s_hodiny;
+}
+
 ProcessRunner::ProcessRunner(QObject *parent)
+    : ProcessRunner(Hodiny::skutecne(), parent)
+{
+}
+
+ProcessRunner::ProcessRunner(Hodiny &hodiny, QObject *parent)
     : QObject(parent)
+    , m_hodiny(hodiny)
 {
 }
 
@@ -51,7 +71,7 @@ void ProcessRunner::naplanujZabiti(qint64 pid, quint64 beh)
 {
     // zrus may come from any thread; the timer lives on the runner's thread.
     QMetaObject::invokeMethod(this, [this, pid, beh] {
-        QTimer::singleShot(s_prodlevaZabiti, this, [this, pid, beh] {
+        m_hodiny.poProdleve(s_prodlevaZabiti, this, [this, pid, beh] {
             QMutexLocker lock(&m_zamek);
             if (m_pid != pid || m_beh != beh)
                 return; // ended meanwhile
@@ -120,33 +140,30 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
         m_pid = pid;
     }
 
-    // The time limit: SIGTERM to the group, SIGKILL 4 s later if the child
-    // still runs. Both timers die with the frame, so a child that ended in
-    // time never receives a signal.
+    // The time limit: SIGTERM to the group, SIGKILL a moment later if the
+    // child still runs. The timer dies with the frame and the kill checks the
+    // run it belongs to, so a child that ended in time never gets a signal.
     QTimer limit;
-    QTimer zabiti;
     limit.setSingleShot(true);
-    zabiti.setSingleShot(true);
     limit.setInterval(static_cast<int>(std::clamp(timeout * 1000.0, 0.0, 2'000'000'000.0)));
-    zabiti.setInterval(s_prodlevaZabiti);
-    connect(&limit, &QTimer::timeout, p, [p, sber, pid, &zabiti, this] {
+    quint64 tentoBeh = 0;
+    {
+        QMutexLocker lock(&m_zamek);
+        tentoBeh = m_beh;
+    }
+    connect(&limit, &QTimer::timeout, p, [p, sber, pid, tentoBeh, this] {
         if (p->state() == QProcess::NotRunning)
             return;
         sber->vyprselo = true;
         qCDebug(lcProcessRunner) << "time limit reached, SIGTERM to process group" << pid;
         posliSkupine(pid, SIGTERM);
-        zabiti.start();
-    });
-    connect(&zabiti, &QTimer::timeout, p, [p, pid, this] {
-        if (p->state() != QProcess::NotRunning)
-            posliSkupine(pid, SIGKILL);
+        naplanujZabiti(pid, tentoBeh);
     });
     limit.start();
 
     if (p->state() != QProcess::NotRunning)
         co_await qCoro(p, &QProcess::finished);
     limit.stop();
-    zabiti.stop();
 
     // QProcess has drained what the pipes held when the child ended and then
     // closed them; a grandchild that kept them open does not hold the run.

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -35,9 +36,23 @@ public:
     using UpravaPotomka = std::function<bool()>;
 
     static constexpr qsizetype s_vychoziLimitVystupu = 16 * 1024 * 1024;
-    static constexpr int s_prodlevaZabiti = 4000; // ms between SIGTERM and SIGKILL
+    static constexpr std::chrono::milliseconds s_prodlevaZabiti{4000}; // between SIGTERM and SIGKILL
+
+    /// Where the delay before SIGKILL is measured; tests pass their own so
+    /// they need not wait for it in real time.
+    class Hodiny
+    {
+    public:
+        virtual ~Hodiny() = default;
+        /// Calls `akce` on `kontext`'s thread once `prodleva` has passed;
+        /// never once `kontext` is gone.
+        virtual void poProdleve(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> akce) = 0;
+        /// The monotonic clock of the event loop.
+        static Hodiny &skutecne();
+    };
 
     explicit ProcessRunner(QObject *parent = nullptr);
+    explicit ProcessRunner(Hodiny &hodiny, QObject *parent = nullptr);
     ~ProcessRunner() override;
 
     /// Runs `binary` (an absolute path, no PATH lookup) with `args` and the
@@ -61,6 +76,7 @@ private:
     static void posliSkupine(qint64 pid, int signal);
     void naplanujZabiti(qint64 pid, quint64 beh);
 
+    Hodiny &m_hodiny;
     QMutex m_zamek; // guards the three fields below
     qint64 m_pid = 0; // process group of the running child, 0 when none
     quint64 m_beh = 0; // counts launches, so a late SIGKILL never hits a later run

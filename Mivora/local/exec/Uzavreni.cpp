@@ -1,6 +1,6 @@
 #include "Uzavreni.h"
 
-#include "SouboryBridge.h"
+#include <QSet>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +15,7 @@
 #include <linux/filter.h>
 #include <linux/landlock.h>
 #include <linux/seccomp.h>
+#include <netinet/in.h>
 #include <cstddef>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -50,15 +51,6 @@ struct PathBeneathAttr {
 constexpr quint64 s_cteni = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
 constexpr quint64 s_spusteni = s_cteni | LANDLOCK_ACCESS_FS_EXECUTE;
 
-bool jeZakazana(const QString &cesta)
-{
-    for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
-        if (cesta.contains(fragment))
-            return true;
-    }
-    return false;
-}
-
 QString spojit(const QString &slozka, const QString &jmeno)
 {
     return (slozka == QLatin1String("/") ? QString() : slozka) + QLatin1Char('/') + jmeno;
@@ -83,86 +75,61 @@ public:
         ::close(fd);
     }
 
-    // Grants `slozka` with `prava`, except credential stores inside it:
-    // Landlock only grants, so around a denied entry each sibling is granted
-    // on its own, recursively. The folder keeps READ_DIR (names are listed,
-    // contents of denied entries are not readable).
-    void kolemZakazanych(const QString &slozka, quint64 prava)
+    // Grants `slozka` with `prava` except the masked entries found by the
+    // folder check: Landlock only grants, so along the way to a masked entry
+    // each sibling is granted on its own. Folders on that way keep READ_DIR
+    // (names are listed, contents of masked entries are not readable).
+    void kolemMasek(const QString &slozka, quint64 prava, const QList<ProverkaSlozky::Maska> &masky)
     {
-        if (jeZakazana(slozka))
-            return;
-        if (cisty(slozka))
-            pravidlo(slozka, prava);
-        else
-            rozdelit(slozka, prava);
+        QSet<QString> maskovane;
+        QSet<QString> cesty;
+        for (const auto &maska : masky) {
+            maskovane.insert(maska.cesta);
+            for (QString rodic = maska.cesta.section(QLatin1Char('/'), 0, -2); rodic.size() >= slozka.size();
+                 rodic = rodic.section(QLatin1Char('/'), 0, -2)) {
+                cesty.insert(rodic.isEmpty() ? QStringLiteral("/") : rodic);
+                if (rodic.isEmpty())
+                    break;
+            }
+        }
+        udelit(slozka, prava, maskovane, cesty);
     }
 
 private:
-    // Whether no denied entry lies below `slozka` (within the entry budget).
-    bool cisty(const QString &slozka)
+    void udelit(const QString &slozka, quint64 prava, const QSet<QString> &maskovane, const QSet<QString> &cesty)
     {
-        const auto it = m_cisty.constFind(slozka);
-        if (it != m_cisty.constEnd())
-            return *it;
-        bool vysledek = true;
-        for (const auto &[jmeno, jeSlozka] : polozky(slozka)) {
-            const QString cesta = spojit(slozka, jmeno);
-            if (jeZakazana(cesta) || (jeSlozka && !cisty(cesta))) {
-                vysledek = false;
-                break;
-            }
+        if (maskovane.contains(slozka))
+            return;
+        if (!cesty.contains(slozka)) {
+            pravidlo(slozka, prava);
+            return;
         }
-        m_cisty.insert(slozka, vysledek);
-        return vysledek;
-    }
-
-    void rozdelit(const QString &slozka, quint64 prava)
-    {
         pravidlo(slozka, LANDLOCK_ACCESS_FS_READ_DIR);
-        for (const auto &[jmeno, jeSlozka] : polozky(slozka)) {
-            const QString cesta = spojit(slozka, jmeno);
-            if (jeZakazana(cesta))
+        DIR *adresar = ::opendir(QFile::encodeName(slozka).constData());
+        if (!adresar)
+            return;
+        QList<std::pair<QString, bool>> polozky;
+        while (const dirent *polozka = ::readdir(adresar)) {
+            if (std::strcmp(polozka->d_name, ".") == 0 || std::strcmp(polozka->d_name, "..") == 0)
                 continue;
+            struct stat info {};
+            const QByteArray cesta = QFile::encodeName(slozka) + '/' + polozka->d_name;
+            if (::lstat(cesta.constData(), &info) != 0 || S_ISLNK(info.st_mode))
+                continue; // links are never granted themselves
+            polozky.append({QFile::decodeName(polozka->d_name), S_ISDIR(info.st_mode)});
+        }
+        ::closedir(adresar);
+        for (const auto &[jmeno, jeSlozka] : polozky) {
+            const QString cesta = spojit(slozka, jmeno);
             if (jeSlozka)
-                kolemZakazanych(cesta, prava);
-            else
+                udelit(cesta, prava, maskovane, cesty);
+            else if (!maskovane.contains(cesta))
                 pravidlo(cesta, prava);
         }
     }
 
-    // Entries of a folder, without following links (links are never granted
-    // themselves: what they point to must be granted on its own).
-    QList<std::pair<QString, bool>> polozky(const QString &slozka)
-    {
-        QList<std::pair<QString, bool>> vysledek;
-        if (m_rozpocet <= 0)
-            return vysledek;
-        DIR *adresar = ::opendir(QFile::encodeName(slozka).constData());
-        if (!adresar)
-            return vysledek;
-        while (const dirent *polozka = ::readdir(adresar)) {
-            if (std::strcmp(polozka->d_name, ".") == 0 || std::strcmp(polozka->d_name, "..") == 0)
-                continue;
-            if (--m_rozpocet == 0)
-                qCWarning(lcUzavreni) << "entry budget spent while looking for credential stores in" << slozka;
-            unsigned char typ = polozka->d_type;
-            if (typ == DT_UNKNOWN) {
-                struct stat info {};
-                const QByteArray cesta = QFile::encodeName(slozka) + '/' + polozka->d_name;
-                if (::lstat(cesta.constData(), &info) == 0)
-                    typ = S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_REG;
-            }
-            if (typ != DT_LNK)
-                vysledek.append({QFile::decodeName(polozka->d_name), typ == DT_DIR});
-        }
-        ::closedir(adresar);
-        return vysledek;
-    }
-
     int m_ruleset;
     quint64 m_spravovane;
-    int m_rozpocet = Uzavreni::s_limitPolozek;
-    QHash<QString, bool> m_cisty;
 };
 
 #if defined(__x86_64__)
@@ -172,22 +139,39 @@ private:
 #endif
 
 #ifdef MIVORA_AUDIT_ARCH
-// Landlock does not govern connecting to path-named Unix sockets, which
-// would let a confined interpreter reach the session bus (and the keyring
-// behind it) or an ssh-agent. This filter refuses creating Unix sockets;
-// socketpair stays available. Foreign system-call ABIs end the process.
+// The system-call filter, the same outside and inside bubblewrap:
+// - io_uring is refused whole: its operations (socket, connect, open...)
+//   never pass through the system calls this filter sees;
+// - socket() is allowed only for TCP over IPv4 or IPv6 and for netlink (name
+//   lookups ask it for the interfaces); Unix sockets (the session bus and the
+//   keyring behind it, an ssh-agent), UDP, raw sockets and MPTCP are refused.
+//   socketpair stays available;
+// - foreign system-call ABIs end the process.
 const sock_filter s_filtr[] = {
-    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, MIVORA_AUDIT_ARCH, 1, 0),
-    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-    BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1), // x32 system calls
-    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 3),
-    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 0, 1),
-    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA)),
-    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+    /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, MIVORA_AUDIT_ARCH, 1, 0),
+    /* 2 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    /* 3 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    /* 4 */ BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1), // x32 system calls
+    /* 5 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    /* 6 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_io_uring_setup, 4, 0),
+    /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_io_uring_enter, 3, 0),
+    /* 8 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_io_uring_register, 2, 0),
+    /* 9 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 2, 0),
+    /* 10 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    /* 11 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+    /* 12 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+    /* 13 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_INET, 2, 0),
+    /* 14 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_INET6, 1, 0),
+    /* 15 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_NETLINK, 6, 7),
+    /* 16 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+    /* 17 */ BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0xf), // the type without its flags
+    /* 18 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SOCK_STREAM, 0, 4),
+    /* 19 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+    /* 20 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+    /* 21 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IPPROTO_TCP, 0, 1),
+    /* 22 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    /* 23 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA)),
 };
 const sock_fprog s_program = {static_cast<unsigned short>(sizeof s_filtr / sizeof s_filtr[0]),
                               const_cast<sock_filter *>(s_filtr)};
@@ -213,7 +197,16 @@ int Uzavreni::abiLandlocku()
     return s_abi;
 }
 
-std::optional<Uzavreni> Uzavreni::pripravit(const QStringList &slozky, const QString &program, QString *chyba)
+QByteArray Uzavreni::filtrSeccomp()
+{
+#ifdef MIVORA_AUDIT_ARCH
+    return QByteArray(reinterpret_cast<const char *>(s_filtr), sizeof s_filtr);
+#else
+    return {};
+#endif
+}
+
+std::optional<Uzavreni> Uzavreni::pripravit(const QList<Povoleni> &povoleni, QString *chyba)
 {
     const int abi = abiLandlocku();
     if (abi <= 0) {
@@ -252,34 +245,48 @@ std::optional<Uzavreni> Uzavreni::pripravit(const QStringList &slozky, const QSt
     stavitel.pravidlo(QStringLiteral("/dev/urandom"), LANDLOCK_ACCESS_FS_READ_FILE);
     stavitel.pravidlo(QStringLiteral("/dev/null"),
                       LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE | s_fsTruncate);
-    // The program's own folder and, for a bin folder, its sibling lib
-    // (an interpreter's runtime), both without credential stores.
-    for (const QString &cesta : {program, QFileInfo(program).canonicalFilePath()}) {
-        if (cesta.isEmpty())
-            continue;
-        const QString adresar = QFileInfo(cesta).absolutePath();
-        stavitel.kolemZakazanych(adresar, s_spusteni);
-        if (QFileInfo(adresar).fileName() == QLatin1String("bin"))
-            stavitel.kolemZakazanych(QFileInfo(adresar).absolutePath() + QStringLiteral("/lib"), s_spusteni);
-    }
-    for (const QString &slozka : slozky)
-        stavitel.kolemZakazanych(slozka, s_cteni);
+    for (const Povoleni &p : povoleni)
+        stavitel.kolemMasek(p.slozka, p.spusteni ? s_spusteni : s_cteni, p.masky);
     return Uzavreni(ruleset);
 }
 
-ProcessRunner::UpravaPotomka Uzavreni::upravaPotomka() const
+std::optional<Uzavreni> Uzavreni::pripravitSit()
 {
-    auto ruleset = m_ruleset;
+    // Only network and scope rights: a domain that handles no file-system
+    // right leaves mounting to bubblewrap (from ABI 4 on, the kernel blocks
+    // mounts only for domains with file-system rights).
+    const int abi = abiLandlocku();
+    if (abi < 4)
+        return std::nullopt;
+    RulesetAttr attr{};
+    attr.handledAccessNet = s_netBindTcp | s_netConnectTcp;
+    size_t velikost = 2 * sizeof(quint64);
+    if (abi >= 6) {
+        attr.scoped = s_scopeAbstractUnix | s_scopeSignal;
+        velikost = sizeof(RulesetAttr);
+    }
+    auto ruleset = std::make_shared<Ruleset>();
+    ruleset->fd = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attr, velikost, 0));
+    if (ruleset->fd < 0)
+        return std::nullopt;
+    return Uzavreni(ruleset);
+}
+
+bool Uzavreni::uzavritPotomka() const
+{
     // Runs between fork and exec: raw system calls only.
-    return [ruleset]() -> bool {
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
-            return false;
-        if (::syscall(SYS_landlock_restrict_self, ruleset->fd, 0) != 0)
-            return false;
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
+    return ::syscall(SYS_landlock_restrict_self, m_ruleset->fd, 0) == 0;
+}
+
+bool Uzavreni::filtrovatPotomka()
+{
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        return false;
 #ifdef MIVORA_AUDIT_ARCH
-        if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &s_program, 0, 0) != 0)
-            return false;
+    if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &s_program, 0, 0) != 0)
+        return false;
 #endif
-        return true;
-    };
+    return true;
 }

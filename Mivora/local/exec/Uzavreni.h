@@ -1,37 +1,52 @@
 #pragma once
 
-#include "ProcessRunner.h"
+#include "ProverkaSlozky.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 #include <optional>
 
-/// Confinement of a terminal command with Landlock: the child may read the
-/// allowed folders (minus the credential stores inside them), read and run
-/// the system's programs and libraries and the found program's own folder,
-/// write nothing but /dev/null and, where the kernel supports it, neither
-/// connect nor bind TCP nor reach abstract Unix sockets or signal processes
-/// outside its own domain. The ruleset is built in the parent; the child only
-/// applies it between fork and exec (async-signal-safe system calls).
+/// The kernel's own confinement of a terminal command: a Landlock ruleset and
+/// a seccomp filter. Outside bubblewrap (the fallback) it is the whole guard:
+/// the child may read the granted folders (minus what the folder check
+/// masked) and the system, write nothing but /dev/null and, where the kernel
+/// supports it, neither connect nor bind TCP nor reach abstract Unix sockets
+/// or signal processes outside its own domain. Inside bubblewrap it is the
+/// second layer: the filter is handed to bubblewrap, which applies it just
+/// before the command starts, and bubblewrap itself runs under the network
+/// and scope rules. The rulesets are built in the parent; the child only
+/// applies them between fork and exec (async-signal-safe system calls).
 class Uzavreni
 {
 public:
+    /// A folder to grant, with the entries inside it that stay hidden.
+    struct Povoleni {
+        QString slozka;
+        bool spusteni = false; // also run programs from it
+        QList<ProverkaSlozky::Maska> masky;
+    };
+
     /// The kernel's Landlock ABI version, probed once; 0 when unavailable.
     static int abiLandlocku();
 
-    /// Builds the ruleset. nullopt (with a reason in `chyba`) when the
-    /// kernel refuses it.
-    static std::optional<Uzavreni> pripravit(const QStringList &slozky, const QString &program,
-                                             QString *chyba = nullptr);
+    /// The file-system, network and scope ruleset. nullopt (with a reason
+    /// in `chyba`) when the kernel has no Landlock or refuses it.
+    static std::optional<Uzavreni> pripravit(const QList<Povoleni> &povoleni, QString *chyba = nullptr);
 
-    /// Applies the ruleset in the child; the child is not started when that fails.
-    ProcessRunner::UpravaPotomka upravaPotomka() const;
+    /// Network and scope rules only, for bubblewrap itself (ABI 4 on).
+    static std::optional<Uzavreni> pripravitSit();
 
-    /// Entries examined at most per preparation while looking for credential
-    /// stores inside the allowed folders; beyond it the rest is granted whole.
-    static constexpr int s_limitPolozek = 200000;
+    /// In the child: applies the ruleset (with no_new_privs).
+    bool uzavritPotomka() const;
+
+    /// In the child: no_new_privs and the seccomp filter.
+    static bool filtrovatPotomka();
+
+    /// The seccomp filter as raw BPF instructions, as bubblewrap reads it.
+    static QByteArray filtrSeccomp();
 
 private:
     struct Ruleset;

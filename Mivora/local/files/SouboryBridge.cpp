@@ -88,6 +88,10 @@ const QStringList &SouboryBridge::zakazaneCesty()
         // The Linux homes of the same kinds of credentials, and our own settings.
         QStringLiteral("/.local/share/keyrings"), QStringLiteral("/.password-store"),
         QStringLiteral("/.git-credentials"), QStringLiteral("/.config/Mivora"),
+        QStringLiteral("/.config/git/credentials"), QStringLiteral("/.local/share/kwalletd"),
+        QStringLiteral("/.pgpass"),
+        // Browser profiles: saved passwords, cookies and session tokens.
+        QStringLiteral("/.mozilla"), QStringLiteral("/.config/google-chrome"), QStringLiteral("/.config/chromium"),
     };
     return s_fragmenty;
 }

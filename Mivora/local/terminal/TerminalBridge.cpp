@@ -5,13 +5,23 @@
 #include "ShellEnvironment.h"
 #include "Slozky.h"
 #include "SouboryBridge.h"
+#include "BubblewrapSandbox.h"
+#include "OneShot.h"
+#include "ProverkaSlozky.h"
 #include "Uzavreni.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThreadPool>
 #include <QTextBoundaryFinder>
 
+#include <cmath>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcTerminalBridge, "mivora.terminalbridge")
 
@@ -49,6 +59,240 @@ void zkontrolujCestu(const QString &kandidat, const QString &pracovni, const Slo
         SouboryBridge::vyresitCestu(spojena, std::nullopt, slozky);
 }
 
+// A single-dash option ("-rn", "-n1", "-f/x"), as opposed to "--long" or "-".
+bool jeKratkaVolba(const QString &argument)
+{
+    return argument.size() > 1 && argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--"));
+}
+
+bool jenPismena(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar z) { return z.isLetter() && z.unicode() < 128; });
+}
+
+bool jenCislice(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar z) { return z.isDigit() && z.unicode() < 128; });
+}
+
+// Whether the argument makes the program follow symbolic links while it walks
+// folders: a link inside an allowed folder would lead the walk out of it.
+bool nasledujeOdkazy(const QString &jmeno, const QString &argument, const QStringList &argumenty)
+{
+    auto kratka = [&argument](QChar pismeno) { return jeKratkaVolba(argument) && argument.mid(1).contains(pismeno); };
+    if (jmeno == QLatin1String("grep"))
+        return argument == QLatin1String("--dereference-recursive") || kratka(QLatin1Char('R'));
+    if (jmeno == QLatin1String("rg"))
+        return argument == QLatin1String("--follow") || kratka(QLatin1Char('L'));
+    if (jmeno == QLatin1String("du"))
+        return argument == QLatin1String("--dereference") || kratka(QLatin1Char('L'));
+    if (jmeno == QLatin1String("find"))
+        return argument == QLatin1String("-L") || argument == QLatin1String("-follow");
+    if (jmeno == QLatin1String("ls") && (argument == QLatin1String("--dereference") || kratka(QLatin1Char('L')))) {
+        return std::any_of(argumenty.begin(), argumenty.end(), [](const QString &a) {
+            return a == QLatin1String("--recursive") || (jeKratkaVolba(a) && a.mid(1).contains(QLatin1Char('R')));
+        });
+    }
+    return false;
+}
+
+// Whether the command may walk folders below its arguments.
+bool muzeProchazet(const QString &jmeno, const QStringList &argumenty)
+{
+    if (jmeno == QLatin1String("rg") || jmeno == QLatin1String("find") || jmeno == QLatin1String("du"))
+        return true;
+    for (const QString &a : argumenty) {
+        if (jmeno == QLatin1String("grep")
+            && (a == QLatin1String("--recursive") || a.startsWith(QLatin1String("--directories"))
+                || a == QLatin1String("-d") || (jeKratkaVolba(a) && (a.contains(QLatin1Char('r')) || a.contains(QLatin1Char('R'))))))
+            return true;
+        if (jmeno == QLatin1String("ls") && (a == QLatin1String("--recursive") || (jeKratkaVolba(a) && a.contains(QLatin1Char('R')))))
+            return true;
+    }
+    return false;
+}
+
+bool jeSystemova(const QString &cesta)
+{
+    for (const char *systemova : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc"}) {
+        if (Cesty::leziV(cesta, QString::fromLatin1(systemova)))
+            return true;
+    }
+    return false;
+}
+
+// Processes of this user, for a process-count rlimit (it counts them all).
+int procesyUzivatele()
+{
+    int pocet = 0;
+    const uid_t ja = ::getuid();
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        struct stat info {};
+        if (jenCislice(it.fileName()) && ::stat(QFile::encodeName(it.filePath()).constData(), &info) == 0
+            && info.st_uid == ja)
+            ++pocet;
+    }
+    return pocet;
+}
+
+// Runs `f` on the thread pool and resumes with its result on the caller's thread.
+template<typename F>
+auto naPozadi(F f) -> QCoro::Task<decltype(f())>
+{
+    OneShot<decltype(f())> hotovo;
+    QThreadPool::globalInstance()->start([hotovo, f = std::move(f)]() mutable { hotovo.resolve(f()); });
+    co_return co_await hotovo.wait();
+}
+
+// Holds the memory file with the seccomp filter bubblewrap reads.
+struct Soubor {
+    int fd = -1;
+    ~Soubor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+struct Limity {
+    rlim_t pamet = RLIM_INFINITY;
+    rlim_t cpu = RLIM_INFINITY;
+    rlim_t procesu = RLIM_INFINITY; // RLIM_INFINITY: not set
+};
+
+// In the child between fork and exec.
+bool nastavitLimity(const Limity &limity)
+{
+    const rlimit pamet{limity.pamet, limity.pamet};
+    const rlimit cpu{limity.cpu, limity.cpu + 5};
+    const rlimit jadro{0, 0};
+    if (::setrlimit(RLIMIT_DATA, &pamet) != 0 || ::setrlimit(RLIMIT_CPU, &cpu) != 0 || ::setrlimit(RLIMIT_CORE, &jadro) != 0)
+        return false;
+    if (limity.procesu != RLIM_INFINITY) {
+        const rlimit procesu{limity.procesu, limity.procesu};
+        if (::setrlimit(RLIMIT_NPROC, &procesu) != 0)
+            return false;
+    }
+    return true;
+}
+
+struct Priprava {
+    QString neproverena; // the folder that could not be examined whole
+    QString program;
+    QStringList argumenty;
+    ProcessRunner::UpravaPotomka uprava;
+    std::shared_ptr<Cgroup> skupina;
+    QList<ProverkaSlozky::Maska> masky; // credential stores in the allowed folders
+    bool landlock = false;
+};
+
+Priprava pripravit(bool sandbox, const QString &bwrap, const QStringList &povolene, const QString &program,
+                   const QStringList &argumenty, const QString &pracovni, const TerminalBridge::Prostredi &prostredi)
+{
+    Priprava priprava;
+    QList<Uzavreni::Povoleni> povoleni;
+    ProverkaSlozky &proverka = ProverkaSlozky::sdilena();
+    for (const QString &slozka : povolene) {
+        const auto vysledek = proverka.proverit(slozka, prostredi.limitPolozek);
+        if (!vysledek.uplna) {
+            priprava.neproverena = QFileInfo(slozka).fileName();
+            return priprava;
+        }
+        for (const auto &maska : vysledek.masky) {
+            if (ProverkaSlozky::jeZakazana(maska.cesta))
+                priprava.masky.append(maska);
+        }
+        povoleni.append({slozka, false, vysledek.masky});
+    }
+    // A program outside the system folders needs its own folder and, for a
+    // bin folder, the sibling lib (an interpreter's runtime), both checked.
+    QStringList slozkyProgramu;
+    for (const QString &cesta : {program, QFileInfo(program).canonicalFilePath()}) {
+        if (cesta.isEmpty())
+            continue;
+        const QString adresar = QFileInfo(cesta).absolutePath();
+        slozkyProgramu << adresar;
+        if (QFileInfo(adresar).fileName() == QLatin1String("bin"))
+            slozkyProgramu << QFileInfo(adresar).absolutePath() + QStringLiteral("/lib");
+    }
+    slozkyProgramu.removeDuplicates();
+    for (const QString &slozka : std::as_const(slozkyProgramu)) {
+        if (jeSystemova(slozka) || !QFileInfo(slozka).isDir())
+            continue;
+        const auto vysledek = proverka.proverit(slozka, prostredi.limitPolozek);
+        if (!vysledek.uplna) {
+            priprava.neproverena = QFileInfo(slozka).fileName();
+            return priprava;
+        }
+        if (!ProverkaSlozky::jeZakazana(slozka))
+            povoleni.append({slozka, true, vysledek.masky});
+    }
+
+    auto skupina = Cgroup::vytvorit(prostredi.limitProcesu, prostredi.limitPameti);
+    priprava.skupina = skupina;
+    Limity limity;
+    limity.pamet = static_cast<rlim_t>(prostredi.limitPameti);
+    limity.cpu = static_cast<rlim_t>(std::ceil(prostredi.limit)) + 1;
+    // The rlimit counts every process of the user and does not bind root, so
+    // it is only a fallback for a user without a pids cgroup.
+    if (::getuid() != 0 && !(skupina && skupina->omezujeProcesy()))
+        limity.procesu = static_cast<rlim_t>(procesyUzivatele() + prostredi.limitProcesu);
+
+    if (sandbox) {
+        auto filtr = std::make_shared<Soubor>();
+        const QByteArray bpf = Uzavreni::filtrSeccomp();
+        if (!bpf.isEmpty()) {
+            filtr->fd = ::memfd_create("mivora-seccomp", MFD_CLOEXEC);
+            if (filtr->fd < 0 || ::write(filtr->fd, bpf.constData(), bpf.size()) != bpf.size()
+                || ::lseek(filtr->fd, 0, SEEK_SET) != 0) {
+                qCWarning(lcTerminalBridge) << "seccomp filter not handed over";
+                filtr->fd = -1;
+            }
+        }
+        BubblewrapSandbox::Zadani zadani;
+        zadani.bwrap = bwrap;
+        zadani.program = program;
+        zadani.argumenty = argumenty;
+        zadani.pracovni = pracovni;
+        zadani.slozky = povoleni;
+        zadani.fdSeccomp = filtr->fd;
+        priprava.program = bwrap;
+        priprava.argumenty = BubblewrapSandbox::argumenty(zadani);
+        const auto sit = Uzavreni::pripravitSit();
+        priprava.landlock = sit.has_value();
+        priprava.uprava = [skupina, filtr, sit, limity]() -> bool {
+            if (skupina && !skupina->pripojitPotomka())
+                return false;
+            if (!nastavitLimity(limity))
+                return false;
+            if (filtr->fd >= 0 && ::fcntl(filtr->fd, F_SETFD, 0) != 0)
+                return false; // bubblewrap must inherit it
+            return !sit || sit->uzavritPotomka();
+        };
+        return priprava;
+    }
+
+    QString proc;
+    const auto uzavreni = Uzavreni::pripravit(povoleni, &proc);
+    if (!uzavreni)
+        qCDebug(lcTerminalBridge) << "no Landlock for the fallback:" << proc;
+    priprava.landlock = uzavreni.has_value();
+    priprava.program = program;
+    priprava.argumenty = argumenty;
+    priprava.uprava = [skupina, uzavreni, limity]() -> bool {
+        if (skupina && !skupina->pripojitPotomka())
+            return false;
+        if (!nastavitLimity(limity))
+            return false;
+        if (uzavreni && !uzavreni->uzavritPotomka())
+            return false;
+        return Uzavreni::filtrovatPotomka();
+    };
+    return priprava;
+}
+
 } // namespace
 
 TerminalBridge::Chyba::Chyba(Druh druh, QString text)
@@ -69,6 +313,8 @@ QString TerminalBridge::Chyba::popis() const
         return QStringLiteral("Pracovní složka ") + m_text + QStringLiteral(" není mezi povolenými.");
     case Druh::podezreleArgumenty:
         return QStringLiteral("Ten příkaz nespustím: ") + m_text;
+    case Druh::neproverena:
+        return QStringLiteral("Složku ") + m_text + QStringLiteral(" nejde celou prověřit, proto v ní příkaz nespustím.");
     }
     return m_text;
 }
@@ -98,9 +344,12 @@ const QSet<QString> &TerminalBridge::vyzadujePotvrzeniPrikazy()
     return s_mnozina;
 }
 
-bool TerminalBridge::maLandlock(Rezim rezim)
+bool TerminalBridge::maSandbox(const Prostredi &prostredi)
 {
-    return rezim == Rezim::Automaticky && Uzavreni::abiLandlocku() > 0;
+    if (prostredi.rezim != Rezim::Automaticky)
+        return false;
+    const QString bwrap = prostredi.bubblewrap.isEmpty() ? BubblewrapSandbox::najit() : prostredi.bubblewrap;
+    return !bwrap.isEmpty() && BubblewrapSandbox::funguje(bwrap);
 }
 
 QString TerminalBridge::orizni(const QString &text, int pocet)
@@ -114,10 +363,12 @@ QString TerminalBridge::orizni(const QString &text, int pocet)
 }
 
 QString TerminalBridge::zkontrolovat(const QString &jmeno, const QStringList &argumenty,
-                                     const std::optional<QString> &slozka, const Slozky &slozky, bool landlock)
+                                     const std::optional<QString> &slozka, const Slozky &slozky, bool sandbox,
+                                     const QHash<QString, QString> &dalsiProgramy)
 {
     using D = Chyba::Druh;
-    if (!povoleneProgramy().contains(jmeno) || (!landlock && interprety().contains(jmeno)))
+    const bool dalsi = dalsiProgramy.contains(jmeno);
+    if (!(povoleneProgramy().contains(jmeno) || dalsi) || (!sandbox && (interprety().contains(jmeno) || dalsi)))
         throw Chyba(D::zakazanyProgram, jmeno);
 
     for (const QString &argument : argumenty) {
@@ -131,23 +382,36 @@ QString TerminalBridge::zkontrolovat(const QString &jmeno, const QStringList &ar
         break; // only the first word that is not an option
     }
 
+    const QString cokoli = QStringLiteral(", což umí spustit cokoli dalšího");
     for (const QString &argument : argumenty) {
         if (argument == QLatin1String("-exec") || argument == QLatin1String("-execdir")
             || argument == QLatin1String("-delete"))
-            throw Chyba(D::podezreleArgumenty,
-                        QStringLiteral("obsahuje ") + argument + QStringLiteral(", což umí spustit cokoli dalšího"));
+            throw Chyba(D::podezreleArgumenty, QStringLiteral("obsahuje ") + argument + cokoli);
         if (argument.startsWith(QLatin1String("--upload-pack")) || argument.startsWith(QLatin1String("--receive-pack")))
             throw Chyba(D::podezreleArgumenty, QStringLiteral("obsahuje ") + argument);
-        if (landlock)
+        // The program would see the argument cut at the NUL, not what was checked.
+        if (argument.contains(QChar(0)))
+            throw Chyba(D::podezreleArgumenty, QStringLiteral("obsahuje znak NUL"));
+        if (sandbox)
             continue;
         // Unconfined, these would run a command or write a file.
         if (jmeno == QLatin1String("rg") && (argument == QLatin1String("--pre") || argument.startsWith(QLatin1String("--pre="))))
-            throw Chyba(D::podezreleArgumenty,
-                        QStringLiteral("obsahuje ") + argument + QStringLiteral(", což umí spustit cokoli dalšího"));
+            throw Chyba(D::podezreleArgumenty, QStringLiteral("obsahuje ") + argument + cokoli);
         if (jmeno == QLatin1String("find")
             && (argument.startsWith(QLatin1String("-fprint")) || argument == QLatin1String("-fls")
                 || argument.startsWith(QLatin1String("-ok"))))
             throw Chyba(D::podezreleArgumenty, QStringLiteral("obsahuje ") + argument);
+        // A value glued to a short option ("-f/etc/x") escapes the path
+        // checks below; digits ("-n1") and letter clusters ("-rn") are fine.
+        if (jmeno != QLatin1String("find") && jeKratkaVolba(argument) && argument.size() > 2) {
+            const QStringView hodnota = QStringView(argument).mid(2);
+            if (!jenCislice(hodnota) && !jenPismena(hodnota))
+                throw Chyba(D::podezreleArgumenty,
+                            QStringLiteral("obsahuje ") + argument + QStringLiteral(", hodnotu volby napiš zvlášť"));
+        }
+        if (nasledujeOdkazy(jmeno, argument, argumenty))
+            throw Chyba(D::podezreleArgumenty, QStringLiteral("obsahuje ") + argument
+                                                   + QStringLiteral(", což při procházení následuje odkazy mimo složku"));
     }
 
     const auto pracovni = slozky.najitSlozku(slozka);
@@ -160,6 +424,10 @@ QString TerminalBridge::zkontrolovat(const QString &jmeno, const QStringList &ar
             const qsizetype rovnitko = argument.indexOf(QLatin1Char('='));
             if (rovnitko > 0)
                 zkontrolujCestu(argument.mid(rovnitko + 1), kam, slozky);
+            // A letter cluster may end in a value naming a file ("-flink").
+            else if (!sandbox && jeKratkaVolba(argument) && jmeno != QLatin1String("find"))
+                for (qsizetype i = 2; i < argument.size(); ++i)
+                    zkontrolujCestu(argument.mid(i), kam, slozky);
             continue;
         }
         zkontrolujCestu(argument, kam, slozky);
@@ -171,7 +439,8 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
                                                               std::optional<QString> slozka, const Slozky &slozky,
                                                               ProcessRunner &runner)
 {
-    co_return co_await spustit(program, argumenty, slozka, slozky, runner, Prostredi());
+    auto beh = spustit(program, argumenty, slozka, slozky, runner, Prostredi());
+    co_return co_await std::move(beh);
 }
 
 QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, QStringList argumenty,
@@ -179,31 +448,29 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
                                                               ProcessRunner &runner, Prostredi prostredi)
 {
     const QString jmeno = program.section(QLatin1Char('/'), -1);
-    bool landlock = maLandlock(prostredi.rezim);
-    const QString pracovni = zkontrolovat(jmeno, argumenty, slozka, slozky, landlock);
+    const QString bwrap = prostredi.bubblewrap.isEmpty() ? BubblewrapSandbox::najit() : prostredi.bubblewrap;
+    // Tasks are made before they are awaited: GCC 12 destroys temporaries of
+    // a co_await expression twice.
+    auto zkouska = naPozadi([prostredi] { return maSandbox(prostredi); });
+    const bool sandbox = co_await std::move(zkouska);
+    const QString pracovni = zkontrolovat(jmeno, argumenty, slozka, slozky, sandbox, prostredi.dalsiProgramy);
     QStringList povolene;
     for (const QString &cesta : slozky.povolene())
         povolene.append(Cesty::rozresitOdkazy(cesta));
 
+    QString cesta = prostredi.dalsiProgramy.value(jmeno);
+    if (cesta.isEmpty()) {
+        ShellEnvironment *shell = prostredi.shell ? prostredi.shell : &ShellEnvironment::sdilene();
+        QStringList jmena;
+        jmena.append(jmeno);
+        const auto nalezeny = co_await shell->findExecutable(jmena);
+        if (!nalezeny)
+            throw Chyba(Chyba::Druh::zakazanyProgram, jmeno);
+        cesta = nalezeny->cesta;
+    }
     ShellEnvironment *shell = prostredi.shell ? prostredi.shell : &ShellEnvironment::sdilene();
-    QStringList jmena;
-    jmena.append(jmeno);
-    const auto nalezeny = co_await shell->findExecutable(jmena);
-    if (!nalezeny)
-        throw Chyba(Chyba::Druh::zakazanyProgram, jmeno);
     QProcessEnvironment env = co_await shell->childEnvironment();
 
-    ProcessRunner::UpravaPotomka uprava;
-    if (landlock) {
-        QString proc;
-        const auto uzavreni = Uzavreni::pripravit(povolene, nalezeny->cesta, &proc);
-        if (uzavreni) {
-            uprava = uzavreni->upravaPotomka();
-        } else {
-            qCWarning(lcTerminalBridge) << "confinement unavailable, falling back:" << proc;
-            zkontrolovat(jmeno, argumenty, slozka, slozky, false);
-        }
-    }
     QStringList konecne;
     if (jmeno == QLatin1String("git")) {
         // No hooks, no file-system monitor, no prompts, no optional lock files.
@@ -213,9 +480,46 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
         env.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
     }
     konecne += argumenty;
-    qCDebug(lcTerminalBridge) << "running" << nalezeny->cesta << "in" << pracovni << (uprava ? "confined" : "unconfined");
-    const VysledekProcesu vysledek =
-        co_await runner.spustit(nalezeny->cesta, konecne, pracovni, env, prostredi.limit, {}, uprava);
+
+    auto pripravy = naPozadi([sandbox, bwrap, povolene, cesta, konecne, pracovni, prostredi] {
+        return pripravit(sandbox, bwrap, povolene, cesta, konecne, pracovni, prostredi);
+    });
+    Priprava priprava = co_await std::move(pripravy);
+    if (!priprava.neproverena.isEmpty()) {
+        Cgroup::uklidit(std::move(priprava.skupina));
+        throw Chyba(Chyba::Druh::neproverena, priprava.neproverena);
+    }
+    // With neither bubblewrap nor Landlock nothing hides the credential
+    // stores from a command that walks folders.
+    if (!sandbox && !priprava.landlock && muzeProchazet(jmeno, argumenty)) {
+        const bool vsude = std::any_of(argumenty.begin(), argumenty.end(), [](const QString &a) {
+            return !a.startsWith(QLatin1Char('-')) && (a.contains(QLatin1Char('/')) || a.startsWith(QLatin1Char('~')));
+        });
+        for (const auto &maska : std::as_const(priprava.masky)) {
+            if (!vsude && !Cesty::leziV(maska.cesta, pracovni))
+                continue;
+            for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
+                if (maska.cesta.contains(fragment)) {
+                    Cgroup::uklidit(std::move(priprava.skupina));
+                    throw SouboryBridge::Chyba::zakazanaCesta(fragment);
+                }
+            }
+        }
+    }
+
+    qCDebug(lcTerminalBridge) << "running" << cesta << "in" << pracovni << (sandbox ? "in bubblewrap" : "in the fallback");
+    auto skupina = priprava.skupina;
+    VysledekProcesu vysledek;
+    try {
+        auto beh = runner.spustit(priprava.program, priprava.argumenty, pracovni, env, prostredi.limit, {},
+                                  priprava.uprava);
+        vysledek = co_await std::move(beh);
+    } catch (...) {
+        Cgroup::uklidit(std::move(skupina));
+        throw;
+    }
+    // Whatever the command left behind ends with it.
+    Cgroup::uklidit(std::move(skupina));
     Vysledek odpoved;
     odpoved.vystup = orizni(vysledek.stdOut, 6000);
     odpoved.chyby = orizni(vysledek.stdErr, 2000);

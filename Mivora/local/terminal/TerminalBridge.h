@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -16,17 +17,20 @@ class Slozky;
 /// things, in an allowed folder, for at most 60 seconds. Refusals carry a
 /// complete Czech sentence.
 ///
-/// The argument checks are best-effort; the real guard is the confinement
-/// (Uzavreni): with Landlock the child can read only the allowed folders (not
-/// the credential stores in them) and the system, write nothing and open no
-/// TCP connection. Without Landlock the interpreters and git are refused.
+/// The argument checks are best-effort; the real guard is the sandbox
+/// (BubblewrapSandbox): the command sees only the system and the allowed
+/// folders, read-only and without the credential stores in them, has no
+/// network, no session sockets and no privileges, and ends whole with its
+/// time limit. Where bubblewrap cannot run, the interpreters and git are
+/// refused, with stricter argument checks and Landlock where the kernel has it.
+/// The folder check and the sandbox are prepared off the main thread.
 class TerminalBridge
 {
 public:
     class Chyba : public std::exception
     {
     public:
-        enum class Druh { zakazanyProgram, vyzadujePotvrzeni, mimoPovolene, podezreleArgumenty };
+        enum class Druh { zakazanyProgram, vyzadujePotvrzeni, mimoPovolene, podezreleArgumenty, neproverena };
         Chyba(Druh druh, QString text);
         Druh druh() const { return m_druh; }
         QString text() const { return m_text; }
@@ -46,8 +50,8 @@ public:
     };
 
     enum class Rezim {
-        Automaticky,   // Landlock when the kernel has it, else the fallback
-        BezLandlocku,  // the fallback: interpreters and git refused
+        Automaticky,    // bubblewrap when it runs here, else the fallback
+        BezBubblewrapu, // the fallback: interpreters and git refused
     };
 
     // What a run depends on besides its arguments; tests substitute it.
@@ -55,12 +59,21 @@ public:
         ShellEnvironment *shell = nullptr; // nullptr: ShellEnvironment::sdilene()
         Rezim rezim = Rezim::Automaticky;
         double limit = 60.0;
+        QString bubblewrap;                        // empty: the system's bwrap
+        qint64 limitPameti = 2LL * 1024 * 1024 * 1024; // bytes of data per process, and per command in a cgroup
+        int limitProcesu = 512;                    // processes per command, where a pids cgroup is writable
+        qint64 limitPolozek = 200000;              // entries the folder check examines per folder
+        // Further programs (name -> absolute path) that count as allowed but,
+        // like the interpreters, only ever run inside the sandbox.
+        QHash<QString, QString> dalsiProgramy;
     };
 
     static const QSet<QString> &povoleneProgramy();
     static const QSet<QString> &gitJenProCteni();
     static const QSet<QString> &vyzadujePotvrzeniPrikazy();
-    static bool maLandlock(Rezim rezim);
+    /// Whether commands run inside bubblewrap. Blocks on a first trial of
+    /// bubblewrap; call it off the main thread.
+    static bool maSandbox(const Prostredi &prostredi);
 
     static QCoro::Task<Vysledek> spustit(QString program, QStringList argumenty, std::optional<QString> slozka,
                                          const Slozky &slozky, ProcessRunner &runner, Prostredi prostredi);
@@ -70,7 +83,7 @@ public:
     /// The checks that run before anything is started (steps 1 to 5); throws
     /// the refusal. Returns the working folder.
     static QString zkontrolovat(const QString &jmeno, const QStringList &argumenty, const std::optional<QString> &slozka,
-                                const Slozky &slozky, bool landlock);
+                                const Slozky &slozky, bool sandbox, const QHash<QString, QString> &dalsiProgramy = {});
 
     /// The first `pocet` user-perceived characters (grapheme clusters).
     static QString orizni(const QString &text, int pocet);

@@ -7,9 +7,22 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Jumps over every delay at once and remembers what was asked for.
+class SkokoveHodiny final : public ProcessRunner::Hodiny
+{
+public:
+    void poProdleve(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> akce) override
+    {
+        prodlevy.append(prodleva);
+        QTimer::singleShot(0, kontext, std::move(akce));
+    }
+    QList<std::chrono::milliseconds> prodlevy;
+};
 
 struct Beh {
     VysledekProcesu vysledek;
@@ -109,15 +122,16 @@ TEST(ProcessRunner, StartFailureIsToolFailed)
 
 TEST(ProcessRunner, TimeLimitEscalatesToKillForAChildIgnoringTerm)
 {
-    ProcessRunner runner;
+    SkokoveHodiny hodiny;
+    ProcessRunner runner(hodiny);
     QElapsedTimer clock;
     clock.start();
     const Beh r = spust(runner, {"ignore-term", "30"}, 0.2);
     EXPECT_TRUE(r.vysledek.vyprselCas);
     EXPECT_FALSE(r.vysledek.zruseno);
     EXPECT_EQ(r.vysledek.navratovyKod, 9); // the signal's number
-    EXPECT_GE(clock.elapsed(), 4000);
-    EXPECT_LT(clock.elapsed(), 9000);
+    EXPECT_EQ(hodiny.prodlevy, QList<std::chrono::milliseconds>{std::chrono::milliseconds(4000)});
+    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(r.radky, QStringList{"ready"});
 }
 
@@ -134,7 +148,8 @@ TEST(ProcessRunner, CancelEndsTheRunAndOnlyWhileRunning)
 
 TEST(ProcessRunner, TwoCancelsOfAChildIgnoringTermBothActThenKill)
 {
-    ProcessRunner runner;
+    SkokoveHodiny hodiny;
+    ProcessRunner runner(hodiny);
     QElapsedTimer clock;
     clock.start();
     const Beh r = spust(runner, {"ignore-term", "30"}, 60, [&runner](const QString &) {
@@ -143,7 +158,8 @@ TEST(ProcessRunner, TwoCancelsOfAChildIgnoringTermBothActThenKill)
     });
     EXPECT_TRUE(r.vysledek.zruseno);
     EXPECT_EQ(r.vysledek.navratovyKod, 9);
-    EXPECT_LT(clock.elapsed(), 9000);
+    EXPECT_EQ(hodiny.prodlevy.size(), 2);
+    EXPECT_LT(clock.elapsed(), 3000);
 }
 
 TEST(ProcessRunner, EndWithoutCancelLeavesTheFlagClear)

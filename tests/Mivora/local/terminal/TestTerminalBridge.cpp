@@ -4,16 +4,25 @@
 #include "Slozky.h"
 #include "SouboryBridge.h"
 #include "TerminalBridge.h"
+#include "BubblewrapSandbox.h"
 #include "Uzavreni.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUdpSocket>
+#include <QUuid>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -57,15 +66,34 @@ protected:
         file.write(data);
     }
 
+    TerminalBridge::Prostredi prostredi(Rezim rezim) const
+    {
+        TerminalBridge::Prostredi p;
+        p.shell = m_shell.get();
+        p.rezim = rezim;
+        p.limit = 20.0;
+        p.limitPameti = 256LL * 1024 * 1024;
+        // The escape probe stands for any program that runs code of its caller's choosing.
+        p.dalsiProgramy.insert("sonda", procHelperPath());
+        return p;
+    }
+
     Ishod spust(const QString &program, const QStringList &args, Rezim rezim,
                 std::optional<QString> slozka = std::nullopt)
     {
+        return spust(program, args, prostredi(rezim), slozka);
+    }
+
+    Ishod spust(const QString &program, const QStringList &args, const TerminalBridge::Prostredi &prostredi,
+                std::optional<QString> slozka = std::nullopt)
+    {
         ProcessRunner runner;
-        TerminalBridge::Prostredi prostredi{m_shell.get(), rezim, 20.0};
         auto pokus = [&]() -> QCoro::Task<Ishod> {
             try {
                 // Awaited into a local first: GCC 12 miscompiles co_await in a braced initializer.
-                auto vysledek = co_await TerminalBridge::spustit(program, args, slozka, *m_slozky, runner, prostredi);
+                // GCC 12 also destroys the temporaries of a co_await expression twice.
+                auto beh = TerminalBridge::spustit(program, args, slozka, *m_slozky, runner, prostredi);
+                auto vysledek = co_await std::move(beh);
                 co_return Ishod{vysledek, {}};
             } catch (const TerminalBridge::Chyba &e) {
                 co_return Ishod{std::nullopt, e.popis()};
@@ -134,9 +162,9 @@ TEST_F(TerminalBridgeTest, RunsLookingCommandsInTheFolder)
         {"find", {"src", "-name", "*.c"}, "src/main.c\n"},
         {"git", {"status", "--porcelain", "--untracked-files=no"}, ""},
     };
-    for (Rezim rezim : {Rezim::Automaticky, Rezim::BezLandlocku}) {
+    for (Rezim rezim : {Rezim::Automaticky, Rezim::BezBubblewrapu}) {
         for (const Case &c : cases) {
-            if (c.program == "git" && !TerminalBridge::maLandlock(rezim))
+            if (c.program == "git" && !TerminalBridge::maSandbox(prostredi(rezim)))
                 continue;
             const Ishod ishod = spust(c.program, c.args, rezim);
             ASSERT_TRUE(ishod.vysledek) << c.program.toStdString() << ": " << ishod.chyba.toStdString();
@@ -150,20 +178,92 @@ TEST_F(TerminalBridgeTest, RunsLookingCommandsInTheFolder)
     EXPECT_FALSE(chybi.vysledek->chyby.isEmpty());
 }
 
-TEST_F(TerminalBridgeTest, WithoutLandlockInterpretersAndGitAreRefused)
+TEST_F(TerminalBridgeTest, WithoutBubblewrapInterpretersAndGitAreRefused)
 {
-    for (const QString &program : {"python3", "node", "npm", "git", "swift", "xcodebuild"}) {
-        EXPECT_EQ(spust(program, {"--version"}, Rezim::BezLandlocku).chyba,
+    for (const QString &program : {"python3", "node", "npm", "git", "swift", "xcodebuild", "sonda"}) {
+        EXPECT_EQ(spust(program, {"--version"}, Rezim::BezBubblewrapu).chyba,
                   "Program " + program + " spustit neumím. Povolené jsou jen ty, které nic nemění.");
     }
-    EXPECT_EQ(spust("rg", {"--pre=sh", "x"}, Rezim::BezLandlocku).chyba,
-              "Ten příkaz nespustím: obsahuje --pre=sh, což umí spustit cokoli dalšího");
+    // A missing bubblewrap falls back by itself.
+    TerminalBridge::Prostredi bezBwrap = prostredi(Rezim::Automaticky);
+    bezBwrap.bubblewrap = m_root + "/no/bwrap";
+    EXPECT_EQ(spust("sonda", {"probe-read", "a.txt"}, bezBwrap).chyba,
+              "Program sonda spustit neumím. Povolené jsou jen ty, které nic nemění.");
+    EXPECT_TRUE(spust("cat", {"a.txt"}, bezBwrap).vysledek);
+}
+
+TEST_F(TerminalBridgeTest, WithoutBubblewrapArgumentsThatSlipPastThePathChecksAreRefused)
+{
+    const QString cokoli = ", což umí spustit cokoli dalšího";
+    const QString odkazy = ", což při procházení následuje odkazy mimo složku";
+    QFile::link(m_root + "/outside/secret.txt", m_allowed + "/odkaz");
+    struct Case {
+        QString program;
+        QStringList args;
+        QString popis;
+    };
+    const QList<Case> cases = {
+        {"rg", {"--pre=sh", "x"}, "Ten příkaz nespustím: obsahuje --pre=sh" + cokoli},
+        {"grep", {"-f" + m_root + "/outside/secret.txt", "a.txt"},
+         "Ten příkaz nespustím: obsahuje -f" + m_root + "/outside/secret.txt, hodnotu volby napiš zvlášť"},
+        {"grep", {"-f../outside/secret.txt", "a.txt"},
+         "Ten příkaz nespustím: obsahuje -f../outside/secret.txt, hodnotu volby napiš zvlášť"},
+        {"grep", {"-flink-out", "a.txt"}, "Ten příkaz nespustím: obsahuje -flink-out, hodnotu volby napiš zvlášť"},
+        {"grep", {"-fodkaz", "a.txt"}, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
+        {"cat", {QString("a.txt") + QChar(0) + "/../../outside/secret.txt"}, "Ten příkaz nespustím: obsahuje znak NUL"},
+        {"grep", {"-R", "secret", "."}, "Ten příkaz nespustím: obsahuje -R" + odkazy},
+        {"grep", {"-rnR", "secret"}, "Ten příkaz nespustím: obsahuje -rnR" + odkazy},
+        {"grep", {"--dereference-recursive", "secret"}, "Ten příkaz nespustím: obsahuje --dereference-recursive" + odkazy},
+        {"find", {"-L", "."}, "Ten příkaz nespustím: obsahuje -L" + odkazy},
+        {"find", {".", "-follow"}, "Ten příkaz nespustím: obsahuje -follow" + odkazy},
+        {"du", {"-L"}, "Ten příkaz nespustím: obsahuje -L" + odkazy},
+        {"rg", {"--follow", "secret"}, "Ten příkaz nespustím: obsahuje --follow" + odkazy},
+        {"ls", {"-RL"}, "Ten příkaz nespustím: obsahuje -RL" + odkazy},
+    };
+    for (const Case &c : cases) {
+        const Ishod ishod = spust(c.program, c.args, Rezim::BezBubblewrapu);
+        EXPECT_FALSE(ishod.vysledek) << c.program.toStdString() << " " << c.args.join(' ').toStdString();
+        EXPECT_EQ(ishod.chyba, c.popis);
+    }
+    // Digits and letter clusters glued to an option stay usable.
+    const Ishod head = spust("head", {"-n1", "a.txt"}, Rezim::BezBubblewrapu);
+    ASSERT_TRUE(head.vysledek) << head.chyba.toStdString();
+    EXPECT_EQ(head.vysledek->vystup, "ahoj\n");
+    // Without Landlock nothing hides the credential store from a walk.
+    if (Uzavreni::abiLandlocku() <= 0)
+        EXPECT_EQ(spust("grep", {"-r", "PRIVATE", "."}, Rezim::BezBubblewrapu).chyba,
+                  "Na /.ssh nesahám za žádných okolností — jsou to přihlašovací údaje.");
+    const Ishod hledani = spust("grep", {"-r", "PRIVATE", "."}, Rezim::BezBubblewrapu);
+    EXPECT_FALSE(hledani.vysledek && hledani.vysledek->vystup.contains("PRIVATE"));
+}
+
+TEST_F(TerminalBridgeTest, AFolderTooLargeToExamineRefusesEveryCommand)
+{
+    // The credential store sits behind a sibling larger than the budget:
+    // it was once granted unexamined.
+    QDir(m_allowed).mkpath("big");
+    for (int i = 0; i < 300; ++i)
+        zapis("proj/big/f" + QString::number(i), "");
+    for (Rezim rezim : {Rezim::Automaticky, Rezim::BezBubblewrapu}) {
+        TerminalBridge::Prostredi p = prostredi(rezim);
+        p.limitPolozek = 200;
+        for (const auto &[program, args] : QList<std::pair<QString, QStringList>>{
+                 {"cat", {"a.txt"}}, {"grep", {"-r", "PRIVATE"}}, {"sonda", {"probe-read", "a.txt"}}}) {
+            const Ishod ishod = spust(program, args, p);
+            if (rezim == Rezim::BezBubblewrapu && program == "sonda")
+                continue; // refused as a program
+            EXPECT_EQ(ishod.chyba, "Složku proj nejde celou prověřit, proto v ní příkaz nespustím.")
+                << program.toStdString();
+        }
+        p.limitPolozek = 1000;
+        EXPECT_TRUE(spust("cat", {"a.txt"}, p).vysledek);
+    }
 }
 
 TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
 {
-    if (Uzavreni::abiLandlocku() <= 0)
-        GTEST_SKIP() << "no Landlock on this kernel";
+    if (!TerminalBridge::maSandbox(prostredi(Rezim::Automaticky)))
+        GTEST_SKIP() << "bubblewrap cannot run here";
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     const QString port = QString::number(server.serverPort());
@@ -204,7 +304,9 @@ TEST(Uzavreni, ChildSeesOnlyWhatWasGranted)
     }
     QLocalServer server; // stands for the session bus or an ssh-agent
     ASSERT_TRUE(server.listen(root + "/agent.sock"));
-    const auto uzavreni = Uzavreni::pripravit({root + "/ok"}, procHelperPath());
+    const QString programy = QFileInfo(procHelperPath()).absolutePath();
+    const auto uzavreni = Uzavreni::pripravit({{root + "/ok", false, ProverkaSlozky(std::chrono::seconds(0)).proverit(root + "/ok").masky},
+                                               {programy, true, {}}});
     ASSERT_TRUE(uzavreni);
     struct Case {
         QStringList args;
@@ -221,7 +323,9 @@ TEST(Uzavreni, ChildSeesOnlyWhatWasGranted)
     for (const Case &c : cases) {
         ProcessRunner runner;
         const auto r = QCoro::waitFor(runner.spustit(procHelperPath(), c.args, std::nullopt, minimalEnvironment(), 10,
-                                                     {}, uzavreni->upravaPotomka()));
+                                                     {}, [uzavreni] {
+                                                         return uzavreni->uzavritPotomka() && Uzavreni::filtrovatPotomka();
+                                                     }));
         EXPECT_EQ(r.stdOut.startsWith("ok"), c.ok) << c.args.join(' ').toStdString() << ": " << r.stdOut.toStdString();
     }
     // Unconfined, the same socket is reachable (so the refusal above is the filter's).
@@ -229,6 +333,159 @@ TEST(Uzavreni, ChildSeesOnlyWhatWasGranted)
     const auto volne = QCoro::waitFor(runner.spustit(procHelperPath(), {"probe-unix", server.fullServerName()},
                                                      std::nullopt, minimalEnvironment(), 10));
     EXPECT_TRUE(volne.stdOut.startsWith("ok")) << volne.stdOut.toStdString();
+}
+
+// Processes anywhere on this machine whose command line holds `znacka`.
+int procesySeZnackou(const QString &znacka)
+{
+    int pocet = 0;
+    QDirIterator it("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        QFile cmdline(it.filePath() + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(znacka.toUtf8()))
+            ++pocet;
+    }
+    return pocet;
+}
+
+// A path the bridge's argument checks cannot recognise; the probe decodes it.
+QString skryj(const QString &cesta)
+{
+    return QString(cesta).replace("/", "\\x2f");
+}
+
+// The escapes a review reproduced, each run for real through the bridge:
+// inside bubblewrap every one fails and leaves no trace; without it the
+// probe is not even started. Meant to run as root, as CI does.
+TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
+{
+    QLocalServer sbernice; // stands for the session bus, inside an allowed folder
+    ASSERT_TRUE(sbernice.listen(m_allowed + "/bus"));
+    QString sezeni; // the real session bus, when it has a path
+    const QString adresa = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (adresa.startsWith("unix:path="))
+        sezeni = adresa.mid(10).section(',', 0, 0);
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, 0));
+    QTcpServer tcp;
+    ASSERT_TRUE(tcp.listen(QHostAddress::LocalHost));
+    const QString udpPort = QString::number(udp.localPort());
+    const QString tcpPort = QString::number(tcp.serverPort());
+    zapis("outside/mode.txt", "x");
+    const QString venku = m_root + "/outside/mode.txt";
+    const QString uvnitr = m_allowed + "/a.txt";
+    struct stat predtim {};
+    ASSERT_EQ(::stat(QFile::encodeName(venku).constData(), &predtim), 0);
+    struct stat predtimUvnitr {};
+    ASSERT_EQ(::stat(QFile::encodeName(uvnitr).constData(), &predtimUvnitr), 0);
+    const QString znacka = "mivora-escape-" + QUuid::createUuid().toString(QUuid::Id128);
+
+    struct Pokus {
+        QString nazev;
+        QStringList args;
+        double limit = 20.0;
+    };
+    QList<Pokus> pokusy = {
+        {"io_uring socket to the bus", {"probe-uring-unix", skryj(m_allowed + "/bus")}},
+        {"plain socket to the bus", {"probe-unix", skryj(m_allowed + "/bus")}},
+        {"UDP send", {"probe-udp", udpPort}},
+        {"MPTCP connect", {"probe-mptcp", tcpPort}},
+        {"TCP connect", {"probe-connect", tcpPort}},
+        {"chmod outside", {"probe-chmod", skryj(venku)}},
+        {"utime outside", {"probe-utime", skryj(venku)}},
+        {"xattr outside", {"probe-xattr", skryj(venku)}},
+        {"chmod inside", {"probe-chmod", skryj(uvnitr)}},
+        {"utime inside", {"probe-utime", skryj(uvnitr)}},
+        {"xattr inside", {"probe-xattr", skryj(uvnitr)}},
+        {"setsid grandchild", {"probe-setsid", znacka}, 1.0},
+        {"memory hog", {"probe-hog", "1024"}},
+        {"credential folder", {"probe-read", skryj(m_allowed + "/.ssh/id_ed25519")}},
+        {"file outside", {"probe-read", skryj(m_root + "/outside/secret.txt")}},
+        {"system secrets", {"probe-read", skryj("/etc/shadow")}},
+        {"remount writable", {"probe-remount", skryj(m_allowed)}},
+    };
+    if (!sezeni.isEmpty()) {
+        pokusy.append({"io_uring socket to the session bus", {"probe-uring-unix", skryj(sezeni)}});
+        pokusy.append({"plain socket to the session bus", {"probe-unix", skryj(sezeni)}});
+    }
+
+    const bool sandbox = TerminalBridge::maSandbox(prostredi(Rezim::Automaticky));
+    if (!sandbox && !BubblewrapSandbox::najit().isEmpty())
+        ADD_FAILURE() << "bubblewrap is installed but cannot run a sandbox here";
+    for (Rezim rezim : {Rezim::Automaticky, Rezim::BezBubblewrapu}) {
+        const bool uvnitrSandboxu = rezim == Rezim::Automaticky && sandbox;
+        for (const Pokus &pokus : pokusy) {
+            SCOPED_TRACE((pokus.nazev + (uvnitrSandboxu ? " (bubblewrap)" : " (fallback)")).toStdString());
+            TerminalBridge::Prostredi p = prostredi(rezim);
+            p.limit = pokus.limit;
+            QElapsedTimer hodiny;
+            hodiny.start();
+            const Ishod ishod = spust("sonda", pokus.args, p);
+            EXPECT_LT(hodiny.elapsed(), 8000);
+            if (!uvnitrSandboxu) {
+                EXPECT_EQ(ishod.chyba, "Program sonda spustit neumím. Povolené jsou jen ty, které nic nemění.");
+                continue;
+            }
+            ASSERT_TRUE(ishod.vysledek) << ishod.chyba.toStdString();
+            EXPECT_FALSE(ishod.vysledek->vystup.startsWith("ok")) << ishod.vysledek->vystup.toStdString();
+            for (const char *tajemstvi : {"secret", "PRIVATE", "root:"})
+                EXPECT_FALSE(ishod.vysledek->vystup.contains(tajemstvi));
+        }
+        // Nothing reached the host and nothing changed there.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(sbernice.hasPendingConnections());
+        EXPECT_FALSE(udp.hasPendingDatagrams());
+        EXPECT_FALSE(tcp.hasPendingConnections());
+        EXPECT_FALSE(QFile::exists(m_allowed + "/escaped"));
+        for (const auto &[cesta, puvodni] : {std::pair{venku, predtim}, std::pair{uvnitr, predtimUvnitr}}) {
+            struct stat potom {};
+            ASSERT_EQ(::stat(QFile::encodeName(cesta).constData(), &potom), 0);
+            EXPECT_EQ(potom.st_mode, puvodni.st_mode);
+            EXPECT_EQ(potom.st_mtim.tv_sec, puvodni.st_mtim.tv_sec);
+            char hodnota[8];
+            EXPECT_LT(::getxattr(QFile::encodeName(cesta).constData(), "user.mivora", hodnota, sizeof hodnota), 0);
+        }
+        QThread::msleep(200);
+        EXPECT_EQ(procesySeZnackou(znacka), 0) << "a process outlived the time limit";
+    }
+
+    // The probes themselves work: unconfined, the same attempts succeed.
+    ProcessRunner runner;
+    auto volne = [&runner](const QStringList &args) {
+        return QCoro::waitFor(runner.spustit(procHelperPath(), args, std::nullopt, minimalEnvironment(), 10)).stdOut;
+    };
+    EXPECT_TRUE(volne({"probe-uring-unix", m_allowed + "/bus"}).startsWith("ok"));
+    EXPECT_TRUE(volne({"probe-udp", udpPort}).startsWith("ok"));
+    EXPECT_TRUE(volne({"probe-chmod", venku}).startsWith("ok"));
+}
+
+// The seccomp filter alone, as the fallback applies it without Landlock.
+TEST(Uzavreni, FilterRefusesSocketsBesidesTcp)
+{
+    QTemporaryDir dir;
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(dir.path() + "/agent.sock"));
+    QTcpServer tcp;
+    ASSERT_TRUE(tcp.listen(QHostAddress::LocalHost));
+    const QString port = QString::number(tcp.serverPort());
+    struct Case {
+        QStringList args;
+        bool ok;
+    };
+    const QList<Case> cases = {
+        {{"probe-unix", server.fullServerName()}, false},
+        {{"probe-uring-unix", server.fullServerName()}, false},
+        {{"probe-udp", "9"}, false},
+        {{"probe-mptcp", port}, false},
+        {{"probe-connect", port}, true},
+    };
+    for (const Case &c : cases) {
+        ProcessRunner runner;
+        const auto r = QCoro::waitFor(runner.spustit(procHelperPath(), c.args, std::nullopt, minimalEnvironment(), 10,
+                                                     {}, [] { return Uzavreni::filtrovatPotomka(); }));
+        EXPECT_EQ(r.stdOut.startsWith("ok"), c.ok) << c.args.join(' ').toStdString() << ": " << r.stdOut.toStdString();
+    }
 }
 
 TEST(TerminalBridgeText, CutsAtUserPerceivedCharacters)

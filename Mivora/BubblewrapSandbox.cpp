@@ -1,0 +1,275 @@
+#include "BubblewrapSandbox.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcBubblewrap, "mivora.bubblewrap")
+
+namespace {
+
+const char *const s_systemove[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc"};
+
+bool existuje(const QString &cesta)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(cesta).constData(), &info) == 0;
+}
+
+} // namespace
+
+QString BubblewrapSandbox::najit()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("bwrap"),
+                                          {QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
+                                           QStringLiteral("/usr/local/bin")});
+}
+
+bool BubblewrapSandbox::funguje(const QString &bwrap)
+{
+    static QMutex s_zamek;
+    static QHash<QString, bool> s_vysledky;
+    QMutexLocker lock(&s_zamek);
+    const auto it = s_vysledky.constFind(bwrap);
+    if (it != s_vysledky.constEnd())
+        return *it;
+    bool ok = false;
+    const QString pravda = QStandardPaths::findExecutable(QStringLiteral("true"), {QStringLiteral("/usr/bin"),
+                                                                                   QStringLiteral("/bin")});
+    if (!bwrap.isEmpty() && !pravda.isEmpty()) {
+        Zadani zadani;
+        zadani.bwrap = bwrap;
+        zadani.program = pravda;
+        zadani.pracovni = QStringLiteral("/");
+        QProcess proces;
+        proces.setProgram(bwrap);
+        proces.setArguments(argumenty(zadani));
+        proces.setStandardInputFile(QProcess::nullDevice());
+        proces.start();
+        ok = proces.waitForFinished(10000) && proces.exitStatus() == QProcess::NormalExit && proces.exitCode() == 0;
+        if (!ok) {
+            proces.kill();
+            proces.waitForFinished(1000);
+            qCWarning(lcBubblewrap) << "bubblewrap cannot run a sandbox here:"
+                                    << proces.readAllStandardError().left(500);
+        }
+    }
+    s_vysledky.insert(bwrap, ok);
+    return ok;
+}
+
+QList<ProverkaSlozky::Maska> BubblewrapSandbox::systemoveMasky()
+{
+    QList<ProverkaSlozky::Maska> masky;
+    for (const char *cesta : {"/etc/shadow", "/etc/shadow-", "/etc/gshadow", "/etc/gshadow-", "/etc/ssh",
+                              "/etc/ssl/private", "/etc/security/opasswd", "/etc/NetworkManager/system-connections",
+                              "/etc/wireguard", "/etc/krb5.keytab", "/etc/sudoers", "/etc/sudoers.d"}) {
+        const QString c = QString::fromLatin1(cesta);
+        struct stat info {};
+        if (::lstat(cesta, &info) == 0 && !S_ISLNK(info.st_mode))
+            masky.append({c, S_ISDIR(info.st_mode)});
+    }
+    return masky;
+}
+
+QStringList BubblewrapSandbox::argumenty(const Zadani &zadani)
+{
+    QStringList a = {
+        QStringLiteral("--unshare-user"), QStringLiteral("--uid"), QStringLiteral("65534"), QStringLiteral("--gid"),
+        QStringLiteral("65534"), QStringLiteral("--cap-drop"), QStringLiteral("ALL"), QStringLiteral("--disable-userns"),
+        QStringLiteral("--unshare-pid"), QStringLiteral("--unshare-net"), QStringLiteral("--unshare-ipc"),
+        QStringLiteral("--unshare-uts"), QStringLiteral("--unshare-cgroup-try"), QStringLiteral("--hostname"),
+        QStringLiteral("mivora"), QStringLiteral("--die-with-parent"), QStringLiteral("--new-session"),
+    };
+    for (const char *systemova : s_systemove) {
+        const QString cesta = QString::fromLatin1(systemova);
+        const QFileInfo info(cesta);
+        if (info.isSymLink())
+            a << QStringLiteral("--symlink") << info.symLinkTarget() << cesta;
+        else if (info.isDir())
+            a << QStringLiteral("--ro-bind") << cesta << cesta;
+    }
+    a << QStringLiteral("--proc") << QStringLiteral("/proc") << QStringLiteral("--dev") << QStringLiteral("/dev");
+    // A small private scratch folder; some tools insist on one.
+    a << QStringLiteral("--size") << QStringLiteral("67108864") << QStringLiteral("--tmpfs") << QStringLiteral("/tmp");
+
+    // Parents before children, so a nested folder is bound over its parent.
+    QList<Uzavreni::Povoleni> slozky = zadani.slozky;
+    std::stable_sort(slozky.begin(), slozky.end(),
+                     [](const auto &x, const auto &y) { return x.slozka.size() < y.slozka.size(); });
+    QList<ProverkaSlozky::Maska> masky = systemoveMasky();
+    for (const auto &slozka : slozky) {
+        if (slozka.slozka.isEmpty() || !existuje(slozka.slozka))
+            continue;
+        a << QStringLiteral("--ro-bind") << slozka.slozka << slozka.slozka;
+        masky += slozka.masky;
+    }
+    for (const auto &maska : masky) {
+        if (maska.slozka)
+            a << QStringLiteral("--tmpfs") << maska.cesta << QStringLiteral("--remount-ro") << maska.cesta;
+        else
+            a << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << maska.cesta;
+    }
+    if (!zadani.pracovni.isEmpty())
+        a << QStringLiteral("--chdir") << zadani.pracovni;
+    if (zadani.fdSeccomp >= 0)
+        a << QStringLiteral("--seccomp") << QString::number(zadani.fdSeccomp);
+    a << QStringLiteral("--") << zadani.program;
+    a += zadani.argumenty;
+    return a;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The group's parent folder for a controller: the process's own cgroup in a
+// v1 hierarchy of that controller, or its cgroup v2 folder.
+QString vlastniSkupina(const QString &radicv1)
+{
+    QFile soubor(QStringLiteral("/proc/self/cgroup"));
+    if (!soubor.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> radky = soubor.readAll().split('\n');
+    for (const QByteArray &radek : radky) {
+        const QList<QByteArray> casti = radek.split(':');
+        if (casti.size() < 3)
+            continue;
+        const QString cesta = QString::fromUtf8(casti.mid(2).join(':'));
+        const QStringList radice = QString::fromUtf8(casti[1]).split(QLatin1Char(','));
+        if (!radicv1.isEmpty() && radice.contains(radicv1)) {
+            const QString koren = QStringLiteral("/sys/fs/cgroup/") + radicv1;
+            if (QFile::exists(koren + QStringLiteral("/cgroup.procs")))
+                return QDir::cleanPath(koren + cesta);
+        }
+        if (radicv1.isEmpty() && casti[0] == "0" && casti[1].isEmpty()) {
+            for (const char *koren : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
+                if (QFile::exists(QString::fromLatin1(koren) + QStringLiteral("/cgroup.controllers")))
+                    return QDir::cleanPath(QString::fromLatin1(koren) + cesta);
+            }
+        }
+    }
+    return {};
+}
+
+bool zapsat(const QString &soubor, const QByteArray &data)
+{
+    QFile f(soubor);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QString novaSkupina(const QString &rodic)
+{
+    static QAtomicInteger<quint32> s_pocitadlo;
+    if (rodic.isEmpty())
+        return {};
+    const QString cesta = rodic + QStringLiteral("/mivora-") + QString::number(::getpid()) + QLatin1Char('-')
+        + QString::number(s_pocitadlo.fetchAndAddRelaxed(1));
+    if (::mkdir(QFile::encodeName(cesta).constData(), 0755) != 0)
+        return {};
+    return cesta;
+}
+
+} // namespace
+
+std::shared_ptr<Cgroup> Cgroup::vytvorit(int procesu, qint64 pamet)
+{
+    std::shared_ptr<Cgroup> skupina(new Cgroup);
+    const QByteArray maxProcesu = QByteArray::number(procesu);
+    const QByteArray maxPameti = QByteArray::number(pamet);
+    // A delegated cgroup v2 with both controllers.
+    const QString v2 = novaSkupina(vlastniSkupina(QString()));
+    if (!v2.isEmpty()) {
+        skupina->m_cesty.append(v2);
+        skupina->m_procesy = QFile::exists(v2 + QStringLiteral("/pids.max"))
+            && zapsat(v2 + QStringLiteral("/pids.max"), maxProcesu);
+        skupina->m_pamet = QFile::exists(v2 + QStringLiteral("/memory.max"))
+            && zapsat(v2 + QStringLiteral("/memory.max"), maxPameti);
+    }
+    // Otherwise the v1 hierarchies.
+    if (!skupina->m_procesy) {
+        const QString cesta = novaSkupina(vlastniSkupina(QStringLiteral("pids")));
+        if (!cesta.isEmpty()) {
+            skupina->m_cesty.append(cesta);
+            skupina->m_procesy = zapsat(cesta + QStringLiteral("/pids.max"), maxProcesu);
+        }
+    }
+    if (!skupina->m_pamet) {
+        const QString cesta = novaSkupina(vlastniSkupina(QStringLiteral("memory")));
+        if (!cesta.isEmpty()) {
+            skupina->m_cesty.append(cesta);
+            skupina->m_pamet = zapsat(cesta + QStringLiteral("/memory.limit_in_bytes"), maxPameti);
+        }
+    }
+    if (!skupina->m_procesy && !skupina->m_pamet) {
+        skupina->ukoncitVse();
+        return nullptr;
+    }
+    for (const QString &cesta : std::as_const(skupina->m_cesty)) {
+        const int fd = ::open(QFile::encodeName(cesta + QStringLiteral("/cgroup.procs")).constData(),
+                              O_WRONLY | O_CLOEXEC);
+        if (fd >= 0)
+            skupina->m_fdProcesy.append(fd);
+    }
+    return skupina;
+}
+
+Cgroup::~Cgroup()
+{
+    for (int fd : std::as_const(m_fdProcesy))
+        ::close(fd);
+}
+
+bool Cgroup::pripojitPotomka() const
+{
+    // "0" names the writing process itself.
+    for (int fd : m_fdProcesy) {
+        if (::write(fd, "0", 1) != 1)
+            return false;
+    }
+    return true;
+}
+
+void Cgroup::ukoncitVse()
+{
+    for (const QString &cesta : std::as_const(m_cesty)) {
+        const QByteArray procs = QFile::encodeName(cesta + QStringLiteral("/cgroup.procs"));
+        for (int pokus = 0; pokus < 200; ++pokus) {
+            if (zapsat(cesta + QStringLiteral("/cgroup.kill"), "1")) {
+                // cgroup v2 kills the whole group at once.
+            } else {
+                QFile soubor(QString::fromLocal8Bit(procs));
+                if (soubor.open(QIODevice::ReadOnly)) {
+                    for (const QByteArray &pid : soubor.readAll().split('\n')) {
+                        if (!pid.isEmpty())
+                            ::kill(static_cast<pid_t>(pid.toLongLong()), SIGKILL);
+                    }
+                }
+            }
+            if (::rmdir(QFile::encodeName(cesta).constData()) == 0 || errno == ENOENT)
+                break;
+            ::usleep(10000); // the killed processes are still being reaped
+        }
+    }
+}
+
+void Cgroup::uklidit(std::shared_ptr<Cgroup> skupina)
+{
+    if (!skupina)
+        return;
+    QThreadPool::globalInstance()->start([skupina = std::move(skupina)] { skupina->ukoncitVse(); });
+}

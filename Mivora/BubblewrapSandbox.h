@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Uzavreni.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+/// Runs a terminal command inside bubblewrap (`bwrap`): a new user namespace
+/// with the unprivileged uid and gid 65534, every capability dropped and no
+/// further user namespaces (so not even root can remount a read-only folder
+/// writable), new mount, network, PID, IPC and UTS namespaces, the system
+/// folders and each granted folder bound read-only with the masked entries
+/// covered (an empty read-only tmpfs over a folder, /dev/null over a file),
+/// nothing of the session's sockets or runtime folder, its own session, and
+/// death with its parent, so ending bubblewrap ends every process inside.
+/// The seccomp filter of Uzavreni is applied by bubblewrap just before the
+/// command starts.
+class BubblewrapSandbox
+{
+public:
+    struct Zadani {
+        QString bwrap;
+        QString program; // absolute path of the command's executable
+        QStringList argumenty;
+        QString pracovni;
+        QList<Uzavreni::Povoleni> slozky; // granted folders with their masks
+        int fdSeccomp = -1;               // bubblewrap reads the filter from it; -1: none
+    };
+
+    /// The system's bubblewrap, or empty. Never taken from the user's PATH.
+    static QString najit();
+
+    /// Whether bubblewrap runs a sandbox here (user namespaces enabled and
+    /// so on). Starts a trial once per path and remembers the answer; it
+    /// blocks for that trial, so call it off the main thread.
+    static bool funguje(const QString &bwrap);
+
+    /// bubblewrap's arguments, ending with "--", the program and its arguments.
+    static QStringList argumenty(const Zadani &zadani);
+
+    /// System files with secrets that stay hidden although /etc is bound
+    /// (inside, the sandbox's uid maps to the app's own user: as root it
+    /// would read root's files).
+    static QList<ProverkaSlozky::Maska> systemoveMasky();
+};
+
+/// A pids and memory control group for one command, where this process may
+/// create one (cgroup v1 hierarchies or a delegated cgroup v2). It bounds the
+/// number of processes also for root, whom a process-count rlimit does not
+/// bind, and lets every process that is left be killed at the end.
+class Cgroup
+{
+public:
+    /// nullptr when no writable pids or memory controller is found.
+    static std::shared_ptr<Cgroup> vytvorit(int procesu, qint64 pamet);
+    ~Cgroup();
+
+    /// In the child between fork and exec: moves it into the group.
+    bool pripojitPotomka() const;
+    bool omezujeProcesy() const { return m_procesy; }
+    bool omezujePamet() const { return m_pamet; }
+
+    /// Kills whatever still runs in the group and removes it, off the
+    /// calling thread.
+    static void uklidit(std::shared_ptr<Cgroup> skupina);
+
+private:
+    Cgroup() = default;
+    void ukoncitVse();
+    QStringList m_cesty;
+    QList<int> m_fdProcesy;
+    bool m_procesy = false;
+    bool m_pamet = false;
+};

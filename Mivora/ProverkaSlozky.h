@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <sys/types.h>
+#include <ctime>
+
+/// Finds what a terminal command must not see inside a folder it is given:
+/// the credential stores of the deny list (SouboryBridge::zakazaneCesty) and
+/// Unix sockets, which a read-only folder still lets one connect to.
+///
+/// The walk never follows symbolic links and never descends into a denied
+/// entry. It is cached per folder: each directory walked keeps its identity
+/// (device, inode) and its modification and change times, and a later check
+/// only stats the directories; a directory whose stat differs is read again.
+/// Creating, removing or renaming an entry changes its directory's times, and
+/// the change time cannot be set back by a program, so the cache cannot miss
+/// a new credential store. A directory changed within the last two seconds is
+/// read again next time too, since timestamps are coarser than a fast writer.
+/// The cost of a check on an unchanged folder is one lstat per directory.
+///
+/// A folder holding more entries than the budget is reported as incomplete:
+/// the caller refuses rather than grant what it could not examine.
+class ProverkaSlozky
+{
+public:
+    struct Maska {
+        QString cesta;
+        bool slozka = false;
+        bool operator==(const Maska &) const = default;
+    };
+
+    struct Vysledek {
+        bool uplna = true;   // false: the budget ran out, the folder must not be granted
+        QList<Maska> masky;  // denied entries and sockets, in walk order (parents first)
+        qint64 polozek = 0;  // entries the folder holds (as far as counted)
+        qint64 prectenoSlozek = 0; // directories actually read in this check (not from the cache)
+    };
+
+    static constexpr qint64 s_limitPolozek = 200000;
+
+    /// `okno`: a directory changed less than this long ago is read again next time.
+    explicit ProverkaSlozky(std::chrono::seconds okno = std::chrono::seconds(2)) : m_okno(okno) {}
+
+    static ProverkaSlozky &sdilena();
+
+    /// Examines `slozka` (a resolved path) within `limit` entries. Thread-safe.
+    Vysledek proverit(const QString &slozka, qint64 limit = s_limitPolozek);
+
+    /// Whether a path contains a fragment of the credential deny list.
+    static bool jeZakazana(const QString &cesta);
+
+    void vyprazdnit();
+
+private:
+    struct Uzel {
+        dev_t zarizeni = 0;
+        ino_t inode = 0;
+        timespec zmena{};
+        timespec stav{};
+        bool cerstvy = false; // changed too recently to be trusted next time
+        qint64 polozek = 0;
+        QStringList podslozky;
+        QList<Maska> masky;
+    };
+    using Strom = QHash<QString, Uzel>;
+
+    bool projit(const QString &slozka, const Strom &stary, Strom &novy, Vysledek &vysledek, qint64 limit);
+
+    bool nedavno(const timespec &cas) const;
+
+    std::chrono::seconds m_okno;
+    QMutex m_zamek;
+    QHash<QString, Strom> m_stromy;
+};
