@@ -99,6 +99,10 @@ QString SouboryBridge::vyresitCestu(const QString &cesta, const std::optional<QS
         throw Chyba::selhalo(QStringLiteral("Chybí cesta k souboru."));
     if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
         text = QDir::homePath() + text.mid(1);
+    else if (text.startsWith(QLatin1Char('~')))
+        // "~name" is another user's home, never one of this user's folders;
+        // taken as a relative name it would land inside an allowed folder.
+        throw Chyba::mimoPovolene(posledni(text));
 
     QString kandidat;
     if (QDir::isAbsolutePath(text)) {
@@ -192,8 +196,10 @@ QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, cons
     if (!koren.platny())
         throw selhani(errno);
     const Fd slozkaFd = SouborovyPristup::vytvoritSlozky(koren.get(), rodic);
+    // A link on the way is an escape; a file where a folder should be is an
+    // ordinary failure of the write.
     if (!slozkaFd.platny())
-        throw errno == ENOTDIR || errno == ELOOP || errno == EXDEV ? Chyba::mimoPovolene(nazev) : selhani(errno);
+        throw errno == ELOOP || errno == EXDEV ? Chyba::mimoPovolene(nazev) : selhani(errno);
     // O_EXCL|O_NOFOLLOW: never replaces anything, not even a dangling link.
     const Fd soubor = SouborovyPristup::otevritPod(slozkaFd.get(), list, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (!soubor.platny()) {

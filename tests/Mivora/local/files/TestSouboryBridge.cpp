@@ -14,6 +14,17 @@ namespace {
 
 using Druh = SouboryBridge::Chyba::Druh;
 
+template<typename F>
+std::optional<SouboryBridge::Chyba> chyba(F &&f)
+{
+    try {
+        f();
+    } catch (const SouboryBridge::Chyba &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
 class SouboryBridgeTest : public ::testing::Test
 {
 protected:
@@ -49,17 +60,6 @@ protected:
         QFile file(m_root + "/" + relativni);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(data);
-    }
-
-    template<typename F>
-    std::optional<SouboryBridge::Chyba> chyba(F &&f)
-    {
-        try {
-            f();
-        } catch (const SouboryBridge::Chyba &e) {
-            return e;
-        }
-        return std::nullopt;
     }
 
     QTemporaryDir m_dir;
@@ -107,6 +107,9 @@ TEST_F(SouboryBridgeTest, RefusesWhatItMustNotRead)
         {"missing.txt", Druh::neniSoubor, "missing.txt není soubor."},
         {"link-nowhere", Druh::mimoPovolene, "Cesta link-nowhere leží mimo povolené složky. Nesahám na ni."},
         {"   ", Druh::selhalo, "Chybí cesta k souboru."},
+        // Regression: "~name" was taken as a folder name inside the allowed folder.
+        {"~nobody/a.txt", Druh::mimoPovolene, "Cesta a.txt leží mimo povolené složky. Nesahám na ni."},
+        {"~root", Druh::mimoPovolene, "Cesta ~root leží mimo povolené složky. Nesahám na ni."},
     };
     for (const Case &c : cases) {
         const auto e = chyba([&] { SouboryBridge::precist(c.path, std::nullopt, *m_slozky); });
@@ -148,13 +151,21 @@ TEST_F(SouboryBridgeTest, CreatesNewFilesOnlyAndNeverThroughLinks)
         {"link-nowhere", Druh::uzExistuje},
         {"dir-out/new.txt", Druh::mimoPovolene},
         {"../outside/new.txt", Druh::mimoPovolene},
+        {"dir-out/deeper/new.txt", Druh::mimoPovolene},
+        {"~nobody/new.txt", Druh::mimoPovolene},
+        // Regression: a file where a folder should be was reported as outside.
+        {"a.txt/new.txt", Druh::selhalo},
+        {"sub/B.txt/deeper/new.txt", Druh::selhalo},
     };
     for (const Case &c : cases) {
         const auto e = chyba([&] { SouboryBridge::vytvorit(c.path, "x", std::nullopt, *m_slozky); });
         ASSERT_TRUE(e) << c.path.toStdString();
         EXPECT_EQ(e->druh(), c.druh) << c.path.toStdString();
+        if (c.druh == Druh::selhalo)
+            EXPECT_TRUE(e->popis().startsWith("Zápis selhal: ")) << e->popis().toStdString();
     }
     EXPECT_EQ(QDir(m_root + "/outside").entryList(QDir::Files), QStringList{"secret.txt"});
+    EXPECT_FALSE(QFileInfo::exists(m_allowed + "/~nobody"));
     EXPECT_EQ(chyba([&] { SouboryBridge::vytvorit("a.txt", "x", std::nullopt, *m_slozky); })->popis(),
               "Soubor a.txt už existuje. Přepsání musíš potvrdit — to zatím neumím.");
 }
