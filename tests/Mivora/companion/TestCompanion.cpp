@@ -9,6 +9,8 @@
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -113,6 +115,23 @@ TEST(CompanionRoot, RelayAddressDefaultsWithoutWritingAndEveryAssignmentWrites)
               Companion::s_vychoziRelay);
     companion->setRelayAdresa(QStringLiteral("https://relay.example"));
     EXPECT_EQ(zmeny, 1);
+}
+
+// Regression: the build number was always "(0)".
+TEST(CompanionRoot, VersionCarriesTheBuildNumberOfTheCheckout)
+{
+    const QString koren = qEnvironmentVariable("MIVORA_TEST_ROOT");
+    QProcess git;
+    git.start(QStringLiteral("git"), {QStringLiteral("-C"), koren, QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    if (koren.isEmpty() || !git.waitForFinished() || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
+        GTEST_SKIP() << "the sources are not a git checkout";
+
+    CompanionTestEnv env;
+    auto companion = env.vytvor();
+    const QRegularExpression tvar(QStringLiteral("^\\S+ \\(([0-9]+)\\)$"));
+    const QRegularExpressionMatch shoda = tvar.match(companion->verzeAplikace());
+    ASSERT_TRUE(shoda.hasMatch()) << companion->verzeAplikace().toStdString();
+    EXPECT_GT(shoda.captured(1).toLongLong(), 0);
 }
 
 TEST(CompanionRoot, PairingWithAnUnusableRelayAddressMakesNoRequest)
