@@ -4,6 +4,7 @@
 #include "CompanionLog.h"
 #include "CompanionRelace.h"
 
+#include "Lokalizuj.h"
 #include "PopisChyby.h"
 #include "Schvalovani.h"
 
@@ -155,8 +156,10 @@ QCoro::Task<> Companion::zpracujUdalost(SecureLinkUdalost udalost)
     if (auto *stav = std::get_if<SecureLinkUdalost::Stav>(&udalost.hodnota)) {
         const MacAvailability novy = stav->stav;
         setDostupnost(novy);
+        // The link's reasons are fixed Czech sentences, which are also keys
+        // of the text lookup.
         if (const auto *preruseno = std::get_if<MacAvailability::Preruseno>(&novy.value))
-            setPotiz(QString::fromStdString(preruseno->duvod));
+            setPotiz(lokalizuj(QString::fromStdString(preruseno->duvod)));
         if (!novy.jeDostupny())
             odmitniCekajiciSchvaleni();
         if (std::holds_alternative<MacAvailability::NeplatneParovani>(novy.value)) {

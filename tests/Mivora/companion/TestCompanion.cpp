@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -214,4 +215,23 @@ TEST_F(CompanionSkript, ToolCallArgumentsThatAreNotAnObjectCountAsEmpty)
         EXPECT_EQ(m_spojeni->m_vysledky.back(), R"({"error":"Chybí přesný název poznámky."})");
     }
     EXPECT_TRUE(m_companion->poznamky().vsechny().empty());
+}
+
+// Regression: the reason of a lost connection was Qt's English error string;
+// it is our own text, shown in the app's language.
+TEST_F(CompanionSkript, InterruptionReasonIsShownThroughTheTextLookup)
+{
+    QTemporaryDir nastaveni;
+    ASSERT_TRUE(nastaveni.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nastaveni.path());
+    {
+        QSettings jazyk;
+        jazyk.setValue(QStringLiteral("app.language.receivedFromPhone"), true);
+        jazyk.setValue(QStringLiteral("app.language"), QStringLiteral("en"));
+    }
+    m_spojeni->stav(MacAvailability{MacAvailability::Preruseno{"Relay odmítl spojení."}});
+    const bool zobrazeno = CompanionTestEnv::cekej(
+        [&] { return m_companion->potiz() == QStringLiteral("The relay refused the connection."); });
+    QSettings().clear();
+    EXPECT_TRUE(zobrazeno) << m_companion->potiz().toStdString();
 }
