@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace lintrel;
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -33,10 +35,10 @@ public:
         m_zastaveno = true;
         co_return;
     }
-    [[nodiscard]] bool jeZabezpeceno() const override { return !m_selhat; }
+    [[nodiscard]] bool jeZabezpeceno() const override { return m_zabezpeceno; }
     QCoro::Task<> posli(MacPayload payload, std::string requestID) override
     {
-        if (m_selhat)
+        if (m_selhat || !m_zabezpeceno)
             throw LintrelError::macOffline();
         m_odeslane.emplace_back(payload.caseName(), requestID);
         if (const auto *vysledek = std::get_if<MacPayload::ToolResult>(&payload.value))
@@ -52,12 +54,25 @@ public:
         static_cast<void>(m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Zprava{std::move(payload), std::move(requestID)}}));
     }
     void stav(MacAvailability stav) { static_cast<void>(m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Stav{std::move(stav)}})); }
+    // The channel comes up, as the real link reports it.
+    void pripraveno(SecureLinkUdalost::Pripraveno udalost = {})
+    {
+        m_zabezpeceno = true;
+        stav(MacAvailability{MacAvailability::Pripraveny{}});
+        static_cast<void>(m_udalosti.push(SecureLinkUdalost{udalost}));
+    }
+    [[nodiscard]] long odeslano(std::string_view druh) const
+    {
+        return std::count_if(m_odeslane.begin(), m_odeslane.end(), [&](const auto &o) { return o.first == druh; });
+    }
 
     EventQueue<SecureLinkUdalost> m_udalosti;
     std::vector<std::pair<std::string_view, std::string>> m_odeslane;
     std::vector<std::string> m_vysledky;
     std::optional<OneShot<bool>> m_zavora;
     bool m_selhat = false;
+    // Like a real link, not secured until its channel comes up.
+    bool m_zabezpeceno = false;
     bool m_zastaveno = false;
     int m_spusteni = 0;
 };
@@ -86,9 +101,14 @@ protected:
         QCoro::waitFor(m_companion->spust());
         ASSERT_NE(m_spojeni, nullptr);
         EXPECT_EQ(m_spojeni->m_spusteni, 1);
+        m_potizPoStartu = m_companion->potiz();
+        m_odeslanoPoStartu = m_spojeni->m_odeslane.size();
+        m_spojeni->m_zabezpeceno = true;
     }
 
     CompanionTestEnv m_env;
+    QString m_potizPoStartu;
+    std::size_t m_odeslanoPoStartu = 0;
     std::unique_ptr<Companion> m_companion;
     SkriptovaneSpojeni *m_spojeni = nullptr;
 };
@@ -175,7 +195,7 @@ TEST_F(CompanionSkript, LinkStatesSetProblemAndRefuseAPendingApproval)
 
     // A failed status report says so; readiness clears the problem first.
     m_spojeni->m_selhat = true;
-    static_cast<void>(m_spojeni->m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Pripraveno{}}));
+    m_spojeni->pripraveno();
     ASSERT_TRUE(CompanionTestEnv::cekej(
         [&] { return m_companion->potiz().startsWith(QStringLiteral("Stav se nepodařilo odeslat: ")); }));
     EXPECT_EQ(m_companion->potiz(), QStringLiteral("Stav se nepodařilo odeslat: ")
@@ -215,6 +235,25 @@ TEST_F(CompanionSkript, ToolCallArgumentsThatAreNotAnObjectCountAsEmpty)
         EXPECT_EQ(m_spojeni->m_vysledky.back(), R"({"error":"Chybí přesný název poznámky."})");
     }
     EXPECT_TRUE(m_companion->poznamky().vsechny().empty());
+}
+
+// Regression: the status sent at start-up, before any channel existed,
+// failed and left "Stav se nepodařilo odeslat" standing.
+TEST_F(CompanionSkript, StatusWaitsForTheReadyLinkInsteadOfFailing)
+{
+    EXPECT_EQ(m_potizPoStartu, QString());
+    EXPECT_EQ(m_odeslanoPoStartu, 0u);
+
+    // A change while the phone is away is not a problem either.
+    m_spojeni->m_zabezpeceno = false;
+    QCoro::waitFor(m_companion->odesliStav());
+    EXPECT_EQ(m_companion->potiz(), QString());
+    EXPECT_EQ(m_spojeni->odeslano("status"), 0);
+
+    m_spojeni->pripraveno();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("status") == 1; }));
+    EXPECT_EQ(m_companion->potiz(), QString());
+    EXPECT_TRUE(jeStav<MacAvailability::Pripraveny>(*m_companion));
 }
 
 // Regression: the reason of a lost connection was Qt's English error string;
