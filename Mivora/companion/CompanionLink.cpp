@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 using namespace lintrel;
 
 namespace {
@@ -44,7 +46,7 @@ void Companion::pripoj()
     }
 
     m_spojeni = sdilej(std::move(spojeni));
-    auto relace = std::make_shared<Relace>();
+    auto relace = std::make_shared<Relace>(m_prostredi.spojeni.maxUdalosti);
     relace->spojeni = m_spojeni;
     m_posluchac = relace;
     // The listener takes the event stream before the link starts, so no
@@ -59,6 +61,7 @@ void Companion::odpoj()
     if (auto relace = std::exchange(m_posluchac, nullptr)) {
         relace->zruseni.cancel();
         relace->fronta.cancel();
+        relace->uvolni();
     }
     if (auto spojeni = std::exchange(m_spojeni, nullptr))
         QCoro::connect(zastavSpojeni(std::move(spojeni)), this, [] {});
@@ -127,8 +130,22 @@ QCoro::Task<> Companion::posluchac(std::shared_ptr<Relace> relace)
                 continue;
             }
         }
-        if (relace->fronta.push(std::move(*udalost)) != PushResult::Accepted)
+        // Read ahead only as far as the bound: wait for the handler to take
+        // events while this one does not fit. An empty queue never waits.
+        const std::size_t velikost = udalost->velikost();
+        while (relace->maxBajtu > 0 && relace->fronta.pendingBytes() > 0 && !relace->zruseni.isCancelled()
+               && velikost > relace->maxBajtu - std::min(relace->maxBajtu, relace->fronta.pendingBytes())) {
+            OneShot<std::monostate> misto;
+            relace->misto = misto;
+            co_await misto.wait();
+        }
+        if (relace->zruseni.isCancelled() || !self)
             break;
+        const PushResult vysledek = relace->fronta.push(std::move(*udalost));
+        if (vysledek == PushResult::Closed)
+            break;
+        if (vysledek == PushResult::Overflow)
+            qCWarning(lcCompanion) << "an event larger than the listener's whole queue was dropped";
     }
     relace->fronta.close();
 }
@@ -138,6 +155,7 @@ QCoro::Task<> Companion::zpracovatel(std::shared_ptr<Relace> relace)
     QPointer<Companion> self(this);
     while (true) {
         std::optional<SecureLinkUdalost> udalost = co_await relace->fronta.next();
+        relace->uvolni();
         if (!udalost || !self || relace->zruseni.isCancelled())
             co_return;
         try {

@@ -92,6 +92,8 @@ protected:
         auto pamet = std::make_unique<PametoveUloziste>();
         QCoro::waitFor(pamet->ulozProtejsek(telefon("http://127.0.0.1:9")));
         Companion::Prostredi prostredi = m_env.prostredi();
+        if (m_maxUdalosti > 0)
+            prostredi.spojeni.maxUdalosti = m_maxUdalosti;
         prostredi.noveSpojeni = [this](DeviceIdentity, PairedPeer) {
             auto spojeni = std::make_unique<SkriptovaneSpojeni>();
             m_spojeni = spojeni.get();
@@ -107,10 +109,21 @@ protected:
     }
 
     CompanionTestEnv m_env;
+    std::size_t m_maxUdalosti = 0;
     QString m_potizPoStartu;
     std::size_t m_odeslanoPoStartu = 0;
     std::unique_ptr<Companion> m_companion;
     SkriptovaneSpojeni *m_spojeni = nullptr;
+};
+
+// Room for eight small events in the listener's read-ahead queue.
+class CompanionMalaFronta : public CompanionSkript {
+protected:
+    void SetUp() override
+    {
+        m_maxUdalosti = 8 * SecureLinkUdalost{SecureLinkUdalost::Pripraveno{}}.velikost();
+        CompanionSkript::SetUp();
+    }
 };
 
 template<class T>
@@ -235,6 +248,30 @@ TEST_F(CompanionSkript, ToolCallArgumentsThatAreNotAnObjectCountAsEmpty)
         EXPECT_EQ(m_spojeni->m_vysledky.back(), R"({"error":"Chybí přesný název poznámky."})");
     }
     EXPECT_TRUE(m_companion->poznamky().vsechny().empty());
+}
+
+// Regression: the listener read ahead without limit while a tool call held
+// the handler, so a phone could grow the app's memory at will.
+TEST_F(CompanionMalaFronta, ListenerReadsAheadOnlyAsFarAsItsBoundAndLosesNothing)
+{
+    m_spojeni->m_zavora = OneShot<bool>();
+    m_spojeni->zprava(MacPayload{MacPayload::ToolCall{"mac.status", "{}"}}, "phone-1");
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->m_vysledky.size() == 1; }));
+
+    const Date ted = Date::now();
+    constexpr int s_pocet = 40;
+    for (int i = 0; i < s_pocet; ++i)
+        m_spojeni->zprava(MacPayload{MacPayload::NoteUpdate{MivoraNote{Uuid::random(), "P" + std::to_string(i), "x",
+                                                                       ted, ted, 1, {}}}});
+    // The listener stops once its own queue is full: the rest stays unread
+    // in the link's queue, whose bound is the one that drops the relay.
+    EXPECT_FALSE(CompanionTestEnv::cekej([&] { return m_spojeni->m_udalosti.size() == 0; }, 300ms));
+    EXPECT_GE(m_spojeni->m_udalosti.size(), std::size_t(s_pocet - 9));
+    EXPECT_TRUE(m_companion->poznamky().vsechny().empty());
+
+    m_spojeni->m_zavora->resolve(true);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->poznamky().vsechny().size() == s_pocet; }));
+    EXPECT_EQ(m_spojeni->m_udalosti.size(), 0u);
 }
 
 // Regression: the status sent at start-up, before any channel existed,
