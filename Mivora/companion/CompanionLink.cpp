@@ -196,7 +196,13 @@ QCoro::Task<> Companion::zpracujUdalost(SecureLinkUdalost udalost)
         co_await zpracujZpravu(std::move(zprava->payload), std::move(zprava->requestID));
     } else if (const auto *chyba = std::get_if<SecureLinkUdalost::Chyba>(&udalost.hodnota)) {
         setPotiz(chyba->text);
-    } else if (std::holds_alternative<SecureLinkUdalost::Pripraveno>(udalost.hodnota)) {
+    } else if (const auto *pripraveno = std::get_if<SecureLinkUdalost::Pripraveno>(&udalost.hodnota)) {
+        // A channel the link renewed by itself continues the session: the
+        // failure that made it do so stays shown, and the phone already has
+        // the status, work items and notes. Resending them would repeat at
+        // every step of the back-off, into the very relay that refused.
+        if (pripraveno->obnoveno)
+            co_return;
         setPotiz({});
         co_await odesliStav();
         if (!self)

@@ -3,6 +3,7 @@
 // once), and the problem texts it shows.
 #include "CompanionTestEnv.h"
 
+#include "Delay.h"
 #include "LintrelError.h"
 #include "OneShot.h"
 #include "PametoveUloziste.h"
@@ -291,6 +292,32 @@ TEST_F(CompanionSkript, StatusWaitsForTheReadyLinkInsteadOfFailing)
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("status") == 1; }));
     EXPECT_EQ(m_companion->potiz(), QString());
     EXPECT_TRUE(jeStav<MacAvailability::Pripraveny>(*m_companion));
+}
+
+// Regression: a channel the link renewed after a relay failure frame wiped
+// the failure text it had just shown and resent every note at each step of
+// the back-off.
+TEST_F(CompanionSkript, RenewedChannelKeepsTheFailureAndResendsNothing)
+{
+    const Date ted = Date::now();
+    m_spojeni->zprava(MacPayload{MacPayload::NoteUpdate{MivoraNote{Uuid::random(), "Z telefonu", "x", ted, ted, 1, {}}}});
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("noteAck") == 1; }));
+
+    for (int krok = 0; krok < 3; ++krok) {
+        static_cast<void>(m_spojeni->m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Chyba{QStringLiteral("Zpomal.")}}));
+        m_spojeni->pripraveno(SecureLinkUdalost::Pripraveno{true});
+    }
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->m_udalosti.size() == 0; }));
+    QCoro::waitFor(delay(100ms)); // the handler's turn for the last events
+    EXPECT_EQ(m_companion->potiz(), QStringLiteral("Zpomal."));
+    EXPECT_EQ(m_spojeni->odeslano("status"), 0);
+    EXPECT_EQ(m_spojeni->odeslano("noteUpdate"), 0);
+
+    // A new session clears the problem and brings the phone up to date once.
+    m_spojeni->pripraveno();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("noteUpdate") == 1; }));
+    EXPECT_EQ(m_spojeni->odeslano("status"), 1);
+    EXPECT_EQ(m_companion->potiz(), QString());
 }
 
 // Regression: the reason of a lost connection was Qt's English error string;
