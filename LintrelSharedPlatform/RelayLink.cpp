@@ -1,5 +1,6 @@
 #include "RelayLink.h"
 
+#include "CodingError.h"
 #include "JsonCoding.h"
 #include "LintrelError.h"
 #include "OneShot.h"
@@ -34,6 +35,8 @@ private:
 };
 
 const QString s_zavreno = QStringLiteral("Spojení bylo uzavřeno.");
+const QString s_nerozumim = QStringLiteral("Relay poslal zprávu, které nerozumím.");
+const QString s_selhalo = QStringLiteral("Spojení s relayem selhalo.");
 
 } // namespace
 
@@ -185,8 +188,17 @@ QCoro::Task<> RelayLink::smycka(CancelFlag zruseni)
             duvod = s_zavreno;
         } catch (const Zastaveno &) {
             zastaveno = true;
-        } catch (const std::exception &chyba) {
+        } catch (const KonecSpojeni &konec) {
+            duvod = konec.duvod();
+        } catch (const LintrelError &chyba) {
             duvod = popisChyby(chyba);
+        } catch (const CodingError &chyba) {
+            // The decoder's own text is English and technical: log it, show ours.
+            qCInfo(lcRelay) << "relay frame not understood:" << chyba.what();
+            duvod = s_nerozumim;
+        } catch (const std::exception &chyba) {
+            qCInfo(lcRelay) << "relay connection failed:" << chyba.what();
+            duvod = s_selhalo;
         }
         // A finished socket is aborted and released, never left half open.
         socket->prerus(duvod.isEmpty() ? s_zavreno : duvod);

@@ -1,6 +1,7 @@
 #include "RelaySocket.h"
 
 #include "OneShot.h"
+#include "RelayLog.h"
 
 #include <QAbstractSocket>
 #include <QWebSocket>
@@ -50,13 +51,49 @@ void RelaySocket::pripoj()
     connect(m_ws, &QWebSocket::textMessageReceived, this, [this](const QString &text) { prijmiRamec(text.toUtf8(), false); });
     connect(m_ws, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &data) { prijmiRamec(data, true); });
     connect(m_ws, &QWebSocket::disconnected, this, [this] {
+        if (m_skoncil)
+            return;
         QString duvod;
-        if (m_ws->closeCode() != QWebSocketProtocol::CloseCodeNormal || !m_ws->closeReason().isEmpty())
-            duvod = QStringLiteral("WebSocket zavřen (%1) %2").arg(int(m_ws->closeCode())).arg(m_ws->closeReason()).trimmed();
-        if (m_ws->error() != QAbstractSocket::UnknownSocketError)
-            duvod = m_ws->errorString();
+        if (m_ws->closeCode() != QWebSocketProtocol::CloseCodeNormal || !m_ws->closeReason().isEmpty()) {
+            qCInfo(lcRelay) << "websocket closed with code" << int(m_ws->closeCode()) << m_ws->closeReason();
+            duvod = QStringLiteral("Relay ukončil spojení.");
+        }
+        if (m_ws->error() != QAbstractSocket::UnknownSocketError) {
+            qCInfo(lcRelay) << "websocket error:" << m_ws->errorString();
+            duvod = popisChyby(m_ws->error());
+        }
         skonci(duvod.isEmpty() ? QStringLiteral("WebSocket byl zavřen.") : duvod);
     });
+}
+
+QString RelaySocket::popisChyby(QAbstractSocket::SocketError chyba)
+{
+    switch (chyba) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("Relay odmítl spojení.");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("Relay ukončil spojení.");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("Adresu relaye se nepodařilo najít.");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("Relay neodpověděl včas.");
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::TemporaryError:
+        return QStringLiteral("Síť není dostupná.");
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return QStringLiteral("Zabezpečené spojení s relayem se nepodařilo navázat.");
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::ProxyProtocolError:
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return QStringLiteral("Spojení přes proxy selhalo.");
+    default:
+        return QStringLiteral("Spojení s relayem selhalo.");
+    }
 }
 
 void RelaySocket::prijmiRamec(QByteArray data, bool binarni)
@@ -100,8 +137,10 @@ QCoro::Task<bool> RelaySocket::otevri(QUrl adresa, std::chrono::milliseconds lim
     disconnect(konec);
     const bool otevreno = vysledek.value_or(false);
     if (!otevreno || !ws || ws->state() != QAbstractSocket::ConnectedState) {
-        prerus(ws && ws->error() != QAbstractSocket::UnknownSocketError ? ws->errorString()
-                                                                        : QStringLiteral("WebSocket se nepodařilo otevřít."));
+        const bool chyba = ws && ws->error() != QAbstractSocket::UnknownSocketError;
+        if (chyba)
+            qCInfo(lcRelay) << "websocket did not open:" << ws->errorString();
+        prerus(chyba ? popisChyby(ws->error()) : QStringLiteral("WebSocket se nepodařilo otevřít."));
         co_return false;
     }
     bezZdrzeni();

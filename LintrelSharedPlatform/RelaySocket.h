@@ -4,6 +4,7 @@
 #include "EventQueue.h"
 #endif
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -76,8 +77,12 @@ public:
     void prerus(const QString &duvod);
 
     [[nodiscard]] bool jeOtevreny() const;
-    /// Why the socket ended (close code and reason, or the transport error).
+    /// Why the socket ended, in a fixed Czech sentence of ours (a text key of
+    /// the app's lookup); Qt's English error strings and the peer's close
+    /// reason go to the log only.
     [[nodiscard]] QString duvodKonce() const { return m_duvod; }
+    /// Our sentence for a transport error.
+    [[nodiscard]] static QString popisChyby(QAbstractSocket::SocketError chyba);
     /// For a socket a server accepted: the address the client asked for.
     [[nodiscard]] QUrl adresaPozadavku() const;
 

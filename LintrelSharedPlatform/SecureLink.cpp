@@ -268,7 +268,7 @@ void SecureLink::obnov()
         return;
     }
     zverejni({SecureLinkUdalost::Stav{MacAvailability{MacAvailability::Pripraveny{}}}});
-    zverejni({SecureLinkUdalost::Pripraveno{}});
+    zverejni({SecureLinkUdalost::Pripraveno{true}});
 }
 
 void SecureLink::posliPredstaveni()

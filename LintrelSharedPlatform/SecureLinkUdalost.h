@@ -28,7 +28,12 @@ struct SecureLinkUdalost {
         QString text;
     };
     /// The secure channel has just come up; always right after Stav pripraveny.
-    struct Pripraveno {};
+    struct Pripraveno {
+        /// The link renewed the channel of a running session by itself (after
+        /// a relay failure frame or an exhausted counter) rather than through
+        /// a handshake the peer started: the peer keeps what it received.
+        bool obnoveno = false;
+    };
 
     std::variant<Stav, Zprava, Chyba, Pripraveno> hodnota;
 

@@ -32,7 +32,9 @@ std::shared_ptr<QSettings> otevriNastaveni(const QString &soubor)
     return std::make_shared<QSettings>(soubor, QSettings::IniFormat);
 }
 
-// "1.2 (34)": the version and the build number, each "0" when missing.
+// "1.2 (34)": the version and the build number, the version "0" when
+// missing. The application object may name a build number of its own;
+// otherwise it is the one this build was made with.
 QString verze()
 {
     QString kratka = QCoreApplication::applicationVersion();
@@ -43,7 +45,7 @@ QString verze()
     if (kratka.isEmpty())
         kratka = QStringLiteral("0");
     if (cislo.isEmpty())
-        cislo = QStringLiteral("0");
+        cislo = QStringLiteral(MIVORA_BUILD);
     return kratka + QStringLiteral(" (") + cislo + QStringLiteral(")");
 }
 

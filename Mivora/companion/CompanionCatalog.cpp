@@ -85,6 +85,11 @@ QCoro::Task<> Companion::odesliStav()
     std::shared_ptr<PeerLink> spojeni = m_spojeni;
     if (!spojeni)
         co_return;
+    // Before the channel is up (at start-up, or while the phone is away) a
+    // send could only fail: the link sends a fresh status itself once it is
+    // ready, so there is nothing to report as a problem.
+    if (!spojeni->jeZabezpeceno())
+        co_return;
     QPointer<Companion> self(this);
     MacStatus stav = sestavStav();
     try {

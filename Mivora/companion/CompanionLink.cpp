@@ -4,10 +4,13 @@
 #include "CompanionLog.h"
 #include "CompanionRelace.h"
 
+#include "Lokalizuj.h"
 #include "PopisChyby.h"
 #include "Schvalovani.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 using namespace lintrel;
 
@@ -43,7 +46,7 @@ void Companion::pripoj()
     }
 
     m_spojeni = sdilej(std::move(spojeni));
-    auto relace = std::make_shared<Relace>();
+    auto relace = std::make_shared<Relace>(m_prostredi.spojeni.maxUdalosti);
     relace->spojeni = m_spojeni;
     m_posluchac = relace;
     // The listener takes the event stream before the link starts, so no
@@ -58,6 +61,7 @@ void Companion::odpoj()
     if (auto relace = std::exchange(m_posluchac, nullptr)) {
         relace->zruseni.cancel();
         relace->fronta.cancel();
+        relace->uvolni();
     }
     if (auto spojeni = std::exchange(m_spojeni, nullptr))
         QCoro::connect(zastavSpojeni(std::move(spojeni)), this, [] {});
@@ -126,8 +130,22 @@ QCoro::Task<> Companion::posluchac(std::shared_ptr<Relace> relace)
                 continue;
             }
         }
-        if (relace->fronta.push(std::move(*udalost)) != PushResult::Accepted)
+        // Read ahead only as far as the bound: wait for the handler to take
+        // events while this one does not fit. An empty queue never waits.
+        const std::size_t velikost = udalost->velikost();
+        while (relace->maxBajtu > 0 && relace->fronta.pendingBytes() > 0 && !relace->zruseni.isCancelled()
+               && velikost > relace->maxBajtu - std::min(relace->maxBajtu, relace->fronta.pendingBytes())) {
+            OneShot<std::monostate> misto;
+            relace->misto = misto;
+            co_await misto.wait();
+        }
+        if (relace->zruseni.isCancelled() || !self)
             break;
+        const PushResult vysledek = relace->fronta.push(std::move(*udalost));
+        if (vysledek == PushResult::Closed)
+            break;
+        if (vysledek == PushResult::Overflow)
+            qCWarning(lcCompanion) << "an event larger than the listener's whole queue was dropped";
     }
     relace->fronta.close();
 }
@@ -137,6 +155,7 @@ QCoro::Task<> Companion::zpracovatel(std::shared_ptr<Relace> relace)
     QPointer<Companion> self(this);
     while (true) {
         std::optional<SecureLinkUdalost> udalost = co_await relace->fronta.next();
+        relace->uvolni();
         if (!udalost || !self || relace->zruseni.isCancelled())
             co_return;
         try {
@@ -155,8 +174,10 @@ QCoro::Task<> Companion::zpracujUdalost(SecureLinkUdalost udalost)
     if (auto *stav = std::get_if<SecureLinkUdalost::Stav>(&udalost.hodnota)) {
         const MacAvailability novy = stav->stav;
         setDostupnost(novy);
+        // The link's reasons are fixed Czech sentences, which are also keys
+        // of the text lookup.
         if (const auto *preruseno = std::get_if<MacAvailability::Preruseno>(&novy.value))
-            setPotiz(QString::fromStdString(preruseno->duvod));
+            setPotiz(lokalizuj(QString::fromStdString(preruseno->duvod)));
         if (!novy.jeDostupny())
             odmitniCekajiciSchvaleni();
         if (std::holds_alternative<MacAvailability::NeplatneParovani>(novy.value)) {
@@ -175,7 +196,13 @@ QCoro::Task<> Companion::zpracujUdalost(SecureLinkUdalost udalost)
         co_await zpracujZpravu(std::move(zprava->payload), std::move(zprava->requestID));
     } else if (const auto *chyba = std::get_if<SecureLinkUdalost::Chyba>(&udalost.hodnota)) {
         setPotiz(chyba->text);
-    } else if (std::holds_alternative<SecureLinkUdalost::Pripraveno>(udalost.hodnota)) {
+    } else if (const auto *pripraveno = std::get_if<SecureLinkUdalost::Pripraveno>(&udalost.hodnota)) {
+        // A channel the link renewed by itself continues the session: the
+        // failure that made it do so stays shown, and the phone already has
+        // the status, work items and notes. Resending them would repeat at
+        // every step of the back-off, into the very relay that refused.
+        if (pripraveno->obnoveno)
+            co_return;
         setPotiz({});
         co_await odesliStav();
         if (!self)

@@ -9,6 +9,27 @@
 
 Q_LOGGING_CATEGORY(lcArchiv, "mivora.archiv")
 
+namespace {
+
+// What the phone sent is the user's own: nobody else on the machine reads it.
+constexpr QFileDevice::Permissions s_jenVlastnik = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions s_slozkaVlastnika = s_jenVlastnik | QFileDevice::ExeOwner;
+
+// Like mkpath, but every folder it creates is the owner's only; folders that
+// already exist are left as they are.
+bool vytvorSlozky(const QString &cesta)
+{
+    const QFileInfo info(cesta);
+    if (info.isDir())
+        return true;
+    const QString rodic = info.absolutePath();
+    if (rodic != info.absoluteFilePath() && !vytvorSlozky(rodic))
+        return false;
+    return QDir().mkdir(cesta, s_slozkaVlastnika) || QFileInfo(cesta).isDir();
+}
+
+} // namespace
+
 ArchivSoubor::ArchivSoubor(QString cesta)
     : m_cesta(std::move(cesta))
 {
@@ -51,7 +72,7 @@ std::optional<QString> ArchivSoubor::zapis(const QByteArray &obsah)
 {
     const QFileInfo info(m_cesta);
     const QString jmeno = info.fileName();
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!vytvorSlozky(info.absolutePath()))
         return QStringLiteral("Složku pro soubor %1 nejde vytvořit.").arg(jmeno);
     if (m_odlozit) {
         if (auto chyba = odloz())
@@ -60,6 +81,13 @@ std::optional<QString> ArchivSoubor::zapis(const QByteArray &obsah)
     QSaveFile soubor(m_cesta);
     if (!soubor.open(QIODevice::WriteOnly))
         return QStringLiteral("Soubor %1 nejde uložit: %2").arg(jmeno, soubor.errorString());
+    // On the temporary file, before any content: the commit renames it over
+    // the archive, which thereby leaves a wider mode of an older file behind.
+    if (!soubor.setPermissions(s_jenVlastnik)) {
+        const QString chyba = soubor.errorString();
+        soubor.cancelWriting();
+        return QStringLiteral("Soubor %1 nejde uložit: %2").arg(jmeno, chyba);
+    }
     if (soubor.write(obsah) != obsah.size()) {
         const QString chyba = soubor.errorString();
         soubor.cancelWriting();

@@ -11,7 +11,8 @@
 /// schema version, perhaps written by a newer app) is never overwritten: the
 /// first write moves it aside next to the archive, and when that is not
 /// possible the write fails. Writes are atomic (the old or the new content,
-/// never a mix).
+/// never a mix). The file is the owner's only (0600), and so is every folder
+/// the write creates for it (0700).
 class ArchivSoubor
 {
 public:

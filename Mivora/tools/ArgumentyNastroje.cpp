@@ -31,17 +31,24 @@ std::optional<std::int64_t> cislo(const nlohmann::json &argumenty, const char *k
         return std::nullopt;
     if (h->is_number_integer() && !h->is_number_unsigned())
         return h->get<std::int64_t>();
+    // A whole number past the 64-bit range is still a whole number: it is
+    // clamped to the nearest end, so a huge "limit" means "as many as allowed"
+    // rather than the default.
     if (h->is_number_unsigned()) {
         const auto u = h->get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(INT64_MAX))
-            return std::nullopt;
+            return INT64_MAX;
         return static_cast<std::int64_t>(u);
     }
     if (h->is_number_float()) {
         const double d = h->get<double>();
-        // 2^63 is the first double past the range; -2^63 is still inside.
-        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+        if (!std::isfinite(d) || d != std::trunc(d))
             return std::nullopt;
+        // 2^63 is the first double past the range; -2^63 is still inside.
+        if (d >= 9223372036854775808.0)
+            return INT64_MAX;
+        if (d < -9223372036854775808.0)
+            return INT64_MIN;
         return static_cast<std::int64_t>(d);
     }
     return std::nullopt;

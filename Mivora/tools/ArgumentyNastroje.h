@@ -13,7 +13,8 @@ namespace ArgumentyNastroje {
 
 /// A JSON string.
 std::optional<std::string> text(const nlohmann::json &argumenty, const char *klic);
-/// A JSON number with an integral value within 64 bits (5 and 5.0 both count).
+/// A JSON number with an integral value (5 and 5.0 both count); one past the
+/// 64-bit range is clamped to its nearest end.
 std::optional<std::int64_t> cislo(const nlohmann::json &argumenty, const char *klic);
 /// A JSON true or false.
 std::optional<bool> pravdivost(const nlohmann::json &argumenty, const char *klic);

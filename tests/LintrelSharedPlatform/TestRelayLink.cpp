@@ -9,7 +9,10 @@
 #include "Podpis.h"
 #include "RelayFixtures.h"
 #include "RelayLink.h"
+#include "RelaySocket.h"
 #include "TestRelay.h"
+
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -255,8 +258,42 @@ TEST_F(RelayLinkTest, FramesFromTheRelayBecomeEventsAndGarbageEndsTheConnection)
     EXPECT_TRUE(jako<U::Protejsek>(*online).online);
 
     relay.sendRaw(mac.deviceID(), "this is no frame");
-    ASSERT_TRUE(udalosti.nextMatching(je<U::Odpojeno>));
+    auto odpojeno = udalosti.nextMatching(je<U::Odpojeno>);
+    ASSERT_TRUE(odpojeno);
+    EXPECT_EQ(jako<U::Odpojeno>(*odpojeno).duvod, QStringLiteral("Relay poslal zprávu, které nerozumím."));
     EXPECT_TRUE(udalosti.nextMatching(je<U::Prihlaseno>));
+}
+
+// Regression: the reason shown to the user was Qt's English error string
+// ("Connection refused").
+TEST_F(RelayLinkTest, ReasonsForALostConnectionAreOurOwnTexts)
+{
+    QTcpServer zavreny;
+    ASSERT_TRUE(zavreny.listen(QHostAddress::LocalHost));
+    const quint16 port = zavreny.serverPort();
+    zavreny.close();
+    auto spojeni = link(mac, QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    EventRecorder<U> udalosti(spojeni->udalosti());
+    spojeni->spust();
+    auto odpojeno = udalosti.nextMatching(je<U::Odpojeno>, 3000ms);
+    ASSERT_TRUE(odpojeno);
+    EXPECT_EQ(jako<U::Odpojeno>(*odpojeno).duvod, QStringLiteral("Relay odmítl spojení."));
+
+    const struct {
+        QAbstractSocket::SocketError chyba;
+        const char *text;
+    } pripady[] = {
+        {QAbstractSocket::ConnectionRefusedError, "Relay odmítl spojení."},
+        {QAbstractSocket::RemoteHostClosedError, "Relay ukončil spojení."},
+        {QAbstractSocket::HostNotFoundError, "Adresu relaye se nepodařilo najít."},
+        {QAbstractSocket::SocketTimeoutError, "Relay neodpověděl včas."},
+        {QAbstractSocket::NetworkError, "Síť není dostupná."},
+        {QAbstractSocket::SslHandshakeFailedError, "Zabezpečené spojení s relayem se nepodařilo navázat."},
+        {QAbstractSocket::ProxyConnectionRefusedError, "Spojení přes proxy selhalo."},
+        {QAbstractSocket::UnknownSocketError, "Spojení s relayem selhalo."},
+    };
+    for (const auto &pripad : pripady)
+        EXPECT_EQ(RelaySocket::popisChyby(pripad.chyba), QString::fromUtf8(pripad.text)) << pripad.text;
 }
 
 TEST_F(RelayLinkTest, OversizedMessageDropsTheConnection)

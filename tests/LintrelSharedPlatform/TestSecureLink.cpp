@@ -111,6 +111,7 @@ TEST_F(SecureLinkTest, HandshakeThenPayloadsBothWaysWithTheExactWireForm)
     ASSERT_TRUE(pripraveny && jeStav(*pripraveny, MacAvailability::Pripraveny{}));
     auto pripraveno = udalosti->next();
     ASSERT_TRUE(pripraveno && je<S::Pripraveno>(*pripraveno));
+    EXPECT_FALSE(std::get<S::Pripraveno>(pripraveno->hodnota).obnoveno) << "a new session";
     ASSERT_TRUE(QCoro::waitFor(phone->waitReady(5000ms)));
 
     ASSERT_FALSE(posli(*link, vysledek(R"({"a":1})"), "r-1"));
@@ -302,7 +303,11 @@ TEST_F(SecureLinkTest, RecoversAtOnceAfterARelayFailureThenOnTheBackOff)
         EXPECT_EQ(std::get<S::Chyba>(chyba->hodnota).text, QStringLiteral("Zpomal."));
         auto stav = udalosti->next();
         ASSERT_TRUE(stav && jeStav(*stav, MacAvailability::Pripraveny{})) << "round " << kolo;
-        ASSERT_TRUE(udalosti->next().has_value()); // pripraveno
+        // Marked as a renewal, so the application neither clears the failure
+        // it just showed nor resends everything at each step.
+        auto pripraveno = udalosti->next();
+        ASSERT_TRUE(pripraveno && je<S::Pripraveno>(*pripraveno));
+        EXPECT_TRUE(std::get<S::Pripraveno>(pripraveno->hodnota).obnoveno);
 
         ASSERT_FALSE(posli(*link, vysledek("{}"), "po-obnove"));
         auto prijato = QCoro::waitFor(phone->next(5000ms));

@@ -96,8 +96,15 @@ Fd vytvoritSlozky(int slozka, const QByteArray &relativni)
         if (::mkdirat(aktualni.get(), cast.constData(), 0777) != 0 && errno != EEXIST)
             return Fd();
         Fd dalsi(::openat(aktualni.get(), cast.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!dalsi.platny())
+        if (!dalsi.platny()) {
+            // A link fails as "not a directory" too: tell it apart from a file.
+            const int chyba = errno;
+            struct stat info {};
+            const bool odkaz = chyba == ENOTDIR
+                && ::fstatat(aktualni.get(), cast.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+            errno = odkaz ? ELOOP : chyba;
             return Fd();
+        }
         aktualni = std::move(dalsi);
     }
     return aktualni;

@@ -49,6 +49,48 @@ std::optional<Umisteni> umisteni(const QString &cesta, const Slozky &slozky)
     return std::nullopt;
 }
 
+// Whether a file written at `cesta` (resolved) could run by itself later:
+// shell and session start-up files in the home folder, what the desktop
+// starts at login, and anything git reads from a repository's own folder
+// (hooks, config with its aliases and filters) or a ".git" file pointing
+// elsewhere. Matched on the resolved path, so neither the allowed folder it
+// was named through nor a link on the way changes the answer.
+bool mohloBySeSpustit(const QString &cesta)
+{
+    if (cesta.split(QLatin1Char('/'), Qt::SkipEmptyParts).contains(QLatin1String(".git")))
+        return true;
+
+    static const QStringList s_souboryDomova = {
+        QStringLiteral(".bash_profile"), QStringLiteral(".bash_login"), QStringLiteral(".bashrc"),
+        QStringLiteral(".profile"),      QStringLiteral(".zshrc"),      QStringLiteral(".zprofile"),
+        // Read by the same shells and sessions as those above.
+        QStringLiteral(".bash_logout"),  QStringLiteral(".zshenv"),     QStringLiteral(".zlogin"),
+        QStringLiteral(".zlogout"),      QStringLiteral(".xprofile"),   QStringLiteral(".xsessionrc"),
+    };
+    static const QStringList s_slozkyKonfigurace = {
+        QStringLiteral("autostart"), QStringLiteral("environment.d"), QStringLiteral("systemd/user"),
+    };
+    const QString domov = Cesty::rozresitOdkazy(QDir::homePath());
+    QStringList konfigurace{domov + QStringLiteral("/.config")};
+    // The desktop looks in $XDG_CONFIG_HOME when it is set.
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(xdg))
+        konfigurace.append(Cesty::rozresitOdkazy(xdg));
+
+    for (const QString &soubor : s_souboryDomova) {
+        if (cesta == domov + QLatin1Char('/') + soubor)
+            return true;
+    }
+    for (const QString &zaklad : std::as_const(konfigurace)) {
+        for (const QString &slozka : s_slozkyKonfigurace) {
+            const QString uvnitr = zaklad + QLatin1Char('/') + slozka;
+            if (cesta != uvnitr && Cesty::leziV(cesta, uvnitr))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 SouboryBridge::Chyba::Chyba(Druh druh, QString text, int limitKB)
@@ -103,6 +145,10 @@ QString SouboryBridge::vyresitCestu(const QString &cesta, const std::optional<QS
         throw Chyba::selhalo(QStringLiteral("Chybí cesta k souboru."));
     if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
         text = QDir::homePath() + text.mid(1);
+    else if (text.startsWith(QLatin1Char('~')))
+        // "~name" is another user's home, never one of this user's folders;
+        // taken as a relative name it would land inside an allowed folder.
+        throw Chyba::mimoPovolene(posledni(text));
 
     QString kandidat;
     if (QDir::isAbsolutePath(text)) {
@@ -185,6 +231,9 @@ QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, cons
 {
     const QString vyresena = vyresitCestu(cesta, slozka, slozky);
     const QString nazev = posledni(vyresena);
+    if (mohloBySeSpustit(vyresena))
+        throw Chyba::selhalo(QStringLiteral("Cestu ") + cesta.trimmed()
+                             + QStringLiteral(" nezapíšu: obsah by se mohl sám spustit."));
     const auto kde = umisteni(vyresena, slozky);
     if (!kde || kde->relativni.isEmpty())
         throw Chyba::uzExistuje(nazev);
@@ -196,8 +245,10 @@ QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, cons
     if (!koren.platny())
         throw selhani(errno);
     const Fd slozkaFd = SouborovyPristup::vytvoritSlozky(koren.get(), rodic);
+    // A link on the way is an escape; a file where a folder should be is an
+    // ordinary failure of the write.
     if (!slozkaFd.platny())
-        throw errno == ENOTDIR || errno == ELOOP || errno == EXDEV ? Chyba::mimoPovolene(nazev) : selhani(errno);
+        throw errno == ELOOP || errno == EXDEV ? Chyba::mimoPovolene(nazev) : selhani(errno);
     // O_EXCL|O_NOFOLLOW: never replaces anything, not even a dangling link.
     const Fd soubor = SouborovyPristup::otevritPod(slozkaFd.get(), list, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (!soubor.platny()) {

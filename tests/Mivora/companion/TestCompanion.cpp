@@ -3,15 +3,21 @@
 // once), and the problem texts it shows.
 #include "CompanionTestEnv.h"
 
+#include "Delay.h"
 #include "LintrelError.h"
 #include "OneShot.h"
 #include "PametoveUloziste.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace lintrel;
 using namespace std::chrono_literals;
@@ -30,10 +36,10 @@ public:
         m_zastaveno = true;
         co_return;
     }
-    [[nodiscard]] bool jeZabezpeceno() const override { return !m_selhat; }
+    [[nodiscard]] bool jeZabezpeceno() const override { return m_zabezpeceno; }
     QCoro::Task<> posli(MacPayload payload, std::string requestID) override
     {
-        if (m_selhat)
+        if (m_selhat || !m_zabezpeceno)
             throw LintrelError::macOffline();
         m_odeslane.emplace_back(payload.caseName(), requestID);
         if (const auto *vysledek = std::get_if<MacPayload::ToolResult>(&payload.value))
@@ -49,12 +55,25 @@ public:
         static_cast<void>(m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Zprava{std::move(payload), std::move(requestID)}}));
     }
     void stav(MacAvailability stav) { static_cast<void>(m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Stav{std::move(stav)}})); }
+    // The channel comes up, as the real link reports it.
+    void pripraveno(SecureLinkUdalost::Pripraveno udalost = {})
+    {
+        m_zabezpeceno = true;
+        stav(MacAvailability{MacAvailability::Pripraveny{}});
+        static_cast<void>(m_udalosti.push(SecureLinkUdalost{udalost}));
+    }
+    [[nodiscard]] long odeslano(std::string_view druh) const
+    {
+        return std::count_if(m_odeslane.begin(), m_odeslane.end(), [&](const auto &o) { return o.first == druh; });
+    }
 
     EventQueue<SecureLinkUdalost> m_udalosti;
     std::vector<std::pair<std::string_view, std::string>> m_odeslane;
     std::vector<std::string> m_vysledky;
     std::optional<OneShot<bool>> m_zavora;
     bool m_selhat = false;
+    // Like a real link, not secured until its channel comes up.
+    bool m_zabezpeceno = false;
     bool m_zastaveno = false;
     int m_spusteni = 0;
 };
@@ -74,6 +93,8 @@ protected:
         auto pamet = std::make_unique<PametoveUloziste>();
         QCoro::waitFor(pamet->ulozProtejsek(telefon("http://127.0.0.1:9")));
         Companion::Prostredi prostredi = m_env.prostredi();
+        if (m_maxUdalosti > 0)
+            prostredi.spojeni.maxUdalosti = m_maxUdalosti;
         prostredi.noveSpojeni = [this](DeviceIdentity, PairedPeer) {
             auto spojeni = std::make_unique<SkriptovaneSpojeni>();
             m_spojeni = spojeni.get();
@@ -83,11 +104,27 @@ protected:
         QCoro::waitFor(m_companion->spust());
         ASSERT_NE(m_spojeni, nullptr);
         EXPECT_EQ(m_spojeni->m_spusteni, 1);
+        m_potizPoStartu = m_companion->potiz();
+        m_odeslanoPoStartu = m_spojeni->m_odeslane.size();
+        m_spojeni->m_zabezpeceno = true;
     }
 
     CompanionTestEnv m_env;
+    std::size_t m_maxUdalosti = 0;
+    QString m_potizPoStartu;
+    std::size_t m_odeslanoPoStartu = 0;
     std::unique_ptr<Companion> m_companion;
     SkriptovaneSpojeni *m_spojeni = nullptr;
+};
+
+// Room for eight small events in the listener's read-ahead queue.
+class CompanionMalaFronta : public CompanionSkript {
+protected:
+    void SetUp() override
+    {
+        m_maxUdalosti = 8 * SecureLinkUdalost{SecureLinkUdalost::Pripraveno{}}.velikost();
+        CompanionSkript::SetUp();
+    }
 };
 
 template<class T>
@@ -113,6 +150,23 @@ TEST(CompanionRoot, RelayAddressDefaultsWithoutWritingAndEveryAssignmentWrites)
               Companion::s_vychoziRelay);
     companion->setRelayAdresa(QStringLiteral("https://relay.example"));
     EXPECT_EQ(zmeny, 1);
+}
+
+// Regression: the build number was always "(0)".
+TEST(CompanionRoot, VersionCarriesTheBuildNumberOfTheCheckout)
+{
+    const QString koren = qEnvironmentVariable("MIVORA_TEST_ROOT");
+    QProcess git;
+    git.start(QStringLiteral("git"), {QStringLiteral("-C"), koren, QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    if (koren.isEmpty() || !git.waitForFinished() || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
+        GTEST_SKIP() << "the sources are not a git checkout";
+
+    CompanionTestEnv env;
+    auto companion = env.vytvor();
+    const QRegularExpression tvar(QStringLiteral("^\\S+ \\(([0-9]+)\\)$"));
+    const QRegularExpressionMatch shoda = tvar.match(companion->verzeAplikace());
+    ASSERT_TRUE(shoda.hasMatch()) << companion->verzeAplikace().toStdString();
+    EXPECT_GT(shoda.captured(1).toLongLong(), 0);
 }
 
 TEST(CompanionRoot, PairingWithAnUnusableRelayAddressMakesNoRequest)
@@ -155,7 +209,7 @@ TEST_F(CompanionSkript, LinkStatesSetProblemAndRefuseAPendingApproval)
 
     // A failed status report says so; readiness clears the problem first.
     m_spojeni->m_selhat = true;
-    static_cast<void>(m_spojeni->m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Pripraveno{}}));
+    m_spojeni->pripraveno();
     ASSERT_TRUE(CompanionTestEnv::cekej(
         [&] { return m_companion->potiz().startsWith(QStringLiteral("Stav se nepodařilo odeslat: ")); }));
     EXPECT_EQ(m_companion->potiz(), QStringLiteral("Stav se nepodařilo odeslat: ")
@@ -195,4 +249,92 @@ TEST_F(CompanionSkript, ToolCallArgumentsThatAreNotAnObjectCountAsEmpty)
         EXPECT_EQ(m_spojeni->m_vysledky.back(), R"({"error":"Chybí přesný název poznámky."})");
     }
     EXPECT_TRUE(m_companion->poznamky().vsechny().empty());
+}
+
+// Regression: the listener read ahead without limit while a tool call held
+// the handler, so a phone could grow the app's memory at will.
+TEST_F(CompanionMalaFronta, ListenerReadsAheadOnlyAsFarAsItsBoundAndLosesNothing)
+{
+    m_spojeni->m_zavora = OneShot<bool>();
+    m_spojeni->zprava(MacPayload{MacPayload::ToolCall{"mac.status", "{}"}}, "phone-1");
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->m_vysledky.size() == 1; }));
+
+    const Date ted = Date::now();
+    constexpr int s_pocet = 40;
+    for (int i = 0; i < s_pocet; ++i)
+        m_spojeni->zprava(MacPayload{MacPayload::NoteUpdate{MivoraNote{Uuid::random(), "P" + std::to_string(i), "x",
+                                                                       ted, ted, 1, {}}}});
+    // The listener stops once its own queue is full: the rest stays unread
+    // in the link's queue, whose bound is the one that drops the relay.
+    EXPECT_FALSE(CompanionTestEnv::cekej([&] { return m_spojeni->m_udalosti.size() == 0; }, 300ms));
+    EXPECT_GE(m_spojeni->m_udalosti.size(), std::size_t(s_pocet - 9));
+    EXPECT_TRUE(m_companion->poznamky().vsechny().empty());
+
+    m_spojeni->m_zavora->resolve(true);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->poznamky().vsechny().size() == s_pocet; }));
+    EXPECT_EQ(m_spojeni->m_udalosti.size(), 0u);
+}
+
+// Regression: the status sent at start-up, before any channel existed,
+// failed and left "Stav se nepodařilo odeslat" standing.
+TEST_F(CompanionSkript, StatusWaitsForTheReadyLinkInsteadOfFailing)
+{
+    EXPECT_EQ(m_potizPoStartu, QString());
+    EXPECT_EQ(m_odeslanoPoStartu, 0u);
+
+    // A change while the phone is away is not a problem either.
+    m_spojeni->m_zabezpeceno = false;
+    QCoro::waitFor(m_companion->odesliStav());
+    EXPECT_EQ(m_companion->potiz(), QString());
+    EXPECT_EQ(m_spojeni->odeslano("status"), 0);
+
+    m_spojeni->pripraveno();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("status") == 1; }));
+    EXPECT_EQ(m_companion->potiz(), QString());
+    EXPECT_TRUE(jeStav<MacAvailability::Pripraveny>(*m_companion));
+}
+
+// Regression: a channel the link renewed after a relay failure frame wiped
+// the failure text it had just shown and resent every note at each step of
+// the back-off.
+TEST_F(CompanionSkript, RenewedChannelKeepsTheFailureAndResendsNothing)
+{
+    const Date ted = Date::now();
+    m_spojeni->zprava(MacPayload{MacPayload::NoteUpdate{MivoraNote{Uuid::random(), "Z telefonu", "x", ted, ted, 1, {}}}});
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("noteAck") == 1; }));
+
+    for (int krok = 0; krok < 3; ++krok) {
+        static_cast<void>(m_spojeni->m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Chyba{QStringLiteral("Zpomal.")}}));
+        m_spojeni->pripraveno(SecureLinkUdalost::Pripraveno{true});
+    }
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->m_udalosti.size() == 0; }));
+    QCoro::waitFor(delay(100ms)); // the handler's turn for the last events
+    EXPECT_EQ(m_companion->potiz(), QStringLiteral("Zpomal."));
+    EXPECT_EQ(m_spojeni->odeslano("status"), 0);
+    EXPECT_EQ(m_spojeni->odeslano("noteUpdate"), 0);
+
+    // A new session clears the problem and brings the phone up to date once.
+    m_spojeni->pripraveno();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("noteUpdate") == 1; }));
+    EXPECT_EQ(m_spojeni->odeslano("status"), 1);
+    EXPECT_EQ(m_companion->potiz(), QString());
+}
+
+// Regression: the reason of a lost connection was Qt's English error string;
+// it is our own text, shown in the app's language.
+TEST_F(CompanionSkript, InterruptionReasonIsShownThroughTheTextLookup)
+{
+    QTemporaryDir nastaveni;
+    ASSERT_TRUE(nastaveni.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nastaveni.path());
+    {
+        QSettings jazyk;
+        jazyk.setValue(QStringLiteral("app.language.receivedFromPhone"), true);
+        jazyk.setValue(QStringLiteral("app.language"), QStringLiteral("en"));
+    }
+    m_spojeni->stav(MacAvailability{MacAvailability::Preruseno{"Relay odmítl spojení."}});
+    const bool zobrazeno = CompanionTestEnv::cekej(
+        [&] { return m_companion->potiz() == QStringLiteral("The relay refused the connection."); });
+    QSettings().clear();
+    EXPECT_TRUE(zobrazeno) << m_companion->potiz().toStdString();
 }

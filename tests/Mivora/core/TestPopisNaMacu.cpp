@@ -54,6 +54,11 @@ const std::vector<Pripad> &pripady()
         {{MacAvailability::Pripojuji{3, 2}}, "Připojuji… (3. pokus)", "Connecting… (attempt 3)"},
         {{MacAvailability::Preruseno{"relay spadl"}}, "Spojení přerušeno — relay spadl",
          "Connection interrupted — relay spadl"},
+        // The link's own reasons are texts of the lookup too.
+        {{MacAvailability::Preruseno{"Relay odmítl spojení."}}, "Spojení přerušeno — Relay odmítl spojení.",
+         "Connection interrupted — The relay refused the connection."},
+        {{MacAvailability::NeplatneParovani{"Zařízení bylo odvoláno."}}, "Párování neplatí — Zařízení bylo odvoláno.",
+         "Pairing not valid — The device was revoked."},
         {{MacAvailability::Zaneprazdneny{"Codex"}}, "Pracuje: Codex", "Working: Codex"},
         {{MacAvailability::Nesparovano{}}, "Nespárováno", "Not paired"},
         {{MacAvailability::Offline{}}, "Telefon není připojený", "Telefon is not connected"},

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -98,6 +99,12 @@ TEST_F(PoznamkyStoreTest, FirstPhoneNoteCreatesFolderAndArchiveWithReferenceDate
     EXPECT_EQ(json["notes"][0]["updatedAt"], 2000.5);
     EXPECT_EQ(json["notes"][0]["id"], n.id.text());
     EXPECT_FALSE(json["notes"][0].contains("deletedAt"));
+    // The user's notes are readable by the user only.
+    EXPECT_EQ(QFileInfo(soubor()).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                           | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(QFileInfo(slozka()).permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                  | QFileDevice::WriteUser | QFileDevice::ExeUser);
 
     auto znovu = otevri();
     ASSERT_EQ(znovu->vsechny().size(), 1u);

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -78,6 +79,12 @@ TEST_F(SouhrnyStoreTest, SummariesAreKeptNewestFirstInMemoryAndFile)
     EXPECT_EQ(json["summaries"][0]["title"], "středa");
     EXPECT_EQ(json["summaries"][0]["createdAt"], 3 * s_den + 0.5);
     EXPECT_EQ(json["summaries"][1]["sources"], nlohmann::json::array());
+    // Summaries of the user's day are readable by the user only.
+    EXPECT_EQ(QFileInfo(soubor()).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                           | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(QFileInfo(slozka()).permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                  | QFileDevice::WriteUser | QFileDevice::ExeUser);
 
     auto znovu = otevri();
     EXPECT_EQ(znovu->summaries(), s->summaries());

@@ -14,6 +14,17 @@ namespace {
 
 using Druh = SouboryBridge::Chyba::Druh;
 
+template<typename F>
+std::optional<SouboryBridge::Chyba> chyba(F &&f)
+{
+    try {
+        f();
+    } catch (const SouboryBridge::Chyba &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
 class SouboryBridgeTest : public ::testing::Test
 {
 protected:
@@ -49,17 +60,6 @@ protected:
         QFile file(m_root + "/" + relativni);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(data);
-    }
-
-    template<typename F>
-    std::optional<SouboryBridge::Chyba> chyba(F &&f)
-    {
-        try {
-            f();
-        } catch (const SouboryBridge::Chyba &e) {
-            return e;
-        }
-        return std::nullopt;
     }
 
     QTemporaryDir m_dir;
@@ -118,6 +118,9 @@ TEST_F(SouboryBridgeTest, RefusesWhatItMustNotRead)
         {"missing.txt", Druh::neniSoubor, "missing.txt není soubor."},
         {"link-nowhere", Druh::mimoPovolene, "Cesta link-nowhere leží mimo povolené složky. Nesahám na ni."},
         {"   ", Druh::selhalo, "Chybí cesta k souboru."},
+        // Regression: "~name" was taken as a folder name inside the allowed folder.
+        {"~nobody/a.txt", Druh::mimoPovolene, "Cesta a.txt leží mimo povolené složky. Nesahám na ni."},
+        {"~root", Druh::mimoPovolene, "Cesta ~root leží mimo povolené složky. Nesahám na ni."},
     };
     for (const Case &c : cases) {
         const auto e = chyba([&] { SouboryBridge::precist(c.path, std::nullopt, *m_slozky); });
@@ -159,15 +162,118 @@ TEST_F(SouboryBridgeTest, CreatesNewFilesOnlyAndNeverThroughLinks)
         {"link-nowhere", Druh::uzExistuje},
         {"dir-out/new.txt", Druh::mimoPovolene},
         {"../outside/new.txt", Druh::mimoPovolene},
+        {"dir-out/deeper/new.txt", Druh::mimoPovolene},
+        {"~nobody/new.txt", Druh::mimoPovolene},
+        // Regression: a file where a folder should be was reported as outside.
+        {"a.txt/new.txt", Druh::selhalo},
+        {"sub/B.txt/deeper/new.txt", Druh::selhalo},
     };
     for (const Case &c : cases) {
         const auto e = chyba([&] { SouboryBridge::vytvorit(c.path, "x", std::nullopt, *m_slozky); });
         ASSERT_TRUE(e) << c.path.toStdString();
         EXPECT_EQ(e->druh(), c.druh) << c.path.toStdString();
+        if (c.druh == Druh::selhalo)
+            EXPECT_TRUE(e->popis().startsWith("Zápis selhal: ")) << e->popis().toStdString();
     }
     EXPECT_EQ(QDir(m_root + "/outside").entryList(QDir::Files), QStringList{"secret.txt"});
+    EXPECT_FALSE(QFileInfo::exists(m_allowed + "/~nobody"));
     EXPECT_EQ(chyba([&] { SouboryBridge::vytvorit("a.txt", "x", std::nullopt, *m_slozky); })->popis(),
               "Soubor a.txt už existuje. Přepsání musíš potvrdit — to zatím neumím.");
+}
+
+// Writes that could plant code running later: shell and session start-up
+// files in the home folder, the desktop's autostart and environment folders
+// and user services, and anything of a git repository's own folder,
+// whichever allowed folder they are named through.
+class SouboryBridgeSpousteni : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = QFileInfo(m_dir.path()).canonicalFilePath();
+        m_home = m_root + "/home";
+        QDir(m_root).mkpath("home/.config/autostart");
+        QDir(m_root).mkpath("home/projekt/.git/hooks");
+        QDir(m_root).mkpath("xdg");
+        QDir(m_root).mkpath("jinde/sub");
+        QFile::link(m_home + "/.config", m_root + "/jinde/konfigurace");
+        m_puvodniHome = qgetenv("HOME");
+        m_puvodniXdg = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(m_home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root + "/xdg"));
+        m_slozky = std::make_unique<Slozky>(std::make_shared<QSettings>(m_root + "/s.ini", QSettings::IniFormat),
+                                            QString());
+        m_slozky->pridatVybrane({m_home, m_home + "/.config", m_root + "/xdg", m_root + "/jinde"});
+    }
+
+    void TearDown() override
+    {
+        qputenv("HOME", m_puvodniHome);
+        if (m_puvodniXdg.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_puvodniXdg);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+    QString m_home;
+    QByteArray m_puvodniHome;
+    QByteArray m_puvodniXdg;
+    std::unique_ptr<Slozky> m_slozky;
+};
+
+TEST_F(SouboryBridgeSpousteni, RefusesFilesThatCouldRunByThemselves)
+{
+    struct Case {
+        QString path;
+        std::optional<QString> folder;
+        QString written; // below the temporary root
+    };
+    const QList<Case> refused = {
+        {".bashrc", QString("home"), "home/.bashrc"},
+        {"~/.bash_profile", std::nullopt, "home/.bash_profile"},
+        {"~/.bash_login", std::nullopt, "home/.bash_login"},
+        {m_home + "/.profile", std::nullopt, "home/.profile"},
+        {"home/.zshrc", std::nullopt, "home/.zshrc"},
+        {"home/.zprofile", std::nullopt, "home/.zprofile"},
+        {"home/projekt/../.profile", std::nullopt, "home/.profile"},
+        {"home/.config/autostart/x.desktop", std::nullopt, "home/.config/autostart/x.desktop"},
+        // The same places named through the allowed folder ~/.config.
+        {"autostart/y.desktop", QString(".config"), "home/.config/autostart/y.desktop"},
+        {".config/environment.d/a.conf", std::nullopt, "home/.config/environment.d/a.conf"},
+        {".config/systemd/user/x.service", std::nullopt, "home/.config/systemd/user/x.service"},
+        // ...and through a link in another allowed folder.
+        {"jinde/konfigurace/autostart/z.desktop", std::nullopt, "home/.config/autostart/z.desktop"},
+        {"xdg/autostart/w.desktop", std::nullopt, "xdg/autostart/w.desktop"},
+        {"home/projekt/.git/hooks/pre-commit", std::nullopt, "home/projekt/.git/hooks/pre-commit"},
+        {"jinde/sub/.git/config", std::nullopt, "jinde/sub/.git/config"},
+        {"jinde/.git", std::nullopt, "jinde/.git"},
+    };
+    for (const Case &c : refused) {
+        const auto e = chyba([&] { SouboryBridge::vytvorit(c.path, "touch /tmp/x", c.folder, *m_slozky); });
+        ASSERT_TRUE(e) << c.path.toStdString();
+        EXPECT_EQ(e->druh(), Druh::selhalo) << c.path.toStdString();
+        EXPECT_EQ(e->popis(), "Cestu " + c.path + " nezapíšu: obsah by se mohl sám spustit.");
+        EXPECT_FALSE(QFileInfo::exists(m_root + "/" + c.written)) << c.written.toStdString();
+    }
+
+    // Names that only resemble them are ordinary files.
+    const QList<Case> accepted = {
+        {"home/sub/.bashrc", std::nullopt, "home/sub/.bashrc"},
+        {"home/.bashrc.bak", std::nullopt, "home/.bashrc.bak"},
+        {"home/.Bashrc", std::nullopt, "home/.Bashrc"},
+        {"home/.config/autostart.txt", std::nullopt, "home/.config/autostart.txt"},
+        {"home/.config/systemd/system.txt", std::nullopt, "home/.config/systemd/system.txt"},
+        {"jinde/.gitignore", std::nullopt, "jinde/.gitignore"},
+        {"jinde/.github/workflow.yml", std::nullopt, "jinde/.github/workflow.yml"},
+        {"jinde/.profile", std::nullopt, "jinde/.profile"},
+    };
+    for (const Case &c : accepted) {
+        EXPECT_NO_THROW(SouboryBridge::vytvorit(c.path, "x", c.folder, *m_slozky)) << c.path.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(m_root + "/" + c.written)) << c.written.toStdString();
+    }
 }
 
 // A link that appears after the check must not be followed, in either mode.
