@@ -6,6 +6,7 @@
 #include "PopisChyby.h"
 #include "ProtocolVersion.h"
 #include "RelayLog.h"
+#include "StartDetached.h"
 
 #include <QTimer>
 #include <QUrlQuery>
@@ -124,7 +125,7 @@ void RelayLink::spust()
     m_chceBezet = true;
     m_pokus = 0;
     m_zruseni = CancelFlag();
-    smycka(m_zruseni);
+    startDetached(smycka(m_zruseni), "relay link loop");
 }
 
 void RelayLink::zastav()
@@ -270,7 +271,7 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
     m_prihlaseno = true;
     qCInfo(lcRelay) << "logged in to the relay, peer online:" << prijato->peerOnline;
     zverejni({RelayLinkUdalost::Prihlaseno{prijato->peerOnline}});
-    hlidac(socket, m_casovani);
+    startDetached(hlidac(socket, m_casovani), "relay keep-alive");
 
     while (true) {
         const RelayMessage zprava = co_await prijmi(socket, zruseni);

@@ -15,7 +15,7 @@ using nlohmann::json;
 
 namespace {
 
-QCoro::Task<> hotovo()
+[[nodiscard]] QCoro::Task<> hotovo()
 {
     co_return;
 }
@@ -23,6 +23,40 @@ QCoro::Task<> hotovo()
 json chyba(const std::string &text)
 {
     return json{{"error", text}};
+}
+
+[[nodiscard]] // Exactly one reply per call, whatever a branch does: a second reply is
+// dropped. The wrappers are built outside the coroutines (lambdas that
+// capture objects, made inside a coroutine, read as reference parameters to
+// clang-tidy's coroutine check).
+Companion::Odpoved jedinaOdpoved(Companion::Odpoved odpoved)
+{
+    auto odpovezeno = std::make_shared<bool>(false);
+    return [odpovezeno, odpoved = std::move(odpoved)](bool ok, json vysledek) -> QCoro::Task<> {
+        if (*odpovezeno) {
+            qCWarning(lcCompanion) << "a second reply to one tool call was dropped";
+            return hotovo();
+        }
+        *odpovezeno = true;
+        return odpoved(ok, std::move(vysledek));
+    };
+}
+
+// The reply of a call made on the Mac itself: the result object with "ok".
+Companion::Odpoved odpovedDo(std::shared_ptr<json> vysledek)
+{
+    return [vysledek = std::move(vysledek)](bool ok, json objekt) {
+        *vysledek = objekt.is_object() ? std::move(objekt) : json::object();
+        (*vysledek)["ok"] = ok;
+        return hotovo();
+    };
+}
+
+const ToolDescriptor *najdiNastroj(const std::vector<ToolDescriptor> &katalog, const std::string &nazev)
+{
+    const auto nastroj = std::find_if(katalog.begin(), katalog.end(),
+                                      [&nazev](const ToolDescriptor &d) { return d.name == nazev; });
+    return nastroj == katalog.end() ? nullptr : &*nastroj;
 }
 
 QCoro::Task<json> vykonej(QPointer<Companion> companion, std::string nazev, json argumenty)
@@ -40,18 +74,8 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
 {
     QPointer<Companion> self(this);
 
-    // Exactly one reply per call, whatever a branch does: a second reply is
-    // dropped, and a branch that ends without one (or throws) is answered
-    // with an error.
-    auto odpovezeno = std::make_shared<bool>(false);
-    Odpoved jednou = [odpovezeno, odpoved](bool ok, json vysledek) -> QCoro::Task<> {
-        if (*odpovezeno) {
-            qCWarning(lcCompanion) << "a second reply to one tool call was dropped";
-            return hotovo();
-        }
-        *odpovezeno = true;
-        return odpoved(ok, std::move(vysledek));
-    };
+    // A branch that ends without a reply (or throws) is answered with an error.
+    Odpoved jednou = jedinaOdpoved(std::move(odpoved));
 
     if (!obsahujeNastroj(dostupneNastroje(), nazev)) {
         setPotiz(QString::fromStdString("Byl požadován nástroj " + nazev + ", který tento Mac neumí."));
@@ -113,9 +137,8 @@ QCoro::Task<json> Companion::provedLokalne(std::string nazev, json argumenty)
 {
     QPointer<Companion> self(this);
     const std::vector<ToolDescriptor> katalog = dostupneNastroje();
-    const auto nastroj = std::find_if(katalog.begin(), katalog.end(),
-                                      [&nazev](const ToolDescriptor &d) { return d.name == nazev; });
-    if (nastroj == katalog.end())
+    const ToolDescriptor *nastroj = najdiNastroj(katalog, nazev);
+    if (!nastroj)
         co_return json{{"ok", false}, {"error", "Nástroj " + nazev + " tenhle Mac nemá."}};
 
     if (nastroj->risk == ToolRisk::change) {
@@ -139,12 +162,7 @@ QCoro::Task<json> Companion::provedLokalne(std::string nazev, json argumenty)
 
     auto vysledek = std::make_shared<json>(json{{"ok", false}, {"error", "Nástroj nevrátil výsledek."}});
     const std::string requestID = "mac-local:" + Uuid::random().text();
-    Odpoved odpoved = [vysledek](bool ok, json objekt) {
-        *vysledek = objekt.is_object() ? std::move(objekt) : json::object();
-        (*vysledek)["ok"] = ok;
-        return hotovo();
-    };
-    co_await provedNastroj(nazev, std::move(argumenty), requestID, std::move(odpoved));
+    co_await provedNastroj(nazev, std::move(argumenty), requestID, odpovedDo(vysledek));
     json hotovy = *vysledek;
     co_return hotovy;
 }

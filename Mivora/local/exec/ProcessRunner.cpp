@@ -75,6 +75,7 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
         proces->setWorkingDirectory(*cwd);
     proces->setStandardInputFile(QProcess::nullDevice());
     proces->setProcessChannelMode(QProcess::SeparateChannels);
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     proces->setChildProcessModifier([upravaPotomka] {
         ::setsid();
         if (upravaPotomka && !upravaPotomka())
@@ -83,7 +84,9 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
 
     auto sber = std::make_shared<SberVystupu>(m_limitVystupu, std::move(naRadek));
     QProcess *p = proces.get();
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     connect(p, &QProcess::readyReadStandardOutput, p, [p, sber] { sber->prijmiVystup(p->readAllStandardOutput()); });
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     connect(p, &QProcess::readyReadStandardError, p, [p, sber] { sber->prijmiChyby(p->readAllStandardError()); });
 
     bool spusteno = false;
@@ -129,6 +132,7 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
     zabiti.setSingleShot(true);
     limit.setInterval(static_cast<int>(std::clamp(timeout * 1000.0, 0.0, 2'000'000'000.0)));
     zabiti.setInterval(s_prodlevaZabiti);
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     connect(&limit, &QTimer::timeout, p, [p, sber, pid, &zabiti, this] {
         if (p->state() == QProcess::NotRunning)
             return;

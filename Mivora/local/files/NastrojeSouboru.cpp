@@ -59,7 +59,7 @@ NastrojeSouboru::Mosty NastrojeSouboru::Mosty::skutecne(TerminalBridge::Prostred
     mosty.vytvorit = &SouboryBridge::vytvorit;
     mosty.spustit = [terminal](QString program, QStringList argumenty, std::optional<QString> slozka,
                                const Slozky &slozky, ProcessRunner &runner) {
-        return TerminalBridge::spustit(std::move(program), std::move(argumenty), std::move(slozka), slozky, runner,
+        return TerminalBridge::spustit(std::move(program), std::move(argumenty), std::move(slozka), &slozky, &runner,
                                        terminal);
     };
     return mosty;

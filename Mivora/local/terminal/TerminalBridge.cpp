@@ -168,21 +168,21 @@ QString TerminalBridge::zkontrolovat(const QString &jmeno, const QStringList &ar
 }
 
 QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, QStringList argumenty,
-                                                              std::optional<QString> slozka, const Slozky &slozky,
-                                                              ProcessRunner &runner)
+                                                              std::optional<QString> slozka, const Slozky *slozky,
+                                                              ProcessRunner *runner)
 {
     co_return co_await spustit(program, argumenty, slozka, slozky, runner, Prostredi());
 }
 
 QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, QStringList argumenty,
-                                                              std::optional<QString> slozka, const Slozky &slozky,
-                                                              ProcessRunner &runner, Prostredi prostredi)
+                                                              std::optional<QString> slozka, const Slozky *slozky,
+                                                              ProcessRunner *runner, Prostredi prostredi)
 {
     const QString jmeno = program.section(QLatin1Char('/'), -1);
     bool landlock = maLandlock(prostredi.rezim);
-    const QString pracovni = zkontrolovat(jmeno, argumenty, slozka, slozky, landlock);
+    const QString pracovni = zkontrolovat(jmeno, argumenty, slozka, *slozky, landlock);
     QStringList povolene;
-    for (const QString &cesta : slozky.povolene())
+    for (const QString &cesta : slozky->povolene())
         povolene.append(Cesty::rozresitOdkazy(cesta));
 
     ShellEnvironment *shell = prostredi.shell ? prostredi.shell : &ShellEnvironment::sdilene();
@@ -201,7 +201,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
             uprava = uzavreni->upravaPotomka();
         } else {
             qCWarning(lcTerminalBridge) << "confinement unavailable, falling back:" << proc;
-            zkontrolovat(jmeno, argumenty, slozka, slozky, false);
+            zkontrolovat(jmeno, argumenty, slozka, *slozky, false);
         }
     }
     QStringList konecne;
@@ -215,7 +215,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     konecne += argumenty;
     qCDebug(lcTerminalBridge) << "running" << nalezeny->cesta << "in" << pracovni << (uprava ? "confined" : "unconfined");
     const VysledekProcesu vysledek =
-        co_await runner.spustit(nalezeny->cesta, konecne, pracovni, env, prostredi.limit, {}, uprava);
+        co_await runner->spustit(nalezeny->cesta, konecne, pracovni, env, prostredi.limit, {}, uprava);
     Vysledek odpoved;
     odpoved.vystup = orizni(vysledek.stdOut, 6000);
     odpoved.chyby = orizni(vysledek.stdErr, 2000);

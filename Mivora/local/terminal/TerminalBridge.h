@@ -1,5 +1,6 @@
 #pragma once
 
+
 #include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
@@ -62,10 +63,10 @@ public:
     static const QSet<QString> &vyzadujePotvrzeniPrikazy();
     static bool maLandlock(Rezim rezim);
 
-    static QCoro::Task<Vysledek> spustit(QString program, QStringList argumenty, std::optional<QString> slozka,
-                                         const Slozky &slozky, ProcessRunner &runner, Prostredi prostredi);
-    static QCoro::Task<Vysledek> spustit(QString program, QStringList argumenty, std::optional<QString> slozka,
-                                         const Slozky &slozky, ProcessRunner &runner);
+    [[nodiscard]] static QCoro::Task<Vysledek> spustit(QString program, QStringList argumenty, std::optional<QString> slozka,
+                                         const Slozky *slozky, ProcessRunner *runner, Prostredi prostredi);
+    [[nodiscard]] static QCoro::Task<Vysledek> spustit(QString program, QStringList argumenty, std::optional<QString> slozka,
+                                         const Slozky *slozky, ProcessRunner *runner);
 
     /// The checks that run before anything is started (steps 1 to 5); throws
     /// the refusal. Returns the working folder.

@@ -18,7 +18,7 @@ struct Odpovedi {
     std::vector<std::pair<bool, json>> seznam;
 };
 
-QCoro::Task<> zadna()
+[[nodiscard]] QCoro::Task<> zadna()
 {
     co_return;
 }

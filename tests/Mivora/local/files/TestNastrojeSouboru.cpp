@@ -40,7 +40,7 @@ struct Zaznam {
     std::function<void()> vyhod; // what the bridge throws, when set
 };
 
-QCoro::Task<TerminalBridge::Vysledek> falesnySpust(QString program, std::shared_ptr<Zaznam> zaznam)
+[[nodiscard]] QCoro::Task<TerminalBridge::Vysledek> falesnySpust(QString program, std::shared_ptr<Zaznam> zaznam)
 {
     if (zaznam->vyhod)
         zaznam->vyhod();
@@ -80,17 +80,17 @@ NastrojeSouboru::Mosty falesneMosty(std::shared_ptr<Zaznam> zaznam)
     return mosty;
 }
 
-QCoro::Task<> uloz(const NastrojeSouboru &nastroje, std::string nazev, json argumenty, std::shared_ptr<Vysledek> kam)
+[[nodiscard]] QCoro::Task<> uloz(const NastrojeSouboru *nastroje, std::string nazev, json argumenty, std::shared_ptr<Vysledek> kam)
 {
     // Awaited into a local: a json temporary inside waitFor is destroyed twice by GCC 12.
-    Vysledek vysledek = co_await nastroje.proved(std::move(nazev), std::move(argumenty));
+    Vysledek vysledek = co_await nastroje->proved(std::move(nazev), std::move(argumenty));
     *kam = std::move(vysledek);
 }
 
 Vysledek proved(const NastrojeSouboru &nastroje, std::string nazev, json argumenty)
 {
     auto kam = std::make_shared<Vysledek>();
-    QCoro::waitFor(uloz(nastroje, std::move(nazev), std::move(argumenty), kam));
+    QCoro::waitFor(uloz(&nastroje, std::move(nazev), std::move(argumenty), kam));
     return *kam;
 }
 

@@ -24,6 +24,22 @@ struct Ishod {
     QString chyba; // the refusal's description
 };
 
+// One run through the bridge; a refusal becomes its description.
+[[nodiscard]] QCoro::Task<Ishod> pokus(QString program, QStringList args, std::optional<QString> slozka,
+                                      const Slozky *slozky, ProcessRunner *runner, TerminalBridge::Prostredi prostredi)
+{
+    try {
+        // Awaited into a local first: GCC 12 miscompiles co_await in a braced initializer.
+        auto vysledek = co_await TerminalBridge::spustit(std::move(program), std::move(args), std::move(slozka), slozky,
+                                                         runner, prostredi);
+        co_return Ishod{vysledek, {}};
+    } catch (const TerminalBridge::Chyba &e) {
+        co_return Ishod{std::nullopt, e.popis()};
+    } catch (const SouboryBridge::Chyba &e) {
+        co_return Ishod{std::nullopt, e.popis()};
+    }
+}
+
 class TerminalBridgeTest : public ::testing::Test
 {
 protected:
@@ -62,18 +78,7 @@ protected:
     {
         ProcessRunner runner;
         TerminalBridge::Prostredi prostredi{m_shell.get(), rezim, 20.0};
-        auto pokus = [&]() -> QCoro::Task<Ishod> {
-            try {
-                // Awaited into a local first: GCC 12 miscompiles co_await in a braced initializer.
-                auto vysledek = co_await TerminalBridge::spustit(program, args, slozka, *m_slozky, runner, prostredi);
-                co_return Ishod{vysledek, {}};
-            } catch (const TerminalBridge::Chyba &e) {
-                co_return Ishod{std::nullopt, e.popis()};
-            } catch (const SouboryBridge::Chyba &e) {
-                co_return Ishod{std::nullopt, e.popis()};
-            }
-        };
-        return QCoro::waitFor(pokus());
+        return QCoro::waitFor(pokus(program, args, slozka, m_slozky.get(), &runner, prostredi));
     }
 
     QTemporaryDir m_dir;
