@@ -7,6 +7,7 @@
 #include "ProtocolVersion.h"
 #include "RelayLog.h"
 #include "StartDetached.h"
+#include "UserFacingError.h"
 
 #include <QTimer>
 #include <QUrlQuery>
@@ -23,7 +24,7 @@ struct Zastaveno {};
 
 // A connection ended by the socket (closed, failed, timed out) or by a
 // refusal of ours; the text becomes the `odpojeno` reason.
-class KonecSpojeni : public std::exception {
+class KonecSpojeni : public std::exception, public UserFacingError {
 public:
     explicit KonecSpojeni(QString duvod) : m_duvod(std::move(duvod)), m_utf8(m_duvod.toUtf8()) {}
     const QString &duvod() const { return m_duvod; }

@@ -5,6 +5,7 @@
 #include "DeviceRole.h"
 #include "PairID.h"
 #include "SigningPrivateKey.h"
+#include "UserFacingError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,7 +32,7 @@ struct Zalozeni {
 
 /// The relay refused a call (`kod` is its HTTP status) or gave no usable
 /// answer (`kod` 0). `zprava` is the user text, shown by the pairing screen.
-class RelayChyba : public std::exception {
+class RelayChyba : public std::exception, public lintrel::UserFacingError {
 public:
     RelayChyba(int kod, QString zprava);
     [[nodiscard]] int kod() const { return m_kod; }

@@ -97,10 +97,10 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
     try {
         vysledek = co_await skupina->proved(nazev, std::move(argumenty), std::move(requestID));
     } catch (const std::exception &e) {
-        vysledek = SkupinaNastroju::chyba(popisChyby(e).toStdString());
+        vysledek = SkupinaNastroju::chyba(e);
     } catch (...) {
         qCWarning(lcCompanion) << "tool" << QString::fromStdString(nazev) << "threw a non-standard exception";
-        vysledek = SkupinaNastroju::chyba("Nástroj selhal na neočekávané chybě.");
+        vysledek = SkupinaNastroju::chyba(SkupinaNastroju::s_neocekavana);
     }
     co_await jednou(vysledek->ok, std::move(vysledek->objekt));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UserFacingError.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>
@@ -24,7 +25,7 @@ class Slozky;
 class TerminalBridge
 {
 public:
-    class Chyba : public std::exception
+    class Chyba : public std::exception, public lintrel::UserFacingError
     {
     public:
         enum class Druh { zakazanyProgram, vyzadujePotvrzeni, mimoPovolene, podezreleArgumenty };

@@ -12,6 +12,7 @@
 #include "RelayLink.h"
 #include "Schvalovani.h"
 #include "SouhrnyStore.h"
+#include "UserFacingError.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +40,17 @@ private:
     std::shared_ptr<PametoveUloziste> m_pamet;
 };
 
+// A store's own error, with a user text like the keychain's.
+class ZamcenaKlicenka : public std::runtime_error, public UserFacingError {
+public:
+    ZamcenaKlicenka() : std::runtime_error("Klíčenka je zamčená.") {}
+};
+
 class SelhavajiciUloziste : public PametoveUloziste {
 public:
     [[nodiscard]] QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override
     {
-        throw std::runtime_error("Klíčenka je zamčená.");
+        throw ZamcenaKlicenka();
         co_return std::nullopt;
     }
 };

@@ -158,8 +158,10 @@ TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
          true, {{"content", "obsah ž"}}},
         {"read refused", "mac.files.read", {{"path", "big.bin"}}, velky, "precist(\"big.bin\",-)", false,
          chyba(SouboryBridge::Chyba::prilisVelky("big.bin", 256).popis())},
+        // An exception of none of our error types is answered by a fixed
+        // text; its own may name internals and goes to the log only.
         {"read fails otherwise", "mac.files.read", {{"path", "a"}}, jine, "precist(\"a\",-)", false,
-         {{"error", "disk on fire"}}},
+         {{"error", "Nástroj selhal na neočekávané chybě."}}},
         // Write: "path" and "content" required; an empty content is present.
         {"write without content", "mac.files.write", {{"path", "n.txt"}}, {}, "", false,
          chyba("Chybí cesta nebo obsah.")},
