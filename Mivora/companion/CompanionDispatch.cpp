@@ -20,9 +20,17 @@ namespace {
     co_return;
 }
 
-json chyba(const std::string &text)
+json chyba(std::string text)
 {
-    return json{{"error", text}};
+    return SkupinaNastroju::chyba(std::move(text)).objekt;
+}
+
+// A failure on the voice road: the tools' failure object with "ok" false.
+json selhani(std::string text)
+{
+    json objekt = chyba(std::move(text));
+    objekt["ok"] = false;
+    return objekt;
 }
 
 [[nodiscard]] // Exactly one reply per call, whatever a branch does: a second reply is
@@ -62,7 +70,7 @@ const ToolDescriptor *najdiNastroj(const std::vector<ToolDescriptor> &katalog, c
 QCoro::Task<json> vykonej(QPointer<Companion> companion, std::string nazev, json argumenty)
 {
     if (!companion)
-        co_return json{{"ok", false}, {"error", "Mivora is unavailable"}};
+        co_return selhani("Mivora is unavailable");
     json vysledek = co_await companion->provedLokalne(std::move(nazev), std::move(argumenty));
     co_return vysledek;
 }
@@ -139,7 +147,7 @@ QCoro::Task<json> Companion::provedLokalne(std::string nazev, json argumenty)
     const std::vector<ToolDescriptor> katalog = dostupneNastroje();
     const ToolDescriptor *nastroj = najdiNastroj(katalog, nazev);
     if (!nastroj)
-        co_return json{{"ok", false}, {"error", "Nástroj " + nazev + " tenhle Mac nemá."}};
+        co_return selhani("Nástroj " + nazev + " tenhle Mac nemá.");
 
     if (nastroj->risk == ToolRisk::change) {
         std::string podrobnosti;
@@ -157,10 +165,10 @@ QCoro::Task<json> Companion::provedLokalne(std::string nazev, json argumenty)
         const bool schvaleno = co_await m_schvalovani->pozadat(std::move(nastrojText), std::move(nadpis),
                                                                std::move(nahlas), std::move(detailText));
         if (!self || !schvaleno)
-            co_return json{{"ok", false}, {"error", "Akce nebyla potvrzena."}};
+            co_return selhani("Akce nebyla potvrzena.");
     }
 
-    auto vysledek = std::make_shared<json>(json{{"ok", false}, {"error", "Nástroj nevrátil výsledek."}});
+    auto vysledek = std::make_shared<json>(selhani("Nástroj nevrátil výsledek."));
     const std::string requestID = "mac-local:" + Uuid::random().text();
     co_await provedNastroj(nazev, std::move(argumenty), requestID, odpovedDo(vysledek));
     json hotovy = *vysledek;

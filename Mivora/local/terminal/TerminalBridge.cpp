@@ -5,11 +5,11 @@
 #include "ShellEnvironment.h"
 #include "Slozky.h"
 #include "SouboryBridge.h"
+#include "TextHelpers.h"
 #include "Uzavreni.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QTextBoundaryFinder>
 
 #include <sys/stat.h>
 
@@ -105,12 +105,7 @@ bool TerminalBridge::maLandlock(Rezim rezim)
 
 QString TerminalBridge::orizni(const QString &text, int pocet)
 {
-    QTextBoundaryFinder hranice(QTextBoundaryFinder::Grapheme, text);
-    for (int i = 0; i < pocet; ++i) {
-        if (hranice.toNextBoundary() < 0)
-            return text;
-    }
-    return text.left(hranice.position());
+    return firstGraphemes(text, pocet);
 }
 
 QString TerminalBridge::zkontrolovat(const QString &jmeno, const QStringList &argumenty,
