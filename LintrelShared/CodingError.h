@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UserFacingError.h"
+
 #include <exception>
 #include <string>
 #include <vector>
@@ -9,7 +11,7 @@ namespace lintrel {
 /// The one error of JSON reading and writing. It tells what went wrong and where: the
 /// path of keys (and "[index]" for array elements) from the top value to the failing one.
 /// Descriptions never quote values taken from the input, only our own keys and type names.
-class CodingError : public std::exception {
+class CodingError : public std::exception, public UserFacingError {
 public:
     enum class Kind {
         keyNotFound,   ///< a required key is missing

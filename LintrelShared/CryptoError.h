@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UserFacingError.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -9,7 +11,7 @@ namespace lintrel {
 /// calls "the cryptography library's error"). Its description is a fixed
 /// generic sentence: it never carries key material, plaintext or any other
 /// caller data.
-class CryptoError : public std::runtime_error {
+class CryptoError : public std::runtime_error, public UserFacingError {
 public:
     enum class Kind {
         incorrectKeySize,       ///< a key does not have the primitive's size

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UserFacingError.h"
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -9,7 +11,7 @@ namespace lintrel {
 
 /// The key error of the public key types. It has no user text of its own: what()
 /// gives a generic description, and no case ever carries key bytes.
-class KryptoChyba : public std::exception {
+class KryptoChyba : public std::exception, public UserFacingError {
 public:
     /// A key does not have the expected length (`ocekavano` is always 32).
     struct SpatnaDelkaKlice {

@@ -2,6 +2,7 @@
 
 #include "JsonReader.h"
 #include "JsonWriter.h"
+#include "UserFacingError.h"
 
 #include <cstdint>
 #include <exception>
@@ -14,7 +15,7 @@ namespace lintrel {
 /// The protocol and tool error shared with the phone. It can be thrown, compared, sent
 /// as JSON (a tagged union) and shown: what() and errorDescription() give its fixed
 /// Czech user text.
-class LintrelError : public std::exception {
+class LintrelError : public std::exception, public UserFacingError {
 public:
     struct ProtocolMismatch {
         std::string mine;

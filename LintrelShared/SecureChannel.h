@@ -9,6 +9,7 @@
 #include "PairID.h"
 #include "SecretArray.h"
 #include "VideneZpravy.h"
+#include "UserFacingError.h"
 
 #include <cstdint>
 #include <exception>
@@ -34,7 +35,7 @@ class SecureChannel {
 public:
     /// The channel's own errors. They carry no user text: what() is a fixed,
     /// generic description, and the reason of `cizi` is in text().
-    class Chyba : public std::exception {
+    class Chyba : public std::exception, public UserFacingError {
     public:
         enum class Pripad {
             cizi,         ///< not for this session (text() says why)

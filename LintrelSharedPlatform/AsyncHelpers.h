@@ -12,8 +12,12 @@
 //                  after a time-out.
 //   delay(d)       a plain timer wait.
 //   CancelFlag     an explicit cancellation flag with a sleep that ends early.
+//   startDetached  runs a task nobody awaits to its end and logs its failure.
 //
 // Rules for coroutines in this code base:
+//
+// * Every function returning a task is [[nodiscard]]: a task is awaited, or
+//   handed to startDetached, never dropped.
 //
 // * QCoro tasks start eagerly: calling a coroutine runs it up to its first
 //   suspension before the call returns. Whoever needs to start work later
@@ -37,14 +41,22 @@
 //           }
 //       }
 //
-//   Coroutine parameters are taken by value, never by reference or view, and
-//   captures of a coroutine lambda are not used after its first suspension.
+//   Coroutine parameters are taken by value, never by reference, view or
+//   span, and a coroutine lambda captures nothing: what it needs comes in
+//   as a parameter. scripts/lint.sh checks both. clang-tidy 16 reads more
+//   as a reference parameter than there is: any reference parameter inside
+//   a function that holds a coroutine, lambdas' included, and the copy
+//   constructor of a lambda that captures an object. Build such lambdas
+//   outside the coroutine, or take their arguments by value; where neither
+//   fits, the line carries NOLINTNEXTLINE with the reason.
 //
 // * No nested event loops in product code: no QEventLoop::exec, no
 //   processEvents, no QCoro::waitFor (tests only).
 //
-// * Fire-and-forget tasks lose their exceptions. Start them with
-//   QCoro::connect(task, context, callback) or catch inside the coroutine.
+// * A dropped task loses the exception it ends with (QCoro 0.8 stores it in
+//   the promise, which dies with the frame), and so does QCoro::connect.
+//   Work nobody awaits starts with startDetached(task, "what"), which logs
+//   the failure.
 //
 // Pitfalls of the toolchain in use (QCoro 0.8, GCC 12):
 //
@@ -70,4 +82,5 @@
 #include "Delay.h"
 #include "EventQueue.h"
 #include "OneShot.h"
+#include "StartDetached.h"
 #include "TimeLimit.h"

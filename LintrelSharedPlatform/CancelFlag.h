@@ -30,7 +30,7 @@ public:
 
     // Waits `duration` unless the flag is or becomes raised first. Returns
     // SleepOutcome::Cancelled whenever the flag is raised on waking.
-    QCoro::Task<SleepOutcome> sleep(std::chrono::milliseconds duration) const;
+    [[nodiscard]] QCoro::Task<SleepOutcome> sleep(std::chrono::milliseconds duration) const;
 
     // Registers `callback` to run when the flag is raised; it runs inside
     // `cancel()` on the caller's stack, so it should only resolve a OneShot,
@@ -41,7 +41,7 @@ public:
 
 private:
     struct State;
-    static QCoro::Task<SleepOutcome> sleepOn(std::shared_ptr<State> state, std::chrono::milliseconds duration);
+    [[nodiscard]] static QCoro::Task<SleepOutcome> sleepOn(std::shared_ptr<State> state, std::chrono::milliseconds duration);
 
     std::shared_ptr<State> m_state;
 };

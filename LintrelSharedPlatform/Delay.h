@@ -9,7 +9,7 @@
 
 // `co_await delay(250ms);` suspends for a while without blocking the event
 // loop. For waits that must end early on request use CancelFlag::sleep.
-inline QCoro::Task<> delay(std::chrono::milliseconds duration)
+[[nodiscard]] inline QCoro::Task<> delay(std::chrono::milliseconds duration)
 {
     QTimer timer;
     timer.setSingleShot(true);

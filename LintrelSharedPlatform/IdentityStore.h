@@ -20,19 +20,19 @@ class IdentityStore
 public:
     virtual ~IdentityStore() = default;
 
-    virtual QCoro::Task<std::optional<DeviceIdentity>> nactiIdentitu() = 0;
-    virtual QCoro::Task<> ulozIdentitu(DeviceIdentity identita) = 0;
-    virtual QCoro::Task<> smazIdentitu() = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<DeviceIdentity>> nactiIdentitu() = 0;
+    [[nodiscard]] virtual QCoro::Task<> ulozIdentitu(DeviceIdentity identita) = 0;
+    [[nodiscard]] virtual QCoro::Task<> smazIdentitu() = 0;
 
-    virtual QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() = 0;
-    virtual QCoro::Task<> ulozProtejsek(PairedPeer protejsek) = 0;
-    virtual QCoro::Task<> smazProtejsek() = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() = 0;
+    [[nodiscard]] virtual QCoro::Task<> ulozProtejsek(PairedPeer protejsek) = 0;
+    [[nodiscard]] virtual QCoro::Task<> smazProtejsek() = 0;
 
     // The stored identity, or a new one that has been stored. A failed load
     // fails without creating anything (stored keys are never replaced because
     // they could not be read); a failed save fails and the new identity is
     // discarded.
-    QCoro::Task<DeviceIdentity> identitaNeboNova();
+    [[nodiscard]] QCoro::Task<DeviceIdentity> identitaNeboNova();
 };
 
 } // namespace lintrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UserFacingError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,7 +12,7 @@ namespace lintrel {
 // The identity store's keychain error: what was attempted and the code the
 // keychain answered. Its user text is shown when loading the identity or the
 // paired phone fails at start-up. It never carries a secret.
-class KeychainChyba : public std::exception
+class KeychainChyba : public std::exception, public UserFacingError
 {
 public:
     // `co`: "čtení ", "zápis " or "mazání " followed by the account name.

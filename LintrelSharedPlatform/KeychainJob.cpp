@@ -29,7 +29,7 @@ JobPtr<JobType> makeJob(const QString &service, const QString &account)
 
 // Starts the job and waits for its finished signal. The waiter resumes from a
 // posted event, so the job is never destroyed while it is still emitting.
-QCoro::Task<> runToEnd(QKeychain::Job *job)
+[[nodiscard]] QCoro::Task<> runToEnd(QKeychain::Job *job)
 {
     OneShot<std::monostate> finished;
     QObject::connect(job, &QKeychain::Job::finished, job, [finished]() { finished.resolve(std::monostate{}); });

@@ -26,15 +26,15 @@ public:
         bool ok() const { return error == QKeychain::NoError; }
     };
 
-    static QCoro::Task<Result> read(QString service, QString account);
+    [[nodiscard]] static QCoro::Task<Result> read(QString service, QString account);
 
     // Stores `data` under the account, replacing any stored item in place.
     // Takes the bytes by value: pass them with std::move so the job holds the
     // only copy, which is wiped before the coroutine returns.
-    static QCoro::Task<Result> writeBinary(QString service, QString account, QByteArray data);
-    static QCoro::Task<Result> writeText(QString service, QString account, QString text);
+    [[nodiscard]] static QCoro::Task<Result> writeBinary(QString service, QString account, QByteArray data);
+    [[nodiscard]] static QCoro::Task<Result> writeText(QString service, QString account, QString text);
 
-    static QCoro::Task<Result> remove(QString service, QString account);
+    [[nodiscard]] static QCoro::Task<Result> remove(QString service, QString account);
 
     // Zeroes the bytes of a sole-owned QByteArray and empties it.
     static void wipe(QByteArray &bytes);

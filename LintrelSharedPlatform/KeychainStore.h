@@ -27,25 +27,25 @@ public:
 
     const QString &sluzba() const { return m_sluzba; }
 
-    QCoro::Task<std::optional<DeviceIdentity>> nactiIdentitu() override;
-    QCoro::Task<> ulozIdentitu(DeviceIdentity identita) override;
-    QCoro::Task<> smazIdentitu() override;
+    [[nodiscard]] QCoro::Task<std::optional<DeviceIdentity>> nactiIdentitu() override;
+    [[nodiscard]] QCoro::Task<> ulozIdentitu(DeviceIdentity identita) override;
+    [[nodiscard]] QCoro::Task<> smazIdentitu() override;
 
-    QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override;
-    QCoro::Task<> ulozProtejsek(PairedPeer protejsek) override;
-    QCoro::Task<> smazProtejsek() override;
+    [[nodiscard]] QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override;
+    [[nodiscard]] QCoro::Task<> ulozProtejsek(PairedPeer protejsek) override;
+    [[nodiscard]] QCoro::Task<> smazProtejsek() override;
 
     // The item's bytes, or none when there is no item.
-    static QCoro::Task<std::optional<QByteArray>> cti(QString sluzba, QString ucet);
+    [[nodiscard]] static QCoro::Task<std::optional<QByteArray>> cti(QString sluzba, QString ucet);
     // Stores the bytes, replacing a stored item in place; the bytes are wiped.
-    static QCoro::Task<> zapis(QString sluzba, QString ucet, QByteArray data);
+    [[nodiscard]] static QCoro::Task<> zapis(QString sluzba, QString ucet, QByteArray data);
     // Removes the item; a missing item counts as removed.
-    static QCoro::Task<> smaz(QString sluzba, QString ucet);
+    [[nodiscard]] static QCoro::Task<> smaz(QString sluzba, QString ucet);
 
 private:
-    static QCoro::Task<std::optional<DeviceIdentity>> nactiIdentituZ(QString sluzba);
-    static QCoro::Task<> ulozIdentituDo(QString sluzba, DeviceIdentity identita);
-    static QCoro::Task<std::optional<PairedPeer>> nactiProtejsekZ(QString sluzba);
+    [[nodiscard]] static QCoro::Task<std::optional<DeviceIdentity>> nactiIdentituZ(QString sluzba);
+    [[nodiscard]] static QCoro::Task<> ulozIdentituDo(QString sluzba, DeviceIdentity identita);
+    [[nodiscard]] static QCoro::Task<std::optional<PairedPeer>> nactiProtejsekZ(QString sluzba);
 
     QString m_sluzba;
 };

@@ -15,13 +15,13 @@ class PametoveUloziste : public IdentityStore
 public:
     PametoveUloziste() = default;
 
-    QCoro::Task<std::optional<DeviceIdentity>> nactiIdentitu() override;
-    QCoro::Task<> ulozIdentitu(DeviceIdentity identita) override;
-    QCoro::Task<> smazIdentitu() override;
+    [[nodiscard]] QCoro::Task<std::optional<DeviceIdentity>> nactiIdentitu() override;
+    [[nodiscard]] QCoro::Task<> ulozIdentitu(DeviceIdentity identita) override;
+    [[nodiscard]] QCoro::Task<> smazIdentitu() override;
 
-    QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override;
-    QCoro::Task<> ulozProtejsek(PairedPeer protejsek) override;
-    QCoro::Task<> smazProtejsek() override;
+    [[nodiscard]] QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override;
+    [[nodiscard]] QCoro::Task<> ulozProtejsek(PairedPeer protejsek) override;
+    [[nodiscard]] QCoro::Task<> smazProtejsek() override;
 
 private:
     std::mutex m_zamek;

@@ -31,7 +31,7 @@ public:
     virtual void spust() = 0;
     /// Stops handling events, forgets the channel and the ephemeral key, and
     /// stops the relay link.
-    virtual QCoro::Task<> zastav() = 0;
+    [[nodiscard]] virtual QCoro::Task<> zastav() = 0;
 
     /// Whether a payload sent now would be sealed.
     [[nodiscard]] virtual bool jeZabezpeceno() const = 0;
@@ -41,5 +41,5 @@ public:
     /// reach the wire in the order of the calls and of their counters.
     /// Throws LintrelError (macOffline) without a channel or socket, or the
     /// encoder's or channel's error.
-    virtual QCoro::Task<> posli(lintrel::MacPayload payload, std::string requestID) = 0;
+    [[nodiscard]] virtual QCoro::Task<> posli(lintrel::MacPayload payload, std::string requestID) = 0;
 };

@@ -1,10 +1,17 @@
 #include "PopisChyby.h"
 
-#include "LintrelError.h"
+#include "UserFacingError.h"
 
-QString popisChyby(const std::exception &chyba)
+#include <QLoggingCategory>
+
+#include <typeinfo>
+
+Q_LOGGING_CATEGORY(lcErrors, "lintrel.errors")
+
+QString popisChyby(const std::exception &chyba, const char *zaNeznamou)
 {
-    if (const auto *lintrel = dynamic_cast<const lintrel::LintrelError *>(&chyba))
-        return QString::fromStdString(lintrel->errorDescription());
-    return QString::fromUtf8(chyba.what());
+    if (dynamic_cast<const lintrel::UserFacingError *>(&chyba))
+        return QString::fromUtf8(chyba.what());
+    qCWarning(lcErrors).nospace() << "unexpected " << typeid(chyba).name() << ": " << chyba.what();
+    return QString::fromUtf8(zaNeznamou);
 }

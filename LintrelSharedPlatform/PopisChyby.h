@@ -4,7 +4,13 @@
 
 #include <exception>
 
-/// The text shown for an error that reaches the user through a link event: a
-/// LintrelError's Czech user text, otherwise the error's own description.
-/// Error descriptions in this code never carry keys, tokens or payload bytes.
-QString popisChyby(const std::exception &chyba);
+/// The text shown for an unexpected error (one that is not ours) outside a
+/// tool call.
+inline constexpr const char *s_neocekavanaChyba = "Nastala neočekávaná chyba.";
+
+/// The text shown to the user for an error: the user text of our own error
+/// types (lintrel::UserFacingError), otherwise `zaNeznamou`. An unexpected
+/// exception's own text may name internals, so it goes to the log
+/// ("lintrel.errors") instead. Error texts in this code never carry keys,
+/// tokens or payload bytes.
+QString popisChyby(const std::exception &chyba, const char *zaNeznamou = s_neocekavanaChyba);

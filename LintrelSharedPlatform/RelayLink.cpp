@@ -7,6 +7,8 @@
 #include "PopisChyby.h"
 #include "ProtocolVersion.h"
 #include "RelayLog.h"
+#include "StartDetached.h"
+#include "UserFacingError.h"
 
 #include <QTimer>
 #include <QUrlQuery>
@@ -23,7 +25,7 @@ struct Zastaveno {};
 
 // A connection ended by the socket (closed, failed, timed out) or by a
 // refusal of ours; the text becomes the `odpojeno` reason.
-class KonecSpojeni : public std::exception {
+class KonecSpojeni : public std::exception, public UserFacingError {
 public:
     explicit KonecSpojeni(QString duvod) : m_duvod(std::move(duvod)), m_utf8(m_duvod.toUtf8()) {}
     const QString &duvod() const { return m_duvod; }
@@ -127,7 +129,7 @@ void RelayLink::spust()
     m_chceBezet = true;
     m_pokus = 0;
     m_zruseni = CancelFlag();
-    smycka(m_zruseni);
+    startDetached(smycka(m_zruseni), "relay link loop");
 }
 
 void RelayLink::zastav()
@@ -282,7 +284,7 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
     m_prihlaseno = true;
     qCInfo(lcRelay) << "logged in to the relay, peer online:" << prijato->peerOnline;
     zverejni({RelayLinkUdalost::Prihlaseno{prijato->peerOnline}});
-    hlidac(socket, m_casovani);
+    startDetached(hlidac(socket, m_casovani), "relay keep-alive");
 
     while (true) {
         const RelayMessage zprava = co_await prijmi(socket, zruseni);

@@ -62,10 +62,10 @@ public:
     [[nodiscard]] static lintrel::RelayMessage dekoduj(const QByteArray &data);
 
 private:
-    QCoro::Task<> smycka(CancelFlag zruseni);
-    QCoro::Task<> relace(std::shared_ptr<RelaySocket> socket, CancelFlag zruseni);
-    QCoro::Task<lintrel::RelayMessage> prijmi(std::shared_ptr<RelaySocket> socket, CancelFlag zruseni);
-    static QCoro::Task<> hlidac(std::shared_ptr<RelaySocket> socket, RelayLinkCasovani casovani);
+    [[nodiscard]] QCoro::Task<> smycka(CancelFlag zruseni);
+    [[nodiscard]] QCoro::Task<> relace(std::shared_ptr<RelaySocket> socket, CancelFlag zruseni);
+    [[nodiscard]] QCoro::Task<lintrel::RelayMessage> prijmi(std::shared_ptr<RelaySocket> socket, CancelFlag zruseni);
+    [[nodiscard]] static QCoro::Task<> hlidac(std::shared_ptr<RelaySocket> socket, RelayLinkCasovani casovani);
     void zverejni(RelayLinkUdalost udalost);
 
     const QUrl m_relayURL;

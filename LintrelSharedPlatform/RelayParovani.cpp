@@ -67,7 +67,7 @@ QString zpravaOdmitnuti(int status, const QByteArray &odpoved)
     return QStringLiteral("Relay odmítl požadavek (%1).").arg(status);
 }
 
-QCoro::Task<Zalozeni> zalozTelo(QUrl relay, QByteArray body)
+[[nodiscard]] QCoro::Task<Zalozeni> zalozTelo(QUrl relay, QByteArray body)
 {
     const QByteArray odpoved = co_await posliJSON(adresa(relay, QStringLiteral("v1/pair/create")), std::move(body));
     const auto json = parseJson(std::string_view(odpoved.constData(), std::size_t(odpoved.size())));
@@ -75,14 +75,14 @@ QCoro::Task<Zalozeni> zalozTelo(QUrl relay, QByteArray body)
     co_return Zalozeni{in.field<PairID>("pairID"), in.field<std::string>("pairingToken"), in.field<Date>("expiresAt")};
 }
 
-QCoro::Task<PairID> pripojTelo(QUrl relay, QByteArray body)
+[[nodiscard]] QCoro::Task<PairID> pripojTelo(QUrl relay, QByteArray body)
 {
     const QByteArray odpoved = co_await posliJSON(adresa(relay, QStringLiteral("v1/pair/join")), std::move(body));
     const auto json = parseJson(std::string_view(odpoved.constData(), std::size_t(odpoved.size())));
     co_return JsonReader(json, DateCoding::wire).field<PairID>("pairID");
 }
 
-QCoro::Task<void> odvolejTelo(QUrl relay, QByteArray body)
+[[nodiscard]] QCoro::Task<void> odvolejTelo(QUrl relay, QByteArray body)
 {
     co_await posliJSON(adresa(relay, QStringLiteral("v1/device/revoke")), std::move(body));
 }
@@ -107,14 +107,14 @@ std::string podepisovanyText(const PairID &pair, const DeviceID &cil, const Devi
 
 // The key is only used before the first suspension: the coroutines below take
 // finished request bodies, so no reference to key material outlives the call.
-QCoro::Task<Zalozeni> zaloz(QUrl relay, const SigningPrivateKey &klic, DeviceRole role)
+[[nodiscard]] QCoro::Task<Zalozeni> zaloz(QUrl relay, const SigningPrivateKey &klic, DeviceRole role)
 {
     const JsonWriter out(DateCoding::wire);
     const auto json = out.object().put("deviceID", mojeID(klic)).put("key", klicText(klic)).put("role", role).take();
     return zalozTelo(std::move(relay), telo(json));
 }
 
-QCoro::Task<PairID> pripoj(QUrl relay, std::string pairingToken, const SigningPrivateKey &klic, DeviceRole role)
+[[nodiscard]] QCoro::Task<PairID> pripoj(QUrl relay, std::string pairingToken, const SigningPrivateKey &klic, DeviceRole role)
 {
     const JsonWriter out(DateCoding::wire);
     const auto json = out.object()
@@ -126,7 +126,7 @@ QCoro::Task<PairID> pripoj(QUrl relay, std::string pairingToken, const SigningPr
     return pripojTelo(std::move(relay), telo(json));
 }
 
-QCoro::Task<void> odvolej(QUrl relay, PairID pair, DeviceID cil, const SigningPrivateKey &klic)
+[[nodiscard]] QCoro::Task<void> odvolej(QUrl relay, PairID pair, DeviceID cil, const SigningPrivateKey &klic)
 {
     const Date ted = Date::now();
     const DeviceID kdo = mojeID(klic);
@@ -143,7 +143,7 @@ QCoro::Task<void> odvolej(QUrl relay, PairID pair, DeviceID cil, const SigningPr
     return odvolejTelo(std::move(relay), telo(json));
 }
 
-QCoro::Task<QByteArray> posliJSON(QUrl adresa, QByteArray body, std::chrono::milliseconds limit)
+[[nodiscard]] QCoro::Task<QByteArray> posliJSON(QUrl adresa, QByteArray body, std::chrono::milliseconds limit)
 {
     QNetworkAccessManager spravce;
     QNetworkRequest pozadavek(adresa);

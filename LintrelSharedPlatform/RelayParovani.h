@@ -5,6 +5,7 @@
 #include "DeviceRole.h"
 #include "PairID.h"
 #include "SigningPrivateKey.h"
+#include "UserFacingError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,7 +32,7 @@ struct Zalozeni {
 
 /// The relay refused a call (`kod` is its HTTP status) or gave no usable
 /// answer (`kod` 0). `zprava` is the user text, shown by the pairing screen.
-class RelayChyba : public std::exception {
+class RelayChyba : public std::exception, public lintrel::UserFacingError {
 public:
     RelayChyba(int kod, QString zprava);
     [[nodiscard]] int kod() const { return m_kod; }
@@ -51,14 +52,14 @@ inline constexpr qint64 s_maxOdpoved = 1024 * 1024;
 /// Creates a pair for this device; returns the pair, the token for the QR code
 /// and its validity. Throws RelayChyba, or CodingError for an answer that does
 /// not decode.
-QCoro::Task<Zalozeni> zaloz(QUrl relay, const lintrel::SigningPrivateKey &klic, lintrel::DeviceRole role);
+[[nodiscard]] QCoro::Task<Zalozeni> zaloz(QUrl relay, const lintrel::SigningPrivateKey &klic, lintrel::DeviceRole role);
 
 /// Joins the pair of `pairingToken` (the phone's call); returns its id.
-QCoro::Task<lintrel::PairID> pripoj(QUrl relay, std::string pairingToken, const lintrel::SigningPrivateKey &klic,
+[[nodiscard]] QCoro::Task<lintrel::PairID> pripoj(QUrl relay, std::string pairingToken, const lintrel::SigningPrivateKey &klic,
                                     lintrel::DeviceRole role);
 
 /// Revokes `cil` in `pair`, signed by this device. Any 2xx answer counts as done.
-QCoro::Task<void> odvolej(QUrl relay, lintrel::PairID pair, lintrel::DeviceID cil, const lintrel::SigningPrivateKey &klic);
+[[nodiscard]] QCoro::Task<void> odvolej(QUrl relay, lintrel::PairID pair, lintrel::DeviceID cil, const lintrel::SigningPrivateKey &klic);
 
 /// The signed text of a revoke: "revoke|pair|target|by|whole seconds since 1970".
 std::string podepisovanyText(const lintrel::PairID &pair, const lintrel::DeviceID &cil, const lintrel::DeviceID &kdo,
@@ -69,6 +70,6 @@ QUrl adresa(const QUrl &relay, const QString &cesta);
 
 /// POSTs a JSON body and returns the 2xx answer's bytes (see RelayChyba for
 /// the failures). `limit` bounds the whole exchange.
-QCoro::Task<QByteArray> posliJSON(QUrl adresa, QByteArray telo, std::chrono::milliseconds limit = s_limit);
+[[nodiscard]] QCoro::Task<QByteArray> posliJSON(QUrl adresa, QByteArray telo, std::chrono::milliseconds limit = s_limit);
 
 } // namespace RelayParovani

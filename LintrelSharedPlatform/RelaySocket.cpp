@@ -183,7 +183,7 @@ QCoro::Task<bool> RelaySocket::ping(std::chrono::milliseconds limit)
         co_return false;
     OneShot<bool> odpoved;
     QPointer self(this);
-    const auto pong = connect(m_ws, &QWebSocket::pong, this, [odpoved](quint64, const QByteArray &) { odpoved.resolve(true); });
+    const auto pong = connect(m_ws, &QWebSocket::pong, this, [odpoved](quint64, QByteArray) { odpoved.resolve(true); });
     const auto konec = connect(this, &RelaySocket::skoncil, this, [odpoved] { odpoved.resolve(false); });
     m_ws->ping();
     const std::optional<bool> vysledek = co_await odpoved.wait(limit);

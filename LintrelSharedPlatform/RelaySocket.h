@@ -55,7 +55,7 @@ public:
 
     /// Opens the socket to `adresa` without extra headers; false when it did
     /// not open within `limit` (the socket is then aborted).
-    QCoro::Task<bool> otevri(QUrl adresa, std::chrono::milliseconds limit);
+    [[nodiscard]] QCoro::Task<bool> otevri(QUrl adresa, std::chrono::milliseconds limit);
 
     /// The next frame, or std::nullopt once the socket ended.
     auto prijmi() { return m_prijate.next(); }
@@ -67,7 +67,7 @@ public:
 
     /// Pings and waits for the pong; false when none came within `limit` or
     /// the socket ended meanwhile.
-    QCoro::Task<bool> ping(std::chrono::milliseconds limit);
+    [[nodiscard]] QCoro::Task<bool> ping(std::chrono::milliseconds limit);
 
     /// Sends a close frame with `code`, then aborts and releases the
     /// connection without waiting for the peer's answer.

@@ -7,6 +7,7 @@
 #include "RelayLink.h"
 #include "RelayLog.h"
 #include "SessionHello.h"
+#include "StartDetached.h"
 
 #include <QUrl>
 
@@ -80,7 +81,7 @@ void SecureLink::spust()
     m_aktivni = true;
     if (!m_posluchacBezi) {
         m_posluchacBezi = true;
-        posluchac();
+        startDetached(posluchac(), "secure link listener");
     }
     m_spojeni->spust();
 }

@@ -52,9 +52,9 @@ public:
 
     EventQueue<SecureLinkUdalost> &udalosti() override { return m_udalosti; }
     void spust() override;
-    QCoro::Task<> zastav() override;
+    [[nodiscard]] QCoro::Task<> zastav() override;
     [[nodiscard]] bool jeZabezpeceno() const override { return m_kanal != nullptr; }
-    QCoro::Task<> posli(lintrel::MacPayload payload, std::string requestID) override;
+    [[nodiscard]] QCoro::Task<> posli(lintrel::MacPayload payload, std::string requestID) override;
 
     [[nodiscard]] RelayConnection &relay() { return *m_spojeni; }
     /// The channel of the current handshake, if any (tests inspect counters).
@@ -63,7 +63,7 @@ public:
 private:
     using Klic = std::array<std::uint8_t, 32>;
 
-    QCoro::Task<> posluchac();
+    [[nodiscard]] QCoro::Task<> posluchac();
     void zpracuj(const RelayLinkUdalost &udalost);
     void zpracujSelhani(const RelayLinkUdalost::Selhalo &selhani);
     void novyEfemerni();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OneShot.h"
+#include "StartDetached.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -24,7 +25,7 @@ struct TimeLimitOutcome {
 };
 
 template<typename T>
-QCoro::Task<> forwardOutcome(QCoro::Task<T> task, OneShot<TimeLimitOutcome<T>> shot)
+[[nodiscard]] QCoro::Task<> forwardOutcome(QCoro::Task<T> task, OneShot<TimeLimitOutcome<T>> shot)
 {
     TimeLimitOutcome<T> outcome;
     try {
@@ -36,7 +37,7 @@ QCoro::Task<> forwardOutcome(QCoro::Task<T> task, OneShot<TimeLimitOutcome<T>> s
     shot.resolve(std::move(outcome));
 }
 
-inline QCoro::Task<> forwardOutcome(QCoro::Task<> task, OneShot<TimeLimitOutcome<bool>> shot)
+[[nodiscard]] inline QCoro::Task<> forwardOutcome(QCoro::Task<> task, OneShot<TimeLimitOutcome<bool>> shot)
 {
     TimeLimitOutcome<bool> outcome;
     try {
@@ -51,12 +52,12 @@ inline QCoro::Task<> forwardOutcome(QCoro::Task<> task, OneShot<TimeLimitOutcome
 } // namespace TimeLimitDetail
 
 template<typename T>
-QCoro::Task<std::optional<T>> withTimeLimit(QCoro::Task<T> task, std::chrono::milliseconds limit)
+[[nodiscard]] QCoro::Task<std::optional<T>> withTimeLimit(QCoro::Task<T> task, std::chrono::milliseconds limit)
 {
     OneShot<TimeLimitDetail::TimeLimitOutcome<T>> shot;
-    // The forwarding coroutine outlives its discarded Task handle and frees
-    // itself when the task ends.
-    TimeLimitDetail::forwardOutcome<T>(std::move(task), shot);
+    // The forwarding coroutine catches everything itself and frees itself
+    // when the task ends, however late.
+    startDetached(TimeLimitDetail::forwardOutcome<T>(std::move(task), shot), "time-limited task");
     std::optional<TimeLimitDetail::TimeLimitOutcome<T>> outcome = co_await shot.wait(limit);
     if (!outcome)
         co_return std::nullopt;
@@ -66,10 +67,10 @@ QCoro::Task<std::optional<T>> withTimeLimit(QCoro::Task<T> task, std::chrono::mi
     co_return value;
 }
 
-inline QCoro::Task<bool> withTimeLimit(QCoro::Task<> task, std::chrono::milliseconds limit)
+[[nodiscard]] inline QCoro::Task<bool> withTimeLimit(QCoro::Task<> task, std::chrono::milliseconds limit)
 {
     OneShot<TimeLimitDetail::TimeLimitOutcome<bool>> shot;
-    TimeLimitDetail::forwardOutcome(std::move(task), shot);
+    startDetached(TimeLimitDetail::forwardOutcome(std::move(task), shot), "time-limited task");
     std::optional<TimeLimitDetail::TimeLimitOutcome<bool>> outcome = co_await shot.wait(limit);
     if (!outcome)
         co_return false;

@@ -13,6 +13,7 @@
 #include "RelaySocket.h"
 #include "SecureLink.h"
 #include "SimulatedPhone.h"
+#include "StartDetached.h"
 #include "TestRelay.h"
 
 #include <QCoreApplication>
@@ -55,14 +56,14 @@ struct Cesta {
         phone->setMac(RelayFixtures::protejsek(relay, pair, mac, DeviceRole::mac));
         link = std::make_unique<SecureLink>(mac, RelayFixtures::protejsek(relay, pair, phone->identity(), DeviceRole::phone),
                                             DeviceRole::mac, nastaveni);
-        ozvena(link.get());
+        startDetached(ozvena(link.get()), "echo");
         link->spust();
         phone->connectSession();
         QCoro::waitFor(phone->waitReady(5s));
         waitUntil([this] { return link->jeZabezpeceno(); }, 5s);
     }
 
-    static QCoro::Task<> ozvena(SecureLink *link)
+    [[nodiscard]] static QCoro::Task<> ozvena(SecureLink *link)
     {
         QPointer<SecureLink> guard(link);
         while (guard) {
@@ -74,6 +75,44 @@ struct Cesta {
         }
     }
 };
+
+[[nodiscard]] QCoro::Task<std::optional<SimulatedPhone::Received>> posliAPrijmi(SimulatedPhone *phone,
+                                                                                MacPayload payload)
+{
+    co_await phone->send(std::move(payload), "bench");
+    co_return co_await phone->next(5s);
+}
+
+// The Mac's side of the relay road: answers every envelope with one of its own.
+[[nodiscard]] QCoro::Task<> vratObalky(RelayLink *link, PairID pair, DeviceID od, DeviceID k)
+{
+    QPointer<RelayLink> guard(link);
+    while (guard) {
+        auto udalost = co_await link->udalosti().next();
+        if (!guard || !udalost)
+            co_return;
+        if (auto *obalka = std::get_if<RelayLinkUdalost::Obalka>(&udalost->hodnota))
+            link->posli(Envelope::vymenaKlicu(pair, od, k, "bench", obalka->obalka.ciphertext));
+    }
+}
+
+// The phone's side: wakes the waiting iteration when an envelope comes.
+[[nodiscard]] QCoro::Task<> ohlasObalky(RelayLink *link, std::shared_ptr<std::optional<OneShot<int>>> cekajici)
+{
+    QPointer<RelayLink> guard(link);
+    while (guard) {
+        auto udalost = co_await link->udalosti().next();
+        if (!guard || !udalost)
+            co_return;
+        if (std::holds_alternative<RelayLinkUdalost::Obalka>(udalost->hodnota) && *cekajici)
+            (*cekajici)->resolve(1);
+    }
+}
+
+[[nodiscard]] QCoro::Task<std::optional<int>> cekejNaObalku(OneShot<int> prislo)
+{
+    co_return co_await prislo.wait(std::chrono::milliseconds(5000));
+}
 
 void BM_RoundTrip1KiB(benchmark::State &state)
 {
@@ -90,10 +129,7 @@ void BM_RoundTrip1KiB(benchmark::State &state)
     Clock::duration surove{};
     for (auto _ : state) {
         const auto a = Clock::now();
-        auto zpet = QCoro::waitFor([&]() -> QCoro::Task<std::optional<SimulatedPhone::Received>> {
-            co_await cesta.phone->send(payload, "bench");
-            co_return co_await cesta.phone->next(5s);
-        }());
+        auto zpet = QCoro::waitFor(posliAPrijmi(cesta.phone.get(), payload));
         const auto b = Clock::now();
         const auto ozvena = echo.roundTrip(syrove);
         if (!zpet || !ozvena) {
@@ -121,27 +157,9 @@ void BM_RelayLinkRoundTrip1KiB(benchmark::State &state)
     RelayLink phoneLink(relay.address(), phone, pair, RelayFixtures::rychle());
     // The Mac's side answers every envelope with one of its own; the phone's
     // side wakes the waiting iteration.
-    [](RelayLink *link, PairID pair, DeviceID od, DeviceID k) -> QCoro::Task<> {
-        QPointer<RelayLink> guard(link);
-        while (guard) {
-            auto udalost = co_await link->udalosti().next();
-            if (!guard || !udalost)
-                co_return;
-            if (auto *obalka = std::get_if<RelayLinkUdalost::Obalka>(&udalost->hodnota))
-                link->posli(Envelope::vymenaKlicu(pair, od, k, "bench", obalka->obalka.ciphertext));
-        }
-    }(&macLink, pair, mac.deviceID(), phone.deviceID());
+    startDetached(vratObalky(&macLink, pair, mac.deviceID(), phone.deviceID()), "envelope echo");
     auto cekajici = std::make_shared<std::optional<OneShot<int>>>();
-    [](RelayLink *link, std::shared_ptr<std::optional<OneShot<int>>> cekajici) -> QCoro::Task<> {
-        QPointer<RelayLink> guard(link);
-        while (guard) {
-            auto udalost = co_await link->udalosti().next();
-            if (!guard || !udalost)
-                co_return;
-            if (std::holds_alternative<RelayLinkUdalost::Obalka>(udalost->hodnota) && *cekajici)
-                (*cekajici)->resolve(1);
-        }
-    }(&phoneLink, cekajici);
+    startDetached(ohlasObalky(&phoneLink, cekajici), "envelope watch");
     macLink.spust();
     phoneLink.spust();
     if (!waitUntil([&] { return macLink.jePrihlaseno() && phoneLink.jePrihlaseno(); }, 5s)) {
@@ -153,9 +171,7 @@ void BM_RelayLinkRoundTrip1KiB(benchmark::State &state)
         OneShot<int> prislo;
         *cekajici = prislo;
         phoneLink.posli(obalka);
-        const auto odpoved = QCoro::waitFor([](OneShot<int> s) -> QCoro::Task<std::optional<int>> {
-            co_return co_await s.wait(std::chrono::milliseconds(5000));
-        }(prislo));
+        const auto odpoved = QCoro::waitFor(cekejNaObalku(prislo));
         if (!odpoved) {
             state.SkipWithError("no envelope came back");
             break;

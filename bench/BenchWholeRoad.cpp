@@ -81,11 +81,11 @@ struct Cesta {
 
 // Sends the call and waits for its tool result; status reports may come in
 // between. One wait per round trip, as on the echo's side.
-QCoro::Task<std::optional<SimulatedPhone::Received>> zavolej(SimulatedPhone &phone, const MacPayload &volani)
+[[nodiscard]] QCoro::Task<std::optional<SimulatedPhone::Received>> zavolej(SimulatedPhone *phone, MacPayload volani)
 {
-    co_await phone.send(volani, "bench");
+    co_await phone->send(std::move(volani), "bench");
     while (true) {
-        auto prijato = co_await phone.next(10s);
+        auto prijato = co_await phone->next(10s);
         if (!prijato || std::holds_alternative<MacPayload::ToolResult>(prijato->payload.value))
             co_return prijato;
     }
@@ -112,7 +112,7 @@ void BM_FileReadWholeRoad(benchmark::State &state)
     Clock::duration surove{};
     for (auto _ : state) {
         const auto a = Clock::now();
-        auto zpet = QCoro::waitFor(zavolej(*cesta.phone, volani));
+        auto zpet = QCoro::waitFor(zavolej(cesta.phone.get(), volani));
         const auto b = Clock::now();
         const auto ozvena = echo.roundTrip(syrove);
         const auto *vysledek = zpet ? std::get_if<MacPayload::ToolResult>(&zpet->payload.value) : nullptr;

@@ -30,9 +30,7 @@ public:
     {
         const auto start = Clock::now();
         m_socket->posliText(frame);
-        auto back = QCoro::waitFor([this]() -> QCoro::Task<std::optional<RelaySocket::Ramec>> {
-            co_return co_await m_socket->prijmi();
-        }());
+        auto back = QCoro::waitFor(m_socket->prijmi());
         if (!back)
             return std::nullopt;
         return Clock::now() - start;

@@ -14,6 +14,7 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qt-labs-platform qml6-module-qtmultimedia
   qcoro-qt6-dev libsodium-dev nlohmann-json3-dev qtkeychain-qt6-dev libqrencode-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-tidy-16  # scripts/lint.sh: the coroutine checks, new in clang-tidy 16
   gnome-keyring dbus dbus-x11 xvfb libsecret-tools
   git  # the terminal bridge tests run git in a scratch repository
   python3  # ... and an interpreter, to show confinement holds it in

@@ -3,7 +3,8 @@
 # test suite headless. Tests run inside a private D-Bus session with an
 # unlocked throwaway gnome-keyring, and with HOME and the XDG folders in a
 # temporary folder, so no test touches the user's settings, keyring or files.
-# MIVORA_SANITIZE=1 builds with ASan+UBSan into build-asan/.
+# MIVORA_SANITIZE=1 builds with ASan+UBSan into build-asan/. After the build,
+# scripts/lint.sh runs clang-tidy's coroutine checks over our sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -15,5 +16,7 @@ else
   BUILD_DIR="${MIVORA_BUILD_DIR:-build}"
   MIVORA_BUILD_DIR="$BUILD_DIR" scripts/build.sh
 fi
+# The coroutine rules the compiler cannot check, over the fresh compile database.
+MIVORA_BUILD_DIR="$BUILD_DIR" scripts/lint.sh
 export MIVORA_TEST_ROOT="$ROOT" MIVORA_TEST_BUILD_DIR="$ROOT/$BUILD_DIR"
 exec dbus-run-session -- "$ROOT/scripts/in-test-session.sh" "$@"

@@ -14,7 +14,7 @@ namespace {
 
 // The next line typed on standard input, without blocking the event loop
 // while nothing has been typed.
-QCoro::Task<QString> radek()
+[[nodiscard]] QCoro::Task<QString> radek()
 {
     QSocketNotifier oznamovac(STDIN_FILENO, QSocketNotifier::Read);
     co_await qCoro(&oznamovac, &QSocketNotifier::activated);
@@ -26,11 +26,12 @@ QCoro::Task<QString> radek()
 
 } // namespace
 
-QCoro::Task<> parujZKonzole(Companion &companion)
+QCoro::Task<> parujZKonzole(QPointer<Companion> self)
 {
-    QPointer<Companion> self(&companion);
+    if (!self)
+        co_return;
     QTextStream out(stdout);
-    companion.zacniParovani();
+    self->zacniParovani();
     bool vytisknutoQr = false;
     while (self) {
         const Companion::StavParovani stav = self->parovani();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <qcoro/qcorotask.h>
 
 class Companion;
@@ -8,4 +10,4 @@ class Companion;
 /// QR text for the phone, then the six-digit code, and confirms when the
 /// user presses Enter (any other answer cancels). Ends when the pairing is
 /// confirmed, cancelled or failed; a failure is printed.
-QCoro::Task<> parujZKonzole(Companion &companion);
+[[nodiscard]] QCoro::Task<> parujZKonzole(QPointer<Companion> self);

@@ -3,6 +3,7 @@
 #include "KeychainStore.h"
 #include "MemoryTuning.h"
 #include "ParovaniZKonzole.h"
+#include "StartDetached.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -75,9 +76,12 @@ int main(int argc, char **argv)
     if (parser.isSet(relayOption))
         companion.setRelayAdresa(parser.value(relayOption));
     const bool parovat = parser.isSet(pairOption);
-    QCoro::connect(companion.spust(), &companion, [&companion, parovat] {
-        if (parovat)
-            QCoro::connect(parujZKonzole(companion), &companion, [] {});
-    });
+    startDetached(
+        [](QPointer<Companion> self, bool parovat) -> QCoro::Task<> {
+            co_await self->spust();
+            if (self && parovat)
+                co_await parujZKonzole(self);
+        }(&companion, parovat),
+        "start-up");
     return app.exec();
 }

@@ -10,6 +10,7 @@
 #include "Schvalovani.h"
 #include "Slozky.h"
 #include "SouhrnyStore.h"
+#include "StartDetached.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -178,7 +179,7 @@ void Companion::setPostaPotiz(QString hodnota)
 // trigger sends the snapshot of the moment its task runs.
 void Companion::spustStav()
 {
-    QCoro::connect(odesliStav(), this, [] {});
+    startDetached(odesliStav(), "status report");
 }
 
 void Companion::nainstalujZmenoveCallbacky()
@@ -194,10 +195,10 @@ QCoro::Task<> Companion::spust()
 {
     QPointer<Companion> self(this);
 
-    m_schvalovani->poslatNaTelefon = [self](const ApprovalRequest &zadost) {
+    m_schvalovani->poslatNaTelefon = [self](ApprovalRequest zadost) {
         if (!self || !self->m_spojeni)
             return;
-        QCoro::connect(self->poslat(MacPayload{MacPayload::Approval{zadost}}, zadost.id), self.data(), [] {});
+        startDetached(self->poslat(MacPayload{MacPayload::Approval{zadost}}, zadost.id), "approval request");
     };
     m_slozky->priZmene = [self] {
         if (self)
@@ -207,8 +208,7 @@ QCoro::Task<> Companion::spust()
         if (!self || !self->m_spojeni)
             return;
         const std::string id = "note:" + poznamka.id.text() + ":" + std::to_string(poznamka.revision);
-        QCoro::connect(self->poslat(MacPayload{MacPayload::NoteUpdate{std::move(poznamka)}}, id), self.data(),
-                       [] {});
+        startDetached(self->poslat(MacPayload{MacPayload::NoteUpdate{std::move(poznamka)}}, id), "note update");
     });
     m_bdelost->setNaUsnuti([self] {
         if (self)
@@ -243,7 +243,7 @@ QCoro::Task<> Companion::spust()
     else
         setDostupnost(MacAvailability{MacAvailability::Nesparovano{}});
 
-    QCoro::connect(obnovProstredi(), this, [] {});
+    startDetached(obnovProstredi(), "environment refresh");
 }
 
 // What exists of the environment so far: the agent detection and the Apple

@@ -167,7 +167,7 @@ public:
     /// Start-up: callbacks, identity and paired phone, connection, first
     /// environment refresh. Returns once the identity and the peer are loaded
     /// (or failed, which is shown, not thrown); background work goes on.
-    QCoro::Task<> spust();
+    [[nodiscard]] QCoro::Task<> spust();
 
     // Link life cycle.
     void pripoj();
@@ -176,12 +176,12 @@ public:
     void priProbuzeni();
 
     // Status.
-    QCoro::Task<> odesliStav();
-    QCoro::Task<> obnovProstredi();
+    [[nodiscard]] QCoro::Task<> odesliStav();
+    [[nodiscard]] QCoro::Task<> obnovProstredi();
 
     // Pairing.
     void zacniParovani();
-    QCoro::Task<> potvrdCislo();
+    [[nodiscard]] QCoro::Task<> potvrdCislo();
     void zrusParovani();
     void ukonciParovaciSpojeni();
     void zrusSparovani();
@@ -201,13 +201,13 @@ public:
 
     // Tool roads.
     /// Runs one tool call and answers it exactly once through `odpoved`.
-    QCoro::Task<> provedNastroj(std::string nazev, nlohmann::json argumenty, std::string requestID, Odpoved odpoved);
+    [[nodiscard]] QCoro::Task<> provedNastroj(std::string nazev, nlohmann::json argumenty, std::string requestID, Odpoved odpoved);
     /// The phone's reply: a toolResult under the call's request id on `spojeni`.
-    static QCoro::Task<> odesliVysledek(bool ok, nlohmann::json vysledek, std::shared_ptr<PeerLink> spojeni,
+    [[nodiscard]] static QCoro::Task<> odesliVysledek(bool ok, nlohmann::json vysledek, std::shared_ptr<PeerLink> spojeni,
                                         std::string requestID);
     /// The voice road: approval before every tool of risk change, then the
     /// dispatcher; the result carries "ok".
-    QCoro::Task<nlohmann::json> provedLokalne(std::string nazev, nlohmann::json argumenty);
+    [[nodiscard]] QCoro::Task<nlohmann::json> provedLokalne(std::string nazev, nlohmann::json argumenty);
     /// The executor handed to the voice assistant; holds this object weakly.
     [[nodiscard]] std::function<QCoro::Task<nlohmann::json>(std::string, nlohmann::json)> vykonavacNastroju();
 
@@ -238,24 +238,24 @@ private:
     void spustStav();
 
     // CompanionLink.cpp
-    QCoro::Task<> posluchac(std::shared_ptr<Relace> relace);
-    QCoro::Task<> zpracovatel(std::shared_ptr<Relace> relace);
-    QCoro::Task<> zpracujUdalost(SecureLinkUdalost udalost);
-    static QCoro::Task<> zastavSpojeni(std::shared_ptr<PeerLink> spojeni);
+    [[nodiscard]] QCoro::Task<> posluchac(std::shared_ptr<Relace> relace);
+    [[nodiscard]] QCoro::Task<> zpracovatel(std::shared_ptr<Relace> relace);
+    [[nodiscard]] QCoro::Task<> zpracujUdalost(SecureLinkUdalost udalost);
+    [[nodiscard]] static QCoro::Task<> zastavSpojeni(std::shared_ptr<PeerLink> spojeni);
     void odmitniCekajiciSchvaleni();
 
     // CompanionPayloads.cpp
-    QCoro::Task<> zpracujZpravu(lintrel::MacPayload payload, std::string requestID);
+    [[nodiscard]] QCoro::Task<> zpracujZpravu(lintrel::MacPayload payload, std::string requestID);
     void pouzijRozhodnuti(const lintrel::MacPayload::ApprovalDecision &rozhodnuti);
-    QCoro::Task<> odesliNedorucene();
-    QCoro::Task<> poslat(lintrel::MacPayload payload, std::string requestID);
+    [[nodiscard]] QCoro::Task<> odesliNedorucene();
+    [[nodiscard]] QCoro::Task<> poslat(lintrel::MacPayload payload, std::string requestID);
 
     // CompanionPairing.cpp
-    QCoro::Task<> zaloz(QUrl relay, lintrel::DeviceIdentity identita);
-    QCoro::Task<> parovaciPosluchac(RelayConnection *spojeni, CancelFlag zruseni, lintrel::PairID pair,
+    [[nodiscard]] QCoro::Task<> zaloz(QUrl relay, lintrel::DeviceIdentity identita);
+    [[nodiscard]] QCoro::Task<> parovaciPosluchac(RelayConnection *spojeni, CancelFlag zruseni, lintrel::PairID pair,
                                     lintrel::DeviceIdentity identita);
     void prijmiPredstaveni(const lintrel::Envelope &obalka, const lintrel::PairID &pair);
-    QCoro::Task<> odvolej(QUrl relay, lintrel::PairedPeer protejsek, lintrel::DeviceIdentity identita);
+    [[nodiscard]] QCoro::Task<> odvolej(QUrl relay, lintrel::PairedPeer protejsek, lintrel::DeviceIdentity identita);
 
     // CompanionCatalog.cpp
     [[nodiscard]] lintrel::MacStatus sestavStav() const;

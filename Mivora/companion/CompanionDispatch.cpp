@@ -15,20 +15,62 @@ using nlohmann::json;
 
 namespace {
 
-QCoro::Task<> hotovo()
+[[nodiscard]] QCoro::Task<> hotovo()
 {
     co_return;
 }
 
-json chyba(const std::string &text)
+json chyba(std::string text)
 {
-    return json{{"error", text}};
+    return SkupinaNastroju::chyba(std::move(text)).objekt;
+}
+
+// A failure on the voice road: the tools' failure object with "ok" false.
+json selhani(std::string text)
+{
+    json objekt = chyba(std::move(text));
+    objekt["ok"] = false;
+    return objekt;
+}
+
+[[nodiscard]] // Exactly one reply per call, whatever a branch does: a second reply is
+// dropped. The wrappers are built outside the coroutines (lambdas that
+// capture objects, made inside a coroutine, read as reference parameters to
+// clang-tidy's coroutine check).
+Companion::Odpoved jedinaOdpoved(Companion::Odpoved odpoved)
+{
+    auto odpovezeno = std::make_shared<bool>(false);
+    return [odpovezeno, odpoved = std::move(odpoved)](bool ok, json vysledek) -> QCoro::Task<> {
+        if (*odpovezeno) {
+            qCWarning(lcCompanion) << "a second reply to one tool call was dropped";
+            return hotovo();
+        }
+        *odpovezeno = true;
+        return odpoved(ok, std::move(vysledek));
+    };
+}
+
+// The reply of a call made on the Mac itself: the result object with "ok".
+Companion::Odpoved odpovedDo(std::shared_ptr<json> vysledek)
+{
+    return [vysledek = std::move(vysledek)](bool ok, json objekt) {
+        *vysledek = objekt.is_object() ? std::move(objekt) : json::object();
+        (*vysledek)["ok"] = ok;
+        return hotovo();
+    };
+}
+
+const ToolDescriptor *najdiNastroj(const std::vector<ToolDescriptor> &katalog, const std::string &nazev)
+{
+    const auto nastroj = std::find_if(katalog.begin(), katalog.end(),
+                                      [&nazev](const ToolDescriptor &d) { return d.name == nazev; });
+    return nastroj == katalog.end() ? nullptr : &*nastroj;
 }
 
 QCoro::Task<json> vykonej(QPointer<Companion> companion, std::string nazev, json argumenty)
 {
     if (!companion)
-        co_return json{{"ok", false}, {"error", "Mivora is unavailable"}};
+        co_return selhani("Mivora is unavailable");
     json vysledek = co_await companion->provedLokalne(std::move(nazev), std::move(argumenty));
     co_return vysledek;
 }
@@ -40,18 +82,8 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
 {
     QPointer<Companion> self(this);
 
-    // Exactly one reply per call, whatever a branch does: a second reply is
-    // dropped, and a branch that ends without one (or throws) is answered
-    // with an error.
-    auto odpovezeno = std::make_shared<bool>(false);
-    Odpoved jednou = [odpovezeno, odpoved](bool ok, json vysledek) -> QCoro::Task<> {
-        if (*odpovezeno) {
-            qCWarning(lcCompanion) << "a second reply to one tool call was dropped";
-            return hotovo();
-        }
-        *odpovezeno = true;
-        return odpoved(ok, std::move(vysledek));
-    };
+    // A branch that ends without a reply (or throws) is answered with an error.
+    Odpoved jednou = jedinaOdpoved(std::move(odpoved));
 
     if (!obsahujeNastroj(dostupneNastroje(), nazev)) {
         setPotiz(QString::fromStdString("Byl požadován nástroj " + nazev + ", který tento Mac neumí."));
@@ -73,10 +105,10 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
     try {
         vysledek = co_await skupina->proved(nazev, std::move(argumenty), std::move(requestID));
     } catch (const std::exception &e) {
-        vysledek = SkupinaNastroju::chyba(popisChyby(e).toStdString());
+        vysledek = SkupinaNastroju::chyba(e);
     } catch (...) {
         qCWarning(lcCompanion) << "tool" << QString::fromStdString(nazev) << "threw a non-standard exception";
-        vysledek = SkupinaNastroju::chyba("Nástroj selhal na neočekávané chybě.");
+        vysledek = SkupinaNastroju::chyba(SkupinaNastroju::s_neocekavana);
     }
     co_await jednou(vysledek->ok, std::move(vysledek->objekt));
 }
@@ -113,10 +145,9 @@ QCoro::Task<json> Companion::provedLokalne(std::string nazev, json argumenty)
 {
     QPointer<Companion> self(this);
     const std::vector<ToolDescriptor> katalog = dostupneNastroje();
-    const auto nastroj = std::find_if(katalog.begin(), katalog.end(),
-                                      [&nazev](const ToolDescriptor &d) { return d.name == nazev; });
-    if (nastroj == katalog.end())
-        co_return json{{"ok", false}, {"error", "Nástroj " + nazev + " tenhle Mac nemá."}};
+    const ToolDescriptor *nastroj = najdiNastroj(katalog, nazev);
+    if (!nastroj)
+        co_return selhani("Nástroj " + nazev + " tenhle Mac nemá.");
 
     if (nastroj->risk == ToolRisk::change) {
         std::string podrobnosti;
@@ -134,17 +165,12 @@ QCoro::Task<json> Companion::provedLokalne(std::string nazev, json argumenty)
         const bool schvaleno = co_await m_schvalovani->pozadat(std::move(nastrojText), std::move(nadpis),
                                                                std::move(nahlas), std::move(detailText));
         if (!self || !schvaleno)
-            co_return json{{"ok", false}, {"error", "Akce nebyla potvrzena."}};
+            co_return selhani("Akce nebyla potvrzena.");
     }
 
-    auto vysledek = std::make_shared<json>(json{{"ok", false}, {"error", "Nástroj nevrátil výsledek."}});
+    auto vysledek = std::make_shared<json>(selhani("Nástroj nevrátil výsledek."));
     const std::string requestID = "mac-local:" + Uuid::random().text();
-    Odpoved odpoved = [vysledek](bool ok, json objekt) {
-        *vysledek = objekt.is_object() ? std::move(objekt) : json::object();
-        (*vysledek)["ok"] = ok;
-        return hotovo();
-    };
-    co_await provedNastroj(nazev, std::move(argumenty), requestID, std::move(odpoved));
+    co_await provedNastroj(nazev, std::move(argumenty), requestID, odpovedDo(vysledek));
     json hotovy = *vysledek;
     co_return hotovy;
 }

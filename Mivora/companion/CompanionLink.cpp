@@ -7,6 +7,7 @@
 #include "Lokalizuj.h"
 #include "PopisChyby.h"
 #include "Schvalovani.h"
+#include "StartDetached.h"
 
 #include <QPointer>
 
@@ -51,8 +52,8 @@ void Companion::pripoj()
     m_posluchac = relace;
     // The listener takes the event stream before the link starts, so no
     // event is missed.
-    QCoro::connect(posluchac(relace), this, [] {});
-    QCoro::connect(zpracovatel(relace), this, [] {});
+    startDetached(posluchac(relace), "link listener");
+    startDetached(zpracovatel(relace), "link event handler");
     m_spojeni->spust();
 }
 
@@ -64,7 +65,7 @@ void Companion::odpoj()
         relace->uvolni();
     }
     if (auto spojeni = std::exchange(m_spojeni, nullptr))
-        QCoro::connect(zastavSpojeni(std::move(spojeni)), this, [] {});
+        startDetached(zastavSpojeni(std::move(spojeni)), "link stop");
 }
 
 QCoro::Task<> Companion::zastavSpojeni(std::shared_ptr<PeerLink> spojeni)
@@ -91,16 +92,17 @@ void Companion::priUsnuti()
 
     // The machine waits for the link to close (up to the keep-awake
     // control's own limit), so the phone sees a clean goodbye.
-    QPointer<Companion> self(this);
-    auto pustit = [self] {
-        if (self)
-            self->m_bdelost->pustitDoSpanku();
-    };
     if (!spojeni) {
-        pustit();
+        m_bdelost->pustitDoSpanku();
         return;
     }
-    QCoro::connect(zastavSpojeni(std::move(spojeni)), this, pustit);
+    startDetached(
+        [](std::shared_ptr<PeerLink> s, QPointer<Companion> self) -> QCoro::Task<> {
+            co_await zastavSpojeni(std::move(s));
+            if (self)
+                self->m_bdelost->pustitDoSpanku();
+        }(std::move(spojeni), QPointer<Companion>(this)),
+        "link stop before sleep");
 }
 
 void Companion::priProbuzeni()

@@ -10,6 +10,7 @@
 #include "PopisChyby.h"
 #include "RelayLink.h"
 #include "RelayParovani.h"
+#include "StartDetached.h"
 
 #include <QPointer>
 
@@ -49,7 +50,7 @@ void Companion::zacniParovani()
         return;
     }
     setParovani(StavParovani{StavParovani::Zakladam{}});
-    QCoro::connect(zaloz(*relay, *m_identita), this, [] {});
+    startDetached(zaloz(*relay, *m_identita), "pairing set-up");
 }
 
 QCoro::Task<> Companion::zaloz(QUrl relay, DeviceIdentity identita)
@@ -95,7 +96,7 @@ QCoro::Task<> Companion::zaloz(QUrl relay, DeviceIdentity identita)
     m_parovaci = spojeni;
     CancelFlag zruseni;
     m_parovaciPosluchac = zruseni;
-    QCoro::connect(parovaciPosluchac(spojeni.get(), zruseni, zalozeni.pairID, identita), this, [] {});
+    startDetached(parovaciPosluchac(spojeni.get(), zruseni, zalozeni.pairID, identita), "pairing listener");
     spojeni->spust();
 }
 
@@ -222,7 +223,7 @@ void Companion::zrusSparovani()
     const std::optional<QUrl> relay = adresaRelaye(QString::fromStdString(m_protejsek->relayURL));
     if (!relay)
         return;
-    QCoro::connect(odvolej(*relay, *m_protejsek, *m_identita), this, [] {});
+    startDetached(odvolej(*relay, *m_protejsek, *m_identita), "revocation");
 }
 
 QCoro::Task<> Companion::odvolej(QUrl relay, PairedPeer protejsek, DeviceIdentity identita)

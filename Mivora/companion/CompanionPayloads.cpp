@@ -42,6 +42,7 @@ QCoro::Task<> Companion::zpracujZpravu(MacPayload payload, std::string requestID
         if (!spojeni)
             co_return;
         qCInfo(lcCompanion) << "tool call" << QString::fromStdString(volani->name);
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
         Odpoved odpoved = [spojeni, requestID](bool ok, nlohmann::json vysledek) -> QCoro::Task<> {
             return odesliVysledek(ok, std::move(vysledek), spojeni, requestID);
         };

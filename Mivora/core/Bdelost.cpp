@@ -1,6 +1,7 @@
 #include "Bdelost.h"
 
 #include "SettingsValues.h"
+#include "StartDetached.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -89,12 +90,12 @@ Bdelost::Bdelost(QSettings &settings, Prostredi prostredi, QObject *parent)
     m_limitSpanku.setSingleShot(true);
     connect(&m_limitSpanku, &QTimer::timeout, this, &Bdelost::pustitDoSpanku);
 
-    vezmiZdrzeniSpanku();
-    zkontrolujNapajeni();
+    startDetached(vezmiZdrzeniSpanku(), "sleep delay inhibitor");
+    startDetached(zkontrolujNapajeni(), "power check");
     m_kontrola.setInterval(m_prostredi.intervalKontroly);
-    connect(&m_kontrola, &QTimer::timeout, this, [this] { zkontrolujNapajeni(); });
+    connect(&m_kontrola, &QTimer::timeout, this, [this] { startDetached(zkontrolujNapajeni(), "power check"); });
     m_kontrola.start();
-    aktualizujAktivitu();
+    startDetached(aktualizujAktivitu(), "keep-awake update");
 }
 
 Bdelost::~Bdelost()
@@ -122,7 +123,7 @@ void Bdelost::setDrzetVzhuru(bool hodnota)
         Q_EMIT popisChanged();
     }
     m_settings.setValue(s_klicDrzet, hodnota);
-    aktualizujAktivitu();
+    startDetached(aktualizujAktivitu(), "keep-awake update");
 }
 
 QString Bdelost::popis() const
@@ -300,7 +301,7 @@ void Bdelost::priPripraveSpanku(bool zacina)
     if (m_naProbuzeni)
         m_naProbuzeni();
     if (self)
-        vezmiZdrzeniSpanku();
+        startDetached(vezmiZdrzeniSpanku(), "sleep delay inhibitor");
 }
 
 bool Bdelost::autostartZapnuty() const

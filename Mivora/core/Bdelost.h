@@ -81,9 +81,9 @@ public:
     void pustitDoSpanku();
 
     /// Re-reads the power source; runs at creation and on every check tick.
-    QCoro::Task<> zkontrolujNapajeni();
+    [[nodiscard]] QCoro::Task<> zkontrolujNapajeni();
     /// Ends the current idle inhibitor and takes a new one when wanted.
-    QCoro::Task<> aktualizujAktivitu();
+    [[nodiscard]] QCoro::Task<> aktualizujAktivitu();
 
     /// Whether an idle inhibitor is held right now.
     bool drziAktivitu() const { return m_aktivita.has_value(); }
@@ -91,7 +91,7 @@ public:
     bool drziZdrzeniSpanku() const { return m_zdrzeniSpanku.has_value(); }
 
     /// Takes the sleep delay inhibitor when none is held (at creation and after wake).
-    QCoro::Task<> vezmiZdrzeniSpanku();
+    [[nodiscard]] QCoro::Task<> vezmiZdrzeniSpanku();
 
 Q_SIGNALS:
     void spoustetPoPrihlaseniChanged();
@@ -111,7 +111,7 @@ private:
     void registruj(bool zapnout);
     bool autostartZapnuty() const;
     std::optional<bool> napajeniZeSysfs() const;
-    QCoro::Task<std::optional<QDBusUnixFileDescriptor>> inhibuj(QString co, QString proc, QString rezim);
+    [[nodiscard]] QCoro::Task<std::optional<QDBusUnixFileDescriptor>> inhibuj(QString co, QString proc, QString rezim);
 
     QSettings &m_settings;
     Prostredi m_prostredi;

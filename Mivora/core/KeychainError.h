@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UserFacingError.h"
+
 #include <QString>
 
 #include <QByteArray>
@@ -7,7 +9,7 @@
 
 // The one error MacKeychain throws: the QtKeychain error code of the failed
 // job and a description for the user. It never carries the secret itself.
-class KeychainError : public std::exception
+class KeychainError : public std::exception, public lintrel::UserFacingError
 {
 public:
     // The description is QtKeychain's errorString() when it has one, else

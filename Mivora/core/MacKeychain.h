@@ -17,13 +17,13 @@ public:
 
     // The stored text, or none for a missing item and for any failure.
     // Bytes that are not valid UTF-8 come back with replacement characters.
-    static QCoro::Task<std::optional<QString>> read(QString account);
+    [[nodiscard]] static QCoro::Task<std::optional<QString>> read(QString account);
 
     // Stores `text`, replacing the stored one in place, so a failed save
     // leaves the previous secret untouched. An empty text removes the item.
     // Throws KeychainError when the keychain refuses.
-    static QCoro::Task<> save(QString text, QString account);
+    [[nodiscard]] static QCoro::Task<> save(QString text, QString account);
 
     // Removes the item; a missing item and any failure are not reported.
-    static QCoro::Task<> deleteItem(QString account);
+    [[nodiscard]] static QCoro::Task<> deleteItem(QString account);
 };

@@ -104,7 +104,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePoznamek::proved(std::string naze
             }
         }
     } catch (const std::exception &e) {
-        co_return chyba(popisChyby(e).toStdString());
+        co_return chyba(e);
     }
     if (!hotova)
         co_return chyba("Poznámku se nepodařilo uložit.");

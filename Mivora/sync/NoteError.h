@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UserFacingError.h"
+
 #include <QString>
 
 #include <exception>
@@ -7,7 +9,7 @@
 
 /// The error of the notes tools. Its text is the Czech sentence the tool
 /// dispatcher reports to the caller.
-class NoteError : public std::exception
+class NoteError : public std::exception, public lintrel::UserFacingError
 {
 public:
     enum class Kind {

@@ -2,18 +2,16 @@
 
 #include "NoteError.h"
 
+#include "ArchivJson.h"
 #include "JsonCoding.h"
+#include "TextHelpers.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QStandardPaths>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <limits>
-
-Q_LOGGING_CATEGORY(lcPoznamky, "mivora.poznamky")
 
 using lintrel::MivoraNote;
 
@@ -36,32 +34,6 @@ QString text(const std::string &utf8)
     return QString::fromStdString(utf8);
 }
 
-// The first `pocet` user-perceived characters.
-QString orizni(const QString &s, qsizetype pocet)
-{
-    QTextBoundaryFinder hranice(QTextBoundaryFinder::Grapheme, s);
-    qsizetype konec = 0;
-    for (qsizetype i = 0; i < pocet; ++i) {
-        const qsizetype dalsi = hranice.toNextBoundary();
-        if (dalsi < 0)
-            return s;
-        konec = dalsi;
-    }
-    return s.left(konec);
-}
-
-// Case and diacritics ignored, without a locale: "Nákup" and "nakup" match.
-QString bezDiakritiky(const QString &s)
-{
-    const QString rozlozeny = s.normalized(QString::NormalizationForm_KD);
-    QString vysledek;
-    vysledek.reserve(rozlozeny.size());
-    for (const QChar c : rozlozeny) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            vysledek += c;
-    }
-    return vysledek.toCaseFolded();
-}
 
 } // namespace
 
@@ -79,40 +51,18 @@ PoznamkyStore::PoznamkyStore(const QString &slozka, QObject *parent)
 
 void PoznamkyStore::nacti()
 {
-    const auto obsah = m_archiv.precti();
-    if (!obsah)
+    std::optional<Archiv> archiv = ArchivJson::nacti<Archiv>(m_archiv);
+    if (!archiv)
         return;
-    try {
-        const auto json = lintrel::parseJson(std::string_view(obsah->constData(), size_t(obsah->size())),
-                                             lintrel::JsonLimits::localFile());
-        auto archiv = lintrel::decodeJsonValue<Archiv>(json, lintrel::DateCoding::archive);
-        if (archiv.schemaVersion != 1) {
-            qCWarning(lcPoznamky) << "notes archive" << m_archiv.cesta() << "has schema version"
-                                  << archiv.schemaVersion << "; it stays unused and is moved aside on the next save";
-            m_archiv.oznacNepouzitelny();
-            return;
-        }
-        m_vsechny = std::move(archiv.notes);
-    } catch (const std::exception &e) {
-        qCWarning(lcPoznamky) << "notes archive" << m_archiv.cesta() << "cannot be decoded:" << e.what()
-                              << "; it stays unused and is moved aside on the next save";
-        m_archiv.oznacNepouzitelny();
-        return;
-    }
+    m_vsechny = std::move(archiv->notes);
     prepocitat();
 }
 
 std::optional<QString> PoznamkyStore::ulozit()
 {
-    std::string json;
-    try {
-        json = lintrel::encodeJson(Archiv{1, m_vsechny}, lintrel::DateCoding::archive);
-    } catch (const std::exception &e) {
-        qCWarning(lcPoznamky) << "notes cannot be encoded:" << e.what();
-        return QStringLiteral("Poznámky nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit.");
-    }
-    if (auto chyba = m_archiv.zapis(QByteArray::fromStdString(json))) {
-        qCWarning(lcPoznamky) << "notes archive" << m_archiv.cesta() << "not written:" << *chyba;
+    if (auto chyba = ArchivJson::zapis(
+            m_archiv, Archiv{ArchivJson::s_verzeSchematu, m_vsechny},
+            QStringLiteral("Poznámky nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit."))) {
         return chyba;
     }
     nastavProblem({});
@@ -185,7 +135,7 @@ MivoraNote PoznamkyStore::vytvorit(const QString &nazev, const QString &obsah)
     if (titulek.isEmpty() || telo.isEmpty())
         throw NoteError(NoteError::Kind::missingData);
     const lintrel::Date ted = m_hodiny();
-    MivoraNote note{lintrel::Uuid::random(), orizni(titulek, s_delkaNazvu).toStdString(), telo.toStdString(),
+    MivoraNote note{lintrel::Uuid::random(), firstGraphemes(titulek, s_delkaNazvu).toStdString(), telo.toStdString(),
                     ted, ted, 1, std::nullopt};
     m_vsechny.push_back(note);
     if (auto chyba = ulozit()) {
@@ -200,9 +150,9 @@ MivoraNote PoznamkyStore::vytvorit(const QString &nazev, const QString &obsah)
 
 std::vector<MivoraNote>::iterator PoznamkyStore::najdiPodleNazvu(const QString &nazev)
 {
-    const QString hledany = bezDiakritiky(nazev);
+    const QString hledany = foldCaseAndDiacritics(nazev);
     const auto kde = std::find_if(m_vsechny.begin(), m_vsechny.end(), [&](const MivoraNote &n) {
-        return !n.jeSmazana() && bezDiakritiky(text(n.title)) == hledany;
+        return !n.jeSmazana() && foldCaseAndDiacritics(text(n.title)) == hledany;
     });
     if (kde == m_vsechny.end())
         throw NoteError(NoteError::Kind::notFound);
@@ -241,7 +191,7 @@ MivoraNote PoznamkyStore::upravit(const QString &nazev, const std::optional<QStr
     const lintrel::Date ted = m_hodiny();
     return zmenitAUlozit(kde, [&](MivoraNote &n) {
         if (titulek)
-            n.title = orizni(*titulek, s_delkaNazvu).toStdString();
+            n.title = firstGraphemes(*titulek, s_delkaNazvu).toStdString();
         if (telo)
             n.body = telo->toStdString();
         n.updatedAt = ted;

@@ -1,15 +1,13 @@
 #include "SouhrnyStore.h"
 
+#include "ArchivJson.h"
 #include "JsonCoding.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <algorithm>
-
-Q_LOGGING_CATEGORY(lcSouhrny, "mivora.souhrny")
 
 using lintrel::MivoraSummary;
 
@@ -43,26 +41,11 @@ void SouhrnyStore::serad(std::vector<MivoraSummary> &summaries)
 
 void SouhrnyStore::nacti()
 {
-    const auto obsah = m_archiv.precti();
-    if (!obsah)
+    std::optional<Archiv> archiv = ArchivJson::nacti<Archiv>(m_archiv);
+    if (!archiv)
         return;
-    try {
-        const auto json = lintrel::parseJson(std::string_view(obsah->constData(), size_t(obsah->size())),
-                                             lintrel::JsonLimits::localFile());
-        auto archiv = lintrel::decodeJsonValue<Archiv>(json, lintrel::DateCoding::archive);
-        if (archiv.schemaVersion != 1) {
-            qCWarning(lcSouhrny) << "summaries archive" << m_archiv.cesta() << "has schema version"
-                                 << archiv.schemaVersion << "; it stays unused and is moved aside on the next save";
-            m_archiv.oznacNepouzitelny();
-            return;
-        }
-        serad(archiv.summaries);
-        nastavSummaries(std::move(archiv.summaries));
-    } catch (const std::exception &e) {
-        qCWarning(lcSouhrny) << "summaries archive" << m_archiv.cesta() << "cannot be decoded:" << e.what()
-                             << "; it stays unused and is moved aside on the next save";
-        m_archiv.oznacNepouzitelny();
-    }
+    serad(archiv->summaries);
+    nastavSummaries(std::move(archiv->summaries));
 }
 
 void SouhrnyStore::nastavSummaries(std::vector<MivoraSummary> summaries)
@@ -96,16 +79,9 @@ bool SouhrnyStore::prijmoutZTelefonu(const MivoraSummary &summary)
         nove.push_back(summary);
     serad(nove);
 
-    std::optional<QString> chyba;
-    try {
-        chyba = m_archiv.zapis(QByteArray::fromStdString(
-            lintrel::encodeJson(Archiv{1, nove}, lintrel::DateCoding::archive)));
-    } catch (const std::exception &e) {
-        qCWarning(lcSouhrny) << "summaries cannot be encoded:" << e.what();
-        chyba = QStringLiteral("Souhrny nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit.");
-    }
-    if (chyba) {
-        qCWarning(lcSouhrny) << "summaries archive" << m_archiv.cesta() << "not written:" << *chyba;
+    if (auto chyba = ArchivJson::zapis(
+            m_archiv, Archiv{ArchivJson::s_verzeSchematu, nove},
+            QStringLiteral("Souhrny nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit."))) {
         nastavProblem(*chyba);
         return false;
     }

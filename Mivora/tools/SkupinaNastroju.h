@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PopisChyby.h"
 #include "ToolDescriptor.h"
 
 #include <QCoro/QCoroTask>
@@ -62,8 +63,15 @@ public:
                            [&nazev](const lintrel::ToolDescriptor &d) { return d.name == nazev; });
     }
 
+    /// The answer to a call that failed on an unexpected exception (one not
+    /// of our error types); the exception's own text goes to the log.
+    static constexpr const char *s_neocekavana = "Nástroj selhal na neočekávané chybě.";
+
     /// {"error": text}, the failure object of every tool.
     [[nodiscard]] static Vysledek chyba(std::string text) { return {false, nlohmann::json{{"error", std::move(text)}}}; }
     [[nodiscard]] static Vysledek chyba(const char *text) { return chyba(std::string(text)); }
     [[nodiscard]] static Vysledek chyba(const QString &text) { return chyba(text.toStdString()); }
+    /// The failure object for a thrown error: our error types' user text,
+    /// s_neocekavana for any other exception.
+    [[nodiscard]] static Vysledek chyba(const std::exception &e) { return chyba(popisChyby(e, s_neocekavana)); }
 };

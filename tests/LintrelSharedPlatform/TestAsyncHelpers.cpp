@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <variant>
@@ -47,7 +48,7 @@ inline void run(QCoro::Task<> task)
     QCoro::waitFor(std::move(task));
 }
 
-QCoro::Task<int> awaitShot(OneShot<int> shot, int *resumptions, bool *resumed)
+[[nodiscard]] QCoro::Task<int> awaitShot(OneShot<int> shot, int *resumptions, bool *resumed)
 {
     const int value = co_await shot.wait();
     ++*resumptions;
@@ -130,6 +131,13 @@ TEST(OneShot, ResolveFromAnotherThreadResumesOnWaitersThread)
     EXPECT_EQ(resumedOn, QCoreApplication::instance()->thread());
 }
 
+[[nodiscard]] QCoro::Task<std::optional<int>> waitCounting(OneShot<int> s, std::chrono::milliseconds limit, int *count)
+{
+    auto value = co_await s.wait(limit);
+    ++*count;
+    co_return value;
+}
+
 TEST(OneShot, TimeLimitRacesTheResolver)
 {
     struct Case {
@@ -146,11 +154,7 @@ TEST(OneShot, TimeLimitRacesTheResolver)
         SCOPED_TRACE(c.name);
         OneShot<int> shot;
         int resumptions = 0;
-        auto task = [](OneShot<int> s, std::chrono::milliseconds limit, int *count) -> QCoro::Task<std::optional<int>> {
-            auto value = co_await s.wait(limit);
-            ++*count;
-            co_return value;
-        }(shot, c.limit, &resumptions);
+        auto task = waitCounting(shot, c.limit, &resumptions);
         if (c.resolveFirst) {
             EXPECT_TRUE(shot.resolve(5));
         }
@@ -182,7 +186,7 @@ TEST(OneShot, SecondWaiterIsRefused)
 
 namespace {
 
-QCoro::Task<std::vector<std::string>> drain(EventQueue<std::string> *queue)
+[[nodiscard]] QCoro::Task<std::vector<std::string>> drain(EventQueue<std::string> *queue)
 {
     std::vector<std::string> seen;
     while (auto event = co_await queue->next())
@@ -258,14 +262,18 @@ TEST(EventQueue, ChainedHandOffsFinishInOnePass)
     EventQueue<int> first;
     EventQueue<int> second;
     bool done = false;
-    [](EventQueue<int> *in, EventQueue<int> *out) -> QCoro::Task<> {
-        auto v = co_await in->next();
-        (void)out->push(*v + 1);
-    }(&first, &second);
-    [](EventQueue<int> *in, bool *flag) -> QCoro::Task<> {
-        auto v = co_await in->next();
-        *flag = *v == 2;
-    }(&second, &done);
+    startDetached(
+        [](EventQueue<int> *in, EventQueue<int> *out) -> QCoro::Task<> {
+            auto v = co_await in->next();
+            (void)out->push(*v + 1);
+        }(&first, &second),
+        "first hand-off");
+    startDetached(
+        [](EventQueue<int> *in, bool *flag) -> QCoro::Task<> {
+            auto v = co_await in->next();
+            *flag = *v == 2;
+        }(&second, &done),
+        "second hand-off");
     (void)first.push(1);
     QCoreApplication::processEvents();
     EXPECT_TRUE(done);
@@ -279,18 +287,22 @@ TEST(EventQueue, NestedLoopInAResumedCoroutineStillMakesProgress)
     OneShot<int> relay;
     OneShot<int> answer;
     std::optional<int> seen;
-    [](OneShot<int> relay, OneShot<int> answer) -> QCoro::Task<> {
-        co_await relay.wait();
-        answer.resolve(7);
-    }(relay, answer);
-    [](OneShot<int> start, OneShot<int> relay, OneShot<int> answer, std::optional<int> *seen) -> QCoro::Task<> {
-        co_await start.wait();
-        // The other coroutine's wake-up is queued behind this one.
-        relay.resolve(1);
-        *seen = QCoro::waitFor([](OneShot<int> a) -> QCoro::Task<std::optional<int>> {
-            co_return co_await a.wait(std::chrono::milliseconds(3000));
-        }(answer));
-    }(start, relay, answer, &seen);
+    startDetached(
+        [](OneShot<int> relay, OneShot<int> answer) -> QCoro::Task<> {
+            co_await relay.wait();
+            answer.resolve(7);
+        }(relay, answer),
+        "answer");
+    startDetached(
+        [](OneShot<int> start, OneShot<int> relay, OneShot<int> answer, std::optional<int> *seen) -> QCoro::Task<> {
+            co_await start.wait();
+            // The other coroutine's wake-up is queued behind this one.
+            relay.resolve(1);
+            *seen = QCoro::waitFor([](OneShot<int> a) -> QCoro::Task<std::optional<int>> {
+                co_return co_await a.wait(std::chrono::milliseconds(3000));
+            }(answer));
+        }(start, relay, answer, &seen),
+        "nested loop");
     start.resolve(1);
     QElapsedTimer clock;
     clock.start();
@@ -302,7 +314,7 @@ TEST(EventQueue, NestedLoopInAResumedCoroutineStillMakesProgress)
 
 TEST(EventQueue, ByteBoundRefusesOverflowAndFreesOnRead)
 {
-    EventQueue<std::string> queue(10, [](const std::string &s) { return s.size(); });
+    EventQueue<std::string> queue(10, [](std::string s) { return s.size(); });
     EXPECT_EQ(queue.push("12345"), PushResult::Accepted);
     EXPECT_EQ(queue.push("1234"), PushResult::Accepted);
     EXPECT_EQ(queue.push("12"), PushResult::Overflow);
@@ -409,13 +421,13 @@ TEST(CancelFlag, CallbacksRunOnceAndCanBeRemoved)
 
 namespace {
 
-QCoro::Task<int> answerAfter(std::chrono::milliseconds wait, int value)
+[[nodiscard]] QCoro::Task<int> answerAfter(std::chrono::milliseconds wait, int value)
 {
     co_await delay(wait);
     co_return value;
 }
 
-QCoro::Task<int> failAfter(std::chrono::milliseconds wait)
+[[nodiscard]] QCoro::Task<int> failAfter(std::chrono::milliseconds wait)
 {
     co_await delay(wait);
     throw std::runtime_error("task failed");
@@ -464,4 +476,83 @@ TEST(TimeLimit, VoidTaskReportsWhetherItFinished)
     EXPECT_TRUE(run(withTimeLimit(delay(1ms), 10s)));
     EXPECT_FALSE(run(withTimeLimit(delay(50ms), 1ms)));
     run(delay(60ms)); // let the late task end before the next test
+}
+
+namespace {
+
+// The warnings logged while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (type == QtWarningMsg && s_lines)
+                s_lines->push_back(QString::fromUtf8(context.category) + ": " + text);
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    static inline QStringList *s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+[[nodiscard]] QCoro::Task<> failLater(OneShot<int> go, bool *reached)
+{
+    co_await go.wait();
+    *reached = true;
+    throw std::runtime_error("boom after resuming");
+}
+
+[[nodiscard]] QCoro::Task<int> failAtOnce()
+{
+    throw std::runtime_error("boom before suspending");
+    co_return 0;
+}
+
+} // namespace
+
+// A task nobody awaits runs to its end, and the exception it ends with is
+// logged (a dropped QCoro task would lose it); the program goes on.
+TEST(StartDetached, RunsTheTaskToItsEndAndLogsItsFailure)
+{
+    LogCapture log;
+    OneShot<int> go;
+    bool reached = false;
+    startDetached(failLater(go, &reached), "later work");
+    startDetached(failAtOnce(), "quick work");
+    EXPECT_FALSE(reached);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.lines().at(0), "lintrel.async: quick work failed: boom before suspending");
+
+    go.resolve(1);
+    run(delay(20ms));
+    EXPECT_TRUE(reached);
+    ASSERT_EQ(log.lines().size(), 2);
+    EXPECT_EQ(log.lines().at(1), "lintrel.async: later work failed: boom after resuming");
+}
+
+TEST(StartDetached, LogsNothingForATaskThatSucceeds)
+{
+    LogCapture log;
+    OneShot<int> go;
+    int seen = 0;
+    startDetached(
+        [](OneShot<int> g, int *out) -> QCoro::Task<int> {
+            *out = co_await g.wait();
+            co_return *out;
+        }(go, &seen),
+        "quiet work");
+    go.resolve(3);
+    run(delay(20ms));
+    EXPECT_EQ(seen, 3);
+    EXPECT_TRUE(log.lines().isEmpty());
 }

@@ -128,14 +128,14 @@ public:
     bool m_failLoad = false;
     bool m_failSave = false;
 
-    QCoro::Task<std::optional<DeviceIdentity>> nactiIdentitu() override
+    [[nodiscard]] QCoro::Task<std::optional<DeviceIdentity>> nactiIdentitu() override
     {
         if (m_failLoad)
             throw KeychainChyba(7, QStringLiteral("čtení identita.podpisovy"), QString());
         return PametoveUloziste::nactiIdentitu();
     }
 
-    QCoro::Task<> ulozIdentitu(DeviceIdentity identita) override
+    [[nodiscard]] QCoro::Task<> ulozIdentitu(DeviceIdentity identita) override
     {
         if (m_failSave)
             throw KeychainChyba(7, QStringLiteral("zápis identita.podpisovy"), QString());

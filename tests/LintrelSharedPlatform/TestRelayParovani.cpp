@@ -25,13 +25,13 @@ template<class Volani>
 std::exception_ptr chybaZ(Volani volani)
 {
     std::exception_ptr chyba;
-    QCoro::waitFor([&]() -> QCoro::Task<> {
+    QCoro::waitFor([](Volani *volani, std::exception_ptr *chyba) -> QCoro::Task<> {
         try {
-            co_await volani();
+            co_await (*volani)();
         } catch (...) {
-            chyba = std::current_exception();
+            *chyba = std::current_exception();
         }
-    }());
+    }(&volani, &chyba));
     return chyba;
 }
 

@@ -35,17 +35,20 @@ bool jeStav(const S &u, auto pripad)
     return stav && std::holds_alternative<decltype(pripad)>(stav->stav.value);
 }
 
+[[nodiscard]] QCoro::Task<> posliDo(PeerLink *link, MacPayload payload, std::string requestID, std::exception_ptr *chyba)
+{
+    try {
+        co_await link->posli(std::move(payload), std::move(requestID));
+    } catch (...) {
+        *chyba = std::current_exception();
+    }
+}
+
 // Awaits a send and hands back what it threw (waitFor must not see a throw).
 std::exception_ptr posli(PeerLink &link, MacPayload payload, std::string requestID)
 {
     std::exception_ptr chyba;
-    QCoro::waitFor([&]() -> QCoro::Task<> {
-        try {
-            co_await link.posli(payload, requestID);
-        } catch (...) {
-            chyba = std::current_exception();
-        }
-    }());
+    QCoro::waitFor(posliDo(&link, std::move(payload), std::move(requestID), &chyba));
     return chyba;
 }
 
@@ -376,12 +379,12 @@ TEST_F(SecureLinkTest, FloodOfUnreadEventsDropsTheRelayConnection)
     ASSERT_TRUE(QCoro::waitFor(phone->waitReady(5000ms)));
     const std::string velky(2048, 'x');
     for (int i = 0; i < 8 && phone->isReady(); ++i)
-        QCoro::waitFor([&]() -> QCoro::Task<> {
+        QCoro::waitFor([](SimulatedPhone *phone, MacPayload payload) -> QCoro::Task<> {
             try {
-                co_await phone->send(vysledek("\"" + velky + "\""), "zaplava");
+                co_await phone->send(std::move(payload), "zaplava");
             } catch (...) {
             }
-        }());
+        }(phone.get(), vysledek("\"" + velky + "\"")));
     EXPECT_TRUE(waitUntil([&] { return relay.acceptedLogins(mac.deviceID()) >= 2; }, 3000ms));
 }
 

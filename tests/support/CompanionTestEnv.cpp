@@ -48,7 +48,7 @@ std::unique_ptr<Companion> CompanionTestEnv::vytvor(std::unique_ptr<lintrel::Ide
 
 namespace {
 
-QCoro::Task<bool> cekejNa(std::function<bool()> podminka, std::chrono::milliseconds limit)
+[[nodiscard]] QCoro::Task<bool> cekejNa(std::function<bool()> podminka, std::chrono::milliseconds limit)
 {
     const auto konec = std::chrono::steady_clock::now() + limit;
     while (!podminka()) {

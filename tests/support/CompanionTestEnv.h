@@ -36,7 +36,7 @@ private:
 
 namespace detail {
 template<class T>
-QCoro::Task<> ulozVysledek(QCoro::Task<T> ukol, std::shared_ptr<std::optional<T>> kam)
+[[nodiscard]] QCoro::Task<> ulozVysledek(QCoro::Task<T> ukol, std::shared_ptr<std::optional<T>> kam)
 {
     T hodnota = co_await std::move(ukol);
     kam->emplace(std::move(hodnota));

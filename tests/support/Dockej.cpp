@@ -8,7 +8,7 @@
 
 namespace {
 
-QCoro::Task<bool> cekani(std::function<bool()> podminka, std::chrono::milliseconds limit)
+[[nodiscard]] QCoro::Task<bool> cekani(std::function<bool()> podminka, std::chrono::milliseconds limit)
 {
     QElapsedTimer hodiny;
     hodiny.start();

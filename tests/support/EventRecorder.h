@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventQueue.h"
+#include "StartDetached.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -40,7 +41,7 @@ public:
     explicit EventRecorder(EventQueue<T> &queue)
         : m_state(std::make_shared<State>())
     {
-        drain(queue, m_state);
+        startDetached(drain(&queue, m_state), "event recorder");
     }
     ~EventRecorder() { m_state->stopped = true; }
 
@@ -89,10 +90,10 @@ private:
         bool stopped = false;
     };
 
-    static QCoro::Task<> drain(EventQueue<T> &queue, std::shared_ptr<State> state)
+    [[nodiscard]] static QCoro::Task<> drain(EventQueue<T> *queue, std::shared_ptr<State> state)
     {
         while (!state->stopped) {
-            auto event = co_await queue.next();
+            auto event = co_await queue->next();
             if (!event || state->stopped)
                 co_return;
             state->items.push_back(std::move(*event));

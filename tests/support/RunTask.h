@@ -20,7 +20,7 @@ struct Outcome {
 };
 
 template<typename T>
-QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
+[[nodiscard]] QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
 {
     try {
         T value = co_await std::move(task);
@@ -30,7 +30,7 @@ QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
     }
 }
 
-inline QCoro::Task<Outcome<bool>> capture(QCoro::Task<> task)
+[[nodiscard]] inline QCoro::Task<Outcome<bool>> capture(QCoro::Task<> task)
 {
     try {
         co_await std::move(task);

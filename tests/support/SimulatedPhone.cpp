@@ -8,6 +8,7 @@
 #include "Parovani.h"
 #include "RelayLink.h"
 #include "RelayParovani.h"
+#include "StartDetached.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -83,7 +84,7 @@ void SimulatedPhone::connectSession()
         m_pairingLink.reset();
     }
     m_link = std::make_unique<SecureLink>(m_identity, *m_mac, DeviceRole::phone, m_nastaveni);
-    drain(m_link.get());
+    startDetached(drain(m_link.get()), "phone link reader");
     m_link->spust();
 }
 
@@ -129,8 +130,8 @@ std::string SimulatedPhone::sendToolCall(const std::string &name, const std::str
     const std::string requestID = "phone-" + std::to_string(++m_requests);
     if (!m_link || !m_link->jeZabezpeceno())
         throw LintrelError::macOffline();
-    // Sealing and sending happen inside the call; the returned task is done.
-    m_link->posli(MacPayload{MacPayload::ToolCall{name, argumentsJSON}}, requestID);
+    // Sealing and sending happen inside the call, before it returns.
+    startDetached(m_link->posli(MacPayload{MacPayload::ToolCall{name, argumentsJSON}}, requestID), "phone tool call");
     return requestID;
 }
 

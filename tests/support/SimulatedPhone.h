@@ -45,7 +45,7 @@ public:
     /// it and sends the signed "parovani" introduction to the Mac. Returns
     /// the six-digit comparison code; the Mac is remembered as mac(). Throws
     /// on any failure (relay refusal, no login within `limit`).
-    QCoro::Task<std::string> pair(std::string qrText, std::chrono::milliseconds limit);
+    [[nodiscard]] QCoro::Task<std::string> pair(std::string qrText, std::chrono::milliseconds limit);
 
     [[nodiscard]] const std::optional<lintrel::PairedPeer> &mac() const { return m_mac; }
     void setMac(lintrel::PairedPeer mac) { m_mac = std::move(mac); }
@@ -53,19 +53,19 @@ public:
     /// Opens the session with the remembered Mac (a new secure link).
     void connectSession();
     /// Closes the session.
-    QCoro::Task<> disconnectSession();
+    [[nodiscard]] QCoro::Task<> disconnectSession();
 
     [[nodiscard]] bool isReady() const;
     /// Waits until the channel is up; false after `limit`.
-    QCoro::Task<bool> waitReady(std::chrono::milliseconds limit);
+    [[nodiscard]] QCoro::Task<bool> waitReady(std::chrono::milliseconds limit);
 
     /// Sends a payload through the session; throws without a channel.
-    QCoro::Task<> send(lintrel::MacPayload payload, std::string requestID);
+    [[nodiscard]] QCoro::Task<> send(lintrel::MacPayload payload, std::string requestID);
     /// Sends a tool call under a new request id, which it returns.
     std::string sendToolCall(const std::string &name, const std::string &argumentsJSON);
 
     /// The next payload from the Mac, or nothing after `limit`.
-    QCoro::Task<std::optional<Received>> next(std::chrono::milliseconds limit);
+    [[nodiscard]] QCoro::Task<std::optional<Received>> next(std::chrono::milliseconds limit);
 
     /// Problem texts the phone's link reported, in order.
     [[nodiscard]] const std::vector<QString> &errors() const { return m_errors; }
@@ -76,7 +76,7 @@ Q_SIGNALS:
     void received();
 
 private:
-    QCoro::Task<> drain(SecureLink *link);
+    [[nodiscard]] QCoro::Task<> drain(SecureLink *link);
     void wake();
 
     lintrel::DeviceIdentity m_identity;

@@ -4,6 +4,7 @@
 #include "Podpis.h"
 #include "ProtocolVersion.h"
 #include "RelayLink.h"
+#include "StartDetached.h"
 
 #include <QPointer>
 #include <QUrlQuery>
@@ -167,7 +168,7 @@ void TestRelay::acceptSockets()
 {
     while (QWebSocket *ws = m_webSockets.nextPendingConnection()) {
         ++m_socketCount;
-        serve(std::make_shared<RelaySocket>(ws));
+        startDetached(serve(std::make_shared<RelaySocket>(ws)), "test relay connection");
     }
 }
 

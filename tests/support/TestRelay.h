@@ -133,8 +133,8 @@ private:
 
     // WebSocket.
     void acceptSockets();
-    QCoro::Task<> serve(std::shared_ptr<RelaySocket> socket);
-    QCoro::Task<> echo(std::shared_ptr<RelaySocket> socket);
+    [[nodiscard]] QCoro::Task<> serve(std::shared_ptr<RelaySocket> socket);
+    [[nodiscard]] QCoro::Task<> echo(std::shared_ptr<RelaySocket> socket);
     std::optional<lintrel::RelayFailure> checkLogin(const lintrel::RelayMessage::Authenticate &login,
                                                     const lintrel::Bytes &nonce) const;
     // The pair and sender of an envelope frame, read without decoding the

@@ -10,6 +10,7 @@
 #include "JsonCoding.h"
 #include "MemoryTuning.h"
 #include "SimulatedPhone.h"
+#include "StartDetached.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,23 +25,23 @@
 
 namespace {
 
-QCoro::Task<> run(SimulatedPhone &phone, std::string qr)
+[[nodiscard]] QCoro::Task<> run(SimulatedPhone *phone, std::string qr)
 {
     QTextStream out(stdout);
     try {
-        const std::string code = co_await phone.pair(std::move(qr), std::chrono::seconds(30));
+        const std::string code = co_await phone->pair(std::move(qr), std::chrono::seconds(30));
         out << "Code: " << QString::fromStdString(code) << "\nConfirm it in Mivora; waiting for the session…\n" << Qt::flush;
     } catch (const std::exception &error) {
         QTextStream(stderr) << "Pairing failed: " << error.what() << "\n";
         QCoreApplication::exit(1);
         co_return;
     }
-    phone.connectSession();
-    while (!co_await phone.waitReady(std::chrono::seconds(60)))
+    phone->connectSession();
+    while (!co_await phone->waitReady(std::chrono::seconds(60)))
         out << "Still waiting for Mivora…\n" << Qt::flush;
     out << "Session ready. Type: <tool name> <arguments JSON>\n" << Qt::flush;
     while (true) {
-        auto received = co_await phone.next(std::chrono::hours(24));
+        auto received = co_await phone->next(std::chrono::hours(24));
         if (!received)
             continue;
         out << QString::fromStdString(received->requestID) << " "
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
     });
     // Started from the running event loop, so a quick failure can still end it.
     QMetaObject::invokeMethod(
-        &phone, [&phone, qr = parser.value(qrOption).toStdString()] { run(phone, qr); }, Qt::QueuedConnection);
+        &phone, [&phone, qr = parser.value(qrOption).toStdString()] { startDetached(run(&phone, qr), "phone session"); }, Qt::QueuedConnection);
     std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
     return app.exec();

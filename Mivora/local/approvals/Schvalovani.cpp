@@ -69,15 +69,7 @@ QCoro::Task<bool> Schvalovani::pozadat(QString nastroj, QString nadpis, QString 
         poslatNaTelefon(zadost);
     OneShot<bool> pokracovani;
     m_cekajici = Cekajici{zadost, pokracovani};
-    const std::string id = zadost.id;
-    QTimer::singleShot(m_expirace, this, [this, id] {
-        // Expiry waits are never cancelled: one that outlived its request
-        // finds another id, or none, and changes nothing.
-        if (m_cekajici && m_cekajici->zadost.id == id) {
-            qCDebug(lcSchvalovani) << "approval request expired" << QString::fromStdString(id);
-            dokoncit(false);
-        }
-    });
+    hlidejExpiraci(zadost.id);
     const bool schvaleno = co_await pokracovani.wait();
     co_return schvaleno;
 }
@@ -95,4 +87,16 @@ void Schvalovani::dokoncit(bool schvaleno)
     m_cekajici.reset();
     nastavZadost(std::nullopt);
     pokracovani.resolve(schvaleno);
+}
+
+void Schvalovani::hlidejExpiraci(std::string id)
+{
+    QTimer::singleShot(m_expirace, this, [this, id = std::move(id)] {
+        // Expiry waits are never cancelled: one that outlived its request
+        // finds another id, or none, and changes nothing.
+        if (m_cekajici && m_cekajici->zadost.id == id) {
+            qCDebug(lcSchvalovani) << "approval request expired" << QString::fromStdString(id);
+            dokoncit(false);
+        }
+    });
 }

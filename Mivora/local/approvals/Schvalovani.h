@@ -45,7 +45,7 @@ public:
 
     /// True when approved; false when refused, expired, pre-empted, or when
     /// another request is already waiting. Never fails.
-    QCoro::Task<bool> pozadat(QString nastroj, QString nadpis, QString nahlas, QString detail);
+    [[nodiscard]] QCoro::Task<bool> pozadat(QString nastroj, QString nadpis, QString nahlas, QString detail);
     /// The user's decision in the window or the menu.
     Q_INVOKABLE void rozhodnout(bool schvaleno);
     /// Resolves the pending request, whoever decided; nothing when none waits.
@@ -62,6 +62,8 @@ Q_SIGNALS:
 
 private:
     void nastavZadost(std::optional<lintrel::ApprovalRequest> zadost);
+    /// Refuses the request `id` once the expiry has passed, if it still waits.
+    void hlidejExpiraci(std::string id);
 
     std::chrono::milliseconds m_expirace;
     std::optional<lintrel::ApprovalRequest> m_zadost;

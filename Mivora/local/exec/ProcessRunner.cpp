@@ -95,6 +95,7 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
         proces->setWorkingDirectory(*cwd);
     proces->setStandardInputFile(QProcess::nullDevice());
     proces->setProcessChannelMode(QProcess::SeparateChannels);
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     proces->setChildProcessModifier([upravaPotomka] {
         ::setsid();
         if (upravaPotomka && !upravaPotomka())
@@ -103,7 +104,9 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
 
     auto sber = std::make_shared<SberVystupu>(m_limitVystupu, std::move(naRadek));
     QProcess *p = proces.get();
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     connect(p, &QProcess::readyReadStandardOutput, p, [p, sber] { sber->prijmiVystup(p->readAllStandardOutput()); });
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     connect(p, &QProcess::readyReadStandardError, p, [p, sber] { sber->prijmiChyby(p->readAllStandardError()); });
 
     bool spusteno = false;
@@ -151,6 +154,7 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
         QMutexLocker lock(&m_zamek);
         tentoBeh = m_beh;
     }
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     connect(&limit, &QTimer::timeout, p, [p, sber, pid, tentoBeh, this] {
         if (p->state() == QProcess::NotRunning)
             return;

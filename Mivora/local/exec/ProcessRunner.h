@@ -58,7 +58,7 @@ public:
     /// Runs `binary` (an absolute path, no PATH lookup) with `args` and the
     /// complete environment `env`. Throws lintrel::LintrelError::toolFailed
     /// when the program cannot be started; everything else is in the result.
-    QCoro::Task<VysledekProcesu> spustit(QString binary, QStringList args, std::optional<QString> cwd,
+    [[nodiscard]] QCoro::Task<VysledekProcesu> spustit(QString binary, QStringList args, std::optional<QString> cwd,
                                          QProcessEnvironment env, double timeout, NaRadek naRadek = {},
                                          UpravaPotomka upravaPotomka = {});
 

@@ -37,13 +37,13 @@ public:
     /// folder (from the user database, not $HOME).
     static ShellEnvironment &sdilene();
 
-    QCoro::Task<QString> loginPATH();
-    QCoro::Task<std::optional<NalezenyProgram>> findExecutable(QStringList jmena);
-    QCoro::Task<QProcessEnvironment> childEnvironment();
+    [[nodiscard]] QCoro::Task<QString> loginPATH();
+    [[nodiscard]] QCoro::Task<std::optional<NalezenyProgram>> findExecutable(QStringList jmena);
+    [[nodiscard]] QCoro::Task<QProcessEnvironment> childEnvironment();
 
     QStringList knownToolDirectories() const;
     static QStringList unique(const QStringList &polozky);
-    QCoro::Task<QStringList> packageManagerBins(QString zakladniCesta);
+    [[nodiscard]] QCoro::Task<QStringList> packageManagerBins(QString zakladniCesta);
     static std::optional<QString> executableInPath(const QString &jmeno, const QString &cesta);
     static bool jeSpustitelny(const QString &cesta);
 

@@ -59,7 +59,7 @@ NastrojeSouboru::Mosty NastrojeSouboru::Mosty::skutecne(TerminalBridge::Prostred
     mosty.vytvorit = &SouboryBridge::vytvorit;
     mosty.spustit = [terminal](QString program, QStringList argumenty, std::optional<QString> slozka,
                                const Slozky &slozky, ProcessRunner &runner) {
-        return TerminalBridge::spustit(std::move(program), std::move(argumenty), std::move(slozka), slozky, runner,
+        return TerminalBridge::spustit(std::move(program), std::move(argumenty), std::move(slozka), &slozky, &runner,
                                        terminal);
     };
     return mosty;
@@ -140,10 +140,10 @@ QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::proved(std::string nazev
             co_return vysledek;
         }
     } catch (const std::exception &e) {
-        // Refusals carry their complete Czech sentence; anything else its own
-        // description. Paths and arguments are not logged: they may be private.
+        // Refusals carry their complete Czech sentence; anything unexpected a
+        // fixed one. Paths and arguments are not logged: they may be private.
         qCDebug(lcNastrojeSouboru) << "tool" << QString::fromStdString(nazev) << "failed";
-        co_return chyba(popisChyby(e));
+        co_return chyba(e);
     }
     co_return chyba(QString::fromStdString("Nástroj " + nazev + " zatím neumím provést."));
 }

@@ -65,7 +65,7 @@ private:
     Vysledek hledat(const nlohmann::json &argumenty) const;
     Vysledek precist(const nlohmann::json &argumenty) const;
     Vysledek vytvorit(const nlohmann::json &argumenty) const;
-    QCoro::Task<Vysledek> spustit(nlohmann::json argumenty) const;
+    [[nodiscard]] QCoro::Task<Vysledek> spustit(nlohmann::json argumenty) const;
 
     const Slozky &m_slozky;
     const MacIntegrationSettings *m_prepinace = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UserFacingError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,7 @@ class Slozky;
 class SouboryBridge
 {
 public:
-    class Chyba : public std::exception
+    class Chyba : public std::exception, public lintrel::UserFacingError
     {
     public:
         enum class Druh { mimoPovolene, zakazanaCesta, neniSoubor, prilisVelky, uzExistuje, selhalo };

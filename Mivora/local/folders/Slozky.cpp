@@ -2,6 +2,7 @@
 
 #include "Cesty.h"
 #include "SettingsValues.h"
+#include "TextHelpers.h"
 #include "VyberSlozek.h"
 #include "Zalozka.h"
 
@@ -50,14 +51,7 @@ Slozky::~Slozky() = default;
 
 QString Slozky::normalniForma(const QString &nazev)
 {
-    const QString rozlozeny = nazev.normalized(QString::NormalizationForm_KD);
-    QString bezDiakritiky;
-    bezDiakritiky.reserve(rozlozeny.size());
-    for (const QChar c : rozlozeny) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            bezDiakritiky.append(c);
-    }
-    return bezDiakritiky.toCaseFolded().trimmed().toLower();
+    return foldCaseAndDiacritics(nazev).trimmed().toLower();
 }
 
 void Slozky::obnovit()

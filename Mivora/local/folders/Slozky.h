@@ -45,7 +45,7 @@ public:
     bool jePlocha(const QString &slozka) const;
 
     /// Opens the chooser and adds (or renews) the chosen folders.
-    QCoro::Task<void> vybrat();
+    [[nodiscard]] QCoro::Task<void> vybrat();
     /// Adds or renews folders the user chose (the chooser's confirmed answer).
     Q_INVOKABLE void pridatVybrane(const QStringList &slozky);
     Q_INVOKABLE void odebrat(const QString &slozka);

@@ -14,6 +14,6 @@ public:
     virtual ~VyberSlozek() = default;
     // Lets the user choose one or more folders (no files). nullopt when the
     // user cancels; otherwise the chosen folder paths in the chooser's order.
-    virtual QCoro::Task<std::optional<QStringList>> vyber(QString tlacitko, QString zprava,
+    [[nodiscard]] virtual QCoro::Task<std::optional<QStringList>> vyber(QString tlacitko, QString zprava,
                                                           std::optional<QString> pocatecniSlozka) = 0;
 };

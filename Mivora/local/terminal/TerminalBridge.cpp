@@ -8,13 +8,13 @@
 #include "BubblewrapSandbox.h"
 #include "OneShot.h"
 #include "ProverkaSlozky.h"
+#include "TextHelpers.h"
 #include "Uzavreni.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThreadPool>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 #include <fcntl.h>
@@ -354,12 +354,7 @@ bool TerminalBridge::maSandbox(const Prostredi &prostredi)
 
 QString TerminalBridge::orizni(const QString &text, int pocet)
 {
-    QTextBoundaryFinder hranice(QTextBoundaryFinder::Grapheme, text);
-    for (int i = 0; i < pocet; ++i) {
-        if (hranice.toNextBoundary() < 0)
-            return text;
-    }
-    return text.left(hranice.position());
+    return firstGraphemes(text, pocet);
 }
 
 QString TerminalBridge::zkontrolovat(const QString &jmeno, const QStringList &argumenty,
@@ -435,17 +430,29 @@ QString TerminalBridge::zkontrolovat(const QString &jmeno, const QStringList &ar
     return kam;
 }
 
+namespace {
+
+// Whether an argument names a path of its own (not only the working folder).
+bool pojmenujeCestu(const QStringList &argumenty)
+{
+    return std::any_of(argumenty.begin(), argumenty.end(), [](const QString &a) {
+        return !a.startsWith(QLatin1Char('-')) && (a.contains(QLatin1Char('/')) || a.startsWith(QLatin1Char('~')));
+    });
+}
+
+} // namespace
+
 QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, QStringList argumenty,
-                                                              std::optional<QString> slozka, const Slozky &slozky,
-                                                              ProcessRunner &runner)
+                                                              std::optional<QString> slozka, const Slozky *slozky,
+                                                              ProcessRunner *runner)
 {
     auto beh = spustit(program, argumenty, slozka, slozky, runner, Prostredi());
     co_return co_await std::move(beh);
 }
 
 QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, QStringList argumenty,
-                                                              std::optional<QString> slozka, const Slozky &slozky,
-                                                              ProcessRunner &runner, Prostredi prostredi)
+                                                              std::optional<QString> slozka, const Slozky *slozky,
+                                                              ProcessRunner *runner, Prostredi prostredi)
 {
     const QString jmeno = program.section(QLatin1Char('/'), -1);
     const QString bwrap = prostredi.bubblewrap.isEmpty() ? BubblewrapSandbox::najit() : prostredi.bubblewrap;
@@ -453,9 +460,9 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     // a co_await expression twice.
     auto zkouska = naPozadi([prostredi] { return maSandbox(prostredi); });
     const bool sandbox = co_await std::move(zkouska);
-    const QString pracovni = zkontrolovat(jmeno, argumenty, slozka, slozky, sandbox, prostredi.dalsiProgramy);
+    const QString pracovni = zkontrolovat(jmeno, argumenty, slozka, *slozky, sandbox, prostredi.dalsiProgramy);
     QStringList povolene;
-    for (const QString &cesta : slozky.povolene())
+    for (const QString &cesta : slozky->povolene())
         povolene.append(Cesty::rozresitOdkazy(cesta));
 
     QString cesta = prostredi.dalsiProgramy.value(jmeno);
@@ -481,6 +488,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     }
     konecne += argumenty;
 
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     auto pripravy = naPozadi([sandbox, bwrap, povolene, cesta, konecne, pracovni, prostredi] {
         return pripravit(sandbox, bwrap, povolene, cesta, konecne, pracovni, prostredi);
     });
@@ -492,9 +500,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     // With neither bubblewrap nor Landlock nothing hides the credential
     // stores from a command that walks folders.
     if (!sandbox && !priprava.landlock && muzeProchazet(jmeno, argumenty)) {
-        const bool vsude = std::any_of(argumenty.begin(), argumenty.end(), [](const QString &a) {
-            return !a.startsWith(QLatin1Char('-')) && (a.contains(QLatin1Char('/')) || a.startsWith(QLatin1Char('~')));
-        });
+        const bool vsude = pojmenujeCestu(argumenty);
         for (const auto &maska : std::as_const(priprava.masky)) {
             if (!vsude && !Cesty::leziV(maska.cesta, pracovni))
                 continue;
@@ -511,7 +517,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     auto skupina = priprava.skupina;
     VysledekProcesu vysledek;
     try {
-        auto beh = runner.spustit(priprava.program, priprava.argumenty, pracovni, env, prostredi.limit, {},
+        auto beh = runner->spustit(priprava.program, priprava.argumenty, pracovni, env, prostredi.limit, {},
                                   priprava.uprava);
         vysledek = co_await std::move(beh);
     } catch (...) {

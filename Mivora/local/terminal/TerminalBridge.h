@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UserFacingError.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QSet>
@@ -27,7 +29,7 @@ class Slozky;
 class TerminalBridge
 {
 public:
-    class Chyba : public std::exception
+    class Chyba : public std::exception, public lintrel::UserFacingError
     {
     public:
         enum class Druh { zakazanyProgram, vyzadujePotvrzeni, mimoPovolene, podezreleArgumenty, neproverena };
@@ -75,10 +77,10 @@ public:
     /// bubblewrap; call it off the main thread.
     static bool maSandbox(const Prostredi &prostredi);
 
-    static QCoro::Task<Vysledek> spustit(QString program, QStringList argumenty, std::optional<QString> slozka,
-                                         const Slozky &slozky, ProcessRunner &runner, Prostredi prostredi);
-    static QCoro::Task<Vysledek> spustit(QString program, QStringList argumenty, std::optional<QString> slozka,
-                                         const Slozky &slozky, ProcessRunner &runner);
+    [[nodiscard]] static QCoro::Task<Vysledek> spustit(QString program, QStringList argumenty, std::optional<QString> slozka,
+                                         const Slozky *slozky, ProcessRunner *runner, Prostredi prostredi);
+    [[nodiscard]] static QCoro::Task<Vysledek> spustit(QString program, QStringList argumenty, std::optional<QString> slozka,
+                                         const Slozky *slozky, ProcessRunner *runner);
 
     /// The checks that run before anything is started (steps 1 to 5); throws
     /// the refusal. Returns the working folder.

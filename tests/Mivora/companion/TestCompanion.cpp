@@ -31,13 +31,13 @@ class SkriptovaneSpojeni : public PeerLink {
 public:
     EventQueue<SecureLinkUdalost> &udalosti() override { return m_udalosti; }
     void spust() override { ++m_spusteni; }
-    QCoro::Task<> zastav() override
+    [[nodiscard]] QCoro::Task<> zastav() override
     {
         m_zastaveno = true;
         co_return;
     }
     [[nodiscard]] bool jeZabezpeceno() const override { return m_zabezpeceno; }
-    QCoro::Task<> posli(MacPayload payload, std::string requestID) override
+    [[nodiscard]] QCoro::Task<> posli(MacPayload payload, std::string requestID) override
     {
         if (m_selhat || !m_zabezpeceno)
             throw LintrelError::macOffline();

@@ -4,10 +4,17 @@
 #include "CompanionTestEnv.h"
 
 #include "MacIntegrationSettings.h"
+#include "NastrojeSouboru.h"
+#include "PametoveUloziste.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
+#include "Slozky.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using nlohmann::json;
 using namespace std::chrono_literals;
@@ -18,7 +25,7 @@ struct Odpovedi {
     std::vector<std::pair<bool, json>> seznam;
 };
 
-QCoro::Task<> zadna()
+[[nodiscard]] QCoro::Task<> zadna()
 {
     co_return;
 }
@@ -204,6 +211,26 @@ TEST_F(CompanionDispatch, ExecutorAnswersOnceTheCompanionIsGone)
     m_companion.reset();
     EXPECT_EQ(dokonci(vykonavac("mac.status", json::object())),
               (json{{"ok", false}, {"error", "Mivora is unavailable"}}));
+}
+
+TEST_F(CompanionDispatch, AnUnexpectedExceptionReachesThePhoneAsAFixedText)
+{
+    QTemporaryDir slozka;
+    ASSERT_TRUE(slozka.isValid());
+    Companion::Prostredi prostredi = m_env.prostredi();
+    NastrojeSouboru::Mosty mosty = NastrojeSouboru::Mosty::skutecne();
+    mosty.precist = [](const QString &, const std::optional<QString> &, const Slozky &) -> QString {
+        throw std::runtime_error("internal detail");
+    };
+    prostredi.mostySouboru = std::move(mosty);
+    Companion companion(std::make_unique<lintrel::PametoveUloziste>(), std::move(prostredi));
+    companion.slozky().pridatVybrane({slozka.path()});
+    companion.integrations().setFiles(true);
+
+    const auto [ok, vysledek] = jedna(companion, "mac.files.read", json{{"path", "a.txt"}});
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(vysledek, (json{{"error", "Nástroj selhal na neočekávané chybě."}}));
+    EXPECT_EQ(vysledek.dump().find("internal detail"), std::string::npos);
 }
 
 TEST(CompanionResultText, InvalidUtf8IsReplacedNotRefused)

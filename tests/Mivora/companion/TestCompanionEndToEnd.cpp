@@ -12,6 +12,7 @@
 #include "RelayLink.h"
 #include "Schvalovani.h"
 #include "SouhrnyStore.h"
+#include "UserFacingError.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +29,28 @@ constexpr auto s_limit = 10000ms;
 class SdileneUloziste : public IdentityStore {
 public:
     explicit SdileneUloziste(std::shared_ptr<PametoveUloziste> pamet) : m_pamet(std::move(pamet)) {}
-    QCoro::Task<std::optional<DeviceIdentity>> nactiIdentitu() override { return m_pamet->nactiIdentitu(); }
-    QCoro::Task<> ulozIdentitu(DeviceIdentity i) override { return m_pamet->ulozIdentitu(std::move(i)); }
-    QCoro::Task<> smazIdentitu() override { return m_pamet->smazIdentitu(); }
-    QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override { return m_pamet->nactiProtejsek(); }
-    QCoro::Task<> ulozProtejsek(PairedPeer p) override { return m_pamet->ulozProtejsek(std::move(p)); }
-    QCoro::Task<> smazProtejsek() override { return m_pamet->smazProtejsek(); }
+    [[nodiscard]] QCoro::Task<std::optional<DeviceIdentity>> nactiIdentitu() override { return m_pamet->nactiIdentitu(); }
+    [[nodiscard]] QCoro::Task<> ulozIdentitu(DeviceIdentity i) override { return m_pamet->ulozIdentitu(std::move(i)); }
+    [[nodiscard]] QCoro::Task<> smazIdentitu() override { return m_pamet->smazIdentitu(); }
+    [[nodiscard]] QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override { return m_pamet->nactiProtejsek(); }
+    [[nodiscard]] QCoro::Task<> ulozProtejsek(PairedPeer p) override { return m_pamet->ulozProtejsek(std::move(p)); }
+    [[nodiscard]] QCoro::Task<> smazProtejsek() override { return m_pamet->smazProtejsek(); }
 
 private:
     std::shared_ptr<PametoveUloziste> m_pamet;
 };
 
+// A store's own error, with a user text like the keychain's.
+class ZamcenaKlicenka : public std::runtime_error, public UserFacingError {
+public:
+    ZamcenaKlicenka() : std::runtime_error("Klíčenka je zamčená.") {}
+};
+
 class SelhavajiciUloziste : public PametoveUloziste {
 public:
-    QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override
+    [[nodiscard]] QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override
     {
-        throw std::runtime_error("Klíčenka je zamčená.");
+        throw ZamcenaKlicenka();
         co_return std::nullopt;
     }
 };

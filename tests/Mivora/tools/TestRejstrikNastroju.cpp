@@ -35,7 +35,7 @@ public:
     {
         return m_vsechno || std::find(m_jmena.begin(), m_jmena.end(), nazev) != m_jmena.end();
     }
-    QCoro::Task<Vysledek> proved(std::string, nlohmann::json, std::string) override { co_return Vysledek{}; }
+    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string, nlohmann::json, std::string) override { co_return Vysledek{}; }
 
 private:
     Misto m_misto;

@@ -10,9 +10,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<bool> zeptej(Schvalovani &s, QString detail = QStringLiteral("abc"))
+[[nodiscard]] QCoro::Task<bool> zeptej(Schvalovani *s, QString detail = QStringLiteral("abc"))
 {
-    return s.pozadat(QStringLiteral("mac.mail.send"), QStringLiteral("Odeslat e-mail"), QStringLiteral("Mám to poslat?"),
+    return s->pozadat(QStringLiteral("mac.mail.send"), QStringLiteral("Odeslat e-mail"), QStringLiteral("Mám to poslat?"),
                      detail);
 }
 
@@ -25,12 +25,12 @@ TEST(Schvalovani, SecondRequestIsRefusedAndTheFirstDecidesItsOwnCaller)
     bool zadostPriRozhodnuti = false;
     QTimer::singleShot(0, &s, [&] {
         ASSERT_TRUE(s.zadost());
-        druhy = QCoro::waitFor(zeptej(s)); // refused at once
+        druhy = QCoro::waitFor(zeptej(&s)); // refused at once
         EXPECT_TRUE(s.zadost());
         s.rozhodnout(true);
         zadostPriRozhodnuti = s.zadost().has_value();
     });
-    EXPECT_TRUE(QCoro::waitFor(zeptej(s)));
+    EXPECT_TRUE(QCoro::waitFor(zeptej(&s)));
     EXPECT_EQ(druhy, false);
     EXPECT_FALSE(zadostPriRozhodnuti);
     EXPECT_FALSE(s.cekajici());
@@ -53,12 +53,12 @@ TEST(Schvalovani, ResumesThroughAPostedEventAfterTheDecider)
         s.dokoncit(false);
         rozhodnutiSkoncilo = true;
     });
-    auto waiter = [&]() -> QCoro::Task<bool> {
+    auto waiter = [](Schvalovani *s, const bool *rozhodnutiSkoncilo) -> QCoro::Task<bool> {
         const bool v = co_await zeptej(s);
-        EXPECT_TRUE(rozhodnutiSkoncilo); // the decider's stack returned first
+        EXPECT_TRUE(*rozhodnutiSkoncilo); // the decider's stack returned first
         co_return v;
     };
-    EXPECT_FALSE(QCoro::waitFor(waiter()));
+    EXPECT_FALSE(QCoro::waitFor(waiter(&s, &rozhodnutiSkoncilo)));
     s.dokoncit(true); // nothing pending: no effect
     EXPECT_FALSE(s.zadost());
 }
@@ -68,7 +68,7 @@ TEST(Schvalovani, ExpiresAndAStaleExpiryLeavesALaterRequestAlone)
     Schvalovani s(400ms);
     QElapsedTimer hodiny;
     hodiny.start();
-    EXPECT_FALSE(QCoro::waitFor(zeptej(s)));
+    EXPECT_FALSE(QCoro::waitFor(zeptej(&s)));
     EXPECT_GE(hodiny.elapsed(), 390);
     EXPECT_FALSE(s.zadost());
 
@@ -76,15 +76,15 @@ TEST(Schvalovani, ExpiresAndAStaleExpiryLeavesALaterRequestAlone)
     // request's expiry (at 400 ms) and expires at its own (500 ms).
     hodiny.restart();
     QTimer::singleShot(50, &s, [&] { s.rozhodnout(true); });
-    EXPECT_TRUE(QCoro::waitFor(zeptej(s)));
+    EXPECT_TRUE(QCoro::waitFor(zeptej(&s)));
     std::optional<qint64> druhyStart;
-    auto druhy = [&]() -> QCoro::Task<bool> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(std::max<qint64>(0, 100 - hodiny.elapsed())));
-        druhyStart = hodiny.elapsed();
+    auto druhy = [](Schvalovani *s, const QElapsedTimer *hodiny, std::optional<qint64> *druhyStart) -> QCoro::Task<bool> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(std::max<qint64>(0, 100 - hodiny->elapsed())));
+        *druhyStart = hodiny->elapsed();
         const bool v = co_await zeptej(s, QString());
         co_return v;
     };
-    EXPECT_FALSE(QCoro::waitFor(druhy()));
+    EXPECT_FALSE(QCoro::waitFor(druhy(&s, &hodiny, &druhyStart)));
     ASSERT_TRUE(druhyStart);
     EXPECT_GE(hodiny.elapsed() - *druhyStart, 390);
 }

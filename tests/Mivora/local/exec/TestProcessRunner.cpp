@@ -107,15 +107,15 @@ TEST(ProcessRunner, StartFailureIsToolFailed)
     ProcessRunner runner;
     // QCoro::waitFor never returns for a task that throws, so the error is
     // caught inside a coroutine.
-    auto attempt = [&runner]() -> QCoro::Task<std::string> {
+    auto attempt = [](ProcessRunner *runner) -> QCoro::Task<std::string> {
         try {
-            co_await runner.spustit(QStringLiteral("/nonexistent/dir/nastroj"), {}, std::nullopt, minimalEnvironment(), 5);
+            co_await runner->spustit(QStringLiteral("/nonexistent/dir/nastroj"), {}, std::nullopt, minimalEnvironment(), 5);
         } catch (const lintrel::LintrelError &e) {
             co_return std::string(e.what());
         }
         co_return std::string("started");
     };
-    const std::string text = QCoro::waitFor(attempt());
+    const std::string text = QCoro::waitFor(attempt(&runner));
     EXPECT_EQ(text.rfind("nastroj skončil chybou: Nepodařilo se spustit: ", 0), 0u) << text;
     EXPECT_FALSE(runner.zrus());
 }

@@ -40,7 +40,7 @@ struct Zaznam {
     std::function<void()> vyhod; // what the bridge throws, when set
 };
 
-QCoro::Task<TerminalBridge::Vysledek> falesnySpust(QString program, std::shared_ptr<Zaznam> zaznam)
+[[nodiscard]] QCoro::Task<TerminalBridge::Vysledek> falesnySpust(QString program, std::shared_ptr<Zaznam> zaznam)
 {
     if (zaznam->vyhod)
         zaznam->vyhod();
@@ -80,17 +80,17 @@ NastrojeSouboru::Mosty falesneMosty(std::shared_ptr<Zaznam> zaznam)
     return mosty;
 }
 
-QCoro::Task<> uloz(const NastrojeSouboru &nastroje, std::string nazev, json argumenty, std::shared_ptr<Vysledek> kam)
+[[nodiscard]] QCoro::Task<> uloz(const NastrojeSouboru *nastroje, std::string nazev, json argumenty, std::shared_ptr<Vysledek> kam)
 {
     // Awaited into a local: a json temporary inside waitFor is destroyed twice by GCC 12.
-    Vysledek vysledek = co_await nastroje.proved(std::move(nazev), std::move(argumenty));
+    Vysledek vysledek = co_await nastroje->proved(std::move(nazev), std::move(argumenty));
     *kam = std::move(vysledek);
 }
 
 Vysledek proved(const NastrojeSouboru &nastroje, std::string nazev, json argumenty)
 {
     auto kam = std::make_shared<Vysledek>();
-    QCoro::waitFor(uloz(nastroje, std::move(nazev), std::move(argumenty), kam));
+    QCoro::waitFor(uloz(&nastroje, std::move(nazev), std::move(argumenty), kam));
     return *kam;
 }
 
@@ -158,8 +158,10 @@ TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
          true, {{"content", "obsah ž"}}},
         {"read refused", "mac.files.read", {{"path", "big.bin"}}, velky, "precist(\"big.bin\",-)", false,
          chyba(SouboryBridge::Chyba::prilisVelky("big.bin", 256).popis())},
+        // An exception of none of our error types is answered by a fixed
+        // text; its own may name internals and goes to the log only.
         {"read fails otherwise", "mac.files.read", {{"path", "a"}}, jine, "precist(\"a\",-)", false,
-         {{"error", "disk on fire"}}},
+         {{"error", "Nástroj selhal na neočekávané chybě."}}},
         // Write: "path" and "content" required; an empty content is present.
         {"write without content", "mac.files.write", {{"path", "n.txt"}}, {}, "", false,
          chyba("Chybí cesta nebo obsah.")},

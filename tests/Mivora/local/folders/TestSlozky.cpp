@@ -16,7 +16,7 @@ class SkriptovanyVyber : public VyberSlozek
 public:
     std::optional<QStringList> odpoved;
     std::optional<QString> pocatek;
-    QCoro::Task<std::optional<QStringList>> vyber(QString, QString, std::optional<QString> pocatecni) override
+    [[nodiscard]] QCoro::Task<std::optional<QStringList>> vyber(QString, QString, std::optional<QString> pocatecni) override
     {
         pocatek = pocatecni;
         auto kopie = odpoved;

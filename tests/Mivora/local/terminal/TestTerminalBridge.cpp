@@ -33,6 +33,24 @@ struct Ishod {
     QString chyba; // the refusal's description
 };
 
+// One run through the bridge; a refusal becomes its description.
+[[nodiscard]] QCoro::Task<Ishod> pokus(QString program, QStringList args, std::optional<QString> slozka,
+                                      const Slozky *slozky, ProcessRunner *runner, TerminalBridge::Prostredi prostredi)
+{
+    try {
+        // Awaited into a local first: GCC 12 miscompiles co_await in a braced initializer,
+        // and destroys the temporaries of a co_await expression twice.
+        auto beh = TerminalBridge::spustit(std::move(program), std::move(args), std::move(slozka), slozky, runner,
+                                           std::move(prostredi));
+        auto vysledek = co_await std::move(beh);
+        co_return Ishod{vysledek, {}};
+    } catch (const TerminalBridge::Chyba &e) {
+        co_return Ishod{std::nullopt, e.popis()};
+    } catch (const SouboryBridge::Chyba &e) {
+        co_return Ishod{std::nullopt, e.popis()};
+    }
+}
+
 class TerminalBridgeTest : public ::testing::Test
 {
 protected:
@@ -88,20 +106,7 @@ protected:
                 std::optional<QString> slozka = std::nullopt)
     {
         ProcessRunner runner;
-        auto pokus = [&]() -> QCoro::Task<Ishod> {
-            try {
-                // Awaited into a local first: GCC 12 miscompiles co_await in a braced initializer.
-                // GCC 12 also destroys the temporaries of a co_await expression twice.
-                auto beh = TerminalBridge::spustit(program, args, slozka, *m_slozky, runner, prostredi);
-                auto vysledek = co_await std::move(beh);
-                co_return Ishod{vysledek, {}};
-            } catch (const TerminalBridge::Chyba &e) {
-                co_return Ishod{std::nullopt, e.popis()};
-            } catch (const SouboryBridge::Chyba &e) {
-                co_return Ishod{std::nullopt, e.popis()};
-            }
-        };
-        return QCoro::waitFor(pokus());
+        return QCoro::waitFor(pokus(program, args, slozka, m_slozky.get(), &runner, prostredi));
     }
 
     QTemporaryDir m_dir;

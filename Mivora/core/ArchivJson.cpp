@@ -1,0 +1,26 @@
+#include "ArchivJson.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcArchivJson, "mivora.archiv")
+
+namespace ArchivJson::detail {
+
+void nepouzitelny(ArchivSoubor &archiv, const QString &proc)
+{
+    qCWarning(lcArchivJson).noquote() << "archive" << archiv.cesta() << proc
+                                      << "; it stays unused and is moved aside on the next save";
+    archiv.oznacNepouzitelny();
+}
+
+void nezakodovano(const ArchivSoubor &archiv, const char *chyba)
+{
+    qCWarning(lcArchivJson) << "archive" << archiv.cesta() << "cannot be encoded:" << chyba;
+}
+
+void nezapsano(const ArchivSoubor &archiv, const QString &chyba)
+{
+    qCWarning(lcArchivJson) << "archive" << archiv.cesta() << "not written:" << chyba;
+}
+
+} // namespace ArchivJson::detail

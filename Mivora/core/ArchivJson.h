@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ArchivSoubor.h"
+
+#include "DateCoding.h"
+#include "JsonCoding.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// Loading and saving a store's archive record `A` in its ArchivSoubor: JSON
+/// with dates in the archive coding and a "schemaVersion" that must be 1.
+/// `A` has an integral `schemaVersion` and toJson/fromJson of its own, which
+/// name the store's list. Problems are logged under "mivora.archiv" with the
+/// path, never the content.
+namespace ArchivJson {
+
+inline constexpr std::int64_t s_verzeSchematu = 1;
+
+namespace detail {
+void nepouzitelny(ArchivSoubor &archiv, const QString &proc);
+void nezakodovano(const ArchivSoubor &archiv, const char *chyba);
+void nezapsano(const ArchivSoubor &archiv, const QString &chyba);
+} // namespace detail
+
+/// The stored record; nothing when there is no file or it cannot be used. An
+/// unusable file (undecodable, another schema version) stays untouched until
+/// the first write moves it aside.
+template<class A>
+std::optional<A> nacti(ArchivSoubor &archiv)
+{
+    const std::optional<QByteArray> obsah = archiv.precti();
+    if (!obsah)
+        return std::nullopt;
+    try {
+        const auto json = lintrel::parseJson(std::string_view(obsah->constData(), size_t(obsah->size())),
+                                             lintrel::JsonLimits::localFile());
+        A zaznam = lintrel::decodeJsonValue<A>(json, lintrel::DateCoding::archive);
+        if (zaznam.schemaVersion != s_verzeSchematu) {
+            detail::nepouzitelny(archiv, QStringLiteral("has schema version %1").arg(zaznam.schemaVersion));
+            return std::nullopt;
+        }
+        return zaznam;
+    } catch (const std::exception &e) {
+        detail::nepouzitelny(archiv, QStringLiteral("cannot be decoded: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+/// Writes `zaznam` atomically. On failure the Czech text to show: `nejdeZakodovat`
+/// when the record has a value JSON cannot hold, else ArchivSoubor's own.
+template<class A>
+std::optional<QString> zapis(ArchivSoubor &archiv, const A &zaznam, const QString &nejdeZakodovat)
+{
+    std::string json;
+    try {
+        json = lintrel::encodeJson(zaznam, lintrel::DateCoding::archive);
+    } catch (const std::exception &e) {
+        detail::nezakodovano(archiv, e.what());
+        return nejdeZakodovat;
+    }
+    if (std::optional<QString> chyba = archiv.zapis(QByteArray::fromStdString(json))) {
+        detail::nezapsano(archiv, *chyba);
+        return chyba;
+    }
+    return std::nullopt;
+}
+
+} // namespace ArchivJson
