@@ -129,6 +129,10 @@ TEST(JsonCoding, UnknownKeysAreIgnoredAtEveryLevel)
         R"({"extra":{"deep":[1]},"name":"a","count":2,"children":[{"name":"b","count":3,"children":[],"x":null}]})",
         DateCoding::wire);
     EXPECT_EQ(s, (Sample{"a", std::nullopt, 2, {Sample{"b", std::nullopt, 3, {}}}}));
+    // Even one whose number no 64-bit integer holds.
+    EXPECT_EQ(decodeJson<Sample>(R"({"big":123456789012345678901234567890,"name":"a","count":2,"children":[]})",
+                                 DateCoding::wire),
+              (Sample{"a", std::nullopt, 2, {}}));
 }
 
 TEST(JsonCoding, IntegersAreExactAndRangeChecked)
