@@ -1,7 +1,5 @@
 #include "JsonCoding.h"
 
-#include "JsonText.h"
-
 #include <simdjson.h>
 
 #include <cstring>
@@ -271,7 +269,7 @@ nlohmann::json parseJson(std::string_view text, const JsonLimits& limits)
 
 std::string dumpJson(const nlohmann::json& value)
 {
-    return jsonText(value);
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 } // namespace lintrel
