@@ -94,6 +94,27 @@ std::string nlohmannDump(const nlohmann::json& v) { return v.dump(-1, ' ', false
 void BM_DumpBase64Nlohmann(benchmark::State& state) { dumpValue(state, base64Value(state.range(0)), nlohmannDump); }
 void BM_DumpFileTextNlohmann(benchmark::State& state) { dumpValue(state, fileTextValue(state.range(0)), nlohmannDump); }
 
+// The base64 of a relay frame's ciphertext, both ways.
+void BM_Base64Encode(benchmark::State& state)
+{
+    const Bytes bytes(std::size_t(state.range(0)), 0x5A);
+    for (auto _ : state) {
+        const std::string text = Base64::encode(bytes);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Base64Decode(benchmark::State& state)
+{
+    const std::string text = Base64::encode(Bytes(std::size_t(state.range(0)), 0x5A));
+    for (auto _ : state) {
+        auto bytes = Base64::decode(text);
+        benchmark::DoNotOptimize(&bytes);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 void BM_EncodeEnvelopeFrame(benchmark::State& state) { encode(state, envelopeFrame(state.range(0))); }
 void BM_DecodeEnvelopeFrame(benchmark::State& state) { decode(state, envelopeFrame(state.range(0))); }
 void BM_EncodeToolResult(benchmark::State& state) { encode(state, toolResult(state.range(0))); }
@@ -108,6 +129,8 @@ BENCHMARK(BM_DecodeToolResult)->Arg(1024)->Arg(256 * 1024);
 
 BENCHMARK(BM_DumpBase64Nlohmann)->Arg(1400)->Arg(256 * 1024);
 BENCHMARK(BM_DumpFileTextNlohmann)->Arg(256 * 1024);
+BENCHMARK(BM_Base64Encode)->Arg(1024)->Arg(256 * 1024);
+BENCHMARK(BM_Base64Decode)->Arg(1024)->Arg(256 * 1024);
 
 // The allocator tuned as the app tunes it, so large frames are measured
 // without the page faults the app avoids.
