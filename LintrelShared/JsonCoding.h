@@ -21,9 +21,14 @@
 // - Failures are CodingError (kind plus key path). A malformed protocol version throws
 //   LintrelError::protocolMismatch and a bad public key throws KryptoChyba: both pass
 //   through decodeJson unchanged, so callers of decodeJson catch std::exception.
-// - Outside input is parsed with limits (JsonLimits): input size and nesting depth are
-//   capped before the parser runs. Writing never fails on text that is not valid UTF-8:
-//   invalid sequences are replaced by U+FFFD.
+// - Outside input is parsed with limits (JsonLimits): input size is capped before the
+//   parser runs, nesting depth and the number of values while it runs, so a frame of
+//   tiny values cannot grow into a tree hundreds of times its size. Writing never fails
+//   on text that is not valid UTF-8: invalid sequences are replaced by U+FFFD.
+// - Parsing accepts exactly what nlohmann's parser accepts and builds the same values:
+//   a leading byte order mark is skipped, "-0" is the integer 0, an integer beyond 64
+//   bits is a float, a repeated key keeps its last value. Text after a NUL byte is not
+//   ignored (the document is refused).
 //
 // Records implement `nlohmann::json toJson(const T&, const JsonWriter&)` and
 // `T fromJson(const JsonReader&, std::type_identity<T>)` next to their type.
@@ -42,20 +47,24 @@
 
 namespace lintrel {
 
-/// Caps applied before outside JSON text is parsed.
+/// Caps applied to outside JSON text.
 struct JsonLimits {
     std::size_t maxBytes;
     std::size_t maxDepth;
+    /// Values of every kind, the root and each array element and member value included.
+    std::size_t maxValues = SIZE_MAX;
 
     /// Network input (relay frames, sealed payloads, HTTP bodies, keychain records).
-    static constexpr JsonLimits network() { return {8u * 1024u * 1024u, 64}; }
-    /// Local archive files: no size cap, the same depth cap.
+    /// A quarter million values is far beyond any message, and caps the parsed tree at
+    /// a few tens of megabytes however the 8 MiB are spent.
+    static constexpr JsonLimits network() { return {8u * 1024u * 1024u, 64, 256u * 1024u}; }
+    /// Local archive files: no size or value cap, the same depth cap.
     static constexpr JsonLimits localFile() { return {SIZE_MAX, 64}; }
 };
 
 /// Parses JSON text. Throws CodingError (dataCorrupted) for text that is not JSON
-/// (invalid UTF-8 included), larger than `limits.maxBytes` or nested deeper than
-/// `limits.maxDepth` arrays and objects.
+/// (invalid UTF-8 included), larger than `limits.maxBytes`, nested deeper than
+/// `limits.maxDepth` arrays and objects or holding more than `limits.maxValues` values.
 nlohmann::json parseJson(std::string_view text, const JsonLimits& limits = JsonLimits::network());
 
 /// Compact JSON text; strings that are not valid UTF-8 get U+FFFD for each bad sequence.

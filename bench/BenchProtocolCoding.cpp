@@ -3,7 +3,6 @@
 // largest file a tool returns is 256 KiB). Throughput is reported in bytes of JSON.
 
 #include "JsonCoding.h"
-#include "JsonText.h"
 #include "MacPayload.h"
 #include "MemoryTuning.h"
 #include "RelayMessage.h"
@@ -59,8 +58,8 @@ void decode(benchmark::State& state, const T& value)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
 }
 
-// Dumping one large string value alone, nlohmann's serializer against our writer: the
-// base64 text of a relay frame (nothing to escape) and a tool result's file text.
+// Dumping one large string value alone: the base64 text of a relay frame (nothing to
+// escape) and a tool result's file text.
 nlohmann::json base64Value(std::size_t bytes)
 {
     std::string text(bytes, 'A');
@@ -93,9 +92,28 @@ void dumpValue(benchmark::State& state, const nlohmann::json& value, Dump dump)
 std::string nlohmannDump(const nlohmann::json& v) { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 void BM_DumpBase64Nlohmann(benchmark::State& state) { dumpValue(state, base64Value(state.range(0)), nlohmannDump); }
-void BM_DumpBase64JsonText(benchmark::State& state) { dumpValue(state, base64Value(state.range(0)), jsonText); }
 void BM_DumpFileTextNlohmann(benchmark::State& state) { dumpValue(state, fileTextValue(state.range(0)), nlohmannDump); }
-void BM_DumpFileTextJsonText(benchmark::State& state) { dumpValue(state, fileTextValue(state.range(0)), jsonText); }
+
+// The base64 of a relay frame's ciphertext, both ways.
+void BM_Base64Encode(benchmark::State& state)
+{
+    const Bytes bytes(std::size_t(state.range(0)), 0x5A);
+    for (auto _ : state) {
+        const std::string text = Base64::encode(bytes);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Base64Decode(benchmark::State& state)
+{
+    const std::string text = Base64::encode(Bytes(std::size_t(state.range(0)), 0x5A));
+    for (auto _ : state) {
+        auto bytes = Base64::decode(text);
+        benchmark::DoNotOptimize(&bytes);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
 
 void BM_EncodeEnvelopeFrame(benchmark::State& state) { encode(state, envelopeFrame(state.range(0))); }
 void BM_DecodeEnvelopeFrame(benchmark::State& state) { decode(state, envelopeFrame(state.range(0))); }
@@ -110,9 +128,9 @@ BENCHMARK(BM_EncodeToolResult)->Arg(1024)->Arg(256 * 1024);
 BENCHMARK(BM_DecodeToolResult)->Arg(1024)->Arg(256 * 1024);
 
 BENCHMARK(BM_DumpBase64Nlohmann)->Arg(1400)->Arg(256 * 1024);
-BENCHMARK(BM_DumpBase64JsonText)->Arg(1400)->Arg(256 * 1024);
 BENCHMARK(BM_DumpFileTextNlohmann)->Arg(256 * 1024);
-BENCHMARK(BM_DumpFileTextJsonText)->Arg(256 * 1024);
+BENCHMARK(BM_Base64Encode)->Arg(1024)->Arg(256 * 1024);
+BENCHMARK(BM_Base64Decode)->Arg(1024)->Arg(256 * 1024);
 
 // The allocator tuned as the app tunes it, so large frames are measured
 // without the page faults the app avoids.

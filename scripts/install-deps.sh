@@ -12,7 +12,7 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript
   qml6-module-qtquick-templates qml6-module-qt-labs-platform qml6-module-qtmultimedia
-  qcoro-qt6-dev libsodium-dev nlohmann-json3-dev qtkeychain-qt6-dev libqrencode-dev
+  qcoro-qt6-dev libsodium-dev nlohmann-json3-dev libsimdjson-dev qtkeychain-qt6-dev libqrencode-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-tidy-16  # scripts/lint.sh: the coroutine checks, new in clang-tidy 16
   gnome-keyring dbus dbus-x11 xvfb libsecret-tools

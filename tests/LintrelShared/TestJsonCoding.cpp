@@ -129,6 +129,10 @@ TEST(JsonCoding, UnknownKeysAreIgnoredAtEveryLevel)
         R"({"extra":{"deep":[1]},"name":"a","count":2,"children":[{"name":"b","count":3,"children":[],"x":null}]})",
         DateCoding::wire);
     EXPECT_EQ(s, (Sample{"a", std::nullopt, 2, {Sample{"b", std::nullopt, 3, {}}}}));
+    // Even one whose number no 64-bit integer holds.
+    EXPECT_EQ(decodeJson<Sample>(R"({"big":123456789012345678901234567890,"name":"a","count":2,"children":[]})",
+                                 DateCoding::wire),
+              (Sample{"a", std::nullopt, 2, {}}));
 }
 
 TEST(JsonCoding, IntegersAreExactAndRangeChecked)
@@ -169,10 +173,11 @@ TEST(JsonCoding, Base64IsStrictAndPadded)
         EXPECT_EQ(failureOf<Bytes>(bad).kind(), CodingError::Kind::dataCorrupted) << bad;
 }
 
-// Our base64 is hand written for speed; libsodium's strict decoder (no
-// ignored characters, exact padding) is the reference it must agree with on
-// every ASCII input, valid or not. (It lets some bytes above 0x7F through as
-// letters; ours refuses them.) The RFC 4648 vectors pin the alphabet.
+// Base64 is libsodium's, called in its strict form (no ignored characters,
+// exact padding, nothing after the padding); the RFC 4648 vectors pin the
+// alphabet, and on every ASCII input, valid or not, the result must be what
+// libsodium's strict decoder alone gives. libsodium lets bytes above 0x7F
+// through as letters; they are refused.
 TEST(JsonCoding, Base64AgreesWithRfc4648AndLibsodium)
 {
     const std::pair<const char*, const char*> vectors[] = {
@@ -219,8 +224,10 @@ TEST(JsonCoding, Base64AgreesWithRfc4648AndLibsodium)
         }
         ASSERT_EQ(Base64::decode(text), sodiumDecode(text)) << text;
     }
-    for (int high = 0x80; high <= 0xFF; ++high)
+    for (int high = 0x80; high <= 0xFF; ++high) {
         EXPECT_EQ(Base64::decode(std::string("Zm9") + char(high)), std::nullopt) << high;
+        EXPECT_EQ(Base64::decode(char(high) + std::string("m9vYmFy")), std::nullopt) << high;
+    }
 }
 
 TEST(JsonCoding, UuidsAreWrittenUpperCaseAndReadInEitherCase)

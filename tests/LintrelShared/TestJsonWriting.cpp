@@ -1,7 +1,7 @@
-// The fast JSON writer must produce exactly the bytes nlohmann writes with the
-// `replace` error handler, for every value: peers and stored files compare and hash
-// these texts, so "equivalent JSON" is not enough.
-#include "JsonText.h"
+// dumpJson must produce exactly the bytes nlohmann writes with the `replace` error
+// handler, for every value: peers and stored files compare and hash these texts, so
+// "equivalent JSON" is not enough.
+#include "JsonCoding.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ std::string bytes(std::initializer_list<unsigned> list)
 ::testing::AssertionResult sameAsNlohmann(const Json& value)
 {
     const std::string expected = reference(value);
-    const std::string actual = jsonText(value);
+    const std::string actual = dumpJson(value);
     if (expected == actual)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "nlohmann: " << ::testing::PrintToString(expected)
@@ -71,17 +71,13 @@ std::vector<Json> trickyValues()
     return values;
 }
 
-TEST(JsonText, TrickyValuesAreWrittenAsNlohmannWritesThem)
+TEST(JsonWriting, TrickyValuesAreWrittenAsNlohmannWritesThem)
 {
     const std::vector<Json> values = trickyValues();
     for (const Json& value : values)
         EXPECT_TRUE(sameAsNlohmann(value));
     // The same values, all in one document.
     EXPECT_TRUE(sameAsNlohmann(Json(values)));
-
-    std::string out = "prefix:";
-    appendJsonText(out, Json{{"k", "v\n"}});
-    EXPECT_EQ(out, "prefix:{\"k\":\"v\\n\"}");
 }
 
 // Strings mix plain runs, escapes, well-formed multi-byte characters and random bytes,
@@ -142,7 +138,7 @@ Json randomValue(std::mt19937_64& rng, int depth)
     }
 }
 
-TEST(JsonText, RandomDocumentsAreWrittenAsNlohmannWritesThem)
+TEST(JsonWriting, RandomDocumentsAreWrittenAsNlohmannWritesThem)
 {
     std::mt19937_64 rng(20261214);
     for (int i = 0; i < 5000; ++i) {
