@@ -12,10 +12,13 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript
   qml6-module-qtquick-templates qml6-module-qt-labs-platform qml6-module-qtmultimedia
+  qt6-svg-dev  # the tray and card symbols are SVG pictures of our own
+  fonts-dejavu-core  # Czech letters and the ⌃⌥⇧⌘ glyphs in every window
   qcoro-qt6-dev libsodium-dev nlohmann-json3-dev libsimdjson-dev qtkeychain-qt6-dev libqrencode-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-tidy-16  # scripts/lint.sh: the coroutine checks, new in clang-tidy 16
   gnome-keyring dbus dbus-x11 xvfb libsecret-tools
+  zbar-tools  # a test reads the pairing QR code back with a real scanner
   git  # the terminal bridge tests run git in a scratch repository
   python3  # ... and an interpreter, to show confinement holds it in
   bubblewrap  # the sandbox of every terminal command

@@ -1,6 +1,7 @@
 #include "ParovaniZKonzole.h"
 
 #include "Companion.h"
+#include "ParovaniModel.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -26,10 +27,10 @@ namespace {
 
 } // namespace
 
-QCoro::Task<> parujZKonzole(QPointer<Companion> self)
+QCoro::Task<bool> parujZKonzole(QPointer<Companion> self)
 {
     if (!self)
-        co_return;
+        co_return false;
     QTextStream out(stdout);
     self->zacniParovani();
     bool vytisknutoQr = false;
@@ -37,7 +38,7 @@ QCoro::Task<> parujZKonzole(QPointer<Companion> self)
         const Companion::StavParovani stav = self->parovani();
         if (const auto *chyba = std::get_if<Companion::StavParovani::Chyba>(&stav.hodnota)) {
             out << "Párování selhalo: " << chyba->text << "\n" << Qt::flush;
-            co_return;
+            co_return false;
         }
         if (const auto *cekam = std::get_if<Companion::StavParovani::CekamNaTelefon>(&stav.hodnota);
             cekam && !vytisknutoQr) {
@@ -45,17 +46,27 @@ QCoro::Task<> parujZKonzole(QPointer<Companion> self)
             vytisknutoQr = true;
         }
         if (const auto *cislo = std::get_if<Companion::StavParovani::OverCislo>(&stav.hodnota)) {
-            out << "Kód: " << cislo->cislo << "\nShoduje se s telefonem? Enter potvrdí, cokoli jiného zruší.\n"
+            out << "Kód: " << cislo->cislo << "\nShoduje se s telefonem? Enter potvrdí, cokoli jiného znamená, že ne.\n"
                 << Qt::flush;
             const QString odpoved = co_await radek();
             if (!self)
-                co_return;
-            if (odpoved.trimmed().isEmpty())
-                co_await self->potvrdCislo();
-            else
-                self->zrusParovani();
-            co_return;
+                co_return false;
+            if (!odpoved.trimmed().isEmpty()) {
+                // Differing codes drop the pairing exactly as the window does.
+                ParovaniModel::neshoda(*self);
+                continue;
+            }
+            co_await self->potvrdCislo();
+            if (!self)
+                co_return false;
+            if (std::holds_alternative<Companion::StavParovani::Necinne>(self->parovani().hodnota)
+                && self->sparovano()) {
+                out << "Spárováno.\n" << Qt::flush;
+                co_return true;
+            }
+            continue;
         }
         co_await qCoro(self.data(), &Companion::parovaniChanged);
     }
+    co_return false;
 }

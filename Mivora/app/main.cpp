@@ -1,16 +1,24 @@
 // Entry point of the Mivora desktop companion.
 #include "Companion.h"
+#include "JednaInstance.h"
 #include "KeychainStore.h"
+#include "Lokalizuj.h"
 #include "MemoryTuning.h"
+#include "OknaAplikace.h"
 #include "ParovaniZKonzole.h"
 #include "StartDetached.h"
+#include "PopisNaMacu.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QGuiApplication>
+#include <QTextStream>
 #include <QSettings>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,12 +53,71 @@ void installTerminationHandlers(QCoreApplication &app)
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+bool maVolbu(int argc, char **argv, const char *volba)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], volba) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether a windowed start can reach a display at all; without one Qt's
+// platform plugin would abort the process.
+bool maDisplej()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// One line per change of the link, so a person running the app in a
+// terminal sees what it is doing.
+void vypisujStav(Companion &companion)
+{
+    auto posledni = std::make_shared<QString>();
+    QObject::connect(&companion, &Companion::dostupnostChanged, &companion, [&companion, posledni] {
+        const QString text = popisNaMacu(companion.dostupnost(), lokalizuj(QStringLiteral("Telefon")));
+        if (text == *posledni)
+            return;
+        *posledni = text;
+        QTextStream(stdout) << "Mivora: " << text << "\n" << Qt::flush;
+    });
+}
+
+// Start-up, then the terminal pairing when asked for; a failed pairing
+// ends the app with a non-zero status.
+QCoro::Task<> spustAplikaci(QPointer<Companion> self, bool parovat, bool bezOken)
+{
+    auto start = self->spust();
+    co_await std::move(start);
+    if (!self)
+        co_return;
+    if (parovat) {
+        auto parovani = parujZKonzole(self);
+        const bool povedlo = co_await std::move(parovani);
+        if (!povedlo)
+            QCoreApplication::exit(1);
+    } else if (bezOken && !self->sparovano()) {
+        QTextStream(stdout) << "Mivora: telefon není spárovaný. Spáruj ho příkazem: mivora --pair\n" << Qt::flush;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     MemoryTuning::keepFreedMemoryForReuse();
-    QGuiApplication app(argc, argv);
+    const bool bezOken = maVolbu(argc, argv, "--headless");
+    const bool jenNapoveda = maVolbu(argc, argv, "--help") || maVolbu(argc, argv, "-h")
+        || maVolbu(argc, argv, "--version") || maVolbu(argc, argv, "-v");
+    if (bezOken) {
+        // No display is needed, and none is touched.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (!maDisplej() && !jenNapoveda) {
+        std::fprintf(stderr, "mivora: no display found; run it with --headless to go without windows.\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Mivora"));
     QCoreApplication::setApplicationName(QStringLiteral("Mivora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MIVORA_VERSION));
@@ -65,23 +132,41 @@ int main(int argc, char **argv)
     const QCommandLineOption relayOption(QStringLiteral("relay"), QStringLiteral("Use this relay address from now on."),
                                          QStringLiteral("url"));
     const QCommandLineOption pairOption(QStringLiteral("pair"),
-                                        QStringLiteral("Pair a phone from this terminal (QR text and code)."));
+                                        QStringLiteral("Pair a phone from this terminal (QR text and code); "
+                                                       "replaces the paired phone."));
+    const QCommandLineOption headlessOption(QStringLiteral("headless"),
+                                            QStringLiteral("Run without tray icon or windows (servers, tests)."));
     parser.addOption(relayOption);
     parser.addOption(pairOption);
+    parser.addOption(headlessOption);
     parser.process(app);
+
+    // A second start hands over to the running instance.
+    JednaInstance instance;
+    if (instance.zaber(!bezOken) == JednaInstance::Vysledek::dalsi) {
+        if (bezOken) {
+            std::fprintf(stderr, "mivora: another Mivora is already running in this session.\n");
+            return 1;
+        }
+        return 0;
+    }
 
     // The identity and the paired phone live under a keychain service of
     // their own, apart from the app's other secrets.
     Companion companion(std::make_unique<lintrel::KeychainStore>(QStringLiteral("app.mivora.lintrel")));
     if (parser.isSet(relayOption))
         companion.setRelayAdresa(parser.value(relayOption));
-    const bool parovat = parser.isSet(pairOption);
-    startDetached(
-        [](QPointer<Companion> self, bool parovat) -> QCoro::Task<> {
-            co_await self->spust();
-            if (self && parovat)
-                co_await parujZKonzole(self);
-        }(&companion, parovat),
-        "start-up");
-    return app.exec();
+    vypisujStav(companion);
+
+    std::unique_ptr<OknaAplikace> okna;
+    if (!bezOken) {
+        okna = std::make_unique<OknaAplikace>(companion, OknaAplikace::Nastaveni{});
+        QObject::connect(&instance, &JednaInstance::zobrazitOkno, okna.get(), &OknaAplikace::zobrazOkno);
+        okna->spust();
+    }
+
+    startDetached(spustAplikaci(&companion, parser.isSet(pairOption), bezOken), "start-up");
+    const int kod = app.exec();
+    okna.reset();
+    return kod;
 }

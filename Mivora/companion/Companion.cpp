@@ -4,6 +4,7 @@
 #include "Lokalizuj.h"
 #include "PopisChyby.h"
 #include "MacIntegrationSettings.h"
+#include "MacVoiceController.h"
 #include "NastrojStavu.h"
 #include "NastrojePoznamek.h"
 #include "PoznamkyStore.h"
@@ -75,6 +76,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_poznamky = std::make_unique<PoznamkyStore>(slozkaDat);
     m_souhrny = std::make_unique<SouhrnyStore>(slozkaDat);
     m_integrations = std::make_unique<MacIntegrationSettings>(*m_settings);
+    m_hlas = std::make_unique<MacVoiceController>(m_settings);
 
     m_nastroje.registruj(std::make_unique<NastrojStavu>(*this));
     m_nastroje.registruj(std::make_unique<NastrojePoznamek>(*m_integrations, *m_poznamky));
@@ -219,11 +221,17 @@ QCoro::Task<> Companion::spust()
             self->priProbuzeni();
     });
 
+    // The OpenAI key and the phone's places, before anything can ask for them.
+    co_await m_hlas->nacti();
+    if (!self)
+        co_return;
+
     try {
         DeviceIdentity identita = co_await m_uloziste->identitaNeboNova();
         if (!self)
             co_return;
         m_identita = std::move(identita);
+        Q_EMIT identitaChanged();
         std::optional<PairedPeer> protejsek = co_await m_uloziste->nactiProtejsek();
         if (!self)
             co_return;

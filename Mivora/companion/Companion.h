@@ -36,6 +36,7 @@
 #include <vector>
 
 class MacIntegrationSettings;
+class MacVoiceController;
 class PoznamkyStore;
 class QSettings;
 class Schvalovani;
@@ -159,6 +160,8 @@ public:
     [[nodiscard]] PoznamkyStore &poznamky() const { return *m_poznamky; }
     [[nodiscard]] SouhrnyStore &souhrny() const { return *m_souhrny; }
     [[nodiscard]] MacIntegrationSettings &integrations() const { return *m_integrations; }
+    /// The voice assistant: its settings and the credentials from the phone.
+    [[nodiscard]] MacVoiceController &hlas() const { return *m_hlas; }
 
     [[nodiscard]] const std::optional<lintrel::DeviceIdentity> &identita() const { return m_identita; }
     /// The current link to the phone, if any.
@@ -219,6 +222,7 @@ Q_SIGNALS:
     void dostupnostChanged();
     void parovaniChanged();
     void protejsekChanged();
+    void identitaChanged();
     void potizChanged();
     void relayAdresaChanged();
     void stavClaudaChanged();
@@ -278,6 +282,7 @@ private:
     std::unique_ptr<PoznamkyStore> m_poznamky;
     std::unique_ptr<SouhrnyStore> m_souhrny;
     std::unique_ptr<MacIntegrationSettings> m_integrations;
+    std::unique_ptr<MacVoiceController> m_hlas;
     // The tool groups of the services above, in catalog order.
     RejstrikNastroju m_nastroje;
 

@@ -4,6 +4,7 @@
 #include "CompanionLog.h"
 
 #include "JsonCoding.h"
+#include "Lokalizuj.h"
 #include "PairingBundle.h"
 #include "PairingHello.h"
 #include "Parovani.h"
@@ -44,8 +45,14 @@ bool stejnyTelefon(const PairedPeer &a, const PairedPeer &b)
 
 void Companion::zacniParovani()
 {
+    // Without the device keys the keychain is the problem, not the address.
+    if (!m_identita) {
+        setParovani(chyba(lokalizuj(
+            QStringLiteral("Klíče zařízení nejsou k dispozici: klíčenka (Secret Service) neodpovídá nebo je zamčená."))));
+        return;
+    }
     const std::optional<QUrl> relay = adresaRelaye(m_relayAdresa);
-    if (!m_identita || !relay) {
+    if (!relay) {
         setParovani(chyba(s_spatnaAdresa));
         return;
     }

@@ -5,6 +5,7 @@
 #include "CompanionLog.h"
 
 #include "JsonCoding.h"
+#include "MacVoiceController.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
 #include "SouhrnyStore.h"
@@ -73,14 +74,23 @@ QCoro::Task<> Companion::zpracujZpravu(MacPayload payload, std::string requestID
         co_return;
     }
 
-    // The OpenAI key, the phone's preferences and its custom apps belong to
-    // the voice assistant and the custom apps; until this build holds them
-    // they are not kept. Work-item acknowledgements wait for the agent
-    // history likewise. Everything else the phone may send is the Mac's own
+    if (auto *klic = std::get_if<MacPayload::OpenAICredential>(&payload.value)) {
+        QPointer<Companion> self(this);
+        co_await m_hlas->setApiKeyFromPhone(QString::fromStdString(klic->value));
+        if (self)
+            co_await self->odesliStav();
+        co_return;
+    }
+
+    if (auto *predvolby = std::get_if<MacPayload::Preferences>(&payload.value)) {
+        co_await m_hlas->applyPhonePreferences(std::move(predvolby->value));
+        co_return;
+    }
+
+    // The custom apps and the work-item acknowledgements wait for their
+    // services. Everything else the phone may send is the Mac's own
     // vocabulary and is ignored.
-    if (std::holds_alternative<MacPayload::OpenAICredential>(payload.value)
-        || std::holds_alternative<MacPayload::Preferences>(payload.value)
-        || std::holds_alternative<MacPayload::CustomApps>(payload.value)
+    if (std::holds_alternative<MacPayload::CustomApps>(payload.value)
         || std::holds_alternative<MacPayload::WorkItemAck>(payload.value))
         qCInfo(lcCompanion) << "a payload for a service this build does not have was dropped";
 }

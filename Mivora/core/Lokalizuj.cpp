@@ -59,6 +59,23 @@ std::optional<QString> vJazyce(const QString &klic, const QString &kod)
     return std::nullopt;
 }
 
+// The language the settings ask for, or nothing when they ask for none.
+std::optional<QString> zvolenyJazyk(const QSettings &settings)
+{
+    const bool odTelefonu =
+        SettingsValues::boolean(settings.value(QStringLiteral("app.language.receivedFromPhone"))).value_or(false);
+    // A language picked on this computer counts as chosen too: without it the
+    // picker would change the assistant's language but never the texts.
+    const QString rezim = settings.value(QStringLiteral("app.language.mode")).toString();
+    const bool pevny = !rezim.isEmpty() && rezim != QLatin1String("phone");
+    if (!odTelefonu && !pevny)
+        return std::nullopt;
+    const QString ulozeny = settings.value(QStringLiteral("app.language")).toString();
+    if (ulozeny.isEmpty())
+        return std::nullopt;
+    return ulozeny;
+}
+
 } // namespace
 
 QString lokalizuj(const QString &klic)
@@ -69,15 +86,38 @@ QString lokalizuj(const QString &klic)
 
 QString lokalizuj(const QString &klic, const QSettings &settings, const QStringList &systemoveJazyky)
 {
-    QString jazyk = s_vychoziJazyk;
-    if (SettingsValues::boolean(settings.value(QStringLiteral("app.language.receivedFromPhone"))).value_or(false)) {
-        const QString ulozeny = settings.value(QStringLiteral("app.language")).toString();
-        if (!ulozeny.isEmpty())
-            jazyk = ulozeny;
-    }
+    const QString jazyk = zvolenyJazyk(settings).value_or(s_vychoziJazyk);
     if (const auto text = vJazyce(klic, jazyk))
         return *text;
     for (const QString &systemovy : systemoveJazyky) {
+        if (const auto text = vJazyce(klic, systemovy))
+            return *text;
+    }
+    return klic;
+}
+
+QString jazykTextu()
+{
+    const QSettings settings;
+    return jazykTextu(settings, QLocale::system().uiLanguages());
+}
+
+QString jazykTextu(const QSettings &settings, const QStringList &systemoveJazyky)
+{
+    QStringList poradi{zvolenyJazyk(settings).value_or(s_vychoziJazyk)};
+    poradi += systemoveJazyky;
+    for (const QString &kod : poradi) {
+        for (const QString &jazyk : kandidati(kod)) {
+            if (jazyk == s_vychoziJazyk || tabulka(jazyk))
+                return jazyk;
+        }
+    }
+    return s_vychoziJazyk;
+}
+
+QString lokalizujSystemove(const QString &klic)
+{
+    for (const QString &systemovy : QLocale::system().uiLanguages()) {
         if (const auto text = vJazyce(klic, systemovy))
             return *text;
     }

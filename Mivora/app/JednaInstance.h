@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+/// One running Mivora per session: two would keep replacing each other's
+/// relay connection with the same identity. The first instance owns a name
+/// on the session bus; a later start asks it to show its window and leaves.
+class JednaInstance : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "app.mivora.Mivora")
+
+public:
+    static const QString s_sluzba;
+    static const QString s_cesta;
+
+    enum class Vysledek {
+        prvni,      // this process now owns the name
+        dalsi,      // another instance owns it (and was asked to show itself)
+        bezSbernice // no session bus: nothing to coordinate with
+    };
+
+    using QObject::QObject;
+
+    /// Claims the name, or hands over to its owner when `zobrazit` is true.
+    Vysledek zaber(bool zobrazit);
+
+public Q_SLOTS:
+    /// Called by a later start: show the main window.
+    Q_SCRIPTABLE void ZobrazitOkno();
+
+Q_SIGNALS:
+    void zobrazitOkno();
+};

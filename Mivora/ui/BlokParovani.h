@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Companion.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+/// Which block the pairing card shows and what goes into it, decided from the
+/// pairing state and the stored phone alone.
+struct BlokParovani {
+    enum class Druh { sparovany, nesparovany, zakladam, cekam, overeni, chyba };
+    Druh druh = Druh::nesparovany;
+    QString zkraceneId;  // sparovany: the phone's short id
+    QDateTime potvrzeno; // sparovany
+    QString qr;          // cekam: the text the QR code carries
+    QDateTime platiDo;   // cekam
+    QString cislo;       // overeni: shown exactly as given
+    QString chyba;       // chyba: shown verbatim
+
+    bool operator==(const BlokParovani &) const = default;
+};
+
+BlokParovani blokParovani(const Companion::StavParovani &stav, const std::optional<lintrel::PairedPeer> &protejsek);
+
+/// A protocol date as a local point in time.
+QDateTime naQDateTime(const lintrel::Date &datum);

@@ -1,0 +1,204 @@
+#include "OknaAplikace.h"
+
+#include "Bdelost.h"
+#include "Companion.h"
+#include "Lokalizuj.h"
+#include "MacIntegrationSettings.h"
+#include "MacVoiceController.h"
+#include "OknoModel.h"
+#include "ParovaniModel.h"
+#include "QrKod.h"
+#include "Schvalovani.h"
+#include "SeznamZaznamu.h"
+#include "Slozky.h"
+#include "SymbolMenu.h"
+#include "SymbolObrazky.h"
+#include "Texty.h"
+#include "VyberSlozekVOkne.h"
+#include "Vzhled.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+Q_LOGGING_CATEGORY(lcOkna, "mivora.okna")
+
+namespace {
+
+void zaregistrujTypy()
+{
+    static bool s_hotovo = false;
+    if (s_hotovo)
+        return;
+    s_hotovo = true;
+    const char *uri = "Mivora";
+    qmlRegisterType<QrKod>(uri, 1, 0, "QrKod");
+    const QString jenZModelu = QStringLiteral("provided by the app");
+    qmlRegisterUncreatableType<OknoModel>(uri, 1, 0, "OknoModel", jenZModelu);
+    qmlRegisterUncreatableType<ParovaniModel>(uri, 1, 0, "ParovaniModel", jenZModelu);
+    qmlRegisterUncreatableType<SeznamZaznamu>(uri, 1, 0, "SeznamZaznamu", jenZModelu);
+    qmlRegisterUncreatableType<Schvalovani>(uri, 1, 0, "Schvalovani", jenZModelu);
+    qmlRegisterUncreatableType<Bdelost>(uri, 1, 0, "Bdelost", jenZModelu);
+    qmlRegisterUncreatableType<MacIntegrationSettings>(uri, 1, 0, "MacIntegrationSettings", jenZModelu);
+    qmlRegisterUncreatableType<Slozky>(uri, 1, 0, "Slozky", jenZModelu);
+    qmlRegisterUncreatableType<MacVoiceController>(uri, 1, 0, "MacVoiceController", jenZModelu);
+    qmlRegisterUncreatableType<VyberSlozekVOkne>(uri, 1, 0, "VyberSlozekVOkne", jenZModelu);
+    qmlRegisterUncreatableType<OknaAplikace>(uri, 1, 0, "OknaAplikace", jenZModelu);
+}
+
+} // namespace
+
+OknaAplikace::OknaAplikace(Companion &companion, Nastaveni nastaveni, QObject *parent)
+    : QObject(parent)
+    , m_companion(companion)
+    , m_nastaveni(nastaveni)
+{
+    m_texty = new Texty(this);
+    m_vzhled = new Vzhled(this);
+    m_model = new OknoModel(companion, *m_texty, this);
+    m_vyberSlozek = new VyberSlozekVOkne(this);
+    companion.slozky().setVyberSlozek(std::shared_ptr<VyberSlozek>(m_vyberSlozek, [](VyberSlozek *) {
+        // Owned by this object as its QObject child.
+    }));
+    connect(&companion.hlas(), &MacVoiceController::languageCodeChanged, m_texty, &Texty::obnovJazyk);
+    connect(m_texty, &Texty::jazykChanged, this, &OknaAplikace::obnovMenu);
+    connect(m_model, &OknoModel::spojeniChanged, this, &OknaAplikace::obnovIkonu);
+}
+
+OknaAplikace::~OknaAplikace()
+{
+    // The folders outlive this object inside Companion; they must not keep
+    // a chooser that is gone.
+    m_companion.slozky().setVyberSlozek(nullptr);
+    // Windows go before the engine that made them.
+    delete m_panel.data();
+    delete m_okno.data();
+}
+
+void OknaAplikace::spust()
+{
+    if (m_nastaveni.lista && QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_lista = std::make_unique<QSystemTrayIcon>();
+        m_lista->setToolTip(QStringLiteral("Mivora"));
+        m_menu = std::make_unique<QMenu>();
+        obnovMenu();
+        m_lista->setContextMenu(m_menu.get());
+        connect(m_lista.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason duvod) {
+            if (duvod == QSystemTrayIcon::Trigger || duvod == QSystemTrayIcon::MiddleClick)
+                prepniPanel();
+        });
+        obnovIkonu();
+        m_lista->show();
+        return;
+    }
+    // No tray to come back to: the window is the app, and closing it quits.
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    zobrazOkno();
+}
+
+QQmlApplicationEngine &OknaAplikace::zajistiEngine()
+{
+    if (m_engine)
+        return *m_engine;
+    zaregistrujTypy();
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    QQmlContext *kontext = m_engine->rootContext();
+    kontext->setContextProperty(QStringLiteral("Okno"), m_model);
+    kontext->setContextProperty(QStringLiteral("T"), m_texty);
+    kontext->setContextProperty(QStringLiteral("Vzhled"), m_vzhled);
+    kontext->setContextProperty(QStringLiteral("Aplikace"), this);
+    kontext->setContextProperty(QStringLiteral("VyberSlozek"), m_vyberSlozek);
+    m_engine->addImageProvider(QStringLiteral("symbol"), new SymbolObrazky);
+    return *m_engine;
+}
+
+QQuickWindow *OknaAplikace::nacti(const char *soubor)
+{
+    QQmlApplicationEngine &engine = zajistiEngine();
+    const qsizetype pred = engine.rootObjects().size();
+    engine.load(QUrl(QStringLiteral("qrc:/qml/%1").arg(QLatin1String(soubor))));
+    if (engine.rootObjects().size() <= pred) {
+        qCWarning(lcOkna) << "window could not be loaded:" << soubor;
+        return nullptr;
+    }
+    auto *okno = qobject_cast<QQuickWindow *>(engine.rootObjects().constLast());
+    if (okno)
+        connect(okno, &QWindow::visibleChanged, this, &OknaAplikace::obnovViditelnost);
+    return okno;
+}
+
+void OknaAplikace::zobrazOkno()
+{
+    if (!m_okno)
+        m_okno = nacti("HlavniOkno.qml");
+    if (!m_okno)
+        return;
+    if (m_panel)
+        m_panel->hide();
+    m_okno->show();
+    m_okno->raise();
+    m_okno->requestActivate();
+    Q_EMIT oknoZobrazeno();
+}
+
+void OknaAplikace::prepniPanel()
+{
+    if (!m_panel)
+        m_panel = nacti("Panel.qml");
+    if (!m_panel)
+        return;
+    if (m_panel->isVisible()) {
+        m_panel->hide();
+        return;
+    }
+    // Near the pointer (which is on the tray icon after a click), kept on
+    // the screen the pointer is on.
+    const QPoint ukazatel = QCursor::pos();
+    QScreen *obrazovka = QGuiApplication::screenAt(ukazatel);
+    const QRect plocha = obrazovka ? obrazovka->availableGeometry() : QRect(0, 0, 1280, 800);
+    const int sirka = m_panel->width();
+    const int vyska = m_panel->height();
+    const int x = std::clamp(ukazatel.x() - sirka / 2, plocha.left(), std::max(plocha.left(), plocha.right() - sirka));
+    const int y = ukazatel.y() + vyska > plocha.bottom() ? std::max(plocha.top(), ukazatel.y() - vyska)
+                                                         : ukazatel.y();
+    m_panel->setPosition(x, y);
+    m_panel->show();
+    m_panel->raise();
+    m_panel->requestActivate();
+}
+
+void OknaAplikace::ukonci()
+{
+    QCoreApplication::quit();
+}
+
+void OknaAplikace::obnovIkonu()
+{
+    if (!m_lista)
+        return;
+    const IkonaSymbolu ikona = ikonaSymbolu(m_model->symbol());
+    QIcon vlastni(ikona.soubor);
+    m_lista->setIcon(ikona.motiv.isEmpty() ? vlastni : QIcon::fromTheme(ikona.motiv, vlastni));
+    m_lista->setToolTip(QStringLiteral("Mivora — ") + m_model->stavTelefonu());
+}
+
+void OknaAplikace::obnovMenu()
+{
+    if (!m_menu)
+        return;
+    m_menu->clear();
+    m_menu->addAction(lokalizuj(QStringLiteral("Otevřít nastavení")), this, &OknaAplikace::zobrazOkno);
+    m_menu->addAction(lokalizuj(QStringLiteral("Ukončit Mivora")), this, &OknaAplikace::ukonci);
+}
+
+void OknaAplikace::obnovViditelnost()
+{
+    const bool viditelne = (m_okno && m_okno->isVisible()) || (m_panel && m_panel->isVisible());
+    m_texty->setViditelne(viditelne);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <memory>
+
+class Companion;
+class OknoModel;
+class QMenu;
+class QQmlApplicationEngine;
+class QSystemTrayIcon;
+class Texty;
+class VyberSlozekVOkne;
+class Vzhled;
+
+/// The app's face: the tray icon with its panel and the main window. The QML
+/// engine and the windows are made on first use, so an app that stays in the
+/// tray does not carry them. Without a system tray the main window opens at
+/// once and closing it ends the app. Main thread only.
+class OknaAplikace : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Nastaveni {
+        /// Use the system tray when one is available.
+        bool lista = true;
+    };
+
+    OknaAplikace(Companion &companion, Nastaveni nastaveni, QObject *parent = nullptr);
+    ~OknaAplikace() override;
+
+    /// Shows the tray icon, or the main window when there is no tray.
+    void spust();
+
+    /// Opens the main window or brings it to the front.
+    Q_INVOKABLE void zobrazOkno();
+    /// Shows the panel near the pointer, or hides it when it is shown.
+    Q_INVOKABLE void prepniPanel();
+    Q_INVOKABLE void ukonci();
+
+    [[nodiscard]] bool maListu() const { return m_lista != nullptr; }
+    [[nodiscard]] QQuickWindow *okno() const { return m_okno; }
+    [[nodiscard]] QQuickWindow *panel() const { return m_panel; }
+    [[nodiscard]] QSystemTrayIcon *lista() const { return m_lista.get(); }
+    [[nodiscard]] OknoModel &model() const { return *m_model; }
+    [[nodiscard]] Texty &texty() const { return *m_texty; }
+    [[nodiscard]] QQmlApplicationEngine *engine() const { return m_engine.get(); }
+
+Q_SIGNALS:
+    void oknoZobrazeno();
+
+private:
+    QQmlApplicationEngine &zajistiEngine();
+    QQuickWindow *nacti(const char *soubor);
+    void obnovIkonu();
+    void obnovMenu();
+    void obnovViditelnost();
+
+    Companion &m_companion;
+    Nastaveni m_nastaveni;
+    Texty *m_texty = nullptr;
+    Vzhled *m_vzhled = nullptr;
+    OknoModel *m_model = nullptr;
+    VyberSlozekVOkne *m_vyberSlozek = nullptr;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QPointer<QQuickWindow> m_okno;
+    QPointer<QQuickWindow> m_panel;
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_lista;
+};

@@ -1,0 +1,297 @@
+#include "OknoModel.h"
+
+#include "BlokParovani.h"
+#include "Companion.h"
+#include "Lokalizuj.h"
+#include "MacIntegrationSettings.h"
+#include "MacVoiceController.h"
+#include "Otisk.h"
+#include "ParovaniModel.h"
+#include "PopisNaMacu.h"
+#include "PoznamkyStore.h"
+#include "ProtocolVersion.h"
+#include "RadkyIntegraci.h"
+#include "Schvalovani.h"
+#include "SekceOkna.h"
+#include "SeznamZaznamu.h"
+#include "Slozky.h"
+#include "SouhrnyStore.h"
+#include "StartDetached.h"
+#include "SymbolMenu.h"
+#include "Texty.h"
+
+#include <QFileInfo>
+
+using namespace lintrel;
+
+namespace {
+
+std::vector<SeznamZaznamu::Zaznam> zaznamyPoznamek(const PoznamkyStore &store)
+{
+    std::vector<SeznamZaznamu::Zaznam> zaznamy;
+    for (const MivoraNote &poznamka : store.notes()) {
+        if (!poznamka.jeSmazana())
+            zaznamy.push_back({QString::fromStdString(poznamka.title), QString::fromStdString(poznamka.body),
+                               naQDateTime(poznamka.updatedAt)});
+    }
+    return zaznamy;
+}
+
+std::vector<SeznamZaznamu::Zaznam> zaznamySouhrnu(const SouhrnyStore &store)
+{
+    std::vector<SeznamZaznamu::Zaznam> zaznamy;
+    for (const MivoraSummary &souhrn : store.summaries())
+        zaznamy.push_back({QString::fromStdString(souhrn.title), QString::fromStdString(souhrn.body),
+                           naQDateTime(souhrn.createdAt)});
+    return zaznamy;
+}
+
+// The chooser, then, whatever was chosen, the environment refresh.
+QCoro::Task<> vybratAObnovit(QPointer<Companion> companion)
+{
+    auto vyber = companion->slozky().vybrat();
+    co_await std::move(vyber);
+    if (!companion)
+        co_return;
+    auto obnova = companion->obnovProstredi();
+    co_await std::move(obnova);
+}
+
+int pocetPoznamek(const PoznamkyStore &store)
+{
+    int pocet = 0;
+    for (const MivoraNote &poznamka : store.notes())
+        pocet += poznamka.jeSmazana() ? 0 : 1;
+    return pocet;
+}
+
+} // namespace
+
+OknoModel::OknoModel(Companion &companion, Texty &texty, QObject *parent)
+    : QObject(parent)
+    , m_companion(&companion)
+    , m_texty(texty)
+{
+    m_parovani = new ParovaniModel(companion, this);
+    PoznamkyStore *poznamky = &companion.poznamky();
+    SouhrnyStore *souhrny = &companion.souhrny();
+    m_poznamky = new SeznamZaznamu(
+        [poznamky] { return zaznamyPoznamek(*poznamky); },
+        [poznamky](const SeznamZaznamu::Zaznam &z) {
+            MivoraNote poznamka;
+            poznamka.title = z.nazev.toStdString();
+            poznamka.body = z.telo.toStdString();
+            poznamky->kopirovat(poznamka);
+        },
+        this);
+    m_souhrny = new SeznamZaznamu(
+        [souhrny] { return zaznamySouhrnu(*souhrny); },
+        [souhrny](const SeznamZaznamu::Zaznam &z) {
+            MivoraSummary souhrn;
+            souhrn.title = z.nazev.toStdString();
+            souhrn.body = z.telo.toStdString();
+            souhrny->kopirovat(souhrn);
+        },
+        this);
+    connect(poznamky, &PoznamkyStore::notesChanged, m_poznamky, &SeznamZaznamu::obnov);
+    connect(souhrny, &SouhrnyStore::summariesChanged, m_souhrny, &SeznamZaznamu::obnov);
+    connect(poznamky, &PoznamkyStore::problemChanged, this, &OknoModel::problemyChanged);
+    connect(souhrny, &SouhrnyStore::problemChanged, this, &OknoModel::problemyChanged);
+
+    connect(&companion, &Companion::dostupnostChanged, this, &OknoModel::spojeniChanged);
+    connect(&companion, &Companion::relayAdresaChanged, this, &OknoModel::relayAdresaChanged);
+    connect(&companion, &Companion::potizChanged, this, &OknoModel::potizChanged);
+    connect(&companion, &Companion::identitaChanged, this, &OknoModel::identifikatorChanged);
+    // The link line names the phone in the current language.
+    connect(&texty, &Texty::jazykChanged, this, &OknoModel::spojeniChanged);
+    connect(&texty, &Texty::jazykChanged, this, &OknoModel::radkyIntegraciChanged);
+
+    MacIntegrationSettings *prepinace = &companion.integrations();
+    for (auto signal : {&MacIntegrationSettings::filesChanged, &MacIntegrationSettings::terminalChanged,
+                        &MacIntegrationSettings::codexChanged, &MacIntegrationSettings::claudeChanged,
+                        &MacIntegrationSettings::notesChanged})
+        connect(prepinace, signal, this, &OknoModel::obnovSekce);
+    connect(&companion.schvalovani(), &Schvalovani::zadostChanged, this, &OknoModel::obnovSekce);
+    connect(&companion.slozky(), &Slozky::povoleneChanged, this, &OknoModel::slozkyChanged);
+    connect(&companion.slozky(), &Slozky::vyzadujiObnoveniChanged, this, &OknoModel::slozkyChanged);
+    connect(&companion.slozky(), &Slozky::povoleneChanged, this, &OknoModel::radkyIntegraciChanged);
+    connect(poznamky, &PoznamkyStore::notesChanged, this, &OknoModel::radkyIntegraciChanged);
+    obnovSekce();
+}
+
+OknoModel::~OknoModel() = default;
+
+QString OknoModel::symbol() const
+{
+    return m_companion ? symbolMenu(m_companion->dostupnost()) : QString();
+}
+
+QString OknoModel::stavTelefonu() const
+{
+    return m_companion ? popisNaMacu(m_companion->dostupnost(), lokalizuj(QStringLiteral("Telefon"))) : QString();
+}
+
+bool OknoModel::telefonDostupny() const
+{
+    return m_companion && m_companion->dostupnost().jeDostupny();
+}
+
+QString OknoModel::relayAdresa() const
+{
+    return m_companion ? m_companion->relayAdresa() : QString();
+}
+
+QString OknoModel::potiz() const
+{
+    return m_companion ? m_companion->potiz() : QString();
+}
+
+QString OknoModel::identifikator() const
+{
+    if (!m_companion || !m_companion->identita())
+        return QStringLiteral("—");
+    const auto verejny = m_companion->identita()->podpisovyVerejny();
+    return QString::fromStdString(otisk(verejny).zkracene());
+}
+
+QString OknoModel::jmenoZarizeni() const
+{
+    return m_companion ? m_companion->jmenoZarizeni() : QString();
+}
+
+QString OknoModel::verzeAplikace() const
+{
+    return m_companion ? m_companion->verzeAplikace() : QString();
+}
+
+QString OknoModel::verzeProtokolu() const
+{
+    return QString::fromStdString(ProtocolVersion::aktualni.description());
+}
+
+QVariantList OknoModel::radkyIntegraci() const
+{
+    QVariantList radky;
+    if (!m_companion)
+        return radky;
+    VstupIntegraci vstup;
+    vstup.poznamky = pocetPoznamek(m_companion->poznamky());
+    vstup.slozky = static_cast<int>(m_companion->slozky().povolene().size());
+    for (const RadekIntegrace &r : ::radkyIntegraci(vstup)) {
+        const QString detail = r.detailJeKlic ? naformatuj(lokalizuj(r.detail), r.argumenty) : r.detail;
+        radky.append(QVariantMap{
+            {QStringLiteral("sekce"), r.sekce},
+            {QStringLiteral("symbol"), r.symbol},
+            {QStringLiteral("nazev"), r.prelozit ? lokalizuj(r.nazev) : r.nazev},
+            {QStringLiteral("prepinac"), r.prepinac},
+            {QStringLiteral("detail"), detail},
+            {QStringLiteral("zdravy"), r.zdravy},
+            {QStringLiteral("akce"), r.akce.isEmpty() ? QString() : lokalizuj(r.akce)},
+        });
+    }
+    return radky;
+}
+
+QVariantList OknoModel::jazyky() const
+{
+    // The language names are shown in their own language, never translated.
+    return {
+        QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("phone")}, {QStringLiteral("prelozit"), true},
+                    {QStringLiteral("nazev"), QStringLiteral("Podle iPhonu")}},
+        QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("cs")}, {QStringLiteral("nazev"), QStringLiteral("Čeština")}},
+        QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("en")}, {QStringLiteral("nazev"), QStringLiteral("English")}},
+        QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("de")}, {QStringLiteral("nazev"), QStringLiteral("Deutsch")}},
+        QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("fr")}, {QStringLiteral("nazev"), QStringLiteral("Français")}},
+        QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("es")}, {QStringLiteral("nazev"), QStringLiteral("Español")}},
+    };
+}
+
+QStringList OknoModel::slozky() const
+{
+    return m_companion ? m_companion->slozky().povolene() : QStringList();
+}
+
+QString OknoModel::problemPoznamek() const
+{
+    return m_companion ? m_companion->poznamky().problem() : QString();
+}
+
+QString OknoModel::problemSouhrnu() const
+{
+    return m_companion ? m_companion->souhrny().problem() : QString();
+}
+
+Schvalovani *OknoModel::schvalovani() const
+{
+    return m_companion ? &m_companion->schvalovani() : nullptr;
+}
+
+Bdelost *OknoModel::bdelost() const
+{
+    return m_companion ? &m_companion->bdelost() : nullptr;
+}
+
+MacIntegrationSettings *OknoModel::prepinace() const
+{
+    return m_companion ? &m_companion->integrations() : nullptr;
+}
+
+Slozky *OknoModel::spravceSlozek() const
+{
+    return m_companion ? &m_companion->slozky() : nullptr;
+}
+
+MacVoiceController *OknoModel::hlas() const
+{
+    return m_companion ? &m_companion->hlas() : nullptr;
+}
+
+void OknoModel::prepni(const QString &prepinac, bool zapnuto)
+{
+    if (!m_companion)
+        return;
+    // Through the property system, so the setter persists and notifies.
+    m_companion->integrations().setProperty(prepinac.toLatin1().constData(), zapnuto);
+}
+
+void OknoModel::pridatSlozku()
+{
+    if (!m_companion)
+        return;
+    startDetached(vybratAObnovit(m_companion), "adding a folder");
+}
+
+void OknoModel::obnovitStav()
+{
+    if (m_companion)
+        startDetached(m_companion->obnovProstredi(), "refreshing the environment");
+}
+
+QString OknoModel::nazevSlozky(const QString &cesta) const
+{
+    return QFileInfo(cesta).fileName();
+}
+
+bool OknoModel::vyzadujeObnoveni(const QString &cesta) const
+{
+    return m_companion && m_companion->slozky().vyzadujiObnoveni().contains(cesta);
+}
+
+void OknoModel::obnovSekce()
+{
+    if (!m_companion)
+        return;
+    const MacIntegrationSettings &p = m_companion->integrations();
+    VstupSekci vstup;
+    vstup.cekaSchvaleni = m_companion->schvalovani().ceka();
+    vstup.soubory = p.files();
+    vstup.terminal = p.terminal();
+    vstup.codex = p.codex();
+    vstup.claude = p.claude();
+    vstup.poznamky = p.notes();
+    QStringList sekce = sekceOkna(vstup);
+    if (sekce == m_sekce)
+        return;
+    m_sekce = std::move(sekce);
+    Q_EMIT sekceChanged();
+}

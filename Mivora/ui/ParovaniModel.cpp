@@ -1,0 +1,98 @@
+#include "ParovaniModel.h"
+
+#include "Companion.h"
+#include "Lokalizuj.h"
+#include "StartDetached.h"
+
+const QString ParovaniModel::s_neshoda = QStringLiteral(
+    "Čísla se neshodovala. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo "
+    "poslouchá.");
+
+ParovaniModel::ParovaniModel(Companion &companion, QObject *parent)
+    : QObject(parent)
+    , m_companion(&companion)
+{
+    connect(&companion, &Companion::parovaniChanged, this, &ParovaniModel::obnov);
+    connect(&companion, &Companion::protejsekChanged, this, &ParovaniModel::obnov);
+    connect(&companion, &Companion::relayAdresaChanged, this, &ParovaniModel::relayAdresaChanged);
+    obnov();
+}
+
+QString ParovaniModel::blok() const
+{
+    using Druh = BlokParovani::Druh;
+    switch (m_blok.druh) {
+    case Druh::sparovany:
+        return QStringLiteral("sparovany");
+    case Druh::nesparovany:
+        return QStringLiteral("nesparovany");
+    case Druh::zakladam:
+        return QStringLiteral("zakladam");
+    case Druh::cekam:
+        return QStringLiteral("cekam");
+    case Druh::overeni:
+        return QStringLiteral("overeni");
+    case Druh::chyba:
+        return QStringLiteral("chyba");
+    }
+    return {};
+}
+
+QString ParovaniModel::relayAdresa() const
+{
+    return m_companion ? m_companion->relayAdresa() : QString();
+}
+
+void ParovaniModel::setRelayAdresa(const QString &adresa)
+{
+    if (m_companion && adresa != m_companion->relayAdresa())
+        m_companion->setRelayAdresa(adresa);
+}
+
+void ParovaniModel::zacni()
+{
+    if (m_companion)
+        m_companion->zacniParovani();
+}
+
+void ParovaniModel::zrus()
+{
+    if (m_companion)
+        m_companion->zrusParovani();
+}
+
+void ParovaniModel::potvrd()
+{
+    if (m_companion)
+        startDetached(m_companion->potvrdCislo(), "confirming the pairing code");
+}
+
+void ParovaniModel::neshoduje()
+{
+    if (m_companion)
+        neshoda(*m_companion);
+}
+
+void ParovaniModel::neshoda(Companion &companion)
+{
+    companion.setRozdelany(std::nullopt);
+    companion.ukonciParovaciSpojeni();
+    companion.setParovani(Companion::StavParovani{Companion::StavParovani::Chyba{lokalizuj(s_neshoda)}});
+}
+
+void ParovaniModel::odpoj()
+{
+    if (m_companion)
+        m_companion->zrusSparovani();
+}
+
+void ParovaniModel::obnov()
+{
+    if (!m_companion)
+        return;
+    BlokParovani novy = blokParovani(m_companion->parovani(), m_companion->protejsek());
+    if (novy == m_blok)
+        return;
+    m_blok = std::move(novy);
+    Q_EMIT zmeneno();
+}

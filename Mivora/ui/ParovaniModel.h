@@ -1,0 +1,60 @@
+#pragma once
+
+#include "BlokParovani.h"
+
+#include <QObject>
+#include <QPointer>
+
+class Companion;
+
+/// The pairing card's state for QML: which block shows and its values, the
+/// relay address while it can be edited, and the card's actions.
+class ParovaniModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString blok READ blok NOTIFY zmeneno)
+    Q_PROPERTY(QString zkraceneId READ zkraceneId NOTIFY zmeneno)
+    Q_PROPERTY(QDateTime potvrzeno READ potvrzeno NOTIFY zmeneno)
+    Q_PROPERTY(QString qr READ qr NOTIFY zmeneno)
+    Q_PROPERTY(QDateTime platiDo READ platiDo NOTIFY zmeneno)
+    Q_PROPERTY(QString cislo READ cislo NOTIFY zmeneno)
+    Q_PROPERTY(QString chyba READ chyba NOTIFY zmeneno)
+    Q_PROPERTY(QString relayAdresa READ relayAdresa WRITE setRelayAdresa NOTIFY relayAdresaChanged)
+
+public:
+    /// The error shown after the user says the codes differ.
+    static const QString s_neshoda;
+
+    explicit ParovaniModel(Companion &companion, QObject *parent = nullptr);
+
+    /// "sparovany", "nesparovany", "zakladam", "cekam", "overeni" or "chyba".
+    [[nodiscard]] QString blok() const;
+    [[nodiscard]] QString zkraceneId() const { return m_blok.zkraceneId; }
+    [[nodiscard]] QDateTime potvrzeno() const { return m_blok.potvrzeno; }
+    [[nodiscard]] QString qr() const { return m_blok.qr; }
+    [[nodiscard]] QDateTime platiDo() const { return m_blok.platiDo; }
+    [[nodiscard]] QString cislo() const { return m_blok.cislo; }
+    [[nodiscard]] QString chyba() const { return m_blok.chyba; }
+    [[nodiscard]] QString relayAdresa() const;
+    void setRelayAdresa(const QString &adresa);
+
+    Q_INVOKABLE void zacni();
+    Q_INVOKABLE void zrus();
+    Q_INVOKABLE void potvrd();
+    /// The codes differ: drop the pairing, stop its link and say why; a
+    /// phone paired before is not reconnected.
+    Q_INVOKABLE void neshoduje();
+    /// The same for any place that compares codes (the terminal pairing too).
+    static void neshoda(Companion &companion);
+    Q_INVOKABLE void odpoj();
+
+Q_SIGNALS:
+    void zmeneno();
+    void relayAdresaChanged();
+
+private:
+    void obnov();
+
+    QPointer<Companion> m_companion;
+    BlokParovani m_blok;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QString>
+
+#include <optional>
+
+/// The QR code of a text: error correction level L, each module 10 × 10
+/// pixels, black on white, no quiet zone (the view adds the white margin).
+/// Nothing when the text cannot be encoded.
+std::optional<QImage> qrObrazek(const QString &text);
+
+/// The QR code as a QML item, drawn sharp (no smoothing) into its size.
+/// Made again whenever the text changes; `platny` is false when it could not
+/// be made, so the view shows its error text instead.
+class QrKod : public QQuickPaintedItem
+{
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(bool platny READ platny NOTIFY textChanged)
+
+public:
+    explicit QrKod(QQuickItem *parent = nullptr);
+
+    [[nodiscard]] const QString &text() const { return m_text; }
+    void setText(const QString &text);
+    [[nodiscard]] bool platny() const { return m_obrazek.has_value(); }
+
+    void paint(QPainter *painter) override;
+
+Q_SIGNALS:
+    void textChanged();
+
+private:
+    QString m_text;
+    std::optional<QImage> m_obrazek;
+};

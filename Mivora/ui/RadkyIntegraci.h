@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+#include <vector>
+
+/// One row of the integrations card: the switch it shows, its status line,
+/// whether the service is ready (green dot) and its action, if any.
+struct RadekIntegrace {
+    QString sekce;     // "Osobní data", "Nástroje Macu", "Vlastní aplikace" (keys)
+    QString symbol;    // the row's icon
+    QString nazev;     // title; a key when `prelozit`
+    bool prelozit = true;
+    QString prepinac;  // the switch's property name on MacIntegrationSettings
+    QString detail;    // pattern key, formatted with `argumenty`, or a text of a service
+    QVariantList argumenty;
+    bool detailJeKlic = true;
+    bool zdravy = false;
+    QString akce;      // action title key; empty for none
+
+    bool operator==(const RadekIntegrace &) const = default;
+};
+
+/// What the rows read, gathered so the decisions are plain functions.
+struct VstupIntegraci {
+    int poznamky = 0;
+    int slozky = 0;
+};
+
+/// The rows whose services this build holds, in display order.
+std::vector<RadekIntegrace> radkyIntegraci(const VstupIntegraci &vstup);

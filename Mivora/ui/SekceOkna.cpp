@@ -1,0 +1,46 @@
+#include "SekceOkna.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Sekce {
+    const char *nazev;
+    std::function<bool(const VstupSekci &)> zobrazit;
+};
+
+bool vzdy(const VstupSekci &)
+{
+    return true;
+}
+
+// The voice card (after "integrace") and the task history (after
+// "dostupnost") join this list with their services.
+const std::vector<Sekce> &registr()
+{
+    static const std::vector<Sekce> s_sekce{
+        {"Spojeni", vzdy},
+        {"Integrace", vzdy},
+        {"Schvaleni", [](const VstupSekci &v) { return v.cekaSchvaleni; }},
+        {"Parovani", vzdy},
+        {"Slozky", [](const VstupSekci &v) { return v.soubory || v.terminal || v.codex || v.claude; }},
+        {"Dostupnost", vzdy},
+        {"Poznamky", [](const VstupSekci &v) { return v.poznamky; }},
+        {"Souhrny", vzdy},
+        {"OAplikaci", vzdy},
+    };
+    return s_sekce;
+}
+
+} // namespace
+
+QStringList sekceOkna(const VstupSekci &vstup)
+{
+    QStringList vysledek;
+    for (const Sekce &sekce : registr()) {
+        if (sekce.zobrazit(vstup))
+            vysledek.append(QString::fromLatin1(sekce.nazev));
+    }
+    return vysledek;
+}

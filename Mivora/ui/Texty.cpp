@@ -1,0 +1,88 @@
+#include "Texty.h"
+
+#include "Lokalizuj.h"
+#include "RelativniCas.h"
+
+#include <QLocale>
+
+Texty::Texty(QObject *parent)
+    : QObject(parent)
+    , m_jazyk(jazykTextu())
+{
+    m_minuty.setInterval(60 * 1000);
+    // A minute's resolution is all a relative time needs; let the system
+    // batch this wake-up with others.
+    m_minuty.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_minuty, &QTimer::timeout, this, [this] {
+        ++m_tik;
+        Q_EMIT tikChanged();
+    });
+}
+
+QString Texty::l(const QString &klic, const QVariant &) const
+{
+    return lokalizuj(klic);
+}
+
+QString Texty::s(const QString &klic, const QVariant &) const
+{
+    return lokalizujSystemove(klic);
+}
+
+QString Texty::f(const QString &vzor, const QVariantList &argumenty, const QVariant &) const
+{
+    return naformatuj(lokalizuj(vzor), argumenty);
+}
+
+QString Texty::velka(const QString &text) const
+{
+    return QLocale(m_jazyk).toUpper(text);
+}
+
+QString Texty::pred(const QDateTime &kdy, const QVariant &) const
+{
+    return relativniCas(kdy, QDateTime::currentDateTimeUtc(), m_jazyk);
+}
+
+QString Texty::datumACas(const QDateTime &kdy, const QVariant &) const
+{
+    const QLocale locale(m_jazyk);
+    const QDateTime mistni = kdy.toLocalTime();
+    return locale.toString(mistni.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + locale.toString(mistni.time(), QLocale::ShortFormat);
+}
+
+QString Texty::cas(const QDateTime &kdy, const QVariant &) const
+{
+    // The short time of the language with seconds added, without the zone
+    // name the long format carries.
+    const QLocale locale(m_jazyk);
+    QString vzor = locale.timeFormat(QLocale::ShortFormat);
+    const qsizetype minuty = vzor.indexOf(QLatin1String("mm"));
+    if (minuty >= 0 && !vzor.contains(QLatin1String("ss")))
+        vzor.insert(minuty + 2, QLatin1String(":ss"));
+    return locale.toString(kdy.toLocalTime().time(), vzor);
+}
+
+void Texty::obnovJazyk()
+{
+    QString jazyk = jazykTextu();
+    if (jazyk == m_jazyk)
+        return;
+    m_jazyk = std::move(jazyk);
+    Q_EMIT jazykChanged();
+}
+
+void Texty::setViditelne(bool viditelne)
+{
+    if (viditelne == m_minuty.isActive())
+        return;
+    if (viditelne) {
+        // What was shown while hidden may be stale by now.
+        ++m_tik;
+        Q_EMIT tikChanged();
+        m_minuty.start();
+    } else {
+        m_minuty.stop();
+    }
+}

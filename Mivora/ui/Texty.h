@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariantList>
+
+/// Texts for QML. Every text is its Czech key: `l` looks it up through
+/// `lokalizuj` (the language the phone or the picker chose), `s` in the
+/// system's language. Bindings pass `jazyk` as a last, unused argument so
+/// they are evaluated again when the language changes; relative times also
+/// pass `tik`, which advances once a minute while a window is visible and
+/// stops while none is, so a hidden app wakes for nothing.
+class Texty : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString jazyk READ jazyk NOTIFY jazykChanged)
+    Q_PROPERTY(int tik READ tik NOTIFY tikChanged)
+
+public:
+    explicit Texty(QObject *parent = nullptr);
+
+    [[nodiscard]] const QString &jazyk() const { return m_jazyk; }
+    [[nodiscard]] int tik() const { return m_tik; }
+
+    /// The text lookup of the app.
+    Q_INVOKABLE QString l(const QString &klic, const QVariant &zavislost = {}) const;
+    /// The lookup in the system's language, for the few texts the platform
+    /// itself would translate.
+    Q_INVOKABLE QString s(const QString &klic, const QVariant &zavislost = {}) const;
+    /// A looked-up pattern formatted with `argumenty` ("%@", "%d").
+    Q_INVOKABLE QString f(const QString &vzor, const QVariantList &argumenty, const QVariant &zavislost = {}) const;
+    /// `text` upper-cased in the current language.
+    Q_INVOKABLE QString velka(const QString &text) const;
+    /// How long ago `kdy` was, in the current language.
+    Q_INVOKABLE QString pred(const QDateTime &kdy, const QVariant &zavislost = {}) const;
+    /// Date (abbreviated) and short time, or only the time with seconds.
+    Q_INVOKABLE QString datumACas(const QDateTime &kdy, const QVariant &zavislost = {}) const;
+    Q_INVOKABLE QString cas(const QDateTime &kdy, const QVariant &zavislost = {}) const;
+
+    /// Reads the language again; call after the settings changed.
+    void obnovJazyk();
+    /// Whether any window is visible: the minute tick runs only then.
+    void setViditelne(bool viditelne);
+    [[nodiscard]] bool tikaji() const { return m_minuty.isActive(); }
+
+Q_SIGNALS:
+    void jazykChanged();
+    void tikChanged();
+
+private:
+    QString m_jazyk;
+    int m_tik = 0;
+    QTimer m_minuty;
+};

@@ -1,0 +1,35 @@
+#include "VyberSlozekVOkne.h"
+
+#include "OneShot.h"
+
+VyberSlozekVOkne::~VyberSlozekVOkne()
+{
+    zruseno();
+}
+
+QCoro::Task<std::optional<QStringList>> VyberSlozekVOkne::vyber(QString tlacitko, QString zprava,
+                                                                 std::optional<QString> pocatecniSlozka)
+{
+    zruseno();
+    const OneShot<std::optional<QStringList>> odpoved;
+    m_odpovez = [odpoved](std::optional<QStringList> slozky) { odpoved.resolve(std::move(slozky)); };
+    Q_EMIT otevrit(tlacitko, zprava, pocatecniSlozka ? QUrl::fromLocalFile(*pocatecniSlozka) : QUrl());
+    std::optional<QStringList> vysledek = co_await odpoved.wait();
+    co_return vysledek;
+}
+
+void VyberSlozekVOkne::vybrano(const QUrl &slozka)
+{
+    if (auto odpovez = std::exchange(m_odpovez, nullptr)) {
+        if (slozka.isLocalFile())
+            odpovez(QStringList{slozka.toLocalFile()});
+        else
+            odpovez(std::nullopt);
+    }
+}
+
+void VyberSlozekVOkne::zruseno()
+{
+    if (auto odpovez = std::exchange(m_odpovez, nullptr))
+        odpovez(std::nullopt);
+}

@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+Karta {
+    property var b: Okno.bdelost
+    Nadpis { klic: "Dostupnost" }
+    Switch {
+        text: T.l("Spouštět po přihlášení", T.jazyk)
+        checked: b.spoustetPoPrihlaseni
+        onToggled: b.spoustetPoPrihlaseni = checked
+        Accessible.name: text
+        Accessible.onPressAction: { toggle(); b.spoustetPoPrihlaseni = checked }
+    }
+    Switch {
+        text: T.l("Při napájení udržovat Mivora dostupný", T.jazyk)
+        checked: b.drzetVzhuru
+        onToggled: b.drzetVzhuru = checked
+        Accessible.name: text
+        Accessible.onPressAction: { toggle(); b.drzetVzhuru = checked }
+    }
+    Popisek { klic: b.popis }
+    Popisek { klic: "Na baterii Mac usne bez ohledu na tohle nastavení. Bránit spánku bez napájení by ti vybilo notebook v tašce." }
+    Popisek { visible: b.potiz !== ""; klic: b.potiz; doslovne: true; color: Vzhled.cervena }
+}

@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The integrations card: the language, then one row per service in its
+// section, each with its switch, status and action.
+Karta {
+    id: karta
+    // The language row.
+    Item {
+        width: parent.width
+        implicitHeight: Math.max(jazykTexty.implicitHeight, jazyk.implicitHeight) + 4
+        Rectangle {
+            id: dlazdice
+            width: 30; height: 30; radius: 8; color: Vzhled.plocha
+            anchors.verticalCenter: parent.verticalCenter
+            Symbol { anchors.centerIn: parent; nazev: "globe" }
+        }
+        Column {
+            id: jazykTexty
+            spacing: 2
+            anchors.left: dlazdice.right; anchors.leftMargin: 12
+            anchors.right: jazyk.left; anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            Text { text: T.l("Jazyk aplikace a asistentky", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.Medium }
+            Text { text: T.l("Výchozí volba se synchronizuje z hlavního iPhonu.", T.jazyk); color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width }
+        }
+        ComboBox {
+            id: jazyk
+            objectName: "jazyk"
+            width: 165
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            textRole: "popis"
+            valueRole: "hodnota"
+            model: Okno.jazyky.map(j => ({ hodnota: j.hodnota, popis: j.prelozit ? T.l(j.nazev, T.jazyk) : j.nazev }))
+            currentIndex: Okno.jazyky.findIndex(j => j.hodnota === Okno.hlas.languageMode)
+            onActivated: Okno.hlas.setLanguageMode(currentValue)
+            Accessible.name: T.l("Jazyk aplikace a asistentky", T.jazyk)
+        }
+    }
+
+    // Header with the refresh.
+    Item {
+        width: parent.width
+        implicitHeight: hlavicka.implicitHeight
+        Column {
+            id: hlavicka
+            spacing: 4
+            anchors.left: parent.left
+            anchors.right: obnovit.left
+            anchors.rightMargin: 12
+            Nadpis { klic: "Integrace" }
+            Popisek { klic: "Zapni jen služby, které má Mivora na tomto Macu používat." }
+        }
+        Odkaz { id: obnovit; klic: "Obnovit stav"; anchors.right: parent.right; onClicked: Okno.obnovitStav() }
+    }
+
+    Repeater {
+        model: ["Osobní data", "Nástroje Macu", "Vlastní aplikace"]
+        delegate: Column {
+            id: sekce
+            required property string modelData
+            property var radky: Okno.radkyIntegraci.filter(r => r.sekce === modelData)
+            visible: radky.length > 0
+            width: parent ? parent.width : 0
+            spacing: 0
+            Text {
+                topPadding: 8; bottomPadding: 4
+                text: T.velka(T.l(sekce.modelData, T.jazyk))
+                color: Vzhled.seda
+                font.pixelSize: 10
+                font.weight: Font.DemiBold
+            }
+            Repeater {
+                model: sekce.radky
+                delegate: IntegrationRow {
+                    required property var modelData
+                    icon: modelData.symbol
+                    title: modelData.nazev
+                    detail: modelData.detail
+                    healthy: modelData.zdravy
+                    actionTitle: modelData.akce
+                    enabled_: Okno.prepinace[modelData.prepinac]
+                    onPrepnuto: (zapnuto) => Okno.prepni(modelData.prepinac, zapnuto)
+                }
+            }
+        }
+    }
+    Popisek { klic: "Změna se projeví od příštího hlasového rozhovoru a bezpečně se oznámí spárovanému iPhonu." }
+}

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// One service row: icon tile, title, status line with its dot, the optional
+// action and the switch. Off shows "Vypnuto" and a grey dot.
+Item {
+    id: radek
+    property string icon
+    property string title
+    property string detail
+    property bool enabled_: false
+    property bool healthy: false
+    property string actionTitle
+    signal prepnuto(bool zapnuto)
+    signal akce()
+    width: parent ? parent.width : implicitWidth
+    implicitHeight: Math.max(dlazdice.height, texty.implicitHeight, prepinac.implicitHeight) + 14
+
+    Rectangle {
+        id: dlazdice
+        width: 30; height: 30; radius: 8
+        color: Vzhled.plocha
+        anchors.verticalCenter: parent.verticalCenter
+        Symbol { anchors.centerIn: parent; nazev: radek.icon; barva: radek.enabled_ ? Vzhled.modra : Vzhled.seda }
+    }
+    Column {
+        id: texty
+        spacing: 2
+        anchors.left: dlazdice.right
+        anchors.leftMargin: 12
+        anchors.right: akceTlacitko.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        Text {
+            text: radek.title
+            color: Vzhled.inkoust
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            Accessible.name: text
+        }
+        Row {
+            spacing: 6
+            Rectangle {
+                width: 6; height: 6; radius: 3
+                anchors.verticalCenter: parent.verticalCenter
+                color: !radek.enabled_ ? Vzhled.seda : (radek.healthy ? Vzhled.zelena : Vzhled.oranzova)
+            }
+            Text {
+                text: radek.enabled_ ? radek.detail : T.l("Vypnuto", T.jazyk)
+                color: Vzhled.seda
+                font.pixelSize: 11
+                elide: Text.ElideRight
+                Accessible.name: text
+            }
+        }
+    }
+    Odkaz {
+        id: akceTlacitko
+        visible: radek.actionTitle !== ""
+        klic: radek.actionTitle
+        doslovne: true
+        anchors.right: prepinac.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        onClicked: radek.akce()
+    }
+    Switch {
+        id: prepinac
+        checked: radek.enabled_
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        onToggled: radek.prepnuto(checked)
+        Accessible.name: radek.title
+        Accessible.onPressAction: { toggle(); radek.prepnuto(checked) }
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width; height: 1
+        color: Vzhled.okraj
+    }
+}

@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Mivora
+
+// Pairing with a phone: exactly one block for the pairing state.
+Karta {
+    id: karta
+    property var p: Okno.parovani
+    Nadpis { klic: "Párování s telefonem" }
+
+    // Paired, idle.
+    Column {
+        visible: p.blok === "sparovany"
+        width: parent.width
+        spacing: 10
+        RadekStavu { nazev: "Spárovaný telefon"; hodnota: p.zkraceneId; barva: Vzhled.zelena }
+        Popisek { klic: T.f("Potvrzeno %@.", [T.datumACas(p.potvrzeno, T.jazyk)], T.jazyk); doslovne: true }
+        Item {
+            width: parent.width
+            implicitHeight: jiny.implicitHeight
+            Tlacitko { id: jiny; klic: "Spárovat jiný telefon"; onClicked: p.zacni() }
+            Odkaz {
+                klic: "Odpojit telefon"; barva: Vzhled.cervena; velikost: 13
+                anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                onClicked: p.odpoj()
+            }
+        }
+    }
+
+    // Not paired, idle.
+    Column {
+        visible: p.blok === "nesparovany"
+        width: parent.width
+        spacing: 10
+        Popisek { klic: "Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."; font.pixelSize: 13 }
+        Column {
+            width: parent.width
+            spacing: 4
+            Popisek { klic: "Relay" }
+            TextField {
+                id: relay
+                width: parent.width
+                text: p.relayAdresa
+                placeholderText: "https://"
+                padding: 8
+                onTextEdited: p.relayAdresa = text
+                background: Rectangle { radius: 8; color: Vzhled.plocha }
+                Accessible.name: T.l("Relay", T.jazyk)
+            }
+        }
+        Tlacitko { klic: "Zobrazit QR kód"; hlavni: true; onClicked: p.zacni() }
+    }
+
+    // Creating the pair at the relay.
+    Row {
+        visible: p.blok === "zakladam"
+        spacing: 8
+        BusyIndicator { running: parent.visible; width: 18; height: 18 }
+        Text { text: T.l("Zakládám pár…", T.jazyk); color: Vzhled.seda; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
+    }
+
+    // Waiting for the phone to read the code.
+    Column {
+        visible: p.blok === "cekam"
+        width: parent.width
+        spacing: 10
+        Popisek { klic: "Načti tento kód v aplikaci Mivora na telefonu."; color: Vzhled.inkoust; font.pixelSize: 13 }
+        Rectangle {
+            objectName: "qrRamecek"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 240; height: 240; radius: 10
+            color: "white"
+            visible: qr.platny
+            QrKod { id: qr; objectName: "qrKod"; text: p.qr; x: 10; y: 10; width: 220; height: 220 }
+        }
+        Text {
+            visible: !qr.platny
+            text: T.l("QR kód se nepodařilo vykreslit.", T.jazyk)
+            color: Vzhled.cervena
+            Accessible.name: text
+        }
+        Popisek {
+            klic: T.f("Kód platí do %@. Po vypršení si nech zobrazit nový — krátká platnost je záměr.", [T.cas(p.platiDo, T.jazyk)], T.jazyk)
+            doslovne: true
+        }
+        Tlacitko { klic: "Zrušit"; onClicked: p.zrus() }
+    }
+
+    // Comparing the six-digit code.
+    Column {
+        visible: p.blok === "overeni"
+        width: parent.width
+        spacing: 10
+        Popisek { klic: "Telefon se ozval. Shoduje se tohle číslo s tím na jeho obrazovce?"; color: Vzhled.inkoust; font.pixelSize: 13 }
+        Text {
+            objectName: "cislo"
+            anchors.horizontalCenter: parent.horizontalCenter
+            topPadding: 10; bottomPadding: 10
+            text: p.cislo
+            color: Vzhled.modra
+            font.pixelSize: 40
+            font.weight: Font.DemiBold
+            font.family: "monospace"
+            Accessible.name: text
+        }
+        Popisek { klic: "Když se čísla liší, nepotvrzuj. Znamená to, že mezi telefonem a Macem někdo je." }
+        Row {
+            spacing: 10
+            Tlacitko { objectName: "souhlasi"; klic: "Souhlasí"; hlavni: true; onClicked: p.potvrd() }
+            Tlacitko { objectName: "neshoduje"; klic: "Neshoduje se"; cervene: true; onClicked: p.neshoduje() }
+        }
+    }
+
+    // An error and a new attempt.
+    Column {
+        visible: p.blok === "chyba"
+        width: parent.width
+        spacing: 10
+        Popisek { objectName: "chybaParovani"; klic: p.chyba; doslovne: true; color: Vzhled.cervena; font.pixelSize: 13 }
+        Tlacitko { klic: "Zkusit znovu"; hlavni: true; onClicked: p.zacni() }
+    }
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic
+
+// One note as it was opened: title, the whole body (selectable), when it
+// was edited, "Kopírovat" and "Zavřít".
+Popup {
+    id: list
+    property var zaznam: ({})
+    objectName: "poznamka"
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.max(520, (parent ? parent.width : 600) * 0.8)
+    height: Math.max(380, (parent ? parent.height : 480) * 0.8)
+    padding: 20
+    background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
+    Column {
+        anchors.fill: parent
+        spacing: 14
+        Item {
+            width: parent.width
+            implicitHeight: nazev.implicitHeight
+            Text { id: nazev; text: list.zaznam.nazev || ""; font.pixelSize: 17; font.weight: Font.DemiBold; color: Vzhled.inkoust; anchors.left: parent.left; anchors.right: zavrit.left; elide: Text.ElideRight; Accessible.name: text }
+            Button { id: zavrit; anchors.right: parent.right; text: T.s("Zavřít", T.jazyk); onClicked: list.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
+        }
+        Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
+        ScrollView {
+            width: parent.width
+            height: parent.height - nazev.implicitHeight - spodek.implicitHeight - 2 * 14 - 4 * 14
+            TextEdit {
+                width: parent.width
+                text: list.zaznam.telo || ""
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: Vzhled.inkoust
+                font.pixelSize: 13
+            }
+        }
+        Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
+        Item {
+            id: spodek
+            width: parent.width
+            implicitHeight: kopirovat.implicitHeight
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: list.zaznam.cas ? T.f("Upraveno %@", [T.datumACas(list.zaznam.cas, T.jazyk)], T.jazyk) : ""
+                color: Vzhled.seda
+                font.pixelSize: 11
+            }
+            Button { id: kopirovat; anchors.right: parent.right; text: T.s("Kopírovat", T.jazyk); onClicked: Okno.poznamky.kopirovat(list.zaznam); Accessible.name: text; Accessible.onPressAction: clicked() }
+        }
+    }
+}

@@ -1,0 +1,41 @@
+import QtQuick
+
+// A status row: a 7-point dot in the state colour, the label, and the value
+// at the trailing edge. Both texts go through the text lookup.
+Item {
+    property string nazev
+    property string hodnota
+    property color barva: Vzhled.seda
+    width: parent ? parent.width : implicitWidth
+    implicitHeight: Math.max(popisek.implicitHeight, hodnotaText.implicitHeight) + 6
+
+    Rectangle {
+        id: tecka
+        width: 7; height: 7; radius: 3.5
+        color: barva
+        anchors.verticalCenter: parent.verticalCenter
+    }
+    Text {
+        id: popisek
+        text: T.l(nazev, T.jazyk)
+        color: Vzhled.inkoust
+        font.pixelSize: 13
+        anchors.left: tecka.right
+        anchors.leftMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        Accessible.name: text
+    }
+    Text {
+        id: hodnotaText
+        text: hodnota === "" ? "" : T.l(hodnota, T.jazyk)
+        color: barva
+        font.pixelSize: 12
+        elide: Text.ElideMiddle
+        horizontalAlignment: Text.AlignRight
+        anchors.right: parent.right
+        anchors.left: popisek.right
+        anchors.leftMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        Accessible.name: text
+    }
+}

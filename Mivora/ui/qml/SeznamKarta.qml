@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The notes or the summaries: the newest 20 entries, each opening its sheet.
+Karta {
+    id: karta
+    property string nadpis
+    property string prazdne
+    property bool systemove: false
+    property var seznam
+    property string problem
+    signal otevrit(var zaznam)
+
+    Nadpis { klic: karta.nadpis; systemove: karta.systemove }
+    Popisek { visible: karta.seznam.pocet === 0; klic: karta.prazdne; systemove: karta.systemove; font.pixelSize: 13 }
+    Repeater {
+        model: karta.seznam
+        delegate: AbstractButton {
+            id: polozka
+            required property int index
+            required property string nazev
+            required property string telo
+            required property var cas
+            width: parent ? parent.width : 0
+            topPadding: 3; bottomPadding: 3
+            onClicked: karta.otevrit(karta.seznam.zaznam(index))
+            Accessible.name: nazev
+            Accessible.onPressAction: clicked()
+            contentItem: Column {
+                spacing: 3
+                Text { text: polozka.nazev; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; width: parent.width; elide: Text.ElideRight }
+                Text { text: polozka.telo; color: Vzhled.seda; font.pixelSize: 11; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; width: parent.width }
+                Text { text: T.pred(polozka.cas, T.jazyk + T.tik); color: Vzhled.seda; font.pixelSize: 10 }
+            }
+            background: Item {}
+        }
+    }
+    Popisek { visible: karta.problem !== ""; klic: karta.problem; doslovne: true; color: Vzhled.cervena }
+}

@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The header of a sheet: title and subtitle, and "Hotovo" (also Escape).
+Item {
+    id: hlavicka
+    property string title
+    property string subtitle
+    signal dismiss()
+    width: parent ? parent.width : implicitWidth
+    implicitHeight: Math.max(sloupec.implicitHeight, hotovo.implicitHeight)
+
+    Column {
+        id: sloupec
+        spacing: 3
+        anchors.left: parent.left
+        anchors.right: hotovo.left
+        anchors.rightMargin: 12
+        Text { text: hlavicka.title; color: Vzhled.inkoust; font.pixelSize: 20; font.weight: Font.DemiBold; wrapMode: Text.Wrap; width: parent.width }
+        Text { text: hlavicka.subtitle; color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width; visible: text !== "" }
+    }
+    Button {
+        id: hotovo
+        anchors.right: parent.right
+        text: "✕ " + T.l("Hotovo", T.jazyk)
+        onClicked: hlavicka.dismiss()
+        Accessible.name: T.l("Hotovo", T.jazyk)
+        Accessible.onPressAction: hlavicka.dismiss()
+    }
+    Shortcut { sequence: StandardKey.Cancel; onActivated: hlavicka.dismiss() }
+}

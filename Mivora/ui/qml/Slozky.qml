@@ -1,0 +1,57 @@
+import QtQuick
+
+// The allowed folders: the list, the folders to grant again, the last
+// failure, and the chooser behind "Přidat nebo obnovit složku".
+Karta {
+    Nadpis { klic: "Povolené složky" }
+    Popisek {
+        visible: Okno.slozky.length === 0
+        klic: "Žádná. Bez povolené složky nemá Codex ani Claude Code kde pracovat, takže se telefonu vůbec nenabídnou."
+        font.pixelSize: 13
+    }
+    Popisek {
+        visible: Okno.slozky.length > 0 && Okno.spravceSlozek.vyzadujiObnoveni.length > 0
+        klic: "U složek označených níže je potřeba jednou obnovit přístup. Klikni na Přidat nebo obnovit složku a vyber je znovu."
+        color: Vzhled.cervena
+        font.pixelSize: 13
+    }
+    Repeater {
+        model: Okno.slozky
+        delegate: Item {
+            required property string modelData
+            width: parent ? parent.width : 0
+            implicitHeight: radek.implicitHeight + 4
+            Row {
+                id: radek
+                y: 2
+                spacing: 8
+                Symbol { nazev: "folder"; barva: Vzhled.modra; anchors.verticalCenter: parent.verticalCenter }
+                Column {
+                    spacing: 1
+                    Text { text: Okno.nazevSlozky(modelData); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text }
+                    Text { text: modelData; color: Vzhled.seda; font.pixelSize: 10 }
+                    Text {
+                        visible: Okno.spravceSlozek.vyzadujiObnoveni.indexOf(modelData) >= 0
+                        text: T.l("Vyžaduje znovu povolit", T.jazyk)
+                        color: Vzhled.cervena
+                        font.pixelSize: 10
+                    }
+                }
+            }
+            Odkaz {
+                klic: "Odebrat"; barva: Vzhled.cervena
+                anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                onClicked: Okno.spravceSlozek.odebrat(modelData)
+            }
+        }
+    }
+    Popisek {
+        visible: Okno.spravceSlozek.chybaOpravneni !== ""
+        klic: Okno.spravceSlozek.chybaOpravneni
+        doslovne: true
+        color: Vzhled.cervena
+        font.pixelSize: 13
+    }
+    Tlacitko { objectName: "pridatSlozku"; klic: "Přidat nebo obnovit složku"; hlavni: true; onClicked: Okno.pridatSlozku() }
+    Popisek { klic: "Přidat složku jde jen odsud. Telefon ani asistentka seznam rozšířit nemůžou." }
+}

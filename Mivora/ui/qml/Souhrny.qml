@@ -1,0 +1,9 @@
+import QtQuick
+
+SeznamKarta {
+    nadpis: "Souhrny Mivora"
+    prazdne: "Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline."
+    seznam: Okno.souhrny
+    problem: Okno.problemSouhrnu
+    onOtevrit: (zaznam) => hlavniOkno.otevriSouhrn(zaznam)
+}

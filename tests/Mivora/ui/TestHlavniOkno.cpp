@@ -1,0 +1,261 @@
+// The main window driven as a person would, offscreen: every press goes
+// through the accessibility interface a screen reader uses, so the names
+// and actions are checked along the way. Screenshots of the main states go
+// to build/screenshots/ for a person to look at.
+#include "CompanionTestEnv.h"
+#include "SimulatedPhone.h"
+#include "TestRelay.h"
+
+#include "MacIntegrationSettings.h"
+#include "MacVoiceController.h"
+#include "OknaAplikace.h"
+#include "OknoModel.h"
+#include "ParovaniModel.h"
+#include "PametoveUloziste.h"
+#include "PoznamkyStore.h"
+#include "Schvalovani.h"
+#include "Slozky.h"
+#include "VyberSlozek.h"
+#include "Vzhled.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto s_limit = 10000ms;
+
+// Every accessible object under `rozhrani` whose name is `jmeno`.
+void hledej(QAccessibleInterface *rozhrani, const QString &jmeno, QList<QAccessibleInterface *> &nalezene)
+{
+    if (!rozhrani)
+        return;
+    if (rozhrani->text(QAccessible::Name) == jmeno && !rozhrani->state().invisible)
+        nalezene.append(rozhrani);
+    for (int i = 0; i < rozhrani->childCount(); ++i)
+        hledej(rozhrani->child(i), jmeno, nalezene);
+}
+
+QAccessibleInterface *prvni(QQuickWindow *okno, const QString &jmeno)
+{
+    QList<QAccessibleInterface *> nalezene;
+    hledej(QAccessible::queryAccessibleInterface(okno), jmeno, nalezene);
+    return nalezene.isEmpty() ? nullptr : nalezene.first();
+}
+
+// Presses what a screen reader calls `jmeno`; false when nothing has that name.
+bool stiskni(QQuickWindow *okno, const QString &jmeno)
+{
+    QAccessibleInterface *rozhrani = prvni(okno, jmeno);
+    if (!rozhrani || !rozhrani->actionInterface())
+        return false;
+    rozhrani->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+}
+
+class JednaSlozka : public VyberSlozek
+{
+public:
+    explicit JednaSlozka(QString cesta) : m_cesta(std::move(cesta)) {}
+    QCoro::Task<std::optional<QStringList>> vyber(QString, QString, std::optional<QString>) override
+    {
+        co_return QStringList{m_cesta};
+    }
+
+private:
+    QString m_cesta;
+};
+
+class HlavniOkno : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        ASSERT_TRUE(m_relay.listen());
+        // The window's texts follow the app's own settings, so the Companion
+        // uses them too (cleared for every test).
+        QSettings().clear();
+        QSettings().sync();
+        Companion::Prostredi prostredi = m_env.prostredi();
+        prostredi.souborNastaveni = QSettings().fileName();
+        m_companion = std::make_unique<Companion>(std::make_unique<lintrel::PametoveUloziste>(), prostredi);
+        m_companion->setRelayAdresa(m_relay.address().toString());
+        QCoro::waitFor(m_companion->spust());
+        m_okna = std::make_unique<OknaAplikace>(*m_companion, OknaAplikace::Nastaveni{false});
+        m_okna->zobrazOkno();
+        ASSERT_NE(okno(), nullptr);
+        // Tall enough that every card is on screen without scrolling.
+        okno()->resize(720, 1600);
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okno()->isExposed(); }));
+    }
+
+    void TearDown() override
+    {
+        m_okna.reset();
+        m_companion.reset();
+        if (m_telefon)
+            QCoro::waitFor(m_telefon->disconnectSession());
+        QSettings().clear();
+    }
+
+    QQuickWindow *okno() const { return m_okna->okno(); }
+    ParovaniModel &parovani() const { return *m_okna->model().parovani(); }
+
+    // Waits for a named control to appear, then presses it.
+    bool stiskniAz(const QString &jmeno)
+    {
+        if (!CompanionTestEnv::cekej([&] { return prvni(okno(), jmeno) != nullptr; }, s_limit))
+            return false;
+        return stiskni(okno(), jmeno);
+    }
+
+    QImage snimek(const QString &nazev)
+    {
+        const QImage obrazek = okno()->grabWindow();
+        const QString slozka = qEnvironmentVariable("MIVORA_TEST_BIN_DIR") + QStringLiteral("/../screenshots");
+        QDir().mkpath(slozka);
+        obrazek.save(slozka + QLatin1Char('/') + nazev + QStringLiteral(".png"));
+        return obrazek;
+    }
+
+    // The visual tree, not the object tree: loaded sections hang there.
+    static QQuickItem *hledejPolozku(QQuickItem *koren, const QString &jmeno)
+    {
+        if (koren->objectName() == jmeno)
+            return koren;
+        for (QQuickItem *dite : koren->childItems()) {
+            if (QQuickItem *nalezena = hledejPolozku(dite, jmeno))
+                return nalezena;
+        }
+        return nullptr;
+    }
+    QQuickItem *polozka(const char *jmeno) const { return hledejPolozku(okno()->contentItem(), QLatin1String(jmeno)); }
+
+    std::string pair()
+    {
+        m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
+        return dokonci(m_telefon->pair(parovani().qr().toStdString(), s_limit));
+    }
+
+    CompanionTestEnv m_env;
+    TestRelay m_relay;
+    std::unique_ptr<Companion> m_companion;
+    std::unique_ptr<OknaAplikace> m_okna;
+    std::unique_ptr<SimulatedPhone> m_telefon;
+};
+
+} // namespace
+
+TEST_F(HlavniOkno, PairsWithMatchingCodesReadFromTheScreen)
+{
+    const QImage nesparovano = snimek(QStringLiteral("1-nesparovano"));
+    // The window background and a card's background are the palette's.
+    EXPECT_EQ(nesparovano.pixelColor(2, 2), Vzhled::pozadi());
+    EXPECT_EQ(nesparovano.pixelColor(40, 40).rgb(), Vzhled::pozadiKarty().rgb());
+
+    ASSERT_TRUE(stiskniAz(QStringLiteral("Zobrazit QR kód")));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("cekam"); }));
+    QQuickItem *qr = polozka("qrRamecek");
+    ASSERT_NE(qr, nullptr);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return qr->isVisible() && qr->height() > 0; }));
+    const QImage obrazovka = snimek(QStringLiteral("2-qr"));
+
+    // A real scanner reads the QR code off the screen, byte for byte.
+    const QRectF ramecek = qr->mapRectToScene(QRectF(0, 0, qr->width(), qr->height()));
+    QTemporaryDir slozka;
+    const QString soubor = slozka.filePath(QStringLiteral("qr.png"));
+    ASSERT_TRUE(obrazovka.copy(ramecek.toAlignedRect()).scaled(480, 480).save(soubor));
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), soubor});
+    ASSERT_TRUE(zbar.waitForFinished(20000));
+    QByteArray precteno = zbar.readAllStandardOutput();
+    if (precteno.endsWith('\n'))
+        precteno.chop(1);
+    EXPECT_EQ(precteno, parovani().qr().toUtf8());
+
+    const std::string kodTelefonu = pair();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("overeni"); }));
+    snimek(QStringLiteral("3-porovnani"));
+    // The code on screen is the phone's, and a screen reader says it the same.
+    EXPECT_EQ(parovani().cislo().toStdString(), kodTelefonu);
+    EXPECT_NE(prvni(okno(), QString::fromStdString(kodTelefonu)), nullptr);
+
+    ASSERT_TRUE(stiskni(okno(), QStringLiteral("Souhlasí")));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("sparovany"); }));
+    EXPECT_EQ(m_companion->protejsek()->deviceID, m_telefon->deviceID());
+    EXPECT_NE(prvni(okno(), parovani().zkraceneId()), nullptr);
+}
+
+TEST_F(HlavniOkno, DifferingCodesStoreNothingAndSayWhy)
+{
+    ASSERT_TRUE(stiskniAz(QStringLiteral("Zobrazit QR kód")));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("cekam"); }));
+    pair();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("overeni"); }));
+    ASSERT_TRUE(stiskni(okno(), QStringLiteral("Neshoduje se")));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("chyba"); }));
+    EXPECT_EQ(parovani().chyba(), ParovaniModel::s_neshoda);
+    EXPECT_FALSE(m_companion->sparovano());
+    EXPECT_NE(prvni(okno(), ParovaniModel::s_neshoda), nullptr);
+    EXPECT_NE(prvni(okno(), QStringLiteral("Zkusit znovu")), nullptr);
+}
+
+TEST_F(HlavniOkno, ApprovalIsConfirmedOrRefusedInTheWindow)
+{
+    for (const bool potvrdit : {true, false}) {
+        auto vysledek = std::make_shared<std::optional<bool>>();
+        QCoro::connect(m_companion->schvalovani().pozadat("mac.notes.create", "Vytvořit poznámku", "Nahlas",
+                                                         "Podrobnosti\nna dva řádky"),
+                       m_companion.get(), [vysledek](bool v) { *vysledek = v; });
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_okna->model().sekce().contains("Schvaleni"); }));
+        ASSERT_TRUE(stiskniAz(QStringLiteral("Vytvořit poznámku")) || prvni(okno(), "Vytvořit poznámku"));
+        if (potvrdit)
+            snimek(QStringLiteral("4-schvaleni"));
+        ASSERT_TRUE(stiskni(okno(), potvrdit ? QStringLiteral("Potvrdit") : QStringLiteral("Zamítnout")));
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return vysledek->has_value(); }));
+        EXPECT_EQ(**vysledek, potvrdit);
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !m_okna->model().sekce().contains("Schvaleni"); }));
+    }
+}
+
+TEST_F(HlavniOkno, FolderIsAddedThroughTheChooserAndRemoved)
+{
+    QTemporaryDir slozka;
+    m_companion->slozky().setVyberSlozek(std::make_shared<JednaSlozka>(slozka.path()));
+    m_companion->integrations().setFiles(true);
+    ASSERT_TRUE(stiskniAz(QStringLiteral("Přidat nebo obnovit složku")));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->slozky().povolene().size() == 1; }));
+    const QString nazev = QDir(slozka.path()).dirName();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), nazev) != nullptr; }));
+    ASSERT_TRUE(stiskni(okno(), QStringLiteral("Odebrat")));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->slozky().povolene().isEmpty(); }));
+}
+
+TEST_F(HlavniOkno, NoteOpensInItsSheet)
+{
+    m_companion->integrations().setNotes(true);
+    m_companion->poznamky().vytvorit(QStringLiteral("Nákup"), QStringLiteral("mléko\nchléb"));
+    ASSERT_TRUE(stiskniAz(QStringLiteral("Nákup")));
+    auto *list = okno()->findChild<QObject *>(QStringLiteral("poznamka"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return list->property("visible").toBool(); }));
+    EXPECT_EQ(list->property("zaznam").toMap().value("telo").toString(), QStringLiteral("mléko\nchléb"));
+}
+
+TEST_F(HlavniOkno, TextsFollowTheChosenLanguage)
+{
+    ASSERT_NE(prvni(okno(), QStringLiteral("Telefon")), nullptr);
+    m_companion->hlas().setLanguageMode(QStringLiteral("en"));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Phone")) != nullptr; }));
+    EXPECT_EQ(prvni(okno(), QStringLiteral("Telefon")), nullptr);
+}
