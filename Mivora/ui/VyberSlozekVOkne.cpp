@@ -2,6 +2,18 @@
 
 #include "OneShot.h"
 
+namespace {
+
+using Odpoved = OneShot<std::optional<QStringList>>;
+
+// Made outside the coroutine: the closure holds the shot by value.
+std::function<void(std::optional<QStringList>)> odpovidac(Odpoved odpoved)
+{
+    return [odpoved](std::optional<QStringList> slozky) { odpoved.resolve(std::move(slozky)); };
+}
+
+} // namespace
+
 VyberSlozekVOkne::~VyberSlozekVOkne()
 {
     zruseno();
@@ -11,8 +23,8 @@ QCoro::Task<std::optional<QStringList>> VyberSlozekVOkne::vyber(QString tlacitko
                                                                  std::optional<QString> pocatecniSlozka)
 {
     zruseno();
-    const OneShot<std::optional<QStringList>> odpoved;
-    m_odpovez = [odpoved](std::optional<QStringList> slozky) { odpoved.resolve(std::move(slozky)); };
+    const Odpoved odpoved;
+    m_odpovez = odpovidac(odpoved);
     Q_EMIT otevrit(tlacitko, zprava, pocatecniSlozka ? QUrl::fromLocalFile(*pocatecniSlozka) : QUrl());
     std::optional<QStringList> vysledek = co_await odpoved.wait();
     co_return vysledek;
