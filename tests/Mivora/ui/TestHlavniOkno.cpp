@@ -163,6 +163,9 @@ TEST_F(HlavniOkno, PairsWithMatchingCodesReadFromTheScreen)
     EXPECT_EQ(nesparovano.pixelColor(2, 2), Vzhled::pozadi());
     EXPECT_EQ(nesparovano.pixelColor(40, 40).rgb(), Vzhled::pozadiKarty().rgb());
 
+    // The link line a screen reader hears is the one on the screen.
+    EXPECT_NE(prvni(okno(), m_okna->model().stavTelefonu()), nullptr);
+
     ASSERT_TRUE(stiskniAz(QStringLiteral("Zobrazit QR kód")));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("cekam"); }));
     QQuickItem *qr = polozka("qrRamecek");
