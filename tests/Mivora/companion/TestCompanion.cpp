@@ -5,6 +5,8 @@
 
 #include "Delay.h"
 #include "LintrelError.h"
+#include "MacKeychain.h"
+#include "MacVoiceController.h"
 #include "OneShot.h"
 #include "PametoveUloziste.h"
 #include "PoznamkyStore.h"
@@ -337,4 +339,22 @@ TEST_F(CompanionSkript, InterruptionReasonIsShownThroughTheTextLookup)
         [&] { return m_companion->potiz() == QStringLiteral("The relay refused the connection."); });
     QSettings().clear();
     EXPECT_TRUE(zobrazeno) << m_companion->potiz().toStdString();
+}
+
+TEST_F(CompanionSkript, PhoneKeyIsKeptAndReportedPreferencesOnlyKept)
+{
+    QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("openai.apiKey")));
+    const long stavyPred = m_spojeni->odeslano("status");
+    m_spojeni->zprava(MacPayload{MacPayload::OpenAICredential{" sk-telefon "}}, "cred-1");
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("status") > stavyPred; }));
+    EXPECT_EQ(m_companion->hlas().apiKey(), QStringLiteral("sk-telefon"));
+    EXPECT_EQ(dokonci(MacKeychain::read(QStringLiteral("openai.apiKey"))), std::optional<QString>("sk-telefon"));
+
+    // Preferences take effect without a status report.
+    const long stavyPoKlici = m_spojeni->odeslano("status");
+    m_spojeni->zprava(MacPayload{MacPayload::Preferences{CompanionPreferences{"de", "verse", std::nullopt}}});
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->hlas().voice() == QLatin1String("verse"); }));
+    EXPECT_EQ(m_companion->hlas().languageCode(), QStringLiteral("de"));
+    EXPECT_EQ(m_spojeni->odeslano("status"), stavyPoKlici);
+    QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("openai.apiKey")));
 }
