@@ -141,5 +141,313 @@
         <source>Zařízení bylo odvoláno.</source>
         <translation>The device was revoked.</translation>
     </message>
+    <message>
+        <source>Mac není dostupný.</source>
+        <translation>The Mac is not available.</translation>
+    </message>
+    <message>
+        <source>Zařízení není spárované. Relay neposlal výzvu.</source>
+        <translation>The device is not paired. The relay sent no challenge.</translation>
+    </message>
+    <message>
+        <source>Zařízení není spárované. Nečekaná odpověď na přihlášení.</source>
+        <translation>The device is not paired. Unexpected answer to the login.</translation>
+    </message>
+    <message>
+        <source>Zařízení není spárované. Uložená adresa relaye nedává smysl.</source>
+        <translation>The device is not paired. The saved relay address makes no sense.</translation>
+    </message>
+    <message>
+        <source>Nastala neočekávaná chyba.</source>
+        <translation>An unexpected error occurred.</translation>
+    </message>
+    <message>
+        <source>Klíče zařízení nejsou k dispozici: klíčenka (Secret Service) neodpovídá nebo je zamčená.</source>
+        <translation>The device keys are not available: the keyring (Secret Service) does not answer or is locked.</translation>
+    </message>
+    <message>
+        <source>Čísla se neshodovala. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo poslouchá.</source>
+        <translation>The numbers did not match. I cancelled the pairing and saved nothing. Try again; if it happens again, someone is listening.</translation>
+    </message>
+    <message>
+        <source>Nejdřív bezpečně spáruj Mivora s iPhonem, na kterém je hlavní aplikace.</source>
+        <translation>First pair Mivora securely with the iPhone that runs the main app.</translation>
+    </message>
+    <message>
+        <source>Čekám na bezpečné předání OpenAI klíče z iPhonu.</source>
+        <translation>Waiting for the OpenAI key to be handed over securely from the iPhone.</translation>
+    </message>
+    <message>
+        <source>Mivora</source>
+        <translation>Mivora</translation>
+    </message>
+    <message>
+        <source>Čeká na potvrzení: %@</source>
+        <translation>Waiting for approval: %@</translation>
+    </message>
+    <message>
+        <source>Potvrdit</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>Zamítnout</source>
+        <translation>Deny</translation>
+    </message>
+    <message>
+        <source>Otevřít nastavení</source>
+        <translation>Open Settings</translation>
+    </message>
+    <message>
+        <source>Ukončit Mivora</source>
+        <translation>Quit Mivora</translation>
+    </message>
+    <message>
+        <source>Potvrdit můžeš tady i hlasem na telefonu. Bez potvrzení se neprovede nic — ani po vypršení.</source>
+        <translation>You can confirm here or by voice on the phone. Nothing runs without confirmation — not even after it expires.</translation>
+    </message>
+    <message>
+        <source>Párování s telefonem</source>
+        <translation>Pairing with a phone</translation>
+    </message>
+    <message>
+        <source>Spárovaný telefon</source>
+        <translation>Paired phone</translation>
+    </message>
+    <message>
+        <source>Potvrzeno %@.</source>
+        <translation>Confirmed %@.</translation>
+    </message>
+    <message>
+        <source>Spárovat jiný telefon</source>
+        <translation>Pair another phone</translation>
+    </message>
+    <message>
+        <source>Odpojit telefon</source>
+        <translation>Unpair phone</translation>
+    </message>
+    <message>
+        <source>Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje.</source>
+        <translation>No phone yet. Mivora for Mac does nothing until it is paired.</translation>
+    </message>
+    <message>
+        <source>Relay</source>
+        <translation>Relay</translation>
+    </message>
+    <message>
+        <source>Zobrazit QR kód</source>
+        <translation>Show QR code</translation>
+    </message>
+    <message>
+        <source>Zakládám pár…</source>
+        <translation>Creating the pair…</translation>
+    </message>
+    <message>
+        <source>Načti tento kód v aplikaci Mivora na telefonu.</source>
+        <translation>Scan this code in the Mivora app on your phone.</translation>
+    </message>
+    <message>
+        <source>QR kód se nepodařilo vykreslit.</source>
+        <translation>The QR code could not be drawn.</translation>
+    </message>
+    <message>
+        <source>Kód platí do %@. Po vypršení si nech zobrazit nový — krátká platnost je záměr.</source>
+        <translation>The code is valid until %@. Once it expires, show a new one — the short validity is intentional.</translation>
+    </message>
+    <message>
+        <source>Zrušit</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Telefon se ozval. Shoduje se tohle číslo s tím na jeho obrazovce?</source>
+        <translation>The phone answered. Does this number match the one on its screen?</translation>
+    </message>
+    <message>
+        <source>Když se čísla liší, nepotvrzuj. Znamená to, že mezi telefonem a Macem někdo je.</source>
+        <translation>If the numbers differ, do not confirm. It means someone is between the phone and the Mac.</translation>
+    </message>
+    <message>
+        <source>Souhlasí</source>
+        <translation>They match</translation>
+    </message>
+    <message>
+        <source>Neshoduje se</source>
+        <translation>They don't match</translation>
+    </message>
+    <message>
+        <source>Zkusit znovu</source>
+        <translation>Try again</translation>
+    </message>
+    <message>
+        <source>Spojení</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Dostupnost</source>
+        <translation>Availability</translation>
+    </message>
+    <message>
+        <source>Spouštět po přihlášení</source>
+        <translation>Start at login</translation>
+    </message>
+    <message>
+        <source>Při napájení udržovat Mivora dostupný</source>
+        <translation>Keep Mivora available while on power</translation>
+    </message>
+    <message>
+        <source>Na baterii Mac usne bez ohledu na tohle nastavení. Bránit spánku bez napájení by ti vybilo notebook v tašce.</source>
+        <translation>On battery the Mac sleeps regardless of this setting. Preventing sleep without power would drain your laptop in your bag.</translation>
+    </message>
+    <message>
+        <source>Povolené složky</source>
+        <translation>Allowed folders</translation>
+    </message>
+    <message>
+        <source>Žádná. Bez povolené složky nemá Codex ani Claude Code kde pracovat, takže se telefonu vůbec nenabídnou.</source>
+        <translation>None. Without an allowed folder Codex and Claude Code have nowhere to work, so they are not offered to the phone at all.</translation>
+    </message>
+    <message>
+        <source>U složek označených níže je potřeba jednou obnovit přístup. Klikni na Přidat nebo obnovit složku a vyber je znovu.</source>
+        <translation>Access to the folders marked below must be renewed once. Click Add or renew folder and choose them again.</translation>
+    </message>
+    <message>
+        <source>Vyžaduje znovu povolit</source>
+        <translation>Needs to be allowed again</translation>
+    </message>
+    <message>
+        <source>Odebrat</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Přidat nebo obnovit složku</source>
+        <translation>Add or renew folder</translation>
+    </message>
+    <message>
+        <source>Přidat složku jde jen odsud. Telefon ani asistentka seznam rozšířit nemůžou.</source>
+        <translation>Folders can only be added here. Neither the phone nor the assistant can extend the list.</translation>
+    </message>
+    <message>
+        <source>Povolit</source>
+        <translation>Allow</translation>
+    </message>
+    <message>
+        <source>Vyber složky, ve kterých smí Mivora pracovat.</source>
+        <translation>Choose the folders Mivora may work in.</translation>
+    </message>
+    <message>
+        <source>Jazyk aplikace a asistentky</source>
+        <translation>Language of the app and assistant</translation>
+    </message>
+    <message>
+        <source>Výchozí volba se synchronizuje z hlavního iPhonu.</source>
+        <translation>The default is synced from the main iPhone.</translation>
+    </message>
+    <message>
+        <source>Podle iPhonu</source>
+        <translation>Same as iPhone</translation>
+    </message>
+    <message>
+        <source>Integrace</source>
+        <translation>Integrations</translation>
+    </message>
+    <message>
+        <source>Zapni jen služby, které má Mivora na tomto Macu používat.</source>
+        <translation>Turn on only the services Mivora should use on this Mac.</translation>
+    </message>
+    <message>
+        <source>Obnovit stav</source>
+        <translation>Refresh status</translation>
+    </message>
+    <message>
+        <source>Osobní data</source>
+        <translation>Personal data</translation>
+    </message>
+    <message>
+        <source>Nástroje Macu</source>
+        <translation>Mac tools</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace</source>
+        <translation>Custom apps</translation>
+    </message>
+    <message>
+        <source>Změna se projeví od příštího hlasového rozhovoru a bezpečně se oznámí spárovanému iPhonu.</source>
+        <translation>The change takes effect from the next voice conversation and is sent securely to the paired iPhone.</translation>
+    </message>
+    <message>
+        <source>Poznámky Mivora</source>
+        <translation>Mivora Notes</translation>
+    </message>
+    <message>
+        <source>%d synchronizováno</source>
+        <translation>%d synced</translation>
+    </message>
+    <message>
+        <source>Soubory</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>%d povolených složek</source>
+        <translation>%d allowed folders</translation>
+    </message>
+    <message>
+        <source>Terminál</source>
+        <translation>Terminal</translation>
+    </message>
+    <message>
+        <source>Příkazy jen v povolených složkách</source>
+        <translation>Commands only in allowed folders</translation>
+    </message>
+    <message>
+        <source>Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline.</source>
+        <translation>Notes created on the iPhone appear here after a secure connection and stay available offline.</translation>
+    </message>
+    <message>
+        <source>Souhrny Mivora</source>
+        <translation>Mivora Summaries</translation>
+    </message>
+    <message>
+        <source>Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline.</source>
+        <translation>Regular summaries created on the iPhone appear here and stay available offline.</translation>
+    </message>
+    <message>
+        <source>Upraveno %@</source>
+        <translation>Edited %@</translation>
+    </message>
+    <message>
+        <source>Kopírovat</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Zavřít</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Hotovo</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>O aplikaci</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Zařízení</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Identifikátor</source>
+        <translation>Identifier</translation>
+    </message>
+    <message>
+        <source>Verze aplikace</source>
+        <translation>App version</translation>
+    </message>
+    <message>
+        <source>Verze protokolu</source>
+        <translation>Protocol version</translation>
+    </message>
+    <message>
+        <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
+        <translation>App Sandbox is off so that Codex and Claude Code can run and Mail can be controlled. File access is guarded by the list of allowed folders above.</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,453 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<!-- German texts of the app. Every key is the Czech text itself, so Czech
+     needs no table. Placeholders: %@ text, %d integer, %1$@ by position. -->
+<TS version="2.1" language="de" sourcelanguage="cs">
+<context>
+    <name>Mivora</name>
+    <message>
+        <source>Telefon</source>
+        <translation>Telefon</translation>
+    </message>
+    <message>
+        <source>Vypnuto</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Párování neplatí — %@</source>
+        <translation>Kopplung ungültig — %@</translation>
+    </message>
+    <message>
+        <source>%@ spí (%d min)</source>
+        <translation>%@ schläft (%d Min.)</translation>
+    </message>
+    <message>
+        <source>Připojuji… (%d. pokus)</source>
+        <translation>Verbinde… (%d. Versuch)</translation>
+    </message>
+    <message>
+        <source>Připojuji…</source>
+        <translation>Verbinde…</translation>
+    </message>
+    <message>
+        <source>Spojení přerušeno — %@</source>
+        <translation>Verbindung unterbrochen — %@</translation>
+    </message>
+    <message>
+        <source>Pracuje: %@</source>
+        <translation>Arbeitet: %@</translation>
+    </message>
+    <message>
+        <source>Nespárováno</source>
+        <translation>Nicht gekoppelt</translation>
+    </message>
+    <message>
+        <source>%@ není připojený</source>
+        <translation>%@ ist nicht verbunden</translation>
+    </message>
+    <message>
+        <source>Připraven</source>
+        <translation>Bereit</translation>
+    </message>
+    <message>
+        <source>Mac spí</source>
+        <translation>Der Mac schläft</translation>
+    </message>
+    <message>
+        <source>Zůstane vzhůru, dokud je v zásuvce</source>
+        <translation>Bleibt wach, solange er am Strom hängt</translation>
+    </message>
+    <message>
+        <source>Na baterii usne — držení vzhůru platí jen při napájení</source>
+        <translation>Schläft im Akkubetrieb ein — wach halten gilt nur am Netzteil</translation>
+    </message>
+    <message>
+        <source>Po chvíli nečinnosti usne a přestane být dostupný</source>
+        <translation>Schläft nach kurzer Inaktivität ein und ist dann nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>Spojení bylo uzavřeno.</source>
+        <translation>Die Verbindung wurde geschlossen.</translation>
+    </message>
+    <message>
+        <source>Relay odmítl spojení.</source>
+        <translation>Das Relay hat die Verbindung abgelehnt.</translation>
+    </message>
+    <message>
+        <source>Relay ukončil spojení.</source>
+        <translation>Das Relay hat die Verbindung beendet.</translation>
+    </message>
+    <message>
+        <source>Adresu relaye se nepodařilo najít.</source>
+        <translation>Die Adresse des Relays wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Relay neodpověděl včas.</source>
+        <translation>Das Relay hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>Síť není dostupná.</source>
+        <translation>Das Netzwerk ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>Zabezpečené spojení s relayem se nepodařilo navázat.</source>
+        <translation>Eine sichere Verbindung zum Relay kam nicht zustande.</translation>
+    </message>
+    <message>
+        <source>Spojení přes proxy selhalo.</source>
+        <translation>Die Verbindung über den Proxy ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Spojení s relayem selhalo.</source>
+        <translation>Die Verbindung zum Relay ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Relay poslal zprávu, které nerozumím.</source>
+        <translation>Das Relay hat eine Nachricht gesendet, die ich nicht verstehe.</translation>
+    </message>
+    <message>
+        <source>WebSocket byl zavřen.</source>
+        <translation>Der WebSocket wurde geschlossen.</translation>
+    </message>
+    <message>
+        <source>WebSocket se nepodařilo otevřít.</source>
+        <translation>Der WebSocket ließ sich nicht öffnen.</translation>
+    </message>
+    <message>
+        <source>Relay nedokončil přihlášení včas.</source>
+        <translation>Das Relay hat die Anmeldung nicht rechtzeitig abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>Relay neodpověděl na ping (1006).</source>
+        <translation>Das Relay hat nicht auf den Ping geantwortet (1006).</translation>
+    </message>
+    <message>
+        <source>Relay poslal výzvu, kterou nejde podepsat.</source>
+        <translation>Das Relay hat eine Challenge gesendet, die sich nicht signieren lässt.</translation>
+    </message>
+    <message>
+        <source>Události spojení se nestíhají zpracovávat.</source>
+        <translation>Die Ereignisse der Verbindung können nicht schnell genug verarbeitet werden.</translation>
+    </message>
+    <message>
+        <source>Zprávy od protějšku se nestíhají zpracovávat.</source>
+        <translation>Die Nachrichten des anderen Geräts können nicht schnell genug verarbeitet werden.</translation>
+    </message>
+    <message>
+        <source>Příliš mnoho nepřečtených rámců.</source>
+        <translation>Zu viele ungelesene Frames.</translation>
+    </message>
+    <message>
+        <source>Zařízení bylo odvoláno.</source>
+        <translation>Das Gerät wurde widerrufen.</translation>
+    </message>
+    <message>
+        <source>Mac není dostupný.</source>
+        <translation>Der Mac ist nicht erreichbar.</translation>
+    </message>
+    <message>
+        <source>Zařízení není spárované. Relay neposlal výzvu.</source>
+        <translation>Das Gerät ist nicht gekoppelt. Das Relay hat keine Challenge gesendet.</translation>
+    </message>
+    <message>
+        <source>Zařízení není spárované. Nečekaná odpověď na přihlášení.</source>
+        <translation>Das Gerät ist nicht gekoppelt. Unerwartete Antwort auf die Anmeldung.</translation>
+    </message>
+    <message>
+        <source>Zařízení není spárované. Uložená adresa relaye nedává smysl.</source>
+        <translation>Das Gerät ist nicht gekoppelt. Die gespeicherte Relay-Adresse ergibt keinen Sinn.</translation>
+    </message>
+    <message>
+        <source>Nastala neočekávaná chyba.</source>
+        <translation>Ein unerwarteter Fehler ist aufgetreten.</translation>
+    </message>
+    <message>
+        <source>Klíče zařízení nejsou k dispozici: klíčenka (Secret Service) neodpovídá nebo je zamčená.</source>
+        <translation>Die Geräteschlüssel sind nicht verfügbar: Der Schlüsselbund (Secret Service) antwortet nicht oder ist gesperrt.</translation>
+    </message>
+    <message>
+        <source>Čísla se neshodovala. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo poslouchá.</source>
+        <translation>Die Zahlen stimmten nicht überein. Ich habe die Kopplung abgebrochen und nichts gespeichert. Versuch es noch einmal; passiert das wieder, hört jemand mit.</translation>
+    </message>
+    <message>
+        <source>Nejdřív bezpečně spáruj Mivora s iPhonem, na kterém je hlavní aplikace.</source>
+        <translation>Kopple Mivora zuerst sicher mit dem iPhone, auf dem die Haupt-App läuft.</translation>
+    </message>
+    <message>
+        <source>Čekám na bezpečné předání OpenAI klíče z iPhonu.</source>
+        <translation>Warte auf die sichere Übergabe des OpenAI-Schlüssels vom iPhone.</translation>
+    </message>
+    <message>
+        <source>Mivora</source>
+        <translation>Mivora</translation>
+    </message>
+    <message>
+        <source>Čeká na potvrzení: %@</source>
+        <translation>Wartet auf Bestätigung: %@</translation>
+    </message>
+    <message>
+        <source>Potvrdit</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>Zamítnout</source>
+        <translation>Ablehnen</translation>
+    </message>
+    <message>
+        <source>Otevřít nastavení</source>
+        <translation>Einstellungen öffnen</translation>
+    </message>
+    <message>
+        <source>Ukončit Mivora</source>
+        <translation>Mivora beenden</translation>
+    </message>
+    <message>
+        <source>Potvrdit můžeš tady i hlasem na telefonu. Bez potvrzení se neprovede nic — ani po vypršení.</source>
+        <translation>Du kannst hier oder per Sprache auf dem Telefon bestätigen. Ohne Bestätigung passiert nichts — auch nicht nach Ablauf.</translation>
+    </message>
+    <message>
+        <source>Párování s telefonem</source>
+        <translation>Kopplung mit dem Telefon</translation>
+    </message>
+    <message>
+        <source>Spárovaný telefon</source>
+        <translation>Gekoppeltes Telefon</translation>
+    </message>
+    <message>
+        <source>Potvrzeno %@.</source>
+        <translation>Bestätigt am %@.</translation>
+    </message>
+    <message>
+        <source>Spárovat jiný telefon</source>
+        <translation>Anderes Telefon koppeln</translation>
+    </message>
+    <message>
+        <source>Odpojit telefon</source>
+        <translation>Telefon entkoppeln</translation>
+    </message>
+    <message>
+        <source>Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje.</source>
+        <translation>Noch kein Telefon. Mivora for Mac tut nichts, bis es gekoppelt ist.</translation>
+    </message>
+    <message>
+        <source>Relay</source>
+        <translation>Relay</translation>
+    </message>
+    <message>
+        <source>Zobrazit QR kód</source>
+        <translation>QR-Code anzeigen</translation>
+    </message>
+    <message>
+        <source>Zakládám pár…</source>
+        <translation>Kopplung wird angelegt…</translation>
+    </message>
+    <message>
+        <source>Načti tento kód v aplikaci Mivora na telefonu.</source>
+        <translation>Scanne diesen Code in der Mivora-App auf deinem Telefon.</translation>
+    </message>
+    <message>
+        <source>QR kód se nepodařilo vykreslit.</source>
+        <translation>Der QR-Code konnte nicht gezeichnet werden.</translation>
+    </message>
+    <message>
+        <source>Kód platí do %@. Po vypršení si nech zobrazit nový — krátká platnost je záměr.</source>
+        <translation>Der Code gilt bis %@. Lass dir danach einen neuen anzeigen — die kurze Gültigkeit ist Absicht.</translation>
+    </message>
+    <message>
+        <source>Zrušit</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Telefon se ozval. Shoduje se tohle číslo s tím na jeho obrazovce?</source>
+        <translation>Das Telefon hat sich gemeldet. Stimmt diese Zahl mit der auf seinem Bildschirm überein?</translation>
+    </message>
+    <message>
+        <source>Když se čísla liší, nepotvrzuj. Znamená to, že mezi telefonem a Macem někdo je.</source>
+        <translation>Wenn die Zahlen abweichen, bestätige nicht. Dann steht jemand zwischen Telefon und Mac.</translation>
+    </message>
+    <message>
+        <source>Souhlasí</source>
+        <translation>Stimmt überein</translation>
+    </message>
+    <message>
+        <source>Neshoduje se</source>
+        <translation>Stimmt nicht</translation>
+    </message>
+    <message>
+        <source>Zkusit znovu</source>
+        <translation>Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Spojení</source>
+        <translation>Verbindung</translation>
+    </message>
+    <message>
+        <source>Dostupnost</source>
+        <translation>Verfügbarkeit</translation>
+    </message>
+    <message>
+        <source>Spouštět po přihlášení</source>
+        <translation>Beim Anmelden starten</translation>
+    </message>
+    <message>
+        <source>Při napájení udržovat Mivora dostupný</source>
+        <translation>Mivora am Netzteil erreichbar halten</translation>
+    </message>
+    <message>
+        <source>Na baterii Mac usne bez ohledu na tohle nastavení. Bránit spánku bez napájení by ti vybilo notebook v tašce.</source>
+        <translation>Im Akkubetrieb schläft der Mac unabhängig von dieser Einstellung ein. Ohne Netzteil wach zu bleiben, würde dein Notebook in der Tasche entladen.</translation>
+    </message>
+    <message>
+        <source>Povolené složky</source>
+        <translation>Erlaubte Ordner</translation>
+    </message>
+    <message>
+        <source>Žádná. Bez povolené složky nemá Codex ani Claude Code kde pracovat, takže se telefonu vůbec nenabídnou.</source>
+        <translation>Keine. Ohne erlaubten Ordner können Codex und Claude Code nirgends arbeiten und werden dem Telefon gar nicht angeboten.</translation>
+    </message>
+    <message>
+        <source>U složek označených níže je potřeba jednou obnovit přístup. Klikni na Přidat nebo obnovit složku a vyber je znovu.</source>
+        <translation>Für die unten markierten Ordner muss der Zugriff einmal erneuert werden. Klicke auf Ordner hinzufügen oder erneuern und wähle sie erneut aus.</translation>
+    </message>
+    <message>
+        <source>Vyžaduje znovu povolit</source>
+        <translation>Muss erneut erlaubt werden</translation>
+    </message>
+    <message>
+        <source>Odebrat</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Přidat nebo obnovit složku</source>
+        <translation>Ordner hinzufügen oder erneuern</translation>
+    </message>
+    <message>
+        <source>Přidat složku jde jen odsud. Telefon ani asistentka seznam rozšířit nemůžou.</source>
+        <translation>Ordner lassen sich nur hier hinzufügen. Weder das Telefon noch die Assistentin können die Liste erweitern.</translation>
+    </message>
+    <message>
+        <source>Povolit</source>
+        <translation>Erlauben</translation>
+    </message>
+    <message>
+        <source>Vyber složky, ve kterých smí Mivora pracovat.</source>
+        <translation>Wähle die Ordner, in denen Mivora arbeiten darf.</translation>
+    </message>
+    <message>
+        <source>Jazyk aplikace a asistentky</source>
+        <translation>Sprache der App und der Assistentin</translation>
+    </message>
+    <message>
+        <source>Výchozí volba se synchronizuje z hlavního iPhonu.</source>
+        <translation>Die Standardwahl kommt vom Haupt-iPhone.</translation>
+    </message>
+    <message>
+        <source>Podle iPhonu</source>
+        <translation>Wie iPhone</translation>
+    </message>
+    <message>
+        <source>Integrace</source>
+        <translation>Integrationen</translation>
+    </message>
+    <message>
+        <source>Zapni jen služby, které má Mivora na tomto Macu používat.</source>
+        <translation>Schalte nur die Dienste ein, die Mivora auf diesem Mac nutzen soll.</translation>
+    </message>
+    <message>
+        <source>Obnovit stav</source>
+        <translation>Status aktualisieren</translation>
+    </message>
+    <message>
+        <source>Osobní data</source>
+        <translation>Persönliche Daten</translation>
+    </message>
+    <message>
+        <source>Nástroje Macu</source>
+        <translation>Mac-Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace</source>
+        <translation>Eigene Apps</translation>
+    </message>
+    <message>
+        <source>Změna se projeví od příštího hlasového rozhovoru a bezpečně se oznámí spárovanému iPhonu.</source>
+        <translation>Die Änderung gilt ab dem nächsten Sprachgespräch und wird dem gekoppelten iPhone sicher mitgeteilt.</translation>
+    </message>
+    <message>
+        <source>Poznámky Mivora</source>
+        <translation>Mivora-Notizen</translation>
+    </message>
+    <message>
+        <source>%d synchronizováno</source>
+        <translation>%d synchronisiert</translation>
+    </message>
+    <message>
+        <source>Soubory</source>
+        <translation>Dateien</translation>
+    </message>
+    <message>
+        <source>%d povolených složek</source>
+        <translation>%d erlaubte Ordner</translation>
+    </message>
+    <message>
+        <source>Terminál</source>
+        <translation>Terminal</translation>
+    </message>
+    <message>
+        <source>Příkazy jen v povolených složkách</source>
+        <translation>Befehle nur in erlaubten Ordnern</translation>
+    </message>
+    <message>
+        <source>Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline.</source>
+        <translation>Auf dem iPhone erstellte Notizen erscheinen nach der sicheren Verbindung hier und bleiben auch offline verfügbar.</translation>
+    </message>
+    <message>
+        <source>Souhrny Mivora</source>
+        <translation>Mivora-Zusammenfassungen</translation>
+    </message>
+    <message>
+        <source>Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline.</source>
+        <translation>Regelmäßige Zusammenfassungen vom iPhone erscheinen hier und bleiben auch offline verfügbar.</translation>
+    </message>
+    <message>
+        <source>Upraveno %@</source>
+        <translation>Bearbeitet am %@</translation>
+    </message>
+    <message>
+        <source>Kopírovat</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Zavřít</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Hotovo</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>O aplikaci</source>
+        <translation>Über die App</translation>
+    </message>
+    <message>
+        <source>Zařízení</source>
+        <translation>Gerät</translation>
+    </message>
+    <message>
+        <source>Identifikátor</source>
+        <translation>Kennung</translation>
+    </message>
+    <message>
+        <source>Verze aplikace</source>
+        <translation>App-Version</translation>
+    </message>
+    <message>
+        <source>Verze protokolu</source>
+        <translation>Protokollversion</translation>
+    </message>
+    <message>
+        <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
+        <translation>App Sandbox ist aus, damit Codex und Claude Code laufen und Mail gesteuert werden kann. Den Dateizugriff regelt die Liste der erlaubten Ordner oben.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,453 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<!-- Spanish texts of the app. Every key is the Czech text itself, so Czech
+     needs no table. Placeholders: %@ text, %d integer, %1$@ by position. -->
+<TS version="2.1" language="es" sourcelanguage="cs">
+<context>
+    <name>Mivora</name>
+    <message>
+        <source>Telefon</source>
+        <translation>Teléfono</translation>
+    </message>
+    <message>
+        <source>Vypnuto</source>
+        <translation>Desactivado</translation>
+    </message>
+    <message>
+        <source>Párování neplatí — %@</source>
+        <translation>Emparejamiento no válido — %@</translation>
+    </message>
+    <message>
+        <source>%@ spí (%d min)</source>
+        <translation>%@ está en reposo (%d min)</translation>
+    </message>
+    <message>
+        <source>Připojuji… (%d. pokus)</source>
+        <translation>Conectando… (intento %d)</translation>
+    </message>
+    <message>
+        <source>Připojuji…</source>
+        <translation>Conectando…</translation>
+    </message>
+    <message>
+        <source>Spojení přerušeno — %@</source>
+        <translation>Conexión interrumpida — %@</translation>
+    </message>
+    <message>
+        <source>Pracuje: %@</source>
+        <translation>Trabajando: %@</translation>
+    </message>
+    <message>
+        <source>Nespárováno</source>
+        <translation>No emparejado</translation>
+    </message>
+    <message>
+        <source>%@ není připojený</source>
+        <translation>%@ no está conectado</translation>
+    </message>
+    <message>
+        <source>Připraven</source>
+        <translation>Listo</translation>
+    </message>
+    <message>
+        <source>Mac spí</source>
+        <translation>El Mac está en reposo</translation>
+    </message>
+    <message>
+        <source>Zůstane vzhůru, dokud je v zásuvce</source>
+        <translation>Sigue activo mientras esté enchufado</translation>
+    </message>
+    <message>
+        <source>Na baterii usne — držení vzhůru platí jen při napájení</source>
+        <translation>Con batería entra en reposo — mantenerlo activo solo vale enchufado</translation>
+    </message>
+    <message>
+        <source>Po chvíli nečinnosti usne a přestane být dostupný</source>
+        <translation>Entra en reposo tras un rato de inactividad y deja de estar disponible</translation>
+    </message>
+    <message>
+        <source>Spojení bylo uzavřeno.</source>
+        <translation>La conexión se ha cerrado.</translation>
+    </message>
+    <message>
+        <source>Relay odmítl spojení.</source>
+        <translation>El relay rechazó la conexión.</translation>
+    </message>
+    <message>
+        <source>Relay ukončil spojení.</source>
+        <translation>El relay cerró la conexión.</translation>
+    </message>
+    <message>
+        <source>Adresu relaye se nepodařilo najít.</source>
+        <translation>No se encontró la dirección del relay.</translation>
+    </message>
+    <message>
+        <source>Relay neodpověděl včas.</source>
+        <translation>El relay no respondió a tiempo.</translation>
+    </message>
+    <message>
+        <source>Síť není dostupná.</source>
+        <translation>La red no está disponible.</translation>
+    </message>
+    <message>
+        <source>Zabezpečené spojení s relayem se nepodařilo navázat.</source>
+        <translation>No se pudo establecer una conexión segura con el relay.</translation>
+    </message>
+    <message>
+        <source>Spojení přes proxy selhalo.</source>
+        <translation>Falló la conexión a través del proxy.</translation>
+    </message>
+    <message>
+        <source>Spojení s relayem selhalo.</source>
+        <translation>Falló la conexión con el relay.</translation>
+    </message>
+    <message>
+        <source>Relay poslal zprávu, které nerozumím.</source>
+        <translation>El relay envió un mensaje que no entiendo.</translation>
+    </message>
+    <message>
+        <source>WebSocket byl zavřen.</source>
+        <translation>El WebSocket se cerró.</translation>
+    </message>
+    <message>
+        <source>WebSocket se nepodařilo otevřít.</source>
+        <translation>No se pudo abrir el WebSocket.</translation>
+    </message>
+    <message>
+        <source>Relay nedokončil přihlášení včas.</source>
+        <translation>El relay no completó el inicio de sesión a tiempo.</translation>
+    </message>
+    <message>
+        <source>Relay neodpověděl na ping (1006).</source>
+        <translation>El relay no respondió al ping (1006).</translation>
+    </message>
+    <message>
+        <source>Relay poslal výzvu, kterou nejde podepsat.</source>
+        <translation>El relay envió un desafío que no se puede firmar.</translation>
+    </message>
+    <message>
+        <source>Události spojení se nestíhají zpracovávat.</source>
+        <translation>Los eventos de la conexión no se procesan a tiempo.</translation>
+    </message>
+    <message>
+        <source>Zprávy od protějšku se nestíhají zpracovávat.</source>
+        <translation>Los mensajes del otro dispositivo no se procesan a tiempo.</translation>
+    </message>
+    <message>
+        <source>Příliš mnoho nepřečtených rámců.</source>
+        <translation>Demasiadas tramas sin leer.</translation>
+    </message>
+    <message>
+        <source>Zařízení bylo odvoláno.</source>
+        <translation>El dispositivo fue revocado.</translation>
+    </message>
+    <message>
+        <source>Mac není dostupný.</source>
+        <translation>El Mac no está disponible.</translation>
+    </message>
+    <message>
+        <source>Zařízení není spárované. Relay neposlal výzvu.</source>
+        <translation>El dispositivo no está emparejado. El relay no envió ningún desafío.</translation>
+    </message>
+    <message>
+        <source>Zařízení není spárované. Nečekaná odpověď na přihlášení.</source>
+        <translation>El dispositivo no está emparejado. Respuesta inesperada al inicio de sesión.</translation>
+    </message>
+    <message>
+        <source>Zařízení není spárované. Uložená adresa relaye nedává smysl.</source>
+        <translation>El dispositivo no está emparejado. La dirección guardada del relay no tiene sentido.</translation>
+    </message>
+    <message>
+        <source>Nastala neočekávaná chyba.</source>
+        <translation>Se produjo un error inesperado.</translation>
+    </message>
+    <message>
+        <source>Klíče zařízení nejsou k dispozici: klíčenka (Secret Service) neodpovídá nebo je zamčená.</source>
+        <translation>Las claves del dispositivo no están disponibles: el llavero (Secret Service) no responde o está bloqueado.</translation>
+    </message>
+    <message>
+        <source>Čísla se neshodovala. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo poslouchá.</source>
+        <translation>Los números no coincidían. He cancelado el emparejamiento y no he guardado nada. Inténtalo de nuevo; si vuelve a pasar, alguien está escuchando.</translation>
+    </message>
+    <message>
+        <source>Nejdřív bezpečně spáruj Mivora s iPhonem, na kterém je hlavní aplikace.</source>
+        <translation>Primero empareja Mivora de forma segura con el iPhone que tiene la app principal.</translation>
+    </message>
+    <message>
+        <source>Čekám na bezpečné předání OpenAI klíče z iPhonu.</source>
+        <translation>Esperando a que el iPhone entregue de forma segura la clave de OpenAI.</translation>
+    </message>
+    <message>
+        <source>Mivora</source>
+        <translation>Mivora</translation>
+    </message>
+    <message>
+        <source>Čeká na potvrzení: %@</source>
+        <translation>Esperando confirmación: %@</translation>
+    </message>
+    <message>
+        <source>Potvrdit</source>
+        <translation>Confirmar</translation>
+    </message>
+    <message>
+        <source>Zamítnout</source>
+        <translation>Rechazar</translation>
+    </message>
+    <message>
+        <source>Otevřít nastavení</source>
+        <translation>Abrir ajustes</translation>
+    </message>
+    <message>
+        <source>Ukončit Mivora</source>
+        <translation>Salir de Mivora</translation>
+    </message>
+    <message>
+        <source>Potvrdit můžeš tady i hlasem na telefonu. Bez potvrzení se neprovede nic — ani po vypršení.</source>
+        <translation>Puedes confirmar aquí o por voz en el teléfono. Sin confirmación no se ejecuta nada — ni siquiera al caducar.</translation>
+    </message>
+    <message>
+        <source>Párování s telefonem</source>
+        <translation>Emparejamiento con el teléfono</translation>
+    </message>
+    <message>
+        <source>Spárovaný telefon</source>
+        <translation>Teléfono emparejado</translation>
+    </message>
+    <message>
+        <source>Potvrzeno %@.</source>
+        <translation>Confirmado el %@.</translation>
+    </message>
+    <message>
+        <source>Spárovat jiný telefon</source>
+        <translation>Emparejar otro teléfono</translation>
+    </message>
+    <message>
+        <source>Odpojit telefon</source>
+        <translation>Desvincular teléfono</translation>
+    </message>
+    <message>
+        <source>Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje.</source>
+        <translation>Aún no hay ningún teléfono. Mivora for Mac no hace nada hasta que se empareje.</translation>
+    </message>
+    <message>
+        <source>Relay</source>
+        <translation>Relay</translation>
+    </message>
+    <message>
+        <source>Zobrazit QR kód</source>
+        <translation>Mostrar código QR</translation>
+    </message>
+    <message>
+        <source>Zakládám pár…</source>
+        <translation>Creando el par…</translation>
+    </message>
+    <message>
+        <source>Načti tento kód v aplikaci Mivora na telefonu.</source>
+        <translation>Escanea este código con la app Mivora del teléfono.</translation>
+    </message>
+    <message>
+        <source>QR kód se nepodařilo vykreslit.</source>
+        <translation>No se pudo dibujar el código QR.</translation>
+    </message>
+    <message>
+        <source>Kód platí do %@. Po vypršení si nech zobrazit nový — krátká platnost je záměr.</source>
+        <translation>El código vale hasta las %@. Cuando caduque, muestra uno nuevo — la validez corta es intencionada.</translation>
+    </message>
+    <message>
+        <source>Zrušit</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Telefon se ozval. Shoduje se tohle číslo s tím na jeho obrazovce?</source>
+        <translation>El teléfono ha respondido. ¿Coincide este número con el de su pantalla?</translation>
+    </message>
+    <message>
+        <source>Když se čísla liší, nepotvrzuj. Znamená to, že mezi telefonem a Macem někdo je.</source>
+        <translation>Si los números no coinciden, no confirmes. Significa que alguien se ha interpuesto entre el teléfono y el Mac.</translation>
+    </message>
+    <message>
+        <source>Souhlasí</source>
+        <translation>Coinciden</translation>
+    </message>
+    <message>
+        <source>Neshoduje se</source>
+        <translation>No coinciden</translation>
+    </message>
+    <message>
+        <source>Zkusit znovu</source>
+        <translation>Reintentar</translation>
+    </message>
+    <message>
+        <source>Spojení</source>
+        <translation>Conexión</translation>
+    </message>
+    <message>
+        <source>Dostupnost</source>
+        <translation>Disponibilidad</translation>
+    </message>
+    <message>
+        <source>Spouštět po přihlášení</source>
+        <translation>Abrir al iniciar sesión</translation>
+    </message>
+    <message>
+        <source>Při napájení udržovat Mivora dostupný</source>
+        <translation>Mantener Mivora disponible si está enchufado</translation>
+    </message>
+    <message>
+        <source>Na baterii Mac usne bez ohledu na tohle nastavení. Bránit spánku bez napájení by ti vybilo notebook v tašce.</source>
+        <translation>Con batería, el Mac entra en reposo sin importar este ajuste. Impedir el reposo sin corriente agotaría tu portátil dentro de la mochila.</translation>
+    </message>
+    <message>
+        <source>Povolené složky</source>
+        <translation>Carpetas permitidas</translation>
+    </message>
+    <message>
+        <source>Žádná. Bez povolené složky nemá Codex ani Claude Code kde pracovat, takže se telefonu vůbec nenabídnou.</source>
+        <translation>Ninguna. Sin una carpeta permitida, Codex y Claude Code no tienen dónde trabajar, así que no se ofrecen al teléfono.</translation>
+    </message>
+    <message>
+        <source>U složek označených níže je potřeba jednou obnovit přístup. Klikni na Přidat nebo obnovit složku a vyber je znovu.</source>
+        <translation>Hay que renovar una vez el acceso a las carpetas marcadas abajo. Haz clic en Añadir o renovar carpeta y vuelve a elegirlas.</translation>
+    </message>
+    <message>
+        <source>Vyžaduje znovu povolit</source>
+        <translation>Hay que volver a permitirla</translation>
+    </message>
+    <message>
+        <source>Odebrat</source>
+        <translation>Quitar</translation>
+    </message>
+    <message>
+        <source>Přidat nebo obnovit složku</source>
+        <translation>Añadir o renovar carpeta</translation>
+    </message>
+    <message>
+        <source>Přidat složku jde jen odsud. Telefon ani asistentka seznam rozšířit nemůžou.</source>
+        <translation>Las carpetas solo se pueden añadir desde aquí. Ni el teléfono ni la asistente pueden ampliar la lista.</translation>
+    </message>
+    <message>
+        <source>Povolit</source>
+        <translation>Permitir</translation>
+    </message>
+    <message>
+        <source>Vyber složky, ve kterých smí Mivora pracovat.</source>
+        <translation>Elige las carpetas en las que Mivora puede trabajar.</translation>
+    </message>
+    <message>
+        <source>Jazyk aplikace a asistentky</source>
+        <translation>Idioma de la app y de la asistente</translation>
+    </message>
+    <message>
+        <source>Výchozí volba se synchronizuje z hlavního iPhonu.</source>
+        <translation>Por defecto se sincroniza desde el iPhone principal.</translation>
+    </message>
+    <message>
+        <source>Podle iPhonu</source>
+        <translation>Como el iPhone</translation>
+    </message>
+    <message>
+        <source>Integrace</source>
+        <translation>Integraciones</translation>
+    </message>
+    <message>
+        <source>Zapni jen služby, které má Mivora na tomto Macu používat.</source>
+        <translation>Activa solo los servicios que Mivora debe usar en este Mac.</translation>
+    </message>
+    <message>
+        <source>Obnovit stav</source>
+        <translation>Actualizar estado</translation>
+    </message>
+    <message>
+        <source>Osobní data</source>
+        <translation>Datos personales</translation>
+    </message>
+    <message>
+        <source>Nástroje Macu</source>
+        <translation>Herramientas del Mac</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace</source>
+        <translation>Apps propias</translation>
+    </message>
+    <message>
+        <source>Změna se projeví od příštího hlasového rozhovoru a bezpečně se oznámí spárovanému iPhonu.</source>
+        <translation>El cambio se aplica desde la próxima conversación de voz y se comunica de forma segura al iPhone emparejado.</translation>
+    </message>
+    <message>
+        <source>Poznámky Mivora</source>
+        <translation>Notas de Mivora</translation>
+    </message>
+    <message>
+        <source>%d synchronizováno</source>
+        <translation>%d sincronizadas</translation>
+    </message>
+    <message>
+        <source>Soubory</source>
+        <translation>Archivos</translation>
+    </message>
+    <message>
+        <source>%d povolených složek</source>
+        <translation>%d carpetas permitidas</translation>
+    </message>
+    <message>
+        <source>Terminál</source>
+        <translation>Terminal</translation>
+    </message>
+    <message>
+        <source>Příkazy jen v povolených složkách</source>
+        <translation>Comandos solo en carpetas permitidas</translation>
+    </message>
+    <message>
+        <source>Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline.</source>
+        <translation>Las notas creadas en el iPhone aparecen aquí tras la conexión segura y siguen disponibles sin conexión.</translation>
+    </message>
+    <message>
+        <source>Souhrny Mivora</source>
+        <translation>Resúmenes de Mivora</translation>
+    </message>
+    <message>
+        <source>Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline.</source>
+        <translation>Los resúmenes periódicos creados en el iPhone aparecen aquí y siguen disponibles sin conexión.</translation>
+    </message>
+    <message>
+        <source>Upraveno %@</source>
+        <translation>Editado el %@</translation>
+    </message>
+    <message>
+        <source>Kopírovat</source>
+        <translation>Copiar</translation>
+    </message>
+    <message>
+        <source>Zavřít</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Hotovo</source>
+        <translation>Hecho</translation>
+    </message>
+    <message>
+        <source>O aplikaci</source>
+        <translation>Acerca de</translation>
+    </message>
+    <message>
+        <source>Zařízení</source>
+        <translation>Dispositivo</translation>
+    </message>
+    <message>
+        <source>Identifikátor</source>
+        <translation>Identificador</translation>
+    </message>
+    <message>
+        <source>Verze aplikace</source>
+        <translation>Versión de la app</translation>
+    </message>
+    <message>
+        <source>Verze protokolu</source>
+        <translation>Versión del protocolo</translation>
+    </message>
+    <message>
+        <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
+        <translation>App Sandbox está desactivado para poder ejecutar Codex y Claude Code y controlar Mail. El acceso a los archivos lo limita la lista de carpetas permitidas de arriba.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,453 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<!-- French texts of the app. Every key is the Czech text itself, so Czech
+     needs no table. Placeholders: %@ text, %d integer, %1$@ by position. -->
+<TS version="2.1" language="fr" sourcelanguage="cs">
+<context>
+    <name>Mivora</name>
+    <message>
+        <source>Telefon</source>
+        <translation>Téléphone</translation>
+    </message>
+    <message>
+        <source>Vypnuto</source>
+        <translation>Désactivé</translation>
+    </message>
+    <message>
+        <source>Párování neplatí — %@</source>
+        <translation>Jumelage non valide — %@</translation>
+    </message>
+    <message>
+        <source>%@ spí (%d min)</source>
+        <translation>%@ est en veille (%d min)</translation>
+    </message>
+    <message>
+        <source>Připojuji… (%d. pokus)</source>
+        <translation>Connexion… (tentative %d)</translation>
+    </message>
+    <message>
+        <source>Připojuji…</source>
+        <translation>Connexion…</translation>
+    </message>
+    <message>
+        <source>Spojení přerušeno — %@</source>
+        <translation>Connexion interrompue — %@</translation>
+    </message>
+    <message>
+        <source>Pracuje: %@</source>
+        <translation>En cours : %@</translation>
+    </message>
+    <message>
+        <source>Nespárováno</source>
+        <translation>Non jumelé</translation>
+    </message>
+    <message>
+        <source>%@ není připojený</source>
+        <translation>%@ n’est pas connecté</translation>
+    </message>
+    <message>
+        <source>Připraven</source>
+        <translation>Prêt</translation>
+    </message>
+    <message>
+        <source>Mac spí</source>
+        <translation>Le Mac est en veille</translation>
+    </message>
+    <message>
+        <source>Zůstane vzhůru, dokud je v zásuvce</source>
+        <translation>Reste actif tant qu’il est branché</translation>
+    </message>
+    <message>
+        <source>Na baterii usne — držení vzhůru platí jen při napájení</source>
+        <translation>Se met en veille sur batterie — rester actif ne vaut que sur secteur</translation>
+    </message>
+    <message>
+        <source>Po chvíli nečinnosti usne a přestane být dostupný</source>
+        <translation>Se met en veille après un moment d’inactivité et n’est plus joignable</translation>
+    </message>
+    <message>
+        <source>Spojení bylo uzavřeno.</source>
+        <translation>La connexion a été fermée.</translation>
+    </message>
+    <message>
+        <source>Relay odmítl spojení.</source>
+        <translation>Le relais a refusé la connexion.</translation>
+    </message>
+    <message>
+        <source>Relay ukončil spojení.</source>
+        <translation>Le relais a mis fin à la connexion.</translation>
+    </message>
+    <message>
+        <source>Adresu relaye se nepodařilo najít.</source>
+        <translation>L’adresse du relais est introuvable.</translation>
+    </message>
+    <message>
+        <source>Relay neodpověděl včas.</source>
+        <translation>Le relais n’a pas répondu à temps.</translation>
+    </message>
+    <message>
+        <source>Síť není dostupná.</source>
+        <translation>Le réseau n’est pas disponible.</translation>
+    </message>
+    <message>
+        <source>Zabezpečené spojení s relayem se nepodařilo navázat.</source>
+        <translation>Impossible d’établir une connexion sécurisée avec le relais.</translation>
+    </message>
+    <message>
+        <source>Spojení přes proxy selhalo.</source>
+        <translation>La connexion via le proxy a échoué.</translation>
+    </message>
+    <message>
+        <source>Spojení s relayem selhalo.</source>
+        <translation>La connexion au relais a échoué.</translation>
+    </message>
+    <message>
+        <source>Relay poslal zprávu, které nerozumím.</source>
+        <translation>Le relais a envoyé un message que je ne comprends pas.</translation>
+    </message>
+    <message>
+        <source>WebSocket byl zavřen.</source>
+        <translation>Le WebSocket a été fermé.</translation>
+    </message>
+    <message>
+        <source>WebSocket se nepodařilo otevřít.</source>
+        <translation>Impossible d’ouvrir le WebSocket.</translation>
+    </message>
+    <message>
+        <source>Relay nedokončil přihlášení včas.</source>
+        <translation>Le relais n’a pas terminé l’authentification à temps.</translation>
+    </message>
+    <message>
+        <source>Relay neodpověděl na ping (1006).</source>
+        <translation>Le relais n’a pas répondu au ping (1006).</translation>
+    </message>
+    <message>
+        <source>Relay poslal výzvu, kterou nejde podepsat.</source>
+        <translation>Le relais a envoyé un défi impossible à signer.</translation>
+    </message>
+    <message>
+        <source>Události spojení se nestíhají zpracovávat.</source>
+        <translation>Les événements de la connexion ne peuvent pas être traités assez vite.</translation>
+    </message>
+    <message>
+        <source>Zprávy od protějšku se nestíhají zpracovávat.</source>
+        <translation>Les messages de l’autre appareil ne peuvent pas être traités assez vite.</translation>
+    </message>
+    <message>
+        <source>Příliš mnoho nepřečtených rámců.</source>
+        <translation>Trop de trames non lues.</translation>
+    </message>
+    <message>
+        <source>Zařízení bylo odvoláno.</source>
+        <translation>L’appareil a été révoqué.</translation>
+    </message>
+    <message>
+        <source>Mac není dostupný.</source>
+        <translation>Le Mac n’est pas joignable.</translation>
+    </message>
+    <message>
+        <source>Zařízení není spárované. Relay neposlal výzvu.</source>
+        <translation>L’appareil n’est pas jumelé. Le relais n’a envoyé aucun défi.</translation>
+    </message>
+    <message>
+        <source>Zařízení není spárované. Nečekaná odpověď na přihlášení.</source>
+        <translation>L’appareil n’est pas jumelé. Réponse inattendue à l’authentification.</translation>
+    </message>
+    <message>
+        <source>Zařízení není spárované. Uložená adresa relaye nedává smysl.</source>
+        <translation>L’appareil n’est pas jumelé. L’adresse enregistrée du relais n’est pas valide.</translation>
+    </message>
+    <message>
+        <source>Nastala neočekávaná chyba.</source>
+        <translation>Une erreur inattendue s’est produite.</translation>
+    </message>
+    <message>
+        <source>Klíče zařízení nejsou k dispozici: klíčenka (Secret Service) neodpovídá nebo je zamčená.</source>
+        <translation>Les clés de l’appareil ne sont pas disponibles : le trousseau (Secret Service) ne répond pas ou est verrouillé.</translation>
+    </message>
+    <message>
+        <source>Čísla se neshodovala. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo poslouchá.</source>
+        <translation>Les nombres ne correspondaient pas. J’ai annulé le jumelage sans rien enregistrer. Réessayez ; si cela se reproduit, quelqu’un écoute.</translation>
+    </message>
+    <message>
+        <source>Nejdřív bezpečně spáruj Mivora s iPhonem, na kterém je hlavní aplikace.</source>
+        <translation>Jumelez d’abord Mivora de façon sécurisée avec l’iPhone qui exécute l’app principale.</translation>
+    </message>
+    <message>
+        <source>Čekám na bezpečné předání OpenAI klíče z iPhonu.</source>
+        <translation>En attente de la transmission sécurisée de la clé OpenAI depuis l’iPhone.</translation>
+    </message>
+    <message>
+        <source>Mivora</source>
+        <translation>Mivora</translation>
+    </message>
+    <message>
+        <source>Čeká na potvrzení: %@</source>
+        <translation>En attente de confirmation : %@</translation>
+    </message>
+    <message>
+        <source>Potvrdit</source>
+        <translation>Confirmer</translation>
+    </message>
+    <message>
+        <source>Zamítnout</source>
+        <translation>Refuser</translation>
+    </message>
+    <message>
+        <source>Otevřít nastavení</source>
+        <translation>Ouvrir les réglages</translation>
+    </message>
+    <message>
+        <source>Ukončit Mivora</source>
+        <translation>Quitter Mivora</translation>
+    </message>
+    <message>
+        <source>Potvrdit můžeš tady i hlasem na telefonu. Bez potvrzení se neprovede nic — ani po vypršení.</source>
+        <translation>Vous pouvez confirmer ici ou à la voix sur le téléphone. Rien n’est exécuté sans confirmation — même après expiration.</translation>
+    </message>
+    <message>
+        <source>Párování s telefonem</source>
+        <translation>Jumelage avec un téléphone</translation>
+    </message>
+    <message>
+        <source>Spárovaný telefon</source>
+        <translation>Téléphone jumelé</translation>
+    </message>
+    <message>
+        <source>Potvrzeno %@.</source>
+        <translation>Confirmé le %@.</translation>
+    </message>
+    <message>
+        <source>Spárovat jiný telefon</source>
+        <translation>Jumeler un autre téléphone</translation>
+    </message>
+    <message>
+        <source>Odpojit telefon</source>
+        <translation>Dissocier le téléphone</translation>
+    </message>
+    <message>
+        <source>Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje.</source>
+        <translation>Aucun téléphone pour l’instant. Mivora for Mac ne fait rien tant qu’il n’est pas jumelé.</translation>
+    </message>
+    <message>
+        <source>Relay</source>
+        <translation>Relais</translation>
+    </message>
+    <message>
+        <source>Zobrazit QR kód</source>
+        <translation>Afficher le code QR</translation>
+    </message>
+    <message>
+        <source>Zakládám pár…</source>
+        <translation>Création de la paire…</translation>
+    </message>
+    <message>
+        <source>Načti tento kód v aplikaci Mivora na telefonu.</source>
+        <translation>Scannez ce code dans l’app Mivora sur votre téléphone.</translation>
+    </message>
+    <message>
+        <source>QR kód se nepodařilo vykreslit.</source>
+        <translation>Impossible d’afficher le code QR.</translation>
+    </message>
+    <message>
+        <source>Kód platí do %@. Po vypršení si nech zobrazit nový — krátká platnost je záměr.</source>
+        <translation>Le code est valable jusqu’à %@. Ensuite, affichez-en un nouveau — la courte validité est voulue.</translation>
+    </message>
+    <message>
+        <source>Zrušit</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Telefon se ozval. Shoduje se tohle číslo s tím na jeho obrazovce?</source>
+        <translation>Le téléphone a répondu. Ce nombre correspond-il à celui affiché sur son écran ?</translation>
+    </message>
+    <message>
+        <source>Když se čísla liší, nepotvrzuj. Znamená to, že mezi telefonem a Macem někdo je.</source>
+        <translation>Si les nombres diffèrent, ne confirmez pas. Cela signifie que quelqu’un s’interpose entre le téléphone et le Mac.</translation>
+    </message>
+    <message>
+        <source>Souhlasí</source>
+        <translation>Ils correspondent</translation>
+    </message>
+    <message>
+        <source>Neshoduje se</source>
+        <translation>Ils ne correspondent pas</translation>
+    </message>
+    <message>
+        <source>Zkusit znovu</source>
+        <translation>Réessayer</translation>
+    </message>
+    <message>
+        <source>Spojení</source>
+        <translation>Connexion</translation>
+    </message>
+    <message>
+        <source>Dostupnost</source>
+        <translation>Disponibilité</translation>
+    </message>
+    <message>
+        <source>Spouštět po přihlášení</source>
+        <translation>Lancer à l’ouverture de session</translation>
+    </message>
+    <message>
+        <source>Při napájení udržovat Mivora dostupný</source>
+        <translation>Garder Mivora joignable sur secteur</translation>
+    </message>
+    <message>
+        <source>Na baterii Mac usne bez ohledu na tohle nastavení. Bránit spánku bez napájení by ti vybilo notebook v tašce.</source>
+        <translation>Sur batterie, le Mac se met en veille quel que soit ce réglage. Empêcher la veille sans alimentation viderait votre portable dans votre sac.</translation>
+    </message>
+    <message>
+        <source>Povolené složky</source>
+        <translation>Dossiers autorisés</translation>
+    </message>
+    <message>
+        <source>Žádná. Bez povolené složky nemá Codex ani Claude Code kde pracovat, takže se telefonu vůbec nenabídnou.</source>
+        <translation>Aucun. Sans dossier autorisé, Codex et Claude Code n’ont nulle part où travailler ; ils ne sont donc pas proposés au téléphone.</translation>
+    </message>
+    <message>
+        <source>U složek označených níže je potřeba jednou obnovit přístup. Klikni na Přidat nebo obnovit složku a vyber je znovu.</source>
+        <translation>L’accès aux dossiers signalés ci-dessous doit être renouvelé une fois. Cliquez sur Ajouter ou renouveler un dossier et sélectionnez-les à nouveau.</translation>
+    </message>
+    <message>
+        <source>Vyžaduje znovu povolit</source>
+        <translation>À autoriser de nouveau</translation>
+    </message>
+    <message>
+        <source>Odebrat</source>
+        <translation>Retirer</translation>
+    </message>
+    <message>
+        <source>Přidat nebo obnovit složku</source>
+        <translation>Ajouter ou renouveler un dossier</translation>
+    </message>
+    <message>
+        <source>Přidat složku jde jen odsud. Telefon ani asistentka seznam rozšířit nemůžou.</source>
+        <translation>Les dossiers ne peuvent être ajoutés qu’ici. Ni le téléphone ni l’assistante ne peuvent allonger la liste.</translation>
+    </message>
+    <message>
+        <source>Povolit</source>
+        <translation>Autoriser</translation>
+    </message>
+    <message>
+        <source>Vyber složky, ve kterých smí Mivora pracovat.</source>
+        <translation>Choisissez les dossiers dans lesquels Mivora peut travailler.</translation>
+    </message>
+    <message>
+        <source>Jazyk aplikace a asistentky</source>
+        <translation>Langue de l’app et de l’assistante</translation>
+    </message>
+    <message>
+        <source>Výchozí volba se synchronizuje z hlavního iPhonu.</source>
+        <translation>Par défaut, ce choix est synchronisé depuis l’iPhone principal.</translation>
+    </message>
+    <message>
+        <source>Podle iPhonu</source>
+        <translation>Comme l’iPhone</translation>
+    </message>
+    <message>
+        <source>Integrace</source>
+        <translation>Intégrations</translation>
+    </message>
+    <message>
+        <source>Zapni jen služby, které má Mivora na tomto Macu používat.</source>
+        <translation>Activez uniquement les services que Mivora doit utiliser sur ce Mac.</translation>
+    </message>
+    <message>
+        <source>Obnovit stav</source>
+        <translation>Actualiser l’état</translation>
+    </message>
+    <message>
+        <source>Osobní data</source>
+        <translation>Données personnelles</translation>
+    </message>
+    <message>
+        <source>Nástroje Macu</source>
+        <translation>Outils du Mac</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace</source>
+        <translation>Apps personnalisées</translation>
+    </message>
+    <message>
+        <source>Změna se projeví od příštího hlasového rozhovoru a bezpečně se oznámí spárovanému iPhonu.</source>
+        <translation>Le changement s’applique dès la prochaine conversation vocale et est transmis de façon sécurisée à l’iPhone jumelé.</translation>
+    </message>
+    <message>
+        <source>Poznámky Mivora</source>
+        <translation>Notes Mivora</translation>
+    </message>
+    <message>
+        <source>%d synchronizováno</source>
+        <translation>%d synchronisées</translation>
+    </message>
+    <message>
+        <source>Soubory</source>
+        <translation>Fichiers</translation>
+    </message>
+    <message>
+        <source>%d povolených složek</source>
+        <translation>%d dossiers autorisés</translation>
+    </message>
+    <message>
+        <source>Terminál</source>
+        <translation>Terminal</translation>
+    </message>
+    <message>
+        <source>Příkazy jen v povolených složkách</source>
+        <translation>Commandes uniquement dans les dossiers autorisés</translation>
+    </message>
+    <message>
+        <source>Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline.</source>
+        <translation>Les notes créées sur l’iPhone apparaissent ici après la connexion sécurisée et restent disponibles hors ligne.</translation>
+    </message>
+    <message>
+        <source>Souhrny Mivora</source>
+        <translation>Résumés Mivora</translation>
+    </message>
+    <message>
+        <source>Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline.</source>
+        <translation>Les résumés réguliers créés sur l’iPhone apparaissent ici et restent disponibles hors ligne.</translation>
+    </message>
+    <message>
+        <source>Upraveno %@</source>
+        <translation>Modifié le %@</translation>
+    </message>
+    <message>
+        <source>Kopírovat</source>
+        <translation>Copier</translation>
+    </message>
+    <message>
+        <source>Zavřít</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Hotovo</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>O aplikaci</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Zařízení</source>
+        <translation>Appareil</translation>
+    </message>
+    <message>
+        <source>Identifikátor</source>
+        <translation>Identifiant</translation>
+    </message>
+    <message>
+        <source>Verze aplikace</source>
+        <translation>Version de l’app</translation>
+    </message>
+    <message>
+        <source>Verze protokolu</source>
+        <translation>Version du protocole</translation>
+    </message>
+    <message>
+        <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
+        <translation>App Sandbox est désactivé pour pouvoir lancer Codex et Claude Code et piloter Mail. L’accès aux fichiers est limité par la liste des dossiers autorisés ci-dessus.</translation>
+    </message>
+</context>
+</TS>
