@@ -18,6 +18,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-tidy-16  # scripts/lint.sh: the coroutine checks, new in clang-tidy 16
   gnome-keyring dbus dbus-x11 xvfb libsecret-tools
+  linux-perf  # bench/ui-figures.sh counts the idle app's wake-ups with perf stat
   zbar-tools  # a test reads the pairing QR code back with a real scanner
   git  # the terminal bridge tests run git in a scratch repository
   python3  # ... and an interpreter, to show confinement holds it in

@@ -11,10 +11,14 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QQuickWindow>
 #include <QTextStream>
 #include <QSettings>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +88,30 @@ void vypisujStav(Companion &companion)
     });
 }
 
+// MIVORA_MERIT_START=1, for measuring start-up: one line on stderr when the
+// main window's first frame is on screen, with the time since main() began
+// and the wall clock (so a script can count from before exec, too).
+void hlasPrvniSnimek(OknaAplikace &okna, QElapsedTimer odStartu)
+{
+    auto hotovo = std::make_shared<std::atomic_bool>(false);
+    QObject::connect(&okna, &OknaAplikace::oknoZobrazeno, &okna, [&okna, odStartu, hotovo] {
+        QQuickWindow *okno = okna.okno();
+        if (!okno || hotovo->load())
+            return;
+        // frameSwapped comes from the render thread when there is one.
+        QObject::connect(
+            okno, &QQuickWindow::frameSwapped, okno,
+            [odStartu, hotovo] {
+                if (hotovo->exchange(true))
+                    return;
+                std::fprintf(stderr, "mivora: first frame %lld ms after main, at %lld ms since the epoch\n",
+                             static_cast<long long>(odStartu.elapsed()),
+                             static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+            },
+            Qt::DirectConnection);
+    });
+}
+
 // Start-up, then the terminal pairing when asked for; a failed pairing
 // ends the app with a non-zero status.
 QCoro::Task<> spustAplikaci(QPointer<Companion> self, bool parovat, bool bezOken)
@@ -106,6 +134,8 @@ QCoro::Task<> spustAplikaci(QPointer<Companion> self, bool parovat, bool bezOken
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer odStartu;
+    odStartu.start();
     MemoryTuning::keepFreedMemoryForReuse();
     const bool bezOken = maVolbu(argc, argv, "--headless");
     const bool jenNapoveda = maVolbu(argc, argv, "--help") || maVolbu(argc, argv, "-h")
@@ -162,6 +192,8 @@ int main(int argc, char **argv)
     if (!bezOken) {
         okna = std::make_unique<OknaAplikace>(companion, OknaAplikace::Nastaveni{});
         QObject::connect(&instance, &JednaInstance::zobrazitOkno, okna.get(), &OknaAplikace::zobrazOkno);
+        if (qEnvironmentVariableIntValue("MIVORA_MERIT_START") == 1)
+            hlasPrvniSnimek(*okna, odStartu);
         okna->spust();
     }
 

@@ -1,0 +1,187 @@
+// The tray icon as a StatusNotifier host sees it. Qt draws a tray only on a
+// real display (never under `offscreen`), so this test runs on the xcb
+// platform under a private Xvfb (see tests/CMakeLists.txt), with a fake
+// watcher on the test session's bus that says a host is there before the app
+// makes its icon. Qt then publishes the icon over D-Bus rather than as an X
+// tray window, and the test reads it back the way a panel does.
+#include "CompanionTestEnv.h"
+#include "FakeStatusNotifierWatcher.h"
+
+#include "OknaAplikace.h"
+#include "OknoModel.h"
+
+#include <QCryptographicHash>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using lintrel::MacAvailability;
+
+namespace {
+
+// What the item publishes of its icon: a theme name, or pictures.
+struct Ikona {
+    std::string nazev;
+    std::string obrazky; // digest of every IconPixmap picture, sizes and pixels; empty without any
+};
+
+// Reads one property of the item the way a host does. The call is
+// asynchronous: the item is served by this very thread, which must keep
+// running its event loop to answer.
+QVariant vlastnost(const QString &sluzba, const QString &jmeno)
+{
+    QDBusMessage dotaz = QDBusMessage::createMethodCall(sluzba, QStringLiteral("/StatusNotifierItem"),
+                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                        QStringLiteral("Get"));
+    dotaz << QStringLiteral("org.kde.StatusNotifierItem") << jmeno;
+    QDBusPendingCall odpoved = QDBusConnection::sessionBus().asyncCall(dotaz, 5000);
+    if (!CompanionTestEnv::cekej([&] { return odpoved.isFinished(); }) || odpoved.isError()
+        || odpoved.reply().arguments().isEmpty())
+        return {};
+    return odpoved.reply().arguments().constFirst().value<QDBusVariant>().variant();
+}
+
+Ikona ikona(const QString &sluzba)
+{
+    Ikona vysledek;
+    vysledek.nazev = vlastnost(sluzba, QStringLiteral("IconName")).toString().toStdString();
+    QCryptographicHash otisk(QCryptographicHash::Sha256);
+    bool nejaky = false;
+    // a(iiay): width, height and ARGB32 pixels of each size.
+    const auto obrazky = vlastnost(sluzba, QStringLiteral("IconPixmap")).value<QDBusArgument>();
+    obrazky.beginArray();
+    while (!obrazky.atEnd()) {
+        int sirka = 0;
+        int vyska = 0;
+        QByteArray pixely;
+        obrazky.beginStructure();
+        obrazky >> sirka >> vyska >> pixely;
+        obrazky.endStructure();
+        otisk.addData(QByteArray::number(sirka) + 'x' + QByteArray::number(vyska) + ':');
+        otisk.addData(pixely);
+        nejaky = true;
+    }
+    obrazky.endArray();
+    if (nejaky)
+        vysledek.obrazky = otisk.result().toHex().toStdString();
+    return vysledek;
+}
+
+// An icon theme of its own for the test: with or without "dialog-warning".
+class MotivIkon
+{
+public:
+    explicit MotivIkon(bool sVarovanim)
+    {
+        const QString koren = m_slozka.filePath(QStringLiteral("mivora-test"));
+        QDir().mkpath(koren + QStringLiteral("/32x32/status"));
+        QFile index(koren + QStringLiteral("/index.theme"));
+        if (index.open(QIODevice::WriteOnly)) {
+            index.write("[Icon Theme]\nName=mivora-test\nDirectories=32x32/status\n\n"
+                        "[32x32/status]\nSize=32\nContext=Status\nType=Fixed\n");
+        }
+        if (sVarovanim) {
+            QImage varovani(32, 32, QImage::Format_ARGB32);
+            varovani.fill(Qt::red);
+            varovani.save(koren + QStringLiteral("/32x32/status/dialog-warning.png"));
+        }
+        m_cesty = QIcon::themeSearchPaths();
+        m_motiv = QIcon::themeName();
+        QIcon::setThemeSearchPaths({m_slozka.path()});
+        QIcon::setThemeName(QStringLiteral("mivora-test"));
+    }
+    ~MotivIkon()
+    {
+        QIcon::setThemeSearchPaths(m_cesty);
+        QIcon::setThemeName(m_motiv);
+    }
+
+private:
+    QTemporaryDir m_slozka;
+    QStringList m_cesty;
+    QString m_motiv;
+};
+
+class Lista : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        m_motiv = std::make_unique<MotivIkon>(GetParam());
+        // Qt decides between a D-Bus tray and an X tray window once per
+        // process, the first time it looks for a tray: the watcher must be
+        // there before that.
+        ASSERT_TRUE(m_watcher.publish());
+        m_companion = m_env.vytvor();
+        QCoro::waitFor(m_companion->spust());
+        m_okna = std::make_unique<OknaAplikace>(*m_companion, OknaAplikace::Nastaveni{});
+        m_okna->spust();
+        ASSERT_TRUE(m_okna->maListu());
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !m_watcher.items().isEmpty(); }));
+        m_sluzba = m_watcher.items().constFirst();
+    }
+
+    void TearDown() override
+    {
+        m_okna.reset();
+        m_companion.reset();
+    }
+
+    CompanionTestEnv m_env;
+    std::unique_ptr<MotivIkon> m_motiv;
+    FakeStatusNotifierWatcher m_watcher;
+    std::unique_ptr<Companion> m_companion;
+    std::unique_ptr<OknaAplikace> m_okna;
+    QString m_sluzba;
+};
+
+TEST_P(Lista, IkonaSledujeStavSpojeni)
+{
+    const bool motivMaVarovani = GetParam();
+    ASSERT_EQ(m_okna->model().symbol(), QStringLiteral("exclamationmark.circle"));
+    const Ikona nesparovano = ikona(m_sluzba);
+    if (motivMaVarovani) {
+        // The theme's own warning sign, by name, so the panel draws it in its style.
+        EXPECT_EQ(nesparovano.nazev, "dialog-warning");
+    } else {
+        // Our own picture, sent as pixels.
+        EXPECT_EQ(nesparovano.nazev, "");
+        EXPECT_FALSE(nesparovano.obrazky.empty());
+    }
+
+    m_companion->setDostupnost(MacAvailability{MacAvailability::Pripojuji{1, 0}});
+    const Ikona pripojuji = ikona(m_sluzba);
+    EXPECT_EQ(pripojuji.nazev, "");
+    EXPECT_FALSE(pripojuji.obrazky.empty());
+    EXPECT_NE(pripojuji.obrazky, nesparovano.obrazky);
+
+    m_companion->setDostupnost(MacAvailability{MacAvailability::Pripraveny{}});
+    const Ikona pripraveny = ikona(m_sluzba);
+    EXPECT_EQ(pripraveny.nazev, "");
+    EXPECT_FALSE(pripraveny.obrazky.empty());
+    EXPECT_NE(pripraveny.obrazky, pripojuji.obrazky);
+
+    // Back to where it started.
+    m_companion->setDostupnost(MacAvailability{MacAvailability::Nesparovano{}});
+    const Ikona znovu = ikona(m_sluzba);
+    EXPECT_EQ(znovu.nazev, nesparovano.nazev);
+    EXPECT_EQ(znovu.obrazky, nesparovano.obrazky);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motiv, Lista, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("SVarovanim") : std::string("BezVarovani");
+                         });
+
+} // namespace
