@@ -76,7 +76,13 @@ OknaAplikace::~OknaAplikace()
     // The folders outlive this object inside Companion; they must not keep
     // a chooser that is gone.
     m_companion.slozky().setVyberSlozek(nullptr);
-    // Windows go before the engine that made them.
+    // Windows go before the engine that made them, and tell this object
+    // nothing on their way out: a window being destroyed is no longer a
+    // QQuickWindow.
+    for (QQuickWindow *okno : {m_panel.data(), m_okno.data()}) {
+        if (okno)
+            disconnect(okno, nullptr, this, nullptr);
+    }
     delete m_panel.data();
     delete m_okno.data();
 }

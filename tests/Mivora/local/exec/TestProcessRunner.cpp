@@ -126,12 +126,13 @@ TEST(ProcessRunner, TimeLimitEscalatesToKillForAChildIgnoringTerm)
     ProcessRunner runner(hodiny);
     QElapsedTimer clock;
     clock.start();
-    const Beh r = spust(runner, {"ignore-term", "30"}, 0.2);
+    // Long enough for a sanitizer-built helper to start and ignore SIGTERM.
+    const Beh r = spust(runner, {"ignore-term", "30"}, 1.5);
     EXPECT_TRUE(r.vysledek.vyprselCas);
     EXPECT_FALSE(r.vysledek.zruseno);
     EXPECT_EQ(r.vysledek.navratovyKod, 9); // the signal's number
     EXPECT_EQ(hodiny.prodlevy, QList<std::chrono::milliseconds>{std::chrono::milliseconds(4000)});
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), 4500);
     EXPECT_EQ(r.radky, QStringList{"ready"});
 }
 
