@@ -1,41 +1,33 @@
 #include "RadkyIntegraci.h"
 
+namespace {
+
+// One row whose texts are lookup keys; `detail` is formatted with `argumenty`.
+RadekIntegrace radek(const char *sekce, const char *symbol, const char *nazev, const char *prepinac,
+                     const char *detail, QVariantList argumenty, bool zdravy)
+{
+    RadekIntegrace r;
+    r.sekce = QString::fromUtf8(sekce);
+    r.symbol = QString::fromUtf8(symbol);
+    r.nazev = QString::fromUtf8(nazev);
+    r.prepinac = QString::fromUtf8(prepinac);
+    r.detail = QString::fromUtf8(detail);
+    r.argumenty = std::move(argumenty);
+    r.zdravy = zdravy;
+    return r;
+}
+
+} // namespace
+
 // Calendar, reminders, contacts, web search, the two mail roads, the coding
 // agents and the custom apps add their rows here with their services.
 std::vector<RadekIntegrace> radkyIntegraci(const VstupIntegraci &vstup)
 {
-    const QString osobni = QStringLiteral("Osobní data");
-    const QString nastroje = QStringLiteral("Nástroje Macu");
-    std::vector<RadekIntegrace> radky;
-
-    RadekIntegrace poznamky;
-    poznamky.sekce = osobni;
-    poznamky.symbol = QStringLiteral("note.text");
-    poznamky.nazev = QStringLiteral("Poznámky Mivora");
-    poznamky.prepinac = QStringLiteral("notes");
-    poznamky.detail = QStringLiteral("%d synchronizováno");
-    poznamky.argumenty = {vstup.poznamky};
-    poznamky.zdravy = true;
-    radky.push_back(poznamky);
-
-    RadekIntegrace soubory;
-    soubory.sekce = nastroje;
-    soubory.symbol = QStringLiteral("folder");
-    soubory.nazev = QStringLiteral("Soubory");
-    soubory.prepinac = QStringLiteral("files");
-    soubory.detail = QStringLiteral("%d povolených složek");
-    soubory.argumenty = {vstup.slozky};
-    soubory.zdravy = vstup.slozky > 0;
-    radky.push_back(soubory);
-
-    RadekIntegrace terminal;
-    terminal.sekce = nastroje;
-    terminal.symbol = QStringLiteral("chevron.left.forwardslash.chevron.right");
-    terminal.nazev = QStringLiteral("Terminál");
-    terminal.prepinac = QStringLiteral("terminal");
-    terminal.detail = QStringLiteral("Příkazy jen v povolených složkách");
-    terminal.zdravy = vstup.slozky > 0;
-    radky.push_back(terminal);
-
-    return radky;
+    const bool maSlozku = vstup.slozky > 0;
+    return {
+        radek("Osobní data", "note.text", "Poznámky Mivora", "notes", "%d synchronizováno", {vstup.poznamky}, true),
+        radek("Nástroje Macu", "folder", "Soubory", "files", "%d povolených složek", {vstup.slozky}, maSlozku),
+        radek("Nástroje Macu", "chevron.left.forwardslash.chevron.right", "Terminál", "terminal",
+              "Příkazy jen v povolených složkách", {}, maSlozku),
+    };
 }
