@@ -1,6 +1,7 @@
 #include "Companion.h"
 
 #include "CompanionLog.h"
+#include "HistorieAgentu.h"
 #include "Lokalizuj.h"
 #include "PopisChyby.h"
 #include "MacIntegrationSettings.h"
@@ -77,6 +78,11 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_souhrny = std::make_unique<SouhrnyStore>(slozkaDat);
     m_integrations = std::make_unique<MacIntegrationSettings>(*m_settings);
     m_hlas = std::make_unique<MacVoiceController>(m_settings);
+    m_agenti = std::make_unique<AgentRunner>(m_prostredi.agenti);
+    m_historieAgentu = std::make_unique<HistorieAgentu>(
+        m_prostredi.slozkaDat.isEmpty() ? HistorieAgentu::vychoziSlozka() : m_prostredi.slozkaDat);
+    if (m_prostredi.otvirac)
+        m_historieAgentu->setOtvirac(m_prostredi.otvirac.get());
 
     m_nastroje.registruj(std::make_unique<NastrojStavu>(*this));
     m_nastroje.registruj(std::make_unique<NastrojePoznamek>(*m_integrations, *m_poznamky));

@@ -16,6 +16,7 @@
 #include "SecureLink.h"
 #include "ToolDescriptor.h"
 
+#include "AgentRunner.h"
 #include "Bdelost.h"
 #include "NastrojeSouboru.h"
 #include "RejstrikNastroju.h"
@@ -35,13 +36,16 @@
 #include <variant>
 #include <vector>
 
+class HistorieAgentu;
 class MacIntegrationSettings;
+class OtviracAdres;
 class MacVoiceController;
 class PoznamkyStore;
 class QSettings;
 class Schvalovani;
 class Slozky;
 class SouhrnyStore;
+struct UkolAgenta;
 
 /// The root object of the application: it owns every service, holds the
 /// device identity, the paired phone and the secure link to it, runs the
@@ -119,6 +123,10 @@ public:
         std::function<std::unique_ptr<PeerLink>(lintrel::DeviceIdentity, lintrel::PairedPeer)> noveSpojeni;
         /// The file and terminal bridges behind the file tools; empty means the real ones.
         std::optional<NastrojeSouboru::Mosty> mostySouboru;
+        /// The coding agents' search path, clock and time limits.
+        AgentRunner::Prostredi agenti;
+        /// Where a task's session is opened; empty means the desktop.
+        std::shared_ptr<OtviracAdres> otvirac;
     };
 
     /// The relay address used until the user sets one.
@@ -162,6 +170,8 @@ public:
     [[nodiscard]] MacIntegrationSettings &integrations() const { return *m_integrations; }
     /// The voice assistant: its settings and the credentials from the phone.
     [[nodiscard]] MacVoiceController &hlas() const { return *m_hlas; }
+    [[nodiscard]] AgentRunner &agenti() const { return *m_agenti; }
+    [[nodiscard]] HistorieAgentu &historieAgentu() const { return *m_historieAgentu; }
 
     [[nodiscard]] const std::optional<lintrel::DeviceIdentity> &identita() const { return m_identita; }
     /// The current link to the phone, if any.
@@ -201,6 +211,17 @@ public:
     [[nodiscard]] static const lintrel::ToolDescriptor &vlastniNastroj(const std::string &nazev);
     [[nodiscard]] static bool obsahujeNastroj(const std::vector<lintrel::ToolDescriptor> &seznam,
                                               const std::string &nazev);
+
+    // Coding-agent tasks for the phone.
+    /// Accepts or refuses a run call through `odpoved`, reports the new work
+    /// item and starts the agent in the background; returns once the reply
+    /// and the first work item update have been sent.
+    [[nodiscard]] QCoro::Task<> spustAgenta(QString nastroj, nlohmann::json argumenty, std::string requestID,
+                                            Odpoved odpoved);
+    /// One work item update of the task to the phone, when a link exists.
+    [[nodiscard]] QCoro::Task<> odesliUkol(UkolAgenta ukol);
+    /// Stops the running agent when it works for this task's work item.
+    void zastavUkol(const UkolAgenta &ukol);
 
     // Tool roads.
     /// Runs one tool call and answers it exactly once through `odpoved`.
@@ -261,6 +282,11 @@ private:
     void prijmiPredstaveni(const lintrel::Envelope &obalka, const lintrel::PairID &pair);
     [[nodiscard]] QCoro::Task<> odvolej(QUrl relay, lintrel::PairedPeer protejsek, lintrel::DeviceIdentity identita);
 
+    // CompanionAgents.cpp
+    [[nodiscard]] QCoro::Task<> behAgenta(QString nastroj, QString instrukce, QString slozka, std::string requestID,
+                                          lintrel::Uuid id, lintrel::Uuid workItemID, std::optional<QString> relace);
+    [[nodiscard]] QCoro::Task<> odesliPrubeh(std::shared_ptr<PeerLink> spojeni, QString text, std::string requestID);
+
     // CompanionCatalog.cpp
     [[nodiscard]] lintrel::MacStatus sestavStav() const;
 
@@ -283,6 +309,11 @@ private:
     std::unique_ptr<SouhrnyStore> m_souhrny;
     std::unique_ptr<MacIntegrationSettings> m_integrations;
     std::unique_ptr<MacVoiceController> m_hlas;
+    std::unique_ptr<AgentRunner> m_agenti;
+    std::unique_ptr<HistorieAgentu> m_historieAgentu;
+    // Set while a background agent task exists, from its acceptance to its
+    // end, so a second run call is refused even before the runner is busy.
+    bool m_agentniUloha = false;
     // The tool groups of the services above, in catalog order.
     RejstrikNastroju m_nastroje;
 

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "AgentAdapter.h"
+
+#include "AgentStatus.h"
+#include "Date.h"
+#include "ProcessRunner.h"
+#include "UserFacingError.h"
+#include "Uuid.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+class ShellEnvironment;
+
+/// What tests replace: the search path and environment, the clock of the
+/// kill delay, and the time limits in seconds.
+struct AgentRunnerProstredi {
+    ShellEnvironment *shell = nullptr; // nullptr: ShellEnvironment::sdilene()
+    ProcessRunner::Hodiny *hodiny = nullptr; // nullptr: the real clock
+    double limitUkolu = 900.0;
+    double limitVerze = 15.0;
+    double limitPrihlaseni = 8.0;
+    /// Bytes kept per output stream of an agent run.
+    qsizetype limitVystupu = ProcessRunner::s_vychoziLimitVystupu;
+};
+
+
+/// Runs the coding agents: tells whether one is installed and usable, runs
+/// one task at a time in a folder (continuing the agent's earlier session
+/// there when it still exists) and stops what runs. The remembered sessions
+/// live in memory only; the task history keeps them on disk.
+///
+/// Main thread only, except the line handler, which runs on the process
+/// runner's reading thread and hands everything for the main thread over as
+/// a queued call.
+class AgentRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// The running task, as the status and the window show it.
+    struct Bezici {
+        QString requestID;
+        lintrel::Uuid workItemID;
+        QString nastroj;
+        lintrel::Date zacatek;
+        std::optional<QString> prubeh;
+
+        bool operator==(const Bezici &) const = default;
+    };
+
+    /// The runner's own refusals; what() is the Czech text shown to the user.
+    class Chyba : public std::exception, public lintrel::UserFacingError
+    {
+    public:
+        enum class Druh { zaneprazdneno, neznamyNastroj, nenainstalovano, slozkaNeexistuje, prazdnaInstrukce };
+
+        static Chyba zaneprazdneno(const QString &nastroj);
+        static Chyba neznamyNastroj(const QString &nastroj);
+        static Chyba nenainstalovano(const QString &zprava);
+        static Chyba slozkaNeexistuje(const QString &cesta);
+        static Chyba prazdnaInstrukce();
+
+        [[nodiscard]] Druh druh() const { return m_druh; }
+        [[nodiscard]] const char *what() const noexcept override { return m_text.c_str(); }
+
+    private:
+        Chyba(Druh druh, std::string text) : m_druh(druh), m_text(std::move(text)) {}
+        Druh m_druh;
+        std::string m_text;
+    };
+
+    using Prostredi = AgentRunnerProstredi;
+
+    using NaText = std::function<void(const QString &)>;
+
+    explicit AgentRunner(Prostredi prostredi = Prostredi(), QObject *parent = nullptr);
+    ~AgentRunner() override;
+
+    /// The adapter of a tool id; nullptr for an unknown one.
+    [[nodiscard]] const AgentAdapter *adapter(const QString &nastroj) const;
+
+    /// Whether the agent is installed and usable. Never throws.
+    [[nodiscard]] QCoro::Task<lintrel::AgentStatus> zjisti(QString nastroj);
+
+    /// Runs one task; returns the answer and the run's session id. Throws
+    /// Chyba, lintrel::LintrelError (cancelled, timedOut, toolFailed) or the
+    /// process runner's launch failure. `naRelaci` and `naPrubeh` run on
+    /// the main thread.
+    [[nodiscard]] QCoro::Task<std::pair<QString, std::optional<QString>>>
+    spustUkol(QString nastroj, QString instrukce, QString slozka, QString requestID, lintrel::Uuid workItemID,
+              std::optional<QString> predchoziRelace, NaText naRelaci, NaText naPrubeh);
+
+    /// Stops whatever task runs, whichever tool. A start still in detection
+    /// is stopped before its agent starts. True when something was stopped.
+    bool zrus();
+
+    [[nodiscard]] const std::optional<Bezici> &bezici() const { return m_bezici; }
+    /// True from a start's first check until it ends, detection included.
+    [[nodiscard]] bool zaneprazdneno() const { return m_rezervace.has_value(); }
+    [[nodiscard]] ProcessRunner *proces() const { return m_proces.get(); }
+
+Q_SIGNALS:
+    /// `bezici` was set, cleared, or its progress changed.
+    void beziciChanged();
+
+private:
+    struct Prubeh;
+    struct Rezervace {
+        QString nastroj;
+        bool zrusit = false;
+    };
+
+    [[nodiscard]] QCoro::Task<Prubeh> jedenBeh(const AgentAdapter *adapter, QString binarka, QString instrukce,
+                                               QString slozka, std::optional<QString> relace, NaText naPrubeh);
+    void setBezici(std::optional<Bezici> hodnota);
+    ShellEnvironment &shell() const;
+
+    Prostredi m_prostredi;
+    std::map<QString, std::unique_ptr<AgentAdapter>> m_adaptery;
+    std::shared_ptr<ProcessRunner> m_proces;
+    std::optional<Bezici> m_bezici;
+    std::optional<Rezervace> m_rezervace;
+    std::map<QString, QString> m_relace;
+};

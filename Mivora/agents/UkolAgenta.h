@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Date.h"
+#include "Uuid.h"
+#include "WorkItem.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+/// One coding-agent task the phone started on this computer, as the task
+/// history keeps it. Fields marked fixed never change after creation.
+struct UkolAgenta {
+    enum class Stav { bezi, hotovo, chyba, preruseno };
+
+    lintrel::Uuid id;                             ///< fixed; the task's own identity
+    lintrel::Uuid workItemID;                     ///< fixed; the phone's work item
+    std::optional<lintrel::Uuid> conversationID;  ///< fixed
+    QString nastroj;                              ///< fixed; "codex" or "claude-code"
+    QString nazev;
+    QString instrukce;
+    QString slozka;                               ///< fixed; full path of the folder
+    lintrel::Date zalozeno;                       ///< fixed
+    std::optional<lintrel::Date> dokonceno;
+    std::optional<QString> relace;
+    Stav stav = Stav::bezi;
+    std::optional<QString> shrnuti;
+    std::optional<QString> chyba;
+    lintrel::Date aktualizovano;
+    std::uint64_t revize = 1;
+    std::uint64_t dorucenaRevize = 0;
+
+    bool operator==(const UkolAgenta &) const = default;
+
+    /// Undelivered while the phone has not acknowledged the latest revision.
+    [[nodiscard]] bool nedoruceny() const { return dorucenaRevize < revize; }
+    /// The shared work item the phone is sent for this task.
+    [[nodiscard]] lintrel::WorkItem workItem() const;
+    /// The stored text of a state ("bezi", "hotovo", "chyba", "preruseno").
+    [[nodiscard]] static QString textStavu(Stav stav);
+    [[nodiscard]] static std::optional<Stav> stavZTextu(const QString &text);
+};
