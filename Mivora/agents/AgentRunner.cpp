@@ -2,8 +2,58 @@
 
 #include "ShellEnvironment.h"
 
-// Placeholder until the runner lands.
-struct AgentRunner::Prubeh {};
+#include "LintrelError.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+
+using ProstrediAgenta = AgentRunnerProstredi;
+
+ProcessRunner::Hodiny *hodinyZ(const ProstrediAgenta &prostredi)
+{
+    return prostredi.hodiny ? prostredi.hodiny : &ProcessRunner::Hodiny::skutecne();
+}
+
+const QString s_novaRelace = QStringLiteral("Předchozí relace už neexistuje, zakládám novou.");
+
+bool jeSlozka(const QString &cesta)
+{
+    const QFileInfo info(cesta);
+    return info.exists() && info.isDir();
+}
+
+// Entries of a search path, empty pieces not counted.
+qsizetype pocetAdresaru(const QString &cesta)
+{
+    return cesta.split(QLatin1Char(':'), Qt::SkipEmptyParts).size();
+}
+
+} // namespace
+
+/// What the output lines of one run have said so far. The process runner
+/// delivers lines on the thread that owns it (ours), but the lock keeps the
+/// collector sound should delivery ever move to a reading thread.
+struct SberatelZprav {
+    QMutex zamek;
+    std::optional<QString> relace;
+    QString posledniText;
+    QString zaver;
+    QString chyba;
+};
+
+/// The outcome of one run.
+struct AgentRunner::Prubeh {
+    std::optional<QString> relace;
+    QString posledniText;
+    QString zaver;
+    QString chyba;
+    VysledekProcesu vysledek;
+    bool navazaniSelhalo = false;
+};
 
 AgentRunner::Chyba AgentRunner::Chyba::zaneprazdneno(const QString &nastroj)
 {
@@ -28,8 +78,8 @@ AgentRunner::Chyba AgentRunner::Chyba::prazdnaInstrukce()
 
 AgentRunner::AgentRunner(Prostredi prostredi, QObject *parent) : QObject(parent), m_prostredi(prostredi)
 {
-    m_adaptery.emplace(QStringLiteral("codex"), std::make_unique<CodexAdapter>());
-    m_adaptery.emplace(QStringLiteral("claude-code"), std::make_unique<ClaudeCodeAdapter>());
+    m_adaptery.emplace(QStringLiteral("codex"), std::make_shared<CodexAdapter>());
+    m_adaptery.emplace(QStringLiteral("claude-code"), std::make_shared<ClaudeCodeAdapter>());
 }
 
 AgentRunner::~AgentRunner() = default;
@@ -42,19 +92,254 @@ const AgentAdapter *AgentRunner::adapter(const QString &nastroj) const
 
 QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
 {
-    co_return lintrel::AgentStatus{};
+    using lintrel::AgentStatus;
+    const auto it = m_adaptery.find(nastroj);
+    if (it == m_adaptery.end())
+        co_return AgentStatus{false, std::nullopt, std::nullopt, std::string("Neznámý nástroj.")};
+    const std::shared_ptr<const AgentAdapter> adapter = it->second;
+    ShellEnvironment &prostredi = shell();
+    const ProstrediAgenta nastaveni = m_prostredi;
+
+    QCoro::Task<std::optional<ShellEnvironment::NalezenyProgram>> hledani = prostredi.findExecutable(adapter->jmenaBinarky());
+    std::optional<ShellEnvironment::NalezenyProgram> nalezeny = co_await std::move(hledani);
+    if (!nalezeny) {
+        QCoro::Task<QString> cteni = prostredi.loginPATH();
+        const QString cesta = co_await std::move(cteni);
+        const QString problem = QStringLiteral("Binárku „") + adapter->jmenaBinarky().value(0)
+            + QStringLiteral("“ jsem nenašel (prohledáno ") + QString::number(pocetAdresaru(cesta))
+            + QStringLiteral(" adresářů). ") + adapter->napoveda();
+        co_return AgentStatus{false, std::nullopt, std::nullopt, problem.toStdString()};
+    }
+
+    QCoro::Task<QProcessEnvironment> prostrediPotomka = prostredi.childEnvironment();
+    const QProcessEnvironment env = co_await std::move(prostrediPotomka);
+    std::optional<std::string> verze;
+    {
+        ProcessRunner sonda(*hodinyZ(nastaveni));
+        try {
+            const QStringList argumenty{QStringLiteral("--version")};
+            QCoro::Task<VysledekProcesu> beh =
+                sonda.spustit(nalezeny->cesta, argumenty, std::nullopt, env, nastaveni.limitVerze);
+            VysledekProcesu v = co_await std::move(beh);
+            const QString text = v.stdOut.isEmpty() ? v.stdErr : v.stdOut;
+            const QStringList radky = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (!radky.isEmpty())
+                verze = radky.first().toStdString();
+        } catch (const std::exception &) {
+        }
+    }
+
+    const std::string zdroj = nalezeny->adresar.toStdString();
+    if (adapter->id() == QLatin1String("claude-code")) {
+        bool prihlasen = false;
+        ProcessRunner kontrola(*hodinyZ(nastaveni));
+        try {
+            const QStringList argumenty{QStringLiteral("auth"), QStringLiteral("status"), QStringLiteral("--json")};
+            QCoro::Task<VysledekProcesu> beh =
+                kontrola.spustit(nalezeny->cesta, argumenty, std::nullopt, env, nastaveni.limitPrihlaseni);
+            VysledekProcesu v = co_await std::move(beh);
+            prihlasen = v.navratovyKod == 0 && !v.zruseno && !v.vyprselCas;
+        } catch (const std::exception &) {
+        }
+        if (!prihlasen) {
+            co_return AgentStatus{false, verze, zdroj,
+                                  std::string("Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola "
+                                              "neodpověděla. V Terminálu spusť `claude auth login` a potom zde klikni "
+                                              "na Zjistit znovu.")};
+        }
+    }
+    std::optional<std::string> problem;
+    if (!verze)
+        problem = "Binárka nalezena, ale `--version` neodpovědělo. Zkontroluj instalaci.";
+    co_return AgentStatus{true, verze, zdroj, problem};
 }
 
 QCoro::Task<std::pair<QString, std::optional<QString>>>
-AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QString requestID, lintrel::Uuid workItemID, std::optional<QString> predchoziRelace, NaText naRelaci, NaText naPrubeh)
+AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QString requestID, lintrel::Uuid workItemID,
+                       std::optional<QString> predchoziRelace, NaText naRelaci, NaText naPrubeh)
 {
-    throw Chyba::nenainstalovano(QStringLiteral("Nástroj %1 není nainstalovaný.").arg(nastroj));
-    co_return {};
+    // Busy from this check on, detection included, so two starts close
+    // together can never both run; every exit below releases it.
+    if (m_rezervace)
+        throw Chyba::zaneprazdneno(m_bezici ? m_bezici->nastroj : m_rezervace->nastroj);
+    const auto it = m_adaptery.find(nastroj);
+    if (it == m_adaptery.end())
+        throw Chyba::neznamyNastroj(nastroj);
+    const std::shared_ptr<const AgentAdapter> adapter = it->second;
+    const QString zadani = instrukce.trimmed();
+    if (zadani.isEmpty())
+        throw Chyba::prazdnaInstrukce();
+    if (!jeSlozka(slozka))
+        throw Chyba::slozkaNeexistuje(slozka);
+
+    m_rezervace = Rezervace{nastroj};
+    QPointer<AgentRunner> self(this);
+    struct Uvolneni {
+        QPointer<AgentRunner> runner;
+        ~Uvolneni()
+        {
+            if (runner)
+                runner->uvolni();
+        }
+    } uvolneni{self};
+
+    const QString nenainstalovano = QStringLiteral("Nástroj %1 není nainstalovaný.").arg(nastroj);
+    QCoro::Task<lintrel::AgentStatus> detekce = zjisti(nastroj);
+    const lintrel::AgentStatus stav = co_await std::move(detekce);
+    if (!self || self->m_rezervace->zrusit)
+        throw lintrel::LintrelError::cancelled();
+    if (!stav.installed)
+        throw Chyba::nenainstalovano(stav.problem ? QString::fromStdString(*stav.problem) : nenainstalovano);
+    QCoro::Task<std::optional<ShellEnvironment::NalezenyProgram>> hledani =
+        self->shell().findExecutable(adapter->jmenaBinarky());
+    std::optional<ShellEnvironment::NalezenyProgram> nalezeny = co_await std::move(hledani);
+    if (!self || self->m_rezervace->zrusit)
+        throw lintrel::LintrelError::cancelled();
+    if (!nalezeny)
+        throw Chyba::nenainstalovano(stav.problem ? QString::fromStdString(*stav.problem) : nenainstalovano);
+
+    setBezici(Bezici{requestID, workItemID, nastroj, lintrel::Date::now(), std::nullopt});
+
+    const QString klic = nastroj + QLatin1Char(':') + slozka;
+    std::optional<QString> relace = predchoziRelace;
+    if (const auto zapamatovana = m_relace.find(klic); zapamatovana != m_relace.end())
+        relace = zapamatovana->second;
+
+    QCoro::Task<Prubeh> prvni = jedenBeh(adapter, nalezeny->cesta, zadani, slozka, relace, naPrubeh);
+    Prubeh prubeh = co_await std::move(prvni);
+    if (!self)
+        throw lintrel::LintrelError::cancelled();
+    if (prubeh.navazaniSelhalo) {
+        self->m_relace.erase(klic);
+        if (naPrubeh)
+            naPrubeh(s_novaRelace);
+        QCoro::Task<Prubeh> druhy = self->jedenBeh(adapter, nalezeny->cesta, zadani, slozka, std::nullopt, naPrubeh);
+        prubeh = co_await std::move(druhy);
+        if (!self)
+            throw lintrel::LintrelError::cancelled();
+    }
+    if (prubeh.relace) {
+        self->m_relace[klic] = *prubeh.relace;
+        if (naRelaci)
+            naRelaci(*prubeh.relace);
+    }
+
+    const VysledekProcesu &v = prubeh.vysledek;
+    if (v.zruseno)
+        throw lintrel::LintrelError::cancelled();
+    if (v.vyprselCas)
+        throw lintrel::LintrelError::timedOut(static_cast<std::int64_t>(m_prostredi.limitUkolu));
+    if (!prubeh.chyba.isEmpty())
+        throw lintrel::LintrelError::toolFailed(adapter->id().toStdString(), prubeh.chyba.toStdString());
+    if (v.navratovyKod == 0) {
+        QString odpoved = !prubeh.zaver.isEmpty()       ? prubeh.zaver
+                          : !prubeh.posledniText.isEmpty() ? prubeh.posledniText
+                                                          : QStringLiteral("Nástroj nevrátil žádný text.");
+        co_return std::pair<QString, std::optional<QString>>{std::move(odpoved), prubeh.relace};
+    }
+    const QString chyby = v.stdErr.trimmed();
+    throw lintrel::LintrelError::toolFailed(
+        adapter->id().toStdString(),
+        (chyby.isEmpty() ? QStringLiteral("Proces skončil s kódem %1.").arg(v.navratovyKod) : chyby).toStdString());
+}
+
+QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
+                                                       QString instrukce, QString slozka,
+                                                       std::optional<QString> relace, NaText naPrubeh)
+{
+    QPointer<AgentRunner> self(this);
+    const QStringList argumenty = adapter->argumenty(instrukce, slozka, relace);
+    const ProstrediAgenta nastaveni = m_prostredi;
+    QCoro::Task<QProcessEnvironment> prostrediPotomka = shell().childEnvironment();
+    const QProcessEnvironment env = co_await std::move(prostrediPotomka);
+    Prubeh prubeh;
+    if (!self || !self->m_rezervace || self->m_rezervace->zrusit) {
+        prubeh.vysledek.zruseno = true;
+        co_return prubeh;
+    }
+
+    auto proces = std::make_shared<ProcessRunner>(*hodinyZ(nastaveni));
+    proces->setLimitVystupu(nastaveni.limitVystupu);
+    m_proces = proces;
+    auto sber = std::make_shared<SberatelZprav>();
+    ProcessRunner *beh = proces.get();
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+    auto naRadek = [adapter, sber, beh, self, naPrubeh](const QString &radek) {
+        std::optional<ZpravaAgenta> zprava = adapter->rozeberRadek(radek);
+        if (!zprava)
+            return;
+        {
+            QMutexLocker lock(&sber->zamek);
+            if (zprava->relace)
+                sber->relace = zprava->relace;
+            if (zprava->text)
+                sber->posledniText = *zprava->text;
+            if (zprava->zaver)
+                sber->zaver = *zprava->zaver;
+            if (zprava->chyba)
+                sber->chyba = *zprava->chyba;
+        }
+        if (zprava->prubeh) {
+            // Each progress line is its own job on the main thread; it may
+            // run after the task ended, and then only reports the text.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, naPrubeh, text = *zprava->prubeh] {
+                    if (self && self->m_bezici) {
+                        Bezici bezici = *self->m_bezici;
+                        bezici.prubeh = text;
+                        self->setBezici(std::move(bezici));
+                    }
+                    if (naPrubeh)
+                        naPrubeh(text);
+                },
+                Qt::QueuedConnection);
+        }
+        // An error line ends the run at once; this is not a cancellation.
+        if (zprava->chyba)
+            beh->ukoncit();
+    };
+
+    const bool sRelaci = relace.has_value() && AgentAdapter::jeBezpecnaRelace(*relace);
+    QCoro::Task<VysledekProcesu> spusteni =
+        proces->spustit(binarka, argumenty, slozka, env, nastaveni.limitUkolu, std::move(naRadek));
+    VysledekProcesu vysledek = co_await std::move(spusteni);
+    if (self && self->m_proces == proces)
+        self->m_proces.reset();
+
+    {
+        QMutexLocker lock(&sber->zamek);
+        prubeh.relace = sber->relace;
+        prubeh.posledniText = sber->posledniText;
+        prubeh.zaver = sber->zaver;
+        prubeh.chyba = sber->chyba;
+    }
+    const bool neuspech = vysledek.navratovyKod != 0 || vysledek.zruseno || vysledek.vyprselCas;
+    // A cancelled run is never retried: the user asked it to stop. The
+    // missing session may be reported on standard error or in the agent's
+    // own error line.
+    prubeh.navazaniSelhalo = sRelaci && neuspech && !vysledek.zruseno
+        && (adapter->jeChybejiciRelace(vysledek.stdErr) || adapter->jeChybejiciRelace(prubeh.chyba));
+    prubeh.vysledek = std::move(vysledek);
+    co_return prubeh;
 }
 
 bool AgentRunner::zrus()
 {
+    if (m_proces)
+        return m_proces->zrus();
+    // Still detecting, or between two runs: the start stops before its agent runs.
+    if (m_rezervace && !m_rezervace->zrusit) {
+        m_rezervace->zrusit = true;
+        return true;
+    }
     return false;
+}
+
+void AgentRunner::uvolni()
+{
+    m_rezervace.reset();
+    setBezici(std::nullopt);
 }
 
 void AgentRunner::setBezici(std::optional<Bezici> hodnota)

@@ -41,9 +41,9 @@ struct AgentRunnerProstredi {
 /// there when it still exists) and stops what runs. The remembered sessions
 /// live in memory only; the task history keeps them on disk.
 ///
-/// Main thread only, except the line handler, which runs on the process
-/// runner's reading thread and hands everything for the main thread over as
-/// a queued call.
+/// Main thread only. The line handler hands progress over as a queued call
+/// of its own, so a progress callback never runs inside the process
+/// runner's reading of the output.
 class AgentRunner : public QObject
 {
     Q_OBJECT
@@ -122,13 +122,15 @@ private:
         bool zrusit = false;
     };
 
-    [[nodiscard]] QCoro::Task<Prubeh> jedenBeh(const AgentAdapter *adapter, QString binarka, QString instrukce,
-                                               QString slozka, std::optional<QString> relace, NaText naPrubeh);
+    [[nodiscard]] QCoro::Task<Prubeh> jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
+                                               QString instrukce, QString slozka, std::optional<QString> relace,
+                                               NaText naPrubeh);
+    void uvolni();
     void setBezici(std::optional<Bezici> hodnota);
     ShellEnvironment &shell() const;
 
     Prostredi m_prostredi;
-    std::map<QString, std::unique_ptr<AgentAdapter>> m_adaptery;
+    std::map<QString, std::shared_ptr<const AgentAdapter>> m_adaptery;
     std::shared_ptr<ProcessRunner> m_proces;
     std::optional<Bezici> m_bezici;
     std::optional<Rezervace> m_rezervace;

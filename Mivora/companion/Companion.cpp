@@ -7,6 +7,7 @@
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
 #include "NastrojStavu.h"
+#include "NastrojeAgentu.h"
 #include "NastrojePoznamek.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
@@ -15,6 +16,7 @@
 #include "StartDetached.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSettings>
 #include <QSysInfo>
 
@@ -86,6 +88,8 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
 
     m_nastroje.registruj(std::make_unique<NastrojStavu>(*this));
     m_nastroje.registruj(std::make_unique<NastrojePoznamek>(*m_integrations, *m_poznamky));
+    m_nastroje.registruj(std::make_unique<NastrojeAgentu>(*m_slozky, *m_integrations, *m_agenti,
+                                                          *m_historieAgentu, jadroAgentu()));
     m_nastroje.registruj(std::make_unique<NastrojeSouboru>(
         *m_slozky, *m_integrations, m_prostredi.mostySouboru.value_or(NastrojeSouboru::Mosty::skutecne())));
 
@@ -260,10 +264,20 @@ QCoro::Task<> Companion::spust()
     startDetached(obnovProstredi(), "environment refresh");
 }
 
-// What exists of the environment so far: the agent detection and the Apple
-// Mail accounts come with their own services; until then the refresh only
-// reports the status.
+// The agent detections run side by side and are stored Claude Code first.
+// The Apple Mail accounts come with the mail service; until then the
+// refresh ends with the status report.
 QCoro::Task<> Companion::obnovProstredi()
 {
+    QPointer<Companion> self(this);
+    QCoro::Task<AgentStatus> claude = m_agenti->zjisti(QStringLiteral("claude-code"));
+    QCoro::Task<AgentStatus> codex = m_agenti->zjisti(QStringLiteral("codex"));
+    AgentStatus stavClauda = co_await std::move(claude);
+    if (self)
+        self->setStavClauda(std::move(stavClauda));
+    AgentStatus stavCodexu = co_await std::move(codex);
+    if (!self)
+        co_return;
+    setStavCodexu(std::move(stavCodexu));
     co_await odesliStav();
 }

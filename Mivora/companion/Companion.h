@@ -18,6 +18,7 @@
 
 #include "AgentRunner.h"
 #include "Bdelost.h"
+#include "NastrojeAgentu.h"
 #include "NastrojeSouboru.h"
 #include "RejstrikNastroju.h"
 
@@ -106,7 +107,7 @@ public:
     };
 
     /// A tool's reply: the ok flag and the result object.
-    using Odpoved = std::function<QCoro::Task<>(bool ok, nlohmann::json vysledek)>;
+    using Odpoved = SkupinaNastroju::Odpoved;
 
     /// What tests and the executable may replace.
     struct Prostredi {
@@ -283,6 +284,7 @@ private:
     [[nodiscard]] QCoro::Task<> odvolej(QUrl relay, lintrel::PairedPeer protejsek, lintrel::DeviceIdentity identita);
 
     // CompanionAgents.cpp
+    [[nodiscard]] NastrojeAgentu::Jadro jadroAgentu();
     [[nodiscard]] QCoro::Task<> behAgenta(QString nastroj, QString instrukce, QString slozka, std::string requestID,
                                           lintrel::Uuid id, lintrel::Uuid workItemID, std::optional<QString> relace);
     [[nodiscard]] QCoro::Task<> odesliPrubeh(std::shared_ptr<PeerLink> spojeni, QString text, std::string requestID);

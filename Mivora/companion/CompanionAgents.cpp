@@ -3,21 +3,204 @@
 #include "Companion.h"
 #include "CompanionLog.h"
 
+#include "ArgumentyNastroje.h"
 #include "HistorieAgentu.h"
+#include "LintrelError.h"
+#include "PopisChyby.h"
+#include "Slozky.h"
+#include "StartDetached.h"
+
+#include <QPointer>
 
 using namespace lintrel;
+using nlohmann::json;
 
-QCoro::Task<> Companion::spustAgenta(QString nastroj, nlohmann::json argumenty, std::string requestID, Odpoved odpoved)
+namespace {
+
+std::optional<QString> textArgumentu(const json &argumenty, const char *klic)
 {
-    nlohmann::json chyba = nlohmann::json::object();
-    chyba["error"] = "Nástroj zatím neumím provést.";
-    QCoro::Task<> odeslani = odpoved(false, std::move(chyba));
+    std::optional<std::string> text = ArgumentyNastroje::text(argumenty, klic);
+    if (!text)
+        return std::nullopt;
+    return QString::fromStdString(*text);
+}
+
+std::optional<Uuid> uuidArgumentu(const json &argumenty, const char *klic)
+{
+    std::optional<std::string> text = ArgumentyNastroje::text(argumenty, klic);
+    if (!text)
+        return std::nullopt;
+    return Uuid::fromText(*text);
+}
+
+json chyba(const QString &text)
+{
+    json objekt = json::object();
+    objekt["error"] = text.toStdString();
+    return objekt;
+}
+
+} // namespace
+
+NastrojeAgentu::Jadro Companion::jadroAgentu()
+{
+    QPointer<Companion> self(this);
+    NastrojeAgentu::Jadro jadro;
+    jadro.codexNainstalovan = [self] { return self && self->m_stavCodexu.installed; };
+    jadro.claudeNainstalovan = [self] { return self && self->m_stavClauda.installed; };
+    jadro.spustAgenta = [self](QString nastroj, json argumenty, std::string requestID, Odpoved odpoved) {
+        return self->spustAgenta(std::move(nastroj), std::move(argumenty), std::move(requestID), std::move(odpoved));
+    };
+    jadro.odesliUkol = [self](UkolAgenta ukol) { return self->odesliUkol(std::move(ukol)); };
+    return jadro;
+}
+
+QCoro::Task<> Companion::spustAgenta(QString nastroj, json argumenty, std::string requestID, Odpoved odpoved)
+{
+    QPointer<Companion> self(this);
+    const QString instrukce = textArgumentu(argumenty, "instruction").value_or(QString());
+    const std::optional<Uuid> zadanyWorkItem = uuidArgumentu(argumenty, "work_item_id");
+    const std::optional<Uuid> konverzace = uuidArgumentu(argumenty, "conversation_id");
+    const std::optional<QString> nazevSlozky = textArgumentu(argumenty, "folder");
+    const std::optional<QString> nazev = textArgumentu(argumenty, "title");
+
+    const std::optional<QString> slozka = m_slozky->najitSlozku(nazevSlozky);
+    if (!slozka) {
+        const QString text = m_slozky->povolene().isEmpty()
+            ? QStringLiteral("Na Macu není povolená žádná složka. Přidej ji v okně Mivora.")
+            : QStringLiteral("Neurčil jsi složku. Povolené jsou: ") + m_slozky->nazvy().join(QStringLiteral(", "))
+                + QLatin1Char('.');
+        QCoro::Task<> odmitnuti = odpoved(false, chyba(text));
+        co_await std::move(odmitnuti);
+        co_return;
+    }
+    // Busy from the acceptance of a task until its background run ends, so
+    // a second call in the moments before the runner is busy is refused too.
+    if (m_agentniUloha || m_agenti->zaneprazdneno()) {
+        QCoro::Task<> odmitnuti =
+            odpoved(false, chyba(QStringLiteral("Na Macu už běží jiný úkol. Nejdřív ho dokonči nebo zastav.")));
+        co_await std::move(odmitnuti);
+        co_return;
+    }
+
+    // A given work item continues only its own session, never the folder's latest.
+    const std::optional<QString> relace = zadanyWorkItem
+        ? m_historieAgentu->relaceUkolu(*zadanyWorkItem, nastroj)
+        : m_historieAgentu->posledniRelace(nastroj, *slozka);
+    const Uuid id = m_historieAgentu->zaznamenejStart(nastroj, instrukce, *slozka, nazev, zadanyWorkItem, konverzace);
+    const std::optional<UkolAgenta> zaznam = m_historieAgentu->ukol(id);
+    const Uuid workItemID = zaznam ? zaznam->workItemID : zadanyWorkItem.value_or(id);
+    m_agentniUloha = true;
+
+    json prijato = json::object();
+    prijato["accepted"] = true;
+    prijato["completed"] = false;
+    prijato["message"] = "Úkol byl přijat. Může běžet několik minut; výsledek oznámím po dokončení.";
+    prijato["work_item_id"] = workItemID.text();
+    QCoro::Task<> odeslani = odpoved(true, std::move(prijato));
     co_await std::move(odeslani);
+    if (!self)
+        co_return;
+
+    if (std::optional<UkolAgenta> ukol = m_historieAgentu->ukol(id)) {
+        QCoro::Task<> aktualizace = odesliUkol(std::move(*ukol));
+        co_await std::move(aktualizace);
+        if (!self)
+            co_return;
+    }
+    startDetached(behAgenta(nastroj, instrukce, *slozka, requestID, id, workItemID, relace), "agent task");
+}
+
+QCoro::Task<> Companion::behAgenta(QString nastroj, QString instrukce, QString slozka, std::string requestID, Uuid id,
+                                   Uuid workItemID, std::optional<QString> relace)
+{
+    QPointer<Companion> self(this);
+    QCoro::Task<> stav = odesliStav();
+    co_await std::move(stav);
+    if (!self)
+        co_return;
+
+    // The callbacks hold this object weakly: the runner may call them after
+    // the task (or the application core) is gone.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+    AgentRunner::NaText naRelaci = [self, id](const QString &noveRelace) {
+        if (!self)
+            return;
+        self->m_historieAgentu->nastavRelaci(noveRelace, id);
+        if (std::optional<UkolAgenta> ukol = self->m_historieAgentu->ukol(id))
+            startDetached(self->odesliUkol(std::move(*ukol)), "work item update");
+    };
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+    AgentRunner::NaText naPrubeh = [self, requestID](const QString &text) {
+        if (!self || !self->m_spojeni)
+            return;
+        startDetached(self->odesliPrubeh(self->m_spojeni, text, requestID), "progress message");
+    };
+
+    std::optional<QString> odpoved;
+    std::optional<QString> selhani;
+    bool zruseno = false;
+    try {
+        QCoro::Task<std::pair<QString, std::optional<QString>>> beh = m_agenti->spustUkol(
+            nastroj, instrukce, slozka, QString::fromStdString(requestID), workItemID, relace, naRelaci, naPrubeh);
+        std::pair<QString, std::optional<QString>> vysledek = co_await std::move(beh);
+        odpoved = std::move(vysledek.first);
+    } catch (const LintrelError &e) {
+        if (e == LintrelError::cancelled())
+            zruseno = true;
+        else
+            selhani = QString::fromStdString(e.errorDescription());
+    } catch (const std::exception &e) {
+        selhani = popisChyby(e);
+    }
+    if (!self)
+        co_return;
+
+    if (odpoved)
+        m_historieAgentu->dokonci(id, *odpoved);
+    else if (zruseno)
+        m_historieAgentu->prerus(id);
+    else
+        m_historieAgentu->zaznamenejChybu(id, selhani.value_or(QString()));
+    if (std::optional<UkolAgenta> ukol = m_historieAgentu->ukol(id)) {
+        QCoro::Task<> aktualizace = odesliUkol(std::move(*ukol));
+        co_await std::move(aktualizace);
+        if (!self)
+            co_return;
+    }
+    m_agentniUloha = false;
+    QCoro::Task<> konec = odesliStav();
+    co_await std::move(konec);
+}
+
+QCoro::Task<> Companion::odesliPrubeh(std::shared_ptr<PeerLink> spojeni, QString text, std::string requestID)
+{
+    QPointer<Companion> self(this);
+    try {
+        MacPayload payload{MacPayload::ToolProgress{text.toStdString()}};
+        QCoro::Task<> odeslani = spojeni->posli(std::move(payload), std::move(requestID));
+        co_await std::move(odeslani);
+    } catch (const std::exception &) {
+        // A lost progress message is not worth more than the next one.
+    }
+    if (!self)
+        co_return;
+    QCoro::Task<> stav = odesliStav();
+    co_await std::move(stav);
 }
 
 QCoro::Task<> Companion::odesliUkol(UkolAgenta ukol)
 {
-    co_return;
+    std::shared_ptr<PeerLink> spojeni = m_spojeni;
+    if (!spojeni)
+        co_return;
+    // Undelivered revisions are sent again when the link is next ready.
+    try {
+        MacPayload payload{MacPayload::WorkItemUpdate{ukol.workItem()}};
+        QCoro::Task<> odeslani = spojeni->posli(std::move(payload), "work-item:" + ukol.workItemID.text());
+        co_await std::move(odeslani);
+    } catch (const std::exception &) {
+    }
 }
 
 void Companion::zastavUkol(const UkolAgenta &ukol)
@@ -25,14 +208,4 @@ void Companion::zastavUkol(const UkolAgenta &ukol)
     const auto &bezici = m_agenti->bezici();
     if (bezici && bezici->workItemID == ukol.workItemID)
         m_agenti->zrus();
-}
-
-QCoro::Task<> Companion::behAgenta(QString nastroj, QString instrukce, QString slozka, std::string requestID, Uuid id, Uuid workItemID, std::optional<QString> relace)
-{
-    co_return;
-}
-
-QCoro::Task<> Companion::odesliPrubeh(std::shared_ptr<PeerLink> spojeni, QString text, std::string requestID)
-{
-    co_return;
 }

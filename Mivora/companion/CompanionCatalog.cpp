@@ -38,8 +38,8 @@ bool proTelefon(const ToolDescriptor &nastroj)
 
 // Computed afresh on every call from the switches and the services: each
 // registered group applies its own gate. Groups whose service this build does
-// not hold yet (calendar, reminders, contacts, web search, custom apps, coding
-// agents, mail) are not registered and contribute nothing.
+// not hold yet (calendar, reminders, contacts, web search, custom apps, mail)
+// are not registered and contribute nothing.
 std::vector<ToolDescriptor> Companion::dostupneNastroje() const
 {
     return m_nastroje.katalog();
@@ -74,7 +74,12 @@ MacStatus Companion::sestavStav() const
     // what the environment refresh found.
     stav.mailAvailable = m_integrations->appleMail() && m_postaDostupna;
     stav.allowedFolders = std::move(slozky);
-    stav.runningTask = std::nullopt;
+    if (const auto &bezici = m_agenti->bezici()) {
+        stav.runningTask = RunningTask{bezici->requestID.toStdString(), bezici->workItemID,
+                                       bezici->nastroj.toStdString(), bezici->zacatek,
+                                       bezici->prubeh ? std::optional<std::string>(bezici->prubeh->toStdString())
+                                                      : std::nullopt};
+    }
     stav.onPower = m_bdelost->naNapajeni();
     stav.sentAt = Date::now();
     return stav;

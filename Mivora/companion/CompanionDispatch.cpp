@@ -33,13 +33,12 @@ json selhani(std::string text)
     return objekt;
 }
 
-[[nodiscard]] // Exactly one reply per call, whatever a branch does: a second reply is
-// dropped. The wrappers are built outside the coroutines (lambdas that
-// capture objects, made inside a coroutine, read as reference parameters to
-// clang-tidy's coroutine check).
-Companion::Odpoved jedinaOdpoved(Companion::Odpoved odpoved)
+// Exactly one reply per call, whatever a branch does: a second reply is
+// dropped, and `odpovezeno` tells whether one was given. The wrappers are
+// built outside the coroutines (lambdas that capture objects, made inside a
+// coroutine, read as reference parameters to clang-tidy's coroutine check).
+[[nodiscard]] Companion::Odpoved jedinaOdpoved(Companion::Odpoved odpoved, std::shared_ptr<bool> odpovezeno)
 {
-    auto odpovezeno = std::make_shared<bool>(false);
     return [odpovezeno, odpoved = std::move(odpoved)](bool ok, json vysledek) -> QCoro::Task<> {
         if (*odpovezeno) {
             qCWarning(lcCompanion) << "a second reply to one tool call was dropped";
@@ -83,7 +82,8 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
     QPointer<Companion> self(this);
 
     // A branch that ends without a reply (or throws) is answered with an error.
-    Odpoved jednou = jedinaOdpoved(std::move(odpoved));
+    auto odpovezeno = std::make_shared<bool>(false);
+    Odpoved jednou = jedinaOdpoved(std::move(odpoved), odpovezeno);
 
     if (!obsahujeNastroj(dostupneNastroje(), nazev)) {
         setPotiz(QString::fromStdString("Byl požadován nástroj " + nazev + ", který tento Mac neumí."));
@@ -101,16 +101,20 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
         co_return;
     }
 
-    std::optional<SkupinaNastroju::Vysledek> vysledek;
+    std::optional<SkupinaNastroju::Vysledek> selhani;
     try {
-        vysledek = co_await skupina->proved(nazev, std::move(argumenty), std::move(requestID));
+        QCoro::Task<> beh = skupina->provedSOdpovedi(nazev, std::move(argumenty), std::move(requestID), jednou);
+        co_await std::move(beh);
     } catch (const std::exception &e) {
-        vysledek = SkupinaNastroju::chyba(e);
+        selhani = SkupinaNastroju::chyba(e);
     } catch (...) {
         qCWarning(lcCompanion) << "tool" << QString::fromStdString(nazev) << "threw a non-standard exception";
-        vysledek = SkupinaNastroju::chyba(SkupinaNastroju::s_neocekavana);
+        selhani = SkupinaNastroju::chyba(SkupinaNastroju::s_neocekavana);
     }
-    co_await jednou(vysledek->ok, std::move(vysledek->objekt));
+    if (!selhani && !*odpovezeno)
+        selhani = SkupinaNastroju::chyba("Nástroj nevrátil výsledek.");
+    if (selhani && !*odpovezeno)
+        co_await jednou(selhani->ok, std::move(selhani->objekt));
 }
 
 std::optional<std::string> Companion::textVysledku(const json &vysledek)

@@ -4,6 +4,7 @@
 #include "Companion.h"
 #include "CompanionLog.h"
 
+#include "HistorieAgentu.h"
 #include "JsonCoding.h"
 #include "MacVoiceController.h"
 #include "PoznamkyStore.h"
@@ -87,11 +88,14 @@ QCoro::Task<> Companion::zpracujZpravu(MacPayload payload, std::string requestID
         co_return;
     }
 
-    // The custom apps and the work-item acknowledgements wait for their
-    // services. Everything else the phone may send is the Mac's own
-    // vocabulary and is ignored.
-    if (std::holds_alternative<MacPayload::CustomApps>(payload.value)
-        || std::holds_alternative<MacPayload::WorkItemAck>(payload.value))
+    if (const auto *potvrzeni = std::get_if<MacPayload::WorkItemAck>(&payload.value)) {
+        m_historieAgentu->potvrdDoruceni(potvrzeni->id, potvrzeni->revision);
+        co_return;
+    }
+
+    // The custom apps wait for their service. Everything else the phone may
+    // send is the Mac's own vocabulary and is ignored.
+    if (std::holds_alternative<MacPayload::CustomApps>(payload.value))
         qCInfo(lcCompanion) << "a payload for a service this build does not have was dropped";
 }
 
@@ -116,8 +120,20 @@ QCoro::Task<> Companion::poslat(MacPayload payload, std::string requestID)
 
 QCoro::Task<> Companion::odesliNedorucene()
 {
-    // Work items come with the agent history; the notes go now, deleted
-    // ones included, on the link of this moment.
+    QPointer<Companion> self(this);
+    // Work items the phone has not acknowledged, newest first, each on the
+    // link of its moment; then every note, deleted ones included.
+    const std::vector<UkolAgenta> ukoly = m_historieAgentu->nedorucene();
+    for (const UkolAgenta &ukol : ukoly) {
+        if (!self)
+            co_return;
+        if (!m_spojeni)
+            continue;
+        QCoro::Task<> odeslani = odesliUkol(ukol);
+        co_await std::move(odeslani);
+    }
+    if (!self)
+        co_return;
     std::shared_ptr<PeerLink> spojeni = m_spojeni;
     if (!spojeni)
         co_return;

@@ -44,6 +44,8 @@ json NastrojStavu::vysledek() const
     json slozky = json::array();
     for (const QString &nazev : m_companion.slozky().nazvy())
         slozky.push_back(nazev.toStdString());
+    const auto &bezici = m_companion.agenti().bezici();
+    const std::string zaneprazdneno = bezici ? bezici->nastroj.toStdString() : std::string();
     return json{
         {"device", m_companion.jmenoZarizeni().toStdString()},
         {"app_version", m_companion.verzeAplikace().toStdString()},
@@ -51,7 +53,6 @@ json NastrojStavu::vysledek() const
         {"claude", textAgenta(m_companion.stavClauda())},
         {"codex", textAgenta(m_companion.stavCodexu())},
         {"folders", std::move(slozky)},
-        // No coding agent runs in this build.
-        {"busy", ""},
+        {"busy", zaneprazdneno},
     };
 }

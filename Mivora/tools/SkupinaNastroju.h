@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
         nlohmann::json objekt;
     };
 
+    /// The dispatcher's reply to one call: the ok flag and the result object.
+    using Odpoved = std::function<QCoro::Task<>(bool ok, nlohmann::json vysledek)>;
+
     virtual ~SkupinaNastroju() = default;
 
     [[nodiscard]] virtual Misto misto() const = 0;
@@ -55,6 +59,11 @@ public:
     /// dispatcher.
     [[nodiscard]] virtual QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
                                                        std::string requestID) = 0;
+    /// Runs one call and answers it through `odpoved`. Most tools answer
+    /// when they are done (the default); a tool that answers at once and
+    /// goes on working afterwards (the coding agents) replies itself.
+    [[nodiscard]] virtual QCoro::Task<> provedSOdpovedi(std::string nazev, nlohmann::json argumenty,
+                                                        std::string requestID, Odpoved odpoved);
 
     /// Whether `seznam` holds an entry named `nazev`.
     [[nodiscard]] static bool obsahuje(const std::vector<lintrel::ToolDescriptor> &seznam, const std::string &nazev)

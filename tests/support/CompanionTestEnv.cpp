@@ -27,6 +27,8 @@ Companion::Prostredi CompanionTestEnv::prostredi() const
     Companion::Prostredi p;
     p.souborNastaveni = souborNastaveni();
     p.slozkaDat = m_slozka.filePath(QStringLiteral("data"));
+    // Never the machine's own agents or login shell.
+    p.agenti.shell = &m_agenti->shell();
     // A connection that was never opened: keep-awake degrades as without a bus.
     p.bdelost.sbernice = QDBusConnection(QStringLiteral("mivora-tests-no-system-bus"));
     p.bdelost.autostartSoubor = m_slozka.filePath(QStringLiteral("autostart/mivora.desktop"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Companion.h"
+#include "FalesnyAgent.h"
 #include "IdentityStore.h"
 
 #include <QTemporaryDir>
@@ -26,12 +27,17 @@ public:
 
     std::unique_ptr<Companion> vytvor(std::unique_ptr<lintrel::IdentityStore> uloziste = {}) const;
 
+    /// The coding agents' search path: empty (no agent installed) until a
+    /// test installs a fake program there.
+    [[nodiscard]] FalesnyAgent &agenti() const { return *m_agenti; }
+
     /// Runs the event loop until `podminka` holds or `limit` passes; whether it held.
     static bool cekej(const std::function<bool()> &podminka,
                       std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
 
 private:
     QTemporaryDir m_slozka;
+    std::unique_ptr<FalesnyAgent> m_agenti = std::make_unique<FalesnyAgent>();
 };
 
 namespace detail {

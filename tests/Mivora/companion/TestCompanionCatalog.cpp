@@ -183,11 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
         Gating{"notes only", true, false, false, false,
                {"mac.status", "mac.notes.search", "mac.notes.create", "mac.notes.update", "mac.notes.delete"}},
         Gating{"files and terminal without a folder", false, true, true, false, {"mac.status"}},
+        // The agents' switches are on but neither agent is detected yet: only
+        // the rename is offered.
         Gating{"files with a folder", false, true, false, true,
-               {"mac.status", "mac.files.search", "mac.files.read", "mac.files.write"}},
+               {"mac.status", "mac.agent.rename", "mac.files.search", "mac.files.read", "mac.files.write"}},
         Gating{"everything with a folder", true, true, true, true,
                {"mac.status", "mac.notes.search", "mac.notes.create", "mac.notes.update", "mac.notes.delete",
-                "mac.files.search", "mac.files.read", "mac.files.write", "mac.terminal.run"}}),
+                "mac.agent.rename", "mac.files.search", "mac.files.read", "mac.files.write", "mac.terminal.run"}}),
     [](const auto &info) {
         std::string n = info.param.popis;
         for (char &c : n)

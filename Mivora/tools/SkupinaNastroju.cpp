@@ -1,0 +1,10 @@
+#include "SkupinaNastroju.h"
+
+QCoro::Task<> SkupinaNastroju::provedSOdpovedi(std::string nazev, nlohmann::json argumenty, std::string requestID,
+                                               Odpoved odpoved)
+{
+    QCoro::Task<Vysledek> beh = proved(std::move(nazev), std::move(argumenty), std::move(requestID));
+    Vysledek vysledek = co_await std::move(beh);
+    QCoro::Task<> odeslani = odpoved(vysledek.ok, std::move(vysledek.objekt));
+    co_await std::move(odeslani);
+}

@@ -1,0 +1,370 @@
+// The agent runner with fake agent programs: detection, one task at a time,
+// the result rules, the retry without a session that no longer exists, the
+// time limit and cancelling.
+#include "AgentRunner.h"
+#include "FalesnyAgent.h"
+#include "RunTask.h"
+
+#include "LintrelError.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace lintrel;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Jumps over the delay before SIGKILL.
+class SkokoveHodiny final : public ProcessRunner::Hodiny
+{
+public:
+    void poProdleve(std::chrono::milliseconds, QObject *kontext, std::function<void()> akce) override
+    {
+        QTimer::singleShot(0, kontext, std::move(akce));
+    }
+};
+
+// Waits until the runner has its agent process.
+QCoro::Task<bool> bezi(AgentRunner *runner)
+{
+    for (int i = 0; i < 400 && !(runner->bezici() && runner->proces()); ++i) {
+        QCoro::Task<> pauza = QCoro::sleepFor(10ms);
+        co_await std::move(pauza);
+    }
+    co_return runner->bezici().has_value();
+}
+
+const Uuid s_workItem = *Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+
+struct Zaznam {
+    QStringList prubehy;
+    QStringList relace;
+};
+
+class AgentRunnerTest : public ::testing::Test {
+protected:
+    AgentRunnerTest()
+    {
+        m_prostredi.shell = &m_agent.shell();
+        m_prostredi.hodiny = &m_hodiny;
+        m_agent.instaluj(QStringLiteral("codex"));
+        m_agent.instaluj(QStringLiteral("claude"));
+        m_agent.nastavVerzi(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+        m_agent.nastavVerzi(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
+    }
+
+    QCoro::Task<std::pair<QString, std::optional<QString>>> spust(AgentRunner &runner, const QString &nastroj,
+                                                                   const QString &instrukce,
+                                                                   std::optional<QString> relace = std::nullopt,
+                                                                   std::optional<QString> slozka = std::nullopt)
+    {
+        return runner.spustUkol(
+            nastroj, instrukce, slozka.value_or(m_agent.projekt()), QStringLiteral("req-1"), s_workItem,
+            std::move(relace), [this](const QString &r) { m_zaznam.relace.append(r); },
+            [this](const QString &p) { m_zaznam.prubehy.append(p); });
+    }
+
+    // Runs a task to its end, then lets the queued progress jobs run.
+    mivoratest::Outcome<std::pair<QString, std::optional<QString>>> dokonci(AgentRunner &runner, const QString &nastroj,
+                                                                            const QString &instrukce,
+                                                                            std::optional<QString> relace = std::nullopt,
+                                                                            std::optional<QString> slozka = std::nullopt)
+    {
+        auto vysledek = QCoro::waitFor(mivoratest::capture(spust(runner, nastroj, instrukce, relace, slozka)));
+        QCoreApplication::processEvents();
+        return vysledek;
+    }
+
+    static std::string textChyby(const std::exception_ptr &chyba)
+    {
+        try {
+            std::rethrow_exception(chyba);
+        } catch (const std::exception &e) {
+            return e.what();
+        }
+        return {};
+    }
+
+    FalesnyAgent m_agent;
+    SkokoveHodiny m_hodiny;
+    AgentRunner::Prostredi m_prostredi;
+    Zaznam m_zaznam;
+};
+
+TEST_F(AgentRunnerTest, RunsCodexInTheFolderAndReturnsItsAnswer)
+{
+    m_agent.nastavBeh(QStringLiteral("codex"), FalesnyAgent::vypis(QStringLiteral("codex-write.stdout.jsonl")));
+    AgentRunner runner(m_prostredi);
+    const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("  -rf udělej soubor\n"));
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+    EXPECT_EQ(vysledek.value->first, QStringLiteral("TEST-MODEL done"));
+    EXPECT_EQ(vysledek.value->second, QStringLiteral("01a274f3-de89-79e3-8f2d-b6d781711ae0"));
+    EXPECT_EQ(m_zaznam.relace, QStringList{QStringLiteral("01a274f3-de89-79e3-8f2d-b6d781711ae0")});
+    ASSERT_GE(m_zaznam.prubehy.size(), 2);
+    EXPECT_EQ(m_zaznam.prubehy.first(), QStringLiteral("Relace navázána."));
+    EXPECT_TRUE(m_zaznam.prubehy.at(1).startsWith(QStringLiteral("Spouštím: /bin/bash -lc"))) << m_zaznam.prubehy.at(1).toStdString();
+
+    // The trimmed prompt is one argument after "--", in the task folder.
+    const QStringList argumenty = m_agent.argumenty(QStringLiteral("codex"), 1);
+    ASSERT_GE(argumenty.size(), 2);
+    EXPECT_EQ(argumenty.mid(argumenty.size() - 2), (QStringList{QStringLiteral("--"), QStringLiteral("-rf udělej soubor")}));
+    EXPECT_EQ(m_agent.slozkaBehu(QStringLiteral("codex"), 1), m_agent.projekt());
+    EXPECT_FALSE(runner.bezici());
+    EXPECT_FALSE(runner.zaneprazdneno());
+}
+
+struct VysledekCase {
+    const char *nazev;
+    const char *telo;
+    const char *odpoved; // nullptr: the run fails
+    const char *chyba;   // the failure's user text
+};
+
+class Vysledky : public AgentRunnerTest, public ::testing::WithParamInterface<VysledekCase> {};
+
+TEST_P(Vysledky, FollowTheResultRules)
+{
+    const VysledekCase &p = GetParam();
+    m_agent.nastavBeh(QStringLiteral("codex"), QString::fromUtf8(p.telo));
+    AgentRunner runner(m_prostredi);
+    QElapsedTimer hodiny;
+    hodiny.start();
+    const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("úkol"));
+    // An error line ends the run at once, not after the script's sleep.
+    EXPECT_LT(hodiny.elapsed(), 10000);
+    if (p.odpoved) {
+        ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+        EXPECT_EQ(vysledek.value->first, QString::fromUtf8(p.odpoved));
+    } else {
+        ASSERT_TRUE(vysledek.error);
+        EXPECT_EQ(textChyby(vysledek.error), p.chyba);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Vysledky,
+    ::testing::Values(
+        VysledekCase{"final_answer_wins", R"(echo '{"type":"item.completed","item":{"type":"agent_message","text":"A"}}'
+echo '{"type":"turn.completed","text":"Z"}')", "Z", nullptr},
+        VysledekCase{"last_text_without_answer", R"(echo '{"type":"item.completed","item":{"type":"agent_message","text":"A"}}'
+echo '{"type":"item.completed","item":{"type":"agent_message","text":"B"}}')", "B", nullptr},
+        VysledekCase{"nothing_said", "true", "Nástroj nevrátil žádný text.", nullptr},
+        VysledekCase{"error_line_then_exit_0", R"(echo '{"type":"error","message":"Kvóta vyčerpána"}'
+sleep 30; exit 0)", nullptr, "codex skončil chybou: Kvóta vyčerpána"},
+        VysledekCase{"status_3_silent", "exit 3", nullptr, "codex skončil chybou: Proces skončil s kódem 3."},
+        VysledekCase{"status_1_with_stderr", "echo '  disk full  ' >&2; exit 1", nullptr,
+                     "codex skončil chybou: disk full"}),
+    [](const auto &info) { return std::string(info.param.nazev); });
+
+TEST_F(AgentRunnerTest, ClaudeWithoutLoginFailsWithTheLoginHint)
+{
+    m_agent.nastavBeh(QStringLiteral("claude"), FalesnyAgent::vypis(QStringLiteral("claude-nokey.stdout.jsonl")) + "\nsleep 30");
+    AgentRunner runner(m_prostredi);
+    const auto vysledek = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("ahoj"));
+    ASSERT_TRUE(vysledek.error);
+    EXPECT_EQ(textChyby(vysledek.error),
+              "claude-code skončil chybou: Přihlášení Claude Code selhalo. V Terminálu spusť `claude auth login` a "
+              "potom v aplikaci klikni na Zjistit znovu.");
+}
+
+struct NavazaniCase {
+    const char *nastroj;
+    const char *program;
+    const char *neuspech;
+    const char *uspech;
+    const char *novaRelace;
+};
+
+class Navazani : public AgentRunnerTest, public ::testing::WithParamInterface<NavazaniCase> {};
+
+TEST_P(Navazani, AMissingSessionIsDroppedAndTheTaskRunsAfresh)
+{
+    const NavazaniCase &p = GetParam();
+    const QString program = QString::fromUtf8(p.program);
+    m_agent.nastavBeh(program, QString::fromUtf8(p.neuspech), 1);
+    m_agent.nastavBeh(program, FalesnyAgent::vypis(QString::fromUtf8(p.uspech)), 2);
+    AgentRunner runner(m_prostredi);
+    const QString stara = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    const auto vysledek = dokonci(runner, QString::fromUtf8(p.nastroj), QStringLiteral("pokračuj"), stara);
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+    EXPECT_EQ(vysledek.value->first, QStringLiteral("TEST-MODEL pong"));
+    EXPECT_TRUE(m_zaznam.prubehy.contains(QStringLiteral("Předchozí relace už neexistuje, zakládám novou.")));
+    EXPECT_EQ(m_zaznam.relace, QStringList{QString::fromUtf8(p.novaRelace)});
+    ASSERT_EQ(m_agent.pocetBehu(program), 2);
+    EXPECT_TRUE(m_agent.argumenty(program, 1).contains(stara));
+    EXPECT_FALSE(m_agent.argumenty(program, 2).contains(stara));
+
+    // The new session is remembered for this folder and wins over the
+    // caller's older one.
+    m_agent.nastavBeh(program, FalesnyAgent::vypis(QString::fromUtf8(p.uspech)), 3);
+    const auto znovu = dokonci(runner, QString::fromUtf8(p.nastroj), QStringLiteral("dál"), stara);
+    ASSERT_FALSE(znovu.error) << textChyby(znovu.error);
+    EXPECT_TRUE(m_agent.argumenty(program, 3).contains(QString::fromUtf8(p.novaRelace)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Navazani,
+    ::testing::Values(
+        NavazaniCase{"codex", "codex", "cat '" MIVORA_FIXTURES_DIR "/agents/codex-resume-unknown.stderr.txt' >&2; exit 1",
+                     "codex-reply.stdout.jsonl", "01a274f3-daf4-74e3-a85a-502818079fe6"},
+        NavazaniCase{"claude-code", "claude",
+                     "cat '" MIVORA_FIXTURES_DIR "/agents/claude-resume-unknown.stdout.jsonl'; "
+                     "cat '" MIVORA_FIXTURES_DIR "/agents/claude-resume-unknown.stderr.txt' >&2; exit 1",
+                     "claude-reply.stdout.jsonl", "02af0ef4-1c40-4f3b-97f5-ea08a9cbbea0"}),
+    [](const auto &info) { return std::string(info.param.program); });
+
+TEST_F(AgentRunnerTest, AnotherFailureOfAResumedRunIsNotRetried)
+{
+    m_agent.nastavBeh(QStringLiteral("codex"), QStringLiteral("echo 'rate limited' >&2; exit 1"));
+    AgentRunner runner(m_prostredi);
+    const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("x"), QStringLiteral("abc-123"));
+    ASSERT_TRUE(vysledek.error);
+    EXPECT_EQ(m_agent.pocetBehu(QStringLiteral("codex")), 1);
+}
+
+TEST_F(AgentRunnerTest, ASessionIdOfAnUnsafeShapeStartsAFreshSession)
+{
+    m_agent.nastavBeh(QStringLiteral("codex"), FalesnyAgent::vypis(QStringLiteral("codex-reply.stdout.jsonl")));
+    AgentRunner runner(m_prostredi);
+    const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("x"), QStringLiteral("--config=evil"));
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+    const QStringList argumenty = m_agent.argumenty(QStringLiteral("codex"), 1);
+    EXPECT_FALSE(argumenty.contains(QStringLiteral("resume")));
+    EXPECT_FALSE(argumenty.contains(QStringLiteral("--config=evil")));
+}
+
+TEST_F(AgentRunnerTest, TheTimeLimitEndsTheRun)
+{
+    m_prostredi.limitUkolu = 0.5;
+    m_agent.nastavBeh(QStringLiteral("codex"), QStringLiteral("sleep 30"));
+    AgentRunner runner(m_prostredi);
+    const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("x"));
+    ASSERT_TRUE(vysledek.error);
+    EXPECT_EQ(textChyby(vysledek.error), LintrelError::timedOut(0).what());
+}
+
+TEST_F(AgentRunnerTest, CancelStopsEvenAProgramThatIgnoresSigterm)
+{
+    // The error line that follows the cancel does not turn it into a failure.
+    m_agent.nastavBeh(QStringLiteral("claude"),
+                      QStringLiteral("trap '' TERM\necho '{\"type\":\"system\",\"subtype\":\"init\"}'\nsleep 30"));
+    AgentRunner runner(m_prostredi);
+    auto beh = mivoratest::capture(spust(runner, QStringLiteral("claude-code"), QStringLiteral("x")));
+    ASSERT_TRUE(QCoro::waitFor(bezi(&runner)));
+    EXPECT_EQ(runner.bezici()->nastroj, QStringLiteral("claude-code"));
+    EXPECT_EQ(runner.bezici()->workItemID, s_workItem);
+    EXPECT_TRUE(runner.zrus());
+    const auto vysledek = QCoro::waitFor(std::move(beh));
+    ASSERT_TRUE(vysledek.error);
+    EXPECT_EQ(textChyby(vysledek.error), LintrelError::cancelled().what());
+    EXPECT_FALSE(runner.bezici());
+    EXPECT_FALSE(runner.zrus());
+}
+
+TEST_F(AgentRunnerTest, OneTaskAtATimeAlsoDuringDetection)
+{
+    // A slow version probe keeps the first start in detection.
+    m_agent.nastavPredVerzi(QStringLiteral("codex"), QStringLiteral("sleep 1"));
+    m_agent.nastavBeh(QStringLiteral("codex"), FalesnyAgent::vypis(QStringLiteral("codex-reply.stdout.jsonl")));
+    AgentRunner runner(m_prostredi);
+    auto prvni = mivoratest::capture(spust(runner, QStringLiteral("codex"), QStringLiteral("první")));
+    EXPECT_TRUE(runner.zaneprazdneno());
+    EXPECT_FALSE(runner.bezici());
+    const auto druhy = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("druhý"));
+    ASSERT_TRUE(druhy.error);
+    EXPECT_EQ(textChyby(druhy.error), "Už běží jiný úkol: codex. Počkej, nebo ho zruš.");
+
+    // A cancel during detection stops the start before the agent runs.
+    EXPECT_TRUE(runner.zrus());
+    const auto vysledek = QCoro::waitFor(std::move(prvni));
+    ASSERT_TRUE(vysledek.error);
+    EXPECT_EQ(textChyby(vysledek.error), LintrelError::cancelled().what());
+    EXPECT_EQ(m_agent.pocetBehu(QStringLiteral("codex")), 0);
+    EXPECT_FALSE(runner.zaneprazdneno());
+
+    // And the runner is free again.
+    const auto potom = dokonci(runner, QStringLiteral("codex"), QStringLiteral("třetí"));
+    EXPECT_FALSE(potom.error) << textChyby(potom.error);
+}
+
+TEST_F(AgentRunnerTest, ChecksComeInOrderBeforeAnythingRuns)
+{
+    QFile soubor(m_agent.projekt() + "/soubor.txt");
+    ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
+    soubor.close();
+    AgentRunner runner(m_prostredi);
+    struct Pripad {
+        QString nastroj;
+        QString instrukce;
+        QString slozka;
+        std::string chyba;
+    };
+    const Pripad pripady[] = {
+        {"gemini", " ", "/nikde", "Nástroj gemini neznám."},
+        {"codex", " \n\t", "/nikde", "Prázdné zadání."},
+        {"codex", "x", "/nikde/neni", "Složka /nikde/neni neexistuje."},
+        {"codex", "x", soubor.fileName(), "Složka " + soubor.fileName().toStdString() + " neexistuje."},
+    };
+    for (const Pripad &p : pripady) {
+        const auto vysledek = dokonci(runner, p.nastroj, p.instrukce, std::nullopt, p.slozka);
+        ASSERT_TRUE(vysledek.error) << p.chyba;
+        EXPECT_EQ(textChyby(vysledek.error), p.chyba);
+        EXPECT_FALSE(runner.zaneprazdneno());
+    }
+    EXPECT_EQ(m_agent.pocetBehu(QStringLiteral("codex")), 0);
+}
+
+TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
+{
+    FalesnyAgent prazdny; // a search path without any agent
+    AgentRunner::Prostredi bez = m_prostredi;
+    bez.shell = &prazdny.shell();
+    AgentRunner nic(bez);
+    const AgentStatus chybi = QCoro::waitFor(nic.zjisti(QStringLiteral("codex")));
+    EXPECT_FALSE(chybi.installed);
+    EXPECT_EQ(chybi.problem,
+              "Binárku „codex“ jsem nenašel (prohledáno 1 adresářů). Nainstaluj: npm i -g @openai/codex (nebo brew "
+              "install codex). Codex ve webovém ChatGPT ani rozšíření do editoru žádné CLI neinstalují.");
+    const auto ukol = dokonci(nic, QStringLiteral("codex"), QStringLiteral("x"), std::nullopt, m_agent.projekt());
+    ASSERT_TRUE(ukol.error);
+    EXPECT_EQ(textChyby(ukol.error), *chybi.problem);
+
+    AgentRunner runner(m_prostredi);
+    const AgentStatus codex = QCoro::waitFor(runner.zjisti(QStringLiteral("codex")));
+    EXPECT_TRUE(codex.installed);
+    EXPECT_EQ(codex.version, "codex-cli 0.172.0");
+    EXPECT_FALSE(codex.problem);
+    EXPECT_TRUE(codex.source.has_value());
+
+    // A version on standard error only; a login check that fails.
+    m_agent.nastavVerzi(QStringLiteral("claude"), QString());
+    m_agent.nastavVerzi(QStringLiteral("claude"), QStringLiteral("\n2.1.346 (Claude Code)\n"), true);
+    m_agent.nastavPrihlaseni(QStringLiteral("claude"), 1);
+    const AgentStatus claude = QCoro::waitFor(runner.zjisti(QStringLiteral("claude-code")));
+    EXPECT_FALSE(claude.installed);
+    EXPECT_EQ(claude.version, "2.1.346 (Claude Code)");
+    EXPECT_TRUE(claude.source.has_value());
+    EXPECT_EQ(claude.problem,
+              "Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu spusť "
+              "`claude auth login` a potom zde klikni na Zjistit znovu.");
+
+    // No version at all: installed, with the problem named.
+    m_agent.nastavVerzi(QStringLiteral("codex"), QString());
+    const AgentStatus tichy = QCoro::waitFor(runner.zjisti(QStringLiteral("codex")));
+    EXPECT_TRUE(tichy.installed);
+    EXPECT_FALSE(tichy.version);
+    EXPECT_EQ(tichy.problem, "Binárka nalezena, ale `--version` neodpovědělo. Zkontroluj instalaci.");
+
+    const AgentStatus neznamy = QCoro::waitFor(runner.zjisti(QStringLiteral("gemini")));
+    EXPECT_EQ(neznamy, (AgentStatus{false, std::nullopt, std::nullopt, std::string("Neznámý nástroj.")}));
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "FalesnyAgent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+namespace {
+
+// $1 is the control folder's name; everything else comes from the files in it.
+const char *const s_skript = R"SH(#!/bin/sh
+PATH=/usr/bin:/bin
+d="$FAKE_AGENT_CTL/%1"
+case "$1" in
+  --version)
+    [ -f "$d/pre-version.sh" ] && . "$d/pre-version.sh"
+    [ -f "$d/version" ] && cat "$d/version"
+    [ -f "$d/version-err" ] && cat "$d/version-err" >&2
+    exit 0;;
+  auth)
+    exit "$(cat "$d/auth-exit" 2>/dev/null || echo 0)";;
+esac
+n=$(( $(cat "$d/count" 2>/dev/null || echo 0) + 1 ))
+echo "$n" > "$d/count"
+for a in "$@"; do printf '%s\0' "$a"; done > "$d/args-$n"
+pwd > "$d/cwd-$n"
+if [ -f "$d/run-$n.sh" ]; then . "$d/run-$n.sh"; elif [ -f "$d/run.sh" ]; then . "$d/run.sh"; fi
+)SH";
+
+} // namespace
+
+FalesnyAgent::FalesnyAgent()
+{
+    QDir koren(m_slozka.path());
+    koren.mkpath(QStringLiteral("bin"));
+    koren.mkpath(QStringLiteral("ctl"));
+    koren.mkpath(QStringLiteral("projekt"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), koren.filePath(QStringLiteral("bin")));
+    env.insert(QStringLiteral("HOME"), m_slozka.path());
+    env.insert(QStringLiteral("FAKE_AGENT_CTL"), koren.filePath(QStringLiteral("ctl")));
+    m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Zdroje{env, m_slozka.path(), QStringList()});
+}
+
+FalesnyAgent::~FalesnyAgent() = default;
+
+QString FalesnyAgent::projekt() const
+{
+    return QFileInfo(m_slozka.filePath(QStringLiteral("projekt"))).canonicalFilePath();
+}
+
+QString FalesnyAgent::ridici(const QString &jmeno) const
+{
+    return m_slozka.filePath(QStringLiteral("ctl/") + jmeno);
+}
+
+void FalesnyAgent::zapis(const QString &cesta, const QString &obsah) const
+{
+    QFile soubor(cesta);
+    if (soubor.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        soubor.write(obsah.toUtf8());
+}
+
+void FalesnyAgent::instaluj(const QString &jmeno)
+{
+    QDir().mkpath(ridici(jmeno));
+    const QString cesta = m_slozka.filePath(QStringLiteral("bin/") + jmeno);
+    zapis(cesta, QString::fromUtf8(s_skript).arg(jmeno));
+    QFile::setPermissions(cesta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void FalesnyAgent::nastavBeh(const QString &jmeno, const QString &telo, int cislo)
+{
+    zapis(ridici(jmeno) + (cislo == 0 ? QStringLiteral("/run.sh") : QStringLiteral("/run-%1.sh").arg(cislo)),
+          telo + QLatin1Char('\n'));
+}
+
+void FalesnyAgent::nastavVerzi(const QString &jmeno, const QString &text, bool naChybovy)
+{
+    zapis(ridici(jmeno) + (naChybovy ? QStringLiteral("/version-err") : QStringLiteral("/version")), text);
+}
+
+void FalesnyAgent::nastavPredVerzi(const QString &jmeno, const QString &telo)
+{
+    zapis(ridici(jmeno) + QStringLiteral("/pre-version.sh"), telo + QLatin1Char('\n'));
+}
+
+void FalesnyAgent::nastavPrihlaseni(const QString &jmeno, int status)
+{
+    zapis(ridici(jmeno) + QStringLiteral("/auth-exit"), QString::number(status));
+}
+
+int FalesnyAgent::pocetBehu(const QString &jmeno) const
+{
+    QFile soubor(ridici(jmeno) + QStringLiteral("/count"));
+    if (!soubor.open(QIODevice::ReadOnly))
+        return 0;
+    return soubor.readAll().trimmed().toInt();
+}
+
+QStringList FalesnyAgent::argumenty(const QString &jmeno, int cislo) const
+{
+    QFile soubor(ridici(jmeno) + QStringLiteral("/args-%1").arg(cislo));
+    if (!soubor.open(QIODevice::ReadOnly))
+        return {};
+    QStringList argumenty;
+    for (const QByteArray &kus : soubor.readAll().split('\0'))
+        argumenty.append(QString::fromUtf8(kus));
+    if (!argumenty.isEmpty())
+        argumenty.removeLast(); // after the last terminator
+    return argumenty;
+}
+
+QString FalesnyAgent::slozkaBehu(const QString &jmeno, int cislo) const
+{
+    QFile soubor(ridici(jmeno) + QStringLiteral("/cwd-%1").arg(cislo));
+    if (!soubor.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(soubor.readAll().trimmed());
+}
+
+QString FalesnyAgent::cestaFixture(const QString &nazev)
+{
+    return QStringLiteral(MIVORA_FIXTURES_DIR "/agents/") + nazev;
+}
+
+QString FalesnyAgent::vypis(const QString &fixture, bool naChybovy)
+{
+    return QStringLiteral("cat '%1'%2").arg(cestaFixture(fixture), naChybovy ? QStringLiteral(" >&2") : QString());
+}
