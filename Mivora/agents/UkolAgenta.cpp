@@ -1,6 +1,84 @@
 #include "UkolAgenta.h"
 
-// Placeholder until the task history lands.
-lintrel::WorkItem UkolAgenta::workItem() const { return {}; }
-QString UkolAgenta::textStavu(Stav) { return {}; }
-std::optional<UkolAgenta::Stav> UkolAgenta::stavZTextu(const QString &) { return std::nullopt; }
+namespace {
+
+std::optional<std::string> utf8(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    return text->toStdString();
+}
+
+lintrel::WorkItemStatus stavPolozky(UkolAgenta::Stav stav)
+{
+    using Case = lintrel::WorkItemStatus::Case;
+    switch (stav) {
+    case UkolAgenta::Stav::bezi:
+        return lintrel::WorkItemStatus(Case::inProgress);
+    case UkolAgenta::Stav::hotovo:
+        return lintrel::WorkItemStatus(Case::completed);
+    case UkolAgenta::Stav::chyba:
+        return lintrel::WorkItemStatus(Case::failed);
+    case UkolAgenta::Stav::preruseno:
+        break;
+    }
+    return lintrel::WorkItemStatus(Case::interrupted);
+}
+
+} // namespace
+
+QString UkolAgenta::nazevSlozky() const
+{
+    // Trailing slashes belong to no component ("/a/b/" is the folder b);
+    // the root alone keeps its slash as its name.
+    qsizetype konec = slozka.size();
+    while (konec > 1 && slozka.at(konec - 1) == QLatin1Char('/'))
+        --konec;
+    const QString cesta = slozka.left(konec);
+    if (cesta == QLatin1String("/"))
+        return cesta;
+    return cesta.mid(cesta.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+lintrel::WorkItem UkolAgenta::workItem() const
+{
+    return lintrel::WorkItem{
+        .id = workItemID,
+        .conversationID = conversationID,
+        .title = nazev.toStdString(),
+        .originalRequest = instrukce.toStdString(),
+        .summary = utf8(shrnuti),
+        .status = stavPolozky(stav),
+        .nextAction = std::nullopt,
+        .lastError = utf8(chyba),
+        .source = lintrel::WorkItemSource::iPhone,
+        .createdAt = zalozeno,
+        .updatedAt = aktualizovano,
+        .revision = revize,
+        .agent = lintrel::AgentContinuation{nastroj.toStdString(), utf8(relace), nazevSlozky().toStdString()},
+    };
+}
+
+QString UkolAgenta::textStavu(Stav stav)
+{
+    switch (stav) {
+    case Stav::bezi:
+        return QStringLiteral("bezi");
+    case Stav::hotovo:
+        return QStringLiteral("hotovo");
+    case Stav::chyba:
+        return QStringLiteral("chyba");
+    case Stav::preruseno:
+        break;
+    }
+    return QStringLiteral("preruseno");
+}
+
+std::optional<UkolAgenta::Stav> UkolAgenta::stavZTextu(const QString &text)
+{
+    for (const Stav stav : {Stav::bezi, Stav::hotovo, Stav::chyba, Stav::preruseno}) {
+        if (textStavu(stav) == text)
+            return stav;
+    }
+    return std::nullopt;
+}

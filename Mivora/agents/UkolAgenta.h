@@ -35,6 +35,8 @@ struct UkolAgenta {
 
     /// Undelivered while the phone has not acknowledged the latest revision.
     [[nodiscard]] bool nedoruceny() const { return dorucenaRevize < revize; }
+    /// The folder's own name: the last component of `slozka` as a file path.
+    [[nodiscard]] QString nazevSlozky() const;
     /// The shared work item the phone is sent for this task.
     [[nodiscard]] lintrel::WorkItem workItem() const;
     /// The stored text of a state ("bezi", "hotovo", "chyba", "preruseno").

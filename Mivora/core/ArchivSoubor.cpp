@@ -30,8 +30,8 @@ bool vytvorSlozky(const QString &cesta)
 
 } // namespace
 
-ArchivSoubor::ArchivSoubor(QString cesta)
-    : m_cesta(std::move(cesta))
+ArchivSoubor::ArchivSoubor(QString cesta, QString priponaOdlozeni)
+    : m_cesta(std::move(cesta)), m_priponaOdlozeni(std::move(priponaOdlozeni))
 {
 }
 
@@ -55,9 +55,9 @@ std::optional<QString> ArchivSoubor::odloz()
         return std::nullopt;
     }
     const QString razitko = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString cil = m_cesta + QStringLiteral(".set-aside-") + razitko;
+    QString cil = m_cesta + m_priponaOdlozeni + razitko;
     for (int i = 2; QFileInfo::exists(cil) || QFileInfo(cil).isSymLink(); ++i)
-        cil = m_cesta + QStringLiteral(".set-aside-%1-%2").arg(razitko).arg(i);
+        cil = m_cesta + m_priponaOdlozeni + QStringLiteral("%1-%2").arg(razitko).arg(i);
     if (!QFile::rename(m_cesta, cil)) {
         return QStringLiteral("Soubor %1 nejde přečíst ani odložit stranou, proto ho nepřepíšu.")
             .arg(QFileInfo(m_cesta).fileName());

@@ -16,7 +16,9 @@
 class ArchivSoubor
 {
 public:
-    explicit ArchivSoubor(QString cesta);
+    /// `priponaOdlozeni` goes between the file name and the UTC time of a
+    /// file moved aside ("notes.json.set-aside-20250301T080509Z").
+    explicit ArchivSoubor(QString cesta, QString priponaOdlozeni = QStringLiteral(".set-aside-"));
 
     const QString &cesta() const { return m_cesta; }
 
@@ -38,6 +40,7 @@ private:
     std::optional<QString> odloz();
 
     QString m_cesta;
+    QString m_priponaOdlozeni;
     bool m_odlozit = false;
     QString m_odlozeno;
 };
