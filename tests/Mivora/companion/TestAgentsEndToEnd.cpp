@@ -1,0 +1,282 @@
+// Coding-agent tasks on the phone's whole road: a simulated phone starts a
+// task on a fake Codex and a fake Claude Code, follows it through the
+// accepted reply, the work item updates, the progress messages and the
+// status reports, renames it, acknowledges it, and cancels another.
+#include "CompanionTestEnv.h"
+#include "RelayFixtures.h"
+#include "SimulatedPhone.h"
+#include "TestRelay.h"
+
+#include "HistorieAgentu.h"
+#include "JsonCoding.h"
+#include "PametoveUloziste.h"
+#include "Slozky.h"
+
+#include <gtest/gtest.h>
+
+using namespace lintrel;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+constexpr auto s_limit = 20000ms;
+
+class AgentsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FalesnyAgent &agenti = m_env.agenti();
+        agenti.instaluj(QStringLiteral("codex"));
+        agenti.instaluj(QStringLiteral("claude"));
+        agenti.nastavVerzi(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+        agenti.nastavVerzi(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
+
+        ASSERT_TRUE(m_relay.listen());
+        DeviceIdentity mac;
+        m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
+        const PairID pair = RelayFixtures::sparuj(m_relay, mac, m_telefon->identity());
+        m_telefon->setMac(RelayFixtures::protejsek(m_relay, pair, mac, DeviceRole::mac));
+        auto uloziste = std::make_unique<PametoveUloziste>();
+        QCoro::waitFor(uloziste->ulozProtejsek(
+            RelayFixtures::protejsek(m_relay, pair, m_telefon->identity(), DeviceRole::phone)));
+        QCoro::waitFor(uloziste->ulozIdentitu(std::move(mac)));
+
+        m_companion = m_env.vytvor(std::move(uloziste));
+        m_companion->setRelayAdresa(m_relay.address().toString());
+        m_companion->slozky().pridatVybrane({agenti.projekt()});
+        QCoro::waitFor(m_companion->spust());
+        ASSERT_TRUE(CompanionTestEnv::cekej(
+            [this] { return m_companion->stavCodexu().installed && m_companion->stavClauda().installed; }));
+        m_telefon->connectSession();
+        ASSERT_TRUE(dokonci(m_telefon->waitReady(s_limit)));
+        // What the link's start sends (status, resends) is not this test's.
+        while (dokonci(m_telefon->next(300ms))) {
+        }
+    }
+
+    void TearDown() override
+    {
+        m_companion.reset();
+        if (m_telefon)
+            QCoro::waitFor(m_telefon->disconnectSession());
+    }
+
+    // Messages until `konec` holds for one (included), or nothing comes for a while.
+    std::vector<SimulatedPhone::Received> prijimej(const std::function<bool(const SimulatedPhone::Received &)> &konec)
+    {
+        std::vector<SimulatedPhone::Received> prijate;
+        while (auto zprava = dokonci(m_telefon->next(s_limit))) {
+            prijate.push_back(*zprava);
+            if (konec(*zprava))
+                break;
+        }
+        return prijate;
+    }
+
+    static const WorkItem *workItem(const SimulatedPhone::Received &zprava)
+    {
+        const auto *zmena = std::get_if<MacPayload::WorkItemUpdate>(&zprava.payload.value);
+        return zmena ? &zmena->value : nullptr;
+    }
+
+    static const MacStatus *stav(const SimulatedPhone::Received &zprava)
+    {
+        const auto *s = std::get_if<MacPayload::Status>(&zprava.payload.value);
+        return s ? &s->value : nullptr;
+    }
+
+    static std::optional<json> vysledek(const SimulatedPhone::Received &zprava, bool *ok = nullptr)
+    {
+        const auto *v = std::get_if<MacPayload::ToolResult>(&zprava.payload.value);
+        if (!v)
+            return std::nullopt;
+        if (ok)
+            *ok = v->ok;
+        return parseJson(v->json);
+    }
+
+    // The next tool result under `requestID`, skipping everything else.
+    json odpovedNa(const std::string &requestID, bool *ok = nullptr)
+    {
+        while (auto zprava = dokonci(m_telefon->next(s_limit))) {
+            if (zprava->requestID == requestID)
+                if (auto v = vysledek(*zprava, ok))
+                    return *v;
+        }
+        ADD_FAILURE() << "no answer to " << requestID;
+        return {};
+    }
+
+    CompanionTestEnv m_env;
+    TestRelay m_relay;
+    std::unique_ptr<SimulatedPhone> m_telefon;
+    std::unique_ptr<Companion> m_companion;
+};
+
+TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
+{
+    m_env.agenti().nastavBeh(QStringLiteral("codex"), FalesnyAgent::vypis(QStringLiteral("codex-write.stdout.jsonl")));
+    const std::string rid = m_telefon->sendToolCall("mac.codex.run", R"({"instruction":"Napiš hello.txt"})");
+
+    std::string workItemText;
+    const auto prijate = prijimej([&](const SimulatedPhone::Received &z) {
+        const WorkItem *w = workItem(z);
+        return w && w->status.value() == WorkItemStatus::Case::completed;
+    });
+    // Then the closing status report.
+    auto posledni = dokonci(m_telefon->next(s_limit));
+    ASSERT_TRUE(posledni);
+    ASSERT_TRUE(stav(*posledni));
+    EXPECT_FALSE(stav(*posledni)->runningTask);
+
+    ASSERT_GE(prijate.size(), 4u);
+    // 1. The accepted reply, exactly four keys.
+    bool ok = false;
+    const auto prijato = vysledek(prijate[0], &ok);
+    ASSERT_TRUE(prijato);
+    EXPECT_EQ(prijate[0].requestID, rid);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(prijato->size(), 4u);
+    EXPECT_EQ((*prijato)["accepted"], true);
+    EXPECT_EQ((*prijato)["completed"], false);
+    EXPECT_EQ((*prijato)["message"], "Úkol byl přijat. Může běžet několik minut; výsledek oznámím po dokončení.");
+    workItemText = (*prijato)["work_item_id"].get<std::string>();
+    const auto workItemID = Uuid::fromText(workItemText);
+    ASSERT_TRUE(workItemID);
+    EXPECT_EQ(workItemID->text(), workItemText); // upper case
+
+    // 2. The new work item, in progress, under its own request id.
+    const WorkItem *novy = workItem(prijate[1]);
+    ASSERT_TRUE(novy);
+    EXPECT_EQ(prijate[1].requestID, "work-item:" + workItemText);
+    EXPECT_EQ(novy->status.value(), WorkItemStatus::Case::inProgress);
+    EXPECT_EQ(novy->originalRequest, "Napiš hello.txt");
+    EXPECT_EQ(novy->id, *workItemID);
+
+    // 3. A status before the agent runs.
+    ASSERT_TRUE(stav(prijate[2]));
+    EXPECT_FALSE(stav(prijate[2])->runningTask);
+
+    // 4. Progress under the call's request id, each followed by a status
+    // that carries the running task; 5. the session; 6. the outcome.
+    std::vector<std::string> prubehy;
+    bool behStav = false;
+    bool relace = false;
+    for (std::size_t i = 3; i < prijate.size(); ++i) {
+        const auto &z = prijate[i];
+        if (const auto *p = std::get_if<MacPayload::ToolProgress>(&z.payload.value)) {
+            EXPECT_EQ(z.requestID, rid);
+            prubehy.push_back(p->text);
+            ASSERT_LT(i + 1, prijate.size());
+            EXPECT_TRUE(stav(prijate[i + 1])) << "a status follows each progress message";
+        } else if (const MacStatus *s = stav(z); s && s->runningTask) {
+            behStav = true;
+            EXPECT_EQ(s->runningTask->tool, "codex");
+            EXPECT_EQ(s->runningTask->workItemID, *workItemID);
+            EXPECT_EQ(s->runningTask->requestID, rid);
+        } else if (const WorkItem *w = workItem(z)) {
+            EXPECT_EQ(z.requestID, "work-item:" + workItemText);
+            if (w->agent && w->agent->sessionID)
+                relace = *w->agent->sessionID == "01a274f3-de89-79e3-8f2d-b6d781711ae0";
+        }
+    }
+    ASSERT_GE(prubehy.size(), 2u);
+    EXPECT_EQ(prubehy.front(), "Relace navázána.");
+    EXPECT_TRUE(behStav);
+    EXPECT_TRUE(relace);
+    const WorkItem *hotovo = workItem(prijate.back());
+    EXPECT_EQ(hotovo->summary, "TEST-MODEL done");
+    EXPECT_FALSE(hotovo->lastError);
+    EXPECT_EQ(hotovo->agent->tool, "codex");
+    EXPECT_EQ(hotovo->agent->folderAlias, "projekt");
+
+    // The history holds it; the phone's acknowledgement marks it delivered.
+    ASSERT_EQ(m_companion->historieAgentu().polozky().size(), 1u);
+    EXPECT_EQ(m_companion->historieAgentu().polozky()[0].stav, UkolAgenta::Stav::hotovo);
+    QCoro::waitFor(m_telefon->send(MacPayload{MacPayload::WorkItemAck{*workItemID, hotovo->revision}}, "ack"));
+    EXPECT_TRUE(CompanionTestEnv::cekej([this] { return m_companion->historieAgentu().nedorucene().empty(); }));
+
+    // Rename: the stored, trimmed title comes back and the phone gets the update.
+    const std::string prejmenovani = m_telefon->sendToolCall(
+        "mac.agent.rename", json{{"title", "  Hello soubor  "}, {"work_item_id", workItemText}}.dump());
+    const auto zmeny = prijimej([&](const SimulatedPhone::Received &z) { return z.requestID == prejmenovani; });
+    ASSERT_FALSE(zmeny.empty());
+    const WorkItem *prejmenovany = nullptr;
+    for (const auto &z : zmeny)
+        if (const WorkItem *w = workItem(z))
+            prejmenovany = w;
+    ASSERT_TRUE(prejmenovany);
+    EXPECT_EQ(prejmenovany->title, "Hello soubor");
+    const auto odpoved = vysledek(zmeny.back(), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(*odpoved, (json{{"renamed", true},
+                              {"title", "Hello soubor"},
+                              {"work_item_id", workItemText},
+                              {"message", "Relace se v Mivora jmenuje Hello soubor."}}));
+}
+
+TEST_F(AgentsEndToEnd, ACancelledClaudeTaskEndsInterrupted)
+{
+    // Claude starts, says hello and then works on and on.
+    m_env.agenti().nastavBeh(
+        QStringLiteral("claude"),
+        QStringLiteral("echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s-1\"}'\nsleep 60"));
+    const std::string rid = m_telefon->sendToolCall("mac.claude.run", R"({"instruction":"pracuj"})");
+    bool ok = false;
+    const json prijato = odpovedNa(rid, &ok);
+    ASSERT_TRUE(ok);
+    const std::string workItemText = prijato["work_item_id"].get<std::string>();
+    prijimej([](const SimulatedPhone::Received &z) {
+        const auto *p = std::get_if<MacPayload::ToolProgress>(&z.payload.value);
+        return p && p->text == "Relace navázána.";
+    });
+
+    // A second start while it runs is refused and changes nothing.
+    const std::string druhy = m_telefon->sendToolCall("mac.codex.run", R"({"instruction":"jiný"})");
+    const json odmitnuti = odpovedNa(druhy, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(odmitnuti, (json{{"error", "Na Macu už běží jiný úkol. Nejdřív ho dokonči nebo zastav."}}));
+    EXPECT_EQ(m_companion->historieAgentu().polozky().size(), 1u);
+
+    // Codex's cancel stops the Claude task: the name does not pick the agent.
+    const std::string zruseni = m_telefon->sendToolCall("mac.codex.cancel", "{}");
+    EXPECT_EQ(odpovedNa(zruseni, &ok), (json{{"cancelled", true}, {"message", "Zastaveno."}}));
+    EXPECT_TRUE(ok);
+    const auto konec = prijimej([](const SimulatedPhone::Received &z) {
+        const WorkItem *w = workItem(z);
+        return w && w->status.value() == WorkItemStatus::Case::interrupted;
+    });
+    ASSERT_FALSE(konec.empty());
+    const WorkItem *preruseny = workItem(konec.back());
+    ASSERT_TRUE(preruseny);
+    EXPECT_EQ(konec.back().requestID, "work-item:" + workItemText);
+    EXPECT_FALSE(preruseny->lastError);
+    EXPECT_EQ(m_companion->historieAgentu().polozky()[0].stav, UkolAgenta::Stav::preruseno);
+
+    const std::string nic = m_telefon->sendToolCall("mac.claude.cancel", "{}");
+    EXPECT_EQ(odpovedNa(nic, &ok), (json{{"cancelled", false}, {"message", "Nic neběželo."}}));
+}
+
+TEST_F(AgentsEndToEnd, RefusalsAndFailuresOfAStart)
+{
+    bool ok = true;
+    // A folder that is not allowed, with the allowed names listed.
+    const std::string spatna = m_telefon->sendToolCall("mac.claude.run", R"({"instruction":"x","folder":"jinde"})");
+    EXPECT_EQ(odpovedNa(spatna, &ok), (json{{"error", "Neurčil jsi složku. Povolené jsou: projekt."}}));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(m_companion->historieAgentu().polozky().empty());
+
+    // An empty instruction is accepted and then fails with the runner's text.
+    const std::string prazdna = m_telefon->sendToolCall("mac.codex.run", R"({"instruction":"   "})");
+    odpovedNa(prazdna, &ok);
+    EXPECT_TRUE(ok);
+    const auto konec = prijimej([](const SimulatedPhone::Received &z) {
+        const WorkItem *w = workItem(z);
+        return w && w->status.value() == WorkItemStatus::Case::failed;
+    });
+    ASSERT_FALSE(konec.empty());
+    EXPECT_EQ(workItem(konec.back())->lastError, "Prázdné zadání.");
+}
+
+} // namespace
