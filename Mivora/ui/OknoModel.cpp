@@ -98,6 +98,9 @@ OknoModel::OknoModel(Companion &companion, Texty &texty, QObject *parent)
     connect(poznamky, &PoznamkyStore::problemChanged, this, &OknoModel::problemyChanged);
     connect(souhrny, &SouhrnyStore::problemChanged, this, &OknoModel::problemyChanged);
 
+    connect(&companion, &Companion::stavCodexuChanged, this, &OknoModel::radkyIntegraciChanged);
+    connect(&companion, &Companion::stavClaudaChanged, this, &OknoModel::radkyIntegraciChanged);
+
     connect(&companion, &Companion::dostupnostChanged, this, &OknoModel::spojeniChanged);
     connect(&companion, &Companion::relayAdresaChanged, this, &OknoModel::relayAdresaChanged);
     connect(&companion, &Companion::potizChanged, this, &OknoModel::potizChanged);
@@ -177,6 +180,8 @@ QVariantList OknoModel::radkyIntegraci() const
     VstupIntegraci vstup;
     vstup.poznamky = pocetPoznamek(m_companion->poznamky());
     vstup.slozky = static_cast<int>(m_companion->slozky().povolene().size());
+    vstup.codex = m_companion->stavCodexu();
+    vstup.claude = m_companion->stavClauda();
     for (const RadekIntegrace &r : ::radkyIntegraci(vstup)) {
         const QString detail = r.detailJeKlic ? naformatuj(lokalizuj(r.detail), r.argumenty) : r.detail;
         radky.append(QVariantMap{

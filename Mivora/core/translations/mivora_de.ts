@@ -449,5 +449,13 @@
         <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
         <translation>App Sandbox ist aus, damit Codex und Claude Code laufen und Mail gesteuert werden kann. Den Dateizugriff regelt die Liste der erlaubten Ordner oben.</translation>
     </message>
+    <message>
+        <source>Nainstalováno</source>
+        <translation>Installiert</translation>
+    </message>
+    <message>
+        <source>Nenainstalováno</source>
+        <translation>Nicht installiert</translation>
+    </message>
 </context>
 </TS>

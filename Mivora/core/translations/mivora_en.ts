@@ -449,5 +449,13 @@
         <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
         <translation>App Sandbox is off so that Codex and Claude Code can run and Mail can be controlled. File access is guarded by the list of allowed folders above.</translation>
     </message>
+    <message>
+        <source>Nainstalováno</source>
+        <translation>Installed</translation>
+    </message>
+    <message>
+        <source>Nenainstalováno</source>
+        <translation>Not installed</translation>
+    </message>
 </context>
 </TS>

@@ -449,5 +449,13 @@
         <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
         <translation>App Sandbox está desactivado para poder ejecutar Codex y Claude Code y controlar Mail. El acceso a los archivos lo limita la lista de carpetas permitidas de arriba.</translation>
     </message>
+    <message>
+        <source>Nainstalováno</source>
+        <translation>Instalado</translation>
+    </message>
+    <message>
+        <source>Nenainstalováno</source>
+        <translation>No instalado</translation>
+    </message>
 </context>
 </TS>

@@ -449,5 +449,13 @@
         <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
         <translation>App Sandbox est désactivé pour pouvoir lancer Codex et Claude Code et piloter Mail. L’accès aux fichiers est limité par la liste des dossiers autorisés ci-dessus.</translation>
     </message>
+    <message>
+        <source>Nainstalováno</source>
+        <translation>Installé</translation>
+    </message>
+    <message>
+        <source>Nenainstalováno</source>
+        <translation>Non installé</translation>
+    </message>
 </context>
 </TS>

@@ -118,6 +118,45 @@ TEST(RadkyIntegraci, FilesAndTerminalNeedAFolderNotesAreAlwaysReady)
     EXPECT_EQ(radek(seSlozkou, "terminal").sekce, QStringLiteral("Nástroje Macu"));
 }
 
+TEST(RadkyIntegraci, CodingAgentsReadTheirStatusAndKeepTheirNames)
+{
+    struct Pripad {
+        AgentStatus stav;
+        const char *detail;
+        bool jeKlic;
+        bool zdravy;
+    };
+    const Pripad pripady[] = {
+        {AgentStatus{.installed = false}, "Nenainstalováno", true, false},
+        {AgentStatus{.installed = true}, "Nainstalováno", true, true},
+        {AgentStatus{.installed = true, .version = "0.46.0"}, "0.46.0", false, true},
+        // A version that came without a number says no more than none.
+        {AgentStatus{.installed = true, .version = ""}, "Nainstalováno", true, true},
+    };
+    for (const Pripad &p : pripady) {
+        for (const bool codex : {true, false}) {
+            VstupIntegraci vstup;
+            (codex ? vstup.codex : vstup.claude) = p.stav;
+            const auto radky = radkyIntegraci(vstup);
+            const auto r = std::find_if(radky.begin(), radky.end(), [&](const RadekIntegrace &radek) {
+                return radek.prepinac == (codex ? QLatin1String("codex") : QLatin1String("claude"));
+            });
+            ASSERT_NE(r, radky.end());
+            EXPECT_EQ(r->detail, QString::fromUtf8(p.detail));
+            EXPECT_EQ(r->detailJeKlic, p.jeKlic);
+            EXPECT_EQ(r->zdravy, p.zdravy);
+            EXPECT_FALSE(r->prelozit);
+            EXPECT_EQ(r->nazev, codex ? QStringLiteral("Codex") : QStringLiteral("Claude Code"));
+        }
+    }
+    // Both among the Mac's tools, Codex first, ahead of files and terminal.
+    QStringList poradi;
+    for (const RadekIntegrace &r : radkyIntegraci({}))
+        if (r.sekce == QStringLiteral("Nástroje Macu"))
+            poradi << r.prepinac;
+    EXPECT_EQ(poradi, (QStringList{"codex", "claude", "files", "terminal"}));
+}
+
 TEST(RelativniCas, FiveLanguagesWithTheirNumberForms)
 {
     const QDateTime ted = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
