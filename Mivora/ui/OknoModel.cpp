@@ -2,6 +2,7 @@
 
 #include "BlokParovani.h"
 #include "Companion.h"
+#include "HistorieAgentu.h"
 #include "Lokalizuj.h"
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
@@ -10,9 +11,11 @@
 #include "PopisNaMacu.h"
 #include "PoznamkyStore.h"
 #include "ProtocolVersion.h"
+#include "RadekUkolu.h"
 #include "RadkyIntegraci.h"
 #include "Schvalovani.h"
 #include "SekceOkna.h"
+#include "SeznamUkolu.h"
 #include "SeznamZaznamu.h"
 #include "Slozky.h"
 #include "SouhrnyStore.h"
@@ -98,6 +101,19 @@ OknoModel::OknoModel(Companion &companion, Texty &texty, QObject *parent)
     connect(poznamky, &PoznamkyStore::problemChanged, this, &OknoModel::problemyChanged);
     connect(souhrny, &SouhrnyStore::problemChanged, this, &OknoModel::problemyChanged);
 
+    QPointer<Companion> vlastnik(&companion);
+    QPointer<HistorieAgentu> historie(&companion.historieAgentu());
+    m_ukoly = new SeznamUkolu(
+        companion.historieAgentu(),
+        [vlastnik](const UkolAgenta &ukol) {
+            if (vlastnik)
+                vlastnik->zastavUkol(ukol);
+        },
+        [historie](const UkolAgenta &ukol) {
+            if (historie)
+                historie->otevriRelaci(ukol);
+        },
+        this);
     connect(&companion, &Companion::stavCodexuChanged, this, &OknoModel::radkyIntegraciChanged);
     connect(&companion, &Companion::stavClaudaChanged, this, &OknoModel::radkyIntegraciChanged);
 
