@@ -1,5 +1,6 @@
 #include "OknoModel.h"
 
+#include "AgentRunner.h"
 #include "BlokParovani.h"
 #include "Companion.h"
 #include "HistorieAgentu.h"
@@ -114,6 +115,9 @@ OknoModel::OknoModel(Companion &companion, Texty &texty, QObject *parent)
                 historie->otevriRelaci(ukol);
         },
         this);
+    // The runner says when its task starts, ends or reports progress; the
+    // panel's line follows that, never a timer.
+    connect(&companion.agenti(), &AgentRunner::beziciChanged, this, &OknoModel::beziciUkolChanged);
     connect(&companion, &Companion::stavCodexuChanged, this, &OknoModel::radkyIntegraciChanged);
     connect(&companion, &Companion::stavClaudaChanged, this, &OknoModel::radkyIntegraciChanged);
 
@@ -230,6 +234,11 @@ QVariantList OknoModel::jazyky() const
 QStringList OknoModel::slozky() const
 {
     return m_companion ? m_companion->slozky().povolene() : QStringList();
+}
+
+QString OknoModel::beziciUkol() const
+{
+    return m_companion ? popisBehu(m_companion->agenti().bezici()) : QString();
 }
 
 QString OknoModel::problemPoznamek() const

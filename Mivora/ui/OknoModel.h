@@ -27,7 +27,7 @@ Q_MOC_INCLUDE("Slozky.h")
 
 /// What the main window and the tray panel show of `Companion`: the section
 /// list, the link line, the about values, the integration rows, the pairing
-/// card and the agent tasks, each recomputed when what it
+/// card, the agent tasks and the running one, each recomputed when what it
 /// reads changes. QML only lays these out; the services it may call directly
 /// are exposed as they are.
 class OknoModel : public QObject
@@ -46,6 +46,7 @@ class OknoModel : public QObject
     Q_PROPERTY(QVariantList radkyIntegraci READ radkyIntegraci NOTIFY radkyIntegraciChanged)
     Q_PROPERTY(QVariantList jazyky READ jazyky CONSTANT)
     Q_PROPERTY(QStringList slozky READ slozky NOTIFY slozkyChanged)
+    Q_PROPERTY(QString beziciUkol READ beziciUkol NOTIFY beziciUkolChanged)
 
     Q_PROPERTY(ParovaniModel *parovani READ parovani CONSTANT)
     Q_PROPERTY(SeznamZaznamu *poznamky READ poznamky CONSTANT)
@@ -76,6 +77,8 @@ public:
     [[nodiscard]] QVariantList radkyIntegraci() const;
     [[nodiscard]] QVariantList jazyky() const;
     [[nodiscard]] QStringList slozky() const;
+    /// The running agent task's progress, or else its tool; empty when none runs.
+    [[nodiscard]] QString beziciUkol() const;
     [[nodiscard]] QString problemPoznamek() const;
     [[nodiscard]] QString problemSouhrnu() const;
 
@@ -109,6 +112,7 @@ Q_SIGNALS:
     void radkyIntegraciChanged();
     void slozkyChanged();
     void problemyChanged();
+    void beziciUkolChanged();
 
 private:
     void obnovSekce();

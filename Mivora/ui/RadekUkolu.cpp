@@ -70,3 +70,10 @@ RadekUkolu radekUkolu(const UkolAgenta &ukol)
     r.maRelaci = ukol.relace && !ukol.relace->isEmpty();
     return r;
 }
+
+QString popisBehu(const std::optional<AgentRunner::Bezici> &bezici)
+{
+    if (!bezici)
+        return {};
+    return bezici->prubeh ? *bezici->prubeh : bezici->nastroj;
+}

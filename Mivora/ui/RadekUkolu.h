@@ -1,10 +1,13 @@
 #pragma once
 
+#include "AgentRunner.h"
 #include "UkolAgenta.h"
 
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 /// What one row of the task history shows of a task, decided once so the
 /// QML only lays it out. Agent names and state labels are shown verbatim.
@@ -31,3 +34,7 @@ RadekUkolu radekUkolu(const UkolAgenta &ukol);
 /// Whether the instruction adds anything under the title: a title made from
 /// the instruction is its first 100 characters with line breaks as spaces.
 bool ukazatInstrukci(const QString &nazev, const QString &instrukce);
+
+/// What the tray panel says of the running agent task: its progress, or
+/// else its tool; empty when nothing runs.
+QString popisBehu(const std::optional<AgentRunner::Bezici> &bezici);

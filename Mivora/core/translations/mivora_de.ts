@@ -486,6 +486,10 @@
         <translation>Verlauf löschen</translation>
     </message>
     <message>
+        <source>Běží: %@</source>
+        <translation>Läuft: %@</translation>
+    </message>
+    <message>
         <source>Nainstalováno</source>
         <translation>Installiert</translation>
     </message>

@@ -486,6 +486,10 @@
         <translation>Clear history</translation>
     </message>
     <message>
+        <source>Běží: %@</source>
+        <translation>Running: %@</translation>
+    </message>
+    <message>
         <source>Nainstalováno</source>
         <translation>Installed</translation>
     </message>

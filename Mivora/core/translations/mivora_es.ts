@@ -486,6 +486,10 @@
         <translation>Borrar historial</translation>
     </message>
     <message>
+        <source>Běží: %@</source>
+        <translation>En curso: %@</translation>
+    </message>
+    <message>
         <source>Nainstalováno</source>
         <translation>Instalado</translation>
     </message>

@@ -486,6 +486,10 @@
         <translation>Effacer l’historique</translation>
     </message>
     <message>
+        <source>Běží: %@</source>
+        <translation>En cours : %@</translation>
+    </message>
+    <message>
         <source>Nainstalováno</source>
         <translation>Installé</translation>
     </message>

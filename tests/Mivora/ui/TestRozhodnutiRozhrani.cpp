@@ -1,6 +1,6 @@
 // The decisions the windows show, as plain functions: which sections, which
-// pairing block, which tray symbol, the integration rows, the task rows and
-// relative times.
+// pairing block, which tray symbol, the integration rows, the task rows, the
+// running task and relative times.
 #include "BlokParovani.h"
 #include "RadekUkolu.h"
 #include "RadkyIntegraci.h"
@@ -246,6 +246,16 @@ TEST(RadekUkolu, StateToolOutcomeAndButtons)
     // Every symbol a row can show has a picture of our own.
     for (const char *symbol : {"sparkles", "terminal", "folder"})
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(QLatin1String(symbol)))) << symbol;
+}
+
+TEST(PopisBehu, ProgressElseToolElseNothing)
+{
+    EXPECT_EQ(popisBehu(std::nullopt), QString());
+    AgentRunner::Bezici bezici;
+    bezici.nastroj = QStringLiteral("codex");
+    EXPECT_EQ(popisBehu(bezici), QStringLiteral("codex"));
+    bezici.prubeh = QStringLiteral("Upravuji soubor main.cpp");
+    EXPECT_EQ(popisBehu(bezici), QStringLiteral("Upravuji soubor main.cpp"));
 }
 
 TEST(RelativniCas, FiveLanguagesWithTheirNumberForms)
