@@ -9,6 +9,7 @@
 #include "ParovaniModel.h"
 #include "QrKod.h"
 #include "Schvalovani.h"
+#include "SeznamUkolu.h"
 #include "SeznamZaznamu.h"
 #include "Slozky.h"
 #include "SymbolMenu.h"
@@ -43,6 +44,7 @@ void zaregistrujTypy()
     qmlRegisterUncreatableType<OknoModel>(uri, 1, 0, "OknoModel", jenZModelu);
     qmlRegisterUncreatableType<ParovaniModel>(uri, 1, 0, "ParovaniModel", jenZModelu);
     qmlRegisterUncreatableType<SeznamZaznamu>(uri, 1, 0, "SeznamZaznamu", jenZModelu);
+    qmlRegisterUncreatableType<SeznamUkolu>(uri, 1, 0, "SeznamUkolu", jenZModelu);
     qmlRegisterUncreatableType<Schvalovani>(uri, 1, 0, "Schvalovani", jenZModelu);
     qmlRegisterUncreatableType<Bdelost>(uri, 1, 0, "Bdelost", jenZModelu);
     qmlRegisterUncreatableType<MacIntegrationSettings>(uri, 1, 0, "MacIntegrationSettings", jenZModelu);

@@ -1,7 +1,9 @@
 #include "OknoModel.h"
 
+#include "AgentRunner.h"
 #include "BlokParovani.h"
 #include "Companion.h"
+#include "HistorieAgentu.h"
 #include "Lokalizuj.h"
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
@@ -10,9 +12,11 @@
 #include "PopisNaMacu.h"
 #include "PoznamkyStore.h"
 #include "ProtocolVersion.h"
+#include "RadekUkolu.h"
 #include "RadkyIntegraci.h"
 #include "Schvalovani.h"
 #include "SekceOkna.h"
+#include "SeznamUkolu.h"
 #include "SeznamZaznamu.h"
 #include "Slozky.h"
 #include "SouhrnyStore.h"
@@ -98,6 +102,25 @@ OknoModel::OknoModel(Companion &companion, Texty &texty, QObject *parent)
     connect(poznamky, &PoznamkyStore::problemChanged, this, &OknoModel::problemyChanged);
     connect(souhrny, &SouhrnyStore::problemChanged, this, &OknoModel::problemyChanged);
 
+    QPointer<Companion> vlastnik(&companion);
+    QPointer<HistorieAgentu> historie(&companion.historieAgentu());
+    m_ukoly = new SeznamUkolu(
+        companion.historieAgentu(),
+        [vlastnik](const UkolAgenta &ukol) {
+            if (vlastnik)
+                vlastnik->zastavUkol(ukol);
+        },
+        [historie](const UkolAgenta &ukol) {
+            if (historie)
+                historie->otevriRelaci(ukol);
+        },
+        this);
+    // The runner says when its task starts, ends or reports progress; the
+    // panel's line follows that, never a timer.
+    connect(&companion.agenti(), &AgentRunner::beziciChanged, this, &OknoModel::beziciUkolChanged);
+    connect(&companion, &Companion::stavCodexuChanged, this, &OknoModel::radkyIntegraciChanged);
+    connect(&companion, &Companion::stavClaudaChanged, this, &OknoModel::radkyIntegraciChanged);
+
     connect(&companion, &Companion::dostupnostChanged, this, &OknoModel::spojeniChanged);
     connect(&companion, &Companion::relayAdresaChanged, this, &OknoModel::relayAdresaChanged);
     connect(&companion, &Companion::potizChanged, this, &OknoModel::potizChanged);
@@ -177,6 +200,8 @@ QVariantList OknoModel::radkyIntegraci() const
     VstupIntegraci vstup;
     vstup.poznamky = pocetPoznamek(m_companion->poznamky());
     vstup.slozky = static_cast<int>(m_companion->slozky().povolene().size());
+    vstup.codex = m_companion->stavCodexu();
+    vstup.claude = m_companion->stavClauda();
     for (const RadekIntegrace &r : ::radkyIntegraci(vstup)) {
         const QString detail = r.detailJeKlic ? naformatuj(lokalizuj(r.detail), r.argumenty) : r.detail;
         radky.append(QVariantMap{
@@ -209,6 +234,11 @@ QVariantList OknoModel::jazyky() const
 QStringList OknoModel::slozky() const
 {
     return m_companion ? m_companion->slozky().povolene() : QStringList();
+}
+
+QString OknoModel::beziciUkol() const
+{
+    return m_companion ? popisBehu(m_companion->agenti().bezici()) : QString();
 }
 
 QString OknoModel::problemPoznamek() const

@@ -11,6 +11,7 @@ class MacIntegrationSettings;
 class MacVoiceController;
 class ParovaniModel;
 class Schvalovani;
+class SeznamUkolu;
 class SeznamZaznamu;
 class Slozky;
 class Texty;
@@ -20,13 +21,15 @@ Q_MOC_INCLUDE("MacIntegrationSettings.h")
 Q_MOC_INCLUDE("MacVoiceController.h")
 Q_MOC_INCLUDE("ParovaniModel.h")
 Q_MOC_INCLUDE("Schvalovani.h")
+Q_MOC_INCLUDE("SeznamUkolu.h")
 Q_MOC_INCLUDE("SeznamZaznamu.h")
 Q_MOC_INCLUDE("Slozky.h")
 
 /// What the main window and the tray panel show of `Companion`: the section
-/// list, the link line, the about values, the integration rows and the
-/// pairing card, each recomputed when what it reads changes. QML only lays
-/// these out; the services it may call directly are exposed as they are.
+/// list, the link line, the about values, the integration rows, the pairing
+/// card, the agent tasks and the running one, each recomputed when what it
+/// reads changes. QML only lays these out; the services it may call directly
+/// are exposed as they are.
 class OknoModel : public QObject
 {
     Q_OBJECT
@@ -43,10 +46,12 @@ class OknoModel : public QObject
     Q_PROPERTY(QVariantList radkyIntegraci READ radkyIntegraci NOTIFY radkyIntegraciChanged)
     Q_PROPERTY(QVariantList jazyky READ jazyky CONSTANT)
     Q_PROPERTY(QStringList slozky READ slozky NOTIFY slozkyChanged)
+    Q_PROPERTY(QString beziciUkol READ beziciUkol NOTIFY beziciUkolChanged)
 
     Q_PROPERTY(ParovaniModel *parovani READ parovani CONSTANT)
     Q_PROPERTY(SeznamZaznamu *poznamky READ poznamky CONSTANT)
     Q_PROPERTY(SeznamZaznamu *souhrny READ souhrny CONSTANT)
+    Q_PROPERTY(SeznamUkolu *ukoly READ ukoly CONSTANT)
     Q_PROPERTY(Schvalovani *schvalovani READ schvalovani CONSTANT)
     Q_PROPERTY(Bdelost *bdelost READ bdelost CONSTANT)
     Q_PROPERTY(MacIntegrationSettings *prepinace READ prepinace CONSTANT)
@@ -72,12 +77,15 @@ public:
     [[nodiscard]] QVariantList radkyIntegraci() const;
     [[nodiscard]] QVariantList jazyky() const;
     [[nodiscard]] QStringList slozky() const;
+    /// The running agent task's progress, or else its tool; empty when none runs.
+    [[nodiscard]] QString beziciUkol() const;
     [[nodiscard]] QString problemPoznamek() const;
     [[nodiscard]] QString problemSouhrnu() const;
 
     [[nodiscard]] ParovaniModel *parovani() const { return m_parovani; }
     [[nodiscard]] SeznamZaznamu *poznamky() const { return m_poznamky; }
     [[nodiscard]] SeznamZaznamu *souhrny() const { return m_souhrny; }
+    [[nodiscard]] SeznamUkolu *ukoly() const { return m_ukoly; }
     [[nodiscard]] Schvalovani *schvalovani() const;
     [[nodiscard]] Bdelost *bdelost() const;
     [[nodiscard]] MacIntegrationSettings *prepinace() const;
@@ -104,6 +112,7 @@ Q_SIGNALS:
     void radkyIntegraciChanged();
     void slozkyChanged();
     void problemyChanged();
+    void beziciUkolChanged();
 
 private:
     void obnovSekce();
@@ -114,4 +123,5 @@ private:
     ParovaniModel *m_parovani = nullptr;
     SeznamZaznamu *m_poznamky = nullptr;
     SeznamZaznamu *m_souhrny = nullptr;
+    SeznamUkolu *m_ukoly = nullptr;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AgentStatus.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -26,6 +28,8 @@ struct RadekIntegrace {
 struct VstupIntegraci {
     int poznamky = 0;
     int slozky = 0;
+    lintrel::AgentStatus codex;
+    lintrel::AgentStatus claude;
 };
 
 /// The rows whose services this build holds, in display order.

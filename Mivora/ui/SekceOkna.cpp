@@ -15,8 +15,7 @@ bool vzdy(const VstupSekci &)
     return true;
 }
 
-// The voice card (after "integrace") and the task history (after
-// "dostupnost") join this list with their services.
+// The voice card (after "integrace") joins this list with its service.
 const std::vector<Sekce> &registr()
 {
     static const std::vector<Sekce> s_sekce{
@@ -26,6 +25,7 @@ const std::vector<Sekce> &registr()
         {"Parovani", vzdy},
         {"Slozky", [](const VstupSekci &v) { return v.soubory || v.terminal || v.codex || v.claude; }},
         {"Dostupnost", vzdy},
+        {"HistorieUkolu", [](const VstupSekci &v) { return v.codex || v.claude; }},
         {"Poznamky", [](const VstupSekci &v) { return v.poznamky; }},
         {"Souhrny", vzdy},
         {"OAplikaci", vzdy},

@@ -449,5 +449,53 @@
         <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
         <translation>App Sandbox ist aus, damit Codex und Claude Code laufen und Mail gesteuert werden kann. Den Dateizugriff regelt die Liste der erlaubten Ordner oben.</translation>
     </message>
+    <message>
+        <source>Poslední úkoly</source>
+        <translation>Letzte Aufgaben</translation>
+    </message>
+    <message>
+        <source>Vymazat</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Úkoly zadané Codexu nebo Claude přes telefon se objeví tady. Pak v nich můžeš pokračovat jedním kliknutím.</source>
+        <translation>Aufgaben, die du Codex oder Claude über das Telefon gibst, erscheinen hier. Dann kannst du sie mit einem Klick fortsetzen.</translation>
+    </message>
+    <message>
+        <source>Zastavit</source>
+        <translation>Stoppen</translation>
+    </message>
+    <message>
+        <source>Pokračovat v Claude</source>
+        <translation>In Claude fortsetzen</translation>
+    </message>
+    <message>
+        <source>Pokračovat v Codexu</source>
+        <translation>In Codex fortsetzen</translation>
+    </message>
+    <message>
+        <source>Vymazat historii úkolů?</source>
+        <translation>Aufgabenverlauf löschen?</translation>
+    </message>
+    <message>
+        <source>Úkoly zůstanou v Claude a Codexu, ale Mivora už k nim nebude nabízet tlačítka pro pokračování.</source>
+        <translation>Die Aufgaben bleiben in Claude und Codex, aber Mivora bietet keine Schaltflächen zum Fortsetzen mehr an.</translation>
+    </message>
+    <message>
+        <source>Vymazat historii</source>
+        <translation>Verlauf löschen</translation>
+    </message>
+    <message>
+        <source>Běží: %@</source>
+        <translation>Läuft: %@</translation>
+    </message>
+    <message>
+        <source>Nainstalováno</source>
+        <translation>Installiert</translation>
+    </message>
+    <message>
+        <source>Nenainstalováno</source>
+        <translation>Nicht installiert</translation>
+    </message>
 </context>
 </TS>

@@ -449,5 +449,53 @@
         <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
         <translation>App Sandbox is off so that Codex and Claude Code can run and Mail can be controlled. File access is guarded by the list of allowed folders above.</translation>
     </message>
+    <message>
+        <source>Poslední úkoly</source>
+        <translation>Recent tasks</translation>
+    </message>
+    <message>
+        <source>Vymazat</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Úkoly zadané Codexu nebo Claude přes telefon se objeví tady. Pak v nich můžeš pokračovat jedním kliknutím.</source>
+        <translation>Tasks given to Codex or Claude from your phone appear here. You can then continue them with one click.</translation>
+    </message>
+    <message>
+        <source>Zastavit</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Pokračovat v Claude</source>
+        <translation>Continue in Claude</translation>
+    </message>
+    <message>
+        <source>Pokračovat v Codexu</source>
+        <translation>Continue in Codex</translation>
+    </message>
+    <message>
+        <source>Vymazat historii úkolů?</source>
+        <translation>Clear task history?</translation>
+    </message>
+    <message>
+        <source>Úkoly zůstanou v Claude a Codexu, ale Mivora už k nim nebude nabízet tlačítka pro pokračování.</source>
+        <translation>The tasks stay in Claude and Codex, but Mivora will no longer offer buttons to continue them.</translation>
+    </message>
+    <message>
+        <source>Vymazat historii</source>
+        <translation>Clear history</translation>
+    </message>
+    <message>
+        <source>Běží: %@</source>
+        <translation>Running: %@</translation>
+    </message>
+    <message>
+        <source>Nainstalováno</source>
+        <translation>Installed</translation>
+    </message>
+    <message>
+        <source>Nenainstalováno</source>
+        <translation>Not installed</translation>
+    </message>
 </context>
 </TS>

@@ -449,5 +449,53 @@
         <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
         <translation>App Sandbox está desactivado para poder ejecutar Codex y Claude Code y controlar Mail. El acceso a los archivos lo limita la lista de carpetas permitidas de arriba.</translation>
     </message>
+    <message>
+        <source>Poslední úkoly</source>
+        <translation>Tareas recientes</translation>
+    </message>
+    <message>
+        <source>Vymazat</source>
+        <translation>Borrar</translation>
+    </message>
+    <message>
+        <source>Úkoly zadané Codexu nebo Claude přes telefon se objeví tady. Pak v nich můžeš pokračovat jedním kliknutím.</source>
+        <translation>Las tareas que encargues a Codex o a Claude desde el teléfono aparecerán aquí. Luego podrás continuarlas con un clic.</translation>
+    </message>
+    <message>
+        <source>Zastavit</source>
+        <translation>Detener</translation>
+    </message>
+    <message>
+        <source>Pokračovat v Claude</source>
+        <translation>Continuar en Claude</translation>
+    </message>
+    <message>
+        <source>Pokračovat v Codexu</source>
+        <translation>Continuar en Codex</translation>
+    </message>
+    <message>
+        <source>Vymazat historii úkolů?</source>
+        <translation>¿Borrar el historial de tareas?</translation>
+    </message>
+    <message>
+        <source>Úkoly zůstanou v Claude a Codexu, ale Mivora už k nim nebude nabízet tlačítka pro pokračování.</source>
+        <translation>Las tareas se quedan en Claude y Codex, pero Mivora ya no ofrecerá botones para continuarlas.</translation>
+    </message>
+    <message>
+        <source>Vymazat historii</source>
+        <translation>Borrar historial</translation>
+    </message>
+    <message>
+        <source>Běží: %@</source>
+        <translation>En curso: %@</translation>
+    </message>
+    <message>
+        <source>Nainstalováno</source>
+        <translation>Instalado</translation>
+    </message>
+    <message>
+        <source>Nenainstalováno</source>
+        <translation>No instalado</translation>
+    </message>
 </context>
 </TS>

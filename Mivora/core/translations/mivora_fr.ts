@@ -449,5 +449,53 @@
         <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
         <translation>App Sandbox est désactivé pour pouvoir lancer Codex et Claude Code et piloter Mail. L’accès aux fichiers est limité par la liste des dossiers autorisés ci-dessus.</translation>
     </message>
+    <message>
+        <source>Poslední úkoly</source>
+        <translation>Tâches récentes</translation>
+    </message>
+    <message>
+        <source>Vymazat</source>
+        <translation>Effacer</translation>
+    </message>
+    <message>
+        <source>Úkoly zadané Codexu nebo Claude přes telefon se objeví tady. Pak v nich můžeš pokračovat jedním kliknutím.</source>
+        <translation>Les tâches confiées à Codex ou à Claude depuis le téléphone apparaissent ici. Tu peux ensuite les reprendre en un clic.</translation>
+    </message>
+    <message>
+        <source>Zastavit</source>
+        <translation>Arrêter</translation>
+    </message>
+    <message>
+        <source>Pokračovat v Claude</source>
+        <translation>Continuer dans Claude</translation>
+    </message>
+    <message>
+        <source>Pokračovat v Codexu</source>
+        <translation>Continuer dans Codex</translation>
+    </message>
+    <message>
+        <source>Vymazat historii úkolů?</source>
+        <translation>Effacer l’historique des tâches ?</translation>
+    </message>
+    <message>
+        <source>Úkoly zůstanou v Claude a Codexu, ale Mivora už k nim nebude nabízet tlačítka pro pokračování.</source>
+        <translation>Les tâches restent dans Claude et Codex, mais Mivora ne proposera plus de boutons pour les reprendre.</translation>
+    </message>
+    <message>
+        <source>Vymazat historii</source>
+        <translation>Effacer l’historique</translation>
+    </message>
+    <message>
+        <source>Běží: %@</source>
+        <translation>En cours : %@</translation>
+    </message>
+    <message>
+        <source>Nainstalováno</source>
+        <translation>Installé</translation>
+    </message>
+    <message>
+        <source>Nenainstalováno</source>
+        <translation>Non installé</translation>
+    </message>
 </context>
 </TS>

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 
-// The main window: the sections the model lists, top to bottom, and the
-// note and summary sheets.
+// The main window: the sections the model lists, top to bottom, the note
+// and summary sheets and the confirmation before the task history is cleared.
 ApplicationWindow {
     id: hlavniOkno
     objectName: "hlavniOkno"
@@ -20,6 +20,7 @@ ApplicationWindow {
 
     function otevriPoznamku(zaznam) { poznamka.zaznam = zaznam; poznamka.open() }
     function otevriSouhrn(zaznam) { souhrn.zaznam = zaznam; souhrn.open() }
+    function potvrditVymazaniHistorie() { vymazaniHistorie.open() }
 
     Shortcut { sequence: StandardKey.Quit; context: Qt.ApplicationShortcut; onActivated: Aplikace.ukonci() }
     Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Aplikace.ukonci() }
@@ -86,6 +87,48 @@ ApplicationWindow {
                     wrapMode: TextEdit.Wrap
                     color: Vzhled.inkoust
                     font.pixelSize: 13
+                }
+            }
+        }
+    }
+
+    Popup {
+        id: vymazaniHistorie
+        objectName: "potvrditVymazaniHistorie"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: 380
+        padding: 20
+        background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
+        Column {
+            width: parent.width
+            spacing: 12
+            Text {
+                width: parent.width
+                text: T.s("Vymazat historii úkolů?", T.jazyk)
+                color: Vzhled.inkoust
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Text {
+                width: parent.width
+                text: T.s("Úkoly zůstanou v Claude a Codexu, ale Mivora už k nim nebude nabízet tlačítka pro pokračování.", T.jazyk)
+                color: Vzhled.inkoust
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+                Accessible.name: text
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 10
+                Tlacitko { text: T.s("Zrušit", T.jazyk); onClicked: vymazaniHistorie.close() }
+                Tlacitko {
+                    text: T.s("Vymazat historii", T.jazyk)
+                    cervene: true
+                    onClicked: { Okno.ukoly.vymazat(); vymazaniHistorie.close() }
                 }
             }
         }

@@ -15,10 +15,12 @@ Button {
         text: odkaz.text
         color: odkaz.barva
         font.pixelSize: odkaz.velikost
+        font.weight: odkaz.font.weight
         font.underline: odkaz.hovered
     }
     background: Item {}
     hoverEnabled: true
     Accessible.name: text
-    Accessible.onPressAction: clicked()
+    // A screen reader's press obeys a disabled button as a click would.
+    Accessible.onPressAction: if (enabled) clicked()
 }

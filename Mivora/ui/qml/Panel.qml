@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
 
-// The tray panel: the link line, a waiting approval, and the way to the
-// main window or out of the app. It hides when it loses the focus.
+// The tray panel: the link line, a waiting approval, the running agent
+// task, and the way to the main window or out of the app. It hides when it
+// loses the focus.
 Window {
     id: panel
     objectName: "panel"
@@ -52,6 +53,22 @@ Window {
                 spacing: 8
                 Button { text: T.l("Potvrdit", T.jazyk); onClicked: Okno.schvalovani.rozhodnout(true); Accessible.name: text; Accessible.onPressAction: clicked() }
                 Button { text: T.l("Zamítnout", T.jazyk); onClicked: Okno.schvalovani.rozhodnout(false); Accessible.name: text; Accessible.onPressAction: clicked() }
+            }
+        }
+
+        Column {
+            visible: Okno.beziciUkol !== ""
+            width: parent.width
+            spacing: 10
+            Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
+            Text {
+                objectName: "beziciUkol"
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: T.f("Běží: %@", [Okno.beziciUkol], T.jazyk)
+                color: Vzhled.inkoust
+                font.pixelSize: 13
+                Accessible.name: text
             }
         }
 

@@ -94,14 +94,19 @@ QSet<QString> kliceZCpp(const QString &koren)
     return klice;
 }
 
-// The integration rows' texts come from the code that builds them.
+// The integration rows' texts come from the code that builds them, with
+// the agents both missing and installed.
 QSet<QString> kliceRadkuIntegraci()
 {
+    VstupIntegraci nainstalovane;
+    nainstalovane.codex.installed = true;
+    nainstalovane.claude.installed = true;
     QSet<QString> klice;
-    for (const RadekIntegrace &r : radkyIntegraci(VstupIntegraci{}))
-        for (const QString &klic : {r.sekce, r.prelozit ? r.nazev : QString(), r.detailJeKlic ? r.detail : QString(), r.akce})
-            if (!klic.isEmpty())
-                klice.insert(klic);
+    for (const VstupIntegraci &vstup : {VstupIntegraci{}, nainstalovane})
+        for (const RadekIntegrace &r : radkyIntegraci(vstup))
+            for (const QString &klic : {r.sekce, r.prelozit ? r.nazev : QString(), r.detailJeKlic ? r.detail : QString(), r.akce})
+                if (!klic.isEmpty())
+                    klice.insert(klic);
     return klice;
 }
 

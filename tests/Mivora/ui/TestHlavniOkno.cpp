@@ -6,6 +6,8 @@
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 
+#include "HistorieAgentu.h"
+#include "Lokalizuj.h"
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
 #include "OknaAplikace.h"
@@ -45,10 +47,16 @@ void hledej(QAccessibleInterface *rozhrani, const QString &jmeno, QList<QAccessi
         hledej(rozhrani->child(i), jmeno, nalezene);
 }
 
-QAccessibleInterface *prvni(QQuickWindow *okno, const QString &jmeno)
+QList<QAccessibleInterface *> vsechny(QQuickWindow *okno, const QString &jmeno)
 {
     QList<QAccessibleInterface *> nalezene;
     hledej(QAccessible::queryAccessibleInterface(okno), jmeno, nalezene);
+    return nalezene;
+}
+
+QAccessibleInterface *prvni(QQuickWindow *okno, const QString &jmeno)
+{
+    const QList<QAccessibleInterface *> nalezene = vsechny(okno, jmeno);
     return nalezene.isEmpty() ? nullptr : nalezene.first();
 }
 
@@ -74,6 +82,20 @@ public:
 private:
     QString m_cesta;
 };
+
+UkolAgenta ukol(const QString &nastroj, UkolAgenta::Stav stav, const QString &nazev, const QString &instrukce)
+{
+    UkolAgenta u;
+    u.id = lintrel::Uuid::random();
+    u.workItemID = lintrel::Uuid::random();
+    u.nastroj = nastroj;
+    u.nazev = nazev;
+    u.instrukce = instrukce;
+    u.slozka = QStringLiteral("/home/jana/projekty/mivora");
+    u.zalozeno = lintrel::Date::fromUnix(static_cast<double>(QDateTime::currentSecsSinceEpoch() - 300));
+    u.stav = stav;
+    return u;
+}
 
 class HlavniOkno : public ::testing::Test
 {
@@ -140,6 +162,13 @@ protected:
         return nullptr;
     }
     QQuickItem *polozka(const char *jmeno) const { return hledejPolozku(okno()->contentItem(), QLatin1String(jmeno)); }
+    static int pocetPolozek(QQuickItem *koren, const QString &jmeno)
+    {
+        int pocet = koren->objectName() == jmeno && koren->isVisible() ? 1 : 0;
+        for (QQuickItem *dite : koren->childItems())
+            pocet += pocetPolozek(dite, jmeno);
+        return pocet;
+    }
 
     std::string pair()
     {
@@ -261,4 +290,86 @@ TEST_F(HlavniOkno, TextsFollowTheChosenLanguage)
     m_companion->hlas().setLanguageMode(QStringLiteral("en"));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Phone")) != nullptr; }));
     EXPECT_EQ(prvni(okno(), QStringLiteral("Telefon")), nullptr);
+}
+
+TEST_F(HlavniOkno, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
+{
+    UkolAgenta claude = ukol(QStringLiteral("claude-code"), UkolAgenta::Stav::bezi, QStringLiteral("Přidat přihlášení"),
+                             QStringLiteral("Přidej do aplikace přihlášení přes e-mail a napiš k tomu testy."));
+    claude.relace = QStringLiteral("8f2c1d");
+    UkolAgenta hotovy = ukol(QStringLiteral("codex"), UkolAgenta::Stav::hotovo, QStringLiteral("Oprav překlepy v README"),
+                             QStringLiteral("Oprav překlepy v README"));
+    hotovy.shrnuti = QStringLiteral("Opraveny tři překlepy.");
+    UkolAgenta chybny = ukol(QStringLiteral("codex"), UkolAgenta::Stav::chyba, QStringLiteral("Zrychli build"),
+                             QStringLiteral("Zrychli build"));
+    chybny.chyba = QStringLiteral("Codex skončil s chybou.");
+    chybny.shrnuti = QStringLiteral("Shrnutí, které se neukáže.");
+    m_companion->integrations().setCodex(true);
+    m_companion->historieAgentu().setPolozky({claude, hotovy, chybny});
+
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Přidat přihlášení")) != nullptr; }));
+    snimek(QStringLiteral("5-historie-ukolu"));
+    EXPECT_EQ(pocetPolozek(okno()->contentItem(), QStringLiteral("ukol")), 3);
+    // The instruction only where the title differs; the error, not the summary.
+    EXPECT_NE(prvni(okno(), claude.instrukce), nullptr);
+    EXPECT_EQ(vsechny(okno(), hotovy.instrukce).size(), 1);
+    EXPECT_NE(prvni(okno(), *chybny.chyba), nullptr);
+    EXPECT_EQ(prvni(okno(), *chybny.shrnuti), nullptr);
+    EXPECT_NE(prvni(okno(), *hotovy.shrnuti), nullptr);
+
+    // Only the running task can be stopped; only a task with a session continued.
+    EXPECT_EQ(vsechny(okno(), lokalizujSystemove(QStringLiteral("Zastavit"))).size(), 1);
+    ASSERT_TRUE(stiskni(okno(), lokalizujSystemove(QStringLiteral("Zastavit"))));
+    // Qt 6.4 reports no disabled state for Quick items, so the item is asked.
+    const auto zapnute = [](QAccessibleInterface *tlacitko) {
+        return qobject_cast<QQuickItem *>(tlacitko->object())->isEnabled();
+    };
+    QAccessibleInterface *pokracovatClaude = prvni(okno(), lokalizujSystemove(QStringLiteral("Pokračovat v Claude")));
+    ASSERT_NE(pokracovatClaude, nullptr);
+    EXPECT_TRUE(zapnute(pokracovatClaude));
+    const auto pokracovatCodex = vsechny(okno(), lokalizujSystemove(QStringLiteral("Pokračovat v Codexu")));
+    ASSERT_EQ(pokracovatCodex.size(), 2);
+    for (QAccessibleInterface *tlacitko : pokracovatCodex)
+        EXPECT_FALSE(zapnute(tlacitko));
+
+    // "Zrušit" keeps the list; "Vymazat historii" empties it.
+    const QString vymazat = lokalizujSystemove(QStringLiteral("Vymazat"));
+    auto *dialog = okno()->findChild<QObject *>(QStringLiteral("potvrditVymazaniHistorie"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(stiskni(okno(), vymazat));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return dialog->property("opened").toBool(); }));
+    snimek(QStringLiteral("6-vymazat-historii"));
+    ASSERT_TRUE(stiskni(okno(), lokalizujSystemove(QStringLiteral("Zrušit"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(m_companion->historieAgentu().polozky().size(), 3u);
+
+    ASSERT_TRUE(stiskni(okno(), vymazat));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return dialog->property("opened").toBool(); }));
+    ASSERT_TRUE(stiskni(okno(), lokalizujSystemove(QStringLiteral("Vymazat historii"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->historieAgentu().polozky().empty(); }));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), vymazat) == nullptr; }));
+    EXPECT_EQ(pocetPolozek(okno()->contentItem(), QStringLiteral("ukol")), 0);
+    EXPECT_NE(prvni(okno(), lokalizujSystemove(QStringLiteral("Úkoly zadané Codexu nebo Claude přes telefon se objeví "
+                                                                "tady. Pak v nich můžeš pokračovat jedním kliknutím."))),
+              nullptr);
+}
+
+TEST_F(HlavniOkno, TaskHistoryShowsTwelveAndOnlyWhileAnAgentIsOn)
+{
+    std::vector<UkolAgenta> ukoly;
+    for (int i = 0; i < 13; ++i)
+        ukoly.push_back(ukol(QStringLiteral("codex"), UkolAgenta::Stav::hotovo, QStringLiteral("Úkol %1").arg(i),
+                             QStringLiteral("Úkol %1").arg(i)));
+    m_companion->integrations().setCodex(true);
+    m_companion->historieAgentu().setPolozky(ukoly);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("ukol")) == 12; }));
+    EXPECT_NE(prvni(okno(), QStringLiteral("Úkol 11")), nullptr);
+    EXPECT_EQ(prvni(okno(), QStringLiteral("Úkol 12")), nullptr);
+
+    m_companion->integrations().setCodex(false);
+    m_companion->integrations().setClaude(false);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Úkol 0")) == nullptr; }));
+    EXPECT_FALSE(m_okna->model().sekce().contains(QStringLiteral("HistorieUkolu")));
+    m_companion->integrations().setClaude(true);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Úkol 0")) != nullptr; }));
 }

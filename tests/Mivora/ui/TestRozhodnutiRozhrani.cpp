@@ -1,10 +1,13 @@
 // The decisions the windows show, as plain functions: which sections, which
-// pairing block, which tray symbol, the integration rows and relative times.
+// pairing block, which tray symbol, the integration rows, the task rows, the
+// running task and relative times.
 #include "BlokParovani.h"
+#include "RadekUkolu.h"
 #include "RadkyIntegraci.h"
 #include "RelativniCas.h"
 #include "SekceOkna.h"
 #include "SymbolMenu.h"
+#include "Vzhled.h"
 
 #include <QFile>
 
@@ -24,19 +27,20 @@ TEST(SekceOkna, ShowEachSectionByItsCondition)
         {{}, {}},
         {{.cekaSchvaleni = true}, {"Schvaleni"}},
         {{.terminal = true}, {"Slozky"}},
-        {{.claude = true}, {"Slozky"}},
-        {{.soubory = true, .codex = true}, {"Slozky"}},
+        {{.claude = true}, {"Slozky", "HistorieUkolu"}},
+        {{.soubory = true, .codex = true}, {"Slozky", "HistorieUkolu"}},
         {{.poznamky = true}, {"Poznamky"}},
         {{.cekaSchvaleni = true, .soubory = true, .poznamky = true}, {"Schvaleni", "Slozky", "Poznamky"}},
     };
     for (const Pripad &p : pripady) {
         const QStringList sekce = sekceOkna(p.vstup);
         // The fixed order: link, integrations, approval, pairing, folders,
-        // availability, notes, summaries, about.
+        // availability, task history, notes, summaries, about.
         QStringList ocekavane;
         for (const QString &nazev : {QStringLiteral("Spojeni"), QStringLiteral("Integrace"), QStringLiteral("Schvaleni"),
                                      QStringLiteral("Parovani"), QStringLiteral("Slozky"), QStringLiteral("Dostupnost"),
-                                     QStringLiteral("Poznamky"), QStringLiteral("Souhrny"), QStringLiteral("OAplikaci")}) {
+                                     QStringLiteral("HistorieUkolu"), QStringLiteral("Poznamky"), QStringLiteral("Souhrny"),
+                                     QStringLiteral("OAplikaci")}) {
             if (vzdy.contains(nazev) || p.navic.contains(nazev))
                 ocekavane << nazev;
         }
@@ -116,6 +120,142 @@ TEST(RadkyIntegraci, FilesAndTerminalNeedAFolderNotesAreAlwaysReady)
     EXPECT_TRUE(radek(seSlozkou, "terminal").zdravy);
     EXPECT_EQ(radek(seSlozkou, "notes").sekce, QStringLiteral("Osobní data"));
     EXPECT_EQ(radek(seSlozkou, "terminal").sekce, QStringLiteral("Nástroje Macu"));
+}
+
+TEST(RadkyIntegraci, CodingAgentsReadTheirStatusAndKeepTheirNames)
+{
+    struct Pripad {
+        AgentStatus stav;
+        const char *detail;
+        bool jeKlic;
+        bool zdravy;
+    };
+    const Pripad pripady[] = {
+        {AgentStatus{.installed = false}, "Nenainstalováno", true, false},
+        {AgentStatus{.installed = true}, "Nainstalováno", true, true},
+        {AgentStatus{.installed = true, .version = "0.46.0"}, "0.46.0", false, true},
+        // A version that came without a number says no more than none.
+        {AgentStatus{.installed = true, .version = ""}, "Nainstalováno", true, true},
+    };
+    for (const Pripad &p : pripady) {
+        for (const bool codex : {true, false}) {
+            VstupIntegraci vstup;
+            (codex ? vstup.codex : vstup.claude) = p.stav;
+            const auto radky = radkyIntegraci(vstup);
+            const auto r = std::find_if(radky.begin(), radky.end(), [&](const RadekIntegrace &radek) {
+                return radek.prepinac == (codex ? QLatin1String("codex") : QLatin1String("claude"));
+            });
+            ASSERT_NE(r, radky.end());
+            EXPECT_EQ(r->detail, QString::fromUtf8(p.detail));
+            EXPECT_EQ(r->detailJeKlic, p.jeKlic);
+            EXPECT_EQ(r->zdravy, p.zdravy);
+            EXPECT_FALSE(r->prelozit);
+            EXPECT_EQ(r->nazev, codex ? QStringLiteral("Codex") : QStringLiteral("Claude Code"));
+        }
+    }
+    // Both among the Mac's tools, Codex first, ahead of files and terminal.
+    QStringList poradi;
+    for (const RadekIntegrace &r : radkyIntegraci({}))
+        if (r.sekce == QStringLiteral("Nástroje Macu"))
+            poradi << r.prepinac;
+    EXPECT_EQ(poradi, (QStringList{"codex", "claude", "files", "terminal"}));
+}
+
+TEST(RadekUkolu, InstructionOnlyWhenTheTitleDoesNotSayIt)
+{
+    const QString dlouha = QString(120, QLatin1Char('a'));
+    struct Pripad {
+        QString nazev;
+        QString instrukce;
+        bool ukazat;
+    };
+    const Pripad pripady[] = {
+        {"Oprav testy", "Oprav testy", false},
+        {"Oprav testy v modulu", "Oprav testy\nv modulu", false},
+        {dlouha.left(100), dlouha, false},
+        {dlouha.left(99), dlouha, true},
+        {"Vlastní název", "Oprav testy", true},
+        // A cut never splits an accent from its letter: "é" written as two
+        // code points is one character.
+        {QString(99, QLatin1Char('x')) + QStringLiteral("e\u0301"), QString(99, QLatin1Char('x')) + QStringLiteral("e\u0301zz"), false},
+    };
+    for (const Pripad &p : pripady)
+        EXPECT_EQ(ukazatInstrukci(p.nazev, p.instrukce), p.ukazat) << p.nazev.toStdString();
+
+    UkolAgenta ukol;
+    ukol.nazev = QStringLiteral("Vlastní název");
+    ukol.instrukce = QStringLiteral("Oprav testy");
+    EXPECT_EQ(radekUkolu(ukol).instrukce, QStringLiteral("Oprav testy"));
+    ukol.nazev = ukol.instrukce;
+    EXPECT_EQ(radekUkolu(ukol).instrukce, QString());
+}
+
+TEST(RadekUkolu, StateToolOutcomeAndButtons)
+{
+    using Stav = UkolAgenta::Stav;
+    struct Pripad {
+        Stav stav;
+        const char *popis;
+        QColor barva;
+    };
+    const Pripad stavy[] = {
+        {Stav::bezi, "Pracuje", Vzhled::oranzova()},
+        {Stav::hotovo, "Dokončeno", Vzhled::zelena()},
+        {Stav::chyba, "Nepodařilo se", Vzhled::cervena()},
+        {Stav::preruseno, "Přerušeno", Vzhled::seda()},
+    };
+    for (const Pripad &p : stavy) {
+        UkolAgenta ukol;
+        ukol.stav = p.stav;
+        const RadekUkolu r = radekUkolu(ukol);
+        EXPECT_EQ(r.stav, QString::fromUtf8(p.popis));
+        EXPECT_EQ(r.barvaStavu, p.barva);
+        // Only a running task can be stopped.
+        EXPECT_EQ(r.bezi, p.stav == Stav::bezi);
+    }
+
+    UkolAgenta ukol;
+    ukol.nastroj = QStringLiteral("claude-code");
+    ukol.slozka = QStringLiteral("/home/jana/projekty/mivora/");
+    ukol.chyba = QStringLiteral("Claude skončil s chybou.");
+    ukol.shrnuti = QStringLiteral("Hotovo.");
+    ukol.relace = QStringLiteral("");
+    RadekUkolu r = radekUkolu(ukol);
+    EXPECT_TRUE(r.claude);
+    EXPECT_EQ(r.agent, QStringLiteral("Claude"));
+    EXPECT_EQ(r.symbol, QStringLiteral("sparkles"));
+    EXPECT_EQ(r.slozka, QStringLiteral("mivora"));
+    // The error wins over the summary; an empty session cannot be continued.
+    EXPECT_EQ(r.vysledek, QStringLiteral("Claude skončil s chybou."));
+    EXPECT_TRUE(r.vysledekJeChyba);
+    EXPECT_FALSE(r.maRelaci);
+
+    // Anything that is not Claude Code is Codex; an empty error falls back
+    // to the summary.
+    ukol.nastroj = QStringLiteral("něco jiného");
+    ukol.chyba = QStringLiteral("");
+    ukol.relace = QStringLiteral("019a-relace");
+    r = radekUkolu(ukol);
+    EXPECT_FALSE(r.claude);
+    EXPECT_EQ(r.agent, QStringLiteral("Codex"));
+    EXPECT_EQ(r.symbol, QStringLiteral("terminal"));
+    EXPECT_EQ(r.vysledek, QStringLiteral("Hotovo."));
+    EXPECT_FALSE(r.vysledekJeChyba);
+    EXPECT_TRUE(r.maRelaci);
+
+    // Every symbol a row can show has a picture of our own.
+    for (const char *symbol : {"sparkles", "terminal", "folder"})
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(QLatin1String(symbol)))) << symbol;
+}
+
+TEST(PopisBehu, ProgressElseToolElseNothing)
+{
+    EXPECT_EQ(popisBehu(std::nullopt), QString());
+    AgentRunner::Bezici bezici;
+    bezici.nastroj = QStringLiteral("codex");
+    EXPECT_EQ(popisBehu(bezici), QStringLiteral("codex"));
+    bezici.prubeh = QStringLiteral("Upravuji soubor main.cpp");
+    EXPECT_EQ(popisBehu(bezici), QStringLiteral("Upravuji soubor main.cpp"));
 }
 
 TEST(RelativniCas, FiveLanguagesWithTheirNumberForms)

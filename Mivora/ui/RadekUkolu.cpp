@@ -1,0 +1,79 @@
+#include "RadekUkolu.h"
+
+#include "BlokParovani.h"
+#include "TextHelpers.h"
+#include "Vzhled.h"
+
+#include <QDir>
+
+namespace {
+
+constexpr qsizetype s_delkaNazvu = 100;
+
+const QString s_claude = QStringLiteral("claude-code");
+
+// A path's last component the way a person names the folder: a trailing
+// slash does not make it nameless.
+QString posledniSlozka(const QString &cesta)
+{
+    const QString cista = QDir::cleanPath(cesta);
+    const qsizetype lomitko = cista.lastIndexOf(QLatin1Char('/'));
+    const QString nazev = lomitko < 0 ? cista : cista.mid(lomitko + 1);
+    return nazev.isEmpty() ? cista : nazev;
+}
+
+} // namespace
+
+bool ukazatInstrukci(const QString &nazev, const QString &instrukce)
+{
+    QString radek = instrukce;
+    radek.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return nazev != firstGraphemes(radek, s_delkaNazvu);
+}
+
+RadekUkolu radekUkolu(const UkolAgenta &ukol)
+{
+    RadekUkolu r;
+    r.claude = ukol.nastroj == s_claude;
+    r.agent = r.claude ? QStringLiteral("Claude") : QStringLiteral("Codex");
+    r.symbol = r.claude ? QStringLiteral("sparkles") : QStringLiteral("terminal");
+    switch (ukol.stav) {
+    case UkolAgenta::Stav::bezi:
+        r.stav = QStringLiteral("Pracuje");
+        r.barvaStavu = Vzhled::oranzova();
+        break;
+    case UkolAgenta::Stav::hotovo:
+        r.stav = QStringLiteral("Dokončeno");
+        r.barvaStavu = Vzhled::zelena();
+        break;
+    case UkolAgenta::Stav::chyba:
+        r.stav = QStringLiteral("Nepodařilo se");
+        r.barvaStavu = Vzhled::cervena();
+        break;
+    case UkolAgenta::Stav::preruseno:
+        r.stav = QStringLiteral("Přerušeno");
+        r.barvaStavu = Vzhled::seda();
+        break;
+    }
+    r.nazev = ukol.nazev;
+    if (ukazatInstrukci(ukol.nazev, ukol.instrukce))
+        r.instrukce = ukol.instrukce;
+    if (ukol.chyba && !ukol.chyba->isEmpty()) {
+        r.vysledek = *ukol.chyba;
+        r.vysledekJeChyba = true;
+    } else if (ukol.shrnuti && !ukol.shrnuti->isEmpty()) {
+        r.vysledek = *ukol.shrnuti;
+    }
+    r.slozka = posledniSlozka(ukol.slozka);
+    r.zalozeno = naQDateTime(ukol.zalozeno);
+    r.bezi = ukol.stav == UkolAgenta::Stav::bezi;
+    r.maRelaci = ukol.relace && !ukol.relace->isEmpty();
+    return r;
+}
+
+QString popisBehu(const std::optional<AgentRunner::Bezici> &bezici)
+{
+    if (!bezici)
+        return {};
+    return bezici->prubeh ? *bezici->prubeh : bezici->nastroj;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "AgentRunner.h"
+#include "UkolAgenta.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+/// What one row of the task history shows of a task, decided once so the
+/// QML only lays it out. Agent names and state labels are shown verbatim.
+struct RadekUkolu {
+    bool claude = false;   // Claude Code; any other tool reads as Codex
+    QString agent;         // "Claude" or "Codex"
+    QString symbol;        // "sparkles" or "terminal"
+    QString stav;          // "Pracuje", "Dokončeno", "Nepodařilo se", "Přerušeno"
+    QColor barvaStavu;
+    QString nazev;
+    QString instrukce;     // empty when the title already says it
+    QString vysledek;      // the error, else the summary, else empty
+    bool vysledekJeChyba = false;
+    QString slozka;        // the folder's last path component
+    QDateTime zalozeno;
+    bool bezi = false;     // offers "Zastavit"
+    bool maRelaci = false; // the continue button is enabled
+
+    bool operator==(const RadekUkolu &) const = default;
+};
+
+RadekUkolu radekUkolu(const UkolAgenta &ukol);
+
+/// Whether the instruction adds anything under the title: a title made from
+/// the instruction is its first 100 characters with line breaks as spaces.
+bool ukazatInstrukci(const QString &nazev, const QString &instrukce);
+
+/// What the tray panel says of the running agent task: its progress, or
+/// else its tool; empty when nothing runs.
+QString popisBehu(const std::optional<AgentRunner::Bezici> &bezici);

@@ -1,0 +1,151 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The newest coding-agent tasks the phone started here: state, age, title,
+// instruction, outcome and folder, with stop and continue on each row.
+Karta {
+    id: karta
+    property var ukoly: Okno.ukoly
+
+    Item {
+        width: parent.width
+        implicitHeight: Math.max(nadpis.implicitHeight, vymazat.implicitHeight)
+        Nadpis { id: nadpis; klic: "Poslední úkoly"; systemove: true; anchors.verticalCenter: parent.verticalCenter }
+        Odkaz {
+            id: vymazat
+            objectName: "vymazatHistorii"
+            visible: karta.ukoly.pocet > 0
+            klic: T.s("Vymazat", T.jazyk)
+            doslovne: true
+            barva: Vzhled.seda
+            velikost: 11
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: hlavniOkno.potvrditVymazaniHistorie()
+        }
+    }
+    Popisek {
+        visible: karta.ukoly.pocet === 0
+        klic: "Úkoly zadané Codexu nebo Claude přes telefon se objeví tady. Pak v nich můžeš pokračovat jedním kliknutím."
+        systemove: true
+        font.pixelSize: 13
+    }
+    Repeater {
+        model: karta.ukoly
+        delegate: Column {
+            id: radek
+            required property int index
+            required property bool claude
+            required property string agent
+            required property string symbol
+            required property string stav
+            required property color barvaStavu
+            required property string nazev
+            required property string instrukce
+            required property string vysledek
+            required property bool vysledekJeChyba
+            required property string slozka
+            required property var zalozeno
+            required property bool bezi
+            required property bool maRelaci
+            required property bool posledni
+            objectName: "ukol"
+            width: parent ? parent.width : 0
+            spacing: 10
+
+            Column {
+                width: parent.width
+                spacing: 7
+                topPadding: 3
+                bottomPadding: 3
+
+                Item {
+                    width: parent.width
+                    implicitHeight: hlavicka.implicitHeight
+                    Row {
+                        id: hlavicka
+                        spacing: 8
+                        Symbol { nazev: radek.symbol; barva: Vzhled.modra; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: radek.agent; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
+                        Text { text: radek.stav; color: radek.barvaStavu; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
+                    }
+                    Text {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: T.pred(radek.zalozeno, T.jazyk + T.tik)
+                        color: Vzhled.seda
+                        font.pixelSize: 11
+                    }
+                }
+                Text {
+                    width: parent.width
+                    text: radek.nazev
+                    color: Vzhled.inkoust
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    Accessible.name: text
+                }
+                Text {
+                    visible: radek.instrukce !== ""
+                    width: parent.width
+                    text: radek.instrukce
+                    color: Vzhled.seda
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    Accessible.name: text
+                }
+                Text {
+                    visible: radek.vysledek !== ""
+                    width: parent.width
+                    text: radek.vysledek
+                    color: radek.vysledekJeChyba ? Vzhled.cervena : Vzhled.seda
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    Accessible.name: text
+                }
+                Item {
+                    width: parent.width
+                    implicitHeight: Math.max(slozka.implicitHeight, pokracovat.implicitHeight)
+                    Row {
+                        id: slozka
+                        spacing: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        Symbol { nazev: "folder"; barva: Vzhled.seda; velikost: 12; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: radek.slozka; color: Vzhled.seda; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                    Row {
+                        spacing: 8
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        Odkaz {
+                            visible: radek.bezi
+                            klic: T.s("Zastavit", T.jazyk)
+                            doslovne: true
+                            barva: Vzhled.cervena
+                            velikost: 13
+                            font.weight: Font.Medium
+                            onClicked: karta.ukoly.zastavit(radek.index)
+                        }
+                        Odkaz {
+                            id: pokracovat
+                            klic: radek.claude ? T.s("Pokračovat v Claude", T.jazyk) : T.s("Pokračovat v Codexu", T.jazyk)
+                            doslovne: true
+                            enabled: radek.maRelaci
+                            barva: radek.maRelaci ? Vzhled.modra : Vzhled.seda
+                            velikost: 13
+                            onClicked: karta.ukoly.pokracovat(radek.index)
+                        }
+                    }
+                }
+            }
+            Rectangle { visible: !radek.posledni; width: parent.width; height: 1; color: Vzhled.okraj }
+        }
+    }
+    Popisek { visible: karta.ukoly.potiz !== ""; klic: karta.ukoly.potiz; doslovne: true; color: Vzhled.cervena }
+}

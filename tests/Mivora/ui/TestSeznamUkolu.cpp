@@ -1,0 +1,88 @@
+// The task history as the window lists it: the newest twelve, the divider
+// rule, and the row buttons acting on the task their row shows.
+#include "HistorieAgentu.h"
+#include "SeznamUkolu.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+UkolAgenta ukol(int cislo, UkolAgenta::Stav stav = UkolAgenta::Stav::hotovo)
+{
+    UkolAgenta u;
+    u.id = lintrel::Uuid::random();
+    u.workItemID = lintrel::Uuid::random();
+    u.nastroj = QStringLiteral("codex");
+    u.nazev = QStringLiteral("Úkol %1").arg(cislo);
+    u.instrukce = u.nazev;
+    u.slozka = QStringLiteral("/tmp/projekt");
+    u.stav = stav;
+    return u;
+}
+
+class SeznamUkoluTest : public ::testing::Test
+{
+protected:
+    SeznamUkolu &seznam()
+    {
+        if (!m_seznam)
+            m_seznam = std::make_unique<SeznamUkolu>(
+                m_historie, [this](const UkolAgenta &u) { m_zastavene.push_back(u.id); },
+                [this](const UkolAgenta &u) { m_otevrene.push_back(u.id); });
+        return *m_seznam;
+    }
+    QVariant hodnota(int radek, SeznamUkolu::Role role) { return seznam().data(seznam().index(radek), role); }
+
+    QTemporaryDir m_slozka;
+    HistorieAgentu m_historie{m_slozka.path()};
+    std::unique_ptr<SeznamUkolu> m_seznam;
+    std::vector<lintrel::Uuid> m_zastavene;
+    std::vector<lintrel::Uuid> m_otevrene;
+};
+
+} // namespace
+
+TEST_F(SeznamUkoluTest, ShowsTheNewestTwelveWithNoDividerAfterTheLast)
+{
+    std::vector<UkolAgenta> ukoly;
+    for (int i = 0; i < 13; ++i)
+        ukoly.push_back(ukol(i));
+    m_historie.setPolozky(ukoly);
+    ASSERT_EQ(seznam().rowCount(), 12);
+    EXPECT_EQ(hodnota(0, SeznamUkolu::NazevRole).toString(), QStringLiteral("Úkol 0"));
+    EXPECT_EQ(hodnota(11, SeznamUkolu::NazevRole).toString(), QStringLiteral("Úkol 11"));
+    for (int radek = 0; radek < 12; ++radek)
+        EXPECT_EQ(hodnota(radek, SeznamUkolu::PosledniRole).toBool(), radek == 11) << radek;
+
+    // The list follows the history, and its count tells the card.
+    int zmenyPoctu = 0;
+    QObject::connect(&seznam(), &SeznamUkolu::pocetChanged, [&] { ++zmenyPoctu; });
+    m_historie.setPolozky({ukoly[5]});
+    EXPECT_EQ(seznam().rowCount(), 1);
+    EXPECT_EQ(zmenyPoctu, 1);
+    EXPECT_TRUE(hodnota(0, SeznamUkolu::PosledniRole).toBool());
+}
+
+TEST_F(SeznamUkoluTest, ButtonsActOnTheirRowsTask)
+{
+    m_historie.setPolozky({ukol(0), ukol(1, UkolAgenta::Stav::bezi)});
+    const auto ukoly = m_historie.polozky();
+    seznam().zastavit(1);
+    seznam().pokracovat(0);
+    // Rows that are not there do nothing.
+    seznam().zastavit(2);
+    seznam().pokracovat(-1);
+    EXPECT_EQ(m_zastavene, std::vector<lintrel::Uuid>{ukoly[1].id});
+    EXPECT_EQ(m_otevrene, std::vector<lintrel::Uuid>{ukoly[0].id});
+}
+
+TEST_F(SeznamUkoluTest, ClearingEmptiesTheHistory)
+{
+    m_historie.setPolozky({ukol(0), ukol(1)});
+    ASSERT_EQ(seznam().pocet(), 2);
+    seznam().vymazat();
+    EXPECT_TRUE(m_historie.polozky().empty());
+    EXPECT_EQ(seznam().pocet(), 0);
+}
