@@ -193,7 +193,9 @@ TEST_F(CompanionEndToEnd, PairedPhoneReceivesStatusThenEveryNoteAndIsServed)
     // The notes tools are the phone's own integration and not reported to it.
     ASSERT_EQ(stav.tools.size(), 1u);
     EXPECT_EQ(stav.tools[0].name, "mac.status");
-    EXPECT_EQ(stav.claude.problem, std::optional<std::string>("Zjišťuji…"));
+    // No agent on the test's search path: still detecting, or not found.
+    EXPECT_FALSE(stav.claude.installed);
+    EXPECT_TRUE(stav.claude.problem.has_value());
 
     for (const MivoraNote &ocekavana : m_companion->poznamky().vsechny()) {
         auto prijata = dalsi<MacPayload::NoteUpdate>();
