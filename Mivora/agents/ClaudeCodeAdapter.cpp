@@ -1,12 +1,207 @@
 #include "AgentAdapter.h"
 
-// Placeholder until the Claude Code reading lands.
-QString ClaudeCodeAdapter::id() const { return QStringLiteral("claude-code"); }
-QStringList ClaudeCodeAdapter::jmenaBinarky() const { return {QStringLiteral("claude"), QStringLiteral("claude-code")}; }
-QString ClaudeCodeAdapter::napoveda() const { return {}; }
-QStringList ClaudeCodeAdapter::povoleneNastroje() const { return {}; }
-QStringList ClaudeCodeAdapter::argumenty(const QString &, const QString &, const std::optional<QString> &) const { return {}; }
-std::optional<ZpravaAgenta> ClaudeCodeAdapter::rozeberRadek(const QString &) const { return std::nullopt; }
-bool ClaudeCodeAdapter::jeChybejiciRelace(const QString &) const { return false; }
-bool ClaudeCodeAdapter::jeChybaPrihlaseni(const QString &) { return false; }
-QString ClaudeCodeAdapter::zpravaPrihlaseni(const QString &text) { return text; }
+#include "RadekJson.h"
+
+#include <initializer_list>
+
+using namespace radekjson;
+
+namespace {
+
+const QString &obecnaChyba()
+{
+    static const QString s_text = QStringLiteral("Claude Code skončil chybou.");
+    return s_text;
+}
+
+bool obsahujeNekterou(const QString &text, std::initializer_list<const char16_t *> fraze)
+{
+    const QString male = text.toLower();
+    for (const char16_t *jedna : fraze) {
+        if (male.contains(QStringView(jedna)))
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::string_view> neprazdnyText(dom::object objekt, std::string_view klic)
+{
+    const auto hodnota = text(objekt, klic);
+    if (!hodnota || hodnota->empty())
+        return std::nullopt;
+    return hodnota;
+}
+
+// The error text of an object, wherever the program put it this time.
+std::optional<std::string_view> textChyby(dom::object objekt)
+{
+    if (const auto chyba = neprazdnyText(objekt, "error"))
+        return chyba;
+    if (const auto chyba = radekjson::objekt(objekt, "error")) {
+        if (const auto zprava = neprazdnyText(*chyba, "message"))
+            return zprava;
+        if (const auto detail = neprazdnyText(*chyba, "detail"))
+            return detail;
+    }
+    if (const auto zprava = neprazdnyText(objekt, "message"))
+        return zprava;
+    if (const auto zprava = radekjson::objekt(objekt, "message")) {
+        if (const auto chyba = neprazdnyText(*zprava, "error"))
+            return chyba;
+    }
+    return neprazdnyText(objekt, "result");
+}
+
+// "errors" when it is a list of texts: how the program reports a session it
+// could not resume.
+std::optional<QString> seznamChyb(dom::object objekt)
+{
+    dom::array chyby;
+    if (objekt.at_key("errors").get_array().get(chyby) != simdjson::SUCCESS)
+        return std::nullopt;
+    QStringList texty;
+    for (const dom::element chyba : chyby) {
+        std::string_view jedna;
+        if (chyba.get_string().get(jedna) != simdjson::SUCCESS)
+            return std::nullopt;
+        texty.append(qtext(jedna));
+    }
+    if (texty.isEmpty())
+        return std::nullopt;
+    return texty.join(QLatin1Char('\n'));
+}
+
+void prectiZpravuAsistenta(dom::object radek, ZpravaAgenta &zprava)
+{
+    const auto zpravaAsistenta = objekt(radek, "message");
+    const auto obsah = zpravaAsistenta ? seznamObjektu(*zpravaAsistenta, "content") : std::nullopt;
+    if (!obsah)
+        return;
+    QStringList texty;
+    bool nastrojVidet = false;
+    for (const dom::element prvek : *obsah) {
+        const dom::object blok = prvek.get_object().value_unsafe();
+        const std::string_view druh = text(blok, "type").value_or(std::string_view{});
+        if (druh == "text") {
+            if (const auto obsahBloku = text(blok, "text"))
+                texty.append(qtext(*obsahBloku));
+        } else if (druh == "tool_use" && !nastrojVidet) {
+            // Only the first tool use speaks for the line.
+            nastrojVidet = true;
+            if (const auto jmeno = text(blok, "name"))
+                zprava.prubeh = QStringLiteral("Používám nástroj ") + qtext(*jmeno) + QLatin1Char('.');
+        }
+    }
+    if (!texty.isEmpty())
+        zprava.text = texty.join(QLatin1Char('\n'));
+}
+
+void prectiVysledek(dom::object radek, ZpravaAgenta &zprava)
+{
+    bool chybou = false;
+    const bool maPriznak = radek.at_key("is_error").get_bool().get(chybou) == simdjson::SUCCESS;
+    const bool jeChyba = (maPriznak && chybou) || text(radek, "subtype") == std::string_view("error_during_execution");
+    QString vysledek;
+    if (const auto hodnota = text(radek, "result"))
+        vysledek = qtext(*hodnota);
+    else if (const auto chyba = text(radek, "error"))
+        vysledek = qtext(*chyba);
+    else
+        vysledek = seznamChyb(radek).value_or(QString());
+    if (!jeChyba)
+        zprava.zaver = vysledek;
+    else
+        zprava.chyba = vysledek.isEmpty() ? obecnaChyba() : ClaudeCodeAdapter::zpravaPrihlaseni(vysledek);
+}
+
+ZpravaAgenta prectiUdalost(dom::object radek)
+{
+    ZpravaAgenta zprava;
+    if (const auto relace = text(radek, "session_id"))
+        zprava.relace = qtext(*relace);
+    const std::string_view druh = text(radek, "type").value_or(std::string_view{});
+    if (druh == "system") {
+        if (text(radek, "subtype") == std::string_view("init"))
+            zprava.prubeh = QStringLiteral("Relace navázána.");
+    } else if (druh == "assistant") {
+        prectiZpravuAsistenta(radek, zprava);
+    } else if (druh == "result") {
+        prectiVysledek(radek, zprava);
+    } else if (druh == "error" || druh == "stream_error") {
+        const auto chyba = textChyby(radek);
+        zprava.chyba = chyba ? ClaudeCodeAdapter::zpravaPrihlaseni(qtext(*chyba)) : obecnaChyba();
+    } else if (const auto chyba = textChyby(radek)) {
+        // Lines of other kinds count only when they report a failed login.
+        const QString text = qtext(*chyba);
+        if (ClaudeCodeAdapter::jeChybaPrihlaseni(text))
+            zprava.chyba = ClaudeCodeAdapter::zpravaPrihlaseni(text);
+    }
+    return zprava;
+}
+
+} // namespace
+
+QString ClaudeCodeAdapter::id() const
+{
+    return QStringLiteral("claude-code");
+}
+
+QStringList ClaudeCodeAdapter::jmenaBinarky() const
+{
+    return {QStringLiteral("claude"), QStringLiteral("claude-code")};
+}
+
+QString ClaudeCodeAdapter::napoveda() const
+{
+    return QStringLiteral("Nainstaluj: npm i -g @anthropic-ai/claude-code");
+}
+
+QStringList ClaudeCodeAdapter::povoleneNastroje() const
+{
+    return {QStringLiteral("Read"),         QStringLiteral("Grep"), QStringLiteral("Glob"),
+            QStringLiteral("LS"),           QStringLiteral("NotebookRead"), QStringLiteral("NotebookEdit"),
+            QStringLiteral("Edit"),         QStringLiteral("Write"), QStringLiteral("WebSearch"),
+            QStringLiteral("WebFetch")};
+}
+
+QStringList ClaudeCodeAdapter::argumenty(const QString &prompt, const QString &,
+                                         const std::optional<QString> &relace) const
+{
+    // The folder is the child's working directory, so it is not named here.
+    QStringList argumenty{QStringLiteral("-p"), QStringLiteral("--output-format"), QStringLiteral("stream-json"),
+                          QStringLiteral("--verbose")};
+    if (relace && jeBezpecnaRelace(*relace))
+        argumenty << QStringLiteral("--resume") << *relace;
+    argumenty << QStringLiteral("--permission-mode") << QStringLiteral("acceptEdits") << QStringLiteral("--allowedTools")
+              << povoleneNastroje().join(QLatin1Char(','));
+    // The prompt comes from the phone and goes last: "--" ends the tool list,
+    // which would otherwise swallow it, and keeps it from reading as an option.
+    argumenty << QStringLiteral("--") << prompt;
+    return argumenty;
+}
+
+std::optional<ZpravaAgenta> ClaudeCodeAdapter::rozeberRadek(const QString &radek) const
+{
+    return sObjektem(radek, prectiUdalost);
+}
+
+bool ClaudeCodeAdapter::jeChybejiciRelace(const QString &text) const
+{
+    return obsahujeNekterou(text, {u"no conversation found", u"session not found", u"could not find session",
+                                   u"invalid session"});
+}
+
+bool ClaudeCodeAdapter::jeChybaPrihlaseni(const QString &text)
+{
+    return obsahujeNekterou(text, {u"authentication failed", u"sign in again", u"not authenticated", u"unauthorized",
+                                   u"invalid api key", u"expired token", u"not logged in"});
+}
+
+QString ClaudeCodeAdapter::zpravaPrihlaseni(const QString &text)
+{
+    if (obsahujeNekterou(text, {u"authentication failed", u"sign in again", u"not authenticated", u"unauthorized",
+                                u"not logged in"}))
+        return QStringLiteral("Přihlášení Claude Code selhalo. V Terminálu spusť `claude auth login` a potom v "
+                              "aplikaci klikni na Zjistit znovu.");
+    return text;
+}

@@ -1,9 +1,142 @@
 #include "AgentAdapter.h"
 
-// Placeholder until the Codex reading lands.
-QString CodexAdapter::id() const { return QStringLiteral("codex"); }
-QStringList CodexAdapter::jmenaBinarky() const { return {QStringLiteral("codex"), QStringLiteral("codex-cli")}; }
-QString CodexAdapter::napoveda() const { return {}; }
-QStringList CodexAdapter::argumenty(const QString &, const QString &, const std::optional<QString> &) const { return {}; }
-std::optional<ZpravaAgenta> CodexAdapter::rozeberRadek(const QString &) const { return std::nullopt; }
-bool CodexAdapter::jeChybejiciRelace(const QString &) const { return false; }
+#include "RadekJson.h"
+#include "TextHelpers.h"
+
+#include <array>
+
+using namespace radekjson;
+
+namespace {
+
+// A progress text shows this many user-perceived characters of a command.
+constexpr qsizetype s_delkaPrikazu = 160;
+constexpr qsizetype s_pocetCest = 3;
+
+void prectiPolozku(dom::object polozka, ZpravaAgenta &zprava)
+{
+    const std::string_view druh = text(polozka, "type").value_or(std::string_view{});
+    if (druh == "command_execution") {
+        const std::string_view prikaz = text(polozka, "command").value_or(std::string_view{});
+        if (prikaz.empty()) {
+            zprava.prubeh = QStringLiteral("Spouštím příkaz.");
+            return;
+        }
+        // A command of at most that many bytes cannot have more characters.
+        const QString cely = qtext(prikaz);
+        zprava.prubeh = QStringLiteral("Spouštím: ")
+            + (prikaz.size() <= std::size_t{s_delkaPrikazu} ? cely : firstGraphemes(cely, s_delkaPrikazu));
+        return;
+    }
+    if (druh == "file_change") {
+        QStringList cesty;
+        if (const auto zmeny = seznamObjektu(polozka, "changes")) {
+            for (const dom::element zmena : *zmeny) {
+                if (const auto cesta = text(zmena.get_object().value_unsafe(), "path")) {
+                    cesty.append(qtext(*cesta));
+                    if (cesty.size() == s_pocetCest)
+                        break;
+                }
+            }
+        }
+        zprava.prubeh = cesty.isEmpty() ? QStringLiteral("Upravuji soubory.")
+                                        : QStringLiteral("Upravuji: ") + cesty.join(QStringLiteral(", "));
+        return;
+    }
+    if (druh == "agent_message") {
+        if (const auto obsah = text(polozka, "text"))
+            zprava.text = qtext(*obsah);
+    }
+}
+
+ZpravaAgenta prectiUdalost(dom::object radek)
+{
+    ZpravaAgenta zprava;
+    // Older versions wrap each event in an envelope under "msg".
+    const dom::object udalost = objekt(radek, "msg").value_or(radek);
+    std::optional<std::string_view> typ = text(udalost, "type");
+    if (!typ)
+        typ = text(radek, "type");
+    const std::string_view druh = typ.value_or(std::string_view{});
+
+    std::optional<std::string_view> relace = text(radek, "thread_id");
+    if (!relace)
+        relace = text(radek, "session_id");
+    if (!relace)
+        relace = text(udalost, "thread_id");
+    if (!relace)
+        relace = text(udalost, "session_id");
+    if (!relace && druh == "thread.started")
+        relace = text(radek, "id");
+    if (relace)
+        zprava.relace = qtext(*relace);
+
+    if (druh == "thread.started" || druh == "session_configured") {
+        zprava.prubeh = QStringLiteral("Relace navázána.");
+    } else if (druh == "item.started" || druh == "item.updated" || druh == "item.completed") {
+        if (const auto polozka = objekt(udalost, "item"))
+            prectiPolozku(*polozka, zprava);
+    } else if (druh == "turn.completed" || druh == "task_complete") {
+        std::optional<std::string_view> zaver = text(udalost, "text");
+        if (!zaver)
+            zaver = text(udalost, "last_agent_message");
+        if (zaver)
+            zprava.zaver = qtext(*zaver);
+    } else if (druh == "error" || druh == "stream_error") {
+        const auto chyba = text(udalost, "message");
+        zprava.chyba = chyba ? qtext(*chyba) : QStringLiteral("Codex skončil chybou.");
+    }
+    return zprava;
+}
+
+} // namespace
+
+QString CodexAdapter::id() const
+{
+    return QStringLiteral("codex");
+}
+
+QStringList CodexAdapter::jmenaBinarky() const
+{
+    return {QStringLiteral("codex"), QStringLiteral("codex-cli")};
+}
+
+QString CodexAdapter::napoveda() const
+{
+    return QStringLiteral("Nainstaluj: npm i -g @openai/codex (nebo brew install codex). Codex ve webovém ChatGPT ani "
+                          "rozšíření do editoru žádné CLI neinstalují.");
+}
+
+QStringList CodexAdapter::argumenty(const QString &prompt, const QString &slozka,
+                                    const std::optional<QString> &relace) const
+{
+    QStringList argumenty{QStringLiteral("exec"),
+                          QStringLiteral("--json"),
+                          QStringLiteral("--cd"),
+                          slozka,
+                          QStringLiteral("--skip-git-repo-check"),
+                          QStringLiteral("--sandbox"),
+                          QStringLiteral("workspace-write")};
+    if (relace && jeBezpecnaRelace(*relace))
+        argumenty << QStringLiteral("resume") << *relace;
+    // The prompt comes from the phone: after "--" nothing in it reads as an option.
+    argumenty << QStringLiteral("--") << prompt;
+    return argumenty;
+}
+
+std::optional<ZpravaAgenta> CodexAdapter::rozeberRadek(const QString &radek) const
+{
+    return sObjektem(radek, prectiUdalost);
+}
+
+bool CodexAdapter::jeChybejiciRelace(const QString &text) const
+{
+    static constexpr std::array s_fraze{u"no such thread", u"thread not found", u"session not found",
+                                        u"invalid session", u"no rollout found for thread id"};
+    const QString male = text.toLower();
+    for (const char16_t *fraze : s_fraze) {
+        if (male.contains(QStringView(fraze)))
+            return true;
+    }
+    return false;
+}

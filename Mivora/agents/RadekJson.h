@@ -1,0 +1,110 @@
+#pragma once
+
+// Reading the JSON lines the coding agents print. Only the two adapters include
+// this header, so simdjson stays out of every other build.
+
+#include "AgentAdapter.h"
+
+#include <simdjson.h>
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace radekjson {
+
+namespace dom = simdjson::dom;
+
+/// A line's value under `klic` when it is a JSON string, otherwise nothing
+/// (a number, a boolean, null, an object or a missing key alike).
+inline std::optional<std::string_view> text(dom::object objekt, std::string_view klic)
+{
+    std::string_view hodnota;
+    if (objekt.at_key(klic).get_string().get(hodnota) != simdjson::SUCCESS)
+        return std::nullopt;
+    return hodnota;
+}
+
+/// The value under `klic` when it is a JSON object.
+inline std::optional<dom::object> objekt(dom::object objekt, std::string_view klic)
+{
+    dom::object hodnota;
+    if (objekt.at_key(klic).get_object().get(hodnota) != simdjson::SUCCESS)
+        return std::nullopt;
+    return hodnota;
+}
+
+/// The value under `klic` when it is an array of objects only; an array
+/// holding anything else counts as absent as a whole.
+inline std::optional<dom::array> seznamObjektu(dom::object objekt, std::string_view klic)
+{
+    dom::array hodnota;
+    if (objekt.at_key(klic).get_array().get(hodnota) != simdjson::SUCCESS)
+        return std::nullopt;
+    for (const dom::element prvek : hodnota) {
+        if (!prvek.is_object())
+            return std::nullopt;
+    }
+    return hodnota;
+}
+
+inline QString qtext(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+inline bool jePrazdna(const ZpravaAgenta &zprava)
+{
+    return !zprava.relace && !zprava.prubeh && !zprava.text && !zprava.zaver && !zprava.chyba;
+}
+
+/// Lines up to this many UTF-8 bytes reuse the reading thread's parser and
+/// buffer; a longer line gets its own, freed when it has been read, so one
+/// huge line does not pin its memory for the rest of the run.
+inline constexpr std::size_t s_bezneBajty = 1u << 20;
+
+/// The UTF-8 text of a line in a buffer with the padding simdjson reads past
+/// its end.
+class Utf8Radek
+{
+public:
+    explicit Utf8Radek(const QString &radek);
+    [[nodiscard]] const char *data() const { return m_data; }
+    [[nodiscard]] std::size_t size() const { return m_size; }
+
+private:
+    std::unique_ptr<char[]> m_vlastni;
+    const char *m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+/// The reading thread's parser for ordinary lines.
+dom::parser &parserVlakna();
+
+/// Parses `radek` and hands its top-level object to `cti`; a line that is not
+/// JSON, or whose value is not an object, yields nothing, and so does a reading
+/// that sets no field.
+template <typename Cteni>
+std::optional<ZpravaAgenta> sObjektem(const QString &radek, Cteni &&cti)
+{
+    if (radek.isEmpty())
+        return std::nullopt;
+    const Utf8Radek utf8(radek);
+    const auto precti = [&](dom::parser &parser) -> std::optional<ZpravaAgenta> {
+        dom::object objekt;
+        if (parser.parse(utf8.data(), utf8.size(), false).get_object().get(objekt) != simdjson::SUCCESS)
+            return std::nullopt;
+        ZpravaAgenta zprava = cti(objekt);
+        if (jePrazdna(zprava))
+            return std::nullopt;
+        return zprava;
+    };
+    if (utf8.size() <= s_bezneBajty)
+        return precti(parserVlakna());
+    dom::parser velky;
+    return precti(velky);
+}
+
+} // namespace radekjson
