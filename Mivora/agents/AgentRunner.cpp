@@ -243,28 +243,14 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         (chyby.isEmpty() ? QStringLiteral("Proces skončil s kódem %1.").arg(v.navratovyKod) : chyby).toStdString());
 }
 
-QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
-                                                       QString instrukce, QString slozka,
-                                                       std::optional<QString> relace, NaText naPrubeh)
+// The handler of one run's output lines. Built outside the coroutine: a
+// closure made inside one reads as a reference parameter to the coroutine
+// checks.
+ProcessRunner::NaRadek AgentRunner::obsluhaRadku(std::shared_ptr<const AgentAdapter> adapter,
+                                                 std::shared_ptr<SberatelZprav> sber, ProcessRunner *beh,
+                                                 QPointer<AgentRunner> self, NaText naPrubeh)
 {
-    QPointer<AgentRunner> self(this);
-    const QStringList argumenty = adapter->argumenty(instrukce, slozka, relace);
-    const ProstrediAgenta nastaveni = m_prostredi;
-    QCoro::Task<QProcessEnvironment> prostrediPotomka = shell().childEnvironment();
-    const QProcessEnvironment env = co_await std::move(prostrediPotomka);
-    Prubeh prubeh;
-    if (!self || !self->m_rezervace || self->m_rezervace->zrusit) {
-        prubeh.vysledek.zruseno = true;
-        co_return prubeh;
-    }
-
-    auto proces = std::make_shared<ProcessRunner>(*hodinyZ(nastaveni));
-    proces->setLimitVystupu(nastaveni.limitVystupu);
-    m_proces = proces;
-    auto sber = std::make_shared<SberatelZprav>();
-    ProcessRunner *beh = proces.get();
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-    auto naRadek = [adapter, sber, beh, self, naPrubeh](const QString &radek) {
+    return [adapter, sber, beh, self, naPrubeh](const QString &radek) {
         std::optional<ZpravaAgenta> zprava = adapter->rozeberRadek(radek);
         if (!zprava)
             return;
@@ -299,6 +285,29 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
         if (zprava->chyba)
             beh->ukoncit();
     };
+}
+
+QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
+                                                       QString instrukce, QString slozka,
+                                                       std::optional<QString> relace, NaText naPrubeh)
+{
+    QPointer<AgentRunner> self(this);
+    const QStringList argumenty = adapter->argumenty(instrukce, slozka, relace);
+    const ProstrediAgenta nastaveni = m_prostredi;
+    QCoro::Task<QProcessEnvironment> prostrediPotomka = shell().childEnvironment();
+    const QProcessEnvironment env = co_await std::move(prostrediPotomka);
+    Prubeh prubeh;
+    if (!self || !self->m_rezervace || self->m_rezervace->zrusit) {
+        prubeh.vysledek.zruseno = true;
+        co_return prubeh;
+    }
+
+    auto proces = std::make_shared<ProcessRunner>(*hodinyZ(nastaveni));
+    proces->setLimitVystupu(nastaveni.limitVystupu);
+    m_proces = proces;
+    auto sber = std::make_shared<SberatelZprav>();
+    ProcessRunner *beh = proces.get();
+    ProcessRunner::NaRadek naRadek = obsluhaRadku(adapter, sber, beh, self, naPrubeh);
 
     const bool sRelaci = relace.has_value() && AgentAdapter::jeBezpecnaRelace(*relace);
     QCoro::Task<VysledekProcesu> spusteni =

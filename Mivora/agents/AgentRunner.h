@@ -126,6 +126,9 @@ private:
                                                QString instrukce, QString slozka, std::optional<QString> relace,
                                                NaText naPrubeh);
     void uvolni();
+    static ProcessRunner::NaRadek obsluhaRadku(std::shared_ptr<const AgentAdapter> adapter,
+                                               std::shared_ptr<struct SberatelZprav> sber, ProcessRunner *beh,
+                                               QPointer<AgentRunner> self, NaText naPrubeh);
     void setBezici(std::optional<Bezici> hodnota);
     ShellEnvironment &shell() const;
 

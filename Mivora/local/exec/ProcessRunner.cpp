@@ -121,6 +121,8 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
         QMutexLocker lock(&m_zamek);
         m_pid = 0;
         m_zrusenoUzivatelem = false;
+        m_startuje = true;
+        m_ukoncitPoStartu = false;
         ++m_beh;
     }
     p->start(QIODevice::ReadOnly);
@@ -133,14 +135,29 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
         disconnect(spojeni);
     }
     if (!spusteno || selhalo) {
+        if (self) {
+            QMutexLocker lock(&m_zamek);
+            m_startuje = false;
+        }
         const QString popis = p->errorString();
         qCDebug(lcProcessRunner) << "failed to start" << binary << popis;
         selhaniStartu(binary, popis);
     }
     const qint64 pid = p->processId();
     if (self) {
+        // Output may be read, and a stop asked for, before the start is
+        // known here; such a stop takes effect now.
         QMutexLocker lock(&m_zamek);
         m_pid = pid;
+        m_startuje = false;
+        const bool zrusit = m_zrusenoUzivatelem;
+        const bool ukoncit = m_ukoncitPoStartu;
+        const quint64 beh = m_beh;
+        lock.unlock();
+        if (zrusit || ukoncit)
+            posliSkupine(pid, SIGTERM);
+        if (zrusit)
+            naplanujZabiti(pid, beh);
     }
 
     // The time limit: SIGTERM to the group, SIGKILL a moment later if the
@@ -191,8 +208,13 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
 bool ProcessRunner::zrus()
 {
     QMutexLocker lock(&m_zamek);
-    if (m_pid == 0)
-        return false;
+    if (m_pid == 0) {
+        if (!m_startuje)
+            return false;
+        // Starting: the signals go out as soon as the child's id is known.
+        m_zrusenoUzivatelem = true;
+        return true;
+    }
     m_zrusenoUzivatelem = true;
     const qint64 pid = m_pid;
     const quint64 beh = m_beh;
@@ -207,6 +229,8 @@ void ProcessRunner::ukoncit()
 {
     QMutexLocker lock(&m_zamek);
     const qint64 pid = m_pid;
+    if (pid == 0 && m_startuje)
+        m_ukoncitPoStartu = true;
     lock.unlock();
     if (pid != 0)
         posliSkupine(pid, SIGTERM);

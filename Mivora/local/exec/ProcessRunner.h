@@ -63,7 +63,8 @@ public:
                                          UpravaPotomka upravaPotomka = {});
 
     /// Cancels a running child: SIGTERM to its group now, SIGKILL 4 s later if
-    /// it still runs. True when a running child was found. Any thread.
+    /// it still runs. True when a running (or starting) child was found; a
+    /// starting one gets the signals as soon as it runs. Any thread.
     bool zrus();
     /// SIGTERM to a running child's group without marking the run cancelled
     /// and without a later SIGKILL. Any thread, also from the line callback.
@@ -77,9 +78,11 @@ private:
     void naplanujZabiti(qint64 pid, quint64 beh);
 
     Hodiny &m_hodiny;
-    QMutex m_zamek; // guards the three fields below
+    QMutex m_zamek; // guards the five fields below
     qint64 m_pid = 0; // process group of the running child, 0 when none
     quint64 m_beh = 0; // counts launches, so a late SIGKILL never hits a later run
     bool m_zrusenoUzivatelem = false;
+    bool m_startuje = false; // started, but the child's id not yet known here
+    bool m_ukoncitPoStartu = false; // ukoncit came while starting
     qsizetype m_limitVystupu = s_vychoziLimitVystupu;
 };

@@ -147,6 +147,27 @@ TEST(ProcessRunner, CancelEndsTheRunAndOnlyWhileRunning)
     EXPECT_FALSE(runner.zrus()); // after the run
 }
 
+TEST(ProcessRunner, AStopAskedForWhileStartingTakesEffect)
+{
+    // Asked for before the child's start has been seen (a line callback can
+    // run that early): the run still ends at once.
+    for (const bool zrusit : {true, false}) {
+        SkokoveHodiny hodiny;
+        ProcessRunner runner(hodiny);
+        QElapsedTimer clock;
+        clock.start();
+        auto beh = runner.spustit(procHelperPath(), {"sleep", "30"}, std::nullopt, minimalEnvironment(), 60);
+        if (zrusit)
+            EXPECT_TRUE(runner.zrus());
+        else
+            runner.ukoncit();
+        const VysledekProcesu v = QCoro::waitFor(std::move(beh));
+        EXPECT_EQ(v.zruseno, zrusit);
+        EXPECT_EQ(v.navratovyKod, 15);
+        EXPECT_LT(clock.elapsed(), 10000);
+    }
+}
+
 TEST(ProcessRunner, TwoCancelsOfAChildIgnoringTermBothActThenKill)
 {
     SkokoveHodiny hodiny;
