@@ -82,7 +82,14 @@ AgentRunner::AgentRunner(Prostredi prostredi, QObject *parent) : QObject(parent)
     m_adaptery.emplace(QStringLiteral("claude-code"), std::make_shared<ClaudeCodeAdapter>());
 }
 
-AgentRunner::~AgentRunner() = default;
+AgentRunner::~AgentRunner()
+{
+    // The agent runs in a session of its own and would outlive the app,
+    // editing files nobody follows any more: it is told to stop. The task
+    // history records the task as interrupted at the next start.
+    if (m_proces)
+        m_proces->zrus();
+}
 
 const AgentAdapter *AgentRunner::adapter(const QString &nastroj) const
 {

@@ -269,6 +269,21 @@ TEST_F(AgentRunnerTest, CancelStopsEvenAProgramThatIgnoresSigterm)
     EXPECT_FALSE(runner.zrus());
 }
 
+TEST_F(AgentRunnerTest, AnAgentDoesNotOutliveItsRunner)
+{
+    m_agent.nastavBeh(QStringLiteral("codex"), QStringLiteral("sleep 30"));
+    auto runner = std::make_unique<AgentRunner>(m_prostredi);
+    auto beh = mivoratest::capture(spust(*runner, QStringLiteral("codex"), QStringLiteral("x")));
+    ASSERT_TRUE(QCoro::waitFor(bezi(runner.get())));
+    QElapsedTimer hodiny;
+    hodiny.start();
+    runner.reset();
+    const auto vysledek = QCoro::waitFor(std::move(beh));
+    EXPECT_LT(hodiny.elapsed(), 10000);
+    ASSERT_TRUE(vysledek.error);
+    EXPECT_EQ(textChyby(vysledek.error), LintrelError::cancelled().what());
+}
+
 TEST_F(AgentRunnerTest, OneTaskAtATimeAlsoDuringDetection)
 {
     // A slow version probe keeps the first start in detection.
