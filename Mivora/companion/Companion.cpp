@@ -2,6 +2,8 @@
 
 #include "CompanionLog.h"
 #include "HistorieAgentu.h"
+#include "MacMailAccounts.h"
+#include "MailBridge.h"
 #include "Lokalizuj.h"
 #include "PopisChyby.h"
 #include "MacIntegrationSettings.h"
@@ -85,6 +87,10 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
         m_prostredi.slozkaDat.isEmpty() ? HistorieAgentu::vychoziSlozka() : m_prostredi.slozkaDat);
     if (m_prostredi.otvirac)
         m_historieAgentu->setOtvirac(m_prostredi.otvirac.get());
+    m_mailBridge = m_prostredi.postovniHostitel.isEmpty() ? std::make_unique<MailBridge>()
+                                                          : std::make_unique<MailBridge>(m_prostredi.postovniHostitel);
+    m_mailAccounts = std::make_unique<MacMailAccounts>(*m_settings, *m_mailBridge);
+    m_smtpMail = std::make_unique<MacSMTPService>(*m_settings, m_prostredi.postovniServery);
 
     m_nastroje.registruj(std::make_unique<NastrojStavu>(*this));
     m_nastroje.registruj(std::make_unique<NastrojePoznamek>(*m_integrations, *m_poznamky));

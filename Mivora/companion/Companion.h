@@ -18,6 +18,7 @@
 
 #include "AgentRunner.h"
 #include "Bdelost.h"
+#include "MacSMTPService.h"
 #include "NastrojeAgentu.h"
 #include "NastrojeSouboru.h"
 #include "RejstrikNastroju.h"
@@ -39,6 +40,8 @@
 
 class HistorieAgentu;
 class MacIntegrationSettings;
+class MacMailAccounts;
+class MailBridge;
 class OtviracAdres;
 class MacVoiceController;
 class PoznamkyStore;
@@ -128,6 +131,10 @@ public:
         AgentRunner::Prostredi agenti;
         /// Where a task's session is opened; empty means the desktop.
         std::shared_ptr<OtviracAdres> otvirac;
+        /// The mail application's scripting host; empty means the Mac's path.
+        QString postovniHostitel;
+        /// The direct mail servers' ports, extra trusted CA and time limit.
+        MacSMTPService::Servery postovniServery;
     };
 
     /// The relay address used until the user sets one.
@@ -173,6 +180,9 @@ public:
     [[nodiscard]] MacVoiceController &hlas() const { return *m_hlas; }
     [[nodiscard]] AgentRunner &agenti() const { return *m_agenti; }
     [[nodiscard]] HistorieAgentu &historieAgentu() const { return *m_historieAgentu; }
+    [[nodiscard]] MailBridge &mailBridge() const { return *m_mailBridge; }
+    [[nodiscard]] MacMailAccounts &mailAccounts() const { return *m_mailAccounts; }
+    [[nodiscard]] MacSMTPService &smtpMail() const { return *m_smtpMail; }
 
     [[nodiscard]] const std::optional<lintrel::DeviceIdentity> &identita() const { return m_identita; }
     /// The current link to the phone, if any.
@@ -313,6 +323,9 @@ private:
     std::unique_ptr<MacVoiceController> m_hlas;
     std::unique_ptr<AgentRunner> m_agenti;
     std::unique_ptr<HistorieAgentu> m_historieAgentu;
+    std::unique_ptr<MailBridge> m_mailBridge;
+    std::unique_ptr<MacMailAccounts> m_mailAccounts;
+    std::unique_ptr<MacSMTPService> m_smtpMail;
     // Set while a background agent task exists, from its acceptance to its
     // end, so a second run call is refused even before the runner is busy.
     bool m_agentniUloha = false;

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "UserFacingError.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QSettings;
+class MailBridge;
+
+/// The accounts of the scripted mail application (Apple Mail on a Mac): the
+/// names it reports, the ones the user switched on ("mail.selectedAccounts",
+/// "mail.selectionConfigured") and the default sender ("mail.defaultAccount").
+/// Main thread only.
+class MacMailAccounts : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList available READ available NOTIFY availableChanged)
+    Q_PROPERTY(QStringList enabledAccounts READ enabledAccounts NOTIFY selectionChanged)
+    Q_PROPERTY(QString problem READ problemText NOTIFY problemChanged)
+
+public:
+    class Error : public std::exception, public lintrel::UserFacingError
+    {
+    public:
+        enum class Case { accountNotEnabled, noAccountEnabled, chooseDefault };
+        static Error accountNotEnabled(const QString &name);
+        static Error noAccountEnabled();
+        static Error chooseDefault();
+        [[nodiscard]] Case value() const { return m_case; }
+        [[nodiscard]] const char *what() const noexcept override { return m_text.c_str(); }
+
+    private:
+        Error(Case value, std::string text) : m_case(value), m_text(std::move(text)) {}
+        Case m_case;
+        std::string m_text;
+    };
+
+    MacMailAccounts(QSettings &settings, MailBridge &bridge, QObject *parent = nullptr);
+    ~MacMailAccounts() override;
+
+    [[nodiscard]] const QStringList &available() const { return m_available; }
+    [[nodiscard]] const QSet<QString> &selected() const { return m_selected; }
+    [[nodiscard]] bool selectionConfigured() const { return m_selectionConfigured; }
+    [[nodiscard]] const std::optional<QString> &defaultAccount() const { return m_defaultAccount; }
+    [[nodiscard]] const std::optional<QString> &problem() const { return m_problem; }
+    [[nodiscard]] QString problemText() const { return m_problem.value_or(QString()); }
+    void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
+
+    /// Reads the account list through the script runner; never throws.
+    [[nodiscard]] QCoro::Task<> refresh();
+    [[nodiscard]] QStringList enabledAccounts() const;
+    /// The enabled account a send uses; throws accountNotEnabled.
+    [[nodiscard]] std::optional<QString> accountForSending(const std::optional<QString> &name) const;
+    void setAccount(const QString &name, bool enabled);
+    void setDefaultAccount(const std::optional<QString> &name);
+    void persistSelection();
+
+Q_SIGNALS:
+    void availableChanged();
+    void selectionChanged();
+    void defaultAccountChanged();
+    void problemChanged();
+
+private:
+    QSettings &m_settings;
+    MailBridge &m_bridge;
+    QStringList m_available;
+    QSet<QString> m_selected;
+    bool m_selectionConfigured = false;
+    std::optional<QString> m_defaultAccount;
+    std::optional<QString> m_problem;
+    std::function<void()> m_onChange;
+};
