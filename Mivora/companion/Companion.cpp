@@ -10,6 +10,7 @@
 #include "MacVoiceController.h"
 #include "NastrojStavu.h"
 #include "NastrojeAgentu.h"
+#include "NastrojePosty.h"
 #include "NastrojePoznamek.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
@@ -96,6 +97,10 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_nastroje.registruj(std::make_unique<NastrojePoznamek>(*m_integrations, *m_poznamky));
     m_nastroje.registruj(std::make_unique<NastrojeAgentu>(*m_slozky, *m_integrations, *m_agenti,
                                                           *m_historieAgentu, jadroAgentu()));
+    QPointer<Companion> slaby(this);
+    m_nastroje.registruj(std::make_unique<NastrojePosty>(*m_integrations, *m_mailAccounts, *m_smtpMail, *m_mailBridge,
+                                                         *m_schvalovani,
+                                                         [slaby] { return slaby && slaby->m_postaDostupna; }));
     m_nastroje.registruj(std::make_unique<NastrojeSouboru>(
         *m_slozky, *m_integrations, m_prostredi.mostySouboru.value_or(NastrojeSouboru::Mosty::skutecne())));
 
@@ -207,6 +212,14 @@ void Companion::nainstalujZmenoveCallbacky()
         if (slaby)
             slaby->spustStav();
     });
+    m_mailAccounts->setOnChange([slaby] {
+        if (slaby)
+            slaby->spustStav();
+    });
+    m_smtpMail->setOnChange([slaby] {
+        if (slaby)
+            slaby->spustStav();
+    });
 }
 
 QCoro::Task<> Companion::spust()
@@ -270,9 +283,8 @@ QCoro::Task<> Companion::spust()
     startDetached(obnovProstredi(), "environment refresh");
 }
 
-// The agent detections run side by side and are stored Claude Code first.
-// The Apple Mail accounts come with the mail service; until then the
-// refresh ends with the status report.
+// The agent detections run side by side and are stored Claude Code first;
+// then the mail application's accounts are read, whatever the switches say.
 QCoro::Task<> Companion::obnovProstredi()
 {
     QPointer<Companion> self(this);
@@ -285,5 +297,12 @@ QCoro::Task<> Companion::obnovProstredi()
     if (!self)
         co_return;
     setStavCodexu(std::move(stavCodexu));
+    QCoro::Task<> ucty = m_mailAccounts->refresh();
+    co_await std::move(ucty);
+    if (!self)
+        co_return;
+    const std::optional<QString> &potiz = m_mailAccounts->problem();
+    setPostaDostupna(!potiz && !m_mailAccounts->available().isEmpty());
+    setPostaPotiz(potiz.value_or(QString()));
     co_await odesliStav();
 }

@@ -5,6 +5,7 @@
 
 #include "Lokalizuj.h"
 #include "MacIntegrationSettings.h"
+#include "MacSMTPService.h"
 #include "PopisChyby.h"
 #include "Slozky.h"
 
@@ -38,8 +39,8 @@ bool proTelefon(const ToolDescriptor &nastroj)
 
 // Computed afresh on every call from the switches and the services: each
 // registered group applies its own gate. Groups whose service this build does
-// not hold yet (calendar, reminders, contacts, web search, custom apps, mail)
-// are not registered and contribute nothing.
+// not hold yet (calendar, reminders, contacts, web search, custom apps) are
+// not registered and contribute nothing.
 std::vector<ToolDescriptor> Companion::dostupneNastroje() const
 {
     return m_nastroje.katalog();
@@ -70,9 +71,8 @@ MacStatus Companion::sestavStav() const
     stav.tools = std::move(nastroje);
     stav.claude = m_integrations->claude() ? m_stavClauda : vypnuto;
     stav.codex = m_integrations->codex() ? m_stavCodexu : vypnuto;
-    // Direct accounts come with the mail service; Apple Mail's usability is
-    // what the environment refresh found.
-    stav.mailAvailable = m_integrations->appleMail() && m_postaDostupna;
+    stav.mailAvailable = (m_integrations->appleMail() && m_postaDostupna)
+        || (m_integrations->smtp() && !m_smtpMail->completeAccounts().empty());
     stav.allowedFolders = std::move(slozky);
     if (const auto &bezici = m_agenti->bezici()) {
         stav.runningTask = RunningTask{bezici->requestID.toStdString(), bezici->workItemID,

@@ -47,6 +47,8 @@ public:
         QString predmet;
         QString datum;
         bool precteno = false;
+        QString slozka;
+        QString ukazka;
         bool operator==(const Zprava &) const = default;
     };
 

@@ -1,5 +1,12 @@
 #include "NastrojePosty.h"
 
+#include "ArgumentyNastroje.h"
+#include "MacIntegrationSettings.h"
+#include "MacMailAccounts.h"
+#include "MailBridge.h"
+#include "PopisChyby.h"
+#include "Schvalovani.h"
+
 using namespace lintrel;
 
 namespace {
@@ -31,4 +38,361 @@ const std::vector<ToolDescriptor> &NastrojePosty::popisy()
               ToolRisk::change, s_zprava},
     };
     return s_seznam;
+}
+
+namespace {
+
+using nlohmann::json;
+
+// The send body: hidden, sent from the account's first address.
+const char *const s_odeslani = R"JS(
+const app = Application('com.apple.mail');
+let odesilatel = null;
+if (PARAMS.ucet) {
+    const acc = najitUcet(app, PARAMS.ucet);
+    const adresy = acc.emailAddresses();
+    if (!adresy.length) throw new Error('Účet nemá nastavenou adresu.');
+    odesilatel = adresy[0];
+}
+
+const zprava = app.OutgoingMessage({
+    subject: PARAMS.predmet,
+    content: PARAMS.telo,
+    visible: false
+});
+app.outgoingMessages.push(zprava);
+if (odesilatel) zprava.sender = odesilatel;
+zprava.toRecipients.push(app.ToRecipient({ address: PARAMS.komu }));
+zprava.send();
+return 'Odesláno.';)JS";
+
+// The draft body: the same message left open as a window.
+const char *const s_koncept = R"JS(
+const app = Application('com.apple.mail');
+let odesilatel = null;
+if (PARAMS.ucet) {
+    const acc = najitUcet(app, PARAMS.ucet);
+    const adresy = acc.emailAddresses();
+    if (!adresy.length) throw new Error('Účet nemá nastavenou adresu.');
+    odesilatel = adresy[0];
+}
+
+const zprava = app.OutgoingMessage({
+    subject: PARAMS.predmet,
+    content: PARAMS.telo,
+    visible: true
+});
+app.outgoingMessages.push(zprava);
+if (odesilatel) zprava.sender = odesilatel;
+zprava.toRecipients.push(app.ToRecipient({ address: PARAMS.komu }));
+return 'Koncept je otevřený v Mailu.';)JS";
+
+const QString s_nepotvrzeno = QStringLiteral("Neodesláno — nepotvrzeno.");
+
+std::optional<QString> text(const json &argumenty, const char *klic)
+{
+    std::optional<std::string> hodnota = ArgumentyNastroje::text(argumenty, klic);
+    if (!hodnota)
+        return std::nullopt;
+    return QString::fromStdString(*hodnota);
+}
+
+// Blanks and tabs only: a line break is part of the query.
+QString orizniMezery(const QString &text)
+{
+    qsizetype zacatek = 0;
+    qsizetype konec = text.size();
+    const auto mezera = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (zacatek < konec && mezera(text.at(zacatek)))
+        ++zacatek;
+    while (konec > zacatek && mezera(text.at(konec - 1)))
+        --konec;
+    return text.mid(zacatek, konec - zacatek);
+}
+
+std::optional<QString> neprazdny(const std::optional<QString> &ucet)
+{
+    if (!ucet || ucet->isEmpty())
+        return std::nullopt;
+    return ucet;
+}
+
+QString textVysledku(const json &hodnota)
+{
+    if (hodnota.is_string())
+        return QString::fromStdString(hodnota.get<std::string>());
+    return QString::fromStdString(hodnota.dump());
+}
+
+json polozka(const MailBridge::Zprava &z)
+{
+    return json{{"id", ("apple:" + z.id).toStdString()}, {"from", z.od.toStdString()},
+                {"subject", z.predmet.toStdString()},       {"date", z.datum.toStdString()},
+                {"unread", !z.precteno},                     {"account", z.ucet.toStdString()},
+                {"preview", z.ukazka.toStdString()}};
+}
+
+json polozka(const MacSMTPMessage &z)
+{
+    return json{{"id", z.id.toStdString()},           {"from", z.from.toStdString()},
+                {"subject", z.subject.toStdString()}, {"date", z.date.toStdString()},
+                {"unread", !z.read},                  {"account", z.account.toStdString()},
+                {"preview", ""}};
+}
+
+json parametry(const QString &komu, const QString &predmet, const QString &telo, const QString &ucet)
+{
+    return json{{"komu", komu.toStdString()},
+                {"predmet", predmet.toStdString()},
+                {"telo", telo.toStdString()},
+                {"ucet", ucet.toStdString()}};
+}
+
+SkupinaNastroju::Vysledek neodeslano(const QString &text)
+{
+    return {false, json{{"sent", false}, {"error", text.toStdString()}}};
+}
+
+} // namespace
+
+const QString &NastrojePosty::skriptOdeslani()
+{
+    static const QString s_text = QString::fromUtf8(s_odeslani);
+    return s_text;
+}
+
+const QString &NastrojePosty::skriptKonceptu()
+{
+    static const QString s_text = QString::fromUtf8(s_koncept);
+    return s_text;
+}
+
+NastrojePosty::NastrojePosty(const MacIntegrationSettings &prepinace, MacMailAccounts &ucty, MacSMTPService &prima,
+                             MailBridge &most, Schvalovani &schvalovani, std::function<bool()> postaDostupna)
+    : m_prepinace(prepinace)
+    , m_ucty(ucty)
+    , m_prima(prima)
+    , m_most(most)
+    , m_schvalovani(schvalovani)
+    , m_postaDostupna(std::move(postaDostupna))
+{
+}
+
+std::vector<ToolDescriptor> NastrojePosty::nabidka() const
+{
+    const bool aplikace =
+        m_prepinace.appleMail() && m_postaDostupna && m_postaDostupna() && !m_ucty.enabledAccounts().isEmpty();
+    const bool prime = m_prepinace.smtp() && !m_prima.completeAccounts().empty();
+    if (aplikace || prime)
+        return popisy();
+    return {};
+}
+
+bool NastrojePosty::obsluhuje(const std::string &nazev) const
+{
+    return obsahuje(popisy(), nazev);
+}
+
+NastrojePosty::Cil NastrojePosty::mailTarget(const std::optional<QString> &ucet) const
+{
+    const std::optional<QString> nazev = neprazdny(ucet);
+    // Direct accounts come first: a name both roads know sends directly.
+    if (m_prepinace.smtp()) {
+        if (std::optional<MacSMTPAccount> prime = m_prima.account(nazev))
+            return *prime;
+    }
+    if (m_prepinace.appleMail()) {
+        if (std::optional<QString> aplikace = m_ucty.accountForSending(nazev))
+            return *aplikace;
+    }
+    if (nazev)
+        throw MacSMTPService::Error::unknownAccount(*nazev);
+    if (m_prepinace.smtp() && !m_prima.completeAccounts().empty())
+        throw MacSMTPService::Error::chooseDefault();
+    if (!m_ucty.enabledAccounts().isEmpty())
+        throw MacMailAccounts::Error::chooseDefault();
+    throw MacMailAccounts::Error::noAccountEnabled();
+}
+
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::proved(std::string nazev, json argumenty, std::string requestID)
+{
+    Q_UNUSED(requestID);
+    if (!argumenty.is_object())
+        argumenty = json::object();
+    QCoro::Task<Vysledek> beh = nazev == "mac.mail.search" ? hledat(std::move(argumenty))
+        : nazev == "mac.mail.read"                          ? precist(std::move(argumenty))
+        : nazev == "mac.mail.send"                          ? odeslat(std::move(argumenty))
+                                                            : koncept(std::move(argumenty));
+    Vysledek vysledek = co_await std::move(beh);
+    co_return vysledek;
+}
+
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::hledat(json argumenty)
+{
+    const QString dotaz = orizniMezery(text(argumenty, "query").value_or(QString()));
+    const std::optional<QString> ucet = text(argumenty, "account");
+    const std::int64_t limit = ArgumentyNastroje::cislo(argumenty, "limit").value_or(10);
+    const int limitUctu = static_cast<int>(std::clamp<std::int64_t>(limit, -1, 1000));
+    const std::optional<QString> nazev = neprazdny(ucet);
+
+    std::optional<MacSMTPAccount> prime;
+    if (m_prepinace.smtp())
+        prime = m_prima.account(nazev);
+    std::optional<QString> aplikace;
+    if (m_prepinace.appleMail()) {
+        try {
+            aplikace = m_ucty.accountForSending(nazev);
+        } catch (const std::exception &) {
+        }
+    }
+    if (ucet && !prime && !aplikace)
+        co_return chyba(MacSMTPService::Error::unknownAccount(*ucet));
+
+    json zpravy = json::array();
+    try {
+        // A name both roads know is searched on both.
+        if (m_prepinace.appleMail() && m_postaDostupna && m_postaDostupna() && (!ucet || !prime || aplikace)) {
+            QStringList ucty;
+            if (aplikace)
+                ucty.append(*aplikace);
+            else if (!ucet)
+                ucty = m_ucty.enabledAccounts();
+            for (const QString &jmeno : ucty) {
+                QCoro::Task<std::vector<MailBridge::Zprava>> dotazUctu = dotaz.isEmpty()
+                    ? m_most.neprectene(jmeno, limitUctu)
+                    : m_most.hledat(dotaz, jmeno, limitUctu);
+                const std::vector<MailBridge::Zprava> nalezene = co_await std::move(dotazUctu);
+                for (const MailBridge::Zprava &z : nalezene)
+                    zpravy.push_back(polozka(z));
+            }
+        }
+        if (m_prepinace.smtp() && (!ucet || !aplikace || prime)) {
+            std::vector<MacSMTPAccount> ucty;
+            if (prime)
+                ucty.push_back(*prime);
+            else if (!ucet)
+                ucty = m_prima.completeAccounts();
+            for (const MacSMTPAccount &u : ucty) {
+                QCoro::Task<std::vector<MacSMTPMessage>> dotazUctu =
+                    m_prima.listMessages(u, dotaz.isEmpty(), dotaz, limitUctu);
+                const std::vector<MacSMTPMessage> nalezene = co_await std::move(dotazUctu);
+                for (const MacSMTPMessage &z : nalezene)
+                    zpravy.push_back(polozka(z));
+            }
+        }
+    } catch (const std::exception &e) {
+        co_return chyba(e);
+    }
+    const std::size_t pocet = static_cast<std::size_t>(std::max<std::int64_t>(limit, 0));
+    if (zpravy.size() > pocet)
+        zpravy.erase(zpravy.begin() + static_cast<std::ptrdiff_t>(pocet), zpravy.end());
+    const std::size_t kolik = zpravy.size();
+    co_return Vysledek{true, json{{"count", kolik}, {"messages", std::move(zpravy)}}};
+}
+
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::precist(json argumenty)
+{
+    const QString id = text(argumenty, "id").value_or(QString());
+    if (id.isEmpty())
+        co_return chyba("Chybí číslo zprávy.");
+    try {
+        QString obsah;
+        if (id.startsWith(QLatin1String("smtp:"))) {
+            // Only a road the user has switched on is read.
+            if (!m_prepinace.smtp())
+                co_return chyba(MacSMTPService::Error::noAccount());
+            QCoro::Task<QString> cteni = m_prima.readMessage(id);
+            obsah = co_await std::move(cteni);
+        } else {
+            const QString cislo = id.startsWith(QLatin1String("apple:")) ? id.mid(6) : id;
+            const QStringList povolene = m_ucty.enabledAccounts();
+            // An empty list would mean every account to the script: refuse.
+            if (!m_prepinace.appleMail() || povolene.isEmpty())
+                co_return chyba(MacMailAccounts::Error::noAccountEnabled());
+            QCoro::Task<QString> cteni = m_most.precist(cislo, povolene);
+            obsah = co_await std::move(cteni);
+        }
+        co_return Vysledek{true, json{{"body", obsah.toStdString()}}};
+    } catch (const std::exception &e) {
+        co_return chyba(e);
+    }
+}
+
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::odeslat(json argumenty)
+{
+    const QString komu = text(argumenty, "to").value_or(QString());
+    const QString predmet = text(argumenty, "subject").value_or(QString());
+    const QString telo = text(argumenty, "body").value_or(QString());
+    const std::optional<QString> ucet = text(argumenty, "account");
+
+    std::optional<Cil> cil;
+    try {
+        cil = mailTarget(ucet);
+    } catch (const std::exception &e) {
+        co_return neodeslano(popisChyby(e));
+    }
+    if (komu.isEmpty() || telo.isEmpty())
+        co_return chyba("Chybí příjemce nebo text.");
+
+    const QString *aplikace = std::get_if<QString>(&*cil);
+    const MacSMTPAccount *prime = std::get_if<MacSMTPAccount>(&*cil);
+    const QString odesilatel = aplikace ? *aplikace : prime->shownName();
+    const QString nahlas = QStringLiteral("Chystám se odeslat mail pro ") + komu + QStringLiteral(". Předmět: ")
+        + predmet + QStringLiteral(". Text: ") + telo + QStringLiteral(" Mám to poslat?");
+    const QString detail = QStringLiteral("Odesílatel: ") + odesilatel + QStringLiteral("\nKomu: ") + komu
+        + QStringLiteral("\nPředmět: ") + predmet + QStringLiteral("\n\n") + telo;
+    QCoro::Task<bool> zadost = m_schvalovani.pozadat(QStringLiteral("mac.mail.send"), QStringLiteral("Odeslat mail"),
+                                                     nahlas, detail);
+    const bool schvaleno = co_await std::move(zadost);
+
+    if (!schvaleno) {
+        if (!aplikace)
+            co_return neodeslano(s_nepotvrzeno);
+        bool koncept = false;
+        try {
+            QCoro::Task<json> skript = m_most.runMailScript(MailBridge::pomocneFunkce() + skriptKonceptu(),
+                                                           parametry(komu, predmet, telo, *aplikace));
+            co_await std::move(skript);
+            koncept = true;
+        } catch (const std::exception &) {
+        }
+        co_return neodeslano(koncept ? s_nepotvrzeno + QStringLiteral(" Nechal jsem to jako koncept.") : s_nepotvrzeno);
+    }
+
+    try {
+        QString potvrzeni;
+        if (aplikace) {
+            QCoro::Task<json> skript = m_most.runMailScript(MailBridge::pomocneFunkce() + skriptOdeslani(),
+                                                           parametry(komu, predmet, telo, *aplikace));
+            potvrzeni = textVysledku(co_await std::move(skript));
+        } else {
+            QCoro::Task<QString> odeslani = m_prima.send(*prime, komu, predmet, telo);
+            potvrzeni = co_await std::move(odeslani);
+        }
+        co_return Vysledek{true, json{{"sent", true}, {"message", potvrzeni.toStdString()}}};
+    } catch (const std::exception &e) {
+        co_return neodeslano(popisChyby(e));
+    }
+}
+
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::koncept(json argumenty)
+{
+    const QString komu = text(argumenty, "to").value_or(QString());
+    const QString predmet = text(argumenty, "subject").value_or(QString());
+    const QString telo = text(argumenty, "body").value_or(QString());
+    const std::optional<QString> ucet = text(argumenty, "account");
+    if (komu.isEmpty())
+        co_return chyba("Chybí příjemce.");
+    try {
+        const Cil cil = mailTarget(ucet);
+        const QString *aplikace = std::get_if<QString>(&cil);
+        if (!aplikace)
+            co_return chyba(MacSMTPService::Error::draftUnsupported());
+        QCoro::Task<json> skript = m_most.runMailScript(MailBridge::pomocneFunkce() + skriptKonceptu(),
+                                                       parametry(komu, predmet, telo, *aplikace));
+        const json vysledek = co_await std::move(skript);
+        co_return Vysledek{true, json{{"message", textVysledku(vysledek).toStdString()}, {"sent", false}}};
+    } catch (const std::exception &e) {
+        co_return chyba(e);
+    }
 }
