@@ -71,6 +71,12 @@ Q_SIGNALS:
     void problemChanged();
 
 private:
+    void setAvailable(QStringList available);
+    /// `configured` marks the selection as the user's own from now on.
+    void setSelected(QSet<QString> selected, bool configured = false);
+    void setDefaultAccountValue(std::optional<QString> name);
+    void setProblem(std::optional<QString> problem);
+
     QSettings &m_settings;
     MailBridge &m_bridge;
     QStringList m_available;

@@ -39,20 +39,29 @@ public:
         std::string m_text;
     };
 
-    /// One message summary of the mail application.
+    /// One inbox message summary of the mail application.
     struct Zprava {
-        QString id; ///< "apple:" + the application's id
+        QString id; ///< the application's own id; the mail tools prefix "apple:"
         QString ucet;
+        QString slozka;
         QString od;
         QString predmet;
         QString datum;
-        bool precteno = false;
-        QString slozka;
-        QString ukazka;
+        bool precteno = true;
+        QString ukazka; ///< one line, no surrounding blanks
         bool operator==(const Zprava &) const = default;
+
+        /// One record of a list script; a missing or mistyped field takes its
+        /// fallback ("(bez předmětu)" for the subject, read for the flag).
+        [[nodiscard]] static Zprava zeSlovniku(const nlohmann::json &zaznam);
     };
 
     static constexpr double s_limit = 45.0;
+    /// The longest single program argument Linux accepts (MAX_ARG_STRLEN,
+    /// 32 pages), less its terminating zero byte.
+    static constexpr qsizetype s_maxDelkaSkriptu = 32 * 4096 - 1;
+    /// What the road answers while the scripting host program is missing.
+    static const QString s_textNedostupnosti;
 
     /// `hostitel`: the scripting host's path (the default is the Mac's).
     explicit MailBridge(QString hostitel = QStringLiteral("/usr/bin/osascript"));
@@ -61,17 +70,49 @@ public:
     /// Whether the scripting host exists and can be run.
     [[nodiscard]] bool jeDostupny() const;
 
-    /// Runs `body` with `params`; the script's last value as JSON. Throws Chyba.
+    /// Runs `body` with `params`; the script's last value as JSON. Throws
+    /// Chyba, or the runner's start error when the host cannot be started.
+    /// Parameters that cannot be written as JSON fail the call: running a
+    /// send with none of its values would be worse than not running it.
     [[nodiscard]] QCoro::Task<nlohmann::json> runMailScript(QString body, nlohmann::json params,
                                                             double timeout = s_limit);
     [[nodiscard]] static Chyba chybaZVystupu(const QString &stderrText, bool timedOut);
+    /// The complete script text: `PARAMS`, `body` as the inside of `main`,
+    /// and the line that prints main's value as JSON. Throws Chyba.
+    [[nodiscard]] static QString sestavSkript(const QString &body, const nlohmann::json &params);
+
+    /// The result forms of runMailScript's value; anything else throws
+    /// Chyba::selhalo("Mail vrátil něco, čemu nerozumím.").
+    [[nodiscard]] static QString jakoText(const nlohmann::json &hodnota);
+    [[nodiscard]] static QStringList jakoTexty(const nlohmann::json &hodnota);
+    [[nodiscard]] static std::vector<nlohmann::json> jakoZaznamy(const nlohmann::json &hodnota);
 
     [[nodiscard]] QCoro::Task<std::vector<Zprava>> neprectene(std::optional<QString> ucet, int limit);
     [[nodiscard]] QCoro::Task<std::vector<Zprava>> hledat(QString dotaz, std::optional<QString> ucet, int limit);
     [[nodiscard]] QCoro::Task<QString> precist(QString id, std::optional<QStringList> ucty);
-    /// The shared script functions in front of every list and read body.
+    /// Sends a message hidden from the window; "Odesláno." on success.
+    /// `ucet` names the sending account (empty: Mail's own choice).
+    [[nodiscard]] QCoro::Task<QString> odeslat(QString komu, QString predmet, QString telo, QString ucet,
+                                               double timeout = s_limit);
+    /// Leaves the message open in Mail as a draft; "Koncept je otevřený v Mailu.".
+    [[nodiscard]] QCoro::Task<QString> vytvoritKoncept(QString komu, QString predmet, QString telo, QString ucet,
+                                                       double timeout = s_limit);
+
+    /// The shared script functions in front of every list, read, send and
+    /// draft body: norm, najitUcet, najitDorucene, najitZpravu.
     [[nodiscard]] static const QString &pomocneFunkce();
+    /// The whole account-list script (it needs none of the shared functions).
+    [[nodiscard]] static const QString &skriptUctu();
+    [[nodiscard]] static const QString &teloSeznamu();
+    [[nodiscard]] static const QString &teloCteni();
+    [[nodiscard]] static const QString &skriptOdeslani();
+    [[nodiscard]] static const QString &skriptKonceptu();
 
 private:
+    [[nodiscard]] QCoro::Task<std::vector<Zprava>> seznam(QString dotaz, std::optional<QString> ucet, int limit,
+                                                          bool jenNeprectene);
+    [[nodiscard]] QCoro::Task<QString> posta(QString telo, QString komu, QString predmet, QString text, QString ucet,
+                                             double timeout);
+
     QString m_hostitel;
 };

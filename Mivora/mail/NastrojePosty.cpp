@@ -44,49 +44,6 @@ namespace {
 
 using nlohmann::json;
 
-// The send body: hidden, sent from the account's first address.
-const char *const s_odeslani = R"JS(
-const app = Application('com.apple.mail');
-let odesilatel = null;
-if (PARAMS.ucet) {
-    const acc = najitUcet(app, PARAMS.ucet);
-    const adresy = acc.emailAddresses();
-    if (!adresy.length) throw new Error('Účet nemá nastavenou adresu.');
-    odesilatel = adresy[0];
-}
-
-const zprava = app.OutgoingMessage({
-    subject: PARAMS.predmet,
-    content: PARAMS.telo,
-    visible: false
-});
-app.outgoingMessages.push(zprava);
-if (odesilatel) zprava.sender = odesilatel;
-zprava.toRecipients.push(app.ToRecipient({ address: PARAMS.komu }));
-zprava.send();
-return 'Odesláno.';)JS";
-
-// The draft body: the same message left open as a window.
-const char *const s_koncept = R"JS(
-const app = Application('com.apple.mail');
-let odesilatel = null;
-if (PARAMS.ucet) {
-    const acc = najitUcet(app, PARAMS.ucet);
-    const adresy = acc.emailAddresses();
-    if (!adresy.length) throw new Error('Účet nemá nastavenou adresu.');
-    odesilatel = adresy[0];
-}
-
-const zprava = app.OutgoingMessage({
-    subject: PARAMS.predmet,
-    content: PARAMS.telo,
-    visible: true
-});
-app.outgoingMessages.push(zprava);
-if (odesilatel) zprava.sender = odesilatel;
-zprava.toRecipients.push(app.ToRecipient({ address: PARAMS.komu }));
-return 'Koncept je otevřený v Mailu.';)JS";
-
 const QString s_nepotvrzeno = QStringLiteral("Neodesláno — nepotvrzeno.");
 
 std::optional<QString> text(const json &argumenty, const char *klic)
@@ -117,13 +74,6 @@ std::optional<QString> neprazdny(const std::optional<QString> &ucet)
     return ucet;
 }
 
-QString textVysledku(const json &hodnota)
-{
-    if (hodnota.is_string())
-        return QString::fromStdString(hodnota.get<std::string>());
-    return QString::fromStdString(hodnota.dump());
-}
-
 json polozka(const MailBridge::Zprava &z)
 {
     return json{{"id", ("apple:" + z.id).toStdString()}, {"from", z.od.toStdString()},
@@ -140,32 +90,12 @@ json polozka(const MacSMTPMessage &z)
                 {"preview", ""}};
 }
 
-json parametry(const QString &komu, const QString &predmet, const QString &telo, const QString &ucet)
-{
-    return json{{"komu", komu.toStdString()},
-                {"predmet", predmet.toStdString()},
-                {"telo", telo.toStdString()},
-                {"ucet", ucet.toStdString()}};
-}
-
 SkupinaNastroju::Vysledek neodeslano(const QString &text)
 {
     return {false, json{{"sent", false}, {"error", text.toStdString()}}};
 }
 
 } // namespace
-
-const QString &NastrojePosty::skriptOdeslani()
-{
-    static const QString s_text = QString::fromUtf8(s_odeslani);
-    return s_text;
-}
-
-const QString &NastrojePosty::skriptKonceptu()
-{
-    static const QString s_text = QString::fromUtf8(s_koncept);
-    return s_text;
-}
 
 NastrojePosty::NastrojePosty(const MacIntegrationSettings &prepinace, MacMailAccounts &ucty, MacSMTPService &prima,
                              MailBridge &most, Schvalovani &schvalovani, std::function<bool()> postaDostupna)
@@ -350,8 +280,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::odeslat(json argumenty)
             co_return neodeslano(s_nepotvrzeno);
         bool koncept = false;
         try {
-            QCoro::Task<json> skript = m_most.runMailScript(MailBridge::pomocneFunkce() + skriptKonceptu(),
-                                                           parametry(komu, predmet, telo, *aplikace));
+            QCoro::Task<QString> skript = m_most.vytvoritKoncept(komu, predmet, telo, *aplikace);
             co_await std::move(skript);
             koncept = true;
         } catch (const std::exception &) {
@@ -362,9 +291,8 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::odeslat(json argumenty)
     try {
         QString potvrzeni;
         if (aplikace) {
-            QCoro::Task<json> skript = m_most.runMailScript(MailBridge::pomocneFunkce() + skriptOdeslani(),
-                                                           parametry(komu, predmet, telo, *aplikace));
-            potvrzeni = textVysledku(co_await std::move(skript));
+            QCoro::Task<QString> skript = m_most.odeslat(komu, predmet, telo, *aplikace);
+            potvrzeni = co_await std::move(skript);
         } else {
             QCoro::Task<QString> odeslani = m_prima.send(*prime, komu, predmet, telo);
             potvrzeni = co_await std::move(odeslani);
@@ -388,10 +316,9 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::koncept(json argumenty)
         const QString *aplikace = std::get_if<QString>(&cil);
         if (!aplikace)
             co_return chyba(MacSMTPService::Error::draftUnsupported());
-        QCoro::Task<json> skript = m_most.runMailScript(MailBridge::pomocneFunkce() + skriptKonceptu(),
-                                                       parametry(komu, predmet, telo, *aplikace));
-        const json vysledek = co_await std::move(skript);
-        co_return Vysledek{true, json{{"message", textVysledku(vysledek).toStdString()}, {"sent", false}}};
+        QCoro::Task<QString> skript = m_most.vytvoritKoncept(komu, predmet, telo, *aplikace);
+        const QString zprava = co_await std::move(skript);
+        co_return Vysledek{true, json{{"message", zprava.toStdString()}, {"sent", false}}};
     } catch (const std::exception &e) {
         co_return chyba(e);
     }

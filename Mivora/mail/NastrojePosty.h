@@ -37,9 +37,6 @@ public:
 
     /// The entries, built once; their texts are sent byte for byte.
     [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &popisy();
-    /// The send and draft script bodies (after the shared functions).
-    [[nodiscard]] static const QString &skriptOdeslani();
-    [[nodiscard]] static const QString &skriptKonceptu();
 
     [[nodiscard]] Misto misto() const override { return Misto::posta; }
     [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override;
