@@ -415,6 +415,12 @@ TEST_F(HlavniOkno, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Práce")) != nullptr; }));
     EXPECT_EQ(prvni(okno(), potiz), nullptr);
     snimek(QStringLiteral("7-ucty-apple-mail"));
+
+    // "Hotovo" closes the sheet, and the row opens it again.
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Hotovo"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Práce")) == nullptr; }));
+    ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Práce")) != nullptr; }));
 }
 
 TEST_F(HlavniOkno, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
