@@ -119,6 +119,9 @@ public:
     /// Records the value and notifies; the caller persists.
     void setDefaultAccountID(std::optional<QString> id);
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
+    /// The installed change callback; the settings sheet calls it after
+    /// choosing the default account, as the service does after its own writes.
+    [[nodiscard]] const std::function<void()> &onChange() const { return m_onChange; }
 
     [[nodiscard]] std::vector<MacSMTPAccount> completeAccounts() const;
     [[nodiscard]] std::optional<MacSMTPAccount> account(const std::optional<QString> &named) const;

@@ -7,6 +7,7 @@
 #include "MacVoiceController.h"
 #include "OknoModel.h"
 #include "ParovaniModel.h"
+#include "PostovniUcty.h"
 #include "QrKod.h"
 #include "Schvalovani.h"
 #include "SeznamUkolu.h"
@@ -51,6 +52,9 @@ void zaregistrujTypy()
     qmlRegisterUncreatableType<Slozky>(uri, 1, 0, "Slozky", jenZModelu);
     qmlRegisterUncreatableType<MacVoiceController>(uri, 1, 0, "MacVoiceController", jenZModelu);
     qmlRegisterUncreatableType<VyberSlozekVOkne>(uri, 1, 0, "VyberSlozekVOkne", jenZModelu);
+    qmlRegisterUncreatableType<VyberUctuPosty>(uri, 1, 0, "VyberUctuPosty", jenZModelu);
+    qmlRegisterUncreatableType<PrimeUctyPosty>(uri, 1, 0, "PrimeUctyPosty", jenZModelu);
+    qmlRegisterUncreatableType<EditorUctuPosty>(uri, 1, 0, "EditorUctuPosty", jenZModelu);
     qmlRegisterUncreatableType<OknaAplikace>(uri, 1, 0, "OknaAplikace", jenZModelu);
 }
 

@@ -5,11 +5,14 @@
 #include "Companion.h"
 #include "HistorieAgentu.h"
 #include "Lokalizuj.h"
+#include "MacMailAccounts.h"
+#include "MacSMTPService.h"
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
 #include "Otisk.h"
 #include "ParovaniModel.h"
 #include "PopisNaMacu.h"
+#include "PostovniUcty.h"
 #include "PoznamkyStore.h"
 #include "ProtocolVersion.h"
 #include "RadekUkolu.h"
@@ -59,6 +62,15 @@ QCoro::Task<> vybratAObnovit(QPointer<Companion> companion)
         co_return;
     auto obnova = companion->obnovProstredi();
     co_await std::move(obnova);
+}
+
+// The account refresh, then the sheet; it opens whatever the refresh found.
+QCoro::Task<> obnovitAOtevritPostu(QPointer<Companion> companion, QPointer<OknoModel> model)
+{
+    auto obnova = companion->mailAccounts().refresh();
+    co_await std::move(obnova);
+    if (model)
+        Q_EMIT model->uctyPostyNacteny();
 }
 
 int pocetPoznamek(const PoznamkyStore &store)
@@ -139,6 +151,14 @@ OknoModel::OknoModel(Companion &companion, Texty &texty, QObject *parent)
     connect(&companion.slozky(), &Slozky::vyzadujiObnoveniChanged, this, &OknoModel::slozkyChanged);
     connect(&companion.slozky(), &Slozky::povoleneChanged, this, &OknoModel::radkyIntegraciChanged);
     connect(poznamky, &PoznamkyStore::notesChanged, this, &OknoModel::radkyIntegraciChanged);
+
+    m_uctyPosty = new VyberUctuPosty(companion.mailAccounts(), this);
+    m_primeUcty = new PrimeUctyPosty(companion.smtpMail(), this);
+    connect(&companion, &Companion::postaDostupnaChanged, this, &OknoModel::radkyIntegraciChanged);
+    connect(&companion, &Companion::postaPotizChanged, this, &OknoModel::radkyIntegraciChanged);
+    connect(&companion.mailAccounts(), &MacMailAccounts::availableChanged, this, &OknoModel::radkyIntegraciChanged);
+    connect(&companion.mailAccounts(), &MacMailAccounts::selectionChanged, this, &OknoModel::radkyIntegraciChanged);
+    connect(&companion.smtpMail(), &MacSMTPService::accountsChanged, this, &OknoModel::radkyIntegraciChanged);
     obnovSekce();
 }
 
@@ -202,6 +222,11 @@ QVariantList OknoModel::radkyIntegraci() const
     vstup.slozky = static_cast<int>(m_companion->slozky().povolene().size());
     vstup.codex = m_companion->stavCodexu();
     vstup.claude = m_companion->stavClauda();
+    vstup.postaPotiz = m_companion->postaPotiz();
+    vstup.postaDostupna = m_companion->postaDostupna();
+    vstup.postovniUcty = static_cast<int>(m_companion->mailAccounts().enabledAccounts().size());
+    vstup.primaPostaSouhrn = m_companion->smtpMail().statusSummary();
+    vstup.primeUcty = static_cast<int>(m_companion->smtpMail().completeAccounts().size());
     for (const RadekIntegrace &r : ::radkyIntegraci(vstup)) {
         const QString detail = r.detailJeKlic ? naformatuj(lokalizuj(r.detail), r.argumenty) : r.detail;
         radky.append(QVariantMap{
@@ -295,6 +320,12 @@ void OknoModel::obnovitStav()
 {
     if (m_companion)
         startDetached(m_companion->obnovProstredi(), "refreshing the environment");
+}
+
+void OknoModel::spravovatUctyPosty()
+{
+    if (m_companion)
+        startDetached(obnovitAOtevritPostu(m_companion, this), "refreshing the mail accounts");
 }
 
 QString OknoModel::nazevSlozky(const QString &cesta) const

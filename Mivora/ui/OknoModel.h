@@ -10,16 +10,19 @@ class Companion;
 class MacIntegrationSettings;
 class MacVoiceController;
 class ParovaniModel;
+class PrimeUctyPosty;
 class Schvalovani;
 class SeznamUkolu;
 class SeznamZaznamu;
 class Slozky;
 class Texty;
+class VyberUctuPosty;
 
 Q_MOC_INCLUDE("Bdelost.h")
 Q_MOC_INCLUDE("MacIntegrationSettings.h")
 Q_MOC_INCLUDE("MacVoiceController.h")
 Q_MOC_INCLUDE("ParovaniModel.h")
+Q_MOC_INCLUDE("PostovniUcty.h")
 Q_MOC_INCLUDE("Schvalovani.h")
 Q_MOC_INCLUDE("SeznamUkolu.h")
 Q_MOC_INCLUDE("SeznamZaznamu.h")
@@ -57,6 +60,8 @@ class OknoModel : public QObject
     Q_PROPERTY(MacIntegrationSettings *prepinace READ prepinace CONSTANT)
     Q_PROPERTY(Slozky *spravceSlozek READ spravceSlozek CONSTANT)
     Q_PROPERTY(MacVoiceController *hlas READ hlas CONSTANT)
+    Q_PROPERTY(VyberUctuPosty *uctyPosty READ uctyPosty CONSTANT)
+    Q_PROPERTY(PrimeUctyPosty *primeUcty READ primeUcty CONSTANT)
     Q_PROPERTY(QString problemPoznamek READ problemPoznamek NOTIFY problemyChanged)
     Q_PROPERTY(QString problemSouhrnu READ problemSouhrnu NOTIFY problemyChanged)
 
@@ -86,6 +91,8 @@ public:
     [[nodiscard]] SeznamZaznamu *poznamky() const { return m_poznamky; }
     [[nodiscard]] SeznamZaznamu *souhrny() const { return m_souhrny; }
     [[nodiscard]] SeznamUkolu *ukoly() const { return m_ukoly; }
+    [[nodiscard]] VyberUctuPosty *uctyPosty() const { return m_uctyPosty; }
+    [[nodiscard]] PrimeUctyPosty *primeUcty() const { return m_primeUcty; }
     [[nodiscard]] Schvalovani *schvalovani() const;
     [[nodiscard]] Bdelost *bdelost() const;
     [[nodiscard]] MacIntegrationSettings *prepinace() const;
@@ -99,6 +106,9 @@ public:
     Q_INVOKABLE void pridatSlozku();
     /// "Obnovit stav": the environment refresh.
     Q_INVOKABLE void obnovitStav();
+    /// The Apple Mail row's "Spravovat": reads the accounts again, then
+    /// says the account sheet may open (uctyPostyNacteny), found or not.
+    Q_INVOKABLE void spravovatUctyPosty();
     /// The last path component of a folder.
     Q_INVOKABLE QString nazevSlozky(const QString &cesta) const;
     Q_INVOKABLE bool vyzadujeObnoveni(const QString &cesta) const;
@@ -113,6 +123,7 @@ Q_SIGNALS:
     void slozkyChanged();
     void problemyChanged();
     void beziciUkolChanged();
+    void uctyPostyNacteny();
 
 private:
     void obnovSekce();
@@ -124,4 +135,6 @@ private:
     SeznamZaznamu *m_poznamky = nullptr;
     SeznamZaznamu *m_souhrny = nullptr;
     SeznamUkolu *m_ukoly = nullptr;
+    VyberUctuPosty *m_uctyPosty = nullptr;
+    PrimeUctyPosty *m_primeUcty = nullptr;
 };

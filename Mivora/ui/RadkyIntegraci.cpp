@@ -32,15 +32,44 @@ RadekIntegrace radekAgenta(const char *symbol, const char *nazev, const char *pr
     return r;
 }
 
+// Apple Mail: the environment refresh's problem when there is one, else the
+// enabled accounts; ready only when the mail app answers and one is enabled.
+RadekIntegrace radekAppleMailu(const VstupIntegraci &vstup)
+{
+    RadekIntegrace r = radek("Nástroje Macu", "envelope", "Apple Mail", "appleMail", "%d účtů vybráno",
+                             {vstup.postovniUcty}, vstup.postaDostupna && vstup.postovniUcty > 0);
+    if (!vstup.postaPotiz.isEmpty()) {
+        r.detail = vstup.postaPotiz;
+        r.argumenty = {};
+        r.detailJeKlic = false;
+    }
+    r.akce = QStringLiteral("Spravovat");
+    return r;
+}
+
+// Direct mail: the service's own summary, which is never looked up, and a
+// protocol name for a title.
+RadekIntegrace radekPrimePosty(const VstupIntegraci &vstup)
+{
+    RadekIntegrace r = radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "", {}, vstup.primeUcty > 0);
+    r.prelozit = false;
+    r.detail = vstup.primaPostaSouhrn;
+    r.detailJeKlic = false;
+    r.akce = QStringLiteral("Spravovat");
+    return r;
+}
+
 } // namespace
 
-// Calendar, reminders, contacts, web search, the two mail roads and the
-// custom apps add their rows here with their services.
+// Calendar, reminders, contacts, web search and the custom apps add their
+// rows here with their services.
 std::vector<RadekIntegrace> radkyIntegraci(const VstupIntegraci &vstup)
 {
     const bool maSlozku = vstup.slozky > 0;
     return {
         radek("Osobní data", "note.text", "Poznámky Mivora", "notes", "%d synchronizováno", {vstup.poznamky}, true),
+        radekAppleMailu(vstup),
+        radekPrimePosty(vstup),
         radekAgenta("terminal", "Codex", "codex", vstup.codex),
         radekAgenta("sparkles", "Claude Code", "claude", vstup.claude),
         radek("Nástroje Macu", "folder", "Soubory", "files", "%d povolených složek", {vstup.slozky}, maSlozku),

@@ -30,6 +30,14 @@ struct VstupIntegraci {
     int slozky = 0;
     lintrel::AgentStatus codex;
     lintrel::AgentStatus claude;
+    /// Apple Mail: the environment refresh's problem (empty for none),
+    /// whether the mail app is usable, and how many accounts are enabled.
+    QString postaPotiz;
+    bool postaDostupna = false;
+    int postovniUcty = 0;
+    /// Direct mail: the service's summary and its complete accounts.
+    QString primaPostaSouhrn;
+    int primeUcty = 0;
 };
 
 /// The rows whose services this build holds, in display order.

@@ -497,5 +497,89 @@
         <source>Nenainstalováno</source>
         <translation>Nicht installiert</translation>
     </message>
+    <message>
+        <source>Apple Mail</source>
+        <translation>Apple Mail</translation>
+    </message>
+    <message>
+        <source>%d účtů vybráno</source>
+        <translation>%d Konten ausgewählt</translation>
+    </message>
+    <message>
+        <source>Spravovat</source>
+        <translation>Verwalten</translation>
+    </message>
+    <message>
+        <source>Mivora zde vidí jen účty přidané přímo do Apple Mailu.</source>
+        <translation>Mivora sieht hier nur Konten, die direkt in Apple Mail hinzugefügt wurden.</translation>
+    </message>
+    <message>
+        <source>V Apple Mailu není nastavený žádný účet.</source>
+        <translation>In Apple Mail ist kein Konto eingerichtet.</translation>
+    </message>
+    <message>
+        <source>Výchozí účet pro odesílání</source>
+        <translation>Standardkonto zum Senden</translation>
+    </message>
+    <message>
+        <source>Není vybrán</source>
+        <translation>Nicht ausgewählt</translation>
+    </message>
+    <message>
+        <source>Přímé poštovní účty fungují nezávisle na Apple Mailu. Hesla zůstávají v Keychainu tohoto Macu.</source>
+        <translation>Direkte E-Mail-Konten funktionieren unabhängig von Apple Mail. Passwörter bleiben im Schlüsselbund dieses Macs.</translation>
+    </message>
+    <message>
+        <source>Zatím není připojený žádný SMTP účet.</source>
+        <translation>Noch kein SMTP-Konto verbunden.</translation>
+    </message>
+    <message>
+        <source>Přidat účet</source>
+        <translation>Konto hinzufügen</translation>
+    </message>
+    <message>
+        <source>Upravit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Ověřeno</source>
+        <translation>Überprüft</translation>
+    </message>
+    <message>
+        <source>Přidat SMTP účet</source>
+        <translation>SMTP-Konto hinzufügen</translation>
+    </message>
+    <message>
+        <source>Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.</source>
+        <translation>Dieselben Angaben wie in der iPhone-App. IMAP verwendet Port 993 und SMTP Port 465 mit TLS-Verschlüsselung.</translation>
+    </message>
+    <message>
+        <source>Název účtu</source>
+        <translation>Kontoname</translation>
+    </message>
+    <message>
+        <source>E-mailová adresa</source>
+        <translation>E-Mail-Adresse</translation>
+    </message>
+    <message>
+        <source>Jméno odesílatele</source>
+        <translation>Absendername</translation>
+    </message>
+    <message>
+        <source>Heslo nebo heslo pro aplikaci</source>
+        <translation>Passwort oder App-Passwort</translation>
+    </message>
+    <message>
+        <source>Odstranit účet</source>
+        <translation>Konto löschen</translation>
+    </message>
+    <message>
+        <source>Uložit</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Uložit a ověřit</source>
+        <translation>Speichern und prüfen</translation>
+    </message>
 </context>
 </TS>

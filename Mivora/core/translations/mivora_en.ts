@@ -497,5 +497,89 @@
         <source>Nenainstalováno</source>
         <translation>Not installed</translation>
     </message>
+    <message>
+        <source>Apple Mail</source>
+        <translation>Apple Mail</translation>
+    </message>
+    <message>
+        <source>%d účtů vybráno</source>
+        <translation>%d accounts selected</translation>
+    </message>
+    <message>
+        <source>Spravovat</source>
+        <translation>Manage</translation>
+    </message>
+    <message>
+        <source>Mivora zde vidí jen účty přidané přímo do Apple Mailu.</source>
+        <translation>Mivora only sees accounts added directly to Apple Mail.</translation>
+    </message>
+    <message>
+        <source>V Apple Mailu není nastavený žádný účet.</source>
+        <translation>No account is set up in Apple Mail.</translation>
+    </message>
+    <message>
+        <source>Výchozí účet pro odesílání</source>
+        <translation>Default sending account</translation>
+    </message>
+    <message>
+        <source>Není vybrán</source>
+        <translation>None selected</translation>
+    </message>
+    <message>
+        <source>Přímé poštovní účty fungují nezávisle na Apple Mailu. Hesla zůstávají v Keychainu tohoto Macu.</source>
+        <translation>Direct mail accounts work independently of Apple Mail. Passwords stay in this Mac's keychain.</translation>
+    </message>
+    <message>
+        <source>Zatím není připojený žádný SMTP účet.</source>
+        <translation>No SMTP account connected yet.</translation>
+    </message>
+    <message>
+        <source>Přidat účet</source>
+        <translation>Add account</translation>
+    </message>
+    <message>
+        <source>Upravit</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Ověřeno</source>
+        <translation>Verified</translation>
+    </message>
+    <message>
+        <source>Přidat SMTP účet</source>
+        <translation>Add SMTP account</translation>
+    </message>
+    <message>
+        <source>Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.</source>
+        <translation>The same details as in the iPhone app. IMAP uses port 993 and SMTP port 465, encrypted with TLS.</translation>
+    </message>
+    <message>
+        <source>Název účtu</source>
+        <translation>Account name</translation>
+    </message>
+    <message>
+        <source>E-mailová adresa</source>
+        <translation>Email address</translation>
+    </message>
+    <message>
+        <source>Jméno odesílatele</source>
+        <translation>Sender name</translation>
+    </message>
+    <message>
+        <source>Heslo nebo heslo pro aplikaci</source>
+        <translation>Password or app password</translation>
+    </message>
+    <message>
+        <source>Odstranit účet</source>
+        <translation>Delete account</translation>
+    </message>
+    <message>
+        <source>Uložit</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Uložit a ověřit</source>
+        <translation>Save and verify</translation>
+    </message>
 </context>
 </TS>

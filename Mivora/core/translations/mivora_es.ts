@@ -497,5 +497,89 @@
         <source>Nenainstalováno</source>
         <translation>No instalado</translation>
     </message>
+    <message>
+        <source>Apple Mail</source>
+        <translation>Apple Mail</translation>
+    </message>
+    <message>
+        <source>%d účtů vybráno</source>
+        <translation>%d cuentas seleccionadas</translation>
+    </message>
+    <message>
+        <source>Spravovat</source>
+        <translation>Administrar</translation>
+    </message>
+    <message>
+        <source>Mivora zde vidí jen účty přidané přímo do Apple Mailu.</source>
+        <translation>Mivora solo ve aquí las cuentas añadidas directamente en Apple Mail.</translation>
+    </message>
+    <message>
+        <source>V Apple Mailu není nastavený žádný účet.</source>
+        <translation>No hay ninguna cuenta configurada en Apple Mail.</translation>
+    </message>
+    <message>
+        <source>Výchozí účet pro odesílání</source>
+        <translation>Cuenta de envío predeterminada</translation>
+    </message>
+    <message>
+        <source>Není vybrán</source>
+        <translation>Ninguna</translation>
+    </message>
+    <message>
+        <source>Přímé poštovní účty fungují nezávisle na Apple Mailu. Hesla zůstávají v Keychainu tohoto Macu.</source>
+        <translation>Las cuentas de correo directas funcionan con independencia de Apple Mail. Las contraseñas se quedan en el llavero de este Mac.</translation>
+    </message>
+    <message>
+        <source>Zatím není připojený žádný SMTP účet.</source>
+        <translation>Todavía no hay ninguna cuenta SMTP conectada.</translation>
+    </message>
+    <message>
+        <source>Přidat účet</source>
+        <translation>Añadir cuenta</translation>
+    </message>
+    <message>
+        <source>Upravit</source>
+        <translation>Editar</translation>
+    </message>
+    <message>
+        <source>Ověřeno</source>
+        <translation>Verificada</translation>
+    </message>
+    <message>
+        <source>Přidat SMTP účet</source>
+        <translation>Añadir cuenta SMTP</translation>
+    </message>
+    <message>
+        <source>Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.</source>
+        <translation>Los mismos datos que en la app del iPhone. IMAP usa el puerto 993 y SMTP el puerto 465 con cifrado TLS.</translation>
+    </message>
+    <message>
+        <source>Název účtu</source>
+        <translation>Nombre de la cuenta</translation>
+    </message>
+    <message>
+        <source>E-mailová adresa</source>
+        <translation>Dirección de correo</translation>
+    </message>
+    <message>
+        <source>Jméno odesílatele</source>
+        <translation>Nombre del remitente</translation>
+    </message>
+    <message>
+        <source>Heslo nebo heslo pro aplikaci</source>
+        <translation>Contraseña o contraseña de aplicación</translation>
+    </message>
+    <message>
+        <source>Odstranit účet</source>
+        <translation>Eliminar cuenta</translation>
+    </message>
+    <message>
+        <source>Uložit</source>
+        <translation>Guardar</translation>
+    </message>
+    <message>
+        <source>Uložit a ověřit</source>
+        <translation>Guardar y verificar</translation>
+    </message>
 </context>
 </TS>

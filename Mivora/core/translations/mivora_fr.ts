@@ -497,5 +497,89 @@
         <source>Nenainstalováno</source>
         <translation>Non installé</translation>
     </message>
+    <message>
+        <source>Apple Mail</source>
+        <translation>Apple Mail</translation>
+    </message>
+    <message>
+        <source>%d účtů vybráno</source>
+        <translation>%d comptes sélectionnés</translation>
+    </message>
+    <message>
+        <source>Spravovat</source>
+        <translation>Gérer</translation>
+    </message>
+    <message>
+        <source>Mivora zde vidí jen účty přidané přímo do Apple Mailu.</source>
+        <translation>Mivora ne voit ici que les comptes ajoutés directement dans Apple Mail.</translation>
+    </message>
+    <message>
+        <source>V Apple Mailu není nastavený žádný účet.</source>
+        <translation>Aucun compte n'est configuré dans Apple Mail.</translation>
+    </message>
+    <message>
+        <source>Výchozí účet pro odesílání</source>
+        <translation>Compte d'envoi par défaut</translation>
+    </message>
+    <message>
+        <source>Není vybrán</source>
+        <translation>Aucun</translation>
+    </message>
+    <message>
+        <source>Přímé poštovní účty fungují nezávisle na Apple Mailu. Hesla zůstávají v Keychainu tohoto Macu.</source>
+        <translation>Les comptes de messagerie directs fonctionnent indépendamment d'Apple Mail. Les mots de passe restent dans le trousseau de ce Mac.</translation>
+    </message>
+    <message>
+        <source>Zatím není připojený žádný SMTP účet.</source>
+        <translation>Aucun compte SMTP connecté pour l'instant.</translation>
+    </message>
+    <message>
+        <source>Přidat účet</source>
+        <translation>Ajouter un compte</translation>
+    </message>
+    <message>
+        <source>Upravit</source>
+        <translation>Modifier</translation>
+    </message>
+    <message>
+        <source>Ověřeno</source>
+        <translation>Vérifié</translation>
+    </message>
+    <message>
+        <source>Přidat SMTP účet</source>
+        <translation>Ajouter un compte SMTP</translation>
+    </message>
+    <message>
+        <source>Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.</source>
+        <translation>Les mêmes informations que dans l'app iPhone. IMAP utilise le port 993 et SMTP le port 465, chiffrés en TLS.</translation>
+    </message>
+    <message>
+        <source>Název účtu</source>
+        <translation>Nom du compte</translation>
+    </message>
+    <message>
+        <source>E-mailová adresa</source>
+        <translation>Adresse e-mail</translation>
+    </message>
+    <message>
+        <source>Jméno odesílatele</source>
+        <translation>Nom de l'expéditeur</translation>
+    </message>
+    <message>
+        <source>Heslo nebo heslo pro aplikaci</source>
+        <translation>Mot de passe ou mot de passe d'app</translation>
+    </message>
+    <message>
+        <source>Odstranit účet</source>
+        <translation>Supprimer le compte</translation>
+    </message>
+    <message>
+        <source>Uložit</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <source>Uložit a ověřit</source>
+        <translation>Enregistrer et vérifier</translation>
+    </message>
 </context>
 </TS>

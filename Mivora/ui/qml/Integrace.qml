@@ -5,6 +5,22 @@ import QtQuick.Controls.Basic
 // section, each with its switch, status and action.
 Karta {
     id: karta
+    // The sheets' flags: set by a row's action, cleared when the sheet closes.
+    property bool showMailAccounts: false
+    property bool showSMTPAccounts: false
+
+    function akce(prepinac) {
+        if (prepinac === "appleMail")
+            Okno.spravovatUctyPosty()
+        else if (prepinac === "smtp")
+            karta.showSMTPAccounts = true
+    }
+
+    Connections {
+        target: Okno
+        // The Apple Mail sheet opens once its account refresh is back.
+        function onUctyPostyNacteny() { karta.showMailAccounts = true }
+    }
     // The language row.
     Item {
         width: parent.width
@@ -82,9 +98,19 @@ Karta {
                     actionTitle: modelData.akce
                     enabled_: Okno.prepinace[modelData.prepinac]
                     onPrepnuto: (zapnuto) => Okno.prepni(modelData.prepinac, zapnuto)
+                    onAkce: karta.akce(modelData.prepinac)
                 }
             }
         }
     }
     Popisek { klic: "Změna se projeví od příštího hlasového rozhovoru a bezpečně se oznámí spárovanému iPhonu." }
+
+    VyberUctuPosty {
+        visible: karta.showMailAccounts
+        onClosed: karta.showMailAccounts = false
+    }
+    PrimeUctyPosty {
+        visible: karta.showSMTPAccounts
+        onClosed: karta.showSMTPAccounts = false
+    }
 }

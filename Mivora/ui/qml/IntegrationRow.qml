@@ -63,6 +63,8 @@ Item {
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         onClicked: radek.akce()
+        // Which row's action, for a screen reader among several alike.
+        Accessible.description: radek.title
     }
     Switch {
         id: prepinac

@@ -6,6 +6,8 @@ Item {
     id: hlavicka
     property string title
     property string subtitle
+    // Off while a sheet over this one takes Escape.
+    property bool zkratka: true
     signal dismiss()
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(sloupec.implicitHeight, hotovo.implicitHeight)
@@ -27,5 +29,5 @@ Item {
         Accessible.name: T.l("Hotovo", T.jazyk)
         Accessible.onPressAction: hlavicka.dismiss()
     }
-    Shortcut { sequence: StandardKey.Cancel; onActivated: hlavicka.dismiss() }
+    Shortcut { sequence: StandardKey.Cancel; enabled: hlavicka.zkratka && hlavicka.visible; onActivated: hlavicka.dismiss() }
 }

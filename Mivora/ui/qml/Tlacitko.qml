@@ -28,5 +28,6 @@ Button {
         opacity: tlacitko.down ? 0.7 : 1
     }
     Accessible.name: text
-    Accessible.onPressAction: clicked()
+    // A screen reader's press obeys a disabled button as a click would.
+    Accessible.onPressAction: if (enabled) clicked()
 }

@@ -14,6 +14,7 @@
 #include "OknoModel.h"
 #include "ParovaniModel.h"
 #include "PametoveUloziste.h"
+#include "PostovniUcty.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
 #include "Slozky.h"
@@ -27,6 +28,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +170,18 @@ protected:
         for (QQuickItem *dite : koren->childItems())
             pocet += pocetPolozek(dite, jmeno);
         return pocet;
+    }
+
+    // Presses the action of the integration row titled `radek`.
+    bool stiskniAkci(const QString &akce, const QString &radek)
+    {
+        for (QAccessibleInterface *tlacitko : vsechny(okno(), lokalizuj(akce))) {
+            if (tlacitko->text(QAccessible::Description) == radek && tlacitko->actionInterface()) {
+                tlacitko->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                return true;
+            }
+        }
+        return false;
     }
 
     std::string pair()
@@ -372,4 +386,100 @@ TEST_F(HlavniOkno, TaskHistoryShowsTwelveAndOnlyWhileAnAgentIsOn)
     EXPECT_FALSE(m_okna->model().sekce().contains(QStringLiteral("HistorieUkolu")));
     m_companion->integrations().setClaude(true);
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Úkol 0")) != nullptr; }));
+}
+
+TEST_F(HlavniOkno, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
+{
+    VyberUctuPosty &posta = *m_okna->model().uctyPosty();
+    const QString potiz = QStringLiteral("Apple Mail neodpověděl do 45 sekund.");
+    posta.snimek = [potiz] {
+        SnimekUctuPosty snimek;
+        snimek.problem = potiz;
+        return snimek;
+    };
+    posta.obnov();
+    ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), potiz) != nullptr; }));
+    EXPECT_EQ(prvni(okno(), lokalizuj(QStringLiteral("V Apple Mailu není nastavený žádný účet."))), nullptr);
+    EXPECT_EQ(prvni(okno(), lokalizuj(QStringLiteral("Výchozí účet pro odesílání"))), nullptr);
+
+    // With accounts listed the problem gives way to their switches.
+    posta.snimek = [potiz] {
+        SnimekUctuPosty snimek;
+        snimek.available = {QStringLiteral("iCloud"), QStringLiteral("Práce")};
+        snimek.enabledAccounts = snimek.available;
+        snimek.problem = potiz;
+        return snimek;
+    };
+    posta.obnov();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Práce")) != nullptr; }));
+    EXPECT_EQ(prvni(okno(), potiz), nullptr);
+    snimek(QStringLiteral("7-ucty-apple-mail"));
+
+    // "Hotovo" closes the sheet, and the row opens it again.
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Hotovo"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Práce")) == nullptr; }));
+    ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Práce")) != nullptr; }));
+}
+
+TEST_F(HlavniOkno, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
+{
+    PrimeUctyPosty &ucty = *m_okna->model().primeUcty();
+    std::vector<std::pair<MacSMTPAccount, QString>> ulozene;
+    std::vector<std::pair<MacSMTPAccount, QString>> overene;
+    const auto hotovo = []() -> QCoro::Task<> { co_return; };
+    ucty.volani.ulozit = [&](MacSMTPAccount ucet, QString heslo) {
+        ulozene.emplace_back(std::move(ucet), std::move(heslo));
+        return hotovo();
+    };
+    ucty.volani.overit = [&](MacSMTPAccount ucet, QString heslo) {
+        overene.emplace_back(std::move(ucet), std::move(heslo));
+        return hotovo();
+    };
+
+    ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), QStringLiteral("SMTP / IMAP")));
+    ASSERT_TRUE(CompanionTestEnv::cekej(
+        [&] { return prvni(okno(), lokalizuj(QStringLiteral("Zatím není připojený žádný SMTP účet."))) != nullptr; }));
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Přidat účet"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return polozka("pole_smtpHost") != nullptr; }));
+    // A new account offers nothing to delete.
+    EXPECT_EQ(prvni(okno(), lokalizuj(QStringLiteral("Odstranit účet"))), nullptr);
+
+    const auto napis = [&](const char *pole, const QString &text) { polozka(pole)->setProperty("text", text); };
+    napis("pole_label", QStringLiteral("Studio"));
+    napis("pole_address", QStringLiteral("jana@example.com"));
+    napis("pole_senderName", QStringLiteral("Jana"));
+    napis("pole_imapHost", QStringLiteral("imap.example.com"));
+    napis("pole_smtpHost", QStringLiteral("smtp.example.com"));
+    const auto overit = [&] { return prvni(okno(), lokalizuj(QStringLiteral("Uložit a ověřit"))); };
+    const auto zapnute = [](QAccessibleInterface *tlacitko) {
+        return qobject_cast<QQuickItem *>(tlacitko->object())->isEnabled();
+    };
+    ASSERT_NE(overit(), nullptr);
+    EXPECT_FALSE(zapnute(overit())) << "no password yet";
+    // Pressed while disabled, it does nothing.
+    stiskni(okno(), lokalizuj(QStringLiteral("Uložit a ověřit")));
+    napis("pole_heslo", QStringLiteral("tajne heslo"));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return zapnute(overit()); }));
+    snimek(QStringLiteral("8-editor-smtp-uctu"));
+
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit a ověřit"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return overene.size() == 1; }));
+    ASSERT_EQ(ulozene.size(), 1u);
+    const MacSMTPAccount &ucet = ulozene[0].first;
+    EXPECT_EQ(ucet.label, QStringLiteral("Studio"));
+    EXPECT_EQ(ucet.address, QStringLiteral("jana@example.com"));
+    EXPECT_EQ(ucet.senderName, QStringLiteral("Jana"));
+    EXPECT_EQ(ucet.imapHost, QStringLiteral("imap.example.com"));
+    EXPECT_EQ(ucet.smtpHost, QStringLiteral("smtp.example.com"));
+    EXPECT_FALSE(QUuid::fromString(ucet.id).isNull());
+    EXPECT_EQ(ulozene[0].second, QStringLiteral("tajne heslo"));
+    // The test runs on what was saved, with the same password.
+    EXPECT_EQ(overene[0], ulozene[0]);
+    // The editor stays open after saving.
+    EXPECT_NE(ucty.editor(), nullptr);
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return ulozene.size() == 2; }));
+    EXPECT_EQ(overene.size(), 1u);
 }

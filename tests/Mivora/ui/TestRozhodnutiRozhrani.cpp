@@ -153,12 +153,72 @@ TEST(RadkyIntegraci, CodingAgentsReadTheirStatusAndKeepTheirNames)
             EXPECT_EQ(r->nazev, codex ? QStringLiteral("Codex") : QStringLiteral("Claude Code"));
         }
     }
-    // Both among the Mac's tools, Codex first, ahead of files and terminal.
+    // Both among the Mac's tools after the two mail rows, Codex first, ahead
+    // of files and terminal.
     QStringList poradi;
     for (const RadekIntegrace &r : radkyIntegraci({}))
         if (r.sekce == QStringLiteral("Nástroje Macu"))
             poradi << r.prepinac;
-    EXPECT_EQ(poradi, (QStringList{"codex", "claude", "files", "terminal"}));
+    EXPECT_EQ(poradi, (QStringList{"appleMail", "smtp", "codex", "claude", "files", "terminal"}));
+}
+
+TEST(RadkyIntegraci, MailRowsReadTheirServicesAndOpenTheirSheets)
+{
+    const auto najdi = [](const VstupIntegraci &vstup, const char *prepinac) {
+        for (const RadekIntegrace &r : radkyIntegraci(vstup))
+            if (r.prepinac == QLatin1String(prepinac))
+                return r;
+        return RadekIntegrace{};
+    };
+    struct Pripad {
+        const char *nazev;
+        VstupIntegraci vstup;
+        QString detail;
+        QVariantList argumenty;
+        bool jeKlic;
+        bool zdravy;
+    };
+    const Pripad apple[] = {
+        {"usable with accounts", {.postaDostupna = true, .postovniUcty = 2}, "%d účtů vybráno", {2}, true, true},
+        {"usable, every account off", {.postaDostupna = true, .postovniUcty = 0}, "%d účtů vybráno", {0}, true, false},
+        // The account refresh may find accounts the environment refresh did
+        // not: the count follows, the dot waits for the app to be usable.
+        {"accounts, not usable", {.postaDostupna = false, .postovniUcty = 1}, "%d účtů vybráno", {1}, true, false},
+        {"a problem wins over the count",
+         {.postaPotiz = "Mail neodpověděl.", .postaDostupna = false, .postovniUcty = 3}, "Mail neodpověděl.", {}, false,
+         false},
+    };
+    for (const Pripad &p : apple) {
+        const RadekIntegrace r = najdi(p.vstup, "appleMail");
+        EXPECT_EQ(r.detail, p.detail) << p.nazev;
+        EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
+        EXPECT_EQ(r.detailJeKlic, p.jeKlic) << p.nazev;
+        EXPECT_EQ(r.zdravy, p.zdravy) << p.nazev;
+        EXPECT_EQ(r.nazev, QStringLiteral("Apple Mail"));
+        EXPECT_TRUE(r.prelozit);
+        EXPECT_EQ(r.symbol, QStringLiteral("envelope"));
+        EXPECT_EQ(r.akce, QStringLiteral("Spravovat"));
+    }
+
+    const Pripad prima[] = {
+        {"none complete", {.primaPostaSouhrn = "Žádný účet", .primeUcty = 0}, "Žádný účet", {}, false, false},
+        {"two complete", {.primaPostaSouhrn = "2 připojeno", .primeUcty = 2}, "2 připojeno", {}, false, true},
+    };
+    for (const Pripad &p : prima) {
+        const RadekIntegrace r = najdi(p.vstup, "smtp");
+        EXPECT_EQ(r.detail, p.detail) << p.nazev;
+        EXPECT_EQ(r.detailJeKlic, p.jeKlic) << p.nazev;
+        EXPECT_EQ(r.zdravy, p.zdravy) << p.nazev;
+        // A protocol name, never looked up.
+        EXPECT_EQ(r.nazev, QStringLiteral("SMTP / IMAP"));
+        EXPECT_FALSE(r.prelozit);
+        EXPECT_EQ(r.symbol, QStringLiteral("server.rack"));
+        EXPECT_EQ(r.akce, QStringLiteral("Spravovat"));
+    }
+
+    // Every symbol the mail rows and sheets show has a picture of our own.
+    for (const char *symbol : {"envelope", "server.rack", "envelope.badge", "checkmark.circle.fill"})
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(QLatin1String(symbol)))) << symbol;
 }
 
 TEST(RadekUkolu, InstructionOnlyWhenTheTitleDoesNotSayIt)

@@ -1,0 +1,163 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The direct mail accounts: each with its last connection test and
+// "Upravit", the default sender, and the editor over this sheet while an
+// account is being added or edited.
+Popup {
+    id: list
+    objectName: "primeUcty"
+    readonly property var ucty: Okno.primeUcty
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    width: 620
+    height: Math.max(440, Math.min(580, (parent ? parent.height : 580) - 40))
+    padding: 22
+    background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 16
+        SheetHeader {
+            Layout.fillWidth: true
+            title: "SMTP / IMAP"
+            subtitle: T.l("Přímé poštovní účty fungují nezávisle na Apple Mailu. Hesla zůstávají v Keychainu tohoto Macu.", T.jazyk)
+            // Escape belongs to the editor while it is open.
+            zkratka: list.ucty.editor === null
+            onDismiss: list.close()
+        }
+
+        Item {
+            visible: list.ucty.ucty.length === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Column {
+                anchors.centerIn: parent
+                spacing: 12
+                Symbol { anchors.horizontalCenter: parent.horizontalCenter; nazev: "server.rack"; velikost: 34; barva: Vzhled.seda }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: T.l("Zatím není připojený žádný SMTP účet.", T.jazyk)
+                    color: Vzhled.seda
+                    font.pixelSize: 13
+                    Accessible.name: text
+                }
+                Tlacitko { anchors.horizontalCenter: parent.horizontalCenter; klic: "Přidat účet"; hlavni: true; onClicked: list.ucty.pridat() }
+            }
+        }
+
+        ScrollView {
+            visible: list.ucty.ucty.length > 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            Column {
+                width: parent.width
+                spacing: 0
+                Repeater {
+                    model: list.ucty.ucty
+                    delegate: Item {
+                        id: ucet
+                        required property var modelData
+                        objectName: "primyUcet"
+                        width: parent.width
+                        implicitHeight: Math.max(texty.implicitHeight, upravit.implicitHeight) + 20
+                        Symbol {
+                            id: ikona
+                            nazev: "envelope.badge"
+                            anchors.left: parent.left
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Column {
+                            id: texty
+                            spacing: 2
+                            anchors.left: ikona.right
+                            anchors.leftMargin: 12
+                            anchors.right: stav.left
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            Text { text: ucet.modelData.nazev; color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; width: parent.width; Accessible.name: text }
+                            Text { text: ucet.modelData.adresa; color: Vzhled.seda; font.pixelSize: 11; elide: Text.ElideRight; width: parent.width; Accessible.name: text }
+                        }
+                        Item {
+                            id: stav
+                            anchors.right: upravit.left
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: ucet.modelData.stav === "overuje" ? 16
+                                 : ucet.modelData.stav === "overeno" ? overeno.implicitWidth
+                                 : ucet.modelData.stav === "selhalo" ? selhalo.width : 0
+                            height: Math.max(16, overeno.implicitHeight)
+                            BusyIndicator {
+                                visible: ucet.modelData.stav === "overuje"
+                                running: visible
+                                width: 16; height: 16
+                                padding: 0
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Row {
+                                id: overeno
+                                visible: ucet.modelData.stav === "overeno"
+                                spacing: 4
+                                anchors.verticalCenter: parent.verticalCenter
+                                Symbol { nazev: "checkmark.circle.fill"; barva: Vzhled.zelena; velikost: 13; anchors.verticalCenter: parent.verticalCenter }
+                                Text { text: T.l("Ověřeno", T.jazyk); color: Vzhled.zelena; font.pixelSize: 12; Accessible.name: text }
+                            }
+                            Text {
+                                id: selhalo
+                                visible: ucet.modelData.stav === "selhalo"
+                                // The failure as the service said it, one line at most.
+                                text: ucet.modelData.chyba
+                                color: "red"
+                                font.pixelSize: 11
+                                width: Math.min(implicitWidth, 220)
+                                maximumLineCount: 1
+                                elide: Text.ElideRight
+                                anchors.verticalCenter: parent.verticalCenter
+                                Accessible.name: text
+                            }
+                        }
+                        Odkaz {
+                            id: upravit
+                            klic: "Upravit"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            onClicked: list.ucty.upravit(ucet.modelData.id)
+                            Accessible.description: ucet.modelData.nazev
+                        }
+                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Vzhled.okraj }
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            visible: list.ucty.ucty.length > 0
+            Layout.fillWidth: true
+            Tlacitko { klic: "Přidat účet"; onClicked: list.ucty.pridat() }
+            Item { Layout.fillWidth: true }
+            Text { text: T.l("Výchozí účet pro odesílání", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text }
+            ComboBox {
+                objectName: "vychoziPrimyUcet"
+                Layout.preferredWidth: 220
+                model: [T.l("Není vybrán", T.jazyk)].concat(list.ucty.moznosti.map(m => m.nazev))
+                currentIndex: list.ucty.vychozi
+                onActivated: (index) => list.ucty.nastavVychozi(index)
+                Accessible.name: T.l("Výchozí účet pro odesílání", T.jazyk)
+            }
+        }
+    }
+
+    EditorUctuPosty {
+        id: editor
+        editor: list.ucty.editor
+    }
+    // The sheet going away takes an open editor with it.
+    onClosed: list.ucty.zavritEditor()
+}

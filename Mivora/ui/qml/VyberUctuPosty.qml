@@ -1,0 +1,101 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The Apple Mail accounts: a switch per account and the default sender.
+// Each change goes to the service at once, so closing loses nothing.
+Popup {
+    id: list
+    objectName: "uctyAppleMail"
+    readonly property var ucty: Okno.uctyPosty
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    width: 600
+    height: Math.max(420, Math.min(560, (parent ? parent.height : 560) - 40))
+    padding: 22
+    background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 16
+        SheetHeader {
+            Layout.fillWidth: true
+            title: T.l("Apple Mail", T.jazyk)
+            subtitle: T.l("Mivora zde vidí jen účty přidané přímo do Apple Mailu.", T.jazyk)
+            onDismiss: list.close()
+        }
+        Text {
+            // The service's problem stands in for an empty list, as it came.
+            visible: list.ucty.ucty.length === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            text: list.ucty.potiz !== "" ? list.ucty.potiz : T.l("V Apple Mailu není nastavený žádný účet.", T.jazyk)
+            color: Vzhled.seda
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            Accessible.name: text
+        }
+        ScrollView {
+            visible: list.ucty.ucty.length > 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            Column {
+                width: parent.width
+                spacing: 0
+                Repeater {
+                    model: list.ucty.ucty
+                    delegate: Item {
+                        id: ucet
+                        required property var modelData
+                        width: parent.width
+                        implicitHeight: prepinac.implicitHeight + 20
+                        Text {
+                            // Exactly as Apple Mail names it, never looked up.
+                            text: ucet.modelData.nazev
+                            color: Vzhled.inkoust
+                            font.pixelSize: 13
+                            elide: Text.ElideRight
+                            anchors.left: parent.left
+                            anchors.right: prepinac.left
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Switch {
+                            id: prepinac
+                            checked: ucet.modelData.zapnuty
+                            anchors.right: parent.right
+                            // Clear of the scroll bar.
+                            anchors.rightMargin: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            onToggled: list.ucty.nastavUcet(ucet.modelData.nazev, checked)
+                            Accessible.name: ucet.modelData.nazev
+                            Accessible.onPressAction: { toggle(); list.ucty.nastavUcet(ucet.modelData.nazev, checked) }
+                        }
+                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Vzhled.okraj }
+                    }
+                }
+            }
+        }
+        RowLayout {
+            visible: list.ucty.ucty.length > 0
+            Layout.fillWidth: true
+            Text { text: T.l("Výchozí účet pro odesílání", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text }
+            Item { Layout.fillWidth: true }
+            ComboBox {
+                objectName: "vychoziUcetPosty"
+                Layout.preferredWidth: 250
+                model: [T.l("Není vybrán", T.jazyk)].concat(list.ucty.moznosti)
+                currentIndex: list.ucty.vychozi
+                onActivated: (index) => list.ucty.nastavVychozi(index)
+                Accessible.name: T.l("Výchozí účet pro odesílání", T.jazyk)
+            }
+        }
+    }
+}

@@ -1,0 +1,227 @@
+// The mail account sheets' rules: which accounts show switched on and what
+// the default sender picker offers, what a direct account's row says of its
+// last test, when "Uložit a ověřit" may be pressed, and what the editor does
+// with a refused save and with a password typed before the stored one came.
+#include "KeychainError.h"
+#include "PostovniUcty.h"
+
+#include "CompanionTestEnv.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+#include <QUuid>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Stav = MacSMTPService::AccountState;
+
+MacSMTPAccount ucet(const char *id, const char *label, const char *address, const char *imap, const char *smtp)
+{
+    return {QString::fromUtf8(id), QString::fromUtf8(label), QString::fromUtf8(address), QString(),
+            QString::fromUtf8(imap), QString::fromUtf8(smtp)};
+}
+
+} // namespace
+
+TEST(PostovniUcty, VerifyNeedsACompleteAccountATypedPasswordAndNoRunningTest)
+{
+    const MacSMTPAccount uplny = ucet("A", "", "jana@example.com", "imap.example.com", "smtp.example.com");
+    struct Pripad {
+        const char *nazev;
+        MacSMTPAccount ucet;
+        QString heslo;
+        std::optional<Stav> stav;
+        bool povoleno;
+    };
+    const Pripad pripady[] = {
+        {"complete, typed, never tested", uplny, "tajne", std::nullopt, true},
+        {"idle", uplny, "tajne", Stav{Stav::Idle{}}, true},
+        {"ready", uplny, "tajne", Stav{Stav::Ready{}}, true},
+        {"failed", uplny, "tajne", Stav{Stav::Failed{"Server odmítl heslo."}}, true},
+        {"testing", uplny, "tajne", Stav{Stav::Testing{}}, false},
+        {"no password", uplny, "", std::nullopt, false},
+        // Spaces are a password someone typed.
+        {"password of spaces", uplny, "   ", std::nullopt, true},
+        {"no address", ucet("A", "Studio", "", "imap.example.com", "smtp.example.com"), "tajne", std::nullopt, false},
+        {"IMAP host of spaces", ucet("A", "", "jana@example.com", "  \n", "smtp.example.com"), "tajne", std::nullopt, false},
+        {"SMTP host of a tab", ucet("A", "", "jana@example.com", "imap.example.com", "\t"), "tajne", std::nullopt, false},
+        // The label and the sender name do not count.
+        {"no label", ucet("A", "", "jana@example.com", "imap.example.com", "smtp.example.com"), "x", std::nullopt, true},
+    };
+    for (const Pripad &p : pripady)
+        EXPECT_EQ(lzeOverit(p.ucet, p.heslo, p.stav), p.povoleno) << p.nazev;
+}
+
+TEST(PostovniUcty, RowShowsTheLastTest)
+{
+    using D = StavOvereni::Druh;
+    EXPECT_EQ(stavOvereni(std::nullopt), (StavOvereni{D::nic, {}}));
+    EXPECT_EQ(stavOvereni(Stav{Stav::Idle{}}), (StavOvereni{D::nic, {}}));
+    EXPECT_EQ(stavOvereni(Stav{Stav::Testing{}}), (StavOvereni{D::overuje, {}}));
+    EXPECT_EQ(stavOvereni(Stav{Stav::Ready{}}), (StavOvereni{D::overeno, {}}));
+    EXPECT_EQ(stavOvereni(Stav{Stav::Failed{"Přihlášení k IMAP selhalo."}}),
+              (StavOvereni{D::selhalo, QStringLiteral("Přihlášení k IMAP selhalo.")}));
+}
+
+TEST(PostovniUcty, DefaultSenderOffersOnlyCompleteAccountsInStoredOrder)
+{
+    const std::vector<MacSMTPAccount> ucty{
+        ucet("Z", "Práce", "prace@example.com", "imap.example.com", "smtp.example.com"),
+        ucet("A", "Bez serveru", "a@example.com", "", "smtp.example.com"),
+        // No label: the address names it, as stored (a label of one space is a label).
+        ucet("M", "", "doma@example.com", "imap.example.com", "smtp.example.com"),
+        ucet("B", " ", "b@example.com", "imap.example.com", "smtp.example.com"),
+    };
+    const std::vector<MoznostOdesilatele> ocekavane{
+        {"Práce", "Z"}, {"doma@example.com", "M"}, {" ", "B"}};
+    EXPECT_EQ(moznostiOdesilatele(ucty), ocekavane);
+    EXPECT_TRUE(moznostiOdesilatele({ucty[1]}).empty());
+}
+
+TEST(PostovniUcty, NewAccountHasAnUpperCaseUuidAndNothingElse)
+{
+    const MacSMTPAccount a = novyPrimyUcet();
+    const MacSMTPAccount b = novyPrimyUcet();
+    EXPECT_NE(a.id, b.id);
+    EXPECT_EQ(a.id, a.id.toUpper());
+    EXPECT_FALSE(QUuid::fromString(a.id).isNull());
+    EXPECT_EQ(a, (MacSMTPAccount{a.id, {}, {}, {}, {}, {}}));
+}
+
+TEST(PostovniUcty, AppleMailSwitchesPickerAndEmptyText)
+{
+    struct Pripad {
+        const char *nazev;
+        SnimekUctuPosty snimek;
+        std::vector<ObsahUctuPosty::Ucet> ucty;
+        QString potiz;
+        QStringList moznosti;
+        int vychozi;
+    };
+    const QStringList dva{"iCloud", "Práce"};
+    const Pripad pripady[] = {
+        {"never chosen: all on, all offered",
+         {.available = dva, .enabledAccounts = dva}, {{"iCloud", true}, {"Práce", true}}, "", dva, 0},
+        {"chosen: only the selected on",
+         {.available = dva, .selected = {"Práce"}, .selectionConfigured = true, .defaultAccount = "Práce",
+          .enabledAccounts = {"Práce"}},
+         {{"iCloud", false}, {"Práce", true}}, "", {"Práce"}, 1},
+        // A default that is no longer offered reads as none.
+        {"stale default",
+         {.available = dva, .selected = {"Práce"}, .selectionConfigured = true, .defaultAccount = "iCloud",
+          .enabledAccounts = {"Práce"}},
+         {{"iCloud", false}, {"Práce", true}}, "", {"Práce"}, 0},
+        // With accounts listed, the problem is not this sheet's to show.
+        {"accounts and a problem",
+         {.available = {"iCloud"}, .problem = "Mail neodpověděl.", .enabledAccounts = {"iCloud"}},
+         {{"iCloud", true}}, "", {"iCloud"}, 0},
+        {"no accounts, a problem", {.problem = "Mail neodpověděl."}, {}, "Mail neodpověděl.", {}, 0},
+        {"no accounts, no problem", {}, {}, "", {}, 0},
+        // A name that is also a text key stays as Mail names it.
+        {"name like a key", {.available = {"Hotovo"}, .enabledAccounts = {"Hotovo"}}, {{"Hotovo", true}}, "",
+         {"Hotovo"}, 0},
+    };
+    for (const Pripad &p : pripady) {
+        const ObsahUctuPosty obsah = obsahUctuPosty(p.snimek);
+        EXPECT_EQ(obsah.ucty, p.ucty) << p.nazev;
+        EXPECT_EQ(obsah.potiz, p.potiz) << p.nazev;
+        EXPECT_EQ(obsah.moznosti, p.moznosti) << p.nazev;
+        EXPECT_EQ(obsah.vychozi, p.vychozi) << p.nazev;
+    }
+}
+
+class EditorPosty : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+        m_sluzba = std::make_unique<MacSMTPService>(*m_settings);
+        m_volani.ulozit = [this](MacSMTPAccount, QString heslo) {
+            m_ulozeno.push_back(heslo);
+            return m_odmitnout ? odmitni() : hotovo();
+        };
+        m_volani.overit = [this](MacSMTPAccount, QString heslo) {
+            m_overeno.push_back(heslo);
+            return hotovo();
+        };
+        m_volani.odstranit = [](MacSMTPAccount) { return hotovo(); };
+        m_hesloPrislo.setSingleShot(true);
+        m_volani.prectiHeslo = [this](QString) { return cekejNaHeslo(&m_hesloPrislo); };
+    }
+
+    static QCoro::Task<> hotovo() { co_return; }
+    static QCoro::Task<> odmitni()
+    {
+        throw KeychainError(-25293, QStringLiteral("Klíčenka odmítla uložení."));
+        co_return;
+    }
+    // The stored password arrives when the test fires the timer.
+    static QCoro::Task<std::optional<QString>> cekejNaHeslo(QTimer *prislo)
+    {
+        co_await qCoro(prislo, &QTimer::timeout);
+        co_return QStringLiteral("ulozene");
+    }
+    void dorucHeslo()
+    {
+        m_hesloPrislo.start(0);
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !m_hesloPrislo.isActive(); }));
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<EditorUctuPosty> editor()
+    {
+        return std::make_unique<EditorUctuPosty>(
+            *m_sluzba, ucet("A", "", "jana@example.com", "imap.example.com", "smtp.example.com"), m_volani);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<MacSMTPService> m_sluzba;
+    VolaniPrimePosty m_volani;
+    QTimer m_hesloPrislo;
+    std::vector<QString> m_ulozeno;
+    std::vector<QString> m_overeno;
+    bool m_odmitnout = false;
+};
+
+TEST_F(EditorPosty, RefusedSaveShowsWhyAndTestsNothing)
+{
+    m_odmitnout = true;
+    auto e = editor();
+    e->setHeslo(QStringLiteral("tajne"));
+    e->ulozitAOverit();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !e->chybaUlozeni().isEmpty(); }));
+    EXPECT_EQ(e->chybaUlozeni(), QStringLiteral("Klíčenka odmítla uložení."));
+    EXPECT_EQ(m_ulozeno, std::vector<QString>{"tajne"});
+    EXPECT_TRUE(m_overeno.empty());
+
+    // The next good save clears the message and runs the test.
+    m_odmitnout = false;
+    e->ulozitAOverit();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !m_overeno.empty(); }));
+    EXPECT_EQ(e->chybaUlozeni(), QString());
+    EXPECT_EQ(m_overeno, std::vector<QString>{"tajne"});
+}
+
+TEST_F(EditorPosty, StoredPasswordFillsTheFieldUnlessSomethingWasTyped)
+{
+    auto nepsano = editor();
+    dorucHeslo();
+    EXPECT_EQ(nepsano->heslo(), QStringLiteral("ulozene"));
+
+    auto napsano = editor();
+    napsano->setHeslo(QStringLiteral("nove"));
+    dorucHeslo();
+    EXPECT_EQ(napsano->heslo(), QStringLiteral("nove"));
+    // Cleared on purpose is typed too: an empty save keeps the stored one.
+    napsano->setHeslo(QString());
+    EXPECT_FALSE(napsano->lzeOverit());
+}
