@@ -112,6 +112,8 @@ QCoro::Task<> MacMailConnection::open()
     // Bounded: the socket stops reading from the network while this much
     // waits for us.
     m_socket->setReadBufferSize(256 * 1024);
+    // Commands are short and each waits for its answer: no Nagle delay.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->connectToHostEncrypted(m_host, m_port);
     for (;;) {
         if (m_socket->isEncrypted())
