@@ -23,6 +23,7 @@ PACKAGES=(
   git  # the terminal bridge tests run git in a scratch repository
   python3  # ... and an interpreter, to show confinement holds it in
   bubblewrap  # the sandbox of every terminal command
+  dovecot-imapd python3-aiosmtpd openssl  # real IMAP and SMTP servers for the direct mail tests, and their certificates
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QSettings;
+struct MacMailReach;
 
 /// One direct mail account: IMAP (port 993) to read, SMTP (port 465) to
 /// send, both with implicit TLS, logged in with the address and a password
@@ -146,6 +147,11 @@ Q_SIGNALS:
     void defaultAccountIDChanged();
 
 private:
+    void setState(const QString &id, AccountState state);
+    [[nodiscard]] MacMailReach reach() const;
+    /// The stored password; missing or empty throws missingPassword.
+    [[nodiscard]] QCoro::Task<QString> storedPassword(QString id);
+
     QSettings &m_settings;
     Servery m_servery;
     std::vector<MacSMTPAccount> m_accounts;

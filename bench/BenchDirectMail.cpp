@@ -1,0 +1,154 @@
+// The direct mail road on a real Dovecot: listing the 40 newest messages of
+// an INBOX of 100,000 (one search, headers of the 200 newest), side by side
+// with Python's imaplib sending the same commands to the same server; and
+// reading one 5 MB message. Time and the peak memory each run added.
+#include "MacMailProtocol.h"
+
+#include "TestCertifikaty.h"
+#include "TestDovecot.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <memory>
+
+namespace {
+
+long peakKiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+MacMailReach reach()
+{
+    return {TestCertifikaty::instance().ca, std::chrono::seconds(60)};
+}
+
+QByteArray mala(int i)
+{
+    return "From: Odesilatel " + QByteArray::number(i) + " <o" + QByteArray::number(i)
+           + "@example.org>\r\nTo: jana@example.org\r\nSubject: =?UTF-8?Q?Zpr=C3=A1va_" + QByteArray::number(i)
+           + "?=\r\nDate: Mon, 3 Mar 2025 10:00:00 +0100\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+             "Kratky text zpravy.\r\n";
+}
+
+TestDovecot *velkaSchranka()
+{
+    static std::unique_ptr<TestDovecot> dovecot = [] {
+        auto d = std::make_unique<TestDovecot>();
+        for (int i = 1; i <= 100000; ++i)
+            d->addMessage(mala(i));
+        if (!d->start())
+            d.reset();
+        return d;
+    }();
+    return dovecot.get();
+}
+
+TestDovecot *jednaVelka()
+{
+    static std::unique_ptr<TestDovecot> dovecot = [] {
+        auto d = std::make_unique<TestDovecot>();
+        QByteArray telo;
+        const QByteArray radek = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy, řádek textu.\r\n").toUtf8();
+        while (telo.size() < 5 * 1024 * 1024)
+            telo += radek;
+        d->addMessage("From: a@example.org\r\nSubject: Velka\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                      "Content-Transfer-Encoding: 8bit\r\n\r\n"
+                      + telo);
+        if (!d->start())
+            d.reset();
+        return d;
+    }();
+    return dovecot.get();
+}
+
+QCoro::Task<std::size_t> nejnovejsi(quint16 port)
+{
+    MacIMAPClient imap(QStringLiteral("localhost"), port, TestDovecot::user(), TestDovecot::password(), reach());
+    co_await imap.login();
+    (void)co_await imap.selectInbox();
+    std::vector<qint64> uids = co_await imap.searchUIDs(QStringLiteral("UNSEEN"));
+    uids.resize(std::min<std::size_t>(uids.size(), 200));
+    const auto headers = co_await imap.fetchHeaders(uids);
+    co_await imap.logout();
+    co_return headers.size();
+}
+
+QCoro::Task<qsizetype> precti(quint16 port)
+{
+    MacIMAPClient imap(QStringLiteral("localhost"), port, TestDovecot::user(), TestDovecot::password(), reach());
+    co_await imap.login();
+    (void)co_await imap.selectInbox();
+    const QString text = co_await imap.fetchBody(1);
+    co_await imap.logout();
+    co_return text.size();
+}
+
+void BM_NejnovejsichZe100000(benchmark::State &state)
+{
+    TestDovecot *dovecot = TestDovecot::available() ? velkaSchranka() : nullptr;
+    if (!dovecot) {
+        state.SkipWithError("dovecot-imapd is missing or did not start");
+        return;
+    }
+    const long pred = peakKiB();
+    (void)QCoro::waitFor(nejnovejsi(dovecot->port())); // Dovecot builds its index
+    std::size_t pocet = 0;
+    for (auto _ : state)
+        pocet = QCoro::waitFor(nejnovejsi(dovecot->port()));
+    state.counters["headers"] = double(pocet);
+    state.counters["peak_rss_added_MiB"] = double(peakKiB() - pred) / 1024.0;
+
+    // The same conversation by Python's imaplib against the same server.
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(MIVORA_BENCH_DIR "/imap_newest.py"), QString::number(dovecot->port()),
+                  TestCertifikaty::instance().caSoubor, TestDovecot::user(), TestDovecot::password(),
+                  QString::number(std::max<qint64>(3, state.iterations()))});
+    if (python.waitForFinished(600000) && python.exitCode() == 0) {
+        const QJsonObject o = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        state.counters["python_ms"] = o.value(QStringLiteral("seconds")).toDouble() * 1000.0;
+        state.counters["python_peak_rss_added_MiB"] =
+            (o.value(QStringLiteral("peak_kib")).toDouble() - o.value(QStringLiteral("base_kib")).toDouble()) / 1024.0;
+    } else {
+        state.counters["python_ms"] = -1;
+    }
+}
+BENCHMARK(BM_NejnovejsichZe100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_Precteni5MB(benchmark::State &state)
+{
+    TestDovecot *dovecot = TestDovecot::available() ? jednaVelka() : nullptr;
+    if (!dovecot) {
+        state.SkipWithError("dovecot-imapd is missing or did not start");
+        return;
+    }
+    const long pred = peakKiB();
+    (void)QCoro::waitFor(precti(dovecot->port()));
+    qsizetype znaku = 0;
+    for (auto _ : state)
+        znaku = QCoro::waitFor(precti(dovecot->port()));
+    state.counters["chars"] = double(znaku);
+    state.counters["peak_rss_added_MiB"] = double(peakKiB() - pred) / 1024.0;
+}
+BENCHMARK(BM_Precteni5MB)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,316 @@
+// The IMAP and SMTP clients against scripted TLS servers on 127.0.0.1.
+#include "MacMailProtocol.h"
+#include "MacMailMime.h"
+
+#include "FalesnyPostovniServer.h"
+#include "RunTask.h"
+#include "TestCertifikaty.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using mivoratest::run;
+using S = FalesnyPostovniServer;
+
+namespace {
+
+MacMailReach reach(int ms = 800)
+{
+    return {TestCertifikaty::instance().ca, std::chrono::milliseconds(ms)};
+}
+
+MacIMAPClient imap(const S &server, QString user = QStringLiteral("jana@example.org"),
+                   QString password = QStringLiteral("tajne"))
+{
+    return MacIMAPClient(QStringLiteral("localhost"), server.port(), std::move(user), std::move(password), reach());
+}
+
+// Runs `action` and answers the protocol error it throws.
+template<typename F>
+std::optional<MacMailProtocolError> chyba(F action)
+{
+    try {
+        action();
+    } catch (const MacMailProtocolError &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+const QByteArray greeting = "* OK ready\r\n";
+const QString prefix = QStringLiteral("Spojení s poštovním serverem selhalo: ");
+
+} // namespace
+
+TEST(MacIMAPClient, ConversationTagsQuotingAndLinesSplitAcrossPackets)
+{
+    S server({S::posli(greeting), S::ocekavej(), S::posli("A00"), S::pauza(30), S::posli("01 ok logged in\r\n"),
+              S::ocekavej(), S::posli("* FLAGS (\\Seen)\r\n* 4"), S::pauza(30), S::posli("2 EXISTS\r\nA0002 OK\r\n"),
+              S::ocekavej(), S::posli("* BAD noise\r\n* SEARCH 3 7  12\r\nA0003 OK\r\n"), S::ocekavej(),
+              S::posli("* BYE\r\nA0004 OK\r\n")});
+    auto client = imap(server, QStringLiteral("a\"b"), QStringLiteral("p\\"));
+    run(client.login());
+    EXPECT_EQ(run(client.selectInbox()), 42);
+    EXPECT_EQ(run(client.searchUIDs(QStringLiteral("ALL"))), (std::vector<qint64>{12, 7, 3}));
+    run(client.logout());
+    ASSERT_EQ(server.prijate().size(), 4);
+    EXPECT_EQ(server.prijate()[0], R"(A0001 LOGIN "a\"b" "p\\")");
+    EXPECT_EQ(server.prijate()[1], R"(A0002 SELECT "INBOX")");
+    EXPECT_EQ(server.prijate()[2], "A0003 UID SEARCH ALL");
+    EXPECT_EQ(server.prijate()[3], "A0004 LOGOUT");
+}
+
+TEST(MacIMAPClient, HeadersFromLiteralsWithCharsetsFlagsAndOrder)
+{
+    const QByteArray h1 = "From: =?UTF-8?B?w5rEjWV0bsOtIG9kZMSbbGVuw60=?= <u@example.org>\r\n"
+                          "Subject: =?ISO-8859-2?Q?P=F8=EDli=B9?= =?ISO-8859-2?Q?_=BElu=BBou=E8k=FD?=\r\n"
+                          "Date: Mon, 3 Mar 2025 10:00:00 +0100\r\n\r\n";
+    const QByteArray h2 = "Subject: folded\r\n second line \xff\r\n\r\n";
+    const QByteArray odpoved = "* 1 FETCH (UID 5 FLAGS (\\Seen) BODY[HEADER.FIELDS (FROM SUBJECT DATE)] {"
+                               + QByteArray::number(h1.size()) + "}\r\n" + h1 + ")\r\n"
+                               + "* 2 FETCH (UID 9 FLAGS () BODY[HEADER.FIELDS (FROM SUBJECT DATE)] {"
+                               + QByteArray::number(h2.size()) + "}\r\n" + h2 + ")\r\n"
+                               + "* 3 FETCH (FLAGS (\\Seen))\r\nA0002 OK\r\n";
+    S server({S::posli(greeting), S::ocekavej(), S::posli("A0001 OK\r\n"), S::ocekavej(), S::posli(odpoved)});
+    auto client = imap(server);
+    run(client.login());
+    const auto zpravy = run(client.fetchHeaders({5, 9}));
+    EXPECT_EQ(server.prijate()[1], "A0002 UID FETCH 5,9 (UID FLAGS BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])");
+    ASSERT_EQ(zpravy.size(), 2u);
+    EXPECT_EQ(zpravy[0].uid, 9);
+    EXPECT_EQ(zpravy[0].from, QStringLiteral("(neznámý odesílatel)"));
+    EXPECT_EQ(zpravy[0].subject, QStringLiteral("folded second line \uFFFD"));
+    EXPECT_EQ(zpravy[0].date, QString());
+    EXPECT_FALSE(zpravy[0].read);
+    EXPECT_EQ(zpravy[1].uid, 5);
+    EXPECT_EQ(zpravy[1].from, QStringLiteral("Účetní oddělení <u@example.org>"));
+    EXPECT_EQ(zpravy[1].subject, QStringLiteral("Příliš žluťoučký"));
+    EXPECT_EQ(zpravy[1].date, QStringLiteral("Mon, 3 Mar 2025 10:00:00 +0100"));
+    EXPECT_TRUE(zpravy[1].read);
+    EXPECT_TRUE(run(client.fetchHeaders({})).empty());
+}
+
+// Lines of the message text that begin with "*" or ")" are text, not
+// responses: the literal is taken by its count.
+TEST(MacIMAPClient, BodyLiteralKeepsStarAndParenLinesAndDecodesCharset)
+{
+    const QByteArray hlavicky = "Content-Type: text/plain; charset=iso-8859-2\r\n"
+                                "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+    const QByteArray text = "P=F8=EDli=B9 dlouh=FD =\r\n\xF8\xE1\x64\x65k\r\n* 7 FETCH (UID 1)\r\n) zavorka\r\nA0002 OK fake\r\n";
+    const QByteArray odpoved = "* 1 FETCH (UID 7 BODY[HEADER.FIELDS (CONTENT-TYPE CONTENT-TRANSFER-ENCODING)] {"
+                               + QByteArray::number(hlavicky.size()) + "}\r\n" + hlavicky + " BODY[TEXT] {"
+                               + QByteArray::number(text.size()) + "}\r\n" + text + ")\r\nA0002 OK done\r\n";
+    S server({S::posli(greeting), S::ocekavej(), S::posli("A0001 OK\r\n"), S::ocekavej(), S::posli(odpoved)});
+    auto client = imap(server);
+    run(client.login());
+    EXPECT_EQ(run(client.fetchBody(7)),
+              QStringLiteral("Příliš dlouhý řádek\n* 7 FETCH (UID 1)\n) zavorka\nA0002 OK fake\n"));
+    EXPECT_EQ(server.prijate()[1], "A0002 UID FETCH 7 (UID BODY.PEEK[HEADER.FIELDS (CONTENT-TYPE "
+                                   "CONTENT-TRANSFER-ENCODING)] BODY.PEEK[TEXT])");
+}
+
+TEST(MacIMAPClient, FailuresTable)
+{
+    struct Pripad {
+        const char *nazev;
+        std::vector<S::Krok> scenar;
+        S::Rezim rezim;
+        QString heslo;
+        MacMailProtocolError::Case ocekavany;
+        QString text; // empty: any text
+        int spojeni;  // connections the server saw; -1: not checked (a failed handshake never counts)
+        int prijatych; // lines that reached the server
+    };
+    const QByteArray dlouhy(MacMailConnection::maxLine + 100000, 'x');
+    const std::vector<Pripad> pripady{
+        {"silent server", {S::mlc()}, S::Rezim::tls, "h", MacMailProtocolError::Case::connection,
+         prefix + QStringLiteral("Server neodpověděl."), 1, 0},
+        {"close mid-line", {S::posli("* OK gree"), S::zavri()}, S::Rezim::tls, "h",
+         MacMailProtocolError::Case::connection, prefix + QStringLiteral("Server spojení ukončil."), 1, 0},
+        {"certificate for another host", {S::posli(greeting)}, S::Rezim::jinyHost, "h",
+         MacMailProtocolError::Case::connection, {}, -1, 0},
+        {"plain TCP server", {S::posli(greeting), S::mlc()}, S::Rezim::prostyTcp, "h",
+         MacMailProtocolError::Case::connection, {}, 1, 0},
+        {"silent plain TCP server", {S::mlc()}, S::Rezim::prostyTcp, "h", MacMailProtocolError::Case::connection,
+         prefix + QStringLiteral("Server se do 15 sekund nepřipojil."), 1, 0},
+        {"login refused", {S::posli(greeting), S::ocekavej(), S::posli("A0001 NO [AUTHENTICATIONFAILED] no\r\n")},
+         S::Rezim::tls, "h", MacMailProtocolError::Case::login, {}, 1, 1},
+        {"password with LF", {S::posli(greeting)}, S::Rezim::tls, "h\nA0002 DELETE INBOX",
+         MacMailProtocolError::Case::login, {}, 0, 0},
+        {"password with CR", {S::posli(greeting)}, S::Rezim::tls, "h\r", MacMailProtocolError::Case::login, {}, 0, 0},
+        {"password with NUL", {S::posli(greeting)}, S::Rezim::tls, QString(QChar(0)),
+         MacMailProtocolError::Case::login, {}, 0, 0},
+        {"endless line", {S::posli(dlouhy)}, S::Rezim::tls, "h", MacMailProtocolError::Case::protocolError,
+         QStringLiteral("Poštovní server poslal příliš dlouhý řádek."), 1, 0},
+        {"huge literal", {S::posli(greeting), S::ocekavej(), S::posli("* 1 FETCH (BODY[TEXT] {99999999999}\r\n")},
+         S::Rezim::tls, "h", MacMailProtocolError::Case::protocolError,
+         QStringLiteral("Poštovní server poslal příliš velká data."), 1, 1},
+    };
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(p.nazev);
+        S server(p.scenar, p.rezim);
+        auto client = imap(server, QStringLiteral("jana"), p.heslo);
+        const auto e = chyba([&] { run(client.login()); });
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->value(), p.ocekavany) << e->what();
+        if (!p.text.isEmpty())
+            EXPECT_EQ(e->text(), p.text);
+        if (p.spojeni >= 0)
+            EXPECT_EQ(server.pocetSpojeni(), p.spojeni);
+        // Nothing reaches the server before TLS is up and the checks passed.
+        EXPECT_EQ(server.prijate().size(), p.prijatych);
+    }
+}
+
+TEST(MacIMAPClient, RefusedSelectNamesTheServerWords)
+{
+    S server({S::posli(greeting), S::ocekavej(), S::posli("A0001 OK\r\n"), S::ocekavej(),
+              S::posli("A0002 NO Mailbox doesn't exist\r\n")});
+    auto client = imap(server);
+    run(client.login());
+    const auto e = chyba([&] { run(client.selectInbox()); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->text(), QStringLiteral("Server odpověděl: NO Mailbox doesn't exist"));
+}
+
+// ---------------------------------------------------------------- SMTP
+
+namespace {
+
+std::vector<S::Krok> smtpPrihlaseni(QByteArray ehlo = "250-mail.example.org\r\n250-AUTH LOGIN PLAIN\r\n250 8BITMIME\r\n")
+{
+    return {S::posli("220 ready\r\n"), S::ocekavej(), S::posli(ehlo), S::ocekavej(), S::posli("334 VXNlcm5hbWU6\r\n"),
+            S::ocekavej(), S::posli("334 UGFzc3dvcmQ6\r\n"), S::ocekavej(), S::posli("235 ok\r\n")};
+}
+
+MacSMTPClient smtp(const S &server, int ms = 800)
+{
+    return MacSMTPClient(QStringLiteral("localhost"), server.port(), QStringLiteral("jana@example.org"),
+                         QStringLiteral("heslo ř"), QStringLiteral("jana@example.org"),
+                         QStringLiteral("Jana Nováková"), reach(ms));
+}
+
+} // namespace
+
+TEST(MacSMTPClient, SendsEncodedHeadersAndDotStuffedUtf8Body)
+{
+    auto scenar = smtpPrihlaseni();
+    for (auto k : {S::ocekavej(), S::posli("250 ok\r\n"), S::ocekavej(), S::posli("250 ok\r\n"), S::ocekavej(),
+                   S::posli("354 go\r\n"), S::ocekavejData(), S::posli("250-queued\r\n250 as 1\r\n"), S::ocekavej(),
+                   S::posli("221 bye\r\n")})
+        scenar.push_back(k);
+    S server(scenar);
+    auto client = smtp(server);
+    const QString body = QStringLiteral(".\nřádek\r\n..dvě tečky\n=rovná se\n");
+    run(client.send(QStringLiteral("Petr@Example.ORG"), QStringLiteral("Čeština v předmětu"), body));
+    const auto &r = server.prijate();
+    ASSERT_EQ(r.size(), 9);
+    EXPECT_EQ(r[0], "EHLO mivora.localdomain");
+    EXPECT_EQ(r[2], QByteArray("jana@example.org").toBase64());
+    EXPECT_EQ(r[3], QStringLiteral("heslo ř").toUtf8().toBase64());
+    EXPECT_EQ(r[4], "MAIL FROM:<jana@example.org>");
+    EXPECT_EQ(r[5], "RCPT TO:<Petr@Example.ORG>");
+    EXPECT_EQ(r[8], "QUIT");
+    const QByteArray data = r[7];
+    EXPECT_TRUE(data.contains("From: =?UTF-8?B?" + QStringLiteral("Jana Nováková").toUtf8().toBase64()
+                              + "?= <jana@example.org>\r\n"));
+    EXPECT_TRUE(data.contains("Subject: =?UTF-8?B?" + QStringLiteral("Čeština v předmětu").toUtf8().toBase64() + "?=\r\n"));
+    EXPECT_TRUE(data.contains("Content-Type: text/plain; charset=UTF-8\r\n"));
+    // Every line ends with CR LF, and no bare LF is left.
+    EXPECT_FALSE(data.contains(QByteArray("\n")) && data.count("\n") != data.count("\r\n"));
+    // Undo the dot-stuffing and the transfer encoding: the body comes back.
+    const qsizetype start = data.indexOf("\r\n\r\n") + 4;
+    QByteArray wire = data.mid(start, data.size() - start - 5); // without CR LF . CR LF
+    EXPECT_TRUE(wire.startsWith("..\r\n")) << wire.constData();
+    EXPECT_TRUE(wire.contains("\r\n...dv")) << wire.constData();
+    wire.replace("\r\n..", "\r\n.");
+    wire.remove(0, 1);
+    EXPECT_EQ(QString::fromUtf8(MacMailMime::decodeQuotedPrintable(wire)),
+              QStringLiteral(".\r\nřádek\r\n..dvě tečky\r\n=rovná se\r\n"));
+}
+
+TEST(MacSMTPClient, FailuresTable)
+{
+    struct Pripad {
+        const char *nazev;
+        std::vector<S::Krok> scenar;
+        S::Rezim rezim;
+        QString komu;
+        MacMailProtocolError::Case ocekavany;
+        QString text;
+        QByteArray posledniPrijaty;
+    };
+    auto s = [](std::initializer_list<S::Krok> dalsi) {
+        auto v = smtpPrihlaseni();
+        v.insert(v.end(), dalsi);
+        return v;
+    };
+    const QString ok = QStringLiteral("petr@example.org");
+    const std::vector<Pripad> pripady{
+        {"greeting 554", {S::posli("554 go away\r\n")}, S::Rezim::tls, ok, MacMailProtocolError::Case::protocolError,
+         QStringLiteral("SMTP server odpověděl: 554 go away"), {}},
+        {"AUTH 535",
+         {S::posli("220 x\r\n"), S::ocekavej(), S::posli("250 x\r\n"), S::ocekavej(), S::posli("535 5.7.8 no\r\n")},
+         S::Rezim::tls, ok, MacMailProtocolError::Case::login, {}, "AUTH LOGIN"},
+        {"password 534",
+         {S::posli("220 x\r\n"), S::ocekavej(), S::posli("250 x\r\n"), S::ocekavej(), S::posli("334 a\r\n"),
+          S::ocekavej(), S::posli("334 b\r\n"), S::ocekavej(), S::posli("534 weak\r\n")},
+         S::Rezim::tls, ok, MacMailProtocolError::Case::login, {}, {}},
+        {"RCPT 550 closes without QUIT", s({S::ocekavej(), S::posli("250 ok\r\n"), S::ocekavej(), S::posli("550 no such\r\n"), S::ocekavej()}),
+         S::Rezim::tls, ok, MacMailProtocolError::Case::protocolError, QStringLiteral("SMTP server odpověděl: 550 no such"),
+         "RCPT TO:<petr@example.org>"},
+        {"reply without a code", {S::posli("hello\r\n")}, S::Rezim::tls, ok, MacMailProtocolError::Case::protocolError,
+         QStringLiteral("Nesrozumitelná odpověď SMTP serveru."), {}},
+        {"recipient with LF", {S::posli("220 x\r\n")}, S::Rezim::tls, ok + QLatin1Char('\n'),
+         MacMailProtocolError::Case::invalidAddress, QStringLiteral("E-mailová adresa není platná."), {}},
+        {"recipient with one-letter TLD", {}, S::Rezim::tls, QStringLiteral("a@b.c"),
+         MacMailProtocolError::Case::invalidAddress, {}, {}},
+        {"recipient with two at signs", {}, S::Rezim::tls, QStringLiteral("a@b@example.org"),
+         MacMailProtocolError::Case::invalidAddress, {}, {}},
+        {"silent plain server", {S::mlc()}, S::Rezim::prostyTcp, ok, MacMailProtocolError::Case::connection,
+         prefix + QStringLiteral("K serveru localhost se nepodařilo připojit: ") + prefix
+             + QStringLiteral("Server se do 15 sekund nepřipojil."),
+         {}},
+    };
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(p.nazev);
+        S server(p.scenar, p.rezim);
+        auto client = smtp(server);
+        const auto e = chyba([&] { run(client.send(p.komu, QStringLiteral("s"), QStringLiteral("b"))); });
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->value(), p.ocekavany) << e->what();
+        if (!p.text.isEmpty())
+            EXPECT_EQ(e->text(), p.text);
+        if (p.ocekavany == MacMailProtocolError::Case::invalidAddress)
+            EXPECT_EQ(server.pocetSpojeni(), 0);
+        if (!p.posledniPrijaty.isEmpty()) {
+            ASSERT_FALSE(server.prijate().isEmpty());
+            EXPECT_EQ(server.prijate().last(), p.posledniPrijaty);
+        }
+    }
+}
+
+TEST(MacSMTPClient, TestSucceedsWhenQuitGoesUnanswered)
+{
+    auto scenar = smtpPrihlaseni();
+    scenar.push_back(S::ocekavej());
+    scenar.push_back(S::mlc());
+    S server(scenar);
+    auto client = smtp(server, 300);
+    EXPECT_NO_THROW(run(client.test()));
+    EXPECT_EQ(server.prijate().last(), "QUIT");
+}
+
+TEST(MacMailMime, MultipartTakesTheFirstPlainPartAndUnknownCharsetFallsBack)
+{
+    const QByteArray hlavicky = "Content-Type: multipart/alternative; boundary=\"b1\"\r\n";
+    const QByteArray telo = "--b1\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>html</p>\r\n"
+                            "--b1\r\nContent-Type: text/plain; charset=windows-1250\r\n"
+                            "Content-Transfer-Encoding: base64\r\n\r\n"
+                            + QByteArray("\x8a\x9d\x9e") .toBase64() + "\r\n--b1--\r\n";
+    EXPECT_EQ(MacMailMime::decodeBody(hlavicky, telo), QStringLiteral("Šťž"));
+    EXPECT_EQ(MacMailMime::decodeBody("Content-Type: text/plain; charset=x-nonsense\r\n", "ok \xc3\xa9 \xff"),
+              QStringLiteral("ok é \uFFFD"));
+    EXPECT_EQ(MacMailMime::decodeHeader("=?x-nonsense?Q?caf=C3=A9?="), QStringLiteral("café"));
+}

@@ -1,0 +1,108 @@
+#include "FalesnyPostovniServer.h"
+
+#include "TestCertifikaty.h"
+
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTimer>
+
+struct FalesnyPostovniServer::Beh {
+    QPointer<QTcpSocket> socket;
+    std::size_t krok = 0;
+    QByteArray buffer;
+    bool ceka = false; // a pause is running
+};
+
+FalesnyPostovniServer::FalesnyPostovniServer(std::vector<Krok> scenar, Rezim rezim) : m_scenar(std::move(scenar))
+{
+    if (rezim == Rezim::prostyTcp) {
+        m_server = std::make_unique<QTcpServer>();
+    } else {
+        const auto &certifikaty = TestCertifikaty::instance();
+        const auto &par = rezim == Rezim::tls ? certifikaty.localhost : certifikaty.jinyHost;
+        auto server = std::make_unique<QSslServer>();
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(par.certifikat, QSsl::Pem));
+        config.setPrivateKey(QSslKey(par.klic, QSsl::Ec, QSsl::Pem));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server->setSslConfiguration(config);
+        m_server = std::move(server);
+    }
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this]() {
+        while (QTcpSocket *socket = m_server->nextPendingConnection())
+            prijmi(socket);
+    });
+    m_server->listen(QHostAddress::LocalHost);
+}
+
+FalesnyPostovniServer::~FalesnyPostovniServer() = default;
+
+quint16 FalesnyPostovniServer::port() const
+{
+    return m_server->serverPort();
+}
+
+void FalesnyPostovniServer::prijmi(QTcpSocket *socket)
+{
+    ++m_spojeni;
+    socket->setParent(this);
+    auto beh = std::make_shared<Beh>();
+    beh->socket = socket;
+    connect(socket, &QTcpSocket::readyRead, this, [this, beh]() {
+        const QByteArray data = beh->socket->readAll();
+        m_vse += data;
+        beh->buffer += data;
+        pokracuj(beh);
+    });
+    pokracuj(beh);
+}
+
+void FalesnyPostovniServer::pokracuj(const std::shared_ptr<Beh> &beh)
+{
+    while (beh->socket && !beh->ceka && beh->krok < m_scenar.size()) {
+        const Krok &krok = m_scenar[beh->krok];
+        switch (krok.druh) {
+        case Krok::Druh::posli:
+            beh->socket->write(krok.data);
+            beh->socket->flush();
+            break;
+        case Krok::Druh::ocekavej: {
+            const qsizetype lf = beh->buffer.indexOf('\n');
+            if (lf < 0)
+                return;
+            QByteArray radek = beh->buffer.left(lf);
+            beh->buffer.remove(0, lf + 1);
+            if (radek.endsWith('\r'))
+                radek.chop(1);
+            m_prijate.append(radek);
+            break;
+        }
+        case Krok::Druh::ocekavejData: {
+            const qsizetype konec = beh->buffer.startsWith(".\r\n") ? 0 : beh->buffer.indexOf("\r\n.\r\n");
+            if (konec < 0)
+                return;
+            const qsizetype delka = konec == 0 ? 3 : konec + 5;
+            m_prijate.append(beh->buffer.left(delka));
+            beh->buffer.remove(0, delka);
+            break;
+        }
+        case Krok::Druh::pauza:
+            beh->ceka = true;
+            ++beh->krok;
+            QTimer::singleShot(krok.ms, this, [this, beh]() {
+                beh->ceka = false;
+                pokracuj(beh);
+            });
+            return;
+        case Krok::Druh::zavri:
+            beh->socket->disconnectFromHost();
+            break;
+        case Krok::Druh::mlc:
+            return;
+        }
+        ++beh->krok;
+    }
+}
