@@ -1,0 +1,136 @@
+// Mail on the phone's whole road against real servers on 127.0.0.1: the
+// simulated phone searches and reads through a direct account served by
+// Dovecot, and sends through aiosmtpd once the user confirms the send in the
+// main window's approval card.
+#include "CompanionTestEnv.h"
+#include "RelayFixtures.h"
+#include "SimulatedPhone.h"
+#include "TestCertifikaty.h"
+#include "TestDovecot.h"
+#include "TestRelay.h"
+
+#include "JsonCoding.h"
+#include "MacIntegrationSettings.h"
+#include "MacSMTPService.h"
+#include "PametoveUloziste.h"
+#include "Schvalovani.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace lintrel;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+constexpr auto s_limit = 20000ms;
+
+bool maAiosmtpd()
+{
+    return QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable()
+        && QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")})
+        == 0;
+}
+
+TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
+{
+    if (!TestDovecot::available() || !maAiosmtpd())
+        GTEST_SKIP() << "dovecot-imapd or python3-aiosmtpd is not installed";
+    const auto &certifikaty = TestCertifikaty::instance();
+
+    TestDovecot dovecot;
+    dovecot.addMessage("From: Petr <petr@example.org>\r\nTo: jana@example.org\r\nSubject: =?UTF-8?Q?Sch=C5=AFzka?=\r\n"
+                       "Date: Mon, 3 Mar 2025 10:00:00 +0100\r\nMIME-Version: 1.0\r\n"
+                       "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                       + QStringLiteral("Uvidíme se zítra v devět.\r\n").toUtf8());
+    ASSERT_TRUE(dovecot.start()) << dovecot.error().toStdString();
+
+    QTemporaryDir dorucene;
+    QProcess smtp;
+    smtp.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    smtp.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(MIVORA_SMTP_SERVER_SCRIPT), certifikaty.localhost.certifikatSoubor,
+                certifikaty.localhost.klicSoubor, dorucene.path(), TestDovecot::user(), TestDovecot::password()});
+    ASSERT_TRUE(smtp.waitForReadyRead(15000));
+    const QByteArray pripraven = smtp.readLine().trimmed();
+    ASSERT_TRUE(pripraven.startsWith("READY ")) << pripraven.constData();
+
+    CompanionTestEnv env;
+    TestRelay relay;
+    ASSERT_TRUE(relay.listen());
+    DeviceIdentity mac;
+    SimulatedPhone telefon(env.prostredi().spojeni);
+    const PairID pair = RelayFixtures::sparuj(relay, mac, telefon.identity());
+    telefon.setMac(RelayFixtures::protejsek(relay, pair, mac, DeviceRole::mac));
+    auto uloziste = std::make_unique<PametoveUloziste>();
+    QCoro::waitFor(uloziste->ulozProtejsek(RelayFixtures::protejsek(relay, pair, telefon.identity(), DeviceRole::phone)));
+    QCoro::waitFor(uloziste->ulozIdentitu(std::move(mac)));
+
+    Companion::Prostredi prostredi = env.prostredi();
+    prostredi.postovniServery = MacSMTPService::Servery{dovecot.port(), pripraven.mid(6).toUShort(), certifikaty.ca, 10.0};
+    auto companion = std::make_unique<Companion>(std::move(uloziste), prostredi);
+    companion->setRelayAdresa(relay.address().toString());
+    companion->integrations().setSmtp(true);
+    const MacSMTPAccount ucet{QStringLiteral("prace"), QStringLiteral("Práce"), TestDovecot::user(),
+                              QStringLiteral("Jana Nováková"), QStringLiteral("localhost"), QStringLiteral("localhost")};
+    QCoro::waitFor(companion->smtpMail().saveAccount(ucet, TestDovecot::password()));
+    QCoro::waitFor(companion->spust());
+    telefon.connectSession();
+    ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
+
+    // The user confirms sends in the main window's approval card.
+    QObject::connect(&companion->schvalovani(), &Schvalovani::zadostChanged, &companion->schvalovani(),
+                     [&companion] {
+                         if (companion->schvalovani().ceka())
+                             companion->schvalovani().rozhodnout(true);
+                     },
+                     Qt::QueuedConnection);
+
+    const auto zavolej = [&telefon](const std::string &nazev, const json &argumenty) {
+        const std::string id = telefon.sendToolCall(nazev, argumenty.dump());
+        while (auto zprava = dokonci(telefon.next(s_limit))) {
+            if (zprava->requestID != id)
+                continue;
+            if (const auto *v = std::get_if<MacPayload::ToolResult>(&zprava->payload.value))
+                return std::make_pair(v->ok, parseJson(v->json));
+        }
+        ADD_FAILURE() << "no answer to " << nazev;
+        return std::make_pair(false, json());
+    };
+
+    auto [ok, nalezene] = zavolej("mac.mail.search", json::object());
+    ASSERT_TRUE(ok) << nalezene.dump();
+    ASSERT_EQ(nalezene["count"], 1);
+    const json &zprava = nalezene["messages"][0];
+    EXPECT_EQ(zprava["subject"], "Schůzka");
+    EXPECT_EQ(zprava["account"], "Práce");
+    EXPECT_EQ(zprava["unread"], true);
+    EXPECT_TRUE(zprava["id"].get<std::string>().starts_with("smtp:prace:"));
+
+    auto [precteno, obsah] = zavolej("mac.mail.read", json{{"id", zprava["id"]}});
+    ASSERT_TRUE(precteno) << obsah.dump();
+    EXPECT_NE(obsah["body"].get<std::string>().find("Uvidíme se zítra v devět."), std::string::npos);
+
+    auto [odeslano, odpoved] = zavolej(
+        "mac.mail.send", json{{"to", "petr@example.org"}, {"subject", "Re: Schůzka"}, {"body", "Platí, budu tam."}});
+    ASSERT_TRUE(odeslano) << odpoved.dump();
+    EXPECT_EQ(odpoved, (json{{"sent", true}, {"message", "E-mail byl odeslán z účtu Práce."}}));
+    QFile dorucena(dorucene.filePath(QStringLiteral("1.json")));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&dorucene] { return QFileInfo::exists(dorucene.filePath("1.eml")); }));
+    ASSERT_TRUE(dorucena.open(QIODevice::ReadOnly));
+    const QJsonObject prijata = QJsonDocument::fromJson(dorucena.readAll()).object();
+    EXPECT_EQ(prijata.value(QStringLiteral("subject")).toString(), QStringLiteral("Re: Schůzka"));
+    EXPECT_EQ(prijata.value(QStringLiteral("body")).toString().trimmed(), QStringLiteral("Platí, budu tam."));
+
+    companion.reset();
+    QCoro::waitFor(telefon.disconnectSession());
+    smtp.kill();
+    smtp.waitForFinished(3000);
+}
+
+} // namespace
