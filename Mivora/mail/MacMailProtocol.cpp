@@ -112,9 +112,11 @@ QCoro::Task<> MacMailConnection::open()
     // Bounded: the socket stops reading from the network while this much
     // waits for us.
     m_socket->setReadBufferSize(256 * 1024);
-    // Commands are short and each waits for its answer: no Nagle delay.
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->connectToHostEncrypted(m_host, m_port);
+    // Commands are short and each waits for its answer: no Nagle delay. (The
+    // TLS socket passes the option on only once its plain socket exists,
+    // which connecting creates.)
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     for (;;) {
         if (m_socket->isEncrypted())
             co_return;
