@@ -81,6 +81,7 @@ QCoro::Task<> MacMailAccounts::refresh()
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(jmena->begin(), jmena->end(),
+                     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): a plain callback, not a coroutine
                      [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
     setAvailable(*jmena);
     QSet<QString> zbyle;

@@ -546,10 +546,12 @@ QCoro::Task<std::vector<MacIMAPMessage>> MacIMAPClient::fetchHeaders(std::vector
         if (message.subject.isEmpty())
             message.subject = QStringLiteral("(bez předmětu)");
         message.read = std::any_of(items->flags.begin(), items->flags.end(),
+                                   // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): a plain callback, not a coroutine
                                    [](const QByteArray &flag) { return flag.toLower() == "\\seen"; });
         messages.push_back(std::move(message));
     }
     std::stable_sort(messages.begin(), messages.end(),
+                     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): a plain callback, not a coroutine
                      [](const MacIMAPMessage &a, const MacIMAPMessage &b) { return a.uid > b.uid; });
     co_return messages;
 }

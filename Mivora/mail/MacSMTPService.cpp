@@ -155,6 +155,7 @@ QCoro::Task<> MacSMTPService::saveAccount(MacSMTPAccount account, QString passwo
             co_return;
     }
     auto same = std::find_if(m_accounts.begin(), m_accounts.end(),
+                             // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): a plain callback, not a coroutine
                              [&account](const MacSMTPAccount &a) { return a.id == account.id; });
     if (same != m_accounts.end())
         *same = account;
@@ -171,6 +172,7 @@ QCoro::Task<> MacSMTPService::saveAccount(MacSMTPAccount account, QString passwo
 QCoro::Task<> MacSMTPService::deleteAccount(MacSMTPAccount account)
 {
     const QString id = account.id;
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): a plain callback, not a coroutine
     const auto removed = std::erase_if(m_accounts, [&id](const MacSMTPAccount &a) { return a.id == id; });
     if (removed > 0)
         Q_EMIT accountsChanged();
@@ -315,6 +317,7 @@ QCoro::Task<QString> MacSMTPService::readMessage(QString id)
     if (parts.size() != 3 || parts[0] != QLatin1String("smtp") || !numeric)
         throw Error::noAccount();
     const auto found = std::find_if(m_accounts.begin(), m_accounts.end(),
+                                    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): a plain callback, not a coroutine
                                     [&parts](const MacSMTPAccount &a) { return a.id == parts[1]; });
     if (found == m_accounts.end())
         throw Error::noAccount();

@@ -446,6 +446,7 @@ TEST_F(HlavniOkno, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
     // A new account offers nothing to delete.
     EXPECT_EQ(prvni(okno(), lokalizuj(QStringLiteral("Odstranit účet"))), nullptr);
 
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): a plain callback, not a coroutine
     const auto napis = [&](const char *pole, const QString &text) { polozka(pole)->setProperty("text", text); };
     napis("pole_label", QStringLiteral("Studio"));
     napis("pole_address", QStringLiteral("jana@example.com"));
