@@ -91,12 +91,6 @@ AgentRunner::~AgentRunner()
         m_proces->zrus();
 }
 
-const AgentAdapter *AgentRunner::adapter(const QString &nastroj) const
-{
-    const auto it = m_adaptery.find(nastroj);
-    return it == m_adaptery.end() ? nullptr : it->second.get();
-}
-
 QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
 {
     using lintrel::AgentStatus;
@@ -168,7 +162,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     // Busy from this check on, detection included, so two starts close
     // together can never both run; every exit below releases it.
     if (m_rezervace)
-        throw Chyba::zaneprazdneno(m_bezici ? m_bezici->nastroj : m_rezervace->nastroj);
+        throw Chyba::zaneprazdneno(m_rezervace->nastroj);
     const auto it = m_adaptery.find(nastroj);
     if (it == m_adaptery.end())
         throw Chyba::neznamyNastroj(nastroj);

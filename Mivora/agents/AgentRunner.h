@@ -88,9 +88,6 @@ public:
     explicit AgentRunner(Prostredi prostredi = Prostredi(), QObject *parent = nullptr);
     ~AgentRunner() override;
 
-    /// The adapter of a tool id; nullptr for an unknown one.
-    [[nodiscard]] const AgentAdapter *adapter(const QString &nastroj) const;
-
     /// Whether the agent is installed and usable. Never throws.
     [[nodiscard]] QCoro::Task<lintrel::AgentStatus> zjisti(QString nastroj);
 

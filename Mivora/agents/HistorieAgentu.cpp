@@ -41,15 +41,6 @@ std::optional<QString> text(const std::optional<std::string> &utf8)
     return text(*utf8);
 }
 
-// The title a task gets from its instruction: one line, its first hundred
-// characters.
-QString nazevZInstrukce(const QString &instrukce)
-{
-    QString radek = instrukce;
-    radek.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return firstGraphemes(radek, 100);
-}
-
 std::string utf8(const QString &text) { return text.toStdString(); }
 
 Json zakoduj(const UkolAgenta &ukol)
@@ -115,7 +106,7 @@ static UkolAgenta fromJson(const lintrel::JsonReader &in, std::type_identity<Uko
     ukol.nastroj = text(in.field<std::string>("nastroj"));
     ukol.instrukce = text(in.field<std::string>("instrukce"));
     const std::optional<std::string> nazev = in.field<std::optional<std::string>>("nazev");
-    ukol.nazev = nazev ? text(*nazev) : nazevZInstrukce(ukol.instrukce);
+    ukol.nazev = nazev ? text(*nazev) : UkolAgenta::nazevZInstrukce(ukol.instrukce);
     ukol.slozka = text(in.field<std::string>("slozka"));
     ukol.zalozeno = in.field<Date>("zalozeno");
     ukol.dokonceno = in.field<std::optional<Date>>("dokonceno");
@@ -260,7 +251,7 @@ lintrel::Uuid HistorieAgentu::zaznamenejStart(const QString &nastroj, const QStr
     ukol.instrukce = instrukce;
     ukol.slozka = slozka;
     const QString danyNazev = nazev ? nazev->trimmed() : QString();
-    ukol.nazev = danyNazev.isEmpty() ? nazevZInstrukce(instrukce) : firstGraphemes(danyNazev, 120);
+    ukol.nazev = danyNazev.isEmpty() ? UkolAgenta::nazevZInstrukce(instrukce) : firstGraphemes(danyNazev, 120);
     ukol.zalozeno = m_hodiny();
     ukol.aktualizovano = m_hodiny();
     ukol.stav = UkolAgenta::Stav::bezi;

@@ -49,14 +49,6 @@ bool jeBeh(const std::string &nazev)
     return nazev == "mac.codex.run" || nazev == "mac.claude.run";
 }
 
-std::optional<QString> textArgumentu(const nlohmann::json &argumenty, const char *klic)
-{
-    std::optional<std::string> text = ArgumentyNastroje::text(argumenty, klic);
-    if (!text)
-        return std::nullopt;
-    return QString::fromStdString(*text);
-}
-
 } // namespace
 
 NastrojeAgentu::NastrojeAgentu(const Slozky &slozky, const MacIntegrationSettings &prepinace, AgentRunner &agenti,
@@ -131,12 +123,10 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojeAgentu::proved(std::string nazev,
 
 QCoro::Task<SkupinaNastroju::Vysledek> NastrojeAgentu::prejmenuj(nlohmann::json argumenty)
 {
-    const QString nazev = textArgumentu(argumenty, "title").value_or(QString());
-    std::optional<lintrel::Uuid> workItemID;
-    if (std::optional<std::string> text = ArgumentyNastroje::text(argumenty, "work_item_id"))
-        workItemID = lintrel::Uuid::fromText(*text);
-    const std::optional<QString> agent = textArgumentu(argumenty, "agent");
-    const std::optional<QString> slozka = textArgumentu(argumenty, "folder");
+    const QString nazev = ArgumentyNastroje::textQt(argumenty, "title").value_or(QString());
+    const std::optional<lintrel::Uuid> workItemID = ArgumentyNastroje::uuid(argumenty, "work_item_id");
+    const std::optional<QString> agent = ArgumentyNastroje::textQt(argumenty, "agent");
+    const std::optional<QString> slozka = ArgumentyNastroje::textQt(argumenty, "folder");
 
     std::optional<UkolAgenta> ukol = m_historie.prejmenuj(workItemID, agent, slozka, nazev);
     if (!ukol) {

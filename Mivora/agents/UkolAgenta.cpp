@@ -1,5 +1,7 @@
 #include "UkolAgenta.h"
 
+#include "TextHelpers.h"
+
 namespace {
 
 std::optional<std::string> utf8(const std::optional<QString> &text)
@@ -26,6 +28,13 @@ lintrel::WorkItemStatus stavPolozky(UkolAgenta::Stav stav)
 }
 
 } // namespace
+
+QString UkolAgenta::nazevZInstrukce(const QString &instrukce)
+{
+    QString radek = instrukce;
+    radek.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return firstGraphemes(radek, 100);
+}
 
 QString UkolAgenta::nazevSlozky() const
 {

@@ -41,5 +41,8 @@ struct UkolAgenta {
     [[nodiscard]] lintrel::WorkItem workItem() const;
     /// The stored text of a state ("bezi", "hotovo", "chyba", "preruseno").
     [[nodiscard]] static QString textStavu(Stav stav);
+    /// The title a task gets from its instruction: one line, its first
+    /// hundred characters.
+    [[nodiscard]] static QString nazevZInstrukce(const QString &instrukce);
     [[nodiscard]] static std::optional<Stav> stavZTextu(const QString &text);
 };

@@ -207,19 +207,15 @@ void Companion::spustStav()
 
 void Companion::nainstalujZmenoveCallbacky()
 {
+    // Every change of the switches or the mail accounts resends the status.
     QPointer<Companion> slaby(this);
-    m_integrations->setOnChange([slaby] {
+    const std::function<void()> poslatStav = [slaby] {
         if (slaby)
             slaby->spustStav();
-    });
-    m_mailAccounts->setOnChange([slaby] {
-        if (slaby)
-            slaby->spustStav();
-    });
-    m_smtpMail->setOnChange([slaby] {
-        if (slaby)
-            slaby->spustStav();
-    });
+    };
+    m_integrations->setOnChange(poslatStav);
+    m_mailAccounts->setOnChange(poslatStav);
+    m_smtpMail->setOnChange(poslatStav);
 }
 
 QCoro::Task<> Companion::spust()

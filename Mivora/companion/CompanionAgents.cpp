@@ -15,33 +15,6 @@
 using namespace lintrel;
 using nlohmann::json;
 
-namespace {
-
-std::optional<QString> textArgumentu(const json &argumenty, const char *klic)
-{
-    std::optional<std::string> text = ArgumentyNastroje::text(argumenty, klic);
-    if (!text)
-        return std::nullopt;
-    return QString::fromStdString(*text);
-}
-
-std::optional<Uuid> uuidArgumentu(const json &argumenty, const char *klic)
-{
-    std::optional<std::string> text = ArgumentyNastroje::text(argumenty, klic);
-    if (!text)
-        return std::nullopt;
-    return Uuid::fromText(*text);
-}
-
-json chyba(const QString &text)
-{
-    json objekt = json::object();
-    objekt["error"] = text.toStdString();
-    return objekt;
-}
-
-} // namespace
-
 NastrojeAgentu::Jadro Companion::jadroAgentu()
 {
     QPointer<Companion> self(this);
@@ -58,11 +31,11 @@ NastrojeAgentu::Jadro Companion::jadroAgentu()
 QCoro::Task<> Companion::spustAgenta(QString nastroj, json argumenty, std::string requestID, Odpoved odpoved)
 {
     QPointer<Companion> self(this);
-    const QString instrukce = textArgumentu(argumenty, "instruction").value_or(QString());
-    const std::optional<Uuid> zadanyWorkItem = uuidArgumentu(argumenty, "work_item_id");
-    const std::optional<Uuid> konverzace = uuidArgumentu(argumenty, "conversation_id");
-    const std::optional<QString> nazevSlozky = textArgumentu(argumenty, "folder");
-    const std::optional<QString> nazev = textArgumentu(argumenty, "title");
+    const QString instrukce = ArgumentyNastroje::textQt(argumenty, "instruction").value_or(QString());
+    const std::optional<Uuid> zadanyWorkItem = ArgumentyNastroje::uuid(argumenty, "work_item_id");
+    const std::optional<Uuid> konverzace = ArgumentyNastroje::uuid(argumenty, "conversation_id");
+    const std::optional<QString> nazevSlozky = ArgumentyNastroje::textQt(argumenty, "folder");
+    const std::optional<QString> nazev = ArgumentyNastroje::textQt(argumenty, "title");
 
     const std::optional<QString> slozka = m_slozky->najitSlozku(nazevSlozky);
     if (!slozka) {
@@ -70,7 +43,7 @@ QCoro::Task<> Companion::spustAgenta(QString nastroj, json argumenty, std::strin
             ? QStringLiteral("Na Macu není povolená žádná složka. Přidej ji v okně Mivora.")
             : QStringLiteral("Neurčil jsi složku. Povolené jsou: ") + m_slozky->nazvy().join(QStringLiteral(", "))
                 + QLatin1Char('.');
-        QCoro::Task<> odmitnuti = odpoved(false, chyba(text));
+        QCoro::Task<> odmitnuti = odpoved(false, SkupinaNastroju::chyba(text).objekt);
         co_await std::move(odmitnuti);
         co_return;
     }
@@ -78,7 +51,7 @@ QCoro::Task<> Companion::spustAgenta(QString nastroj, json argumenty, std::strin
     // a second call in the moments before the runner is busy is refused too.
     if (m_agentniUloha || m_agenti->zaneprazdneno()) {
         QCoro::Task<> odmitnuti =
-            odpoved(false, chyba(QStringLiteral("Na Macu už běží jiný úkol. Nejdřív ho dokonči nebo zastav.")));
+            odpoved(false, SkupinaNastroju::chyba("Na Macu už běží jiný úkol. Nejdřív ho dokonči nebo zastav.").objekt);
         co_await std::move(odmitnuti);
         co_return;
     }

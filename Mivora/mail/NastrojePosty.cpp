@@ -46,14 +46,6 @@ using nlohmann::json;
 
 const QString s_nepotvrzeno = QStringLiteral("Neodesláno — nepotvrzeno.");
 
-std::optional<QString> text(const json &argumenty, const char *klic)
-{
-    std::optional<std::string> hodnota = ArgumentyNastroje::text(argumenty, klic);
-    if (!hodnota)
-        return std::nullopt;
-    return QString::fromStdString(*hodnota);
-}
-
 // Blanks and tabs only: a line break is part of the query.
 QString orizniMezery(const QString &text)
 {
@@ -159,8 +151,8 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::proved(std::string nazev, 
 
 QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::hledat(json argumenty)
 {
-    const QString dotaz = orizniMezery(text(argumenty, "query").value_or(QString()));
-    const std::optional<QString> ucet = text(argumenty, "account");
+    const QString dotaz = orizniMezery(ArgumentyNastroje::textQt(argumenty, "query").value_or(QString()));
+    const std::optional<QString> ucet = ArgumentyNastroje::textQt(argumenty, "account");
     const std::int64_t limit = ArgumentyNastroje::cislo(argumenty, "limit").value_or(10);
     const int limitUctu = static_cast<int>(std::clamp<std::int64_t>(limit, -1, 1000));
     const std::optional<QString> nazev = neprazdny(ucet);
@@ -222,7 +214,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::hledat(json argumenty)
 
 QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::precist(json argumenty)
 {
-    const QString id = text(argumenty, "id").value_or(QString());
+    const QString id = ArgumentyNastroje::textQt(argumenty, "id").value_or(QString());
     if (id.isEmpty())
         co_return chyba("Chybí číslo zprávy.");
     try {
@@ -250,10 +242,10 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::precist(json argumenty)
 
 QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::odeslat(json argumenty)
 {
-    const QString komu = text(argumenty, "to").value_or(QString());
-    const QString predmet = text(argumenty, "subject").value_or(QString());
-    const QString telo = text(argumenty, "body").value_or(QString());
-    const std::optional<QString> ucet = text(argumenty, "account");
+    const QString komu = ArgumentyNastroje::textQt(argumenty, "to").value_or(QString());
+    const QString predmet = ArgumentyNastroje::textQt(argumenty, "subject").value_or(QString());
+    const QString telo = ArgumentyNastroje::textQt(argumenty, "body").value_or(QString());
+    const std::optional<QString> ucet = ArgumentyNastroje::textQt(argumenty, "account");
 
     std::optional<Cil> cil;
     try {
@@ -305,10 +297,10 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::odeslat(json argumenty)
 
 QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::koncept(json argumenty)
 {
-    const QString komu = text(argumenty, "to").value_or(QString());
-    const QString predmet = text(argumenty, "subject").value_or(QString());
-    const QString telo = text(argumenty, "body").value_or(QString());
-    const std::optional<QString> ucet = text(argumenty, "account");
+    const QString komu = ArgumentyNastroje::textQt(argumenty, "to").value_or(QString());
+    const QString predmet = ArgumentyNastroje::textQt(argumenty, "subject").value_or(QString());
+    const QString telo = ArgumentyNastroje::textQt(argumenty, "body").value_or(QString());
+    const std::optional<QString> ucet = ArgumentyNastroje::textQt(argumenty, "account");
     if (komu.isEmpty())
         co_return chyba("Chybí příjemce.");
     try {

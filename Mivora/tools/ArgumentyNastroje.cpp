@@ -24,6 +24,22 @@ std::optional<std::string> text(const nlohmann::json &argumenty, const char *kli
     return h->get<std::string>();
 }
 
+std::optional<QString> textQt(const nlohmann::json &argumenty, const char *klic)
+{
+    std::optional<std::string> hodnota = text(argumenty, klic);
+    if (!hodnota)
+        return std::nullopt;
+    return QString::fromStdString(*hodnota);
+}
+
+std::optional<lintrel::Uuid> uuid(const nlohmann::json &argumenty, const char *klic)
+{
+    std::optional<std::string> hodnota = text(argumenty, klic);
+    if (!hodnota)
+        return std::nullopt;
+    return lintrel::Uuid::fromText(*hodnota);
+}
+
 std::optional<std::int64_t> cislo(const nlohmann::json &argumenty, const char *klic)
 {
     const nlohmann::json *h = hodnota(argumenty, klic);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Uuid.h"
+
+#include <QString>
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -13,6 +17,10 @@ namespace ArgumentyNastroje {
 
 /// A JSON string.
 std::optional<std::string> text(const nlohmann::json &argumenty, const char *klic);
+/// A JSON string, as Qt text.
+std::optional<QString> textQt(const nlohmann::json &argumenty, const char *klic);
+/// A JSON string in the canonical UUID form (either letter case).
+std::optional<lintrel::Uuid> uuid(const nlohmann::json &argumenty, const char *klic);
 /// A JSON number with an integral value (5 and 5.0 both count); one past the
 /// 64-bit range is clamped to its nearest end.
 std::optional<std::int64_t> cislo(const nlohmann::json &argumenty, const char *klic);

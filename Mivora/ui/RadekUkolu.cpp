@@ -1,34 +1,17 @@
 #include "RadekUkolu.h"
 
 #include "BlokParovani.h"
-#include "TextHelpers.h"
 #include "Vzhled.h"
-
-#include <QDir>
 
 namespace {
 
-constexpr qsizetype s_delkaNazvu = 100;
-
 const QString s_claude = QStringLiteral("claude-code");
-
-// A path's last component the way a person names the folder: a trailing
-// slash does not make it nameless.
-QString posledniSlozka(const QString &cesta)
-{
-    const QString cista = QDir::cleanPath(cesta);
-    const qsizetype lomitko = cista.lastIndexOf(QLatin1Char('/'));
-    const QString nazev = lomitko < 0 ? cista : cista.mid(lomitko + 1);
-    return nazev.isEmpty() ? cista : nazev;
-}
 
 } // namespace
 
 bool ukazatInstrukci(const QString &nazev, const QString &instrukce)
 {
-    QString radek = instrukce;
-    radek.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return nazev != firstGraphemes(radek, s_delkaNazvu);
+    return nazev != UkolAgenta::nazevZInstrukce(instrukce);
 }
 
 RadekUkolu radekUkolu(const UkolAgenta &ukol)
@@ -64,7 +47,7 @@ RadekUkolu radekUkolu(const UkolAgenta &ukol)
     } else if (ukol.shrnuti && !ukol.shrnuti->isEmpty()) {
         r.vysledek = *ukol.shrnuti;
     }
-    r.slozka = posledniSlozka(ukol.slozka);
+    r.slozka = ukol.nazevSlozky();
     r.zalozeno = naQDateTime(ukol.zalozeno);
     r.bezi = ukol.stav == UkolAgenta::Stav::bezi;
     r.maRelaci = ukol.relace && !ukol.relace->isEmpty();

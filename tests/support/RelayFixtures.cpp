@@ -1,6 +1,8 @@
 #include "RelayFixtures.h"
 
+#include "PametoveUloziste.h"
 #include "RelayParovani.h"
+#include "SimulatedPhone.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -36,6 +38,17 @@ PairedPeer protejsek(const TestRelay &relay, const PairID &pair, const DeviceIde
                       AgreementPublicKey(kdo.dohodovyVerejny()),
                       role,
                       Date::now()};
+}
+
+std::unique_ptr<PametoveUloziste> sparovanyMac(TestRelay &relay, SimulatedPhone &telefon)
+{
+    DeviceIdentity mac;
+    const PairID pair = sparuj(relay, mac, telefon.identity());
+    telefon.setMac(protejsek(relay, pair, mac, DeviceRole::mac));
+    auto uloziste = std::make_unique<PametoveUloziste>();
+    QCoro::waitFor(uloziste->ulozProtejsek(protejsek(relay, pair, telefon.identity(), DeviceRole::phone)));
+    QCoro::waitFor(uloziste->ulozIdentitu(std::move(mac)));
+    return uloziste;
 }
 
 } // namespace RelayFixtures

@@ -6,6 +6,12 @@
 #include "TestRelay.h"
 
 #include <chrono>
+#include <memory>
+
+class SimulatedPhone;
+namespace lintrel {
+class PametoveUloziste;
+}
 
 /// Shared set-up of the relay tests: fast timings and a pair registered at
 /// a test relay for a Mac and a phone identity.
@@ -22,5 +28,9 @@ lintrel::PairID sparuj(TestRelay &relay, const lintrel::DeviceIdentity &mac, con
 /// The peer record each side keeps of the other after pairing.
 lintrel::PairedPeer protejsek(const TestRelay &relay, const lintrel::PairID &pair, const lintrel::DeviceIdentity &kdo,
                               lintrel::DeviceRole role);
+
+/// A Mac already paired with `telefon` through `relay`: a store holding the
+/// Mac's new identity and the phone; the phone is told its Mac.
+std::unique_ptr<lintrel::PametoveUloziste> sparovanyMac(TestRelay &relay, SimulatedPhone &telefon);
 
 } // namespace RelayFixtures

@@ -17,14 +17,6 @@ Q_LOGGING_CATEGORY(lcNastrojeSouboru, "mivora.nastrojesouboru")
 
 namespace {
 
-std::optional<QString> text(const json &argumenty, const char *klic)
-{
-    std::optional<std::string> hodnota = ArgumentyNastroje::text(argumenty, klic);
-    if (!hodnota)
-        return std::nullopt;
-    return QString::fromStdString(*hodnota);
-}
-
 std::optional<QStringList> seznamTextu(const json &argumenty, const char *klic)
 {
     std::optional<std::vector<std::string>> hodnota = ArgumentyNastroje::seznamTextu(argumenty, klic);
@@ -150,8 +142,8 @@ QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::proved(std::string nazev
 
 NastrojeSouboru::Vysledek NastrojeSouboru::hledat(const json &argumenty) const
 {
-    const QStringList soubory = m_mosty.hledat(text(argumenty, "pattern"), text(argumenty, "folder"), m_slozky,
-                                               s_limitHledani);
+    const QStringList soubory = m_mosty.hledat(ArgumentyNastroje::textQt(argumenty, "pattern"),
+                                               ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky, s_limitHledani);
     json seznam = json::array();
     for (const QString &cesta : soubory)
         seznam.push_back(cesta.toStdString());
@@ -161,31 +153,31 @@ NastrojeSouboru::Vysledek NastrojeSouboru::hledat(const json &argumenty) const
 
 NastrojeSouboru::Vysledek NastrojeSouboru::precist(const json &argumenty) const
 {
-    const std::optional<QString> cesta = text(argumenty, "path");
+    const std::optional<QString> cesta = ArgumentyNastroje::textQt(argumenty, "path");
     if (!cesta)
         return chyba(QStringLiteral("Chybí cesta."));
-    const QString obsah = m_mosty.precist(*cesta, text(argumenty, "folder"), m_slozky);
+    const QString obsah = m_mosty.precist(*cesta, ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky);
     return {true, json{{"content", obsah.toStdString()}}};
 }
 
 NastrojeSouboru::Vysledek NastrojeSouboru::vytvorit(const json &argumenty) const
 {
-    const std::optional<QString> cesta = text(argumenty, "path");
-    const std::optional<QString> obsah = text(argumenty, "content");
+    const std::optional<QString> cesta = ArgumentyNastroje::textQt(argumenty, "path");
+    const std::optional<QString> obsah = ArgumentyNastroje::textQt(argumenty, "content");
     if (!cesta || !obsah)
         return chyba(QStringLiteral("Chybí cesta nebo obsah."));
-    const QString jmeno = m_mosty.vytvorit(*cesta, *obsah, text(argumenty, "folder"), m_slozky);
+    const QString jmeno = m_mosty.vytvorit(*cesta, *obsah, ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky);
     return {true, json{{"written", jmeno.toStdString()}}};
 }
 
 QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::spustit(json argumenty) const
 {
-    std::optional<QString> program = text(argumenty, "program");
+    std::optional<QString> program = ArgumentyNastroje::textQt(argumenty, "program");
     // Blanks are not empty: they go on and the bridge refuses them.
     if (!program || program->isEmpty())
         co_return chyba(QStringLiteral("Chybí program."));
     QStringList args = seznamTextu(argumenty, "args").value_or(QStringList());
-    std::optional<QString> slozka = text(argumenty, "folder");
+    std::optional<QString> slozka = ArgumentyNastroje::textQt(argumenty, "folder");
 
     // A runner of this call only; nothing else can cancel a terminal command.
     ProcessRunner runner;

@@ -33,16 +33,8 @@ protected:
         agenti.nastavVerzi(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
 
         ASSERT_TRUE(m_relay.listen());
-        DeviceIdentity mac;
         m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
-        const PairID pair = RelayFixtures::sparuj(m_relay, mac, m_telefon->identity());
-        m_telefon->setMac(RelayFixtures::protejsek(m_relay, pair, mac, DeviceRole::mac));
-        auto uloziste = std::make_unique<PametoveUloziste>();
-        QCoro::waitFor(uloziste->ulozProtejsek(
-            RelayFixtures::protejsek(m_relay, pair, m_telefon->identity(), DeviceRole::phone)));
-        QCoro::waitFor(uloziste->ulozIdentitu(std::move(mac)));
-
-        m_companion = m_env.vytvor(std::move(uloziste));
+        m_companion = m_env.vytvor(RelayFixtures::sparovanyMac(m_relay, *m_telefon));
         m_companion->setRelayAdresa(m_relay.address().toString());
         m_companion->slozky().pridatVybrane({agenti.projekt()});
         QCoro::waitFor(m_companion->spust());

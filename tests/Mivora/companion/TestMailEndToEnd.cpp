@@ -63,13 +63,8 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
     CompanionTestEnv env;
     TestRelay relay;
     ASSERT_TRUE(relay.listen());
-    DeviceIdentity mac;
     SimulatedPhone telefon(env.prostredi().spojeni);
-    const PairID pair = RelayFixtures::sparuj(relay, mac, telefon.identity());
-    telefon.setMac(RelayFixtures::protejsek(relay, pair, mac, DeviceRole::mac));
-    auto uloziste = std::make_unique<PametoveUloziste>();
-    QCoro::waitFor(uloziste->ulozProtejsek(RelayFixtures::protejsek(relay, pair, telefon.identity(), DeviceRole::phone)));
-    QCoro::waitFor(uloziste->ulozIdentitu(std::move(mac)));
+    auto uloziste = RelayFixtures::sparovanyMac(relay, telefon);
 
     Companion::Prostredi prostredi = env.prostredi();
     prostredi.postovniServery = MacSMTPService::Servery{dovecot.port(), pripraven.mid(6).toUShort(), certifikaty.ca, 10.0};
