@@ -24,6 +24,8 @@ PACKAGES=(
   python3  # ... and an interpreter, to show confinement holds it in
   bubblewrap  # the sandbox of every terminal command
   dovecot-imapd python3-aiosmtpd openssl  # real IMAP and SMTP servers for the direct mail tests, and their certificates
+  libical-dev tzdata  # calendars and reminders: the iCalendar files of the user's vdir folders
+  khal  # a real calendar program reading and writing the same vdir, for the interop test and the benchmark
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -32,4 +34,9 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+# khal sorts and formats through the C library's locale; the interop test and
+# the benchmark run it in Czech, which minimal systems do not ship.
+if ! locale -a 2>/dev/null | grep -qi '^cs_CZ\.utf-\?8$'; then
+  $SUDO localedef -i cs_CZ -f UTF-8 cs_CZ.UTF-8
 fi

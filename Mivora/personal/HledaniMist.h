@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
+
+/// Finds a place by a name or an address typed by a person, for the place
+/// alarms of reminders.
+class HledaniMist
+{
+public:
+    struct Misto {
+        /// The place's own name; absent when the service gives none.
+        std::optional<QString> nazev;
+        double sirka = 0;
+        double delka = 0;
+    };
+
+    virtual ~HledaniMist() = default;
+    /// The places found, best first; an empty list when there is none.
+    /// Throws PersonalError with a Czech text when the search fails.
+    [[nodiscard]] virtual QCoro::Task<std::vector<Misto>> hledej(QString dotaz) = 0;
+};
+
+/// A geocoder answering in the Nominatim JSON form (a list of objects with
+/// "lat", "lon" as texts and "name" / "display_name"): GET <adresa>?q=…
+/// &format=jsonv2&limit=5. The answer is capped in size and time.
+class NominatimHledani : public HledaniMist
+{
+public:
+    static constexpr qint64 s_nejvetsiOdpoved = 1024 * 1024;
+    static constexpr int s_limitMs = 15000;
+
+    explicit NominatimHledani(QUrl adresa, QString verzeAplikace = {});
+    ~NominatimHledani() override;
+    [[nodiscard]] QCoro::Task<std::vector<Misto>> hledej(QString dotaz) override;
+
+    /// Reads an answer; throws PersonalError when it is not one.
+    [[nodiscard]] static std::vector<Misto> precti(const QByteArray &odpoved);
+
+private:
+    QUrl m_adresa;
+    QString m_verze;
+    std::unique_ptr<QNetworkAccessManager> m_sit;
+};

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "PersonalError.h"
+#include "Vdir.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+/// The iCalendar items (events and to-dos) of a vdir's collections, read
+/// with libical. Parsed files are cached by path, modification time and
+/// size, so an unchanged folder is not parsed again. Every write goes
+/// through a temporary file and a rename, and the properties and components
+/// this class does not know survive an edit.
+///
+/// Item ids: a single event or a to-do is known by its UID; one occurrence
+/// of a repeating event by its UID, "#" and its recurrence id in UTC
+/// ("20250314T080000Z"), so each occurrence can be changed or removed on its
+/// own. An item without a UID is known by its file name. Ids are only looked
+/// up among what scanning found.
+///
+/// Times in and out are instants (QDateTime in UTC or with a zone); all-day
+/// events and floating times are read in the system's time zone. Main
+/// thread only.
+class KalendarniSklad
+{
+public:
+    /// Errors of the store beyond the services' own: a range or series too
+    /// large to expand, an end before the start, and unreadable or
+    /// unwritable files (the text names the file's collection).
+    class Chyba : public PersonalError
+    {
+    public:
+        enum class Case { rangeTooLong, tooManyOccurrences, endBeforeStart, file };
+        Chyba(Case value, QString text) : PersonalError(std::move(text)), m_case(value) {}
+        [[nodiscard]] Case value() const { return m_case; }
+        static Chyba rangeTooLong();
+        static Chyba tooManyOccurrences();
+        static Chyba endBeforeStart();
+
+    private:
+        Case m_case;
+    };
+
+    /// The longest range one listing may cover.
+    static constexpr int s_nejdelsiObdobiDni = 4 * 366;
+    /// The most occurrences one listing may return.
+    static constexpr int s_nejvicVyskytu = 10000;
+
+    /// One occurrence of an event.
+    struct Udalost {
+        QString id;
+        /// Absent when the event has no SUMMARY; an empty SUMMARY stays empty.
+        std::optional<QString> nazev;
+        QDateTime zacatek;
+        QDateTime konec;
+        bool celodenni = false;
+        QString umisteni;
+        QString kolekceId;
+    };
+
+    /// An event found by id, for a change or a removal.
+    struct NalezenaUdalost {
+        QString id;
+        QString kolekceId;
+        QString nazev;
+    };
+
+    struct NovaUdalost {
+        QString nazev;
+        QDateTime zacatek;
+        QDateTime konec;
+        std::optional<QString> umisteni;
+    };
+
+    /// The fields a change sets; absent ones stay as they are.
+    struct ZmenaUdalosti {
+        std::optional<QString> nazev;
+        std::optional<QDateTime> zacatek;
+        std::optional<QDateTime> konec;
+        std::optional<QString> umisteni;
+    };
+
+    /// One to-do (a reminder). A repeating one is its current occurrence.
+    struct Ukol {
+        QString id;
+        QString nazev;
+        bool hotovo = false;
+        QString kolekceId;
+        /// The due time (DUE, else DTSTART); absent when it has none.
+        std::optional<QDateTime> termin;
+    };
+
+    /// A place alarm: the place's title and coordinates, the radius in
+    /// metres, and whether it fires on arriving (else on leaving).
+    struct MistoAlarmu {
+        QString nazev;
+        double sirka = 0;
+        double delka = 0;
+        double polomer = 200.0;
+        bool prijezd = true;
+    };
+
+    struct NovyUkol {
+        QString nazev;
+        /// Stored to the minute, with an alarm at that moment.
+        std::optional<QDateTime> termin;
+        std::optional<MistoAlarmu> misto;
+    };
+
+    KalendarniSklad();
+    ~KalendarniSklad();
+    KalendarniSklad(const KalendarniSklad &) = delete;
+    KalendarniSklad &operator=(const KalendarniSklad &) = delete;
+
+    /// The occurrences of the collections' events that overlap [od, do),
+    /// sorted by start (a stable sort: equal starts keep path order). Throws
+    /// rangeTooLong, tooManyOccurrences, or file for an unreadable folder;
+    /// a single file that cannot be parsed is skipped.
+    [[nodiscard]] std::vector<Udalost> udalosti(const std::vector<Kolekce> &kolekce, const QDateTime &od,
+                                                const QDateTime &do_);
+    /// The event or occurrence with this id in the collections, first in
+    /// path order.
+    [[nodiscard]] std::optional<NalezenaUdalost> najdiUdalost(const std::vector<Kolekce> &kolekce,
+                                                              const QString &id);
+    /// Writes a new event file into the collection; returns the new id.
+    /// Throws endBeforeStart or file.
+    [[nodiscard]] QString vytvorUdalost(const Kolekce &kolekce, const NovaUdalost &udalost);
+    /// Changes the event or the one occurrence (an override for it); returns
+    /// the title after the change. Throws endBeforeStart when the result
+    /// would end before it starts, or file. The caller has found the id.
+    [[nodiscard]] QString zmenUdalost(const std::vector<Kolekce> &kolekce, const QString &id,
+                                      const ZmenaUdalosti &zmena);
+    /// Removes the event, or only the one occurrence (an exception date and
+    /// its override, if any); returns the title it had.
+    [[nodiscard]] QString smazUdalost(const std::vector<Kolekce> &kolekce, const QString &id);
+
+    /// The collections' to-dos in path order; completed ones only when asked.
+    [[nodiscard]] std::vector<Ukol> ukoly(const std::vector<Kolekce> &kolekce, bool vcetneHotovych);
+    /// The to-do with this id, first in path order.
+    [[nodiscard]] std::optional<Ukol> najdiUkol(const std::vector<Kolekce> &kolekce, const QString &id);
+    /// Writes a new to-do file into the collection; returns the new id.
+    [[nodiscard]] QString vytvorUkol(const Kolekce &kolekce, const NovyUkol &ukol);
+    /// Completes the to-do. A repeating one is moved to its next occurrence
+    /// and stays open; only its last occurrence completes it. Returns the
+    /// to-do as it was before.
+    [[nodiscard]] Ukol dokonciUkol(const std::vector<Kolekce> &kolekce, const QString &id);
+
+    /// How many files the cache holds parsed, for tests.
+    [[nodiscard]] std::size_t vPameti() const;
+
+private:
+    struct Pamet;
+    std::unique_ptr<Pamet> m_pamet;
+};

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "KalendarniSklad.h"
+#include "PersonalError.h"
+#include "PristupKeSlozce.h"
+#include "Vdir.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSettings;
+
+/// The assistant's gateway to the user's calendars: the iCalendar folders of
+/// one vdir root ("calendar.root"). It keeps the access state, the list of
+/// calendars offered in the settings, the user's choice of the calendars the
+/// assistant may use ("calendar.selectedIDs", "calendar.selectionConfigured")
+/// and of the calendar for new events ("calendar.writeID"), and runs the five
+/// calendar tools. Observed values notify only when they change. Main thread
+/// only.
+class MacCalendarService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int authorizationStatus READ authorizationStatus NOTIFY authorizationStatusChanged)
+    Q_PROPERTY(QString accessError READ accessErrorText NOTIFY accessErrorChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY authorizationStatusChanged)
+    Q_PROPERTY(int enabledCalendarCount READ enabledCalendarCount NOTIFY selectionChanged)
+    Q_PROPERTY(QString root READ root NOTIFY authorizationStatusChanged)
+
+public:
+    /// One calendar offered in the settings.
+    struct CalendarOption {
+        QString id;
+        QString name;
+        QString account;
+        bool writable = false;
+        bool operator==(const CalendarOption &) const = default;
+    };
+
+    class Error : public PersonalError
+    {
+    public:
+        enum class Case { noAccess, noWritableCalendar, notFound, readOnly, calendarNotEnabled };
+        explicit Error(Case value);
+        [[nodiscard]] Case value() const { return m_case; }
+        [[nodiscard]] static QString textFor(Case value);
+
+    private:
+        Case m_case;
+    };
+
+    /// `otevri` opens a folder in the file manager; empty means the desktop's.
+    explicit MacCalendarService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> otevri = {},
+                                QObject *parent = nullptr);
+    ~MacCalendarService() override;
+
+    [[nodiscard]] int authorizationStatus() const { return m_authorizationStatus; }
+    [[nodiscard]] const std::optional<QString> &accessError() const { return m_accessError; }
+    [[nodiscard]] QString accessErrorText() const { return m_accessError.value_or(QString()); }
+    [[nodiscard]] const std::vector<CalendarOption> &options() const { return m_options; }
+    [[nodiscard]] const QSet<QString> &selectedIDs() const { return m_selectedIDs; }
+    [[nodiscard]] const std::optional<QString> &writeCalendarID() const { return m_writeCalendarID; }
+    [[nodiscard]] bool selectionConfigured() const { return m_selectionConfigured; }
+    void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
+
+    /// The root folder in use and the access behind it.
+    [[nodiscard]] QString root() const { return m_pristup.koren(); }
+    [[nodiscard]] QString defaultRoot() const { return m_pristup.vychoziKoren(); }
+    /// The window's grant for `koren` (empty: the current root); then
+    /// refreshAuthorization. Returns the Czech error text on failure.
+    std::optional<QString> grantAccess(const QString &koren);
+
+    void refreshAuthorization();
+    void reload();
+    /// Never asks anyone: access is granted only in the window. True when
+    /// the status is now allowed.
+    [[nodiscard]] QCoro::Task<bool> requestAccess();
+    void setCalendar(bool enabled, const QString &id);
+    void setWriteCalendar(const std::optional<QString> &id);
+    void saveSelection();
+
+    [[nodiscard]] int enabledCalendarCount() const;
+    [[nodiscard]] QSet<QString> enabledCalendarIDs() const;
+    /// The enabled calendars in path order.
+    [[nodiscard]] std::vector<Kolekce> enabledCalendars() const;
+    [[nodiscard]] QString statusText() const;
+    /// Opens the root folder in the file manager.
+    void openPrivacySettings();
+
+    // The tools. Each throws Error, KalendarniSklad::Chyba or PersonalError.
+    [[nodiscard]] QCoro::Task<nlohmann::json> calendars();
+    [[nodiscard]] QCoro::Task<nlohmann::json> events(QDateTime from, QDateTime to);
+    [[nodiscard]] QCoro::Task<nlohmann::json> createEvent(QString title, QDateTime start, QDateTime end,
+                                                          std::optional<QString> calendar,
+                                                          std::optional<QString> location);
+    [[nodiscard]] QCoro::Task<nlohmann::json> updateEvent(QString id, std::optional<QString> title,
+                                                          std::optional<QDateTime> start,
+                                                          std::optional<QDateTime> end,
+                                                          std::optional<QString> location);
+    [[nodiscard]] QCoro::Task<nlohmann::json> deleteEvent(QString id);
+
+    /// An ISO 8601 date-time with or without fractional seconds, or a bare
+    /// "yyyy-MM-dd" in the system's time zone (with `endOfDay`, the start of
+    /// the next day). Nothing for any other text.
+    [[nodiscard]] static std::optional<QDateTime> parseDate(const QString &text, bool endOfDay = false);
+    /// RFC 3339 in the system's time zone, whole seconds, with the offset.
+    [[nodiscard]] static QString localText(const QDateTime &cas);
+    /// Whether option a sorts before option b: by account, then by name,
+    /// case-insensitively in the user's collation.
+    [[nodiscard]] static bool sortsBefore(const CalendarOption &a, const CalendarOption &b);
+
+Q_SIGNALS:
+    void authorizationStatusChanged();
+    void accessErrorChanged();
+    void optionsChanged();
+    void selectionChanged();
+
+private:
+    [[nodiscard]] QCoro::Task<> opening();
+    [[nodiscard]] std::vector<Kolekce> vsechnyKolekce() const;
+    void setAuthorizationStatus(int status);
+    void setAccessError(std::optional<QString> text);
+    void setOptions(std::vector<CalendarOption> options);
+    void setSelection(QSet<QString> selected, std::optional<QString> write, bool configured);
+
+    std::shared_ptr<QSettings> m_settings;
+    std::function<void(QUrl)> m_otevri;
+    PristupKeSlozce m_pristup;
+    KalendarniSklad m_sklad;
+    int m_authorizationStatus = PristupKeSlozce::nerozhodnuto;
+    std::optional<QString> m_accessError;
+    std::vector<CalendarOption> m_options;
+    QSet<QString> m_selectedIDs;
+    std::optional<QString> m_writeCalendarID;
+    bool m_selectionConfigured = false;
+    std::function<void()> m_onChange;
+};

@@ -1,0 +1,82 @@
+#include "PristupKeSlozce.h"
+
+#include "SettingsValues.h"
+#include "Vdir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+PristupKeSlozce::PristupKeSlozce(std::shared_ptr<QSettings> settings, QString druh, QString vychoziSlozka,
+                                 QString nazevKolekce)
+    : m_settings(std::move(settings))
+    , m_druh(std::move(druh))
+    , m_vychoziSlozka(std::move(vychoziSlozka))
+    , m_nazevKolekce(std::move(nazevKolekce))
+{
+}
+
+QString PristupKeSlozce::vychoziKoren() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Mivora/")
+        + m_vychoziSlozka;
+}
+
+QString PristupKeSlozce::koren() const
+{
+    const QVariant ulozeno = m_settings->value(m_druh + QStringLiteral(".root"));
+    const QString cesta = ulozeno.typeId() == QMetaType::QString ? ulozeno.toString().trimmed() : QString();
+    // A relative path would depend on the folder the app was started from.
+    if (cesta.isEmpty() || QDir::isRelativePath(cesta))
+        return vychoziKoren();
+    return QDir::cleanPath(cesta);
+}
+
+bool PristupKeSlozce::povolenoUzivatelem() const
+{
+    return SettingsValues::boolean(m_settings->value(m_druh + QStringLiteral(".accessGranted"))).value_or(false);
+}
+
+PristupKeSlozce::Stav PristupKeSlozce::precti() const
+{
+    if (!povolenoUzivatelem())
+        return nerozhodnuto;
+    const QFileInfo info(koren());
+    return info.isDir() && info.isReadable() && info.isExecutable() ? povoleno : zamitnuto;
+}
+
+std::optional<QString> PristupKeSlozce::povol(const QString &novyKoren)
+{
+    const QString cesta = novyKoren.trimmed().isEmpty() ? koren() : QDir::cleanPath(novyKoren.trimmed());
+    if (QDir::isRelativePath(cesta))
+        return QStringLiteral("Složka musí být zadaná celou cestou.");
+    const QFileInfo info(cesta);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("„%1“ není složka.").arg(cesta);
+    if (!info.exists()) {
+        if (!QDir().mkpath(cesta))
+            return QStringLiteral("Složku „%1“ se nepodařilo vytvořit.").arg(cesta);
+        QFile::setPermissions(cesta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    // An empty root gets one collection, so the first item has somewhere to go.
+    if (Vdir::kolekce(cesta).empty()) {
+        if (auto chyba = Vdir::zalozKolekci(cesta, QStringLiteral("default"), m_nazevKolekce))
+            return chyba;
+    }
+    if (!novyKoren.trimmed().isEmpty()) {
+        if (cesta == vychoziKoren())
+            m_settings->remove(m_druh + QStringLiteral(".root"));
+        else
+            m_settings->setValue(m_druh + QStringLiteral(".root"), cesta);
+    }
+    m_settings->setValue(m_druh + QStringLiteral(".accessGranted"), true);
+    m_settings->sync();
+    return std::nullopt;
+}
+
+void PristupKeSlozce::odeber()
+{
+    m_settings->setValue(m_druh + QStringLiteral(".accessGranted"), false);
+    m_settings->sync();
+}

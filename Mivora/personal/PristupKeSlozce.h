@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+/// Where one kind of personal data lives (a vdir root: calendars, reminder
+/// lists or address books) and whether the user allowed the assistant to use
+/// it. Nothing on this system asks the user for such access, so the main
+/// window is the only place that grants it; until then the root counts as
+/// not determined. Settings: "<kind>.root" (a path; the default folder
+/// under $XDG_DATA_HOME/Mivora/ when absent) and "<kind>.accessGranted".
+class PristupKeSlozce
+{
+public:
+    /// The status values the services report, the same numbers a desktop
+    /// permission prompt would give.
+    enum Stav : int {
+        nerozhodnuto = 0,
+        omezeno = 1,
+        zamitnuto = 2,
+        povoleno = 3,
+        jenZapis = 4,
+    };
+
+    /// `druh` is the settings prefix ("calendar", "reminders", "contacts"),
+    /// `vychoziSlozka` the folder name under $XDG_DATA_HOME/Mivora/ and
+    /// `nazevKolekce` the title of the collection made in an empty root on grant.
+    PristupKeSlozce(std::shared_ptr<QSettings> settings, QString druh, QString vychoziSlozka, QString nazevKolekce);
+
+    /// The root in use: the stored path, or the default one.
+    [[nodiscard]] QString koren() const;
+    [[nodiscard]] QString vychoziKoren() const;
+    /// Whether the user granted access in the window.
+    [[nodiscard]] bool povolenoUzivatelem() const;
+    /// The status as it stands now: not determined until granted; granted
+    /// and the root a readable folder: allowed; granted but unreadable:
+    /// denied.
+    [[nodiscard]] Stav precti() const;
+
+    /// The window's grant: stores the root (an empty text keeps the current
+    /// one), creates it when missing (owner only) and, when it holds no
+    /// collection yet, one collection for the first items. Returns the Czech
+    /// error text when the folder cannot be made; nothing is stored then.
+    [[nodiscard]] std::optional<QString> povol(const QString &koren);
+    /// Takes the grant back; the files stay where they are.
+    void odeber();
+
+private:
+    std::shared_ptr<QSettings> m_settings;
+    QString m_druh;
+    QString m_vychoziSlozka;
+    QString m_nazevKolekce;
+};

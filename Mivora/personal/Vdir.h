@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+/// One collection of a vdir root: a calendar, a reminder list or an address
+/// book, one sub-folder holding one item per file.
+struct Kolekce {
+    /// The folder's name under the root; stable across runs, so the
+    /// settings keep it.
+    QString id;
+    /// The `displayname` file's first line, else the folder's name.
+    QString nazev;
+    /// The root's `displayname`, else the root folder's name.
+    QString ucet;
+    /// False when the folder cannot be written or holds a `.read-only` file.
+    bool zapisovatelna = false;
+    /// The folder's absolute path.
+    QString cesta;
+
+    bool operator==(const Kolekce &) const = default;
+};
+
+/// The layout vdirsyncer, khal, khard and todoman share: a root folder whose
+/// sub-folders are collections, each item one file. Paths are only ever
+/// built from what scanning found or from generated names, never from text
+/// that came from outside.
+namespace Vdir {
+
+/// The account name of a root.
+[[nodiscard]] QString nazevUctu(const QString &koren);
+/// The root's collections in path order; hidden folders are skipped. An
+/// unreadable or missing root has none.
+[[nodiscard]] std::vector<Kolekce> kolekce(const QString &koren);
+/// The item files of one collection with the extension (".ics", ".vcf"),
+/// sorted by name; hidden and temporary files are skipped.
+[[nodiscard]] QStringList soubory(const QString &slozka, const QString &pripona);
+/// A new item's path in the collection: a generated unique name with the
+/// extension.
+[[nodiscard]] QString novaCesta(const Kolekce &kolekce, const QString &pripona);
+/// Writes a file through a temporary file and a rename, so a crash leaves
+/// either the old or the new content. Returns the Czech error text on failure.
+[[nodiscard]] std::optional<QString> zapis(const QString &cesta, const QByteArray &obsah);
+/// Removes an item file. Returns the Czech error text on failure.
+[[nodiscard]] std::optional<QString> smaz(const QString &cesta);
+/// Makes a collection folder `id` titled `nazev` under the root (with its
+/// `displayname` file). Returns the Czech error text on failure.
+[[nodiscard]] std::optional<QString> zalozKolekci(const QString &koren, const QString &id, const QString &nazev);
+
+} // namespace Vdir
