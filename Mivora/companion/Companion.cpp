@@ -2,6 +2,14 @@
 
 #include "CompanionLog.h"
 #include "HistorieAgentu.h"
+#include "HledaniMist.h"
+#include "MacCalendarService.h"
+#include "MacContactsService.h"
+#include "MacRemindersService.h"
+#include "NastrojeKalendare.h"
+#include "NastrojeKontaktu.h"
+#include "NastrojePripominek.h"
+#include "OtviracAdres.h"
 #include "MacMailAccounts.h"
 #include "MailBridge.h"
 #include "Lokalizuj.h"
@@ -19,6 +27,7 @@
 #include "StartDetached.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QPointer>
 #include <QSettings>
 #include <QSysInfo>
@@ -57,6 +66,24 @@ QString verze()
     return kratka + QStringLiteral(" (") + cislo + QStringLiteral(")");
 }
 
+// The place search of place reminders: the tests' own, else the geocoder
+// the user named in the settings (off until then: it sends what the user
+// typed to that service).
+std::shared_ptr<HledaniMist> hledaniMist(const Companion::Prostredi &prostredi, const QSettings &settings)
+{
+    if (prostredi.hledaniMist)
+        return prostredi.hledaniMist;
+    const QUrl adresa(settings.value(QStringLiteral("reminders.geocoderURL")).toString().trimmed(),
+                      QUrl::StrictMode);
+    if (!adresa.isValid() || adresa.host().isEmpty())
+        return {};
+    // What the user typed goes to that service: plain http only on this machine.
+    const bool mistni = QHostAddress(adresa.host()).isLoopback() || adresa.host() == QLatin1String("localhost");
+    if (adresa.scheme() != QLatin1String("https") && !(adresa.scheme() == QLatin1String("http") && mistni))
+        return {};
+    return std::make_shared<NominatimHledani>(adresa, verze());
+}
+
 AgentStatus zjistuji()
 {
     return AgentStatus{false, std::nullopt, std::nullopt, std::string("Zjišťuji…")};
@@ -81,6 +108,15 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_bdelost = std::make_unique<Bdelost>(*m_settings, m_prostredi.bdelost);
     m_poznamky = std::make_unique<PoznamkyStore>(slozkaDat);
     m_souhrny = std::make_unique<SouhrnyStore>(slozkaDat);
+    // The personal-data folders open in the file manager (or the tests' opener).
+    std::function<void(QUrl)> otevriSlozku;
+    if (m_prostredi.otvirac) {
+        std::shared_ptr<OtviracAdres> otvirac = m_prostredi.otvirac;
+        otevriSlozku = [otvirac](const QUrl &adresa) { otvirac->otevri(adresa); };
+    }
+    m_calendar = std::make_unique<MacCalendarService>(m_settings, otevriSlozku);
+    m_reminders = std::make_unique<MacRemindersService>(m_settings, hledaniMist(m_prostredi, *m_settings), otevriSlozku);
+    m_contacts = std::make_unique<MacContactsService>(m_settings, otevriSlozku);
     m_integrations = std::make_unique<MacIntegrationSettings>(*m_settings);
     m_hlas = std::make_unique<MacVoiceController>(m_settings);
     m_agenti = std::make_unique<AgentRunner>(m_prostredi.agenti);
@@ -94,7 +130,15 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_smtpMail = std::make_unique<MacSMTPService>(*m_settings, m_prostredi.postovniServery);
 
     m_nastroje.registruj(std::make_unique<NastrojStavu>(*this));
+    m_nastroje.registruj(std::make_unique<NastrojeKalendare>(*m_integrations, *m_calendar));
     m_nastroje.registruj(std::make_unique<NastrojePoznamek>(*m_integrations, *m_poznamky));
+    {
+        QPointer<MacVoiceController> hlas(m_hlas.get());
+        m_nastroje.registruj(std::make_unique<NastrojePripominek>(
+            *m_integrations, *m_reminders,
+            [hlas](const std::optional<QString> &text) { return hlas ? hlas->placeNamed(text) : text; }));
+    }
+    m_nastroje.registruj(std::make_unique<NastrojeKontaktu>(*m_integrations, *m_contacts));
     m_nastroje.registruj(std::make_unique<NastrojeAgentu>(*m_slozky, *m_integrations, *m_agenti,
                                                           *m_historieAgentu, jadroAgentu()));
     QPointer<Companion> slaby(this);
@@ -214,6 +258,7 @@ void Companion::nainstalujZmenoveCallbacky()
             slaby->spustStav();
     };
     m_integrations->setOnChange(poslatStav);
+    m_calendar->setOnChange(poslatStav);
     m_mailAccounts->setOnChange(poslatStav);
     m_smtpMail->setOnChange(poslatStav);
 }
@@ -277,6 +322,7 @@ QCoro::Task<> Companion::spust()
         setDostupnost(MacAvailability{MacAvailability::Nesparovano{}});
 
     startDetached(obnovProstredi(), "environment refresh");
+    m_calendar->refreshAuthorization();
 }
 
 // The agent detections run side by side and are stored Claude Code first;

@@ -39,6 +39,10 @@
 #include <vector>
 
 class HistorieAgentu;
+class HledaniMist;
+class MacCalendarService;
+class MacContactsService;
+class MacRemindersService;
 class MacIntegrationSettings;
 class MacMailAccounts;
 class MailBridge;
@@ -135,6 +139,9 @@ public:
         QString postovniHostitel;
         /// The direct mail servers' ports, extra trusted CA and time limit.
         MacSMTPService::Servery postovniServery;
+        /// The place search of place reminders; empty means the geocoder
+        /// named in "reminders.geocoderURL", or none.
+        std::shared_ptr<HledaniMist> hledaniMist;
     };
 
     /// The relay address used until the user sets one.
@@ -175,6 +182,9 @@ public:
     [[nodiscard]] Bdelost &bdelost() const { return *m_bdelost; }
     [[nodiscard]] PoznamkyStore &poznamky() const { return *m_poznamky; }
     [[nodiscard]] SouhrnyStore &souhrny() const { return *m_souhrny; }
+    [[nodiscard]] MacCalendarService &calendar() const { return *m_calendar; }
+    [[nodiscard]] MacRemindersService &reminders() const { return *m_reminders; }
+    [[nodiscard]] MacContactsService &contacts() const { return *m_contacts; }
     [[nodiscard]] MacIntegrationSettings &integrations() const { return *m_integrations; }
     /// The voice assistant: its settings and the credentials from the phone.
     [[nodiscard]] MacVoiceController &hlas() const { return *m_hlas; }
@@ -319,6 +329,9 @@ private:
     std::unique_ptr<Bdelost> m_bdelost;
     std::unique_ptr<PoznamkyStore> m_poznamky;
     std::unique_ptr<SouhrnyStore> m_souhrny;
+    std::unique_ptr<MacCalendarService> m_calendar;
+    std::unique_ptr<MacRemindersService> m_reminders;
+    std::unique_ptr<MacContactsService> m_contacts;
     std::unique_ptr<MacIntegrationSettings> m_integrations;
     std::unique_ptr<MacVoiceController> m_hlas;
     std::unique_ptr<AgentRunner> m_agenti;

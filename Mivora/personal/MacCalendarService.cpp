@@ -1,9 +1,90 @@
 #include "MacCalendarService.h"
 
+#include "Lokalizuj.h"
+#include "SettingsValues.h"
+#include "TextHelpers.h"
+
+#include <QCollator>
+#include <QDesktopServices>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTimeZone>
+
+#include <algorithm>
+
+using nlohmann::json;
+
+namespace {
+
+const QString kSelected = QStringLiteral("calendar.selectedIDs");
+const QString kWrite = QStringLiteral("calendar.writeID");
+const QString kConfigured = QStringLiteral("calendar.selectionConfigured");
+
+// RFC 3339 date-times: with or without fractional seconds, "Z" or an offset
+// with a colon. Anything else (no zone, a space for the T) is not one.
+std::optional<QDateTime> internetDateTime(const QString &text, bool fractional)
+{
+    static const QRegularExpression s_s(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(Z|[+-]\d{2}:\d{2})$)"));
+    static const QRegularExpression s_f(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})\.(\d+)(Z|[+-]\d{2}:\d{2})$)"));
+    const QRegularExpressionMatch m = (fractional ? s_f : s_s).match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate datum(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    int ms = 0;
+    if (fractional)
+        ms = m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt();
+    const QTime cas(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    if (!datum.isValid() || !cas.isValid())
+        return std::nullopt;
+    const QString zona = m.captured(fractional ? 8 : 7);
+    int posun = 0;
+    if (zona != QLatin1String("Z")) {
+        const int hodiny = zona.mid(1, 2).toInt();
+        const int minuty = zona.mid(4, 2).toInt();
+        if (hodiny > 23 || minuty > 59)
+            return std::nullopt;
+        posun = (hodiny * 3600 + minuty * 60) * (zona.startsWith(QLatin1Char('-')) ? -1 : 1);
+    }
+    const QDateTime vysledek(datum, cas, QTimeZone(posun));
+    if (!vysledek.isValid())
+        return std::nullopt;
+    return vysledek.toUTC();
+}
+
+QCollator &collator()
+{
+    static QCollator s_collator = [] {
+        QCollator c{QLocale()};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return s_collator;
+}
+
+} // namespace
+
+QString MacCalendarService::Error::textFor(Case value)
+{
+    switch (value) {
+    case Case::noAccess:
+        return QStringLiteral("Mivora nemá přístup ke kalendářům na tomto počítači. "
+                              "Povol ho v okně Mivora: Integrace → Kalendář → Povolit.");
+    case Case::noWritableCalendar:
+        return QStringLiteral("Na Macu není kalendář, do kterého lze zapisovat.");
+    case Case::notFound:
+        return QStringLiteral("Událost už v kalendáři nemohu najít.");
+    case Case::readOnly:
+        return QStringLiteral("Vybraný kalendář je pouze pro čtení.");
+    case Case::calendarNotEnabled:
+        return QStringLiteral("Tento kalendář není v Mivora povolený.");
+    }
+    return {};
+}
 
 MacCalendarService::Error::Error(Case value) : PersonalError(textFor(value)), m_case(value) {}
-QString MacCalendarService::Error::textFor(Case) { return {}; }
 
 MacCalendarService::MacCalendarService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> otevri,
                                        QObject *parent)
@@ -12,40 +93,406 @@ MacCalendarService::MacCalendarService(std::shared_ptr<QSettings> settings, std:
     , m_otevri(std::move(otevri))
     , m_pristup(std::move(settings), QStringLiteral("calendar"), QStringLiteral("calendars"), QStringLiteral("Kalendář"))
 {
+    m_authorizationStatus = m_pristup.precti();
+    const QStringList ulozene = SettingsValues::textList(m_settings->value(kSelected));
+    m_selectedIDs = QSet<QString>(ulozene.begin(), ulozene.end());
+    const QVariant zapis = m_settings->value(kWrite);
+    if (zapis.typeId() == QMetaType::QString)
+        m_writeCalendarID = zapis.toString();
+    m_selectionConfigured = SettingsValues::boolean(m_settings->value(kConfigured)).value_or(false);
 }
 
 MacCalendarService::~MacCalendarService() = default;
-std::optional<QString> MacCalendarService::grantAccess(const QString &) { return std::nullopt; }
-void MacCalendarService::refreshAuthorization() {}
-void MacCalendarService::reload() {}
-QCoro::Task<bool> MacCalendarService::requestAccess() { co_return false; }
-void MacCalendarService::setCalendar(bool, const QString &) {}
-void MacCalendarService::setWriteCalendar(const std::optional<QString> &) {}
-void MacCalendarService::saveSelection() {}
-int MacCalendarService::enabledCalendarCount() const { return 0; }
-QSet<QString> MacCalendarService::enabledCalendarIDs() const { return {}; }
-std::vector<Kolekce> MacCalendarService::enabledCalendars() const { return {}; }
-QString MacCalendarService::statusText() const { return {}; }
-void MacCalendarService::openPrivacySettings() {}
-QCoro::Task<nlohmann::json> MacCalendarService::calendars() { co_return nlohmann::json::array(); }
-QCoro::Task<nlohmann::json> MacCalendarService::events(QDateTime, QDateTime) { co_return nlohmann::json::array(); }
-QCoro::Task<nlohmann::json> MacCalendarService::createEvent(QString, QDateTime, QDateTime, std::optional<QString>,
-                                                            std::optional<QString>)
+
+std::optional<QString> MacCalendarService::grantAccess(const QString &koren)
 {
-    co_return nlohmann::json::object();
+    std::optional<QString> chyba = m_pristup.povol(koren);
+    if (!chyba)
+        setAccessError(std::nullopt);
+    refreshAuthorization();
+    // The root may have changed while the status did not.
+    Q_EMIT authorizationStatusChanged();
+    return chyba;
 }
-QCoro::Task<nlohmann::json> MacCalendarService::updateEvent(QString, std::optional<QString>, std::optional<QDateTime>,
-                                                            std::optional<QDateTime>, std::optional<QString>)
+
+void MacCalendarService::refreshAuthorization()
 {
-    co_return nlohmann::json::object();
+    setAuthorizationStatus(m_pristup.precti());
+    if (m_authorizationStatus == PristupKeSlozce::povoleno)
+        reload();
 }
-QCoro::Task<nlohmann::json> MacCalendarService::deleteEvent(QString) { co_return nlohmann::json::object(); }
-std::optional<QDateTime> MacCalendarService::parseDate(const QString &, bool) { return std::nullopt; }
-QString MacCalendarService::localText(const QDateTime &) { return {}; }
-bool MacCalendarService::sortsBefore(const CalendarOption &, const CalendarOption &) { return false; }
-QCoro::Task<> MacCalendarService::opening() { co_return; }
-std::vector<Kolekce> MacCalendarService::vsechnyKolekce() const { return {}; }
-void MacCalendarService::setAuthorizationStatus(int) {}
-void MacCalendarService::setAccessError(std::optional<QString>) {}
-void MacCalendarService::setOptions(std::vector<CalendarOption>) {}
-void MacCalendarService::setSelection(QSet<QString>, std::optional<QString>, bool) {}
+
+std::vector<Kolekce> MacCalendarService::vsechnyKolekce() const
+{
+    return Vdir::kolekce(m_pristup.koren());
+}
+
+void MacCalendarService::reload()
+{
+    if (m_authorizationStatus != PristupKeSlozce::povoleno) {
+        setOptions({});
+        return;
+    }
+    std::vector<CalendarOption> moznosti;
+    for (const Kolekce &k : vsechnyKolekce())
+        moznosti.push_back(CalendarOption{k.id, k.nazev, k.ucet, k.zapisovatelna});
+    std::stable_sort(moznosti.begin(), moznosti.end(), &MacCalendarService::sortsBefore);
+
+    QSet<QString> ids;
+    for (const CalendarOption &o : moznosti)
+        ids.insert(o.id);
+    setOptions(std::move(moznosti));
+
+    QSet<QString> vybrane = m_selectedIDs;
+    vybrane.intersect(ids);
+    std::optional<QString> zapis = m_writeCalendarID;
+    if (zapis && !ids.contains(*zapis))
+        zapis.reset();
+    // Pruning is not the user's change: nothing is written, no callback.
+    setSelection(std::move(vybrane), std::move(zapis), m_selectionConfigured);
+}
+
+bool MacCalendarService::sortsBefore(const CalendarOption &a, const CalendarOption &b)
+{
+    // By account ignoring case, then by the account's exact text, so two
+    // accounts that differ only in case stay apart and the order is a
+    // strict weak ordering; then by name ignoring case.
+    if (const int ucet = collator().compare(a.account, b.account); ucet != 0)
+        return ucet < 0;
+    if (a.account != b.account)
+        return a.account < b.account;
+    return collator().compare(a.name, b.name) < 0;
+}
+
+QCoro::Task<bool> MacCalendarService::requestAccess()
+{
+    // Nobody is asked on this system: the window's grant is the only one.
+    setAccessError(std::nullopt);
+    refreshAuthorization();
+    co_return m_authorizationStatus == PristupKeSlozce::povoleno;
+}
+
+void MacCalendarService::setCalendar(bool enabled, const QString &id)
+{
+    QSet<QString> vybrane = m_selectedIDs;
+    if (!m_selectionConfigured) {
+        vybrane.clear();
+        for (const CalendarOption &o : m_options)
+            vybrane.insert(o.id);
+    }
+    std::optional<QString> zapis = m_writeCalendarID;
+    if (enabled) {
+        vybrane.insert(id);
+    } else {
+        vybrane.remove(id);
+        if (zapis == id)
+            zapis.reset();
+    }
+    setSelection(std::move(vybrane), std::move(zapis), true);
+    saveSelection();
+    if (m_onChange)
+        m_onChange();
+}
+
+void MacCalendarService::setWriteCalendar(const std::optional<QString> &id)
+{
+    if (id) {
+        if (m_selectionConfigured && !m_selectedIDs.contains(*id))
+            return;
+        const bool zapisovatelny = std::any_of(m_options.begin(), m_options.end(), [&id](const CalendarOption &o) {
+            return o.id == *id && o.writable;
+        });
+        if (!zapisovatelny)
+            return;
+    }
+    setSelection(m_selectedIDs, id, m_selectionConfigured);
+    saveSelection();
+    if (m_onChange)
+        m_onChange();
+}
+
+void MacCalendarService::saveSelection()
+{
+    QStringList vybrane(m_selectedIDs.begin(), m_selectedIDs.end());
+    std::sort(vybrane.begin(), vybrane.end());
+    m_settings->setValue(kSelected, vybrane);
+    if (m_writeCalendarID)
+        m_settings->setValue(kWrite, *m_writeCalendarID);
+    else
+        m_settings->remove(kWrite);
+    m_settings->setValue(kConfigured, m_selectionConfigured);
+    m_settings->sync();
+}
+
+int MacCalendarService::enabledCalendarCount() const
+{
+    return static_cast<int>(m_selectionConfigured ? m_selectedIDs.size() : m_options.size());
+}
+
+QSet<QString> MacCalendarService::enabledCalendarIDs() const
+{
+    if (m_selectionConfigured)
+        return m_selectedIDs;
+    QSet<QString> ids;
+    for (const Kolekce &k : vsechnyKolekce())
+        ids.insert(k.id);
+    return ids;
+}
+
+std::vector<Kolekce> MacCalendarService::enabledCalendars() const
+{
+    const QSet<QString> ids = enabledCalendarIDs();
+    std::vector<Kolekce> vysledek;
+    for (Kolekce &k : vsechnyKolekce()) {
+        if (ids.contains(k.id))
+            vysledek.push_back(std::move(k));
+    }
+    return vysledek;
+}
+
+QString MacCalendarService::statusText() const
+{
+    switch (m_authorizationStatus) {
+    case PristupKeSlozce::nerozhodnuto:
+        return lokalizuj(QStringLiteral("Kalendář čeká na povolení"));
+    case PristupKeSlozce::omezeno:
+        return lokalizuj(QStringLiteral("Přístup ke kalendáři je systémem omezený"));
+    case PristupKeSlozce::zamitnuto:
+        return lokalizuj(QStringLiteral("Přístup ke kalendáři byl zamítnut"));
+    case PristupKeSlozce::povoleno:
+        return lokalizuj(QStringLiteral("Kalendář je připojený"));
+    case PristupKeSlozce::jenZapis:
+        return lokalizuj(QStringLiteral("Kalendář je povolený pouze pro zápis"));
+    default:
+        return lokalizuj(QStringLiteral("Stav kalendáře není známý"));
+    }
+}
+
+void MacCalendarService::openPrivacySettings()
+{
+    const QUrl adresa = QUrl::fromLocalFile(m_pristup.koren());
+    if (m_otevri)
+        m_otevri(adresa);
+    else
+        QDesktopServices::openUrl(adresa);
+}
+
+QCoro::Task<> MacCalendarService::opening()
+{
+    QCoro::Task<bool> dotaz = requestAccess();
+    const bool povoleno = co_await std::move(dotaz);
+    if (!povoleno)
+        throw Error(Error::Case::noAccess);
+    reload();
+}
+
+QCoro::Task<json> MacCalendarService::calendars()
+{
+    QCoro::Task<> uvod = opening();
+    co_await std::move(uvod);
+    json seznam = json::array();
+    for (const Kolekce &k : enabledCalendars()) {
+        seznam.push_back(json{{"id", k.id.toStdString()},
+                              {"name", k.nazev.toStdString()},
+                              {"account", k.ucet.toStdString()},
+                              {"writable", k.zapisovatelna}});
+    }
+    co_return seznam;
+}
+
+QCoro::Task<json> MacCalendarService::events(QDateTime from, QDateTime to)
+{
+    QCoro::Task<> uvod = opening();
+    co_await std::move(uvod);
+    const std::vector<Kolekce> kolekce = enabledCalendars();
+    QHash<QString, QString> nazvy;
+    for (const Kolekce &k : kolekce)
+        nazvy.insert(k.id, k.nazev);
+    const std::string zona = QTimeZone::systemTimeZoneId().toStdString();
+
+    json seznam = json::array();
+    for (const KalendarniSklad::Udalost &u : m_sklad.udalosti(kolekce, from, to)) {
+        seznam.push_back(json{{"id", u.id.toStdString()},
+                              {"title", u.nazev ? u.nazev->toStdString() : std::string("(bez názvu)")},
+                              {"local_start", localText(u.zacatek).toStdString()},
+                              {"local_end", localText(u.konec).toStdString()},
+                              {"all_day", u.celodenni},
+                              {"calendar", nazvy.value(u.kolekceId).toStdString()},
+                              {"location", u.umisteni.toStdString()},
+                              {"time_zone", zona}});
+    }
+    co_return seznam;
+}
+
+QCoro::Task<json> MacCalendarService::createEvent(QString title, QDateTime start, QDateTime end,
+                                                  std::optional<QString> calendar, std::optional<QString> location)
+{
+    QCoro::Task<> uvod = opening();
+    co_await std::move(uvod);
+
+    std::vector<Kolekce> kandidati;
+    for (Kolekce &k : enabledCalendars()) {
+        if (k.zapisovatelna)
+            kandidati.push_back(std::move(k));
+    }
+    std::optional<Kolekce> cil;
+    if (calendar && !calendar->isEmpty()) {
+        const QString hledane = foldCaseAndDiacritics(*calendar);
+        for (const Kolekce &k : kandidati) {
+            if (foldCaseAndDiacritics(k.nazev) == hledane) {
+                cil = k;
+                break;
+            }
+        }
+    } else if (!m_writeCalendarID) {
+        // The store's default for new events is its first writable calendar.
+        std::optional<QString> vychozi;
+        for (const Kolekce &k : vsechnyKolekce()) {
+            if (k.zapisovatelna) {
+                vychozi = k.id;
+                break;
+            }
+        }
+        for (const Kolekce &k : kandidati) {
+            if (vychozi && k.id == *vychozi) {
+                cil = k;
+                break;
+            }
+        }
+        if (!cil && !kandidati.empty())
+            cil = kandidati.front();
+    } else {
+        for (const Kolekce &k : kandidati) {
+            if (k.id == *m_writeCalendarID) {
+                cil = k;
+                break;
+            }
+        }
+    }
+    if (!cil)
+        throw Error(Error::Case::noWritableCalendar);
+
+    const QString id = m_sklad.vytvorUdalost(*cil, KalendarniSklad::NovaUdalost{title, start, end, location});
+    co_return json{{"created", true}, {"id", id.toStdString()}, {"calendar", cil->nazev.toStdString()}};
+}
+
+namespace {
+
+// The event's collection after the checks every change makes.
+Kolekce kolekceProZmenu(const std::vector<Kolekce> &vsechny, const QSet<QString> &povolene, const QString &kolekceId)
+{
+    if (!povolene.contains(kolekceId))
+        throw MacCalendarService::Error(MacCalendarService::Error::Case::calendarNotEnabled);
+    const auto it = std::find_if(vsechny.begin(), vsechny.end(), [&kolekceId](const Kolekce &k) {
+        return k.id == kolekceId;
+    });
+    if (it == vsechny.end())
+        throw MacCalendarService::Error(MacCalendarService::Error::Case::notFound);
+    if (!it->zapisovatelna)
+        throw MacCalendarService::Error(MacCalendarService::Error::Case::readOnly);
+    return *it;
+}
+
+} // namespace
+
+QCoro::Task<json> MacCalendarService::updateEvent(QString id, std::optional<QString> title,
+                                                  std::optional<QDateTime> start, std::optional<QDateTime> end,
+                                                  std::optional<QString> location)
+{
+    QCoro::Task<> uvod = opening();
+    co_await std::move(uvod);
+    const std::vector<Kolekce> vsechny = vsechnyKolekce();
+    const std::optional<KalendarniSklad::NalezenaUdalost> nalezena = m_sklad.najdiUdalost(vsechny, id);
+    if (!nalezena)
+        throw Error(Error::Case::notFound);
+    (void)kolekceProZmenu(vsechny, enabledCalendarIDs(), nalezena->kolekceId);
+    const QString nazev = m_sklad.zmenUdalost(vsechny, nalezena->id,
+                                              KalendarniSklad::ZmenaUdalosti{std::move(title), start, end,
+                                                                             std::move(location)});
+    co_return json{{"updated", true}, {"title", nazev.toStdString()}};
+}
+
+QCoro::Task<json> MacCalendarService::deleteEvent(QString id)
+{
+    QCoro::Task<> uvod = opening();
+    co_await std::move(uvod);
+    const std::vector<Kolekce> vsechny = vsechnyKolekce();
+    const std::optional<KalendarniSklad::NalezenaUdalost> nalezena = m_sklad.najdiUdalost(vsechny, id);
+    if (!nalezena)
+        throw Error(Error::Case::notFound);
+    (void)kolekceProZmenu(vsechny, enabledCalendarIDs(), nalezena->kolekceId);
+    const QString nazev = m_sklad.smazUdalost(vsechny, nalezena->id);
+    co_return json{{"deleted", true}, {"title", nazev.toStdString()}};
+}
+
+std::optional<QDateTime> MacCalendarService::parseDate(const QString &text, bool endOfDay)
+{
+    if (auto s = internetDateTime(text, true))
+        return s;
+    if (auto s = internetDateTime(text, false))
+        return s;
+    static const QRegularExpression s_datum(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
+    if (!s_datum.match(text).hasMatch())
+        return std::nullopt;
+    QDate datum = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!datum.isValid())
+        return std::nullopt;
+    if (endOfDay)
+        datum = datum.addDays(1);
+    const QDateTime pulnoc(datum, QTime(0, 0), QTimeZone::systemTimeZone());
+    if (!pulnoc.isValid())
+        return std::nullopt;
+    return pulnoc.toUTC();
+}
+
+QString MacCalendarService::localText(const QDateTime &cas)
+{
+    const QDateTime mistni = cas.toTimeZone(QTimeZone::systemTimeZone());
+    const int posun = mistni.offsetFromUtc();
+    QString zona;
+    if (posun == 0) {
+        zona = QStringLiteral("Z");
+    } else {
+        const int a = std::abs(posun) / 60;
+        zona = QStringLiteral("%1%2:%3")
+                   .arg(posun < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                   .arg(a / 60, 2, 10, QLatin1Char('0'))
+                   .arg(a % 60, 2, 10, QLatin1Char('0'));
+    }
+    return mistni.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + zona;
+}
+
+void MacCalendarService::setAuthorizationStatus(int status)
+{
+    if (m_authorizationStatus == status)
+        return;
+    m_authorizationStatus = status;
+    Q_EMIT authorizationStatusChanged();
+}
+
+void MacCalendarService::setAccessError(std::optional<QString> text)
+{
+    if (m_accessError == text)
+        return;
+    m_accessError = std::move(text);
+    Q_EMIT accessErrorChanged();
+}
+
+void MacCalendarService::setOptions(std::vector<CalendarOption> options)
+{
+    if (m_options == options)
+        return;
+    m_options = std::move(options);
+    Q_EMIT optionsChanged();
+    Q_EMIT selectionChanged();
+}
+
+void MacCalendarService::setSelection(QSet<QString> selected, std::optional<QString> write, bool configured)
+{
+    if (m_selectedIDs == selected && m_writeCalendarID == write && m_selectionConfigured == configured)
+        return;
+    m_selectedIDs = std::move(selected);
+    m_writeCalendarID = std::move(write);
+    m_selectionConfigured = configured;
+    Q_EMIT selectionChanged();
+}

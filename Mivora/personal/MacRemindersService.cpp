@@ -1,6 +1,24 @@
 #include "MacRemindersService.h"
 
+#include "Lokalizuj.h"
+#include "TextHelpers.h"
+
+#include <QDesktopServices>
 #include <QSettings>
+
+using nlohmann::json;
+
+namespace {
+
+// The list a new reminder goes to when the call names none.
+const QString kDefaultList = QStringLiteral("reminders.defaultList");
+
+std::string utcText(const QDateTime &cas)
+{
+    return cas.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
+}
+
+} // namespace
 
 MacRemindersService::MacRemindersService(std::shared_ptr<QSettings> settings, std::shared_ptr<HledaniMist> mista,
                                          std::function<void(QUrl)> otevri, QObject *parent)
@@ -15,22 +33,177 @@ MacRemindersService::MacRemindersService(std::shared_ptr<QSettings> settings, st
 }
 
 MacRemindersService::~MacRemindersService() = default;
-std::optional<QString> MacRemindersService::grantAccess(const QString &) { return std::nullopt; }
-void MacRemindersService::refreshAuthorization() {}
-QCoro::Task<bool> MacRemindersService::requestAccess() { co_return false; }
-QString MacRemindersService::statusText() const { return {}; }
-void MacRemindersService::openPrivacySettings() {}
-QCoro::Task<nlohmann::json> MacRemindersService::list(bool) { co_return nlohmann::json::array(); }
-QCoro::Task<nlohmann::json> MacRemindersService::create(QString, std::optional<QDateTime>, std::optional<QString>,
-                                                        std::optional<QString>, bool)
+
+std::optional<QString> MacRemindersService::grantAccess(const QString &koren)
 {
-    co_return nlohmann::json::object();
+    std::optional<QString> chyba = m_pristup.povol(koren);
+    if (!chyba)
+        setAccessError(std::nullopt);
+    refreshAuthorization();
+    Q_EMIT authorizationStatusChanged();
+    return chyba;
 }
-QCoro::Task<nlohmann::json> MacRemindersService::complete(QString) { co_return nlohmann::json::object(); }
-QString MacRemindersService::bezHledaniMist() { return {}; }
-void MacRemindersService::setAuthorizationStatus(int) {}
-void MacRemindersService::setAccessError(std::optional<QString>) {}
-std::optional<Kolekce> MacRemindersService::seznamPro(const std::optional<QString> &, const std::vector<Kolekce> &) const
+
+void MacRemindersService::refreshAuthorization()
 {
+    setAuthorizationStatus(m_pristup.precti());
+}
+
+QCoro::Task<bool> MacRemindersService::requestAccess()
+{
+    // Nobody is asked on this system: the window's grant is the only one.
+    setAccessError(std::nullopt);
+    refreshAuthorization();
+    co_return m_authorizationStatus == PristupKeSlozce::povoleno;
+}
+
+QString MacRemindersService::statusText() const
+{
+    switch (m_authorizationStatus) {
+    case PristupKeSlozce::nerozhodnuto:
+        return lokalizuj(QStringLiteral("Připomínky čekají na povolení"));
+    case PristupKeSlozce::omezeno:
+        return lokalizuj(QStringLiteral("Přístup k připomínkám je systémem omezený"));
+    case PristupKeSlozce::zamitnuto:
+        return lokalizuj(QStringLiteral("Přístup k připomínkám byl zamítnut"));
+    case PristupKeSlozce::povoleno:
+        return lokalizuj(QStringLiteral("Připomínky jsou připojené"));
+    case PristupKeSlozce::jenZapis:
+        return lokalizuj(QStringLiteral("Připomínky jsou povolené pouze pro zápis"));
+    default:
+        return lokalizuj(QStringLiteral("Stav připomínek není známý"));
+    }
+}
+
+void MacRemindersService::openPrivacySettings()
+{
+    const QUrl adresa = QUrl::fromLocalFile(m_pristup.koren());
+    if (m_otevri)
+        m_otevri(adresa);
+    else
+        QDesktopServices::openUrl(adresa);
+}
+
+QString MacRemindersService::bezHledaniMist()
+{
+    return QStringLiteral("Polohové připomínky nejsou zapnuté: v nastavení chybí adresa služby pro hledání míst "
+                          "(reminders.geocoderURL).");
+}
+
+QCoro::Task<json> MacRemindersService::list(bool includeCompleted)
+{
+    QCoro::Task<bool> dotaz = requestAccess();
+    if (!co_await std::move(dotaz))
+        throw PersonalServiceError(PersonalServiceError::Case::remindersAccess);
+    const std::vector<Kolekce> kolekce = Vdir::kolekce(m_pristup.koren());
+    json seznam = json::array();
+    for (const KalendarniSklad::Ukol &u : m_sklad.ukoly(kolekce, includeCompleted)) {
+        QString nazevSeznamu;
+        for (const Kolekce &k : kolekce) {
+            if (k.id == u.kolekceId) {
+                nazevSeznamu = k.nazev;
+                break;
+            }
+        }
+        json zaznam{{"id", u.id.toStdString()},
+                    {"title", u.nazev.toStdString()},
+                    {"completed", u.hotovo},
+                    {"list", nazevSeznamu.toStdString()}};
+        if (u.termin)
+            zaznam["due"] = utcText(*u.termin);
+        seznam.push_back(std::move(zaznam));
+    }
+    co_return seznam;
+}
+
+std::optional<Kolekce> MacRemindersService::seznamPro(const std::optional<QString> &nazev,
+                                                      const std::vector<Kolekce> &vsechny) const
+{
+    // A list that cannot be written would only fail at the save, so only
+    // writable lists are candidates, by name and as the default.
+    if (nazev) {
+        const QString hledane = foldCaseAndDiacritics(*nazev);
+        for (const Kolekce &k : vsechny) {
+            if (k.zapisovatelna && foldCaseAndDiacritics(k.nazev) == hledane)
+                return k;
+        }
+    }
+    const QVariant vychozi = m_settings->value(kDefaultList);
+    if (vychozi.typeId() == QMetaType::QString) {
+        for (const Kolekce &k : vsechny) {
+            if (k.zapisovatelna && k.id == vychozi.toString())
+                return k;
+        }
+    }
+    for (const Kolekce &k : vsechny) {
+        if (k.zapisovatelna)
+            return k;
+    }
     return std::nullopt;
+}
+
+QCoro::Task<json> MacRemindersService::create(QString title, std::optional<QDateTime> due,
+                                              std::optional<QString> list, std::optional<QString> location,
+                                              bool arriving)
+{
+    QCoro::Task<bool> dotaz = requestAccess();
+    if (!co_await std::move(dotaz))
+        throw PersonalServiceError(PersonalServiceError::Case::remindersAccess);
+
+    KalendarniSklad::NovyUkol ukol{title, due, std::nullopt};
+    const QString misto = location ? location->trimmed() : QString();
+    if (!misto.isEmpty()) {
+        // Without a place search a place alarm cannot be made; saving the
+        // reminder without it would lose what the user asked for.
+        if (!m_mista)
+            throw PersonalError(bezHledaniMist());
+        std::shared_ptr<HledaniMist> mista = m_mista;
+        QCoro::Task<std::vector<HledaniMist::Misto>> hledani = mista->hledej(misto);
+        const std::vector<HledaniMist::Misto> nalezena = co_await std::move(hledani);
+        if (nalezena.empty())
+            throw PersonalServiceError(PersonalServiceError::Case::locationNotFound);
+        const HledaniMist::Misto &prvni = nalezena.front();
+        ukol.misto = KalendarniSklad::MistoAlarmu{prvni.nazev.value_or(misto), prvni.sirka, prvni.delka, 200.0,
+                                                  arriving};
+    }
+
+    const std::vector<Kolekce> vsechny = Vdir::kolekce(m_pristup.koren());
+    const std::optional<Kolekce> seznam = seznamPro(list, vsechny);
+    if (!seznam)
+        throw PersonalServiceError(PersonalServiceError::Case::noReminderList);
+    const QString id = m_sklad.vytvorUkol(*seznam, ukol);
+    co_return json{{"created", true}, {"id", id.toStdString()}, {"title", title.toStdString()}};
+}
+
+QCoro::Task<json> MacRemindersService::complete(QString id)
+{
+    QCoro::Task<bool> dotaz = requestAccess();
+    if (!co_await std::move(dotaz))
+        throw PersonalServiceError(PersonalServiceError::Case::remindersAccess);
+    const std::vector<Kolekce> vsechny = Vdir::kolekce(m_pristup.koren());
+    const std::optional<KalendarniSklad::Ukol> ukol = m_sklad.najdiUkol(vsechny, id);
+    if (!ukol)
+        throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
+    for (const Kolekce &k : vsechny) {
+        if (k.id == ukol->kolekceId && !k.zapisovatelna)
+            throw PersonalError(QStringLiteral("Seznam připomínek „%1“ je pouze pro čtení.").arg(k.nazev));
+    }
+    const KalendarniSklad::Ukol predtim = m_sklad.dokonciUkol(vsechny, ukol->id);
+    co_return json{{"completed", true}, {"id", id.toStdString()}, {"title", predtim.nazev.toStdString()}};
+}
+
+void MacRemindersService::setAuthorizationStatus(int status)
+{
+    if (m_authorizationStatus == status)
+        return;
+    m_authorizationStatus = status;
+    Q_EMIT authorizationStatusChanged();
+}
+
+void MacRemindersService::setAccessError(std::optional<QString> text)
+{
+    if (m_accessError == text)
+        return;
+    m_accessError = std::move(text);
+    Q_EMIT accessErrorChanged();
 }
