@@ -164,7 +164,10 @@ icaltimetype veForme(Sekundy s, const icaltimetype &vzor, const QTimeZone &mistn
         return t;
     }
     const icaltimezone *zona = vzor.zone ? vzor.zone : icaltimezone_get_utc_timezone();
-    return icaltime_from_timet_with_zone(static_cast<time_t>(s), 0, zona);
+    icaltimetype t = icaltime_from_timet_with_zone(static_cast<time_t>(s), 0, zona);
+    // libical 3.0 leaves the result marked as UTC although it is the zone's wall time.
+    t.zone = zona;
+    return t;
 }
 
 icaltimetype posun(icaltimetype t, Sekundy o)
