@@ -50,7 +50,9 @@ public:
     QCoro::Task<std::vector<Misto>> hledej(QString dotaz) override
     {
         dotazy.push_back(dotaz);
-        co_return odpoved;
+        // GCC 12 moves from a member named in co_return; hand out a copy.
+        std::vector<Misto> kopie = odpoved;
+        co_return kopie;
     }
 };
 
