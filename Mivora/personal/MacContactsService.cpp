@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <set>
 
 Q_LOGGING_CATEGORY(lcKontakty, "mivora.personal.kontakty")
@@ -87,7 +87,7 @@ struct MacContactsService::Pamet {
         QString nazev;
         std::vector<Karta> karty;
     };
-    std::map<QString, Soubor> soubory;
+    std::unordered_map<QString, Soubor> soubory;
 };
 
 MacContactsService::MacContactsService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> otevri,
@@ -162,7 +162,8 @@ QCoro::Task<json> MacContactsService::find(QString query, int limit)
 
     // Every file is looked at, so the cache ends up holding exactly the files
     // there are; an unchanged one is not parsed again.
-    std::map<QString, Pamet::Soubor> soubory;
+    std::unordered_map<QString, Pamet::Soubor> soubory;
+    soubory.reserve(m_pamet->soubory.size());
     std::set<QString> videneUid;
     for (const Kolekce &kolekce : Vdir::kolekce(root())) {
         for (const QString &cesta : Vdir::soubory(kolekce.cesta, QStringLiteral(".vcf"))) {
