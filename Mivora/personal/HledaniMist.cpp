@@ -49,6 +49,28 @@ std::optional<double> souradnice(const nlohmann::json &objekt, const char *klic,
     return hodnota;
 }
 
+// A stalled transfer is cut by the transfer timeout, a slow trickle by the
+// timer; a body larger than the cap is refused as it streams in, whether or
+// not the server announced its length.
+void hlidej(QNetworkReply *odpoved, QTimer &casovac, bool &vyprselo, bool &prilisVelka)
+{
+    casovac.setSingleShot(true);
+    QObject::connect(&casovac, &QTimer::timeout, odpoved, [&vyprselo, odpoved] {
+        vyprselo = true;
+        odpoved->abort();
+    });
+    const auto zkontroluj = [&prilisVelka, odpoved](qint64 prijato, qint64 celkem) {
+        constexpr qint64 strop = NominatimHledani::s_nejvetsiOdpoved;
+        if (!prilisVelka && (prijato > strop || celkem > strop)) {
+            prilisVelka = true;
+            odpoved->abort();
+        }
+    };
+    QObject::connect(odpoved, &QNetworkReply::downloadProgress, odpoved, zkontroluj);
+    QObject::connect(odpoved, &QNetworkReply::readyRead, odpoved,
+                     [zkontroluj, odpoved] { zkontroluj(odpoved->bytesAvailable(), -1); });
+}
+
 } // namespace
 
 NominatimHledani::NominatimHledani(QUrl adresa, QString verzeAplikace)
@@ -85,25 +107,10 @@ QCoro::Task<std::vector<HledaniMist::Misto>> NominatimHledani::hledej(QString do
     QNetworkAccessManager sit;
     std::unique_ptr<QNetworkReply> odpoved(sit.get(pozadavek));
 
-    // A stalled transfer is cut by the transfer timeout, a slow trickle by
-    // this timer; a body larger than the cap is refused as it streams in.
     bool vyprselo = false;
     bool prilisVelka = false;
     QTimer casovac;
-    casovac.setSingleShot(true);
-    QObject::connect(&casovac, &QTimer::timeout, odpoved.get(), [&vyprselo, reply = odpoved.get()] {
-        vyprselo = true;
-        reply->abort();
-    });
-    const auto hlidejVelikost = [&prilisVelka, reply = odpoved.get()](qint64 prijato, qint64 celkem) {
-        if (!prilisVelka && (prijato > s_nejvetsiOdpoved || celkem > s_nejvetsiOdpoved)) {
-            prilisVelka = true;
-            reply->abort();
-        }
-    };
-    QObject::connect(odpoved.get(), &QNetworkReply::downloadProgress, odpoved.get(), hlidejVelikost);
-    QObject::connect(odpoved.get(), &QNetworkReply::readyRead, odpoved.get(),
-                     [hlidejVelikost, reply = odpoved.get()] { hlidejVelikost(reply->bytesAvailable(), -1); });
+    hlidej(odpoved.get(), casovac, vyprselo, prilisVelka);
     casovac.start(s_limitMs);
     co_await odpoved.get();
     casovac.stop();
