@@ -3,6 +3,7 @@
 // cache of parsed files.
 #include "MacContactsService.h"
 
+#include "Lokalizuj.h"
 #include "RunTask.h"
 #include "Vdir.h"
 
@@ -156,7 +157,7 @@ TEST(MacContactsService, withoutAccessEvenAnEmptyQueryFails)
 
     Prostredi nepovoleno(s_fixture, false);
     MacContactsService kontakty(nepovoleno.settings);
-    EXPECT_EQ(kontakty.statusText(), "Kontakty čekají na povolení");
+    EXPECT_EQ(kontakty.statusText(), lokalizuj(QStringLiteral("Kontakty čekají na povolení")));
     EXPECT_EQ(chybaHledani(kontakty, QString()), text);
     EXPECT_EQ(chybaHledani(kontakty, QStringLiteral("jiri")), text);
 
@@ -164,7 +165,7 @@ TEST(MacContactsService, withoutAccessEvenAnEmptyQueryFails)
     Prostredi bezSlozky(s_fixture + QStringLiteral("/chybi"));
     MacContactsService bezKontaktu(bezSlozky.settings);
     EXPECT_EQ(bezKontaktu.authorizationStatus(), PristupKeSlozce::zamitnuto);
-    EXPECT_EQ(bezKontaktu.statusText(), "Přístup ke kontaktům byl zamítnut");
+    EXPECT_EQ(bezKontaktu.statusText(), lokalizuj(QStringLiteral("Přístup ke kontaktům byl zamítnut")));
     EXPECT_EQ(chybaHledani(bezKontaktu, QString()), text);
 }
 
@@ -176,7 +177,7 @@ TEST_F(MacContactsServiceFolders, aGrantMadeInTheWindowCountsAtTheNextLookup)
     prostredi.settings->setValue(QStringLiteral("contacts.accessGranted"), true);
     EXPECT_EQ(idcka(najdi(kontakty, QStringLiteral("jir nov"))), std::vector<std::string>{"jiri-1"});
     EXPECT_EQ(kontakty.authorizationStatus(), PristupKeSlozce::povoleno);
-    EXPECT_EQ(kontakty.statusText(), "Kontakty jsou připojené");
+    EXPECT_EQ(kontakty.statusText(), lokalizuj(QStringLiteral("Kontakty jsou připojené")));
 }
 
 TEST(MacContactsService, emptyQueryWithAccessGivesAnEmptyList)
