@@ -18,6 +18,16 @@ std::optional<QByteArray> Odpoved::hlavicka(const QByteArray &nazev) const
     return std::nullopt;
 }
 
+void SmazPozdeji::operator()(QObject *objekt) const
+{
+    objekt->deleteLater();
+}
+
+void prerusPozdeji(QNetworkReply *odpoved)
+{
+    QMetaObject::invokeMethod(odpoved, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
 namespace {
 
 // The answer is collected as it arrives and refused once it passes the cap,
@@ -30,7 +40,7 @@ void sbirej(QNetworkReply *reply, std::shared_ptr<QByteArray> prijato, std::shar
             return;
         if (prijato->size() + reply->bytesAvailable() > strop) {
             *prilisVelka = true;
-            reply->abort();
+            prerusPozdeji(reply);
             return;
         }
         prijato->append(reply->readAll());
@@ -52,9 +62,9 @@ QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni
         pozadavek.setSslConfiguration(tls);
     }
 
-    QNetworkAccessManager spravce;
-    std::unique_ptr<QNetworkReply> odpoved(metoda == "GET" ? spravce.get(pozadavek)
-                                                           : spravce.sendCustomRequest(pozadavek, metoda, telo));
+    const SpravceSite spravce(new QNetworkAccessManager);
+    const OdpovedSite odpoved(metoda == "GET" ? spravce->get(pozadavek)
+                                              : spravce->sendCustomRequest(pozadavek, metoda, telo));
 
     auto prijato = std::make_shared<QByteArray>();
     auto prilisVelka = std::make_shared<bool>(false);

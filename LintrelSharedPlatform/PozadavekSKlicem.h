@@ -5,12 +5,17 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QObject>
 #include <QNetworkRequest>
 #include <QSslCertificate>
+
+class QNetworkAccessManager;
+class QNetworkReply;
 #include <QString>
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,6 +64,25 @@ private:
     QString m_text;
     std::string m_utf8;
 };
+
+/// Deletes a Qt object from the event loop.
+struct SmazPozdeji {
+    void operator()(QObject *objekt) const;
+};
+
+/// A network manager, and a reply of it, kept by a coroutine. The
+/// coroutine may end inside one of the reply's own signals (its `finished`
+/// resumes the coroutine there), so both are deleted from the event loop,
+/// never while the signal is still being delivered.
+using SpravceSite = std::unique_ptr<QNetworkAccessManager, SmazPozdeji>;
+using OdpovedSite = std::unique_ptr<QNetworkReply, SmazPozdeji>;
+
+/// Aborts the reply from the event loop, not at once. Called from inside
+/// one of the reply's own signals (a progress report, a timer of the same
+/// coroutine), an immediate abort emits `finished` there, which resumes the
+/// awaiting coroutine on the spot; that coroutine then destroys the reply
+/// and its timer while the signal is still being delivered.
+void prerusPozdeji(QNetworkReply *odpoved);
 
 /// POSTs `telo` (GET when `metoda` is "GET") and returns the answer of any
 /// status. Throws Chyba when no complete answer arrives.

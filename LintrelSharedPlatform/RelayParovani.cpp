@@ -1,5 +1,7 @@
 #include "RelayParovani.h"
 
+#include "PozadavekSKlicem.h"
+
 #include "Base64.h"
 #include "JsonCoding.h"
 #include "Otisk.h"
@@ -145,10 +147,10 @@ std::string podepisovanyText(const PairID &pair, const DeviceID &cil, const Devi
 
 [[nodiscard]] QCoro::Task<QByteArray> posliJSON(QUrl adresa, QByteArray body, std::chrono::milliseconds limit)
 {
-    QNetworkAccessManager spravce;
+    const PozadavekSKlicem::SpravceSite spravce(new QNetworkAccessManager);
     QNetworkRequest pozadavek(adresa);
     pozadavek.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> odpoved(spravce.post(pozadavek, body));
+    const PozadavekSKlicem::OdpovedSite odpoved(spravce->post(pozadavek, body));
 
     // The whole exchange has one limit, and a body larger than the cap is
     // refused as it streams in instead of being buffered.
@@ -158,13 +160,13 @@ std::string podepisovanyText(const PairID &pair, const DeviceID &cil, const Devi
     casovac.setSingleShot(true);
     QObject::connect(&casovac, &QTimer::timeout, odpoved.get(), [&vyprselo, reply = odpoved.get()] {
         vyprselo = true;
-        reply->abort();
+        PozadavekSKlicem::prerusPozdeji(reply);
     });
     QObject::connect(odpoved.get(), &QNetworkReply::downloadProgress, odpoved.get(),
                      [&prilisVelka, reply = odpoved.get()](qint64 prijato, qint64 celkem) {
                          if (prijato > s_maxOdpoved || celkem > s_maxOdpoved) {
                              prilisVelka = true;
-                             reply->abort();
+                             PozadavekSKlicem::prerusPozdeji(reply);
                          }
                      });
     casovac.start(limit);

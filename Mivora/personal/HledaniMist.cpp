@@ -2,6 +2,7 @@
 
 #include "JsonCoding.h"
 #include "PersonalError.h"
+#include "PozadavekSKlicem.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -57,13 +58,13 @@ void hlidej(QNetworkReply *odpoved, QTimer &casovac, bool &vyprselo, bool &prili
     casovac.setSingleShot(true);
     QObject::connect(&casovac, &QTimer::timeout, odpoved, [&vyprselo, odpoved] {
         vyprselo = true;
-        odpoved->abort();
+        PozadavekSKlicem::prerusPozdeji(odpoved);
     });
     const auto zkontroluj = [&prilisVelka, odpoved](qint64 prijato, qint64 celkem) {
         constexpr qint64 strop = NominatimHledani::s_nejvetsiOdpoved;
         if (!prilisVelka && (prijato > strop || celkem > strop)) {
             prilisVelka = true;
-            odpoved->abort();
+            PozadavekSKlicem::prerusPozdeji(odpoved);
         }
     };
     QObject::connect(odpoved, &QNetworkReply::downloadProgress, odpoved, zkontroluj);
@@ -104,8 +105,8 @@ QCoro::Task<std::vector<HledaniMist::Misto>> NominatimHledani::hledej(QString do
     // The manager lives in the coroutine's frame, not in this object, so a
     // search still running when its owner goes away ends cleanly; the reply
     // is declared after it and so destroyed first.
-    QNetworkAccessManager sit;
-    std::unique_ptr<QNetworkReply> odpoved(sit.get(pozadavek));
+    const PozadavekSKlicem::SpravceSite sit(new QNetworkAccessManager);
+    const PozadavekSKlicem::OdpovedSite odpoved(sit->get(pozadavek));
 
     bool vyprselo = false;
     bool prilisVelka = false;

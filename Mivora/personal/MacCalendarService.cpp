@@ -5,7 +5,6 @@
 #include "TextHelpers.h"
 
 #include <QCollator>
-#include <QDesktopServices>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSettings>
@@ -88,48 +87,36 @@ MacCalendarService::Error::Error(Case value) : PersonalError(textFor(value)), m_
 
 MacCalendarService::MacCalendarService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> otevri,
                                        QObject *parent)
-    : QObject(parent)
-    , m_settings(settings)
-    , m_otevri(std::move(otevri))
-    , m_pristup(std::move(settings), QStringLiteral("calendar"), QStringLiteral("calendars"), QStringLiteral("Kalendář"))
+    : OsobniSluzba(settings,
+                   PristupKeSlozce(settings, QStringLiteral("calendar"), QStringLiteral("calendars"),
+                                   QStringLiteral("Kalendář")),
+                   std::move(otevri), parent)
 {
-    m_authorizationStatus = m_pristup.precti();
-    const QStringList ulozene = SettingsValues::textList(m_settings->value(kSelected));
+    const QStringList ulozene = SettingsValues::textList(settings->value(kSelected));
     m_selectedIDs = QSet<QString>(ulozene.begin(), ulozene.end());
-    const QVariant zapis = m_settings->value(kWrite);
+    const QVariant zapis = settings->value(kWrite);
     if (zapis.typeId() == QMetaType::QString)
         m_writeCalendarID = zapis.toString();
-    m_selectionConfigured = SettingsValues::boolean(m_settings->value(kConfigured)).value_or(false);
+    m_selectionConfigured = SettingsValues::boolean(settings->value(kConfigured)).value_or(false);
 }
 
 MacCalendarService::~MacCalendarService() = default;
 
-std::optional<QString> MacCalendarService::grantAccess(const QString &koren)
-{
-    std::optional<QString> chyba = m_pristup.povol(koren);
-    if (!chyba)
-        setAccessError(std::nullopt);
-    refreshAuthorization();
-    // The root may have changed while the status did not.
-    Q_EMIT authorizationStatusChanged();
-    return chyba;
-}
-
 void MacCalendarService::refreshAuthorization()
 {
-    setAuthorizationStatus(m_pristup.precti());
-    if (m_authorizationStatus == PristupKeSlozce::povoleno)
+    OsobniSluzba::refreshAuthorization();
+    if (authorizationStatus() == PristupKeSlozce::povoleno)
         reload();
 }
 
 std::vector<Kolekce> MacCalendarService::vsechnyKolekce() const
 {
-    return Vdir::kolekce(m_pristup.koren());
+    return Vdir::kolekce(root());
 }
 
 void MacCalendarService::reload()
 {
-    if (m_authorizationStatus != PristupKeSlozce::povoleno) {
+    if (authorizationStatus() != PristupKeSlozce::povoleno) {
         setOptions({});
         return;
     }
@@ -162,14 +149,6 @@ bool MacCalendarService::sortsBefore(const CalendarOption &a, const CalendarOpti
     if (a.account != b.account)
         return a.account < b.account;
     return collator().compare(a.name, b.name) < 0;
-}
-
-QCoro::Task<bool> MacCalendarService::requestAccess()
-{
-    // Nobody is asked on this system: the window's grant is the only one.
-    setAccessError(std::nullopt);
-    refreshAuthorization();
-    co_return m_authorizationStatus == PristupKeSlozce::povoleno;
 }
 
 void MacCalendarService::setCalendar(bool enabled, const QString &id)
@@ -215,13 +194,13 @@ void MacCalendarService::saveSelection()
 {
     QStringList vybrane(m_selectedIDs.begin(), m_selectedIDs.end());
     std::sort(vybrane.begin(), vybrane.end());
-    m_settings->setValue(kSelected, vybrane);
+    settings()->setValue(kSelected, vybrane);
     if (m_writeCalendarID)
-        m_settings->setValue(kWrite, *m_writeCalendarID);
+        settings()->setValue(kWrite, *m_writeCalendarID);
     else
-        m_settings->remove(kWrite);
-    m_settings->setValue(kConfigured, m_selectionConfigured);
-    m_settings->sync();
+        settings()->remove(kWrite);
+    settings()->setValue(kConfigured, m_selectionConfigured);
+    settings()->sync();
 }
 
 int MacCalendarService::enabledCalendarCount() const
@@ -252,7 +231,7 @@ std::vector<Kolekce> MacCalendarService::enabledCalendars() const
 
 QString MacCalendarService::statusText() const
 {
-    switch (m_authorizationStatus) {
+    switch (authorizationStatus()) {
     case PristupKeSlozce::nerozhodnuto:
         return lokalizuj(QStringLiteral("Kalendář čeká na povolení"));
     case PristupKeSlozce::omezeno:
@@ -266,15 +245,6 @@ QString MacCalendarService::statusText() const
     default:
         return lokalizuj(QStringLiteral("Stav kalendáře není známý"));
     }
-}
-
-void MacCalendarService::openPrivacySettings()
-{
-    const QUrl adresa = QUrl::fromLocalFile(m_pristup.koren());
-    if (m_otevri)
-        m_otevri(adresa);
-    else
-        QDesktopServices::openUrl(adresa);
 }
 
 QCoro::Task<> MacCalendarService::opening()
@@ -460,22 +430,6 @@ QString MacCalendarService::localText(const QDateTime &cas)
                    .arg(a % 60, 2, 10, QLatin1Char('0'));
     }
     return mistni.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + zona;
-}
-
-void MacCalendarService::setAuthorizationStatus(int status)
-{
-    if (m_authorizationStatus == status)
-        return;
-    m_authorizationStatus = status;
-    Q_EMIT authorizationStatusChanged();
-}
-
-void MacCalendarService::setAccessError(std::optional<QString> text)
-{
-    if (m_accessError == text)
-        return;
-    m_accessError = std::move(text);
-    Q_EMIT accessErrorChanged();
 }
 
 void MacCalendarService::setOptions(std::vector<CalendarOption> options)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KalendarniSklad.h"
+#include "OsobniSluzba.h"
 #include "PersonalError.h"
 #include "PristupKeSlozce.h"
 #include "Vdir.h"
@@ -26,16 +27,11 @@ class QSettings;
 /// calendars offered in the settings, the user's choice of the calendars the
 /// assistant may use ("calendar.selectedIDs", "calendar.selectionConfigured")
 /// and of the calendar for new events ("calendar.writeID"), and runs the five
-/// calendar tools. Observed values notify only when they change. Main thread
-/// only.
-class MacCalendarService : public QObject
+/// calendar tools. Main thread only.
+class MacCalendarService : public OsobniSluzba
 {
     Q_OBJECT
-    Q_PROPERTY(int authorizationStatus READ authorizationStatus NOTIFY authorizationStatusChanged)
-    Q_PROPERTY(QString accessError READ accessErrorText NOTIFY accessErrorChanged)
-    Q_PROPERTY(QString statusText READ statusText NOTIFY authorizationStatusChanged)
     Q_PROPERTY(int enabledCalendarCount READ enabledCalendarCount NOTIFY selectionChanged)
-    Q_PROPERTY(QString root READ root NOTIFY authorizationStatusChanged)
 
 public:
     /// One calendar offered in the settings.
@@ -64,27 +60,15 @@ public:
                                 QObject *parent = nullptr);
     ~MacCalendarService() override;
 
-    [[nodiscard]] int authorizationStatus() const { return m_authorizationStatus; }
-    [[nodiscard]] const std::optional<QString> &accessError() const { return m_accessError; }
-    [[nodiscard]] QString accessErrorText() const { return m_accessError.value_or(QString()); }
     [[nodiscard]] const std::vector<CalendarOption> &options() const { return m_options; }
     [[nodiscard]] const QSet<QString> &selectedIDs() const { return m_selectedIDs; }
     [[nodiscard]] const std::optional<QString> &writeCalendarID() const { return m_writeCalendarID; }
     [[nodiscard]] bool selectionConfigured() const { return m_selectionConfigured; }
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
 
-    /// The root folder in use and the access behind it.
-    [[nodiscard]] QString root() const { return m_pristup.koren(); }
-    [[nodiscard]] QString defaultRoot() const { return m_pristup.vychoziKoren(); }
-    /// The window's grant for `koren` (empty: the current root); then
-    /// refreshAuthorization. Returns the Czech error text on failure.
-    std::optional<QString> grantAccess(const QString &koren);
-
-    void refreshAuthorization();
+    /// Reads the access state again and, when allowed, the calendars.
+    void refreshAuthorization() override;
     void reload();
-    /// Never asks anyone: access is granted only in the window. True when
-    /// the status is now allowed.
-    [[nodiscard]] QCoro::Task<bool> requestAccess();
     void setCalendar(bool enabled, const QString &id);
     void setWriteCalendar(const std::optional<QString> &id);
     void saveSelection();
@@ -93,9 +77,7 @@ public:
     [[nodiscard]] QSet<QString> enabledCalendarIDs() const;
     /// The enabled calendars in path order.
     [[nodiscard]] std::vector<Kolekce> enabledCalendars() const;
-    [[nodiscard]] QString statusText() const;
-    /// Opens the root folder in the file manager.
-    void openPrivacySettings();
+    [[nodiscard]] QString statusText() const override;
 
     // The tools. Each throws Error, KalendarniSklad::Chyba or PersonalError.
     [[nodiscard]] QCoro::Task<nlohmann::json> calendars();
@@ -120,25 +102,16 @@ public:
     [[nodiscard]] static bool sortsBefore(const CalendarOption &a, const CalendarOption &b);
 
 Q_SIGNALS:
-    void authorizationStatusChanged();
-    void accessErrorChanged();
     void optionsChanged();
     void selectionChanged();
 
 private:
     [[nodiscard]] QCoro::Task<> opening();
     [[nodiscard]] std::vector<Kolekce> vsechnyKolekce() const;
-    void setAuthorizationStatus(int status);
-    void setAccessError(std::optional<QString> text);
     void setOptions(std::vector<CalendarOption> options);
     void setSelection(QSet<QString> selected, std::optional<QString> write, bool configured);
 
-    std::shared_ptr<QSettings> m_settings;
-    std::function<void(QUrl)> m_otevri;
-    PristupKeSlozce m_pristup;
     KalendarniSklad m_sklad;
-    int m_authorizationStatus = PristupKeSlozce::nerozhodnuto;
-    std::optional<QString> m_accessError;
     std::vector<CalendarOption> m_options;
     QSet<QString> m_selectedIDs;
     std::optional<QString> m_writeCalendarID;

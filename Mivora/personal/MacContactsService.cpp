@@ -4,7 +4,6 @@
 #include "TextHelpers.h"
 #include "Vdir.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -92,38 +91,19 @@ struct MacContactsService::Pamet {
 
 MacContactsService::MacContactsService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> otevri,
                                        QObject *parent)
-    : QObject(parent)
-    , m_settings(settings)
-    , m_otevri(std::move(otevri))
-    , m_pristup(std::move(settings), QStringLiteral("contacts"), QStringLiteral("contacts"), QStringLiteral("Kontakty"))
+    : OsobniSluzba(settings,
+                   PristupKeSlozce(settings, QStringLiteral("contacts"), QStringLiteral("contacts"),
+                                   QStringLiteral("Kontakty")),
+                   std::move(otevri), parent)
     , m_pamet(std::make_unique<Pamet>())
 {
-    m_authorizationStatus = m_pristup.precti();
 }
 
 MacContactsService::~MacContactsService() = default;
 
-std::optional<QString> MacContactsService::grantAccess(const QString &koren)
-{
-    auto chyba = m_pristup.povol(koren);
-    refreshAuthorization();
-    return chyba;
-}
-
-void MacContactsService::refreshAuthorization() { setAuthorizationStatus(m_pristup.precti()); }
-
-QCoro::Task<bool> MacContactsService::requestAccess()
-{
-    // Nothing on this system asks the user; the grant comes from the main
-    // window, so this only reads the status again.
-    setAccessError(std::nullopt);
-    refreshAuthorization();
-    co_return m_authorizationStatus == PristupKeSlozce::povoleno;
-}
-
 QString MacContactsService::statusText() const
 {
-    switch (m_authorizationStatus) {
+    switch (authorizationStatus()) {
     case PristupKeSlozce::nerozhodnuto:
         return lokalizuj(QStringLiteral("Kontakty čekají na povolení"));
     case PristupKeSlozce::omezeno:
@@ -135,16 +115,6 @@ QString MacContactsService::statusText() const
     default:
         return lokalizuj(QStringLiteral("Stav kontaktů není známý"));
     }
-}
-
-void MacContactsService::openPrivacySettings()
-{
-    // The folder is what the user can change here: its files and where it is.
-    const QUrl adresa = QUrl::fromLocalFile(root());
-    if (m_otevri)
-        m_otevri(adresa);
-    else
-        QDesktopServices::openUrl(adresa);
 }
 
 QCoro::Task<json> MacContactsService::find(QString query, int limit)
@@ -256,18 +226,3 @@ bool MacContactsService::odpovida(const QStringList &slovaKarty, const QStringLi
     });
 }
 
-void MacContactsService::setAuthorizationStatus(int status)
-{
-    if (m_authorizationStatus == status)
-        return;
-    m_authorizationStatus = status;
-    Q_EMIT authorizationStatusChanged();
-}
-
-void MacContactsService::setAccessError(std::optional<QString> text)
-{
-    if (m_accessError == text)
-        return;
-    m_accessError = std::move(text);
-    Q_EMIT accessErrorChanged();
-}

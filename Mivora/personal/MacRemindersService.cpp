@@ -3,7 +3,6 @@
 #include "Lokalizuj.h"
 #include "TextHelpers.h"
 
-#include <QDesktopServices>
 #include <QSettings>
 
 using nlohmann::json;
@@ -22,44 +21,19 @@ std::string utcText(const QDateTime &cas)
 
 MacRemindersService::MacRemindersService(std::shared_ptr<QSettings> settings, std::shared_ptr<HledaniMist> mista,
                                          std::function<void(QUrl)> otevri, QObject *parent)
-    : QObject(parent)
-    , m_settings(settings)
+    : OsobniSluzba(settings,
+                   PristupKeSlozce(settings, QStringLiteral("reminders"), QStringLiteral("reminders"),
+                                   QStringLiteral("Připomínky")),
+                   std::move(otevri), parent)
     , m_mista(std::move(mista))
-    , m_otevri(std::move(otevri))
-    , m_pristup(std::move(settings), QStringLiteral("reminders"), QStringLiteral("reminders"),
-                QStringLiteral("Připomínky"))
 {
-    m_authorizationStatus = m_pristup.precti();
 }
 
 MacRemindersService::~MacRemindersService() = default;
 
-std::optional<QString> MacRemindersService::grantAccess(const QString &koren)
-{
-    std::optional<QString> chyba = m_pristup.povol(koren);
-    if (!chyba)
-        setAccessError(std::nullopt);
-    refreshAuthorization();
-    Q_EMIT authorizationStatusChanged();
-    return chyba;
-}
-
-void MacRemindersService::refreshAuthorization()
-{
-    setAuthorizationStatus(m_pristup.precti());
-}
-
-QCoro::Task<bool> MacRemindersService::requestAccess()
-{
-    // Nobody is asked on this system: the window's grant is the only one.
-    setAccessError(std::nullopt);
-    refreshAuthorization();
-    co_return m_authorizationStatus == PristupKeSlozce::povoleno;
-}
-
 QString MacRemindersService::statusText() const
 {
-    switch (m_authorizationStatus) {
+    switch (authorizationStatus()) {
     case PristupKeSlozce::nerozhodnuto:
         return lokalizuj(QStringLiteral("Připomínky čekají na povolení"));
     case PristupKeSlozce::omezeno:
@@ -75,15 +49,6 @@ QString MacRemindersService::statusText() const
     }
 }
 
-void MacRemindersService::openPrivacySettings()
-{
-    const QUrl adresa = QUrl::fromLocalFile(m_pristup.koren());
-    if (m_otevri)
-        m_otevri(adresa);
-    else
-        QDesktopServices::openUrl(adresa);
-}
-
 QString MacRemindersService::bezHledaniMist()
 {
     return QStringLiteral("Polohové připomínky nejsou zapnuté: v nastavení chybí adresa služby pro hledání míst "
@@ -95,7 +60,7 @@ QCoro::Task<json> MacRemindersService::list(bool includeCompleted)
     QCoro::Task<bool> dotaz = requestAccess();
     if (!co_await std::move(dotaz))
         throw PersonalServiceError(PersonalServiceError::Case::remindersAccess);
-    const std::vector<Kolekce> kolekce = Vdir::kolekce(m_pristup.koren());
+    const std::vector<Kolekce> kolekce = Vdir::kolekce(root());
     json seznam = json::array();
     for (const KalendarniSklad::Ukol &u : m_sklad.ukoly(kolekce, includeCompleted)) {
         QString nazevSeznamu;
@@ -128,7 +93,7 @@ std::optional<Kolekce> MacRemindersService::seznamPro(const std::optional<QStrin
                 return k;
         }
     }
-    const QVariant vychozi = m_settings->value(kDefaultList);
+    const QVariant vychozi = settings()->value(kDefaultList);
     if (vychozi.typeId() == QMetaType::QString) {
         for (const Kolekce &k : vsechny) {
             if (k.zapisovatelna && k.id == vychozi.toString())
@@ -167,7 +132,7 @@ QCoro::Task<json> MacRemindersService::create(QString title, std::optional<QDate
                                                   arriving};
     }
 
-    const std::vector<Kolekce> vsechny = Vdir::kolekce(m_pristup.koren());
+    const std::vector<Kolekce> vsechny = Vdir::kolekce(root());
     const std::optional<Kolekce> seznam = seznamPro(list, vsechny);
     if (!seznam)
         throw PersonalServiceError(PersonalServiceError::Case::noReminderList);
@@ -180,7 +145,7 @@ QCoro::Task<json> MacRemindersService::complete(QString id)
     QCoro::Task<bool> dotaz = requestAccess();
     if (!co_await std::move(dotaz))
         throw PersonalServiceError(PersonalServiceError::Case::remindersAccess);
-    const std::vector<Kolekce> vsechny = Vdir::kolekce(m_pristup.koren());
+    const std::vector<Kolekce> vsechny = Vdir::kolekce(root());
     const std::optional<KalendarniSklad::Ukol> ukol = m_sklad.najdiUkol(vsechny, id);
     if (!ukol)
         throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
@@ -190,20 +155,4 @@ QCoro::Task<json> MacRemindersService::complete(QString id)
     }
     const KalendarniSklad::Ukol predtim = m_sklad.dokonciUkol(vsechny, ukol->id);
     co_return json{{"completed", true}, {"id", id.toStdString()}, {"title", predtim.nazev.toStdString()}};
-}
-
-void MacRemindersService::setAuthorizationStatus(int status)
-{
-    if (m_authorizationStatus == status)
-        return;
-    m_authorizationStatus = status;
-    Q_EMIT authorizationStatusChanged();
-}
-
-void MacRemindersService::setAccessError(std::optional<QString> text)
-{
-    if (m_accessError == text)
-        return;
-    m_accessError = std::move(text);
-    Q_EMIT accessErrorChanged();
 }

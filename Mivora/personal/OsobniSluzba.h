@@ -1,0 +1,71 @@
+#pragma once
+
+#include "PristupKeSlozce.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+/// What the calendar, reminders and contacts services share: one vdir root,
+/// the user's grant of it and the access state the window shows. Nothing
+/// on this system asks the user for such access, so `requestAccess` only
+/// reads the state again; the window's `grantAccess` is the one grant.
+/// Observed values notify only when they change. Main thread only.
+class OsobniSluzba : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int authorizationStatus READ authorizationStatus NOTIFY authorizationStatusChanged)
+    Q_PROPERTY(QString accessError READ accessErrorText NOTIFY accessErrorChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY authorizationStatusChanged)
+    Q_PROPERTY(QString root READ root NOTIFY authorizationStatusChanged)
+
+public:
+    ~OsobniSluzba() override;
+
+    [[nodiscard]] int authorizationStatus() const { return m_authorizationStatus; }
+    [[nodiscard]] const std::optional<QString> &accessError() const { return m_accessError; }
+    [[nodiscard]] QString accessErrorText() const { return m_accessError.value_or(QString()); }
+    /// The root folder in use and the default one.
+    [[nodiscard]] QString root() const { return m_pristup.koren(); }
+    [[nodiscard]] QString defaultRoot() const { return m_pristup.vychoziKoren(); }
+
+    /// The window's grant for `koren` (empty: the current root); then the
+    /// state is read again. Returns the Czech error text on failure.
+    std::optional<QString> grantAccess(const QString &koren);
+    /// Reads the state again (the window does so when it is activated).
+    virtual void refreshAuthorization();
+    /// Never asks anyone: clears the access error, reads the state again and
+    /// answers whether access is allowed.
+    [[nodiscard]] QCoro::Task<bool> requestAccess();
+    /// The service's Czech status line for the current status, looked up.
+    [[nodiscard]] virtual QString statusText() const = 0;
+    /// Opens the root folder in the file manager.
+    void openPrivacySettings();
+
+Q_SIGNALS:
+    void authorizationStatusChanged();
+    void accessErrorChanged();
+
+protected:
+    /// `otevri` opens a folder; empty means the desktop's file manager.
+    OsobniSluzba(std::shared_ptr<QSettings> settings, PristupKeSlozce pristup, std::function<void(QUrl)> otevri,
+                 QObject *parent);
+
+    void setAuthorizationStatus(int status);
+    void setAccessError(std::optional<QString> text);
+    [[nodiscard]] const std::shared_ptr<QSettings> &settings() const { return m_settings; }
+
+private:
+    std::shared_ptr<QSettings> m_settings;
+    PristupKeSlozce m_pristup;
+    std::function<void(QUrl)> m_otevri;
+    int m_authorizationStatus = PristupKeSlozce::nerozhodnuto;
+    std::optional<QString> m_accessError;
+};
