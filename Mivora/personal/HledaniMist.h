@@ -4,11 +4,8 @@
 #include <QString>
 #include <QUrl>
 
-#include <memory>
 #include <optional>
 #include <vector>
-
-class QNetworkAccessManager;
 
 /// Finds a place by a name or an address typed by a person, for the place
 /// alarms of reminders.
@@ -47,5 +44,4 @@ public:
 private:
     QUrl m_adresa;
     QString m_verze;
-    std::unique_ptr<QNetworkAccessManager> m_sit;
 };

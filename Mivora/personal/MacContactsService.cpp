@@ -1,8 +1,93 @@
 #include "MacContactsService.h"
 
+#include "Lokalizuj.h"
+#include "TextHelpers.h"
+#include "Vdir.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QSettings>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <set>
+
+Q_LOGGING_CATEGORY(lcKontakty, "mivora.personal.kontakty")
+
+using nlohmann::json;
+
+namespace {
+
+// An address book keeps one contact per file; a file this large is not one
+// and is left out rather than read into memory.
+constexpr qint64 s_nejvetsiSoubor = 4 * 1024 * 1024;
+// Cards read from one file at most.
+constexpr std::size_t s_nejviceKaret = 1000;
+
+// What tells that a file changed since it was parsed. The inode catches a
+// file replaced by a rename within the same clock tick.
+struct Otisk {
+    qint64 zmenenoNs = 0;
+    qint64 velikost = 0;
+    quint64 inode = 0;
+
+    bool operator==(const Otisk &) const = default;
+};
+
+std::optional<Otisk> otiskSouboru(const QString &cesta)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(cesta).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return Otisk{qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, qint64(info.st_size),
+                 quint64(info.st_ino)};
+}
+
+// Names split into words at white space and punctuation ("Nováková-Svobodová",
+// "Novák, Jiří", "J. R. R."), folded for matching.
+QStringList slovaTextu(const QString &text)
+{
+    QStringList slova;
+    QString slovo;
+    for (const QChar c : foldCaseAndDiacritics(text)) {
+        if (c.isSpace() || c.isPunct()) {
+            if (!slovo.isEmpty())
+                slova.append(std::exchange(slovo, QString()));
+        } else {
+            slovo.append(c);
+        }
+    }
+    if (!slovo.isEmpty())
+        slova.append(slovo);
+    return slova;
+}
+
+json texty(const QStringList &seznam)
+{
+    json pole = json::array();
+    for (const QString &text : seznam)
+        pole.push_back(text.toStdString());
+    return pole;
+}
+
+} // namespace
+
 struct MacContactsService::Pamet {
+    struct Karta {
+        Vizitka vizitka;
+        QStringList slova;
+    };
+    struct Soubor {
+        Otisk otisk;
+        QString nazev;
+        std::vector<Karta> karty;
+    };
+    std::unordered_map<QString, Soubor> soubory;
 };
 
 MacContactsService::MacContactsService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> otevri,
@@ -29,17 +114,147 @@ void MacContactsService::refreshAuthorization() { setAuthorizationStatus(m_prist
 
 QCoro::Task<bool> MacContactsService::requestAccess()
 {
+    // Nothing on this system asks the user; the grant comes from the main
+    // window, so this only reads the status again.
     setAccessError(std::nullopt);
     refreshAuthorization();
     co_return m_authorizationStatus == PristupKeSlozce::povoleno;
 }
 
-QString MacContactsService::statusText() const { return {}; }
-void MacContactsService::openPrivacySettings() {}
-QCoro::Task<nlohmann::json> MacContactsService::find(QString, int) { co_return nlohmann::json::array(); }
-nlohmann::json MacContactsService::record(const Vizitka &, const QString &) { return {}; }
-bool MacContactsService::matches(const Vizitka &, const QStringList &) { return false; }
-QStringList MacContactsService::queryWords(const QString &) { return {}; }
+QString MacContactsService::statusText() const
+{
+    switch (m_authorizationStatus) {
+    case PristupKeSlozce::nerozhodnuto:
+        return lokalizuj(QStringLiteral("Kontakty čekají na povolení"));
+    case PristupKeSlozce::omezeno:
+        return lokalizuj(QStringLiteral("Přístup ke kontaktům je systémem omezený"));
+    case PristupKeSlozce::zamitnuto:
+        return lokalizuj(QStringLiteral("Přístup ke kontaktům byl zamítnut"));
+    case PristupKeSlozce::povoleno:
+        return lokalizuj(QStringLiteral("Kontakty jsou připojené"));
+    default:
+        return lokalizuj(QStringLiteral("Stav kontaktů není známý"));
+    }
+}
+
+void MacContactsService::openPrivacySettings()
+{
+    // The folder is what the user can change here: its files and where it is.
+    const QUrl adresa = QUrl::fromLocalFile(root());
+    if (m_otevri)
+        m_otevri(adresa);
+    else
+        QDesktopServices::openUrl(adresa);
+}
+
+QCoro::Task<json> MacContactsService::find(QString query, int limit)
+{
+    const QPointer<MacContactsService> zije(this);
+    const bool povoleno = co_await requestAccess();
+    if (!povoleno || !zije)
+        throw PersonalServiceError(PersonalServiceError::Case::contactsAccess);
+
+    json nalezene = json::array();
+    const QStringList slovaDotazu = queryWords(query.trimmed());
+    if (slovaDotazu.isEmpty())
+        co_return nalezene;
+    const std::size_t nejvic = std::size_t(std::clamp(limit, 1, 10));
+
+    // Every file is looked at, so the cache ends up holding exactly the files
+    // there are; an unchanged one is not parsed again.
+    std::unordered_map<QString, Pamet::Soubor> soubory;
+    soubory.reserve(m_pamet->soubory.size());
+    std::set<QString> videneUid;
+    for (const Kolekce &kolekce : Vdir::kolekce(root())) {
+        for (const QString &cesta : Vdir::soubory(kolekce.cesta, QStringLiteral(".vcf"))) {
+            const std::optional<Otisk> otisk = otiskSouboru(cesta);
+            if (!otisk || otisk->velikost > s_nejvetsiSoubor)
+                continue;
+            Pamet::Soubor soubor;
+            if (auto stary = m_pamet->soubory.find(cesta);
+                stary != m_pamet->soubory.end() && stary->second.otisk == *otisk) {
+                soubor = std::move(stary->second);
+            } else {
+                QFile f(cesta);
+                if (!f.open(QIODevice::ReadOnly)) {
+                    qCInfo(lcKontakty) << "contact file not readable:" << cesta;
+                    continue;
+                }
+                const QByteArray obsah = f.read(s_nejvetsiSoubor + 1);
+                if (obsah.size() > s_nejvetsiSoubor)
+                    continue;
+                soubor.otisk = *otisk;
+                soubor.nazev = QFileInfo(cesta).fileName();
+                for (Vizitka &vizitka : Vizitka::precti(obsah, s_nejviceKaret)) {
+                    QStringList slova = slovaVizitky(vizitka);
+                    soubor.karty.push_back({std::move(vizitka), std::move(slova)});
+                }
+            }
+            for (const Pamet::Karta &karta : soubor.karty) {
+                if (std::size_t(nalezene.size()) >= nejvic || !odpovida(karta.slova, slovaDotazu))
+                    continue;
+                // One person kept in several address books is listed once.
+                if (!karta.vizitka.uid.isEmpty() && !videneUid.insert(karta.vizitka.uid).second)
+                    continue;
+                nalezene.push_back(record(karta.vizitka, karta.vizitka.uid.isEmpty() ? soubor.nazev : karta.vizitka.uid));
+            }
+            soubory.insert_or_assign(cesta, std::move(soubor));
+        }
+    }
+    m_pamet->soubory = std::move(soubory);
+    co_return nalezene;
+}
+
+json MacContactsService::record(const Vizitka &vizitka, const QString &id)
+{
+    QStringList casti;
+    for (const QString &cast : {vizitka.jmeno, vizitka.prijmeni}) {
+        if (!cast.isEmpty())
+            casti.append(cast);
+    }
+    QString jmeno = casti.join(QLatin1Char(' '));
+    if (jmeno.isEmpty())
+        jmeno = vizitka.organizace;
+    // A card may carry nothing but the formatted name.
+    if (jmeno.isEmpty())
+        jmeno = vizitka.fn;
+    return json{
+        {"id", id.toStdString()},
+        {"name", jmeno.toStdString()},
+        {"emails", texty(vizitka.emaily)},
+        {"phones", texty(vizitka.telefony)},
+    };
+}
+
+bool MacContactsService::matches(const Vizitka &vizitka, const QStringList &slovaDotazu)
+{
+    return odpovida(slovaVizitky(vizitka), slovaDotazu);
+}
+
+QStringList MacContactsService::queryWords(const QString &query)
+{
+    // Split like the names, so "Nováková-Svobodová" or "J." typed as one
+    // word still meet the words of a name.
+    return slovaTextu(query);
+}
+
+QStringList MacContactsService::slovaVizitky(const Vizitka &vizitka)
+{
+    QStringList slova;
+    for (const QString &text : {vizitka.fn, vizitka.jmeno, vizitka.prijmeni, vizitka.organizace})
+        slova += slovaTextu(text);
+    for (const QString &prezdivka : vizitka.prezdivky)
+        slova += slovaTextu(prezdivka);
+    return slova;
+}
+
+bool MacContactsService::odpovida(const QStringList &slovaKarty, const QStringList &slovaDotazu)
+{
+    return std::all_of(slovaDotazu.begin(), slovaDotazu.end(), [&](const QString &slovoDotazu) {
+        return std::any_of(slovaKarty.begin(), slovaKarty.end(),
+                           [&](const QString &slovo) { return slovo.startsWith(slovoDotazu); });
+    });
+}
 
 void MacContactsService::setAuthorizationStatus(int status)
 {

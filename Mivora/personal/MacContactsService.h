@@ -64,6 +64,9 @@ Q_SIGNALS:
 
 private:
     struct Pamet;
+    /// The folded words of the card's names, which the query's words must begin.
+    [[nodiscard]] static QStringList slovaVizitky(const Vizitka &vizitka);
+    [[nodiscard]] static bool odpovida(const QStringList &slovaKarty, const QStringList &slovaDotazu);
     void setAuthorizationStatus(int status);
     void setAccessError(std::optional<QString> text);
 

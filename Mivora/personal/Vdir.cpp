@@ -1,13 +1,190 @@
 #include "Vdir.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr QFileDevice::Permissions s_jenVlastnik = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The first line of a `displayname` file; the file is tiny by convention,
+// so only its beginning is read.
+QString prvniRadek(const QString &cesta)
+{
+    QFile soubor(cesta);
+    if (!soubor.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray zacatek = soubor.read(4096);
+    const qsizetype konec = zacatek.indexOf('\n');
+    return QString::fromUtf8(konec < 0 ? zacatek : zacatek.left(konec)).trimmed();
+}
+
+// Names other programs leave while writing: vdirsyncer's and editors'
+// temporary and backup files.
+bool jeDocasny(const QString &nazev)
+{
+    return nazev.endsWith(QLatin1Char('~')) || nazev.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive)
+        || nazev.endsWith(QLatin1String(".swp")) || nazev.startsWith(QLatin1Char('#'));
+}
+
+// Sub-entries of a folder that are of the wanted kind, sorted by name.
+// readdir and one stat each: a collection may hold tens of thousands of items.
+QStringList polozky(const QString &slozka, bool slozky, const QString &pripona)
+{
+    QStringList vysledek;
+    DIR *adresar = ::opendir(QFile::encodeName(slozka).constData());
+    if (!adresar)
+        return vysledek;
+    const QByteArray predpona = QFile::encodeName(slozka) + '/';
+    while (const dirent *zaznam = ::readdir(adresar)) {
+        const QString nazev = QFile::decodeName(zaznam->d_name);
+        if (nazev.startsWith(QLatin1Char('.')) || jeDocasny(nazev))
+            continue;
+        if (!slozky && !nazev.endsWith(pripona, Qt::CaseInsensitive))
+            continue;
+        struct stat info {};
+        if (::stat((predpona + zaznam->d_name).constData(), &info) != 0)
+            continue;
+        if (slozky ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode))
+            vysledek.append(nazev);
+    }
+    ::closedir(adresar);
+    std::sort(vysledek.begin(), vysledek.end());
+    return vysledek;
+}
+
+QString duvod(QFileDevice::FileError chyba, const QString &slozka)
+{
+    if (!QFileInfo(slozka).isDir())
+        return QStringLiteral("složka neexistuje");
+    if (::access(QFile::encodeName(slozka).constData(), W_OK) != 0)
+        return QStringLiteral("do složky nelze zapisovat");
+    switch (chyba) {
+    case QFileDevice::PermissionsError:
+        return QStringLiteral("chybí oprávnění");
+    case QFileDevice::ResizeError:
+    case QFileDevice::WriteError:
+        return QStringLiteral("zápis selhal, možná je plný disk");
+    case QFileDevice::RenameError:
+        return QStringLiteral("soubor nelze nahradit");
+    default:
+        return QStringLiteral("soubor nelze otevřít");
+    }
+}
+
+// A collection id becomes a folder name, so it must be one plain name.
+bool jeProstyNazev(const QString &nazev)
+{
+    return !nazev.isEmpty() && !nazev.startsWith(QLatin1Char('.')) && !nazev.contains(QLatin1Char('/'))
+        && !nazev.contains(QChar(0)) && nazev.size() <= 200;
+}
+
+} // namespace
+
 namespace Vdir {
 
-QString nazevUctu(const QString &) { return {}; }
-std::vector<Kolekce> kolekce(const QString &) { return {}; }
-QStringList soubory(const QString &, const QString &) { return {}; }
-QString novaCesta(const Kolekce &, const QString &) { return {}; }
-std::optional<QString> zapis(const QString &, const QByteArray &) { return QStringLiteral("Nehotovo."); }
-std::optional<QString> smaz(const QString &) { return QStringLiteral("Nehotovo."); }
-std::optional<QString> zalozKolekci(const QString &, const QString &, const QString &) { return QStringLiteral("Nehotovo."); }
+QString nazevUctu(const QString &koren)
+{
+    const QString cesta = QDir::cleanPath(koren);
+    const QString nazev = prvniRadek(cesta + QStringLiteral("/displayname"));
+    return nazev.isEmpty() ? QFileInfo(cesta).fileName() : nazev;
+}
+
+std::vector<Kolekce> kolekce(const QString &koren)
+{
+    const QString cesta = QDir::cleanPath(koren);
+    std::vector<Kolekce> vysledek;
+    const QStringList slozky = polozky(cesta, true, {});
+    if (slozky.isEmpty())
+        return vysledek;
+    const QString ucet = nazevUctu(cesta);
+    for (const QString &id : slozky) {
+        Kolekce k;
+        k.id = id;
+        k.cesta = cesta + QLatin1Char('/') + id;
+        const QString nazev = prvniRadek(k.cesta + QStringLiteral("/displayname"));
+        k.nazev = nazev.isEmpty() ? id : nazev;
+        k.ucet = ucet;
+        k.zapisovatelna = ::access(QFile::encodeName(k.cesta).constData(), W_OK | X_OK) == 0
+            && !QFileInfo::exists(k.cesta + QStringLiteral("/.read-only"));
+        vysledek.push_back(std::move(k));
+    }
+    return vysledek;
+}
+
+QStringList soubory(const QString &slozka, const QString &pripona)
+{
+    const QString cesta = QDir::cleanPath(slozka);
+    QStringList vysledek = polozky(cesta, false, pripona);
+    for (QString &nazev : vysledek)
+        nazev.prepend(cesta + QLatin1Char('/'));
+    return vysledek;
+}
+
+QString novaCesta(const Kolekce &kolekce, const QString &pripona)
+{
+    for (;;) {
+        const QString cesta = kolekce.cesta + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
+            + pripona;
+        if (!QFileInfo::exists(cesta))
+            return cesta;
+    }
+}
+
+std::optional<QString> zapis(const QString &cesta, const QByteArray &obsah)
+{
+    const QString slozka = QFileInfo(cesta).absolutePath();
+    const bool novy = !QFileInfo::exists(cesta);
+    const auto chyba = [&](QFileDevice::FileError druh) {
+        return QStringLiteral("Soubor „%1“ nelze uložit, %2.").arg(QFileInfo(cesta).fileName(), duvod(druh, slozka));
+    };
+    QSaveFile soubor(cesta);
+    if (!soubor.open(QIODevice::WriteOnly))
+        return chyba(soubor.error());
+    // Items hold private appointments: a new file is the owner's alone, an
+    // existing one keeps its permissions.
+    if (novy)
+        soubor.setPermissions(s_jenVlastnik);
+    if (soubor.write(obsah) != obsah.size()) {
+        soubor.cancelWriting();
+        return chyba(QFileDevice::WriteError);
+    }
+    if (!soubor.commit())
+        return chyba(soubor.error());
+    return std::nullopt;
+}
+
+std::optional<QString> smaz(const QString &cesta)
+{
+    QFile soubor(cesta);
+    if (!soubor.exists())
+        return std::nullopt;
+    if (!soubor.remove())
+        return QStringLiteral("Soubor „%1“ nelze smazat, %2.")
+            .arg(QFileInfo(cesta).fileName(), duvod(soubor.error(), QFileInfo(cesta).absolutePath()));
+    return std::nullopt;
+}
+
+std::optional<QString> zalozKolekci(const QString &koren, const QString &id, const QString &nazev)
+{
+    if (!jeProstyNazev(id))
+        return QStringLiteral("Název složky „%1“ není platný.").arg(id);
+    const QString cesta = QDir::cleanPath(koren) + QLatin1Char('/') + id;
+    if (!QFileInfo(cesta).isDir()) {
+        if (!QDir().mkdir(cesta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return QStringLiteral("Složku „%1“ nelze založit, %2.")
+                .arg(id, duvod(QFileDevice::OpenError, QDir::cleanPath(koren)));
+    }
+    return zapis(cesta + QStringLiteral("/displayname"), nazev.trimmed().toUtf8() + '\n');
+}
 
 } // namespace Vdir

@@ -705,5 +705,25 @@
         <source>Uložit a ověřit</source>
         <translation>Speichern und prüfen</translation>
     </message>
+    <message>
+        <source>Kontakty čekají na povolení</source>
+        <translation>Kontakte warten auf die Freigabe</translation>
+    </message>
+    <message>
+        <source>Přístup ke kontaktům je systémem omezený</source>
+        <translation>Der Zugriff auf Kontakte ist vom System eingeschränkt</translation>
+    </message>
+    <message>
+        <source>Přístup ke kontaktům byl zamítnut</source>
+        <translation>Der Zugriff auf Kontakte wurde verweigert</translation>
+    </message>
+    <message>
+        <source>Kontakty jsou připojené</source>
+        <translation>Kontakte sind verbunden</translation>
+    </message>
+    <message>
+        <source>Stav kontaktů není známý</source>
+        <translation>Status der Kontakte ist unbekannt</translation>
+    </message>
 </context>
 </TS>

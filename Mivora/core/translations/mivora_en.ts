@@ -705,5 +705,25 @@
         <source>Uložit a ověřit</source>
         <translation>Save and verify</translation>
     </message>
+    <message>
+        <source>Kontakty čekají na povolení</source>
+        <translation>Contacts are waiting for permission</translation>
+    </message>
+    <message>
+        <source>Přístup ke kontaktům je systémem omezený</source>
+        <translation>Access to contacts is restricted by the system</translation>
+    </message>
+    <message>
+        <source>Přístup ke kontaktům byl zamítnut</source>
+        <translation>Access to contacts was denied</translation>
+    </message>
+    <message>
+        <source>Kontakty jsou připojené</source>
+        <translation>Contacts are connected</translation>
+    </message>
+    <message>
+        <source>Stav kontaktů není známý</source>
+        <translation>Contacts status is unknown</translation>
+    </message>
 </context>
 </TS>

@@ -705,5 +705,25 @@
         <source>Uložit a ověřit</source>
         <translation>Guardar y verificar</translation>
     </message>
+    <message>
+        <source>Kontakty čekají na povolení</source>
+        <translation>Los contactos esperan el permiso</translation>
+    </message>
+    <message>
+        <source>Přístup ke kontaktům je systémem omezený</source>
+        <translation>El acceso a los contactos está restringido por el sistema</translation>
+    </message>
+    <message>
+        <source>Přístup ke kontaktům byl zamítnut</source>
+        <translation>Se denegó el acceso a los contactos</translation>
+    </message>
+    <message>
+        <source>Kontakty jsou připojené</source>
+        <translation>Los contactos están conectados</translation>
+    </message>
+    <message>
+        <source>Stav kontaktů není známý</source>
+        <translation>El estado de los contactos es desconocido</translation>
+    </message>
 </context>
 </TS>

@@ -705,5 +705,25 @@
         <source>Uložit a ověřit</source>
         <translation>Enregistrer et vérifier</translation>
     </message>
+    <message>
+        <source>Kontakty čekají na povolení</source>
+        <translation>Les contacts attendent l’autorisation</translation>
+    </message>
+    <message>
+        <source>Přístup ke kontaktům je systémem omezený</source>
+        <translation>L’accès aux contacts est restreint par le système</translation>
+    </message>
+    <message>
+        <source>Přístup ke kontaktům byl zamítnut</source>
+        <translation>L’accès aux contacts a été refusé</translation>
+    </message>
+    <message>
+        <source>Kontakty jsou připojené</source>
+        <translation>Les contacts sont connectés</translation>
+    </message>
+    <message>
+        <source>Stav kontaktů není známý</source>
+        <translation>L’état des contacts est inconnu</translation>
+    </message>
 </context>
 </TS>

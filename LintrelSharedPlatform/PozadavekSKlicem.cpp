@@ -1,0 +1,79 @@
+#include "PozadavekSKlicem.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+
+#include <memory>
+
+namespace PozadavekSKlicem {
+
+std::optional<QByteArray> Odpoved::hlavicka(const QByteArray &nazev) const
+{
+    for (const auto &[klic, hodnota] : hlavicky) {
+        if (klic.compare(nazev, Qt::CaseInsensitive) == 0)
+            return hodnota;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni nastaveni, QByteArray metoda)
+{
+    // Qt's default follows a redirect to any host with every header the
+    // request carries, Authorization included.
+    pozadavek.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    pozadavek.setTransferTimeout(static_cast<int>(nastaveni.necinnost.count()));
+    pozadavek.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    if (!nastaveni.dalsiCA.isEmpty()) {
+        QSslConfiguration tls = pozadavek.sslConfiguration();
+        tls.addCaCertificates(nastaveni.dalsiCA);
+        pozadavek.setSslConfiguration(tls);
+    }
+
+    QNetworkAccessManager spravce;
+    std::unique_ptr<QNetworkReply> odpoved(metoda == "GET" ? spravce.get(pozadavek)
+                                                           : spravce.sendCustomRequest(pozadavek, metoda, telo));
+
+    // The answer is collected as it arrives and refused once it passes the
+    // cap, instead of being buffered whole first.
+    auto prijato = std::make_shared<QByteArray>();
+    auto prilisVelka = std::make_shared<bool>(false);
+    const qint64 strop = nastaveni.nejvetsiOdpoved;
+    QObject::connect(odpoved.get(), &QNetworkReply::readyRead, odpoved.get(),
+                     [prijato, prilisVelka, strop, reply = odpoved.get()] {
+                         if (*prilisVelka)
+                             return;
+                         if (prijato->size() + reply->bytesAvailable() > strop) {
+                             *prilisVelka = true;
+                             reply->abort();
+                             return;
+                         }
+                         prijato->append(reply->readAll());
+                     });
+    co_await odpoved.get();
+    if (*prilisVelka)
+        throw Chyba(Chyba::Druh::prilisVelka, QStringLiteral("Odpověď služby je příliš velká."));
+    if (odpoved->error() == QNetworkReply::OperationCanceledError || odpoved->error() == QNetworkReply::TimeoutError)
+        throw Chyba(Chyba::Druh::necinnost, QStringLiteral("Služba neodpověděla včas."));
+    const QVariant status = odpoved->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw Chyba(Chyba::Druh::spojeni,
+                    QStringLiteral("Službu se nepodařilo zastihnout: %1").arg(odpoved->errorString()));
+    }
+    // A redirect that was not followed (another origin) is an answer of its
+    // own status; its target is never contacted.
+    if (prijato->size() + odpoved->bytesAvailable() > strop)
+        throw Chyba(Chyba::Druh::prilisVelka, QStringLiteral("Odpověď služby je příliš velká."));
+    prijato->append(odpoved->readAll());
+
+    Odpoved vysledek;
+    vysledek.status = status.toInt();
+    vysledek.telo = std::move(*prijato);
+    vysledek.contentType = QString::fromUtf8(odpoved->rawHeader(QByteArrayLiteral("Content-Type")));
+    for (const auto &par : odpoved->rawHeaderPairs())
+        vysledek.hlavicky.push_back({par.first, par.second});
+    co_return vysledek;
+}
+
+} // namespace PozadavekSKlicem

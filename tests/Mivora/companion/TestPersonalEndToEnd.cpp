@@ -1,0 +1,153 @@
+// Calendars, reminders and contacts on the phone's whole road: nothing is
+// reachable before the user allows each folder in the window; then the
+// simulated phone lists, creates, changes and deletes events (one
+// occurrence of a repeating one among them), creates and completes a
+// reminder and finds a contact.
+#include "CompanionTestEnv.h"
+#include "RelayFixtures.h"
+#include "SimulatedPhone.h"
+#include "TestRelay.h"
+
+#include "JsonCoding.h"
+#include "MacCalendarService.h"
+#include "MacContactsService.h"
+#include "MacRemindersService.h"
+#include "PametoveUloziste.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using namespace lintrel;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+constexpr auto s_limit = 20000ms;
+
+const bool s_zona = [] {
+    qputenv("TZ", "Europe/Prague");
+    tzset();
+    return true;
+}();
+
+void zapis(const QString &cesta, const QByteArray &obsah)
+{
+    QDir().mkpath(QFileInfo(cesta).path());
+    QFile f(cesta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(obsah);
+}
+
+const QByteArray s_tydenni =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\n"
+    "BEGIN:VEVENT\r\nUID:jogurt\r\nDTSTAMP:20250101T000000Z\r\n"
+    "DTSTART;TZID=Europe/Prague:20250303T180000\r\nDTEND;TZID=Europe/Prague:20250303T190000\r\n"
+    "RRULE:FREQ=WEEKLY\r\nSUMMARY:Jóga\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
+TEST(PersonalEndToEnd, ThePhoneReachesOnlyWhatTheWindowAllowed)
+{
+    ASSERT_TRUE(s_zona);
+    QTemporaryDir data;
+    const QString kalendare = data.filePath(QStringLiteral("kalendare"));
+    const QString pripominky = data.filePath(QStringLiteral("pripominky"));
+    const QString kontakty = data.filePath(QStringLiteral("kontakty"));
+    zapis(kalendare + QStringLiteral("/osobni/displayname"), "Osobní");
+    zapis(kalendare + QStringLiteral("/osobni/joga.ics"), s_tydenni);
+    zapis(pripominky + QStringLiteral("/nakup/displayname"), "Nákup");
+    zapis(kontakty + QStringLiteral("/lide/jana.vcf"),
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:jana\r\nFN:Jana Nováková\r\nN:Nováková;Jana;;;\r\n"
+          "EMAIL:jana@example.org\r\nTEL:+420 777 123 456\r\nEND:VCARD\r\n");
+
+    CompanionTestEnv env;
+    TestRelay relay;
+    ASSERT_TRUE(relay.listen());
+    SimulatedPhone telefon(env.prostredi().spojeni);
+    auto uloziste = RelayFixtures::sparovanyMac(relay, telefon);
+    auto companion = std::make_unique<Companion>(std::move(uloziste), env.prostredi());
+    companion->setRelayAdresa(relay.address().toString());
+    QCoro::waitFor(companion->spust());
+    telefon.connectSession();
+    ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
+
+    const auto zavolej = [&telefon](const std::string &nazev, const json &argumenty) {
+        const std::string id = telefon.sendToolCall(nazev, argumenty.dump());
+        while (auto zprava = dokonci(telefon.next(s_limit))) {
+            if (zprava->requestID != id)
+                continue;
+            if (const auto *v = std::get_if<MacPayload::ToolResult>(&zprava->payload.value))
+                return std::make_pair(v->ok, parseJson(v->json));
+        }
+        ADD_FAILURE() << "no answer to " << nazev;
+        return std::make_pair(false, json());
+    };
+
+    // Before the window's grant: the calendar is not even offered, the
+    // others answer with where to allow them.
+    auto [ok, odpoved] = zavolej("mac.calendar.list", json{{"from", "2025-03-01"}, {"to", "2025-03-31"}});
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(odpoved["error"], "Nástroj mac.calendar.list tenhle Mac nemá.");
+    std::tie(ok, odpoved) = zavolej("mac.reminders.list", json::object());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(odpoved["error"], PersonalServiceError::textFor(PersonalServiceError::Case::remindersAccess).toStdString());
+    std::tie(ok, odpoved) = zavolej("mac.contacts.find", json{{"query", "jana"}});
+    EXPECT_EQ(odpoved["error"], PersonalServiceError::textFor(PersonalServiceError::Case::contactsAccess).toStdString());
+
+    ASSERT_FALSE(companion->calendar().grantAccess(kalendare).has_value());
+    ASSERT_FALSE(companion->reminders().grantAccess(pripominky).has_value());
+    ASSERT_FALSE(companion->contacts().grantAccess(kontakty).has_value());
+
+    // Every Monday of March 2025: each occurrence has an id of its own.
+    std::tie(ok, odpoved) = zavolej("mac.calendar.list", json{{"from", "2025-03-01"}, {"to", "2025-03-31"}});
+    ASSERT_TRUE(ok) << odpoved.dump();
+    const json udalosti = odpoved["events"];
+    ASSERT_EQ(udalosti.size(), 5U) << udalosti.dump();
+    EXPECT_EQ(udalosti[0]["local_start"], "2025-03-03T18:00:00+01:00");
+    EXPECT_EQ(udalosti[4]["local_start"], "2025-03-31T18:00:00+02:00"); // summer time, same wall clock
+    EXPECT_NE(udalosti[1]["id"], udalosti[2]["id"]);
+
+    // Move the second occurrence, delete the third; the others stay.
+    std::tie(ok, odpoved) = zavolej("mac.calendar.update", json{{"id", udalosti[1]["id"]},
+                                                                {"start", "2025-03-11T19:00:00+01:00"},
+                                                                {"end", "2025-03-11T20:00:00+01:00"},
+                                                                {"title", "Jóga venku"}});
+    ASSERT_TRUE(ok) << odpoved.dump();
+    std::tie(ok, odpoved) = zavolej("mac.calendar.delete", json{{"id", udalosti[2]["id"]}});
+    ASSERT_TRUE(ok) << odpoved.dump();
+    EXPECT_EQ(odpoved, (json{{"deleted", true}, {"title", "Jóga"}}));
+    std::tie(ok, odpoved) = zavolej("mac.calendar.create", json{{"title", "Zubař"},
+                                                                {"start", "2025-03-20T08:00:00Z"},
+                                                                {"end", "2025-03-20T08:30:00Z"}});
+    ASSERT_TRUE(ok) << odpoved.dump();
+    EXPECT_EQ(odpoved["calendar"], "Osobní");
+
+    std::tie(ok, odpoved) = zavolej("mac.calendar.list", json{{"from", "2025-03-01"}, {"to", "2025-03-31"}});
+    std::vector<std::string> seznam;
+    for (const json &u : odpoved["events"])
+        seznam.push_back(u["local_start"].get<std::string>() + " " + u["title"].get<std::string>());
+    EXPECT_EQ(seznam, (std::vector<std::string>{"2025-03-03T18:00:00+01:00 Jóga", "2025-03-11T19:00:00+01:00 Jóga venku",
+                                                "2025-03-20T09:00:00+01:00 Zubař", "2025-03-24T18:00:00+01:00 Jóga",
+                                                "2025-03-31T18:00:00+02:00 Jóga"}));
+
+    std::tie(ok, odpoved) = zavolej("mac.reminders.create", json{{"title", "Mléko"}, {"list", "nakup"},
+                                                                 {"due", "2025-03-05T17:00:00Z"}});
+    ASSERT_TRUE(ok) << odpoved.dump();
+    const json idPripominky = odpoved["id"];
+    std::tie(ok, odpoved) = zavolej("mac.reminders.complete", json{{"id", idPripominky}});
+    EXPECT_EQ(odpoved, (json{{"completed", true}, {"id", idPripominky}, {"title", "Mléko"}}));
+    std::tie(ok, odpoved) = zavolej("mac.reminders.list", json::object());
+    EXPECT_TRUE(odpoved["reminders"].empty()) << odpoved.dump();
+
+    std::tie(ok, odpoved) = zavolej("mac.contacts.find", json{{"query", "nova"}});
+    ASSERT_TRUE(ok) << odpoved.dump();
+    EXPECT_EQ(odpoved["contacts"],
+              (json::array({json{{"id", "jana"}, {"name", "Jana Nováková"}, {"emails", {"jana@example.org"}},
+                                 {"phones", {"+420 777 123 456"}}}})));
+    companion.reset();
+}
+
+} // namespace

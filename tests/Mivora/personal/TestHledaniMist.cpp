@@ -1,0 +1,191 @@
+// The place search against a fake geocoder on 127.0.0.1: the request it
+// sends, the answers it reads, and the ones it refuses (errors, an oversized
+// body, a redirect to another host).
+#include "HledaniMist.h"
+#include "PersonalError.h"
+
+#include "RunTask.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QTcpServer>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using Misto = HledaniMist::Misto;
+
+const QByteArray s_seznam = R"([
+  {"place_id": 1, "lat": "50.0875", "lon": "14.4214", "name": "Staroměstské náměstí", "display_name": "Staroměstské náměstí, Praha"},
+  {"lat": "49.1951", "lon": "16.6068", "name": "", "display_name": "Brno"},
+  {"lat": "neni", "lon": "14.0", "name": "Bad latitude"},
+  {"lat": "95", "lon": "14.0", "name": "Off the globe"},
+  {"lon": "14.0", "name": "No latitude"},
+  "not an object",
+  {"lat": 48.5, "lon": -3.25, "name": 7}
+])";
+
+// A geocoder answering every request to /search with whatever `odpovez`
+// makes, and remembering the last request.
+class FalesnyGeokoder
+{
+public:
+    std::function<QHttpServerResponse()> odpovez = [] { return QHttpServerResponse(QByteArray("[]")); };
+    QUrlQuery posledniDotaz;
+    QByteArray posledniAgent;
+    QByteArray posledniJazyk;
+    int pocet = 0;
+
+    FalesnyGeokoder()
+    {
+        m_server.route("/search", [this](const QHttpServerRequest &pozadavek) {
+            ++pocet;
+            posledniDotaz = pozadavek.query();
+            posledniAgent = pozadavek.value("User-Agent");
+            posledniJazyk = pozadavek.value("Accept-Language");
+            return odpovez();
+        });
+        m_port = m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    [[nodiscard]] QUrl adresa(const QString &cesta = QStringLiteral("/search")) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(cesta));
+    }
+
+private:
+    QHttpServer m_server;
+    quint16 m_port = 0;
+};
+
+QHttpServerResponse presmeruj(const QUrl &kam)
+{
+    QHttpServerResponse odpoved(QHttpServerResponse::StatusCode::Found);
+    odpoved.setHeader("Location", kam.toEncoded());
+    return odpoved;
+}
+
+std::string chybaHledani(HledaniMist &hledani)
+{
+    try {
+        (void)mivoratest::run(hledani.hledej(QStringLiteral("Praha")));
+    } catch (const PersonalError &e) {
+        return e.text().toStdString();
+    }
+    return "(no error)";
+}
+
+TEST(HledaniMist, sendsTheQueryWithAnAgentAndReadsThePlaces)
+{
+    FalesnyGeokoder geokoder;
+    geokoder.odpovez = [] { return QHttpServerResponse("application/json", s_seznam); };
+    NominatimHledani hledani(geokoder.adresa(), QStringLiteral("1.4 (7)"));
+
+    const auto mista = mivoratest::run(hledani.hledej(QStringLiteral("Náměstí Míru 1 + 2 & spol")));
+
+    EXPECT_EQ(geokoder.posledniDotaz.queryItemValue("q", QUrl::FullyDecoded), "Náměstí Míru 1 + 2 & spol");
+    EXPECT_EQ(geokoder.posledniDotaz.queryItemValue("format"), "jsonv2");
+    EXPECT_EQ(geokoder.posledniDotaz.queryItemValue("limit"), "5");
+    EXPECT_EQ(geokoder.posledniAgent, "Mivora/1.4 (7)");
+    EXPECT_EQ(geokoder.posledniJazyk, "cs");
+
+    // Entries without usable coordinates are left out; an empty or missing
+    // name is no name.
+    ASSERT_EQ(mista.size(), 3u);
+    EXPECT_EQ(mista[0].nazev, QStringLiteral("Staroměstské náměstí"));
+    EXPECT_DOUBLE_EQ(mista[0].sirka, 50.0875);
+    EXPECT_DOUBLE_EQ(mista[0].delka, 14.4214);
+    EXPECT_EQ(mista[1].nazev, std::nullopt);
+    EXPECT_DOUBLE_EQ(mista[1].sirka, 49.1951);
+    EXPECT_EQ(mista[2].nazev, std::nullopt);
+    EXPECT_DOUBLE_EQ(mista[2].sirka, 48.5);
+    EXPECT_DOUBLE_EQ(mista[2].delka, -3.25);
+}
+
+TEST(HledaniMist, anEmptyListIsNoPlaceAndNotAnError)
+{
+    FalesnyGeokoder geokoder;
+    NominatimHledani hledani(geokoder.adresa());
+    EXPECT_TRUE(mivoratest::run(hledani.hledej(QStringLiteral("Nikde"))).empty());
+    EXPECT_EQ(geokoder.posledniAgent, "Mivora");
+}
+
+TEST(HledaniMist, failuresGiveCzechTexts)
+{
+    const std::string nelze = "Místo se nepodařilo vyhledat: ";
+    struct Pripad {
+        const char *nazev;
+        std::function<QHttpServerResponse()> odpovez;
+        std::string text;
+    };
+    const std::vector<Pripad> pripady{
+        {"not JSON", [] { return QHttpServerResponse("text/html", QByteArray("<html>busy</html>")); },
+         "Služba pro hledání míst vrátila nečitelnou odpověď."},
+        {"JSON but no list", [] { return QHttpServerResponse("application/json", QByteArray(R"({"error":"x"})")); },
+         "Služba pro hledání míst vrátila nečitelnou odpověď."},
+        {"server error",
+         [] { return QHttpServerResponse(QByteArray("[]"), QHttpServerResponse::StatusCode::InternalServerError); },
+         nelze + "služba odpověděla chybou 500."},
+        {"body over the cap",
+         [] {
+             QByteArray velka = "[" + QByteArray(NominatimHledani::s_nejvetsiOdpoved, ' ') + "]";
+             return QHttpServerResponse("application/json", velka);
+         },
+         nelze + "odpověď služby je příliš velká."},
+    };
+    for (const Pripad &pripad : pripady) {
+        SCOPED_TRACE(pripad.nazev);
+        FalesnyGeokoder geokoder;
+        geokoder.odpovez = pripad.odpovez;
+        NominatimHledani hledani(geokoder.adresa());
+        EXPECT_EQ(chybaHledani(hledani), pripad.text);
+    }
+
+    // Nothing listening.
+    QTcpServer zavreny;
+    ASSERT_TRUE(zavreny.listen(QHostAddress::LocalHost));
+    const quint16 port = zavreny.serverPort();
+    zavreny.close();
+    NominatimHledani nikdo(QUrl(QStringLiteral("http://127.0.0.1:%1/search").arg(port)));
+    EXPECT_EQ(chybaHledani(nikdo), nelze + "služba není dostupná.");
+}
+
+TEST(HledaniMist, followsRedirectsOnlyWithinTheSameOrigin)
+{
+    FalesnyGeokoder jinde;
+    jinde.odpovez = [] { return QHttpServerResponse("application/json", s_seznam); };
+    FalesnyGeokoder geokoder;
+    const QUrl cizi = jinde.adresa();
+    geokoder.odpovez = [cizi] { return presmeruj(cizi); };
+    NominatimHledani hledani(geokoder.adresa());
+
+    EXPECT_EQ(chybaHledani(hledani), "Místo se nepodařilo vyhledat: služba přesměrovala dotaz na jinou adresu.");
+    EXPECT_EQ(jinde.pocet, 0);
+
+    // The same host moving its own path is followed.
+    FalesnyGeokoder stejny;
+    int kolikrat = 0;
+    const QUrl tamze = stejny.adresa(QStringLiteral("/search?q=Brno"));
+    stejny.odpovez = [&kolikrat, tamze] {
+        return ++kolikrat == 1 ? presmeruj(tamze) : QHttpServerResponse("application/json", s_seznam);
+    };
+    NominatimHledani presmerovana(stejny.adresa());
+    EXPECT_EQ(mivoratest::run(presmerovana.hledej(QStringLiteral("Brno"))).size(), 3u);
+}
+
+TEST(HledaniMist, readsAnswersOfEveryShape)
+{
+    EXPECT_TRUE(NominatimHledani::precti("[]").empty());
+    EXPECT_EQ(NominatimHledani::precti("\xEF\xBB\xBF[{\"lat\":\"-33.9\",\"lon\":\"151.2\"}]").size(), 1u);
+    for (const QByteArray &vadna : {QByteArray(""), QByteArray("null"), QByteArray("[{]"), QByteArray("\"[]\""),
+                                   QByteArray("[" + QByteArray(200, '[') + QByteArray(200, ']') + "]")}) {
+        EXPECT_THROW((void)NominatimHledani::precti(vadna), PersonalError) << vadna.left(20).constData();
+    }
+}
+
+} // namespace

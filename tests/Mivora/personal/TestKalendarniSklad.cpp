@@ -1,0 +1,475 @@
+// The calendar store over a vdir: listing repeating events in local time,
+// changing one occurrence without touching the series, keeping what it does
+// not understand, its bounds, its cache and the to-dos.
+#include "KalendarniSklad.h"
+#include "Vdir.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <ctime>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// All times below are read and written as a user in Prague sees them.
+const bool s_praha = [] {
+    qputenv("TZ", "Europe/Prague");
+    ::tzset();
+    return true;
+}();
+
+QDateTime praha(int r, int m, int d, int h = 0, int min = 0)
+{
+    return QDateTime(QDate(r, m, d), QTime(h, min), QTimeZone("Europe/Prague"));
+}
+QString jakoMistni(const QDateTime &cas) { return cas.toTimeZone(QTimeZone("Europe/Prague")).toString("yyyy-MM-dd HH:mm"); }
+
+QByteArray precti(const QString &cesta)
+{
+    QFile f(cesta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void zapisSoubor(const QString &cesta, const QByteArray &obsah)
+{
+    QFile f(cesta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(obsah);
+}
+
+// The item file holding this UID: new items get generated names.
+QString souborSUid(const QString &slozka, const QString &uid)
+{
+    for (const QString &cesta : Vdir::soubory(slozka, ".ics")) {
+        if (precti(cesta).contains("UID:" + uid.toUtf8() + "\r\n"))
+            return cesta;
+    }
+    return {};
+}
+
+QByteArray kalendar(const QByteArray &telo)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\n" + telo + "END:VCALENDAR\r\n";
+    return text.replace("\n", "\r\n").replace("\r\r\n", "\r\n");
+}
+
+class KalendarniSkladTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_praha);
+        ASSERT_TRUE(m_dir.isValid());
+        m_koren = m_dir.path() + "/kalendare";
+        const QString zdroj = QStringLiteral(MIVORA_FIXTURES_DIR "/personal/kalendare");
+        QDirIterator it(zdroj, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString soubor = it.next();
+            const QString cil = m_koren + soubor.mid(zdroj.size());
+            QDir().mkpath(QFileInfo(cil).path());
+            ASSERT_TRUE(QFile::copy(soubor, cil)) << soubor.toStdString();
+            QFile::setPermissions(cil, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        for (const Kolekce &k : Vdir::kolekce(m_koren))
+            m_kolekce[k.id] = k;
+        ASSERT_EQ(m_kolekce.size(), 3u);
+    }
+
+    std::vector<Kolekce> jen(const QString &id) const { return {m_kolekce.at(id)}; }
+    QString cesta(const QString &relativni) const { return m_koren + "/" + relativni; }
+
+    std::vector<KalendarniSklad::Udalost> brezen(const QString &id = "prace")
+    {
+        return m_sklad.udalosti(jen(id), praha(2025, 3, 1), praha(2025, 4, 8));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_koren;
+    std::map<QString, Kolekce> m_kolekce;
+    KalendarniSklad m_sklad;
+};
+
+TEST_F(KalendarniSkladTest, CollectionsAreFolderOrderedTitledAndMarkedReadOnly)
+{
+    const auto kolekce = Vdir::kolekce(m_koren);
+    ASSERT_EQ(kolekce.size(), 3u);
+    EXPECT_EQ(kolekce[0].id, "prace");
+    EXPECT_EQ(kolekce[0].nazev, "Práce");
+    EXPECT_EQ(kolekce[0].ucet, "Osobní");
+    EXPECT_TRUE(kolekce[0].zapisovatelna);
+    EXPECT_EQ(kolekce[1].id, "sdilene");
+    EXPECT_EQ(kolekce[1].nazev, "sdilene");
+    EXPECT_FALSE(kolekce[1].zapisovatelna);
+    EXPECT_EQ(kolekce[2].nazev, "Úkoly");
+
+    // Hidden, temporary and other files are not items.
+    for (const char *nazev : {".skryty.ics", "rozepsany.ics~", "poznamka.txt"})
+        zapisSoubor(cesta(QString("prace/") + nazev), "x");
+    QDir().mkdir(cesta(".skryta"));
+    EXPECT_EQ(Vdir::kolekce(m_koren).size(), 3u);
+    QStringList nazvy;
+    for (const QString &s : Vdir::soubory(cesta("prace"), ".ics"))
+        nazvy << QFileInfo(s).fileName();
+    EXPECT_EQ(nazvy, QStringList({"bez-nazvu.ics", "celodenni.ics", "rozbity.ics", "tydenni.ics"}));
+}
+
+TEST_F(KalendarniSkladTest, NewCollectionsAndItemsAreTheOwnersOnly)
+{
+    ASSERT_EQ(Vdir::zalozKolekci(m_koren, "nova", "Nový kalendář"), std::nullopt);
+    EXPECT_EQ(QFileInfo(cesta("nova")).permissions() & 0x0077, 0);
+    const auto kolekce = Vdir::kolekce(m_koren);
+    ASSERT_EQ(kolekce.size(), 4u);
+    EXPECT_EQ(kolekce[0].nazev, "Nový kalendář");
+    EXPECT_NE(Vdir::zalozKolekci(m_koren, "../ven", "x"), std::nullopt);
+
+    const QString novy = Vdir::novaCesta(kolekce[0], ".ics");
+    EXPECT_TRUE(novy.startsWith(cesta("nova/")) && novy.endsWith(".ics"));
+    ASSERT_EQ(Vdir::zapis(novy, "obsah"), std::nullopt);
+    EXPECT_EQ(precti(novy), "obsah");
+    EXPECT_EQ(QFileInfo(novy).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                                 | QFileDevice::WriteUser);
+    EXPECT_NE(Vdir::zapis(cesta("chybi/x.ics"), "obsah"), std::nullopt);
+}
+
+TEST_F(KalendarniSkladTest, ListsOccurrencesInLocalTimeAcrossDaylightSaving)
+{
+    struct Ocekavana {
+        const char *id;
+        const char *zacatek;
+        const char *konec;
+        std::optional<QString> nazev;
+    };
+    const std::vector<Ocekavana> ocekavane = {
+        {"porada-1#20250304T080000Z", "2025-03-04 09:00", "2025-03-04 10:00", "Porada"},
+        {"bez-nazvu-1", "2025-03-05 13:00", "2025-03-05 14:00", std::nullopt},
+        {"porada-1#20250311T080000Z", "2025-03-11 09:00", "2025-03-11 10:00", "Porada"},
+        {"dovolena-1", "2025-03-12 00:00", "2025-03-13 00:00", "Dovolená"},
+        // 18 March is an exception date; 25 March is moved to the afternoon.
+        {"porada-1#20250325T080000Z", "2025-03-25 14:00", "2025-03-25 15:00", "Porada odpoledne"},
+        // Summer time from 30 March: still 9:00 on the wall.
+        {"porada-1#20250401T070000Z", "2025-04-01 09:00", "2025-04-01 10:00", "Porada"},
+    };
+    const auto udalosti = brezen();
+    ASSERT_EQ(udalosti.size(), ocekavane.size());
+    for (std::size_t i = 0; i < udalosti.size(); ++i) {
+        SCOPED_TRACE(ocekavane[i].id);
+        EXPECT_EQ(udalosti[i].id, ocekavane[i].id);
+        EXPECT_EQ(jakoMistni(udalosti[i].zacatek), ocekavane[i].zacatek);
+        EXPECT_EQ(jakoMistni(udalosti[i].konec), ocekavane[i].konec);
+        EXPECT_EQ(udalosti[i].nazev, ocekavane[i].nazev);
+        EXPECT_EQ(udalosti[i].kolekceId, "prace");
+    }
+    EXPECT_TRUE(udalosti[3].celodenni);
+    EXPECT_EQ(udalosti[1].umisteni, "Brno");
+    EXPECT_EQ(udalosti[0].umisteni, "Zasedačka");
+
+    // Overlap, not containment: a range inside the all-day event finds it.
+    const auto poledne = m_sklad.udalosti(jen("prace"), praha(2025, 3, 12, 12), praha(2025, 3, 12, 13));
+    ASSERT_EQ(poledne.size(), 1u);
+    EXPECT_EQ(poledne[0].id, "dovolena-1");
+    // To-dos and events share folders; each listing takes its own kind.
+    const auto mezi = m_sklad.udalosti(jen("ukoly"), praha(2025, 3, 1), praha(2025, 4, 1));
+    ASSERT_EQ(mezi.size(), 1u);
+    EXPECT_EQ(mezi[0].id, "udalost-mezi-ukoly");
+}
+
+TEST_F(KalendarniSkladTest, FindsOnlyOccurrencesTheSeriesHas)
+{
+    const auto kolekce = Vdir::kolekce(m_koren);
+    EXPECT_EQ(m_sklad.najdiUdalost(kolekce, "porada-1#20250311T080000Z")->nazev, "Porada");
+    EXPECT_EQ(m_sklad.najdiUdalost(kolekce, "porada-1#20250325T080000Z")->nazev, "Porada odpoledne");
+    EXPECT_EQ(m_sklad.najdiUdalost(kolekce, "svatek-1")->kolekceId, "sdilene");
+    for (const char *id : {"porada-1#20250318T080000Z", "porada-1#20250312T080000Z", "porada-1#20250506T070000Z",
+                           "porada-1", "porada-1#nesmysl", "neni", "../prace/tydenni.ics"})
+        EXPECT_EQ(m_sklad.najdiUdalost(kolekce, id), std::nullopt) << id;
+}
+
+TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsAlone)
+{
+    KalendarniSklad::ZmenaUdalosti zmena;
+    zmena.nazev = "Jen jednou";
+    zmena.zacatek = praha(2025, 3, 11, 10);
+    zmena.konec = praha(2025, 3, 11, 11, 30);
+    EXPECT_EQ(m_sklad.zmenUdalost(jen("prace"), "porada-1#20250311T080000Z", zmena), "Jen jednou");
+
+    const auto udalosti = brezen();
+    std::map<QString, QString> podleId;
+    for (const auto &u : udalosti)
+        podleId[u.id] = jakoMistni(u.zacatek) + " " + u.nazev.value_or("-");
+    EXPECT_EQ(podleId["porada-1#20250311T080000Z"], "2025-03-11 10:00 Jen jednou");
+    EXPECT_EQ(podleId["porada-1#20250304T080000Z"], "2025-03-04 09:00 Porada");
+    EXPECT_EQ(podleId["porada-1#20250401T070000Z"], "2025-04-01 09:00 Porada");
+    EXPECT_EQ(podleId["porada-1#20250325T080000Z"], "2025-03-25 14:00 Porada odpoledne");
+
+    const QByteArray soubor = precti(cesta("prace/tydenni.ics"));
+    for (const char *zustava : {"X-WR-CALNAME:Zachovat", "X-ZACHOVAT:ano", "BEGIN:VLOCATION", "NAME:Zasedačka",
+                                "PROXIMITY:ARRIVE", "TZID:Europe/Prague", "RRULE:FREQ=WEEKLY",
+                                "RECURRENCE-ID;TZID=Europe/Prague:20250311T090000",
+                                "DTSTART;TZID=Europe/Prague:20250311T100000",
+                                "DTEND;TZID=Europe/Prague:20250311T113000"})
+        EXPECT_TRUE(soubor.contains(zustava)) << zustava << "\n" << soubor.toStdString();
+    EXPECT_FALSE(soubor.contains("X-LIC-ERROR"));
+
+    // A second change edits the same override instead of adding another.
+    KalendarniSklad::ZmenaUdalosti umisteni;
+    umisteni.umisteni = "";
+    EXPECT_EQ(m_sklad.zmenUdalost(jen("prace"), "porada-1#20250311T080000Z", umisteni), "Jen jednou");
+    EXPECT_EQ(precti(cesta("prace/tydenni.ics")).count("RECURRENCE-ID"), 2);
+    for (const auto &u : brezen()) {
+        if (u.id == "porada-1#20250311T080000Z") {
+            EXPECT_EQ(u.umisteni, "");
+        } else if (u.id.startsWith("porada-1#2025030")) {
+            EXPECT_EQ(u.umisteni, "Zasedačka");
+        }
+    }
+}
+
+TEST_F(KalendarniSkladTest, RemovingOneOccurrenceLeavesTheRest)
+{
+    EXPECT_EQ(m_sklad.smazUdalost(jen("prace"), "porada-1#20250401T070000Z"), "Porada");
+    EXPECT_EQ(m_sklad.smazUdalost(jen("prace"), "porada-1#20250325T080000Z"), "Porada odpoledne");
+    QStringList ids;
+    for (const auto &u : brezen())
+        ids << u.id;
+    EXPECT_EQ(ids, QStringList({"porada-1#20250304T080000Z", "bez-nazvu-1", "porada-1#20250311T080000Z",
+                                "dovolena-1"}));
+    const QByteArray soubor = precti(cesta("prace/tydenni.ics"));
+    EXPECT_TRUE(soubor.contains("EXDATE;TZID=Europe/Prague:20250401T090000"));
+    EXPECT_FALSE(soubor.contains("RECURRENCE-ID"));
+    EXPECT_TRUE(soubor.contains("BEGIN:VLOCATION"));
+    EXPECT_EQ(m_sklad.najdiUdalost(jen("prace"), "porada-1#20250401T070000Z"), std::nullopt);
+
+    // The last event of a file takes the file with it.
+    EXPECT_EQ(m_sklad.smazUdalost(jen("prace"), "bez-nazvu-1"), "");
+    EXPECT_FALSE(QFileInfo::exists(cesta("prace/bez-nazvu.ics")));
+}
+
+TEST_F(KalendarniSkladTest, SingleEventChangeKeepsFieldsNotGiven)
+{
+    KalendarniSklad::ZmenaUdalosti zmena;
+    zmena.nazev = "Oběd";
+    zmena.konec = praha(2025, 3, 5, 15);
+    EXPECT_EQ(m_sklad.zmenUdalost(jen("prace"), "bez-nazvu-1", zmena), "Oběd");
+    const auto nalez = m_sklad.udalosti(jen("prace"), praha(2025, 3, 5), praha(2025, 3, 6));
+    ASSERT_EQ(nalez.size(), 1u);
+    EXPECT_EQ(jakoMistni(nalez[0].zacatek), "2025-03-05 13:00");
+    EXPECT_EQ(jakoMistni(nalez[0].konec), "2025-03-05 15:00");
+    EXPECT_EQ(nalez[0].umisteni, "Brno");
+    EXPECT_TRUE(precti(cesta("prace/bez-nazvu.ics")).contains("DTEND:20250305T140000Z"));
+}
+
+TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
+{
+    const QByteArray pred = precti(cesta("prace/tydenni.ics"));
+    KalendarniSklad::ZmenaUdalosti zmena;
+    zmena.konec = praha(2025, 3, 11, 8);
+    try {
+        (void)m_sklad.zmenUdalost(jen("prace"), "porada-1#20250311T080000Z", zmena);
+        FAIL() << "no error";
+    } catch (const KalendarniSklad::Chyba &e) {
+        EXPECT_EQ(e.value(), KalendarniSklad::Chyba::Case::endBeforeStart);
+    }
+    EXPECT_EQ(precti(cesta("prace/tydenni.ics")), pred);
+
+    const auto pocet = QDir(cesta("prace")).entryList(QDir::Files).size();
+    EXPECT_THROW((void)m_sklad.vytvorUdalost(m_kolekce.at("prace"), {"X", praha(2025, 3, 2, 10), praha(2025, 3, 2, 9), {}}),
+                 KalendarniSklad::Chyba);
+    EXPECT_EQ(QDir(cesta("prace")).entryList(QDir::Files).size(), pocet);
+}
+
+TEST_F(KalendarniSkladTest, CreatesEventsAndRefusesReadOnlyCollections)
+{
+    const QString id = m_sklad.vytvorUdalost(m_kolekce.at("prace"),
+                                             {"Kino", praha(2025, 3, 7, 20), praha(2025, 3, 7, 22), QString("Lucerna")});
+    const auto nalez = m_sklad.udalosti(jen("prace"), praha(2025, 3, 7), praha(2025, 3, 8));
+    ASSERT_EQ(nalez.size(), 1u);
+    EXPECT_EQ(nalez[0].id, id);
+    EXPECT_EQ(nalez[0].nazev, "Kino");
+    EXPECT_EQ(nalez[0].umisteni, "Lucerna");
+    EXPECT_EQ(jakoMistni(nalez[0].zacatek), "2025-03-07 20:00");
+    const QByteArray soubor = precti(souborSUid(cesta("prace"), id));
+    for (const char *cast : {"PRODID:-//Mivora//Mivora//CS", "DTSTART:20250307T190000Z", "DTEND:20250307T210000Z"})
+        EXPECT_TRUE(soubor.contains(cast)) << cast;
+
+    try {
+        (void)m_sklad.vytvorUdalost(m_kolekce.at("sdilene"), {"X", praha(2025, 3, 2, 9), praha(2025, 3, 2, 10), {}});
+        FAIL() << "no error";
+    } catch (const KalendarniSklad::Chyba &e) {
+        EXPECT_EQ(e.value(), KalendarniSklad::Chyba::Case::file);
+        EXPECT_TRUE(e.text().contains("„sdilene“")) << e.text().toStdString();
+    }
+}
+
+TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
+{
+    EXPECT_THROW((void)m_sklad.udalosti(jen("prace"), praha(2020, 1, 1), praha(2025, 1, 1)), KalendarniSklad::Chyba);
+
+    // An endless minutely rule from long ago; and a counted one whose
+    // count cannot be skipped, so its walk must be cut short.
+    zapisSoubor(cesta("prace/minutova.ics"), kalendar("BEGIN:VEVENT\nUID:m\nDTSTART:19900101T000000Z\n"
+                                                      "RRULE:FREQ=MINUTELY\nSUMMARY:M\nEND:VEVENT\n"));
+    EXPECT_EQ(m_sklad.udalosti(jen("prace"), praha(2025, 3, 6), praha(2025, 3, 6, 1)).size(), 60u);
+    const auto velky = [&](const QDateTime &od, const QDateTime &do_) {
+        try {
+            (void)m_sklad.udalosti(jen("prace"), od, do_);
+        } catch (const KalendarniSklad::Chyba &e) {
+            return e.value();
+        }
+        return KalendarniSklad::Chyba::Case::file;
+    };
+    EXPECT_EQ(velky(praha(2025, 3, 1), praha(2025, 3, 9)), KalendarniSklad::Chyba::Case::tooManyOccurrences);
+    QFile::remove(cesta("prace/minutova.ics"));
+    zapisSoubor(cesta("prace/pocitana.ics"), kalendar("BEGIN:VEVENT\nUID:p\nDTSTART:19900101T000000Z\n"
+                                                      "RRULE:FREQ=MINUTELY;COUNT=100000000\nEND:VEVENT\n"));
+    EXPECT_EQ(velky(praha(2025, 3, 1), praha(2025, 3, 2)), KalendarniSklad::Chyba::Case::tooManyOccurrences);
+}
+
+TEST_F(KalendarniSkladTest, CacheKeepsUnchangedFilesAndRereadsChangedOnes)
+{
+    (void)brezen();
+    EXPECT_EQ(m_sklad.vPameti(), 4u);
+
+    // Same size and modification time: the cached parse stands.
+    const QString soubor = cesta("prace/celodenni.ics");
+    struct stat puvodni {};
+    ASSERT_EQ(::stat(QFile::encodeName(soubor).constData(), &puvodni), 0);
+    QByteArray obsah = precti(soubor);
+    obsah.replace("Dovolená", "Dovolenx");
+    {
+        QFile f(soubor);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(obsah);
+    }
+    const timespec casy[2] = {puvodni.st_atim, puvodni.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), casy, 0), 0);
+    const auto nazev = [&] {
+        for (const auto &u : brezen())
+            if (u.id == "dovolena-1")
+                return u.nazev.value_or("");
+        return QString();
+    };
+    EXPECT_EQ(nazev(), "Dovolená");
+
+    const timespec pozdeji[2] = {puvodni.st_atim, {puvodni.st_mtim.tv_sec + 5, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), pozdeji, 0), 0);
+    EXPECT_EQ(nazev(), "Dovolenx");
+
+    QFile::remove(soubor);
+    (void)brezen();
+    EXPECT_EQ(m_sklad.vPameti(), 3u);
+}
+
+TEST_F(KalendarniSkladTest, UnreadableFolderIsAnError)
+{
+    Kolekce chybi = m_kolekce.at("prace");
+    chybi.cesta = cesta("neni");
+    chybi.nazev = "Ztracený";
+    try {
+        (void)m_sklad.udalosti({chybi}, praha(2025, 3, 1), praha(2025, 3, 2));
+        FAIL() << "no error";
+    } catch (const KalendarniSklad::Chyba &e) {
+        EXPECT_EQ(e.value(), KalendarniSklad::Chyba::Case::file);
+        EXPECT_TRUE(e.text().startsWith("Kalendář „Ztracený“")) << e.text().toStdString();
+    }
+}
+
+TEST_F(KalendarniSkladTest, ListsToDosWithTheirDueTimes)
+{
+    struct Ocekavany {
+        const char *id;
+        const char *nazev;
+        std::optional<QString> termin;
+    };
+    const std::vector<Ocekavany> otevrene = {
+        {"najem", "Zaplatit nájem", "2025-03-10 18:00"},
+        {"mleko", "Koupit mléko", std::nullopt},
+        {"kos", "Vynést koš", "2025-03-24 09:00"},
+        {"dane", "Podat přiznání", "2025-03-20 00:00"},
+    };
+    const auto ukoly = m_sklad.ukoly(jen("ukoly"), false);
+    ASSERT_EQ(ukoly.size(), otevrene.size());
+    for (std::size_t i = 0; i < ukoly.size(); ++i) {
+        EXPECT_EQ(ukoly[i].id, otevrene[i].id);
+        EXPECT_EQ(ukoly[i].nazev, otevrene[i].nazev);
+        EXPECT_FALSE(ukoly[i].hotovo);
+        EXPECT_EQ(ukoly[i].termin ? std::optional<QString>(jakoMistni(*ukoly[i].termin)) : std::nullopt,
+                  otevrene[i].termin);
+    }
+    const auto vsechny = m_sklad.ukoly(jen("ukoly"), true);
+    ASSERT_EQ(vsechny.size(), 5u);
+    EXPECT_EQ(vsechny[2].id, "hotovy");
+    EXPECT_TRUE(vsechny[2].hotovo);
+    EXPECT_EQ(m_sklad.najdiUkol(Vdir::kolekce(m_koren), "neni"), std::nullopt);
+    EXPECT_EQ(m_sklad.najdiUkol(Vdir::kolekce(m_koren), "mleko")->kolekceId, "ukoly");
+}
+
+TEST_F(KalendarniSkladTest, CreatesToDosWithTimeAndPlaceAlarms)
+{
+    KalendarniSklad::NovyUkol termin{"Zavolat mámě", praha(2025, 3, 9, 10, 30).addSecs(45), std::nullopt};
+    const QString id = m_sklad.vytvorUkol(m_kolekce.at("ukoly"), termin);
+    const auto nalez = m_sklad.najdiUkol(jen("ukoly"), id);
+    ASSERT_TRUE(nalez && nalez->termin);
+    EXPECT_EQ(*nalez->termin, praha(2025, 3, 9, 10, 30));
+    EXPECT_FALSE(nalez->hotovo);
+    const QByteArray text = precti(souborSUid(cesta("ukoly"), id));
+    for (const char *cast : {"DUE:20250309T093000Z", "STATUS:NEEDS-ACTION", "BEGIN:VALARM", "ACTION:DISPLAY",
+                             "DESCRIPTION:Zavolat mámě", "TRIGGER;VALUE=DATE-TIME:20250309T093000Z"})
+        EXPECT_TRUE(text.contains(cast)) << cast << "\n" << text.toStdString();
+
+    KalendarniSklad::NovyUkol misto{"Koupit chleba", std::nullopt,
+                                    KalendarniSklad::MistoAlarmu{"Pekárna, Vodičkova", 50.0791, 14.4244, 200, false}};
+    const QString id2 = m_sklad.vytvorUkol(m_kolekce.at("ukoly"), misto);
+    QByteArray text2 = precti(souborSUid(cesta("ukoly"), id2));
+    text2.replace("\r\n ", "");
+    for (const char *cast : {"LOCATION:Pekárna\\, Vodičkova", "GEO:50.079100;14.424400", "PROXIMITY:DEPART",
+                             "X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-APPLE-RADIUS=200;X-TITLE=\"Pekárna, Vodičkova\":"
+                             "geo:50.079100,14.424400"})
+        EXPECT_TRUE(text2.contains(cast)) << cast << "\n" << text2.toStdString();
+    EXPECT_FALSE(m_sklad.najdiUkol(jen("ukoly"), id2)->termin.has_value());
+}
+
+TEST_F(KalendarniSkladTest, CompletingARepeatingToDoMovesItOn)
+{
+    const auto kolekce = jen("ukoly");
+    // COUNT=3: two completions move it a week on each, the third ends it.
+    for (const char *dalsi : {"2025-03-31 09:00", "2025-04-07 09:00"}) {
+        const auto pred = m_sklad.dokonciUkol(kolekce, "kos");
+        EXPECT_FALSE(pred.hotovo);
+        const auto po = m_sklad.najdiUkol(kolekce, "kos");
+        ASSERT_TRUE(po && po->termin);
+        EXPECT_FALSE(po->hotovo);
+        EXPECT_EQ(jakoMistni(*po->termin), dalsi);
+    }
+    const QByteArray text = precti(cesta("ukoly/d-opakovany.ics"));
+    EXPECT_TRUE(text.contains("DTSTART;TZID=Europe/Prague:20250407T080000"));
+    EXPECT_TRUE(text.contains("COUNT=1"));
+    // The alarm at the due moment stays at it: 9:00 local, in summer time 7:00 UTC.
+    EXPECT_TRUE(text.contains("TRIGGER;VALUE=DATE-TIME:20250407T070000Z")) << text.toStdString();
+    (void)m_sklad.dokonciUkol(kolekce, "kos");
+    EXPECT_TRUE(m_sklad.najdiUkol(kolekce, "kos")->hotovo);
+}
+
+TEST_F(KalendarniSkladTest, CompletingASingleToDo)
+{
+    const auto kolekce = jen("ukoly");
+    const auto pred = m_sklad.dokonciUkol(kolekce, "najem");
+    EXPECT_FALSE(pred.hotovo);
+    EXPECT_EQ(pred.nazev, "Zaplatit nájem");
+    EXPECT_TRUE(m_sklad.najdiUkol(kolekce, "najem")->hotovo);
+    const QByteArray text = precti(cesta("ukoly/a-termin.ics"));
+    for (const char *cast : {"STATUS:COMPLETED", "PERCENT-COMPLETE:100", "COMPLETED:"})
+        EXPECT_TRUE(text.contains(cast)) << cast;
+    EXPECT_EQ(text.count("STATUS:"), 1);
+    EXPECT_TRUE(m_sklad.dokonciUkol(kolekce, "hotovy").hotovo);
+    EXPECT_THROW((void)m_sklad.dokonciUkol(kolekce, "neni"), PersonalError);
+}
+
+} // namespace

@@ -1,0 +1,424 @@
+// The calendar service: access granted only in the window, the offered
+// calendars and their order, the user's selection and calendar for new
+// events, the date parser, and the five tools through their group.
+#include "MacCalendarService.h"
+#include "MacIntegrationSettings.h"
+#include "NastrojeKalendare.h"
+
+#include "RunTask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using nlohmann::json;
+
+namespace {
+
+// Every test reads times in Prague, whatever the machine's zone.
+const bool s_zona = [] {
+    qputenv("TZ", "Europe/Prague");
+    tzset();
+    return true;
+}();
+
+void zapis(const QString &cesta, const QByteArray &obsah)
+{
+    QDir().mkpath(QFileInfo(cesta).path());
+    QFile f(cesta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(obsah);
+}
+
+QByteArray udalost(const char *uid, const char *zacatek, const char *konec, const char *nazev)
+{
+    return QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\nBEGIN:VEVENT\r\nUID:") + uid
+        + "\r\nDTSTAMP:20250101T000000Z\r\nDTSTART:" + zacatek + "\r\nDTEND:" + konec + "\r\nSUMMARY:" + nazev
+        + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+struct Prostredi : ::testing::Test {
+    QTemporaryDir dir;
+    QString koren;
+    std::shared_ptr<QSettings> settings;
+    std::unique_ptr<MacCalendarService> kalendar;
+    int zmeny = 0;
+    std::vector<QUrl> otevreno;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_zona);
+        koren = dir.filePath(QStringLiteral("kalendare"));
+        zapis(koren + QStringLiteral("/displayname"), "Domácí účet\n");
+        zapis(koren + QStringLiteral("/work/displayname"), "Práce\n");
+        zapis(koren + QStringLiteral("/home/displayname"), "Domov\n");
+        zapis(koren + QStringLiteral("/holidays/displayname"), "Svátky\n");
+        zapis(koren + QStringLiteral("/holidays/.read-only"), "");
+        zapis(koren + QStringLiteral("/work/a.ics"),
+              udalost("porada", "20250314T080000Z", "20250314T090000Z", "Porada"));
+        zapis(koren + QStringLiteral("/holidays/b.ics"),
+              udalost("svatek", "20250314T100000Z", "20250314T110000Z", "Svátek"));
+        settings = std::make_shared<QSettings>(dir.filePath(QStringLiteral("n.ini")), QSettings::IniFormat);
+        novaSluzba();
+    }
+
+    void novaSluzba()
+    {
+        kalendar = std::make_unique<MacCalendarService>(settings, [this](const QUrl &u) { otevreno.push_back(u); });
+        kalendar->setOnChange([this] { ++zmeny; });
+    }
+
+    void povol() { ASSERT_FALSE(kalendar->grantAccess(koren).has_value()); }
+
+    QString idPodleNazvu(const QString &nazev) const
+    {
+        for (const auto &o : kalendar->options()) {
+            if (o.name == nazev)
+                return o.id;
+        }
+        return {};
+    }
+};
+
+std::string chyba(const std::function<void()> &akce)
+{
+    try {
+        akce();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST(ParseDate, Forms)
+{
+    ASSERT_TRUE(s_zona);
+    struct Pripad {
+        const char *text;
+        bool konecDne;
+        const char *utc; // nullptr: no date
+    };
+    const Pripad pripady[] = {
+        {"2025-03-14", false, "2025-03-13T23:00:00.000Z"},
+        {"2025-03-14", true, "2025-03-14T23:00:00.000Z"},
+        {"2025-07-01", false, "2025-06-30T22:00:00.000Z"},
+        {"2025-03-30", true, "2025-03-30T22:00:00.000Z"}, // the day clocks go forward
+        {"2025-03-14T08:00:00.250Z", false, "2025-03-14T08:00:00.250Z"},
+        {"2025-03-14T08:00:00Z", true, "2025-03-14T08:00:00.000Z"},
+        {"2025-03-14T09:30:00+01:00", false, "2025-03-14T08:30:00.000Z"},
+        {"2025-03-14T09:30:00.5-02:00", false, "2025-03-14T11:30:00.500Z"},
+        {"2025-03-14T08:00:00", false, nullptr},
+        {"2025-03-14 08:00:00Z", false, nullptr},
+        {"2025-02-30", false, nullptr},
+        {"14.3.2025", false, nullptr},
+        {"", false, nullptr},
+        {"2025-03-14T25:00:00Z", false, nullptr},
+    };
+    for (const Pripad &p : pripady) {
+        const std::optional<QDateTime> d = MacCalendarService::parseDate(QString::fromUtf8(p.text), p.konecDne);
+        if (!p.utc) {
+            EXPECT_FALSE(d.has_value()) << p.text;
+            continue;
+        }
+        ASSERT_TRUE(d.has_value()) << p.text;
+        EXPECT_EQ(d->toUTC().toString(Qt::ISODateWithMs).toStdString(), p.utc) << p.text;
+    }
+}
+
+TEST(ParseDate, LocalTextCarriesTheOffsetOfTheDay)
+{
+    ASSERT_TRUE(s_zona);
+    EXPECT_EQ(MacCalendarService::localText(QDateTime(QDate(2025, 1, 15), QTime(8, 0), Qt::UTC)).toStdString(),
+              "2025-01-15T09:00:00+01:00");
+    EXPECT_EQ(MacCalendarService::localText(QDateTime(QDate(2025, 7, 15), QTime(8, 0, 59, 900), Qt::UTC)).toStdString(),
+              "2025-07-15T10:00:59+02:00");
+}
+
+TEST(CalendarOrder, IsAStrictWeakOrderingEvenForAccountsDifferingInCase)
+{
+    using O = MacCalendarService::CalendarOption;
+    const std::vector<O> moznosti{{"1", "z", "Work", true},  {"2", "a", "work", true}, {"3", "a", "Work", true},
+                                  {"4", "B", "domov", true}, {"5", "a", "Domov", true}, {"6", "č", "Work", true}};
+    for (const O &a : moznosti) {
+        EXPECT_FALSE(MacCalendarService::sortsBefore(a, a));
+        for (const O &b : moznosti) {
+            for (const O &c : moznosti) {
+                const bool ab = MacCalendarService::sortsBefore(a, b);
+                const bool bc = MacCalendarService::sortsBefore(b, c);
+                if (ab && bc)
+                    EXPECT_TRUE(MacCalendarService::sortsBefore(a, c)) << a.id.toStdString() << c.id.toStdString();
+                // Incomparability is transitive too.
+                const bool abEq = !ab && !MacCalendarService::sortsBefore(b, a);
+                const bool bcEq = !bc && !MacCalendarService::sortsBefore(c, b);
+                if (abEq && bcEq)
+                    EXPECT_FALSE(MacCalendarService::sortsBefore(a, c) || MacCalendarService::sortsBefore(c, a));
+            }
+        }
+    }
+}
+
+TEST_F(Prostredi, NothingIsReadableUntilTheWindowGrantsAccess)
+{
+    EXPECT_EQ(kalendar->authorizationStatus(), 0);
+    EXPECT_EQ(kalendar->statusText().toStdString(), "Kalendář čeká na povolení");
+    settings->setValue(QStringLiteral("calendar.root"), koren);
+    EXPECT_FALSE(mivoratest::run(kalendar->requestAccess()));
+    EXPECT_EQ(kalendar->authorizationStatus(), 0);
+    EXPECT_EQ(chyba([this] { mivoratest::run(kalendar->calendars()); }),
+              "Mivora nemá přístup ke kalendářům na tomto počítači. Povol ho v okně Mivora: Integrace → Kalendář → "
+              "Povolit.");
+    kalendar->refreshAuthorization();
+    EXPECT_TRUE(kalendar->options().empty());
+    EXPECT_EQ(kalendar->enabledCalendarCount(), 0);
+
+    povol();
+    EXPECT_EQ(kalendar->authorizationStatus(), 3);
+    EXPECT_EQ(kalendar->statusText().toStdString(), "Kalendář je připojený");
+    EXPECT_EQ(kalendar->enabledCalendarCount(), 3);
+    EXPECT_TRUE(mivoratest::run(kalendar->requestAccess()));
+
+    // A granted root that disappears counts as denied; the grant stays.
+    ASSERT_TRUE(QDir(koren).removeRecursively());
+    kalendar->refreshAuthorization();
+    EXPECT_EQ(kalendar->authorizationStatus(), 2);
+    EXPECT_EQ(kalendar->statusText().toStdString(), "Přístup ke kalendáři byl zamítnut");
+    kalendar->openPrivacySettings();
+    ASSERT_EQ(otevreno.size(), 1U);
+    EXPECT_EQ(otevreno[0], QUrl::fromLocalFile(koren));
+}
+
+TEST_F(Prostredi, GrantingTheDefaultFolderMakesAFirstCalendar)
+{
+    ASSERT_FALSE(kalendar->grantAccess(QString()).has_value());
+    EXPECT_EQ(kalendar->root(), kalendar->defaultRoot());
+    EXPECT_EQ(kalendar->authorizationStatus(), 3);
+    ASSERT_EQ(kalendar->options().size(), 1U);
+    EXPECT_TRUE(kalendar->options()[0].writable);
+    EXPECT_EQ(QFile(kalendar->defaultRoot()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    QDir(kalendar->defaultRoot()).removeRecursively();
+}
+
+TEST_F(Prostredi, OptionsAreSortedByAccountThenNameAndTheSelectionIsMadeExplicit)
+{
+    povol();
+    std::vector<std::string> jmena;
+    for (const auto &o : kalendar->options())
+        jmena.push_back(o.name.toStdString() + " / " + o.account.toStdString() + (o.writable ? "" : " (ro)"));
+    EXPECT_EQ(jmena, (std::vector<std::string>{"Domov / Domácí účet", "Práce / Domácí účet",
+                                               "Svátky / Domácí účet (ro)"}));
+
+    kalendar->setCalendar(false, idPodleNazvu(QStringLiteral("Domov")));
+    EXPECT_EQ(zmeny, 1);
+    EXPECT_TRUE(kalendar->selectionConfigured());
+    EXPECT_EQ(kalendar->enabledCalendarCount(), 2);
+    EXPECT_EQ(settings->value(QStringLiteral("calendar.selectedIDs")).toStringList(),
+              (QStringList{QStringLiteral("holidays"), QStringLiteral("work")}));
+    EXPECT_EQ(settings->value(QStringLiteral("calendar.selectionConfigured")).toString(), QStringLiteral("true"));
+
+    // The selection survives a restart.
+    novaSluzba();
+    kalendar->refreshAuthorization();
+    EXPECT_EQ(kalendar->enabledCalendarCount(), 2);
+    EXPECT_FALSE(kalendar->enabledCalendarIDs().contains(QStringLiteral("home")));
+}
+
+TEST_F(Prostredi, WriteCalendarRules)
+{
+    povol();
+    const QString prace = idPodleNazvu(QStringLiteral("Práce"));
+    const QString svatky = idPodleNazvu(QStringLiteral("Svátky"));
+    const QString domov = idPodleNazvu(QStringLiteral("Domov"));
+
+    kalendar->setWriteCalendar(svatky); // read-only: ignored
+    EXPECT_FALSE(kalendar->writeCalendarID().has_value());
+    EXPECT_EQ(zmeny, 0);
+
+    kalendar->setWriteCalendar(prace);
+    EXPECT_EQ(kalendar->writeCalendarID(), prace);
+    EXPECT_EQ(settings->value(QStringLiteral("calendar.writeID")).toString(), prace);
+    EXPECT_EQ(zmeny, 1);
+
+    kalendar->setCalendar(false, domov);
+    kalendar->setWriteCalendar(domov); // outside the configured selection: ignored
+    EXPECT_EQ(kalendar->writeCalendarID(), prace);
+    EXPECT_EQ(zmeny, 2);
+
+    kalendar->setCalendar(false, prace); // disabling it clears it, and the key goes
+    EXPECT_FALSE(kalendar->writeCalendarID().has_value());
+    EXPECT_FALSE(settings->contains(QStringLiteral("calendar.writeID")));
+
+    kalendar->setCalendar(true, prace);
+    kalendar->setWriteCalendar(prace);
+    // A calendar removed outside the app leaves the selection at the next
+    // reload, while the stored settings keep it until the next save.
+    ASSERT_TRUE(QDir(koren + QStringLiteral("/work")).removeRecursively());
+    kalendar->reload();
+    EXPECT_FALSE(kalendar->writeCalendarID().has_value());
+    EXPECT_FALSE(kalendar->selectedIDs().contains(prace));
+    EXPECT_EQ(settings->value(QStringLiteral("calendar.writeID")).toString(), prace);
+}
+
+TEST(CalendarStatus, Texts)
+{
+    // Only 0, 2 and 3 arise from folders; the other values keep their texts.
+    const std::pair<int, const char *> pripady[] = {
+        {0, "Kalendář čeká na povolení"},
+        {2, "Přístup ke kalendáři byl zamítnut"},
+        {3, "Kalendář je připojený"},
+    };
+    QTemporaryDir dir;
+    for (const auto &[stav, text] : pripady) {
+        auto settings = std::make_shared<QSettings>(dir.filePath(QStringLiteral("s%1.ini").arg(stav)),
+                                                    QSettings::IniFormat);
+        const QString koren = dir.filePath(QStringLiteral("r%1").arg(stav));
+        if (stav == 3)
+            QDir().mkpath(koren);
+        settings->setValue(QStringLiteral("calendar.root"), koren);
+        settings->setValue(QStringLiteral("calendar.accessGranted"), stav != 0);
+        MacCalendarService kalendar(settings);
+        EXPECT_EQ(kalendar.authorizationStatus(), stav);
+        EXPECT_EQ(kalendar.statusText().toStdString(), text);
+    }
+}
+
+namespace {
+
+struct Nastroje : Prostredi {
+    std::unique_ptr<MacIntegrationSettings> prepinace;
+    std::unique_ptr<NastrojeKalendare> skupina;
+
+    void SetUp() override
+    {
+        Prostredi::SetUp();
+        prepinace = std::make_unique<MacIntegrationSettings>(*settings);
+        skupina = std::make_unique<NastrojeKalendare>(*prepinace, *kalendar);
+    }
+
+    SkupinaNastroju::Vysledek volej(const char *nazev, json argumenty)
+    {
+        return mivoratest::run(skupina->proved(nazev, std::move(argumenty), "r"));
+    }
+};
+
+} // namespace
+
+TEST_F(Nastroje, OfferedOnlyWithAccessAndAnEnabledCalendar)
+{
+    EXPECT_TRUE(skupina->nabidka().empty());
+    povol();
+    EXPECT_EQ(skupina->nabidka().size(), 5U);
+    prepinace->setCalendar(false);
+    EXPECT_TRUE(skupina->nabidka().empty());
+    prepinace->setCalendar(true);
+    for (const auto &o : std::vector(kalendar->options()))
+        kalendar->setCalendar(false, o.id);
+    EXPECT_TRUE(skupina->nabidka().empty());
+}
+
+TEST_F(Nastroje, ArgumentRefusals)
+{
+    povol();
+    struct Pripad {
+        const char *nastroj;
+        json argumenty;
+        const char *chyba;
+    };
+    const Pripad pripady[] = {
+        {"mac.calendar.list", json{{"from", "2025-03-14"}}, "Chybí platné období kalendáře."},
+        {"mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "zítra"}}, "Chybí platné období kalendáře."},
+        {"mac.calendar.create", json{{"title", "x"}, {"start", "2025-03-14T08:00:00Z"}, {"end", "2025-03-14T08:00:00Z"}},
+         "Chybí název nebo platný čas události."},
+        {"mac.calendar.create", json{{"title", "x"}, {"start", 5}, {"end", "2025-03-14T08:00:00Z"}},
+         "Chybí název nebo platný čas události."},
+        {"mac.calendar.update", json{{"id", 7}}, "Chybí identifikátor události."},
+        {"mac.calendar.delete", json::object(), "Chybí identifikátor události."},
+    };
+    for (const Pripad &p : pripady) {
+        const SkupinaNastroju::Vysledek v = volej(p.nastroj, p.argumenty);
+        EXPECT_FALSE(v.ok) << p.nastroj;
+        EXPECT_EQ(v.objekt.value("error", ""), p.chyba) << p.nastroj << " " << p.argumenty.dump();
+    }
+}
+
+TEST_F(Nastroje, CreateListUpdateDelete)
+{
+    povol();
+    // A name without accents or capitals finds the writable calendar.
+    SkupinaNastroju::Vysledek v = volej("mac.calendar.create", json{{"title", "Oběd"},
+                                                                    {"start", "2025-03-14T12:00:00+01:00"},
+                                                                    {"end", "2025-03-14T13:00:00+01:00"},
+                                                                    {"calendar", "prace"},
+                                                                    {"location", "Kantýna"}});
+    ASSERT_TRUE(v.ok) << v.objekt.dump();
+    EXPECT_EQ(v.objekt["calendar"], "Práce");
+    const std::string id = v.objekt["id"];
+
+    // A bare "to" covers the whole day.
+    v = volej("mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "2025-03-14"}});
+    ASSERT_TRUE(v.ok) << v.objekt.dump();
+    const json &udalosti = v.objekt["events"];
+    ASSERT_EQ(udalosti.size(), 3U) << udalosti.dump();
+    EXPECT_EQ(udalosti[0]["title"], "Porada");
+    EXPECT_EQ(udalosti[0]["local_start"], "2025-03-14T09:00:00+01:00");
+    EXPECT_EQ(udalosti[1]["title"], "Svátek");
+    EXPECT_EQ(udalosti[1]["calendar"], "Svátky");
+    EXPECT_EQ(udalosti[2]["id"], id);
+    EXPECT_EQ(udalosti[2]["location"], "Kantýna");
+    EXPECT_EQ(udalosti[2]["time_zone"], "Europe/Prague");
+    EXPECT_EQ(udalosti[2]["all_day"], false);
+
+    // An unparsable start is left out, the rest changes.
+    v = volej("mac.calendar.update", json{{"id", id}, {"title", "Pozdní oběd"}, {"start", "brzy"}, {"location", ""}});
+    ASSERT_TRUE(v.ok) << v.objekt.dump();
+    EXPECT_EQ(v.objekt, (json{{"updated", true}, {"title", "Pozdní oběd"}}));
+    v = volej("mac.calendar.list", json{{"from", "2025-03-14T11:00:00Z"}, {"to", "2025-03-14T12:00:00Z"}});
+    ASSERT_EQ(v.objekt["events"].size(), 1U);
+    EXPECT_EQ(v.objekt["events"][0]["local_start"], "2025-03-14T12:00:00+01:00");
+    EXPECT_EQ(v.objekt["events"][0]["location"], "");
+
+    // An end before the start is refused and nothing changes.
+    v = volej("mac.calendar.update", json{{"id", id}, {"end", "2025-03-14T10:00:00Z"}});
+    EXPECT_FALSE(v.ok);
+
+    v = volej("mac.calendar.delete", json{{"id", "svatek"}});
+    EXPECT_EQ(v.objekt.value("error", ""), "Vybraný kalendář je pouze pro čtení.");
+    v = volej("mac.calendar.delete", json{{"id", "nic-takoveho"}});
+    EXPECT_EQ(v.objekt.value("error", ""), "Událost už v kalendáři nemohu najít.");
+
+    kalendar->setCalendar(false, idPodleNazvu(QStringLiteral("Práce")));
+    v = volej("mac.calendar.delete", json{{"id", id}});
+    EXPECT_EQ(v.objekt.value("error", ""), "Tento kalendář není v Mivora povolený.");
+    kalendar->setCalendar(true, idPodleNazvu(QStringLiteral("Práce")));
+    v = volej("mac.calendar.delete", json{{"id", id}});
+    EXPECT_EQ(v.objekt, (json{{"deleted", true}, {"title", "Pozdní oběd"}}));
+}
+
+TEST_F(Nastroje, CreateTargetRules)
+{
+    povol();
+    const json casy{{"start", "2025-03-15T08:00:00Z"}, {"end", "2025-03-15T09:00:00Z"}};
+    auto vytvor = [this, &casy](json navic) {
+        json a = casy;
+        a["title"] = "x";
+        a.update(navic);
+        return volej("mac.calendar.create", a);
+    };
+    // No write calendar: the first writable enabled one in path order.
+    EXPECT_EQ(vytvor(json::object()).objekt["calendar"], "Domov");
+    // A name matching no writable enabled calendar is not a fallback case.
+    EXPECT_EQ(vytvor(json{{"calendar", "Svátky"}}).objekt.value("error", ""),
+              "Na Macu není kalendář, do kterého lze zapisovat.");
+    kalendar->setWriteCalendar(idPodleNazvu(QStringLiteral("Práce")));
+    EXPECT_EQ(vytvor(json::object()).objekt["calendar"], "Práce");
+    kalendar->setCalendar(false, idPodleNazvu(QStringLiteral("Domov")));
+    kalendar->setCalendar(false, idPodleNazvu(QStringLiteral("Práce")));
+    EXPECT_EQ(vytvor(json::object()).objekt.value("error", ""), "Na Macu není kalendář, do kterého lze zapisovat.");
+}

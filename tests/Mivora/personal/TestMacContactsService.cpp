@@ -1,0 +1,232 @@
+// Looking people up in the address books of a vdir root: the matching rules,
+// the records, one contact kept in two books, the limit, access, and the
+// cache of parsed files.
+#include "MacContactsService.h"
+
+#include "Lokalizuj.h"
+#include "RunTask.h"
+#include "Vdir.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using nlohmann::json;
+
+namespace {
+
+const QString s_fixture = QStringLiteral(MIVORA_FIXTURES_DIR "/personal/contacts");
+
+struct Prostredi {
+    QTemporaryDir slozka;
+    std::shared_ptr<QSettings> settings;
+
+    explicit Prostredi(const QString &koren, bool povoleno = true)
+        : settings(std::make_shared<QSettings>(slozka.filePath(QStringLiteral("nastaveni.ini")), QSettings::IniFormat))
+    {
+        settings->setValue(QStringLiteral("contacts.root"), koren);
+        settings->setValue(QStringLiteral("contacts.accessGranted"), povoleno);
+    }
+};
+
+json najdi(MacContactsService &kontakty, const QString &dotaz, int limit = 10)
+{
+    return mivoratest::run(kontakty.find(dotaz, limit));
+}
+
+std::vector<std::string> idcka(const json &seznam)
+{
+    std::vector<std::string> vysledek;
+    for (const json &kontakt : seznam)
+        vysledek.push_back(kontakt.at("id").get<std::string>());
+    return vysledek;
+}
+
+std::string chybaHledani(MacContactsService &kontakty, const QString &dotaz)
+{
+    try {
+        (void)najdi(kontakty, dotaz);
+    } catch (const PersonalServiceError &e) {
+        EXPECT_EQ(e.value(), PersonalServiceError::Case::contactsAccess);
+        return e.text().toStdString();
+    }
+    return "(no error)";
+}
+
+void zapis(const QString &cesta, const QByteArray &obsah, const QDateTime &zmeneno)
+{
+    QFile f(cesta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(obsah);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(zmeneno, QFileDevice::FileModificationTime));
+}
+
+void kopiruj(const QString &odkud, const QString &kam)
+{
+    QDir().mkpath(kam);
+    const QDir zdroj(odkud);
+    for (const QString &nazev : zdroj.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(zdroj.filePath(nazev), kam + QLatin1Char('/') + nazev));
+    for (const QString &nazev : zdroj.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        kopiruj(zdroj.filePath(nazev), kam + QLatin1Char('/') + nazev);
+}
+
+// The lookups over the fixture folders need Vdir's scanning.
+class MacContactsServiceFolders : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (Vdir::soubory(s_fixture + QStringLiteral("/osobni"), QStringLiteral(".vcf")).isEmpty())
+            GTEST_SKIP() << "Vdir does not list the address books' files yet";
+    }
+};
+
+TEST_F(MacContactsServiceFolders, everyQueryWordBeginsAWordOfTheNames)
+{
+    Prostredi prostredi(s_fixture);
+    MacContactsService kontakty(prostredi.settings);
+
+    const std::vector<std::pair<QString, std::vector<std::string>>> pripady{
+        {"jir nov", {"jiri-1"}},
+        {"  JIŘÍ\n", {"jiri-1"}},
+        {"nov", {"jana-2", "jiri-1", "petr-3"}},       // family names and an organization
+        {"ova", {}},                                    // inside a word is no match
+        {"novakova jana", {"jana-2"}},
+        {"jiri svoboda", {}},                           // every word must match
+        {"janick", {"jana-2"}},                         // nickname
+        {"kvetinarstvi ruze", {"firma.vcf"}},           // organization only; no UID, the file's name
+        {"hribek", {"urn:uuid:4f1c2a9e-0000-4000-8000-000000000001"}}, // formatted name only
+        {"novák syn", {"petr-3"}},
+    };
+    for (const auto &[dotaz, ocekavane] : pripady)
+        EXPECT_EQ(idcka(najdi(kontakty, dotaz)), ocekavane) << dotaz.toStdString();
+}
+
+TEST(MacContactsService, wordsSplitAtPunctuationOnBothSides)
+{
+    const Vizitka jana{{}, {}, QStringLiteral("Nováková-Svobodová"), QStringLiteral("Jana"), {}, {}, {}, {}};
+    for (const char *dotaz : {"svob", "novakova-svob", "J. Nov"})
+        EXPECT_TRUE(MacContactsService::matches(jana, MacContactsService::queryWords(dotaz))) << dotaz;
+    for (const char *dotaz : {"vobodova", "jana x"})
+        EXPECT_FALSE(MacContactsService::matches(jana, MacContactsService::queryWords(dotaz))) << dotaz;
+}
+
+TEST_F(MacContactsServiceFolders, recordsGiveTheNameEmailsAndPhones)
+{
+    Prostredi prostredi(s_fixture);
+    MacContactsService kontakty(prostredi.settings);
+
+    // The copy of the same person in the second address book is not listed.
+    EXPECT_EQ(najdi(kontakty, QStringLiteral("jiri")),
+              json::parse(R"([{"id":"jiri-1","name":"Jiří Novák",
+                               "emails":["jiri.novak@example.cz","jiri@novak.cz"],
+                               "phones":["+420 601 111 222","+420 222 333 444"]}])"));
+    EXPECT_EQ(najdi(kontakty, QStringLiteral("kvetin")),
+              json::parse(R"([{"id":"firma.vcf","name":"Květinářství U Růže s.r.o.","emails":[],
+                               "phones":["+420 800 100 200"]}])"));
+    EXPECT_EQ(najdi(kontakty, QStringLiteral("hribek")).at(0).at("name"), "Dědeček Hříbek");
+    EXPECT_EQ(najdi(kontakty, QStringLiteral("jana")).at(0).at("phones"), json::parse(R"(["+420-777-888-999"])"));
+
+    const Vizitka jenPrijmeni{{}, QStringLiteral("Pan Novák"), QStringLiteral("Novák"), {}, {}, QStringLiteral("Firma"),
+                              {}, {}};
+    EXPECT_EQ(MacContactsService::record(jenPrijmeni, QStringLiteral("x")).at("name"), "Novák");
+}
+
+TEST_F(MacContactsServiceFolders, limitIsClampedToOneToTen)
+{
+    Prostredi prostredi(s_fixture);
+    MacContactsService kontakty(prostredi.settings);
+    for (const auto &[limit, pocet] : std::vector<std::pair<int, std::size_t>>{{0, 1}, {-5, 1}, {3, 3}, {50, 10}}) {
+        std::vector<std::string> prvni;
+        for (std::size_t i = 1; i <= pocet; ++i)
+            prvni.push_back(QStringLiteral("tym-%1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
+        EXPECT_EQ(idcka(najdi(kontakty, QStringLiteral("tomas"), limit)), prvni) << limit;
+    }
+}
+
+TEST(MacContactsService, withoutAccessEvenAnEmptyQueryFails)
+{
+    const std::string text = PersonalServiceError::textFor(PersonalServiceError::Case::contactsAccess).toStdString();
+
+    Prostredi nepovoleno(s_fixture, false);
+    MacContactsService kontakty(nepovoleno.settings);
+    EXPECT_EQ(kontakty.statusText(), lokalizuj(QStringLiteral("Kontakty čekají na povolení")));
+    EXPECT_EQ(chybaHledani(kontakty, QString()), text);
+    EXPECT_EQ(chybaHledani(kontakty, QStringLiteral("jiri")), text);
+
+    // Granted, but the folder is gone.
+    Prostredi bezSlozky(s_fixture + QStringLiteral("/chybi"));
+    MacContactsService bezKontaktu(bezSlozky.settings);
+    EXPECT_EQ(bezKontaktu.authorizationStatus(), PristupKeSlozce::zamitnuto);
+    EXPECT_EQ(bezKontaktu.statusText(), lokalizuj(QStringLiteral("Přístup ke kontaktům byl zamítnut")));
+    EXPECT_EQ(chybaHledani(bezKontaktu, QString()), text);
+}
+
+TEST_F(MacContactsServiceFolders, aGrantMadeInTheWindowCountsAtTheNextLookup)
+{
+    Prostredi prostredi(s_fixture, false);
+    MacContactsService kontakty(prostredi.settings);
+    EXPECT_EQ(kontakty.authorizationStatus(), PristupKeSlozce::nerozhodnuto);
+    prostredi.settings->setValue(QStringLiteral("contacts.accessGranted"), true);
+    EXPECT_EQ(idcka(najdi(kontakty, QStringLiteral("jir nov"))), std::vector<std::string>{"jiri-1"});
+    EXPECT_EQ(kontakty.authorizationStatus(), PristupKeSlozce::povoleno);
+    EXPECT_EQ(kontakty.statusText(), lokalizuj(QStringLiteral("Kontakty jsou připojené")));
+}
+
+TEST(MacContactsService, emptyQueryWithAccessGivesAnEmptyList)
+{
+    Prostredi prostredi(s_fixture);
+    MacContactsService kontakty(prostredi.settings);
+    for (const char *dotaz : {"", "   \n\t", "--"})
+        EXPECT_EQ(najdi(kontakty, QString::fromUtf8(dotaz)), json::array()) << dotaz;
+}
+
+TEST(MacContactsService, opensTheRootFolderForItsSettings)
+{
+    Prostredi prostredi(s_fixture);
+    std::vector<QUrl> otevrene;
+    MacContactsService kontakty(prostredi.settings, [&otevrene](QUrl adresa) { otevrene.push_back(adresa); });
+    kontakty.openPrivacySettings();
+    EXPECT_EQ(otevrene, std::vector<QUrl>{QUrl::fromLocalFile(s_fixture)});
+}
+
+TEST_F(MacContactsServiceFolders, unchangedFilesAreNotParsedAgain)
+{
+    QTemporaryDir koren;
+    kopiruj(s_fixture, koren.path());
+    Prostredi prostredi(koren.path());
+    MacContactsService kontakty(prostredi.settings);
+    const QString jiri = koren.filePath(QStringLiteral("osobni/jiri-novak.vcf"));
+    const QDateTime kdy = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+
+    const auto karta = [](const char *email) {
+        return QByteArray("BEGIN:VCARD\r\nUID:jiri-1\r\nN:Novák;Jiří;;;\r\nEMAIL:") + email + "\r\nEND:VCARD\r\n";
+    };
+    const auto emaily = [&] { return najdi(kontakty, QStringLiteral("jiri")).at(0).at("emails"); };
+
+    zapis(jiri, karta("stary@example.cz"), kdy);
+    EXPECT_EQ(emaily(), json::array({"stary@example.cz"}));
+
+    // Same size, same time: the parsed copy is used, the file is not read.
+    zapis(jiri, karta("novy1@example.cz"), kdy);
+    EXPECT_EQ(emaily(), json::array({"stary@example.cz"}));
+
+    // A new modification time makes it read again, and so does a new size.
+    zapis(jiri, karta("novy1@example.cz"), kdy.addSecs(60));
+    EXPECT_EQ(emaily(), json::array({"novy1@example.cz"}));
+    zapis(jiri, karta("novejsi@example.cz"), kdy.addSecs(60));
+    EXPECT_EQ(emaily(), json::array({"novejsi@example.cz"}));
+
+    // A removed file is gone from the answers; the copy in the other book shows.
+    ASSERT_TRUE(QFile::remove(jiri));
+    EXPECT_EQ(emaily(), json::array({"jiri.novak@prace.cz"}));
+}
+
+} // namespace

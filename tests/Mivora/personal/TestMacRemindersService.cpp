@@ -1,0 +1,258 @@
+// The reminders service over a vdir of to-do lists: access, listing,
+// creating with a due date or a place alarm, completing, and the tool
+// group's argument rules.
+#include "MacIntegrationSettings.h"
+#include "MacRemindersService.h"
+#include "NastrojePripominek.h"
+
+#include "RunTask.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using nlohmann::json;
+
+namespace {
+
+const bool s_zona = [] {
+    qputenv("TZ", "Europe/Prague");
+    tzset();
+    return true;
+}();
+
+void zapis(const QString &cesta, const QByteArray &obsah)
+{
+    QDir().mkpath(QFileInfo(cesta).path());
+    QFile f(cesta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(obsah);
+}
+
+QByteArray ukol(const char *uid, const char *nazev, const QByteArray &navic = {})
+{
+    return QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\nBEGIN:VTODO\r\nUID:") + uid
+        + "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:" + nazev + "\r\n" + navic + "END:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+// A place search that answers from a table and counts its calls.
+class FalesneHledani : public HledaniMist
+{
+public:
+    std::vector<Misto> odpoved;
+    std::vector<QString> dotazy;
+    QCoro::Task<std::vector<Misto>> hledej(QString dotaz) override
+    {
+        dotazy.push_back(dotaz);
+        // GCC 12 moves from a member named in co_return; hand out a copy.
+        std::vector<Misto> kopie = odpoved;
+        co_return kopie;
+    }
+};
+
+// Every .ics file under the root, concatenated, to see what was written.
+QByteArray vsechno(const QString &koren)
+{
+    QByteArray vysledek;
+    QDirIterator it(koren, {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            vysledek += f.readAll();
+    }
+    return vysledek;
+}
+
+std::string chyba(const std::function<void()> &akce)
+{
+    try {
+        akce();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+struct Pripominky : ::testing::Test {
+    QTemporaryDir dir;
+    QString koren;
+    std::shared_ptr<QSettings> settings;
+    std::shared_ptr<FalesneHledani> hledani = std::make_shared<FalesneHledani>();
+    std::unique_ptr<MacRemindersService> sluzba;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_zona);
+        koren = dir.filePath(QStringLiteral("pripominky"));
+        zapis(koren + QStringLiteral("/a-prace/displayname"), "Práce\n");
+        zapis(koren + QStringLiteral("/b-nakup/displayname"), "Nákup\n");
+        zapis(koren + QStringLiteral("/a-prace/1.ics"),
+              ukol("mleko", "Koupit mléko", "DUE;TZID=Europe/Prague:20250114T143000\r\n"));
+        zapis(koren + QStringLiteral("/a-prace/2.ics"),
+              ukol("hotovo", "Odevzdat zprávu", "STATUS:COMPLETED\r\nCOMPLETED:20250110T100000Z\r\n"));
+        zapis(koren + QStringLiteral("/a-prace/3.ics"), ukol("bez", "Zavolat"));
+        zapis(koren + QStringLiteral("/a-prace/4.ics"),
+              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:udalost\r\nDTSTART:20250101T100000Z\r\n"
+              "SUMMARY:Schůzka\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        settings = std::make_shared<QSettings>(dir.filePath(QStringLiteral("n.ini")), QSettings::IniFormat);
+        sluzba = std::make_unique<MacRemindersService>(settings, hledani);
+    }
+
+    void povol() { ASSERT_FALSE(sluzba->grantAccess(koren).has_value()); }
+};
+
+} // namespace
+
+TEST_F(Pripominky, WithoutTheWindowsGrantEveryOperationFails)
+{
+    EXPECT_EQ(sluzba->statusText().toStdString(), "Připomínky čekají na povolení");
+    const std::string text = "Mivora nemá přístup k připomínkám na tomto počítači. Povol ho v okně Mivora: "
+                             "Integrace → Připomínky → Povolit.";
+    EXPECT_EQ(chyba([this] { mivoratest::run(sluzba->list(true)); }), text);
+    EXPECT_EQ(chyba([this] { mivoratest::run(sluzba->create("x", {}, {}, {}, true)); }), text);
+    EXPECT_EQ(chyba([this] { mivoratest::run(sluzba->complete("mleko")); }), text);
+    povol();
+    EXPECT_EQ(sluzba->statusText().toStdString(), "Připomínky jsou připojené");
+}
+
+TEST_F(Pripominky, ListsOpenOrAllInTheStoresOrder)
+{
+    povol();
+    const json otevrene = mivoratest::run(sluzba->list(false));
+    ASSERT_EQ(otevrene.size(), 2U) << otevrene.dump();
+    // 14:30 in Prague in winter is 13:30 UTC; no due date means no key at all.
+    EXPECT_EQ(otevrene[0], (json{{"id", "mleko"}, {"title", "Koupit mléko"}, {"completed", false}, {"list", "Práce"},
+                                 {"due", "2025-01-14T13:30:00Z"}}));
+    EXPECT_FALSE(otevrene[1].contains("due"));
+    const json vse = mivoratest::run(sluzba->list(true));
+    ASSERT_EQ(vse.size(), 3U);
+    EXPECT_EQ(vse[1]["completed"], true);
+}
+
+TEST_F(Pripominky, CreateChoosesTheListByNameElseTheDefault)
+{
+    povol();
+    const QDateTime termin(QDate(2025, 2, 1), QTime(9, 15, 42), Qt::UTC);
+    json v = mivoratest::run(sluzba->create(QStringLiteral("Chleba"), termin, QStringLiteral("nakup"), {}, true));
+    EXPECT_EQ(v["created"], true);
+    EXPECT_EQ(v["title"], "Chleba");
+    json seznam = mivoratest::run(sluzba->list(false));
+    const auto novy = std::find_if(seznam.begin(), seznam.end(), [&v](const json &r) { return r["id"] == v["id"]; });
+    ASSERT_NE(novy, seznam.end());
+    EXPECT_EQ((*novy)["list"], "Nákup");
+    EXPECT_EQ((*novy)["due"], "2025-02-01T09:15:00Z"); // to the minute
+    EXPECT_TRUE(vsechno(koren).contains("BEGIN:VALARM"));
+
+    v = mivoratest::run(sluzba->create(QStringLiteral("Jiné"), {}, QStringLiteral("Neexistuje"), {}, true));
+    seznam = mivoratest::run(sluzba->list(false));
+    EXPECT_EQ(std::find_if(seznam.begin(), seznam.end(), [&v](const json &r) { return r["id"] == v["id"]; })->at("list"),
+              "Práce");
+}
+
+TEST_F(Pripominky, PlaceAlarms)
+{
+    povol();
+    const QByteArray pred = vsechno(koren);
+
+    // Blank: no search, no place alarm.
+    mivoratest::run(sluzba->create(QStringLiteral("a"), {}, {}, QStringLiteral("  \n"), true));
+    EXPECT_TRUE(hledani->dotazy.empty());
+
+    // Not found: nothing saved, even with a due date.
+    const QByteArray predNenalezenym = vsechno(koren);
+    EXPECT_EQ(chyba([this] {
+                  mivoratest::run(sluzba->create(QStringLiteral("b"), QDateTime::currentDateTimeUtc(), {},
+                                                 QStringLiteral(" Nikde "), true));
+              }),
+              "Místo pro polohovou připomínku se nepodařilo najít.");
+    EXPECT_EQ(hledani->dotazy.back(), QStringLiteral("Nikde"));
+    EXPECT_EQ(vsechno(koren), predNenalezenym);
+
+    hledani->odpoved = {HledaniMist::Misto{QStringLiteral("Albert Anděl"), 50.0712, 14.4036},
+                        HledaniMist::Misto{std::nullopt, 1, 2}};
+    mivoratest::run(sluzba->create(QStringLiteral("c"), {}, {}, QStringLiteral("albert"), false));
+    const QByteArray po = vsechno(koren);
+    EXPECT_TRUE(po.contains("PROXIMITY:DEPART")) << po.toStdString();
+    EXPECT_TRUE(po.contains("Albert Anděl"));
+    EXPECT_TRUE(po.contains("50.0712"));
+    EXPECT_NE(pred, po);
+
+    // Without a place search a place reminder is refused and nothing saved.
+    MacRemindersService bez(settings);
+    const QByteArray predBez = vsechno(koren);
+    EXPECT_EQ(chyba([&bez] { mivoratest::run(bez.create(QStringLiteral("d"), {}, {}, QStringLiteral("Doma"), true)); }),
+              MacRemindersService::bezHledaniMist().toStdString());
+    EXPECT_EQ(vsechno(koren), predBez);
+}
+
+TEST_F(Pripominky, Complete)
+{
+    povol();
+    EXPECT_EQ(mivoratest::run(sluzba->complete(QStringLiteral("mleko"))),
+              (json{{"completed", true}, {"id", "mleko"}, {"title", "Koupit mléko"}}));
+    EXPECT_EQ(mivoratest::run(sluzba->list(false)).size(), 1U);
+    // Already completed: still a success.
+    EXPECT_EQ(mivoratest::run(sluzba->complete(QStringLiteral("hotovo")))["completed"], true);
+    // An event is not a reminder.
+    EXPECT_EQ(chyba([this] { mivoratest::run(sluzba->complete(QStringLiteral("udalost"))); }),
+              "Připomínku jsem nenašel.");
+}
+
+TEST_F(Pripominky, NoWritableListRefusesCreate)
+{
+    zapis(koren + QStringLiteral("/a-prace/.read-only"), "");
+    zapis(koren + QStringLiteral("/b-nakup/.read-only"), "");
+    povol();
+    EXPECT_EQ(chyba([this] { mivoratest::run(sluzba->create(QStringLiteral("x"), {}, {}, {}, true)); }),
+              "Na Macu není dostupný seznam připomínek pro zápis.");
+}
+
+TEST_F(Pripominky, ToolArguments)
+{
+    povol();
+    MacIntegrationSettings prepinace(*settings);
+    std::vector<std::optional<QString>> mista;
+    NastrojePripominek skupina(prepinace, *sluzba, [&mista](const std::optional<QString> &text) {
+        mista.push_back(text);
+        return text && text->compare(QStringLiteral("doma"), Qt::CaseInsensitive) == 0
+            ? std::optional<QString>(QStringLiteral("Vinohradská 1, Praha"))
+            : text;
+    });
+    auto volej = [&skupina](const char *nazev, json a) {
+        return mivoratest::run(skupina.proved(nazev, std::move(a), "r"));
+    };
+    EXPECT_EQ(skupina.nabidka().size(), 3U);
+
+    // A text "true" is not a boolean: open reminders only.
+    EXPECT_EQ(volej("mac.reminders.list", json{{"include_completed", "true"}}).objekt["reminders"].size(), 2U);
+    EXPECT_EQ(volej("mac.reminders.list", json{{"include_completed", true}}).objekt["reminders"].size(), 3U);
+    EXPECT_EQ(volej("mac.reminders.create", json{{"due", "2025-01-01"}}).objekt.value("error", ""),
+              "Chybí název připomínky.");
+    EXPECT_EQ(volej("mac.reminders.complete", json{{"id", 3}}).objekt.value("error", ""),
+              "Chybí identifikátor připomínky.");
+
+    hledani->odpoved = {HledaniMist::Misto{QStringLiteral("Doma"), 50.07, 14.44}};
+    struct Pripad {
+        const char *proximity;
+        const char *ocekavano;
+    };
+    for (const Pripad &p : {Pripad{"leave", "PROXIMITY:DEPART"}, Pripad{"Leave", "PROXIMITY:ARRIVE"},
+                            Pripad{"arrive", "PROXIMITY:ARRIVE"}}) {
+        const QByteArray pred = vsechno(koren);
+        const auto v = volej("mac.reminders.create",
+                             json{{"title", std::string("x ") + p.proximity}, {"location", "Doma"},
+                                  {"proximity", p.proximity}, {"due", "nejasně"}});
+        ASSERT_TRUE(v.ok) << v.objekt.dump();
+        const QByteArray po = vsechno(koren);
+        EXPECT_EQ(po.count(p.ocekavano) - pred.count(p.ocekavano), 1) << p.proximity;
+    }
+    EXPECT_EQ(hledani->dotazy.back(), QStringLiteral("Vinohradská 1, Praha"));
+    prepinace.setReminders(false);
+    EXPECT_TRUE(skupina.nabidka().empty());
+}
