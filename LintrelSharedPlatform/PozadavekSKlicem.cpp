@@ -18,6 +18,27 @@ std::optional<QByteArray> Odpoved::hlavicka(const QByteArray &nazev) const
     return std::nullopt;
 }
 
+namespace {
+
+// The answer is collected as it arrives and refused once it passes the cap,
+// instead of being buffered whole first.
+void sbirej(QNetworkReply *reply, std::shared_ptr<QByteArray> prijato, std::shared_ptr<bool> prilisVelka,
+            qint64 strop)
+{
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, prijato, prilisVelka, strop] {
+        if (*prilisVelka)
+            return;
+        if (prijato->size() + reply->bytesAvailable() > strop) {
+            *prilisVelka = true;
+            reply->abort();
+            return;
+        }
+        prijato->append(reply->readAll());
+    });
+}
+
+} // namespace
+
 QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni nastaveni, QByteArray metoda)
 {
     // Qt's default follows a redirect to any host with every header the
@@ -35,22 +56,9 @@ QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni
     std::unique_ptr<QNetworkReply> odpoved(metoda == "GET" ? spravce.get(pozadavek)
                                                            : spravce.sendCustomRequest(pozadavek, metoda, telo));
 
-    // The answer is collected as it arrives and refused once it passes the
-    // cap, instead of being buffered whole first.
     auto prijato = std::make_shared<QByteArray>();
     auto prilisVelka = std::make_shared<bool>(false);
-    const qint64 strop = nastaveni.nejvetsiOdpoved;
-    QObject::connect(odpoved.get(), &QNetworkReply::readyRead, odpoved.get(),
-                     [prijato, prilisVelka, strop, reply = odpoved.get()] {
-                         if (*prilisVelka)
-                             return;
-                         if (prijato->size() + reply->bytesAvailable() > strop) {
-                             *prilisVelka = true;
-                             reply->abort();
-                             return;
-                         }
-                         prijato->append(reply->readAll());
-                     });
+    sbirej(odpoved.get(), prijato, prilisVelka, nastaveni.nejvetsiOdpoved);
     co_await odpoved.get();
     if (*prilisVelka)
         throw Chyba(Chyba::Druh::prilisVelka, QStringLiteral("Odpověď služby je příliš velká."));
@@ -63,7 +71,7 @@ QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni
     }
     // A redirect that was not followed (another origin) is an answer of its
     // own status; its target is never contacted.
-    if (prijato->size() + odpoved->bytesAvailable() > strop)
+    if (prijato->size() + odpoved->bytesAvailable() > nastaveni.nejvetsiOdpoved)
         throw Chyba(Chyba::Druh::prilisVelka, QStringLiteral("Odpověď služby je příliš velká."));
     prijato->append(odpoved->readAll());
 

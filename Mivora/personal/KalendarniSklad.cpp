@@ -261,8 +261,11 @@ std::vector<Vyskyt> vyskyty(const Vevent &e, Sekundy od, Sekundy do_, const QTim
         // walking from a DTSTART that may lie decades back.
         if (pravidlo.count == 0) {
             const icaltimetype start = veForme(od - 2 * s_den, e.zacatek, mistni, true);
-            if (icaltime_compare(start, e.zacatek) > 0)
-                icalrecur_iterator_set_start(it.get(), start);
+            // Some rules cannot be started late; they walk from DTSTART.
+            if (icaltime_compare(start, e.zacatek) > 0 && !icalrecur_iterator_set_start(it.get(), start))
+                it.reset(icalrecur_iterator_new(pravidlo, e.zacatek));
+            if (!it)
+                continue;
         }
         for (int kroky = 0;; ++kroky) {
             if (kroky > s_nejvicKroku)

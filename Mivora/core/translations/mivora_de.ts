@@ -725,5 +725,53 @@
         <source>Stav kontaktů není známý</source>
         <translation>Status der Kontakte ist unbekannt</translation>
     </message>
+    <message>
+        <source>Kalendář čeká na povolení</source>
+        <translation>Der Kalender wartet auf die Freigabe</translation>
+    </message>
+    <message>
+        <source>Přístup ke kalendáři je systémem omezený</source>
+        <translation>Der Kalenderzugriff ist vom System eingeschränkt</translation>
+    </message>
+    <message>
+        <source>Přístup ke kalendáři byl zamítnut</source>
+        <translation>Der Zugriff auf den Kalender wurde verweigert</translation>
+    </message>
+    <message>
+        <source>Kalendář je připojený</source>
+        <translation>Der Kalender ist verbunden</translation>
+    </message>
+    <message>
+        <source>Kalendář je povolený pouze pro zápis</source>
+        <translation>Der Kalender ist nur zum Schreiben freigegeben</translation>
+    </message>
+    <message>
+        <source>Stav kalendáře není známý</source>
+        <translation>Der Kalenderstatus ist unbekannt</translation>
+    </message>
+    <message>
+        <source>Připomínky čekají na povolení</source>
+        <translation>Die Erinnerungen warten auf die Freigabe</translation>
+    </message>
+    <message>
+        <source>Přístup k připomínkám je systémem omezený</source>
+        <translation>Der Zugriff auf Erinnerungen ist vom System eingeschränkt</translation>
+    </message>
+    <message>
+        <source>Přístup k připomínkám byl zamítnut</source>
+        <translation>Der Zugriff auf die Erinnerungen wurde verweigert</translation>
+    </message>
+    <message>
+        <source>Připomínky jsou připojené</source>
+        <translation>Die Erinnerungen sind verbunden</translation>
+    </message>
+    <message>
+        <source>Připomínky jsou povolené pouze pro zápis</source>
+        <translation>Die Erinnerungen sind nur zum Schreiben freigegeben</translation>
+    </message>
+    <message>
+        <source>Stav připomínek není známý</source>
+        <translation>Der Status der Erinnerungen ist unbekannt</translation>
+    </message>
 </context>
 </TS>

@@ -725,5 +725,53 @@
         <source>Stav kontaktů není známý</source>
         <translation>Contacts status is unknown</translation>
     </message>
+    <message>
+        <source>Kalendář čeká na povolení</source>
+        <translation>The calendar is waiting for permission</translation>
+    </message>
+    <message>
+        <source>Přístup ke kalendáři je systémem omezený</source>
+        <translation>Calendar access is restricted by the system</translation>
+    </message>
+    <message>
+        <source>Přístup ke kalendáři byl zamítnut</source>
+        <translation>Access to the calendar was denied</translation>
+    </message>
+    <message>
+        <source>Kalendář je připojený</source>
+        <translation>The calendar is connected</translation>
+    </message>
+    <message>
+        <source>Kalendář je povolený pouze pro zápis</source>
+        <translation>The calendar is allowed for writing only</translation>
+    </message>
+    <message>
+        <source>Stav kalendáře není známý</source>
+        <translation>The calendar status is unknown</translation>
+    </message>
+    <message>
+        <source>Připomínky čekají na povolení</source>
+        <translation>Reminders are waiting for permission</translation>
+    </message>
+    <message>
+        <source>Přístup k připomínkám je systémem omezený</source>
+        <translation>Reminders access is restricted by the system</translation>
+    </message>
+    <message>
+        <source>Přístup k připomínkám byl zamítnut</source>
+        <translation>Access to reminders was denied</translation>
+    </message>
+    <message>
+        <source>Připomínky jsou připojené</source>
+        <translation>Reminders are connected</translation>
+    </message>
+    <message>
+        <source>Připomínky jsou povolené pouze pro zápis</source>
+        <translation>Reminders are allowed for writing only</translation>
+    </message>
+    <message>
+        <source>Stav připomínek není známý</source>
+        <translation>The reminders status is unknown</translation>
+    </message>
 </context>
 </TS>

@@ -725,5 +725,53 @@
         <source>Stav kontaktů není známý</source>
         <translation>El estado de los contactos es desconocido</translation>
     </message>
+    <message>
+        <source>Kalendář čeká na povolení</source>
+        <translation>El calendario espera el permiso</translation>
+    </message>
+    <message>
+        <source>Přístup ke kalendáři je systémem omezený</source>
+        <translation>El sistema restringe el acceso al calendario</translation>
+    </message>
+    <message>
+        <source>Přístup ke kalendáři byl zamítnut</source>
+        <translation>Se denegó el acceso al calendario</translation>
+    </message>
+    <message>
+        <source>Kalendář je připojený</source>
+        <translation>El calendario está conectado</translation>
+    </message>
+    <message>
+        <source>Kalendář je povolený pouze pro zápis</source>
+        <translation>El calendario solo está permitido para escribir</translation>
+    </message>
+    <message>
+        <source>Stav kalendáře není známý</source>
+        <translation>El estado del calendario es desconocido</translation>
+    </message>
+    <message>
+        <source>Připomínky čekají na povolení</source>
+        <translation>Los recordatorios esperan el permiso</translation>
+    </message>
+    <message>
+        <source>Přístup k připomínkám je systémem omezený</source>
+        <translation>El sistema restringe el acceso a los recordatorios</translation>
+    </message>
+    <message>
+        <source>Přístup k připomínkám byl zamítnut</source>
+        <translation>Se denegó el acceso a los recordatorios</translation>
+    </message>
+    <message>
+        <source>Připomínky jsou připojené</source>
+        <translation>Los recordatorios están conectados</translation>
+    </message>
+    <message>
+        <source>Připomínky jsou povolené pouze pro zápis</source>
+        <translation>Los recordatorios solo están permitidos para escribir</translation>
+    </message>
+    <message>
+        <source>Stav připomínek není známý</source>
+        <translation>El estado de los recordatorios es desconocido</translation>
+    </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include "CompanionTestEnv.h"
 
 #include "JsonCoding.h"
+#include "MacCalendarService.h"
 #include "MacIntegrationSettings.h"
 #include "Slozky.h"
 
@@ -144,6 +145,8 @@ struct Gating {
     bool files;
     bool terminal;
     bool slozka;
+    // Reminders and contacts on, and the calendar allowed in the window.
+    bool osobni;
     std::vector<std::string> ocekavane;
 };
 
@@ -161,13 +164,16 @@ TEST_P(CompanionGating, OffersExactlyTheGroupsItsSwitchesAndFoldersAllow)
         ASSERT_EQ(companion->slozky().nazvy(), QStringList{QStringLiteral("Projekt")});
     }
     auto &prepinace = companion->integrations();
-    for (auto nastav : {&MacIntegrationSettings::setCalendar, &MacIntegrationSettings::setReminders,
-                        &MacIntegrationSettings::setContacts, &MacIntegrationSettings::setCustomApps,
+    if (p.osobni)
+        ASSERT_FALSE(companion->calendar().grantAccess(env.prostredi().slozkaDat + QStringLiteral("/kalendare")));
+    for (auto nastav : {&MacIntegrationSettings::setCalendar, &MacIntegrationSettings::setCustomApps,
                         &MacIntegrationSettings::setAppleMail, &MacIntegrationSettings::setSmtp,
                         &MacIntegrationSettings::setCodex, &MacIntegrationSettings::setClaude,
                         &MacIntegrationSettings::setWebSearch})
         (prepinace.*nastav)(true);
     prepinace.setNotes(p.notes);
+    prepinace.setReminders(p.osobni);
+    prepinace.setContacts(p.osobni);
     prepinace.setFiles(p.files);
     prepinace.setTerminal(p.terminal);
 
@@ -179,16 +185,25 @@ TEST_P(CompanionGating, OffersExactlyTheGroupsItsSwitchesAndFoldersAllow)
 INSTANTIATE_TEST_SUITE_P(
     Table, CompanionGating,
     ::testing::Values(
-        Gating{"all off", false, false, false, false, {"mac.status"}},
-        Gating{"notes only", true, false, false, false,
+        Gating{"all off", false, false, false, false, false, {"mac.status"}},
+        Gating{"notes only", true, false, false, false, false,
                {"mac.status", "mac.notes.search", "mac.notes.create", "mac.notes.update", "mac.notes.delete"}},
-        Gating{"files and terminal without a folder", false, true, true, false, {"mac.status"}},
+        Gating{"files and terminal without a folder", false, true, true, false, false, {"mac.status"}},
+        // The calendar once allowed in the window (its first calendar is on);
+        // reminders and contacts need only their switches.
+        Gating{"personal data", false, false, false, false, true,
+               {"mac.status", "mac.calendar.calendars", "mac.calendar.list", "mac.calendar.create",
+                "mac.calendar.update", "mac.calendar.delete", "mac.reminders.list", "mac.reminders.create",
+                "mac.reminders.complete", "mac.contacts.find"}},
         // The agents' switches are on but neither agent is detected yet: only
         // the rename is offered.
-        Gating{"files with a folder", false, true, false, true,
+        Gating{"files with a folder", false, true, false, true, false,
                {"mac.status", "mac.agent.rename", "mac.files.search", "mac.files.read", "mac.files.write"}},
-        Gating{"everything with a folder", true, true, true, true,
-               {"mac.status", "mac.notes.search", "mac.notes.create", "mac.notes.update", "mac.notes.delete",
+        Gating{"everything with a folder", true, true, true, true, true,
+               {"mac.status", "mac.calendar.calendars", "mac.calendar.list", "mac.calendar.create",
+                "mac.calendar.update", "mac.calendar.delete", "mac.notes.search", "mac.notes.create",
+                "mac.notes.update", "mac.notes.delete", "mac.reminders.list", "mac.reminders.create",
+                "mac.reminders.complete", "mac.contacts.find",
                 "mac.agent.rename", "mac.files.search", "mac.files.read", "mac.files.write", "mac.terminal.run"}}),
     [](const auto &info) {
         std::string n = info.param.popis;

@@ -81,8 +81,11 @@ TEST_F(CompanionDispatch, StatusToolReportsTheCatalogAndTheAgents)
     EXPECT_EQ(vysledek.size(), 7u);
     EXPECT_EQ(vysledek.at("device"), m_companion->jmenoZarizeni().toStdString());
     EXPECT_EQ(vysledek.at("app_version"), m_companion->verzeAplikace().toStdString());
+    // Reminders and contacts need only their switches; the calendar also
+    // needs the window's grant.
     EXPECT_EQ(vysledek.at("tools"),
-              (json{"mac.status", "mac.notes.search", "mac.notes.create", "mac.notes.update", "mac.notes.delete"}));
+              (json{"mac.status", "mac.notes.search", "mac.notes.create", "mac.notes.update", "mac.notes.delete",
+                    "mac.reminders.list", "mac.reminders.create", "mac.reminders.complete", "mac.contacts.find"}));
     // Before the first detection the agents say they are being looked for.
     EXPECT_EQ(vysledek.at("claude"), "Zjišťuji…");
     EXPECT_EQ(vysledek.at("codex"), "Zjišťuji…");

@@ -77,15 +77,9 @@ void kopiruj(const QString &odkud, const QString &kam)
         kopiruj(zdroj.filePath(nazev), kam + QLatin1Char('/') + nazev);
 }
 
-// The lookups over the fixture folders need Vdir's scanning.
+// Lookups over the fixture's two address books.
 class MacContactsServiceFolders : public ::testing::Test
 {
-protected:
-    void SetUp() override
-    {
-        if (Vdir::soubory(s_fixture + QStringLiteral("/osobni"), QStringLiteral(".vcf")).isEmpty())
-            GTEST_SKIP() << "Vdir does not list the address books' files yet";
-    }
 };
 
 TEST_F(MacContactsServiceFolders, everyQueryWordBeginsAWordOfTheNames)

@@ -1,0 +1,250 @@
+// The calendar store over a generated vdir of 5,000 events (200 of them
+// repeating, daily or weekly, in Prague time) and 10,000 to-dos: listing a
+// month and a year of events with a cold and a warm cache, listing the open
+// to-dos, and khal listing the same calendar folder for the same ranges
+// with its own cache warm. Time and the peak memory each run added.
+#include "KalendarniSklad.h"
+#include "Vdir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <random>
+
+#include <sys/resource.h>
+
+namespace {
+
+long peakKiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long detiPeakKiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+// The zone block khal writes into each file.
+const QByteArray s_zona = "BEGIN:VTIMEZONE\r\nTZID:Europe/Prague\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\n"
+                          "TZOFFSETTO:+0200\r\nTZNAME:CEST\r\nDTSTART:19700329T020000\r\n"
+                          "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
+                          "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
+                          "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+
+struct Vdir5000 {
+    QTemporaryDir dir;
+    Kolekce kalendar;
+    Kolekce ukoly;
+};
+
+void zapis(const QString &cesta, const QByteArray &obsah)
+{
+    QFile f(cesta);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(obsah);
+}
+
+// Single events spread over 2022–2026, series starting anywhere in them:
+// the weekly ones endless, the daily ones 30 occurrences long. A year of
+// 2025 holds about 6,500 occurrences, under the store's cap.
+Vdir5000 *data()
+{
+    static std::unique_ptr<Vdir5000> v = [] {
+        auto d = std::make_unique<Vdir5000>();
+        const QString koren = d->dir.path() + "/kalendare";
+        QDir().mkpath(koren);
+        (void)Vdir::zalozKolekci(koren, "kalendar", "Kalendář");
+        (void)Vdir::zalozKolekci(koren, "ukoly", "Úkoly");
+        const auto kolekce = Vdir::kolekce(koren);
+        d->kalendar = kolekce.at(0);
+        d->ukoly = kolekce.at(1);
+        std::mt19937 nahoda(42);
+        const QDate zacatek(2022, 1, 1);
+        for (int i = 0; i < 5000; ++i) {
+            const QDate den = zacatek.addDays(int(nahoda() % (5 * 365)));
+            const int hodina = 7 + int(nahoda() % 12);
+            const QByteArray datum = den.toString("yyyyMMdd").toLatin1();
+            const QByteArray cas = datum + "T" + QByteArray::number(hodina).rightJustified(2, '0') + "0000";
+            const QByteArray konec = datum + "T" + QByteArray::number(hodina + 1).rightJustified(2, '0') + "0000";
+            QByteArray e = "BEGIN:VEVENT\r\nUID:udalost-" + QByteArray::number(i) + "\r\nDTSTAMP:20250101T000000Z\r\n"
+                           "DTSTART;TZID=Europe/Prague:" + cas + "\r\nDTEND;TZID=Europe/Prague:" + konec + "\r\n"
+                           "SUMMARY:Událost číslo " + QByteArray::number(i) + "\r\nLOCATION:Místnost "
+                           + QByteArray::number(i % 40) + "\r\n";
+            if (i < 100)
+                e += "RRULE:FREQ=WEEKLY\r\n";
+            else if (i < 200)
+                e += "RRULE:FREQ=DAILY;COUNT=30\r\n";
+            e += "END:VEVENT\r\n";
+            zapis(d->kalendar.cesta + "/" + QByteArray::number(i).rightJustified(5, '0') + ".ics",
+                  "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Bench//EN\r\n" + s_zona + e + "END:VCALENDAR\r\n");
+        }
+        for (int i = 0; i < 10000; ++i) {
+            QByteArray u = "BEGIN:VTODO\r\nUID:ukol-" + QByteArray::number(i) + "\r\nDTSTAMP:20250101T000000Z\r\n"
+                           "SUMMARY:Úkol " + QByteArray::number(i) + "\r\n";
+            if (i % 3 == 0)
+                u += "DUE:" + zacatek.addDays(i % 1500).toString("yyyyMMdd").toLatin1() + "T160000Z\r\n";
+            u += i % 5 == 0 ? "STATUS:COMPLETED\r\nCOMPLETED:20250101T100000Z\r\n" : "STATUS:NEEDS-ACTION\r\n";
+            u += "END:VTODO\r\n";
+            zapis(d->ukoly.cesta + "/" + QByteArray::number(i).rightJustified(5, '0') + ".ics",
+                  "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Bench//EN\r\n" + u + "END:VCALENDAR\r\n");
+        }
+        return d;
+    }();
+    return v.get();
+}
+
+QDateTime praha(int r, int m, int d) { return QDateTime(QDate(r, m, d), QTime(0, 0), QTimeZone("Europe/Prague")); }
+
+struct Obdobi {
+    QDateTime od;
+    QDateTime do_;
+    QString khalOd;
+    QString khalDo;
+};
+const Obdobi s_mesic{praha(2025, 3, 1), praha(2025, 4, 1), "2025-03-01", "2025-03-31"};
+const Obdobi s_rok{praha(2025, 1, 1), praha(2026, 1, 1), "2025-01-01", "2025-12-31"};
+
+// One store kept warm across the warm benchmarks.
+KalendarniSklad &teply()
+{
+    static KalendarniSklad sklad;
+    return sklad;
+}
+
+void studene(benchmark::State &state, const Obdobi &obdobi)
+{
+    Vdir5000 *d = data();
+    const long pred = peakKiB();
+    std::size_t pocet = 0;
+    for (auto _ : state) {
+        KalendarniSklad sklad;
+        pocet = sklad.udalosti({d->kalendar}, obdobi.od, obdobi.do_).size();
+    }
+    state.counters["occurrences"] = double(pocet);
+    state.counters["peak_rss_added_MiB"] = double(peakKiB() - pred) / 1024.0;
+}
+
+void tepleUdalosti(benchmark::State &state, const Obdobi &obdobi)
+{
+    Vdir5000 *d = data();
+    const long pred = peakKiB();
+    (void)teply().udalosti({d->kalendar}, obdobi.od, obdobi.do_);
+    std::size_t pocet = 0;
+    for (auto _ : state)
+        pocet = teply().udalosti({d->kalendar}, obdobi.od, obdobi.do_).size();
+    state.counters["occurrences"] = double(pocet);
+    state.counters["peak_rss_added_MiB"] = double(peakKiB() - pred) / 1024.0;
+}
+
+void BM_MesicStudeny(benchmark::State &state) { studene(state, s_mesic); }
+void BM_RokStudeny(benchmark::State &state) { studene(state, s_rok); }
+void BM_Mesic(benchmark::State &state) { tepleUdalosti(state, s_mesic); }
+void BM_Rok(benchmark::State &state) { tepleUdalosti(state, s_rok); }
+BENCHMARK(BM_MesicStudeny)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RokStudeny)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Mesic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rok)->Unit(benchmark::kMillisecond);
+
+void BM_NehotoveUkoly(benchmark::State &state)
+{
+    Vdir5000 *d = data();
+    const long pred = peakKiB();
+    (void)teply().ukoly({d->ukoly}, false);
+    std::size_t pocet = 0;
+    for (auto _ : state)
+        pocet = teply().ukoly({d->ukoly}, false).size();
+    state.counters["todos"] = double(pocet);
+    state.counters["peak_rss_added_MiB"] = double(peakKiB() - pred) / 1024.0;
+}
+BENCHMARK(BM_NehotoveUkoly)->Unit(benchmark::kMillisecond);
+
+// khal over the same folder, with a private configuration and cache.
+class Khal
+{
+public:
+    Khal(const QString &program, const Kolekce &kalendar) : m_program(program)
+    {
+        QDir().mkpath(m_dir.path() + "/config/khal");
+        QDir().mkpath(m_dir.path() + "/data");
+        zapis(m_dir.path() + "/config/khal/config",
+              QStringLiteral("[calendars]\n[[bench]]\npath = %1\ntype = calendar\n\n[locale]\ntimeformat = %H:%M\n"
+                             "dateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\ndatetimeformat = %Y-%m-%d %H:%M\n"
+                             "longdatetimeformat = %Y-%m-%d %H:%M\ndefault_timezone = Europe/Prague\n"
+                             "local_timezone = Europe/Prague\n")
+                  .arg(kalendar.cesta)
+                  .toUtf8());
+    }
+
+    // The number of listed lines, or nothing when khal failed.
+    std::optional<int> list(const Obdobi &obdobi)
+    {
+        QProcess proces;
+        QProcessEnvironment prostredi = QProcessEnvironment::systemEnvironment();
+        prostredi.insert("XDG_CONFIG_HOME", m_dir.path() + "/config");
+        prostredi.insert("XDG_DATA_HOME", m_dir.path() + "/data");
+        prostredi.insert("TZ", "Europe/Prague");
+        prostredi.insert("LC_ALL", "cs_CZ.UTF-8");
+        proces.setProcessEnvironment(prostredi);
+        proces.start(m_program, {"list", "--format", "{start} {title}", "--day-format", "", obdobi.khalOd, obdobi.khalDo});
+        if (!proces.waitForFinished(600000) || proces.exitCode() != 0)
+            return std::nullopt;
+        return int(proces.readAllStandardOutput().count('\n'));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_program;
+};
+
+void khalList(benchmark::State &state, const Obdobi &obdobi)
+{
+    const QString program = QStandardPaths::findExecutable("khal");
+    if (program.isEmpty()) {
+        state.SkipWithError("khal is not installed");
+        return;
+    }
+    static std::unique_ptr<Khal> khal = std::make_unique<Khal>(program, data()->kalendar);
+    // khal fills its cache on the first run; only warm runs are timed.
+    if (!khal->list(obdobi)) {
+        state.SkipWithError("khal list failed");
+        return;
+    }
+    std::optional<int> radky;
+    for (auto _ : state)
+        radky = khal->list(obdobi);
+    state.counters["lines"] = double(radky.value_or(-1));
+    state.counters["khal_peak_rss_MiB"] = double(detiPeakKiB()) / 1024.0;
+}
+
+void BM_KhalMesic(benchmark::State &state) { khalList(state, s_mesic); }
+void BM_KhalRok(benchmark::State &state) { khalList(state, s_rok); }
+BENCHMARK(BM_KhalMesic)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KhalRok)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The events are Prague events, read as a user in Prague reads them.
+    qputenv("TZ", "Europe/Prague");
+    ::tzset();
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
