@@ -586,54 +586,6 @@
         <translation>Wähle einen Ordner auf diesem Computer.</translation>
     </message>
     <message>
-        <source>Kalendář čeká na povolení</source>
-        <translation>Kalender wartet auf Freigabe</translation>
-    </message>
-    <message>
-        <source>Přístup ke kalendáři je systémem omezený</source>
-        <translation>Der Kalenderzugriff ist vom System eingeschränkt</translation>
-    </message>
-    <message>
-        <source>Přístup ke kalendáři byl zamítnut</source>
-        <translation>Der Kalenderzugriff wurde verweigert</translation>
-    </message>
-    <message>
-        <source>Kalendář je připojený</source>
-        <translation>Kalender ist verbunden</translation>
-    </message>
-    <message>
-        <source>Kalendář je povolený pouze pro zápis</source>
-        <translation>Kalender ist nur zum Schreiben freigegeben</translation>
-    </message>
-    <message>
-        <source>Stav kalendáře není známý</source>
-        <translation>Kalenderstatus ist unbekannt</translation>
-    </message>
-    <message>
-        <source>Připomínky čekají na povolení</source>
-        <translation>Erinnerungen warten auf Freigabe</translation>
-    </message>
-    <message>
-        <source>Přístup k připomínkám je systémem omezený</source>
-        <translation>Der Zugriff auf Erinnerungen ist vom System eingeschränkt</translation>
-    </message>
-    <message>
-        <source>Přístup k připomínkám byl zamítnut</source>
-        <translation>Der Zugriff auf Erinnerungen wurde verweigert</translation>
-    </message>
-    <message>
-        <source>Připomínky jsou připojené</source>
-        <translation>Erinnerungen sind verbunden</translation>
-    </message>
-    <message>
-        <source>Připomínky jsou povolené pouze pro zápis</source>
-        <translation>Erinnerungen sind nur zum Schreiben freigegeben</translation>
-    </message>
-    <message>
-        <source>Stav připomínek není známý</source>
-        <translation>Status der Erinnerungen ist unbekannt</translation>
-    </message>
-    <message>
         <source>Mivora zde vidí jen účty přidané přímo do Apple Mailu.</source>
         <translation>Mivora sieht hier nur Konten, die direkt in Apple Mail hinzugefügt wurden.</translation>
     </message>

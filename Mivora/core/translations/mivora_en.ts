@@ -586,54 +586,6 @@
         <translation>Choose a folder on this computer.</translation>
     </message>
     <message>
-        <source>Kalendář čeká na povolení</source>
-        <translation>Calendar is waiting for permission</translation>
-    </message>
-    <message>
-        <source>Přístup ke kalendáři je systémem omezený</source>
-        <translation>Calendar access is restricted by the system</translation>
-    </message>
-    <message>
-        <source>Přístup ke kalendáři byl zamítnut</source>
-        <translation>Calendar access was denied</translation>
-    </message>
-    <message>
-        <source>Kalendář je připojený</source>
-        <translation>Calendar is connected</translation>
-    </message>
-    <message>
-        <source>Kalendář je povolený pouze pro zápis</source>
-        <translation>Calendar is allowed for writing only</translation>
-    </message>
-    <message>
-        <source>Stav kalendáře není známý</source>
-        <translation>Calendar status is unknown</translation>
-    </message>
-    <message>
-        <source>Připomínky čekají na povolení</source>
-        <translation>Reminders are waiting for permission</translation>
-    </message>
-    <message>
-        <source>Přístup k připomínkám je systémem omezený</source>
-        <translation>Reminders access is restricted by the system</translation>
-    </message>
-    <message>
-        <source>Přístup k připomínkám byl zamítnut</source>
-        <translation>Reminders access was denied</translation>
-    </message>
-    <message>
-        <source>Připomínky jsou připojené</source>
-        <translation>Reminders are connected</translation>
-    </message>
-    <message>
-        <source>Připomínky jsou povolené pouze pro zápis</source>
-        <translation>Reminders are allowed for writing only</translation>
-    </message>
-    <message>
-        <source>Stav připomínek není známý</source>
-        <translation>Reminders status is unknown</translation>
-    </message>
-    <message>
         <source>Mivora zde vidí jen účty přidané přímo do Apple Mailu.</source>
         <translation>Mivora only sees accounts added directly to Apple Mail.</translation>
     </message>

@@ -586,54 +586,6 @@
         <translation>Elige una carpeta en este ordenador.</translation>
     </message>
     <message>
-        <source>Kalendář čeká na povolení</source>
-        <translation>El calendario espera permiso</translation>
-    </message>
-    <message>
-        <source>Přístup ke kalendáři je systémem omezený</source>
-        <translation>El acceso al calendario está restringido por el sistema</translation>
-    </message>
-    <message>
-        <source>Přístup ke kalendáři byl zamítnut</source>
-        <translation>Se denegó el acceso al calendario</translation>
-    </message>
-    <message>
-        <source>Kalendář je připojený</source>
-        <translation>El calendario está conectado</translation>
-    </message>
-    <message>
-        <source>Kalendář je povolený pouze pro zápis</source>
-        <translation>El calendario solo está permitido para escritura</translation>
-    </message>
-    <message>
-        <source>Stav kalendáře není známý</source>
-        <translation>El estado del calendario es desconocido</translation>
-    </message>
-    <message>
-        <source>Připomínky čekají na povolení</source>
-        <translation>Los recordatorios esperan permiso</translation>
-    </message>
-    <message>
-        <source>Přístup k připomínkám je systémem omezený</source>
-        <translation>El acceso a los recordatorios está restringido por el sistema</translation>
-    </message>
-    <message>
-        <source>Přístup k připomínkám byl zamítnut</source>
-        <translation>Se denegó el acceso a los recordatorios</translation>
-    </message>
-    <message>
-        <source>Připomínky jsou připojené</source>
-        <translation>Los recordatorios están conectados</translation>
-    </message>
-    <message>
-        <source>Připomínky jsou povolené pouze pro zápis</source>
-        <translation>Los recordatorios solo están permitidos para escritura</translation>
-    </message>
-    <message>
-        <source>Stav připomínek není známý</source>
-        <translation>El estado de los recordatorios es desconocido</translation>
-    </message>
-    <message>
         <source>Mivora zde vidí jen účty přidané přímo do Apple Mailu.</source>
         <translation>Mivora solo ve aquí las cuentas añadidas directamente en Apple Mail.</translation>
     </message>

@@ -586,54 +586,6 @@
         <translation>Choisissez un dossier sur cet ordinateur.</translation>
     </message>
     <message>
-        <source>Kalendář čeká na povolení</source>
-        <translation>Le calendrier attend l’autorisation</translation>
-    </message>
-    <message>
-        <source>Přístup ke kalendáři je systémem omezený</source>
-        <translation>L’accès au calendrier est restreint par le système</translation>
-    </message>
-    <message>
-        <source>Přístup ke kalendáři byl zamítnut</source>
-        <translation>L’accès au calendrier a été refusé</translation>
-    </message>
-    <message>
-        <source>Kalendář je připojený</source>
-        <translation>Le calendrier est connecté</translation>
-    </message>
-    <message>
-        <source>Kalendář je povolený pouze pro zápis</source>
-        <translation>Le calendrier n’est autorisé qu’en écriture</translation>
-    </message>
-    <message>
-        <source>Stav kalendáře není známý</source>
-        <translation>L’état du calendrier est inconnu</translation>
-    </message>
-    <message>
-        <source>Připomínky čekají na povolení</source>
-        <translation>Les rappels attendent l’autorisation</translation>
-    </message>
-    <message>
-        <source>Přístup k připomínkám je systémem omezený</source>
-        <translation>L’accès aux rappels est restreint par le système</translation>
-    </message>
-    <message>
-        <source>Přístup k připomínkám byl zamítnut</source>
-        <translation>L’accès aux rappels a été refusé</translation>
-    </message>
-    <message>
-        <source>Připomínky jsou připojené</source>
-        <translation>Les rappels sont connectés</translation>
-    </message>
-    <message>
-        <source>Připomínky jsou povolené pouze pro zápis</source>
-        <translation>Les rappels ne sont autorisés qu’en écriture</translation>
-    </message>
-    <message>
-        <source>Stav připomínek není známý</source>
-        <translation>L’état des rappels est inconnu</translation>
-    </message>
-    <message>
         <source>Mivora zde vidí jen účty přidané přímo do Apple Mailu.</source>
         <translation>Mivora ne voit ici que les comptes ajoutés directement dans Apple Mail.</translation>
     </message>
