@@ -8,6 +8,7 @@
 #include "OknoModel.h"
 #include "ParovaniModel.h"
 #include "PostovniUcty.h"
+#include "PristupOsobnichDat.h"
 #include "QrKod.h"
 #include "Schvalovani.h"
 #include "SeznamUkolu.h"
@@ -16,6 +17,7 @@
 #include "SymbolMenu.h"
 #include "SymbolObrazky.h"
 #include "Texty.h"
+#include "VyberKalendaru.h"
 #include "VyberSlozekVOkne.h"
 #include "Vzhled.h"
 
@@ -55,6 +57,8 @@ void zaregistrujTypy()
     qmlRegisterUncreatableType<VyberUctuPosty>(uri, 1, 0, "VyberUctuPosty", jenZModelu);
     qmlRegisterUncreatableType<PrimeUctyPosty>(uri, 1, 0, "PrimeUctyPosty", jenZModelu);
     qmlRegisterUncreatableType<EditorUctuPosty>(uri, 1, 0, "EditorUctuPosty", jenZModelu);
+    qmlRegisterUncreatableType<PristupOsobnichDat>(uri, 1, 0, "PristupOsobnichDat", jenZModelu);
+    qmlRegisterUncreatableType<VyberKalendaru>(uri, 1, 0, "VyberKalendaru", jenZModelu);
     qmlRegisterUncreatableType<OknaAplikace>(uri, 1, 0, "OknaAplikace", jenZModelu);
 }
 

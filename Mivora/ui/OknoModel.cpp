@@ -5,7 +5,10 @@
 #include "Companion.h"
 #include "HistorieAgentu.h"
 #include "Lokalizuj.h"
+#include "MacCalendarService.h"
+#include "MacContactsService.h"
 #include "MacMailAccounts.h"
+#include "MacRemindersService.h"
 #include "MacSMTPService.h"
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
@@ -14,6 +17,7 @@
 #include "PopisNaMacu.h"
 #include "PostovniUcty.h"
 #include "PoznamkyStore.h"
+#include "PristupOsobnichDat.h"
 #include "ProtocolVersion.h"
 #include "RadekUkolu.h"
 #include "RadkyIntegraci.h"
@@ -26,6 +30,7 @@
 #include "StartDetached.h"
 #include "SymbolMenu.h"
 #include "Texty.h"
+#include "VyberKalendaru.h"
 
 #include <QFileInfo>
 
@@ -159,6 +164,23 @@ OknoModel::OknoModel(Companion &companion, Texty &texty, QObject *parent)
     connect(&companion.mailAccounts(), &MacMailAccounts::availableChanged, this, &OknoModel::radkyIntegraciChanged);
     connect(&companion.mailAccounts(), &MacMailAccounts::selectionChanged, this, &OknoModel::radkyIntegraciChanged);
     connect(&companion.smtpMail(), &MacSMTPService::accountsChanged, this, &OknoModel::radkyIntegraciChanged);
+
+    m_osobniData = new PristupOsobnichDat(companion.calendar(), companion.reminders(), companion.contacts(), this);
+    m_kalendare = new VyberKalendaru(companion.calendar(), this);
+    // The personal-data rows: the services' state, and the switches, which
+    // decide whether "Povolit" shows.
+    MacCalendarService *kalendar = &companion.calendar();
+    connect(kalendar, &MacCalendarService::authorizationStatusChanged, this, &OknoModel::radkyIntegraciChanged);
+    connect(kalendar, &MacCalendarService::accessErrorChanged, this, &OknoModel::radkyIntegraciChanged);
+    connect(kalendar, &MacCalendarService::selectionChanged, this, &OknoModel::radkyIntegraciChanged);
+    connect(kalendar, &MacCalendarService::optionsChanged, this, &OknoModel::radkyIntegraciChanged);
+    for (auto signal : {&MacRemindersService::authorizationStatusChanged, &MacRemindersService::accessErrorChanged})
+        connect(&companion.reminders(), signal, this, &OknoModel::radkyIntegraciChanged);
+    for (auto signal : {&MacContactsService::authorizationStatusChanged, &MacContactsService::accessErrorChanged})
+        connect(&companion.contacts(), signal, this, &OknoModel::radkyIntegraciChanged);
+    for (auto signal : {&MacIntegrationSettings::calendarChanged, &MacIntegrationSettings::remindersChanged,
+                        &MacIntegrationSettings::contactsChanged})
+        connect(prepinace, signal, this, &OknoModel::radkyIntegraciChanged);
     obnovSekce();
 }
 
@@ -220,6 +242,11 @@ QVariantList OknoModel::radkyIntegraci() const
     VstupIntegraci vstup;
     vstup.poznamky = pocetPoznamek(m_companion->poznamky());
     vstup.slozky = static_cast<int>(m_companion->slozky().povolene().size());
+    const MacIntegrationSettings &zapnute = m_companion->integrations();
+    vstup.kalendar = stavOsobnichDat(m_companion->calendar(), zapnute.calendar());
+    vstup.kalendare = m_companion->calendar().enabledCalendarCount();
+    vstup.pripominky = stavOsobnichDat(m_companion->reminders(), zapnute.reminders());
+    vstup.kontakty = stavOsobnichDat(m_companion->contacts(), zapnute.contacts());
     vstup.codex = m_companion->stavCodexu();
     vstup.claude = m_companion->stavClauda();
     vstup.postaPotiz = m_companion->postaPotiz();

@@ -11,11 +11,13 @@ class MacIntegrationSettings;
 class MacVoiceController;
 class ParovaniModel;
 class PrimeUctyPosty;
+class PristupOsobnichDat;
 class Schvalovani;
 class SeznamUkolu;
 class SeznamZaznamu;
 class Slozky;
 class Texty;
+class VyberKalendaru;
 class VyberUctuPosty;
 
 Q_MOC_INCLUDE("Bdelost.h")
@@ -23,10 +25,12 @@ Q_MOC_INCLUDE("MacIntegrationSettings.h")
 Q_MOC_INCLUDE("MacVoiceController.h")
 Q_MOC_INCLUDE("ParovaniModel.h")
 Q_MOC_INCLUDE("PostovniUcty.h")
+Q_MOC_INCLUDE("PristupOsobnichDat.h")
 Q_MOC_INCLUDE("Schvalovani.h")
 Q_MOC_INCLUDE("SeznamUkolu.h")
 Q_MOC_INCLUDE("SeznamZaznamu.h")
 Q_MOC_INCLUDE("Slozky.h")
+Q_MOC_INCLUDE("VyberKalendaru.h")
 
 /// What the main window and the tray panel show of `Companion`: the section
 /// list, the link line, the about values, the integration rows, the pairing
@@ -62,6 +66,8 @@ class OknoModel : public QObject
     Q_PROPERTY(MacVoiceController *hlas READ hlas CONSTANT)
     Q_PROPERTY(VyberUctuPosty *uctyPosty READ uctyPosty CONSTANT)
     Q_PROPERTY(PrimeUctyPosty *primeUcty READ primeUcty CONSTANT)
+    Q_PROPERTY(PristupOsobnichDat *osobniData READ osobniData CONSTANT)
+    Q_PROPERTY(VyberKalendaru *kalendare READ kalendare CONSTANT)
     Q_PROPERTY(QString problemPoznamek READ problemPoznamek NOTIFY problemyChanged)
     Q_PROPERTY(QString problemSouhrnu READ problemSouhrnu NOTIFY problemyChanged)
 
@@ -93,6 +99,8 @@ public:
     [[nodiscard]] SeznamUkolu *ukoly() const { return m_ukoly; }
     [[nodiscard]] VyberUctuPosty *uctyPosty() const { return m_uctyPosty; }
     [[nodiscard]] PrimeUctyPosty *primeUcty() const { return m_primeUcty; }
+    [[nodiscard]] PristupOsobnichDat *osobniData() const { return m_osobniData; }
+    [[nodiscard]] VyberKalendaru *kalendare() const { return m_kalendare; }
     [[nodiscard]] Schvalovani *schvalovani() const;
     [[nodiscard]] Bdelost *bdelost() const;
     [[nodiscard]] MacIntegrationSettings *prepinace() const;
@@ -137,4 +145,6 @@ private:
     SeznamUkolu *m_ukoly = nullptr;
     VyberUctuPosty *m_uctyPosty = nullptr;
     PrimeUctyPosty *m_primeUcty = nullptr;
+    PristupOsobnichDat *m_osobniData = nullptr;
+    VyberKalendaru *m_kalendare = nullptr;
 };

@@ -2,6 +2,9 @@
 
 namespace {
 
+// The services' status for allowed access.
+constexpr int s_povoleno = 3;
+
 // One row whose texts are lookup keys; `detail` is formatted with `argumenty`.
 RadekIntegrace radek(const char *sekce, const char *symbol, const char *nazev, const char *prepinac,
                      const char *detail, QVariantList argumenty, bool zdravy)
@@ -59,14 +62,46 @@ RadekIntegrace radekPrimePosty(const VstupIntegraci &vstup)
     return r;
 }
 
+// Calendar, reminders and contacts: the service's error first, then its own
+// status text. Ready only with access allowed. "Povolit" shows while the
+// switch is on and access is missing.
+RadekIntegrace radekOsobnichDat(const char *symbol, const char *nazev, const char *prepinac,
+                                const StavOsobnichDat &stav)
+{
+    const bool povoleno = stav.status == s_povoleno;
+    RadekIntegrace r = radek("Osobní data", symbol, nazev, prepinac, "", {}, povoleno);
+    r.detail = stav.accessError.isEmpty() ? stav.statusText : stav.accessError;
+    r.detailJeKlic = false;
+    if (stav.zapnuto && !povoleno)
+        r.akce = QStringLiteral("Povolit");
+    return r;
+}
+
+// The calendar counts its enabled calendars once allowed, and always offers
+// its picker.
+RadekIntegrace radekKalendare(const VstupIntegraci &vstup)
+{
+    RadekIntegrace r = radekOsobnichDat("calendar", "Kalendář", "calendar", vstup.kalendar);
+    if (vstup.kalendar.accessError.isEmpty() && vstup.kalendar.status == s_povoleno) {
+        r.detail = QStringLiteral("%d kalendářů vybráno");
+        r.argumenty = {vstup.kalendare};
+        r.detailJeKlic = true;
+    }
+    if (r.akce.isEmpty())
+        r.akce = QStringLiteral("Vybrat");
+    return r;
+}
+
 } // namespace
 
-// Calendar, reminders, contacts, web search and the custom apps add their
-// rows here with their services.
+// Web search and the custom apps add their rows here with their services.
 std::vector<RadekIntegrace> radkyIntegraci(const VstupIntegraci &vstup)
 {
     const bool maSlozku = vstup.slozky > 0;
     return {
+        radekKalendare(vstup),
+        radekOsobnichDat("checklist", "Připomínky", "reminders", vstup.pripominky),
+        radekOsobnichDat("person.crop.circle", "Kontakty", "contacts", vstup.kontakty),
         radek("Osobní data", "note.text", "Poznámky Mivora", "notes", "%d synchronizováno", {vstup.poznamky}, true),
         radekAppleMailu(vstup),
         radekPrimePosty(vstup),

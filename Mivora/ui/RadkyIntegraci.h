@@ -24,10 +24,30 @@ struct RadekIntegrace {
     bool operator==(const RadekIntegrace &) const = default;
 };
 
+/// What a personal-data row reads of its service and its switch.
+struct StavOsobnichDat {
+    int status = 0; // the service's authorizationStatus (3: allowed)
+    QString accessError;
+    QString statusText;
+    bool zapnuto = false;
+};
+
+/// What a row reads of a calendar, reminders or contacts service.
+template<class Sluzba>
+StavOsobnichDat stavOsobnichDat(const Sluzba &sluzba, bool zapnuto)
+{
+    return {sluzba.authorizationStatus(), sluzba.accessErrorText(), sluzba.statusText(), zapnuto};
+}
+
 /// What the rows read, gathered so the decisions are plain functions.
 struct VstupIntegraci {
     int poznamky = 0;
     int slozky = 0;
+    StavOsobnichDat kalendar;
+    /// The calendar service's enabledCalendarCount.
+    int kalendare = 0;
+    StavOsobnichDat pripominky;
+    StavOsobnichDat kontakty;
     lintrel::AgentStatus codex;
     lintrel::AgentStatus claude;
     /// Apple Mail: the environment refresh's problem (empty for none),

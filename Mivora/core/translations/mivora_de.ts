@@ -510,6 +510,82 @@
         <translation>Verwalten</translation>
     </message>
     <message>
+        <source>Kalendář</source>
+        <translation>Kalender</translation>
+    </message>
+    <message>
+        <source>Připomínky</source>
+        <translation>Erinnerungen</translation>
+    </message>
+    <message>
+        <source>Kontakty</source>
+        <translation>Kontakte</translation>
+    </message>
+    <message>
+        <source>%d kalendářů vybráno</source>
+        <translation>%d Kalender ausgewählt</translation>
+    </message>
+    <message>
+        <source>Vybrat</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Vybrat kalendáře</source>
+        <translation>Kalender auswählen</translation>
+    </message>
+    <message>
+        <source>Mivora uvidí pouze označené kalendáře.</source>
+        <translation>Mivora sieht nur die markierten Kalender.</translation>
+    </message>
+    <message>
+        <source>Výchozí pro nové události</source>
+        <translation>Standard für neue Termine</translation>
+    </message>
+    <message>
+        <source>Automaticky</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Povolit přístup</source>
+        <translation>Zugriff erlauben</translation>
+    </message>
+    <message>
+        <source>Mivora bude číst a měnit kalendáře ve složce, kterou vybereš. Každá podsložka je jeden kalendář (formát vdir, jako vdirsyncer a khal).</source>
+        <translation>Mivora liest und ändert die Kalender in dem Ordner, den du auswählst. Jeder Unterordner ist ein Kalender (vdir-Format, wie bei vdirsyncer und khal).</translation>
+    </message>
+    <message>
+        <source>Mivora bude číst a měnit připomínky ve složce, kterou vybereš. Každá podsložka je jeden seznam připomínek (formát vdir, jako vdirsyncer a todoman).</source>
+        <translation>Mivora liest und ändert die Erinnerungen in dem Ordner, den du auswählst. Jeder Unterordner ist eine Erinnerungsliste (vdir-Format, wie bei vdirsyncer und todoman).</translation>
+    </message>
+    <message>
+        <source>Mivora bude číst kontakty ve složce, kterou vybereš. Každá podsložka je jeden adresář (formát vdir, jako vdirsyncer a khard).</source>
+        <translation>Mivora liest die Kontakte in dem Ordner, den du auswählst. Jeder Unterordner ist ein Adressbuch (vdir-Format, wie bei vdirsyncer und khard).</translation>
+    </message>
+    <message>
+        <source>Výchozí složka</source>
+        <translation>Standardordner</translation>
+    </message>
+    <message>
+        <source>Nyní používaná složka</source>
+        <translation>Aktuell verwendeter Ordner</translation>
+    </message>
+    <message>
+        <source>Použít výchozí složku</source>
+        <translation>Standardordner verwenden</translation>
+    </message>
+    <message>
+        <source>Vybrat složku…</source>
+        <translation>Ordner auswählen…</translation>
+    </message>
+    <message>
+        <source>Otevřít složku</source>
+        <translation>Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Vyber složku na tomto počítači.</source>
+        <translation>Wähle einen Ordner auf diesem Computer.</translation>
+    </message>
+    <message>
         <source>Mivora zde vidí jen účty přidané přímo do Apple Mailu.</source>
         <translation>Mivora sieht hier nur Konten, die direkt in Apple Mail hinzugefügt wurden.</translation>
     </message>

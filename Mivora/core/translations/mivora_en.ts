@@ -510,6 +510,82 @@
         <translation>Manage</translation>
     </message>
     <message>
+        <source>Kalendář</source>
+        <translation>Calendar</translation>
+    </message>
+    <message>
+        <source>Připomínky</source>
+        <translation>Reminders</translation>
+    </message>
+    <message>
+        <source>Kontakty</source>
+        <translation>Contacts</translation>
+    </message>
+    <message>
+        <source>%d kalendářů vybráno</source>
+        <translation>%d calendars selected</translation>
+    </message>
+    <message>
+        <source>Vybrat</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>Vybrat kalendáře</source>
+        <translation>Choose calendars</translation>
+    </message>
+    <message>
+        <source>Mivora uvidí pouze označené kalendáře.</source>
+        <translation>Mivora will only see the calendars you mark.</translation>
+    </message>
+    <message>
+        <source>Výchozí pro nové události</source>
+        <translation>Default for new events</translation>
+    </message>
+    <message>
+        <source>Automaticky</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>Povolit přístup</source>
+        <translation>Allow access</translation>
+    </message>
+    <message>
+        <source>Mivora bude číst a měnit kalendáře ve složce, kterou vybereš. Každá podsložka je jeden kalendář (formát vdir, jako vdirsyncer a khal).</source>
+        <translation>Mivora will read and change the calendars in the folder you choose. Each subfolder is one calendar (the vdir format, as in vdirsyncer and khal).</translation>
+    </message>
+    <message>
+        <source>Mivora bude číst a měnit připomínky ve složce, kterou vybereš. Každá podsložka je jeden seznam připomínek (formát vdir, jako vdirsyncer a todoman).</source>
+        <translation>Mivora will read and change the reminders in the folder you choose. Each subfolder is one reminder list (the vdir format, as in vdirsyncer and todoman).</translation>
+    </message>
+    <message>
+        <source>Mivora bude číst kontakty ve složce, kterou vybereš. Každá podsložka je jeden adresář (formát vdir, jako vdirsyncer a khard).</source>
+        <translation>Mivora will read the contacts in the folder you choose. Each subfolder is one address book (the vdir format, as in vdirsyncer and khard).</translation>
+    </message>
+    <message>
+        <source>Výchozí složka</source>
+        <translation>Default folder</translation>
+    </message>
+    <message>
+        <source>Nyní používaná složka</source>
+        <translation>Folder in use</translation>
+    </message>
+    <message>
+        <source>Použít výchozí složku</source>
+        <translation>Use the default folder</translation>
+    </message>
+    <message>
+        <source>Vybrat složku…</source>
+        <translation>Choose folder…</translation>
+    </message>
+    <message>
+        <source>Otevřít složku</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>Vyber složku na tomto počítači.</source>
+        <translation>Choose a folder on this computer.</translation>
+    </message>
+    <message>
         <source>Mivora zde vidí jen účty přidané přímo do Apple Mailu.</source>
         <translation>Mivora only sees accounts added directly to Apple Mail.</translation>
     </message>

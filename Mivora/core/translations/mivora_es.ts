@@ -510,6 +510,82 @@
         <translation>Administrar</translation>
     </message>
     <message>
+        <source>Kalendář</source>
+        <translation>Calendario</translation>
+    </message>
+    <message>
+        <source>Připomínky</source>
+        <translation>Recordatorios</translation>
+    </message>
+    <message>
+        <source>Kontakty</source>
+        <translation>Contactos</translation>
+    </message>
+    <message>
+        <source>%d kalendářů vybráno</source>
+        <translation>%d calendarios seleccionados</translation>
+    </message>
+    <message>
+        <source>Vybrat</source>
+        <translation>Elegir</translation>
+    </message>
+    <message>
+        <source>Vybrat kalendáře</source>
+        <translation>Elegir calendarios</translation>
+    </message>
+    <message>
+        <source>Mivora uvidí pouze označené kalendáře.</source>
+        <translation>Mivora solo verá los calendarios marcados.</translation>
+    </message>
+    <message>
+        <source>Výchozí pro nové události</source>
+        <translation>Predeterminado para eventos nuevos</translation>
+    </message>
+    <message>
+        <source>Automaticky</source>
+        <translation>Automático</translation>
+    </message>
+    <message>
+        <source>Povolit přístup</source>
+        <translation>Permitir acceso</translation>
+    </message>
+    <message>
+        <source>Mivora bude číst a měnit kalendáře ve složce, kterou vybereš. Každá podsložka je jeden kalendář (formát vdir, jako vdirsyncer a khal).</source>
+        <translation>Mivora leerá y cambiará los calendarios de la carpeta que elijas. Cada subcarpeta es un calendario (formato vdir, como vdirsyncer y khal).</translation>
+    </message>
+    <message>
+        <source>Mivora bude číst a měnit připomínky ve složce, kterou vybereš. Každá podsložka je jeden seznam připomínek (formát vdir, jako vdirsyncer a todoman).</source>
+        <translation>Mivora leerá y cambiará los recordatorios de la carpeta que elijas. Cada subcarpeta es una lista de recordatorios (formato vdir, como vdirsyncer y todoman).</translation>
+    </message>
+    <message>
+        <source>Mivora bude číst kontakty ve složce, kterou vybereš. Každá podsložka je jeden adresář (formát vdir, jako vdirsyncer a khard).</source>
+        <translation>Mivora leerá los contactos de la carpeta que elijas. Cada subcarpeta es una libreta de direcciones (formato vdir, como vdirsyncer y khard).</translation>
+    </message>
+    <message>
+        <source>Výchozí složka</source>
+        <translation>Carpeta predeterminada</translation>
+    </message>
+    <message>
+        <source>Nyní používaná složka</source>
+        <translation>Carpeta en uso</translation>
+    </message>
+    <message>
+        <source>Použít výchozí složku</source>
+        <translation>Usar la carpeta predeterminada</translation>
+    </message>
+    <message>
+        <source>Vybrat složku…</source>
+        <translation>Elegir carpeta…</translation>
+    </message>
+    <message>
+        <source>Otevřít složku</source>
+        <translation>Abrir carpeta</translation>
+    </message>
+    <message>
+        <source>Vyber složku na tomto počítači.</source>
+        <translation>Elige una carpeta en este ordenador.</translation>
+    </message>
+    <message>
         <source>Mivora zde vidí jen účty přidané přímo do Apple Mailu.</source>
         <translation>Mivora solo ve aquí las cuentas añadidas directamente en Apple Mail.</translation>
     </message>

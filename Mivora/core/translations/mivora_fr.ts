@@ -510,6 +510,82 @@
         <translation>Gérer</translation>
     </message>
     <message>
+        <source>Kalendář</source>
+        <translation>Calendrier</translation>
+    </message>
+    <message>
+        <source>Připomínky</source>
+        <translation>Rappels</translation>
+    </message>
+    <message>
+        <source>Kontakty</source>
+        <translation>Contacts</translation>
+    </message>
+    <message>
+        <source>%d kalendářů vybráno</source>
+        <translation>%d calendriers sélectionnés</translation>
+    </message>
+    <message>
+        <source>Vybrat</source>
+        <translation>Choisir</translation>
+    </message>
+    <message>
+        <source>Vybrat kalendáře</source>
+        <translation>Choisir les calendriers</translation>
+    </message>
+    <message>
+        <source>Mivora uvidí pouze označené kalendáře.</source>
+        <translation>Mivora ne verra que les calendriers cochés.</translation>
+    </message>
+    <message>
+        <source>Výchozí pro nové události</source>
+        <translation>Par défaut pour les nouveaux événements</translation>
+    </message>
+    <message>
+        <source>Automaticky</source>
+        <translation>Automatique</translation>
+    </message>
+    <message>
+        <source>Povolit přístup</source>
+        <translation>Autoriser l’accès</translation>
+    </message>
+    <message>
+        <source>Mivora bude číst a měnit kalendáře ve složce, kterou vybereš. Každá podsložka je jeden kalendář (formát vdir, jako vdirsyncer a khal).</source>
+        <translation>Mivora lira et modifiera les calendriers du dossier que vous choisissez. Chaque sous-dossier est un calendrier (format vdir, comme vdirsyncer et khal).</translation>
+    </message>
+    <message>
+        <source>Mivora bude číst a měnit připomínky ve složce, kterou vybereš. Každá podsložka je jeden seznam připomínek (formát vdir, jako vdirsyncer a todoman).</source>
+        <translation>Mivora lira et modifiera les rappels du dossier que vous choisissez. Chaque sous-dossier est une liste de rappels (format vdir, comme vdirsyncer et todoman).</translation>
+    </message>
+    <message>
+        <source>Mivora bude číst kontakty ve složce, kterou vybereš. Každá podsložka je jeden adresář (formát vdir, jako vdirsyncer a khard).</source>
+        <translation>Mivora lira les contacts du dossier que vous choisissez. Chaque sous-dossier est un carnet d’adresses (format vdir, comme vdirsyncer et khard).</translation>
+    </message>
+    <message>
+        <source>Výchozí složka</source>
+        <translation>Dossier par défaut</translation>
+    </message>
+    <message>
+        <source>Nyní používaná složka</source>
+        <translation>Dossier utilisé actuellement</translation>
+    </message>
+    <message>
+        <source>Použít výchozí složku</source>
+        <translation>Utiliser le dossier par défaut</translation>
+    </message>
+    <message>
+        <source>Vybrat složku…</source>
+        <translation>Choisir un dossier…</translation>
+    </message>
+    <message>
+        <source>Otevřít složku</source>
+        <translation>Ouvrir le dossier</translation>
+    </message>
+    <message>
+        <source>Vyber složku na tomto počítači.</source>
+        <translation>Choisissez un dossier sur cet ordinateur.</translation>
+    </message>
+    <message>
         <source>Mivora zde vidí jen účty přidané přímo do Apple Mailu.</source>
         <translation>Mivora ne voit ici que les comptes ajoutés directement dans Apple Mail.</translation>
     </message>

@@ -22,6 +22,10 @@ ApplicationWindow {
     function otevriSouhrn(zaznam) { souhrn.zaznam = zaznam; souhrn.open() }
     function potvrditVymazaniHistorie() { vymazaniHistorie.open() }
 
+    // Access may have changed outside the app (a folder removed, made
+    // unreadable) while another window was in front.
+    onActiveChanged: if (active) Okno.osobniData.obnov()
+
     Shortcut { sequence: StandardKey.Quit; context: Qt.ApplicationShortcut; onActivated: Aplikace.ukonci() }
     Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Aplikace.ukonci() }
 

@@ -8,9 +8,13 @@ Karta {
     // The sheets' flags: set by a row's action, cleared when the sheet closes.
     property bool showMailAccounts: false
     property bool showSMTPAccounts: false
+    property bool showCalendars: false
+    property bool showAccess: false
 
     function akce(prepinac) {
-        if (prepinac === "appleMail")
+        if (prepinac === "calendar" || prepinac === "reminders" || prepinac === "contacts")
+            Okno.osobniData.akce(prepinac)
+        else if (prepinac === "appleMail")
             Okno.spravovatUctyPosty()
         else if (prepinac === "smtp")
             karta.showSMTPAccounts = true
@@ -20,6 +24,13 @@ Karta {
         target: Okno
         // The Apple Mail sheet opens once its account refresh is back.
         function onUctyPostyNacteny() { karta.showMailAccounts = true }
+    }
+    Connections {
+        target: Okno.osobniData
+        function onOtevritPristup() { karta.showAccess = true }
+        // A good grant closes the access sheet before the calendars open.
+        function onPovoleno() { karta.showAccess = false }
+        function onOtevritKalendare() { karta.showCalendars = true }
     }
     // The language row.
     Item {
@@ -112,5 +123,13 @@ Karta {
     PrimeUctyPosty {
         visible: karta.showSMTPAccounts
         onClosed: karta.showSMTPAccounts = false
+    }
+    PovolitPristup {
+        visible: karta.showAccess
+        onClosed: karta.showAccess = false
+    }
+    VyberKalendaru {
+        visible: karta.showCalendars
+        onClosed: karta.showCalendars = false
     }
 }

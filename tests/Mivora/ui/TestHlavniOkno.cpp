@@ -8,6 +8,7 @@
 
 #include "HistorieAgentu.h"
 #include "Lokalizuj.h"
+#include "MacCalendarService.h"
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
 #include "OknaAplikace.h"
@@ -27,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -37,6 +39,19 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto s_limit = 10000ms;
+
+// What the window's QML warned of (bindings that failed, types missing)
+// while a test ran; each is still printed.
+QStringList s_varovaniQml;
+QtMessageHandler s_puvodniVypis = nullptr;
+
+void zachytVarovani(QtMsgType typ, const QMessageLogContext &kontext, const QString &zprava)
+{
+    if (typ != QtDebugMsg && typ != QtInfoMsg && zprava.contains(QStringLiteral(".qml:")))
+        s_varovaniQml << zprava;
+    if (s_puvodniVypis)
+        s_puvodniVypis(typ, kontext, zprava);
+}
 
 // Every accessible object under `rozhrani` whose name is `jmeno`.
 void hledej(QAccessibleInterface *rozhrani, const QString &jmeno, QList<QAccessibleInterface *> &nalezene)
@@ -105,6 +120,8 @@ protected:
     void SetUp() override
     {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        s_varovaniQml.clear();
+        s_puvodniVypis = qInstallMessageHandler(zachytVarovani);
         ASSERT_TRUE(m_relay.listen());
         // The window's texts follow the app's own settings, so the Companion
         // uses them too (cleared for every test).
@@ -130,6 +147,8 @@ protected:
         if (m_telefon)
             QCoro::waitFor(m_telefon->disconnectSession());
         QSettings().clear();
+        qInstallMessageHandler(s_puvodniVypis);
+        EXPECT_TRUE(s_varovaniQml.isEmpty()) << s_varovaniQml.join(u'\n').toStdString();
     }
 
     QQuickWindow *okno() const { return m_okna->okno(); }
@@ -483,4 +502,34 @@ TEST_F(HlavniOkno, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit"))));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return ulozene.size() == 2; }));
     EXPECT_EQ(overene.size(), 1u);
+}
+
+TEST_F(HlavniOkno, CalendarAccessIsGrantedInItsSheetThenTheCalendarsAreChosen)
+{
+    // The default folders go to this test's own data home.
+    QTemporaryDir data;
+    const QByteArray predtim = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const auto obnov = qScopeGuard([&] { qputenv("XDG_DATA_HOME", predtim); });
+
+    const QString kalendar = lokalizuj(QStringLiteral("Kalendář"));
+    ASSERT_TRUE(stiskniAkci(QStringLiteral("Povolit"), kalendar));
+    const QString vychozi = lokalizuj(QStringLiteral("Použít výchozí složku"));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), vychozi) != nullptr; }));
+    EXPECT_NE(prvni(okno(), m_companion->calendar().defaultRoot()), nullptr);
+    snimek(QStringLiteral("9-povolit-pristup"));
+
+    ASSERT_TRUE(stiskni(okno(), vychozi));
+    // The grant made one calendar, titled after the kind, and its switch shows.
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("kalendar")) == 1; }));
+    EXPECT_EQ(prvni(okno(), vychozi), nullptr) << "the access sheet closed";
+    EXPECT_EQ(m_companion->calendar().authorizationStatus(), 3);
+    EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("Výchozí pro nové události"))), nullptr);
+    snimek(QStringLiteral("10-vybrat-kalendare"));
+
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Hotovo"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("kalendar")) == 0; }));
+    // Allowed now: the row's action is "Vybrat" and opens the selection again.
+    ASSERT_TRUE(stiskniAkci(QStringLiteral("Vybrat"), kalendar));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("kalendar")) == 1; }));
 }

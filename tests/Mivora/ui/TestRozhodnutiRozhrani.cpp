@@ -221,6 +221,70 @@ TEST(RadkyIntegraci, MailRowsReadTheirServicesAndOpenTheirSheets)
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(QLatin1String(symbol)))) << symbol;
 }
 
+TEST(RadkyIntegraci, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
+{
+    const StavOsobnichDat nerozhodnuto{0, {}, QStringLiteral("Čeká na povolení"), true};
+    const StavOsobnichDat povoleno{3, {}, QStringLiteral("Připojeno"), true};
+    const StavOsobnichDat zamitnuto{2, {}, QStringLiteral("Zamítnuto"), true};
+    const StavOsobnichDat chyba{0, QStringLiteral("Složka zmizela."), QStringLiteral("Čeká na povolení"), true};
+    const StavOsobnichDat jenZapis{4, {}, QStringLiteral("Jen zápis"), true};
+    const auto vypnuto = [](StavOsobnichDat s) {
+        s.zapnuto = false;
+        return s;
+    };
+    struct Pripad {
+        const char *nazev;
+        StavOsobnichDat stav;
+        QString detail; // a key when `argumenty` is not empty
+        bool zdravy;
+        QString akceKalendare;
+        QString akceOstatnich;
+    };
+    const Pripad pripady[] = {
+        {"not determined", nerozhodnuto, "Čeká na povolení", false, "Povolit", "Povolit"},
+        {"allowed", povoleno, "%d kalendářů vybráno", true, "Vybrat", ""},
+        {"denied", zamitnuto, "Zamítnuto", false, "Povolit", "Povolit"},
+        {"write-only is not enough", jenZapis, "Jen zápis", false, "Povolit", "Povolit"},
+        {"the error wins over the status", chyba, "Složka zmizela.", false, "Povolit", "Povolit"},
+        // Switched off: only the calendar keeps its picker.
+        {"off, not determined", vypnuto(nerozhodnuto), "Čeká na povolení", false, "Vybrat", ""},
+        {"off, allowed", vypnuto(povoleno), "%d kalendářů vybráno", true, "Vybrat", ""},
+    };
+    const auto najdi = [](const std::vector<RadekIntegrace> &radky, const char *prepinac) {
+        for (const RadekIntegrace &r : radky)
+            if (r.prepinac == QLatin1String(prepinac))
+                return r;
+        return RadekIntegrace{};
+    };
+    for (const Pripad &p : pripady) {
+        const auto radky = radkyIntegraci({.kalendar = p.stav, .kalendare = 2, .pripominky = p.stav, .kontakty = p.stav});
+        const RadekIntegrace kalendar = najdi(radky, "calendar");
+        const bool pocita = p.detail == QStringLiteral("%d kalendářů vybráno");
+        EXPECT_EQ(kalendar.detail, p.detail) << p.nazev;
+        EXPECT_EQ(kalendar.detailJeKlic, pocita) << p.nazev;
+        EXPECT_EQ(kalendar.argumenty, pocita ? QVariantList{2} : QVariantList{}) << p.nazev;
+        EXPECT_EQ(kalendar.zdravy, p.zdravy) << p.nazev;
+        EXPECT_EQ(kalendar.akce, p.akceKalendare) << p.nazev;
+        for (const char *prepinac : {"reminders", "contacts"}) {
+            const RadekIntegrace r = najdi(radky, prepinac);
+            // Never a count: the service's own text, as it came.
+            EXPECT_EQ(r.detail, pocita ? p.stav.statusText : p.detail) << p.nazev << ' ' << prepinac;
+            EXPECT_FALSE(r.detailJeKlic) << p.nazev << ' ' << prepinac;
+            EXPECT_EQ(r.zdravy, p.zdravy) << p.nazev << ' ' << prepinac;
+            EXPECT_EQ(r.akce, p.akceOstatnich) << p.nazev << ' ' << prepinac;
+        }
+    }
+
+    // First in "Osobní data", before the notes, each with a picture of our own.
+    QStringList poradi;
+    for (const RadekIntegrace &r : radkyIntegraci({}))
+        if (r.sekce == QStringLiteral("Osobní data")) {
+            poradi << r.prepinac;
+            EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(r.symbol))) << r.symbol.toStdString();
+        }
+    EXPECT_EQ(poradi, (QStringList{"calendar", "reminders", "contacts", "notes"}));
+}
+
 TEST(RadekUkolu, InstructionOnlyWhenTheTitleDoesNotSayIt)
 {
     const QString dlouha = QString(120, QLatin1Char('a'));

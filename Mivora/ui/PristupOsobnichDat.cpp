@@ -1,0 +1,188 @@
+#include "PristupOsobnichDat.h"
+
+#include "Lokalizuj.h"
+#include "MacCalendarService.h"
+#include "MacContactsService.h"
+#include "MacRemindersService.h"
+#include "StartDetached.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString s_kalendar = QStringLiteral("calendar");
+const QString s_pripominky = QStringLiteral("reminders");
+const QString s_kontakty = QStringLiteral("contacts");
+
+// A parameter, not a lambda capture: it lives in the coroutine's frame.
+template<class S>
+QCoro::Task<bool> pozadej(QPointer<S> sluzba)
+{
+    if (!sluzba)
+        co_return false;
+    co_return co_await sluzba->requestAccess();
+}
+
+} // namespace
+
+// The three services have the same access calls but no common base.
+struct PristupOsobnichDat::Sluzba {
+    std::function<QString()> vychoziKoren;
+    std::function<QString()> koren;
+    std::function<std::optional<QString>(QString)> povol;
+    std::function<QCoro::Task<bool>()> pozadej;
+    std::function<void()> otevri;
+    std::function<void()> obnov;
+
+    template<class S>
+    static std::unique_ptr<Sluzba> nad(S &s)
+    {
+        QPointer<S> p(&s);
+        auto sluzba = std::make_unique<Sluzba>();
+        sluzba->vychoziKoren = [p] { return p ? p->defaultRoot() : QString(); };
+        sluzba->koren = [p] { return p ? p->root() : QString(); };
+        sluzba->povol = [p](const QString &koren) {
+            return p ? p->grantAccess(koren) : std::optional<QString>(QString());
+        };
+        sluzba->pozadej = [p] { return ::pozadej(p); };
+        sluzba->otevri = [p] {
+            if (p)
+                p->openPrivacySettings();
+        };
+        sluzba->obnov = [p] {
+            if (p)
+                p->refreshAuthorization();
+        };
+        return sluzba;
+    }
+};
+
+PristupOsobnichDat::PristupOsobnichDat(MacCalendarService &kalendar, MacRemindersService &pripominky,
+                                       MacContactsService &kontakty, QObject *parent)
+    : QObject(parent)
+    , m_kalendar(&kalendar)
+    , m_sluzbaKalendare(Sluzba::nad(kalendar))
+    , m_sluzbaPripominek(Sluzba::nad(pripominky))
+    , m_sluzbaKontaktu(Sluzba::nad(kontakty))
+{
+    // The sheet shows where the folder is now, whoever changed it.
+    connect(&kalendar, &MacCalendarService::authorizationStatusChanged, this, &PristupOsobnichDat::zmeneno);
+    connect(&pripominky, &MacRemindersService::authorizationStatusChanged, this, &PristupOsobnichDat::zmeneno);
+    connect(&kontakty, &MacContactsService::authorizationStatusChanged, this, &PristupOsobnichDat::zmeneno);
+}
+
+PristupOsobnichDat::~PristupOsobnichDat() = default;
+
+const PristupOsobnichDat::Sluzba *PristupOsobnichDat::sluzba(const QString &druh) const
+{
+    if (druh == s_kalendar)
+        return m_sluzbaKalendare.get();
+    if (druh == s_pripominky)
+        return m_sluzbaPripominek.get();
+    if (druh == s_kontakty)
+        return m_sluzbaKontaktu.get();
+    return nullptr;
+}
+
+QString PristupOsobnichDat::vychoziKoren() const
+{
+    const Sluzba *s = sluzba(m_druh);
+    return s ? s->vychoziKoren() : QString();
+}
+
+QString PristupOsobnichDat::koren() const
+{
+    const Sluzba *s = sluzba(m_druh);
+    return s ? s->koren() : QString();
+}
+
+bool PristupOsobnichDat::korenExistuje() const
+{
+    const QString cesta = koren();
+    return !cesta.isEmpty() && QFileInfo(cesta).isDir();
+}
+
+void PristupOsobnichDat::akce(const QString &druh)
+{
+    startDetached(provedAkci(druh), "asking for access to personal data");
+}
+
+QCoro::Task<> PristupOsobnichDat::provedAkci(QString druh)
+{
+    const Sluzba *s = sluzba(druh);
+    if (!s)
+        co_return;
+    QPointer<PristupOsobnichDat> self(this);
+    QPointer<MacCalendarService> kalendar = m_kalendar;
+    const bool jeKalendar = druh == s_kalendar;
+    if (jeKalendar && kalendar && kalendar->authorizationStatus() == PristupKeSlozce::povoleno) {
+        kalendar->reload();
+        Q_EMIT otevritKalendare();
+        co_return;
+    }
+    // A copy: the model may be gone when the answer comes.
+    const auto pozadani = s->pozadej;
+    const bool povolen = co_await pozadani();
+    if (povolen) {
+        // Reminders and contacts: the row follows the service's new status.
+        if (jeKalendar && kalendar)
+            kalendar->reload();
+        if (jeKalendar && self)
+            Q_EMIT self->otevritKalendare();
+        co_return;
+    }
+    if (self)
+        self->ukazPristup(druh);
+}
+
+void PristupOsobnichDat::ukazPristup(const QString &druh)
+{
+    m_druh = druh;
+    m_chyba.clear();
+    Q_EMIT zmeneno();
+    Q_EMIT otevritPristup();
+}
+
+bool PristupOsobnichDat::povol(const QString &koren)
+{
+    const Sluzba *s = sluzba(m_druh);
+    if (!s)
+        return false;
+    const std::optional<QString> chyba = s->povol(koren);
+    m_chyba = chyba.value_or(QString());
+    Q_EMIT zmeneno();
+    if (chyba)
+        return false;
+    Q_EMIT povoleno();
+    // The grant read the calendars again already.
+    if (m_druh == s_kalendar && m_kalendar && m_kalendar->authorizationStatus() == PristupKeSlozce::povoleno)
+        Q_EMIT otevritKalendare();
+    return true;
+}
+
+bool PristupOsobnichDat::pouzitVychozi()
+{
+    return povol(vychoziKoren());
+}
+
+bool PristupOsobnichDat::pouzitSlozku(const QUrl &slozka)
+{
+    if (!slozka.isLocalFile()) {
+        m_chyba = lokalizuj(QStringLiteral("Vyber složku na tomto počítači."));
+        Q_EMIT zmeneno();
+        return false;
+    }
+    return povol(slozka.toLocalFile());
+}
+
+void PristupOsobnichDat::otevritSlozku()
+{
+    if (const Sluzba *s = sluzba(m_druh))
+        s->otevri();
+}
+
+void PristupOsobnichDat::obnov()
+{
+    for (const Sluzba *s : {m_sluzbaKalendare.get(), m_sluzbaPripominek.get(), m_sluzbaKontaktu.get()})
+        s->obnov();
+}

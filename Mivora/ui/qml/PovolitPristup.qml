@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+
+// Where the calendars, reminders or contacts live, and the user's consent
+// to use them: nothing on this system asks for it, so this sheet does. A
+// good grant closes it; a refused one says why here.
+Popup {
+    id: list
+    objectName: "povolitPristup"
+    readonly property var pristup: Okno.osobniData
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    width: 560
+    padding: 22
+    background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 16
+        SheetHeader {
+            Layout.fillWidth: true
+            title: T.l("Povolit přístup", T.jazyk)
+            subtitle: list.pristup.druh === "reminders"
+                      ? T.l("Mivora bude číst a měnit připomínky ve složce, kterou vybereš. Každá podsložka je jeden seznam připomínek (formát vdir, jako vdirsyncer a todoman).", T.jazyk)
+                      : list.pristup.druh === "contacts"
+                        ? T.l("Mivora bude číst kontakty ve složce, kterou vybereš. Každá podsložka je jeden adresář (formát vdir, jako vdirsyncer a khard).", T.jazyk)
+                        : T.l("Mivora bude číst a měnit kalendáře ve složce, kterou vybereš. Každá podsložka je jeden kalendář (formát vdir, jako vdirsyncer a khal).", T.jazyk)
+            // Closing grants nothing.
+            onDismiss: list.close()
+        }
+        Column {
+            Layout.fillWidth: true
+            spacing: 2
+            Text { text: T.l("Výchozí složka", T.jazyk); color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }
+            TextEdit {
+                // Paths as they are; selectable so they can be copied.
+                objectName: "vychoziKoren"
+                width: parent.width
+                text: list.pristup.vychoziKoren
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.WrapAnywhere
+                color: Vzhled.inkoust
+                font.pixelSize: 13
+                Accessible.name: text
+            }
+        }
+        Column {
+            visible: list.pristup.koren !== list.pristup.vychoziKoren
+            Layout.fillWidth: true
+            spacing: 2
+            Text { text: T.l("Nyní používaná složka", T.jazyk); color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }
+            TextEdit {
+                width: parent.width
+                text: list.pristup.koren
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.WrapAnywhere
+                color: Vzhled.inkoust
+                font.pixelSize: 13
+                Accessible.name: text
+            }
+        }
+        Text {
+            // The service's reason, as it came.
+            visible: list.pristup.chyba !== ""
+            Layout.fillWidth: true
+            text: list.pristup.chyba
+            color: Vzhled.cervena
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+            Accessible.name: text
+        }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 10
+            Tlacitko { klic: "Použít výchozí složku"; hlavni: true; onClicked: list.pristup.pouzitVychozi() }
+            Tlacitko { klic: "Vybrat složku…"; onClicked: vyberSlozky.open() }
+            Tlacitko { klic: "Otevřít složku"; visible: list.pristup.korenExistuje; onClicked: list.pristup.otevritSlozku() }
+        }
+    }
+
+    FolderDialog {
+        id: vyberSlozky
+        title: T.l("Vybrat složku…", T.jazyk)
+        onAccepted: list.pristup.pouzitSlozku(selectedFolder)
+    }
+}

@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The calendars the assistant may see, and the one for new events. Each
+// change goes to the service at once, so closing writes nothing.
+Popup {
+    id: list
+    objectName: "vyberKalendaru"
+    readonly property var kalendare: Okno.kalendare
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    width: Math.max(600, Math.min(680, (parent ? parent.width : 600) - 40))
+    height: Math.max(460, Math.min(580, (parent ? parent.height : 580) - 40))
+    padding: 22
+    background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 16
+        SheetHeader {
+            Layout.fillWidth: true
+            title: T.l("Vybrat kalendáře", T.jazyk)
+            subtitle: T.l("Mivora uvidí pouze označené kalendáře.", T.jazyk)
+            onDismiss: list.close()
+        }
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            Column {
+                width: parent.width
+                spacing: 0
+                Repeater {
+                    model: list.kalendare.kalendare
+                    delegate: Item {
+                        id: kalendar
+                        required property var modelData
+                        objectName: "kalendar"
+                        width: parent.width
+                        implicitHeight: Math.max(popis.implicitHeight, prepinac.implicitHeight) + 18
+                        Column {
+                            id: popis
+                            spacing: 2
+                            anchors.left: parent.left
+                            anchors.right: prepinac.left
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            // Names as the folders give them, never looked up.
+                            Text { text: kalendar.modelData.nazev; color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; width: parent.width }
+                            Text { text: kalendar.modelData.ucet; color: Vzhled.seda; font.pixelSize: 11; elide: Text.ElideRight; width: parent.width }
+                        }
+                        Switch {
+                            id: prepinac
+                            checked: kalendar.modelData.zapnuty
+                            anchors.right: parent.right
+                            // Clear of the scroll bar.
+                            anchors.rightMargin: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            onToggled: list.kalendare.nastavKalendar(kalendar.modelData.id, checked)
+                            Accessible.name: kalendar.modelData.nazev
+                            Accessible.description: kalendar.modelData.ucet
+                            Accessible.onPressAction: { toggle(); list.kalendare.nastavKalendar(kalendar.modelData.id, checked) }
+                        }
+                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Vzhled.okraj }
+                    }
+                }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Text { text: T.l("Výchozí pro nové události", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text }
+            Item { Layout.fillWidth: true }
+            ComboBox {
+                objectName: "vychoziKalendar"
+                Layout.preferredWidth: 270
+                model: [T.l("Automaticky", T.jazyk)].concat(list.kalendare.moznosti.map(m => m.nazev))
+                currentIndex: list.kalendare.vychozi
+                onActivated: (index) => list.kalendare.nastavVychozi(index)
+                Accessible.name: T.l("Výchozí pro nové události", T.jazyk)
+            }
+        }
+    }
+}

@@ -1,0 +1,142 @@
+// Access to the calendars, reminders and contacts as the window handles it:
+// the rows' actions open the access sheet until access is granted there,
+// a calendar grant leads on to the calendar selection, and a refused grant
+// says why and keeps the sheet open.
+#include "MacCalendarService.h"
+#include "MacContactsService.h"
+#include "MacRemindersService.h"
+#include "PristupOsobnichDat.h"
+#include "RadkyIntegraci.h"
+
+#include "CompanionTestEnv.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// How often a signal came, from now on.
+template<class Signal>
+std::shared_ptr<int> pocitej(PristupOsobnichDat *model, Signal signal)
+{
+    auto pocet = std::make_shared<int>(0);
+    QObject::connect(model, signal, model, [pocet] { ++*pocet; });
+    return pocet;
+}
+
+class PristupOsobnichDatTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        // The default folders live under the data home; this test's own.
+        m_dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
+        auto settings = std::make_shared<QSettings>(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        const auto zapis = [this](const QUrl &adresa) { m_otevrene.push_back(adresa); };
+        m_kalendar = std::make_unique<MacCalendarService>(settings, zapis);
+        m_pripominky = std::make_unique<MacRemindersService>(settings, nullptr, zapis);
+        m_kontakty = std::make_unique<MacContactsService>(settings, zapis);
+        m_pristup = std::make_unique<PristupOsobnichDat>(*m_kalendar, *m_pripominky, *m_kontakty);
+    }
+
+    void TearDown() override { qputenv("XDG_DATA_HOME", m_dataHome); }
+
+    RadekIntegrace radekKalendare() const
+    {
+        VstupIntegraci vstup;
+        vstup.kalendar = stavOsobnichDat(*m_kalendar, true);
+        vstup.kalendare = m_kalendar->enabledCalendarCount();
+        return radkyIntegraci(vstup).front();
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_dataHome;
+    std::vector<QUrl> m_otevrene;
+    std::unique_ptr<MacCalendarService> m_kalendar;
+    std::unique_ptr<MacRemindersService> m_pripominky;
+    std::unique_ptr<MacContactsService> m_kontakty;
+    std::unique_ptr<PristupOsobnichDat> m_pristup;
+};
+
+} // namespace
+
+TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
+{
+    const auto pristup = pocitej(m_pristup.get(), &PristupOsobnichDat::otevritPristup);
+    const auto kalendare = pocitej(m_pristup.get(), &PristupOsobnichDat::otevritKalendare);
+    const auto povoleno = pocitej(m_pristup.get(), &PristupOsobnichDat::povoleno);
+    ASSERT_EQ(m_kalendar->authorizationStatus(), 0);
+    EXPECT_EQ(radekKalendare().akce, QStringLiteral("Povolit"));
+    EXPECT_FALSE(radekKalendare().zdravy);
+
+    QCoro::waitFor(m_pristup->provedAkci(QStringLiteral("calendar")));
+    EXPECT_EQ(*pristup, 1);
+    EXPECT_EQ(*kalendare, 0);
+    EXPECT_EQ(m_pristup->druh(), QStringLiteral("calendar"));
+    EXPECT_EQ(m_pristup->vychoziKoren(), m_dir.filePath(QStringLiteral("data/Mivora/calendars")));
+    EXPECT_FALSE(m_pristup->korenExistuje());
+
+    ASSERT_TRUE(m_pristup->pouzitVychozi()) << m_pristup->chyba().toStdString();
+    EXPECT_EQ(*povoleno, 1);
+    EXPECT_EQ(*kalendare, 1) << "the selection follows a calendar grant";
+    EXPECT_EQ(m_kalendar->authorizationStatus(), 3);
+    EXPECT_TRUE(m_pristup->korenExistuje());
+    const RadekIntegrace radek = radekKalendare();
+    EXPECT_TRUE(radek.zdravy);
+    EXPECT_EQ(radek.detail, QStringLiteral("%d kalendářů vybráno"));
+    EXPECT_EQ(radek.argumenty, QVariantList{1}) << "the grant made one calendar in the empty folder";
+    EXPECT_EQ(radek.akce, QStringLiteral("Vybrat"));
+
+    // Allowed: the action goes straight to the selection.
+    QCoro::waitFor(m_pristup->provedAkci(QStringLiteral("calendar")));
+    EXPECT_EQ(*kalendare, 2);
+    EXPECT_EQ(*pristup, 1);
+
+    m_pristup->otevritSlozku();
+    EXPECT_EQ(m_otevrene, std::vector<QUrl>{QUrl::fromLocalFile(m_kalendar->root())});
+}
+
+TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenNothingFollows)
+{
+    for (const char *druh : {"reminders", "contacts"}) {
+        const auto pristup = pocitej(m_pristup.get(), &PristupOsobnichDat::otevritPristup);
+        const auto kalendare = pocitej(m_pristup.get(), &PristupOsobnichDat::otevritKalendare);
+        QCoro::waitFor(m_pristup->provedAkci(QLatin1String(druh)));
+        ASSERT_EQ(*pristup, 1) << druh;
+        EXPECT_EQ(m_pristup->druh(), QLatin1String(druh));
+        ASSERT_TRUE(m_pristup->pouzitVychozi()) << druh << ": " << m_pristup->chyba().toStdString();
+        QCoro::waitFor(m_pristup->provedAkci(QLatin1String(druh)));
+        EXPECT_EQ(*pristup, 1) << druh;
+        EXPECT_EQ(*kalendare, 0) << druh;
+    }
+    EXPECT_EQ(m_pripominky->authorizationStatus(), 3);
+    EXPECT_EQ(m_kontakty->authorizationStatus(), 3);
+    EXPECT_EQ(m_kalendar->authorizationStatus(), 0) << "each kind is granted on its own";
+}
+
+TEST_F(PristupOsobnichDatTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
+{
+    QCoro::waitFor(m_pristup->provedAkci(QStringLiteral("calendar")));
+    const auto povoleno = pocitej(m_pristup.get(), &PristupOsobnichDat::povoleno);
+    // A file where a folder should be.
+    const QString soubor = m_dir.filePath(QStringLiteral("soubor"));
+    QFile f(soubor);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_FALSE(m_pristup->pouzitSlozku(QUrl::fromLocalFile(soubor)));
+    EXPECT_FALSE(m_pristup->chyba().isEmpty());
+    EXPECT_EQ(*povoleno, 0);
+    EXPECT_EQ(m_kalendar->authorizationStatus(), 0);
+
+    // The next good grant clears the reason.
+    const QString jinde = m_dir.filePath(QStringLiteral("jinde"));
+    ASSERT_TRUE(m_pristup->pouzitSlozku(QUrl::fromLocalFile(jinde)));
+    EXPECT_TRUE(m_pristup->chyba().isEmpty());
+    EXPECT_EQ(m_kalendar->root(), jinde);
+    EXPECT_EQ(m_pristup->koren(), jinde);
+}

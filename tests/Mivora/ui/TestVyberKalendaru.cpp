@@ -1,0 +1,140 @@
+// The calendar selection sheet: which switches show on, which calendars the
+// picker for new events offers and which entry it shows, over the rules of a
+// real calendar service reading a vdir folder.
+#include "MacCalendarService.h"
+#include "VyberKalendaru.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Moznost = ObsahKalendaru::Moznost;
+
+void zapis(const QString &cesta, const QByteArray &obsah)
+{
+    QFile soubor(cesta);
+    ASSERT_TRUE(soubor.open(QIODevice::WriteOnly)) << cesta.toStdString();
+    soubor.write(obsah);
+}
+
+class VyberKalendaruTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        // Account "Jana": two calendars and a read-only one.
+        m_koren = m_dir.filePath(QStringLiteral("kalendare"));
+        ASSERT_TRUE(QDir().mkpath(m_koren));
+        zapis(m_koren + QStringLiteral("/displayname"), "Jana\n");
+        for (const auto &[id, nazev] : {std::pair{"prace", "Práce"}, {"domov", "Domov"}, {"svatky", "Státní svátky"}}) {
+            ASSERT_TRUE(QDir().mkpath(m_koren + QLatin1Char('/') + QLatin1String(id)));
+            zapis(m_koren + QLatin1Char('/') + QLatin1String(id) + QStringLiteral("/displayname"), nazev);
+        }
+        zapis(m_koren + QStringLiteral("/svatky/.read-only"), "");
+        m_settings = std::make_shared<QSettings>(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        m_sluzba = std::make_unique<MacCalendarService>(m_settings, [](const QUrl &) {});
+        ASSERT_EQ(m_sluzba->grantAccess(m_koren), std::nullopt);
+        ASSERT_EQ(m_sluzba->options().size(), 3u);
+        m_model = std::make_unique<VyberKalendaru>(*m_sluzba);
+    }
+
+    // Each switch by calendar id.
+    std::map<QString, bool> prepinace() const
+    {
+        std::map<QString, bool> vysledek;
+        for (const ObsahKalendaru::Kalendar &k : m_model->obsah().kalendare)
+            vysledek[k.id] = k.zapnuty;
+        return vysledek;
+    }
+
+    // The picker's entry index of a calendar id; 0 ("Automaticky") for none.
+    int index(const char *id) const
+    {
+        const auto &moznosti = m_model->obsah().moznosti;
+        for (std::size_t i = 0; i < moznosti.size(); ++i)
+            if (moznosti[i].id == QLatin1String(id))
+                return static_cast<int>(i) + 1;
+        return -1;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_koren;
+    std::shared_ptr<QSettings> m_settings;
+    std::unique_ptr<MacCalendarService> m_sluzba;
+    std::unique_ptr<VyberKalendaru> m_model;
+};
+
+} // namespace
+
+TEST_F(VyberKalendaruTest, BeforeAnyChoiceEverySwitchIsOnAndEveryWritableCalendarOffered)
+{
+    EXPECT_EQ(prepinace(), (std::map<QString, bool>{{"domov", true}, {"prace", true}, {"svatky", true}}));
+    // In the service's order; the read-only calendar is never offered.
+    EXPECT_EQ(m_model->obsah().moznosti,
+              (std::vector<Moznost>{{QStringLiteral("Domov · Jana"), QStringLiteral("domov")},
+                                    {QStringLiteral("Práce · Jana"), QStringLiteral("prace")}}));
+    EXPECT_EQ(m_model->vychozi(), 0);
+}
+
+TEST_F(VyberKalendaruTest, SwitchingOneOffOnFirstUseLeavesTheOthersOn)
+{
+    m_model->nastavKalendar(QStringLiteral("domov"), false);
+    EXPECT_EQ(prepinace(), (std::map<QString, bool>{{"domov", false}, {"prace", true}, {"svatky", true}}));
+    EXPECT_EQ(index("domov"), -1) << "a calendar switched off is not offered for new events";
+    EXPECT_EQ(m_sluzba->enabledCalendarCount(), 2);
+
+    // The choice outlives the sheet and the service.
+    MacCalendarService znovu(m_settings, [](const QUrl &) {});
+    znovu.refreshAuthorization();
+    VyberKalendaru model(znovu);
+    ASSERT_EQ(model.obsah().kalendare.size(), 3u);
+    EXPECT_FALSE(model.obsah().kalendare[0].zapnuty);
+    EXPECT_TRUE(model.obsah().kalendare[1].zapnuty);
+}
+
+TEST_F(VyberKalendaruTest, PickerShowsTheWriteCalendarUntilItIsSwitchedOff)
+{
+    m_model->nastavVychozi(index("prace"));
+    EXPECT_EQ(m_sluzba->writeCalendarID(), QStringLiteral("prace"));
+    EXPECT_EQ(m_model->vychozi(), index("prace"));
+
+    m_model->nastavKalendar(QStringLiteral("prace"), false);
+    EXPECT_EQ(m_sluzba->writeCalendarID(), std::nullopt);
+    EXPECT_EQ(m_model->vychozi(), 0) << "shows Automaticky";
+
+    // Back on, it is offered again but not chosen again.
+    m_model->nastavKalendar(QStringLiteral("prace"), true);
+    EXPECT_GT(index("prace"), 0);
+    EXPECT_EQ(m_model->vychozi(), 0);
+    // "Automaticky" stores no calendar.
+    m_model->nastavVychozi(index("domov"));
+    m_model->nastavVychozi(0);
+    EXPECT_EQ(m_sluzba->writeCalendarID(), std::nullopt);
+}
+
+TEST(ObsahKalendaru, SameNamesInTwoAccountsAreToldApartAndReadOnlyIsNeverOffered)
+{
+    using Option = MacCalendarService::CalendarOption;
+    SnimekKalendaru snimek;
+    snimek.options = {Option{"a", "Rodina", "iCloud", true}, Option{"b", "Rodina", "Práce", true},
+                      Option{"c", "Svátky", "iCloud", false}};
+    snimek.selectionConfigured = true;
+    snimek.selectedIDs = {"a", "b", "c"};
+    snimek.writeCalendarID = QStringLiteral("b");
+    const ObsahKalendaru obsah = obsahKalendaru(snimek);
+    EXPECT_EQ(obsah.moznosti, (std::vector<Moznost>{{QStringLiteral("Rodina · iCloud"), QStringLiteral("a")},
+                                                   {QStringLiteral("Rodina · Práce"), QStringLiteral("b")}}));
+    EXPECT_EQ(obsah.vychozi, 2);
+
+    // A stored write calendar that is not on offer shows as "Automaticky".
+    snimek.selectedIDs = {"a", "c"};
+    EXPECT_EQ(obsahKalendaru(snimek).vychozi, 0);
+    snimek.writeCalendarID = QStringLiteral("c");
+    EXPECT_EQ(obsahKalendaru(snimek).vychozi, 0);
+}
