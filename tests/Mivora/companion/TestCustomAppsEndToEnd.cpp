@@ -13,6 +13,7 @@
 #include "MacCustomAppsService.h"
 #include "MacIntegrationSettings.h"
 #include "MacKeychain.h"
+#include "PametoveUloziste.h"
 
 #include <gtest/gtest.h>
 

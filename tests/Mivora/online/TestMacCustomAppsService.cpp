@@ -121,8 +121,9 @@ TEST(MacCustomAppsService, EndpointNormalisationTable)
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.text.toStdString());
         const std::optional<QUrl> url = MacCustomAppsService::normalizedEndpoint(p.text);
-        if (p.url)
+        if (p.url) {
             EXPECT_EQ(url.value_or(QUrl()).toString(), *p.url);
+        }
         EXPECT_EQ(MacCustomAppsService::isValidEndpoint(p.text), p.platny);
     }
     // The stored text is trimmed before the check.

@@ -95,8 +95,9 @@ TEST(McpKlient, DecodeResponseTable)
                 ADD_FAILURE() << "no error";
             } catch (const ServiceError &e) {
                 EXPECT_EQ(e.value(), *chyba);
-                if (!p.text.isEmpty())
+                if (!p.text.isEmpty()) {
                     EXPECT_EQ(e.localizedDescription(), p.text);
+                }
             }
         } else {
             EXPECT_THROW((void)McpKlient::decodeResponse(odpoved), lintrel::CodingError);
