@@ -20,6 +20,10 @@ std::optional<QByteArray> Odpoved::hlavicka(const QByteArray &nazev) const
 
 namespace {
 
+struct SmazPozdeji {
+    void operator()(QObject *objekt) const { objekt->deleteLater(); }
+};
+
 // The answer is collected as it arrives and refused once it passes the cap,
 // instead of being buffered whole first.
 void sbirej(QNetworkReply *reply, std::shared_ptr<QByteArray> prijato, std::shared_ptr<bool> prilisVelka,
@@ -52,14 +56,18 @@ QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni
         pozadavek.setSslConfiguration(tls);
     }
 
-    QNetworkAccessManager spravce;
-    std::unique_ptr<QNetworkReply> odpoved(metoda == "GET" ? spravce.get(pozadavek)
-                                                           : spravce.sendCustomRequest(pozadavek, metoda, telo));
+    // This coroutine resumes inside the reply's own signals and may end
+    // there (returning or throwing); deleting the manager and its reply at
+    // that point would pull them from under Qt, which still uses them after
+    // the signal. Both go once control is back in the event loop.
+    const std::unique_ptr<QNetworkAccessManager, SmazPozdeji> spravce(new QNetworkAccessManager);
+    QNetworkReply *const odpoved = metoda == "GET" ? spravce->get(pozadavek)
+                                                   : spravce->sendCustomRequest(pozadavek, metoda, telo);
 
     auto prijato = std::make_shared<QByteArray>();
     auto prilisVelka = std::make_shared<bool>(false);
-    sbirej(odpoved.get(), prijato, prilisVelka, nastaveni.nejvetsiOdpoved);
-    co_await odpoved.get();
+    sbirej(odpoved, prijato, prilisVelka, nastaveni.nejvetsiOdpoved);
+    co_await odpoved;
     if (*prilisVelka)
         throw Chyba(Chyba::Druh::prilisVelka, QStringLiteral("Odpověď služby je příliš velká."));
     if (odpoved->error() == QNetworkReply::OperationCanceledError || odpoved->error() == QNetworkReply::TimeoutError)
