@@ -113,6 +113,13 @@ void BM_PopisyTisiceNastroju(benchmark::State &state)
 }
 BENCHMARK(BM_PopisyTisiceNastroju)->Unit(benchmark::kMillisecond);
 
+QCoro::Task<> zavolej(MacCustomAppsService *sluzba, std::string nazev, std::shared_ptr<json> kam)
+{
+    QCoro::Task<json> volani = sluzba->callTool(std::move(nazev), json{{"q", "ahoj"}});
+    json vysledek = co_await std::move(volani);
+    *kam = std::move(vysledek);
+}
+
 // One call after another on the kept connection's app; the server's own
 // time per answer is measured inside it and reported beside the total.
 void BM_VolaniNastroje(benchmark::State &state)
@@ -132,11 +139,7 @@ void BM_VolaniNastroje(benchmark::State &state)
     hodiny.start();
     for (auto _ : state) {
         auto kam = std::make_shared<json>();
-        QCoro::waitFor([](MacCustomAppsService *s, std::string n, std::shared_ptr<json> k) -> QCoro::Task<> {
-            QCoro::Task<json> volani = s->callTool(std::move(n), json{{"q", "ahoj"}});
-            json vysledek = co_await std::move(volani);
-            *k = std::move(vysledek);
-        }(&sluzba, nazev, kam));
+        QCoro::waitFor(zavolej(&sluzba, nazev, kam));
         benchmark::DoNotOptimize(kam->size());
     }
     const double celkemUs = double(hodiny.nsecsElapsed()) / 1000.0 / double(state.iterations());
