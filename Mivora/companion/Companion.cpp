@@ -5,9 +5,11 @@
 #include "HledaniMist.h"
 #include "MacCalendarService.h"
 #include "MacContactsService.h"
+#include "MacCustomAppsService.h"
 #include "MacRemindersService.h"
 #include "NastrojeKalendare.h"
 #include "NastrojeKontaktu.h"
+#include "NastrojeVlastnichAplikaci.h"
 #include "NastrojePripominek.h"
 #include "OtviracAdres.h"
 #include "MacMailAccounts.h"
@@ -128,6 +130,12 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
                                                           : std::make_unique<MailBridge>(m_prostredi.postovniHostitel);
     m_mailAccounts = std::make_unique<MacMailAccounts>(*m_settings, *m_mailBridge);
     m_smtpMail = std::make_unique<MacSMTPService>(*m_settings, m_prostredi.postovniServery);
+    {
+        PozadavekSKlicem::Nastaveni sit;
+        sit.dalsiCA = m_prostredi.vlastniAplikaceCA;
+        m_customApps = std::make_unique<MacCustomAppsService>(*m_settings, std::move(sit));
+    }
+    m_customApps->setActive(m_integrations->customApps());
 
     m_nastroje.registruj(std::make_unique<NastrojStavu>(*this));
     m_nastroje.registruj(std::make_unique<NastrojeKalendare>(*m_integrations, *m_calendar));
@@ -139,6 +147,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
             [hlas](const std::optional<QString> &text) { return hlas ? hlas->placeNamed(text) : text; }));
     }
     m_nastroje.registruj(std::make_unique<NastrojeKontaktu>(*m_integrations, *m_contacts));
+    m_nastroje.registruj(std::make_unique<NastrojeVlastnichAplikaci>(*m_integrations, *m_customApps));
     m_nastroje.registruj(std::make_unique<NastrojeAgentu>(*m_slozky, *m_integrations, *m_agenti,
                                                           *m_historieAgentu, jadroAgentu()));
     QPointer<Companion> slaby(this);
@@ -257,10 +266,28 @@ void Companion::nainstalujZmenoveCallbacky()
         if (slaby)
             slaby->spustStav();
     };
-    m_integrations->setOnChange(poslatStav);
+    m_integrations->setOnChange([slaby] {
+        if (slaby)
+            startDetached(slaby->poZmenePrepinacu(), "switch change");
+    });
+    m_customApps->setOnChange(poslatStav);
     m_calendar->setOnChange(poslatStav);
     m_mailAccounts->setOnChange(poslatStav);
     m_smtpMail->setOnChange(poslatStav);
+}
+
+QCoro::Task<> Companion::poZmenePrepinacu()
+{
+    QPointer<Companion> self(this);
+    const bool zapnuto = m_integrations->customApps();
+    m_customApps->setActive(zapnuto);
+    if (zapnuto) {
+        QCoro::Task<> obnova = m_customApps->refreshTools();
+        co_await std::move(obnova);
+        if (!self)
+            co_return;
+    }
+    co_await odesliStav();
 }
 
 QCoro::Task<> Companion::spust()
@@ -322,6 +349,8 @@ QCoro::Task<> Companion::spust()
         setDostupnost(MacAvailability{MacAvailability::Nesparovano{}});
 
     startDetached(obnovProstredi(), "environment refresh");
+    if (m_integrations->customApps())
+        startDetached(m_customApps->refreshTools(), "custom app refresh");
     m_calendar->refreshAuthorization();
 }
 

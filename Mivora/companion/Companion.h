@@ -23,8 +23,10 @@
 #include "NastrojeSouboru.h"
 #include "RejstrikNastroju.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -42,6 +44,7 @@ class HistorieAgentu;
 class HledaniMist;
 class MacCalendarService;
 class MacContactsService;
+class MacCustomAppsService;
 class MacRemindersService;
 class MacIntegrationSettings;
 class MacMailAccounts;
@@ -142,6 +145,8 @@ public:
         /// The place search of place reminders; empty means the geocoder
         /// named in "reminders.geocoderURL", or none.
         std::shared_ptr<HledaniMist> hledaniMist;
+        /// CAs the custom apps' servers may be signed by, besides the system's.
+        QList<QSslCertificate> vlastniAplikaceCA;
     };
 
     /// The relay address used until the user sets one.
@@ -193,6 +198,7 @@ public:
     [[nodiscard]] MailBridge &mailBridge() const { return *m_mailBridge; }
     [[nodiscard]] MacMailAccounts &mailAccounts() const { return *m_mailAccounts; }
     [[nodiscard]] MacSMTPService &smtpMail() const { return *m_smtpMail; }
+    [[nodiscard]] MacCustomAppsService &customApps() const { return *m_customApps; }
 
     [[nodiscard]] const std::optional<lintrel::DeviceIdentity> &identita() const { return m_identita; }
     /// The current link to the phone, if any.
@@ -281,6 +287,8 @@ private:
     void setPostaDostupna(bool hodnota);
     void setPostaPotiz(QString hodnota);
     void nainstalujZmenoveCallbacky();
+    /// After any switch changes: the custom apps follow their switch, then the status goes out.
+    [[nodiscard]] QCoro::Task<> poZmenePrepinacu();
     void spustStav();
 
     // CompanionLink.cpp
@@ -339,6 +347,7 @@ private:
     std::unique_ptr<MailBridge> m_mailBridge;
     std::unique_ptr<MacMailAccounts> m_mailAccounts;
     std::unique_ptr<MacSMTPService> m_smtpMail;
+    std::unique_ptr<MacCustomAppsService> m_customApps;
     // Set while a background agent task exists, from its acceptance to its
     // end, so a second run call is refused even before the runner is busy.
     bool m_agentniUloha = false;

@@ -4,6 +4,7 @@
 #include "CompanionLog.h"
 
 #include "Lokalizuj.h"
+#include "MacCustomAppsService.h"
 #include "MacIntegrationSettings.h"
 #include "MacSMTPService.h"
 #include "PopisChyby.h"
@@ -22,12 +23,20 @@ bool zacina(const std::string &text, std::string_view predpona)
 
 // Tools the phone reaches through its own integrations are not reported to
 // it; the voice model and the dispatcher still see them.
-bool proTelefon(const ToolDescriptor &nastroj)
+bool proTelefon(const ToolDescriptor &nastroj, const MacCustomAppsService &aplikace)
 {
-    // Custom-app tools are reported only for apps created on the Mac; this
-    // build holds no custom apps yet, so none qualifies.
-    if (zacina(nastroj.name, "mac.custom."))
+    // Custom-app tools are reported only for apps created on the Mac: the
+    // phone calls its own apps itself.
+    if (zacina(nastroj.name, "mac.custom.")) {
+        const auto route = aplikace.routes().find(nastroj.name);
+        if (route == aplikace.routes().end())
+            return false;
+        for (const StoredApp &app : aplikace.apps()) {
+            if (app.id == route->second.appID)
+                return app.isMacApp();
+        }
         return false;
+    }
     for (std::string_view predpona : {"mac.calendar.", "mac.notes.", "mac.reminders.", "mac.contacts."}) {
         if (zacina(nastroj.name, predpona))
             return false;
@@ -39,8 +48,7 @@ bool proTelefon(const ToolDescriptor &nastroj)
 
 // Computed afresh on every call from the switches and the services: each
 // registered group applies its own gate. Groups whose service this build does
-// not hold yet (calendar, reminders, contacts, web search, custom apps) are
-// not registered and contribute nothing.
+// not hold yet are not registered and contribute nothing.
 std::vector<ToolDescriptor> Companion::dostupneNastroje() const
 {
     return m_nastroje.katalog();
@@ -57,7 +65,7 @@ MacStatus Companion::sestavStav() const
 
     std::vector<ToolDescriptor> nastroje;
     for (ToolDescriptor &nastroj : dostupneNastroje()) {
-        if (proTelefon(nastroj))
+        if (proTelefon(nastroj, *m_customApps))
             nastroje.push_back(std::move(nastroj));
     }
     std::vector<std::string> slozky;

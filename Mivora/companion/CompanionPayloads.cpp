@@ -6,6 +6,7 @@
 
 #include "HistorieAgentu.h"
 #include "JsonCoding.h"
+#include "MacCustomAppsService.h"
 #include "MacVoiceController.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
@@ -93,10 +94,14 @@ QCoro::Task<> Companion::zpracujZpravu(MacPayload payload, std::string requestID
         co_return;
     }
 
-    // The custom apps wait for their service. Everything else the phone may
-    // send is the Mac's own vocabulary and is ignored.
-    if (std::holds_alternative<MacPayload::CustomApps>(payload.value))
-        qCInfo(lcCompanion) << "a payload for a service this build does not have was dropped";
+    if (auto *aplikace = std::get_if<MacPayload::CustomApps>(&payload.value)) {
+        QCoro::Task<> prevzeti = m_customApps->applyAppsFromPhone(std::move(aplikace->value));
+        co_await std::move(prevzeti);
+        if (self)
+            co_await self->odesliStav();
+        co_return;
+    }
+    // Everything else the phone may send is the Mac's own vocabulary and is ignored.
 }
 
 void Companion::pouzijRozhodnuti(const MacPayload::ApprovalDecision &rozhodnuti)

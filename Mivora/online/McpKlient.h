@@ -1,0 +1,72 @@
+#pragma once
+
+#include "PozadavekSKlicem.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+/// One JSON-RPC 2.0 request to a custom app over HTTPS and the reading of
+/// its reply. A request goes out on its own, without a handshake; a server
+/// that refuses it for want of initialisation or of its session is
+/// initialised once (initialize, notifications/initialized), its session id
+/// and protocol version are kept per app and sent with its later requests,
+/// and the refused request is repeated once. Main thread only.
+class McpKlient
+{
+public:
+    /// The protocol version offered in `initialize`.
+    static constexpr const char *s_verzeProtokolu = "2025-06-18";
+
+    /// Where one request goes: the app's key, its checked HTTPS URL and its
+    /// bearer token (none or empty: no Authorization header).
+    struct Cil {
+        QString appID;
+        QUrl url;
+        std::optional<QString> token;
+    };
+
+    /// `dalsiId` hands out the id of every request sent, the handshake's
+    /// included; `verzeAplikace` is the version named in `initialize`.
+    McpKlient(PozadavekSKlicem::Nastaveni nastaveni, QString verzeAplikace, std::function<qint64()> dalsiId);
+
+    /// Sends `method` with `params` under `id` and returns the reply's
+    /// "result" object. Throws ServiceError, PozadavekSKlicem::Chyba for a
+    /// request without an HTTP answer, or lintrel::CodingError for a reply
+    /// that is not JSON.
+    [[nodiscard]] QCoro::Task<nlohmann::json> posli(Cil cil, qint64 id, QString method, nlohmann::json params);
+
+    /// Forgets the session of an app (removed, edited, or its token changed).
+    void zapomen(const QString &appID);
+
+    /// The reply's "result" object, or the error its status or body means.
+    [[nodiscard]] static nlohmann::json decodeResponse(const PozadavekSKlicem::Odpoved &odpoved);
+    /// The last "data:" line of an event stream, or the body unchanged when
+    /// it is no event stream or has no such line.
+    [[nodiscard]] static QByteArray parseEventStream(const QByteArray &body, const std::optional<QString> &contentType);
+
+private:
+    struct Relace {
+        QUrl url;
+        QByteArray sessionId;
+        QByteArray protocolVersion;
+    };
+    struct Stav;
+
+    [[nodiscard]] static QCoro::Task<PozadavekSKlicem::Odpoved> odesli(Cil cil, QByteArray telo, std::optional<Relace> relace,
+                                                                      PozadavekSKlicem::Nastaveni nastaveni);
+    [[nodiscard]] static QCoro::Task<Relace> inicializuj(Cil cil, std::shared_ptr<Stav> stav);
+    [[nodiscard]] static std::optional<Relace> ulozenaRelace(const Stav &stav, const Cil &cil);
+    [[nodiscard]] static bool odmitnutoBezRelace(const PozadavekSKlicem::Odpoved &odpoved, bool poslanaRelace);
+
+    // Shared with the requests in flight, which may outlive this object.
+    const std::shared_ptr<Stav> m_stav;
+};

@@ -1,0 +1,36 @@
+#include "NastrojeVlastnichAplikaci.h"
+
+#include "MacCustomAppsService.h"
+#include "MacIntegrationSettings.h"
+
+using nlohmann::json;
+
+NastrojeVlastnichAplikaci::NastrojeVlastnichAplikaci(const MacIntegrationSettings &prepinace,
+                                                     MacCustomAppsService &aplikace)
+    : m_prepinace(prepinace)
+    , m_aplikace(aplikace)
+{
+}
+
+std::vector<lintrel::ToolDescriptor> NastrojeVlastnichAplikaci::nabidka() const
+{
+    if (!m_prepinace.customApps())
+        return {};
+    return m_aplikace.tools();
+}
+
+bool NastrojeVlastnichAplikaci::obsluhuje(const std::string &nazev) const
+{
+    return m_aplikace.handles(nazev);
+}
+
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojeVlastnichAplikaci::proved(std::string nazev, json argumenty,
+                                                                         std::string /*requestID*/)
+{
+    // The service never throws: its failures come inside the object.
+    QCoro::Task<json> volani = m_aplikace.callTool(std::move(nazev), std::move(argumenty));
+    json vysledek = co_await std::move(volani);
+    const auto ok = vysledek.find("ok");
+    const bool uspech = ok != vysledek.end() && ok->is_boolean() && ok->get<bool>();
+    co_return Vysledek{uspech, std::move(vysledek)};
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "SkupinaNastroju.h"
+
+#include <vector>
+
+class MacCustomAppsService;
+class MacIntegrationSettings;
+
+/// The tools of the user's custom apps, as the last refresh found them.
+/// Offered while the custom apps switch is on; a name belongs here when the
+/// service routes it. The reply flag is the result's own "ok".
+class NastrojeVlastnichAplikaci : public SkupinaNastroju
+{
+public:
+    NastrojeVlastnichAplikaci(const MacIntegrationSettings &prepinace, MacCustomAppsService &aplikace);
+
+    [[nodiscard]] Misto misto() const override { return Misto::vlastniAplikace; }
+    [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override;
+    [[nodiscard]] bool obsluhuje(const std::string &nazev) const override;
+    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
+                                               std::string requestID) override;
+
+private:
+    const MacIntegrationSettings &m_prepinace;
+    MacCustomAppsService &m_aplikace;
+};

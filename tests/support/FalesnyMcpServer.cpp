@@ -1,0 +1,243 @@
+#include "FalesnyMcpServer.h"
+
+#include "TestCertifikaty.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUuid>
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char *s_verzeServeru = "2025-03-26";
+
+json chybaRpc(int kod, const char *zprava)
+{
+    return json{{"jsonrpc", "2.0"}, {"error", {{"code", kod}, {"message", zprava}}}, {"id", nullptr}};
+}
+
+FalesnyMcpServer::Odpoved jsonOdpoved(int status, const json &telo)
+{
+    FalesnyMcpServer::Odpoved odpoved;
+    odpoved.status = status;
+    odpoved.telo = QByteArray::fromStdString(telo.dump());
+    return odpoved;
+}
+
+QByteArray duvod(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 202: return "Accepted";
+    case 204: return "No Content";
+    case 307: return "Temporary Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+struct FalesnyMcpServer::Spojeni {
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+};
+
+std::optional<QByteArray> FalesnyMcpServer::Pozadavek::hlavicka(const QByteArray &nazev) const
+{
+    for (const auto &[klic, hodnota] : hlavicky) {
+        if (klic.compare(nazev, Qt::CaseInsensitive) == 0)
+            return hodnota;
+    }
+    return std::nullopt;
+}
+
+std::string FalesnyMcpServer::Pozadavek::method() const
+{
+    return zprava.is_object() && zprava.contains("method") && zprava["method"].is_string()
+        ? zprava["method"].get<std::string>()
+        : std::string();
+}
+
+FalesnyMcpServer::FalesnyMcpServer(Rezim rezim) : m_rezim(rezim), m_server(std::make_unique<QSslServer>())
+{
+    const auto &par = TestCertifikaty::instance().localhost;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate(par.certifikat, QSsl::Pem));
+    config.setPrivateKey(QSslKey(par.klic, QSsl::Ec, QSsl::Pem));
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_server->setSslConfiguration(config);
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this]() {
+        while (QTcpSocket *socket = m_server->nextPendingConnection())
+            prijmi(socket);
+    });
+    m_server->listen(QHostAddress::LocalHost);
+}
+
+FalesnyMcpServer::~FalesnyMcpServer() = default;
+
+quint16 FalesnyMcpServer::port() const
+{
+    return m_server->serverPort();
+}
+
+QString FalesnyMcpServer::adresa(const QString &cesta) const
+{
+    return QStringLiteral("https://localhost:%1%2").arg(port()).arg(cesta);
+}
+
+std::vector<std::string> FalesnyMcpServer::metody() const
+{
+    std::vector<std::string> vysledek;
+    for (const Pozadavek &p : m_pozadavky)
+        vysledek.push_back(p.method());
+    return vysledek;
+}
+
+void FalesnyMcpServer::prijmi(QTcpSocket *socket)
+{
+    socket->setParent(this);
+    auto spojeni = std::make_shared<Spojeni>();
+    spojeni->socket = socket;
+    connect(socket, &QTcpSocket::readyRead, this, [this, spojeni]() {
+        spojeni->buffer += spojeni->socket->readAll();
+        zpracuj(spojeni);
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    zpracuj(spojeni);
+}
+
+// Every complete request in the buffer, in turn (keep-alive).
+void FalesnyMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
+{
+    while (spojeni->socket) {
+        const qsizetype konecHlavicky = spojeni->buffer.indexOf("\r\n\r\n");
+        if (konecHlavicky < 0)
+            return;
+        const QList<QByteArray> radky = spojeni->buffer.left(konecHlavicky).split('\n');
+        Pozadavek pozadavek;
+        const QList<QByteArray> prvni = radky.front().trimmed().split(' ');
+        if (prvni.size() >= 2) {
+            pozadavek.metoda = prvni[0];
+            pozadavek.cesta = prvni[1];
+        }
+        qsizetype delka = 0;
+        for (qsizetype i = 1; i < radky.size(); ++i) {
+            const qsizetype dvojtecka = radky[i].indexOf(':');
+            if (dvojtecka <= 0)
+                continue;
+            const QByteArray nazev = radky[i].left(dvojtecka).trimmed();
+            const QByteArray hodnota = radky[i].mid(dvojtecka + 1).trimmed();
+            pozadavek.hlavicky.push_back({nazev, hodnota});
+            if (nazev.compare("content-length", Qt::CaseInsensitive) == 0)
+                delka = hodnota.toLongLong();
+        }
+        if (spojeni->buffer.size() < konecHlavicky + 4 + delka)
+            return;
+        pozadavek.telo = spojeni->buffer.mid(konecHlavicky + 4, delka);
+        spojeni->buffer.remove(0, konecHlavicky + 4 + delka);
+        pozadavek.zprava = json::parse(pozadavek.telo.toStdString(), nullptr, false);
+        if (pozadavek.zprava.is_discarded())
+            pozadavek.zprava = nullptr;
+        m_pozadavky.push_back(pozadavek);
+
+        QElapsedTimer hodiny;
+        hodiny.start();
+        const Odpoved odpoved = odpovez(pozadavek);
+        m_casy.push_back(hodiny.nsecsElapsed() / 1000);
+        if (odpoved.mlc)
+            continue;
+        QByteArray data = "HTTP/1.1 " + QByteArray::number(odpoved.status) + ' ' + duvod(odpoved.status) + "\r\n";
+        if (!odpoved.contentType.isEmpty())
+            data += "Content-Type: " + odpoved.contentType + "\r\n";
+        for (const auto &[nazev, hodnota] : odpoved.hlavicky)
+            data += nazev + ": " + hodnota + "\r\n";
+        data += "Content-Length: " + QByteArray::number(odpoved.telo.size()) + "\r\n\r\n";
+        data += odpoved.telo;
+        QPointer<QTcpSocket> socket = spojeni->socket;
+        if (odpoved.zpozdeniMs > 0) {
+            QTimer::singleShot(odpoved.zpozdeniMs, this, [socket, data]() {
+                if (socket)
+                    socket->write(data);
+            });
+        } else {
+            socket->write(data);
+        }
+    }
+}
+
+FalesnyMcpServer::Odpoved FalesnyMcpServer::odpovez(const Pozadavek &pozadavek)
+{
+    if (m_obsluha) {
+        if (std::optional<Odpoved> vlastni = m_obsluha(pozadavek))
+            return *vlastni;
+    }
+    return mcp(pozadavek);
+}
+
+FalesnyMcpServer::Odpoved FalesnyMcpServer::vysledek(const json &id, json result) const
+{
+    const json zprava{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+    Odpoved odpoved = jsonOdpoved(200, zprava);
+    if (m_udalosti) {
+        odpoved.contentType = "text/event-stream";
+        odpoved.telo = "event: message\r\nid: 1\r\ndata: " + odpoved.telo + "\r\n\r\n";
+    }
+    return odpoved;
+}
+
+FalesnyMcpServer::Odpoved FalesnyMcpServer::mcp(const Pozadavek &pozadavek)
+{
+    if (!pozadavek.zprava.is_object())
+        return jsonOdpoved(400, chybaRpc(-32700, "Parse error"));
+    const std::string metoda = pozadavek.method();
+    const json id = pozadavek.zprava.value("id", json());
+
+    if (m_rezim == Rezim::prisny) {
+        if (metoda == "initialize") {
+            const QByteArray relace = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+            m_relace.insert(relace);
+            Odpoved odpoved = vysledek(id, json{{"protocolVersion", s_verzeServeru},
+                                                {"capabilities", {{"tools", json::object()}}},
+                                                {"serverInfo", {{"name", "falesny"}, {"version", "1"}}}});
+            odpoved.hlavicky.push_back({"Mcp-Session-Id", relace});
+            return odpoved;
+        }
+        const std::optional<QByteArray> relace = pozadavek.hlavicka("Mcp-Session-Id");
+        if (!relace)
+            return jsonOdpoved(400, chybaRpc(-32000, "Bad Request: No valid session ID provided"));
+        if (!m_relace.contains(*relace))
+            return jsonOdpoved(404, chybaRpc(-32001, "Session not found"));
+        if (pozadavek.hlavicka("MCP-Protocol-Version") != QByteArray(s_verzeServeru))
+            return jsonOdpoved(400, chybaRpc(-32000, "Bad Request: Unsupported protocol version"));
+        if (metoda == "notifications/initialized") {
+            Odpoved prijato;
+            prijato.status = 202;
+            prijato.contentType.clear();
+            return prijato;
+        }
+    }
+
+    if (metoda == "tools/list") {
+        Odpoved odpoved = vysledek(id, json{{"tools", m_nastroje}});
+        if (m_zpozdeniKolik > 0) {
+            --m_zpozdeniKolik;
+            odpoved.zpozdeniMs = m_zpozdeniMs;
+        }
+        return odpoved;
+    }
+    if (metoda == "tools/call") {
+        const json params = pozadavek.zprava.value("params", json::object());
+        return vysledek(id, m_volani ? m_volani(params) : json{{"content", json::array()}});
+    }
+    return jsonOdpoved(200, json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", -32601}, {"message", "Method not found"}}}});
+}
