@@ -9,6 +9,7 @@
 #include "NastrojeKalendare.h"
 #include "NastrojeKontaktu.h"
 #include "NastrojePripominek.h"
+#include "NastrojeWebu.h"
 #include "OtviracAdres.h"
 #include "MacMailAccounts.h"
 #include "MailBridge.h"
@@ -139,6 +140,12 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
             [hlas](const std::optional<QString> &text) { return hlas ? hlas->placeNamed(text) : text; }));
     }
     m_nastroje.registruj(std::make_unique<NastrojeKontaktu>(*m_integrations, *m_contacts));
+    m_nastroje.registruj(std::make_unique<NastrojeWebu>(
+        *m_integrations, m_settings,
+        [hlas = QPointer<MacVoiceController>(m_hlas.get())] {
+            return hlas ? NastrojeWebu::Udaje{hlas->apiKey(), hlas->languageCode()} : NastrojeWebu::Udaje{};
+        },
+        m_prostredi.openAiCA));
     m_nastroje.registruj(std::make_unique<NastrojeAgentu>(*m_slozky, *m_integrations, *m_agenti,
                                                           *m_historieAgentu, jadroAgentu()));
     QPointer<Companion> slaby(this);

@@ -23,8 +23,10 @@
 #include "NastrojeSouboru.h"
 #include "RejstrikNastroju.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -142,6 +144,8 @@ public:
         /// The place search of place reminders; empty means the geocoder
         /// named in "reminders.geocoderURL", or none.
         std::shared_ptr<HledaniMist> hledaniMist;
+        /// Extra trusted CAs for the OpenAI address, for tests only.
+        QList<QSslCertificate> openAiCA;
     };
 
     /// The relay address used until the user sets one.
