@@ -11,6 +11,7 @@
 #include "NastrojeKontaktu.h"
 #include "NastrojeVlastnichAplikaci.h"
 #include "NastrojePripominek.h"
+#include "NastrojeWebu.h"
 #include "OtviracAdres.h"
 #include "MacMailAccounts.h"
 #include "MailBridge.h"
@@ -147,6 +148,12 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
             [hlas](const std::optional<QString> &text) { return hlas ? hlas->placeNamed(text) : text; }));
     }
     m_nastroje.registruj(std::make_unique<NastrojeKontaktu>(*m_integrations, *m_contacts));
+    m_nastroje.registruj(std::make_unique<NastrojeWebu>(
+        *m_integrations, m_settings,
+        [hlas = QPointer<MacVoiceController>(m_hlas.get())] {
+            return hlas ? NastrojeWebu::Udaje{hlas->apiKey(), hlas->languageCode()} : NastrojeWebu::Udaje{};
+        },
+        m_prostredi.openAiCA));
     m_nastroje.registruj(std::make_unique<NastrojeVlastnichAplikaci>(*m_integrations, *m_customApps));
     m_nastroje.registruj(std::make_unique<NastrojeAgentu>(*m_slozky, *m_integrations, *m_agenti,
                                                           *m_historieAgentu, jadroAgentu()));

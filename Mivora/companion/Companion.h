@@ -147,6 +147,8 @@ public:
         std::shared_ptr<HledaniMist> hledaniMist;
         /// CAs the custom apps' servers may be signed by, besides the system's.
         QList<QSslCertificate> vlastniAplikaceCA;
+        /// Extra trusted CAs for the OpenAI address, for tests only.
+        QList<QSslCertificate> openAiCA;
     };
 
     /// The relay address used until the user sets one.

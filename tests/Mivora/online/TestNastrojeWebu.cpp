@@ -1,0 +1,128 @@
+// The web search tool group: when it is offered, and one call through it to
+// the OpenAI address named in the settings.
+#include "FalesneOpenAI.h"
+#include "MacIntegrationSettings.h"
+#include "NastrojeWebu.h"
+#include "OpenAIService.h"
+#include "RunTask.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using nlohmann::json;
+
+namespace {
+
+class Prostredi
+{
+public:
+    Prostredi()
+        : m_settings(std::make_shared<QSettings>(m_slozka.filePath(QStringLiteral("s.ini")), QSettings::IniFormat))
+        , m_prepinace(*m_settings)
+    {
+    }
+
+    NastrojeWebu skupina()
+    {
+        return NastrojeWebu(m_prepinace, m_settings, [this] { return udaje; });
+    }
+
+    QTemporaryDir m_slozka;
+    std::shared_ptr<QSettings> m_settings;
+    MacIntegrationSettings m_prepinace;
+    NastrojeWebu::Udaje udaje{QStringLiteral("sk-1"), QStringLiteral("cs")};
+};
+
+SkupinaNastroju::Vysledek zavolej(NastrojeWebu &skupina, json argumenty)
+{
+    return mivoratest::run(skupina.proved("mac.web.search", std::move(argumenty), "r1"));
+}
+
+} // namespace
+
+struct Brana {
+    const char *popis;
+    bool prepinac;
+    QString klic;
+    bool nabizi;
+};
+
+class NastrojeWebuGate : public ::testing::TestWithParam<Brana> {};
+
+TEST_P(NastrojeWebuGate, OffersTheToolOnlyWithTheSwitchOnAndAKey)
+{
+    Prostredi p;
+    p.m_prepinace.setWebSearch(GetParam().prepinac);
+    p.udaje.apiKey = GetParam().klic;
+    NastrojeWebu skupina = p.skupina();
+    EXPECT_EQ(skupina.nabidka(), GetParam().nabizi ? NastrojeWebu::popisy() : std::vector<lintrel::ToolDescriptor>{});
+    EXPECT_TRUE(skupina.obsluhuje("mac.web.search"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NastrojeWebuGate,
+                         ::testing::Values(Brana{"OffWithoutKey", false, {}, false},
+                                           Brana{"OffWithKey", false, QStringLiteral("sk-1"), false},
+                                           Brana{"OnWithoutKey", true, {}, false},
+                                           Brana{"OnWithKey", true, QStringLiteral("sk-1"), true}),
+                         [](const auto &info) { return std::string(info.param.popis); });
+
+TEST(NastrojeWebu, SearchesAtTheConfiguredAddressWithTheKeyAndLanguageOfTheMoment)
+{
+    FalesneOpenAI server;
+    server.setTelo(R"({"output":[
+        {"type":"web_search_call","action":{"type":"search","sources":[{"type":"url","url":"https://meteo.example/","title":"Meteo"}]}},
+        {"type":"message","content":[{"type":"output_text","text":"Slunečno.","annotations":[]}]}]})");
+    Prostredi p;
+    p.m_settings->setValue(OpenAIService::s_klicAdresy, server.adresa().toString());
+    NastrojeWebu skupina = p.skupina();
+    // Changed after the group was made: the call reads them when it runs.
+    p.udaje = {QStringLiteral("sk-2"), QStringLiteral("fr")};
+
+    const SkupinaNastroju::Vysledek vysledek = zavolej(skupina, json{{"query", "počasí"}});
+
+    EXPECT_TRUE(vysledek.ok);
+    EXPECT_EQ(vysledek.objekt,
+              (json{{"answer", "Slunečno."}, {"sources", json::array({{{"title", "Meteo"}, {"url", "https://meteo.example/"}}})}}));
+    ASSERT_EQ(server.pozadavky().size(), 1u);
+    EXPECT_EQ(server.pozadavky()[0].cesta, QStringLiteral("/v1/responses"));
+    EXPECT_EQ(server.pozadavky()[0].authorization, QByteArray("Bearer sk-2"));
+    EXPECT_EQ(json::parse(server.pozadavky()[0].telo.toStdString())["input"],
+              "Answer in language code fr. Search the public web for: počasí");
+}
+
+struct Odmitnuti {
+    const char *popis;
+    json argumenty;
+    QString klic;
+    std::string text;
+};
+
+class NastrojeWebuRefusal : public ::testing::TestWithParam<Odmitnuti> {};
+
+TEST_P(NastrojeWebuRefusal, AnswersWithAnErrorObject)
+{
+    FalesneOpenAI server;
+    server.setOdpoved({401, R"({"error":{"message":"Incorrect API key provided."}})", "application/json", {}});
+    Prostredi p;
+    p.m_settings->setValue(OpenAIService::s_klicAdresy, server.adresa().toString());
+    p.udaje.apiKey = GetParam().klic;
+    NastrojeWebu skupina = p.skupina();
+
+    const SkupinaNastroju::Vysledek vysledek = zavolej(skupina, GetParam().argumenty);
+
+    EXPECT_FALSE(vysledek.ok);
+    EXPECT_EQ(vysledek.objekt, (json{{"error", GetParam().text}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NastrojeWebuRefusal,
+    ::testing::Values(Odmitnuti{"NoQuery", json::object(), QStringLiteral("sk-1"), "Chybí vyhledávací dotaz."},
+                      Odmitnuti{"QueryNotText", json{{"query", 5}}, QStringLiteral("sk-1"), "Chybí vyhledávací dotaz."},
+                      Odmitnuti{"EmptyQuery", json{{"query", ""}}, QStringLiteral("sk-1"), "Chybí vyhledávací dotaz."},
+                      // The key was withdrawn after the catalog offered the tool.
+                      Odmitnuti{"KeyGone", json{{"query", "q"}}, {}, "Chybí OpenAI API klíč."},
+                      Odmitnuti{"ServiceRefuses", json{{"query", "q"}}, QStringLiteral("sk-1"),
+                                "Incorrect API key provided."}),
+    [](const auto &info) { return std::string(info.param.popis); });

@@ -1,0 +1,48 @@
+#include "FalesneOpenAI.h"
+
+#include "TestCertifikaty.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QSslCertificate>
+#include <QSslKey>
+
+FalesneOpenAI::FalesneOpenAI(Rezim rezim)
+{
+    if (rezim == Rezim::https) {
+        const auto &par = TestCertifikaty::instance().localhost;
+        sslSetup(QSslCertificate(par.certifikat, QSsl::Pem), QSslKey(par.klic, QSsl::Ec, QSsl::Pem));
+    }
+    const quint16 port = listen(QHostAddress::LocalHost);
+    m_adresa.setScheme(rezim == Rezim::https ? QStringLiteral("https") : QStringLiteral("http"));
+    m_adresa.setHost(rezim == Rezim::https ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1"));
+    m_adresa.setPort(port);
+}
+
+bool FalesneOpenAI::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    Pozadavek zaznam;
+    zaznam.post = request.method() == QHttpServerRequest::Method::Post;
+    zaznam.cesta = request.url().path();
+    for (const auto &[nazev, hodnota] : request.headers()) {
+        if (nazev.compare("Authorization", Qt::CaseInsensitive) == 0)
+            zaznam.authorization = hodnota;
+        else if (nazev.compare("Content-Type", Qt::CaseInsensitive) == 0)
+            zaznam.contentType = hodnota;
+    }
+    zaznam.telo = request.body();
+    m_pozadavky.push_back(std::move(zaznam));
+
+    QHttpServerResponder odpovidac = makeResponder(request, socket);
+    odpovidac.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(m_odpoved.status));
+    odpovidac.writeHeader("Content-Type", m_odpoved.contentType);
+    for (const auto &[nazev, hodnota] : m_odpoved.hlavicky)
+        odpovidac.writeHeader(nazev, hodnota);
+    odpovidac.writeHeader("Content-Length", QByteArray::number(m_odpoved.telo.size()));
+    odpovidac.writeBody(m_odpoved.telo);
+    return true;
+}
+
+void FalesneOpenAI::missingHandler(const QHttpServerRequest &, QTcpSocket *)
+{
+}
