@@ -1,0 +1,251 @@
+#include "KalendarniSklad.h"
+#include "KalendarniSkladVnitrek.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+
+using namespace KalendarniSkladVnitrek;
+
+std::vector<KalendarniSklad::Ukol> KalendarniSklad::ukoly(const std::vector<Kolekce> &kolekce, bool vcetneHotovych)
+{
+    const QTimeZone mistni = m_pamet->mistni = QTimeZone::systemTimeZone();
+    std::vector<Ukol> vysledek;
+    for (const Kolekce &k : kolekce) {
+        for (const auto &[cesta, soubor] : m_pamet->nacti(k, s_seznam)) {
+            for (const Vtodo &u : soubor.ukoly) {
+                if (u.hotovo && !vcetneHotovych)
+                    continue;
+                std::optional<QDateTime> termin;
+                if (u.termin) {
+                    if (const auto s = okamzik(*u.termin, mistni))
+                        termin = casVystupu(*s, mistni);
+                }
+                vysledek.push_back({u.uid, u.nazev, u.hotovo, k.id, termin});
+            }
+        }
+    }
+    return vysledek;
+}
+
+std::optional<KalendarniSklad::Pamet::Nalez> KalendarniSklad::Pamet::najdiUkol(const std::vector<Kolekce> &kolekce,
+                                                                               const QString &id)
+{
+    for (const Kolekce &k : kolekce) {
+        for (const auto &[cesta, soubor] : nacti(k, s_seznam)) {
+            for (const Vtodo &u : soubor.ukoly) {
+                if (u.uid == id)
+                    return Nalez{&k, cesta, u.uid, u.bezUid, {}, u.nazev, u};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<KalendarniSklad::Ukol> KalendarniSklad::najdiUkol(const std::vector<Kolekce> &kolekce,
+                                                               const QString &id)
+{
+    const QTimeZone mistni = m_pamet->mistni = QTimeZone::systemTimeZone();
+    const auto nalez = m_pamet->najdiUkol(kolekce, id);
+    if (!nalez)
+        return std::nullopt;
+    std::optional<QDateTime> termin;
+    if (nalez->ukol->termin) {
+        if (const auto s = okamzik(*nalez->ukol->termin, mistni))
+            termin = casVystupu(*s, mistni);
+    }
+    return Ukol{nalez->uid, nalez->ukol->nazev, nalez->ukol->hotovo, nalez->kolekce->id, termin};
+}
+
+QString KalendarniSklad::vytvorUkol(const Kolekce &kolekce, const NovyUkol &ukol)
+{
+    overZapis(kolekce, s_seznam);
+    Komponenta kalendar = novyKalendar();
+    icalcomponent *u = icalcomponent_new(ICAL_VTODO_COMPONENT);
+    const QString uid = novyUid();
+    const QByteArray nazev = ukol.nazev.toUtf8();
+    icalcomponent_add_property(u, icalproperty_new_uid(uid.toUtf8().constData()));
+    icalcomponent_add_property(u, icalproperty_new_dtstamp(utcTed()));
+    icalcomponent_add_property(u, icalproperty_new_created(utcTed()));
+    icalcomponent_add_property(u, icalproperty_new_summary(nazev.constData()));
+    icalcomponent_add_property(u, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+    const auto alarm = [&] {
+        icalcomponent *a = icalcomponent_new(ICAL_VALARM_COMPONENT);
+        icalcomponent_add_property(a, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        icalcomponent_add_property(a, icalproperty_new_description(nazev.constData()));
+        icalcomponent_add_component(u, a);
+        return a;
+    };
+    if (ukol.termin && ukol.termin->isValid()) {
+        const Sekundy s = ukol.termin->toSecsSinceEpoch();
+        const icaltimetype termin = icaltime_from_timet_with_zone(static_cast<time_t>(s - ((s % 60) + 60) % 60), 0,
+                                                                  icaltimezone_get_utc_timezone());
+        icalcomponent_add_property(u, icalproperty_new_due(termin));
+        icaltriggertype spoust{};
+        spoust.time = termin;
+        spoust.duration = icaldurationtype_null_duration();
+        icalproperty *p = icalproperty_new_trigger(spoust);
+        icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
+        icalcomponent_add_property(alarm(), p);
+    }
+    if (ukol.misto) {
+        const MistoAlarmu &m = *ukol.misto;
+        icalcomponent_add_property(u, icalproperty_new_location(m.nazev.toUtf8().constData()));
+        icalcomponent_add_property(u, icalproperty_new_geo(icalgeotype{m.sirka, m.delka}));
+        icalcomponent *a = alarm();
+        icalproperty *blizkost = icalproperty_new_x(m.prijezd ? "ARRIVE" : "DEPART");
+        icalproperty_set_x_name(blizkost, "PROXIMITY");
+        icalcomponent_add_property(a, blizkost);
+        // A place alarm has no moment; the trigger RFC 5545 requires is one
+        // long past, as Apple's Reminders writes it.
+        icaltriggertype spoust{};
+        spoust.time = icaltime_from_string("19760401T005545Z");
+        spoust.duration = icaldurationtype_null_duration();
+        icalproperty *p = icalproperty_new_trigger(spoust);
+        icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
+        icalcomponent_add_property(a, p);
+        const QByteArray geo = QStringLiteral("geo:%1,%2").arg(m.sirka, 0, 'f', 6).arg(m.delka, 0, 'f', 6).toUtf8();
+        icalproperty *misto = icalproperty_new_x(geo.constData());
+        icalproperty_set_x_name(misto, "X-APPLE-STRUCTURED-LOCATION");
+        icalproperty_add_parameter(misto, icalparameter_new_value(ICAL_VALUE_URI));
+        icalparameter *polomer = icalparameter_new_x(QByteArray::number(m.polomer, 'g', 10).constData());
+        icalparameter_set_xname(polomer, "X-APPLE-RADIUS");
+        icalproperty_add_parameter(misto, polomer);
+        // A quote cannot stand inside a quoted parameter value.
+        icalparameter *titulek = icalparameter_new_x(QString(m.nazev).replace(QLatin1Char('"'), QLatin1Char('\''))
+                                                         .toUtf8()
+                                                         .constData());
+        icalparameter_set_xname(titulek, "X-TITLE");
+        icalproperty_add_parameter(misto, titulek);
+        icalcomponent_add_property(u, misto);
+    }
+    icalcomponent_add_component(kalendar.get(), u);
+    ulozNovy(kolekce, kalendar.get(), s_seznam);
+    return uid;
+}
+
+namespace {
+
+icalcomponent *najdiUkolVDokumentu(icalcomponent *koren, const QString &uid, bool bezUid)
+{
+    icalcomponent *nalezeny = nullptr;
+    for (icalcomponent *kalendar : kalendare(koren)) {
+        proKazdou(kalendar, ICAL_VTODO_COMPONENT, [&](icalcomponent *c) {
+            const char *u = icalcomponent_get_uid(c);
+            if (!nalezeny && !icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)
+                && (bezUid ? (!u || !*u) : text(u) == uid))
+                nalezeny = c;
+        });
+    }
+    return nalezeny;
+}
+
+// Moves a repeating to-do to its next occurrence; false when it has none.
+bool posunNaDalsi(icalcomponent *u, const ZonyPodleTzid &zony, const QTimeZone &mistni)
+{
+    icalproperty *pravidloP = icalcomponent_get_first_property(u, ICAL_RRULE_PROPERTY);
+    if (!pravidloP)
+        return false;
+    icalproperty *zacP = icalcomponent_get_first_property(u, ICAL_DTSTART_PROPERTY);
+    icalproperty *terminP = icalcomponent_get_first_property(u, ICAL_DUE_PROPERTY);
+    icalproperty *kotvaP = zacP ? zacP : terminP;
+    const auto kotva = casVlastnosti(kotvaP, zony);
+    if (!kotva)
+        return false;
+    icalrecurrencetype pravidlo = icalproperty_get_rrule(pravidloP);
+    if (pravidlo.freq == ICAL_NO_RECURRENCE)
+        return false;
+    std::vector<icaltimetype> vyjimky;
+    for (icalproperty *p = icalcomponent_get_first_property(u, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(u, ICAL_EXDATE_PROPERTY)) {
+        if (const auto t = casVlastnosti(p, zony))
+            vyjimky.push_back(*t);
+    }
+    std::unique_ptr<icalrecur_iterator, UvolniIterator> it(icalrecur_iterator_new(pravidlo, *kotva));
+    if (!it)
+        return false;
+    const auto kotvaS = okamzik(*kotva, mistni);
+    std::optional<icaltimetype> dalsi;
+    int spotrebovano = 0;
+    for (int krok = 0; krok < 10000 && !dalsi; ++krok) {
+        icaltimetype n = icalrecur_iterator_next(it.get());
+        if (icaltime_is_null_time(n))
+            break;
+        n.zone = kotva->zone;
+        const auto s = okamzik(n, mistni);
+        if (!s || !kotvaS || *s <= *kotvaS) {
+            spotrebovano = 1;
+            continue;
+        }
+        ++spotrebovano;
+        const bool vyjimka = std::any_of(vyjimky.begin(), vyjimky.end(),
+                                         [&](const icaltimetype &x) { return okamzik(x, mistni) == s; });
+        if (!vyjimka)
+            dalsi = n;
+    }
+    if (!dalsi)
+        return false;
+    const Sekundy posunHodin = rozdilHodin(*dalsi, *kotva);
+    const Sekundy posunOkamziku = *okamzik(*dalsi, mistni) - *kotvaS;
+    for (icalproperty *p : {zacP, terminP}) {
+        if (!p)
+            continue;
+        icaltimetype t = icalvalue_get_datetime(icalproperty_get_value(p));
+        t = posun(t, posunHodin);
+        icalproperty_set_value(p, t.is_date ? icalvalue_new_date(t) : icalvalue_new_datetime(t));
+    }
+    // Alarms at a fixed moment move with the to-do.
+    for (icalcomponent *a = icalcomponent_get_first_component(u, ICAL_VALARM_COMPONENT); a;
+         a = icalcomponent_get_next_component(u, ICAL_VALARM_COMPONENT)) {
+        icalproperty *p = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
+        if (!p)
+            continue;
+        icaltriggertype spoust = icalproperty_get_trigger(p);
+        // A trigger long before the to-do stands in for a place alarm's.
+        const auto kdy = icaltime_is_null_time(spoust.time) ? std::nullopt : okamzik(spoust.time, mistni);
+        if (!kdy || *kdy < *kotvaS - 366 * s_den)
+            continue;
+        spoust.time = posun(spoust.time, posunOkamziku);
+        icalproperty_set_trigger(p, spoust);
+    }
+    if (pravidlo.count > 0) {
+        // COUNT counts from the first occurrence; the ones done are gone.
+        pravidlo.count = std::max(1, pravidlo.count - (spotrebovano - 1));
+        icalproperty_set_rrule(pravidloP, pravidlo);
+    }
+    odeberVlastnosti(u, ICAL_COMPLETED_PROPERTY);
+    odeberVlastnosti(u, ICAL_PERCENTCOMPLETE_PROPERTY);
+    odeberVlastnosti(u, ICAL_STATUS_PROPERTY);
+    icalcomponent_add_property(u, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+    return true;
+}
+
+} // namespace
+
+KalendarniSklad::Ukol KalendarniSklad::dokonciUkol(const std::vector<Kolekce> &kolekce, const QString &id)
+{
+    const auto puvodni = najdiUkol(kolekce, id);
+    const auto nalez = puvodni ? m_pamet->najdiUkol(kolekce, id) : std::nullopt;
+    if (!nalez)
+        throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
+    const Kolekce &k = *nalez->kolekce;
+    overZapis(k, s_seznam);
+    Pamet::Dokument dokument = m_pamet->otevri(k, nalez->cesta, s_seznam);
+    icalcomponent *u = najdiUkolVDokumentu(dokument.koren.get(), nalez->uid, nalez->bezUid);
+    if (!u)
+        throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
+    icalcomponent *kalendar = icalcomponent_get_parent(u);
+    const ZonyPodleTzid zony = kalendar ? dokument.zony.value(kalendar) : ZonyPodleTzid();
+    // A repeating to-do is never completed as a whole: it moves on.
+    if (!posunNaDalsi(u, zony, m_pamet->mistni)) {
+        odeberVlastnosti(u, ICAL_STATUS_PROPERTY);
+        odeberVlastnosti(u, ICAL_COMPLETED_PROPERTY);
+        odeberVlastnosti(u, ICAL_PERCENTCOMPLETE_PROPERTY);
+        icalcomponent_add_property(u, icalproperty_new_status(ICAL_STATUS_COMPLETED));
+        icalcomponent_add_property(u, icalproperty_new_completed(utcTed()));
+        icalcomponent_add_property(u, icalproperty_new_percentcomplete(100));
+    }
+    oznacZmenu(u);
+    m_pamet->uloz(k, nalez->cesta, dokument, s_seznam);
+    return *puvodni;
+}

@@ -1,0 +1,232 @@
+#pragma once
+
+// The internals KalendarniSklad's sources share: the items as read from
+// libical, the helpers over libical's times and components, and the cache of
+// parsed files. Not part of the store's interface; include it only from
+// KalendarniSklad*.cpp.
+
+#include "KalendarniSklad.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+
+#include <libical/ical.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace KalendarniSkladVnitrek {
+
+using Sekundy = qint64;
+
+// Bigger files are not calendars a person keeps; parsing them would only
+// cost memory.
+inline constexpr qint64 s_nejvetsiSoubor = 10 * 1024 * 1024;
+// The most rule steps one series may take in one listing; a rule with COUNT
+// cannot be started near the range, so this bounds walking up to it.
+inline constexpr int s_nejvicKroku = 200000;
+inline constexpr Sekundy s_den = 86400;
+
+// The collection kinds the error texts name.
+extern const QString s_kalendar;
+extern const QString s_seznam;
+
+struct UvolniKomponentu {
+    void operator()(icalcomponent *c) const { icalcomponent_free(c); }
+};
+using Komponenta = std::unique_ptr<icalcomponent, UvolniKomponentu>;
+using Zona = std::shared_ptr<icaltimezone>;
+
+struct UvolniIterator {
+    void operator()(icalrecur_iterator *i) const { icalrecur_iterator_free(i); }
+};
+
+// One VEVENT as listing needs it. Times keep their zone in `zone`: null for
+// floating times and dates, which are read in the system's zone.
+struct Vevent {
+    QString uid;
+    bool bezUid = false;
+    std::optional<QString> nazev;
+    QString umisteni;
+    icaltimetype zacatek{};
+    std::optional<icaltimetype> konec;
+    std::optional<icaldurationtype> trvani;
+    QList<QByteArray> pravidla;
+    std::vector<icaltimetype> rdata;
+    std::vector<icaltimetype> exdata;
+    std::optional<icaltimetype> rid;
+    // For an override, the index of its series in the same file.
+    int serie = -1;
+    bool opakuje() const { return !pravidla.isEmpty() || !rdata.empty(); }
+};
+
+struct Vtodo {
+    QString uid;
+    bool bezUid = false;
+    QString nazev;
+    bool hotovo = false;
+    std::optional<icaltimetype> termin;
+};
+
+struct Soubor {
+    qint64 mtime = 0;
+    qint64 velikost = -1;
+    quint64 inode = 0;
+    std::vector<Zona> zony;
+    std::vector<Vevent> udalosti;
+    std::vector<Vtodo> ukoly;
+};
+
+using ZonyPodleTzid = QHash<QByteArray, icaltimezone *>;
+
+// ---- Times and zones (KalendarniSkladCasy.cpp) ----
+
+icaltimezone *najdiZonu(const char *tzid, const ZonyPodleTzid &zony);
+// The time of a date or date-time property with its zone resolved (the
+// file's VTIMEZONE first, then the system's zone data by name).
+std::optional<icaltimetype> casVlastnosti(icalproperty *p, const ZonyPodleTzid &zony);
+std::optional<Sekundy> okamzik(const icaltimetype &t, const QTimeZone &mistni);
+// The instant as a time in the form of `vzor`: a date, a time in its zone,
+// or (for floating and UTC patterns) a UTC time unless `plovouci` keeps a
+// floating pattern floating.
+icaltimetype veForme(Sekundy s, const icaltimetype &vzor, const QTimeZone &mistni, bool plovouci);
+icaltimetype posun(icaltimetype t, Sekundy o);
+// The difference of two times on the wall clock, which keeps a 9:00–10:00
+// event at 9:00–10:00 on the other side of a daylight-saving change.
+Sekundy rozdilHodin(const icaltimetype &a, const icaltimetype &b);
+// The recurrence-id part of an occurrence's id.
+QString klic(const icaltimetype &rid, Sekundy s);
+// The instant of an id's recurrence-id part: a local date for an all-day
+// series, else a UTC time.
+std::optional<Sekundy> okamzikKlice(const QString &k, const QTimeZone &mistni);
+icaltimetype utcTed();
+icaltimetype utc(const QDateTime &cas);
+QDateTime casVystupu(Sekundy s, const QTimeZone &mistni);
+
+// ---- Recurrence (KalendarniSkladOpakovani.cpp) ----
+
+struct Vyskyt {
+    icaltimetype zacatek;
+    Sekundy okamzik;
+};
+
+std::optional<Sekundy> konecVyskytu(const Vevent &e, const icaltimetype &zac, Sekundy zacS, const QTimeZone &mistni);
+// The starts of a series' occurrences in [od, do_), in order, without the
+// exception dates. Throws tooManyOccurrences when the rule would have to
+// run unbounded.
+std::vector<Vyskyt> vyskyty(const Vevent &e, Sekundy od, Sekundy do_, const QTimeZone &mistni);
+bool jeVyjimkou(const Vevent &serie, const QString &hledany, const QTimeZone &mistni);
+
+// ---- Components (KalendarniSkladKomponenty.cpp) ----
+
+QString text(const char *s);
+Vevent vyjmiUdalost(icalcomponent *c, const ZonyPodleTzid &zony, const QString &nazevSouboru);
+bool jeHotovy(icalcomponent *c);
+Vtodo vyjmiUkol(icalcomponent *c, const ZonyPodleTzid &zony, const QString &nazevSouboru);
+// The calendars a parsed file holds: usually one VCALENDAR, a few tools
+// write several, and a bare component is taken as its own calendar.
+std::vector<icalcomponent *> kalendare(icalcomponent *koren);
+QByteArray jakoText(icalcomponent *c);
+
+template<typename Funkce>
+void proKazdou(icalcomponent *kalendar, icalcomponent_kind druh, Funkce funkce)
+{
+    if (icalcomponent_isa(kalendar) == druh) {
+        funkce(kalendar);
+        return;
+    }
+    // Collected first: the callback may remove the component it is given.
+    std::vector<icalcomponent *> deti;
+    for (icalcomponent *c = icalcomponent_get_first_component(kalendar, druh); c;
+         c = icalcomponent_get_next_component(kalendar, druh))
+        deti.push_back(c);
+    for (icalcomponent *c : deti)
+        funkce(c);
+}
+
+void nastavText(icalcomponent *c, icalproperty_kind druh, const QString &hodnota);
+void odeberVlastnosti(icalcomponent *c, icalproperty_kind druh);
+// Writes a time into the first property of its kind (or a new one when
+// `pridat`), with the TZID the pattern's property had.
+void zapisCas(icalcomponent *c, icalproperty_kind druh, const icaltimetype &t, const QByteArray &tzid,
+              bool pridat = false);
+QByteArray tzidVlastnosti(icalcomponent *c, icalproperty_kind druh);
+void oznacZmenu(icalcomponent *c);
+Komponenta novyKalendar();
+QString novyUid();
+
+// ---- Keeping what libical does not know (KalendarniSkladNezname.cpp) ----
+
+// Replaces each property and component libical would drop with a line
+// `znacka:N`, N its index in `skryte`, which receives the raw lines.
+QByteArray skryjNezname(const QByteArray &text, const QByteArray &znacka, std::vector<QByteArray> &skryte);
+// Folds the lines again and puts the hidden ones back in place of their
+// markers (none when `znacka` is empty).
+QByteArray vratNezname(const QByteArray &text, const QByteArray &znacka, const std::vector<QByteArray> &skryte);
+
+// ---- Files (KalendarniSkladPamet.cpp) ----
+
+KalendarniSklad::Chyba chybaSouboru(const QString &druh, const Kolekce &kolekce, const QString &co,
+                                    const QString &duvod);
+void overZapis(const Kolekce &kolekce, const QString &druh);
+QString malym(QString veta);
+// Writes a new item file holding the calendar into the collection.
+void ulozNovy(const Kolekce &kolekce, icalcomponent *kalendar, const QString &druh);
+
+} // namespace KalendarniSkladVnitrek
+
+// The parsed files and the documents opened for a change. Defined in
+// KalendarniSkladPamet.cpp, except the lookups, which live with the items
+// they find.
+struct KalendarniSklad::Pamet {
+    // Per collection folder, its files by path (path order).
+    std::map<QString, std::map<QString, KalendarniSkladVnitrek::Soubor>> slozky;
+    // VTIMEZONE text → zone, so files that carry the same zone share it.
+    std::map<QByteArray, KalendarniSkladVnitrek::Zona> zony;
+    QTimeZone mistni;
+
+    // A parsed file ready to be changed and written back.
+    struct Dokument {
+        KalendarniSkladVnitrek::Komponenta koren;
+        std::vector<KalendarniSkladVnitrek::Zona> drzene;
+        QHash<icalcomponent *, KalendarniSkladVnitrek::ZonyPodleTzid> zony;
+        QByteArray znacka;
+        std::vector<QByteArray> skryte;
+    };
+
+    // What a lookup found: the collection, the file, and the item in it.
+    struct Nalez {
+        const Kolekce *kolekce = nullptr;
+        QString cesta;
+        QString uid;
+        bool bezUid = false;
+        // The occurrence's recurrence-id part; empty for a single item.
+        QString klic;
+        QString nazev;
+        std::optional<KalendarniSkladVnitrek::Vtodo> ukol;
+    };
+
+    KalendarniSkladVnitrek::ZonyPodleTzid zonySouboru(icalcomponent *kalendar,
+                                                      std::vector<KalendarniSkladVnitrek::Zona> &drzene);
+    KalendarniSkladVnitrek::Soubor rozeber(const QString &cesta, const struct stat &info);
+    const std::map<QString, KalendarniSkladVnitrek::Soubor> &nacti(const Kolekce &kolekce, const QString &druh);
+    // In KalendarniSklad.cpp.
+    std::optional<Nalez> najdiUdalost(const std::vector<Kolekce> &kolekce, const QString &id);
+    // In KalendarniSkladUkoly.cpp.
+    std::optional<Nalez> najdiUkol(const std::vector<Kolekce> &kolekce, const QString &id);
+    // The event found by id and its file opened for a change, with the part
+    // of the file that has the event's UID; throws when it is not there or
+    // the collection is read-only. In KalendarniSkladUpravy.cpp.
+    struct OtevrenaUdalost;
+    OtevrenaUdalost otevriUdalost(const std::vector<Kolekce> &kolekce, const QString &id);
+    Dokument otevri(const Kolekce &kolekce, const QString &cesta, const QString &druh);
+    void uloz(const Kolekce &kolekce, const QString &cesta, Dokument &dokument, const QString &druh);
+};
