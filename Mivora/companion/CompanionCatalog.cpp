@@ -47,8 +47,7 @@ bool proTelefon(const ToolDescriptor &nastroj, const MacCustomAppsService &aplik
 } // namespace
 
 // Computed afresh on every call from the switches and the services: each
-// registered group applies its own gate. Groups whose service this build does
-// not hold yet are not registered and contribute nothing.
+// registered group applies its own gate.
 std::vector<ToolDescriptor> Companion::dostupneNastroje() const
 {
     return m_nastroje.katalog();
