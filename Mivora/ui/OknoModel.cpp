@@ -6,6 +6,7 @@
 #include "HistorieAgentu.h"
 #include "Lokalizuj.h"
 #include "MacCalendarService.h"
+#include "MacCustomAppsService.h"
 #include "MacContactsService.h"
 #include "MacMailAccounts.h"
 #include "MacRemindersService.h"
@@ -30,6 +31,7 @@
 #include "StartDetached.h"
 #include "SymbolMenu.h"
 #include "Texty.h"
+#include "VlastniAplikace.h"
 #include "VyberKalendaru.h"
 
 #include <QFileInfo>
@@ -76,6 +78,18 @@ QCoro::Task<> obnovitAOtevritPostu(QPointer<Companion> companion, QPointer<OknoM
     co_await std::move(obnova);
     if (model)
         Q_EMIT model->uctyPostyNacteny();
+}
+
+// The environment first; the custom tools only if their switch is on once
+// it is back.
+QCoro::Task<> obnovitProstrediANastroje(QPointer<Companion> companion)
+{
+    auto obnova = companion->obnovProstredi();
+    co_await std::move(obnova);
+    if (!companion || !companion->integrations().customApps())
+        co_return;
+    auto nastroje = companion->customApps().refreshTools();
+    co_await std::move(nastroje);
 }
 
 int pocetPoznamek(const PoznamkyStore &store)
@@ -181,6 +195,12 @@ OknoModel::OknoModel(Companion &companion, Texty &texty, QObject *parent)
     for (auto signal : {&MacIntegrationSettings::calendarChanged, &MacIntegrationSettings::remindersChanged,
                         &MacIntegrationSettings::contactsChanged})
         connect(prepinace, signal, this, &OknoModel::radkyIntegraciChanged);
+
+    // Web search waits for the phone's key; custom apps count apps and tools.
+    connect(&companion.hlas(), &MacVoiceController::apiKeyChanged, this, &OknoModel::radkyIntegraciChanged);
+    m_vlastniAplikace = new VlastniAplikace(companion.customApps(), this);
+    connect(&companion.customApps(), &MacCustomAppsService::appsChanged, this, &OknoModel::radkyIntegraciChanged);
+    connect(&companion.customApps(), &MacCustomAppsService::toolsChanged, this, &OknoModel::radkyIntegraciChanged);
     obnovSekce();
 }
 
@@ -254,6 +274,9 @@ QVariantList OknoModel::radkyIntegraci() const
     vstup.postovniUcty = static_cast<int>(m_companion->mailAccounts().enabledAccounts().size());
     vstup.primaPostaSouhrn = m_companion->smtpMail().statusSummary();
     vstup.primeUcty = static_cast<int>(m_companion->smtpMail().completeAccounts().size());
+    vstup.openAiKlic = m_companion->hlas().hasApiKey();
+    vstup.vlastniAplikace = static_cast<int>(m_companion->customApps().apps().size());
+    vstup.vlastniNastroje = m_companion->customApps().toolCount();
     for (const RadekIntegrace &r : ::radkyIntegraci(vstup)) {
         const QString detail = r.detailJeKlic ? naformatuj(lokalizuj(r.detail), r.argumenty) : r.detail;
         radky.append(QVariantMap{
@@ -346,7 +369,7 @@ void OknoModel::pridatSlozku()
 void OknoModel::obnovitStav()
 {
     if (m_companion)
-        startDetached(m_companion->obnovProstredi(), "refreshing the environment");
+        startDetached(obnovitProstrediANastroje(m_companion), "refreshing the environment");
 }
 
 void OknoModel::spravovatUctyPosty()

@@ -19,6 +19,7 @@ class Slozky;
 class Texty;
 class VyberKalendaru;
 class VyberUctuPosty;
+class VlastniAplikace;
 
 Q_MOC_INCLUDE("Bdelost.h")
 Q_MOC_INCLUDE("MacIntegrationSettings.h")
@@ -30,6 +31,7 @@ Q_MOC_INCLUDE("Schvalovani.h")
 Q_MOC_INCLUDE("SeznamUkolu.h")
 Q_MOC_INCLUDE("SeznamZaznamu.h")
 Q_MOC_INCLUDE("Slozky.h")
+Q_MOC_INCLUDE("VlastniAplikace.h")
 Q_MOC_INCLUDE("VyberKalendaru.h")
 
 /// What the main window and the tray panel show of `Companion`: the section
@@ -68,6 +70,7 @@ class OknoModel : public QObject
     Q_PROPERTY(PrimeUctyPosty *primeUcty READ primeUcty CONSTANT)
     Q_PROPERTY(PristupOsobnichDat *osobniData READ osobniData CONSTANT)
     Q_PROPERTY(VyberKalendaru *kalendare READ kalendare CONSTANT)
+    Q_PROPERTY(VlastniAplikace *vlastniAplikace READ vlastniAplikace CONSTANT)
     Q_PROPERTY(QString problemPoznamek READ problemPoznamek NOTIFY problemyChanged)
     Q_PROPERTY(QString problemSouhrnu READ problemSouhrnu NOTIFY problemyChanged)
 
@@ -101,6 +104,7 @@ public:
     [[nodiscard]] PrimeUctyPosty *primeUcty() const { return m_primeUcty; }
     [[nodiscard]] PristupOsobnichDat *osobniData() const { return m_osobniData; }
     [[nodiscard]] VyberKalendaru *kalendare() const { return m_kalendare; }
+    [[nodiscard]] VlastniAplikace *vlastniAplikace() const { return m_vlastniAplikace; }
     [[nodiscard]] Schvalovani *schvalovani() const;
     [[nodiscard]] Bdelost *bdelost() const;
     [[nodiscard]] MacIntegrationSettings *prepinace() const;
@@ -112,7 +116,8 @@ public:
     /// Opens the folder chooser; afterwards, whatever was chosen, refreshes
     /// the environment in the background.
     Q_INVOKABLE void pridatSlozku();
-    /// "Obnovit stav": the environment refresh.
+    /// "Obnovit stav": the environment refresh, then, with the custom apps
+    /// switched on at that moment, their tools.
     Q_INVOKABLE void obnovitStav();
     /// The Apple Mail row's "Spravovat": reads the accounts again, then
     /// says the account sheet may open (uctyPostyNacteny), found or not.
@@ -147,4 +152,5 @@ private:
     PrimeUctyPosty *m_primeUcty = nullptr;
     PristupOsobnichDat *m_osobniData = nullptr;
     VyberKalendaru *m_kalendare = nullptr;
+    VlastniAplikace *m_vlastniAplikace = nullptr;
 };

@@ -92,9 +92,27 @@ RadekIntegrace radekKalendare(const VstupIntegraci &vstup)
     return r;
 }
 
+// Web search works only with the key the phone hands over.
+RadekIntegrace radekHledani(const VstupIntegraci &vstup)
+{
+    return radek("Nástroje Macu", "globe", "Vyhledávání na webu", "webSearch",
+                 vstup.openAiKlic ? "Aktuální veřejné informace se zdroji" : "Čekám na OpenAI klíč z iPhonu", {},
+                 vstup.openAiKlic);
+}
+
+// Custom apps count as ready with one configured, even before (or without)
+// any tool coming back from it.
+RadekIntegrace radekVlastnichAplikaci(const VstupIntegraci &vstup)
+{
+    RadekIntegrace r = radek("Vlastní aplikace", "puzzlepiece.extension", "Vlastní aplikace", "customApps",
+                             "%d připojeno · %d nástrojů", {vstup.vlastniAplikace, vstup.vlastniNastroje},
+                             vstup.vlastniAplikace > 0);
+    r.akce = QStringLiteral("Spravovat");
+    return r;
+}
+
 } // namespace
 
-// Web search and the custom apps add their rows here with their services.
 std::vector<RadekIntegrace> radkyIntegraci(const VstupIntegraci &vstup)
 {
     const bool maSlozku = vstup.slozky > 0;
@@ -103,6 +121,7 @@ std::vector<RadekIntegrace> radkyIntegraci(const VstupIntegraci &vstup)
         radekOsobnichDat("checklist", "Připomínky", "reminders", vstup.pripominky),
         radekOsobnichDat("person.crop.circle", "Kontakty", "contacts", vstup.kontakty),
         radek("Osobní data", "note.text", "Poznámky Mivora", "notes", "%d synchronizováno", {vstup.poznamky}, true),
+        radekHledani(vstup),
         radekAppleMailu(vstup),
         radekPrimePosty(vstup),
         radekAgenta("terminal", "Codex", "codex", vstup.codex),
@@ -110,5 +129,6 @@ std::vector<RadekIntegrace> radkyIntegraci(const VstupIntegraci &vstup)
         radek("Nástroje Macu", "folder", "Soubory", "files", "%d povolených složek", {vstup.slozky}, maSlozku),
         radek("Nástroje Macu", "chevron.left.forwardslash.chevron.right", "Terminál", "terminal",
               "Příkazy jen v povolených složkách", {}, maSlozku),
+        radekVlastnichAplikaci(vstup),
     };
 }

@@ -58,7 +58,12 @@ struct VstupIntegraci {
     /// Direct mail: the service's summary and its complete accounts.
     QString primaPostaSouhrn;
     int primeUcty = 0;
+    /// Web search: whether the phone has sent its OpenAI key.
+    bool openAiKlic = false;
+    /// Custom apps: how many are configured and how many tools they offer.
+    int vlastniAplikace = 0;
+    int vlastniNastroje = 0;
 };
 
-/// The rows whose services this build holds, in display order.
+/// The twelve rows, in display order.
 std::vector<RadekIntegrace> radkyIntegraci(const VstupIntegraci &vstup);

@@ -725,5 +725,69 @@
         <source>Stav připomínek není známý</source>
         <translation>Der Status der Erinnerungen ist unbekannt</translation>
     </message>
+    <message>
+        <source>Vyhledávání na webu</source>
+        <translation>Websuche</translation>
+    </message>
+    <message>
+        <source>Aktuální veřejné informace se zdroji</source>
+        <translation>Aktuelle öffentliche Informationen mit Quellen</translation>
+    </message>
+    <message>
+        <source>Čekám na OpenAI klíč z iPhonu</source>
+        <translation>Warte auf den OpenAI-Schlüssel vom iPhone</translation>
+    </message>
+    <message>
+        <source>%d připojeno · %d nástrojů</source>
+        <translation>%d verbunden · %d Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Připoj vlastní MCP službu přes zabezpečenou HTTPS adresu.</source>
+        <translation>Verbinde einen eigenen MCP-Dienst über eine sichere HTTPS-Adresse.</translation>
+    </message>
+    <message>
+        <source>Přidat aplikaci</source>
+        <translation>App hinzufügen</translation>
+    </message>
+    <message>
+        <source>Žádné vlastní aplikace</source>
+        <translation>Keine eigenen Apps</translation>
+    </message>
+    <message>
+        <source>Přidej první aplikaci tady nebo ji synchronizuj z iPhonu.</source>
+        <translation>Füge hier deine erste App hinzu oder synchronisiere sie vom iPhone.</translation>
+    </message>
+    <message>
+        <source>Synchronizováno z iPhonu</source>
+        <translation>Vom iPhone synchronisiert</translation>
+    </message>
+    <message>
+        <source>Přidáno na Macu</source>
+        <translation>Auf dem Mac hinzugefügt</translation>
+    </message>
+    <message>
+        <source>Přidat vlastní aplikaci</source>
+        <translation>Eigene App hinzufügen</translation>
+    </message>
+    <message>
+        <source>Upravit vlastní aplikaci</source>
+        <translation>Eigene App bearbeiten</translation>
+    </message>
+    <message>
+        <source>Název</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Přístupový token — volitelný</source>
+        <translation>Zugriffstoken — optional</translation>
+    </message>
+    <message>
+        <source>Nový token — ponech prázdné beze změny</source>
+        <translation>Neues Token — leer lassen, um es zu behalten</translation>
+    </message>
+    <message>
+        <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
+        <translation>Das Token wird nur im Schlüsselbund dieses Macs gespeichert.</translation>
+    </message>
 </context>
 </TS>

@@ -725,5 +725,69 @@
         <source>Stav připomínek není známý</source>
         <translation>The reminders status is unknown</translation>
     </message>
+    <message>
+        <source>Vyhledávání na webu</source>
+        <translation>Web search</translation>
+    </message>
+    <message>
+        <source>Aktuální veřejné informace se zdroji</source>
+        <translation>Current public information with sources</translation>
+    </message>
+    <message>
+        <source>Čekám na OpenAI klíč z iPhonu</source>
+        <translation>Waiting for the OpenAI key from the iPhone</translation>
+    </message>
+    <message>
+        <source>%d připojeno · %d nástrojů</source>
+        <translation>%d connected · %d tools</translation>
+    </message>
+    <message>
+        <source>Připoj vlastní MCP službu přes zabezpečenou HTTPS adresu.</source>
+        <translation>Connect your own MCP service through a secure HTTPS address.</translation>
+    </message>
+    <message>
+        <source>Přidat aplikaci</source>
+        <translation>Add app</translation>
+    </message>
+    <message>
+        <source>Žádné vlastní aplikace</source>
+        <translation>No custom apps</translation>
+    </message>
+    <message>
+        <source>Přidej první aplikaci tady nebo ji synchronizuj z iPhonu.</source>
+        <translation>Add your first app here or sync it from the iPhone.</translation>
+    </message>
+    <message>
+        <source>Synchronizováno z iPhonu</source>
+        <translation>Synced from the iPhone</translation>
+    </message>
+    <message>
+        <source>Přidáno na Macu</source>
+        <translation>Added on the Mac</translation>
+    </message>
+    <message>
+        <source>Přidat vlastní aplikaci</source>
+        <translation>Add custom app</translation>
+    </message>
+    <message>
+        <source>Upravit vlastní aplikaci</source>
+        <translation>Edit custom app</translation>
+    </message>
+    <message>
+        <source>Název</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Přístupový token — volitelný</source>
+        <translation>Access token — optional</translation>
+    </message>
+    <message>
+        <source>Nový token — ponech prázdné beze změny</source>
+        <translation>New token — leave empty to keep it</translation>
+    </message>
+    <message>
+        <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
+        <translation>The token is stored only in this Mac’s Keychain.</translation>
+    </message>
 </context>
 </TS>

@@ -725,5 +725,69 @@
         <source>Stav připomínek není známý</source>
         <translation>El estado de los recordatorios es desconocido</translation>
     </message>
+    <message>
+        <source>Vyhledávání na webu</source>
+        <translation>Búsqueda web</translation>
+    </message>
+    <message>
+        <source>Aktuální veřejné informace se zdroji</source>
+        <translation>Información pública actual con fuentes</translation>
+    </message>
+    <message>
+        <source>Čekám na OpenAI klíč z iPhonu</source>
+        <translation>Esperando la clave de OpenAI del iPhone</translation>
+    </message>
+    <message>
+        <source>%d připojeno · %d nástrojů</source>
+        <translation>%d conectadas · %d herramientas</translation>
+    </message>
+    <message>
+        <source>Připoj vlastní MCP službu přes zabezpečenou HTTPS adresu.</source>
+        <translation>Conecta tu propio servicio MCP mediante una dirección HTTPS segura.</translation>
+    </message>
+    <message>
+        <source>Přidat aplikaci</source>
+        <translation>Añadir app</translation>
+    </message>
+    <message>
+        <source>Žádné vlastní aplikace</source>
+        <translation>No hay apps personalizadas</translation>
+    </message>
+    <message>
+        <source>Přidej první aplikaci tady nebo ji synchronizuj z iPhonu.</source>
+        <translation>Añade tu primera app aquí o sincronízala desde el iPhone.</translation>
+    </message>
+    <message>
+        <source>Synchronizováno z iPhonu</source>
+        <translation>Sincronizada desde el iPhone</translation>
+    </message>
+    <message>
+        <source>Přidáno na Macu</source>
+        <translation>Añadida en el Mac</translation>
+    </message>
+    <message>
+        <source>Přidat vlastní aplikaci</source>
+        <translation>Añadir app personalizada</translation>
+    </message>
+    <message>
+        <source>Upravit vlastní aplikaci</source>
+        <translation>Editar app personalizada</translation>
+    </message>
+    <message>
+        <source>Název</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>Přístupový token — volitelný</source>
+        <translation>Token de acceso — opcional</translation>
+    </message>
+    <message>
+        <source>Nový token — ponech prázdné beze změny</source>
+        <translation>Nuevo token — déjalo vacío para conservarlo</translation>
+    </message>
+    <message>
+        <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
+        <translation>El token solo se guarda en el Llavero de este Mac.</translation>
+    </message>
 </context>
 </TS>

@@ -725,5 +725,69 @@
         <source>Stav připomínek není známý</source>
         <translation>L’état des rappels est inconnu</translation>
     </message>
+    <message>
+        <source>Vyhledávání na webu</source>
+        <translation>Recherche web</translation>
+    </message>
+    <message>
+        <source>Aktuální veřejné informace se zdroji</source>
+        <translation>Informations publiques à jour avec sources</translation>
+    </message>
+    <message>
+        <source>Čekám na OpenAI klíč z iPhonu</source>
+        <translation>En attente de la clé OpenAI de l’iPhone</translation>
+    </message>
+    <message>
+        <source>%d připojeno · %d nástrojů</source>
+        <translation>%d connectées · %d outils</translation>
+    </message>
+    <message>
+        <source>Připoj vlastní MCP službu přes zabezpečenou HTTPS adresu.</source>
+        <translation>Connecte ton propre service MCP via une adresse HTTPS sécurisée.</translation>
+    </message>
+    <message>
+        <source>Přidat aplikaci</source>
+        <translation>Ajouter une app</translation>
+    </message>
+    <message>
+        <source>Žádné vlastní aplikace</source>
+        <translation>Aucune app personnalisée</translation>
+    </message>
+    <message>
+        <source>Přidej první aplikaci tady nebo ji synchronizuj z iPhonu.</source>
+        <translation>Ajoute ta première app ici ou synchronise-la depuis l’iPhone.</translation>
+    </message>
+    <message>
+        <source>Synchronizováno z iPhonu</source>
+        <translation>Synchronisée depuis l’iPhone</translation>
+    </message>
+    <message>
+        <source>Přidáno na Macu</source>
+        <translation>Ajoutée sur le Mac</translation>
+    </message>
+    <message>
+        <source>Přidat vlastní aplikaci</source>
+        <translation>Ajouter une app personnalisée</translation>
+    </message>
+    <message>
+        <source>Upravit vlastní aplikaci</source>
+        <translation>Modifier l’app personnalisée</translation>
+    </message>
+    <message>
+        <source>Název</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Přístupový token — volitelný</source>
+        <translation>Jeton d’accès — facultatif</translation>
+    </message>
+    <message>
+        <source>Nový token — ponech prázdné beze změny</source>
+        <translation>Nouveau jeton — laisse vide pour le conserver</translation>
+    </message>
+    <message>
+        <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
+        <translation>Le jeton est stocké uniquement dans le trousseau de ce Mac.</translation>
+    </message>
 </context>
 </TS>

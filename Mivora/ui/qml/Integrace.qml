@@ -6,6 +6,7 @@ import QtQuick.Controls.Basic
 Karta {
     id: karta
     // The sheets' flags: set by a row's action, cleared when the sheet closes.
+    property bool showCustomApps: false
     property bool showMailAccounts: false
     property bool showSMTPAccounts: false
     property bool showCalendars: false
@@ -18,6 +19,8 @@ Karta {
             Okno.spravovatUctyPosty()
         else if (prepinac === "smtp")
             karta.showSMTPAccounts = true
+        else if (prepinac === "customApps")
+            karta.showCustomApps = true
     }
 
     Connections {
@@ -116,6 +119,10 @@ Karta {
     }
     Popisek { klic: "Změna se projeví od příštího hlasového rozhovoru a bezpečně se oznámí spárovanému iPhonu." }
 
+    CustomAppsSettingsView {
+        visible: karta.showCustomApps
+        onClosed: karta.showCustomApps = false
+    }
     VyberUctuPosty {
         visible: karta.showMailAccounts
         onClosed: karta.showMailAccounts = false

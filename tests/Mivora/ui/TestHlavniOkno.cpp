@@ -9,6 +9,7 @@
 #include "HistorieAgentu.h"
 #include "Lokalizuj.h"
 #include "MacCalendarService.h"
+#include "MacCustomAppsService.h"
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
 #include "OknaAplikace.h"
@@ -532,4 +533,36 @@ TEST_F(HlavniOkno, CalendarAccessIsGrantedInItsSheetThenTheCalendarsAreChosen)
     // Allowed now: the row's action is "Vybrat" and opens the selection again.
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Vybrat"), kalendar));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("kalendar")) == 1; }));
+}
+
+TEST_F(HlavniOkno, CustomAppSheetShowsARefusedSaveInTheEditor)
+{
+    ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Vlastní aplikace"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej(
+        [&] { return prvni(okno(), lokalizuj(QStringLiteral("Žádné vlastní aplikace"))) != nullptr; }));
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Přidat aplikaci"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return polozka("pole_endpoint") != nullptr; }));
+    EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("Přístupový token — volitelný"))), nullptr);
+
+    polozka("pole_name")->setProperty("text", QStringLiteral("Moje MCP"));
+    polozka("pole_endpoint")->setProperty("text", QStringLiteral("http://mcp.example.com/mcp"));
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit"))));
+    const QString chyba = QStringLiteral("Adresa vlastní aplikace musí být platné HTTPS.");
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), chyba) != nullptr; }));
+    EXPECT_TRUE(m_companion->customApps().apps().empty());
+    snimek(QStringLiteral("11-vlastni-aplikace"));
+
+    // "Zrušit" drops the form, "Hotovo" the sheet.
+    bool zruseno = false;
+    for (QAccessibleInterface *tlacitko : vsechny(okno(), lokalizuj(QStringLiteral("Zrušit")))) {
+        if (tlacitko->object()->objectName() == QStringLiteral("zrusitVlastniAplikaci")) {
+            tlacitko->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            zruseno = true;
+        }
+    }
+    ASSERT_TRUE(zruseno);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return polozka("pole_endpoint") == nullptr; }));
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Hotovo"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej(
+        [&] { return prvni(okno(), lokalizuj(QStringLiteral("Žádné vlastní aplikace"))) == nullptr; }));
 }

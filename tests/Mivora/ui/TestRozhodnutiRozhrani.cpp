@@ -153,13 +153,62 @@ TEST(RadkyIntegraci, CodingAgentsReadTheirStatusAndKeepTheirNames)
             EXPECT_EQ(r->nazev, codex ? QStringLiteral("Codex") : QStringLiteral("Claude Code"));
         }
     }
-    // Both among the Mac's tools after the two mail rows, Codex first, ahead
-    // of files and terminal.
+    // Both among the Mac's tools after web search and the two mail rows,
+    // Codex first, ahead of files and terminal.
     QStringList poradi;
     for (const RadekIntegrace &r : radkyIntegraci({}))
         if (r.sekce == QStringLiteral("Nástroje Macu"))
             poradi << r.prepinac;
-    EXPECT_EQ(poradi, (QStringList{"appleMail", "smtp", "codex", "claude", "files", "terminal"}));
+    EXPECT_EQ(poradi, (QStringList{"webSearch", "appleMail", "smtp", "codex", "claude", "files", "terminal"}));
+}
+
+TEST(RadkyIntegraci, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
+{
+    const auto najdi = [](const VstupIntegraci &vstup, const char *prepinac) {
+        for (const RadekIntegrace &r : radkyIntegraci(vstup))
+            if (r.prepinac == QLatin1String(prepinac))
+                return r;
+        return RadekIntegrace{};
+    };
+    struct Pripad {
+        const char *nazev;
+        VstupIntegraci vstup;
+        const char *prepinac;
+        QString detail;
+        QVariantList argumenty;
+        bool zdravy;
+        QString akce;
+    };
+    const Pripad pripady[] = {
+        {"no key", {}, "webSearch", "Čekám na OpenAI klíč z iPhonu", {}, false, ""},
+        {"key", {.openAiKlic = true}, "webSearch", "Aktuální veřejné informace se zdroji", {}, true, ""},
+        {"no apps", {}, "customApps", "%d připojeno · %d nástrojů", {0, 0}, false, "Spravovat"},
+        // Servers that answer nothing still leave the apps ready.
+        {"apps without tools", {.vlastniAplikace = 2}, "customApps", "%d připojeno · %d nástrojů", {2, 0}, true,
+         "Spravovat"},
+        {"apps with tools", {.vlastniAplikace = 1, .vlastniNastroje = 5}, "customApps", "%d připojeno · %d nástrojů",
+         {1, 5}, true, "Spravovat"},
+    };
+    for (const Pripad &p : pripady) {
+        const RadekIntegrace r = najdi(p.vstup, p.prepinac);
+        EXPECT_EQ(r.detail, p.detail) << p.nazev;
+        EXPECT_TRUE(r.detailJeKlic) << p.nazev;
+        EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
+        EXPECT_EQ(r.zdravy, p.zdravy) << p.nazev;
+        EXPECT_EQ(r.akce, p.akce) << p.nazev;
+        EXPECT_TRUE(r.prelozit) << p.nazev;
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(r.symbol))) << r.symbol.toStdString();
+    }
+    const RadekIntegrace hledani = najdi({}, "webSearch");
+    EXPECT_EQ(hledani.nazev, QStringLiteral("Vyhledávání na webu"));
+    EXPECT_EQ(hledani.symbol, QStringLiteral("globe"));
+    const RadekIntegrace vlastni = najdi({}, "customApps");
+    EXPECT_EQ(vlastni.nazev, QStringLiteral("Vlastní aplikace"));
+    EXPECT_EQ(vlastni.sekce, QStringLiteral("Vlastní aplikace"));
+    EXPECT_EQ(vlastni.symbol, QStringLiteral("puzzlepiece.extension"));
+    // The sheet's row symbol has a picture of our own too.
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/puzzlepiece.extension.fill.svg")));
+    EXPECT_EQ(radkyIntegraci({}).size(), 12u);
 }
 
 TEST(RadkyIntegraci, MailRowsReadTheirServicesAndOpenTheirSheets)

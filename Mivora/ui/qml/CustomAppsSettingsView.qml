@@ -1,0 +1,152 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The custom apps: each with its switch, the Mac's own also with "Upravit"
+// and "Odebrat", and the editor over this sheet while one is being added
+// or edited.
+Popup {
+    id: list
+    objectName: "vlastniAplikace"
+    readonly property var aplikace: Okno.vlastniAplikace
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    width: 650
+    height: Math.max(430, Math.min(580, (parent ? parent.height : 580) - 40))
+    padding: 22
+    background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 16
+
+        // The shared sheet header, with "Přidat aplikaci" before "Hotovo".
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            Column {
+                // Its width comes from the row, never from its texts.
+                Layout.fillWidth: true
+                Layout.preferredWidth: 0
+                spacing: 3
+                Text { text: T.l("Vlastní aplikace", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 20; font.weight: Font.DemiBold; wrapMode: Text.Wrap; width: parent.width }
+                Text { text: T.l("Připoj vlastní MCP službu přes zabezpečenou HTTPS adresu.", T.jazyk); color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width }
+            }
+            Tlacitko { klic: "Přidat aplikaci"; hlavni: true; onClicked: list.aplikace.pridat() }
+            Button {
+                text: "✕ " + T.l("Hotovo", T.jazyk)
+                onClicked: list.close()
+                Accessible.name: T.l("Hotovo", T.jazyk)
+                Accessible.onPressAction: list.close()
+            }
+        }
+        // Escape belongs to the editor while it is open.
+        Shortcut { sequence: StandardKey.Cancel; enabled: list.visible && list.aplikace.editor === null; onActivated: list.close() }
+
+        Item {
+            visible: list.aplikace.aplikace.length === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Column {
+                anchors.centerIn: parent
+                width: parent.width
+                spacing: 12
+                Symbol { anchors.horizontalCenter: parent.horizontalCenter; nazev: "puzzlepiece.extension"; velikost: 38 }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: T.l("Žádné vlastní aplikace", T.jazyk)
+                    color: Vzhled.inkoust
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    Accessible.name: text
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: T.l("Přidej první aplikaci tady nebo ji synchronizuj z iPhonu.", T.jazyk)
+                    color: Vzhled.seda
+                    font.pixelSize: 13
+                    Accessible.name: text
+                }
+            }
+        }
+
+        ScrollView {
+            visible: list.aplikace.aplikace.length > 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            Column {
+                width: parent.width
+                spacing: 10
+                Repeater {
+                    model: list.aplikace.aplikace
+                    delegate: Rectangle {
+                        id: app
+                        required property var modelData
+                        objectName: "vlastniAplikace_" + modelData.id
+                        width: parent.width - 16
+                        implicitHeight: Math.max(texty.implicitHeight, zapnuto.implicitHeight) + 24
+                        radius: 12
+                        color: Vzhled.plocha
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.margins: 12
+                            spacing: 12
+                            Symbol {
+                                objectName: "symbolAplikace"
+                                nazev: "puzzlepiece.extension.fill"
+                                barva: app.modelData.enabled ? Vzhled.modra : Vzhled.seda
+                            }
+                            Column {
+                                id: texty
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 0
+                                spacing: 2
+                                Text { text: app.modelData.name; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; elide: Text.ElideRight; width: parent.width; Accessible.name: text }
+                                Text { text: app.modelData.endpoint; color: Vzhled.seda; font.pixelSize: 11; elide: Text.ElideRight; maximumLineCount: 1; width: parent.width; Accessible.name: text }
+                                Text {
+                                    text: app.modelData.comesFromIPhone ? T.l("Synchronizováno z iPhonu", T.jazyk) : T.l("Přidáno na Macu", T.jazyk)
+                                    color: Vzhled.seda
+                                    font.pixelSize: 10
+                                    Accessible.name: text
+                                }
+                            }
+                            Odkaz {
+                                visible: !app.modelData.comesFromIPhone
+                                klic: "Upravit"
+                                onClicked: list.aplikace.upravit(app.modelData.id)
+                                Accessible.description: app.modelData.name
+                            }
+                            Odkaz {
+                                visible: !app.modelData.comesFromIPhone
+                                klic: "Odebrat"
+                                barva: Vzhled.cervena
+                                onClicked: list.aplikace.odebrat(app.modelData.id)
+                                Accessible.description: app.modelData.name
+                            }
+                            Switch {
+                                id: zapnuto
+                                checked: app.modelData.enabled
+                                onToggled: list.aplikace.nastavZapnuto(app.modelData.id, checked)
+                                Accessible.name: app.modelData.name
+                                Accessible.onPressAction: { toggle(); list.aplikace.nastavZapnuto(app.modelData.id, checked) }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    CustomAppEditor {
+        editor: list.aplikace.editor
+    }
+    // The sheet going away takes an open editor with it.
+    onClosed: list.aplikace.zavritEditor()
+}
