@@ -210,19 +210,25 @@ int MacCalendarService::enabledCalendarCount() const
 
 QSet<QString> MacCalendarService::enabledCalendarIDs() const
 {
+    return povoleneZ(vsechnyKolekce());
+}
+
+QSet<QString> MacCalendarService::povoleneZ(const std::vector<Kolekce> &vsechny) const
+{
     if (m_selectionConfigured)
         return m_selectedIDs;
     QSet<QString> ids;
-    for (const Kolekce &k : vsechnyKolekce())
+    for (const Kolekce &k : vsechny)
         ids.insert(k.id);
     return ids;
 }
 
 std::vector<Kolekce> MacCalendarService::enabledCalendars() const
 {
-    const QSet<QString> ids = enabledCalendarIDs();
+    std::vector<Kolekce> vsechny = vsechnyKolekce();
+    const QSet<QString> ids = povoleneZ(vsechny);
     std::vector<Kolekce> vysledek;
-    for (Kolekce &k : vsechnyKolekce()) {
+    for (Kolekce &k : vsechny) {
         if (ids.contains(k.id))
             vysledek.push_back(std::move(k));
     }
@@ -346,24 +352,23 @@ QCoro::Task<json> MacCalendarService::createEvent(QString title, QDateTime start
     co_return json{{"created", true}, {"id", id.toStdString()}, {"calendar", cil->nazev.toStdString()}};
 }
 
-namespace {
-
-// The event's collection after the checks every change makes.
-Kolekce kolekceProZmenu(const std::vector<Kolekce> &vsechny, const QSet<QString> &povolene, const QString &kolekceId)
+KalendarniSklad::NalezenaUdalost MacCalendarService::udalostProZmenu(const std::vector<Kolekce> &vsechny,
+                                                                    const QString &id)
 {
-    if (!povolene.contains(kolekceId))
-        throw MacCalendarService::Error(MacCalendarService::Error::Case::calendarNotEnabled);
-    const auto it = std::find_if(vsechny.begin(), vsechny.end(), [&kolekceId](const Kolekce &k) {
-        return k.id == kolekceId;
+    const std::optional<KalendarniSklad::NalezenaUdalost> nalezena = m_sklad.najdiUdalost(vsechny, id);
+    if (!nalezena)
+        throw Error(Error::Case::notFound);
+    if (!povoleneZ(vsechny).contains(nalezena->kolekceId))
+        throw Error(Error::Case::calendarNotEnabled);
+    const auto kolekce = std::find_if(vsechny.begin(), vsechny.end(), [&nalezena](const Kolekce &k) {
+        return k.id == nalezena->kolekceId;
     });
-    if (it == vsechny.end())
-        throw MacCalendarService::Error(MacCalendarService::Error::Case::notFound);
-    if (!it->zapisovatelna)
-        throw MacCalendarService::Error(MacCalendarService::Error::Case::readOnly);
-    return *it;
+    if (kolekce == vsechny.end())
+        throw Error(Error::Case::notFound);
+    if (!kolekce->zapisovatelna)
+        throw Error(Error::Case::readOnly);
+    return *nalezena;
 }
-
-} // namespace
 
 QCoro::Task<json> MacCalendarService::updateEvent(QString id, std::optional<QString> title,
                                                   std::optional<QDateTime> start, std::optional<QDateTime> end,
@@ -372,11 +377,8 @@ QCoro::Task<json> MacCalendarService::updateEvent(QString id, std::optional<QStr
     QCoro::Task<> uvod = opening();
     co_await std::move(uvod);
     const std::vector<Kolekce> vsechny = vsechnyKolekce();
-    const std::optional<KalendarniSklad::NalezenaUdalost> nalezena = m_sklad.najdiUdalost(vsechny, id);
-    if (!nalezena)
-        throw Error(Error::Case::notFound);
-    (void)kolekceProZmenu(vsechny, enabledCalendarIDs(), nalezena->kolekceId);
-    const QString nazev = m_sklad.zmenUdalost(vsechny, nalezena->id,
+    const KalendarniSklad::NalezenaUdalost udalost = udalostProZmenu(vsechny, id);
+    const QString nazev = m_sklad.zmenUdalost(vsechny, udalost.id,
                                               KalendarniSklad::ZmenaUdalosti{std::move(title), start, end,
                                                                              std::move(location)});
     co_return json{{"updated", true}, {"title", nazev.toStdString()}};
@@ -387,11 +389,8 @@ QCoro::Task<json> MacCalendarService::deleteEvent(QString id)
     QCoro::Task<> uvod = opening();
     co_await std::move(uvod);
     const std::vector<Kolekce> vsechny = vsechnyKolekce();
-    const std::optional<KalendarniSklad::NalezenaUdalost> nalezena = m_sklad.najdiUdalost(vsechny, id);
-    if (!nalezena)
-        throw Error(Error::Case::notFound);
-    (void)kolekceProZmenu(vsechny, enabledCalendarIDs(), nalezena->kolekceId);
-    const QString nazev = m_sklad.smazUdalost(vsechny, nalezena->id);
+    const KalendarniSklad::NalezenaUdalost udalost = udalostProZmenu(vsechny, id);
+    const QString nazev = m_sklad.smazUdalost(vsechny, udalost.id);
     co_return json{{"deleted", true}, {"title", nazev.toStdString()}};
 }
 

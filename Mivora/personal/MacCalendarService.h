@@ -108,6 +108,12 @@ Q_SIGNALS:
 private:
     [[nodiscard]] QCoro::Task<> opening();
     [[nodiscard]] std::vector<Kolekce> vsechnyKolekce() const;
+    /// The enabled ids among calendars already scanned.
+    [[nodiscard]] QSet<QString> povoleneZ(const std::vector<Kolekce> &vsechny) const;
+    /// The event `id` names, after the checks every change makes (it exists,
+    /// its calendar is enabled and writable); throws Error otherwise.
+    [[nodiscard]] KalendarniSklad::NalezenaUdalost udalostProZmenu(const std::vector<Kolekce> &vsechny,
+                                                                   const QString &id);
     void setOptions(std::vector<CalendarOption> options);
     void setSelection(QSet<QString> selected, std::optional<QString> write, bool configured);
 

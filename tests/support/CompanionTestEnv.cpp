@@ -1,5 +1,10 @@
 #include "CompanionTestEnv.h"
 
+#include "JsonCoding.h"
+#include "SimulatedPhone.h"
+
+#include <gtest/gtest.h>
+
 #include "Delay.h"
 #include "PametoveUloziste.h"
 
@@ -66,4 +71,18 @@ namespace {
 bool CompanionTestEnv::cekej(const std::function<bool()> &podminka, std::chrono::milliseconds limit)
 {
     return QCoro::waitFor(cekejNa(podminka, limit));
+}
+
+std::pair<bool, nlohmann::json> zavolejNastroj(SimulatedPhone &telefon, const std::string &nazev,
+                                               const nlohmann::json &argumenty, std::chrono::milliseconds limit)
+{
+    const std::string id = telefon.sendToolCall(nazev, argumenty.dump());
+    while (auto zprava = dokonci(telefon.next(limit))) {
+        if (zprava->requestID != id)
+            continue;
+        if (const auto *v = std::get_if<lintrel::MacPayload::ToolResult>(&zprava->payload.value))
+            return {v->ok, lintrel::parseJson(v->json)};
+    }
+    ADD_FAILURE() << "no answer to " << nazev;
+    return {false, nlohmann::json()};
 }

@@ -6,11 +6,14 @@
 
 #include <QTemporaryDir>
 
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 /// A Companion in a throwaway world: settings, notes and summaries files,
 /// autostart entry and power folder in a temporary folder, no system bus,
@@ -59,3 +62,12 @@ T dokonci(QCoro::Task<T> ukol)
     QCoro::waitFor(detail::ulozVysledek(std::move(ukol), kam));
     return std::move(kam->value());
 }
+
+class SimulatedPhone;
+
+/// Sends one tool call from the simulated phone and waits for its result:
+/// the ok flag and the result object. When no result comes the test fails
+/// and the answer is false with null.
+std::pair<bool, nlohmann::json> zavolejNastroj(SimulatedPhone &telefon, const std::string &nazev,
+                                               const nlohmann::json &argumenty,
+                                               std::chrono::milliseconds limit = std::chrono::seconds(20));

@@ -66,15 +66,7 @@ TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatc
     const std::string telefonNastroj = "mac.custom.telefon.hledej";
     ASSERT_TRUE(aplikace.handles(telefonNastroj));
     const auto zavolej = [&telefon](const std::string &nazev) {
-        const std::string id = telefon.sendToolCall(nazev, "{}");
-        while (auto zprava = dokonci(telefon.next(20s))) {
-            if (zprava->requestID != id)
-                continue;
-            if (const auto *v = std::get_if<MacPayload::ToolResult>(&zprava->payload.value))
-                return std::make_pair(v->ok, parseJson(v->json));
-        }
-        ADD_FAILURE() << "no answer to " << nazev;
-        return std::make_pair(false, json());
+        return zavolejNastroj(telefon, nazev, json::object());
     };
     auto [ok, odpoved] = zavolej(telefonNastroj);
     EXPECT_TRUE(ok);

@@ -87,15 +87,7 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
                      Qt::QueuedConnection);
 
     const auto zavolej = [&telefon](const std::string &nazev, const json &argumenty) {
-        const std::string id = telefon.sendToolCall(nazev, argumenty.dump());
-        while (auto zprava = dokonci(telefon.next(s_limit))) {
-            if (zprava->requestID != id)
-                continue;
-            if (const auto *v = std::get_if<MacPayload::ToolResult>(&zprava->payload.value))
-                return std::make_pair(v->ok, parseJson(v->json));
-        }
-        ADD_FAILURE() << "no answer to " << nazev;
-        return std::make_pair(false, json());
+        return zavolejNastroj(telefon, nazev, argumenty, s_limit);
     };
 
     auto [ok, nalezene] = zavolej("mac.mail.search", json::object());

@@ -13,6 +13,7 @@
 #include "MacContactsService.h"
 #include "MacRemindersService.h"
 #include "PametoveUloziste.h"
+#include "PrazskyCas.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,18 +30,11 @@ namespace {
 
 constexpr auto s_limit = 20000ms;
 
-const bool s_zona = [] {
-    qputenv("TZ", "Europe/Prague");
-    tzset();
-    return true;
-}();
+const bool s_zona = mivoratest::nastavPrahu();
 
 void zapis(const QString &cesta, const QByteArray &obsah)
 {
-    QDir().mkpath(QFileInfo(cesta).path());
-    QFile f(cesta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(obsah);
+    ASSERT_TRUE(mivoratest::zapisSoubor(cesta, obsah)) << cesta.toStdString();
 }
 
 const QByteArray s_tydenni =
@@ -75,15 +69,7 @@ TEST(PersonalEndToEnd, ThePhoneReachesOnlyWhatTheWindowAllowed)
     ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
 
     const auto zavolej = [&telefon](const std::string &nazev, const json &argumenty) {
-        const std::string id = telefon.sendToolCall(nazev, argumenty.dump());
-        while (auto zprava = dokonci(telefon.next(s_limit))) {
-            if (zprava->requestID != id)
-                continue;
-            if (const auto *v = std::get_if<MacPayload::ToolResult>(&zprava->payload.value))
-                return std::make_pair(v->ok, parseJson(v->json));
-        }
-        ADD_FAILURE() << "no answer to " << nazev;
-        return std::make_pair(false, json());
+        return zavolejNastroj(telefon, nazev, argumenty, s_limit);
     };
 
     // Before the window's grant: the calendar is not even offered, the

@@ -3,6 +3,7 @@
 // not understand, its bounds, its cache and the to-dos.
 #include "KalendarniSklad.h"
 #include "Vdir.h"
+#include "PrazskyCas.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,17 +20,9 @@
 
 namespace {
 
-// All times below are read and written as a user in Prague sees them.
-const bool s_praha = [] {
-    qputenv("TZ", "Europe/Prague");
-    ::tzset();
-    return true;
-}();
+const bool s_praha = mivoratest::nastavPrahu();
 
-QDateTime praha(int r, int m, int d, int h = 0, int min = 0)
-{
-    return QDateTime(QDate(r, m, d), QTime(h, min), QTimeZone("Europe/Prague"));
-}
+using mivoratest::praha;
 QString jakoMistni(const QDateTime &cas) { return cas.toTimeZone(QTimeZone("Europe/Prague")).toString("yyyy-MM-dd HH:mm"); }
 
 QByteArray precti(const QString &cesta)

@@ -3,6 +3,7 @@
 // store changed and another of which it removed.
 #include "KalendarniSklad.h"
 #include "Vdir.h"
+#include "PrazskyCas.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,16 +17,9 @@
 
 namespace {
 
-const bool s_praha = [] {
-    qputenv("TZ", "Europe/Prague");
-    ::tzset();
-    return true;
-}();
+const bool s_praha = mivoratest::nastavPrahu();
 
-QDateTime praha(int r, int m, int d, int h = 0, int min = 0)
-{
-    return QDateTime(QDate(r, m, d), QTime(h, min), QTimeZone("Europe/Prague"));
-}
+using mivoratest::praha;
 
 class KhalInteropTest : public ::testing::Test
 {

@@ -6,6 +6,7 @@
 #include "NastrojeKalendare.h"
 
 #include "RunTask.h"
+#include "PrazskyCas.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,19 +22,11 @@ using nlohmann::json;
 
 namespace {
 
-// Every test reads times in Prague, whatever the machine's zone.
-const bool s_zona = [] {
-    qputenv("TZ", "Europe/Prague");
-    tzset();
-    return true;
-}();
+const bool s_zona = mivoratest::nastavPrahu();
 
 void zapis(const QString &cesta, const QByteArray &obsah)
 {
-    QDir().mkpath(QFileInfo(cesta).path());
-    QFile f(cesta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(obsah);
+    ASSERT_TRUE(mivoratest::zapisSoubor(cesta, obsah)) << cesta.toStdString();
 }
 
 QByteArray udalost(const char *uid, const char *zacatek, const char *konec, const char *nazev)

@@ -6,6 +6,7 @@
 #include "NastrojePripominek.h"
 
 #include "RunTask.h"
+#include "PrazskyCas.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,18 +22,11 @@ using nlohmann::json;
 
 namespace {
 
-const bool s_zona = [] {
-    qputenv("TZ", "Europe/Prague");
-    tzset();
-    return true;
-}();
+const bool s_zona = mivoratest::nastavPrahu();
 
 void zapis(const QString &cesta, const QByteArray &obsah)
 {
-    QDir().mkpath(QFileInfo(cesta).path());
-    QFile f(cesta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(obsah);
+    ASSERT_TRUE(mivoratest::zapisSoubor(cesta, obsah)) << cesta.toStdString();
 }
 
 QByteArray ukol(const char *uid, const char *nazev, const QByteArray &navic = {})

@@ -1,0 +1,41 @@
+#pragma once
+
+// The calendar tests read and write times as a user in Prague sees them,
+// whatever the machine's zone. Each test file sets the zone from a static
+// initialiser, before main, so Qt and libical both see it from the start.
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTime>
+#include <QTimeZone>
+
+#include <ctime>
+
+namespace mivoratest {
+
+inline bool nastavPrahu()
+{
+    qputenv("TZ", "Europe/Prague");
+    ::tzset();
+    return true;
+}
+
+inline QDateTime praha(int r, int m, int d, int h = 0, int min = 0)
+{
+    return QDateTime(QDate(r, m, d), QTime(h, min), QTimeZone("Europe/Prague"));
+}
+
+/// Writes a fixture file, creating its folder; false when it cannot.
+[[nodiscard]] inline bool zapisSoubor(const QString &cesta, const QByteArray &obsah)
+{
+    QDir().mkpath(QFileInfo(cesta).path());
+    QFile f(cesta);
+    return f.open(QIODevice::WriteOnly) && f.write(obsah) == obsah.size();
+}
+
+} // namespace mivoratest
