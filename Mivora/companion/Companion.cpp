@@ -18,7 +18,10 @@
 #include "Lokalizuj.h"
 #include "PopisChyby.h"
 #include "MacIntegrationSettings.h"
+#include "MacRealtimeClient.h"
 #include "MacVoiceController.h"
+#include "QtZvukovaZarizeni.h"
+#include "ZdrojZkratky.h"
 #include "NastrojStavu.h"
 #include "NastrojeAgentu.h"
 #include "NastrojePosty.h"
@@ -34,6 +37,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QSysInfo>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -121,7 +125,14 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_reminders = std::make_unique<MacRemindersService>(m_settings, hledaniMist(m_prostredi, *m_settings), otevriSlozku);
     m_contacts = std::make_unique<MacContactsService>(m_settings, otevriSlozku);
     m_integrations = std::make_unique<MacIntegrationSettings>(*m_settings);
-    m_hlas = std::make_unique<MacVoiceController>(m_settings);
+    {
+        std::unique_ptr<ZvukovaZarizeni> zvuk = m_prostredi.zvuk ? m_prostredi.zvuk() : vytvorQtZvukovaZarizeni();
+        auto realtime = std::make_unique<MacRealtimeClient>(
+            m_settings, std::make_unique<MacAudioSession>(std::move(zvuk)), m_prostredi.openAiCA);
+        m_hlas = std::make_unique<MacVoiceController>(m_settings, std::move(realtime));
+        if (m_prostredi.zdrojeZkratky)
+            m_hlas->setZdrojeZkratky(m_prostredi.zdrojeZkratky());
+    }
     m_agenti = std::make_unique<AgentRunner>(m_prostredi.agenti);
     m_historieAgentu = std::make_unique<HistorieAgentu>(
         m_prostredi.slozkaDat.isEmpty() ? HistorieAgentu::vychoziSlozka() : m_prostredi.slozkaDat);
@@ -300,6 +311,8 @@ QCoro::Task<> Companion::poZmenePrepinacu()
 QCoro::Task<> Companion::spust()
 {
     QPointer<Companion> self(this);
+
+    zapojHlas();
 
     m_schvalovani->poslatNaTelefon = [self](ApprovalRequest zadost) {
         if (!self || !self->m_spojeni)

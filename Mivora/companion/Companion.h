@@ -51,6 +51,8 @@ class MacMailAccounts;
 class MailBridge;
 class OtviracAdres;
 class MacVoiceController;
+class ZdrojZkratky;
+class ZvukovaZarizeni;
 class PoznamkyStore;
 class QSettings;
 class Schvalovani;
@@ -149,6 +151,10 @@ public:
         QList<QSslCertificate> vlastniAplikaceCA;
         /// Extra trusted CAs for the OpenAI address, for tests only.
         QList<QSslCertificate> openAiCA;
+        /// The voice assistant's sound devices; empty means the sound server's defaults.
+        std::function<std::unique_ptr<ZvukovaZarizeni>()> zvuk;
+        /// The voice shortcut's watchers; empty means the desktop's own.
+        std::function<std::vector<std::unique_ptr<ZdrojZkratky>>()> zdrojeZkratky;
     };
 
     /// The relay address used until the user sets one.
@@ -263,6 +269,9 @@ public:
     [[nodiscard]] QCoro::Task<nlohmann::json> provedLokalne(std::string nazev, nlohmann::json argumenty);
     /// The executor handed to the voice assistant; holds this object weakly.
     [[nodiscard]] std::function<QCoro::Task<nlohmann::json>(std::string, nlohmann::json)> vykonavacNastroju();
+    /// Gives the voice assistant the catalog, the tool road and the pairing
+    /// check, and arms its shortcut a quarter of a second later.
+    void zapojHlas();
 
     /// The compact JSON text of a result object, for the phone. A text that
     /// cannot be written even with replacement characters gives nothing.

@@ -1,6 +1,8 @@
 // The one tool dispatcher, the phone's result reply and the voice
 // assistant's road into the dispatcher.
 #include "Companion.h"
+
+#include "MacVoiceController.h"
 #include "CompanionLog.h"
 
 #include "JsonCoding.h"
@@ -9,6 +11,7 @@
 #include "Uuid.h"
 
 #include <QPointer>
+#include <QTimer>
 
 using namespace lintrel;
 using nlohmann::json;
@@ -183,4 +186,17 @@ std::function<QCoro::Task<json>(std::string, json)> Companion::vykonavacNastroju
 {
     QPointer<Companion> slaby(this);
     return [slaby](std::string nazev, json argumenty) { return vykonej(slaby, std::move(nazev), std::move(argumenty)); };
+}
+
+void Companion::zapojHlas()
+{
+    QPointer<Companion> slaby(this);
+    m_hlas->configure([slaby] { return slaby ? slaby->dostupneNastroje() : std::vector<ToolDescriptor>{}; },
+                      vykonavacNastroju(), [slaby] { return slaby && slaby->m_protejsek.has_value(); });
+    // The shortcut is armed once the start-up has run, even when loading
+    // the identity fails below.
+    QTimer::singleShot(std::chrono::milliseconds(250), this, [slaby] {
+        if (slaby)
+            slaby->m_hlas->startMonitoring();
+    });
 }

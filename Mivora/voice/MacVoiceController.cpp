@@ -3,10 +3,16 @@
 #include "JsonCoding.h"
 #include "Lokalizuj.h"
 #include "MacKeychain.h"
+#include "MacRealtimeClient.h"
+#include "QtZvukovaZarizeni.h"
+#include "ZdrojZkratky.h"
 #include "PopisChyby.h"
 #include "SettingsValues.h"
 #include "TextHelpers.h"
 
+#include "StartDetached.h"
+
+#include <QTimer>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSettings>
@@ -48,10 +54,25 @@ QString MacVoiceController::noApiKeyText()
     return lokalizuj(QStringLiteral("Čekám na bezpečné předání OpenAI klíče z iPhonu."));
 }
 
-MacVoiceController::MacVoiceController(std::shared_ptr<QSettings> settings, QObject *parent)
+// Five lines joined by line feeds, no final one. The source is NFC, so the
+// bytes are the ones the model has always been sent.
+const QString MacVoiceController::s_instructions = QStringLiteral(
+    "Jsi hlasová asistentka Mivora na Macu. Odpovídej primárně jazykem uživatele, stručně a přímo.\n"
+    "Tento Mac záměrně neumí telefonní hovory, systémové budíky ani navigaci. Netvrď, že jsi je provedla.\n"
+    "Pro kalendář, poznámky Mivora, připomínky, kontakty, vlastní aplikace, Codex, Claude Code, soubory, "
+    "terminál a Apple Mail vždy použij dostupný nástroj.\n"
+    "Nikdy netvrď, že se akce povedla, dokud nástroj nevrátí úspěch.\n"
+    "Operace měnící data může aplikace pozastavit a vyžádat si potvrzení v okně Mivora.");
+
+MacVoiceController::MacVoiceController(std::shared_ptr<QSettings> settings,
+                                       std::unique_ptr<MacRealtimeClient> realtime, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
+    , m_realtime(std::move(realtime))
 {
+    if (!m_realtime)
+        m_realtime = std::make_unique<MacRealtimeClient>(
+            m_settings, std::make_unique<MacAudioSession>(vytvorQtZvukovaZarizeni()));
     const QVariant ulozenyHlas = m_settings->value(QStringLiteral("voice.name"));
     setVoice(ulozenyHlas.isValid() ? ulozenyHlas.toString() : QStringLiteral("sage"));
 
@@ -69,7 +90,13 @@ MacVoiceController::MacVoiceController(std::shared_ptr<QSettings> settings, QObj
     if (supportedLanguages().contains(m_languageMode))
         kod = m_languageMode;
     m_languageCode = kod;
+
+    if (const std::optional<MacHotkey> ulozena =
+            MacHotkey::zJson(m_settings->value(QStringLiteral("voice.hotkey")).toByteArray()))
+        m_shortcut = *ulozena;
 }
+
+MacVoiceController::~MacVoiceController() = default;
 
 QCoro::Task<> MacVoiceController::nacti()
 {
@@ -209,4 +236,172 @@ void MacVoiceController::setApiKey(QString key)
         return;
     m_apiKey = std::move(key);
     Q_EMIT apiKeyChanged();
+}
+
+void MacVoiceController::configure(ToolsProvider toolsProvider, ToolExecutor toolExecutor,
+                                   AccessProvider accessProvider)
+{
+    m_toolsProvider = std::move(toolsProvider);
+    m_toolExecutor = std::move(toolExecutor);
+    m_accessProvider = std::move(accessProvider);
+
+    QPointer<MacVoiceController> self(this);
+    m_realtime->setOnToolCall([self](std::string name, nlohmann::json arguments) -> QCoro::Task<nlohmann::json> {
+        return MacVoiceController::volejNastroj(self, std::move(name), std::move(arguments));
+    });
+    m_realtime->setOnStopped([self] {
+        if (!self)
+            return;
+        self->setContinuous(false);
+        self->setOverlayVisible(false);
+    });
+}
+
+QCoro::Task<nlohmann::json> MacVoiceController::volejNastroj(QPointer<MacVoiceController> self, std::string name,
+                                                             nlohmann::json arguments)
+{
+    if (!self)
+        co_return nlohmann::json{{"ok", false}, {"error", "Unknown tool"}};
+    nlohmann::json vysledek = co_await self->handleToolCall(std::move(name), std::move(arguments));
+    co_return vysledek;
+}
+
+void MacVoiceController::setOverlayVisibleCallback(std::function<void(bool)> callback)
+{
+    m_setOverlayVisible = std::move(callback);
+}
+
+void MacVoiceController::setOverlayVisible(bool visible)
+{
+    if (m_setOverlayVisible)
+        m_setOverlayVisible(visible);
+}
+
+void MacVoiceController::setContinuous(bool value)
+{
+    if (value == m_continuous)
+        return;
+    m_continuous = value;
+    Q_EMIT continuousChanged();
+}
+
+void MacVoiceController::setHotkeyProblem(QString text)
+{
+    if (text == m_hotkeyProblem)
+        return;
+    m_hotkeyProblem = std::move(text);
+    Q_EMIT hotkeyProblemChanged();
+}
+
+bool MacVoiceController::checkReady()
+{
+    if (m_accessProvider && m_accessProvider()) {
+        if (m_apiKey.trimmed().isEmpty()) {
+            setCredentialProblem(noApiKeyText());
+            return false;
+        }
+        setCredentialProblem(QString());
+        return true;
+    }
+    setCredentialProblem(noPhoneText());
+    return false;
+}
+
+void MacVoiceController::zacni()
+{
+    if (!checkReady())
+        return;
+    setContinuous(true);
+    setOverlayVisible(true);
+    // A task of its own, so the button and the shortcut return at once.
+    QPointer<MacVoiceController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            startDetached(self->startSession(), "voice session");
+    });
+}
+
+void MacVoiceController::toggle()
+{
+    if (m_continuous) {
+        stop();
+        return;
+    }
+    zacni();
+}
+
+void MacVoiceController::trigger()
+{
+    if (m_continuous) {
+        setOverlayVisible(true);
+        return;
+    }
+    zacni();
+}
+
+void MacVoiceController::stop()
+{
+    setContinuous(false);
+    setOverlayVisible(false);
+    m_realtime->stop(true);
+}
+
+QCoro::Task<> MacVoiceController::startSession()
+{
+    const std::vector<ToolDescriptor> nastroje = m_toolsProvider ? m_toolsProvider() : std::vector<ToolDescriptor>{};
+    nlohmann::json tools = nlohmann::json::array();
+    for (const ToolDescriptor &descriptor : nastroje)
+        if (std::optional<nlohmann::json> tool = realtimeTool(descriptor))
+            tools.push_back(std::move(*tool));
+    const QString klic = m_apiKey;
+    const QString hlas = m_voice;
+    QCoro::Task<> start = m_realtime->start(klic, hlas, s_instructions, std::move(tools));
+    co_await std::move(start);
+}
+
+std::optional<nlohmann::json> MacVoiceController::realtimeTool(const ToolDescriptor &descriptor)
+{
+    if (descriptor.risk == ToolRisk::forbidden)
+        return std::nullopt;
+    std::string name = descriptor.name;
+    std::replace(name.begin(), name.end(), '.', '_');
+    // The model accepts function names of at most 64 letters, digits, "_"
+    // and "-"; one name outside that would fail the whole session, so such
+    // a tool is left out of the voice session (the phone still has it).
+    if (name.empty() || name.size() > 64
+        || !std::all_of(name.begin(), name.end(), [](unsigned char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+                   || c == '-';
+           }))
+        return std::nullopt;
+    nlohmann::json parametry = nlohmann::json::parse(descriptor.parametersJSON, nullptr, false);
+    if (parametry.is_discarded() || !parametry.is_object())
+        return std::nullopt;
+    return nlohmann::json{{"type", "function"},
+                          {"name", name},
+                          {"description", descriptor.summary},
+                          {"parameters", std::move(parametry)}};
+}
+
+QCoro::Task<nlohmann::json> MacVoiceController::handleToolCall(std::string name, nlohmann::json arguments)
+{
+    if (!m_toolsProvider)
+        co_return nlohmann::json{{"ok", false}, {"error", "Unknown tool"}};
+    std::optional<std::string> nalezeny;
+    for (const ToolDescriptor &descriptor : m_toolsProvider()) {
+        std::string podtrzitka = descriptor.name;
+        std::replace(podtrzitka.begin(), podtrzitka.end(), '.', '_');
+        if (podtrzitka == name) {
+            nalezeny = descriptor.name;
+            break;
+        }
+    }
+    if (!nalezeny)
+        co_return nlohmann::json{{"ok", false}, {"error", "Unknown tool"}};
+    if (!m_toolExecutor)
+        co_return nlohmann::json{{"ok", false}, {"error", "Tool unavailable"}};
+    ToolExecutor vykonavac = m_toolExecutor;
+    QCoro::Task<nlohmann::json> beh = vykonavac(*nalezeny, std::move(arguments));
+    nlohmann::json vysledek = co_await std::move(beh);
+    co_return vysledek;
 }

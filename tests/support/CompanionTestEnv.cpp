@@ -1,5 +1,8 @@
 #include "CompanionTestEnv.h"
 
+#include "FalesnaZvukovaZarizeni.h"
+#include "ZdrojZkratky.h"
+
 #include "JsonCoding.h"
 #include "SimulatedPhone.h"
 
@@ -43,6 +46,9 @@ Companion::Prostredi CompanionTestEnv::prostredi() const
     rychle.prihlaseniLimit = 5000ms;
     p.spojeni.casovani = rychle;
     p.parovani = rychle;
+    // Never the machine's microphone, speakers or keyboard grabs.
+    p.zvuk = [] { return std::make_unique<FalesnaZvukovaZarizeni>(); };
+    p.zdrojeZkratky = [] { return std::vector<std::unique_ptr<ZdrojZkratky>>{}; };
     return p;
 }
 

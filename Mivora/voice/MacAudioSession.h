@@ -1,0 +1,84 @@
+#pragma once
+
+#include "UserFacingError.h"
+#include "ZvukovaZarizeni.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+/// Why the voice session could not open the microphone.
+class MacAudioError : public std::exception, public lintrel::UserFacingError
+{
+public:
+    enum class Case { microphoneDenied, microphoneUnavailable };
+    explicit MacAudioError(Case pripad);
+    [[nodiscard]] Case pripad() const { return m_pripad; }
+    /// The localised text.
+    [[nodiscard]] const QString &text() const { return m_text; }
+    [[nodiscard]] const char *what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    Case m_pripad;
+    QString m_text;
+    std::string m_utf8;
+};
+
+/// The sound side of the voice assistant: captures the microphone, converts
+/// it to the wire format (16-bit PCM, 24 kHz, mono, little-endian) and hands
+/// every block to its owner; plays the assistant's speech, which arrives in
+/// the same format; reports the input level (0…1) and whether speech plays.
+///
+/// `start`, `stop`, `play` and the setters run on the main thread. The
+/// capture and level callbacks are called on the audio thread; the playback
+/// callback may be called on any thread. Owners hop to their own thread.
+class MacAudioSession
+{
+public:
+    static constexpr int wireRate = 24000;
+    /// Frames the microphone is asked for at a time.
+    static constexpr int snimkuNaBlok = 2048;
+
+    using PriZachyceni = std::function<void(const QByteArray &blok)>;
+    using PriUrovni = std::function<void(double uroven)>;
+    using PriPrehravani = std::function<void(bool hraje)>;
+
+    explicit MacAudioSession(std::unique_ptr<ZvukovaZarizeni> zarizeni);
+    ~MacAudioSession();
+    MacAudioSession(const MacAudioSession &) = delete;
+    MacAudioSession &operator=(const MacAudioSession &) = delete;
+
+    /// Opens the microphone and the output; nothing when already running.
+    /// Throws `MacAudioError`, or the device's own error.
+    [[nodiscard]] QCoro::Task<> start();
+    /// Stops capture and playback at once and reports that nothing plays.
+    void stop();
+    /// Queues one block of wire audio; unusable data is dropped.
+    void play(const QByteArray &data);
+    /// Whether the sound server lets us record.
+    [[nodiscard]] QCoro::Task<bool> requestMicrophone();
+
+    [[nodiscard]] bool running() const;
+    /// Captured audio is converted and delivered only while enabled.
+    void setCaptureEnabled(bool zapnuto);
+    [[nodiscard]] bool captureEnabled() const;
+    /// Scheduled playback blocks not yet reported finished.
+    [[nodiscard]] int queuedPlayback() const;
+
+    void setOnCapture(PriZachyceni callback);
+    void setOnLevel(PriUrovni callback);
+    void setOnPlaybackState(PriPrehravani callback);
+
+    /// The level of interleaved samples' first channel: rms in dBFS mapped
+    /// so that −55 dBFS and below read 0 and full scale reads 1.
+    [[nodiscard]] static double inputLevel(const QByteArray &vzorky, const ZvukovaZarizeni::Format &format);
+
+private:
+    struct Stav;
+    std::shared_ptr<Stav> m_stav;
+};

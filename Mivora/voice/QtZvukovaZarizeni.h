@@ -1,0 +1,9 @@
+#pragma once
+
+#include "ZvukovaZarizeni.h"
+
+#include <memory>
+
+/// The default sound input and output of the sound server (PulseAudio or
+/// PipeWire) through Qt Multimedia.
+std::unique_ptr<ZvukovaZarizeni> vytvorQtZvukovaZarizeni();
