@@ -7,7 +7,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QKeySequence>
+
 
 const QString ZdrojZkratkyPortal::s_sluzba = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString ZdrojZkratkyPortal::s_cesta = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -101,8 +101,10 @@ ZdrojZkratkyPortal::ZdrojZkratkyPortal(const QDBusConnection &sbernice, QObject 
 {
     qDBusRegisterMetaType<PortalZkratka>();
     qDBusRegisterMetaType<QList<PortalZkratka>>();
+    // Taking the whole message keeps the subscription independent of the
+    // optional trailing arguments different portal versions send.
     m_sbernice.connect(s_sluzba, s_cesta, s_rozhrani, QStringLiteral("Activated"), this,
-                       SLOT(aktivace(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                       SLOT(aktivace(QDBusMessage)));
 }
 
 bool ZdrojZkratkyPortal::sleduj(const MacHotkey &zkratka)
@@ -170,15 +172,16 @@ void ZdrojZkratkyPortal::cekejNaVolani(const QDBusPendingCall &volani)
     // The reply only names the request; the outcome comes as its Response.
     // An error here means the portal has no GlobalShortcuts at all.
     auto *hlidac = new QDBusPendingCallWatcher(volani, this);
-    connect(hlidac, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+    connect(hlidac, &QDBusPendingCallWatcher::finished, this, [this, cesta = m_pozadavek](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> odpoved = *w;
         if (odpoved.isError()) {
             selhani();
             return;
         }
-        // Older portals may answer on a path of their own choosing.
-        if (odpoved.value().path() != m_pozadavek)
+        // Older portals may answer on a path of their own choosing. The
+        // Response may have come and the next request begun meanwhile.
+        if (m_pozadavek == cesta && odpoved.value().path() != cesta)
             poslouchejPozadavek(odpoved.value().path());
     });
 }
@@ -205,9 +208,13 @@ void ZdrojZkratkyPortal::odpoved(uint kod, const QVariantMap &vysledky)
     }
 }
 
-void ZdrojZkratkyPortal::aktivace(const QDBusObjectPath &relace, const QString &id, qulonglong, const QVariantMap &)
+void ZdrojZkratkyPortal::aktivace(const QDBusMessage &zprava)
 {
-    if (m_krok == Krok::svazano && relace.path() == m_relace && id == s_id)
+    const QVariantList argumenty = zprava.arguments();
+    if (argumenty.size() < 2)
+        return;
+    const QString relace = argumenty.at(0).value<QDBusObjectPath>().path();
+    if (m_krok == Krok::svazano && relace == m_relace && argumenty.at(1).toString() == s_id)
         Q_EMIT aktivovano();
 }
 

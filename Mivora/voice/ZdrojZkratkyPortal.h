@@ -4,6 +4,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QList>
 #include <QVariantMap>
@@ -46,7 +47,7 @@ public:
 
 private Q_SLOTS:
     void odpoved(uint kod, const QVariantMap &vysledky);
-    void aktivace(const QDBusObjectPath &relace, const QString &id, qulonglong cas, const QVariantMap &volby);
+    void aktivace(const QDBusMessage &zprava);
 
 private:
     enum class Krok { nic, zakladam, vazu, svazano, selhalo };
