@@ -24,8 +24,11 @@ protected:
         ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             << "xdotool is missing; run scripts/install-deps.sh";
         // Xvfb picks a free display itself and writes its number to stdout.
+        // The server repeats a held key soon and often, as a keyboard does.
         m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                              QStringLiteral("-ardelay"), QStringLiteral("200"),
+                                              QStringLiteral("-arinterval"), QStringLiteral("50"),
                                               QStringLiteral("-screen"), QStringLiteral("0"),
                                               QStringLiteral("640x480x24")});
         ASSERT_TRUE(m_xvfb.waitForStarted(10000));
@@ -96,19 +99,20 @@ TEST_F(ZdrojZkratkyX11Test, APressIsSeenOnceAndItsRepeatsAsRepeats)
     ASSERT_TRUE(z->pripojeno());
     ASSERT_TRUE(z->sleduj(MacHotkey::vychozi()));
 
+    // Held down, the key repeats: one press, the rest repeats.
     xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space")});
-    ASSERT_TRUE(dockej([&] { return stisky.size() == 1; }));
+    ASSERT_TRUE(dockej([&] { return stisky.size() >= 3; }));
     EXPECT_EQ(stisky.front(), Stisk(Qt::Key_Space, s_ctrlAlt, false));
-
-    // A second press of the held key is what the keyboard sends while it repeats.
-    xdotool({QStringLiteral("keydown"), QStringLiteral("space")});
-    ASSERT_TRUE(dockej([&] { return stisky.size() >= 2; }));
     for (std::size_t i = 1; i < stisky.size(); ++i)
-        EXPECT_TRUE(std::get<2>(stisky[i])) << i;
+        EXPECT_EQ(stisky[i], Stisk(Qt::Key_Space, s_ctrlAlt, true)) << i;
 
-    // Releasing reports nothing; the next press is a new one.
+    // Releasing reports nothing, and the repeats stop.
     xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
+    dockej([] { return false; }, std::chrono::milliseconds(300));
     const std::size_t poPusteni = stisky.size();
+    EXPECT_FALSE(dockej([&] { return stisky.size() > poPusteni; }, std::chrono::milliseconds(400)));
+
+    // The next press is a new one.
     xdotool({QStringLiteral("keydown"), QStringLiteral("space")});
     ASSERT_TRUE(dockej([&] { return stisky.size() > poPusteni; }));
     EXPECT_EQ(stisky[poPusteni], Stisk(Qt::Key_Space, s_ctrlAlt, false));
