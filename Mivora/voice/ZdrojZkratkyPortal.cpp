@@ -152,6 +152,7 @@ void ZdrojZkratkyPortal::zaloz()
 
 void ZdrojZkratkyPortal::svaz()
 {
+    m_svazana = m_zkratka;
     const QString spoustecText = spoustec(m_zkratka);
     m_krok = Krok::vazu;
     QString cesta;
@@ -205,6 +206,9 @@ void ZdrojZkratkyPortal::odpoved(uint kod, const QVariantMap &vysledky)
         svaz();
     } else if (m_krok == Krok::vazu) {
         m_krok = Krok::svazano;
+        // The shortcut changed while the portal was binding the old one.
+        if (m_svazana != m_zkratka)
+            svaz();
     }
 }
 

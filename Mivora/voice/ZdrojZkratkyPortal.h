@@ -64,6 +64,8 @@ private:
 
     QDBusConnection m_sbernice;
     MacHotkey m_zkratka;
+    /// The shortcut of the last binding asked for.
+    MacHotkey m_svazana;
     Krok m_krok = Krok::nic;
     QString m_relace;
     QString m_pozadavek;

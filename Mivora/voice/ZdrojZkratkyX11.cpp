@@ -138,7 +138,7 @@ ZdrojZkratkyX11::~ZdrojZkratkyX11()
 
 bool ZdrojZkratkyX11::sleduj(const MacHotkey &zkratka)
 {
-    if (!m_spojeni)
+    if (!m_spojeni || xcb_connection_has_error(m_spojeni))
         return false;
     pust();
     m_zkratka = zkratka;
@@ -160,7 +160,7 @@ bool ZdrojZkratkyX11::sleduj(const MacHotkey &zkratka)
     }
     // Checking the grabs may have queued events without waking the notifier.
     ctiUdalosti();
-    return true;
+    return !xcb_connection_has_error(m_spojeni);
 }
 
 bool ZdrojZkratkyX11::chyt(std::uint16_t modifikatory)
@@ -232,6 +232,13 @@ void ZdrojZkratkyX11::ctiUdalosti()
             novaMapa = true;
         }
         std::free(udalost);
+    }
+    // A server that went away leaves the socket readable for ever.
+    if (xcb_connection_has_error(m_spojeni)) {
+        m_hlidac->setEnabled(false);
+        m_kody.clear();
+        Q_EMIT nelze();
+        return;
     }
     // Another layout may put the key elsewhere.
     if (novaMapa && !m_kody.empty() && !sleduj(m_zkratka))

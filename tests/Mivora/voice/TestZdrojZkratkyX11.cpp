@@ -146,6 +146,21 @@ TEST_F(ZdrojZkratkyX11Test, ACombinationHeldByAnotherProgramCannotBeWatched)
     EXPECT_TRUE(druheStisky.empty());
 }
 
+TEST_F(ZdrojZkratkyX11Test, AServerThatGoesAwayIsReportedOnce)
+{
+    std::vector<Stisk> stisky;
+    auto z = zdroj(stisky);
+    int nelze = 0;
+    QObject::connect(z.get(), &ZdrojZkratky::nelze, z.get(), [&nelze] { ++nelze; });
+    ASSERT_TRUE(z->sleduj(MacHotkey::vychozi()));
+    m_xvfb.terminate();
+    ASSERT_TRUE(m_xvfb.waitForFinished(10000));
+    ASSERT_TRUE(dockej([&] { return nelze == 1; }));
+    // The dead socket no longer wakes the loop, and nothing more is said.
+    EXPECT_FALSE(dockej([&] { return nelze > 1; }, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(z->sleduj(MacHotkey::vychozi()));
+}
+
 TEST(ZdrojZkratkyX11NoDisplay, WithoutAServerNothingIsWatched)
 {
     ZdrojZkratkyX11 z(QByteArrayLiteral(":9999"));
