@@ -26,6 +26,8 @@ PACKAGES=(
   dovecot-imapd python3-aiosmtpd openssl  # real IMAP and SMTP servers for the direct mail tests, and their certificates
   libical-dev tzdata  # calendars and reminders: the iCalendar files of the user's vdir folders
   khal  # a real calendar program reading and writing the same vdir, for the interop test and the benchmark
+  libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev  # the voice shortcut's key grab on X11
+  xdotool  # the key-grab test presses the shortcut on a virtual display
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -30,3 +30,18 @@ void JednaInstance::ZobrazitOkno()
 {
     Q_EMIT zobrazitOkno();
 }
+
+void JednaInstance::Hlas()
+{
+    Q_EMIT hlas();
+}
+
+bool JednaInstance::predejHlas()
+{
+    QDBusConnection sbernice = QDBusConnection::sessionBus();
+    if (!sbernice.isConnected())
+        return false;
+    const QDBusMessage volani = QDBusMessage::createMethodCall(s_sluzba, s_cesta, QStringLiteral("app.mivora.Mivora"),
+                                                               QStringLiteral("Hlas"));
+    return sbernice.call(volani, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+}

@@ -24,11 +24,18 @@ public:
 
     /// Claims the name, or hands over to its owner when `zobrazit` is true.
     Vysledek zaber(bool zobrazit);
+    /// Asks the running instance to start the voice conversation; false
+    /// when none answered.
+    static bool predejHlas();
 
 public Q_SLOTS:
     /// Called by a later start: show the main window.
     Q_SCRIPTABLE void ZobrazitOkno();
+    /// The voice shortcut bound by the desktop (`mivora --voice`, or any
+    /// D-Bus call): start the voice conversation.
+    Q_SCRIPTABLE void Hlas();
 
 Q_SIGNALS:
     void zobrazitOkno();
+    void hlas();
 };

@@ -3,6 +3,7 @@
 #include "JednaInstance.h"
 #include "KeychainStore.h"
 #include "Lokalizuj.h"
+#include "MacVoiceController.h"
 #include "MemoryTuning.h"
 #include "OknaAplikace.h"
 #include "ParovaniZKonzole.h"
@@ -140,7 +141,9 @@ int main(int argc, char **argv)
     const bool bezOken = maVolbu(argc, argv, "--headless");
     const bool jenNapoveda = maVolbu(argc, argv, "--help") || maVolbu(argc, argv, "-h")
         || maVolbu(argc, argv, "--version") || maVolbu(argc, argv, "-v");
-    if (bezOken) {
+    // `--voice` for a running instance is only a D-Bus call: no display needed.
+    const bool hlasBezDispleje = maVolbu(argc, argv, "--voice") && !bezOken && !maDisplej();
+    if (bezOken || hlasBezDispleje) {
         // No display is needed, and none is touched.
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else if (!maDisplej() && !jenNapoveda) {
@@ -168,17 +171,28 @@ int main(int argc, char **argv)
                                             QStringLiteral("Run without tray icon or windows (servers, tests)."));
     parser.addOption(relayOption);
     parser.addOption(pairOption);
+    const QCommandLineOption voiceOption(QStringLiteral("voice"),
+                                         QStringLiteral("Start the voice conversation (for a desktop shortcut)."));
     parser.addOption(headlessOption);
+    parser.addOption(voiceOption);
     parser.process(app);
 
     // A second start hands over to the running instance.
     JednaInstance instance;
-    if (instance.zaber(!bezOken) == JednaInstance::Vysledek::dalsi) {
+    const bool hlas = parser.isSet(voiceOption);
+    if (instance.zaber(!bezOken && !hlas) == JednaInstance::Vysledek::dalsi) {
+        if (hlas)
+            return JednaInstance::predejHlas() ? 0 : 1;
         if (bezOken) {
             std::fprintf(stderr, "mivora: another Mivora is already running in this session.\n");
             return 1;
         }
         return 0;
+    }
+
+    if (hlasBezDispleje) {
+        std::fprintf(stderr, "mivora: no display found; run it with --headless to go without windows.\n");
+        return 2;
     }
 
     // The identity and the paired phone live under a keychain service of
@@ -187,6 +201,13 @@ int main(int argc, char **argv)
     if (parser.isSet(relayOption))
         companion.setRelayAdresa(parser.value(relayOption));
     vypisujStav(companion);
+    MacVoiceController &hlasovy = companion.hlas();
+    QObject::connect(&instance, &JednaInstance::hlas, &hlasovy, &MacVoiceController::trigger);
+    if (hlas) {
+        // Asked for at start: once the start-up has armed the shortcut.
+        QObject::connect(&hlasovy, &MacVoiceController::monitoringChanged, &hlasovy, &MacVoiceController::trigger,
+                         Qt::SingleShotConnection);
+    }
 
     std::unique_ptr<OknaAplikace> okna;
     if (!bezOken) {

@@ -1,10 +1,29 @@
 #include "MacHotkey.h"
 
-// Placeholder: filled in by the shortcut work.
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+namespace {
+
+constexpr int s_prvniZvlastni = 0x01000000;
+constexpr int s_pocetZvlastnich = 0x1000;
+constexpr std::uint16_t s_zvlastniOd = 0xE000;
+
+bool jeRidici(const QString &text)
+{
+    for (const QChar znak : text) {
+        if (znak.unicode() >= 0x20 && znak.unicode() != 0x7F)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 MacHotkey MacHotkey::vychozi()
 {
-    return MacHotkey{Kind::key, 0x20, control | option, QStringLiteral("Space")};
+    return MacHotkey{Kind::key, static_cast<std::uint16_t>(Qt::Key_Space), control | option, QStringLiteral("Space")};
 }
 
 MacHotkey MacHotkey::fn()
@@ -17,32 +36,114 @@ MacHotkey MacHotkey::ucinna() const
     return kind == Kind::function ? vychozi() : *this;
 }
 
-QString MacHotkey::displayText() const
+std::uint16_t MacHotkey::kodKlavesy(int qtKey)
 {
-    return keyLabel;
-}
-
-QString MacHotkey::keyLabelFor(int, const QString &text)
-{
-    return text.toUpper();
-}
-
-std::uint64_t MacHotkey::bityModifikatoru(int)
-{
+    // Printable keys are their own (upper-case) character; Qt's named keys
+    // (Return, Escape, F1…) start at 0x01000000 and are folded into the
+    // private-use block, which no keyboard reports as a character.
+    if (qtKey > 0 && qtKey < s_zvlastniOd && (qtKey < 0xD800 || qtKey > 0xDFFF))
+        return static_cast<std::uint16_t>(qtKey);
+    if (qtKey >= s_prvniZvlastni && qtKey < s_prvniZvlastni + s_pocetZvlastnich)
+        return static_cast<std::uint16_t>(s_zvlastniOd + (qtKey - s_prvniZvlastni));
     return 0;
 }
 
-bool MacHotkey::odpovida(int, std::uint64_t, bool) const
+int MacHotkey::qtKlavesa(std::uint16_t keyCode)
 {
-    return false;
+    if (keyCode >= s_zvlastniOd && keyCode < s_zvlastniOd + s_pocetZvlastnich)
+        return s_prvniZvlastni + (keyCode - s_zvlastniOd);
+    return keyCode;
+}
+
+QString MacHotkey::displayText() const
+{
+    if (kind == Kind::function)
+        return QStringLiteral("fn");
+    QString text;
+    if (modifiers & control)
+        text += QChar(0x2303);
+    if (modifiers & option)
+        text += QChar(0x2325);
+    if (modifiers & shift)
+        text += QChar(0x21E7);
+    if (modifiers & command)
+        text += QChar(0x2318);
+    return text + keyLabel;
+}
+
+QString MacHotkey::keyLabelFor(int qtKey, const QString &text)
+{
+    if (qtKey == Qt::Key_Space)
+        return QStringLiteral("Space");
+    if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter)
+        return QStringLiteral("Return");
+    if (!text.isEmpty() && !jeRidici(text))
+        return text.toUpper();
+    // With Ctrl held the event's text is a control character (Ctrl+K gives
+    // "\x0b"), so a printable key is named by its code instead.
+    if (qtKey > 0x20 && qtKey < s_zvlastniOd && (qtKey < 0xD800 || qtKey > 0xDFFF))
+        return QString(QChar(static_cast<char16_t>(qtKey))).toUpper();
+    return {};
+}
+
+std::uint64_t MacHotkey::bityModifikatoru(int qtModifiers)
+{
+    std::uint64_t bity = 0;
+    if (qtModifiers & Qt::ControlModifier)
+        bity |= control;
+    if (qtModifiers & Qt::AltModifier)
+        bity |= option;
+    if (qtModifiers & Qt::ShiftModifier)
+        bity |= shift;
+    if (qtModifiers & Qt::MetaModifier)
+        bity |= command;
+    return bity;
+}
+
+bool MacHotkey::odpovida(int qtKey, std::uint64_t modifikatory, bool opakovani) const
+{
+    const MacHotkey klavesa = ucinna();
+    const std::uint16_t kod = kodKlavesy(qtKey);
+    return kod != 0 && kod == klavesa.keyCode && !opakovani && (modifikatory & maska) == (klavesa.modifiers & maska);
 }
 
 QByteArray MacHotkey::json() const
 {
-    return {};
+    nlohmann::ordered_json objekt;
+    objekt["kind"] = kind == Kind::function ? "function" : "key";
+    objekt["keyCode"] = keyCode;
+    objekt["modifiers"] = modifiers;
+    objekt["keyLabel"] = keyLabel.toStdString();
+    return QByteArray::fromStdString(objekt.dump());
 }
 
-std::optional<MacHotkey> MacHotkey::zJson(const QByteArray &)
+std::optional<MacHotkey> MacHotkey::zJson(const QByteArray &data)
 {
-    return std::nullopt;
+    const nlohmann::json objekt = nlohmann::json::parse(data.constBegin(), data.constEnd(), nullptr, false);
+    if (!objekt.is_object())
+        return std::nullopt;
+    const auto kind = objekt.find("kind");
+    const auto keyCode = objekt.find("keyCode");
+    const auto modifiers = objekt.find("modifiers");
+    const auto keyLabel = objekt.find("keyLabel");
+    if (kind == objekt.end() || keyCode == objekt.end() || modifiers == objekt.end() || keyLabel == objekt.end())
+        return std::nullopt;
+    if (!kind->is_string() || !keyLabel->is_string() || !keyCode->is_number_unsigned()
+        || !modifiers->is_number_unsigned())
+        return std::nullopt;
+    MacHotkey zkratka;
+    const std::string &druh = kind->get_ref<const std::string &>();
+    if (druh == "function")
+        zkratka.kind = Kind::function;
+    else if (druh == "key")
+        zkratka.kind = Kind::key;
+    else
+        return std::nullopt;
+    const auto kod = keyCode->get<std::uint64_t>();
+    if (kod > std::numeric_limits<std::uint16_t>::max())
+        return std::nullopt;
+    zkratka.keyCode = static_cast<std::uint16_t>(kod);
+    zkratka.modifiers = modifiers->get<std::uint64_t>();
+    zkratka.keyLabel = QString::fromStdString(keyLabel->get<std::string>());
+    return zkratka;
 }

@@ -9,8 +9,10 @@
 
 /// The keyboard shortcut that opens the voice conversation from anywhere.
 ///
-/// `keyCode` holds a Qt key code (`Qt::Key`), so Space, Return and Escape
-/// are `Qt::Key_Space`, `Qt::Key_Return` and `Qt::Key_Escape`. `modifiers`
+/// `keyCode` holds a Qt key code (`Qt::Key`) folded into 16 bits by
+/// `kodKlavesy`: printable keys are their own code (`Qt::Key_Space`,
+/// `Qt::Key_K`), Qt's named keys such as `Qt::Key_Return` and
+/// `Qt::Key_Escape` land in the private-use block 0xE000–0xEFFF. `modifiers`
 /// keeps the stored bit values below whatever the keyboard layer calls
 /// them: Ctrl is `control`, Alt is `option`, Shift is `shift` and the Super
 /// (logo) key is `command`.
@@ -47,6 +49,11 @@ public:
 
     /// The shortcut that is actually listened for: `vychozi()` for `function`.
     [[nodiscard]] MacHotkey ucinna() const;
+
+    /// The stored 16-bit code of a Qt key; 0 for a key that cannot be stored.
+    [[nodiscard]] static std::uint16_t kodKlavesy(int qtKey);
+    /// The Qt key of a stored code (the inverse of `kodKlavesy`).
+    [[nodiscard]] static int qtKlavesa(std::uint16_t keyCode);
 
     /// "fn" for `function`; otherwise the glyphs of the modifiers present,
     /// always in the order ⌃ ⌥ ⇧ ⌘, followed by `keyLabel`.

@@ -93,7 +93,7 @@ MacVoiceController::MacVoiceController(std::shared_ptr<QSettings> settings,
 
     if (const std::optional<MacHotkey> ulozena =
             MacHotkey::zJson(m_settings->value(QStringLiteral("voice.hotkey")).toByteArray()))
-        m_shortcut = *ulozena;
+        m_shortcut = ulozena->ucinna(); // a stored Fn shortcut is shown and heard as the default
 }
 
 MacVoiceController::~MacVoiceController() = default;

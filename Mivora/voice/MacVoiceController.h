@@ -153,6 +153,9 @@ private:
     void setApiKey(QString key);
     void setContinuous(bool value);
     void setHotkeyProblem(QString text);
+    /// Watches the shortcut with every source and sets `hotkeyProblem`.
+    void sledujZkratku();
+    void obnovProblemZkratky();
     void setOverlayVisible(bool visible);
     [[nodiscard]] QCoro::Task<> startSession();
     /// Step 2 of `toggle` and `trigger`: start when ready.
@@ -177,4 +180,10 @@ private:
     AccessProvider m_accessProvider;
     std::function<void(bool)> m_setOverlayVisible;
     std::vector<std::unique_ptr<ZdrojZkratky>> m_zdrojeZkratky;
+    bool m_zdrojeNastaveny = false;
+    /// Per source: whether it observes the current shortcut.
+    std::vector<bool> m_zdrojSleduje;
+    bool m_zdrojeZapojeny = false;
+    /// The event filter that sees key presses in our own windows.
+    QObject *m_mistniHlidac = nullptr;
 };

@@ -1,30 +1,145 @@
+// The shortcut half of the voice controller: the stored shortcut, the
+// sources that watch it, the key presses of our own windows, and the
+// desktop's settings the privacy buttons open.
 #include "MacVoiceController.h"
 
+#include "Lokalizuj.h"
+#include "NastaveniSystemu.h"
 #include "ZdrojZkratky.h"
 #include "ZdrojeZkratky.h"
 
-// Placeholder: filled in by the shortcut work.
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QSettings>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// Sees the key presses aimed at this application's windows, where a global
+// grab may not reach (or where no grab could be made). Every event goes on
+// unchanged.
+class MistniHlidac : public QObject
+{
+public:
+    using Volani = std::function<void(int, std::uint64_t, bool)>;
+
+    MistniHlidac(Volani volani, QObject *parent) : QObject(parent), m_volani(std::move(volani)) {}
+
+protected:
+    bool eventFilter(QObject *cil, QEvent *udalost) override
+    {
+        // A key event travels on from the window to its items and widgets,
+        // each delivery passing the application's filters again: only the
+        // window's delivery counts, so one press is one call.
+        if (udalost->type() == QEvent::KeyPress && cil->isWindowType()) {
+            const auto *klavesa = static_cast<const QKeyEvent *>(udalost);
+            m_volani(klavesa->key(), MacHotkey::bityModifikatoru(static_cast<int>(klavesa->modifiers())),
+                     klavesa->isAutoRepeat());
+        }
+        return false;
+    }
+
+private:
+    Volani m_volani;
+};
+
+QString textProblemuZkratky()
+{
+    return lokalizuj(QStringLiteral(
+        "Zkratku se nepodařilo zaregistrovat. Nastav v systému klávesovou zkratku na příkaz „mivora --voice“."));
+}
+
+} // namespace
 
 void MacVoiceController::setShortcut(const MacHotkey &hotkey)
 {
-    if (hotkey == m_shortcut)
+    m_settings->setValue(QStringLiteral("voice.hotkey"), hotkey.json());
+    const MacHotkey ucinna = hotkey.ucinna();
+    if (ucinna == m_shortcut)
         return;
-    m_shortcut = hotkey;
+    m_shortcut = ucinna;
     Q_EMIT shortcutChanged();
+    if (m_monitoring)
+        sledujZkratku();
 }
 
 void MacVoiceController::setZdrojeZkratky(std::vector<std::unique_ptr<ZdrojZkratky>> zdroje)
 {
     m_zdrojeZkratky = std::move(zdroje);
+    m_zdrojeNastaveny = true;
 }
 
-void MacVoiceController::startMonitoring() {}
-
-void MacVoiceController::handleKeyEvent(int, std::uint64_t, bool) {}
-
-void MacVoiceController::openPrivacySettings(const QString &) {}
-
-bool MacVoiceController::canOpenPrivacySettings(const QString &) const
+void MacVoiceController::startMonitoring()
 {
-    return false;
+    if (m_monitoring)
+        return;
+    if (!m_zdrojeNastaveny) {
+        m_zdrojeZkratky = vychoziZdrojeZkratky();
+        m_zdrojeNastaveny = true;
+    }
+    if (!m_zdrojeZapojeny) {
+        m_zdrojeZapojeny = true;
+        m_zdrojSleduje.assign(m_zdrojeZkratky.size(), false);
+        for (std::size_t i = 0; i < m_zdrojeZkratky.size(); ++i) {
+            ZdrojZkratky *zdroj = m_zdrojeZkratky[i].get();
+            connect(zdroj, &ZdrojZkratky::klavesa, this,
+                    [this](int qtKey, quint64 modifikatory, bool opakovani) {
+                        handleKeyEvent(qtKey, modifikatory, opakovani);
+                    });
+            connect(zdroj, &ZdrojZkratky::aktivovano, this, &MacVoiceController::trigger);
+            connect(zdroj, &ZdrojZkratky::nelze, this, [this, i] {
+                m_zdrojSleduje[i] = false;
+                obnovProblemZkratky();
+            });
+        }
+    }
+    if (!m_mistniHlidac && QCoreApplication::instance()) {
+        m_mistniHlidac = new MistniHlidac(
+            [this](int qtKey, std::uint64_t modifikatory, bool opakovani) {
+                handleKeyEvent(qtKey, modifikatory, opakovani);
+            },
+            this);
+        QCoreApplication::instance()->installEventFilter(m_mistniHlidac);
+    }
+    sledujZkratku();
+    const bool nekteryZdroj =
+        std::find(m_zdrojSleduje.begin(), m_zdrojSleduje.end(), true) != m_zdrojSleduje.end();
+    if (nekteryZdroj || m_mistniHlidac) {
+        m_monitoring = true;
+        Q_EMIT monitoringChanged();
+    }
+}
+
+void MacVoiceController::sledujZkratku()
+{
+    for (std::size_t i = 0; i < m_zdrojeZkratky.size(); ++i)
+        m_zdrojSleduje[i] = m_zdrojeZkratky[i]->sleduj(m_shortcut.ucinna());
+    obnovProblemZkratky();
+}
+
+void MacVoiceController::obnovProblemZkratky()
+{
+    const bool nekteryZdroj =
+        std::find(m_zdrojSleduje.begin(), m_zdrojSleduje.end(), true) != m_zdrojSleduje.end();
+    setHotkeyProblem(nekteryZdroj ? QString() : textProblemuZkratky());
+}
+
+void MacVoiceController::handleKeyEvent(int qtKey, std::uint64_t modifikatory, bool opakovani)
+{
+    if (m_shortcut.odpovida(qtKey, modifikatory, opakovani))
+        trigger();
+}
+
+void MacVoiceController::openPrivacySettings(const QString &anchor)
+{
+    if (const std::optional<NastaveniSystemu::Prikaz> prikaz = NastaveniSystemu::prikaz(anchor))
+        QProcess::startDetached(prikaz->program, prikaz->argumenty);
+}
+
+bool MacVoiceController::canOpenPrivacySettings(const QString &anchor) const
+{
+    return NastaveniSystemu::prikaz(anchor).has_value();
 }

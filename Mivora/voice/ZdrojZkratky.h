@@ -25,4 +25,7 @@ Q_SIGNALS:
     void klavesa(int qtKey, quint64 modifikatory, bool opakovani);
     /// The shortcut was activated (a source that matches on its own, the portal).
     void aktivovano();
+    /// A source whose `sleduj` answered yes before it knew for sure (the
+    /// portal binds asynchronously) found out that it cannot observe.
+    void nelze();
 };

@@ -789,5 +789,13 @@
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
         <translation>Das Token wird nur im Schlüsselbund dieses Macs gespeichert.</translation>
     </message>
+    <message>
+        <source>Zkratku se nepodařilo zaregistrovat. Nastav v systému klávesovou zkratku na příkaz „mivora --voice“.</source>
+        <translation>Die Tastenkombination konnte nicht registriert werden. Lege in den Systemeinstellungen eine Tastenkombination für den Befehl „mivora --voice“ fest.</translation>
+    </message>
+    <message>
+        <source>Hlasový rozhovor Mivora</source>
+        <translation>Mivora-Sprachgespräch</translation>
+    </message>
 </context>
 </TS>

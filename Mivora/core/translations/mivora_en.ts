@@ -789,5 +789,13 @@
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
         <translation>The token is stored only in this Mac’s Keychain.</translation>
     </message>
+    <message>
+        <source>Zkratku se nepodařilo zaregistrovat. Nastav v systému klávesovou zkratku na příkaz „mivora --voice“.</source>
+        <translation>The shortcut could not be registered. In the system settings, set a keyboard shortcut to the command “mivora --voice”.</translation>
+    </message>
+    <message>
+        <source>Hlasový rozhovor Mivora</source>
+        <translation>Mivora voice conversation</translation>
+    </message>
 </context>
 </TS>

@@ -789,5 +789,13 @@
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
         <translation>El token solo se guarda en el Llavero de este Mac.</translation>
     </message>
+    <message>
+        <source>Zkratku se nepodařilo zaregistrovat. Nastav v systému klávesovou zkratku na příkaz „mivora --voice“.</source>
+        <translation>No se pudo registrar el atajo. En los ajustes del sistema, asigna un atajo de teclado al comando «mivora --voice».</translation>
+    </message>
+    <message>
+        <source>Hlasový rozhovor Mivora</source>
+        <translation>Conversación de voz de Mivora</translation>
+    </message>
 </context>
 </TS>

@@ -789,5 +789,13 @@
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
         <translation>Le jeton est stocké uniquement dans le trousseau de ce Mac.</translation>
     </message>
+    <message>
+        <source>Zkratku se nepodařilo zaregistrovat. Nastav v systému klávesovou zkratku na příkaz „mivora --voice“.</source>
+        <translation>Le raccourci n’a pas pu être enregistré. Dans les réglages du système, attribuez un raccourci clavier à la commande « mivora --voice ».</translation>
+    </message>
+    <message>
+        <source>Hlasový rozhovor Mivora</source>
+        <translation>Conversation vocale Mivora</translation>
+    </message>
 </context>
 </TS>

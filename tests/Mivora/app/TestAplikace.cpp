@@ -76,3 +76,35 @@ TEST(Aplikace, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
     EXPECT_EQ(prvni.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(prvni.exitCode(), 0);
 }
+
+TEST(Aplikace, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
+{
+    QTemporaryDir domov;
+    // Nobody to forward to and no display to start on.
+    QProcess samotny;
+    samotny.setProcessEnvironment(bezDispleje(domov));
+    samotny.start(mivora(), {QStringLiteral("--voice")});
+    ASSERT_TRUE(samotny.waitForFinished(20000));
+    EXPECT_NE(samotny.exitCode(), 0);
+    EXPECT_TRUE(samotny.readAllStandardError().contains("--headless"));
+
+    QProcess prvni;
+    prvni.setProcessEnvironment(bezDispleje(domov));
+    prvni.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
+    ASSERT_TRUE(prvni.waitForStarted(10000));
+    QByteArray vystup;
+    ASSERT_TRUE(cekejNaVystup(prvni, "mivora --pair", vystup)) << vystup.toStdString();
+
+    // The shortcut's command succeeds only when the running one answered.
+    QProcess hlas;
+    hlas.setProcessEnvironment(bezDispleje(domov));
+    hlas.start(mivora(), {QStringLiteral("--voice")});
+    ASSERT_TRUE(hlas.waitForFinished(20000));
+    EXPECT_EQ(hlas.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(hlas.exitCode(), 0) << hlas.readAllStandardError().toStdString();
+    EXPECT_EQ(prvni.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(prvni.processId()), SIGTERM);
+    ASSERT_TRUE(prvni.waitForFinished(20000));
+    EXPECT_EQ(prvni.exitCode(), 0);
+}

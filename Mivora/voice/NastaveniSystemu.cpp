@@ -1,0 +1,58 @@
+#include "NastaveniSystemu.h"
+
+#include <QStandardPaths>
+
+#include <vector>
+
+namespace {
+
+struct Kandidat {
+    const char *program;
+    QStringList argumenty;
+};
+
+std::vector<Kandidat> kandidati(const QStringList &plochy, bool zvuk)
+{
+    std::vector<Kandidat> seznam;
+    for (const QString &plocha : plochy) {
+        const QString nazev = plocha.trimmed().toUpper();
+        if (nazev == QLatin1String("GNOME") || nazev == QLatin1String("UNITY")) {
+            seznam.push_back({"gnome-control-center", {zvuk ? QStringLiteral("sound") : QStringLiteral("keyboard")}});
+        } else if (nazev == QLatin1String("KDE")) {
+            const QString modul = zvuk ? QStringLiteral("kcm_pulseaudio") : QStringLiteral("kcm_keys");
+            seznam.push_back({"systemsettings", {modul}});
+            seznam.push_back({"systemsettings5", {modul}});
+        } else if (nazev == QLatin1String("XFCE")) {
+            seznam.push_back(zvuk ? Kandidat{"pavucontrol", {}} : Kandidat{"xfce4-keyboard-settings", {}});
+        }
+    }
+    // Any desktop on PulseAudio or PipeWire can use its volume control;
+    // there is no such common program for keyboard shortcuts.
+    if (zvuk)
+        seznam.push_back({"pavucontrol", {}});
+    return seznam;
+}
+
+} // namespace
+
+std::optional<NastaveniSystemu::Prikaz> NastaveniSystemu::prikaz(const QString &desktop, const QString &anchor,
+                                                                 const Hledac &najdi)
+{
+    bool zvuk = false;
+    if (anchor == QLatin1String("Privacy_Microphone"))
+        zvuk = true;
+    else if (anchor != QLatin1String("Privacy_Accessibility"))
+        return std::nullopt;
+    for (const Kandidat &k : kandidati(desktop.split(QLatin1Char(':'), Qt::SkipEmptyParts), zvuk)) {
+        const QString cesta = najdi(QString::fromLatin1(k.program));
+        if (!cesta.isEmpty())
+            return Prikaz{cesta, k.argumenty};
+    }
+    return std::nullopt;
+}
+
+std::optional<NastaveniSystemu::Prikaz> NastaveniSystemu::prikaz(const QString &anchor)
+{
+    return prikaz(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), anchor,
+                  [](const QString &program) { return QStandardPaths::findExecutable(program); });
+}

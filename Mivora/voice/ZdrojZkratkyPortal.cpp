@@ -1,0 +1,231 @@
+#include "ZdrojZkratkyPortal.h"
+
+#include "Lokalizuj.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+
+const QString ZdrojZkratkyPortal::s_sluzba = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString ZdrojZkratkyPortal::s_cesta = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString ZdrojZkratkyPortal::s_rozhrani = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString ZdrojZkratkyPortal::s_id = QStringLiteral("voice");
+
+namespace {
+
+const QString s_rozhraniPozadavku = QStringLiteral("org.freedesktop.portal.Request");
+
+QString nazevKlavesy(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Space: return QStringLiteral("space");
+    case Qt::Key_Return: return QStringLiteral("Return");
+    case Qt::Key_Enter: return QStringLiteral("KP_Enter");
+    case Qt::Key_Escape: return QStringLiteral("Escape");
+    case Qt::Key_Tab: return QStringLiteral("Tab");
+    case Qt::Key_Backspace: return QStringLiteral("BackSpace");
+    case Qt::Key_Delete: return QStringLiteral("Delete");
+    case Qt::Key_Insert: return QStringLiteral("Insert");
+    case Qt::Key_Home: return QStringLiteral("Home");
+    case Qt::Key_End: return QStringLiteral("End");
+    case Qt::Key_PageUp: return QStringLiteral("Page_Up");
+    case Qt::Key_PageDown: return QStringLiteral("Page_Down");
+    case Qt::Key_Left: return QStringLiteral("Left");
+    case Qt::Key_Right: return QStringLiteral("Right");
+    case Qt::Key_Up: return QStringLiteral("Up");
+    case Qt::Key_Down: return QStringLiteral("Down");
+    default: break;
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35)
+        return QStringLiteral("F%1").arg(qtKey - Qt::Key_F1 + 1);
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
+        return QString(QChar(static_cast<char16_t>(qtKey))).toLower();
+    return {};
+}
+
+} // namespace
+
+QDBusArgument &operator<<(QDBusArgument &argument, const PortalZkratka &zkratka)
+{
+    argument.beginStructure();
+    argument << zkratka.id << zkratka.vlastnosti;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, PortalZkratka &zkratka)
+{
+    argument.beginStructure();
+    argument >> zkratka.id >> zkratka.vlastnosti;
+    argument.endStructure();
+    return argument;
+}
+
+bool ZdrojZkratkyPortal::jeDostupny(const QDBusConnection &sbernice)
+{
+    const QDBusConnectionInterface *rozhrani = sbernice.interface();
+    if (!sbernice.isConnected() || !rozhrani)
+        return false;
+    if (rozhrani->isServiceRegistered(s_sluzba).value())
+        return true;
+    const QDBusMessage volani = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
+    const QDBusReply<QStringList> aktivovatelne = sbernice.call(volani, QDBus::Block, 2000);
+    return aktivovatelne.isValid() && aktivovatelne.value().contains(s_sluzba);
+}
+
+QString ZdrojZkratkyPortal::spoustec(const MacHotkey &zkratka)
+{
+    const MacHotkey ucinna = zkratka.ucinna();
+    const QString klavesa = nazevKlavesy(MacHotkey::qtKlavesa(ucinna.keyCode));
+    if (klavesa.isEmpty())
+        return {};
+    QString text;
+    if (ucinna.modifiers & MacHotkey::control)
+        text += QStringLiteral("CTRL+");
+    if (ucinna.modifiers & MacHotkey::option)
+        text += QStringLiteral("ALT+");
+    if (ucinna.modifiers & MacHotkey::shift)
+        text += QStringLiteral("SHIFT+");
+    if (ucinna.modifiers & MacHotkey::command)
+        text += QStringLiteral("LOGO+");
+    return text + klavesa;
+}
+
+ZdrojZkratkyPortal::ZdrojZkratkyPortal(const QDBusConnection &sbernice, QObject *parent)
+    : ZdrojZkratky(parent), m_sbernice(sbernice)
+{
+    qDBusRegisterMetaType<PortalZkratka>();
+    qDBusRegisterMetaType<QList<PortalZkratka>>();
+    // Taking the whole message keeps the subscription independent of the
+    // optional trailing arguments different portal versions send.
+    m_sbernice.connect(s_sluzba, s_cesta, s_rozhrani, QStringLiteral("Activated"), this,
+                       SLOT(aktivace(QDBusMessage)));
+}
+
+bool ZdrojZkratkyPortal::sleduj(const MacHotkey &zkratka)
+{
+    m_zkratka = zkratka.ucinna();
+    if (m_krok == Krok::selhalo || !jeDostupny(m_sbernice))
+        return false;
+    if (m_krok == Krok::nic)
+        zaloz();
+    else if (m_krok == Krok::svazano)
+        svaz();
+    // While a request runs, its answer binds the newest shortcut.
+    return true;
+}
+
+QString ZdrojZkratkyPortal::dalsiZeton(QString &cestaPozadavku)
+{
+    const QString zeton = QStringLiteral("mivora%1").arg(++m_poradi);
+    QString odesilatel = m_sbernice.baseService();
+    odesilatel.remove(0, 1).replace(QLatin1Char('.'), QLatin1Char('_'));
+    cestaPozadavku = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(odesilatel, zeton);
+    return zeton;
+}
+
+void ZdrojZkratkyPortal::poslouchejPozadavek(const QString &cesta)
+{
+    if (!m_pozadavek.isEmpty())
+        m_sbernice.disconnect(s_sluzba, m_pozadavek, s_rozhraniPozadavku, QStringLiteral("Response"), this,
+                              SLOT(odpoved(uint, QVariantMap)));
+    m_pozadavek = cesta;
+    m_sbernice.connect(s_sluzba, cesta, s_rozhraniPozadavku, QStringLiteral("Response"), this,
+                       SLOT(odpoved(uint, QVariantMap)));
+}
+
+void ZdrojZkratkyPortal::zaloz()
+{
+    m_krok = Krok::zakladam;
+    QString cesta;
+    const QString zeton = dalsiZeton(cesta);
+    poslouchejPozadavek(cesta);
+    QDBusMessage volani = QDBusMessage::createMethodCall(s_sluzba, s_cesta, s_rozhrani, QStringLiteral("CreateSession"));
+    volani << QVariantMap{{QStringLiteral("handle_token"), zeton}, {QStringLiteral("session_handle_token"), zeton}};
+    cekejNaVolani(m_sbernice.asyncCall(volani));
+}
+
+void ZdrojZkratkyPortal::svaz()
+{
+    m_svazana = m_zkratka;
+    const QString spoustecText = spoustec(m_zkratka);
+    m_krok = Krok::vazu;
+    QString cesta;
+    const QString zeton = dalsiZeton(cesta);
+    poslouchejPozadavek(cesta);
+    QVariantMap vlastnosti{{QStringLiteral("description"), lokalizuj(QStringLiteral("Hlasový rozhovor Mivora"))}};
+    if (!spoustecText.isEmpty())
+        vlastnosti.insert(QStringLiteral("preferred_trigger"), spoustecText);
+    const QList<PortalZkratka> zkratky{PortalZkratka{s_id, vlastnosti}};
+    QDBusMessage volani = QDBusMessage::createMethodCall(s_sluzba, s_cesta, s_rozhrani, QStringLiteral("BindShortcuts"));
+    volani << QVariant::fromValue(QDBusObjectPath(m_relace)) << QVariant::fromValue(zkratky) << QString()
+           << QVariantMap{{QStringLiteral("handle_token"), zeton}};
+    cekejNaVolani(m_sbernice.asyncCall(volani));
+}
+
+void ZdrojZkratkyPortal::cekejNaVolani(const QDBusPendingCall &volani)
+{
+    // The reply only names the request; the outcome comes as its Response.
+    // An error here means the portal has no GlobalShortcuts at all.
+    auto *hlidac = new QDBusPendingCallWatcher(volani, this);
+    connect(hlidac, &QDBusPendingCallWatcher::finished, this, [this, cesta = m_pozadavek](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> odpoved = *w;
+        if (odpoved.isError()) {
+            selhani();
+            return;
+        }
+        // Older portals may answer on a path of their own choosing. The
+        // Response may have come and the next request begun meanwhile.
+        if (m_pozadavek == cesta && odpoved.value().path() != cesta)
+            poslouchejPozadavek(odpoved.value().path());
+    });
+}
+
+void ZdrojZkratkyPortal::odpoved(uint kod, const QVariantMap &vysledky)
+{
+    if (kod != 0) {
+        selhani();
+        return;
+    }
+    if (m_krok == Krok::zakladam) {
+        // Once a string, now an object path in the portal's documentation.
+        const QVariant relace = vysledky.value(QStringLiteral("session_handle"));
+        m_relace = relace.userType() == qMetaTypeId<QDBusObjectPath>()
+            ? relace.value<QDBusObjectPath>().path()
+            : relace.toString();
+        if (m_relace.isEmpty()) {
+            selhani();
+            return;
+        }
+        svaz();
+    } else if (m_krok == Krok::vazu) {
+        m_krok = Krok::svazano;
+        // The shortcut changed while the portal was binding the old one.
+        if (m_svazana != m_zkratka)
+            svaz();
+    }
+}
+
+void ZdrojZkratkyPortal::aktivace(const QDBusMessage &zprava)
+{
+    const QVariantList argumenty = zprava.arguments();
+    if (argumenty.size() < 2)
+        return;
+    const QString relace = argumenty.at(0).value<QDBusObjectPath>().path();
+    if (m_krok == Krok::svazano && relace == m_relace && argumenty.at(1).toString() == s_id)
+        Q_EMIT aktivovano();
+}
+
+void ZdrojZkratkyPortal::selhani()
+{
+    if (m_krok == Krok::selhalo)
+        return;
+    m_krok = Krok::selhalo;
+    Q_EMIT nelze();
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ZdrojZkratky.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QList>
+#include <QVariantMap>
+
+/// One shortcut as the GlobalShortcuts portal describes it: a(sa{sv}).
+struct PortalZkratka
+{
+    QString id;
+    QVariantMap vlastnosti;
+};
+Q_DECLARE_METATYPE(PortalZkratka)
+QDBusArgument &operator<<(QDBusArgument &argument, const PortalZkratka &zkratka);
+const QDBusArgument &operator>>(const QDBusArgument &argument, PortalZkratka &zkratka);
+
+/// The shortcut through the desktop's GlobalShortcuts portal (Wayland
+/// desktops that offer it). The portal binds it in a session of its own and
+/// may let the user confirm or change the keys; it then reports activations,
+/// so this source emits `aktivovano` and never `klavesa`. Binding answers
+/// later than `sleduj`: a refusal or failure is reported by `nelze`.
+class ZdrojZkratkyPortal : public ZdrojZkratky
+{
+    Q_OBJECT
+
+public:
+    static const QString s_sluzba;
+    static const QString s_cesta;
+    static const QString s_rozhrani;
+    /// The id of our one shortcut in the portal session.
+    static const QString s_id;
+
+    /// Whether the bus has the desktop portal running or able to start.
+    [[nodiscard]] static bool jeDostupny(const QDBusConnection &sbernice);
+    /// The keys in the portal's notation (the XDG shortcuts format),
+    /// e.g. "CTRL+ALT+space"; empty when a key has no name there.
+    [[nodiscard]] static QString spoustec(const MacHotkey &zkratka);
+
+    explicit ZdrojZkratkyPortal(const QDBusConnection &sbernice, QObject *parent = nullptr);
+
+    bool sleduj(const MacHotkey &zkratka) override;
+
+private Q_SLOTS:
+    void odpoved(uint kod, const QVariantMap &vysledky);
+    void aktivace(const QDBusMessage &zprava);
+
+private:
+    enum class Krok { nic, zakladam, vazu, svazano, selhalo };
+
+    /// The handle_token of the next request, and the request path the
+    /// portal will answer on (it is known before the call, so the answer
+    /// cannot slip past).
+    QString dalsiZeton(QString &cestaPozadavku);
+    void poslouchejPozadavek(const QString &cesta);
+    void zaloz();
+    void svaz();
+    void selhani();
+    void cekejNaVolani(const class QDBusPendingCall &volani);
+
+    QDBusConnection m_sbernice;
+    MacHotkey m_zkratka;
+    /// The shortcut of the last binding asked for.
+    MacHotkey m_svazana;
+    Krok m_krok = Krok::nic;
+    QString m_relace;
+    QString m_pozadavek;
+    int m_poradi = 0;
+};

@@ -1,0 +1,152 @@
+// The shortcut value: how it is shown, named, matched and stored.
+#include "MacHotkey.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr std::uint64_t s_capsLock = 0x10000;
+constexpr std::uint64_t s_fnBit = MacHotkey::functionBit;
+// Qt names keys beyond Latin-1 by their upper-case code point.
+constexpr int s_klavesaCh = 0x010C;
+
+MacHotkey klavesa(int qtKey, std::uint64_t modifikatory, const char *popisek)
+{
+    return MacHotkey{MacHotkey::Kind::key, MacHotkey::kodKlavesy(qtKey), modifikatory, QString::fromUtf8(popisek)};
+}
+
+} // namespace
+
+TEST(MacHotkey, DisplayTextPutsTheGlyphsInTheirOrder)
+{
+    const struct {
+        MacHotkey zkratka;
+        const char *text;
+    } pripady[] = {
+        {MacHotkey::fn(), "fn"},
+        {MacHotkey::vychozi(), "⌃⌥Space"},
+        {klavesa(Qt::Key_Space, MacHotkey::command | MacHotkey::shift | MacHotkey::option | MacHotkey::control,
+                 "Space"),
+         "⌃⌥⇧⌘Space"},
+        {klavesa(Qt::Key_K, MacHotkey::command | MacHotkey::shift | MacHotkey::control, "K"), "⌃⇧⌘K"},
+        {klavesa(Qt::Key_F5, s_capsLock | s_fnBit, ""), ""},
+    };
+    for (const auto &p : pripady)
+        EXPECT_EQ(p.zkratka.displayText(), QString::fromUtf8(p.text)) << p.text;
+}
+
+TEST(MacHotkey, KeyLabelNamesTheKeyEvenWhenCtrlSpoilsTheText)
+{
+    const struct {
+        int klavesa;
+        QString text;
+        const char *popisek;
+    } pripady[] = {
+        {Qt::Key_Space, QStringLiteral(" "), "Space"},
+        {Qt::Key_Return, QStringLiteral("\r"), "Return"},
+        {Qt::Key_Enter, QStringLiteral("\r"), "Return"},
+        {Qt::Key_K, QStringLiteral("k"), "K"},
+        {Qt::Key_K, QStringLiteral("\x0b"), "K"},
+        {Qt::Key_K, QString(), "K"},
+        {s_klavesaCh, QStringLiteral("č"), "Č"},
+        {Qt::Key_Escape, QStringLiteral("\x1b"), ""},
+        {Qt::Key_F1, QString(), ""},
+        {Qt::Key_Shift, QString(), ""},
+    };
+    for (const auto &p : pripady)
+        EXPECT_EQ(MacHotkey::keyLabelFor(p.klavesa, p.text), QString::fromUtf8(p.popisek)) << p.klavesa;
+}
+
+TEST(MacHotkey, ModifierBitsComeFromQtsFlagsOnly)
+{
+    EXPECT_EQ(MacHotkey::bityModifikatoru(Qt::ControlModifier | Qt::AltModifier), MacHotkey::control | MacHotkey::option);
+    EXPECT_EQ(MacHotkey::bityModifikatoru(Qt::ShiftModifier | Qt::MetaModifier), MacHotkey::shift | MacHotkey::command);
+    EXPECT_EQ(MacHotkey::bityModifikatoru(Qt::KeypadModifier | Qt::GroupSwitchModifier), 0u);
+}
+
+TEST(MacHotkey, KeyCodesFoldIntoSixteenBitsWithoutClashes)
+{
+    for (const int qt : {int(Qt::Key_Space), int(Qt::Key_K), int(Qt::Key_0), int(Qt::Key_Return), int(Qt::Key_Escape),
+                         int(Qt::Key_F1), s_klavesaCh}) {
+        EXPECT_NE(MacHotkey::kodKlavesy(qt), 0) << qt;
+        EXPECT_EQ(MacHotkey::qtKlavesa(MacHotkey::kodKlavesy(qt)), qt) << qt;
+    }
+    // F1 must not pass for the digit 0, which a plain truncation would give.
+    EXPECT_NE(MacHotkey::kodKlavesy(Qt::Key_F1), MacHotkey::kodKlavesy(Qt::Key_0));
+    EXPECT_EQ(MacHotkey::kodKlavesy(Qt::Key_unknown), 0);
+}
+
+TEST(MacHotkey, MatchingComparesTheFourModifiersAndSkipsRepeats)
+{
+    const MacHotkey cmdK = klavesa(Qt::Key_K, MacHotkey::command, "K");
+    const struct {
+        MacHotkey zkratka;
+        int klavesa;
+        std::uint64_t modifikatory;
+        bool opakovani;
+        bool spusti;
+    } pripady[] = {
+        {cmdK, Qt::Key_K, MacHotkey::command, false, true},
+        {cmdK, Qt::Key_K, MacHotkey::command | s_capsLock, false, true},
+        {cmdK, Qt::Key_K, MacHotkey::command | s_fnBit, false, true},
+        {cmdK, Qt::Key_K, MacHotkey::command | MacHotkey::shift, false, false},
+        {cmdK, Qt::Key_K, 0, false, false},
+        {cmdK, Qt::Key_K, MacHotkey::command, true, false},
+        {cmdK, Qt::Key_L, MacHotkey::command, false, false},
+        {klavesa(Qt::Key_Return, MacHotkey::control, "Return"), Qt::Key_Return, MacHotkey::control, false, true},
+        // The Fn shortcut acts as the default, and nothing else.
+        {MacHotkey::fn(), Qt::Key_Space, MacHotkey::control | MacHotkey::option, false, true},
+        {MacHotkey::fn(), Qt::Key_Space, MacHotkey::control | MacHotkey::option, true, false},
+        {MacHotkey::fn(), Qt::Key_Space, s_fnBit, false, false},
+        {MacHotkey::fn(), 0, 0, false, false},
+    };
+    for (const auto &p : pripady) {
+        EXPECT_EQ(p.zkratka.odpovida(p.klavesa, p.modifikatory, p.opakovani), p.spusti)
+            << p.zkratka.displayText().toStdString() << " key " << p.klavesa << " mods " << p.modifikatory;
+    }
+}
+
+TEST(MacHotkey, JsonRoundTripsAndRefusesBrokenForms)
+{
+    EXPECT_EQ(MacHotkey::vychozi().json(),
+              QByteArray(R"({"kind":"key","keyCode":32,"modifiers":786432,"keyLabel":"Space"})"));
+    EXPECT_EQ(MacHotkey::fn().json(), QByteArray(R"({"kind":"function","keyCode":0,"modifiers":0,"keyLabel":"fn"})"));
+    for (const MacHotkey &zkratka :
+         {MacHotkey::vychozi(), MacHotkey::fn(), klavesa(Qt::Key_Return, MacHotkey::shift | s_capsLock, "Return"),
+          klavesa(s_klavesaCh, MacHotkey::command, "Č")}) {
+        EXPECT_EQ(MacHotkey::zJson(zkratka.json()), zkratka) << zkratka.json().toStdString();
+    }
+    for (const char *spatny : {
+             "",
+             "[]",
+             "{",
+             R"({"kind":"key","keyCode":32,"modifiers":0})",
+             R"({"kind":"key","keyCode":32,"keyLabel":"Space"})",
+             R"({"kind":"mouse","keyCode":32,"modifiers":0,"keyLabel":"Space"})",
+             R"({"kind":1,"keyCode":32,"modifiers":0,"keyLabel":"Space"})",
+             R"({"kind":"key","keyCode":"32","modifiers":0,"keyLabel":"Space"})",
+             R"({"kind":"key","keyCode":-1,"modifiers":0,"keyLabel":"Space"})",
+             R"({"kind":"key","keyCode":70000,"modifiers":0,"keyLabel":"Space"})",
+             R"({"kind":"key","keyCode":32,"modifiers":null,"keyLabel":"Space"})",
+             R"({"kind":"key","keyCode":32,"modifiers":0,"keyLabel":5})",
+         }) {
+        EXPECT_FALSE(MacHotkey::zJson(QByteArray(spatny)).has_value()) << spatny;
+    }
+}
+
+TEST(MacHotkey, QmlReadsTheDisplayText)
+{
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("zkratka"), QVariant::fromValue(MacHotkey::vychozi()));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nItem { property string text: zkratka.displayText }", QUrl());
+    std::unique_ptr<QObject> objekt(component.create());
+    ASSERT_TRUE(objekt) << component.errorString().toStdString();
+    EXPECT_EQ(objekt->property("text").toString(), QStringLiteral("⌃⌥Space"));
+}

@@ -1,0 +1,183 @@
+// The GlobalShortcuts portal source against a fake portal on the test
+// session bus: session, binding, activations, refusals.
+#include "Dockej.h"
+#include "ZdrojZkratkyPortal.h"
+
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Answers like xdg-desktop-portal: each call returns its request handle at
+// once and the outcome follows as that request's Response signal.
+class FalesnyPortal : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.GlobalShortcuts")
+
+public:
+    explicit FalesnyPortal(bool globalniZkratky)
+        : m_sbernice(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("falesnyPortal")))
+    {
+        qDBusRegisterMetaType<PortalZkratka>();
+        qDBusRegisterMetaType<QList<PortalZkratka>>();
+        m_sbernice.registerObject(ZdrojZkratkyPortal::s_cesta, this,
+                                  globalniZkratky ? QDBusConnection::ExportScriptableSlots
+                                                  : QDBusConnection::ExportAdaptors);
+        m_sbernice.registerService(ZdrojZkratkyPortal::s_sluzba);
+    }
+
+    ~FalesnyPortal() override
+    {
+        m_sbernice.unregisterService(ZdrojZkratkyPortal::s_sluzba);
+        m_sbernice.unregisterObject(ZdrojZkratkyPortal::s_cesta);
+        QDBusConnection::disconnectFromBus(QStringLiteral("falesnyPortal"));
+    }
+
+    void aktivuj(const QString &relace, const QString &id)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(ZdrojZkratkyPortal::s_cesta, ZdrojZkratkyPortal::s_rozhrani,
+                                                         QStringLiteral("Activated"));
+        signal << QVariant::fromValue(QDBusObjectPath(relace)) << id << qulonglong(1) << QVariantMap();
+        m_sbernice.send(signal);
+    }
+
+    uint m_odpovedVazby = 0;
+    int m_odpovedi = 0;
+    QString m_relace;
+    QList<PortalZkratka> m_svazane;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE QDBusObjectPath CreateSession(const QVariantMap &volby)
+    {
+        m_relace = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+                       .arg(odesilatel(), volby.value(QStringLiteral("session_handle_token")).toString());
+        return odpovez(volby, 0, {{QStringLiteral("session_handle"), m_relace}});
+    }
+
+    Q_SCRIPTABLE QDBusObjectPath BindShortcuts(const QDBusObjectPath &relace, const QList<PortalZkratka> &zkratky,
+                                               const QString &, const QVariantMap &volby)
+    {
+        if (relace.path() == m_relace)
+            m_svazane = zkratky;
+        return odpovez(volby, relace.path() == m_relace ? m_odpovedVazby : 2, {});
+    }
+
+private:
+    QString odesilatel() const { return message().service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_')); }
+
+    QDBusObjectPath odpovez(const QVariantMap &volby, uint kod, const QVariantMap &vysledky)
+    {
+        const QString pozadavek = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                      .arg(odesilatel(), volby.value(QStringLiteral("handle_token")).toString());
+        QTimer::singleShot(0, this, [this, pozadavek, kod, vysledky] {
+            QDBusMessage signal = QDBusMessage::createSignal(pozadavek, QStringLiteral("org.freedesktop.portal.Request"),
+                                                             QStringLiteral("Response"));
+            signal << kod << vysledky;
+            m_sbernice.send(signal);
+            ++m_odpovedi;
+        });
+        return QDBusObjectPath(pozadavek);
+    }
+
+    QDBusConnection m_sbernice;
+};
+
+struct Pocty {
+    int aktivovano = 0;
+    int nelze = 0;
+};
+
+std::unique_ptr<ZdrojZkratkyPortal> zdroj(Pocty &pocty)
+{
+    auto z = std::make_unique<ZdrojZkratkyPortal>(QDBusConnection::sessionBus());
+    QObject::connect(z.get(), &ZdrojZkratky::aktivovano, z.get(), [&pocty] { ++pocty.aktivovano; });
+    QObject::connect(z.get(), &ZdrojZkratky::nelze, z.get(), [&pocty] { ++pocty.nelze; });
+    return z;
+}
+
+} // namespace
+
+TEST(ZdrojZkratkyPortal, TriggerTextsInThePortalsNotation)
+{
+    const struct {
+        MacHotkey zkratka;
+        const char *text;
+    } pripady[] = {
+        {MacHotkey::vychozi(), "CTRL+ALT+space"},
+        {MacHotkey::fn(), "CTRL+ALT+space"},
+        {{MacHotkey::Kind::key, MacHotkey::kodKlavesy(Qt::Key_K),
+          MacHotkey::control | MacHotkey::shift | MacHotkey::command, QStringLiteral("K")},
+         "CTRL+SHIFT+LOGO+k"},
+        {{MacHotkey::Kind::key, MacHotkey::kodKlavesy(Qt::Key_Return), MacHotkey::option, QStringLiteral("Return")},
+         "ALT+Return"},
+        {{MacHotkey::Kind::key, MacHotkey::kodKlavesy(Qt::Key_F5), 0, QString()}, "F5"},
+        {{MacHotkey::Kind::key, MacHotkey::kodKlavesy(0x010C), 0, QStringLiteral("Č")}, ""},
+    };
+    for (const auto &p : pripady)
+        EXPECT_EQ(ZdrojZkratkyPortal::spoustec(p.zkratka), QString::fromUtf8(p.text)) << p.text;
+}
+
+TEST(ZdrojZkratkyPortal, BindsTheShortcutAndHearsOnlyItsOwnActivations)
+{
+    FalesnyPortal portal(true);
+    Pocty pocty;
+    auto z = zdroj(pocty);
+    ASSERT_TRUE(z->sleduj(MacHotkey::vychozi()));
+    ASSERT_TRUE(dockej([&] { return portal.m_odpovedi == 2; }));
+    ASSERT_EQ(portal.m_svazane.size(), 1);
+    EXPECT_EQ(portal.m_svazane.front().id, QStringLiteral("voice"));
+    EXPECT_EQ(portal.m_svazane.front().vlastnosti.value(QStringLiteral("description")).toString(),
+              QStringLiteral("Hlasový rozhovor Mivora"));
+    EXPECT_EQ(portal.m_svazane.front().vlastnosti.value(QStringLiteral("preferred_trigger")).toString(),
+              QStringLiteral("CTRL+ALT+space"));
+
+    // Signals of one sender keep their order: the binding's Response is in.
+    portal.aktivuj(portal.m_relace, QStringLiteral("voice"));
+    ASSERT_TRUE(dockej([&] { return pocty.aktivovano == 1; }));
+    portal.aktivuj(portal.m_relace + QStringLiteral("x"), QStringLiteral("voice"));
+    portal.aktivuj(portal.m_relace, QStringLiteral("other"));
+    portal.aktivuj(portal.m_relace, QStringLiteral("voice"));
+    ASSERT_TRUE(dockej([&] { return pocty.aktivovano == 2; }));
+    EXPECT_EQ(pocty.aktivovano, 2);
+    EXPECT_EQ(pocty.nelze, 0);
+
+    // A new shortcut is bound again in the same session.
+    const MacHotkey ctrlShiftK{MacHotkey::Kind::key, MacHotkey::kodKlavesy(Qt::Key_K),
+                               MacHotkey::control | MacHotkey::shift, QStringLiteral("K")};
+    ASSERT_TRUE(z->sleduj(ctrlShiftK));
+    ASSERT_TRUE(dockej([&] {
+        return portal.m_svazane.front().vlastnosti.value(QStringLiteral("preferred_trigger")).toString()
+            == QStringLiteral("CTRL+SHIFT+k");
+    }));
+}
+
+TEST(ZdrojZkratkyPortal, ARefusalOrAMissingInterfaceIsReported)
+{
+    for (const bool globalniZkratky : {true, false}) {
+        FalesnyPortal portal(globalniZkratky);
+        portal.m_odpovedVazby = 1; // the user cancelled the dialog
+        Pocty pocty;
+        auto z = zdroj(pocty);
+        EXPECT_TRUE(z->sleduj(MacHotkey::vychozi()));
+        ASSERT_TRUE(dockej([&] { return pocty.nelze == 1; })) << globalniZkratky;
+        // Once failed, it says so at once.
+        EXPECT_FALSE(z->sleduj(MacHotkey::vychozi()));
+    }
+}
+
+TEST(ZdrojZkratkyPortal, WithoutAPortalNothingIsWatched)
+{
+    ASSERT_FALSE(ZdrojZkratkyPortal::jeDostupny(QDBusConnection::sessionBus()));
+    Pocty pocty;
+    auto z = zdroj(pocty);
+    EXPECT_FALSE(z->sleduj(MacHotkey::vychozi()));
+}
+
+#include "TestZdrojZkratkyPortal.moc"

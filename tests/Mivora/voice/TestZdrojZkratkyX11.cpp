@@ -1,0 +1,169 @@
+// The X11 key grab against a virtual display of its own, with keys pressed
+// by xdotool through the XTEST extension, as a real keyboard would.
+#include "Dockej.h"
+#include "ZdrojZkratkyX11.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Stisk = std::tuple<int, quint64, bool>;
+
+class ZdrojZkratkyX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            << "xdotool is missing; run scripts/install-deps.sh";
+        // Xvfb picks a free display itself and writes its number to stdout.
+        // The server repeats a held key soon and often, as a keyboard does.
+        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                              QStringLiteral("-ardelay"), QStringLiteral("200"),
+                                              QStringLiteral("-arinterval"), QStringLiteral("50"),
+                                              QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("640x480x24")});
+        ASSERT_TRUE(m_xvfb.waitForStarted(10000));
+        ASSERT_TRUE(dockej([this] { return m_xvfb.canReadLine(); }, std::chrono::seconds(20)));
+        m_displej = ":" + m_xvfb.readLine().trimmed();
+    }
+
+    void TearDown() override
+    {
+        m_xvfb.terminate();
+        m_xvfb.waitForFinished(10000);
+    }
+
+    void xdotool(const QStringList &argumenty)
+    {
+        QProcess proces;
+        QProcessEnvironment prostredi = QProcessEnvironment::systemEnvironment();
+        prostredi.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_displej));
+        proces.setProcessEnvironment(prostredi);
+        proces.start(QStringLiteral("xdotool"), argumenty);
+        ASSERT_TRUE(proces.waitForFinished(10000));
+        ASSERT_EQ(proces.exitCode(), 0) << proces.readAllStandardError().toStdString();
+    }
+
+    std::unique_ptr<ZdrojZkratkyX11> zdroj(std::vector<Stisk> &stisky)
+    {
+        auto z = std::make_unique<ZdrojZkratkyX11>(m_displej);
+        QObject::connect(z.get(), &ZdrojZkratky::klavesa, z.get(),
+                         [&stisky](int klavesa, quint64 bity, bool opakovani) {
+                             stisky.emplace_back(klavesa, bity, opakovani);
+                         });
+        return z;
+    }
+
+    QProcess m_xvfb;
+    QByteArray m_displej;
+};
+
+constexpr quint64 s_ctrlAlt = MacHotkey::control | MacHotkey::option;
+
+} // namespace
+
+TEST(ZdrojZkratkyX11Session, OnlyAnX11SessionIsGrabbedFrom)
+{
+    const struct {
+        const char *display, *wayland, *typ;
+        bool x11;
+    } pripady[] = {
+        {":0", "", "x11", true},
+        {":0", "", "", true},
+        {":0", "wayland-0", "", false},
+        {":0", "", "wayland", false},
+        {"", "", "x11", false},
+    };
+    for (const auto &p : pripady) {
+        QProcessEnvironment prostredi;
+        prostredi.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(p.display));
+        prostredi.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(p.wayland));
+        prostredi.insert(QStringLiteral("XDG_SESSION_TYPE"), QString::fromLatin1(p.typ));
+        EXPECT_EQ(ZdrojZkratkyX11::jeSezeniX11(prostredi), p.x11) << p.display << p.wayland << p.typ;
+    }
+}
+
+TEST_F(ZdrojZkratkyX11Test, APressIsSeenOnceAndItsRepeatsAsRepeats)
+{
+    std::vector<Stisk> stisky;
+    auto z = zdroj(stisky);
+    ASSERT_TRUE(z->pripojeno());
+    ASSERT_TRUE(z->sleduj(MacHotkey::vychozi()));
+
+    // Held down, the key repeats: one press, the rest repeats.
+    xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space")});
+    ASSERT_TRUE(dockej([&] { return stisky.size() >= 3; }));
+    EXPECT_EQ(stisky.front(), Stisk(Qt::Key_Space, s_ctrlAlt, false));
+    for (std::size_t i = 1; i < stisky.size(); ++i)
+        EXPECT_EQ(stisky[i], Stisk(Qt::Key_Space, s_ctrlAlt, true)) << i;
+
+    // Releasing reports nothing, and the repeats stop.
+    xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
+    dockej([] { return false; }, std::chrono::milliseconds(300));
+    const std::size_t poPusteni = stisky.size();
+    EXPECT_FALSE(dockej([&] { return stisky.size() > poPusteni; }, std::chrono::milliseconds(400)));
+
+    // The next press is a new one.
+    xdotool({QStringLiteral("keydown"), QStringLiteral("space")});
+    ASSERT_TRUE(dockej([&] { return stisky.size() > poPusteni; }));
+    EXPECT_EQ(stisky[poPusteni], Stisk(Qt::Key_Space, s_ctrlAlt, false));
+    xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
+    xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt")});
+
+    // The grab holds with NumLock on too.
+    xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+    const std::size_t predNumLock = stisky.size();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+    ASSERT_TRUE(dockej([&] { return stisky.size() > predNumLock; }));
+    EXPECT_EQ(stisky[predNumLock], Stisk(Qt::Key_Space, s_ctrlAlt, false));
+}
+
+TEST_F(ZdrojZkratkyX11Test, ACombinationHeldByAnotherProgramCannotBeWatched)
+{
+    std::vector<Stisk> prvniStisky, druheStisky;
+    auto prvni = zdroj(prvniStisky);
+    auto druhy = zdroj(druheStisky);
+    ASSERT_TRUE(prvni->sleduj(MacHotkey::vychozi()));
+    EXPECT_FALSE(druhy->sleduj(MacHotkey::vychozi()));
+
+    // Moving to another combination lets the old one go.
+    const MacHotkey ctrlShiftK{MacHotkey::Kind::key, MacHotkey::kodKlavesy(Qt::Key_K),
+                               MacHotkey::control | MacHotkey::shift, QStringLiteral("K")};
+    ASSERT_TRUE(prvni->sleduj(ctrlShiftK));
+    ASSERT_TRUE(druhy->sleduj(MacHotkey::vychozi()));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")});
+    ASSERT_TRUE(dockej([&] { return !prvniStisky.empty(); }));
+    EXPECT_EQ(prvniStisky.front(), Stisk(Qt::Key_K, MacHotkey::control | MacHotkey::shift, false));
+    EXPECT_TRUE(druheStisky.empty());
+}
+
+TEST_F(ZdrojZkratkyX11Test, AServerThatGoesAwayIsReportedOnce)
+{
+    std::vector<Stisk> stisky;
+    auto z = zdroj(stisky);
+    int nelze = 0;
+    QObject::connect(z.get(), &ZdrojZkratky::nelze, z.get(), [&nelze] { ++nelze; });
+    ASSERT_TRUE(z->sleduj(MacHotkey::vychozi()));
+    m_xvfb.terminate();
+    ASSERT_TRUE(m_xvfb.waitForFinished(10000));
+    ASSERT_TRUE(dockej([&] { return nelze == 1; }));
+    // The dead socket no longer wakes the loop, and nothing more is said.
+    EXPECT_FALSE(dockej([&] { return nelze > 1; }, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(z->sleduj(MacHotkey::vychozi()));
+}
+
+TEST(ZdrojZkratkyX11NoDisplay, WithoutAServerNothingIsWatched)
+{
+    ZdrojZkratkyX11 z(QByteArrayLiteral(":9999"));
+    EXPECT_FALSE(z.pripojeno());
+    EXPECT_FALSE(z.sleduj(MacHotkey::vychozi()));
+}
