@@ -4,6 +4,7 @@
 #include "Companion.h"
 #include "Lokalizuj.h"
 #include "MacIntegrationSettings.h"
+#include "MacHotkeyRecorder.h"
 #include "MacVoiceController.h"
 #include "OknoModel.h"
 #include "ParovaniModel.h"
@@ -44,6 +45,7 @@ void zaregistrujTypy()
     s_hotovo = true;
     const char *uri = "Mivora";
     qmlRegisterType<QrKod>(uri, 1, 0, "QrKod");
+    qmlRegisterType<MacHotkeyRecorder>(uri, 1, 0, "MacHotkeyRecorder");
     const QString jenZModelu = QStringLiteral("provided by the app");
     qmlRegisterUncreatableType<OknoModel>(uri, 1, 0, "OknoModel", jenZModelu);
     qmlRegisterUncreatableType<ParovaniModel>(uri, 1, 0, "ParovaniModel", jenZModelu);

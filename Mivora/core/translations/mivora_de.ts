@@ -854,6 +854,26 @@
         <translation>Tastenkürzel-Einstellungen öffnen</translation>
     </message>
     <message>
+        <source>Stiskni zkratku…</source>
+        <translation>Drücke ein Tastenkürzel…</translation>
+    </message>
+    <message>
+        <source>Klávesová zkratka pro hlas</source>
+        <translation>Tastenkürzel für die Stimme</translation>
+    </message>
+    <message>
+        <source>Stisk otevře plovoucí rozhovor nad právě používanou aplikací.</source>
+        <translation>Ein Druck öffnet das schwebende Gespräch über der gerade genutzten App.</translation>
+    </message>
+    <message>
+        <source>Možnosti zkratky</source>
+        <translation>Kürzel-Optionen</translation>
+    </message>
+    <message>
+        <source>Nahrát vlastní zkratku</source>
+        <translation>Eigenes Kürzel aufnehmen</translation>
+    </message>
+    <message>
         <source>Stiskni %@ pro otevření hlasového rozhovoru</source>
         <translation>Drücke %@, um das Sprachgespräch zu öffnen</translation>
     </message>

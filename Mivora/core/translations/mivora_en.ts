@@ -854,6 +854,26 @@
         <translation>Open keyboard shortcut settings</translation>
     </message>
     <message>
+        <source>Stiskni zkratku…</source>
+        <translation>Press a shortcut…</translation>
+    </message>
+    <message>
+        <source>Klávesová zkratka pro hlas</source>
+        <translation>Voice keyboard shortcut</translation>
+    </message>
+    <message>
+        <source>Stisk otevře plovoucí rozhovor nad právě používanou aplikací.</source>
+        <translation>Pressing it opens the floating conversation over the app you are using.</translation>
+    </message>
+    <message>
+        <source>Možnosti zkratky</source>
+        <translation>Shortcut options</translation>
+    </message>
+    <message>
+        <source>Nahrát vlastní zkratku</source>
+        <translation>Record a custom shortcut</translation>
+    </message>
+    <message>
         <source>Stiskni %@ pro otevření hlasového rozhovoru</source>
         <translation>Press %@ to open the voice conversation</translation>
     </message>

@@ -854,6 +854,26 @@
         <translation>Abrir los ajustes de atajos de teclado</translation>
     </message>
     <message>
+        <source>Stiskni zkratku…</source>
+        <translation>Pulsa un atajo…</translation>
+    </message>
+    <message>
+        <source>Klávesová zkratka pro hlas</source>
+        <translation>Atajo de teclado para la voz</translation>
+    </message>
+    <message>
+        <source>Stisk otevře plovoucí rozhovor nad právě používanou aplikací.</source>
+        <translation>Al pulsarlo se abre la conversación flotante sobre la app que estás usando.</translation>
+    </message>
+    <message>
+        <source>Možnosti zkratky</source>
+        <translation>Opciones del atajo</translation>
+    </message>
+    <message>
+        <source>Nahrát vlastní zkratku</source>
+        <translation>Grabar un atajo propio</translation>
+    </message>
+    <message>
         <source>Stiskni %@ pro otevření hlasového rozhovoru</source>
         <translation>Pulsa %@ para abrir la conversación por voz</translation>
     </message>

@@ -854,6 +854,26 @@
         <translation>Ouvrir les réglages des raccourcis clavier</translation>
     </message>
     <message>
+        <source>Stiskni zkratku…</source>
+        <translation>Appuie sur un raccourci…</translation>
+    </message>
+    <message>
+        <source>Klávesová zkratka pro hlas</source>
+        <translation>Raccourci clavier de la voix</translation>
+    </message>
+    <message>
+        <source>Stisk otevře plovoucí rozhovor nad právě používanou aplikací.</source>
+        <translation>Un appui ouvre la conversation flottante au-dessus de l’app utilisée.</translation>
+    </message>
+    <message>
+        <source>Možnosti zkratky</source>
+        <translation>Options du raccourci</translation>
+    </message>
+    <message>
+        <source>Nahrát vlastní zkratku</source>
+        <translation>Enregistrer un raccourci personnalisé</translation>
+    </message>
+    <message>
         <source>Stiskni %@ pro otevření hlasového rozhovoru</source>
         <translation>Appuie sur %@ pour ouvrir la conversation vocale</translation>
     </message>

@@ -25,6 +25,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -567,6 +568,19 @@ TEST_F(HlavniOkno, CustomAppSheetShowsARefusedSaveInTheEditor)
         [&] { return prvni(okno(), lokalizuj(QStringLiteral("Žádné vlastní aplikace"))) == nullptr; }));
 }
 
+namespace {
+
+// A key press as the window receives it from the keyboard.
+void stiskniKlavesu(QQuickWindow *okno, int klavesa, Qt::KeyboardModifiers modifikatory, const QString &text = {})
+{
+    QKeyEvent stisk(QEvent::KeyPress, klavesa, modifikatory, text);
+    QCoreApplication::sendEvent(okno, &stisk);
+    QKeyEvent pusteni(QEvent::KeyRelease, klavesa, modifikatory, text);
+    QCoreApplication::sendEvent(okno, &pusteni);
+}
+
+} // namespace
+
 TEST_F(HlavniOkno, VoiceCardSaysWhyItCannotStartWithoutAPhone)
 {
     MacVoiceController &hlas = m_companion->hlas();
@@ -700,4 +714,48 @@ TEST_F(HlavniOkno, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
     ASSERT_TRUE(stiskni(panel, lokalizuj(QStringLiteral("Zastavit"))));
     EXPECT_FALSE(hlas.continuous());
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !vPanelu("zastavitHlas")->isVisible(); }));
+}
+
+TEST_F(HlavniOkno, VoiceShortcutIsRecordedOrSetToTheDefault)
+{
+    MacVoiceController &hlas = m_companion->hlas();
+    const MacHotkey jina{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control, QStringLiteral("K")};
+    hlas.setShortcut(jina);
+    const QString nahravam = lokalizuj(QStringLiteral("Stiskni zkratku…"));
+    QQuickItem *nahravac = polozka("radekZkratky");
+    ASSERT_NE(nahravac, nullptr);
+
+    // Escape ends recording and leaves the shortcut; a plain key only waits.
+    ASSERT_TRUE(stiskniAz(jina.displayText()));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), nahravam) != nullptr; }));
+    ASSERT_TRUE(polozka("zkratkaHlasu")->hasActiveFocus());
+    stiskniKlavesu(okno(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_TRUE(nahravac->property("recording").toBool());
+    snimek(QStringLiteral("13-nahravani-zkratky"));
+    stiskniKlavesu(okno(), Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(nahravac->property("recording").toBool());
+    EXPECT_EQ(hlas.shortcut(), jina);
+    ASSERT_NE(prvni(okno(), jina.displayText()), nullptr);
+
+    // The menu's default item sets the default, shown by its own text.
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Možnosti zkratky"))));
+    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().displayText()));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return hlas.shortcut() == MacHotkey::vychozi(); }));
+
+    // Recording ends when the window closes.
+    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().displayText()));
+    ASSERT_TRUE(nahravac->property("recording").toBool());
+    okno()->close();
+    EXPECT_FALSE(nahravac->property("recording").toBool());
+    m_okna->zobrazOkno();
+
+    if (MacHotkey::bityModifikatoru(Qt::ControlModifier) != MacHotkey::control)
+        GTEST_SKIP() << "MacHotkey's modifier bits are not in this build";
+    // A combination becomes the shortcut; the keys reach nothing else.
+    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().displayText()));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return polozka("zkratkaHlasu")->hasActiveFocus(); }));
+    stiskniKlavesu(okno(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("K"));
+    EXPECT_EQ(hlas.shortcut(), (MacHotkey{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control | MacHotkey::shift,
+                                          QStringLiteral("K")}));
+    EXPECT_FALSE(nahravac->property("recording").toBool());
 }
