@@ -601,8 +601,9 @@ TEST_F(HlavniOkno, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     ASSERT_NE(prvni(okno(), cekam), nullptr);
     EXPECT_EQ(prvni(okno(), cekam)->object()->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
     EXPECT_TRUE(polozka("symbolKlice")->property("source").toString().startsWith("image://symbol/iphone.slash?"));
-    // No problem and no transcript: none of their lines take room.
-    EXPECT_FALSE(polozka("problemHlasu")->isVisible());
+    // No credential problem yet (the shortcut's may come as soon as its
+    // watchers are armed) and no transcript: their lines take no room.
+    EXPECT_EQ(polozka("problemHlasu")->isVisible(), !hlas.hotkeyProblem().isEmpty());
     EXPECT_FALSE(polozka("posledniDotaz")->isVisible());
     EXPECT_FALSE(polozka("posledniOdpoved")->isVisible());
 
@@ -613,6 +614,10 @@ TEST_F(HlavniOkno, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     EXPECT_TRUE(polozka("problemHlasu")->isVisible());
     const auto *problem = qobject_cast<QQuickItem *>(prvni(okno(), bezTelefonu)->object());
     EXPECT_EQ(problem->property("color").value<QColor>().rgb(), Vzhled::cervena().rgb());
+    // The credential problem stands in for a shortcut problem.
+    if (!hlas.hotkeyProblem().isEmpty()) {
+        EXPECT_EQ(prvni(okno(), hlas.hotkeyProblem()), nullptr);
+    }
     snimek(QStringLiteral("12-hlas-bez-telefonu"));
 
     // The idle line and the hint follow a new shortcut at once.
@@ -696,7 +701,6 @@ TEST_F(HlavniOkno, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
               naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()}));
     EXPECT_EQ(vPanelu("teckaHlasu")->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
     EXPECT_FALSE(vPanelu("zastavitHlas")->isVisible());
-    EXPECT_FALSE(vPanelu("problemHlasuPanelu")->isVisible());
     EXPECT_NE(prvni(panel, naformatuj(lokalizuj(QStringLiteral("Stiskni %@ pro otevření hlasového rozhovoru")),
                                       {hlas.shortcutText()})),
               nullptr);
@@ -710,7 +714,9 @@ TEST_F(HlavniOkno, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
     hlas.toggle();
     ASSERT_TRUE(hlas.continuous());
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return vPanelu("zastavitHlas")->isVisible(); }));
-    EXPECT_FALSE(vPanelu("problemHlasuPanelu")->isVisible());
+    // With the credentials in order, only a shortcut problem is left to show.
+    EXPECT_EQ(vPanelu("problemHlasuPanelu")->isVisible(), !hlas.hotkeyProblem().isEmpty());
+    EXPECT_EQ(vPanelu("problemHlasuPanelu")->property("text").toString(), hlas.hotkeyProblem());
     ASSERT_TRUE(stiskni(panel, lokalizuj(QStringLiteral("Zastavit"))));
     EXPECT_FALSE(hlas.continuous());
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !vPanelu("zastavitHlas")->isVisible(); }));
