@@ -4,6 +4,7 @@
 #include "Companion.h"
 #include "Lokalizuj.h"
 #include "MacIntegrationSettings.h"
+#include "MacHotkeyRecorder.h"
 #include "MacVoiceController.h"
 #include "OknoModel.h"
 #include "ParovaniModel.h"
@@ -13,6 +14,7 @@
 #include "Schvalovani.h"
 #include "SeznamUkolu.h"
 #include "SeznamZaznamu.h"
+#include "StavHlasu.h"
 #include "Slozky.h"
 #include "SymbolMenu.h"
 #include "SymbolObrazky.h"
@@ -43,6 +45,7 @@ void zaregistrujTypy()
     s_hotovo = true;
     const char *uri = "Mivora";
     qmlRegisterType<QrKod>(uri, 1, 0, "QrKod");
+    qmlRegisterType<MacHotkeyRecorder>(uri, 1, 0, "MacHotkeyRecorder");
     const QString jenZModelu = QStringLiteral("provided by the app");
     qmlRegisterUncreatableType<OknoModel>(uri, 1, 0, "OknoModel", jenZModelu);
     qmlRegisterUncreatableType<ParovaniModel>(uri, 1, 0, "ParovaniModel", jenZModelu);
@@ -53,6 +56,8 @@ void zaregistrujTypy()
     qmlRegisterUncreatableType<MacIntegrationSettings>(uri, 1, 0, "MacIntegrationSettings", jenZModelu);
     qmlRegisterUncreatableType<Slozky>(uri, 1, 0, "Slozky", jenZModelu);
     qmlRegisterUncreatableType<MacVoiceController>(uri, 1, 0, "MacVoiceController", jenZModelu);
+    qmlRegisterUncreatableType<MacRealtimeClient>(uri, 1, 0, "MacRealtimeClient", jenZModelu);
+    qmlRegisterUncreatableType<StavHlasu>(uri, 1, 0, "StavHlasu", jenZModelu);
     qmlRegisterUncreatableType<VyberSlozekVOkne>(uri, 1, 0, "VyberSlozekVOkne", jenZModelu);
     qmlRegisterUncreatableType<VyberUctuPosty>(uri, 1, 0, "VyberUctuPosty", jenZModelu);
     qmlRegisterUncreatableType<PrimeUctyPosty>(uri, 1, 0, "PrimeUctyPosty", jenZModelu);
@@ -151,8 +156,14 @@ QQuickWindow *OknaAplikace::nacti(const char *soubor)
 
 void OknaAplikace::zobrazOkno()
 {
-    if (!m_okno)
+    if (!m_okno) {
         m_okno = nacti("HlavniOkno.qml");
+        if (m_okno)
+            connect(m_okno, &QWindow::visibleChanged, this, [this](bool viditelne) {
+                if (!viditelne)
+                    oknoZavreno();
+            });
+    }
     if (!m_okno)
         return;
     if (m_panel)
@@ -211,6 +222,15 @@ void OknaAplikace::obnovMenu()
     m_menu->clear();
     m_menu->addAction(lokalizuj(QStringLiteral("Otevřít nastavení")), this, &OknaAplikace::zobrazOkno);
     m_menu->addAction(lokalizuj(QStringLiteral("Ukončit Mivora")), this, &OknaAplikace::ukonci);
+}
+
+void OknaAplikace::oknoZavreno()
+{
+    // Closing the window ends a conversation that would otherwise run on
+    // until stopped; the app itself stays in the tray.
+    MacVoiceController &hlas = m_companion.hlas();
+    if (hlas.continuous())
+        hlas.stop();
 }
 
 void OknaAplikace::obnovViditelnost()

@@ -58,6 +58,7 @@ private:
     void obnovIkonu();
     void obnovMenu();
     void obnovViditelnost();
+    void oknoZavreno();
 
     Companion &m_companion;
     Nastaveni m_nastaveni;

@@ -28,6 +28,7 @@
 #include "SeznamZaznamu.h"
 #include "Slozky.h"
 #include "SouhrnyStore.h"
+#include "StavHlasu.h"
 #include "StartDetached.h"
 #include "SymbolMenu.h"
 #include "Texty.h"
@@ -201,6 +202,7 @@ OknoModel::OknoModel(Companion &companion, Texty &texty, QObject *parent)
     m_vlastniAplikace = new VlastniAplikace(companion.customApps(), this);
     connect(&companion.customApps(), &MacCustomAppsService::appsChanged, this, &OknoModel::radkyIntegraciChanged);
     connect(&companion.customApps(), &MacCustomAppsService::toolsChanged, this, &OknoModel::radkyIntegraciChanged);
+    m_stavHlasu = new StavHlasu(companion.hlas(), texty, this);
     obnovSekce();
 }
 

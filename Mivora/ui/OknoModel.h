@@ -15,6 +15,7 @@ class PristupOsobnichDat;
 class Schvalovani;
 class SeznamUkolu;
 class SeznamZaznamu;
+class StavHlasu;
 class Slozky;
 class Texty;
 class VyberKalendaru;
@@ -31,6 +32,7 @@ Q_MOC_INCLUDE("Schvalovani.h")
 Q_MOC_INCLUDE("SeznamUkolu.h")
 Q_MOC_INCLUDE("SeznamZaznamu.h")
 Q_MOC_INCLUDE("Slozky.h")
+Q_MOC_INCLUDE("StavHlasu.h")
 Q_MOC_INCLUDE("VlastniAplikace.h")
 Q_MOC_INCLUDE("VyberKalendaru.h")
 
@@ -66,6 +68,7 @@ class OknoModel : public QObject
     Q_PROPERTY(MacIntegrationSettings *prepinace READ prepinace CONSTANT)
     Q_PROPERTY(Slozky *spravceSlozek READ spravceSlozek CONSTANT)
     Q_PROPERTY(MacVoiceController *hlas READ hlas CONSTANT)
+    Q_PROPERTY(StavHlasu *stavHlasu READ stavHlasu CONSTANT)
     Q_PROPERTY(VyberUctuPosty *uctyPosty READ uctyPosty CONSTANT)
     Q_PROPERTY(PrimeUctyPosty *primeUcty READ primeUcty CONSTANT)
     Q_PROPERTY(PristupOsobnichDat *osobniData READ osobniData CONSTANT)
@@ -105,6 +108,7 @@ public:
     [[nodiscard]] PristupOsobnichDat *osobniData() const { return m_osobniData; }
     [[nodiscard]] VyberKalendaru *kalendare() const { return m_kalendare; }
     [[nodiscard]] VlastniAplikace *vlastniAplikace() const { return m_vlastniAplikace; }
+    [[nodiscard]] StavHlasu *stavHlasu() const { return m_stavHlasu; }
     [[nodiscard]] Schvalovani *schvalovani() const;
     [[nodiscard]] Bdelost *bdelost() const;
     [[nodiscard]] MacIntegrationSettings *prepinace() const;
@@ -153,4 +157,5 @@ private:
     PristupOsobnichDat *m_osobniData = nullptr;
     VyberKalendaru *m_kalendare = nullptr;
     VlastniAplikace *m_vlastniAplikace = nullptr;
+    StavHlasu *m_stavHlasu = nullptr;
 };

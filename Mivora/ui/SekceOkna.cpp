@@ -15,12 +15,12 @@ bool vzdy(const VstupSekci &)
     return true;
 }
 
-// The voice card (after "integrace") joins this list with its service.
 const std::vector<Sekce> &registr()
 {
     static const std::vector<Sekce> s_sekce{
         {"Spojeni", vzdy},
         {"Integrace", vzdy},
+        {"HlasovaKarta", vzdy},
         {"Schvaleni", [](const VstupSekci &v) { return v.cekaSchvaleni; }},
         {"Parovani", vzdy},
         {"Slozky", [](const VstupSekci &v) { return v.soubory || v.terminal || v.codex || v.claude; }},

@@ -797,5 +797,93 @@
         <source>Hlasový rozhovor Mivora</source>
         <translation>Mivora-Sprachgespräch</translation>
     </message>
+    <message>
+        <source>Připraven — stiskni %@</source>
+        <translation>Bereit — drücke %@</translation>
+    </message>
+    <message>
+        <source>Připojuji hlas…</source>
+        <translation>Stimme wird verbunden…</translation>
+    </message>
+    <message>
+        <source>Poslouchám, mluv</source>
+        <translation>Ich höre, sprich</translation>
+    </message>
+    <message>
+        <source>Poslouchám nepřetržitě</source>
+        <translation>Höre durchgehend zu</translation>
+    </message>
+    <message>
+        <source>Zpracovávám…</source>
+        <translation>Verarbeite…</translation>
+    </message>
+    <message>
+        <source>Odpovídám…</source>
+        <translation>Antworte…</translation>
+    </message>
+    <message>
+        <source>Hlas potřebuje pozornost</source>
+        <translation>Die Stimme braucht Aufmerksamkeit</translation>
+    </message>
+    <message>
+        <source>Ty: %@</source>
+        <translation>Du: %@</translation>
+    </message>
+    <message>
+        <source>Mivora: %@</source>
+        <translation>Mivora: %@</translation>
+    </message>
+    <message>
+        <source>Hlas na Macu</source>
+        <translation>Stimme auf diesem Mac</translation>
+    </message>
+    <message>
+        <source>Mluvit bez držení</source>
+        <translation>Freihändig sprechen</translation>
+    </message>
+    <message>
+        <source>Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.</source>
+        <translation>Drücke %@. Das schwebende Gespräch bleibt offen, bis du es mit dem Kreuz schließt.</translation>
+    </message>
+    <message>
+        <source>OpenAI klíč bezpečně převzat z iPhonu</source>
+        <translation>OpenAI-Schlüssel sicher vom iPhone übernommen</translation>
+    </message>
+    <message>
+        <source>iPhone zůstává hlavní zařízení</source>
+        <translation>Das iPhone bleibt das Hauptgerät</translation>
+    </message>
+    <message>
+        <source>Otevřít nastavení mikrofonu</source>
+        <translation>Mikrofoneinstellungen öffnen</translation>
+    </message>
+    <message>
+        <source>Otevřít nastavení klávesových zkratek</source>
+        <translation>Tastenkürzel-Einstellungen öffnen</translation>
+    </message>
+    <message>
+        <source>Stiskni zkratku…</source>
+        <translation>Drücke ein Tastenkürzel…</translation>
+    </message>
+    <message>
+        <source>Klávesová zkratka pro hlas</source>
+        <translation>Tastenkürzel für die Stimme</translation>
+    </message>
+    <message>
+        <source>Stisk otevře plovoucí rozhovor nad právě používanou aplikací.</source>
+        <translation>Ein Druck öffnet das schwebende Gespräch über der gerade genutzten App.</translation>
+    </message>
+    <message>
+        <source>Možnosti zkratky</source>
+        <translation>Kürzel-Optionen</translation>
+    </message>
+    <message>
+        <source>Nahrát vlastní zkratku</source>
+        <translation>Eigenes Kürzel aufnehmen</translation>
+    </message>
+    <message>
+        <source>Stiskni %@ pro otevření hlasového rozhovoru</source>
+        <translation>Drücke %@, um das Sprachgespräch zu öffnen</translation>
+    </message>
 </context>
 </TS>

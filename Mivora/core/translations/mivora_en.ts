@@ -797,5 +797,93 @@
         <source>Hlasový rozhovor Mivora</source>
         <translation>Mivora voice conversation</translation>
     </message>
+    <message>
+        <source>Připraven — stiskni %@</source>
+        <translation>Ready — press %@</translation>
+    </message>
+    <message>
+        <source>Připojuji hlas…</source>
+        <translation>Connecting voice…</translation>
+    </message>
+    <message>
+        <source>Poslouchám, mluv</source>
+        <translation>Listening, go ahead</translation>
+    </message>
+    <message>
+        <source>Poslouchám nepřetržitě</source>
+        <translation>Listening continuously</translation>
+    </message>
+    <message>
+        <source>Zpracovávám…</source>
+        <translation>Thinking…</translation>
+    </message>
+    <message>
+        <source>Odpovídám…</source>
+        <translation>Answering…</translation>
+    </message>
+    <message>
+        <source>Hlas potřebuje pozornost</source>
+        <translation>Voice needs attention</translation>
+    </message>
+    <message>
+        <source>Ty: %@</source>
+        <translation>You: %@</translation>
+    </message>
+    <message>
+        <source>Mivora: %@</source>
+        <translation>Mivora: %@</translation>
+    </message>
+    <message>
+        <source>Hlas na Macu</source>
+        <translation>Voice on this Mac</translation>
+    </message>
+    <message>
+        <source>Mluvit bez držení</source>
+        <translation>Talk hands-free</translation>
+    </message>
+    <message>
+        <source>Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.</source>
+        <translation>Press %@. The floating conversation stays open until you close it with the cross.</translation>
+    </message>
+    <message>
+        <source>OpenAI klíč bezpečně převzat z iPhonu</source>
+        <translation>OpenAI key received securely from the iPhone</translation>
+    </message>
+    <message>
+        <source>iPhone zůstává hlavní zařízení</source>
+        <translation>The iPhone stays the main device</translation>
+    </message>
+    <message>
+        <source>Otevřít nastavení mikrofonu</source>
+        <translation>Open microphone settings</translation>
+    </message>
+    <message>
+        <source>Otevřít nastavení klávesových zkratek</source>
+        <translation>Open keyboard shortcut settings</translation>
+    </message>
+    <message>
+        <source>Stiskni zkratku…</source>
+        <translation>Press a shortcut…</translation>
+    </message>
+    <message>
+        <source>Klávesová zkratka pro hlas</source>
+        <translation>Voice keyboard shortcut</translation>
+    </message>
+    <message>
+        <source>Stisk otevře plovoucí rozhovor nad právě používanou aplikací.</source>
+        <translation>Pressing it opens the floating conversation over the app you are using.</translation>
+    </message>
+    <message>
+        <source>Možnosti zkratky</source>
+        <translation>Shortcut options</translation>
+    </message>
+    <message>
+        <source>Nahrát vlastní zkratku</source>
+        <translation>Record a custom shortcut</translation>
+    </message>
+    <message>
+        <source>Stiskni %@ pro otevření hlasového rozhovoru</source>
+        <translation>Press %@ to open the voice conversation</translation>
+    </message>
 </context>
 </TS>

@@ -797,5 +797,93 @@
         <source>Hlasový rozhovor Mivora</source>
         <translation>Conversación de voz de Mivora</translation>
     </message>
+    <message>
+        <source>Připraven — stiskni %@</source>
+        <translation>Listo — pulsa %@</translation>
+    </message>
+    <message>
+        <source>Připojuji hlas…</source>
+        <translation>Conectando la voz…</translation>
+    </message>
+    <message>
+        <source>Poslouchám, mluv</source>
+        <translation>Escuchando, habla</translation>
+    </message>
+    <message>
+        <source>Poslouchám nepřetržitě</source>
+        <translation>Escuchando sin parar</translation>
+    </message>
+    <message>
+        <source>Zpracovávám…</source>
+        <translation>Procesando…</translation>
+    </message>
+    <message>
+        <source>Odpovídám…</source>
+        <translation>Respondiendo…</translation>
+    </message>
+    <message>
+        <source>Hlas potřebuje pozornost</source>
+        <translation>La voz necesita atención</translation>
+    </message>
+    <message>
+        <source>Ty: %@</source>
+        <translation>Tú: %@</translation>
+    </message>
+    <message>
+        <source>Mivora: %@</source>
+        <translation>Mivora: %@</translation>
+    </message>
+    <message>
+        <source>Hlas na Macu</source>
+        <translation>Voz en este Mac</translation>
+    </message>
+    <message>
+        <source>Mluvit bez držení</source>
+        <translation>Hablar sin mantener</translation>
+    </message>
+    <message>
+        <source>Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.</source>
+        <translation>Pulsa %@. La conversación flotante sigue abierta hasta que la cierres con la cruz.</translation>
+    </message>
+    <message>
+        <source>OpenAI klíč bezpečně převzat z iPhonu</source>
+        <translation>Clave de OpenAI recibida de forma segura del iPhone</translation>
+    </message>
+    <message>
+        <source>iPhone zůstává hlavní zařízení</source>
+        <translation>El iPhone sigue siendo el dispositivo principal</translation>
+    </message>
+    <message>
+        <source>Otevřít nastavení mikrofonu</source>
+        <translation>Abrir los ajustes del micrófono</translation>
+    </message>
+    <message>
+        <source>Otevřít nastavení klávesových zkratek</source>
+        <translation>Abrir los ajustes de atajos de teclado</translation>
+    </message>
+    <message>
+        <source>Stiskni zkratku…</source>
+        <translation>Pulsa un atajo…</translation>
+    </message>
+    <message>
+        <source>Klávesová zkratka pro hlas</source>
+        <translation>Atajo de teclado para la voz</translation>
+    </message>
+    <message>
+        <source>Stisk otevře plovoucí rozhovor nad právě používanou aplikací.</source>
+        <translation>Al pulsarlo se abre la conversación flotante sobre la app que estás usando.</translation>
+    </message>
+    <message>
+        <source>Možnosti zkratky</source>
+        <translation>Opciones del atajo</translation>
+    </message>
+    <message>
+        <source>Nahrát vlastní zkratku</source>
+        <translation>Grabar un atajo propio</translation>
+    </message>
+    <message>
+        <source>Stiskni %@ pro otevření hlasového rozhovoru</source>
+        <translation>Pulsa %@ para abrir la conversación por voz</translation>
+    </message>
 </context>
 </TS>

@@ -797,5 +797,93 @@
         <source>Hlasový rozhovor Mivora</source>
         <translation>Conversation vocale Mivora</translation>
     </message>
+    <message>
+        <source>Připraven — stiskni %@</source>
+        <translation>Prêt — appuie sur %@</translation>
+    </message>
+    <message>
+        <source>Připojuji hlas…</source>
+        <translation>Connexion de la voix…</translation>
+    </message>
+    <message>
+        <source>Poslouchám, mluv</source>
+        <translation>J’écoute, parle</translation>
+    </message>
+    <message>
+        <source>Poslouchám nepřetržitě</source>
+        <translation>J’écoute en continu</translation>
+    </message>
+    <message>
+        <source>Zpracovávám…</source>
+        <translation>Traitement…</translation>
+    </message>
+    <message>
+        <source>Odpovídám…</source>
+        <translation>Je réponds…</translation>
+    </message>
+    <message>
+        <source>Hlas potřebuje pozornost</source>
+        <translation>La voix demande ton attention</translation>
+    </message>
+    <message>
+        <source>Ty: %@</source>
+        <translation>Toi : %@</translation>
+    </message>
+    <message>
+        <source>Mivora: %@</source>
+        <translation>Mivora : %@</translation>
+    </message>
+    <message>
+        <source>Hlas na Macu</source>
+        <translation>Voix sur ce Mac</translation>
+    </message>
+    <message>
+        <source>Mluvit bez držení</source>
+        <translation>Parler sans maintenir</translation>
+    </message>
+    <message>
+        <source>Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.</source>
+        <translation>Appuie sur %@. La conversation flottante reste ouverte jusqu’à ce que tu la fermes avec la croix.</translation>
+    </message>
+    <message>
+        <source>OpenAI klíč bezpečně převzat z iPhonu</source>
+        <translation>Clé OpenAI reçue en toute sécurité de l’iPhone</translation>
+    </message>
+    <message>
+        <source>iPhone zůstává hlavní zařízení</source>
+        <translation>L’iPhone reste l’appareil principal</translation>
+    </message>
+    <message>
+        <source>Otevřít nastavení mikrofonu</source>
+        <translation>Ouvrir les réglages du micro</translation>
+    </message>
+    <message>
+        <source>Otevřít nastavení klávesových zkratek</source>
+        <translation>Ouvrir les réglages des raccourcis clavier</translation>
+    </message>
+    <message>
+        <source>Stiskni zkratku…</source>
+        <translation>Appuie sur un raccourci…</translation>
+    </message>
+    <message>
+        <source>Klávesová zkratka pro hlas</source>
+        <translation>Raccourci clavier de la voix</translation>
+    </message>
+    <message>
+        <source>Stisk otevře plovoucí rozhovor nad právě používanou aplikací.</source>
+        <translation>Un appui ouvre la conversation flottante au-dessus de l’app utilisée.</translation>
+    </message>
+    <message>
+        <source>Možnosti zkratky</source>
+        <translation>Options du raccourci</translation>
+    </message>
+    <message>
+        <source>Nahrát vlastní zkratku</source>
+        <translation>Enregistrer un raccourci personnalisé</translation>
+    </message>
+    <message>
+        <source>Stiskni %@ pro otevření hlasového rozhovoru</source>
+        <translation>Appuie sur %@ pour ouvrir la conversation vocale</translation>
+    </message>
 </context>
 </TS>

@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// The integrations card: the language, then one row per service in its
-// section, each with its switch, status and action.
+// The integrations card: the language and the voice shortcut, then one row
+// per service in its section, each with its switch, status and action.
 Karta {
     id: karta
     // The sheets' flags: set by a row's action, cleared when the sheet closes.
@@ -66,6 +66,32 @@ Karta {
             currentIndex: Okno.jazyky.findIndex(j => j.hodnota === Okno.hlas.languageMode)
             onActivated: Okno.hlas.setLanguageMode(currentValue)
             Accessible.name: T.l("Jazyk aplikace a asistentky", T.jazyk)
+        }
+    }
+
+    // The voice shortcut row.
+    Item {
+        width: parent.width
+        implicitHeight: Math.max(zkratkaTexty.implicitHeight, zkratka.implicitHeight) + 8
+        Rectangle {
+            id: dlazdiceZkratky
+            width: 30; height: 30; radius: 8; color: Vzhled.plocha
+            anchors.verticalCenter: parent.verticalCenter
+            Symbol { anchors.centerIn: parent; nazev: "keyboard" }
+        }
+        Column {
+            id: zkratkaTexty
+            spacing: 2
+            anchors.left: dlazdiceZkratky.right; anchors.leftMargin: 12
+            anchors.right: zkratka.left; anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            Text { text: T.l("Klávesová zkratka pro hlas", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.Medium }
+            Text { text: T.l("Stisk otevře plovoucí rozhovor nad právě používanou aplikací.", T.jazyk); color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width }
+        }
+        HlasovaZkratka {
+            id: zkratka
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
         }
     }
 

@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Window
 
 // The tray panel: the link line, a waiting approval, the running agent
-// task, and the way to the main window or out of the app. It hides when it
-// loses the focus.
+// task, the voice assistant's state, shortcut and problem, and the way to
+// the main window or out of the app. It hides when it loses the focus.
 Window {
     id: panel
     objectName: "panel"
@@ -70,6 +70,62 @@ Window {
                 font.pixelSize: 13
                 Accessible.name: text
             }
+        }
+
+        Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
+        Item {
+            width: parent.width
+            implicitHeight: Math.max(stavHlasu.implicitHeight, zastavit.visible ? zastavit.implicitHeight : 0)
+            Rectangle {
+                id: teckaHlasu
+                objectName: "teckaHlasu"
+                width: 8; height: 8; radius: 4
+                color: Okno.stavHlasu.barvaPanelu
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                id: stavHlasu
+                objectName: "stavHlasuPanelu"
+                text: Okno.stavHlasu.textPanelu
+                color: Vzhled.inkoust
+                font.pixelSize: 13
+                elide: Text.ElideRight
+                anchors.left: teckaHlasu.right
+                anchors.leftMargin: 8
+                anchors.right: zastavit.visible ? zastavit.left : parent.right
+                anchors.rightMargin: zastavit.visible ? 8 : 0
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.name: text
+            }
+            Button {
+                id: zastavit
+                objectName: "zastavitHlas"
+                visible: Okno.hlas.continuous
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: T.l("Zastavit", T.jazyk)
+                onClicked: Okno.hlas.stop()
+                Accessible.name: text
+                Accessible.onPressAction: clicked()
+            }
+        }
+        Text {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: T.f("Stiskni %@ pro otevření hlasového rozhovoru", [Okno.hlas.shortcutText], T.jazyk)
+            color: Vzhled.seda
+            font.pixelSize: 11
+            Accessible.name: text
+        }
+        Text {
+            objectName: "problemHlasuPanelu"
+            visible: Okno.stavHlasu.problem !== ""
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: Okno.stavHlasu.problem
+            color: Vzhled.cervena
+            font.pixelSize: 11
+            Accessible.name: text
         }
 
         Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }

@@ -178,7 +178,8 @@ TEST_F(PrekladyTest, EveryShownKeyIsTranslatedInEachLanguageWithItsPlaceholders)
     // German word for phone): an entry equal to its key cannot be told from a
     // missing one, so only their placeholders count.
     const auto stejne = [](const QString &kod, const QString &klic) {
-        return klic == u"Mivora" || klic == u"Relay" || klic == u"Apple Mail" || (kod == u"de" && klic == u"Telefon");
+        return klic == u"Mivora" || klic == u"Mivora: %@" || klic == u"Relay" || klic == u"Apple Mail"
+            || (kod == u"de" && klic == u"Telefon");
     };
 
     for (const QString &kod : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("es")}) {

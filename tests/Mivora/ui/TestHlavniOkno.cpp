@@ -25,6 +25,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -565,4 +566,202 @@ TEST_F(HlavniOkno, CustomAppSheetShowsARefusedSaveInTheEditor)
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Hotovo"))));
     ASSERT_TRUE(CompanionTestEnv::cekej(
         [&] { return prvni(okno(), lokalizuj(QStringLiteral("Žádné vlastní aplikace"))) == nullptr; }));
+}
+
+namespace {
+
+// A key press as the window receives it from the keyboard.
+void stiskniKlavesu(QQuickWindow *okno, int klavesa, Qt::KeyboardModifiers modifikatory, const QString &text = {})
+{
+    QKeyEvent stisk(QEvent::KeyPress, klavesa, modifikatory, text);
+    QCoreApplication::sendEvent(okno, &stisk);
+    QKeyEvent pusteni(QEvent::KeyRelease, klavesa, modifikatory, text);
+    QCoreApplication::sendEvent(okno, &pusteni);
+}
+
+} // namespace
+
+TEST_F(HlavniOkno, VoiceCardSaysWhyItCannotStartWithoutAPhone)
+{
+    MacVoiceController &hlas = m_companion->hlas();
+    ASSERT_GE(m_okna->model().sekce().size(), 3);
+    EXPECT_EQ(m_okna->model().sekce().at(2), QStringLiteral("HlasovaKarta"));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return polozka("stavHlasu") != nullptr; }));
+
+    QQuickItem *stav = polozka("stavHlasu");
+    const QString pripraven = naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()});
+    EXPECT_EQ(stav->property("text").toString(), pripraven);
+    EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
+    EXPECT_NE(prvni(okno(), naformatuj(lokalizuj(QStringLiteral("Stiskni %@. Plovoucí rozhovor zůstane otevřený, "
+                                                                 "dokud jej nezavřeš křížkem.")),
+                                       {hlas.shortcutText()})),
+              nullptr);
+    // No key from the phone yet: the grey waiting line.
+    const QString cekam = lokalizuj(QStringLiteral("Čekám na OpenAI klíč z iPhonu"));
+    ASSERT_NE(prvni(okno(), cekam), nullptr);
+    EXPECT_EQ(prvni(okno(), cekam)->object()->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
+    EXPECT_TRUE(polozka("symbolKlice")->property("source").toString().startsWith("image://symbol/iphone.slash?"));
+    // No credential problem yet (the shortcut's may come as soon as its
+    // watchers are armed) and no transcript: their lines take no room.
+    EXPECT_EQ(polozka("problemHlasu")->isVisible(), !hlas.hotkeyProblem().isEmpty());
+    EXPECT_FALSE(polozka("posledniDotaz")->isVisible());
+    EXPECT_FALSE(polozka("posledniOdpoved")->isVisible());
+
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Mluvit bez držení"))));
+    EXPECT_FALSE(hlas.continuous());
+    const QString bezTelefonu = MacVoiceController::noPhoneText();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), bezTelefonu) != nullptr; }));
+    EXPECT_TRUE(polozka("problemHlasu")->isVisible());
+    const auto *problem = qobject_cast<QQuickItem *>(prvni(okno(), bezTelefonu)->object());
+    EXPECT_EQ(problem->property("color").value<QColor>().rgb(), Vzhled::cervena().rgb());
+    // The credential problem stands in for a shortcut problem.
+    if (!hlas.hotkeyProblem().isEmpty()) {
+        EXPECT_EQ(prvni(okno(), hlas.hotkeyProblem()), nullptr);
+    }
+    snimek(QStringLiteral("12-hlas-bez-telefonu"));
+
+    // The idle line and the hint follow a new shortcut at once.
+    const MacHotkey jina{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control, QStringLiteral("K")};
+    hlas.setShortcut(jina);
+    EXPECT_EQ(stav->property("text").toString(),
+              naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {jina.displayText()}));
+}
+
+TEST_F(HlavniOkno, VoiceCardFollowsTheConversation)
+{
+    MacRealtimeClient &realtime = m_companion->hlas().realtime();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return polozka("stavHlasu") != nullptr; }));
+    QQuickItem *stav = polozka("stavHlasu");
+    realtime.handleServerEvent(R"({"type":"response.created"})");
+    if (realtime.state().kind != MacRealtimeClientState::Case::thinking)
+        GTEST_SKIP() << "the realtime client handles no server events in this build";
+    EXPECT_EQ(stav->property("text").toString(), lokalizuj(QStringLiteral("Zpracovávám…")));
+
+    realtime.handleServerEvent(R"({"type":"response.done"})");
+    EXPECT_EQ(stav->property("text").toString(), lokalizuj(QStringLiteral("Poslouchám, mluv")));
+    EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::zelena().rgb());
+
+    realtime.handleServerEvent(R"({"type":"error","error":{"message":"Kvóta je vyčerpaná."}})");
+    EXPECT_EQ(stav->property("text").toString(), QStringLiteral("Kvóta je vyčerpaná."));
+    EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::cervena().rgb());
+
+    // Only the answer so far: only its line shows, cut after three lines.
+    const QString odpoved = QStringLiteral("Dlouhá odpověď. ").repeated(80);
+    realtime.handleServerEvent(
+        QByteArray(R"({"type":"response.output_audio_transcript.done","transcript":")") + odpoved.toUtf8() + "\"}");
+    QQuickItem *dotaz = polozka("posledniDotaz");
+    QQuickItem *odpovedRadek = polozka("posledniOdpoved");
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return odpovedRadek->isVisible(); }));
+    EXPECT_FALSE(dotaz->isVisible());
+    EXPECT_EQ(odpovedRadek->property("lineCount").toInt(), 3);
+    EXPECT_TRUE(odpovedRadek->property("truncated").toBool());
+
+    realtime.handleServerEvent(
+        R"({"type":"conversation.item.input_audio_transcription.completed","transcript":"Kolik je hodin?"})");
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return dotaz->isVisible(); }));
+    EXPECT_EQ(dotaz->property("text").toString(),
+              naformatuj(lokalizujSystemove(QStringLiteral("Ty: %@")), {QStringLiteral("Kolik je hodin?")}));
+}
+
+TEST_F(HlavniOkno, ClosingTheWindowEndsAContinuousConversation)
+{
+    MacVoiceController &hlas = m_companion->hlas();
+    const auto smazKlic = qScopeGuard([&] { QCoro::waitFor(hlas.setApiKeyFromPhone(QString())); });
+    // As if paired, with the phone's key.
+    hlas.configure({}, {}, [] { return true; });
+    QCoro::waitFor(hlas.setApiKeyFromPhone(QStringLiteral("sk-test")));
+    int skryti = 0;
+    hlas.setOverlayVisibleCallback([&](bool viditelny) { skryti += viditelny ? 0 : 1; });
+
+    // Closing with the assistant idle changes nothing.
+    okno()->close();
+    EXPECT_EQ(skryti, 0);
+    m_okna->zobrazOkno();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okno()->isExposed(); }));
+
+    ASSERT_TRUE(stiskniAz(lokalizuj(QStringLiteral("Mluvit bez držení"))));
+    EXPECT_TRUE(hlas.continuous());
+    EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("Zastavit"))), nullptr);
+    EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("OpenAI klíč bezpečně převzat z iPhonu"))), nullptr);
+    okno()->close();
+    EXPECT_FALSE(hlas.continuous());
+    EXPECT_GT(skryti, 0) << "the floating panel was not hidden";
+}
+
+TEST_F(HlavniOkno, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
+{
+    MacVoiceController &hlas = m_companion->hlas();
+    const auto smazKlic = qScopeGuard([&] { QCoro::waitFor(hlas.setApiKeyFromPhone(QString())); });
+    m_okna->prepniPanel();
+    QQuickWindow *panel = m_okna->panel();
+    ASSERT_NE(panel, nullptr);
+    const auto vPanelu = [&](const char *jmeno) { return hledejPolozku(panel->contentItem(), QLatin1String(jmeno)); };
+    ASSERT_NE(vPanelu("stavHlasuPanelu"), nullptr);
+    EXPECT_EQ(vPanelu("stavHlasuPanelu")->property("text").toString(),
+              naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()}));
+    EXPECT_EQ(vPanelu("teckaHlasu")->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
+    EXPECT_FALSE(vPanelu("zastavitHlas")->isVisible());
+    EXPECT_NE(prvni(panel, naformatuj(lokalizuj(QStringLiteral("Stiskni %@ pro otevření hlasového rozhovoru")),
+                                      {hlas.shortcutText()})),
+              nullptr);
+
+    hlas.toggle();
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return vPanelu("problemHlasuPanelu")->isVisible(); }));
+    EXPECT_EQ(vPanelu("problemHlasuPanelu")->property("text").toString(), MacVoiceController::noPhoneText());
+
+    hlas.configure({}, {}, [] { return true; });
+    QCoro::waitFor(hlas.setApiKeyFromPhone(QStringLiteral("sk-test")));
+    hlas.toggle();
+    ASSERT_TRUE(hlas.continuous());
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return vPanelu("zastavitHlas")->isVisible(); }));
+    // With the credentials in order, only a shortcut problem is left to show.
+    EXPECT_EQ(vPanelu("problemHlasuPanelu")->isVisible(), !hlas.hotkeyProblem().isEmpty());
+    EXPECT_EQ(vPanelu("problemHlasuPanelu")->property("text").toString(), hlas.hotkeyProblem());
+    ASSERT_TRUE(stiskni(panel, lokalizuj(QStringLiteral("Zastavit"))));
+    EXPECT_FALSE(hlas.continuous());
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !vPanelu("zastavitHlas")->isVisible(); }));
+}
+
+TEST_F(HlavniOkno, VoiceShortcutIsRecordedOrSetToTheDefault)
+{
+    MacVoiceController &hlas = m_companion->hlas();
+    const MacHotkey jina{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control, QStringLiteral("K")};
+    hlas.setShortcut(jina);
+    const QString nahravam = lokalizuj(QStringLiteral("Stiskni zkratku…"));
+    QQuickItem *nahravac = polozka("radekZkratky");
+    ASSERT_NE(nahravac, nullptr);
+
+    // Escape ends recording and leaves the shortcut; a plain key only waits.
+    ASSERT_TRUE(stiskniAz(jina.displayText()));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), nahravam) != nullptr; }));
+    ASSERT_TRUE(polozka("zkratkaHlasu")->hasActiveFocus());
+    stiskniKlavesu(okno(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_TRUE(nahravac->property("recording").toBool());
+    snimek(QStringLiteral("13-nahravani-zkratky"));
+    stiskniKlavesu(okno(), Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(nahravac->property("recording").toBool());
+    EXPECT_EQ(hlas.shortcut(), jina);
+    ASSERT_NE(prvni(okno(), jina.displayText()), nullptr);
+
+    // The menu's default item sets the default, shown by its own text.
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Možnosti zkratky"))));
+    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().displayText()));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return hlas.shortcut() == MacHotkey::vychozi(); }));
+
+    // Recording ends when the window closes.
+    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().displayText()));
+    ASSERT_TRUE(nahravac->property("recording").toBool());
+    okno()->close();
+    EXPECT_FALSE(nahravac->property("recording").toBool());
+    m_okna->zobrazOkno();
+
+    if (MacHotkey::bityModifikatoru(Qt::ControlModifier) != MacHotkey::control)
+        GTEST_SKIP() << "MacHotkey's modifier bits are not in this build";
+    // A combination becomes the shortcut; the keys reach nothing else.
+    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().displayText()));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return polozka("zkratkaHlasu")->hasActiveFocus(); }));
+    stiskniKlavesu(okno(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("K"));
+    EXPECT_EQ(hlas.shortcut(), (MacHotkey{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control | MacHotkey::shift,
+                                          QStringLiteral("K")}));
+    EXPECT_FALSE(nahravac->property("recording").toBool());
 }

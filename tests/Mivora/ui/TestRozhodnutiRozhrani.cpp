@@ -18,7 +18,7 @@ using Stav = Companion::StavParovani;
 
 TEST(SekceOkna, ShowEachSectionByItsCondition)
 {
-    const QStringList vzdy{"Spojeni", "Integrace", "Parovani", "Dostupnost", "Souhrny", "OAplikaci"};
+    const QStringList vzdy{"Spojeni", "Integrace", "HlasovaKarta", "Parovani", "Dostupnost", "Souhrny", "OAplikaci"};
     struct Pripad {
         VstupSekci vstup;
         QStringList navic;
@@ -34,10 +34,11 @@ TEST(SekceOkna, ShowEachSectionByItsCondition)
     };
     for (const Pripad &p : pripady) {
         const QStringList sekce = sekceOkna(p.vstup);
-        // The fixed order: link, integrations, approval, pairing, folders,
-        // availability, task history, notes, summaries, about.
+        // The fixed order: link, integrations, voice, approval, pairing,
+        // folders, availability, task history, notes, summaries, about.
         QStringList ocekavane;
-        for (const QString &nazev : {QStringLiteral("Spojeni"), QStringLiteral("Integrace"), QStringLiteral("Schvaleni"),
+        for (const QString &nazev : {QStringLiteral("Spojeni"), QStringLiteral("Integrace"),
+                                     QStringLiteral("HlasovaKarta"), QStringLiteral("Schvaleni"),
                                      QStringLiteral("Parovani"), QStringLiteral("Slozky"), QStringLiteral("Dostupnost"),
                                      QStringLiteral("HistorieUkolu"), QStringLiteral("Poznamky"), QStringLiteral("Souhrny"),
                                      QStringLiteral("OAplikaci")}) {

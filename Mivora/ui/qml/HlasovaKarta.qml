@@ -1,0 +1,146 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The voice assistant of this computer: its state, the start/stop button,
+// the input level, the shortcut, whether the OpenAI key has arrived, what
+// keeps it from working, and the last exchange.
+Karta {
+    id: karta
+    readonly property var hlas: Okno.hlas
+    readonly property var stav: Okno.stavHlasu
+    // The settings buttons are offered only where the desktop has a page to
+    // open; with neither, the problem stands alone.
+    readonly property bool mikrofonJde: hlas.canOpenPrivacySettings("Privacy_Microphone")
+    readonly property bool zkratkyJdou: hlas.canOpenPrivacySettings("Privacy_Accessibility")
+
+    Item {
+        width: parent.width
+        implicitHeight: Math.max(hlavicka.implicitHeight, tlacitko.implicitHeight)
+        Column {
+            id: hlavicka
+            spacing: 4
+            anchors.left: parent.left
+            anchors.right: tlacitko.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            Nadpis { klic: "Hlas na Macu" }
+            Text {
+                objectName: "stavHlasu"
+                width: parent.width
+                text: karta.stav.text
+                color: karta.stav.barva
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+                Accessible.name: text
+            }
+        }
+        Button {
+            id: tlacitko
+            objectName: "spustitHlas"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: karta.hlas.continuous ? T.l("Zastavit", T.jazyk) : T.l("Mluvit bez držení", T.jazyk)
+            topPadding: 7; bottomPadding: 7; leftPadding: 14; rightPadding: 14
+            contentItem: Text {
+                text: tlacitko.text
+                color: "white"
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle { radius: 7; color: Vzhled.modra; opacity: tlacitko.down ? 0.75 : 1 }
+            onClicked: karta.hlas.toggle()
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
+        }
+    }
+
+    ProgressBar {
+        id: uroven
+        objectName: "urovenHlasu"
+        width: parent.width
+        from: 0; to: 1
+        value: karta.hlas.realtime.level
+        background: Rectangle { implicitHeight: 4; radius: 2; color: Vzhled.plocha }
+        contentItem: Item {
+            implicitHeight: 4
+            Rectangle { width: uroven.visualPosition * parent.width; height: parent.height; radius: 2; color: Vzhled.modra }
+        }
+    }
+
+    Popisek { text: T.f("Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.", [karta.hlas.shortcutText], T.jazyk) }
+
+    Item {
+        width: parent.width
+        implicitHeight: Math.max(klic.implicitHeight, hlavni.implicitHeight)
+        Row {
+            id: klic
+            objectName: "klicHlasu"
+            spacing: 5
+            anchors.verticalCenter: parent.verticalCenter
+            readonly property color barva: karta.hlas.hasApiKey ? Vzhled.zelena : Vzhled.seda
+            Symbol {
+                objectName: "symbolKlice"
+                nazev: karta.hlas.hasApiKey ? "checkmark.shield.fill" : "iphone.slash"
+                barva: klic.barva
+                velikost: 13
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: karta.hlas.hasApiKey ? T.l("OpenAI klíč bezpečně převzat z iPhonu", T.jazyk) : T.l("Čekám na OpenAI klíč z iPhonu", T.jazyk)
+                color: klic.barva
+                font.pixelSize: 11
+                Accessible.name: text
+            }
+        }
+        Text {
+            id: hlavni
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: T.l("iPhone zůstává hlavní zařízení", T.jazyk)
+            color: Vzhled.seda
+            font.pixelSize: 11
+            Accessible.name: text
+        }
+    }
+
+    Column {
+        objectName: "problemHlasu"
+        visible: karta.stav.problem !== ""
+        width: parent.width
+        spacing: 6
+        Popisek { klic: karta.stav.problem; doslovne: true; color: Vzhled.cervena }
+        Row {
+            spacing: 12
+            visible: karta.mikrofonJde || karta.zkratkyJdou
+            Odkaz { klic: "Otevřít nastavení mikrofonu"; visible: karta.mikrofonJde; onClicked: karta.hlas.openPrivacySettings("Privacy_Microphone") }
+            Odkaz { klic: "Otevřít nastavení klávesových zkratek"; visible: karta.zkratkyJdou; onClicked: karta.hlas.openPrivacySettings("Privacy_Accessibility") }
+        }
+    }
+
+    Text {
+        objectName: "posledniDotaz"
+        visible: text !== ""
+        width: parent.width
+        text: karta.stav.posledniDotaz
+        color: Vzhled.seda
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        Accessible.name: text
+    }
+    Text {
+        objectName: "posledniOdpoved"
+        visible: text !== ""
+        width: parent.width
+        text: karta.stav.posledniOdpoved
+        color: Vzhled.inkoust
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+        maximumLineCount: 3
+        elide: Text.ElideRight
+        Accessible.name: text
+    }
+}

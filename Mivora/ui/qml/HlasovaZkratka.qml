@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Window
+import Mivora
+
+// The voice shortcut: the button shows it and, pressed, records a new one
+// from the next key combination; the menu offers the default or recording.
+// While recording the button keeps the keyboard and takes every key, so
+// nothing typed reaches the window (not even the window's own shortcuts).
+Row {
+    id: radek
+    objectName: "radekZkratky"
+    spacing: 8
+    readonly property alias recording: nahravac.recording
+
+    MacHotkeyRecorder {
+        id: nahravac
+        objectName: "nahravacZkratky"
+        onZmena: (zkratka) => Okno.hlas.setShortcut(zkratka)
+        onRecordingChanged: if (recording) tlacitko.forceActiveFocus()
+    }
+
+    // Keys come only while the button has the keyboard: once it is elsewhere
+    // (not in this row's menu) the recording ends rather than wait unseen.
+    function hlidejFokus() {
+        if (nahravac.recording && !tlacitko.activeFocus && !nabidka.visible)
+            nahravac.stopRecording()
+    }
+
+    onVisibleChanged: if (!visible) nahravac.stopRecording()
+    Component.onDestruction: nahravac.stopRecording()
+    // A closed window hears no keys.
+    readonly property bool oknoViditelne: Window.visibility !== Window.Hidden
+    onOknoViditelneChanged: if (!oknoViditelne) nahravac.stopRecording()
+
+    Button {
+        id: tlacitko
+        objectName: "zkratkaHlasu"
+        width: Math.max(110, implicitWidth)
+        anchors.verticalCenter: parent.verticalCenter
+        text: nahravac.recording ? T.l("Stiskni zkratku…", T.jazyk) : Okno.hlas.shortcutText
+        focusPolicy: Qt.StrongFocus
+        onClicked: nahravac.recording ? nahravac.stopRecording() : nahravac.startRecording()
+        onActiveFocusChanged: if (!activeFocus) Qt.callLater(radek.hlidejFokus)
+        Keys.onShortcutOverride: (event) => { event.accepted = nahravac.recording }
+        Keys.onPressed: (event) => {
+            if (nahravac.recording)
+                event.accepted = nahravac.handleKeyDown(event.key, event.modifiers, event.text)
+        }
+        Accessible.name: text
+        Accessible.description: T.l("Klávesová zkratka pro hlas", T.jazyk)
+        Accessible.onPressAction: clicked()
+    }
+
+    Button {
+        id: dalsi
+        objectName: "moznostiZkratky"
+        anchors.verticalCenter: parent.verticalCenter
+        flat: true
+        padding: 2
+        focusPolicy: Qt.NoFocus
+        contentItem: Symbol { nazev: "ellipsis.circle"; barva: Vzhled.modra; velikost: 16 }
+        background: Item {}
+        onClicked: nabidka.open()
+        Accessible.name: T.l("Možnosti zkratky", T.jazyk)
+        Accessible.onPressAction: clicked()
+
+        Menu {
+            id: nabidka
+            objectName: "nabidkaZkratky"
+            y: dalsi.height
+            // Back to the button, so a recording that goes on still hears the keys.
+            onClosed: if (nahravac.recording) tlacitko.forceActiveFocus()
+            MenuItem {
+                text: nahravac.defaultText()
+                onTriggered: nahravac.chooseDefault()
+                Accessible.name: text
+                Accessible.onPressAction: clicked()
+            }
+            MenuSeparator {}
+            MenuItem {
+                text: T.l("Nahrát vlastní zkratku", T.jazyk)
+                onTriggered: nahravac.startRecording()
+                Accessible.name: text
+                Accessible.onPressAction: clicked()
+            }
+        }
+    }
+}

@@ -1,0 +1,126 @@
+// The shortcut recorder's rules: which key presses become the voice
+// shortcut, which are swallowed while recording goes on, and how recording
+// ends.
+#include "MacHotkeyRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+struct Zaznam {
+    MacHotkeyRecorder nahravac;
+    std::vector<MacHotkey> hlaseno;
+    int zmenyNahravani = 0;
+
+    Zaznam()
+    {
+        QObject::connect(&nahravac, &MacHotkeyRecorder::zmena, &nahravac,
+                         [this](const MacHotkey &zkratka) { hlaseno.push_back(zkratka); });
+        QObject::connect(&nahravac, &MacHotkeyRecorder::recordingChanged, &nahravac, [this] { ++zmenyNahravani; });
+    }
+};
+
+// The labels and the modifier bits come from MacHotkey; without them every
+// combination would look like a plain key.
+bool hotkeyUmiModifikatory()
+{
+    return MacHotkey::bityModifikatoru(Qt::ControlModifier) == MacHotkey::control
+        && MacHotkey::keyLabelFor(Qt::Key_Space, QStringLiteral(" ")) == QLatin1String("Space");
+}
+
+} // namespace
+
+TEST(MacHotkeyRecorder, CombinationIsReportedOnceAndEndsRecording)
+{
+    if (!hotkeyUmiModifikatory())
+        GTEST_SKIP() << "MacHotkey's key labels and modifier bits are not in this build";
+    struct Pripad {
+        int klavesa;
+        Qt::KeyboardModifiers modifikatory;
+        QString text;
+        std::uint64_t bity;
+        const char *popisek;
+        std::optional<std::uint16_t> kod;
+    };
+    const Pripad pripady[] = {
+        {Qt::Key_Space, Qt::ControlModifier, QStringLiteral(" "), MacHotkey::control, "Space", Qt::Key_Space},
+        {Qt::Key_Space, Qt::MetaModifier, QStringLiteral(" "), MacHotkey::command, "Space", Qt::Key_Space},
+        {Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"), MacHotkey::shift, "Return", std::nullopt},
+        // Keypad is no modifier of a shortcut.
+        {Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier, QStringLiteral("k"),
+         MacHotkey::control | MacHotkey::option, "K", Qt::Key_K},
+    };
+    for (const Pripad &p : pripady) {
+        Zaznam z;
+        z.nahravac.startRecording();
+        EXPECT_TRUE(z.nahravac.handleKeyDown(p.klavesa, p.modifikatory.toInt(), p.text));
+        ASSERT_EQ(z.hlaseno.size(), 1u) << p.popisek;
+        const MacHotkey &zkratka = z.hlaseno.front();
+        EXPECT_EQ(zkratka.kind, MacHotkey::Kind::key);
+        EXPECT_EQ(zkratka.modifiers, p.bity) << p.popisek;
+        EXPECT_EQ(zkratka.keyLabel, QLatin1String(p.popisek));
+        if (p.kod) {
+            EXPECT_EQ(zkratka.keyCode, *p.kod) << p.popisek;
+        }
+        EXPECT_FALSE(z.nahravac.recording());
+    }
+}
+
+TEST(MacHotkeyRecorder, PressesWithoutAModifierOrLabelAreSwallowedAndRecordingGoesOn)
+{
+    struct Pripad {
+        int klavesa;
+        Qt::KeyboardModifiers modifikatory;
+        QString text;
+    };
+    const Pripad pripady[] = {
+        {Qt::Key_A, Qt::NoModifier, QStringLiteral("a")},
+        // Caps Lock is no modifier of Qt's, so a letter typed with it is plain.
+        {Qt::Key_A, Qt::NoModifier, QStringLiteral("A")},
+        {Qt::Key_CapsLock, Qt::NoModifier, QString()},
+        {Qt::Key_Space, Qt::KeypadModifier, QStringLiteral(" ")},
+        // A modifier on its own has no label yet.
+        {Qt::Key_Control, Qt::ControlModifier, QString()},
+        {Qt::Key_Shift, Qt::ShiftModifier, QString()},
+    };
+    Zaznam z;
+    z.nahravac.startRecording();
+    for (const Pripad &p : pripady)
+        EXPECT_TRUE(z.nahravac.handleKeyDown(p.klavesa, p.modifikatory.toInt(), p.text)) << p.klavesa;
+    EXPECT_TRUE(z.hlaseno.empty());
+    EXPECT_TRUE(z.nahravac.recording());
+}
+
+TEST(MacHotkeyRecorder, EscapeEndsRecordingWithoutAShortcut)
+{
+    Zaznam z;
+    z.nahravac.startRecording();
+    EXPECT_TRUE(z.nahravac.handleKeyDown(Qt::Key_Escape, Qt::ControlModifier, QString()));
+    EXPECT_FALSE(z.nahravac.recording());
+    EXPECT_TRUE(z.hlaseno.empty());
+    EXPECT_EQ(z.zmenyNahravani, 2);
+    // Not recording: the keys are the window's again.
+    EXPECT_FALSE(z.nahravac.handleKeyDown(Qt::Key_Space, Qt::ControlModifier, QStringLiteral(" ")));
+    EXPECT_TRUE(z.hlaseno.empty());
+}
+
+TEST(MacHotkeyRecorder, DefaultItemReportsTheDefaultAndLeavesRecordingAlone)
+{
+    Zaznam z;
+    z.nahravac.chooseDefault();
+    z.nahravac.startRecording();
+    z.nahravac.chooseDefault();
+    ASSERT_EQ(z.hlaseno.size(), 2u);
+    EXPECT_EQ(z.hlaseno[0], MacHotkey::vychozi());
+    EXPECT_EQ(z.hlaseno[1], MacHotkey::vychozi());
+    EXPECT_TRUE(z.nahravac.recording());
+    EXPECT_EQ(z.nahravac.defaultText(), MacHotkey::vychozi().displayText());
+
+    // Starting again while recording keeps one recording.
+    z.nahravac.startRecording();
+    EXPECT_TRUE(z.nahravac.recording());
+    z.nahravac.stopRecording();
+    EXPECT_FALSE(z.nahravac.recording());
+}

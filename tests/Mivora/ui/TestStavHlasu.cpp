@@ -1,0 +1,101 @@
+// What the voice card and the tray panel say about the voice assistant: the
+// state line and its colour in both places, which problem shows, and the
+// transcript lines.
+#include "StavHlasu.h"
+
+#include "Vzhled.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using Pripad = MacRealtimeClientState::Case;
+
+namespace {
+
+class StavHlasuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { jazyk(QStringLiteral("cs")); }
+    void TearDown() override { QSettings().clear(); }
+
+    static void jazyk(const QString &kod)
+    {
+        QSettings nastaveni;
+        nastaveni.setValue(QStringLiteral("app.language.mode"), kod);
+        nastaveni.setValue(QStringLiteral("app.language"), kod);
+    }
+};
+
+const QString s_zkratka = QStringLiteral("⌃⌥Space");
+const QString s_chyba = QStringLiteral("Hlasová služba vrátila chybu.");
+
+} // namespace
+
+TEST_F(StavHlasuTest, WindowLineNamesEachStateInItsColour)
+{
+    struct Radek {
+        MacRealtimeClientState stav;
+        bool continuous;
+        const char *text;
+        QColor barva;
+    };
+    const Radek radky[] = {
+        {{Pripad::idle, {}}, false, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
+        {{Pripad::idle, {}}, true, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
+        {{Pripad::connecting, {}}, true, "Připojuji hlas…", Vzhled::seda()},
+        {{Pripad::listening, {}}, true, "Poslouchám nepřetržitě", Vzhled::zelena()},
+        {{Pripad::listening, {}}, false, "Poslouchám, mluv", Vzhled::zelena()},
+        {{Pripad::thinking, {}}, true, "Zpracovávám…", Vzhled::seda()},
+        {{Pripad::speaking, {}}, false, "Odpovídám…", Vzhled::zelena()},
+        {MacRealtimeClientState::failed(s_chyba), false, "Hlasová služba vrátila chybu.", Vzhled::cervena()},
+    };
+    for (const Radek &r : radky) {
+        const RadekHlasu radek = stavHlasuVOkne(r.stav, r.continuous, s_zkratka);
+        EXPECT_EQ(radek.text, QString::fromUtf8(r.text));
+        EXPECT_EQ(radek.barva, r.barva) << r.text;
+    }
+}
+
+TEST_F(StavHlasuTest, PanelLineKeepsAFailureToItself)
+{
+    struct Radek {
+        MacRealtimeClientState stav;
+        const char *text;
+        QColor barva;
+    };
+    const Radek radky[] = {
+        {{Pripad::idle, {}}, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
+        {{Pripad::connecting, {}}, "Připojuji hlas…", Vzhled::seda()},
+        // The panel does not tell a continuous conversation apart.
+        {{Pripad::listening, {}}, "Poslouchám, mluv", Vzhled::zelena()},
+        {{Pripad::thinking, {}}, "Zpracovávám…", Vzhled::seda()},
+        {{Pripad::speaking, {}}, "Odpovídám…", Vzhled::zelena()},
+        {MacRealtimeClientState::failed(s_chyba), "Hlas potřebuje pozornost", Vzhled::cervena()},
+    };
+    for (const Radek &r : radky) {
+        const RadekHlasu radek = stavHlasuVPanelu(r.stav, s_zkratka);
+        EXPECT_EQ(radek.text, QString::fromUtf8(r.text));
+        EXPECT_EQ(radek.barva, r.barva) << r.text;
+    }
+}
+
+TEST_F(StavHlasuTest, FixedTextsFollowTheLanguageButAFailureStaysAsItCame)
+{
+    jazyk(QStringLiteral("en"));
+    EXPECT_EQ(stavHlasuVOkne({Pripad::idle, {}}, false, s_zkratka).text, QStringLiteral("Ready — press ⌃⌥Space"));
+    EXPECT_EQ(stavHlasuVOkne({Pripad::listening, {}}, true, s_zkratka).text, QStringLiteral("Listening continuously"));
+    EXPECT_EQ(stavHlasuVOkne(MacRealtimeClientState::failed(s_chyba), false, s_zkratka).text, s_chyba);
+    EXPECT_EQ(stavHlasuVPanelu(MacRealtimeClientState::failed(s_chyba), s_zkratka).text,
+              QStringLiteral("Voice needs attention"));
+}
+
+TEST_F(StavHlasuTest, CredentialProblemWinsOverTheShortcutProblem)
+{
+    const QString klic = QStringLiteral("Nejdřív spáruj telefon.");
+    const QString zkratka = QStringLiteral("Zkratku se nepodařilo zaregistrovat.");
+    EXPECT_EQ(problemHlasu(klic, zkratka), klic);
+    EXPECT_EQ(problemHlasu({}, zkratka), zkratka);
+    EXPECT_EQ(problemHlasu(klic, {}), klic);
+    EXPECT_EQ(problemHlasu({}, {}), QString());
+}
