@@ -6,9 +6,8 @@
 
 namespace {
 
-constexpr int s_prvniZvlastni = 0x01000000;
-constexpr int s_pocetZvlastnich = 0x1000;
-constexpr std::uint16_t s_zvlastniOd = 0xE000;
+// Below this Qt's key codes are characters; its named keys start at 0x01000000.
+constexpr int s_znakyDo = 0xE000;
 
 bool jeRidici(const QString &text)
 {
@@ -23,7 +22,7 @@ bool jeRidici(const QString &text)
 
 MacHotkey MacHotkey::vychozi()
 {
-    return MacHotkey{Kind::key, static_cast<std::uint16_t>(Qt::Key_Space), control | option, QStringLiteral("Space")};
+    return MacHotkey{Kind::key, static_cast<std::uint32_t>(Qt::Key_Space), control | option, QStringLiteral("Space")};
 }
 
 MacHotkey MacHotkey::fn()
@@ -36,23 +35,16 @@ MacHotkey MacHotkey::ucinna() const
     return kind == Kind::function ? vychozi() : *this;
 }
 
-std::uint16_t MacHotkey::kodKlavesy(int qtKey)
+std::uint32_t MacHotkey::kodKlavesy(int qtKey)
 {
-    // Printable keys are their own (upper-case) character; Qt's named keys
-    // (Return, Escape, F1…) start at 0x01000000 and are folded into the
-    // private-use block, which no keyboard reports as a character.
-    if (qtKey > 0 && qtKey < s_zvlastniOd && (qtKey < 0xD800 || qtKey > 0xDFFF))
-        return static_cast<std::uint16_t>(qtKey);
-    if (qtKey >= s_prvniZvlastni && qtKey < s_prvniZvlastni + s_pocetZvlastnich)
-        return static_cast<std::uint16_t>(s_zvlastniOd + (qtKey - s_prvniZvlastni));
-    return 0;
+    if (qtKey <= 0 || qtKey == Qt::Key_unknown)
+        return 0;
+    return static_cast<std::uint32_t>(qtKey);
 }
 
-int MacHotkey::qtKlavesa(std::uint16_t keyCode)
+int MacHotkey::qtKlavesa(std::uint32_t keyCode)
 {
-    if (keyCode >= s_zvlastniOd && keyCode < s_zvlastniOd + s_pocetZvlastnich)
-        return s_prvniZvlastni + (keyCode - s_zvlastniOd);
-    return keyCode;
+    return keyCode > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ? 0 : static_cast<int>(keyCode);
 }
 
 QString MacHotkey::displayText() const
@@ -81,7 +73,7 @@ QString MacHotkey::keyLabelFor(int qtKey, const QString &text)
         return text.toUpper();
     // With Ctrl held the event's text is a control character (Ctrl+K gives
     // "\x0b"), so a printable key is named by its code instead.
-    if (qtKey > 0x20 && qtKey < s_zvlastniOd && (qtKey < 0xD800 || qtKey > 0xDFFF))
+    if (qtKey > 0x20 && qtKey < s_znakyDo && (qtKey < 0xD800 || qtKey > 0xDFFF))
         return QString(QChar(static_cast<char16_t>(qtKey))).toUpper();
     return {};
 }
@@ -103,7 +95,7 @@ std::uint64_t MacHotkey::bityModifikatoru(int qtModifiers)
 bool MacHotkey::odpovida(int qtKey, std::uint64_t modifikatory, bool opakovani) const
 {
     const MacHotkey klavesa = ucinna();
-    const std::uint16_t kod = kodKlavesy(qtKey);
+    const std::uint32_t kod = kodKlavesy(qtKey);
     return kod != 0 && kod == klavesa.keyCode && !opakovani && (modifikatory & maska) == (klavesa.modifiers & maska);
 }
 
@@ -140,9 +132,9 @@ std::optional<MacHotkey> MacHotkey::zJson(const QByteArray &data)
     else
         return std::nullopt;
     const auto kod = keyCode->get<std::uint64_t>();
-    if (kod > std::numeric_limits<std::uint16_t>::max())
+    if (kod > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
         return std::nullopt;
-    zkratka.keyCode = static_cast<std::uint16_t>(kod);
+    zkratka.keyCode = static_cast<std::uint32_t>(kod);
     zkratka.modifiers = modifiers->get<std::uint64_t>();
     zkratka.keyLabel = QString::fromStdString(keyLabel->get<std::string>());
     return zkratka;

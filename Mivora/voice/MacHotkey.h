@@ -9,10 +9,9 @@
 
 /// The keyboard shortcut that opens the voice conversation from anywhere.
 ///
-/// `keyCode` holds a Qt key code (`Qt::Key`) folded into 16 bits by
-/// `kodKlavesy`: printable keys are their own code (`Qt::Key_Space`,
-/// `Qt::Key_K`), Qt's named keys such as `Qt::Key_Return` and
-/// `Qt::Key_Escape` land in the private-use block 0xE000–0xEFFF. `modifiers`
+/// `keyCode` holds the Qt key code (`Qt::Key`) itself: `Qt::Key_Space`,
+/// `Qt::Key_K`, `Qt::Key_Return` (0x01000004), `Qt::Key_Escape`. Qt's named
+/// keys lie above 16 bits, so the field is 32 bits wide. `modifiers`
 /// keeps the stored bit values below whatever the keyboard layer calls
 /// them: Ctrl is `control`, Alt is `option`, Shift is `shift` and the Super
 /// (logo) key is `command`.
@@ -37,7 +36,7 @@ public:
     static constexpr std::uint64_t maska = 0x1E0000;
 
     Kind kind = Kind::key;
-    std::uint16_t keyCode = 0;
+    std::uint32_t keyCode = 0;
     std::uint64_t modifiers = 0;
     QString keyLabel;
 
@@ -50,10 +49,11 @@ public:
     /// The shortcut that is actually listened for: `vychozi()` for `function`.
     [[nodiscard]] MacHotkey ucinna() const;
 
-    /// The stored 16-bit code of a Qt key; 0 for a key that cannot be stored.
-    [[nodiscard]] static std::uint16_t kodKlavesy(int qtKey);
-    /// The Qt key of a stored code (the inverse of `kodKlavesy`).
-    [[nodiscard]] static int qtKlavesa(std::uint16_t keyCode);
+    /// The stored code of a Qt key: the key itself; 0 for no key or
+    /// `Qt::Key_unknown`, which cannot be a shortcut.
+    [[nodiscard]] static std::uint32_t kodKlavesy(int qtKey);
+    /// The Qt key of a stored code.
+    [[nodiscard]] static int qtKlavesa(std::uint32_t keyCode);
 
     /// "fn" for `function`; otherwise the glyphs of the modifiers present,
     /// always in the order ⌃ ⌥ ⇧ ⌘, followed by `keyLabel`.

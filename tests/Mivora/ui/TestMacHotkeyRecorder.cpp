@@ -42,12 +42,12 @@ TEST(MacHotkeyRecorder, CombinationIsReportedOnceAndEndsRecording)
         QString text;
         std::uint64_t bity;
         const char *popisek;
-        std::optional<std::uint16_t> kod;
+        std::optional<std::uint32_t> kod;
     };
     const Pripad pripady[] = {
         {Qt::Key_Space, Qt::ControlModifier, QStringLiteral(" "), MacHotkey::control, "Space", Qt::Key_Space},
         {Qt::Key_Space, Qt::MetaModifier, QStringLiteral(" "), MacHotkey::command, "Space", Qt::Key_Space},
-        {Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"), MacHotkey::shift, "Return", std::nullopt},
+        {Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"), MacHotkey::shift, "Return", Qt::Key_Return},
         // Keypad is no modifier of a shortcut.
         {Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier, QStringLiteral("k"),
          MacHotkey::control | MacHotkey::option, "K", Qt::Key_K},

@@ -70,14 +70,16 @@ TEST(MacHotkey, ModifierBitsComeFromQtsFlagsOnly)
     EXPECT_EQ(MacHotkey::bityModifikatoru(Qt::KeypadModifier | Qt::GroupSwitchModifier), 0u);
 }
 
-TEST(MacHotkey, KeyCodesFoldIntoSixteenBitsWithoutClashes)
+TEST(MacHotkey, KeyCodesAreTheQtKeysThemselves)
 {
+    EXPECT_EQ(MacHotkey::kodKlavesy(Qt::Key_Return), 0x01000004u);
+    EXPECT_EQ(MacHotkey::kodKlavesy(Qt::Key_Escape), static_cast<std::uint32_t>(Qt::Key_Escape));
     for (const int qt : {int(Qt::Key_Space), int(Qt::Key_K), int(Qt::Key_0), int(Qt::Key_Return), int(Qt::Key_Escape),
                          int(Qt::Key_F1), s_klavesaCh}) {
         EXPECT_NE(MacHotkey::kodKlavesy(qt), 0) << qt;
         EXPECT_EQ(MacHotkey::qtKlavesa(MacHotkey::kodKlavesy(qt)), qt) << qt;
     }
-    // F1 must not pass for the digit 0, which a plain truncation would give.
+    // F1 must not pass for the digit 0, which a 16-bit truncation would give.
     EXPECT_NE(MacHotkey::kodKlavesy(Qt::Key_F1), MacHotkey::kodKlavesy(Qt::Key_0));
     EXPECT_EQ(MacHotkey::kodKlavesy(Qt::Key_unknown), 0);
 }
