@@ -789,5 +789,45 @@
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
         <translation>Das Token wird nur im Schlüsselbund dieses Macs gespeichert.</translation>
     </message>
+    <message>
+        <source>Připraven k rozhovoru</source>
+        <translation>Bereit zum Gespräch</translation>
+    </message>
+    <message>
+        <source>Mikrofon je vypnutý</source>
+        <translation>Mikrofon ist aus</translation>
+    </message>
+    <message>
+        <source>Připojuji hlas…</source>
+        <translation>Sprache wird verbunden…</translation>
+    </message>
+    <message>
+        <source>Poslouchám, mluv</source>
+        <translation>Ich höre, sprich</translation>
+    </message>
+    <message>
+        <source>Zpracovávám…</source>
+        <translation>Verarbeite…</translation>
+    </message>
+    <message>
+        <source>Odpovídám…</source>
+        <translation>Antworte…</translation>
+    </message>
+    <message>
+        <source>Hlas potřebuje pozornost</source>
+        <translation>Sprache braucht Aufmerksamkeit</translation>
+    </message>
+    <message>
+        <source>Vypnout mikrofon</source>
+        <translation>Mikrofon ausschalten</translation>
+    </message>
+    <message>
+        <source>Zapnout mikrofon</source>
+        <translation>Mikrofon einschalten</translation>
+    </message>
+    <message>
+        <source>Ukončit rozhovor</source>
+        <translation>Gespräch beenden</translation>
+    </message>
 </context>
 </TS>

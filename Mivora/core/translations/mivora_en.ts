@@ -789,5 +789,45 @@
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
         <translation>The token is stored only in this Mac’s Keychain.</translation>
     </message>
+    <message>
+        <source>Připraven k rozhovoru</source>
+        <translation>Ready to talk</translation>
+    </message>
+    <message>
+        <source>Mikrofon je vypnutý</source>
+        <translation>Microphone is off</translation>
+    </message>
+    <message>
+        <source>Připojuji hlas…</source>
+        <translation>Connecting voice…</translation>
+    </message>
+    <message>
+        <source>Poslouchám, mluv</source>
+        <translation>Listening, go ahead</translation>
+    </message>
+    <message>
+        <source>Zpracovávám…</source>
+        <translation>Processing…</translation>
+    </message>
+    <message>
+        <source>Odpovídám…</source>
+        <translation>Answering…</translation>
+    </message>
+    <message>
+        <source>Hlas potřebuje pozornost</source>
+        <translation>Voice needs attention</translation>
+    </message>
+    <message>
+        <source>Vypnout mikrofon</source>
+        <translation>Turn microphone off</translation>
+    </message>
+    <message>
+        <source>Zapnout mikrofon</source>
+        <translation>Turn microphone on</translation>
+    </message>
+    <message>
+        <source>Ukončit rozhovor</source>
+        <translation>End conversation</translation>
+    </message>
 </context>
 </TS>

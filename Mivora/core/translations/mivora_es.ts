@@ -789,5 +789,45 @@
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
         <translation>El token solo se guarda en el Llavero de este Mac.</translation>
     </message>
+    <message>
+        <source>Připraven k rozhovoru</source>
+        <translation>Listo para conversar</translation>
+    </message>
+    <message>
+        <source>Mikrofon je vypnutý</source>
+        <translation>El micrófono está apagado</translation>
+    </message>
+    <message>
+        <source>Připojuji hlas…</source>
+        <translation>Conectando la voz…</translation>
+    </message>
+    <message>
+        <source>Poslouchám, mluv</source>
+        <translation>Escuchando, habla</translation>
+    </message>
+    <message>
+        <source>Zpracovávám…</source>
+        <translation>Procesando…</translation>
+    </message>
+    <message>
+        <source>Odpovídám…</source>
+        <translation>Respondiendo…</translation>
+    </message>
+    <message>
+        <source>Hlas potřebuje pozornost</source>
+        <translation>La voz necesita atención</translation>
+    </message>
+    <message>
+        <source>Vypnout mikrofon</source>
+        <translation>Apagar el micrófono</translation>
+    </message>
+    <message>
+        <source>Zapnout mikrofon</source>
+        <translation>Encender el micrófono</translation>
+    </message>
+    <message>
+        <source>Ukončit rozhovor</source>
+        <translation>Terminar la conversación</translation>
+    </message>
 </context>
 </TS>

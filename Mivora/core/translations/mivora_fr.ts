@@ -789,5 +789,45 @@
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
         <translation>Le jeton est stocké uniquement dans le trousseau de ce Mac.</translation>
     </message>
+    <message>
+        <source>Připraven k rozhovoru</source>
+        <translation>Prêt à discuter</translation>
+    </message>
+    <message>
+        <source>Mikrofon je vypnutý</source>
+        <translation>Le micro est coupé</translation>
+    </message>
+    <message>
+        <source>Připojuji hlas…</source>
+        <translation>Connexion de la voix…</translation>
+    </message>
+    <message>
+        <source>Poslouchám, mluv</source>
+        <translation>J’écoute, parle</translation>
+    </message>
+    <message>
+        <source>Zpracovávám…</source>
+        <translation>Traitement…</translation>
+    </message>
+    <message>
+        <source>Odpovídám…</source>
+        <translation>Je réponds…</translation>
+    </message>
+    <message>
+        <source>Hlas potřebuje pozornost</source>
+        <translation>La voix demande votre attention</translation>
+    </message>
+    <message>
+        <source>Vypnout mikrofon</source>
+        <translation>Couper le micro</translation>
+    </message>
+    <message>
+        <source>Zapnout mikrofon</source>
+        <translation>Activer le micro</translation>
+    </message>
+    <message>
+        <source>Ukončit rozhovor</source>
+        <translation>Terminer la conversation</translation>
+    </message>
 </context>
 </TS>
