@@ -90,9 +90,11 @@ void VoiceOverlayController::vytvorPanel()
     }();
     Q_UNUSED(s_typy);
 
-    m_texty = new Texty(this);
-    m_vzhled = new Vzhled(this);
-    connect(m_voice, &MacVoiceController::languageCodeChanged, m_texty, &Texty::obnovJazyk);
+    if (!m_texty) {
+        m_texty = new Texty(this);
+        m_vzhled = new Vzhled(this);
+        connect(m_voice, &MacVoiceController::languageCodeChanged, m_texty, &Texty::obnovJazyk);
+    }
 
     auto *panel = new QQuickView();
     // A tool window never shows in the task bar; with no focus accepted the
