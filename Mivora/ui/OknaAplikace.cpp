@@ -19,6 +19,7 @@
 #include "SymbolMenu.h"
 #include "SymbolObrazky.h"
 #include "Texty.h"
+#include "VoiceOverlay.h"
 #include "VyberKalendaru.h"
 #include "VyberSlozekVOkne.h"
 #include "Vzhled.h"
@@ -82,6 +83,9 @@ OknaAplikace::OknaAplikace(Companion &companion, Nastaveni nastaveni, QObject *p
         // Owned by this object as its QObject child.
     }));
     connect(&companion.hlas(), &MacVoiceController::languageCodeChanged, m_texty, &Texty::obnovJazyk);
+    // Made with the windows, so a headless app has no overlay; the panel
+    // itself waits for the first conversation.
+    m_voiceOverlay = new VoiceOverlayController(&companion.hlas(), this);
     connect(m_texty, &Texty::jazykChanged, this, &OknaAplikace::obnovMenu);
     connect(m_model, &OknoModel::spojeniChanged, this, &OknaAplikace::obnovIkonu);
 }

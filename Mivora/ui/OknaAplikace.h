@@ -12,6 +12,7 @@ class QMenu;
 class QQmlApplicationEngine;
 class QSystemTrayIcon;
 class Texty;
+class VoiceOverlayController;
 class VyberSlozekVOkne;
 class Vzhled;
 
@@ -48,6 +49,8 @@ public:
     [[nodiscard]] OknoModel &model() const { return *m_model; }
     [[nodiscard]] Texty &texty() const { return *m_texty; }
     [[nodiscard]] QQmlApplicationEngine *engine() const { return m_engine.get(); }
+    /// The floating panel of spoken conversations.
+    [[nodiscard]] VoiceOverlayController &voiceOverlay() const { return *m_voiceOverlay; }
 
 Q_SIGNALS:
     void oknoZobrazeno();
@@ -66,6 +69,7 @@ private:
     Vzhled *m_vzhled = nullptr;
     OknoModel *m_model = nullptr;
     VyberSlozekVOkne *m_vyberSlozek = nullptr;
+    VoiceOverlayController *m_voiceOverlay = nullptr;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_okno;
     QPointer<QQuickWindow> m_panel;

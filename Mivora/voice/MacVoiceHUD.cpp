@@ -3,136 +3,199 @@
 #include <QDateTime>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRadialGradient>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
+// The dial is drawn pixel by pixel rather than through QPainter's paths:
+// every part of it is a circle, an arc, a radial segment or a radial
+// gradient, so each pixel's coverage follows from its distance to the
+// centre and its angle. QPainter would rasterise some twenty antialiased
+// strokes and two blurred layers per frame and, for shapes this large, hand
+// every fill to its thread pool; at thirty frames a second that costs more
+// than the whole frame budget on a busy machine. Drawn here the frame is one
+// pass over the pixels on the calling thread and one image blit.
+
 namespace {
 
 constexpr double orangeMimoRec = 0.32;
+constexpr double naRadiany = M_PI / 180;
 
-QColor sAlfou(QColor barva, double alpha)
+/// A premultiplied colour.
+struct Barva
 {
-    barva.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-    return barva;
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+Barva sAlfou(const QColor &barva, double alpha)
+{
+    const auto a = static_cast<float>(std::clamp(alpha, 0.0, 1.0));
+    return {barva.redF() * a, barva.greenF() * a, barva.blueF() * a, a};
 }
 
-QPen pero(const QColor &barva, double sirka, Qt::PenCapStyle konce = Qt::FlatCap)
+Barva smichej(const Barva &x, const Barva &y, float t)
 {
-    QPen pen(barva, sirka, Qt::SolidLine, konce, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    return pen;
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
 }
 
-QRectF kruh(const MacVoiceHUD::Snimek &s, double rho)
+/// Paints `zdroj` over `cil` where `pokryti` of the pixel is covered.
+inline void pres(Barva &cil, const Barva &zdroj, float pokryti)
 {
-    return {s.cx - rho, s.cy - rho, 2 * rho, 2 * rho};
-}
-
-/// An arc from `od` through growing angles to `po`, angles clockwise on screen.
-QPainterPath oblouk(const MacVoiceHUD::Snimek &s, double rho, double od, double po)
-{
-    QPainterPath cesta;
-    const QRectF obdelnik = kruh(s, rho);
-    // Qt counts angles counter-clockwise as seen, hence the signs.
-    cesta.arcMoveTo(obdelnik, -od);
-    cesta.arcTo(obdelnik, -od, -(po - od));
-    return cesta;
-}
-
-// Three box blurs in a row come close to a Gaussian; these are their radii
-// for a standard deviation `sigma`.
-std::array<int, 3> polomeryKrabic(double sigma)
-{
-    const double idealni = std::sqrt(12.0 * sigma * sigma / 3 + 1);
-    int dolni = static_cast<int>(std::floor(idealni));
-    if (dolni % 2 == 0)
-        --dolni;
-    const int horni = dolni + 2;
-    const double m = std::round((12 * sigma * sigma - 3.0 * dolni * dolni - 12.0 * dolni - 9)
-                                / (-4.0 * dolni - 4));
-    std::array<int, 3> polomery{};
-    for (int i = 0; i < 3; ++i)
-        polomery[i] = std::max(0, ((i < m ? dolni : horni) - 1) / 2);
-    return polomery;
-}
-
-/// One box pass along `n` pixels `krok` apart; outside the image is transparent.
-void krabice(const quint32 *zdroj, quint32 *cil, int n, int krok, int polomer)
-{
-    const int sirka = 2 * polomer + 1;
-    std::array<int, 4> soucet{};
-    auto pridej = [&](int i, int znamenko) {
-        if (i < 0 || i >= n)
-            return;
-        const quint32 px = zdroj[i * krok];
-        for (int c = 0; c < 4; ++c)
-            soucet[c] += znamenko * static_cast<int>((px >> (8 * c)) & 0xff);
-    };
-    for (int i = -polomer; i < polomer; ++i)
-        pridej(i, 1);
-    for (int i = 0; i < n; ++i) {
-        pridej(i + polomer, 1);
-        quint32 px = 0;
-        for (int c = 0; c < 4; ++c)
-            px |= static_cast<quint32>((soucet[c] + sirka / 2) / sirka) << (8 * c);
-        cil[i * krok] = px;
-        pridej(i - polomer, -1);
-    }
-}
-
-void rozmaz(QImage &obraz, double sigma)
-{
-    if (sigma < 0.5)
+    if (pokryti <= 0)
         return;
-    const int w = obraz.width();
-    const int h = obraz.height();
-    auto *data = reinterpret_cast<quint32 *>(obraz.bits());
-    std::vector<quint32> pomocny(static_cast<size_t>(w) * h);
-    for (int polomer : polomeryKrabic(sigma)) {
-        if (polomer == 0)
-            continue;
-        for (int y = 0; y < h; ++y)
-            krabice(data + y * w, pomocny.data() + y * w, w, 1, polomer);
-        for (int x = 0; x < w; ++x)
-            krabice(pomocny.data() + x, data + x, h, w, polomer);
-    }
+    const float zbytek = 1 - zdroj.a * pokryti;
+    cil.r = zdroj.r * pokryti + cil.r * zbytek;
+    cil.g = zdroj.g * pokryti + cil.g * zbytek;
+    cil.b = zdroj.b * pokryti + cil.b * zbytek;
+    cil.a = zdroj.a * pokryti + cil.a * zbytek;
 }
 
-/// Paints what `kresli` draws through a layer blurred as a whole.
-template <typename Kresleni>
-void rozmazanaVrstva(QPainter &painter, const QRectF &plocha, double polomer, Kresleni kresli)
+/// Coverage of a pixel whose centre lies `x` pixels inside an edge.
+inline float hrana(double x)
 {
-    const QTransform t = painter.deviceTransform();
-    const double naZarizeni = std::max(std::hypot(t.m11(), t.m12()), 1e-6);
-    // A wide blur hides detail anyway, so the layer is drawn and blurred at a
-    // resolution where the blur spans about four pixels and then scaled up:
-    // far fewer pixels to blur, and no visible difference.
-    const double meritko = naZarizeni * std::min(1.0, 4.0 / std::max(polomer * naZarizeni, 1e-6));
-    const QSize velikost(static_cast<int>(std::ceil(plocha.width() * meritko)),
-                         static_cast<int>(std::ceil(plocha.height() * meritko)));
-    if (velikost.isEmpty())
-        return;
-    QImage vrstva(velikost, QImage::Format_ARGB32_Premultiplied);
-    vrstva.fill(Qt::transparent);
+    return static_cast<float>(std::clamp(x + 0.5, 0.0, 1.0));
+}
+
+/// Coverage of a pixel whose centre lies `vzdalenost` from the middle of a
+/// line `sirka` pixels wide; a line thinner than a pixel covers at most its width.
+inline float cara(double sirka, double vzdalenost)
+{
+    return static_cast<float>(std::clamp(std::min(sirka * 0.5 - vzdalenost + 0.5, sirka), 0.0, 1.0));
+}
+
+/// Faster than std::hypot, whose care for overflow these sizes never need.
+inline double hypot2(double x, double y)
+{
+    return std::sqrt(x * x + y * y);
+}
+
+/// atan2 in radians within 2e-8, several times faster than the library's:
+/// a polynomial for atan on [0, 1] and the octant folded back.
+inline double rychlyAtan2(double y, double x)
+{
+    const double ax = std::abs(x);
+    const double ay = std::abs(y);
+    const double vetsi = std::max(ax, ay);
+    if (vetsi == 0)
+        return 0;
+    const double u = std::min(ax, ay) / vetsi;
+    const double u2 = u * u;
+    double a = u
+        * (1
+           + u2
+               * (-0.3333314528
+                  + u2
+                      * (0.1999355085
+                         + u2
+                             * (-0.1420889944
+                                + u2
+                                    * (0.1065626393
+                                       + u2
+                                           * (-0.0752896400
+                                              + u2 * (0.0429096138 + u2 * (-0.0161657367 + u2 * 0.0028662257))))))));
+    if (ay > ax)
+        a = M_PI_2 - a;
+    if (x < 0)
+        a = M_PI - a;
+    return y < 0 ? -a : a;
+}
+
+inline double mod360(double uhel)
+{
+    return uhel - 360 * std::floor(uhel / 360);
+}
+
+/// A radial profile sampled evenly from 0 to `konec`, read with linear interpolation.
+struct Profil
+{
+    static constexpr int n = 512;
+    double konec = 1;
+    std::array<float, n + 1> hodnoty{};
+
+    /// The value at `x` given as `x` · n / `konec`, so the division is done once.
+    [[nodiscard]] float vzorek(double u) const
     {
-        QPainter p(&vrstva);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(meritko, meritko);
-        p.translate(-plocha.topLeft());
-        kresli(p);
+        if (u >= n)
+            return hodnoty[n];
+        const auto i = static_cast<int>(u);
+        const auto f = static_cast<float>(u - i);
+        return hodnoty[i] + (hodnoty[i + 1] - hodnoty[i]) * f;
     }
-    // The blur radius is taken as the Gaussian's standard deviation.
-    rozmaz(vrstva, polomer * meritko);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(plocha.topLeft(), QSizeF(velikost) / meritko), vrstva);
-    painter.restore();
+};
+
+/// The opacity, by distance from its centre, of a disc blurred as a whole
+/// by a Gaussian: the disc has radius `polomer` and its opacity falls from 1
+/// at the centre to 0 at `prechod`. Lengths in units of the dial's radius,
+/// so one table serves every size. Computed on a grid once.
+Profil rozmazanyDisk(double polomer, double prechod, double sigma)
+{
+    constexpr double krok = 0.01;
+    const int m = static_cast<int>(std::ceil(polomer / krok));
+    const int strana = 2 * m + 1;
+    std::vector<double> disk(static_cast<size_t>(strana) * strana);
+    for (int y = -m; y <= m; ++y) {
+        for (int x = -m; x <= m; ++x) {
+            const double rho = hypot2(x * krok, y * krok);
+            disk[static_cast<size_t>(y + m) * strana + (x + m)] = rho <= polomer ? 1 - rho / prechod : 0;
+        }
+    }
+    const double norma = krok / (sigma * std::sqrt(2 * M_PI));
+    auto gauss = [&](double u) { return norma * std::exp(-u * u / (2 * sigma * sigma)); };
+    std::vector<double> vSloupci(strana);
+    for (int y = -m; y <= m; ++y)
+        vSloupci[y + m] = gauss(y * krok);
+
+    Profil profil;
+    profil.konec = polomer + 5 * sigma;
+    std::vector<double> vRadku(strana);
+    for (int j = 0; j <= Profil::n; ++j) {
+        // Rotational symmetry: the value at distance d is the value at (d, 0).
+        const double d = profil.konec * j / Profil::n;
+        for (int x = -m; x <= m; ++x)
+            vRadku[x + m] = gauss(x * krok - d);
+        double soucet = 0;
+        for (int y = -m; y <= m; ++y) {
+            const double *radek = &disk[static_cast<size_t>(y + m) * strana];
+            double vRadek = 0;
+            for (int x = 0; x < strana; ++x)
+                vRadek += radek[x] * vRadku[x];
+            soucet += vRadek * vSloupci[y + m];
+        }
+        // The far tail would be denormal floats, which cost a hundred times
+        // the time of a normal number in every pixel they touch.
+        profil.hodnoty[j] = soucet < 1e-6 ? 0.0f : static_cast<float>(soucet);
+    }
+    profil.hodnoty[Profil::n] = 0;
+    return profil;
 }
+
+/// An arc stroked with round caps, in device pixels.
+struct Oblouk
+{
+    double od = 0, delka = 0; ///< start angle and sweep, degrees
+    double polomer = 0, sirka = 0;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0; ///< its ends, from the centre
+    Barva barva;
+
+    Oblouk(double rho, double zacatek, double konec, double w, Barva c)
+        : od(zacatek), delka(konec - zacatek), polomer(rho), sirka(w), barva(c)
+    {
+        x1 = rho * std::cos(zacatek * naRadiany);
+        y1 = rho * std::sin(zacatek * naRadiany);
+        x2 = rho * std::cos(konec * naRadiany);
+        y2 = rho * std::sin(konec * naRadiany);
+    }
+
+    [[nodiscard]] float pokryti(double dx, double dy, double d, double uhel) const
+    {
+        if (mod360(uhel - od) <= delka)
+            return cara(sirka, std::abs(d - polomer));
+        const double kKonci = std::min(hypot2(dx - x1, dy - y1), hypot2(dx - x2, dy - y2));
+        return cara(sirka, kKonci);
+    }
+};
 
 } // namespace
 
@@ -223,118 +286,239 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
                            double level, const Barvy &barvy)
 {
     const Snimek s = snimek(plocha, cas, stav, level);
+    if (!(s.r > 0))
+        return;
+
+    // The dial is drawn in device pixels: the painter's transform gives the
+    // scale and where the canvas lands.
+    const QTransform t = painter.deviceTransform();
+    const double meritko = std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+    if (!(meritko > 0))
+        return;
+    const QRectF naZarizeni = t.mapRect(plocha);
+    const int x0 = static_cast<int>(std::floor(naZarizeni.left()));
+    const int y0 = static_cast<int>(std::floor(naZarizeni.top()));
+    const int sirka = static_cast<int>(std::ceil(naZarizeni.right())) - x0;
+    const int vyska = static_cast<int>(std::ceil(naZarizeni.bottom())) - y0;
+    if (sirka <= 0 || vyska <= 0 || sirka > 8192 || vyska > 8192)
+        return;
+    const QPointF stred = t.map(QPointF(s.cx, s.cy));
+    const double R = s.r * meritko;
+    auto px = [meritko](double body) { return body * meritko; };
+
     const QColor &B = barvy.blue;
     const QColor &O = barvy.orange;
-    const double r = s.r;
 
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
+    // 1. Glow: a blue disc and an orange spot, blurred with a radius of 0.16 r.
+    static const Profil modraZare = rozmazanyDisk(0.55, 0.62, 0.16);
+    static const Profil oranzovaZare = rozmazanyDisk(0.3, 0.34, 0.16);
+    // The glow's shape depends only on the canvas, so its opacities are
+    // kept per pixel from one frame to the next; only their strength changes.
+    struct Zare
+    {
+        int sirka = 0, vyska = 0;
+        double R = 0, cx = 0, cy = 0;
+        std::vector<float> modra, oranzova;
+    };
+    static thread_local Zare zare;
+    const Barva zareModra = sAlfou(B, s.glowAlpha);
+    const Barva zareOranzova = sAlfou(O, s.oranzova.glowSpot);
+    const double skvrnaX = 0.3 * R;
+    const double skvrnaY = -0.12 * R;
 
-    // 1. Glow.
-    rozmazanaVrstva(painter, plocha, 0.16 * r, [&](QPainter &p) {
-        p.setPen(Qt::NoPen);
-        const QPointF stred(s.cx, s.cy);
-        QRadialGradient modra(stred, 0.62 * r);
-        modra.setColorAt(0, sAlfou(B, s.glowAlpha));
-        modra.setColorAt(1, sAlfou(B, 0));
-        p.setBrush(modra);
-        p.drawEllipse(stred, 0.55 * r, 0.55 * r);
-        const QPointF skvrna(s.cx + 0.3 * r, s.cy - 0.12 * r);
-        QRadialGradient oranzova(skvrna, 0.34 * r);
-        oranzova.setColorAt(0, sAlfou(O, s.oranzova.glowSpot));
-        oranzova.setColorAt(1, sAlfou(O, 0));
-        p.setBrush(oranzova);
-        p.drawEllipse(skvrna, 0.3 * r, 0.3 * r);
-    });
-
-    painter.setBrush(Qt::NoBrush);
-
-    // 2. Ticks, one path per colour and width; no two ticks overlap.
-    std::array<QPainterPath, 3> carky;
-    std::array<Carka, 3> vzor{};
+    // 2. Ticks.
+    struct CarkaNaZarizeni
+    {
+        double smerX, smerY, vnitrni, sirka;
+        Barva barva;
+    };
+    std::array<CarkaNaZarizeni, pocetCarek> carky{};
     for (int i = 0; i < pocetCarek; ++i) {
         const Carka c = carka(s, i);
-        const auto skupina = static_cast<size_t>(c.barva);
-        carky[skupina].moveTo(bod(s, c.uhel, c.vnitrni));
-        carky[skupina].lineTo(bod(s, c.uhel, c.vnejsi));
-        vzor[skupina] = c;
+        const double uhel = mod360(c.uhel) * naRadiany;
+        carky[i] = {std::cos(uhel), std::sin(uhel), px(c.vnitrni), px(c.sirka),
+                    sAlfou(c.barva == BarvaCarky::oranzova ? O : B, c.alpha)};
     }
-    for (size_t g = 0; g < carky.size(); ++g) {
-        const QColor &zaklad = vzor[g].barva == BarvaCarky::oranzova ? O : B;
-        painter.strokePath(carky[g], pero(sAlfou(zaklad, vzor[g].alpha), vzor[g].sirka));
-    }
+    const double pocatekCarek = mod360(s.ticks);
+    const double carkyVne = px(0.94 * s.r);
+    const double carkyUvnitr = carkyVne * (1 - 0.085);
 
     // 3. Circle.
-    painter.setPen(pero(sAlfou(B, 0.42), 1));
-    painter.drawEllipse(QPointF(s.cx, s.cy), 0.86 * r, 0.86 * r);
+    const double kruh = 0.86 * R;
+    const Barva barvaKruhu = sAlfou(B, 0.42);
+    const double sirkaKruhu = px(1);
 
-    // 4. Dashed ring; Qt measures dashes in line widths.
-    {
-        const double sirka = 1.3;
-        QPen pen = pero(sAlfou(B, 0.6), sirka);
-        pen.setDashPattern({3 / sirka, 7 / sirka});
-        pen.setDashOffset(0);
-        painter.strokePath(oblouk(s, 0.8 * r, s.dashStart, s.dashStart + 360), pen);
+    // 4. Dashed ring: 3 on, 7 off along the ring from its start.
+    const double pocatekPrstence = mod360(s.dashStart);
+    const double prstenec = 0.8 * R;
+    const Barva barvaPrstence = sAlfou(B, 0.6);
+    const double sirkaPrstence = px(1.3);
+    const double carka = px(3);
+    const double perioda = px(10);
+
+    // 5., 6. Outer and counter-rotating arcs.
+    // The phase grows with the date into billions of degrees; angles are
+    // taken within one turn before any trigonometry.
+    const double a = mod360(s.outerArcs);
+    const double b = mod360(s.counterArcs);
+    const std::array<Oblouk, 5> vnejsi{
+        Oblouk(0.72 * R, a + 2, a + 68, px(3), sAlfou(B, 1)),
+        Oblouk(0.72 * R, a + 102, a + 178, px(2), sAlfou(B, 0.64)),
+        Oblouk(0.72 * R, a + 214, a + 306, px(3), sAlfou(O, s.oranzova.outerArc)),
+        Oblouk(0.61 * R, b + 20, b + 132, px(2), sAlfou(B, 0.76)),
+        Oblouk(0.61 * R, b + 180, b + 332, px(2), sAlfou(O, s.oranzova.counterArc)),
+    };
+
+    // 7. Level ring and its glow: the stroke twice as wide, blurred with a
+    // radius of 5 points, across the ring (the ring is wide against the blur,
+    // so its curvature does not show).
+    const double uroven = px(s.levelRadius);
+    const double sirkaUrovne = px(s.levelWidth);
+    const Barva barvaUrovne = sAlfou(B, s.levelAlpha);
+    const double rozmazUrovne = px(5);
+    const double dosahZare = sirkaUrovne + 4 * rozmazUrovne;
+    Profil zareUrovne;
+    zareUrovne.konec = dosahZare;
+    for (int j = 0; j <= Profil::n; ++j) {
+        const double u = dosahZare * j / Profil::n;
+        const double k = 1 / (rozmazUrovne * std::sqrt(2.0));
+        const double hodnota = 0.5 * (std::erf((u + sirkaUrovne) * k) - std::erf((u - sirkaUrovne) * k));
+        zareUrovne.hodnoty[j] = hodnota < 1e-6 ? 0.0f : static_cast<float>(hodnota);
     }
-
-    // 5. Outer arcs.
-    const double a = s.outerArcs;
-    painter.strokePath(oblouk(s, 0.72 * r, a + 2, a + 68), pero(B, 3, Qt::RoundCap));
-    painter.strokePath(oblouk(s, 0.72 * r, a + 102, a + 178), pero(sAlfou(B, 0.64), 2, Qt::RoundCap));
-    painter.strokePath(oblouk(s, 0.72 * r, a + 214, a + 306),
-                       pero(sAlfou(O, s.oranzova.outerArc), 3, Qt::RoundCap));
-
-    // 6. Counter-rotating arcs.
-    const double b = s.counterArcs;
-    painter.strokePath(oblouk(s, 0.61 * r, b + 20, b + 132), pero(sAlfou(B, 0.76), 2, Qt::RoundCap));
-    painter.strokePath(oblouk(s, 0.61 * r, b + 180, b + 332),
-                       pero(sAlfou(O, s.oranzova.counterArc), 2, Qt::RoundCap));
-
-    // 7. Level ring with its glow.
-    const QColor barvaUrovne = sAlfou(B, s.levelAlpha);
-    const QPointF stred(s.cx, s.cy);
-    rozmazanaVrstva(painter, plocha, 5, [&](QPainter &p) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(pero(barvaUrovne, 2 * s.levelWidth));
-        p.drawEllipse(stred, s.levelRadius, s.levelRadius);
-    });
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(pero(barvaUrovne, s.levelWidth));
-    painter.drawEllipse(stred, s.levelRadius, s.levelRadius);
+    zareUrovne.hodnoty[Profil::n] = 0;
+    const double naZarUrovne = Profil::n / dosahZare;
 
     // 8. Core.
-    const double q = s.coreRadius;
-    QRadialGradient jadro(QPointF(s.cx - 0.22 * q, s.cy - 0.25 * q), 1.5 * q);
-    jadro.setColorAt(0, sAlfou(B, 0.68));
-    jadro.setColorAt(0.5, sAlfou(B, 0.2));
-    jadro.setColorAt(1, sAlfou(Qt::white, 0.82));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(jadro);
-    painter.drawEllipse(stred, q, q);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(pero(sAlfou(B, 0.82), 1));
-    painter.drawEllipse(stred, q, q);
+    const double q = px(s.coreRadius);
+    const double ohniskoX = -0.22 * q;
+    const double ohniskoY = -0.25 * q;
+    const std::array<Barva, 3> jadro{sAlfou(B, 0.68), sAlfou(B, 0.2), sAlfou(Qt::white, 0.82)};
+    const Barva okrajJadra = sAlfou(B, 0.82);
 
     // 9. Inner arcs.
-    const double c = s.innerArcs;
-    painter.strokePath(oblouk(s, 0.27 * r, c, c + 92), pero(B, 2, Qt::RoundCap));
-    painter.strokePath(oblouk(s, 0.27 * r, c + 150, c + 238),
-                       pero(sAlfou(O, s.oranzova.innerArc), 2, Qt::RoundCap));
+    const double c = mod360(s.innerArcs);
+    const std::array<Oblouk, 2> vnitrni{
+        Oblouk(0.27 * R, c, c + 92, px(2), sAlfou(B, 1)),
+        Oblouk(0.27 * R, c + 150, c + 238, px(2), sAlfou(O, s.oranzova.innerArc)),
+    };
 
-    // 10. Left, right and top marks; none at the bottom.
-    QPainterPath znacky;
-    znacky.moveTo(s.cx - 0.98 * r, s.cy);
-    znacky.lineTo(s.cx - 0.78 * r, s.cy);
-    znacky.moveTo(s.cx + 0.78 * r, s.cy);
-    znacky.lineTo(s.cx + 0.98 * r, s.cy);
-    znacky.moveTo(s.cx, s.cy - 0.98 * r);
-    znacky.lineTo(s.cx, s.cy - 0.78 * r);
-    painter.strokePath(znacky, pero(sAlfou(B, 0.48), 1));
+    // 10. Marks, 11. centre dot.
+    const Barva barvaZnacek = sAlfou(B, 0.48);
+    const double sirkaZnacek = px(1);
+    const double tecka = px(s.dotRadius);
+    const Barva barvaTecky = sAlfou(Qt::white, 0.95);
 
-    // 11. Centre dot.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(sAlfou(Qt::white, 0.95));
-    painter.drawEllipse(stred, s.dotRadius, s.dotRadius);
+    // Beyond this nothing is drawn: the glow has faded and every stroke ends.
+    const double dosah = std::max(1.1 * R, uroven + dosahZare) + 2;
 
+    if (zare.sirka != sirka || zare.vyska != vyska || zare.R != R || zare.cx != stred.x() - x0
+        || zare.cy != stred.y() - y0) {
+        zare = {sirka, vyska, R, stred.x() - x0, stred.y() - y0, {}, {}};
+        zare.modra.resize(static_cast<size_t>(sirka) * vyska);
+        zare.oranzova.resize(zare.modra.size());
+        const double naModrou = Profil::n / (modraZare.konec * R);
+        const double naOranzovou = Profil::n / (oranzovaZare.konec * R);
+        for (int y = 0; y < vyska; ++y) {
+            const double dy = y0 + y + 0.5 - stred.y();
+            for (int x = 0; x < sirka; ++x) {
+                const double dx = x0 + x + 0.5 - stred.x();
+                const size_t i = static_cast<size_t>(y) * sirka + x;
+                zare.modra[i] = modraZare.vzorek(hypot2(dx, dy) * naModrou);
+                zare.oranzova[i] = oranzovaZare.vzorek(hypot2(dx - skvrnaX, dy - skvrnaY) * naOranzovou);
+            }
+        }
+    }
+
+    QImage obraz(sirka, vyska, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < vyska; ++y) {
+        auto *radek = reinterpret_cast<QRgb *>(obraz.scanLine(y));
+        const float *modraVRadku = zare.modra.data() + static_cast<size_t>(y) * sirka;
+        const float *oranzovaVRadku = zare.oranzova.data() + static_cast<size_t>(y) * sirka;
+        const double dy = y0 + y + 0.5 - stred.y();
+        for (int x = 0; x < sirka; ++x) {
+            const double dx = x0 + x + 0.5 - stred.x();
+            const double d = hypot2(dx, dy);
+            if (d > dosah) {
+                radek[x] = 0;
+                continue;
+            }
+            Barva p;
+            bool maUhel = false;
+            double uhel = 0;
+            auto zjistiUhel = [&] {
+                if (!maUhel) {
+                    uhel = rychlyAtan2(dy, dx) / naRadiany;
+                    maUhel = true;
+                }
+                return uhel;
+            };
+
+            pres(p, zareModra, modraVRadku[x]);
+            pres(p, zareOranzova, oranzovaVRadku[x]);
+
+            if (d > carkyUvnitr - 2 && d < carkyVne + 2) {
+                // The nearest tick; they lie 5 degrees apart.
+                const auto k = static_cast<int>(std::lround(mod360(zjistiUhel() - pocatekCarek) / 5)) % pocetCarek;
+                const CarkaNaZarizeni &ck = carky[k];
+                const double napric = std::abs(dy * ck.smerX - dx * ck.smerY);
+                const double podel = dx * ck.smerX + dy * ck.smerY;
+                pres(p, ck.barva, cara(ck.sirka, napric) * hrana(podel - ck.vnitrni) * hrana(carkyVne - podel));
+            }
+
+            pres(p, barvaKruhu, cara(sirkaKruhu, std::abs(d - kruh)));
+
+            if (std::abs(d - prstenec) < sirkaPrstence) {
+                const double delka = mod360(zjistiUhel() - pocatekPrstence) * naRadiany * prstenec;
+                const double m = delka - perioda * std::floor(delka / perioda);
+                const float podel = std::max(hrana(std::min(m, carka - m)), hrana(m - perioda));
+                pres(p, barvaPrstence, cara(sirkaPrstence, std::abs(d - prstenec)) * podel);
+            }
+
+            for (const Oblouk &o : vnejsi) {
+                if (std::abs(d - o.polomer) < o.sirka)
+                    pres(p, o.barva, o.pokryti(dx, dy, d, zjistiUhel()));
+            }
+
+            const double odUrovne = std::abs(d - uroven);
+            if (odUrovne < dosahZare) {
+                pres(p, barvaUrovne, zareUrovne.vzorek(odUrovne * naZarUrovne));
+                pres(p, barvaUrovne, cara(sirkaUrovne, odUrovne));
+            }
+
+            if (d < q + 1.5) {
+                const double gt = std::min(hypot2(dx - ohniskoX, dy - ohniskoY) / (1.5 * q), 1.0);
+                const Barva vypln = gt < 0.5 ? smichej(jadro[0], jadro[1], static_cast<float>(gt * 2))
+                                             : smichej(jadro[1], jadro[2], static_cast<float>(gt * 2 - 1));
+                pres(p, vypln, hrana(q - d));
+                pres(p, okrajJadra, cara(px(1), std::abs(d - q)));
+            }
+
+            for (const Oblouk &o : vnitrni) {
+                if (std::abs(d - o.polomer) < o.sirka)
+                    pres(p, o.barva, o.pokryti(dx, dy, d, zjistiUhel()));
+            }
+
+            if (d > 0.78 * R - 2 && d < 0.98 * R + 2) {
+                // Left, right and top; none at the bottom. They never meet.
+                const double ax = std::abs(dx);
+                const float vodorovne = cara(sirkaZnacek, std::abs(dy)) * hrana(ax - 0.78 * R) * hrana(0.98 * R - ax);
+                const float nahore =
+                    cara(sirkaZnacek, std::abs(dx)) * hrana(-dy - 0.78 * R) * hrana(0.98 * R + dy);
+                pres(p, barvaZnacek, std::max(vodorovne, nahore));
+            }
+
+            if (d < tecka + 1)
+                pres(p, barvaTecky, hrana(tecka - d));
+
+            auto kanal = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+            const int alfa = kanal(p.a);
+            radek[x] = qRgba(std::min(kanal(p.r), alfa), std::min(kanal(p.g), alfa), std::min(kanal(p.b), alfa), alfa);
+        }
+    }
+
+    // Back to the painter's coordinates: the image covers whole device pixels.
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(t.inverted().mapRect(QRectF(x0, y0, sirka, vyska)), obraz);
     painter.restore();
 }

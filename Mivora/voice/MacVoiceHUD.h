@@ -85,7 +85,9 @@ public:
     /// The point at `uhel` degrees and radius `rho` from the centre.
     static QPointF bod(const Snimek &s, double uhel, double rho);
 
-    /// Draws one frame into `plocha`; the painter's transform decides the pixel scale.
+    /// Draws one frame into `plocha`; the painter's transform (a scale and a
+    /// translation) decides the pixel scale. The frame is computed on the
+    /// calling thread and put down as one image.
     static void nakresli(QPainter &painter, const QRectF &plocha, double cas, const State &stav,
                          double level, const Barvy &barvy);
 };

@@ -806,6 +806,14 @@
         <translation>Stimme wird verbunden…</translation>
     </message>
     <message>
+        <source>Připraven k rozhovoru</source>
+        <translation>Bereit zum Gespräch</translation>
+    </message>
+    <message>
+        <source>Mikrofon je vypnutý</source>
+        <translation>Mikrofon ist aus</translation>
+    </message>
+    <message>
         <source>Poslouchám, mluv</source>
         <translation>Ich höre, sprich</translation>
     </message>
@@ -884,6 +892,18 @@
     <message>
         <source>Stiskni %@ pro otevření hlasového rozhovoru</source>
         <translation>Drücke %@, um das Sprachgespräch zu öffnen</translation>
+    </message>
+    <message>
+        <source>Vypnout mikrofon</source>
+        <translation>Mikrofon ausschalten</translation>
+    </message>
+    <message>
+        <source>Zapnout mikrofon</source>
+        <translation>Mikrofon einschalten</translation>
+    </message>
+    <message>
+        <source>Ukončit rozhovor</source>
+        <translation>Gespräch beenden</translation>
     </message>
 </context>
 </TS>

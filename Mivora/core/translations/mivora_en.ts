@@ -802,6 +802,14 @@
         <translation>Ready — press %@</translation>
     </message>
     <message>
+        <source>Připraven k rozhovoru</source>
+        <translation>Ready to talk</translation>
+    </message>
+    <message>
+        <source>Mikrofon je vypnutý</source>
+        <translation>Microphone is off</translation>
+    </message>
+    <message>
         <source>Připojuji hlas…</source>
         <translation>Connecting voice…</translation>
     </message>
@@ -884,6 +892,18 @@
     <message>
         <source>Stiskni %@ pro otevření hlasového rozhovoru</source>
         <translation>Press %@ to open the voice conversation</translation>
+    </message>
+    <message>
+        <source>Vypnout mikrofon</source>
+        <translation>Turn microphone off</translation>
+    </message>
+    <message>
+        <source>Zapnout mikrofon</source>
+        <translation>Turn microphone on</translation>
+    </message>
+    <message>
+        <source>Ukončit rozhovor</source>
+        <translation>End conversation</translation>
     </message>
 </context>
 </TS>

@@ -802,6 +802,14 @@
         <translation>Listo — pulsa %@</translation>
     </message>
     <message>
+        <source>Připraven k rozhovoru</source>
+        <translation>Listo para conversar</translation>
+    </message>
+    <message>
+        <source>Mikrofon je vypnutý</source>
+        <translation>El micrófono está apagado</translation>
+    </message>
+    <message>
         <source>Připojuji hlas…</source>
         <translation>Conectando la voz…</translation>
     </message>
@@ -884,6 +892,18 @@
     <message>
         <source>Stiskni %@ pro otevření hlasového rozhovoru</source>
         <translation>Pulsa %@ para abrir la conversación por voz</translation>
+    </message>
+    <message>
+        <source>Vypnout mikrofon</source>
+        <translation>Apagar el micrófono</translation>
+    </message>
+    <message>
+        <source>Zapnout mikrofon</source>
+        <translation>Encender el micrófono</translation>
+    </message>
+    <message>
+        <source>Ukončit rozhovor</source>
+        <translation>Terminar la conversación</translation>
     </message>
 </context>
 </TS>

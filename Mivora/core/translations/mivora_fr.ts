@@ -802,6 +802,14 @@
         <translation>Prêt — appuie sur %@</translation>
     </message>
     <message>
+        <source>Připraven k rozhovoru</source>
+        <translation>Prêt à discuter</translation>
+    </message>
+    <message>
+        <source>Mikrofon je vypnutý</source>
+        <translation>Le micro est coupé</translation>
+    </message>
+    <message>
         <source>Připojuji hlas…</source>
         <translation>Connexion de la voix…</translation>
     </message>
@@ -884,6 +892,18 @@
     <message>
         <source>Stiskni %@ pro otevření hlasového rozhovoru</source>
         <translation>Appuie sur %@ pour ouvrir la conversation vocale</translation>
+    </message>
+    <message>
+        <source>Vypnout mikrofon</source>
+        <translation>Couper le micro</translation>
+    </message>
+    <message>
+        <source>Zapnout mikrofon</source>
+        <translation>Activer le micro</translation>
+    </message>
+    <message>
+        <source>Ukončit rozhovor</source>
+        <translation>Terminer la conversation</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -155,6 +156,37 @@ TEST(MacVoiceHUDTest, RenderedFramePixels)
     EXPECT_LT(vlevo.red(), 20);
     EXPECT_GT(vlevo.blue(), 140);
     EXPECT_LT(qAlpha(obraz.pixel(148, 148 + 130)), 15);
+}
+
+QImage vykresliV(double cas, Case stav, double level)
+{
+    QImage obraz(296, 296, QImage::Format_ARGB32_Premultiplied);
+    obraz.fill(Qt::transparent);
+    QPainter painter(&obraz);
+    painter.scale(2, 2);
+    MacVoiceHUD::nakresli(painter, overlay, cas, State{stav, {}}, level, MacVoiceHUD::Barvy{});
+    return obraz;
+}
+
+TEST(MacVoiceHUDTest, TodaysDateDrawsTheSameDialAsTheStartOfTheTimeBase)
+{
+    // Idle, every part returns to its place every 480 s, so a frame in
+    // 2026, with phases of billions of degrees, must look like the frame
+    // near t = 0 whose angles are the same within a turn.
+    const double t = 3.1;
+    const double dnes = 480.0 * 1'700'000;
+    const QImage blizko = vykresliV(t, Case::idle, 0.4);
+    const QImage daleko = vykresliV(t + dnes, Case::idle, 0.4);
+    int nejvetsi = 0;
+    for (int y = 0; y < 296; ++y) {
+        for (int x = 0; x < 296; ++x) {
+            const QRgb a = blizko.pixel(x, y);
+            const QRgb b = daleko.pixel(x, y);
+            nejvetsi = std::max({nejvetsi, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                                 std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    EXPECT_LE(nejvetsi, 8);
 }
 
 TEST(MacVoiceHUDTest, SpeakingLightsTheOrangeArc)
