@@ -131,7 +131,8 @@ MacRealtimeClient::~MacRealtimeClient()
 {
     // The audio thread may still hold the connection's handle.
     zavriSocket();
-    m_audio->stop();
+    if (m_audio)
+        m_audio->stop();
 }
 
 QCoro::Task<> MacRealtimeClient::start(QString apiKey, QString voice, QString instructions, nlohmann::json tools)
