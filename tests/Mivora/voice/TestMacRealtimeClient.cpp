@@ -222,6 +222,18 @@ TEST_F(MacRealtimeClientTest, StartWhileOpenSendsUpdateAndClearOnly)
     EXPECT_EQ(m_server.pozadavky().size(), 1u);
 }
 
+TEST_F(MacRealtimeClientTest, MessagesSentBeforeTheHandshakeWaitForIt)
+{
+    spust();
+    ASSERT_TRUE(m_klient->otevreno());
+    m_klient->toggleMicrophone();
+    m_klient->toggleMicrophone();
+    m_klient->send({{"type", "response.create"}});
+    ASSERT_TRUE(m_server.cekejNaZpravy(2));
+    EXPECT_EQ(m_server.prijateTypy(),
+              (QStringList{QStringLiteral("input_audio_buffer.clear"), QStringLiteral("response.create")}));
+}
+
 TEST_F(MacRealtimeClientTest, ServerEventsMoveStateAndTranscripts)
 {
     otevri();
