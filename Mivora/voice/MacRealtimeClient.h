@@ -123,6 +123,13 @@ private:
     [[nodiscard]] QCoro::Task<QString> fetchClientSecret(QString apiKey, QString voice, QString instructions,
                                                          nlohmann::json tools);
     [[nodiscard]] QCoro::Task<> sendToolOutput(std::string name, std::string callID, std::string arguments);
+    /// Opens the WebSocket with the client secret and wires the audio
+    /// session's callbacks to it.
+    void pripoj(const QString &secret);
+    /// Closes the current socket, if any, without touching the state.
+    void zavriSocket();
+    /// The current socket failed or closed: ends the conversation.
+    void spojeniSkoncilo(QWebSocket *socket, const QString &text);
 
     const std::shared_ptr<QSettings> m_settings;
     const QList<QSslCertificate> m_dalsiCA;
@@ -135,6 +142,8 @@ private:
     ToolCall m_onToolCall;
     std::function<void()> m_onStopped;
     QWebSocket *m_socket = nullptr;
+    /// The audio thread's handle on `m_socket`, shared with the capture callback.
+    std::shared_ptr<Spojeni> m_spojeni;
     bool m_shouldCapture = false;
     QUuid m_generation = QUuid::createUuid();
 };

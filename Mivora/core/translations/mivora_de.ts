@@ -905,5 +905,41 @@
         <source>Ukončit rozhovor</source>
         <translation>Gespräch beenden</translation>
     </message>
+    <message>
+        <source>Nejdřív vlož OpenAI API klíč.</source>
+        <translation>Gib zuerst deinen OpenAI-API-Schlüssel ein.</translation>
+    </message>
+    <message>
+        <source>OpenAI nevrátilo platnou odpověď.</source>
+        <translation>OpenAI hat keine gültige Antwort geliefert.</translation>
+    </message>
+    <message>
+        <source>OpenAI nevrátilo krátkodobý hlasový token.</source>
+        <translation>OpenAI hat kein kurzlebiges Sprach-Token geliefert.</translation>
+    </message>
+    <message>
+        <source>OpenAI API klíč je neplatný nebo nemá oprávnění.</source>
+        <translation>Der OpenAI-API-Schlüssel ist ungültig oder hat keine Berechtigung.</translation>
+    </message>
+    <message>
+        <source>Na OpenAI účtu došly API kredity.</source>
+        <translation>Das OpenAI-Konto hat keine API-Guthaben mehr.</translation>
+    </message>
+    <message>
+        <source>Hlasová služba vrátila chybu.</source>
+        <translation>Der Sprachdienst hat einen Fehler gemeldet.</translation>
+    </message>
+    <message>
+        <source>Spojení s hlasovou službou selhalo.</source>
+        <translation>Die Verbindung zum Sprachdienst ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Hlasová služba ukončila spojení.</source>
+        <translation>Der Sprachdienst hat die Verbindung beendet.</translation>
+    </message>
+    <message>
+        <source>Hlasová služba poslala příliš velkou zprávu.</source>
+        <translation>Der Sprachdienst hat eine zu große Nachricht gesendet.</translation>
+    </message>
 </context>
 </TS>

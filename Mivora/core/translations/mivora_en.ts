@@ -905,5 +905,41 @@
         <source>Ukončit rozhovor</source>
         <translation>End conversation</translation>
     </message>
+    <message>
+        <source>Nejdřív vlož OpenAI API klíč.</source>
+        <translation>Enter your OpenAI API key first.</translation>
+    </message>
+    <message>
+        <source>OpenAI nevrátilo platnou odpověď.</source>
+        <translation>OpenAI did not return a valid response.</translation>
+    </message>
+    <message>
+        <source>OpenAI nevrátilo krátkodobý hlasový token.</source>
+        <translation>OpenAI did not return a short-lived voice token.</translation>
+    </message>
+    <message>
+        <source>OpenAI API klíč je neplatný nebo nemá oprávnění.</source>
+        <translation>The OpenAI API key is invalid or lacks permission.</translation>
+    </message>
+    <message>
+        <source>Na OpenAI účtu došly API kredity.</source>
+        <translation>The OpenAI account has run out of API credits.</translation>
+    </message>
+    <message>
+        <source>Hlasová služba vrátila chybu.</source>
+        <translation>The voice service returned an error.</translation>
+    </message>
+    <message>
+        <source>Spojení s hlasovou službou selhalo.</source>
+        <translation>The connection to the voice service failed.</translation>
+    </message>
+    <message>
+        <source>Hlasová služba ukončila spojení.</source>
+        <translation>The voice service closed the connection.</translation>
+    </message>
+    <message>
+        <source>Hlasová služba poslala příliš velkou zprávu.</source>
+        <translation>The voice service sent a message that is too large.</translation>
+    </message>
 </context>
 </TS>

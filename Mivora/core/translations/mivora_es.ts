@@ -905,5 +905,41 @@
         <source>Ukončit rozhovor</source>
         <translation>Terminar la conversación</translation>
     </message>
+    <message>
+        <source>Nejdřív vlož OpenAI API klíč.</source>
+        <translation>Introduce primero tu clave de API de OpenAI.</translation>
+    </message>
+    <message>
+        <source>OpenAI nevrátilo platnou odpověď.</source>
+        <translation>OpenAI no devolvió una respuesta válida.</translation>
+    </message>
+    <message>
+        <source>OpenAI nevrátilo krátkodobý hlasový token.</source>
+        <translation>OpenAI no devolvió un token de voz temporal.</translation>
+    </message>
+    <message>
+        <source>OpenAI API klíč je neplatný nebo nemá oprávnění.</source>
+        <translation>La clave de API de OpenAI no es válida o no tiene permiso.</translation>
+    </message>
+    <message>
+        <source>Na OpenAI účtu došly API kredity.</source>
+        <translation>La cuenta de OpenAI se ha quedado sin créditos de API.</translation>
+    </message>
+    <message>
+        <source>Hlasová služba vrátila chybu.</source>
+        <translation>El servicio de voz devolvió un error.</translation>
+    </message>
+    <message>
+        <source>Spojení s hlasovou službou selhalo.</source>
+        <translation>La conexión con el servicio de voz falló.</translation>
+    </message>
+    <message>
+        <source>Hlasová služba ukončila spojení.</source>
+        <translation>El servicio de voz cerró la conexión.</translation>
+    </message>
+    <message>
+        <source>Hlasová služba poslala příliš velkou zprávu.</source>
+        <translation>El servicio de voz envió un mensaje demasiado grande.</translation>
+    </message>
 </context>
 </TS>

@@ -905,5 +905,41 @@
         <source>Ukončit rozhovor</source>
         <translation>Terminer la conversation</translation>
     </message>
+    <message>
+        <source>Nejdřív vlož OpenAI API klíč.</source>
+        <translation>Saisis d’abord ta clé d’API OpenAI.</translation>
+    </message>
+    <message>
+        <source>OpenAI nevrátilo platnou odpověď.</source>
+        <translation>OpenAI n’a pas renvoyé de réponse valide.</translation>
+    </message>
+    <message>
+        <source>OpenAI nevrátilo krátkodobý hlasový token.</source>
+        <translation>OpenAI n’a pas renvoyé de jeton vocal temporaire.</translation>
+    </message>
+    <message>
+        <source>OpenAI API klíč je neplatný nebo nemá oprávnění.</source>
+        <translation>La clé d’API OpenAI n’est pas valide ou n’a pas les droits nécessaires.</translation>
+    </message>
+    <message>
+        <source>Na OpenAI účtu došly API kredity.</source>
+        <translation>Le compte OpenAI n’a plus de crédits d’API.</translation>
+    </message>
+    <message>
+        <source>Hlasová služba vrátila chybu.</source>
+        <translation>Le service vocal a renvoyé une erreur.</translation>
+    </message>
+    <message>
+        <source>Spojení s hlasovou službou selhalo.</source>
+        <translation>La connexion au service vocal a échoué.</translation>
+    </message>
+    <message>
+        <source>Hlasová služba ukončila spojení.</source>
+        <translation>Le service vocal a fermé la connexion.</translation>
+    </message>
+    <message>
+        <source>Hlasová služba poslala příliš velkou zprávu.</source>
+        <translation>Le service vocal a envoyé un message trop volumineux.</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,306 @@
+#include "FalesnyRealtimeServer.h"
+
+#include "Dockej.h"
+#include "TestCertifikaty.h"
+
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+#include <QWebSocketServer>
+
+using nlohmann::json;
+
+namespace {
+
+const QString s_cestaTajemstvi = QStringLiteral("/v1/realtime/client_secrets");
+const QString s_cestaSpojeni = QStringLiteral("/v1/realtime");
+
+QByteArray textStatusu(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 429:
+        return "Too Many Requests";
+    default:
+        return "Internal Server Error";
+    }
+}
+
+void zapisOdpoved(QTcpSocket *socket, int status, const QByteArray &telo)
+{
+    QByteArray odpoved = "HTTP/1.1 " + QByteArray::number(status) + ' ' + textStatusu(status) + "\r\n";
+    odpoved += "Content-Type: application/json\r\n";
+    odpoved += "Content-Length: " + QByteArray::number(telo.size()) + "\r\n";
+    odpoved += "Connection: close\r\n\r\n";
+    odpoved += telo;
+    socket->write(odpoved);
+}
+
+} // namespace
+
+FalesnyRealtimeServer::FalesnyRealtimeServer(QString ocekavanyKlic)
+    : m_ocekavanyKlic(std::move(ocekavanyKlic))
+    , m_https(std::make_unique<QSslServer>())
+    , m_ws(std::make_unique<QWebSocketServer>(QStringLiteral("fake-openai"), QWebSocketServer::NonSecureMode))
+{
+    const auto &par = TestCertifikaty::instance().localhost;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(par.certifikat, QSsl::Pem));
+    tls.setPrivateKey(QSslKey(par.klic, QSsl::Ec, QSsl::Pem));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_https->setSslConfiguration(tls);
+    connect(m_https.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket *socket = m_https->nextPendingConnection())
+            prijmi(socket);
+    });
+    // The TLS is already up when a connection reaches the WebSocket side.
+    connect(m_ws.get(), &QWebSocketServer::newConnection, this, [this] { prijmiWebSocket(); });
+    m_https->listen(QHostAddress::LocalHost);
+    m_adresa.setScheme(QStringLiteral("https"));
+    m_adresa.setHost(QStringLiteral("localhost"));
+    m_adresa.setPort(m_https->serverPort());
+}
+
+FalesnyRealtimeServer::~FalesnyRealtimeServer()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+QList<QSslCertificate> FalesnyRealtimeServer::ca()
+{
+    return QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
+}
+
+QByteArray FalesnyRealtimeServer::dlouheTelo()
+{
+    QByteArray telo = R"({"error":{"message":")";
+    while (telo.size() < 1000)
+        telo += "Server overloaded, try again later. ";
+    telo += R"("}})";
+    return telo;
+}
+
+void FalesnyRealtimeServer::zastavNaslouchani()
+{
+    m_https->close();
+}
+
+void FalesnyRealtimeServer::prijmi(QTcpSocket *socket)
+{
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { zpracuj(socket); });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    zpracuj(socket);
+}
+
+void FalesnyRealtimeServer::zpracuj(QTcpSocket *socket)
+{
+    // Peeked, not read: an upgrade must reach the WebSocket side whole.
+    const QByteArray prijato = socket->peek(socket->bytesAvailable());
+    const qsizetype konecHlavicky = prijato.indexOf("\r\n\r\n");
+    if (konecHlavicky < 0)
+        return;
+    const QList<QByteArray> radky = prijato.left(konecHlavicky).split('\n');
+    QList<std::pair<QByteArray, QByteArray>> hlavicky;
+    qsizetype delka = 0;
+    bool upgrade = false;
+    for (qsizetype i = 1; i < radky.size(); ++i) {
+        const qsizetype dvojtecka = radky[i].indexOf(':');
+        if (dvojtecka <= 0)
+            continue;
+        const QByteArray nazev = radky[i].left(dvojtecka).trimmed();
+        const QByteArray hodnota = radky[i].mid(dvojtecka + 1).trimmed();
+        hlavicky.push_back({nazev, hodnota});
+        if (nazev.compare("content-length", Qt::CaseInsensitive) == 0)
+            delka = hodnota.toLongLong();
+        if (nazev.compare("upgrade", Qt::CaseInsensitive) == 0 && hodnota.compare("websocket", Qt::CaseInsensitive) == 0)
+            upgrade = true;
+    }
+    if (upgrade) {
+        socket->disconnect(this);
+        m_ws->handleConnection(socket);
+        Q_EMIT socket->readyRead();
+        return;
+    }
+    if (prijato.size() < konecHlavicky + 4 + delka)
+        return;
+    socket->read(konecHlavicky + 4 + delka);
+
+    PozadavekTajemstvi zaznam;
+    const QList<QByteArray> prvni = radky.front().trimmed().split(' ');
+    const QByteArray metoda = prvni.value(0);
+    zaznam.cesta = QUrl(QString::fromUtf8(prvni.value(1))).path();
+    for (const auto &[nazev, hodnota] : hlavicky) {
+        if (nazev.compare("Authorization", Qt::CaseInsensitive) == 0)
+            zaznam.authorization = hodnota;
+        else if (nazev.compare("Content-Type", Qt::CaseInsensitive) == 0)
+            zaznam.contentType = hodnota;
+    }
+    zaznam.telo = prijato.mid(konecHlavicky + 4, delka);
+    zaznam.json = json::parse(zaznam.telo.constData(), zaznam.telo.constData() + zaznam.telo.size(), nullptr, false);
+    if (zaznam.json.is_discarded())
+        zaznam.json = nullptr;
+    const QByteArray authorization = zaznam.authorization;
+    const bool spravnaCesta = metoda == "POST" && zaznam.cesta == s_cestaTajemstvi;
+    m_pozadavky.push_back(std::move(zaznam));
+
+    if (!spravnaCesta)
+        zapisOdpoved(socket, 404, R"({"error":{"message":"Not found"}})");
+    else if (m_zadrzet)
+        m_zadrzene.push_back({QPointer<QTcpSocket>(socket), authorization});
+    else
+        odpovez(socket, authorization);
+}
+
+void FalesnyRealtimeServer::uvolni()
+{
+    std::vector<Zadrzeny> zadrzene;
+    zadrzene.swap(m_zadrzene);
+    for (const Zadrzeny &z : zadrzene) {
+        if (z.socket)
+            odpovez(z.socket, z.authorization);
+    }
+}
+
+void FalesnyRealtimeServer::odpovez(QTcpSocket *socket, const QByteArray &authorization)
+{
+    if (authorization != "Bearer " + m_ocekavanyKlic.toUtf8()) {
+        zapisOdpoved(socket, 401, R"({"error":{"message":"Incorrect API key provided.","code":"invalid_api_key"}})");
+        return;
+    }
+    switch (m_tajemstvi) {
+    case Tajemstvi::vydej: {
+        const QString secret = QStringLiteral("ek_test_%1").arg(m_vydana.size() + 1);
+        m_vydana.append(secret);
+        const json telo = {{"value", secret.toStdString()}, {"expires_at", 1893456000}, {"session", json::object()}};
+        zapisOdpoved(socket, 200, QByteArray::fromStdString(telo.dump()));
+        return;
+    }
+    case Tajemstvi::neplatnyKlic:
+        zapisOdpoved(socket, 401, R"({"error":{"message":"Incorrect API key provided.","code":"invalid_api_key"}})");
+        return;
+    case Tajemstvi::bezKreditu:
+        zapisOdpoved(socket, 429,
+                     R"({"error":{"message":"You exceeded your current quota.","code":"insufficient_quota"}})");
+        return;
+    case Tajemstvi::chybaServeru:
+        zapisOdpoved(socket, 500, dlouheTelo());
+        return;
+    case Tajemstvi::bezHodnoty:
+        zapisOdpoved(socket, 200, R"({"expires_at":1893456000})");
+        return;
+    }
+}
+
+void FalesnyRealtimeServer::prijmiWebSocket()
+{
+    while (m_ws->hasPendingConnections()) {
+        std::unique_ptr<QWebSocket> socket(m_ws->nextPendingConnection());
+        Pripojeni zaznam;
+        const QUrl url = socket->requestUrl();
+        zaznam.cesta = url.path();
+        zaznam.model = QUrlQuery(url).queryItemValue(QStringLiteral("model"));
+        zaznam.authorization = socket->request().rawHeader(QByteArrayLiteral("Authorization"));
+        const bool znamyKlic = zaznam.authorization.startsWith("Bearer ")
+                               && m_vydana.contains(QString::fromUtf8(zaznam.authorization.mid(7)));
+        zaznam.prijato = zaznam.cesta == s_cestaSpojeni && zaznam.model == QLatin1String("gpt-realtime-2.1") && znamyKlic;
+        m_pripojeni.push_back(zaznam);
+        if (!zaznam.prijato) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("refused"));
+            socket.release()->deleteLater();
+            continue;
+        }
+        if (m_socket) {
+            m_socket->disconnect(this);
+            m_socket->close();
+            m_socket.release()->deleteLater();
+        }
+        m_socket = std::move(socket);
+        connect(m_socket.get(), &QWebSocket::textMessageReceived, this,
+                [this](const QString &zprava) { m_prijate.append(zprava); });
+    }
+}
+
+bool FalesnyRealtimeServer::pripojeno() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+std::vector<json> FalesnyRealtimeServer::prijateJson() const
+{
+    std::vector<json> vysledek;
+    for (const QString &zprava : m_prijate) {
+        const std::string text = zprava.toStdString();
+        json hodnota = json::parse(text, nullptr, false);
+        vysledek.push_back(hodnota.is_discarded() ? json() : std::move(hodnota));
+    }
+    return vysledek;
+}
+
+QStringList FalesnyRealtimeServer::prijateTypy() const
+{
+    QStringList typy;
+    for (const json &zprava : prijateJson()) {
+        const bool maTyp = zprava.is_object() && zprava.contains("type") && zprava["type"].is_string();
+        typy.append(maTyp ? QString::fromStdString(zprava["type"].get<std::string>()) : QString());
+    }
+    return typy;
+}
+
+void FalesnyRealtimeServer::posli(const json &udalost)
+{
+    posliText(QString::fromStdString(udalost.dump()));
+}
+
+void FalesnyRealtimeServer::posliText(const QString &text)
+{
+    if (m_socket)
+        m_socket->sendTextMessage(text);
+}
+
+void FalesnyRealtimeServer::posliBinarni(const QByteArray &data)
+{
+    if (m_socket)
+        m_socket->sendBinaryMessage(data);
+}
+
+void FalesnyRealtimeServer::posliVelkou(qint64 bajtu)
+{
+    QString text = QStringLiteral(R"({"type":"response.created","padding":")");
+    text += QString(qsizetype(std::max<qint64>(0, bajtu - text.size() - 2)), QLatin1Char('x'));
+    text += QStringLiteral(R"("})");
+    posliText(text);
+}
+
+void FalesnyRealtimeServer::zavri(QWebSocketProtocol::CloseCode kod)
+{
+    if (m_socket)
+        m_socket->close(kod);
+}
+
+void FalesnyRealtimeServer::prerus()
+{
+    if (m_socket)
+        m_socket->abort();
+}
+
+bool FalesnyRealtimeServer::cekejNaPripojeni(std::chrono::milliseconds limit)
+{
+    return dockej([this] { return pripojeno(); }, limit);
+}
+
+bool FalesnyRealtimeServer::cekejNaZpravy(int pocet, std::chrono::milliseconds limit)
+{
+    return dockej([this, pocet] { return m_prijate.size() >= pocet; }, limit);
+}

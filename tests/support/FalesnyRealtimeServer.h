@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketProtocol>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+class QSslServer;
+class QTcpSocket;
+class QWebSocketServer;
+
+/// A stand-in for the OpenAI Realtime API on 127.0.0.1 over HTTPS (the test
+/// CA's "localhost" certificate), client-secret endpoint and WebSocket on
+/// one port, as the real service has them on one host: each TLS connection
+/// is looked at before anything is read from it, and an upgrade request goes
+/// to the WebSocket side untouched.
+///
+/// POST "/v1/realtime/client_secrets" is recorded and answered as scripted
+/// (by default 200 with a fresh "ek_test_<n>" secret, when the bearer key is
+/// the expected one; 401 otherwise). Answers can be held back and released
+/// later, or never. The WebSocket "/v1/realtime" is accepted only with the
+/// model query "gpt-realtime-2.1" and the bearer of a secret this server
+/// issued; anything else is closed with a policy violation. Every text
+/// message the client sends is recorded in order; the test sends events,
+/// binary messages, an oversized message, or closes the connection.
+class FalesnyRealtimeServer : public QObject
+{
+public:
+    /// The client-secret answers a test can pick.
+    enum class Tajemstvi {
+        vydej,          ///< 200 {"value": "ek_test_<n>", …}
+        neplatnyKlic,   ///< 401 with an OpenAI error body
+        bezKreditu,     ///< 429 whose body mentions "insufficient_quota"
+        chybaServeru,   ///< 500 with a body well over 400 bytes
+        bezHodnoty,     ///< 200 {"expires_at": …} without "value"
+    };
+
+    struct PozadavekTajemstvi {
+        QString cesta;
+        QByteArray authorization;
+        QByteArray contentType;
+        QByteArray telo;
+        /// The body parsed; null when it is no JSON.
+        nlohmann::json json;
+    };
+
+    struct Pripojeni {
+        QString cesta;
+        QString model;
+        QByteArray authorization;
+        bool prijato = false;
+    };
+
+    explicit FalesnyRealtimeServer(QString ocekavanyKlic = QStringLiteral("sk-test"));
+    ~FalesnyRealtimeServer() override;
+
+    /// https://localhost:<port>, for the setting "openai.baseURL".
+    [[nodiscard]] QUrl adresa() const { return m_adresa; }
+    /// The CA to trust (the client's `dalsiCA`).
+    [[nodiscard]] static QList<QSslCertificate> ca();
+    /// The body of the `chybaServeru` answer.
+    [[nodiscard]] static QByteArray dlouheTelo();
+
+    void setTajemstvi(Tajemstvi odpoved) { m_tajemstvi = odpoved; }
+    /// While held, client-secret requests are recorded but not answered.
+    void setZadrzet(bool zadrzet) { m_zadrzet = zadrzet; }
+    /// Answers the held requests with the current answer.
+    void uvolni();
+    [[nodiscard]] const std::vector<PozadavekTajemstvi> &pozadavky() const { return m_pozadavky; }
+    /// The secrets handed out, oldest first.
+    [[nodiscard]] const QStringList &vydana() const { return m_vydana; }
+
+    /// Every WebSocket attempt, accepted or not.
+    [[nodiscard]] const std::vector<Pripojeni> &pripojeni() const { return m_pripojeni; }
+    /// An accepted connection is open now.
+    [[nodiscard]] bool pripojeno() const;
+    /// The text messages received on all connections, in order.
+    [[nodiscard]] const QStringList &prijate() const { return m_prijate; }
+    /// The received messages parsed (null for non-JSON ones).
+    [[nodiscard]] std::vector<nlohmann::json> prijateJson() const;
+    /// The "type" of each received message.
+    [[nodiscard]] QStringList prijateTypy() const;
+    void vymazPrijate() { m_prijate.clear(); }
+
+    /// Sends to the open connection.
+    void posli(const nlohmann::json &udalost);
+    void posliText(const QString &text);
+    void posliBinarni(const QByteArray &data);
+    /// One text message of `bajtu` bytes (a valid event padded to that size).
+    void posliVelkou(qint64 bajtu);
+    void zavri(QWebSocketProtocol::CloseCode kod = QWebSocketProtocol::CloseCodeNormal);
+    /// Drops the TCP connection without a closing handshake.
+    void prerus();
+
+    /// Waits (running the event loop) for an accepted connection.
+    bool cekejNaPripojeni(std::chrono::milliseconds limit = std::chrono::seconds(5));
+    /// Waits until at least `pocet` messages were received.
+    bool cekejNaZpravy(int pocet, std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+    /// Stops accepting connections; the address then refuses them.
+    void zastavNaslouchani();
+
+private:
+    void prijmi(QTcpSocket *socket);
+    /// Reads what `socket` sent so far: hands an upgrade to the WebSocket
+    /// side, answers a complete HTTP request.
+    void zpracuj(QTcpSocket *socket);
+    void odpovez(QTcpSocket *socket, const QByteArray &authorization);
+    void prijmiWebSocket();
+
+    QString m_ocekavanyKlic;
+    std::unique_ptr<QSslServer> m_https;
+    std::unique_ptr<QWebSocketServer> m_ws;
+    QUrl m_adresa;
+    Tajemstvi m_tajemstvi = Tajemstvi::vydej;
+    bool m_zadrzet = false;
+    struct Zadrzeny {
+        QPointer<QTcpSocket> socket;
+        QByteArray authorization;
+    };
+    std::vector<Zadrzeny> m_zadrzene;
+    std::vector<PozadavekTajemstvi> m_pozadavky;
+    QStringList m_vydana;
+    std::vector<Pripojeni> m_pripojeni;
+    std::unique_ptr<QWebSocket> m_socket;
+    QStringList m_prijate;
+};
