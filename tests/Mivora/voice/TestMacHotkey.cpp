@@ -134,7 +134,7 @@ TEST(MacHotkey, JsonRoundTripsAndRefusesBrokenForms)
              R"({"kind":1,"keyCode":32,"modifiers":0,"keyLabel":"Space"})",
              R"({"kind":"key","keyCode":"32","modifiers":0,"keyLabel":"Space"})",
              R"({"kind":"key","keyCode":-1,"modifiers":0,"keyLabel":"Space"})",
-             R"({"kind":"key","keyCode":70000,"modifiers":0,"keyLabel":"Space"})",
+             R"({"kind":"key","keyCode":4294967296,"modifiers":0,"keyLabel":"Space"})",
              R"({"kind":"key","keyCode":32,"modifiers":null,"keyLabel":"Space"})",
              R"({"kind":"key","keyCode":32,"modifiers":0,"keyLabel":5})",
          }) {
