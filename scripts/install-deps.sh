@@ -26,6 +26,8 @@ PACKAGES=(
   dovecot-imapd python3-aiosmtpd openssl  # real IMAP and SMTP servers for the direct mail tests, and their certificates
   libical-dev tzdata  # calendars and reminders: the iCalendar files of the user's vdir folders
   khal  # a real calendar program reading and writing the same vdir, for the interop test and the benchmark
+  libsamplerate0-dev  # the voice session resamples the microphone to 24 kHz and speech to the output rate
+  pulseaudio pulseaudio-utils espeak-ng sox  # a private sound server, spoken input and a recorder for the sound test
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -789,5 +789,13 @@
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
         <translation>Das Token wird nur im Schlüsselbund dieses Macs gespeichert.</translation>
     </message>
+    <message>
+        <source>Mivora nemá povolený mikrofon. Povol ho v nastavení zvuku nebo soukromí systému.</source>
+        <translation>Mivora darf das Mikrofon nicht verwenden. Erlaube es in den Ton- oder Datenschutzeinstellungen des Systems.</translation>
+    </message>
+    <message>
+        <source>Mikrofon se nepodařilo otevřít.</source>
+        <translation>Das Mikrofon konnte nicht geöffnet werden.</translation>
+    </message>
 </context>
 </TS>

@@ -789,5 +789,13 @@
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
         <translation>The token is stored only in this Mac’s Keychain.</translation>
     </message>
+    <message>
+        <source>Mivora nemá povolený mikrofon. Povol ho v nastavení zvuku nebo soukromí systému.</source>
+        <translation>Mivora is not allowed to use the microphone. Allow it in the system’s sound or privacy settings.</translation>
+    </message>
+    <message>
+        <source>Mikrofon se nepodařilo otevřít.</source>
+        <translation>The microphone could not be opened.</translation>
+    </message>
 </context>
 </TS>

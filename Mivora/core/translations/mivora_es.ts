@@ -789,5 +789,13 @@
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
         <translation>El token solo se guarda en el Llavero de este Mac.</translation>
     </message>
+    <message>
+        <source>Mivora nemá povolený mikrofon. Povol ho v nastavení zvuku nebo soukromí systému.</source>
+        <translation>Mivora no tiene permiso para usar el micrófono. Permítelo en los ajustes de sonido o de privacidad del sistema.</translation>
+    </message>
+    <message>
+        <source>Mikrofon se nepodařilo otevřít.</source>
+        <translation>No se pudo abrir el micrófono.</translation>
+    </message>
 </context>
 </TS>

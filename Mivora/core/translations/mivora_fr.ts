@@ -789,5 +789,13 @@
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
         <translation>Le jeton est stocké uniquement dans le trousseau de ce Mac.</translation>
     </message>
+    <message>
+        <source>Mivora nemá povolený mikrofon. Povol ho v nastavení zvuku nebo soukromí systému.</source>
+        <translation>Mivora n’a pas accès au micro. Autorise-le dans les réglages du son ou de la confidentialité du système.</translation>
+    </message>
+    <message>
+        <source>Mikrofon se nepodařilo otevřít.</source>
+        <translation>Impossible d’ouvrir le micro.</translation>
+    </message>
 </context>
 </TS>
