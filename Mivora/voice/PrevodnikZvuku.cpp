@@ -38,8 +38,9 @@ std::unique_ptr<PrevodnikZvuku> PrevodnikZvuku::vytvor(const Format &zdroj, cons
         if (src_is_valid_ratio(prevodnik->m_pomer) == 0)
             return nullptr;
         int chyba = 0;
-        // The fastest band-limited filter: speech loses nothing audible and
-        // a 2048-frame buffer costs well under a tenth of a millisecond.
+        // The fastest band-limited filter: halving 48 kHz folds nothing back
+        // into the speech band, and a 2048-frame buffer costs about a tenth
+        // of a millisecond, well under 1 % of a core in real time.
         prevodnik->m_resampler = src_new(SRC_SINC_FASTEST, 1, &chyba);
         if (prevodnik->m_resampler == nullptr)
             return nullptr;
