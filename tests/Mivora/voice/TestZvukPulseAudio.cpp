@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -60,7 +64,7 @@ protected:
     {
         s_slozka = std::make_unique<QTemporaryDir>();
         s_chyba.clear();
-        for (const char *program : {"pulseaudio", "paplay", "parec", "espeak-ng", "sox"}) {
+        for (const char *program : {"pulseaudio", "pactl", "paplay", "parec", "espeak-ng", "sox"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
                 s_chyba += QStringLiteral("%1 is not installed (scripts/install-deps.sh installs it). ").arg(QLatin1String(program));
         }
@@ -97,6 +101,8 @@ protected:
         s_server = std::make_unique<QProcess>();
         s_server->setProcessEnvironment(s_prostredi);
         s_server->setProcessChannelMode(QProcess::MergedChannels);
+        // The server never exits on its own; should this test die, it goes too.
+        s_server->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         s_server->start(QStringLiteral("pulseaudio"),
                         {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("-F"), konfigurace.fileName(),
                          QStringLiteral("--system=false"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
