@@ -119,6 +119,16 @@ struct MacAudioSession::Stav
             (*callback)(blok);
     }
 
+    /// The device's receiver; it holds the state weakly, so a buffer
+    /// arriving after the session is gone is dropped.
+    static ZvukovaZarizeni::PrijemBloku prijemPro(const std::shared_ptr<Stav> &stav)
+    {
+        return [slaby = std::weak_ptr<Stav>(stav)](const QByteArray &vzorky, const Format &format) {
+            if (const auto s = slaby.lock())
+                s->handleTap(vzorky, format);
+        };
+    }
+
     void playbackFinished()
     {
         int n = 0;
@@ -179,11 +189,7 @@ QCoro::Task<> MacAudioSession::start()
         stav->outputConverter = std::move(prevodnik);
     }
 
-    const std::weak_ptr<Stav> slaby = stav;
-    stav->zarizeni->spust(snimkuNaBlok, [slaby](const QByteArray &vzorky, const ZvukovaZarizeni::Format &format) {
-        if (const auto s = slaby.lock())
-            s->handleTap(vzorky, format);
-    });
+    stav->zarizeni->spust(snimkuNaBlok, Stav::prijemPro(stav));
     stav->running = true;
 }
 
