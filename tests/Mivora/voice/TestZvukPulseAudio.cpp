@@ -292,3 +292,42 @@ TEST_F(ZvukPulseAudioTest, PlayedSpeechReachesTheOutputAndEndsOnTime)
         nejvic = std::max(nejvic, rms(vzorky, od, rate / 10));
     EXPECT_NEAR(nejvic, 0.35, 0.08);
 }
+
+// Stopping in the middle of a long answer drops the rest at once: the
+// session reports silence, nothing queued is left, and the output reports
+// no late completions that would start the counter again.
+TEST_F(ZvukPulseAudioTest, StopDropsQueuedSpeechAtOnce)
+{
+    struct Stavy {
+        std::mutex zamek;
+        std::vector<bool> zmeny;
+    };
+    auto stavy = std::make_shared<Stavy>();
+    MacAudioSession session(vytvorQtZvukovaZarizeni());
+    session.setOnPlaybackState([stavy](bool hraje) {
+        const std::lock_guard zamek(stavy->zamek);
+        stavy->zmeny.push_back(hraje);
+    });
+    mivoratest::run(session.start());
+    const int rate = MacAudioSession::wireRate;
+    QByteArray blok(rate / 10 * 2, Qt::Uninitialized);
+    for (int i = 0; i < rate / 10; ++i)
+        qToLittleEndian<qint16>(static_cast<qint16>(std::lround(8000 * std::sin(2 * std::numbers::pi * 300 * i / rate))), blok.data() + i * 2);
+    for (int b = 0; b < 50; ++b)
+        session.play(blok);
+    EXPECT_EQ(session.queuedPlayback(), 50);
+    cekej([] { return false; }, 300);
+
+    QElapsedTimer hodiny;
+    hodiny.start();
+    session.stop();
+    EXPECT_LT(hodiny.elapsed(), 500);
+    EXPECT_EQ(session.queuedPlayback(), 0);
+    cekej([] { return false; }, 300);
+    const std::lock_guard zamek(stavy->zamek);
+    ASSERT_FALSE(stavy->zmeny.empty());
+    EXPECT_TRUE(stavy->zmeny.front());
+    EXPECT_FALSE(stavy->zmeny.back());
+    EXPECT_EQ(std::count(stavy->zmeny.begin(), stavy->zmeny.end(), true), 1);
+    EXPECT_EQ(session.queuedPlayback(), 0);
+}
