@@ -28,6 +28,8 @@ PACKAGES=(
   khal  # a real calendar program reading and writing the same vdir, for the interop test and the benchmark
   libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev  # the voice shortcut's key grab on X11
   xdotool  # the key-grab test presses the shortcut on a virtual display
+  libsamplerate0-dev  # the voice session resamples the microphone to 24 kHz and speech to the output rate
+  pulseaudio pulseaudio-utils espeak-ng sox  # a private sound server, spoken input and a recorder for the sound test
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,13 +1,38 @@
 #include "MacAudioSession.h"
 
 #include "Lokalizuj.h"
+#include "PrevodnikZvuku.h"
 
-// Placeholder: filled in by the audio work.
+#include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+using Format = ZvukovaZarizeni::Format;
+
+constexpr Format s_wireFormat{MacAudioSession::wireRate, 1, Format::Vzorek::int16};
+
+QString textChyby(MacAudioError::Case pripad)
+{
+    switch (pripad) {
+    case MacAudioError::Case::microphoneDenied:
+        return lokalizuj(QStringLiteral("Mivora nemá povolený mikrofon. Povol ho v nastavení zvuku nebo soukromí systému."));
+    case MacAudioError::Case::microphoneUnavailable:
+        break;
+    }
+    return lokalizuj(QStringLiteral("Mikrofon se nepodařilo otevřít."));
+}
+
+} // namespace
 
 MacAudioError::MacAudioError(Case pripad)
     : m_pripad(pripad)
-    , m_text(lokalizuj(pripad == Case::microphoneDenied ? QStringLiteral("Mivora nemá povolený mikrofon. Povol ho v Nastavení systému → Soukromí a zabezpečení → Mikrofon.")
-                                                        : QStringLiteral("Mikrofon se nepodařilo otevřít.")))
+    , m_text(textChyby(pripad))
     , m_utf8(m_text.toStdString())
 {
 }
@@ -15,6 +40,106 @@ MacAudioError::MacAudioError(Case pripad)
 struct MacAudioSession::Stav
 {
     std::unique_ptr<ZvukovaZarizeni> zarizeni;
+
+    // Main thread only.
+    bool running = false;
+    std::optional<Format> playbackFormat;
+    std::unique_ptr<PrevodnikZvuku> outputConverter;
+
+    // The capture converter is shared with the audio thread: a buffer in
+    // flight keeps its own reference, so `stop` may drop the cache at any
+    // time without pulling the converter from under it.
+    struct Zachyceni
+    {
+        std::mutex zamek;
+        std::unique_ptr<PrevodnikZvuku> prevodnik;
+    };
+    std::mutex zamekPrevodu;
+    std::shared_ptr<Zachyceni> inputConverter;
+
+    std::atomic<bool> captureEnabled{false};
+
+    std::mutex playbackLock;
+    int queuedPlayback = 0;
+
+    // Set on the main thread, called on the audio thread: each call takes
+    // its own reference under the lock and runs without it.
+    std::mutex zamekVolani;
+    std::shared_ptr<const PriZachyceni> onCapture;
+    std::shared_ptr<const PriUrovni> onLevel;
+    std::shared_ptr<const PriPrehravani> onPlaybackState;
+
+    template<typename T>
+    std::shared_ptr<const T> volani(const std::shared_ptr<const T> &pole)
+    {
+        const std::lock_guard zamek(zamekVolani);
+        return pole;
+    }
+
+    void hlasPrehravani(bool hraje)
+    {
+        const auto callback = volani(onPlaybackState);
+        if (callback && *callback)
+            (*callback)(hraje);
+    }
+
+    std::shared_ptr<Zachyceni> prevodnikPro(const Format &format)
+    {
+        const std::lock_guard zamek(zamekPrevodu);
+        if (!inputConverter || !inputConverter->prevodnik || inputConverter->prevodnik->zdroj() != format) {
+            inputConverter = std::make_shared<Zachyceni>();
+            inputConverter->prevodnik = PrevodnikZvuku::vytvor(format, s_wireFormat);
+        }
+        return inputConverter;
+    }
+
+    void zapomenPrevodnik()
+    {
+        const std::lock_guard zamek(zamekPrevodu);
+        inputConverter.reset();
+    }
+
+    void handleTap(const QByteArray &vzorky, const Format &format)
+    {
+        if (const auto callback = volani(onLevel); callback && *callback)
+            (*callback)(MacAudioSession::inputLevel(vzorky, format));
+        if (!captureEnabled.load(std::memory_order_relaxed))
+            return;
+        const std::shared_ptr<Zachyceni> prevod = prevodnikPro(format);
+        QByteArray blok;
+        {
+            const std::lock_guard zamek(prevod->zamek);
+            if (!prevod->prevodnik)
+                return;
+            blok = prevod->prevodnik->preved(vzorky.constData(), vzorky.size());
+        }
+        if (blok.isEmpty())
+            return;
+        if (const auto callback = volani(onCapture); callback && *callback)
+            (*callback)(blok);
+    }
+
+    /// The device's receiver; it holds the state weakly, so a buffer
+    /// arriving after the session is gone is dropped.
+    static ZvukovaZarizeni::PrijemBloku prijemPro(const std::shared_ptr<Stav> &stav)
+    {
+        return [slaby = std::weak_ptr<Stav>(stav)](const QByteArray &vzorky, const Format &format) {
+            if (const auto s = slaby.lock())
+                s->handleTap(vzorky, format);
+        };
+    }
+
+    void playbackFinished()
+    {
+        int n = 0;
+        {
+            const std::lock_guard zamek(playbackLock);
+            n = queuedPlayback - 1;
+            queuedPlayback = std::max(n, 0);
+        }
+        if (n < 1)
+            hlasPrehravani(false);
+    }
 };
 
 MacAudioSession::MacAudioSession(std::unique_ptr<ZvukovaZarizeni> zarizeni)
@@ -23,39 +148,160 @@ MacAudioSession::MacAudioSession(std::unique_ptr<ZvukovaZarizeni> zarizeni)
     m_stav->zarizeni = std::move(zarizeni);
 }
 
-MacAudioSession::~MacAudioSession() = default;
+MacAudioSession::~MacAudioSession()
+{
+    {
+        const std::lock_guard zamek(m_stav->zamekVolani);
+        m_stav->onCapture.reset();
+        m_stav->onLevel.reset();
+        m_stav->onPlaybackState.reset();
+    }
+    // The device goes down here, on the owner's thread: a buffer in flight
+    // may still hold the state, and must not be the one to destroy it.
+    if (m_stav->running)
+        m_stav->zarizeni->zastav();
+    m_stav->zarizeni.reset();
+}
 
 QCoro::Task<> MacAudioSession::start()
 {
-    co_return;
+    const std::shared_ptr<Stav> stav = m_stav;
+    if (stav->running)
+        co_return;
+    QCoro::Task<bool> dotaz = stav->zarizeni->requestMicrophone();
+    const bool povoleno = co_await std::move(dotaz);
+    if (!povoleno)
+        throw MacAudioError(MacAudioError::Case::microphoneDenied);
+    // A second start may have finished while this one waited.
+    if (stav->running || !stav->zarizeni)
+        co_return;
+
+    const std::optional<Format> vstup = stav->zarizeni->vstupniFormat();
+    if (!vstup || !vstup->pouzitelny())
+        throw MacAudioError(MacAudioError::Case::microphoneUnavailable);
+
+    if (!stav->playbackFormat) {
+        const std::optional<Format> vystup = stav->zarizeni->vystupniFormat();
+        std::unique_ptr<PrevodnikZvuku> prevodnik = vystup ? PrevodnikZvuku::vytvor(s_wireFormat, *vystup) : nullptr;
+        if (!prevodnik)
+            throw MacAudioError(MacAudioError::Case::microphoneUnavailable);
+        stav->playbackFormat = *vystup;
+        stav->outputConverter = std::move(prevodnik);
+    }
+
+    stav->zarizeni->spust(snimkuNaBlok, Stav::prijemPro(stav));
+    stav->running = true;
 }
 
-void MacAudioSession::stop() {}
-void MacAudioSession::play(const QByteArray &) {}
+void MacAudioSession::stop()
+{
+    Stav &stav = *m_stav;
+    stav.captureEnabled = false;
+    if (stav.running)
+        stav.zarizeni->zastav();
+    stav.running = false;
+    // Only now is no buffer delivered any more; one still being converted
+    // keeps its own reference to the old converter.
+    stav.zapomenPrevodnik();
+    if (stav.outputConverter)
+        stav.outputConverter->vynuluj();
+    {
+        const std::lock_guard zamek(stav.playbackLock);
+        stav.queuedPlayback = 0;
+    }
+    stav.hlasPrehravani(false);
+}
+
+void MacAudioSession::play(const QByteArray &data)
+{
+    Stav &stav = *m_stav;
+    // A stopped device would hold the block, and its completion, forever.
+    if (!stav.running || !stav.outputConverter || data.size() < 2)
+        return;
+    const qsizetype snimku = data.size() / 2;
+    QByteArray vystup = stav.outputConverter->preved(data.constData(), snimku * 2);
+    if (vystup.isEmpty())
+        return;
+    int n = 0;
+    {
+        const std::lock_guard zamek(stav.playbackLock);
+        n = ++stav.queuedPlayback;
+    }
+    if (n == 1)
+        stav.hlasPrehravani(true);
+    const std::weak_ptr<Stav> slaby = m_stav;
+    stav.zarizeni->prehraj(std::move(vystup), [slaby] {
+        if (const auto s = slaby.lock())
+            s->playbackFinished();
+    });
+}
 
 QCoro::Task<bool> MacAudioSession::requestMicrophone()
 {
-    co_return false;
+    const std::shared_ptr<Stav> stav = m_stav;
+    QCoro::Task<bool> dotaz = stav->zarizeni->requestMicrophone();
+    const bool povoleno = co_await std::move(dotaz);
+    co_return povoleno;
 }
 
 bool MacAudioSession::running() const
 {
-    return false;
+    return m_stav->running;
 }
-void MacAudioSession::setCaptureEnabled(bool) {}
+
+void MacAudioSession::setCaptureEnabled(bool zapnuto)
+{
+    m_stav->captureEnabled = zapnuto;
+}
+
 bool MacAudioSession::captureEnabled() const
 {
-    return false;
+    return m_stav->captureEnabled;
 }
+
 int MacAudioSession::queuedPlayback() const
 {
-    return 0;
+    const std::lock_guard zamek(m_stav->playbackLock);
+    return m_stav->queuedPlayback;
 }
-void MacAudioSession::setOnCapture(PriZachyceni) {}
-void MacAudioSession::setOnLevel(PriUrovni) {}
-void MacAudioSession::setOnPlaybackState(PriPrehravani) {}
 
-double MacAudioSession::inputLevel(const QByteArray &, const ZvukovaZarizeni::Format &)
+void MacAudioSession::setOnCapture(PriZachyceni callback)
 {
-    return 0;
+    auto nove = std::make_shared<const PriZachyceni>(std::move(callback));
+    const std::lock_guard zamek(m_stav->zamekVolani);
+    m_stav->onCapture = std::move(nove);
+}
+
+void MacAudioSession::setOnLevel(PriUrovni callback)
+{
+    auto nove = std::make_shared<const PriUrovni>(std::move(callback));
+    const std::lock_guard zamek(m_stav->zamekVolani);
+    m_stav->onLevel = std::move(nove);
+}
+
+void MacAudioSession::setOnPlaybackState(PriPrehravani callback)
+{
+    auto nove = std::make_shared<const PriPrehravani>(std::move(callback));
+    const std::lock_guard zamek(m_stav->zamekVolani);
+    m_stav->onPlaybackState = std::move(nove);
+}
+
+double MacAudioSession::inputLevel(const QByteArray &vzorky, const ZvukovaZarizeni::Format &format)
+{
+    if (!format.pouzitelny())
+        return 0;
+    const int naSnimek = format.bajtuNaSnimek();
+    const qsizetype snimku = vzorky.size() / naSnimek;
+    if (snimku == 0)
+        return 0;
+    const char *p = vzorky.constData();
+    double soucet = 0;
+    for (qsizetype i = 0; i < snimku; ++i, p += naSnimek) {
+        const double x = format.vzorek == Format::Vzorek::int16 ? qFromLittleEndian<qint16>(p) / 32768.0
+                                                                 : static_cast<double>(qFromLittleEndian<float>(p));
+        soucet += x * x;
+    }
+    const double rms = std::sqrt(soucet / static_cast<double>(snimku));
+    const double uroven = (20.0 * std::log10(std::max(rms, 0.00001)) + 55.0) / 55.0;
+    return std::clamp(uroven, 0.0, 1.0);
 }

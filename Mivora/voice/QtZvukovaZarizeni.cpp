@@ -1,25 +1,343 @@
 #include "QtZvukovaZarizeni.h"
 
-#include <stdexcept>
+#include "MacAudioSession.h"
 
-// Placeholder: filled in by the audio work.
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QIODevice>
+#include <QLoggingCategory>
+#include <QMediaDevices>
+#include <QThread>
+#include <QTimer>
+
+#include <deque>
+#include <optional>
 
 namespace {
 
-class NicZvuk final : public ZvukovaZarizeni
+Q_LOGGING_CATEGORY(lcZvuk, "mivora.voice.audio")
+
+using Format = ZvukovaZarizeni::Format;
+
+/// How often queued speech is topped up and checked for completion.
+constexpr int s_krokPrehravaniMs = 20;
+
+std::optional<Format> naFormat(const QAudioFormat &f)
+{
+    if (!f.isValid())
+        return std::nullopt;
+    Format format;
+    format.vzorkovaFrekvence = f.sampleRate();
+    format.kanaly = f.channelCount();
+    switch (f.sampleFormat()) {
+    case QAudioFormat::Int16:
+        format.vzorek = Format::Vzorek::int16;
+        break;
+    case QAudioFormat::Float:
+        format.vzorek = Format::Vzorek::float32;
+        break;
+    default:
+        return std::nullopt;
+    }
+    return format.pouzitelny() ? std::optional(format) : std::nullopt;
+}
+
+/// The wire format when the sound server takes it (it then resamples
+/// itself), else the device's own rate and channels in a sample type we read.
+std::optional<QAudioFormat> zvolFormat(const QAudioDevice &zarizeni)
+{
+    if (zarizeni.isNull())
+        return std::nullopt;
+    QAudioFormat wire;
+    wire.setSampleRate(MacAudioSession::wireRate);
+    wire.setChannelCount(1);
+    wire.setSampleFormat(QAudioFormat::Int16);
+    if (zarizeni.isFormatSupported(wire))
+        return wire;
+    QAudioFormat vlastni = zarizeni.preferredFormat();
+    if (naFormat(vlastni))
+        return vlastni;
+    for (const auto typ : {QAudioFormat::Float, QAudioFormat::Int16}) {
+        vlastni.setSampleFormat(typ);
+        if (zarizeni.isFormatSupported(vlastni) && naFormat(vlastni))
+            return vlastni;
+    }
+    return std::nullopt;
+}
+
+struct Prehravani
+{
+    QByteArray data;
+    qsizetype zapsano = 0;
+    /// Bytes written to the output up to this block's end, once all of it is written.
+    qint64 konec = -1;
+    std::function<void()> dohrano;
+};
+
+/// Everything that lives on the audio thread.
+struct Vlakno
+{
+    QAudioSource *zdroj = nullptr;
+    QIODevice *zdrojIo = nullptr;
+    Format formatVstupu;
+    qsizetype bajtuNaBlok = 0;
+    QByteArray nahromadeno;
+    ZvukovaZarizeni::PrijemBloku prijem;
+
+    QAudioSink *vystup = nullptr;
+    QIODevice *vystupIo = nullptr;
+    QAudioFormat formatVystupu;
+    QTimer *casovac = nullptr;
+    std::deque<Prehravani> fronta;
+    qint64 zapsanoCelkem = 0;
+    /// Everything written up to here has been heard (the output ran dry).
+    qint64 dohranoPriNecinnosti = 0;
+};
+
+class QtZvukovaZarizeni final : public ZvukovaZarizeni
 {
 public:
-    QCoro::Task<bool> requestMicrophone() override { co_return true; }
-    std::optional<Format> vstupniFormat() override { return std::nullopt; }
-    std::optional<Format> vystupniFormat() override { return std::nullopt; }
-    void spust(int, PrijemBloku) override { throw std::runtime_error("no sound devices"); }
-    void zastav() override {}
-    void prehraj(QByteArray, std::function<void()> dohrano) override { dohrano(); }
+    QtZvukovaZarizeni() = default;
+    ~QtZvukovaZarizeni() override
+    {
+        if (!m_vlakno.isRunning())
+            return;
+        zastav();
+        if (m_kontext != nullptr) {
+            QObject::connect(&m_vlakno, &QThread::finished, m_kontext, &QObject::deleteLater);
+            m_kontext = nullptr;
+        }
+        m_vlakno.quit();
+        m_vlakno.wait();
+    }
+    QtZvukovaZarizeni(const QtZvukovaZarizeni &) = delete;
+    QtZvukovaZarizeni &operator=(const QtZvukovaZarizeni &) = delete;
+
+    QCoro::Task<bool> requestMicrophone() override
+    {
+        const QAudioDevice vstup = QMediaDevices::defaultAudioInput();
+        const std::optional<QAudioFormat> format = zvolFormat(vstup);
+        // No microphone is not a refusal; opening it will say so.
+        if (!format)
+            co_return true;
+        bool povoleno = true;
+        naVlakne([&] {
+            if (m_stav.zdroj != nullptr)
+                return;
+            // The sound server (or the sandbox in front of it) decides when
+            // a recording stream is opened, so the only way to ask is to try.
+            QAudioSource zkouska(vstup, *format);
+            zkouska.start();
+            povoleno = zkouska.error() != QAudio::OpenError;
+            zkouska.stop();
+        });
+        co_return povoleno;
+    }
+
+    std::optional<Format> vstupniFormat() override
+    {
+        const std::optional<QAudioFormat> format = zvolFormat(QMediaDevices::defaultAudioInput());
+        return format ? naFormat(*format) : std::nullopt;
+    }
+
+    std::optional<Format> vystupniFormat() override
+    {
+        const std::optional<QAudioFormat> format = zvolFormat(QMediaDevices::defaultAudioOutput());
+        return format ? naFormat(*format) : std::nullopt;
+    }
+
+    void spust(int snimkuNaBlok, PrijemBloku prijem) override
+    {
+        const QAudioDevice vstup = QMediaDevices::defaultAudioInput();
+        const QAudioDevice vystup = QMediaDevices::defaultAudioOutput();
+        const std::optional<QAudioFormat> formatVstupu = zvolFormat(vstup);
+        const std::optional<QAudioFormat> formatVystupu = zvolFormat(vystup);
+        if (!formatVstupu || !formatVystupu)
+            throw MacAudioError(MacAudioError::Case::microphoneUnavailable);
+        bool otevreno = false;
+        naVlakne([&] {
+            zavri();
+            otevreno = otevri(vstup, *formatVstupu, vystup, *formatVystupu, snimkuNaBlok, std::move(prijem));
+            if (!otevreno)
+                zavri();
+        });
+        if (!otevreno)
+            throw MacAudioError(MacAudioError::Case::microphoneUnavailable);
+    }
+
+    void zastav() override
+    {
+        if (!m_vlakno.isRunning())
+            return;
+        std::deque<Prehravani> zahozene;
+        naVlakne([&] {
+            zahozene.swap(m_stav.fronta);
+            zavri();
+        });
+        for (const Prehravani &p : zahozene)
+            if (p.dohrano)
+                p.dohrano();
+    }
+
+    void prehraj(QByteArray vzorky, std::function<void()> dohrano) override
+    {
+        if (!m_vlakno.isRunning()) {
+            dohrano();
+            return;
+        }
+        QMetaObject::invokeMethod(m_kontext, [this, vzorky = std::move(vzorky), dohrano = std::move(dohrano)]() mutable {
+            if (m_stav.vystupIo == nullptr) {
+                dohrano();
+                return;
+            }
+            m_stav.fronta.push_back(Prehravani{std::move(vzorky), 0, -1, std::move(dohrano)});
+            dopln();
+            if (!m_stav.casovac->isActive())
+                m_stav.casovac->start();
+        });
+    }
+
+private:
+    /// Runs `prace` on the audio thread and waits for it.
+    template<typename F>
+    void naVlakne(F &&prace)
+    {
+        if (!m_vlakno.isRunning()) {
+            m_vlakno.setObjectName(QStringLiteral("MivoraZvuk"));
+            m_kontext = new QObject;
+            m_kontext->moveToThread(&m_vlakno);
+            m_vlakno.start(QThread::HighPriority);
+        }
+        if (QThread::currentThread() == &m_vlakno)
+            prace();
+        else
+            QMetaObject::invokeMethod(m_kontext, std::forward<F>(prace), Qt::BlockingQueuedConnection);
+    }
+
+    bool otevri(const QAudioDevice &vstup, const QAudioFormat &formatVstupu, const QAudioDevice &vystup,
+                const QAudioFormat &formatVystupu, int snimkuNaBlok, PrijemBloku prijem)
+    {
+        Vlakno &s = m_stav;
+        s.formatVstupu = *naFormat(formatVstupu);
+        s.bajtuNaBlok = static_cast<qsizetype>(snimkuNaBlok) * s.formatVstupu.bajtuNaSnimek();
+        s.prijem = std::move(prijem);
+        s.zdroj = new QAudioSource(vstup, formatVstupu, m_kontext);
+        s.zdroj->setBufferSize(s.bajtuNaBlok * 2);
+        s.zdrojIo = s.zdroj->start();
+        if (s.zdrojIo == nullptr || s.zdroj->error() != QAudio::NoError) {
+            qCWarning(lcZvuk) << "microphone" << vstup.description() << "did not open:" << s.zdroj->error();
+            return false;
+        }
+        QObject::connect(s.zdrojIo, &QIODevice::readyRead, m_kontext, [this] { prectiZachycene(); });
+
+        s.formatVystupu = formatVystupu;
+        s.vystup = new QAudioSink(vystup, formatVystupu, m_kontext);
+        s.vystupIo = s.vystup->start();
+        if (s.vystupIo == nullptr || s.vystup->error() != QAudio::NoError) {
+            qCWarning(lcZvuk) << "output" << vystup.description() << "did not open:" << s.vystup->error();
+            return false;
+        }
+        QObject::connect(s.vystup, &QAudioSink::stateChanged, m_kontext, [this](QAudio::State stav) {
+            if (stav == QAudio::IdleState) {
+                m_stav.dohranoPriNecinnosti = m_stav.zapsanoCelkem;
+                dokonciDohrane();
+            }
+        });
+        s.casovac = new QTimer(m_kontext);
+        s.casovac->setInterval(s_krokPrehravaniMs);
+        QObject::connect(s.casovac, &QTimer::timeout, m_kontext, [this] {
+            dopln();
+            dokonciDohrane();
+            if (m_stav.fronta.empty())
+                m_stav.casovac->stop();
+        });
+        return true;
+    }
+
+    void zavri()
+    {
+        Vlakno &s = m_stav;
+        if (s.zdroj != nullptr) {
+            s.zdroj->stop();
+            delete s.zdroj;
+        }
+        if (s.vystup != nullptr) {
+            s.vystup->reset();
+            s.vystup->stop();
+            delete s.vystup;
+        }
+        delete s.casovac;
+        std::deque<Prehravani> fronta;
+        fronta.swap(s.fronta);
+        s = Vlakno{};
+        s.fronta.swap(fronta);
+    }
+
+    void prectiZachycene()
+    {
+        Vlakno &s = m_stav;
+        if (s.zdrojIo == nullptr)
+            return;
+        s.nahromadeno.append(s.zdrojIo->readAll());
+        qsizetype pouzito = 0;
+        while (s.nahromadeno.size() - pouzito >= s.bajtuNaBlok) {
+            if (s.prijem)
+                s.prijem(s.nahromadeno.mid(pouzito, s.bajtuNaBlok), s.formatVstupu);
+            pouzito += s.bajtuNaBlok;
+        }
+        s.nahromadeno.remove(0, pouzito);
+    }
+
+    /// Writes as much queued speech as the output has room for.
+    void dopln()
+    {
+        Vlakno &s = m_stav;
+        if (s.vystupIo == nullptr)
+            return;
+        for (Prehravani &p : s.fronta) {
+            if (p.konec >= 0)
+                continue;
+            const qsizetype volno = s.vystup->bytesFree();
+            if (volno <= 0)
+                return;
+            const qsizetype zbyva = p.data.size() - p.zapsano;
+            const qint64 zapsano = s.vystupIo->write(p.data.constData() + p.zapsano, std::min(volno, zbyva));
+            if (zapsano <= 0)
+                return;
+            p.zapsano += zapsano;
+            s.zapsanoCelkem += zapsano;
+            if (p.zapsano < p.data.size())
+                return;
+            p.konec = s.zapsanoCelkem;
+            p.data.clear();
+        }
+    }
+
+    void dokonciDohrane()
+    {
+        Vlakno &s = m_stav;
+        if (s.vystup == nullptr)
+            return;
+        const qint64 dohrano = std::max<qint64>(s.formatVystupu.bytesForDuration(s.vystup->processedUSecs()),
+                                                s.dohranoPriNecinnosti);
+        while (!s.fronta.empty() && s.fronta.front().konec >= 0 && s.fronta.front().konec <= dohrano) {
+            const std::function<void()> hotovo = std::move(s.fronta.front().dohrano);
+            s.fronta.pop_front();
+            if (hotovo)
+                hotovo();
+        }
+    }
+
+    QThread m_vlakno;
+    QObject *m_kontext = nullptr;
+    Vlakno m_stav;
 };
 
 } // namespace
 
 std::unique_ptr<ZvukovaZarizeni> vytvorQtZvukovaZarizeni()
 {
-    return std::make_unique<NicZvuk>();
+    return std::make_unique<QtZvukovaZarizeni>();
 }

@@ -75,3 +75,16 @@ void FalesnaZvukovaZarizeni::dohraj(Stav &stav)
     for (const auto &dohrano : cekajici)
         dohrano();
 }
+
+bool FalesnaZvukovaZarizeni::dohrajPrvni(Stav &stav)
+{
+    std::function<void()> dohrano;
+    {
+        const std::lock_guard zamek(stav.zamek);
+        if (stav.cekajici.isEmpty())
+            return false;
+        dohrano = stav.cekajici.takeFirst();
+    }
+    dohrano();
+    return true;
+}

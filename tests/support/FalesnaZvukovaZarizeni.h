@@ -49,6 +49,8 @@ public:
     static void zachyt(const Stav &stav, const QByteArray &vzorky);
     /// Completes every queued playback.
     static void dohraj(Stav &stav);
+    /// Completes the oldest queued playback; false when none is queued.
+    static bool dohrajPrvni(Stav &stav);
 
 private:
     std::shared_ptr<Stav> m_stav;

@@ -941,5 +941,13 @@
         <source>Hlasová služba poslala příliš velkou zprávu.</source>
         <translation>Der Sprachdienst hat eine zu große Nachricht gesendet.</translation>
     </message>
+    <message>
+        <source>Mivora nemá povolený mikrofon. Povol ho v nastavení zvuku nebo soukromí systému.</source>
+        <translation>Mivora darf das Mikrofon nicht verwenden. Erlaube es in den Ton- oder Datenschutzeinstellungen des Systems.</translation>
+    </message>
+    <message>
+        <source>Mikrofon se nepodařilo otevřít.</source>
+        <translation>Das Mikrofon konnte nicht geöffnet werden.</translation>
+    </message>
 </context>
 </TS>

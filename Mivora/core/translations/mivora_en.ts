@@ -941,5 +941,13 @@
         <source>Hlasová služba poslala příliš velkou zprávu.</source>
         <translation>The voice service sent a message that is too large.</translation>
     </message>
+    <message>
+        <source>Mivora nemá povolený mikrofon. Povol ho v nastavení zvuku nebo soukromí systému.</source>
+        <translation>Mivora is not allowed to use the microphone. Allow it in the system’s sound or privacy settings.</translation>
+    </message>
+    <message>
+        <source>Mikrofon se nepodařilo otevřít.</source>
+        <translation>The microphone could not be opened.</translation>
+    </message>
 </context>
 </TS>

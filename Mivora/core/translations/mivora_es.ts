@@ -941,5 +941,13 @@
         <source>Hlasová služba poslala příliš velkou zprávu.</source>
         <translation>El servicio de voz envió un mensaje demasiado grande.</translation>
     </message>
+    <message>
+        <source>Mivora nemá povolený mikrofon. Povol ho v nastavení zvuku nebo soukromí systému.</source>
+        <translation>Mivora no tiene permiso para usar el micrófono. Permítelo en los ajustes de sonido o de privacidad del sistema.</translation>
+    </message>
+    <message>
+        <source>Mikrofon se nepodařilo otevřít.</source>
+        <translation>No se pudo abrir el micrófono.</translation>
+    </message>
 </context>
 </TS>

@@ -941,5 +941,13 @@
         <source>Hlasová služba poslala příliš velkou zprávu.</source>
         <translation>Le service vocal a envoyé un message trop volumineux.</translation>
     </message>
+    <message>
+        <source>Mivora nemá povolený mikrofon. Povol ho v nastavení zvuku nebo soukromí systému.</source>
+        <translation>Mivora n’a pas accès au micro. Autorise-le dans les réglages du son ou de la confidentialité du système.</translation>
+    </message>
+    <message>
+        <source>Mikrofon se nepodařilo otevřít.</source>
+        <translation>Impossible d’ouvrir le micro.</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ZvukovaZarizeni.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <vector>
+
+struct SRC_STATE_tag;
+
+/// Converts interleaved PCM from one format to another through a single
+/// channel: the source channels are averaged, the rate is changed with a
+/// band-limited resampler and the result is copied to every target channel.
+/// Samples are little-endian. The resampler keeps its state from one call to
+/// the next, so consecutive buffers join without clicks; it holds back a few
+/// samples (well under a millisecond) that come out with the next buffer.
+/// One object serves one stream and is not thread-safe.
+class PrevodnikZvuku
+{
+public:
+    using Format = ZvukovaZarizeni::Format;
+
+    /// None when either format is unusable or the resampler cannot be made.
+    [[nodiscard]] static std::unique_ptr<PrevodnikZvuku> vytvor(const Format &zdroj, const Format &cil);
+    ~PrevodnikZvuku();
+    PrevodnikZvuku(const PrevodnikZvuku &) = delete;
+    PrevodnikZvuku &operator=(const PrevodnikZvuku &) = delete;
+
+    [[nodiscard]] const Format &zdroj() const { return m_zdroj; }
+    [[nodiscard]] const Format &cil() const { return m_cil; }
+
+    /// Converts the whole frames of `data`; a trailing partial frame is
+    /// ignored. Empty when nothing came out (or the resampler failed).
+    [[nodiscard]] QByteArray preved(const char *data, qsizetype bajtu);
+    /// Forgets the samples held back from earlier buffers.
+    void vynuluj();
+
+private:
+    PrevodnikZvuku(const Format &zdroj, const Format &cil);
+
+    Format m_zdroj;
+    Format m_cil;
+    double m_pomer = 1;
+    SRC_STATE_tag *m_resampler = nullptr;
+    std::vector<float> m_mono;
+    std::vector<float> m_prevzorkovano;
+};

@@ -1,0 +1,333 @@
+// The voice session on a real sound server: a private PulseAudio whose only
+// sink is a null sink and whose microphone is that sink's monitor. Speech
+// played into the sink is what the app hears; what the app plays is
+// recorded back from the monitor.
+#include "MacAudioSession.h"
+#include "QtZvukovaZarizeni.h"
+#include "RunTask.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+const QString s_sink = QStringLiteral("mivora_test");
+
+/// Runs the event loop until `hotovo` holds or `ms` pass; whether it held.
+bool cekej(const std::function<bool()> &hotovo, int ms)
+{
+    QElapsedTimer hodiny;
+    hodiny.start();
+    while (!hotovo()) {
+        if (hodiny.elapsed() > ms)
+            return false;
+        QEventLoop smycka;
+        QTimer::singleShot(10, &smycka, &QEventLoop::quit);
+        smycka.exec();
+    }
+    return true;
+}
+
+double rms(const std::vector<float> &vzorky, std::size_t od, std::size_t pocet)
+{
+    double soucet = 0;
+    for (std::size_t i = od; i < od + pocet && i < vzorky.size(); ++i)
+        soucet += double(vzorky[i]) * vzorky[i];
+    return std::sqrt(soucet / double(std::max<std::size_t>(pocet, 1)));
+}
+
+class ZvukPulseAudioTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_slozka = std::make_unique<QTemporaryDir>();
+        s_chyba.clear();
+        for (const char *program : {"pulseaudio", "pactl", "paplay", "parec", "espeak-ng", "sox"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+                s_chyba += QStringLiteral("%1 is not installed (scripts/install-deps.sh installs it). ").arg(QLatin1String(program));
+        }
+        if (!s_chyba.isEmpty())
+            return;
+
+        const QString koren = s_slozka->path();
+        QDir(koren).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(koren + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString socket = koren + QStringLiteral("/native");
+        QFile konfigurace(koren + QStringLiteral("/default.pa"));
+        if (!konfigurace.open(QIODevice::WriteOnly)) {
+            s_chyba = QStringLiteral("cannot write the sound server's configuration");
+            return;
+        }
+        // Qt lists no monitor sources as microphones, so the monitor is
+        // remapped into a source of its own.
+        konfigurace.write(QStringLiteral("load-module module-null-sink sink_name=%1\n"
+                                         "load-module module-remap-source master=%1.monitor source_name=mivora_mic\n"
+                                         "load-module module-native-protocol-unix socket=%2 auth-anonymous=1\n"
+                                         "set-default-sink %1\n"
+                                         "set-default-source mivora_mic\n")
+                              .arg(s_sink, socket)
+                              .toUtf8());
+        konfigurace.close();
+
+        s_prostredi = QProcessEnvironment::systemEnvironment();
+        s_prostredi.insert(QStringLiteral("HOME"), koren);
+        s_prostredi.insert(QStringLiteral("XDG_RUNTIME_DIR"), koren + QStringLiteral("/run"));
+        s_prostredi.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
+        // This process's own Qt Multimedia connects to the same server.
+        qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+
+        s_server = std::make_unique<QProcess>();
+        s_server->setProcessEnvironment(s_prostredi);
+        s_server->setProcessChannelMode(QProcess::MergedChannels);
+        // The server never exits on its own; should this test die, it goes too.
+        s_server->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        s_server->start(QStringLiteral("pulseaudio"),
+                        {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("-F"), konfigurace.fileName(),
+                         QStringLiteral("--system=false"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
+                         QStringLiteral("--use-pid-file=false"), QStringLiteral("--log-target=stderr")});
+        const bool pripraven = s_server->waitForStarted(3000) && cekej([&] {
+            return QFile::exists(socket) || s_server->state() == QProcess::NotRunning;
+        }, 8000) && s_server->state() == QProcess::Running;
+        if (!pripraven || spust(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0) {
+            s_chyba = QStringLiteral("PulseAudio did not start: ") + QString::fromUtf8(s_server->readAll());
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (s_server) {
+            s_server->terminate();
+            if (!s_server->waitForFinished(3000))
+                s_server->kill();
+            s_server->waitForFinished(1000);
+        }
+        s_server.reset();
+        s_slozka.reset();
+    }
+
+    void SetUp() override { ASSERT_TRUE(s_chyba.isEmpty()) << qPrintable(s_chyba); }
+
+    static int spust(const QString &program, const QStringList &argumenty, int ms = 10000)
+    {
+        QProcess p;
+        p.setProcessEnvironment(s_prostredi);
+        p.start(program, argumenty);
+        if (!p.waitForFinished(ms))
+            return -1;
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> s_slozka;
+    static inline std::unique_ptr<QProcess> s_server;
+    static inline QProcessEnvironment s_prostredi;
+    static inline QString s_chyba;
+};
+
+} // namespace
+
+TEST_F(ZvukPulseAudioTest, SpeechInTheRoomArrivesAsWireBlocks)
+{
+    const QString koren = s_slozka->path();
+    const QString rec = koren + QStringLiteral("/rec.wav");
+    const QString proSink = koren + QStringLiteral("/rec-sink.wav");
+    ASSERT_EQ(spust(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("cs"), QStringLiteral("-w"), rec,
+                                                  QStringLiteral("Dobrý den, tady je Mivora. Slyšíš mě dobře?")}), 0);
+    // The null sink's own format (44.1 kHz stereo), so the server plays it untouched.
+    ASSERT_EQ(spust(QStringLiteral("sox"), {rec, QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"),
+                                            QStringLiteral("-b"), QStringLiteral("16"), proSink}), 0);
+
+    struct Zaznam {
+        std::mutex zamek;
+        std::vector<QByteArray> bloky;
+        std::vector<qint64> casy;
+        std::vector<double> urovne;
+        bool naHlavnimVlakne = false;
+    };
+    auto zaznam = std::make_shared<Zaznam>();
+    QElapsedTimer hodiny;
+    hodiny.start();
+    QThread *const hlavni = QThread::currentThread();
+
+    MacAudioSession session(vytvorQtZvukovaZarizeni());
+    session.setOnCapture([zaznam, &hodiny, hlavni](const QByteArray &blok) {
+        const std::lock_guard zamek(zaznam->zamek);
+        zaznam->bloky.push_back(blok);
+        zaznam->casy.push_back(hodiny.elapsed());
+        zaznam->naHlavnimVlakne |= QThread::currentThread() == hlavni;
+    });
+    session.setOnLevel([zaznam](double uroven) {
+        const std::lock_guard zamek(zaznam->zamek);
+        zaznam->urovne.push_back(uroven);
+    });
+    ASSERT_TRUE(mivoratest::run(session.requestMicrophone()));
+    mivoratest::run(session.start());
+    session.setCaptureEnabled(true);
+
+    QProcess prehravac;
+    prehravac.setProcessEnvironment(s_prostredi);
+    prehravac.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + s_sink, proSink});
+    ASSERT_TRUE(cekej([&] { return prehravac.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(prehravac.exitCode(), 0) << prehravac.readAllStandardError().constData();
+    cekej([] { return false; }, 300);
+    session.stop();
+
+    const std::lock_guard zamek(zaznam->zamek);
+    ASSERT_GE(zaznam->bloky.size(), 10U);
+    EXPECT_FALSE(zaznam->naHlavnimVlakne);
+    EXPECT_GE(zaznam->urovne.size(), zaznam->bloky.size());
+    EXPECT_GT(*std::max_element(zaznam->urovne.begin(), zaznam->urovne.end()), 0.4);
+
+    // Blocks of about 2048 frames, arriving at 24,000 frames a second.
+    qint64 snimku = 0;
+    for (std::size_t i = 0; i < zaznam->bloky.size(); ++i) {
+        const QByteArray &blok = zaznam->bloky[i];
+        ASSERT_EQ(blok.size() % 2, 0);
+        if (i > 0) {
+            EXPECT_NEAR(blok.size() / 2, MacAudioSession::snimkuNaBlok, 512) << "block " << i;
+            snimku += blok.size() / 2;
+        }
+    }
+    const double sekund = double(zaznam->casy.back() - zaznam->casy.front()) / 1000.0;
+    ASSERT_GT(sekund, 1.0);
+    EXPECT_NEAR(double(snimku) / sekund, MacAudioSession::wireRate, MacAudioSession::wireRate * 0.2);
+
+    // The speech itself came through: its loudest block is far above the quietest.
+    double nejhlasitejsi = 0;
+    for (const QByteArray &blok : zaznam->bloky) {
+        double soucet = 0;
+        for (qsizetype o = 0; o + 1 < blok.size(); o += 2) {
+            const double x = qFromLittleEndian<qint16>(blok.constData() + o) / 32768.0;
+            soucet += x * x;
+        }
+        nejhlasitejsi = std::max(nejhlasitejsi, std::sqrt(soucet / double(blok.size() / 2)));
+    }
+    EXPECT_GT(nejhlasitejsi, 0.02);
+}
+
+TEST_F(ZvukPulseAudioTest, PlayedSpeechReachesTheOutputAndEndsOnTime)
+{
+    QProcess zaznamnik;
+    zaznamnik.setProcessEnvironment(s_prostredi);
+    zaznamnik.start(QStringLiteral("parec"), {QStringLiteral("--device=") + s_sink + QStringLiteral(".monitor"), QStringLiteral("--raw"),
+                                              QStringLiteral("--format=s16le"), QStringLiteral("--rate=24000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+    ASSERT_TRUE(zaznamnik.waitForStarted(3000));
+
+    struct Stavy {
+        std::mutex zamek;
+        std::vector<std::pair<bool, qint64>> zmeny;
+    };
+    auto stavy = std::make_shared<Stavy>();
+    QElapsedTimer hodiny;
+    MacAudioSession session(vytvorQtZvukovaZarizeni());
+    session.setOnPlaybackState([stavy, &hodiny](bool hraje) {
+        const std::lock_guard zamek(stavy->zamek);
+        stavy->zmeny.emplace_back(hraje, hodiny.elapsed());
+    });
+    mivoratest::run(session.start());
+    cekej([] { return false; }, 200);
+
+    // One second of a 440 Hz tone in ten blocks, as speech arrives.
+    const int rate = MacAudioSession::wireRate;
+    hodiny.start();
+    for (int b = 0; b < 10; ++b) {
+        QByteArray blok(rate / 10 * 2, Qt::Uninitialized);
+        for (int i = 0; i < rate / 10; ++i) {
+            const double t = double(b * rate / 10 + i) / rate;
+            qToLittleEndian<qint16>(static_cast<qint16>(std::lround(0.5 * 32767 * std::sin(2 * std::numbers::pi * 440 * t))),
+                                    blok.data() + i * 2);
+        }
+        session.play(blok);
+    }
+    const auto skoncilo = [&] {
+        const std::lock_guard zamek(stavy->zamek);
+        return !stavy->zmeny.empty() && !stavy->zmeny.back().first;
+    };
+    ASSERT_TRUE(cekej(skoncilo, 6000)) << "playback never reported its end";
+    cekej([] { return false; }, 300);
+    session.stop();
+    zaznamnik.terminate();
+    ASSERT_TRUE(zaznamnik.waitForFinished(3000));
+
+    {
+        const std::lock_guard zamek(stavy->zamek);
+        ASSERT_GE(stavy->zmeny.size(), 2U);
+        EXPECT_TRUE(stavy->zmeny[0].first);
+        EXPECT_FALSE(stavy->zmeny[1].first);
+        // Not before the second has been heard, and not long after: the
+        // null sink plays in large slices, up to two seconds late.
+        EXPECT_GE(stavy->zmeny[1].second, 900);
+        EXPECT_LE(stavy->zmeny[1].second, 4500);
+    }
+
+    const QByteArray nahrano = zaznamnik.readAllStandardOutput();
+    std::vector<float> vzorky;
+    for (qsizetype o = 0; o + 1 < nahrano.size(); o += 2)
+        vzorky.push_back(qFromLittleEndian<qint16>(nahrano.constData() + o) / 32768.0F);
+    ASSERT_GT(vzorky.size(), std::size_t(rate));
+    // The tone's rms is 0.5/√2 ≈ 0.35; find a 100 ms window that carries it.
+    double nejvic = 0;
+    for (std::size_t od = 0; od + rate / 10 <= vzorky.size(); od += rate / 20)
+        nejvic = std::max(nejvic, rms(vzorky, od, rate / 10));
+    EXPECT_NEAR(nejvic, 0.35, 0.08);
+}
+
+// Stopping in the middle of a long answer drops the rest at once: the
+// session reports silence, nothing queued is left, and the output reports
+// no late completions that would start the counter again.
+TEST_F(ZvukPulseAudioTest, StopDropsQueuedSpeechAtOnce)
+{
+    struct Stavy {
+        std::mutex zamek;
+        std::vector<bool> zmeny;
+    };
+    auto stavy = std::make_shared<Stavy>();
+    MacAudioSession session(vytvorQtZvukovaZarizeni());
+    session.setOnPlaybackState([stavy](bool hraje) {
+        const std::lock_guard zamek(stavy->zamek);
+        stavy->zmeny.push_back(hraje);
+    });
+    mivoratest::run(session.start());
+    const int rate = MacAudioSession::wireRate;
+    QByteArray blok(rate / 10 * 2, Qt::Uninitialized);
+    for (int i = 0; i < rate / 10; ++i)
+        qToLittleEndian<qint16>(static_cast<qint16>(std::lround(8000 * std::sin(2 * std::numbers::pi * 300 * i / rate))), blok.data() + i * 2);
+    for (int b = 0; b < 50; ++b)
+        session.play(blok);
+    EXPECT_EQ(session.queuedPlayback(), 50);
+    cekej([] { return false; }, 300);
+
+    QElapsedTimer hodiny;
+    hodiny.start();
+    session.stop();
+    EXPECT_LT(hodiny.elapsed(), 500);
+    EXPECT_EQ(session.queuedPlayback(), 0);
+    cekej([] { return false; }, 300);
+    const std::lock_guard zamek(stavy->zamek);
+    ASSERT_FALSE(stavy->zmeny.empty());
+    EXPECT_TRUE(stavy->zmeny.front());
+    EXPECT_FALSE(stavy->zmeny.back());
+    EXPECT_EQ(std::count(stavy->zmeny.begin(), stavy->zmeny.end(), true), 1);
+    EXPECT_EQ(session.queuedPlayback(), 0);
+}
