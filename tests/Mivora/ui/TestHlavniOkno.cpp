@@ -34,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include "VarovaniQml.h"
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -41,19 +43,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto s_limit = 10000ms;
-
-// What the window's QML warned of (bindings that failed, types missing)
-// while a test ran; each is still printed.
-QStringList s_varovaniQml;
-QtMessageHandler s_puvodniVypis = nullptr;
-
-void zachytVarovani(QtMsgType typ, const QMessageLogContext &kontext, const QString &zprava)
-{
-    if (typ != QtDebugMsg && typ != QtInfoMsg && zprava.contains(QStringLiteral(".qml:")))
-        s_varovaniQml << zprava;
-    if (s_puvodniVypis)
-        s_puvodniVypis(typ, kontext, zprava);
-}
 
 // Every accessible object under `rozhrani` whose name is `jmeno`.
 void hledej(QAccessibleInterface *rozhrani, const QString &jmeno, QList<QAccessibleInterface *> &nalezene)
@@ -119,11 +108,12 @@ UkolAgenta ukol(const QString &nastroj, UkolAgenta::Stav stav, const QString &na
 class HlavniOkno : public ::testing::Test
 {
 protected:
+    std::optional<mivoratest::VarovaniQml> m_varovani;
+
     void SetUp() override
     {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        s_varovaniQml.clear();
-        s_puvodniVypis = qInstallMessageHandler(zachytVarovani);
+        m_varovani.emplace();
         ASSERT_TRUE(m_relay.listen());
         // The window's texts follow the app's own settings, so the Companion
         // uses them too (cleared for every test).
@@ -149,8 +139,9 @@ protected:
         if (m_telefon)
             QCoro::waitFor(m_telefon->disconnectSession());
         QSettings().clear();
-        qInstallMessageHandler(s_puvodniVypis);
-        EXPECT_TRUE(s_varovaniQml.isEmpty()) << s_varovaniQml.join(u'\n').toStdString();
+        m_varovani.reset();
+        EXPECT_TRUE(mivoratest::VarovaniQml::seznam().isEmpty())
+            << mivoratest::VarovaniQml::seznam().join(u'\n').toStdString();
     }
 
     QQuickWindow *okno() const { return m_okna->okno(); }

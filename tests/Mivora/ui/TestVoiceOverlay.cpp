@@ -23,6 +23,8 @@
 #include <chrono>
 #include <functional>
 
+#include "VarovaniQml.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -123,25 +125,14 @@ TEST(VoiceOverlayStatus, OneLinePerStateAndTheMicrophoneOnlyWhileIdle)
     }
 }
 
-// What QML warned of while a test ran.
-QStringList s_varovaniQml;
-QtMessageHandler s_puvodniVypis = nullptr;
-
-void zachytVarovani(QtMsgType typ, const QMessageLogContext &kontext, const QString &zprava)
-{
-    if (typ != QtDebugMsg && typ != QtInfoMsg && zprava.contains(QStringLiteral(".qml:")))
-        s_varovaniQml << zprava;
-    if (s_puvodniVypis)
-        s_puvodniVypis(typ, kontext, zprava);
-}
-
 class VoiceOverlayPanel : public ::testing::Test
 {
 protected:
+    std::optional<mivoratest::VarovaniQml> m_varovani;
+
     void SetUp() override
     {
-        s_varovaniQml.clear();
-        s_puvodniVypis = qInstallMessageHandler(zachytVarovani);
+        m_varovani.emplace();
         ASSERT_TRUE(m_slozka.isValid());
         auto settings = std::make_shared<QSettings>(m_slozka.filePath("s.ini"), QSettings::IniFormat);
         auto klient = std::make_unique<MacRealtimeClient>(
@@ -154,8 +145,9 @@ protected:
     {
         m_overlay.reset();
         m_hlas.reset();
-        qInstallMessageHandler(s_puvodniVypis);
-        EXPECT_TRUE(s_varovaniQml.isEmpty()) << s_varovaniQml.join(QLatin1Char('\n')).toStdString();
+        m_varovani.reset();
+        EXPECT_TRUE(mivoratest::VarovaniQml::seznam().isEmpty())
+            << mivoratest::VarovaniQml::seznam().join(u'\n').toStdString();
     }
 
     template <typename T = QQuickItem>
