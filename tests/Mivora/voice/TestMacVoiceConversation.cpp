@@ -25,6 +25,12 @@ ToolDescriptor nastroj(std::string nazev, ToolRisk risk = ToolRisk::safeRead,
     return ToolDescriptor{std::move(nazev), "Souhrn", risk, std::move(parametry), false};
 }
 
+QCoro::Task<json> zaznamenej(std::vector<std::pair<std::string, json>> *volani, std::string nazev, json argumenty)
+{
+    volani->emplace_back(std::move(nazev), std::move(argumenty));
+    co_return json{{"ok", true}, {"events", json::array()}};
+}
+
 class MacVoiceConversationTest : public ::testing::Test
 {
 protected:
@@ -100,9 +106,8 @@ TEST(VoiceTools, DescriptorsBecomeFunctionToolsTheModelAccepts)
 TEST_F(MacVoiceConversationTest, ModelCallsRunTheDottedToolThroughTheExecutor)
 {
     std::vector<std::pair<std::string, json>> volani;
-    nastav(true, {nastroj("mac.calendar.list")}, [&volani](std::string nazev, json argumenty) -> QCoro::Task<json> {
-        volani.emplace_back(std::move(nazev), std::move(argumenty));
-        co_return json{{"ok", true}, {"events", json::array()}};
+    nastav(true, {nastroj("mac.calendar.list")}, [&volani](std::string nazev, json argumenty) {
+        return zaznamenej(&volani, std::move(nazev), std::move(argumenty));
     });
 
     EXPECT_EQ(QCoro::waitFor(m_hlas->handleToolCall("mac_calendar_list", json{{"from", "2026-01-01"}})),
