@@ -41,6 +41,11 @@ void zpracujUdalosti(int kolikrat = 3)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+QCoro::Task<json> hotovo(std::string /*nazev*/, json /*argumenty*/)
+{
+    co_return json{{"ok", true}};
+}
+
 void BM_DesetMinutRozhovoru(benchmark::State &state)
 {
     QTemporaryDir slozka;
@@ -51,7 +56,7 @@ void BM_DesetMinutRozhovoru(benchmark::State &state)
     MacRealtimeClient klient(settings,
                              std::make_unique<MacAudioSession>(std::make_unique<FalesnaZvukovaZarizeni>(zvuk)),
                              FalesnyRealtimeServer::ca());
-    klient.setOnToolCall([](std::string, json) -> QCoro::Task<json> { co_return json{{"ok", true}}; });
+    klient.setOnToolCall(&hotovo);
 
     // 2048 frames of 48 kHz float, about 43 ms of microphone.
     QByteArray blok(2048 * 4, Qt::Uninitialized);
