@@ -319,6 +319,9 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
         int sirka = 0, vyska = 0;
         double R = 0, cx = 0, cy = 0;
         std::vector<float> modra, oranzova;
+        /// Each pixel's distance from the centre and its angle in degrees;
+        /// they change only with the canvas, so no frame computes them.
+        std::vector<float> vzdalenost, uhel;
     };
     static thread_local Zare zare;
     const Barva zareModra = sAlfou(B, s.glowAlpha);
@@ -413,9 +416,11 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
 
     if (zare.sirka != sirka || zare.vyska != vyska || zare.R != R || zare.cx != stred.x() - x0
         || zare.cy != stred.y() - y0) {
-        zare = {sirka, vyska, R, stred.x() - x0, stred.y() - y0, {}, {}};
+        zare = {sirka, vyska, R, stred.x() - x0, stred.y() - y0, {}, {}, {}, {}};
         zare.modra.resize(static_cast<size_t>(sirka) * vyska);
         zare.oranzova.resize(zare.modra.size());
+        zare.vzdalenost.resize(zare.modra.size());
+        zare.uhel.resize(zare.modra.size());
         const double naModrou = Profil::n / (modraZare.konec * R);
         const double naOranzovou = Profil::n / (oranzovaZare.konec * R);
         for (int y = 0; y < vyska; ++y) {
@@ -425,6 +430,8 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
                 const size_t i = static_cast<size_t>(y) * sirka + x;
                 zare.modra[i] = modraZare.vzorek(hypot2(dx, dy) * naModrou);
                 zare.oranzova[i] = oranzovaZare.vzorek(hypot2(dx - skvrnaX, dy - skvrnaY) * naOranzovou);
+                zare.vzdalenost[i] = static_cast<float>(hypot2(dx, dy));
+                zare.uhel[i] = static_cast<float>(rychlyAtan2(dy, dx) / naRadiany);
             }
         }
     }
@@ -434,24 +441,18 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
         auto *radek = reinterpret_cast<QRgb *>(obraz.scanLine(y));
         const float *modraVRadku = zare.modra.data() + static_cast<size_t>(y) * sirka;
         const float *oranzovaVRadku = zare.oranzova.data() + static_cast<size_t>(y) * sirka;
+        const float *vzdalenostVRadku = zare.vzdalenost.data() + static_cast<size_t>(y) * sirka;
+        const float *uhelVRadku = zare.uhel.data() + static_cast<size_t>(y) * sirka;
         const double dy = y0 + y + 0.5 - stred.y();
         for (int x = 0; x < sirka; ++x) {
             const double dx = x0 + x + 0.5 - stred.x();
-            const double d = hypot2(dx, dy);
+            const double d = vzdalenostVRadku[x];
             if (d > dosah) {
                 radek[x] = 0;
                 continue;
             }
             Barva p;
-            bool maUhel = false;
-            double uhel = 0;
-            auto zjistiUhel = [&] {
-                if (!maUhel) {
-                    uhel = rychlyAtan2(dy, dx) / naRadiany;
-                    maUhel = true;
-                }
-                return uhel;
-            };
+            auto zjistiUhel = [&] { return static_cast<double>(uhelVRadku[x]); };
 
             pres(p, zareModra, modraVRadku[x]);
             pres(p, zareOranzova, oranzovaVRadku[x]);
