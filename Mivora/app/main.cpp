@@ -8,6 +8,7 @@
 #include "OknaAplikace.h"
 #include "ParovaniZKonzole.h"
 #include "StartDetached.h"
+#include "ZdrojZkratky.h"
 #include "PopisNaMacu.h"
 
 #include <QApplication>
@@ -197,13 +198,21 @@ int main(int argc, char **argv)
 
     // The identity and the paired phone live under a keychain service of
     // their own, apart from the app's other secrets.
-    Companion companion(std::make_unique<lintrel::KeychainStore>(QStringLiteral("app.mivora.lintrel")));
+    Companion::Prostredi prostredi;
+    if (bezOken) {
+        // Without windows there is no panel to end a conversation with, so
+        // nothing may start one: no shortcut, no call from a second start.
+        prostredi.zdrojeZkratky = [] { return std::vector<std::unique_ptr<ZdrojZkratky>>{}; };
+    }
+    Companion companion(std::make_unique<lintrel::KeychainStore>(QStringLiteral("app.mivora.lintrel")),
+                        std::move(prostredi));
     if (parser.isSet(relayOption))
         companion.setRelayAdresa(parser.value(relayOption));
     vypisujStav(companion);
     MacVoiceController &hlasovy = companion.hlas();
-    QObject::connect(&instance, &JednaInstance::hlas, &hlasovy, &MacVoiceController::trigger);
-    if (hlas) {
+    if (!bezOken)
+        QObject::connect(&instance, &JednaInstance::hlas, &hlasovy, &MacVoiceController::trigger);
+    if (hlas && !bezOken) {
         // Asked for at start: once the start-up has armed the shortcut.
         QObject::connect(&hlasovy, &MacVoiceController::monitoringChanged, &hlasovy, &MacVoiceController::trigger,
                          Qt::SingleShotConnection);
