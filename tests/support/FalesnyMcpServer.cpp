@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTimer>
@@ -70,12 +69,7 @@ std::string FalesnyMcpServer::Pozadavek::method() const
 
 FalesnyMcpServer::FalesnyMcpServer(Rezim rezim) : m_rezim(rezim), m_server(std::make_unique<QSslServer>())
 {
-    const auto &par = TestCertifikaty::instance().localhost;
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(QSslCertificate(par.certifikat, QSsl::Pem));
-    config.setPrivateKey(QSslKey(par.klic, QSsl::Ec, QSsl::Pem));
-    config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    m_server->setSslConfiguration(config);
+    m_server->setSslConfiguration(TestCertifikaty::instance().localhost.serverova());
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this]() {
         while (QTcpSocket *socket = m_server->nextPendingConnection())
             prijmi(socket);

@@ -4,7 +4,6 @@
 
 #include <QPointer>
 #include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTimer>
@@ -24,11 +23,7 @@ FalesnyPostovniServer::FalesnyPostovniServer(std::vector<Krok> scenar, Rezim rez
         const auto &certifikaty = TestCertifikaty::instance();
         const auto &par = rezim == Rezim::tls ? certifikaty.localhost : certifikaty.jinyHost;
         auto server = std::make_unique<QSslServer>();
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setLocalCertificate(QSslCertificate(par.certifikat, QSsl::Pem));
-        config.setPrivateKey(QSslKey(par.klic, QSsl::Ec, QSsl::Pem));
-        config.setPeerVerifyMode(QSslSocket::VerifyNone);
-        server->setSslConfiguration(config);
+        server->setSslConfiguration(par.serverova());
         m_server = std::move(server);
     }
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this]() {

@@ -5,7 +5,6 @@
 
 #include <QNetworkRequest>
 #include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -51,12 +50,7 @@ FalesnyRealtimeServer::FalesnyRealtimeServer(QString ocekavanyKlic)
     , m_https(std::make_unique<QSslServer>())
     , m_ws(std::make_unique<QWebSocketServer>(QStringLiteral("fake-openai"), QWebSocketServer::NonSecureMode))
 {
-    const auto &par = TestCertifikaty::instance().localhost;
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(QSslCertificate(par.certifikat, QSsl::Pem));
-    tls.setPrivateKey(QSslKey(par.klic, QSsl::Ec, QSsl::Pem));
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    m_https->setSslConfiguration(tls);
+    m_https->setSslConfiguration(TestCertifikaty::instance().localhost.serverova());
     connect(m_https.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = m_https->nextPendingConnection())
             prijmi(socket);

@@ -1,5 +1,11 @@
 #include "TestCertifikaty.h"
 
+#include <QSslSocket>
+
+#include <QSslKey>
+
+#include <QSslCertificate>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -75,4 +81,13 @@ TestCertifikaty::TestCertifikaty()
     ca = precti(caSoubor);
     localhost = podepis(QStringLiteral("localhost"), QStringLiteral("DNS:localhost,IP:127.0.0.1"));
     jinyHost = podepis(QStringLiteral("jiny"), QStringLiteral("DNS:mail.example.org"));
+}
+
+QSslConfiguration TestCertifikaty::Par::serverova() const
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate(certifikat, QSsl::Pem));
+    config.setPrivateKey(QSslKey(klic, QSsl::Ec, QSsl::Pem));
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return config;
 }

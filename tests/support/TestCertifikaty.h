@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSslConfiguration>
 #include <QString>
 
 // A throwaway certificate authority and server certificates signed by it,
@@ -14,6 +15,9 @@ public:
         QByteArray klic;
         QString certifikatSoubor;
         QString klicSoubor;
+
+        /// A TLS server presenting this certificate, asking clients for none.
+        [[nodiscard]] QSslConfiguration serverova() const;
     };
 
     static const TestCertifikaty &instance();

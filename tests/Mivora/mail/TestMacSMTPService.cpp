@@ -10,10 +10,11 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include "BezKlicenky.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ TEST(MacSMTPService, SaveTrimsStoresPasswordAndDeleteMovesTheDefault)
 // refuses every save.
 TEST(MacSMTPService, KeychainFailureLeavesMemoryAndDiskUnchanged)
 {
-    if (qEnvironmentVariableIsSet("MIVORA_BEZ_KLICENKY")) {
+    if (mivoratest::jsmeBezKlicenky()) {
         Prostredi prostredi;
         prostredi.ulozUcty(tri, QStringLiteral("a"));
         MacSMTPService sluzba(*prostredi.settings);
@@ -173,18 +174,7 @@ TEST(MacSMTPService, KeychainFailureLeavesMemoryAndDiskUnchanged)
         EXPECT_EQ(ulozene.value(QStringLiteral("smtp.accounts.v1")).toByteArray(), tri);
         return;
     }
-    QProcess dite;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MIVORA_BEZ_KLICENKY"), QStringLiteral("1"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/mivora-bus"));
-    dite.setProcessEnvironment(env);
-    dite.setProcessChannelMode(QProcess::MergedChannels);
-    dite.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--gtest_filter=MacSMTPService.KeychainFailureLeavesMemoryAndDiskUnchanged")});
-    ASSERT_TRUE(dite.waitForFinished(60000));
-    const QByteArray vystup = dite.readAll();
-    EXPECT_EQ(dite.exitCode(), 0) << vystup.constData();
-    EXPECT_TRUE(vystup.contains("[  PASSED  ] 1 test")) << vystup.constData();
+    mivoratest::spustBezKlicenky();
 }
 
 namespace {

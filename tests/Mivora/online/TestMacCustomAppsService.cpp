@@ -13,12 +13,13 @@
 #include "TestCertifikaty.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include "BezKlicenky.h"
 
 #include <gtest/gtest.h>
 
@@ -581,7 +582,7 @@ TEST(MacCustomAppsService, OnlyTheNewestRefreshPublishes)
 // address in memory before the token was stored.
 TEST(MacCustomAppsService, RefusedTokenLeavesTheListUnchanged)
 {
-    if (qEnvironmentVariableIsSet("MIVORA_BEZ_KLICENKY")) {
+    if (mivoratest::jsmeBezKlicenky()) {
         const StoredApp mac{QStringLiteral("mac-1"), QStringLiteral("Stará"), QStringLiteral("https://stara.cz"), true,
                             QStringLiteral("mac")};
         Svet svet({mac});
@@ -601,16 +602,5 @@ TEST(MacCustomAppsService, RefusedTokenLeavesTheListUnchanged)
         EXPECT_EQ(QSettings(svet.cesta, QSettings::IniFormat).value(s_klic).toByteArray(), ulozeno);
         return;
     }
-    QProcess dite;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MIVORA_BEZ_KLICENKY"), QStringLiteral("1"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/mivora-bus"));
-    dite.setProcessEnvironment(env);
-    dite.setProcessChannelMode(QProcess::MergedChannels);
-    dite.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--gtest_filter=MacCustomAppsService.RefusedTokenLeavesTheListUnchanged")});
-    ASSERT_TRUE(dite.waitForFinished(60000));
-    const QByteArray vystup = dite.readAll();
-    EXPECT_EQ(dite.exitCode(), 0) << vystup.constData();
-    EXPECT_TRUE(vystup.contains("[  PASSED  ] 1 test")) << vystup.constData();
+    mivoratest::spustBezKlicenky();
 }

@@ -100,6 +100,15 @@ TEST(SymbolMenu, SymbolPerLinkStateAndAPictureForEach)
     }
 }
 
+// The row of one switch for that input; an empty row when there is none.
+static RadekIntegrace najdi(const VstupIntegraci &vstup, const char *prepinac)
+{
+    for (const RadekIntegrace &r : radkyIntegraci(vstup))
+        if (r.prepinac == QLatin1String(prepinac))
+            return r;
+    return RadekIntegrace{};
+}
+
 TEST(RadkyIntegraci, FilesAndTerminalNeedAFolderNotesAreAlwaysReady)
 {
     auto radek = [](const std::vector<RadekIntegrace> &radky, const char *prepinac) {
@@ -165,12 +174,6 @@ TEST(RadkyIntegraci, CodingAgentsReadTheirStatusAndKeepTheirNames)
 
 TEST(RadkyIntegraci, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
 {
-    const auto najdi = [](const VstupIntegraci &vstup, const char *prepinac) {
-        for (const RadekIntegrace &r : radkyIntegraci(vstup))
-            if (r.prepinac == QLatin1String(prepinac))
-                return r;
-        return RadekIntegrace{};
-    };
     struct Pripad {
         const char *nazev;
         VstupIntegraci vstup;
@@ -214,12 +217,6 @@ TEST(RadkyIntegraci, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
 
 TEST(RadkyIntegraci, MailRowsReadTheirServicesAndOpenTheirSheets)
 {
-    const auto najdi = [](const VstupIntegraci &vstup, const char *prepinac) {
-        for (const RadekIntegrace &r : radkyIntegraci(vstup))
-            if (r.prepinac == QLatin1String(prepinac))
-                return r;
-        return RadekIntegrace{};
-    };
     struct Pripad {
         const char *nazev;
         VstupIntegraci vstup;
