@@ -85,7 +85,7 @@ OknaAplikace::OknaAplikace(Companion &companion, Nastaveni nastaveni, QObject *p
     connect(&companion.hlas(), &MacVoiceController::languageCodeChanged, m_texty, &Texty::obnovJazyk);
     // Made with the windows, so a headless app has no overlay; the panel
     // itself waits for the first conversation.
-    m_voiceOverlay = new VoiceOverlayController(&companion.hlas(), this);
+    m_voiceOverlay = new VoiceOverlayController(&companion.hlas(), this, m_texty, m_vzhled);
     connect(m_texty, &Texty::jazykChanged, this, &OknaAplikace::obnovMenu);
     connect(m_model, &OknoModel::spojeniChanged, this, &OknaAplikace::obnovIkonu);
 }
@@ -95,6 +95,9 @@ OknaAplikace::~OknaAplikace()
     // The folders outlive this object inside Companion; they must not keep
     // a chooser that is gone.
     m_companion.slozky().setVyberSlozek(nullptr);
+    // The voice panel reads the texts and the palette; it goes first.
+    delete m_voiceOverlay;
+    m_voiceOverlay = nullptr;
     // Windows go before the engine that made them, and tell this object
     // nothing on their way out: a window being destroyed is no longer a
     // QQuickWindow.

@@ -38,9 +38,12 @@ std::optional<QPoint> umisteniOverlaye(const std::vector<ObrazovkaOverlaye> &obr
     return QPoint(x, y);
 }
 
-VoiceOverlayController::VoiceOverlayController(MacVoiceController *voice, QObject *parent)
+VoiceOverlayController::VoiceOverlayController(MacVoiceController *voice, QObject *parent, Texty *texty,
+                                               Vzhled *vzhled)
     : QObject(parent)
     , m_voice(voice)
+    , m_texty(texty)
+    , m_vzhled(vzhled)
 {
     if (!voice)
         return;
@@ -92,9 +95,10 @@ void VoiceOverlayController::vytvorPanel()
 
     if (!m_texty) {
         m_texty = new Texty(this);
-        m_vzhled = new Vzhled(this);
         connect(m_voice, &MacVoiceController::languageCodeChanged, m_texty, &Texty::obnovJazyk);
     }
+    if (!m_vzhled)
+        m_vzhled = new Vzhled(this);
 
     auto *panel = new QQuickView();
     // A tool window never shows in the task bar; with no focus accepted the

@@ -49,7 +49,10 @@ public:
     static constexpr int s_odspodu = 42;
 
     /// Installs itself as `voice`'s overlay callback, replacing any other.
-    explicit VoiceOverlayController(MacVoiceController *voice, QObject *parent = nullptr);
+    /// The panel uses the windows' texts and palette; without them it makes
+    /// its own when first shown.
+    explicit VoiceOverlayController(MacVoiceController *voice, QObject *parent = nullptr, Texty *texty = nullptr,
+                                    Vzhled *vzhled = nullptr);
     ~VoiceOverlayController() override;
 
     /// Shows the panel under the pointer without activating it, or hides it.

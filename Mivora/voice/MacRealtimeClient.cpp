@@ -50,6 +50,14 @@ const std::string *retezec(const json &objekt, const char *klic)
     return it->get_ptr<const std::string *>();
 }
 
+/// Runs `prace` on the main thread's event loop; from any thread.
+template<typename Prace>
+void naHlavnimVlakne(Prace prace)
+{
+    if (QCoreApplication *aplikace = QCoreApplication::instance())
+        QMetaObject::invokeMethod(aplikace, std::move(prace), Qt::QueuedConnection);
+}
+
 QString qtext(const std::string &text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -261,32 +269,20 @@ void MacRealtimeClient::pripoj(const QString &secret)
     const QPointer<MacRealtimeClient> slaby(this);
     const QUuid pokus = m_generation;
     m_audio->setOnLevel([slaby, pokus](double uroven) {
-        QCoreApplication *aplikace = QCoreApplication::instance();
-        if (!aplikace)
-            return;
-        QMetaObject::invokeMethod(
-            aplikace,
-            [slaby, pokus, uroven] {
-                if (slaby && slaby->m_generation == pokus)
-                    slaby->setLevel(uroven);
-            },
-            Qt::QueuedConnection);
+        naHlavnimVlakne([slaby, pokus, uroven] {
+            if (slaby && slaby->m_generation == pokus)
+                slaby->setLevel(uroven);
+        });
     });
     m_audio->setOnPlaybackState([slaby, pokus](bool hraje) {
-        QCoreApplication *aplikace = QCoreApplication::instance();
-        if (!aplikace)
-            return;
-        QMetaObject::invokeMethod(
-            aplikace,
-            [slaby, pokus, hraje] {
-                if (!slaby || !slaby->m_socket || slaby->m_generation != pokus)
-                    return;
-                if (hraje)
-                    slaby->setState({State::Case::speaking, {}});
-                else
-                    slaby->setState({slaby->m_shouldCapture ? State::Case::listening : State::Case::idle, {}});
-            },
-            Qt::QueuedConnection);
+        naHlavnimVlakne([slaby, pokus, hraje] {
+            if (!slaby || !slaby->m_socket || slaby->m_generation != pokus)
+                return;
+            if (hraje)
+                slaby->setState({State::Case::speaking, {}});
+            else
+                slaby->setState({slaby->m_shouldCapture ? State::Case::listening : State::Case::idle, {}});
+        });
     });
 
     socket->open(pozadavek);

@@ -24,6 +24,13 @@ Q_LOGGING_CATEGORY(lcHlas, "mivora.hlas")
 namespace {
 
 const QString s_klicApi = QStringLiteral("openai.apiKey");
+
+/// A tool's name as the model sees it: dots become underscores.
+std::string nazevProModel(std::string nazev)
+{
+    std::replace(nazev.begin(), nazev.end(), '.', '_');
+    return nazev;
+}
 const QString s_klicMist = QStringLiteral("companion.places");
 
 } // namespace
@@ -363,8 +370,7 @@ std::optional<nlohmann::json> MacVoiceController::realtimeTool(const ToolDescrip
 {
     if (descriptor.risk == ToolRisk::forbidden)
         return std::nullopt;
-    std::string name = descriptor.name;
-    std::replace(name.begin(), name.end(), '.', '_');
+    const std::string name = nazevProModel(descriptor.name);
     // The model accepts function names of at most 64 letters, digits, "_"
     // and "-"; one name outside that would fail the whole session, so such
     // a tool is left out of the voice session (the phone still has it).
@@ -389,9 +395,7 @@ QCoro::Task<nlohmann::json> MacVoiceController::handleToolCall(std::string name,
         co_return nlohmann::json{{"ok", false}, {"error", "Unknown tool"}};
     std::optional<std::string> nalezeny;
     for (const ToolDescriptor &descriptor : m_toolsProvider()) {
-        std::string podtrzitka = descriptor.name;
-        std::replace(podtrzitka.begin(), podtrzitka.end(), '.', '_');
-        if (podtrzitka == name) {
+        if (nazevProModel(descriptor.name) == name) {
             nalezeny = descriptor.name;
             break;
         }

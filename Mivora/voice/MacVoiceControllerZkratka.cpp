@@ -105,9 +105,8 @@ void MacVoiceController::startMonitoring()
         QCoreApplication::instance()->installEventFilter(m_mistniHlidac);
     }
     sledujZkratku();
-    const bool nekteryZdroj =
-        std::find(m_zdrojSleduje.begin(), m_zdrojSleduje.end(), true) != m_zdrojSleduje.end();
-    if (nekteryZdroj || m_mistniHlidac) {
+    // No problem text means some source observes the shortcut.
+    if (m_hotkeyProblem.isEmpty() || m_mistniHlidac) {
         m_monitoring = true;
         Q_EMIT monitoringChanged();
     }
@@ -122,8 +121,7 @@ void MacVoiceController::sledujZkratku()
 
 void MacVoiceController::obnovProblemZkratky()
 {
-    const bool nekteryZdroj =
-        std::find(m_zdrojSleduje.begin(), m_zdrojSleduje.end(), true) != m_zdrojSleduje.end();
+    const bool nekteryZdroj = std::any_of(m_zdrojSleduje.begin(), m_zdrojSleduje.end(), [](bool s) { return s; });
     setHotkeyProblem(nekteryZdroj ? QString() : textProblemuZkratky());
 }
 
