@@ -117,23 +117,11 @@ public:
 
     QCoro::Task<bool> requestMicrophone() override
     {
-        const QAudioDevice vstup = QMediaDevices::defaultAudioInput();
-        const std::optional<QAudioFormat> format = zvolFormat(vstup);
-        // No microphone is not a refusal; opening it will say so.
-        if (!format)
-            co_return true;
-        bool povoleno = true;
-        naVlakne([&] {
-            if (m_stav.zdroj != nullptr)
-                return;
-            // The sound server (or the sandbox in front of it) decides when
-            // a recording stream is opened, so the only way to ask is to try.
-            QAudioSource zkouska(vstup, *format);
-            zkouska.start();
-            povoleno = zkouska.error() != QAudio::OpenError;
-            zkouska.stop();
-        });
-        co_return povoleno;
+        // The sound server (or the sandbox in front of it) decides only when
+        // a recording stream is opened, and `spust` opens one anyway: a
+        // refusal is reported there rather than by opening the microphone
+        // twice for every conversation.
+        co_return true;
     }
 
     std::optional<Format> vstupniFormat() override
@@ -157,14 +145,18 @@ public:
         if (!formatVstupu || !formatVystupu)
             throw MacAudioError(MacAudioError::Case::microphoneUnavailable);
         bool otevreno = false;
+        bool odmitnuto = false;
         naVlakne([&] {
             zavri();
             otevreno = otevri(vstup, *formatVstupu, vystup, *formatVystupu, snimkuNaBlok, std::move(prijem));
+            // A microphone that exists but whose stream the server would not open was refused.
+            odmitnuto = !otevreno && m_stav.zdroj != nullptr && m_stav.zdroj->error() == QAudio::OpenError;
             if (!otevreno)
                 zavri();
         });
         if (!otevreno)
-            throw MacAudioError(MacAudioError::Case::microphoneUnavailable);
+            throw MacAudioError(odmitnuto ? MacAudioError::Case::microphoneDenied
+                                          : MacAudioError::Case::microphoneUnavailable);
     }
 
     void zastav() override
