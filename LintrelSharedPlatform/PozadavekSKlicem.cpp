@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
+#include <QTimer>
 
 #include <memory>
 
@@ -69,7 +70,12 @@ QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni
     auto prijato = std::make_shared<QByteArray>();
     auto prilisVelka = std::make_shared<bool>(false);
     sbirej(odpoved.get(), prijato, prilisVelka, nastaveni.nejvetsiOdpoved);
+    QTimer lhuta;
+    lhuta.setSingleShot(true);
+    QObject::connect(&lhuta, &QTimer::timeout, odpoved.get(), [reply = odpoved.get()] { prerusPozdeji(reply); });
+    lhuta.start(nastaveni.celkem);
     co_await odpoved.get();
+    lhuta.stop();
     if (*prilisVelka)
         throw Chyba(Chyba::Druh::prilisVelka, QStringLiteral("Odpověď služby je příliš velká."));
     if (odpoved->error() == QNetworkReply::OperationCanceledError || odpoved->error() == QNetworkReply::TimeoutError)

@@ -31,6 +31,9 @@ struct Nastaveni {
     qint64 nejvetsiOdpoved = 8 * 1024 * 1024;
     /// The longest time without any data moving.
     std::chrono::milliseconds necinnost{20000};
+    /// The longest time the whole exchange may take: a server trickling a
+    /// byte now and then never trips the idle limit.
+    std::chrono::milliseconds celkem{60000};
     /// Extra trusted CAs beside the system's, for tests only.
     QList<QSslCertificate> dalsiCA;
 };
@@ -48,8 +51,8 @@ struct Odpoved {
     [[nodiscard]] std::optional<QByteArray> hlavicka(const QByteArray &nazev) const;
 };
 
-/// A request that got no HTTP answer: no connection, TLS failure, idle
-/// time-out, or an answer over the cap. The text says which.
+/// A request that got no HTTP answer: no connection, TLS failure, idle or
+/// overall time-out, or an answer over the cap. The text says which.
 class Chyba : public std::exception, public lintrel::UserFacingError
 {
 public:

@@ -190,6 +190,7 @@ QCoro::Task<WebSearchResult> search(QString query, QString apiKey, QString langu
     PozadavekSKlicem::Nastaveni spojeni;
     spojeni.nejvetsiOdpoved = s_nejvetsiOdpoved;
     spojeni.necinnost = s_necinnost;
+    spojeni.celkem = s_necinnost;
     spojeni.dalsiCA = std::move(nastaveni.dalsiCA);
 
     PozadavekSKlicem::Odpoved odpoved;

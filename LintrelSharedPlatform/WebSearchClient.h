@@ -18,7 +18,7 @@ namespace WebSearchClient {
 
 /// The path of the Responses API, appended to the service's base address.
 inline const QString s_cesta = QStringLiteral("/v1/responses");
-/// The longest wait without any data moving.
+/// The longest wait without any data moving, and for the whole search.
 inline constexpr std::chrono::seconds s_necinnost{45};
 /// The largest reply read. An answer is at most 16,000 characters with a few
 /// dozen sources around it, tens of kilobytes even with the service's

@@ -546,6 +546,7 @@ QCoro::Task<QString> MacRealtimeClient::fetchClientSecret(QString apiKey, QStrin
     PozadavekSKlicem::Nastaveni nastaveni;
     nastaveni.nejvetsiOdpoved = s_nejvetsiOdpovedTajemstvi;
     nastaveni.necinnost = s_casovyLimit;
+    nastaveni.celkem = s_casovyLimit;
     nastaveni.dalsiCA = m_dalsiCA;
 
     QCoro::Task<PozadavekSKlicem::Odpoved> beh = PozadavekSKlicem::posli(

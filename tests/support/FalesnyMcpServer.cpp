@@ -158,7 +158,16 @@ void FalesnyMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
         data += "Content-Length: " + QByteArray::number(odpoved.telo.size()) + "\r\n\r\n";
         data += odpoved.telo;
         QPointer<QTcpSocket> socket = spojeni->socket;
-        if (odpoved.zpozdeniMs > 0) {
+        if (odpoved.kapkaMs > 0) {
+            auto *kapky = new QTimer(socket);
+            QObject::connect(kapky, &QTimer::timeout, socket, [socket, kapky, data, poslano = qsizetype(0)]() mutable {
+                if (poslano < data.size())
+                    socket->write(data.mid(poslano++, 1));
+                else
+                    kapky->stop();
+            });
+            kapky->start(odpoved.kapkaMs);
+        } else if (odpoved.zpozdeniMs > 0) {
             QTimer::singleShot(odpoved.zpozdeniMs, this, [socket, data]() {
                 if (socket)
                     socket->write(data);

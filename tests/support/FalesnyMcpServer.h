@@ -46,6 +46,8 @@ public:
         int zpozdeniMs = 0;
         // No answer at all; the connection stays open.
         bool mlc = false;
+        // The answer trickles out one byte each `kapkaMs`.
+        int kapkaMs = 0;
     };
     using Obsluha = std::function<std::optional<Odpoved>(const Pozadavek &)>;
 

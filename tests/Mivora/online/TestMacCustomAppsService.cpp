@@ -13,6 +13,7 @@
 #include "TestCertifikaty.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSslCertificate>
@@ -71,17 +72,20 @@ struct Svet {
             settings.setValue(s_klic, metadata(apps));
     }
 
-    static PozadavekSKlicem::Nastaveni sit(std::chrono::milliseconds necinnost = std::chrono::seconds(20))
+    static PozadavekSKlicem::Nastaveni sit(std::chrono::milliseconds necinnost = std::chrono::seconds(20),
+                                           std::chrono::milliseconds celkem = std::chrono::seconds(60))
     {
         PozadavekSKlicem::Nastaveni n;
         n.dalsiCA = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
         n.necinnost = necinnost;
+        n.celkem = celkem;
         return n;
     }
 
-    std::unique_ptr<MacCustomAppsService> sluzba(std::chrono::milliseconds necinnost = std::chrono::seconds(20))
+    std::unique_ptr<MacCustomAppsService> sluzba(std::chrono::milliseconds necinnost = std::chrono::seconds(20),
+                                                 std::chrono::milliseconds celkem = std::chrono::seconds(60))
     {
-        return std::make_unique<MacCustomAppsService>(settings, sit(necinnost));
+        return std::make_unique<MacCustomAppsService>(settings, sit(necinnost, celkem));
     }
 };
 
@@ -420,12 +424,18 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
     velka.telo = QByteArray(9 * 1024 * 1024, ' ');
     FalesnyMcpServer::Odpoved ticho;
     ticho.mlc = true;
+    // A valid answer, but one byte at a time: it never goes idle for long,
+    // and without an overall limit the call would wait about 17 s for it.
+    FalesnyMcpServer::Odpoved kapky;
+    kapky.telo = R"({"jsonrpc":"2.0","id":1,"result":{"content":[]}})" + QByteArray(300, ' ');
+    kapky.kapkaMs = 50;
     const std::vector<Pripad> pripady{
         {"401", {401, "application/json", {}, R"({"error":{"message":"x"}})"}, "Vlastní aplikace odmítla přístupový token."},
         {"403", {403, {}, {}, {}}, "Vlastní aplikace odmítla přístupový token."},
         {"500", {500, "text/plain", {}, "boom"}, "Vlastní aplikace vrátila HTTP 500."},
         {"answer over the cap", velka, "Odpověď služby je příliš velká."},
         {"no answer", ticho, "Služba neodpověděla včas."},
+        {"answer trickling in", kapky, "Služba neodpověděla včas."},
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
@@ -438,11 +448,14 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
         });
         const QString id = QStringLiteral("app-") + QString::number(server.port());
         Svet svet({telefonni(id, server.adresa())});
-        auto sluzba = svet.sluzba(std::chrono::milliseconds(1500));
+        auto sluzba = svet.sluzba(std::chrono::milliseconds(1500), std::chrono::milliseconds(4000));
         run(sluzba->refreshTools());
         ASSERT_EQ(sluzba->tools().size(), 1u);
+        QElapsedTimer hodiny;
+        hodiny.start();
         const json vysledek = dokonci(sluzba->callTool(sluzba->tools().front().name, json::object()));
         EXPECT_EQ(vysledek, (json{{"ok", false}, {"error", p.chyba}}));
+        EXPECT_LT(hodiny.elapsed(), 10000);
     }
 }
 
