@@ -82,12 +82,26 @@ MacMailConnection::~MacMailConnection()
     m_socket->abort();
 }
 
+void MacMailConnection::checkDeadline()
+{
+    if (m_deadline.hasExpired()) {
+        m_socket->abort();
+        throw MacMailProtocolError::connection(QStringLiteral("Server posílal data příliš dlouho."));
+    }
+}
+
 QCoro::Task<MacMailConnection::Event> MacMailConnection::wait(QString timeoutText)
 {
+    checkDeadline();
+    // The single wait's limit, or less when the whole connection ends sooner.
+    const auto zbyva = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline.remainingTimeAsDuration());
+    const bool celkem = zbyva < m_reach.limit;
     m_waiter->shot.emplace();
-    const std::optional<Event> event = co_await m_waiter->shot->wait(m_reach.limit);
+    const std::optional<Event> event = co_await m_waiter->shot->wait(std::min(zbyva, m_reach.limit));
     m_waiter->shot.reset();
     if (!event) {
+        if (celkem)
+            checkDeadline();
         m_socket->abort();
         throw MacMailProtocolError::connection(timeoutText);
     }
@@ -109,6 +123,7 @@ QCoro::Task<> MacMailConnection::open()
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
     config.setProtocol(QSsl::SecureProtocols);
     m_socket->setSslConfiguration(config);
+    m_deadline.setRemainingTime(m_reach.total);
     // Bounded: the socket stops reading from the network while this much
     // waits for us.
     m_socket->setReadBufferSize(256 * 1024);
@@ -156,6 +171,7 @@ void MacMailConnection::take()
 
 QCoro::Task<> MacMailConnection::receive()
 {
+    checkDeadline();
     const qsizetype before = m_buffer.size();
     take();
     if (m_buffer.size() > before)
@@ -237,7 +253,12 @@ void MacMailConnection::close()
 
 namespace {
 
+// What one command's responses may cost: their text, literals, line ends
+// and a share for each response held, so endless empty lines run out of
+// budget as surely as long ones.
 constexpr qint64 maxResponses = 64 * 1024 * 1024;
+constexpr qint64 lineEndCost = 2;
+constexpr qint64 responseCost = 256;
 
 // Strips a literal announcement "{n}" from the end of the line and answers n,
 // or -1 when the line announces none.
@@ -446,15 +467,17 @@ QCoro::Task<std::vector<MacIMAPResponse>> MacIMAPClient::command(QByteArray line
         // One response runs on through its literals: a line of the message
         // text inside a literal is never read as a response of its own.
         MacIMAPResponse response;
+        total += responseCost;
         for (;;) {
-            total += current.size();
+            total += current.size() + lineEndCost;
             const qint64 count = takeLiteral(current);
+            if (count > 0)
+                total += count;
+            if (total > maxResponses)
+                throw MacMailProtocolError::protocolError(QStringLiteral("Poštovní server poslal příliš velká data."));
             response.parts.push_back(current);
             if (count < 0)
                 break;
-            total += count;
-            if (total > maxResponses)
-                throw MacMailProtocolError::protocolError(QStringLiteral("Poštovní server poslal příliš velká data."));
             response.parts.push_back(co_await m_connection.read(count));
             current = co_await m_connection.readLineBytes();
         }

@@ -3,6 +3,7 @@
 #include "UserFacingError.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -47,10 +48,14 @@ struct MacMailReach {
     QByteArray extraCA;
     /// Every single network wait.
     std::chrono::milliseconds limit{15000};
+    /// The whole connection from its opening: a server that trickles a byte
+    /// now and then never trips the single wait's limit.
+    std::chrono::milliseconds total{120000};
 };
 
 /// One implicit-TLS connection to a mail server, line oriented. Opened once,
-/// never reused after close. Main thread; every wait is bounded by the limit.
+/// never reused after close. Main thread; every wait is bounded by the limit
+/// and the whole connection by the total.
 class MacMailConnection
 {
 public:
@@ -81,6 +86,8 @@ public:
 private:
     enum class Event { ready, data, written, failed, closed };
     [[nodiscard]] QCoro::Task<Event> wait(QString timeoutText);
+    /// Throws once the whole connection has taken longer than its total.
+    void checkDeadline();
     [[nodiscard]] QCoro::Task<> receive();
     void take();
     void compact();
@@ -96,6 +103,7 @@ private:
     qsizetype m_start = 0; ///< first unread byte of m_buffer
     qsizetype m_scanned = 0; ///< bytes after m_start already known to hold no LF
     bool m_closed = false;
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
 };
 
 /// Header summary of one inbox message.

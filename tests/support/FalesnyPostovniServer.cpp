@@ -97,6 +97,32 @@ void FalesnyPostovniServer::pokracuj(const std::shared_ptr<Beh> &beh)
             break;
         case Krok::Druh::mlc:
             return;
+        case Krok::Druh::zaplav: {
+            beh->ceka = true;
+            ++beh->krok;
+            QByteArray kus;
+            while (kus.size() < 64 * 1024)
+                kus += krok.data;
+            // Refilled while little waits to be written, so the flood moves
+            // at the client's pace and the server's own memory stays small.
+            auto *doplnovac = new QTimer(beh->socket);
+            connect(doplnovac, &QTimer::timeout, this, [this, beh, doplnovac, kus, zbyva = krok.bajtu]() mutable {
+                while (beh->socket && zbyva > 0 && beh->socket->bytesToWrite() < 256 * 1024) {
+                    const QByteArray dalsi = kus.left(zbyva);
+                    beh->socket->write(dalsi);
+                    zbyva -= dalsi.size();
+                    m_zaplaveno += dalsi.size();
+                }
+                if (zbyva <= 0) {
+                    doplnovac->stop();
+                    doplnovac->deleteLater();
+                    beh->ceka = false;
+                    pokracuj(beh);
+                }
+            });
+            doplnovac->start(1);
+            return;
+        }
         }
         ++beh->krok;
     }

@@ -18,10 +18,11 @@ class FalesnyPostovniServer : public QObject
 {
 public:
     struct Krok {
-        enum class Druh { posli, ocekavej, ocekavejData, pauza, zavri, mlc };
+        enum class Druh { posli, ocekavej, ocekavejData, pauza, zavri, mlc, zaplav };
         Druh druh;
         QByteArray data;
         int ms = 0;
+        qint64 bajtu = 0;
     };
     static Krok posli(QByteArray data) { return {Krok::Druh::posli, std::move(data)}; }
     static Krok ocekavej() { return {Krok::Druh::ocekavej, {}}; }
@@ -30,6 +31,9 @@ public:
     static Krok pauza(int ms) { return {Krok::Druh::pauza, {}, ms}; }
     static Krok zavri() { return {Krok::Druh::zavri, {}}; }
     static Krok mlc() { return {Krok::Druh::mlc, {}}; }
+    // `data` again and again, as fast as the client takes it, up to `bajtu`
+    // bytes in all.
+    static Krok zaplav(QByteArray data, qint64 bajtu) { return {Krok::Druh::zaplav, std::move(data), 0, bajtu}; }
 
     enum class Rezim { tls, jinyHost, prostyTcp };
 
@@ -42,6 +46,8 @@ public:
     // Everything the client sent, as received.
     const QByteArray &vse() const { return m_vse; }
     int pocetSpojeni() const { return m_spojeni; }
+    // Bytes the `zaplav` steps handed to the socket.
+    qint64 zaplaveno() const { return m_zaplaveno; }
 
 private:
     struct Beh;
@@ -53,4 +59,5 @@ private:
     QByteArrayList m_prijate;
     QByteArray m_vse;
     int m_spojeni = 0;
+    qint64 m_zaplaveno = 0;
 };

@@ -3,12 +3,16 @@
 #include "MacMailMime.h"
 
 #include "FalesnyPostovniServer.h"
+#include "ProcessMemory.h"
 #include "RunTask.h"
 #include "TestCertifikaty.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <functional>
+#include <iostream>
 
 using mivoratest::run;
 using S = FalesnyPostovniServer;
@@ -161,6 +165,50 @@ TEST(MacIMAPClient, FailuresTable)
         // Nothing reaches the server before TLS is up and the checks passed.
         EXPECT_EQ(server.prijate().size(), p.prijatych);
     }
+}
+
+// A server that answered LOGIN with endless empty lines took the client to
+// gigabytes: an empty line added nothing to the responses' byte budget.
+TEST(MacIMAPClient, FloodOfShortLinesRunsOutOfBudgetWithBoundedMemory)
+{
+    const qint64 zaplava = 16 * 1024 * 1024;
+    for (const QByteArray &radek : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("x\r\n")}) {
+        SCOPED_TRACE(radek.toStdString());
+        S server({S::posli(greeting), S::ocekavej(), S::zaplav(radek, zaplava)});
+        auto client = imap(server);
+        mivoratest::resetPeakMemory();
+        const qint64 pred = mivoratest::peakMemory();
+        const auto e = chyba([&] { run(client.login()); });
+        const qint64 narust = mivoratest::peakMemory() - pred;
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->text(), QStringLiteral("Poštovní server poslal příliš velká data."));
+        EXPECT_LT(server.zaplaveno(), zaplava);
+        EXPECT_LT(narust, 96ll * 1024 * 1024) << "peak grew by " << narust / 1024 << " KiB";
+        std::cout << "flood of " << radek.size() << "-byte lines: peak memory grew by " << narust / 1024
+                  << " KiB, server sent " << server.zaplaveno() / 1024 << " KiB\n";
+    }
+}
+
+// A server trickling a byte every 100 ms never trips the single wait's
+// limit; the connection's total ends it.
+TEST(MacIMAPClient, TricklingServerRunsOutOfTime)
+{
+    std::vector<S::Krok> scenar{S::posli(greeting), S::ocekavej()};
+    for (int i = 0; i < 60; ++i) {
+        scenar.push_back(S::posli("*"));
+        scenar.push_back(S::pauza(100));
+    }
+    S server(scenar);
+    MacMailReach pomaly = reach();
+    pomaly.total = std::chrono::milliseconds(1500);
+    MacIMAPClient client(QStringLiteral("localhost"), server.port(), QStringLiteral("jana"), QStringLiteral("h"),
+                         pomaly);
+    QElapsedTimer hodiny;
+    hodiny.start();
+    const auto e = chyba([&] { run(client.login()); });
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->text(), prefix + QStringLiteral("Server posílal data příliš dlouho."));
+    EXPECT_LT(hodiny.elapsed(), 4000);
 }
 
 TEST(MacIMAPClient, RefusedSelectNamesTheServerWords)
