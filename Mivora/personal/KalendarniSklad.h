@@ -23,8 +23,10 @@
 /// up among what scanning found.
 ///
 /// Times in and out are instants (QDateTime in UTC or with a zone); all-day
-/// events and floating times are read in the system's time zone. Main
-/// thread only.
+/// events and floating times are read in the system's time zone. A TZID
+/// the system's time-zone data knows is read with the system's zone, not the
+/// file's definition. One thread at a time (the services use the calendar
+/// thread).
 class KalendarniSklad
 {
 public:
@@ -119,9 +121,14 @@ public:
     /// The occurrences of the collections' events that overlap [od, do),
     /// sorted by start (a stable sort: equal starts keep path order). Throws
     /// rangeTooLong, tooManyOccurrences, or file for an unreadable folder;
-    /// a single file that cannot be parsed is skipped.
+    /// a single file that cannot be parsed is skipped, and so is one over
+    /// its budget (too long lines, too many dates, time-zone or recurrence
+    /// rules that expand too far), which `skipped` then names.
     [[nodiscard]] std::vector<Udalost> udalosti(const std::vector<Kolekce> &kolekce, const QDateTime &od,
                                                 const QDateTime &do_);
+    /// The texts for the files the last listing skipped as over budget,
+    /// one sentence each.
+    [[nodiscard]] const std::vector<QString> &skipped() const;
     /// The event or occurrence with this id in the collections, first in
     /// path order.
     [[nodiscard]] std::optional<NalezenaUdalost> najdiUdalost(const std::vector<Kolekce> &kolekce,

@@ -4,15 +4,22 @@
 
 namespace KalendarniSkladVnitrek {
 
-icaltimezone *najdiZonu(const char *tzid, const ZonyPodleTzid &zony)
+icaltimezone *systemZone(const char *tzid)
 {
     if (!tzid || !*tzid)
         return nullptr;
-    if (icaltimezone *z = zony.value(QByteArray(tzid)))
-        return z;
     if (icaltimezone *z = icaltimezone_get_builtin_timezone(tzid))
         return z;
     return icaltimezone_get_builtin_timezone_from_tzid(tzid);
+}
+
+icaltimezone *najdiZonu(const char *tzid, const ZonyPodleTzid &zony)
+{
+    if (icaltimezone *z = systemZone(tzid))
+        return z;
+    if (!tzid || !*tzid)
+        return nullptr;
+    return zony.value(QByteArray(tzid));
 }
 
 std::optional<icaltimetype> casVlastnosti(icalproperty *p, const ZonyPodleTzid &zony)

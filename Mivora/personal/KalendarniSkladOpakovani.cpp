@@ -24,7 +24,7 @@ std::optional<Sekundy> konecVyskytu(const Vevent &e, const icaltimetype &zac, Se
     return std::max(konec.value_or(zacS), zacS);
 }
 
-std::vector<Vyskyt> vyskyty(const Vevent &e, Sekundy od, Sekundy do_, const QTimeZone &mistni)
+std::vector<Vyskyt> vyskyty(const Vevent &e, Sekundy od, Sekundy do_, const QTimeZone &mistni, Budget &budget)
 {
     std::vector<Vyskyt> vysledek;
     const auto pridej = [&](const icaltimetype &t) {
@@ -41,6 +41,8 @@ std::vector<Vyskyt> vyskyty(const Vevent &e, Sekundy od, Sekundy do_, const QTim
         icalerror_clear_errno();
         if (pravidlo.freq == ICAL_NO_RECURRENCE)
             continue;
+        if (!ruleWithinBudget(pravidlo))
+            throw OverBudget{};
         std::unique_ptr<icalrecur_iterator, UvolniIterator> it(icalrecur_iterator_new(pravidlo, e.zacatek));
         if (!it)
             continue;
@@ -54,9 +56,8 @@ std::vector<Vyskyt> vyskyty(const Vevent &e, Sekundy od, Sekundy do_, const QTim
             if (!it)
                 continue;
         }
-        for (int kroky = 0;; ++kroky) {
-            if (kroky > s_nejvicKroku)
-                throw KalendarniSklad::Chyba::tooManyOccurrences();
+        for (;;) {
+            budget.spend();
             icaltimetype n = icalrecur_iterator_next(it.get());
             if (icaltime_is_null_time(n))
                 break;

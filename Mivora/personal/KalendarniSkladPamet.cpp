@@ -45,7 +45,8 @@ void ulozNovy(const Kolekce &kolekce, icalcomponent *kalendar, const QString &dr
 
 using namespace KalendarniSkladVnitrek;
 
-ZonyPodleTzid KalendarniSklad::Pamet::zonySouboru(icalcomponent *kalendar, std::vector<Zona> &drzene)
+ZonyPodleTzid KalendarniSklad::Pamet::zonySouboru(icalcomponent *kalendar, std::vector<Zona> &drzene,
+                                                  int &zoneChanges)
 {
     ZonyPodleTzid vysledek;
     for (icalcomponent *c = icalcomponent_get_first_component(kalendar, ICAL_VTIMEZONE_COMPONENT); c;
@@ -53,6 +54,12 @@ ZonyPodleTzid KalendarniSklad::Pamet::zonySouboru(icalcomponent *kalendar, std::
         icalproperty *tzid = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
         if (!tzid || !icalproperty_get_tzid(tzid))
             continue;
+        // A zone the system knows is taken from the system (najdiZonu), so
+        // its definition here is neither checked nor built.
+        if (systemZone(icalproperty_get_tzid(tzid)))
+            continue;
+        if (!zoneWithinBudget(c, zoneChanges))
+            throw OverBudget{};
         const QByteArray text = jakoText(c);
         Zona &zona = zony[text];
         if (!zona) {
@@ -78,21 +85,43 @@ Soubor KalendarniSklad::Pamet::rozeber(const QString &cesta, const struct stat &
     soubor.inode = info.st_ino;
     if (info.st_size > s_nejvetsiSoubor) {
         qCWarning(lcKalendar) << "Skipping an oversized item" << cesta;
+        soubor.overBudget = true;
         return soubor;
     }
     QFile f(cesta);
     if (!f.open(QIODevice::ReadOnly))
         return soubor;
     const QByteArray obsah = f.read(s_nejvetsiSoubor);
+    if (!textWithinBudget(obsah)) {
+        qCWarning(lcKalendar) << "Skipping an item with too long lines or too many dates" << cesta;
+        soubor.overBudget = true;
+        return soubor;
+    }
     Komponenta koren(icalparser_parse_string(obsah.constData()));
     icalerror_clear_errno();
     if (!koren) {
         qCWarning(lcKalendar) << "Skipping an item that is not iCalendar" << cesta;
         return soubor;
     }
-    const QString nazevSouboru = QFileInfo(cesta).fileName();
-    for (icalcomponent *kalendar : kalendare(koren.get())) {
-        const ZonyPodleTzid zonyKalendare = zonySouboru(kalendar, soubor.zony);
+    try {
+        vyjmiPolozky(soubor, koren.get(), QFileInfo(cesta).fileName());
+    } catch (const OverBudget &) {
+        qCWarning(lcKalendar) << "Skipping an item whose time zones expand too far" << cesta;
+        Soubor preskoceny;
+        preskoceny.mtime = soubor.mtime;
+        preskoceny.velikost = soubor.velikost;
+        preskoceny.inode = soubor.inode;
+        preskoceny.overBudget = true;
+        return preskoceny;
+    }
+    return soubor;
+}
+
+void KalendarniSklad::Pamet::vyjmiPolozky(Soubor &soubor, icalcomponent *koren, const QString &nazevSouboru)
+{
+    int zoneChanges = s_mostZoneChanges;
+    for (icalcomponent *kalendar : kalendare(koren)) {
+        const ZonyPodleTzid zonyKalendare = zonySouboru(kalendar, soubor.zony, zoneChanges);
         const std::size_t prvni = soubor.udalosti.size();
         proKazdou(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
             if (!icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY))
@@ -119,7 +148,6 @@ Soubor KalendarniSklad::Pamet::rozeber(const QString &cesta, const struct stat &
                 soubor.ukoly.push_back(vyjmiUkol(c, zonyKalendare, nazevSouboru));
         });
     }
-    return soubor;
 }
 
 const std::map<QString, Soubor> &KalendarniSklad::Pamet::nacti(const Kolekce &kolekce, const QString &druh)
@@ -153,9 +181,15 @@ KalendarniSklad::Pamet::Dokument KalendarniSklad::Pamet::otevri(const Kolekce &k
     QFile f(cesta);
     if (!f.open(QIODevice::ReadOnly) || f.size() > s_nejvetsiSoubor)
         throw chybaSouboru(druh, kolekce, QStringLiteral("přečíst"), QStringLiteral("soubor nelze otevřít."));
+    const QByteArray obsah = f.readAll();
+    const auto prilisSlozity = [&] {
+        return chybaSouboru(druh, kolekce, QStringLiteral("přečíst"), QStringLiteral("soubor je příliš složitý."));
+    };
+    if (!textWithinBudget(obsah))
+        throw prilisSlozity();
     Dokument d;
     d.znacka = "X-MIVORA-SKRYTE-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16).toUpper();
-    const QByteArray text = skryjNezname(f.readAll(), d.znacka, d.skryte);
+    const QByteArray text = skryjNezname(obsah, d.znacka, d.skryte);
     d.koren.reset(icalparser_parse_string(text.constData()));
     icalerror_clear_errno();
     if (!d.koren)
@@ -167,8 +201,13 @@ KalendarniSklad::Pamet::Dokument KalendarniSklad::Pamet::otevri(const Kolekce &k
         icalcomponent_add_component(obal.get(), d.koren.release());
         d.koren = std::move(obal);
     }
-    for (icalcomponent *kalendar : kalendare(d.koren.get()))
-        d.zony.insert(kalendar, zonySouboru(kalendar, d.drzene));
+    int zoneChanges = s_mostZoneChanges;
+    try {
+        for (icalcomponent *kalendar : kalendare(d.koren.get()))
+            d.zony.insert(kalendar, zonySouboru(kalendar, d.drzene, zoneChanges));
+    } catch (const OverBudget &) {
+        throw prilisSlozity();
+    }
     return d;
 }
 

@@ -155,6 +155,8 @@ bool posunNaDalsi(icalcomponent *u, const ZonyPodleTzid &zony, const QTimeZone &
     icalrecurrencetype pravidlo = icalproperty_get_rrule(pravidloP);
     if (pravidlo.freq == ICAL_NO_RECURRENCE)
         return false;
+    if (!ruleWithinBudget(pravidlo))
+        throw OverBudget{};
     std::vector<icaltimetype> vyjimky;
     for (icalproperty *p = icalcomponent_get_first_property(u, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(u, ICAL_EXDATE_PROPERTY)) {
@@ -237,7 +239,13 @@ KalendarniSklad::Ukol KalendarniSklad::dokonciUkol(const std::vector<Kolekce> &k
     icalcomponent *kalendar = icalcomponent_get_parent(u);
     const ZonyPodleTzid zony = kalendar ? dokument.zony.value(kalendar) : ZonyPodleTzid();
     // A repeating to-do is never completed as a whole: it moves on.
-    if (!posunNaDalsi(u, zony, m_pamet->mistni)) {
+    bool posunuty = false;
+    try {
+        posunuty = posunNaDalsi(u, zony, m_pamet->mistni);
+    } catch (const OverBudget &) {
+        throw chybaSouboru(s_seznam, k, QStringLiteral("změnit"), QStringLiteral("soubor je příliš složitý."));
+    }
+    if (!posunuty) {
         odeberVlastnosti(u, ICAL_STATUS_PROPERTY);
         odeberVlastnosti(u, ICAL_COMPLETED_PROPERTY);
         odeberVlastnosti(u, ICAL_PERCENTCOMPLETE_PROPERTY);

@@ -110,8 +110,13 @@ QString KalendarniSklad::zmenUdalost(const std::vector<Kolekce> &kolekce, const 
             const Vyskyt *vyskyt = nullptr;
             const auto rid = okamzikKlice(nalez.klic, mistni);
             std::vector<Vyskyt> v;
-            if (rid)
-                v = vyskyty(serie, *rid, *rid + 1, mistni);
+            Budget budget;
+            try {
+                if (rid)
+                    v = vyskyty(serie, *rid, *rid + 1, mistni, budget);
+            } catch (const OverBudget &) {
+                v.clear();
+            }
             for (const Vyskyt &x : v) {
                 if (klic(x.zacatek, x.okamzik) == nalez.klic)
                     vyskyt = &x;

@@ -9,8 +9,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
+#include <QLoggingCategory>
 #include <QString>
 #include <QTimeZone>
 
@@ -23,6 +25,8 @@
 
 #include <sys/stat.h>
 
+Q_DECLARE_LOGGING_CATEGORY(lcKalendar)
+
 namespace KalendarniSkladVnitrek {
 
 using Sekundy = qint64;
@@ -30,10 +34,46 @@ using Sekundy = qint64;
 // Bigger files are not calendars a person keeps; parsing them would only
 // cost memory.
 inline constexpr qint64 s_nejvetsiSoubor = 10 * 1024 * 1024;
-// The most rule steps one series may take in one listing; a rule with COUNT
-// cannot be started near the range, so this bounds walking up to it.
+// The most rule steps the series of one file may take in one listing; a
+// rule with COUNT cannot be started near the range, so this bounds walking
+// up to it.
 inline constexpr int s_nejvicKroku = 200000;
 inline constexpr Sekundy s_den = 86400;
+
+// What one file may cost beyond its size. A calendar a person keeps stays
+// far below each; a file over any of them is skipped whole, so a planted
+// invitation can neither hold the calendar thread nor fill memory.
+// The longest content line, folded parts joined (libical's parser slows
+// down sharply on long lines).
+inline constexpr qsizetype s_longestLine = 256 * 1024;
+// The most date values of RDATE and EXDATE properties in one file.
+inline constexpr int s_mostDateValues = 5000;
+// The most changes a file's own time-zone rules may expand to: libical
+// expands every rule from its start up to a few years ahead, in memory.
+inline constexpr int s_mostZoneChanges = 20000;
+// The longest time the work on one file may take, whatever the steps.
+inline constexpr int s_longestWorkMs = 5000;
+
+// Thrown when a file goes over its budget.
+struct OverBudget {
+};
+
+// What the work on one file may still cost in this call.
+class Budget
+{
+public:
+    explicit Budget(int steps = s_nejvicKroku) : m_steps(steps), m_deadline(s_longestWorkMs) {}
+    // Spends one step; throws OverBudget when none is left or time is up.
+    void spend()
+    {
+        if (--m_steps < 0 || ((m_steps & 0xff) == 0 && m_deadline.hasExpired()))
+            throw OverBudget{};
+    }
+
+private:
+    int m_steps;
+    QDeadlineTimer m_deadline;
+};
 
 // The collection kinds the error texts name.
 extern const QString s_kalendar;
@@ -80,6 +120,8 @@ struct Soubor {
     qint64 mtime = 0;
     qint64 velikost = -1;
     quint64 inode = 0;
+    // Skipped as over its budget: it holds no items.
+    bool overBudget = false;
     std::vector<Zona> zony;
     std::vector<Vevent> udalosti;
     std::vector<Vtodo> ukoly;
@@ -89,6 +131,13 @@ using ZonyPodleTzid = QHash<QByteArray, icaltimezone *>;
 
 // ---- Times and zones (KalendarniSkladCasy.cpp) ----
 
+// The system's zone of that TZID (an Olson name, with or without libical's
+// prefix); null when the system does not know it.
+icaltimezone *systemZone(const char *tzid);
+// The zone of a TZID: the system's, else the file's own definition. Files
+// in the wild carry definitions that cover only the years around their
+// start, so events after a later daylight-saving change would show at the
+// wrong hour with them.
 icaltimezone *najdiZonu(const char *tzid, const ZonyPodleTzid &zony);
 // The time of a date or date-time property with its zone resolved (the
 // file's VTIMEZONE first, then the system's zone data by name).
@@ -120,9 +169,10 @@ struct Vyskyt {
 
 std::optional<Sekundy> konecVyskytu(const Vevent &e, const icaltimetype &zac, Sekundy zacS, const QTimeZone &mistni);
 // The starts of a series' occurrences in [od, do_), in order, without the
-// exception dates. Throws tooManyOccurrences when the rule would have to
-// run unbounded.
-std::vector<Vyskyt> vyskyty(const Vevent &e, Sekundy od, Sekundy do_, const QTimeZone &mistni);
+// exception dates. Each rule step is spent from `budget` (OverBudget when
+// it runs out); throws tooManyOccurrences for more occurrences than a
+// listing may hold.
+std::vector<Vyskyt> vyskyty(const Vevent &e, Sekundy od, Sekundy do_, const QTimeZone &mistni, Budget &budget);
 bool jeVyjimkou(const Vevent &serie, const QString &hledany, const QTimeZone &mistni);
 
 // ---- Components (KalendarniSkladKomponenty.cpp) ----
@@ -172,6 +222,19 @@ QByteArray skryjNezname(const QByteArray &text, const QByteArray &znacka, std::v
 // markers (none when `znacka` is empty).
 QByteArray vratNezname(const QByteArray &text, const QByteArray &znacka, const std::vector<QByteArray> &skryte);
 
+// ---- Budgets (KalendarniSkladBudget.cpp) ----
+
+// Whether the file's text stays within the line and date-value budgets.
+// Cheap and done before libical sees the text.
+bool textWithinBudget(const QByteArray &text);
+// Whether expanding the rules of this VTIMEZONE stays within `changes`,
+// which it decreases by what the zone needs.
+bool zoneWithinBudget(icalcomponent *vtimezone, int &changes);
+// Whether libical can step through the rule at a bounded cost per step.
+bool ruleWithinBudget(const icalrecurrencetype &rule);
+// The text a listing reports for a skipped file.
+QString skippedText(const Kolekce &kolekce, const QString &path);
+
 // ---- Files (KalendarniSkladPamet.cpp) ----
 
 KalendarniSklad::Chyba chybaSouboru(const QString &druh, const Kolekce &kolekce, const QString &co,
@@ -192,6 +255,8 @@ struct KalendarniSklad::Pamet {
     // VTIMEZONE text → zone, so files that carry the same zone share it.
     std::map<QByteArray, KalendarniSkladVnitrek::Zona> zony;
     QTimeZone mistni;
+    // The texts for the files the last listing skipped as over budget.
+    std::vector<QString> preskocene;
 
     // A parsed file ready to be changed and written back.
     struct Dokument {
@@ -214,12 +279,18 @@ struct KalendarniSklad::Pamet {
         std::optional<KalendarniSkladVnitrek::Vtodo> ukol;
     };
 
+    // The file's own zones for the TZIDs the system does not know; throws
+    // OverBudget when their rules would expand past `zoneChanges`.
     KalendarniSkladVnitrek::ZonyPodleTzid zonySouboru(icalcomponent *kalendar,
-                                                      std::vector<KalendarniSkladVnitrek::Zona> &drzene);
+                                                      std::vector<KalendarniSkladVnitrek::Zona> &drzene,
+                                                      int &zoneChanges);
     KalendarniSkladVnitrek::Soubor rozeber(const QString &cesta, const struct stat &info);
+    void vyjmiPolozky(KalendarniSkladVnitrek::Soubor &soubor, icalcomponent *koren, const QString &nazevSouboru);
     const std::map<QString, KalendarniSkladVnitrek::Soubor> &nacti(const Kolekce &kolekce, const QString &druh);
     // In KalendarniSklad.cpp.
     std::optional<Nalez> najdiUdalost(const std::vector<Kolekce> &kolekce, const QString &id);
+    std::optional<Nalez> najdiVSouboru(const Kolekce &k, const QString &cesta, const KalendarniSkladVnitrek::Soubor &soubor,
+                                       const QString &id);
     // In KalendarniSkladUkoly.cpp.
     std::optional<Nalez> najdiUkol(const std::vector<Kolekce> &kolekce, const QString &id);
     // The event found by id and its file opened for a change, with the part

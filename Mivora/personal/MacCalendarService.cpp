@@ -1,11 +1,13 @@
 #include "MacCalendarService.h"
 
+#include "CalendarThread.h"
 #include "Lokalizuj.h"
 #include "SettingsValues.h"
 #include "TextHelpers.h"
 
 #include <QCollator>
 #include <QHash>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTimeZone>
@@ -51,6 +53,59 @@ std::optional<QDateTime> internetDateTime(const QString &text, bool fractional)
     if (!vysledek.isValid())
         return std::nullopt;
     return vysledek.toUTC();
+}
+
+// The jobs for the calendar thread. Made here, outside the coroutines, so
+// each owns copies of what it reads and the store it works with.
+struct Vypis {
+    std::vector<KalendarniSklad::Udalost> udalosti;
+    std::vector<QString> preskocene;
+};
+
+auto vypisUdalosti(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> kolekce, QDateTime od, QDateTime do_)
+{
+    return [sklad = std::move(sklad), kolekce = std::move(kolekce), od = std::move(od), do_ = std::move(do_)] {
+        Vypis vypis;
+        vypis.udalosti = sklad->udalosti(kolekce, od, do_);
+        vypis.preskocene = sklad->skipped();
+        return vypis;
+    };
+}
+
+auto najdiUdalost(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> kolekce, QString id)
+{
+    return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id)] {
+        return sklad->najdiUdalost(kolekce, id);
+    };
+}
+
+auto vytvorUdalost(std::shared_ptr<KalendarniSklad> sklad, Kolekce kolekce, KalendarniSklad::NovaUdalost udalost)
+{
+    return [sklad = std::move(sklad), kolekce = std::move(kolekce), udalost = std::move(udalost)] {
+        return sklad->vytvorUdalost(kolekce, udalost);
+    };
+}
+
+auto zmenUdalost(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> kolekce, QString id,
+                 KalendarniSklad::ZmenaUdalosti zmena)
+{
+    return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id), zmena = std::move(zmena)] {
+        return sklad->zmenUdalost(kolekce, id, zmena);
+    };
+}
+
+auto smazUdalost(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> kolekce, QString id)
+{
+    return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id)] {
+        return sklad->smazUdalost(kolekce, id);
+    };
+}
+
+// After a wait on the calendar thread: the service may have gone meanwhile.
+void overSluzbu(const QPointer<MacCalendarService> &sluzba)
+{
+    if (!sluzba)
+        throw PersonalError(QStringLiteral("Kalendář už není dostupný."));
 }
 
 QCollator &collator()
@@ -286,8 +341,10 @@ QCoro::Task<json> MacCalendarService::events(QDateTime from, QDateTime to)
         nazvy.insert(k.id, k.nazev);
     const std::string zona = QTimeZone::systemTimeZoneId().toStdString();
 
+    QCoro::Task<Vypis> cteni = CalendarThread::run(vypisUdalosti(m_sklad, kolekce, std::move(from), std::move(to)));
+    const Vypis vypis = co_await std::move(cteni);
     json seznam = json::array();
-    for (const KalendarniSklad::Udalost &u : m_sklad.udalosti(kolekce, from, to)) {
+    for (const KalendarniSklad::Udalost &u : vypis.udalosti) {
         seznam.push_back(json{{"id", u.id.toStdString()},
                               {"title", u.nazev ? u.nazev->toStdString() : std::string("(bez názvu)")},
                               {"local_start", localText(u.zacatek).toStdString()},
@@ -297,7 +354,14 @@ QCoro::Task<json> MacCalendarService::events(QDateTime from, QDateTime to)
                               {"location", u.umisteni.toStdString()},
                               {"time_zone", zona}});
     }
-    co_return seznam;
+    json vysledek{{"events", std::move(seznam)}};
+    if (!vypis.preskocene.empty()) {
+        json preskocene = json::array();
+        for (const QString &text : vypis.preskocene)
+            preskocene.push_back(text.toStdString());
+        vysledek["skipped"] = std::move(preskocene);
+    }
+    co_return vysledek;
 }
 
 QCoro::Task<json> MacCalendarService::createEvent(QString title, QDateTime start, QDateTime end,
@@ -348,14 +412,20 @@ QCoro::Task<json> MacCalendarService::createEvent(QString title, QDateTime start
     if (!cil)
         throw Error(Error::Case::noWritableCalendar);
 
-    const QString id = m_sklad.vytvorUdalost(*cil, KalendarniSklad::NovaUdalost{title, start, end, location});
+    QCoro::Task<QString> zapis = CalendarThread::run(
+        vytvorUdalost(m_sklad, *cil, KalendarniSklad::NovaUdalost{title, start, end, location}));
+    const QString id = co_await std::move(zapis);
     co_return json{{"created", true}, {"id", id.toStdString()}, {"calendar", cil->nazev.toStdString()}};
 }
 
-KalendarniSklad::NalezenaUdalost MacCalendarService::udalostProZmenu(const std::vector<Kolekce> &vsechny,
-                                                                    const QString &id)
+QCoro::Task<KalendarniSklad::NalezenaUdalost> MacCalendarService::udalostProZmenu(std::vector<Kolekce> vsechny,
+                                                                                 QString id)
 {
-    const std::optional<KalendarniSklad::NalezenaUdalost> nalezena = m_sklad.najdiUdalost(vsechny, id);
+    QPointer<MacCalendarService> self(this);
+    QCoro::Task<std::optional<KalendarniSklad::NalezenaUdalost>> hledani =
+        CalendarThread::run(najdiUdalost(m_sklad, vsechny, id));
+    const std::optional<KalendarniSklad::NalezenaUdalost> nalezena = co_await std::move(hledani);
+    overSluzbu(self);
     if (!nalezena)
         throw Error(Error::Case::notFound);
     if (!povoleneZ(vsechny).contains(nalezena->kolekceId))
@@ -367,7 +437,7 @@ KalendarniSklad::NalezenaUdalost MacCalendarService::udalostProZmenu(const std::
         throw Error(Error::Case::notFound);
     if (!kolekce->zapisovatelna)
         throw Error(Error::Case::readOnly);
-    return *nalezena;
+    co_return *nalezena;
 }
 
 QCoro::Task<json> MacCalendarService::updateEvent(QString id, std::optional<QString> title,
@@ -377,10 +447,14 @@ QCoro::Task<json> MacCalendarService::updateEvent(QString id, std::optional<QStr
     QCoro::Task<> uvod = opening();
     co_await std::move(uvod);
     const std::vector<Kolekce> vsechny = vsechnyKolekce();
-    const KalendarniSklad::NalezenaUdalost udalost = udalostProZmenu(vsechny, id);
-    const QString nazev = m_sklad.zmenUdalost(vsechny, udalost.id,
-                                              KalendarniSklad::ZmenaUdalosti{std::move(title), start, end,
-                                                                             std::move(location)});
+    QPointer<MacCalendarService> self(this);
+    QCoro::Task<KalendarniSklad::NalezenaUdalost> hledani = udalostProZmenu(vsechny, id);
+    const KalendarniSklad::NalezenaUdalost udalost = co_await std::move(hledani);
+    overSluzbu(self);
+    QCoro::Task<QString> zmena = CalendarThread::run(
+        zmenUdalost(m_sklad, vsechny, udalost.id,
+                    KalendarniSklad::ZmenaUdalosti{std::move(title), start, end, std::move(location)}));
+    const QString nazev = co_await std::move(zmena);
     co_return json{{"updated", true}, {"title", nazev.toStdString()}};
 }
 
@@ -389,8 +463,12 @@ QCoro::Task<json> MacCalendarService::deleteEvent(QString id)
     QCoro::Task<> uvod = opening();
     co_await std::move(uvod);
     const std::vector<Kolekce> vsechny = vsechnyKolekce();
-    const KalendarniSklad::NalezenaUdalost udalost = udalostProZmenu(vsechny, id);
-    const QString nazev = m_sklad.smazUdalost(vsechny, udalost.id);
+    QPointer<MacCalendarService> self(this);
+    QCoro::Task<KalendarniSklad::NalezenaUdalost> hledani = udalostProZmenu(vsechny, id);
+    const KalendarniSklad::NalezenaUdalost udalost = co_await std::move(hledani);
+    overSluzbu(self);
+    QCoro::Task<QString> smazani = CalendarThread::run(smazUdalost(m_sklad, vsechny, udalost.id));
+    const QString nazev = co_await std::move(smazani);
     co_return json{{"deleted", true}, {"title", nazev.toStdString()}};
 }
 

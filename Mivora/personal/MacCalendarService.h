@@ -80,7 +80,10 @@ public:
     [[nodiscard]] QString statusText() const override;
 
     // The tools. Each throws Error, KalendarniSklad::Chyba or PersonalError.
+    // Files are read and changed on the calendar thread.
     [[nodiscard]] QCoro::Task<nlohmann::json> calendars();
+    /// {"events": the listed events, "skipped": a sentence per file skipped
+    /// as too complex (only when there is one)}.
     [[nodiscard]] QCoro::Task<nlohmann::json> events(QDateTime from, QDateTime to);
     [[nodiscard]] QCoro::Task<nlohmann::json> createEvent(QString title, QDateTime start, QDateTime end,
                                                           std::optional<QString> calendar,
@@ -112,12 +115,13 @@ private:
     [[nodiscard]] QSet<QString> povoleneZ(const std::vector<Kolekce> &vsechny) const;
     /// The event `id` names, after the checks every change makes (it exists,
     /// its calendar is enabled and writable); throws Error otherwise.
-    [[nodiscard]] KalendarniSklad::NalezenaUdalost udalostProZmenu(const std::vector<Kolekce> &vsechny,
-                                                                   const QString &id);
+    [[nodiscard]] QCoro::Task<KalendarniSklad::NalezenaUdalost> udalostProZmenu(std::vector<Kolekce> vsechny,
+                                                                                QString id);
     void setOptions(std::vector<CalendarOption> options);
     void setSelection(QSet<QString> selected, std::optional<QString> write, bool configured);
 
-    KalendarniSklad m_sklad;
+    // Shared with the jobs on the calendar thread, which may outlive a call.
+    std::shared_ptr<KalendarniSklad> m_sklad = std::make_shared<KalendarniSklad>();
     std::vector<CalendarOption> m_options;
     QSet<QString> m_selectedIDs;
     std::optional<QString> m_writeCalendarID;

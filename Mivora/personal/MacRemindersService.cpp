@@ -1,5 +1,6 @@
 #include "MacRemindersService.h"
 
+#include "CalendarThread.h"
 #include "Lokalizuj.h"
 #include "TextHelpers.h"
 
@@ -15,6 +16,36 @@ const QString kDefaultList = QStringLiteral("reminders.defaultList");
 std::string utcText(const QDateTime &cas)
 {
     return cas.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
+}
+
+// The jobs for the calendar thread, made outside the coroutines: each owns
+// copies of what it reads and the store it works with.
+auto ukoly(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> kolekce, bool vcetneHotovych)
+{
+    return [sklad = std::move(sklad), kolekce = std::move(kolekce), vcetneHotovych] {
+        return sklad->ukoly(kolekce, vcetneHotovych);
+    };
+}
+
+auto vytvorUkol(std::shared_ptr<KalendarniSklad> sklad, Kolekce kolekce, KalendarniSklad::NovyUkol ukol)
+{
+    return [sklad = std::move(sklad), kolekce = std::move(kolekce), ukol = std::move(ukol)] {
+        return sklad->vytvorUkol(kolekce, ukol);
+    };
+}
+
+auto najdiUkol(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> kolekce, QString id)
+{
+    return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id)] {
+        return sklad->najdiUkol(kolekce, id);
+    };
+}
+
+auto dokonciUkol(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> kolekce, QString id)
+{
+    return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id)] {
+        return sklad->dokonciUkol(kolekce, id);
+    };
 }
 
 } // namespace
@@ -61,8 +92,11 @@ QCoro::Task<json> MacRemindersService::list(bool includeCompleted)
     if (!co_await std::move(dotaz))
         throw PersonalServiceError(PersonalServiceError::Case::remindersAccess);
     const std::vector<Kolekce> kolekce = Vdir::kolekce(root());
+    QCoro::Task<std::vector<KalendarniSklad::Ukol>> cteni =
+        CalendarThread::run(ukoly(m_sklad, kolekce, includeCompleted));
+    const std::vector<KalendarniSklad::Ukol> nalezene = co_await std::move(cteni);
     json seznam = json::array();
-    for (const KalendarniSklad::Ukol &u : m_sklad.ukoly(kolekce, includeCompleted)) {
+    for (const KalendarniSklad::Ukol &u : nalezene) {
         QString nazevSeznamu;
         for (const Kolekce &k : kolekce) {
             if (k.id == u.kolekceId) {
@@ -136,7 +170,8 @@ QCoro::Task<json> MacRemindersService::create(QString title, std::optional<QDate
     const std::optional<Kolekce> seznam = seznamPro(list, vsechny);
     if (!seznam)
         throw PersonalServiceError(PersonalServiceError::Case::noReminderList);
-    const QString id = m_sklad.vytvorUkol(*seznam, ukol);
+    QCoro::Task<QString> zapis = CalendarThread::run(vytvorUkol(m_sklad, *seznam, ukol));
+    const QString id = co_await std::move(zapis);
     co_return json{{"created", true}, {"id", id.toStdString()}, {"title", title.toStdString()}};
 }
 
@@ -146,13 +181,15 @@ QCoro::Task<json> MacRemindersService::complete(QString id)
     if (!co_await std::move(dotaz))
         throw PersonalServiceError(PersonalServiceError::Case::remindersAccess);
     const std::vector<Kolekce> vsechny = Vdir::kolekce(root());
-    const std::optional<KalendarniSklad::Ukol> ukol = m_sklad.najdiUkol(vsechny, id);
+    QCoro::Task<std::optional<KalendarniSklad::Ukol>> hledani = CalendarThread::run(najdiUkol(m_sklad, vsechny, id));
+    const std::optional<KalendarniSklad::Ukol> ukol = co_await std::move(hledani);
     if (!ukol)
         throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
     for (const Kolekce &k : vsechny) {
         if (k.id == ukol->kolekceId && !k.zapisovatelna)
             throw PersonalError(QStringLiteral("Seznam připomínek „%1“ je pouze pro čtení.").arg(k.nazev));
     }
-    const KalendarniSklad::Ukol predtim = m_sklad.dokonciUkol(vsechny, ukol->id);
+    QCoro::Task<KalendarniSklad::Ukol> dokonceni = CalendarThread::run(dokonciUkol(m_sklad, vsechny, ukol->id));
+    const KalendarniSklad::Ukol predtim = co_await std::move(dokonceni);
     co_return json{{"completed", true}, {"id", id.toStdString()}, {"title", predtim.nazev.toStdString()}};
 }

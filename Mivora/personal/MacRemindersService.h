@@ -51,5 +51,6 @@ private:
                                                    const std::vector<Kolekce> &vsechny) const;
 
     std::shared_ptr<HledaniMist> m_mista;
-    KalendarniSklad m_sklad;
+    // Shared with the jobs on the calendar thread, which may outlive a call.
+    std::shared_ptr<KalendarniSklad> m_sklad = std::make_shared<KalendarniSklad>();
 };

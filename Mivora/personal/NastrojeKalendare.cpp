@@ -71,8 +71,8 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojeKalendare::proved(std::string naz
             if (!od || !do_)
                 co_return chyba("Chybí platné období kalendáře.");
             QCoro::Task<json> ukol = m_kalendar.events(*od, *do_);
-            json seznam = co_await std::move(ukol);
-            co_return Vysledek{true, json{{"events", std::move(seznam)}}};
+            json vysledek = co_await std::move(ukol);
+            co_return Vysledek{true, std::move(vysledek)};
         }
         if (nazev == "mac.calendar.create") {
             const std::optional<QString> titulek = textQt(argumenty, "title");

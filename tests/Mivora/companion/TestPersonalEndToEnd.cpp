@@ -14,13 +14,16 @@
 #include "MacRemindersService.h"
 #include "PametoveUloziste.h"
 #include "PrazskyCas.h"
+#include "HostileCalendars.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <iostream>
 
 using namespace lintrel;
 using namespace std::chrono_literals;
@@ -133,6 +136,59 @@ TEST(PersonalEndToEnd, ThePhoneReachesOnlyWhatTheWindowAllowed)
     EXPECT_EQ(odpoved["contacts"],
               (json::array({json{{"id", "jana"}, {"name", "Jana Nováková"}, {"emails", {"jana@example.org"}},
                                  {"phones", {"+420 777 123 456"}}}})));
+    companion.reset();
+}
+
+// A planted calendar file (a zone changing every second, a 9 MiB line) once
+// hung the app: neither the listing nor "mac.status" behind it got an
+// answer. Now both answer quickly, the listing naming what it skipped.
+TEST(PersonalEndToEnd, StatusAnswersWhileHostileCalendarFilesAreRead)
+{
+    ASSERT_TRUE(s_zona);
+    QTemporaryDir data;
+    const QString kalendare = data.filePath(QStringLiteral("kalendare"));
+    zapis(kalendare + QStringLiteral("/osobni/displayname"), "Osobní");
+    zapis(kalendare + QStringLiteral("/osobni/joga.ics"), s_tydenni);
+    zapis(kalendare + QStringLiteral("/osobni/pozvanka.ics"), mivoratest::secondlyZone());
+    zapis(kalendare + QStringLiteral("/osobni/radek.ics"), mivoratest::hugeLine());
+
+    CompanionTestEnv env;
+    TestRelay relay;
+    ASSERT_TRUE(relay.listen());
+    SimulatedPhone telefon(env.prostredi().spojeni);
+    auto uloziste = RelayFixtures::sparovanyMac(relay, telefon);
+    auto companion = std::make_unique<Companion>(std::move(uloziste), env.prostredi());
+    companion->setRelayAdresa(relay.address().toString());
+    QCoro::waitFor(companion->spust());
+    telefon.connectSession();
+    ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
+    ASSERT_FALSE(companion->calendar().grantAccess(kalendare).has_value());
+
+    QElapsedTimer hodiny;
+    hodiny.start();
+    const std::string vypis =
+        telefon.sendToolCall("mac.calendar.list", json{{"from", "2025-03-01"}, {"to", "2025-03-31"}}.dump());
+    const std::string stav = telefon.sendToolCall("mac.status", "{}");
+    std::optional<json> udalosti;
+    std::optional<qint64> stavZa;
+    while (!udalosti || !stavZa) {
+        const auto zprava = dokonci(telefon.next(s_limit));
+        ASSERT_TRUE(zprava.has_value()) << "no answer";
+        const auto *v = std::get_if<MacPayload::ToolResult>(&zprava->payload.value);
+        if (!v)
+            continue;
+        if (zprava->requestID == stav) {
+            EXPECT_TRUE(v->ok);
+            stavZa = hodiny.elapsed();
+        } else if (zprava->requestID == vypis) {
+            EXPECT_TRUE(v->ok);
+            udalosti = parseJson(v->json);
+        }
+    }
+    std::cout << "mac.status answered " << *stavZa << " ms after a listing over hostile files was asked for\n";
+    EXPECT_LT(*stavZa, 2000);
+    EXPECT_EQ((*udalosti)["events"].size(), 5U) << udalosti->dump();
+    EXPECT_EQ((*udalosti)["skipped"].size(), 2U) << udalosti->dump();
     companion.reset();
 }
 

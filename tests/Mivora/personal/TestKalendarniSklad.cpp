@@ -4,15 +4,18 @@
 #include "KalendarniSklad.h"
 #include "Vdir.h"
 #include "PrazskyCas.h"
+#include "HostileCalendars.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <ctime>
+#include <iostream>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -320,9 +323,89 @@ TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
     };
     EXPECT_EQ(velky(praha(2025, 3, 1), praha(2025, 3, 9)), KalendarniSklad::Chyba::Case::tooManyOccurrences);
     QFile::remove(cesta("prace/minutova.ics"));
+    // A counted rule whose walk would run past the file's budget: that file
+    // is skipped and named, the others are listed.
     zapisSoubor(cesta("prace/pocitana.ics"), kalendar("BEGIN:VEVENT\nUID:p\nDTSTART:19900101T000000Z\n"
                                                       "RRULE:FREQ=MINUTELY;COUNT=100000000\nEND:VEVENT\n"));
-    EXPECT_EQ(velky(praha(2025, 3, 1), praha(2025, 3, 2)), KalendarniSklad::Chyba::Case::tooManyOccurrences);
+    EXPECT_EQ(m_sklad.udalosti(jen("prace"), praha(2025, 3, 1), praha(2025, 3, 2)).size(), 0u);
+    EXPECT_EQ(m_sklad.skipped(),
+              std::vector<QString>{"Kalendářní soubor „pocitana.ics“ v kalendáři „Práce“ je příliš složitý, "
+                                   "přeskočil jsem ho."});
+}
+
+// Files that once hung the app (a zone changing every second grew memory
+// without end), or stalled it for 17–23 s (a 9 MiB line, 600,000 dates):
+// each is skipped whole within its budget, and named; the rest is listed.
+TEST_F(KalendarniSkladTest, FilesOverTheirBudgetAreSkippedAndNamed)
+{
+    struct Pripad {
+        const char *nazev;
+        QByteArray obsah;
+    };
+    const std::vector<Pripad> pripady{
+        {"zone changing every second", mivoratest::secondlyZone()},
+        {"yearly zone rule changing daily since year 1", mivoratest::dailyYearlyZone()},
+        {"9 MiB line", mivoratest::hugeLine()},
+        {"100,000 extra dates", mivoratest::manyDates(100000)},
+        {"counted rule walking millions of steps", mivoratest::longWalk()},
+        {"secondly rule waiting for January", mivoratest::secondsUntilJanuary()},
+        {"file over 10 MiB", mivoratest::calendarFile(QByteArray(11 * 1024 * 1024, '\n'))},
+    };
+    const auto ocekavane = brezen().size();
+    ASSERT_GT(ocekavane, 0u);
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(p.nazev);
+        zapisSoubor(cesta("prace/zly.ics"), p.obsah);
+        QElapsedTimer hodiny;
+        hodiny.start();
+        EXPECT_EQ(brezen().size(), ocekavane);
+        EXPECT_EQ(m_sklad.skipped(), std::vector<QString>{"Kalendářní soubor „zly.ics“ v kalendáři „Práce“ je "
+                                                          "příliš složitý, přeskočil jsem ho."});
+        // Read once: listing again costs nothing more and says the same.
+        EXPECT_EQ(brezen().size(), ocekavane);
+        EXPECT_EQ(m_sklad.skipped().size(), 1u);
+        std::cout << p.nazev << ": two listings in " << hodiny.elapsed() << " ms\n";
+        // Nothing in it can be found for a change either.
+        EXPECT_FALSE(m_sklad.najdiUdalost(jen("prace"), "hostile-zone").has_value());
+        QFile::remove(cesta("prace/zly.ics"));
+    }
+    (void)brezen();
+    EXPECT_TRUE(m_sklad.skipped().empty());
+
+    // Within the budget: a few thousand dates and a real zone of the file's own.
+    zapisSoubor(cesta("prace/data.ics"), mivoratest::manyDates(3000));
+    EXPECT_EQ(m_sklad.udalosti(jen("prace"), praha(2025, 1, 1), praha(2025, 2, 1)).size(), 700u);
+    EXPECT_TRUE(m_sklad.skipped().empty());
+}
+
+// A file's VTIMEZONE often covers only the years around its start. For a
+// zone the system knows, the system's rules count: a weekly 18:00 event
+// stays at 18:00 after the autumn change. A zone the system does not know
+// is still read from the file.
+TEST_F(KalendarniSkladTest, KnownZonesComeFromTheSystemOthersFromTheFile)
+{
+    zapisSoubor(cesta("prace/zkracena.ics"),
+                kalendar("BEGIN:VTIMEZONE\nTZID:Europe/Prague\n"
+                         "BEGIN:DAYLIGHT\nDTSTART:20250330T020000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0200\n"
+                         "TZNAME:CEST\nEND:DAYLIGHT\nEND:VTIMEZONE\n"
+                         "BEGIN:VEVENT\nUID:trenink\nDTSTAMP:20250101T000000Z\n"
+                         "DTSTART;TZID=Europe/Prague:20250905T180000\nDTEND;TZID=Europe/Prague:20250905T190000\n"
+                         "RRULE:FREQ=WEEKLY\nSUMMARY:Trénink\nEND:VEVENT\n"));
+    zapisSoubor(cesta("prace/vlastni.ics"),
+                kalendar("BEGIN:VTIMEZONE\nTZID:Vlastni/Pet\n"
+                         "BEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0500\nTZOFFSETTO:+0500\n"
+                         "END:STANDARD\nEND:VTIMEZONE\n"
+                         "BEGIN:VEVENT\nUID:vlastni\nDTSTAMP:20250101T000000Z\n"
+                         "DTSTART;TZID=Vlastni/Pet:20251107T120000\nSUMMARY:Jinde\nEND:VEVENT\n"));
+    std::vector<std::string> nalezene;
+    for (const auto &u : m_sklad.udalosti(jen("prace"), praha(2025, 10, 20), praha(2025, 11, 8))) {
+        if (u.nazev == "Trénink" || u.nazev == "Jinde")
+            nalezene.push_back((*u.nazev + " " + jakoMistni(u.zacatek) + "–" + jakoMistni(u.konec).mid(11))
+                                   .toStdString());
+    }
+    EXPECT_EQ(nalezene, (std::vector<std::string>{"Trénink 2025-10-24 18:00–19:00", "Trénink 2025-10-31 18:00–19:00",
+                                                  "Jinde 2025-11-07 08:00–08:00", "Trénink 2025-11-07 18:00–19:00"}));
+    EXPECT_TRUE(m_sklad.skipped().empty());
 }
 
 TEST_F(KalendarniSkladTest, CacheKeepsUnchangedFilesAndRereadsChangedOnes)

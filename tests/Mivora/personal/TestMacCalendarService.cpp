@@ -5,18 +5,23 @@
 #include "MacIntegrationSettings.h"
 #include "NastrojeKalendare.h"
 
-#include "RunTask.h"
+#include "HostileCalendars.h"
 #include "PrazskyCas.h"
+#include "ProcessMemory.h"
+#include "RunTask.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <iostream>
 
 using nlohmann::json;
 
@@ -392,6 +397,51 @@ TEST_F(Nastroje, CreateListUpdateDelete)
     kalendar->setCalendar(true, idPodleNazvu(QStringLiteral("Práce")));
     v = volej("mac.calendar.delete", json{{"id", id}});
     EXPECT_EQ(v.objekt, (json{{"deleted", true}, {"title", "Pozdní oběd"}}));
+}
+
+// Files that once hung the app on its main thread are read on the calendar
+// thread within a budget: the event loop keeps turning, memory stays
+// bounded, and the phone is told which files were skipped.
+TEST_F(Nastroje, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
+{
+    povol();
+    zapis(koren + QStringLiteral("/work/chuze.ics"), mivoratest::longWalk());
+    zapis(koren + QStringLiteral("/work/radek.ics"), mivoratest::hugeLine());
+    zapis(koren + QStringLiteral("/work/zona.ics"), mivoratest::secondlyZone());
+    mivoratest::resetPeakMemory();
+    const qint64 pamet = mivoratest::peakMemory();
+    QElapsedTimer hodiny;
+    hodiny.start();
+    qint64 posledni = 0;
+    qint64 nejdelsiMezera = 0;
+    QTimer tik;
+    QObject::connect(&tik, &QTimer::timeout, [&] {
+        nejdelsiMezera = std::max(nejdelsiMezera, hodiny.elapsed() - posledni);
+        posledni = hodiny.elapsed();
+    });
+    tik.start(10);
+    const SkupinaNastroju::Vysledek v = volej("mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "2025-03-14"}});
+    tik.stop();
+    const qint64 trvani = hodiny.elapsed();
+    const qint64 narust = mivoratest::peakMemory() - pamet;
+
+    ASSERT_TRUE(v.ok) << v.objekt.dump();
+    ASSERT_EQ(v.objekt["events"].size(), 2U) << v.objekt.dump();
+    EXPECT_EQ(v.objekt["events"][0]["title"], "Porada");
+    const auto text = [](const char *soubor) {
+        return std::string("Kalendářní soubor „") + soubor + "“ v kalendáři „Práce“ je příliš složitý, přeskočil jsem ho.";
+    };
+    EXPECT_EQ(v.objekt["skipped"], (json{text("chuze.ics"), text("radek.ics"), text("zona.ics")}));
+    EXPECT_LT(nejdelsiMezera, 500);
+    EXPECT_LT(narust, 128ll * 1024 * 1024);
+    std::cout << "hostile listing: " << trvani << " ms, longest main-loop gap " << nejdelsiMezera
+              << " ms, peak memory grew by " << narust / 1024 << " KiB\n";
+
+    // Without such files the answer has no "skipped".
+    for (const char *soubor : {"chuze.ics", "radek.ics", "zona.ics"})
+        QFile::remove(koren + QStringLiteral("/work/") + QLatin1String(soubor));
+    const SkupinaNastroju::Vysledek cisty = volej("mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "2025-03-14"}});
+    EXPECT_FALSE(cisty.objekt.contains("skipped")) << cisty.objekt.dump();
 }
 
 TEST_F(Nastroje, CreateTargetRules)
