@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 /// The one thread that reads and changes calendar files. A hostile or huge
@@ -28,6 +29,29 @@ QString tooSlowText();
 /// Queues `job` on the calendar thread.
 void start(std::function<void()> job);
 
+/// What a job left: its value or its exception.
+template<typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+/// The job wrapped to leave its outcome in `done`, made outside the
+/// coroutine that waits for it.
+template<typename F, typename T = std::invoke_result_t<F>>
+std::function<void()> reporting(F job, OneShot<Outcome<T>> done)
+{
+    return [done, job = std::move(job)]() mutable {
+        Outcome<T> outcome;
+        try {
+            outcome.value.emplace(job());
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        done.resolve(std::move(outcome));
+    };
+}
+
 /// Runs `job` on the calendar thread and resumes with its result (or its
 /// exception) on the caller's thread. Throws PersonalError with
 /// tooSlowText() when the job takes longer than `limit`; the job then still
@@ -36,21 +60,9 @@ template<typename F>
 auto run(F job, std::chrono::milliseconds limit = s_longestJob) -> QCoro::Task<decltype(job())>
 {
     using T = decltype(job());
-    struct Outcome {
-        std::optional<T> value;
-        std::exception_ptr error;
-    };
-    OneShot<Outcome> done;
-    start([done, job = std::move(job)]() mutable {
-        Outcome outcome;
-        try {
-            outcome.value.emplace(job());
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        done.resolve(std::move(outcome));
-    });
-    std::optional<Outcome> outcome = co_await done.wait(limit);
+    OneShot<Outcome<T>> done;
+    start(reporting(std::move(job), done));
+    std::optional<Outcome<T>> outcome = co_await done.wait(limit);
     if (!outcome)
         throw PersonalError(tooSlowText());
     if (outcome->error)

@@ -426,6 +426,12 @@ QCoro::Task<KalendarniSklad::NalezenaUdalost> MacCalendarService::udalostProZmen
         CalendarThread::run(najdiUdalost(m_sklad, vsechny, id));
     const std::optional<KalendarniSklad::NalezenaUdalost> nalezena = co_await std::move(hledani);
     overSluzbu(self);
+    co_return overZmenu(vsechny, nalezena);
+}
+
+KalendarniSklad::NalezenaUdalost MacCalendarService::overZmenu(
+    const std::vector<Kolekce> &vsechny, const std::optional<KalendarniSklad::NalezenaUdalost> &nalezena) const
+{
     if (!nalezena)
         throw Error(Error::Case::notFound);
     if (!povoleneZ(vsechny).contains(nalezena->kolekceId))
@@ -437,7 +443,7 @@ QCoro::Task<KalendarniSklad::NalezenaUdalost> MacCalendarService::udalostProZmen
         throw Error(Error::Case::notFound);
     if (!kolekce->zapisovatelna)
         throw Error(Error::Case::readOnly);
-    co_return *nalezena;
+    return *nalezena;
 }
 
 QCoro::Task<json> MacCalendarService::updateEvent(QString id, std::optional<QString> title,

@@ -117,6 +117,9 @@ private:
     /// its calendar is enabled and writable); throws Error otherwise.
     [[nodiscard]] QCoro::Task<KalendarniSklad::NalezenaUdalost> udalostProZmenu(std::vector<Kolekce> vsechny,
                                                                                 QString id);
+    /// The checks themselves, on what the lookup found.
+    [[nodiscard]] KalendarniSklad::NalezenaUdalost overZmenu(
+        const std::vector<Kolekce> &vsechny, const std::optional<KalendarniSklad::NalezenaUdalost> &nalezena) const;
     void setOptions(std::vector<CalendarOption> options);
     void setSelection(QSet<QString> selected, std::optional<QString> write, bool configured);
 
