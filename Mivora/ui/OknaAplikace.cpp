@@ -11,6 +11,7 @@
 #include "PostovniUcty.h"
 #include "PristupOsobnichDat.h"
 #include "QrKod.h"
+#include "QtTranslations.h"
 #include "Schvalovani.h"
 #include "SeznamUkolu.h"
 #include "SeznamZaznamu.h"
@@ -83,6 +84,11 @@ OknaAplikace::OknaAplikace(Companion &companion, Nastaveni nastaveni, QObject *p
         // Owned by this object as its QObject child.
     }));
     connect(&companion.hlas(), &MacVoiceController::languageCodeChanged, m_texty, &Texty::obnovJazyk);
+    // Qt's own dialogs speak the app's language too; the engine retranslates
+    // itself when the translators change.
+    auto *qtTranslations = new QtTranslations(this);
+    qtTranslations->follow(m_texty->jazyk());
+    connect(m_texty, &Texty::jazykChanged, qtTranslations, [this, qtTranslations] { qtTranslations->follow(m_texty->jazyk()); });
     // Made with the windows, so a headless app has no overlay; the panel
     // itself waits for the first conversation.
     m_voiceOverlay = new VoiceOverlayController(&companion.hlas(), this, m_texty, m_vzhled);
