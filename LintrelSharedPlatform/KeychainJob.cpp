@@ -1,6 +1,9 @@
 #include "KeychainJob.h"
 
 #include "OneShot.h"
+#include "SecretServiceItems.h"
+
+#include <QLoggingCategory>
 
 #include <sodium.h>
 
@@ -37,6 +40,18 @@ JobPtr<JobType> makeJob(const QString &service, const QString &account)
     co_await finished.wait();
 }
 
+Q_LOGGING_CATEGORY(lcKeychainJob, "lintrel.keychain")
+
+// QtKeychain names the item after the service alone; a person looking at
+// the keyring needs to know what it is.
+[[nodiscard]] QCoro::Task<> labelItem(bool written, QString service, QString account, QString text)
+{
+    if (!written || text.isEmpty())
+        co_return;
+    if (!co_await SecretServiceItems::setLabel(service, account, text))
+        qCInfo(lcKeychainJob) << "the item" << account << "of" << service << "keeps the keychain's own label";
+}
+
 KeychainJob::Result outcome(const QKeychain::Job &job)
 {
     KeychainJob::Result result;
@@ -59,7 +74,8 @@ QCoro::Task<KeychainJob::Result> KeychainJob::read(QString service, QString acco
     co_return result;
 }
 
-QCoro::Task<KeychainJob::Result> KeychainJob::writeBinary(QString service, QString account, QByteArray data)
+QCoro::Task<KeychainJob::Result> KeychainJob::writeBinary(QString service, QString account, QByteArray data,
+                                                          QString label)
 {
     auto job = makeJob<QKeychain::WritePasswordJob>(service, account);
     job->setBinaryData(data);
@@ -67,10 +83,12 @@ QCoro::Task<KeychainJob::Result> KeychainJob::writeBinary(QString service, QStri
     Result result = outcome(*job);
     job.reset();
     wipe(data);
+    co_await labelItem(result.ok(), service, account, label);
     co_return result;
 }
 
-QCoro::Task<KeychainJob::Result> KeychainJob::writeText(QString service, QString account, QString text)
+QCoro::Task<KeychainJob::Result> KeychainJob::writeText(QString service, QString account, QString text,
+                                                        QString label)
 {
     auto job = makeJob<QKeychain::WritePasswordJob>(service, account);
     job->setTextData(text);
@@ -78,6 +96,7 @@ QCoro::Task<KeychainJob::Result> KeychainJob::writeText(QString service, QString
     Result result = outcome(*job);
     job.reset();
     wipe(text);
+    co_await labelItem(result.ok(), service, account, label);
     co_return result;
 }
 

@@ -30,9 +30,13 @@ public:
 
     // Stores `data` under the account, replacing any stored item in place.
     // Takes the bytes by value: pass them with std::move so the job holds the
-    // only copy, which is wiped before the coroutine returns.
-    [[nodiscard]] static QCoro::Task<Result> writeBinary(QString service, QString account, QByteArray data);
-    [[nodiscard]] static QCoro::Task<Result> writeText(QString service, QString account, QString text);
+    // only copy, which is wiped before the coroutine returns. `label` is what
+    // a keyring manager shows for the item (on the Secret Service; a failure
+    // to set it is only logged).
+    [[nodiscard]] static QCoro::Task<Result> writeBinary(QString service, QString account, QByteArray data,
+                                                         QString label);
+    [[nodiscard]] static QCoro::Task<Result> writeText(QString service, QString account, QString text,
+                                                       QString label);
 
     [[nodiscard]] static QCoro::Task<Result> remove(QString service, QString account);
 

@@ -3,6 +3,7 @@
 #include "JsonCoding.h"
 #include "KeychainChyba.h"
 #include "KeychainJob.h"
+#include "SecretServiceItems.h"
 
 #include <QLoggingCategory>
 
@@ -31,6 +32,18 @@ struct WipeOnExit {
     QByteArray &bytes;
     ~WipeOnExit() { KeychainJob::wipe(bytes); }
 };
+
+// What a keyring manager shows for each item.
+QString popisek(const QString &ucet)
+{
+    if (ucet == KeychainStore::ucetPodpisovy)
+        return QStringLiteral("Mivora – identita tohoto počítače (podpisový klíč)");
+    if (ucet == KeychainStore::ucetDohodovy)
+        return QStringLiteral("Mivora – identita tohoto počítače (klíč pro šifrování)");
+    if (ucet == KeychainStore::ucetProtejsek)
+        return QStringLiteral("Mivora – spárovaný telefon");
+    return QStringLiteral("Mivora – ") + ucet;
+}
 
 } // namespace
 
@@ -108,10 +121,30 @@ QCoro::Task<std::optional<PairedPeer>> KeychainStore::nactiProtejsekZ(QString sl
 QCoro::Task<std::optional<QByteArray>> KeychainStore::cti(QString sluzba, QString ucet)
 {
     KeychainJob::Result result = co_await KeychainJob::read(sluzba, ucet);
-    if (result.error == QKeychain::EntryNotFound)
-        co_return std::nullopt;
+    if (result.error == QKeychain::EntryNotFound) {
+        // QtKeychain says "not found" for an item nobody unlocked as well; a
+        // missing item makes a new identity or an unpaired Mac, so it has to
+        // be truly missing. Without a Secret Service the answer came from
+        // another backend (KWallet), whose "not found" is exact.
+        const SecretServiceItems::ItemState stav = co_await SecretServiceItems::state(sluzba, ucet);
+        switch (stav) {
+        case SecretServiceItems::ItemState::absent:
+        case SecretServiceItems::ItemState::noService:
+            co_return std::nullopt;
+        case SecretServiceItems::ItemState::locked:
+            qCWarning(lcIdentityStore) << "reading" << ucet << "failed: the item is in a locked collection";
+            throw KeychainChyba(QKeychain::AccessDenied, QStringLiteral("čtení ") + ucet,
+                                QStringLiteral("the item is in a locked collection"));
+        case SecretServiceItems::ItemState::unlocked:
+        case SecretServiceItems::ItemState::unknown:
+            qCWarning(lcIdentityStore) << "reading" << ucet << "failed: not found, yet the Secret Service says"
+                                       << static_cast<int>(stav);
+            throw KeychainChyba(QKeychain::OtherError, QStringLiteral("čtení ") + ucet,
+                                QStringLiteral("not found, yet the Secret Service does not confirm it"));
+        }
+    }
     if (!result.ok()) {
-        qCWarning(lcIdentityStore) << "reading" << ucet << "failed with code" << result.error;
+        qCWarning(lcIdentityStore) << "reading" << ucet << "failed with code" << result.error << result.errorString;
         throw KeychainChyba(result.error, QStringLiteral("čtení ") + ucet, result.errorString);
     }
     co_return std::move(result.data);
@@ -119,9 +152,9 @@ QCoro::Task<std::optional<QByteArray>> KeychainStore::cti(QString sluzba, QStrin
 
 QCoro::Task<> KeychainStore::zapis(QString sluzba, QString ucet, QByteArray data)
 {
-    KeychainJob::Result result = co_await KeychainJob::writeBinary(sluzba, ucet, std::move(data));
+    KeychainJob::Result result = co_await KeychainJob::writeBinary(sluzba, ucet, std::move(data), popisek(ucet));
     if (!result.ok()) {
-        qCWarning(lcIdentityStore) << "writing" << ucet << "failed with code" << result.error;
+        qCWarning(lcIdentityStore) << "writing" << ucet << "failed with code" << result.error << result.errorString;
         throw KeychainChyba(result.error, QStringLiteral("zápis ") + ucet, result.errorString);
     }
 }
@@ -130,7 +163,7 @@ QCoro::Task<> KeychainStore::smaz(QString sluzba, QString ucet)
 {
     KeychainJob::Result result = co_await KeychainJob::remove(sluzba, ucet);
     if (!result.ok() && result.error != QKeychain::EntryNotFound) {
-        qCWarning(lcIdentityStore) << "deleting" << ucet << "failed with code" << result.error;
+        qCWarning(lcIdentityStore) << "deleting" << ucet << "failed with code" << result.error << result.errorString;
         throw KeychainChyba(result.error, QStringLiteral("mazání ") + ucet, result.errorString);
     }
 }

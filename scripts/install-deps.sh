@@ -13,6 +13,9 @@ PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript
   qml6-module-qtquick-templates qml6-module-qt-labs-platform qml6-module-qtmultimedia
   qt6-svg-dev  # the tray and card symbols are SVG pictures of our own
+  qml6-module-qt-labs-folderlistmodel  # needed at run time: Qt Quick's own folder chooser (no platform dialog on Debian's Qt) lists folders with it
+  qt6-translations-l10n  # needed at run time: Qt's own dialog buttons ("Cancel", "Open") in the language chosen in the app
+  desktop-file-utils  # tests only: scripts/check-install.sh validates the installed desktop entry
   fonts-dejavu-core  # Czech letters and the ⌃⌥⇧⌘ glyphs in every window
   qcoro-qt6-dev libsodium-dev nlohmann-json3-dev libsimdjson-dev qtkeychain-qt6-dev libqrencode-dev
   libgtest-dev libgmock-dev libbenchmark-dev

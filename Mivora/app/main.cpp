@@ -14,7 +14,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QIcon>
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QSettings>
@@ -57,6 +60,52 @@ void installTerminationHandlers(QCoreApplication &app)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// The options of the command line; help and version are answered before
+// any display is opened.
+struct CommandLine {
+    QCommandLineParser parser;
+    const QCommandLineOption relay{QStringLiteral("relay"), QStringLiteral("Use this relay address from now on."),
+                                   QStringLiteral("url")};
+    const QCommandLineOption pair{QStringLiteral("pair"),
+                                  QStringLiteral("Pair a phone from this terminal (QR text and code); "
+                                                 "replaces the paired phone.")};
+    const QCommandLineOption headless{QStringLiteral("headless"),
+                                      QStringLiteral("Run without tray icon or windows (servers, tests).")};
+    const QCommandLineOption voice{QStringLiteral("voice"),
+                                   QStringLiteral("Start the voice conversation (for a desktop shortcut).")};
+
+    CommandLine()
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Mivora, the desktop companion of the Mivora phone assistant."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(relay);
+        parser.addOption(pair);
+        parser.addOption(headless);
+        parser.addOption(voice);
+    }
+};
+
+void setApplicationNames()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Mivora"));
+    QCoreApplication::setApplicationName(QStringLiteral("Mivora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIVORA_VERSION));
+}
+
+// An install into a prefix the desktop does not search (/opt/mivora) still
+// finds its own icons: they lie beside the program, in ../share/icons.
+void addInstalledIconPaths()
+{
+    const QString ikony = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons"));
+    QStringList cesty = QIcon::themeSearchPaths();
+    if (QFileInfo::exists(ikony + QStringLiteral("/hicolor")) && !cesty.contains(ikony)) {
+        cesty << ikony;
+        QIcon::setThemeSearchPaths(cesty);
+    }
 }
 
 bool maVolbu(int argc, char **argv, const char *volba)
@@ -141,42 +190,44 @@ int main(int argc, char **argv)
     MemoryTuning::keepFreedMemoryForReuse();
     const bool bezOken = maVolbu(argc, argv, "--headless");
     const bool jenNapoveda = maVolbu(argc, argv, "--help") || maVolbu(argc, argv, "-h")
+        || maVolbu(argc, argv, "--help-all") || maVolbu(argc, argv, "-?")
         || maVolbu(argc, argv, "--version") || maVolbu(argc, argv, "-v");
+    if (jenNapoveda) {
+        // Answered without a GUI application: Qt's platform plugin would
+        // abort the process where there is no display.
+        QCoreApplication app(argc, argv);
+        setApplicationNames();
+        CommandLine commandLine;
+        commandLine.parser.process(app);
+        return 0;
+    }
     // `--voice` for a running instance is only a D-Bus call: no display needed.
     const bool hlasBezDispleje = maVolbu(argc, argv, "--voice") && !bezOken && !maDisplej();
     if (bezOken || hlasBezDispleje) {
         // No display is needed, and none is touched.
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    } else if (!maDisplej() && !jenNapoveda) {
+    } else if (!maDisplej()) {
         std::fprintf(stderr, "mivora: no display found; run it with --headless to go without windows.\n");
         return 2;
     }
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Mivora"));
-    QCoreApplication::setApplicationName(QStringLiteral("Mivora"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(MIVORA_VERSION));
+    setApplicationNames();
+    // The windows carry the app's icon, and the desktop matches them with
+    // the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.mivora.Mivora"));
+    addInstalledIconPaths();
+    QGuiApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("app.mivora.Mivora"), QIcon(QStringLiteral(":/app/app.mivora.Mivora.svg"))));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     installTerminationHandlers(app);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Mivora, the desktop companion of the Mivora phone assistant."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption relayOption(QStringLiteral("relay"), QStringLiteral("Use this relay address from now on."),
-                                         QStringLiteral("url"));
-    const QCommandLineOption pairOption(QStringLiteral("pair"),
-                                        QStringLiteral("Pair a phone from this terminal (QR text and code); "
-                                                       "replaces the paired phone."));
-    const QCommandLineOption headlessOption(QStringLiteral("headless"),
-                                            QStringLiteral("Run without tray icon or windows (servers, tests)."));
-    parser.addOption(relayOption);
-    parser.addOption(pairOption);
-    const QCommandLineOption voiceOption(QStringLiteral("voice"),
-                                         QStringLiteral("Start the voice conversation (for a desktop shortcut)."));
-    parser.addOption(headlessOption);
-    parser.addOption(voiceOption);
-    parser.process(app);
+    CommandLine commandLine;
+    commandLine.parser.process(app);
+    const QCommandLineParser &parser = commandLine.parser;
+    const QCommandLineOption &relayOption = commandLine.relay;
+    const QCommandLineOption &pairOption = commandLine.pair;
+    const QCommandLineOption &voiceOption = commandLine.voice;
 
     // A second start hands over to the running instance.
     JednaInstance instance;

@@ -3,6 +3,7 @@
 #include "CompanionLog.h"
 #include "HistorieAgentu.h"
 #include "HledaniMist.h"
+#include "KeychainChyba.h"
 #include "MacCalendarService.h"
 #include "MacContactsService.h"
 #include "MacCustomAppsService.h"
@@ -343,35 +344,55 @@ QCoro::Task<> Companion::spust()
     if (!self)
         co_return;
 
-    try {
-        DeviceIdentity identita = co_await m_uloziste->identitaNeboNova();
-        if (!self)
-            co_return;
-        m_identita = std::move(identita);
-        Q_EMIT identitaChanged();
-        std::optional<PairedPeer> protejsek = co_await m_uloziste->nactiProtejsek();
-        if (!self)
-            co_return;
-        setProtejsek(std::move(protejsek));
-    } catch (const std::exception &chyba) {
-        if (!self)
-            co_return;
-        const QString text = popisChyby(chyba);
-        qCWarning(lcCompanion) << "identity or paired phone could not be loaded";
-        setDostupnost(MacAvailability{MacAvailability::NeplatneParovani{text.toStdString()}});
-        setPotiz(text);
+    // A keychain that refuses leaves the app without a link but otherwise
+    // working; pairing tries the keychain again.
+    co_await loadIdentity();
+    if (!self)
         co_return;
-    }
-
-    if (m_protejsek)
-        pripoj();
-    else
-        setDostupnost(MacAvailability{MacAvailability::Nesparovano{}});
 
     startDetached(obnovProstredi(), "environment refresh");
     if (m_integrations->customApps())
         startDetached(m_customApps->refreshTools(), "custom app refresh");
     m_calendar->refreshAuthorization();
+}
+
+QCoro::Task<bool> Companion::loadIdentity()
+{
+    QPointer<Companion> self(this);
+    try {
+        DeviceIdentity identita = co_await m_uloziste->identitaNeboNova();
+        if (!self)
+            co_return false;
+        m_identita = std::move(identita);
+        Q_EMIT identitaChanged();
+        std::optional<PairedPeer> protejsek = co_await m_uloziste->nactiProtejsek();
+        if (!self)
+            co_return false;
+        setProtejsek(std::move(protejsek));
+    } catch (const std::exception &chyba) {
+        if (!self)
+            co_return false;
+        // The user reads what to do with the keyring; the log gets the detail.
+        const QString text = lokalizuj(popisChyby(chyba));
+        if (const auto *klicenka = dynamic_cast<const KeychainChyba *>(&chyba))
+            qCWarning(lcCompanion) << "identity or paired phone could not be loaded:" << klicenka->detail();
+        else
+            qCWarning(lcCompanion) << "identity or paired phone could not be loaded";
+        setDostupnost(MacAvailability{MacAvailability::NeplatneParovani{text.toStdString()}});
+        m_identityProblem = text;
+        setPotiz(text);
+        co_return false;
+    }
+    if (!m_identityProblem.isEmpty()) {
+        if (m_potiz == m_identityProblem)
+            setPotiz({});
+        m_identityProblem.clear();
+    }
+    if (m_protejsek)
+        pripoj();
+    else
+        setDostupnost(MacAvailability{MacAvailability::Nesparovano{}});
+    co_return true;
 }
 
 // The agent detections run side by side and are stored Claude Code first;

@@ -315,7 +315,13 @@ private:
     [[nodiscard]] QCoro::Task<> odesliNedorucene();
     [[nodiscard]] QCoro::Task<> poslat(lintrel::MacPayload payload, std::string requestID);
 
+    // Loads the identity (making one when none is stored) and the paired
+    // phone, then connects; false, with the problem shown, when the keychain
+    // refuses.
+    [[nodiscard]] QCoro::Task<bool> loadIdentity();
+
     // CompanionPairing.cpp
+    [[nodiscard]] QCoro::Task<> reloadIdentityThenPair();
     [[nodiscard]] QCoro::Task<> zaloz(QUrl relay, lintrel::DeviceIdentity identita);
     [[nodiscard]] QCoro::Task<> parovaciPosluchac(RelayConnection *spojeni, CancelFlag zruseni, lintrel::PairID pair,
                                     lintrel::DeviceIdentity identita);
@@ -338,6 +344,9 @@ private:
     StavParovani m_parovani;
     std::optional<lintrel::PairedPeer> m_protejsek;
     QString m_potiz;
+    // The problem shown because the identity could not be loaded; cleared
+    // once it loads.
+    QString m_identityProblem;
     QString m_relayAdresa;
     QString m_verzeAplikace;
     QString m_jmenoZarizeni;

@@ -45,10 +45,11 @@ bool stejnyTelefon(const PairedPeer &a, const PairedPeer &b)
 
 void Companion::zacniParovani()
 {
-    // Without the device keys the keychain is the problem, not the address.
+    // Without the device keys the keychain is the problem, not the address;
+    // it may have been started or unlocked since the last attempt.
     if (!m_identita) {
-        setParovani(chyba(lokalizuj(
-            QStringLiteral("Klíče zařízení nejsou k dispozici: klíčenka (Secret Service) neodpovídá nebo je zamčená."))));
+        setParovani(StavParovani{StavParovani::Zakladam{}});
+        startDetached(reloadIdentityThenPair(), "identity reload");
         return;
     }
     const std::optional<QUrl> relay = adresaRelaye(m_relayAdresa);
@@ -58,6 +59,24 @@ void Companion::zacniParovani()
     }
     setParovani(StavParovani{StavParovani::Zakladam{}});
     startDetached(zaloz(*relay, *m_identita), "pairing set-up");
+}
+
+QCoro::Task<> Companion::reloadIdentityThenPair()
+{
+    QPointer<Companion> self(this);
+    const bool loaded = co_await loadIdentity();
+    if (!self)
+        co_return;
+    if (!loaded) {
+        setParovani(chyba(m_potiz));
+        co_return;
+    }
+    // A phone paired before the keychain failed is connected, not replaced.
+    if (m_protejsek) {
+        setParovani(StavParovani{StavParovani::Necinne{}});
+        co_return;
+    }
+    zacniParovani();
 }
 
 QCoro::Task<> Companion::zaloz(QUrl relay, DeviceIdentity identita)

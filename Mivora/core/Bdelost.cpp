@@ -304,6 +304,18 @@ void Bdelost::priPripraveSpanku(bool zacina)
         startDetached(vezmiZdrzeniSpanku(), "sleep delay inhibitor");
 }
 
+QString Bdelost::programForLogin(const QString &installed, const QString &running)
+{
+    // Installed itself (into whatever prefix): its desktop entry lies beside it.
+    const QFileInfo bezi(running);
+    if (QFileInfo::exists(bezi.absolutePath() + QStringLiteral("/../share/applications/app.mivora.Mivora.desktop")))
+        return bezi.absoluteFilePath();
+    const QFileInfo instalovany(installed);
+    if (!installed.isEmpty() && instalovany.isFile() && instalovany.isExecutable())
+        return instalovany.absoluteFilePath();
+    return running;
+}
+
 bool Bdelost::autostartZapnuty() const
 {
     QFile soubor(m_prostredi.autostartSoubor);
@@ -331,8 +343,9 @@ void Bdelost::registruj(bool zapnout)
     QString chyba;
     const QString &cesta = m_prostredi.autostartSoubor;
     if (zapnout) {
-        const QString program =
-            m_prostredi.program.isEmpty() ? QCoreApplication::applicationFilePath() : m_prostredi.program;
+        const QString program = !m_prostredi.program.isEmpty()
+            ? m_prostredi.program
+            : programForLogin(QStringLiteral(MIVORA_INSTALLED_PROGRAM), QCoreApplication::applicationFilePath());
         const auto exec = execArgument(program);
         QSaveFile soubor(cesta);
         if (!exec) {
@@ -342,9 +355,12 @@ void Bdelost::registruj(bool zapnout)
         } else if (!soubor.open(QIODevice::WriteOnly)) {
             chyba = soubor.errorString();
         } else {
-            const QString obsah = QStringLiteral("[Desktop Entry]\nType=Application\nName=Mivora\nExec=%1\n"
-                                                 "X-GNOME-Autostart-enabled=true\n")
-                                      .arg(*exec);
+            const QString obsah =
+                QStringLiteral("[Desktop Entry]\nType=Application\nName=Mivora\n"
+                               "Comment=Keeps this computer reachable for the Mivora assistant on the phone\n"
+                               "Comment[cs]=Udržuje počítač dostupný pro asistenta Mivora v telefonu\n"
+                               "Icon=app.mivora.Mivora\nExec=%1\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
+                    .arg(*exec);
             soubor.write(obsah.toUtf8());
             if (!soubor.commit())
                 chyba = soubor.errorString();

@@ -43,13 +43,20 @@ public:
         /// The autostart entry; empty means $XDG_CONFIG_HOME/autostart/mivora.desktop.
         QString autostartSoubor;
         QString zdrojeNapajeni = QStringLiteral("/sys/class/power_supply");
-        /// The program the autostart entry starts; empty means this executable.
+        /// The program the autostart entry starts; empty means the installed
+        /// program when there is one, else this executable.
         QString program;
         /// How long the machine's sleep waits for the link to close at most.
         std::chrono::milliseconds maxZdrzeniSpanku{3000};
         std::chrono::milliseconds intervalKontroly{60000};
         std::chrono::milliseconds limitVolani{5000};
     };
+
+    /// The program a login start runs: the running one when it is installed
+    /// (its desktop entry beside it), else the one installed at `installed`
+    /// when it is there, so an entry made from a build tree survives a
+    /// removed checkout, else the running one.
+    [[nodiscard]] static QString programForLogin(const QString &installed, const QString &running);
 
     /// Reads "bdelost.drzet" from `settings`, which must outlive this object.
     explicit Bdelost(QSettings &settings, QObject *parent = nullptr);

@@ -11,6 +11,21 @@ using lintrel::KeychainJob;
 
 const QString MacKeychain::service = QStringLiteral("app.mivora.desktop");
 
+QString MacKeychain::label(const QString &account)
+{
+    static const std::pair<const char *, const char *> s_popisky[] = {
+        {"openai.apiKey", "Mivora – klíč OpenAI z telefonu"},
+        {"companion.places", "Mivora – místa z telefonu"},
+        {"smtp.password.", "Mivora – heslo poštovního účtu"},
+        {"custom.app.", "Mivora – přístupový token vlastní aplikace"},
+    };
+    for (const auto &[zacatek, popisek] : s_popisky) {
+        if (account.startsWith(QLatin1String(zacatek)))
+            return QString::fromUtf8(popisek);
+    }
+    return QStringLiteral("Mivora – ") + account;
+}
+
 QCoro::Task<std::optional<QString>> MacKeychain::read(QString account)
 {
     KeychainJob::Result result = co_await KeychainJob::read(service, account);
@@ -36,7 +51,7 @@ QCoro::Task<> MacKeychain::save(QString text, QString account)
         co_return;
     }
     // Written in place: no delete first, so a failed write keeps the old item.
-    KeychainJob::Result result = co_await KeychainJob::writeText(service, account, std::move(text));
+    KeychainJob::Result result = co_await KeychainJob::writeText(service, account, std::move(text), label(account));
     if (!result.ok())
         throw KeychainError(result.error, result.errorString);
 }

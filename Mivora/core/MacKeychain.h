@@ -24,6 +24,9 @@ public:
     // Throws KeychainError when the keychain refuses.
     [[nodiscard]] static QCoro::Task<> save(QString text, QString account);
 
+    // What a keyring manager shows for the item of that account.
+    [[nodiscard]] static QString label(const QString &account);
+
     // Removes the item; a missing item and any failure are not reported.
     [[nodiscard]] static QCoro::Task<> deleteItem(QString account);
 };

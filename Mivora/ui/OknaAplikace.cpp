@@ -11,6 +11,7 @@
 #include "PostovniUcty.h"
 #include "PristupOsobnichDat.h"
 #include "QrKod.h"
+#include "QtTranslations.h"
 #include "Schvalovani.h"
 #include "SeznamUkolu.h"
 #include "SeznamZaznamu.h"
@@ -19,6 +20,7 @@
 #include "SymbolMenu.h"
 #include "SymbolObrazky.h"
 #include "Texty.h"
+#include "TrayHost.h"
 #include "VoiceOverlay.h"
 #include "VyberKalendaru.h"
 #include "VyberSlozekVOkne.h"
@@ -83,11 +85,17 @@ OknaAplikace::OknaAplikace(Companion &companion, Nastaveni nastaveni, QObject *p
         // Owned by this object as its QObject child.
     }));
     connect(&companion.hlas(), &MacVoiceController::languageCodeChanged, m_texty, &Texty::obnovJazyk);
+    // Qt's own dialogs speak the app's language too; the engine retranslates
+    // itself when the translators change.
+    auto *qtTranslations = new QtTranslations(this);
+    qtTranslations->follow(m_texty->jazyk());
+    connect(m_texty, &Texty::jazykChanged, qtTranslations, [this, qtTranslations] { qtTranslations->follow(m_texty->jazyk()); });
     // Made with the windows, so a headless app has no overlay; the panel
     // itself waits for the first conversation.
     m_voiceOverlay = new VoiceOverlayController(&companion.hlas(), this, m_texty, m_vzhled);
     connect(m_texty, &Texty::jazykChanged, this, &OknaAplikace::obnovMenu);
     connect(m_model, &OknoModel::spojeniChanged, this, &OknaAplikace::obnovIkonu);
+    connect(&companion.schvalovani(), &Schvalovani::zadostChanged, this, &OknaAplikace::updateAttention);
 }
 
 OknaAplikace::~OknaAplikace()
@@ -111,23 +119,66 @@ OknaAplikace::~OknaAplikace()
 
 void OknaAplikace::spust()
 {
-    if (m_nastaveni.lista && QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_lista = std::make_unique<QSystemTrayIcon>();
-        m_lista->setToolTip(QStringLiteral("Mivora"));
-        m_menu = std::make_unique<QMenu>();
-        obnovMenu();
-        m_lista->setContextMenu(m_menu.get());
-        connect(m_lista.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason duvod) {
-            if (duvod == QSystemTrayIcon::Trigger || duvod == QSystemTrayIcon::MiddleClick)
-                prepniPanel();
-        });
-        obnovIkonu();
-        m_lista->show();
+    if (m_nastaveni.lista && TrayHost::available()) {
+        makeTray();
         return;
     }
     // No tray to come back to: the window is the app, and closing it quits.
     QGuiApplication::setQuitOnLastWindowClosed(true);
     zobrazOkno();
+    if (!m_nastaveni.lista)
+        return;
+    // At login the panel often starts after the app: once its tray host is
+    // there, the app moves to the tray and closing the window no longer ends it.
+    auto *host = new TrayHost(this);
+    connect(host, &TrayHost::appeared, this, [this] {
+        if (m_lista)
+            return;
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        makeTray();
+    });
+    host->watch();
+}
+
+void OknaAplikace::makeTray()
+{
+    m_lista = std::make_unique<QSystemTrayIcon>();
+    m_lista->setToolTip(QStringLiteral("Mivora"));
+    m_menu = std::make_unique<QMenu>();
+    obnovMenu();
+    m_lista->setContextMenu(m_menu.get());
+    connect(m_lista.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason duvod) {
+        if (duvod == QSystemTrayIcon::Trigger || duvod == QSystemTrayIcon::MiddleClick)
+            prepniPanel();
+    });
+    obnovIkonu();
+    m_lista->show();
+    updateAttention();
+}
+
+void OknaAplikace::updateAttention()
+{
+    if (!m_lista)
+        return;
+    const Schvalovani &schvalovani = m_companion.schvalovani();
+    if (schvalovani.ceka()) {
+        const QString text = naformatuj(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")), {schvalovani.nadpis()});
+        if (text == m_attention)
+            return;
+        m_attention = text;
+        // A message is Qt's one way to put the item in the NeedsAttention
+        // state; the desktop also shows it as a notification.
+        m_lista->showMessage(QStringLiteral("Mivora"), text, m_lista->icon(), s_attentionLimitMs);
+        return;
+    }
+    if (m_attention.isEmpty())
+        return;
+    m_attention.clear();
+    // Qt's tray has no call that ends the attention early; a new icon
+    // starts as a plain, active one.
+    m_lista.reset();
+    m_menu.reset();
+    makeTray();
 }
 
 QQmlApplicationEngine &OknaAplikace::zajistiEngine()
@@ -217,8 +268,10 @@ void OknaAplikace::obnovIkonu()
     if (!m_lista)
         return;
     const IkonaSymbolu ikona = ikonaSymbolu(m_model->symbol());
-    QIcon vlastni(ikona.soubor);
-    m_lista->setIcon(ikona.motiv.isEmpty() ? vlastni : QIcon::fromTheme(ikona.motiv, vlastni));
+    QIcon obraz(ikona.soubor);
+    for (auto jmeno = ikona.motiv.crbegin(); jmeno != ikona.motiv.crend(); ++jmeno)
+        obraz = QIcon::fromTheme(*jmeno, obraz);
+    m_lista->setIcon(obraz);
     m_lista->setToolTip(QStringLiteral("Mivora — ") + m_model->stavTelefonu());
 }
 

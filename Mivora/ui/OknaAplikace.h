@@ -19,7 +19,8 @@ class Vzhled;
 /// The app's face: the tray icon with its panel and the main window. The QML
 /// engine and the windows are made on first use, so an app that stays in the
 /// tray does not carry them. Without a system tray the main window opens at
-/// once and closing it ends the app. Main thread only.
+/// once and closing it ends the app, until a tray host appears. Main thread
+/// only.
 class OknaAplikace : public QObject
 {
     Q_OBJECT
@@ -56,6 +57,9 @@ Q_SIGNALS:
     void oknoZobrazeno();
 
 private:
+    void makeTray();
+    /// The tray item asks for attention while an approval waits.
+    void updateAttention();
     QQmlApplicationEngine &zajistiEngine();
     QQuickWindow *nacti(const char *soubor);
     void obnovIkonu();
@@ -75,4 +79,8 @@ private:
     QPointer<QQuickWindow> m_panel;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_lista;
+    // The approval the tray asks attention for; empty while none waits.
+    QString m_attention;
+    // Longer than any approval waits: its end ends the attention first.
+    static constexpr int s_attentionLimitMs = 10 * 60 * 1000;
 };

@@ -25,10 +25,24 @@ QString symbolMenu(const MacAvailability &stav)
 
 IkonaSymbolu ikonaSymbolu(const QString &symbol)
 {
-    // Only a warning has a fitting theme icon; the hexagon states are our
-    // own pictures so that the four of them stay distinguishable.
-    static const QHash<QString, QString> s_motiv{
-        {QStringLiteral("exclamationmark.circle"), QStringLiteral("dialog-warning")},
+    // The four hexagon states stay distinguishable; only the warning has a
+    // fitting stock icon, used where ours is not installed.
+    struct Obraz {
+        const char *stav;
+        const char *stock;
     };
-    return {s_motiv.value(symbol), QStringLiteral(":/ikony/%1.svg").arg(symbol)};
+    static const QHash<QString, Obraz> s_obrazy{
+        {QStringLiteral("circle.hexagongrid.fill"), {"ready", nullptr}},
+        {QStringLiteral("circle.hexagongrid"), {"connecting", nullptr}},
+        {QStringLiteral("circle.hexagongrid.circle"), {"offline", nullptr}},
+        {QStringLiteral("circle.hexagongrid.circle.fill"), {"busy", nullptr}},
+        {QStringLiteral("exclamationmark.circle"), {"problem", "dialog-warning"}},
+    };
+    const Obraz obraz = s_obrazy.value(symbol, Obraz{"problem", "dialog-warning"});
+    IkonaSymbolu ikona;
+    ikona.motiv << QStringLiteral("app.mivora.Mivora-%1-symbolic").arg(QLatin1String(obraz.stav));
+    if (obraz.stock)
+        ikona.motiv << QLatin1String(obraz.stock);
+    ikona.soubor = QStringLiteral(":/lista/%1.svg").arg(QLatin1String(obraz.stav));
+    return ikona;
 }

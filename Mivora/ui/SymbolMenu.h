@@ -3,16 +3,20 @@
 #include "MacAvailability.h"
 
 #include <QString>
+#include <QStringList>
 
 /// The symbol of the tray icon for a link state ("circle.hexagongrid.fill"
 /// when the phone is reachable, "exclamationmark.circle" when no pairing
 /// holds, and so on).
 QString symbolMenu(const lintrel::MacAvailability &stav);
 
-/// The icon drawn for a symbol: a freedesktop theme name where one fits, else
-/// a picture of our own in the resources (":/ikony/<name>.svg").
+/// The tray icon drawn for a symbol: theme names, tried in order, then a
+/// picture of our own in the resources. The first name is the symbolic icon
+/// installed with the app ("app.mivora.Mivora-ready-symbolic"), which the
+/// panel recolours to its own text colour; the picture, for a run from the
+/// build tree, is dark on a light halo, so it reads on dark and light panels.
 struct IkonaSymbolu {
-    QString motiv;  // theme name, tried first; may be empty
-    QString soubor; // our own picture, always present
+    QStringList motiv; // theme names, best first
+    QString soubor;    // our own picture (":/lista/<state>.svg"), always present
 };
 IkonaSymbolu ikonaSymbolu(const QString &symbol);

@@ -2,6 +2,8 @@
 
 #include "OneShot.h"
 
+#include <QDir>
+
 namespace {
 
 using Odpoved = OneShot<std::optional<QStringList>>;
@@ -25,9 +27,14 @@ QCoro::Task<std::optional<QStringList>> VyberSlozekVOkne::vyber(QString tlacitko
     zruseno();
     const Odpoved odpoved;
     m_odpovez = odpovidac(odpoved);
-    Q_EMIT otevrit(tlacitko, zprava, pocatecniSlozka ? QUrl::fromLocalFile(*pocatecniSlozka) : QUrl());
+    Q_EMIT otevrit(tlacitko, zprava, pocatecniSlozka ? QUrl::fromLocalFile(*pocatecniSlozka) : home());
     std::optional<QStringList> vysledek = co_await odpoved.wait();
     co_return vysledek;
+}
+
+QUrl VyberSlozekVOkne::home()
+{
+    return QUrl::fromLocalFile(QDir::homePath());
 }
 
 void VyberSlozekVOkne::vybrano(const QUrl &slozka)

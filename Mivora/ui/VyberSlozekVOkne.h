@@ -13,6 +13,8 @@
 class VyberSlozekVOkne : public QObject, public VyberSlozek
 {
     Q_OBJECT
+    /// Where a chooser starts when nothing else is asked for: the user's home.
+    Q_PROPERTY(QUrl home READ home CONSTANT)
 
 public:
     using QObject::QObject;
@@ -20,6 +22,8 @@ public:
 
     [[nodiscard]] QCoro::Task<std::optional<QStringList>> vyber(QString tlacitko, QString zprava,
                                                                 std::optional<QString> pocatecniSlozka) override;
+
+    [[nodiscard]] static QUrl home();
 
     /// The dialog's answers.
     Q_INVOKABLE void vybrano(const QUrl &slozka);

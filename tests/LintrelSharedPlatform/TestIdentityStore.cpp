@@ -12,6 +12,16 @@
 #include "PametoveUloziste.h"
 #include "Podpis.h"
 
+#include "BezKlicenky.h"
+#include "PrivateKeyring.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QProcess>
+#include <qt6keychain/keychain.h>
+
 #include <QCoroTask>
 #include <QUuid>
 
@@ -159,27 +169,178 @@ TEST(IdentityStore, LoadOrCreatePassesFailuresOnAndCreatesNothing)
     EXPECT_FALSE(run(saveFails.nactiIdentitu()).has_value());
 }
 
-TEST(KeychainChyba, UserTextNamesTheAttemptAndTheReason)
+TEST(KeychainChyba, UserTextSaysWhatIsWrongWithTheKeyringAndNoInternals)
 {
+    using Kind = KeychainChyba::Kind;
     struct Case {
         qint32 stav;
         const char *co;
         QString zprava;
-        QString expected;
+        Kind kind;
     };
     const Case cases[] = {
-        {4, "čtení parovani.protejsek", QStringLiteral("Přístup odepřen"),
-         QStringLiteral("Trezor odmítl čtení parovani.protejsek: Přístup odepřen")},
-        {-25299, "zápis identita.dohodovy", QString(), QStringLiteral("Trezor odmítl zápis identita.dohodovy: kód -25299")},
-        {7, "mazání identita.podpisovy", QString(), QStringLiteral("Trezor odmítl mazání identita.podpisovy: kód 7")},
+        // What libsecret says with no keyring daemon in the session, and with no session bus at all.
+        {QKeychain::OtherError, "čtení identita.podpisovy",
+         QStringLiteral("The name org.freedesktop.secrets was not provided by any .service files"), Kind::notRunning},
+        {QKeychain::OtherError, "čtení identita.podpisovy",
+         QStringLiteral("Could not connect: No such file or directory"), Kind::notRunning},
+        {QKeychain::NoBackendAvailable, "zápis identita.dohodovy", QString(), Kind::notRunning},
+        {QKeychain::AccessDenied, "zápis parovani.protejsek", QStringLiteral("Cannot create an item in a locked collection"),
+         Kind::locked},
+        {QKeychain::AccessDeniedByUser, "čtení parovani.protejsek", QString(), Kind::locked},
+        // What gnome-keyring says to a store when the session has no "login" keyring yet.
+        {QKeychain::OtherError, "zápis identita.podpisovy",
+         QStringLiteral("Object does not exist at path “/org/freedesktop/secrets/collection/login”"), Kind::noKeyring},
+        {QKeychain::OtherError, "mazání identita.podpisovy", QStringLiteral("Unexpected reply"), Kind::refused},
+        {-25299, "zápis identita.dohodovy", QString(), Kind::refused},
     };
     for (const Case &c : cases) {
         const KeychainChyba error(c.stav, QString::fromUtf8(c.co), c.zprava);
+        SCOPED_TRACE(c.co);
         EXPECT_EQ(error.stav(), c.stav);
+        EXPECT_EQ(error.kind(), c.kind);
         EXPECT_EQ(error.co(), QString::fromUtf8(c.co));
-        EXPECT_EQ(error.errorDescription(), c.expected);
-        EXPECT_STREQ(error.what(), c.expected.toUtf8().constData());
+        EXPECT_EQ(error.errorDescription(), KeychainChyba::textFor(c.kind));
+        EXPECT_STREQ(error.what(), error.errorDescription().toUtf8().constData());
+        // The account names and the keychain's English stay in the log.
+        EXPECT_FALSE(error.errorDescription().contains(QStringLiteral("identita.")));
+        EXPECT_FALSE(error.errorDescription().contains(QStringLiteral("parovani.")));
+        EXPECT_FALSE(error.errorDescription().contains(QStringLiteral("freedesktop")));
+        EXPECT_TRUE(error.detail().startsWith(QString::fromUtf8(c.co)));
+        if (!c.zprava.isEmpty())
+            EXPECT_TRUE(error.detail().contains(c.zprava));
     }
+    // Each kind says something different.
+    EXPECT_NE(KeychainChyba::textFor(Kind::notRunning), KeychainChyba::textFor(Kind::locked));
+    EXPECT_NE(KeychainChyba::textFor(Kind::locked), KeychainChyba::textFor(Kind::refused));
+    EXPECT_NE(KeychainChyba::textFor(Kind::noKeyring), KeychainChyba::textFor(Kind::refused));
+}
+
+namespace {
+
+// The keychain store that counts the identities it is asked to save.
+class CountingKeychainStore : public KeychainStore
+{
+public:
+    using KeychainStore::KeychainStore;
+    int m_saves = 0;
+
+    [[nodiscard]] QCoro::Task<> ulozIdentitu(DeviceIdentity identita) override
+    {
+        ++m_saves;
+        return KeychainStore::ulozIdentitu(std::move(identita));
+    }
+};
+
+QString uniqueService()
+{
+    return QStringLiteral("app.mivora.lintrel.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// The default collection's path, through the Secret Service.
+QString defaultCollection()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    call << QStringLiteral("default");
+    const QDBusReply<QDBusObjectPath> reply = QDBusConnection::sessionBus().call(call);
+    return reply.isValid() ? reply.value().path() : QString();
+}
+
+} // namespace
+
+// A keyring that cannot be reached fails the load with a text that says
+// so, and no new identity is made.
+TEST(KeychainStore, WithoutSecretServiceNoIdentityIsMade)
+{
+    if (!mivoratest::jsmeBezKlicenky()) {
+        mivoratest::spustBezKlicenky();
+        return;
+    }
+    CountingKeychainStore store(uniqueService());
+    try {
+        run(store.identitaNeboNova());
+        ADD_FAILURE() << "an identity came from a keyring that is not there";
+    } catch (const KeychainChyba &error) {
+        EXPECT_EQ(error.kind(), KeychainChyba::Kind::notRunning) << error.detail().toStdString();
+    }
+    EXPECT_EQ(store.m_saves, 0);
+    EXPECT_THROW(run(store.nactiProtejsek()), KeychainChyba);
+}
+
+// Regression: libsecret answers "not found" for an item of a locked
+// collection nobody unlocks, which made a new identity that would have
+// replaced the paired one.
+TEST(KeychainStore, LockedKeyringIsNeverTakenForAMissingIdentity)
+{
+    if (!mivoratest::inPrivateKeyring()) {
+        mivoratest::runInPrivateKeyring();
+        return;
+    }
+    const QString service = uniqueService();
+    CountingKeychainStore store(service);
+    const DeviceID deviceID = run(store.identitaNeboNova()).deviceID();
+    run(store.ulozProtejsek(peerFor(DeviceIdentity())));
+    ASSERT_EQ(store.m_saves, 1);
+    EXPECT_EQ(run(store.identitaNeboNova()).deviceID(), deviceID);
+
+    const QString collection = defaultCollection();
+    ASSERT_FALSE(collection.isEmpty());
+    QDBusMessage lock = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(collection)});
+    const QDBusMessage locked = QDBusConnection::sessionBus().call(lock);
+    ASSERT_EQ(locked.type(), QDBusMessage::ReplyMessage) << locked.errorMessage().toStdString();
+
+    for (int pokus = 0; pokus < 2; ++pokus) {
+        try {
+            run(store.identitaNeboNova());
+            ADD_FAILURE() << "an identity was read from a locked keyring";
+        } catch (const KeychainChyba &error) {
+            EXPECT_EQ(error.kind(), KeychainChyba::Kind::locked) << error.detail().toStdString();
+            EXPECT_TRUE(error.co().startsWith(QStringLiteral("čtení"))) << error.detail().toStdString();
+        }
+    }
+    EXPECT_EQ(store.m_saves, 1);
+    try {
+        run(store.nactiProtejsek());
+        ADD_FAILURE() << "a locked keyring read as no paired phone";
+    } catch (const KeychainChyba &error) {
+        EXPECT_EQ(error.kind(), KeychainChyba::Kind::locked);
+    }
+}
+
+// What a keyring manager shows for each item, as libsecret's own tool reads it.
+TEST(KeychainStore, ItemsCarryReadableLabels)
+{
+    const QString service = uniqueService();
+    KeychainStore store(service);
+    run(store.identitaNeboNova());
+    run(store.ulozProtejsek(peerFor(DeviceIdentity())));
+    const std::pair<QString, QString> expected[] = {
+        {KeychainStore::ucetPodpisovy, QStringLiteral("Mivora – identita tohoto počítače (podpisový klíč)")},
+        {KeychainStore::ucetDohodovy, QStringLiteral("Mivora – identita tohoto počítače (klíč pro šifrování)")},
+        {KeychainStore::ucetProtejsek, QStringLiteral("Mivora – spárovaný telefon")},
+    };
+    for (const auto &[ucet, popisek] : expected) {
+        QProcess tool;
+        tool.start(QStringLiteral("secret-tool"),
+                   {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("server"), service,
+                    QStringLiteral("user"), ucet});
+        ASSERT_TRUE(tool.waitForFinished(20000));
+        // Only the label lines: the item's secret is printed too.
+        QStringList labels;
+        const QString output = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+        for (const QString &line : output.split(u'\n')) {
+            if (line.startsWith(QStringLiteral("label = ")))
+                labels << line.mid(8);
+        }
+        EXPECT_EQ(labels, QStringList{popisek}) << ucet.toStdString();
+    }
+    run(store.smazIdentitu());
+    run(store.smazProtejsek());
 }
 
 TEST(KeychainStore, SecretServiceRoundTrip)

@@ -162,10 +162,6 @@
         <translation>Ein unerwarteter Fehler ist aufgetreten.</translation>
     </message>
     <message>
-        <source>Klíče zařízení nejsou k dispozici: klíčenka (Secret Service) neodpovídá nebo je zamčená.</source>
-        <translation>Die Geräteschlüssel sind nicht verfügbar: Der Schlüsselbund (Secret Service) antwortet nicht oder ist gesperrt.</translation>
-    </message>
-    <message>
         <source>Čísla se neshodovala. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo poslouchá.</source>
         <translation>Die Zahlen stimmten nicht überein. Ich habe die Kopplung abgebrochen und nichts gespeichert. Versuch es noch einmal; passiert das wieder, hört jemand mit.</translation>
     </message>
@@ -948,6 +944,22 @@
     <message>
         <source>Mikrofon se nepodařilo otevřít.</source>
         <translation>Das Mikrofon konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Klíčenka neběží: v sezení chybí služba Secret Service (například GNOME Keyring nebo KWallet), ve které má Mivora své klíče. Spusť nebo nainstaluj klíčenku a zkus to znovu.</source>
+        <translation>Der Schlüsselbund läuft nicht: In der Sitzung fehlt ein Secret Service (etwa GNOME Keyring oder KWallet), in dem Mivora seine Schlüssel aufbewahrt. Starte oder installiere einen Schlüsselbund und versuche es erneut.</translation>
+    </message>
+    <message>
+        <source>Klíčenka je zamčená, a tak Mivora nemůže číst ani ukládat své klíče. Odemkni ji (například v aplikaci Hesla a klíče) a zkus to znovu.</source>
+        <translation>Der Schlüsselbund ist gesperrt, daher kann Mivora seine Schlüssel weder lesen noch speichern. Entsperre ihn (zum Beispiel in „Passwörter und Verschlüsselung“) und versuche es erneut.</translation>
+    </message>
+    <message>
+        <source>Klíčenka odmítla přístup ke klíčům Mivory. Zkontroluj, že běží a je odemčená, a zkus to znovu. Podrobnosti jsou v záznamu aplikace.</source>
+        <translation>Der Schlüsselbund hat den Zugriff auf Mivoras Schlüssel verweigert. Prüfe, ob er läuft und entsperrt ist, und versuche es erneut. Die Einzelheiten stehen im Protokoll der App.</translation>
+    </message>
+    <message>
+        <source>Klíčenka nemá výchozí sbírku, do které by Mivora uložila své klíče. Vytvoř ji (například klíčenku Přihlášení v aplikaci Hesla a klíče) a zkus to znovu.</source>
+        <translation>Der Schlüsselbund hat keine Standardsammlung, in der Mivora seine Schlüssel ablegen kann. Lege eine an (zum Beispiel den Schlüsselbund „Anmeldung“ in „Passwörter und Verschlüsselung“) und versuche es erneut.</translation>
     </message>
 </context>
 </TS>

@@ -162,10 +162,6 @@
         <translation>An unexpected error occurred.</translation>
     </message>
     <message>
-        <source>Klíče zařízení nejsou k dispozici: klíčenka (Secret Service) neodpovídá nebo je zamčená.</source>
-        <translation>The device keys are not available: the keyring (Secret Service) does not answer or is locked.</translation>
-    </message>
-    <message>
         <source>Čísla se neshodovala. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo poslouchá.</source>
         <translation>The numbers did not match. I cancelled the pairing and saved nothing. Try again; if it happens again, someone is listening.</translation>
     </message>
@@ -948,6 +944,22 @@
     <message>
         <source>Mikrofon se nepodařilo otevřít.</source>
         <translation>The microphone could not be opened.</translation>
+    </message>
+    <message>
+        <source>Klíčenka neběží: v sezení chybí služba Secret Service (například GNOME Keyring nebo KWallet), ve které má Mivora své klíče. Spusť nebo nainstaluj klíčenku a zkus to znovu.</source>
+        <translation>The keyring is not running: the session has no Secret Service (such as GNOME Keyring or KWallet) to keep Mivora's keys. Start or install a keyring and try again.</translation>
+    </message>
+    <message>
+        <source>Klíčenka je zamčená, a tak Mivora nemůže číst ani ukládat své klíče. Odemkni ji (například v aplikaci Hesla a klíče) a zkus to znovu.</source>
+        <translation>The keyring is locked, so Mivora can neither read nor store its keys. Unlock it (for example in Passwords and Keys) and try again.</translation>
+    </message>
+    <message>
+        <source>Klíčenka odmítla přístup ke klíčům Mivory. Zkontroluj, že běží a je odemčená, a zkus to znovu. Podrobnosti jsou v záznamu aplikace.</source>
+        <translation>The keyring refused access to Mivora's keys. Check that it is running and unlocked, and try again. The details are in the app's log.</translation>
+    </message>
+    <message>
+        <source>Klíčenka nemá výchozí sbírku, do které by Mivora uložila své klíče. Vytvoř ji (například klíčenku Přihlášení v aplikaci Hesla a klíče) a zkus to znovu.</source>
+        <translation>The keyring has no default collection to keep Mivora's keys in. Create one (for example the Login keyring in Passwords and Keys) and try again.</translation>
     </message>
 </context>
 </TS>

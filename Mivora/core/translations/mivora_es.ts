@@ -162,10 +162,6 @@
         <translation>Se produjo un error inesperado.</translation>
     </message>
     <message>
-        <source>Klíče zařízení nejsou k dispozici: klíčenka (Secret Service) neodpovídá nebo je zamčená.</source>
-        <translation>Las claves del dispositivo no están disponibles: el llavero (Secret Service) no responde o está bloqueado.</translation>
-    </message>
-    <message>
         <source>Čísla se neshodovala. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo poslouchá.</source>
         <translation>Los números no coincidían. He cancelado el emparejamiento y no he guardado nada. Inténtalo de nuevo; si vuelve a pasar, alguien está escuchando.</translation>
     </message>
@@ -948,6 +944,22 @@
     <message>
         <source>Mikrofon se nepodařilo otevřít.</source>
         <translation>No se pudo abrir el micrófono.</translation>
+    </message>
+    <message>
+        <source>Klíčenka neběží: v sezení chybí služba Secret Service (například GNOME Keyring nebo KWallet), ve které má Mivora své klíče. Spusť nebo nainstaluj klíčenku a zkus to znovu.</source>
+        <translation>El llavero no está en marcha: la sesión no tiene ningún Secret Service (como GNOME Keyring o KWallet) donde Mivora guarda sus claves. Inicia o instala un llavero y vuelve a intentarlo.</translation>
+    </message>
+    <message>
+        <source>Klíčenka je zamčená, a tak Mivora nemůže číst ani ukládat své klíče. Odemkni ji (například v aplikaci Hesla a klíče) a zkus to znovu.</source>
+        <translation>El llavero está bloqueado, así que Mivora no puede leer ni guardar sus claves. Desbloquéalo (por ejemplo en Contraseñas y claves) y vuelve a intentarlo.</translation>
+    </message>
+    <message>
+        <source>Klíčenka odmítla přístup ke klíčům Mivory. Zkontroluj, že běží a je odemčená, a zkus to znovu. Podrobnosti jsou v záznamu aplikace.</source>
+        <translation>El llavero ha denegado el acceso a las claves de Mivora. Comprueba que está en marcha y desbloqueado, y vuelve a intentarlo. Los detalles están en el registro de la app.</translation>
+    </message>
+    <message>
+        <source>Klíčenka nemá výchozí sbírku, do které by Mivora uložila své klíče. Vytvoř ji (například klíčenku Přihlášení v aplikaci Hesla a klíče) a zkus to znovu.</source>
+        <translation>El llavero no tiene una colección predeterminada donde Mivora pueda guardar sus claves. Crea una (por ejemplo el llavero Inicio de sesión en Contraseñas y claves) y vuelve a intentarlo.</translation>
     </message>
 </context>
 </TS>

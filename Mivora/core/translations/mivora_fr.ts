@@ -162,10 +162,6 @@
         <translation>Une erreur inattendue s’est produite.</translation>
     </message>
     <message>
-        <source>Klíče zařízení nejsou k dispozici: klíčenka (Secret Service) neodpovídá nebo je zamčená.</source>
-        <translation>Les clés de l’appareil ne sont pas disponibles : le trousseau (Secret Service) ne répond pas ou est verrouillé.</translation>
-    </message>
-    <message>
         <source>Čísla se neshodovala. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo poslouchá.</source>
         <translation>Les nombres ne correspondaient pas. J’ai annulé le jumelage sans rien enregistrer. Réessayez ; si cela se reproduit, quelqu’un écoute.</translation>
     </message>
@@ -948,6 +944,22 @@
     <message>
         <source>Mikrofon se nepodařilo otevřít.</source>
         <translation>Impossible d’ouvrir le micro.</translation>
+    </message>
+    <message>
+        <source>Klíčenka neběží: v sezení chybí služba Secret Service (například GNOME Keyring nebo KWallet), ve které má Mivora své klíče. Spusť nebo nainstaluj klíčenku a zkus to znovu.</source>
+        <translation>Le trousseau ne fonctionne pas : la session n’a aucun Secret Service (comme GNOME Keyring ou KWallet) pour garder les clés de Mivora. Démarre ou installe un trousseau, puis réessaie.</translation>
+    </message>
+    <message>
+        <source>Klíčenka je zamčená, a tak Mivora nemůže číst ani ukládat své klíče. Odemkni ji (například v aplikaci Hesla a klíče) a zkus to znovu.</source>
+        <translation>Le trousseau est verrouillé : Mivora ne peut ni lire ni enregistrer ses clés. Déverrouille-le (par exemple dans Mots de passe et clés), puis réessaie.</translation>
+    </message>
+    <message>
+        <source>Klíčenka odmítla přístup ke klíčům Mivory. Zkontroluj, že běží a je odemčená, a zkus to znovu. Podrobnosti jsou v záznamu aplikace.</source>
+        <translation>Le trousseau a refusé l’accès aux clés de Mivora. Vérifie qu’il fonctionne et qu’il est déverrouillé, puis réessaie. Les détails sont dans le journal de l’app.</translation>
+    </message>
+    <message>
+        <source>Klíčenka nemá výchozí sbírku, do které by Mivora uložila své klíče. Vytvoř ji (například klíčenku Přihlášení v aplikaci Hesla a klíče) a zkus to znovu.</source>
+        <translation>Le trousseau n’a pas de collection par défaut où Mivora peut ranger ses clés. Crées-en une (par exemple le trousseau Connexion dans Mots de passe et clés), puis réessaie.</translation>
     </message>
 </context>
 </TS>

@@ -148,8 +148,7 @@ ApplicationWindow {
         function onOtevrit(tlacitko, zprava, pocatek) {
             vyberSlozky.title = T.l(zprava, T.jazyk)
             vyberSlozky.acceptLabel = T.l(tlacitko, T.jazyk)
-            if (pocatek.toString() !== "")
-                vyberSlozky.currentFolder = pocatek
+            vyberSlozky.currentFolder = pocatek
             vyberSlozky.open()
         }
     }

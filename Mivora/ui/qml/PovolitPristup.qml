@@ -88,6 +88,7 @@ Popup {
     FolderDialog {
         id: vyberSlozky
         title: T.l("Vybrat složku…", T.jazyk)
+        currentFolder: VyberSlozek.home
         onAccepted: list.pristup.pouzitSlozku(selectedFolder)
     }
 }

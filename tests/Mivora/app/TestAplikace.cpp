@@ -51,6 +51,27 @@ TEST(Aplikace, WindowedStartWithoutADisplaySaysSoAndFails)
     EXPECT_TRUE(proces.readAllStandardError().contains("--headless"));
 }
 
+// Regression: these aborted in Qt's platform plugin (exit 134) where there
+// is no display.
+TEST(Aplikace, HelpAndVersionAnswerWithoutADisplay)
+{
+    const std::pair<const char *, const char *> pripady[] = {
+        {"--help", "--headless"}, {"-h", "--pair"}, {"--version", "Mivora " MIVORA_TEST_VERSION},
+        {"-v", "Mivora " MIVORA_TEST_VERSION},
+    };
+    for (const auto &[volba, ocekavano] : pripady) {
+        QTemporaryDir domov;
+        QProcess proces;
+        proces.setProcessEnvironment(bezDispleje(domov));
+        proces.start(mivora(), {QString::fromLatin1(volba)});
+        ASSERT_TRUE(proces.waitForFinished(20000)) << volba;
+        const QByteArray vystup = proces.readAllStandardOutput();
+        EXPECT_EQ(proces.exitStatus(), QProcess::NormalExit) << volba;
+        EXPECT_EQ(proces.exitCode(), 0) << volba << proces.readAllStandardError().constData();
+        EXPECT_TRUE(vystup.contains(ocekavano)) << volba << ": " << vystup.constData();
+    }
+}
+
 TEST(Aplikace, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
 {
     QTemporaryDir domov;

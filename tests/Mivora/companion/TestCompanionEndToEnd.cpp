@@ -6,6 +6,8 @@
 #include "TestRelay.h"
 
 #include "JsonCoding.h"
+#include "KeychainChyba.h"
+#include "Lokalizuj.h"
 #include "PairingHello.h"
 #include "PametoveUloziste.h"
 #include "PoznamkyStore.h"
@@ -15,6 +17,7 @@
 #include "UserFacingError.h"
 
 #include <gtest/gtest.h>
+#include <qt6keychain/keychain.h>
 
 using namespace lintrel;
 using namespace std::chrono_literals;
@@ -52,6 +55,27 @@ public:
     {
         throw ZamcenaKlicenka();
         co_return std::nullopt;
+    }
+};
+
+// A keyring that is locked until the test unlocks it, counting the
+// identities it is asked to store.
+class LockedKeyringStore : public PametoveUloziste {
+public:
+    bool m_locked = true;
+    int m_saves = 0;
+
+    [[nodiscard]] QCoro::Task<std::optional<DeviceIdentity>> nactiIdentitu() override
+    {
+        if (m_locked)
+            throw KeychainChyba(QKeychain::AccessDenied, QStringLiteral("čtení identita.podpisovy"),
+                                QStringLiteral("the item is in a locked collection"));
+        return PametoveUloziste::nactiIdentitu();
+    }
+    [[nodiscard]] QCoro::Task<> ulozIdentitu(DeviceIdentity identita) override
+    {
+        ++m_saves;
+        return PametoveUloziste::ulozIdentitu(std::move(identita));
     }
 };
 
@@ -167,6 +191,72 @@ TEST(CompanionStartUp, KeychainFailureShowsInvalidPairingAndStops)
     EXPECT_EQ(neplatne->duvod, "Klíčenka je zamčená.");
     EXPECT_EQ(companion->potiz(), QStringLiteral("Klíčenka je zamčená."));
     EXPECT_EQ(companion->spojeni(), nullptr);
+}
+
+// Regression: the keyring started or unlocked after the app needed a restart.
+// Now the pairing's "try again" reads the keychain again.
+TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
+{
+    for (const bool sparovany : {false, true}) {
+        SCOPED_TRACE(sparovany ? "paired" : "not paired");
+        CompanionTestEnv env;
+        TestRelay relay;
+        ASSERT_TRUE(relay.listen());
+        auto uloziste = std::make_unique<LockedKeyringStore>();
+        LockedKeyringStore &klicenka = *uloziste;
+        const DeviceIdentity ulozena;
+        {
+            klicenka.m_locked = false;
+            QCoro::waitFor(klicenka.ulozIdentitu(ulozena));
+            if (sparovany) {
+                const DeviceIdentity klice;
+                const PairedPeer telefon{PairID{"pair-1"},
+                                         relay.address().toString().toStdString(),
+                                         klice.deviceID(),
+                                         SigningPublicKey(klice.podpisovyVerejny()),
+                                         AgreementPublicKey(klice.dohodovyVerejny()),
+                                         DeviceRole::phone,
+                                         Date::fromUnix(764000000.0)};
+                QCoro::waitFor(klicenka.ulozProtejsek(telefon));
+            }
+            klicenka.m_locked = true;
+            klicenka.m_saves = 0;
+        }
+        auto companion = env.vytvor(std::move(uloziste));
+        companion->setRelayAdresa(relay.address().toString());
+        QCoro::waitFor(companion->spust());
+
+        // Plain words about the keyring, in the app's language; no identity made.
+        const QString zamceno = lokalizuj(KeychainChyba::textFor(KeychainChyba::Kind::locked));
+        EXPECT_EQ(companion->potiz(), zamceno);
+        EXPECT_FALSE(companion->identita().has_value());
+        EXPECT_TRUE(jeStav<MacAvailability::NeplatneParovani>(*companion));
+
+        // Still locked: the attempt says so again and makes nothing.
+        companion->zacniParovani();
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return pripad<Companion::StavParovani::Chyba>(companion->parovani()); }));
+        EXPECT_EQ(pripad<Companion::StavParovani::Chyba>(companion->parovani())->text, zamceno);
+        EXPECT_EQ(klicenka.m_saves, 0);
+
+        // Unlocked: the stored identity is used, and a paired phone is
+        // connected rather than replaced.
+        klicenka.m_locked = false;
+        companion->zacniParovani();
+        if (sparovany) {
+            ASSERT_TRUE(CompanionTestEnv::cekej([&] { return companion->spojeni() != nullptr; }));
+            EXPECT_TRUE(std::holds_alternative<Companion::StavParovani::Necinne>(companion->parovani().hodnota));
+            EXPECT_TRUE(companion->sparovano());
+        } else {
+            ASSERT_TRUE(CompanionTestEnv::cekej(
+                [&] { return pripad<Companion::StavParovani::CekamNaTelefon>(companion->parovani()) != nullptr; }));
+            EXPECT_TRUE(jeStav<MacAvailability::Nesparovano>(*companion));
+        }
+        ASSERT_TRUE(companion->identita().has_value());
+        EXPECT_EQ(companion->identita()->deviceID(), ulozena.deviceID());
+        EXPECT_EQ(companion->potiz(), QString());
+        EXPECT_EQ(klicenka.m_saves, 0);
+        companion->zrusParovani();
+    }
 }
 
 TEST_F(CompanionEndToEnd, FirstStartCreatesAnIdentityAndShowsNotPaired)

@@ -296,12 +296,42 @@ TEST_F(BdelostTest, LaunchAtLoginWritesAndRemovesAutostartEntry)
     EXPECT_TRUE(obsah.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(obsah.contains("\nType=Application\n"));
     EXPECT_TRUE(obsah.contains("\nExec=\"/opt/mivora/bin/mivora\"\n")) << obsah.constData();
+    // What the desktop's list of login programs shows.
+    EXPECT_TRUE(obsah.contains("\nIcon=app.mivora.Mivora\n")) << obsah.constData();
+    EXPECT_TRUE(obsah.contains("\nComment=")) << obsah.constData();
 
     EXPECT_TRUE(vytvor()->spoustetPoPrihlaseni()) << "a new start reads the registration back";
 
     b->setSpoustetPoPrihlaseni(false);
     EXPECT_FALSE(QFile::exists(autostart()));
     EXPECT_FALSE(vytvor()->spoustetPoPrihlaseni());
+}
+
+TEST(BdelostProgram, LoginStartRunsTheInstalledProgramWhenThereIsOne)
+{
+    QTemporaryDir slozka;
+    const QString instalovany = slozka.filePath(QStringLiteral("bin/mivora"));
+    const QString zBuildu = QStringLiteral("/home/ja/mivora/build/Mivora/app/mivora");
+    // Not installed (yet): the running program.
+    EXPECT_EQ(Bdelost::programForLogin(instalovany, zBuildu), zBuildu);
+    EXPECT_EQ(Bdelost::programForLogin(QString(), zBuildu), zBuildu);
+    ASSERT_TRUE(QDir().mkpath(slozka.filePath(QStringLiteral("bin"))));
+    QFile soubor(instalovany);
+    ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
+    soubor.close();
+    // A file that cannot run is not a program.
+    EXPECT_EQ(Bdelost::programForLogin(instalovany, zBuildu), zBuildu);
+    ASSERT_TRUE(soubor.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_EQ(Bdelost::programForLogin(instalovany, zBuildu), instalovany);
+
+    // Running installed in another prefix: that copy, not the configured one.
+    const QString jinde = slozka.filePath(QStringLiteral("jinde/bin/mivora"));
+    ASSERT_TRUE(QDir().mkpath(slozka.filePath(QStringLiteral("jinde/bin"))));
+    ASSERT_TRUE(QDir().mkpath(slozka.filePath(QStringLiteral("jinde/share/applications"))));
+    QFile zaznam(slozka.filePath(QStringLiteral("jinde/share/applications/app.mivora.Mivora.desktop")));
+    ASSERT_TRUE(zaznam.open(QIODevice::WriteOnly));
+    zaznam.close();
+    EXPECT_EQ(Bdelost::programForLogin(instalovany, jinde), jinde);
 }
 
 TEST_F(BdelostTest, AutostartExecQuotesReservedCharacters)

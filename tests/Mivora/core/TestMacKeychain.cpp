@@ -5,6 +5,12 @@
 #include "MacKeychain.h"
 
 #include <QCoroTask>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QUuid>
 
 #include "RunTask.h"
@@ -57,10 +63,40 @@ TEST(MacKeychain, WriteReadOverwriteDeleteAndMissingItem)
 TEST(MacKeychain, InvalidUtf8ReadsWithReplacementCharacters)
 {
     const QString account = uniqueAccount("utf8");
-    auto written = run(lintrel::KeychainJob::writeBinary(MacKeychain::service, account, QByteArray("a\xff" "b", 3)));
+    auto written = run(lintrel::KeychainJob::writeBinary(MacKeychain::service, account, QByteArray("a\xff" "b", 3), QString()));
     ASSERT_TRUE(written.ok()) << written.errorString.toStdString();
 
     EXPECT_EQ(run(MacKeychain::read(account)), QStringLiteral("a\uFFFDb"));
+    run(MacKeychain::deleteItem(account));
+}
+
+TEST(MacKeychain, ItemsCarryAReadableLabel)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("openai.apiKey"), QStringLiteral("Mivora – klíč OpenAI z telefonu")},
+        {QStringLiteral("companion.places"), QStringLiteral("Mivora – místa z telefonu")},
+        {QStringLiteral("smtp.password.7f3a"), QStringLiteral("Mivora – heslo poštovního účtu")},
+        {QStringLiteral("custom.app.42.token"), QStringLiteral("Mivora – přístupový token vlastní aplikace")},
+        {QStringLiteral("neco.jineho"), QStringLiteral("Mivora – neco.jineho")},
+    };
+    for (const auto &[account, label] : cases)
+        EXPECT_EQ(MacKeychain::label(account), label) << account.toStdString();
+
+    // The keyring itself shows it, as a keyring manager reads it.
+    const QString account = uniqueAccount("label");
+    run(MacKeychain::save(QStringLiteral("x"), account));
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    search << QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("server"), MacKeychain::service},
+                                                         {QStringLiteral("user"), account}});
+    const QDBusReply<QList<QDBusObjectPath>> found = QDBusConnection::sessionBus().call(search);
+    ASSERT_TRUE(found.isValid()) << found.error().message().toStdString();
+    ASSERT_EQ(found.value().size(), 1);
+    QDBusInterface item(QStringLiteral("org.freedesktop.secrets"), found.value().constFirst().path(),
+                        QStringLiteral("org.freedesktop.Secret.Item"));
+    EXPECT_EQ(item.property("Label").toString(), MacKeychain::label(account));
     run(MacKeychain::deleteItem(account));
 }
 

@@ -9,6 +9,7 @@
 
 #include "OknaAplikace.h"
 #include "OknoModel.h"
+#include "Schvalovani.h"
 
 #include <QCryptographicHash>
 #include <QDBusArgument>
@@ -21,6 +22,9 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,12 +81,17 @@ Ikona ikona(const QString &sluzba)
     return vysledek;
 }
 
-// An icon theme of its own for the test: with or without "dialog-warning".
+// What the icon theme of the test holds: the stock warning sign, nothing,
+// or the symbolic icons `cmake --install` puts in hicolor.
+enum class Motiv { sVarovanim, bezVarovani, sIkonamiAplikace };
+
+// An icon theme of its own for the test.
 class MotivIkon
 {
 public:
-    explicit MotivIkon(bool sVarovanim)
+    explicit MotivIkon(Motiv motiv)
     {
+        const bool sVarovanim = motiv == Motiv::sVarovanim;
         const QString koren = m_slozka.filePath(QStringLiteral("mivora-test"));
         QDir().mkpath(koren + QStringLiteral("/32x32/status"));
         QFile index(koren + QStringLiteral("/index.theme"));
@@ -94,6 +103,19 @@ public:
             QImage varovani(32, 32, QImage::Format_ARGB32);
             varovani.fill(Qt::red);
             varovani.save(koren + QStringLiteral("/32x32/status/dialog-warning.png"));
+        }
+        if (motiv == Motiv::sIkonamiAplikace) {
+            // Where every theme looks last, as installed.
+            const QString hicolor = m_slozka.filePath(QStringLiteral("hicolor"));
+            QDir().mkpath(hicolor + QStringLiteral("/scalable/status"));
+            QFile hicolorIndex(hicolor + QStringLiteral("/index.theme"));
+            if (hicolorIndex.open(QIODevice::WriteOnly)) {
+                hicolorIndex.write("[Icon Theme]\nName=Hicolor\nDirectories=scalable/status\n\n"
+                                   "[scalable/status]\nSize=16\nMinSize=8\nMaxSize=512\nContext=Status\nType=Scalable\n");
+            }
+            const QDir zdroj(QStringLiteral(MIVORA_FIXTURES_DIR "/../../Mivora/app/icons"));
+            for (const QString &soubor : zdroj.entryList({QStringLiteral("*-symbolic.svg")}))
+                QFile::copy(zdroj.filePath(soubor), hicolor + QStringLiteral("/scalable/status/") + soubor);
         }
         m_cesty = QIcon::themeSearchPaths();
         m_motiv = QIcon::themeName();
@@ -112,13 +134,14 @@ private:
     QString m_motiv;
 };
 
-class Lista : public ::testing::TestWithParam<bool>
+class Lista : public ::testing::TestWithParam<Motiv>
 {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         m_motiv = std::make_unique<MotivIkon>(GetParam());
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         // Qt decides between a D-Bus tray and an X tray window once per
         // process, the first time it looks for a tray: the watcher must be
         // there before that.
@@ -148,10 +171,19 @@ protected:
 
 TEST_P(Lista, IkonaSledujeStavSpojeni)
 {
-    const bool motivMaVarovani = GetParam();
     ASSERT_EQ(m_okna->model().symbol(), QStringLiteral("exclamationmark.circle"));
     const Ikona nesparovano = ikona(m_sluzba);
-    if (motivMaVarovani) {
+    if (GetParam() == Motiv::sIkonamiAplikace) {
+        // Our symbolic icons by name: the panel draws them in its own text
+        // colour, legible on dark and light panels.
+        EXPECT_EQ(nesparovano.nazev, "app.mivora.Mivora-problem-symbolic");
+        m_companion->setDostupnost(MacAvailability{MacAvailability::Pripojuji{1, 0}});
+        EXPECT_EQ(ikona(m_sluzba).nazev, "app.mivora.Mivora-connecting-symbolic");
+        m_companion->setDostupnost(MacAvailability{MacAvailability::Pripraveny{}});
+        EXPECT_EQ(ikona(m_sluzba).nazev, "app.mivora.Mivora-ready-symbolic");
+        return;
+    }
+    if (GetParam() == Motiv::sVarovanim) {
         // The theme's own warning sign, by name, so the panel draws it in its style.
         EXPECT_EQ(nesparovano.nazev, "dialog-warning");
     } else {
@@ -179,9 +211,83 @@ TEST_P(Lista, IkonaSledujeStavSpojeni)
     EXPECT_EQ(znovu.obrazky, nesparovano.obrazky);
 }
 
-INSTANTIATE_TEST_SUITE_P(Motiv, Lista, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return info.param ? std::string("SVarovanim") : std::string("BezVarovani");
+// While an approval waits the item's status is NeedsAttention, so the panel
+// marks it; once decided the item is plainly active again.
+TEST_P(Lista, ItemAsksForAttentionWhileAnApprovalWaits)
+{
+    EXPECT_EQ(vlastnost(m_sluzba, QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+    auto vysledek = std::make_shared<std::optional<bool>>();
+    QCoro::connect(m_companion->schvalovani().pozadat("mac.notes.create", "Vytvořit poznámku", "Nahlas", "Podrobnosti"),
+                   m_companion.get(), [vysledek](bool v) { *vysledek = v; });
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] {
+        return vlastnost(m_watcher.items().constLast(), QStringLiteral("Status")).toString()
+            == QLatin1String("NeedsAttention");
+    }));
+    m_companion->schvalovani().rozhodnout(true);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return vysledek->has_value(); }));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] {
+        return vlastnost(m_watcher.items().constLast(), QStringLiteral("Status")).toString() == QLatin1String("Active");
+    }));
+    // Still the app's icon, with its menu.
+    EXPECT_TRUE(m_okna->maListu());
+    EXPECT_NE(m_okna->lista()->contextMenu(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motiv, Lista,
+                         ::testing::Values(Motiv::sVarovanim, Motiv::bezVarovani, Motiv::sIkonamiAplikace),
+                         [](const ::testing::TestParamInfo<Motiv> &info) {
+                             switch (info.param) {
+                             case Motiv::sVarovanim:
+                                 return std::string("SVarovanim");
+                             case Motiv::bezVarovani:
+                                 return std::string("BezVarovani");
+                             case Motiv::sIkonamiAplikace:
+                                 break;
+                             }
+                             return std::string("SIkonamiAplikace");
                          });
+
+// At login the panel often starts after the app. Qt settles on its kind of
+// tray once per process, so this runs in a process of its own where no
+// tray has been looked for yet.
+TEST(ListaPozdeji, AppMovesToTheTrayWhenTheHostStartsAfterIt)
+{
+    if (!qEnvironmentVariableIsSet("MIVORA_LISTA_POZDEJI")) {
+        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess dite;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MIVORA_LISTA_POZDEJI"), QStringLiteral("1"));
+        dite.setProcessEnvironment(env);
+        dite.setProcessChannelMode(QProcess::MergedChannels);
+        dite.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
+                                                              QString::fromUtf8(test->name()))});
+        ASSERT_TRUE(dite.waitForFinished(120000));
+        const QByteArray vystup = dite.readAll();
+        EXPECT_EQ(dite.exitCode(), 0) << vystup.constData();
+        EXPECT_TRUE(vystup.contains("[  PASSED  ] 1 test")) << vystup.constData();
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    CompanionTestEnv env;
+    auto companion = env.vytvor();
+    QCoro::waitFor(companion->spust());
+    OknaAplikace okna(*companion, OknaAplikace::Nastaveni{});
+    okna.spust();
+    // No tray yet: the window is the app.
+    EXPECT_FALSE(okna.maListu());
+    ASSERT_NE(okna.okno(), nullptr);
+    EXPECT_TRUE(okna.okno()->isVisible());
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.publish());
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okna.maListu() && !watcher.items().isEmpty(); }));
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+    EXPECT_TRUE(okna.okno()->isVisible());
+    // The icon a panel shows, over D-Bus.
+    EXPECT_FALSE(vlastnost(watcher.items().constFirst(), QStringLiteral("Status")).toString().isEmpty());
+}
 
 } // namespace
