@@ -26,6 +26,7 @@ PACKAGES=(
   git  # the terminal bridge tests run git in a scratch repository
   python3  # ... and an interpreter, to show confinement holds it in
   bubblewrap  # the sandbox of every terminal command
+  xdg-utils  # "Pokračovat v …" asks xdg-mime whether an application takes codex:// or claude:// and opens it with xdg-open
   dovecot-imapd python3-aiosmtpd openssl  # real IMAP and SMTP servers for the direct mail tests, and their certificates
   libical-dev tzdata  # calendars and reminders: the iCalendar files of the user's vdir folders
   khal  # a real calendar program reading and writing the same vdir, for the interop test and the benchmark

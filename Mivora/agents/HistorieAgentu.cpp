@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -393,18 +394,25 @@ void HistorieAgentu::potvrdDoruceni(const lintrel::Uuid &workItemID, std::uint64
     uloz();
 }
 
-void HistorieAgentu::otevriRelaci(const UkolAgenta &ukol)
+QCoro::Task<> HistorieAgentu::otevriRelaci(UkolAgenta ukol)
 {
     if (!ukol.relace || ukol.relace->isEmpty()) {
         setPotiz(s_bezRelace);
-        return;
+        co_return;
     }
     const QUrl adresa = adresaRelace(ukol);
     OtviracAdres &otvirac = m_otvirac ? *m_otvirac : OtviracAdres::systemovy();
-    if (adresa.isEmpty() || !adresa.isValid() || !otvirac.otevri(adresa)) {
+    QPointer<HistorieAgentu> zije(this);
+    bool otevreno = false;
+    if (!adresa.isEmpty() && adresa.isValid()) {
+        otevreno = co_await otvirac.otevri(adresa);
+        if (!zije)
+            co_return;
+    }
+    if (!otevreno) {
         qCWarning(lcHistorie) << "no application opened the session of task" << QString::fromStdString(ukol.id.text());
         setPotiz(ukol.nastroj == QLatin1String("claude-code") ? s_claudeNeotevreno : s_codexNeotevreno);
-        return;
+        co_return;
     }
     setPotiz({});
 }

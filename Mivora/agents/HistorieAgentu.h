@@ -3,6 +3,7 @@
 #include "ArchivSoubor.h"
 #include "UkolAgenta.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
@@ -79,8 +80,9 @@ public:
     [[nodiscard]] std::vector<UkolAgenta> nedorucene() const;
     void potvrdDoruceni(const lintrel::Uuid &workItemID, std::uint64_t revize);
 
-    /// Opens the task's session in Claude or Codex; the outcome is in `potiz`.
-    void otevriRelaci(const UkolAgenta &ukol);
+    /// Opens the task's session in Claude or Codex; the outcome is in `potiz`
+    /// once the task ends (at once with an opener that answers at once).
+    QCoro::Task<> otevriRelaci(UkolAgenta ukol);
     /// The continuation address of a task with a session; empty otherwise.
     [[nodiscard]] static QUrl adresaRelace(const UkolAgenta &ukol);
 

@@ -81,15 +81,11 @@ std::shared_ptr<HledaniMist> hledaniMist(const Companion::Prostredi &prostredi, 
 {
     if (prostredi.hledaniMist)
         return prostredi.hledaniMist;
-    const QUrl adresa(settings.value(QStringLiteral("reminders.geocoderURL")).toString().trimmed(),
-                      QUrl::StrictMode);
-    if (!adresa.isValid() || adresa.host().isEmpty())
+    const std::optional<QUrl> adresa =
+        MacRemindersService::geocoderAddress(settings.value(QStringLiteral("reminders.geocoderURL")).toString());
+    if (!adresa)
         return {};
-    // What the user typed goes to that service: plain http only on this machine.
-    const bool mistni = QHostAddress(adresa.host()).isLoopback() || adresa.host() == QLatin1String("localhost");
-    if (adresa.scheme() != QLatin1String("https") && !(adresa.scheme() == QLatin1String("http") && mistni))
-        return {};
-    return std::make_shared<NominatimHledani>(adresa, verze());
+    return std::make_shared<NominatimHledani>(*adresa, verze());
 }
 
 AgentStatus zjistuji()
@@ -124,6 +120,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     }
     m_calendar = std::make_unique<MacCalendarService>(m_settings, otevriSlozku);
     m_reminders = std::make_unique<MacRemindersService>(m_settings, hledaniMist(m_prostredi, *m_settings), otevriSlozku);
+    m_reminders->setGeocoderFactory([](QUrl adresa) { return std::make_shared<NominatimHledani>(std::move(adresa), verze()); });
     m_contacts = std::make_unique<MacContactsService>(m_settings, otevriSlozku);
     m_integrations = std::make_unique<MacIntegrationSettings>(*m_settings);
     {

@@ -257,8 +257,9 @@ QCoro::Task<> Bdelost::aktualizujAktivitu()
     m_aktivita.reset();
     if (!(m_drzetVzhuru && m_naNapajeni))
         co_return;
-    auto zamek = co_await inhibuj(QStringLiteral("idle"), s_duvodAktivity, QStringLiteral("block"));
-    // A reply that a newer update overtook is dropped, which releases it.
+    IdleSleepInhibitor::Buses sbernice{m_prostredi.relace, m_prostredi.sbernice, m_prostredi.limitVolani};
+    auto zamek = co_await IdleSleepInhibitor::take(std::move(sbernice), s_duvodAktivity);
+    // A hold that a newer update overtook is dropped, which releases it.
     if (!self || generace != m_generaceAktivity)
         co_return;
     m_aktivita = std::move(zamek);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IdleSleepInhibitor.h"
+
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QSettings;
@@ -17,8 +20,9 @@ class QSettings;
 /// Keep-awake and launch at login.
 ///
 /// Tracks the power source (UPower's OnBattery over the system bus, else
-/// /sys/class/power_supply), holds idle sleep off with a systemd-logind "idle"
-/// inhibitor while the user wants it and the machine is on external power,
+/// /sys/class/power_supply), holds idle suspend off while the user wants it and
+/// the machine is on external power (with the first inhibitor the desktop
+/// honours, see IdleSleepInhibitor; the screen still blanks and locks),
 /// reports sleep and wake from logind's PrepareForSleep, and registers the
 /// application to start at login as an XDG autostart entry.
 ///
@@ -40,6 +44,8 @@ public:
     /// private bus and temporary folders.
     struct Prostredi {
         QDBusConnection sbernice = QDBusConnection::systemBus();
+        /// The desktop's own services (portal, session manager) live here.
+        QDBusConnection relace = QDBusConnection::sessionBus();
         /// The autostart entry; empty means $XDG_CONFIG_HOME/autostart/mivora.desktop.
         QString autostartSoubor;
         QString zdrojeNapajeni = QStringLiteral("/sys/class/power_supply");
@@ -92,8 +98,10 @@ public:
     /// Ends the current idle inhibitor and takes a new one when wanted.
     [[nodiscard]] QCoro::Task<> aktualizujAktivitu();
 
-    /// Whether an idle inhibitor is held right now.
-    bool drziAktivitu() const { return m_aktivita.has_value(); }
+    /// Whether idle suspend is held off right now.
+    bool drziAktivitu() const { return m_aktivita != nullptr; }
+    /// Which service holds it; meaningful while `drziAktivitu`.
+    IdleSleepInhibitor::Layer vrstvaAktivity() const { return m_aktivita ? m_aktivita->layer() : IdleSleepInhibitor::Layer::logind; }
     /// Whether a sleep delay inhibitor is held right now.
     bool drziZdrzeniSpanku() const { return m_zdrzeniSpanku.has_value(); }
 
@@ -129,7 +137,7 @@ private:
     QString m_potiz;
     std::function<void()> m_naUsnuti;
     std::function<void()> m_naProbuzeni;
-    std::optional<QDBusUnixFileDescriptor> m_aktivita;
+    std::unique_ptr<IdleSleepInhibitor> m_aktivita;
     std::optional<QDBusUnixFileDescriptor> m_zdrzeniSpanku;
     // Each inhibitor request carries a generation; a reply that arrives after a
     // newer request or after the wish changed is released at once.

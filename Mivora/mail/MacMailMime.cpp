@@ -276,34 +276,4 @@ QByteArray encodeHeader(const QString &text)
     return words.join("\r\n ");
 }
 
-QByteArray encodeQuotedPrintable(const QString &text)
-{
-    QString normal = text;
-    normal.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QByteArrayList lines = normal.toUtf8().split('\n');
-    QByteArray out;
-    for (qsizetype l = 0; l < lines.size(); ++l) {
-        const QByteArray &line = lines[l];
-        QByteArray current;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const auto c = static_cast<unsigned char>(line[i]);
-            const bool last = i + 1 == line.size();
-            QByteArray piece;
-            if ((c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !last))
-                piece = QByteArray(1, char(c));
-            else
-                piece = '=' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
-            if (current.size() + piece.size() > 75) {
-                out += current + "=\r\n";
-                current.clear();
-            }
-            current += piece;
-        }
-        out += current;
-        if (l + 1 < lines.size())
-            out += "\r\n";
-    }
-    return out;
-}
-
 } // namespace MacMailMime

@@ -35,7 +35,4 @@ QString decodePlain(const QByteArray &body);
 /// plain ASCII text stays as it is.
 QByteArray encodeHeader(const QString &text);
 
-/// UTF-8 text as quoted-printable lines with CR LF ends.
-QByteArray encodeQuotedPrintable(const QString &text);
-
 } // namespace MacMailMime

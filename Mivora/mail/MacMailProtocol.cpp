@@ -740,8 +740,14 @@ QByteArray MacSMTPClient::buildMessage(const QString &to, const QString &subject
     lines << "Message-ID: " + messageId;
     lines << "MIME-Version: 1.0";
     lines << "Content-Type: text/plain; charset=UTF-8";
-    lines << "Content-Transfer-Encoding: quoted-printable";
+    lines << "Content-Transfer-Encoding: base64";
     lines << "";
-    lines << MacMailMime::encodeQuotedPrintable(body);
+    // The body's own bytes in lines of 76 characters: nothing in it can end
+    // the transfer or be changed on the way, whatever it holds.
+    const QByteArray encoded = body.toUtf8().toBase64();
+    for (qsizetype i = 0; i < encoded.size(); i += 76)
+        lines << encoded.mid(i, 76);
+    if (encoded.isEmpty())
+        lines << QByteArray();
     return lines.join("\r\n");
 }

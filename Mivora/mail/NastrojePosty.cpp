@@ -46,12 +46,14 @@ using nlohmann::json;
 
 const QString s_nepotvrzeno = QStringLiteral("Neodesláno — nepotvrzeno.");
 
-// Blanks and tabs only: a line break is part of the query.
+// Horizontal white space only: tabs and every space of Unicode's space
+// class (U+00A0 and U+3000 included, as a phone's keyboard may type them).
+// A line break is part of the query.
 QString orizniMezery(const QString &text)
 {
     qsizetype zacatek = 0;
     qsizetype konec = text.size();
-    const auto mezera = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    const auto mezera = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
     while (zacatek < konec && mezera(text.at(zacatek)))
         ++zacatek;
     while (konec > zacatek && mezera(text.at(konec - 1)))
@@ -154,6 +156,8 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::hledat(json argumenty)
     const QString dotaz = orizniMezery(ArgumentyNastroje::textQt(argumenty, "query").value_or(QString()));
     const std::optional<QString> ucet = ArgumentyNastroje::textQt(argumenty, "account");
     const std::int64_t limit = ArgumentyNastroje::cislo(argumenty, "limit").value_or(10);
+    // A direct account fetches headers for several times the limit: a huge
+    // limit would hold them all in memory.
     const int limitUctu = static_cast<int>(std::clamp<std::int64_t>(limit, -1, 1000));
     const std::optional<QString> nazev = neprazdny(ucet);
 
@@ -167,40 +171,44 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::hledat(json argumenty)
         } catch (const std::exception &) {
         }
     }
-    if (ucet && !prime && !aplikace)
+    const bool postaDostupna = m_postaDostupna && m_postaDostupna();
+    // The accounts the name (or, without one, the default of each road)
+    // resolves to; a road that resolves nothing is not searched when the
+    // other one does. Only with no name and nothing resolved is every
+    // account of both roads searched.
+    QStringList uctyAplikace;
+    std::vector<MacSMTPAccount> uctyPrime;
+    if (aplikace || prime) {
+        if (aplikace && postaDostupna)
+            uctyAplikace.append(*aplikace);
+        if (prime)
+            uctyPrime.push_back(*prime);
+    } else if (!ucet) {
+        if (m_prepinace.appleMail() && postaDostupna)
+            uctyAplikace = m_ucty.enabledAccounts();
+        if (m_prepinace.smtp())
+            uctyPrime = m_prima.completeAccounts();
+    }
+    if (ucet && uctyAplikace.isEmpty() && uctyPrime.empty())
         co_return chyba(MacSMTPService::Error::unknownAccount(*ucet));
 
+    // One source after another, the mail application's first; each is asked
+    // for up to the limit on its own and the cut below bounds the answer.
     json zpravy = json::array();
     try {
-        // A name both roads know is searched on both.
-        if (m_prepinace.appleMail() && m_postaDostupna && m_postaDostupna() && (!ucet || !prime || aplikace)) {
-            QStringList ucty;
-            if (aplikace)
-                ucty.append(*aplikace);
-            else if (!ucet)
-                ucty = m_ucty.enabledAccounts();
-            for (const QString &jmeno : ucty) {
-                QCoro::Task<std::vector<MailBridge::Zprava>> dotazUctu = dotaz.isEmpty()
-                    ? m_most.neprectene(jmeno, limitUctu)
-                    : m_most.hledat(dotaz, jmeno, limitUctu);
-                const std::vector<MailBridge::Zprava> nalezene = co_await std::move(dotazUctu);
-                for (const MailBridge::Zprava &z : nalezene)
-                    zpravy.push_back(polozka(z));
-            }
+        for (const QString &jmeno : uctyAplikace) {
+            QCoro::Task<std::vector<MailBridge::Zprava>> dotazUctu =
+                dotaz.isEmpty() ? m_most.neprectene(jmeno, limitUctu) : m_most.hledat(dotaz, jmeno, limitUctu);
+            const std::vector<MailBridge::Zprava> nalezene = co_await std::move(dotazUctu);
+            for (const MailBridge::Zprava &z : nalezene)
+                zpravy.push_back(polozka(z));
         }
-        if (m_prepinace.smtp() && (!ucet || !aplikace || prime)) {
-            std::vector<MacSMTPAccount> ucty;
-            if (prime)
-                ucty.push_back(*prime);
-            else if (!ucet)
-                ucty = m_prima.completeAccounts();
-            for (const MacSMTPAccount &u : ucty) {
-                QCoro::Task<std::vector<MacSMTPMessage>> dotazUctu =
-                    m_prima.listMessages(u, dotaz.isEmpty(), dotaz, limitUctu);
-                const std::vector<MacSMTPMessage> nalezene = co_await std::move(dotazUctu);
-                for (const MacSMTPMessage &z : nalezene)
-                    zpravy.push_back(polozka(z));
-            }
+        for (const MacSMTPAccount &u : uctyPrime) {
+            QCoro::Task<std::vector<MacSMTPMessage>> dotazUctu =
+                m_prima.listMessages(u, dotaz.isEmpty(), dotaz, limitUctu);
+            const std::vector<MacSMTPMessage> nalezene = co_await std::move(dotazUctu);
+            for (const MacSMTPMessage &z : nalezene)
+                zpravy.push_back(polozka(z));
         }
     } catch (const std::exception &e) {
         co_return chyba(e);

@@ -4,6 +4,7 @@
 #include "Lokalizuj.h"
 #include "TextHelpers.h"
 
+#include <QHostAddress>
 #include <QSettings>
 
 using nlohmann::json;
@@ -12,6 +13,9 @@ namespace {
 
 // The list a new reminder goes to when the call names none.
 const QString kDefaultList = QStringLiteral("reminders.defaultList");
+// The place search address of place alarms; none until the user sets one,
+// since it receives what the user typed.
+const QString kGeocoderURL = QStringLiteral("reminders.geocoderURL");
 
 std::string utcText(const QDateTime &cas)
 {
@@ -82,8 +86,49 @@ QString MacRemindersService::statusText() const
 
 QString MacRemindersService::bezHledaniMist()
 {
-    return QStringLiteral("Polohové připomínky nejsou zapnuté: v nastavení chybí adresa služby pro hledání míst "
-                          "(reminders.geocoderURL).");
+    return QStringLiteral("Polohové připomínky nejsou zapnuté: v okně Mivora u připomínek chybí adresa služby "
+                          "pro hledání míst (reminders.geocoderURL).");
+}
+
+QString MacRemindersService::geocoderURL() const
+{
+    return settings()->value(kGeocoderURL).toString();
+}
+
+std::optional<QUrl> MacRemindersService::geocoderAddress(const QString &text)
+{
+    const QUrl adresa(text.trimmed(), QUrl::StrictMode);
+    if (!adresa.isValid() || adresa.host().isEmpty())
+        return std::nullopt;
+    const bool mistni = QHostAddress(adresa.host()).isLoopback() || adresa.host() == QLatin1String("localhost");
+    if (adresa.scheme() != QLatin1String("https") && !(adresa.scheme() == QLatin1String("http") && mistni))
+        return std::nullopt;
+    return adresa;
+}
+
+std::optional<QString> MacRemindersService::setGeocoderURL(const QString &adresa)
+{
+    const QString text = adresa.trimmed();
+    std::shared_ptr<HledaniMist> mista;
+    if (!text.isEmpty()) {
+        const std::optional<QUrl> platna = geocoderAddress(text);
+        if (!platna)
+            return lokalizuj(QStringLiteral("Adresa musí začínat https:// (http:// jen pro tento počítač)."));
+        mista = m_geocoderFactory(*platna);
+    }
+    if (text.isEmpty())
+        settings()->remove(kGeocoderURL);
+    else
+        settings()->setValue(kGeocoderURL, text);
+    settings()->sync();
+    m_mista = std::move(mista);
+    Q_EMIT geocoderURLChanged();
+    return std::nullopt;
+}
+
+void MacRemindersService::setGeocoderFactory(std::function<std::shared_ptr<HledaniMist>(QUrl)> factory)
+{
+    m_geocoderFactory = std::move(factory);
 }
 
 QCoro::Task<json> MacRemindersService::list(bool includeCompleted)

@@ -46,11 +46,29 @@ public:
     /// The text when place alarms have no search service.
     static QString bezHledaniMist();
 
+    /// Where place alarms look places up ("reminders.geocoderURL"), as stored.
+    [[nodiscard]] QString geocoderURL() const;
+    /// Stores a new place search address and searches there from the next
+    /// reminder on; an empty text switches place alarms off. Unless the
+    /// address is https (or http to this machine: what the user typed goes
+    /// there) nothing is stored and the Czech refusal comes back.
+    [[nodiscard]] std::optional<QString> setGeocoderURL(const QString &adresa);
+    /// Makes the place search of an address; the app names its version there.
+    void setGeocoderFactory(std::function<std::shared_ptr<HledaniMist>(QUrl)> factory);
+    /// The text as a place search address the app may use, or none.
+    [[nodiscard]] static std::optional<QUrl> geocoderAddress(const QString &text);
+
+Q_SIGNALS:
+    void geocoderURLChanged();
+
 private:
     [[nodiscard]] std::optional<Kolekce> seznamPro(const std::optional<QString> &nazev,
                                                    const std::vector<Kolekce> &vsechny) const;
 
     std::shared_ptr<HledaniMist> m_mista;
+    std::function<std::shared_ptr<HledaniMist>(QUrl)> m_geocoderFactory = [](QUrl adresa) {
+        return std::make_shared<NominatimHledani>(std::move(adresa));
+    };
     // Shared with the jobs on the calendar thread, which may outlive a call.
     std::shared_ptr<KalendarniSklad> m_sklad = std::make_shared<KalendarniSklad>();
 };

@@ -26,6 +26,14 @@ std::optional<QString> OsobniSluzba::grantAccess(const QString &koren)
     return chyba;
 }
 
+void OsobniSluzba::revokeAccess()
+{
+    m_pristup.odeber();
+    setAccessError(std::nullopt);
+    refreshAuthorization();
+    Q_EMIT authorizationStatusChanged();
+}
+
 void OsobniSluzba::refreshAuthorization()
 {
     setAuthorizationStatus(m_pristup.precti());

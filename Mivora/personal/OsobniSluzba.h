@@ -39,6 +39,11 @@ public:
     /// The window's grant for `koren` (empty: the current root); then the
     /// state is read again. Returns the Czech error text on failure.
     std::optional<QString> grantAccess(const QString &koren);
+    /// Takes the window's grant back (the files stay where they are); then
+    /// the state is read again.
+    void revokeAccess();
+    /// Whether the user granted access in the window, readable folder or not.
+    [[nodiscard]] bool accessGranted() const { return m_pristup.povolenoUzivatelem(); }
     /// Reads the state again (the window does so when it is activated).
     virtual void refreshAuthorization();
     /// Never asks anyone: clears the access error, reads the state again and

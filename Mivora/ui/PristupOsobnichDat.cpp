@@ -33,6 +33,8 @@ struct PristupOsobnichDat::Sluzba {
     std::function<QCoro::Task<bool>()> pozadej;
     std::function<void()> otevri;
     std::function<void()> obnov;
+    std::function<bool()> povolenoUzivatelem;
+    std::function<void()> odeber;
 
     template<class S>
     static std::unique_ptr<Sluzba> nad(S &s)
@@ -53,6 +55,11 @@ struct PristupOsobnichDat::Sluzba {
             if (p)
                 p->refreshAuthorization();
         };
+        sluzba->povolenoUzivatelem = [p] { return p && p->accessGranted(); };
+        sluzba->odeber = [p] {
+            if (p)
+                p->revokeAccess();
+        };
         return sluzba;
     }
 };
@@ -61,6 +68,7 @@ PristupOsobnichDat::PristupOsobnichDat(MacCalendarService &kalendar, MacReminder
                                        MacContactsService &kontakty, QObject *parent)
     : QObject(parent)
     , m_kalendar(&kalendar)
+    , m_pripominky(&pripominky)
     , m_sluzbaKalendare(Sluzba::nad(kalendar))
     , m_sluzbaPripominek(Sluzba::nad(pripominky))
     , m_sluzbaKontaktu(Sluzba::nad(kontakty))
@@ -69,6 +77,7 @@ PristupOsobnichDat::PristupOsobnichDat(MacCalendarService &kalendar, MacReminder
     connect(&kalendar, &MacCalendarService::authorizationStatusChanged, this, &PristupOsobnichDat::zmeneno);
     connect(&pripominky, &MacRemindersService::authorizationStatusChanged, this, &PristupOsobnichDat::zmeneno);
     connect(&kontakty, &MacContactsService::authorizationStatusChanged, this, &PristupOsobnichDat::zmeneno);
+    connect(&pripominky, &MacRemindersService::geocoderURLChanged, this, &PristupOsobnichDat::zmeneno);
 }
 
 PristupOsobnichDat::~PristupOsobnichDat() = default;
@@ -124,11 +133,16 @@ QCoro::Task<> PristupOsobnichDat::provedAkci(QString druh)
     const auto pozadani = s->pozadej;
     const bool povolen = co_await pozadani();
     if (povolen) {
-        // Reminders and contacts: the row follows the service's new status.
         if (jeKalendar && kalendar)
             kalendar->reload();
-        if (jeKalendar && self)
+        if (!self)
+            co_return;
+        // Reminders and contacts: the row's "Spravovat" leads to their
+        // folder, the grant's removal and the place search.
+        if (jeKalendar)
             Q_EMIT self->otevritKalendare();
+        else
+            self->ukazPristup(druh);
         co_return;
     }
     if (self)
@@ -185,4 +199,41 @@ void PristupOsobnichDat::obnov()
 {
     for (const Sluzba *s : {m_sluzbaKalendare.get(), m_sluzbaPripominek.get(), m_sluzbaKontaktu.get()})
         s->obnov();
+}
+
+bool PristupOsobnichDat::accessGranted() const
+{
+    const Sluzba *s = sluzba(m_druh);
+    return s && s->povolenoUzivatelem();
+}
+
+QString PristupOsobnichDat::geocoderURL() const
+{
+    return m_pripominky ? m_pripominky->geocoderURL() : QString();
+}
+
+void PristupOsobnichDat::manageAccess(const QString &druh)
+{
+    if (sluzba(druh))
+        ukazPristup(druh);
+}
+
+void PristupOsobnichDat::revokeAccess()
+{
+    const Sluzba *s = sluzba(m_druh);
+    if (!s)
+        return;
+    s->odeber();
+    m_chyba.clear();
+    Q_EMIT zmeneno();
+}
+
+bool PristupOsobnichDat::saveGeocoderURL(const QString &adresa)
+{
+    if (!m_pripominky)
+        return false;
+    const std::optional<QString> chyba = m_pripominky->setGeocoderURL(adresa);
+    m_chyba = chyba.value_or(QString());
+    Q_EMIT zmeneno();
+    return !chyba;
 }

@@ -30,8 +30,14 @@ class PristupOsobnichDat : public QObject
     Q_PROPERTY(QString vychoziKoren READ vychoziKoren NOTIFY zmeneno)
     Q_PROPERTY(QString koren READ koren NOTIFY zmeneno)
     Q_PROPERTY(bool korenExistuje READ korenExistuje NOTIFY zmeneno)
-    /// Why the last grant failed, as the service said it; empty otherwise.
+    /// Why the last grant (or address change) failed, as the service said
+    /// it; empty otherwise.
     Q_PROPERTY(QString chyba READ chyba NOTIFY zmeneno)
+    /// Whether the user granted the kind's access here; the sheet then
+    /// offers to take it back.
+    Q_PROPERTY(bool accessGranted READ accessGranted NOTIFY zmeneno)
+    /// The reminders' place search address, as stored.
+    Q_PROPERTY(QString geocoderURL READ geocoderURL NOTIFY zmeneno)
 
 public:
     PristupOsobnichDat(MacCalendarService &kalendar, MacRemindersService &pripominky, MacContactsService &kontakty,
@@ -43,6 +49,8 @@ public:
     [[nodiscard]] QString koren() const;
     [[nodiscard]] bool korenExistuje() const;
     [[nodiscard]] QString chyba() const { return m_chyba; }
+    [[nodiscard]] bool accessGranted() const;
+    [[nodiscard]] QString geocoderURL() const;
 
     /// The row's action of a kind. The calendar's, with access allowed,
     /// reads the calendars again and opens the selection sheet; otherwise
@@ -56,6 +64,15 @@ public:
     /// False, with the reason in `chyba`, when the service refused.
     Q_INVOKABLE bool pouzitVychozi();
     Q_INVOKABLE bool pouzitSlozku(const QUrl &slozka);
+    /// Opens the access sheet of a kind whatever its state (the rows'
+    /// "Spravovat" and the calendar selection's way to its folder).
+    Q_INVOKABLE void manageAccess(const QString &druh);
+    /// Takes the kind's grant back; the files stay and the sheet stays open
+    /// to grant it again.
+    Q_INVOKABLE void revokeAccess();
+    /// Stores the reminders' place search address; false, with the reason
+    /// in `chyba`, when the address is refused.
+    Q_INVOKABLE bool saveGeocoderURL(const QString &adresa);
     /// Opens the kind's folder in the file manager.
     Q_INVOKABLE void otevritSlozku();
     /// Reads every kind's access again (the window became active).
@@ -75,6 +92,7 @@ private:
     void ukazPristup(const QString &druh);
 
     QPointer<MacCalendarService> m_kalendar;
+    QPointer<MacRemindersService> m_pripominky;
     std::unique_ptr<Sluzba> m_sluzbaKalendare;
     std::unique_ptr<Sluzba> m_sluzbaPripominek;
     std::unique_ptr<Sluzba> m_sluzbaKontaktu;

@@ -77,6 +77,17 @@ RadekIntegrace radekOsobnichDat(const char *symbol, const char *nazev, const cha
     return r;
 }
 
+// Reminders and contacts, once allowed, lead to their access sheet: the
+// folder, taking the grant back and (reminders) the place search.
+RadekIntegrace radekSpravovanychDat(const char *symbol, const char *nazev, const char *prepinac,
+                                    const StavOsobnichDat &stav)
+{
+    RadekIntegrace r = radekOsobnichDat(symbol, nazev, prepinac, stav);
+    if (stav.zapnuto && r.akce.isEmpty())
+        r.akce = QStringLiteral("Spravovat");
+    return r;
+}
+
 // The calendar counts its enabled calendars once allowed, and always offers
 // its picker.
 RadekIntegrace radekKalendare(const VstupIntegraci &vstup)
@@ -118,8 +129,8 @@ std::vector<RadekIntegrace> radkyIntegraci(const VstupIntegraci &vstup)
     const bool maSlozku = vstup.slozky > 0;
     return {
         radekKalendare(vstup),
-        radekOsobnichDat("checklist", "Připomínky", "reminders", vstup.pripominky),
-        radekOsobnichDat("person.crop.circle", "Kontakty", "contacts", vstup.kontakty),
+        radekSpravovanychDat("checklist", "Připomínky", "reminders", vstup.pripominky),
+        radekSpravovanychDat("person.crop.circle", "Kontakty", "contacts", vstup.kontakty),
         radek("Osobní data", "note.text", "Poznámky Mivora", "notes", "%d synchronizováno", {vstup.poznamky}, true),
         radekHledani(vstup),
         radekAppleMailu(vstup),

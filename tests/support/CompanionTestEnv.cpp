@@ -39,6 +39,7 @@ Companion::Prostredi CompanionTestEnv::prostredi() const
     p.agenti.shell = &m_agenti->shell();
     // A connection that was never opened: keep-awake degrades as without a bus.
     p.bdelost.sbernice = QDBusConnection(QStringLiteral("mivora-tests-no-system-bus"));
+    p.bdelost.relace = QDBusConnection(QStringLiteral("mivora-tests-no-session-bus"));
     p.bdelost.autostartSoubor = m_slozka.filePath(QStringLiteral("autostart/mivora.desktop"));
     p.bdelost.zdrojeNapajeni = m_slozka.filePath(QStringLiteral("power_supply"));
     RelayLinkCasovani rychle;

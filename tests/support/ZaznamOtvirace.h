@@ -11,10 +11,10 @@
 class ZaznamOtvirace final : public OtviracAdres
 {
 public:
-    bool otevri(const QUrl &adresa) override
+    QCoro::Task<bool> otevri(QUrl adresa) override
     {
         m_adresy.push_back(adresa);
-        return m_prijme;
+        co_return m_prijme;
     }
 
     std::vector<QUrl> m_adresy;

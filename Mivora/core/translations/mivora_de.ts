@@ -961,5 +961,33 @@
         <source>Klíčenka nemá výchozí sbírku, do které by Mivora uložila své klíče. Vytvoř ji (například klíčenku Přihlášení v aplikaci Hesla a klíče) a zkus to znovu.</source>
         <translation>Der Schlüsselbund hat keine Standardsammlung, in der Mivora seine Schlüssel ablegen kann. Lege eine an (zum Beispiel den Schlüsselbund „Anmeldung“ in „Passwörter und Verschlüsselung“) und versuche es erneut.</translation>
     </message>
+    <message>
+        <source>Přístup je povolený. Po odebrání ho Mivora přestane používat, soubory ve složce zůstanou.</source>
+        <translation>Der Zugriff ist erlaubt. Nach dem Entfernen verwendet Mivora ihn nicht mehr, die Dateien im Ordner bleiben erhalten.</translation>
+    </message>
+    <message>
+        <source>Odebrat přístup</source>
+        <translation>Zugriff entfernen</translation>
+    </message>
+    <message>
+        <source>Služba pro hledání míst</source>
+        <translation>Dienst für die Ortssuche</translation>
+    </message>
+    <message>
+        <source>Připomínky s místem hledají místa ve službě s rozhraním Nominatim, například https://nominatim.openstreetmap.org/search. Bez adresy jsou vypnuté.</source>
+        <translation>Erinnerungen mit Ort suchen Orte in einem Dienst mit Nominatim-Schnittstelle, zum Beispiel https://nominatim.openstreetmap.org/search. Ohne Adresse sind sie ausgeschaltet.</translation>
+    </message>
+    <message>
+        <source>Uložit adresu</source>
+        <translation>Adresse speichern</translation>
+    </message>
+    <message>
+        <source>Adresa musí začínat https:// (http:// jen pro tento počítač).</source>
+        <translation>Die Adresse muss mit https:// beginnen (http:// nur für diesen Computer).</translation>
+    </message>
+    <message>
+        <source>Přístup ke složce…</source>
+        <translation>Ordnerzugriff…</translation>
+    </message>
 </context>
 </TS>

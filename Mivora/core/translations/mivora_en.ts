@@ -961,5 +961,33 @@
         <source>Klíčenka nemá výchozí sbírku, do které by Mivora uložila své klíče. Vytvoř ji (například klíčenku Přihlášení v aplikaci Hesla a klíče) a zkus to znovu.</source>
         <translation>The keyring has no default collection to keep Mivora's keys in. Create one (for example the Login keyring in Passwords and Keys) and try again.</translation>
     </message>
+    <message>
+        <source>Přístup je povolený. Po odebrání ho Mivora přestane používat, soubory ve složce zůstanou.</source>
+        <translation>Access is allowed. Once removed, Mivora stops using it; the files in the folder stay.</translation>
+    </message>
+    <message>
+        <source>Odebrat přístup</source>
+        <translation>Remove access</translation>
+    </message>
+    <message>
+        <source>Služba pro hledání míst</source>
+        <translation>Place search service</translation>
+    </message>
+    <message>
+        <source>Připomínky s místem hledají místa ve službě s rozhraním Nominatim, například https://nominatim.openstreetmap.org/search. Bez adresy jsou vypnuté.</source>
+        <translation>Reminders with a place look places up in a service with the Nominatim interface, for example https://nominatim.openstreetmap.org/search. Without an address they are off.</translation>
+    </message>
+    <message>
+        <source>Uložit adresu</source>
+        <translation>Save address</translation>
+    </message>
+    <message>
+        <source>Adresa musí začínat https:// (http:// jen pro tento počítač).</source>
+        <translation>The address must begin with https:// (http:// only for this computer).</translation>
+    </message>
+    <message>
+        <source>Přístup ke složce…</source>
+        <translation>Folder access…</translation>
+    </message>
 </context>
 </TS>

@@ -961,5 +961,33 @@
         <source>Klíčenka nemá výchozí sbírku, do které by Mivora uložila své klíče. Vytvoř ji (například klíčenku Přihlášení v aplikaci Hesla a klíče) a zkus to znovu.</source>
         <translation>El llavero no tiene una colección predeterminada donde Mivora pueda guardar sus claves. Crea una (por ejemplo el llavero Inicio de sesión en Contraseñas y claves) y vuelve a intentarlo.</translation>
     </message>
+    <message>
+        <source>Přístup je povolený. Po odebrání ho Mivora přestane používat, soubory ve složce zůstanou.</source>
+        <translation>El acceso está permitido. Al retirarlo, Mivora deja de usarlo; los archivos de la carpeta se conservan.</translation>
+    </message>
+    <message>
+        <source>Odebrat přístup</source>
+        <translation>Retirar el acceso</translation>
+    </message>
+    <message>
+        <source>Služba pro hledání míst</source>
+        <translation>Servicio de búsqueda de lugares</translation>
+    </message>
+    <message>
+        <source>Připomínky s místem hledají místa ve službě s rozhraním Nominatim, například https://nominatim.openstreetmap.org/search. Bez adresy jsou vypnuté.</source>
+        <translation>Los recordatorios con lugar buscan lugares en un servicio con la interfaz de Nominatim, por ejemplo https://nominatim.openstreetmap.org/search. Sin dirección están desactivados.</translation>
+    </message>
+    <message>
+        <source>Uložit adresu</source>
+        <translation>Guardar la dirección</translation>
+    </message>
+    <message>
+        <source>Adresa musí začínat https:// (http:// jen pro tento počítač).</source>
+        <translation>La dirección debe empezar por https:// (http:// solo para este ordenador).</translation>
+    </message>
+    <message>
+        <source>Přístup ke složce…</source>
+        <translation>Acceso a la carpeta…</translation>
+    </message>
 </context>
 </TS>

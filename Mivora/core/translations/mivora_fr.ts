@@ -961,5 +961,33 @@
         <source>Klíčenka nemá výchozí sbírku, do které by Mivora uložila své klíče. Vytvoř ji (například klíčenku Přihlášení v aplikaci Hesla a klíče) a zkus to znovu.</source>
         <translation>Le trousseau n’a pas de collection par défaut où Mivora peut ranger ses clés. Crées-en une (par exemple le trousseau Connexion dans Mots de passe et clés), puis réessaie.</translation>
     </message>
+    <message>
+        <source>Přístup je povolený. Po odebrání ho Mivora přestane používat, soubory ve složce zůstanou.</source>
+        <translation>L’accès est autorisé. Une fois retiré, Mivora ne l’utilise plus ; les fichiers du dossier restent.</translation>
+    </message>
+    <message>
+        <source>Odebrat přístup</source>
+        <translation>Retirer l’accès</translation>
+    </message>
+    <message>
+        <source>Služba pro hledání míst</source>
+        <translation>Service de recherche de lieux</translation>
+    </message>
+    <message>
+        <source>Připomínky s místem hledají místa ve službě s rozhraním Nominatim, například https://nominatim.openstreetmap.org/search. Bez adresy jsou vypnuté.</source>
+        <translation>Les rappels avec lieu cherchent les lieux dans un service à l’interface Nominatim, par exemple https://nominatim.openstreetmap.org/search. Sans adresse, ils sont désactivés.</translation>
+    </message>
+    <message>
+        <source>Uložit adresu</source>
+        <translation>Enregistrer l’adresse</translation>
+    </message>
+    <message>
+        <source>Adresa musí začínat https:// (http:// jen pro tento počítač).</source>
+        <translation>L’adresse doit commencer par https:// (http:// uniquement pour cet ordinateur).</translation>
+    </message>
+    <message>
+        <source>Přístup ke složce…</source>
+        <translation>Accès au dossier…</translation>
+    </message>
 </context>
 </TS>

@@ -83,6 +83,53 @@ Popup {
             Tlacitko { klic: "Vybrat složku…"; onClicked: vyberSlozky.open() }
             Tlacitko { klic: "Otevřít složku"; visible: list.pristup.korenExistuje; onClicked: list.pristup.otevritSlozku() }
         }
+        // A grant made here can be taken back here; the files stay.
+        Column {
+            visible: list.pristup.accessGranted
+            Layout.fillWidth: true
+            spacing: 8
+            Text {
+                width: parent.width
+                text: T.l("Přístup je povolený. Po odebrání ho Mivora přestane používat, soubory ve složce zůstanou.", T.jazyk)
+                color: Vzhled.seda
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                Accessible.name: text
+            }
+            Tlacitko { objectName: "odebratPristup"; klic: "Odebrat přístup"; cervene: true; onClicked: list.pristup.revokeAccess() }
+        }
+        // Place reminders look places up in a service the user names: it
+        // receives what was typed, so nothing is preset.
+        Column {
+            visible: list.pristup.druh === "reminders"
+            Layout.fillWidth: true
+            spacing: 6
+            Text { text: T.l("Služba pro hledání míst", T.jazyk); color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }
+            Text {
+                width: parent.width
+                text: T.l("Připomínky s místem hledají místa ve službě s rozhraním Nominatim, například https://nominatim.openstreetmap.org/search. Bez adresy jsou vypnuté.", T.jazyk)
+                color: Vzhled.seda
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                Accessible.name: text
+            }
+            RowLayout {
+                width: parent.width
+                spacing: 10
+                TextField {
+                    id: adresaHledani
+                    objectName: "geocoderURL"
+                    Layout.fillWidth: true
+                    text: list.pristup.geocoderURL
+                    placeholderText: "https://"
+                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+                    selectByMouse: true
+                    onAccepted: list.pristup.saveGeocoderURL(text)
+                    Accessible.name: T.l("Služba pro hledání míst", T.jazyk)
+                }
+                Tlacitko { objectName: "ulozitAdresuHledani"; klic: "Uložit adresu"; onClicked: list.pristup.saveGeocoderURL(adresaHledani.text) }
+            }
+        }
     }
 
     FolderDialog {

@@ -84,5 +84,11 @@ Popup {
                 Accessible.name: T.l("Výchozí pro nové události", T.jazyk)
             }
         }
+        // The folder and the grant live in the access sheet.
+        Tlacitko {
+            objectName: "pristupKeKalendarum"
+            klic: "Přístup ke složce…"
+            onClicked: { list.close(); Okno.osobniData.manageAccess("calendar") }
+        }
     }
 }

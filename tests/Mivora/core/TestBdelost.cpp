@@ -3,7 +3,10 @@
 // autostart folder.
 #include "Bdelost.h"
 #include "Dockej.h"
+#include "FakeGnomeSession.h"
 #include "FakeLogind.h"
+#include "FakePortalInhibit.h"
+#include "FakePowerManagement.h"
 #include "FakeUPower.h"
 #include "PrivateSystemBus.h"
 
@@ -17,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -60,6 +65,7 @@ protected:
     {
         Bdelost::Prostredi p;
         p.sbernice = m_aplikace;
+        p.relace = odpojena();
         p.autostartSoubor = autostart();
         p.zdrojeNapajeni = m_dir.filePath(QStringLiteral("power_supply"));
         p.program = QStringLiteral("/opt/mivora/bin/mivora");
@@ -197,6 +203,104 @@ TEST_F(BdelostTest, KeepAwakeHoldsIdleInhibitorOnlyOnPower)
     EXPECT_FALSE(b->drziAktivitu());
     EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("idle")) == 0; }));
     EXPECT_EQ(m_settings->value(QStringLiteral("bdelost.drzet")).toString(), QStringLiteral("false"));
+}
+
+// Each desktop honours a different request to keep from suspending while
+// idle; the first service that grants one holds it, none below it is asked,
+// and switching keep-awake off gives it back the way that service expects.
+TEST_F(BdelostTest, KeepAwakeTakesTheInhibitorTheDesktopHonours)
+{
+    using Layer = IdleSleepInhibitor::Layer;
+    struct Pripad {
+        const char *nazev;
+        bool portal, portalRefuses, gnome, gnomeRefuses, powerManagement, logindRefuses;
+        std::optional<Layer> vrstva;
+    };
+    const Pripad pripady[] = {
+        {"every service: the portal", true, false, true, false, true, false, Layer::portal},
+        {"portal refuses: GNOME's session", true, true, true, false, true, false, Layer::gnomeSession},
+        {"GNOME without a portal", false, false, true, false, true, false, Layer::gnomeSession},
+        {"only PowerManagement", false, false, false, false, true, false, Layer::powerManagement},
+        {"GNOME refuses: PowerManagement", false, false, true, true, true, false, Layer::powerManagement},
+        {"no desktop service: logind", false, false, false, false, false, false, Layer::logind},
+        {"nobody grants one", true, true, true, true, false, true, std::nullopt},
+    };
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(p.nazev);
+        PrivateSystemBus relace;
+        ASSERT_TRUE(relace.isRunning());
+        QDBusConnection sluzby = relace.connect(QStringLiteral("desktop"));
+        FakePortalInhibit portal;
+        FakeGnomeSession gnome;
+        FakePowerManagement powerManagement;
+        portal.refuse = p.portalRefuses;
+        gnome.refuse = p.gnomeRefuses;
+        m_logind.refuse = p.logindRefuses;
+        if (p.portal) {
+            ASSERT_TRUE(portal.publish(sluzby));
+        }
+        if (p.gnome) {
+            ASSERT_TRUE(gnome.publish(sluzby));
+        }
+        if (p.powerManagement) {
+            ASSERT_TRUE(powerManagement.publish(sluzby));
+        }
+        const auto necinnostLogind = [this] {
+            return std::count_if(m_logind.inhibitors().begin(), m_logind.inhibitors().end(),
+                                 [](const FakeLogind::Inhibitor &i) { return i.what == QLatin1String("idle"); });
+        };
+        const auto logindPredtim = necinnostLogind();
+
+        m_settings->setValue(QStringLiteral("bdelost.drzet"), true);
+        auto prostredi = this->prostredi();
+        prostredi.relace = relace.connect(QStringLiteral("app"));
+        auto b = vytvor(prostredi);
+        ASSERT_TRUE(b->naNapajeni());
+        EXPECT_EQ(b->drziAktivitu(), p.vrstva.has_value());
+        if (!p.vrstva)
+            continue;
+        EXPECT_EQ(b->vrstvaAktivity(), *p.vrstva);
+        // Creation and the explicit update each take one; the older is given
+        // back, so exactly one is held, on the chosen layer only.
+        const auto drzene = [](const std::vector<InhibitRecord> &zaznamy) {
+            return std::count_if(zaznamy.begin(), zaznamy.end(), [](const InhibitRecord &z) { return !z.released; });
+        };
+        EXPECT_TRUE(dockej([&] {
+            return drzene(portal.records()) == (*p.vrstva == Layer::portal ? 1 : 0)
+                && drzene(gnome.records()) == (*p.vrstva == Layer::gnomeSession ? 1 : 0)
+                && drzene(powerManagement.records()) == (*p.vrstva == Layer::powerManagement ? 1 : 0)
+                && m_logind.heldCount(QStringLiteral("idle")) == (*p.vrstva == Layer::logind ? 1 : 0);
+        }));
+        EXPECT_EQ(portal.records().empty(), *p.vrstva != Layer::portal);
+        EXPECT_EQ(gnome.records().empty(), *p.vrstva != Layer::gnomeSession);
+        EXPECT_EQ(powerManagement.records().empty(), *p.vrstva != Layer::powerManagement);
+        EXPECT_EQ(necinnostLogind() == logindPredtim, *p.vrstva != Layer::logind);
+
+        const std::vector<InhibitRecord> *zaznamy = *p.vrstva == Layer::portal ? &portal.records()
+            : *p.vrstva == Layer::gnomeSession                                 ? &gnome.records()
+            : *p.vrstva == Layer::powerManagement                              ? &powerManagement.records()
+                                                                               : nullptr;
+        if (zaznamy) {
+            const InhibitRecord &zaznam = zaznamy->back();
+            EXPECT_EQ(zaznam.reason, s_duvod);
+            // Suspend only (4): the idle flag (8) would keep the screen on.
+            if (*p.vrstva != Layer::powerManagement) {
+                EXPECT_EQ(zaznam.flags, 4u);
+            }
+            EXPECT_FALSE(zaznam.released);
+            b->setDrzetVzhuru(false);
+            EXPECT_TRUE(dockej([&] { return zaznamy->back().released; })) << "released by its own handle";
+        } else {
+            const auto zamek = std::find_if(m_logind.inhibitors().rbegin(), m_logind.inhibitors().rend(),
+                                            [](const FakeLogind::Inhibitor &i) { return i.what == QLatin1String("idle"); });
+            ASSERT_NE(zamek, m_logind.inhibitors().rend());
+            EXPECT_EQ(zamek->mode, QStringLiteral("block"));
+            EXPECT_EQ(zamek->why, s_duvod);
+            b->setDrzetVzhuru(false);
+            EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("idle")) == 0; }));
+        }
+        EXPECT_FALSE(b->drziAktivitu());
+    }
 }
 
 TEST_F(BdelostTest, ReassigningKeepAwakeRenewsInhibitorWithoutNotifying)

@@ -241,7 +241,7 @@ MacSMTPClient smtp(const S &server, int ms = 800)
 
 } // namespace
 
-TEST(MacSMTPClient, SendsEncodedHeadersAndDotStuffedUtf8Body)
+TEST(MacSMTPClient, SendsEncodedHeadersAndTheBodyAsBase64Lines)
 {
     auto scenar = smtpPrihlaseni();
     for (auto k : {S::ocekavej(), S::posli("250 ok\r\n"), S::ocekavej(), S::posli("250 ok\r\n"), S::ocekavej(),
@@ -267,15 +267,64 @@ TEST(MacSMTPClient, SendsEncodedHeadersAndDotStuffedUtf8Body)
     EXPECT_TRUE(data.contains("Content-Type: text/plain; charset=UTF-8\r\n"));
     // Every line ends with CR LF, and no bare LF is left.
     EXPECT_FALSE(data.contains(QByteArray("\n")) && data.count("\n") != data.count("\r\n"));
-    // Undo the dot-stuffing and the transfer encoding: the body comes back.
+    EXPECT_TRUE(data.contains("\r\nContent-Transfer-Encoding: base64\r\n\r\n"));
+    EXPECT_TRUE(data.contains("\r\nMessage-ID: <"));
+    // The body is its UTF-8 bytes in base64 lines of 76 characters: no line
+    // of it can begin with a dot, and it comes back byte for byte.
     const qsizetype start = data.indexOf("\r\n\r\n") + 4;
-    QByteArray wire = data.mid(start, data.size() - start - 5); // without CR LF . CR LF
-    EXPECT_TRUE(wire.startsWith("..\r\n")) << wire.constData();
-    EXPECT_TRUE(wire.contains("\r\n...dv")) << wire.constData();
-    wire.replace("\r\n..", "\r\n.");
-    wire.remove(0, 1);
-    EXPECT_EQ(QString::fromUtf8(MacMailMime::decodeQuotedPrintable(wire)),
-              QStringLiteral(".\r\nřádek\r\n..dvě tečky\r\n=rovná se\r\n"));
+    const QByteArray wire = data.mid(start, data.size() - start - 5); // without CR LF . CR LF
+    const QByteArrayList radky = wire.split('\n');
+    for (qsizetype i = 0; i < radky.size(); ++i) {
+        QByteArray radek = radky[i];
+        if (i + 1 < radky.size()) {
+            ASSERT_TRUE(radek.endsWith('\r'));
+            radek.chop(1);
+            EXPECT_EQ(radek.size(), 76) << "every line but the last is full";
+        }
+        EXPECT_FALSE(radek.startsWith('.'));
+    }
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(QByteArray(wire).replace("\r\n", ""))), body);
+}
+
+TEST(MacSMTPClient, MessageTable)
+{
+    // The body's base64 lines, the subject's encoded words (RFC 2047: at most
+    // 75 characters each) and the empty body's empty last line.
+    struct Pripad {
+        const char *nazev;
+        QString subject;
+        QString body;
+    };
+    const Pripad pripady[] = {
+        {"empty body", QStringLiteral("Prázdné"), QString()},
+        {"57 bytes make exactly one line", QStringLiteral("A"), QString(57, QLatin1Char('x'))},
+        {"long Czech body", QString(), QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy. ").repeated(20)},
+        {"long subject", QStringLiteral("Čeština v předmětu, který je dost dlouhý na to, aby se musel rozdělit").repeated(3),
+         QStringLiteral("a\nb\r\n")},
+    };
+    MacSMTPClient client(QStringLiteral("smtp.example.org"), 465, QStringLiteral("jana@example.org"), QStringLiteral("h"),
+                         QStringLiteral("jana@example.org"), QStringLiteral("Jana"), {});
+    for (const auto &p : pripady) {
+        SCOPED_TRACE(p.nazev);
+        const QByteArray zprava = client.buildMessage(QStringLiteral("petr@example.org"), p.subject, p.body);
+        if (!p.body.isEmpty()) {
+            EXPECT_FALSE(zprava.endsWith("\r\n")) << "no final line end";
+        }
+        const qsizetype oddelovac = zprava.indexOf("\r\n\r\n");
+        ASSERT_GT(oddelovac, 0);
+        const QByteArray hlavicky = zprava.left(oddelovac + 2);
+        const QByteArray telo = zprava.mid(oddelovac + 4);
+        if (p.body.isEmpty()) {
+            EXPECT_TRUE(telo.isEmpty());
+        }
+        for (const QByteArray &radek : telo.split('\n'))
+            EXPECT_LE(QByteArray(radek).replace('\r', "").size(), 76);
+        EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(QByteArray(telo).replace("\r\n", ""))), p.body);
+        const QByteArray predmet = MacMailMime::headerValue(hlavicky, "Subject");
+        EXPECT_EQ(MacMailMime::decodeHeader(predmet), p.subject);
+        for (const QByteArray &slovo : QByteArray(predmet).replace("\r\n", "").split(' '))
+            EXPECT_LE(slovo.size(), 75) << slovo.constData();
+    }
 }
 
 TEST(MacSMTPClient, FailuresTable)

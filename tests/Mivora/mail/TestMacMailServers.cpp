@@ -77,6 +77,12 @@ TEST(MacMailServers, DovecotListsAndReadsCzechMessagesInEveryEncoding)
                               "Content-Transfer-Encoding: base64\r\n\r\n"
                                   + (veta + QStringLiteral("\r\n")).toUtf8().toBase64()
                                   + "\r\n--hranice--\r\n"));
+    // What the app sends, as another client of the same server reads it.
+    const QString nasPredmet = QStringLiteral("Odpověď z Mivory, dost dlouhá, aby se předmět rozdělil na víc slov");
+    const QString naseTelo = QStringLiteral("Dobrý den,\n.tečka na začátku\n") + veta.repeated(4) + QStringLiteral("\n\nJana");
+    dovecot.addMessage(MacSMTPClient(QStringLiteral("localhost"), 465, TestDovecot::user(), TestDovecot::password(),
+                                     QStringLiteral("jana@example.org"), QStringLiteral("Jana Nováková"), {})
+                           .buildMessage(TestDovecot::user(), nasPredmet, naseTelo));
     ASSERT_TRUE(dovecot.start()) << dovecot.error().toStdString();
 
     Ucet u;
@@ -84,7 +90,7 @@ TEST(MacMailServers, DovecotListsAndReadsCzechMessagesInEveryEncoding)
     run(sluzba.saveAccount(u.account, TestDovecot::password()));
 
     const auto vsechny = run(sluzba.listMessages(u.account, false, QString(), 40));
-    ASSERT_EQ(vsechny.size(), 4u);
+    ASSERT_EQ(vsechny.size(), 5u);
     std::map<QString, MacSMTPMessage> podlePredmetu;
     for (const auto &z : vsechny)
         podlePredmetu[z.subject] = z;
@@ -93,6 +99,9 @@ TEST(MacMailServers, DovecotListsAndReadsCzechMessagesInEveryEncoding)
     ASSERT_EQ(podlePredmetu.count(QStringLiteral("Latin-2 zpráva")), 1u);
     ASSERT_EQ(podlePredmetu.count(QStringLiteral("Oznámení")), 1u);
     ASSERT_EQ(podlePredmetu.count(QStringLiteral("Multipart")), 1u);
+    ASSERT_EQ(podlePredmetu.count(nasPredmet), 1u);
+    EXPECT_EQ(podlePredmetu[nasPredmet].from, QStringLiteral("Jana Nováková <jana@example.org>"));
+    EXPECT_EQ(run(sluzba.readMessage(podlePredmetu[nasPredmet].id)), naseTelo);
     EXPECT_TRUE(podlePredmetu[faktura].read);
     EXPECT_EQ(podlePredmetu[faktura].from, QStringLiteral("Účetní oddělení <ucetni@example.org>"));
     EXPECT_EQ(podlePredmetu[faktura].date, QStringLiteral("Mon, 3 Mar 2025 10:00:00 +0100"));
@@ -106,7 +115,7 @@ TEST(MacMailServers, DovecotListsAndReadsCzechMessagesInEveryEncoding)
 
     // Unread only: reading did not set the seen flag (BODY.PEEK).
     const auto neprectene = run(sluzba.listMessages(u.account, true, QString(), 40));
-    EXPECT_EQ(neprectene.size(), 3u);
+    EXPECT_EQ(neprectene.size(), 4u);
     const auto hledane = run(sluzba.listMessages(u.account, false, QStringLiteral("ucetni FAKTURA"), 40));
     EXPECT_TRUE(hledane.empty()) << "the query is one text, not words";
     EXPECT_EQ(run(sluzba.listMessages(u.account, false, QStringLiteral("BREZEN"), 40)).size(), 1u);
@@ -163,9 +172,7 @@ TEST(MacMailServers, AiosmtpdReceivesWhatPythonsEmailReadsBack)
     EXPECT_EQ(prijata.value(QStringLiteral("from")).toString(),
               QStringLiteral("Jana Nováková <") + TestDovecot::user() + QLatin1Char('>'));
     EXPECT_EQ(prijata.value(QStringLiteral("charset")).toString(), QStringLiteral("utf-8"));
-    QString body = prijata.value(QStringLiteral("body")).toString();
-    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    EXPECT_EQ(body, telo + QStringLiteral("\n"));
+    EXPECT_EQ(prijata.value(QStringLiteral("body")).toString(), telo) << "base64 carries the body byte for byte";
 
     QFile eml(out.filePath(QStringLiteral("1.eml")));
     ASSERT_TRUE(eml.open(QIODevice::ReadOnly));

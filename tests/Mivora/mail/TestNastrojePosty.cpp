@@ -8,11 +8,14 @@
 #include "MailBridge.h"
 #include "NastrojePosty.h"
 #include "Schvalovani.h"
+#include "TestCertifikaty.h"
+#include "TestDovecot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <gtest/gtest.h>
 
 using nlohmann::json;
@@ -232,6 +235,167 @@ TEST_F(NastrojePostyTest, SearchNamesAndLimits)
     vysledek = zavolej("mac.mail.search", json{{"query", " \tfaktura\t "}, {"limit", 0}});
     EXPECT_TRUE(vysledek.ok);
     EXPECT_EQ(vysledek.objekt, (json{{"count", 0}, {"messages", json::array()}}));
+}
+
+// The mail application's list script, answered with two messages of the
+// account it names; the script's parameters are kept in "asked".
+const char *const s_hostitelSeznamu = R"SH(#!/bin/sh
+PATH=/usr/bin:/bin
+d="$(dirname "$0")"
+s="$4"
+case "$s" in
+  *'"hledat":'*)
+    p="$(printf '%s\n' "$s" | head -n 1)"
+    printf '%s\n' "$p" >> "$d/asked"
+    u="$(printf '%s' "$p" | sed -n 's/.*"ucet":"\([^"]*\)".*/\1/p')"
+    printf '[{"id":"%s-1","ucet":"%s"},{"id":"%s-2","ucet":"%s"}]\n' "$u" "$u" "$u" "$u";;
+  *) echo '["Osobní","Práce"]';;
+esac
+)SH";
+
+// Which sources a search asks, in which order, and how the limit cuts the
+// answer across them: the mail application's accounts from a scripted host,
+// two direct accounts on one real Dovecot (two unread messages each).
+TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
+{
+    if (!TestDovecot::available())
+        GTEST_SKIP() << "dovecot-imapd is not installed";
+    TestDovecot dovecot;
+    for (const char *predmet : {"První", "Druhá"})
+        dovecot.addMessage(QByteArray("From: petr@example.org\r\nTo: jana@example.org\r\nSubject: ") + predmet
+                           + "\r\nDate: Mon, 3 Mar 2025 10:00:00 +0100\r\n\r\nText\r\n");
+    ASSERT_TRUE(dovecot.start()) << dovecot.error().toStdString();
+    QTemporaryDir slozka;
+    const QString hostitel = slozka.filePath(QStringLiteral("osascript"));
+    {
+        QFile soubor(hostitel);
+        ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
+        soubor.write(s_hostitelSeznamu);
+    }
+    QFile::setPermissions(hostitel, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    struct Pripad {
+        const char *nazev;
+        bool appleMail = true;
+        bool smtp = true;
+        bool postaDostupna = true;
+        std::optional<QString> vychoziAplikace; // the mail application's default account
+        QStringList prime;                      // direct accounts by label, no default among them
+        json argumenty;
+        // Each entry as road and account, or the refusal.
+        std::vector<std::string> zdroje;
+        std::string chyba;
+    };
+    const QString prace = QStringLiteral("Práce");
+    const QString domov = QStringLiteral("Domov");
+    const std::vector<Pripad> pripady = {
+        {"no name, only the direct road resolves: it alone", true, true, true, {}, {prace}, json::object(),
+         {"smtp Práce", "smtp Práce"}, {}},
+        {"no name, only the application resolves: it alone", true, true, true, QStringLiteral("Osobní"),
+         {prace, domov}, json::object(), {"apple Osobní", "apple Osobní"}, {}},
+        {"no name, nothing resolves: every account, the application's first", true, true, true, {}, {prace, domov},
+         json::object(),
+         {"apple Osobní", "apple Osobní", "apple Práce", "apple Práce", "smtp Práce", "smtp Práce", "smtp Domov",
+          "smtp Domov"},
+         {}},
+        {"the limit cuts across the sources", true, true, true, {}, {prace, domov}, json{{"limit", 3}},
+         {"apple Osobní", "apple Osobní", "apple Práce"}, {}},
+        {"direct road only, limit 3", false, true, true, {}, {prace, domov}, json{{"limit", 3}},
+         {"smtp Práce", "smtp Práce", "smtp Domov"}, {}},
+        {"limit 0", true, true, true, {}, {prace, domov}, json{{"limit", 0}}, {}, {}},
+        {"a direct account by name", true, true, true, {}, {prace, domov}, json{{"account", "domov"}},
+         {"smtp Domov", "smtp Domov"}, {}},
+        {"an application account by name", true, true, true, {}, {prace, domov}, json{{"account", "osobni"}},
+         {"apple Osobní", "apple Osobní"}, {}},
+        {"a name both roads know: both", true, true, true, {}, {prace, domov}, json{{"account", "Práce"}},
+         {"apple Práce", "apple Práce", "smtp Práce", "smtp Práce"}, {}},
+        {"an application account while Mail is unusable", true, true, false, {}, {prace, domov},
+         json{{"account", "Osobní"}}, {}, "SMTP účet „Osobní“ není připojený."},
+        {"no name, only the application resolves, Mail unusable: nothing", true, true, false,
+         QStringLiteral("Osobní"), {prace, domov}, json::object(), {}, {}},
+        {"a direct name with the direct road off", true, false, true, {}, {prace, domov}, json{{"account", "Domov"}},
+         {}, "SMTP účet „Domov“ není připojený."},
+        {"an empty name resolves the defaults", true, true, true, {}, {domov}, json{{"account", ""}},
+         {"smtp Domov", "smtp Domov"}, {}},
+        {"an empty name that resolves nothing", true, true, true, {}, {prace, domov}, json{{"account", ""}}, {},
+         "SMTP účet „“ není připojený."},
+        {"an unknown name", true, true, true, {}, {prace, domov}, json{{"account", "Nikdo"}}, {},
+         "SMTP účet „Nikdo“ není připojený."},
+    };
+    int cislo = 0;
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(p.nazev);
+        QSettings settings(slozka.filePath(QStringLiteral("nastaveni-%1.ini").arg(++cislo)), QSettings::IniFormat);
+        MacIntegrationSettings prepinace(settings);
+        prepinace.setAppleMail(p.appleMail);
+        prepinace.setSmtp(p.smtp);
+        MailBridge most(hostitel);
+        MacMailAccounts ucty(settings, most);
+        QCoro::waitFor(ucty.refresh());
+        ucty.setDefaultAccount(p.vychoziAplikace);
+        MacSMTPService prima(settings, {dovecot.port(), 1, TestCertifikaty::instance().ca, 10.0});
+        for (const QString &label : p.prime)
+            QCoro::waitFor(prima.saveAccount(MacSMTPAccount{label.toLower().replace(QChar(u'á'), QChar(u'a')), label, TestDovecot::user(), {},
+                                                            QStringLiteral("localhost"), QStringLiteral("localhost")},
+                                             TestDovecot::password()));
+        // The first account saved becomes the default; these rows have none.
+        prima.setDefaultAccountID(std::nullopt);
+        Schvalovani schvalovani;
+        NastrojePosty posta(prepinace, ucty, prima, most, schvalovani, [&p] { return p.postaDostupna; });
+
+        const auto vysledek = dokonci(posta.proved("mac.mail.search", p.argumenty, "req"));
+        if (!p.chyba.empty()) {
+            EXPECT_FALSE(vysledek.ok);
+            EXPECT_EQ(vysledek.objekt, (json{{"error", p.chyba}}));
+            continue;
+        }
+        ASSERT_TRUE(vysledek.ok) << vysledek.objekt.dump();
+        std::vector<std::string> zdroje;
+        for (const json &zprava : vysledek.objekt["messages"]) {
+            const std::string id = zprava["id"].get<std::string>();
+            zdroje.push_back(id.substr(0, id.find(':')) + " " + zprava["account"].get<std::string>());
+        }
+        EXPECT_EQ(zdroje, p.zdroje);
+        EXPECT_EQ(vysledek.objekt["count"], p.zdroje.size());
+    }
+}
+
+// The query is trimmed of tabs and every Unicode space, never of a line
+// break; a query of white space alone asks for unread messages.
+TEST_F(NastrojePostyTest, SearchQueryIsTrimmedOfHorizontalWhiteSpace)
+{
+    QFile soubor(m_hostitel);
+    ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
+    soubor.write(s_hostitelSeznamu);
+    soubor.close();
+    m_prepinace->setSmtp(false);
+    struct Pripad {
+        QString dotaz;
+        std::string hledano;
+        bool jenNeprectene;
+    };
+    const Pripad pripady[] = {
+        {QStringLiteral(" \tfaktura\t "), "faktura", false},
+        {QStringLiteral("\u00a0faktura za\u00a0březen\u3000\u2003\u202f"), "faktura za\u00a0březen", false},
+        {QStringLiteral("\u00a0 \t\u2009"), "", true},
+        {QStringLiteral(" faktura\n"), "faktura\n", false},
+        {QStringLiteral("\nfaktura "), "\nfaktura", false},
+    };
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(p.dotaz.toStdString());
+        QFile::remove(m_slozka.filePath("asked"));
+        const auto vysledek =
+            zavolej("mac.mail.search", json{{"query", p.dotaz.toStdString()}, {"account", "Osobní"}});
+        ASSERT_TRUE(vysledek.ok) << vysledek.objekt.dump();
+        QFile dotazy(m_slozka.filePath("asked"));
+        ASSERT_TRUE(dotazy.open(QIODevice::ReadOnly));
+        QByteArray radek = dotazy.readLine().trimmed();
+        ASSERT_TRUE(radek.startsWith("const PARAMS = ") && radek.endsWith(';')) << radek.constData();
+        radek = radek.mid(15, radek.size() - 16);
+        const json parametry = json::parse(radek.toStdString());
+        EXPECT_EQ(parametry["hledat"], p.hledano);
+        EXPECT_EQ(parametry["jenNeprectene"], p.jenNeprectene);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "MacCalendarService.h"
 #include "MacCustomAppsService.h"
 #include "MacIntegrationSettings.h"
+#include "MacRemindersService.h"
 #include "MacVoiceController.h"
 #include "OknaAplikace.h"
 #include "OknoModel.h"
@@ -25,6 +26,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QQuickItem>
@@ -525,6 +527,46 @@ TEST_F(HlavniOkno, CalendarAccessIsGrantedInItsSheetThenTheCalendarsAreChosen)
     // Allowed now: the row's action is "Vybrat" and opens the selection again.
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Vybrat"), kalendar));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("kalendar")) == 1; }));
+}
+
+// Regression: a grant could not be taken back in the window, and the place
+// search of place reminders could only be set in the settings file.
+TEST_F(HlavniOkno, RemindersSheetTakesTheGrantBackAndSetsThePlaceSearch)
+{
+    QTemporaryDir data;
+    const QByteArray predtim = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const auto obnov = qScopeGuard([&] { qputenv("XDG_DATA_HOME", predtim); });
+
+    const QString pripominky = lokalizuj(QStringLiteral("Připomínky"));
+    const QString odebrat = lokalizuj(QStringLiteral("Odebrat přístup"));
+    ASSERT_TRUE(stiskniAkci(QStringLiteral("Povolit"), pripominky));
+    const QString vychozi = lokalizuj(QStringLiteral("Použít výchozí složku"));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), vychozi) != nullptr; }));
+    EXPECT_EQ(prvni(okno(), odebrat), nullptr) << "nothing to take back yet";
+    ASSERT_TRUE(stiskni(okno(), vychozi));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->reminders().authorizationStatus() == 3; }));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), vychozi) == nullptr; }));
+
+    // Allowed: "Spravovat" opens the sheet with the removal and the address.
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return stiskniAkci(QStringLiteral("Spravovat"), pripominky); }));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), odebrat) != nullptr; }));
+    QQuickItem *adresa = polozka("geocoderURL");
+    ASSERT_NE(adresa, nullptr);
+    adresa->setProperty("text", QStringLiteral("http://mista.example.org/search"));
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit adresu"))));
+    const QString odmitnuto = lokalizuj(QStringLiteral("Adresa musí začínat https:// (http:// jen pro tento počítač)."));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), odmitnuto) != nullptr; }));
+    EXPECT_TRUE(m_companion->reminders().geocoderURL().isEmpty());
+    adresa->setProperty("text", QStringLiteral("https://mista.example.org/search"));
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit adresu"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), odmitnuto) == nullptr; }));
+    EXPECT_EQ(m_companion->reminders().geocoderURL(), QStringLiteral("https://mista.example.org/search"));
+
+    ASSERT_TRUE(stiskni(okno(), odebrat));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->reminders().authorizationStatus() == 0; }));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), odebrat) == nullptr; }));
+    EXPECT_TRUE(QFileInfo(m_companion->reminders().root()).isDir()) << "the files stay";
 }
 
 TEST_F(HlavniOkno, CustomAppSheetShowsARefusedSaveInTheEditor)

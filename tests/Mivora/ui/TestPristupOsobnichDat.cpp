@@ -9,8 +9,10 @@
 #include "RadkyIntegraci.h"
 
 #include "CompanionTestEnv.h"
+#include "RunTask.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -101,7 +103,7 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
     EXPECT_EQ(m_otevrene, std::vector<QUrl>{QUrl::fromLocalFile(m_kalendar->root())});
 }
 
-TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenNothingFollows)
+TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirSheet)
 {
     for (const char *druh : {"reminders", "contacts"}) {
         const auto pristup = pocitej(m_pristup.get(), &PristupOsobnichDat::otevritPristup);
@@ -109,9 +111,12 @@ TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenNothingFol
         QCoro::waitFor(m_pristup->provedAkci(QLatin1String(druh)));
         ASSERT_EQ(*pristup, 1) << druh;
         EXPECT_EQ(m_pristup->druh(), QLatin1String(druh));
+        EXPECT_FALSE(m_pristup->accessGranted());
         ASSERT_TRUE(m_pristup->pouzitVychozi()) << druh << ": " << m_pristup->chyba().toStdString();
+        EXPECT_TRUE(m_pristup->accessGranted());
+        // Allowed: the row's "Spravovat" opens the sheet again.
         QCoro::waitFor(m_pristup->provedAkci(QLatin1String(druh)));
-        EXPECT_EQ(*pristup, 1) << druh;
+        EXPECT_EQ(*pristup, 2) << druh;
         EXPECT_EQ(*kalendare, 0) << druh;
     }
     EXPECT_EQ(m_pripominky->authorizationStatus(), 3);
@@ -139,4 +144,84 @@ TEST_F(PristupOsobnichDatTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
     EXPECT_TRUE(m_pristup->chyba().isEmpty());
     EXPECT_EQ(m_kalendar->root(), jinde);
     EXPECT_EQ(m_pristup->koren(), jinde);
+}
+
+// A grant made in the sheet is taken back there: the status is undecided
+// again, the files stay, and only that kind loses its access.
+TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
+{
+    for (const char *druh : {"calendar", "reminders", "contacts"}) {
+        m_pristup->manageAccess(QLatin1String(druh));
+        ASSERT_TRUE(m_pristup->pouzitVychozi()) << druh;
+    }
+    const QString kalendare = m_kalendar->root();
+    m_pristup->manageAccess(QStringLiteral("reminders"));
+    ASSERT_TRUE(m_pristup->accessGranted());
+    const auto zmeny = pocitej(m_pristup.get(), &PristupOsobnichDat::zmeneno);
+    m_pristup->revokeAccess();
+    EXPECT_GE(*zmeny, 1);
+    EXPECT_FALSE(m_pristup->accessGranted());
+    EXPECT_EQ(m_pripominky->authorizationStatus(), 0);
+    EXPECT_TRUE(m_pristup->korenExistuje()) << "the files stay";
+    EXPECT_FALSE(QCoro::waitFor(m_pripominky->requestAccess())) << "the tools are refused again";
+    EXPECT_EQ(m_kontakty->authorizationStatus(), 3);
+    EXPECT_EQ(m_kalendar->authorizationStatus(), 3);
+
+    // The calendar's grant goes from its sheet, reached from the selection.
+    m_pristup->manageAccess(QStringLiteral("calendar"));
+    EXPECT_EQ(m_pristup->druh(), QStringLiteral("calendar"));
+    m_pristup->revokeAccess();
+    EXPECT_EQ(m_kalendar->authorizationStatus(), 0);
+    EXPECT_EQ(radekKalendare().akce, QStringLiteral("Povolit"));
+    EXPECT_TRUE(QFileInfo(kalendare).isDir());
+
+    // Granted again, the same folder serves.
+    ASSERT_TRUE(m_pristup->pouzitVychozi());
+    EXPECT_EQ(m_kalendar->authorizationStatus(), 3);
+}
+
+// The place search address of place reminders: https anywhere, http only to
+// this machine; a refused one is not stored and says why; empty turns it off.
+TEST_F(PristupOsobnichDatTest, ThePlaceSearchAddressIsSetInTheRemindersSheet)
+{
+    m_pristup->manageAccess(QStringLiteral("reminders"));
+    ASSERT_TRUE(m_pristup->pouzitVychozi());
+    const QString odmitnuto = QStringLiteral("Adresa musí začínat https:// (http:// jen pro tento počítač).");
+    struct Pripad {
+        QString adresa;
+        bool prijata;
+        QString ulozena; // what the sheet shows afterwards
+    };
+    const Pripad pripady[] = {
+        {QStringLiteral(" https://nominatim.example.org/search "), true, QStringLiteral("https://nominatim.example.org/search")},
+        {QStringLiteral("http://nominatim.example.org/search"), false, QStringLiteral("https://nominatim.example.org/search")},
+        {QStringLiteral("ftp://127.0.0.1/search"), false, QStringLiteral("https://nominatim.example.org/search")},
+        {QStringLiteral("nominatim"), false, QStringLiteral("https://nominatim.example.org/search")},
+        {QStringLiteral("http://127.0.0.1:1/search"), true, QStringLiteral("http://127.0.0.1:1/search")},
+        {QStringLiteral("http://localhost:1/search"), true, QStringLiteral("http://localhost:1/search")},
+        {QString(), true, QString()},
+    };
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(p.adresa.toStdString());
+        EXPECT_EQ(m_pristup->saveGeocoderURL(p.adresa), p.prijata);
+        EXPECT_EQ(m_pristup->chyba(), p.prijata ? QString() : odmitnuto);
+        EXPECT_EQ(m_pristup->geocoderURL(), p.ulozena);
+    }
+
+    // Place reminders use the address from the next reminder on: here a
+    // port where nothing listens, so the search itself fails.
+    const auto chybaMista = [this] {
+        try {
+            (void)mivoratest::run(m_pripominky->create(QStringLiteral("Mléko"), std::nullopt, std::nullopt,
+                                                       QStringLiteral("Náměstí Míru"), true));
+        } catch (const std::exception &e) {
+            return std::string(e.what());
+        }
+        return std::string("(created)");
+    };
+    EXPECT_EQ(chybaMista(), MacRemindersService::bezHledaniMist().toStdString());
+    ASSERT_TRUE(m_pristup->saveGeocoderURL(QStringLiteral("http://127.0.0.1:1/search")));
+    const std::string chyba = chybaMista();
+    EXPECT_NE(chyba, MacRemindersService::bezHledaniMist().toStdString());
+    EXPECT_NE(chyba, "(created)");
 }

@@ -289,7 +289,8 @@ TEST(RadkyIntegraci, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
     };
     const Pripad pripady[] = {
         {"not determined", nerozhodnuto, "Čeká na povolení", false, "Povolit", "Povolit"},
-        {"allowed", povoleno, "%d kalendářů vybráno", true, "Vybrat", ""},
+        // Allowed: reminders and contacts lead to their access sheet.
+        {"allowed", povoleno, "%d kalendářů vybráno", true, "Vybrat", "Spravovat"},
         {"denied", zamitnuto, "Zamítnuto", false, "Povolit", "Povolit"},
         {"write-only is not enough", jenZapis, "Jen zápis", false, "Povolit", "Povolit"},
         {"the error wins over the status", chyba, "Složka zmizela.", false, "Povolit", "Povolit"},
