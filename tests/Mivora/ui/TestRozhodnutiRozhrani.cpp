@@ -245,15 +245,30 @@ TEST(RadkyIntegraci, MailRowsReadTheirServicesAndOpenTheirSheets)
         EXPECT_TRUE(r.prelozit);
         EXPECT_EQ(r.symbol, QStringLiteral("envelope"));
         EXPECT_EQ(r.akce, QStringLiteral("Spravovat"));
+        EXPECT_TRUE(r.available) << p.nazev;
+    }
+    // Without the scripting host the road does not exist here: not a
+    // problem to fix, so no warning colour and nothing to manage.
+    for (const VstupIntegraci &vstup : {VstupIntegraci{.mailHostAvailable = false},
+                                        VstupIntegraci{.mailHostAvailable = false, .postaPotiz = "Mail neodpověděl.",
+                                                       .postovniUcty = 2}}) {
+        const RadekIntegrace r = najdi(vstup, "appleMail");
+        EXPECT_FALSE(r.available);
+        EXPECT_FALSE(r.zdravy);
+        EXPECT_EQ(r.detail, QStringLiteral("Na tomto počítači není k dispozici"));
+        EXPECT_TRUE(r.detailJeKlic);
+        EXPECT_TRUE(r.akce.isEmpty());
     }
 
     const Pripad prima[] = {
-        {"none complete", {.primaPostaSouhrn = "Žádný účet", .primeUcty = 0}, "Žádný účet", {}, false, false},
-        {"two complete", {.primaPostaSouhrn = "2 připojeno", .primeUcty = 2}, "2 připojeno", {}, false, true},
+        // The service's summary, as keys the window looks up.
+        {"none complete", {.primeUcty = 0}, "Žádný účet", {}, true, false},
+        {"two complete", {.primeUcty = 2}, "%d připojeno", {2}, true, true},
     };
     for (const Pripad &p : prima) {
         const RadekIntegrace r = najdi(p.vstup, "smtp");
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
+        EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
         EXPECT_EQ(r.detailJeKlic, p.jeKlic) << p.nazev;
         EXPECT_EQ(r.zdravy, p.zdravy) << p.nazev;
         // A protocol name, never looked up.
