@@ -50,7 +50,7 @@ QStringList kandidati(const QString &kod)
 
 // The entry of `klic` in one table: the plural form for `pocet` where the
 // entry has forms (a count of -1 takes the first), else its one text.
-QString zTabulky(const QTranslator &t, const QString &klic, int pocet)
+QString fromTable(const QTranslator &t, const QString &klic, int pocet)
 {
     const QByteArray zdroj = klic.toUtf8();
     if (pocet >= 0) {
@@ -67,7 +67,7 @@ std::optional<QString> vJazyce(const QString &klic, const QString &kod, int poce
 {
     for (const QString &jazyk : kandidati(kod)) {
         if (const QTranslator *t = tabulka(jazyk)) {
-            const QString preklad = zTabulky(*t, klic, pocet);
+            const QString preklad = fromTable(*t, klic, pocet);
             return preklad.isEmpty() ? klic : preklad;
         }
         if (jazyk == s_vychoziJazyk)

@@ -8,15 +8,15 @@
 
 namespace {
 
-using Kod = std::unique_ptr<QRcode, decltype(&QRcode_free)>;
+using Code = std::unique_ptr<QRcode, decltype(&QRcode_free)>;
 
-Kod zakoduj(const QString &text)
+Code encode(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     if (utf8.isEmpty())
-        return Kod(nullptr, &QRcode_free);
+        return Code(nullptr, &QRcode_free);
     // 8-bit mode over the UTF-8 bytes, so the phone reads back exactly them.
-    return Kod(QRcode_encodeData(static_cast<int>(utf8.size()),
+    return Code(QRcode_encodeData(static_cast<int>(utf8.size()),
                                  reinterpret_cast<const unsigned char *>(utf8.constData()), 0, QR_ECLEVEL_L),
                &QRcode_free);
 }
@@ -25,7 +25,7 @@ Kod zakoduj(const QString &text)
 
 QString qrTerminalText(const QString &text, bool ansi)
 {
-    const Kod kod = zakoduj(text);
+    const Code kod = encode(text);
     if (!kod)
         return {};
     constexpr int okraj = 4;
@@ -55,7 +55,7 @@ QString qrTerminalText(const QString &text, bool ansi)
 
 std::optional<QImage> qrObrazek(const QString &text)
 {
-    const Kod kod = zakoduj(text);
+    const Code kod = encode(text);
     if (!kod)
         return std::nullopt;
     constexpr int meritko = 10;

@@ -25,13 +25,13 @@ Popup {
     onClosed: if (editor !== null) Okno.vlastniAplikace.zavritEditor()
 
     ScrollView {
-        id: rolovani
+        id: scroller
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true
         Column {
             id: obsah
-            width: rolovani.availableWidth
+            width: scroller.availableWidth
             // One form per editor object: every opening starts from the
             // service's values, never from what was typed before.
             Repeater {

@@ -25,13 +25,13 @@ Popup {
     onClosed: if (editor !== null) Okno.primeUcty.zavritEditor()
 
     ScrollView {
-        id: rolovani
+        id: scroller
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true
         Column {
             id: obsah
-            width: rolovani.availableWidth
+            width: scroller.availableWidth
             // One form per editor object, made with it and gone before it: the
             // form never sees the editor change under it, nor turn null.
             Repeater {

@@ -114,13 +114,13 @@ Karta {
                     Row {
                         id: slozka
                         spacing: 4
-                        width: parent.width - tlacitkaUkolu.width - 12
+                        width: parent.width - taskButtons.width - 12
                         anchors.verticalCenter: parent.verticalCenter
-                        Symbol { id: ikonaSlozky; nazev: "folder"; barva: Vzhled.seda; velikost: 12; anchors.verticalCenter: parent.verticalCenter }
-                        Text { width: slozka.width - ikonaSlozky.width - slozka.spacing; text: radek.slozka; color: Vzhled.seda; font.pixelSize: 11; elide: Text.ElideMiddle; anchors.verticalCenter: parent.verticalCenter }
+                        Symbol { id: folderIcon; nazev: "folder"; barva: Vzhled.seda; velikost: 12; anchors.verticalCenter: parent.verticalCenter }
+                        Text { width: slozka.width - folderIcon.width - slozka.spacing; text: radek.slozka; color: Vzhled.seda; font.pixelSize: 11; elide: Text.ElideMiddle; anchors.verticalCenter: parent.verticalCenter }
                     }
                     Row {
-                        id: tlacitkaUkolu
+                        id: taskButtons
                         spacing: 8
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter

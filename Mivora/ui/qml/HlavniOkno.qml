@@ -28,55 +28,55 @@ ApplicationWindow {
 
     // Keyboard focus moving to a control below (or above) the visible part
     // brings it into view; controls in sheets are left alone.
-    onActiveFocusItemChanged: posuv.ukaz(activeFocusItem)
+    onActiveFocusItemChanged: posuv.reveal(activeFocusItem)
 
     Shortcut { sequence: StandardKey.Quit; context: Qt.ApplicationShortcut; onActivated: Aplikace.ukonci() }
     Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Aplikace.ukonci() }
 
     ScrollView {
         id: posuv
-        objectName: "posuv"
+        objectName: "scrollView"
         anchors.fill: parent
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AsNeeded
-        readonly property Flickable plocha: contentItem
+        readonly property Flickable flick: contentItem
 
-        // `polozka` within the view, with a margin, when it lies in a card.
-        function ukaz(polozka) {
-            let p = polozka
+        // `item` within the view, with a margin, when it lies in a card.
+        function reveal(item) {
+            let p = item
             while (p && p !== sekce)
                 p = p.parent
             if (!p)
                 return
-            const misto = polozka.mapToItem(sekce, 0, 0)
-            const nahore = misto.y + sekce.y - 14
-            const dole = misto.y + sekce.y + polozka.height + 14
-            if (nahore < plocha.contentY)
-                posun(nahore)
-            else if (dole > plocha.contentY + plocha.height)
-                posun(dole - plocha.height)
+            const at = item.mapToItem(sekce, 0, 0)
+            const top = at.y + sekce.y - 14
+            const bottom = at.y + sekce.y + item.height + 14
+            if (top < flick.contentY)
+                scrollTo(top)
+            else if (bottom > flick.contentY + flick.height)
+                scrollTo(bottom - flick.height)
         }
-        function posun(y) {
-            plocha.contentY = Math.max(0, Math.min(y, plocha.contentHeight - plocha.height))
+        function scrollTo(y) {
+            flick.contentY = Math.max(0, Math.min(y, flick.contentHeight - flick.height))
         }
 
         // Unpaired, the window opens at the pairing card, so the first step
         // is in view; the card keeps its place while the cards above settle
         // until the user scrolls.
-        property bool kParovani: Okno.parovani.blok === "nesparovany"
-        property real zadano: -1
-        function kParovaniPosun() {
-            const parovani = karty.itemAt(Okno.sekce.indexOf("Parovani"))
-            if (!kParovani || !parovani || plocha.height <= 0)
+        property bool toPairing: Okno.parovani.blok === "nesparovany"
+        property real pairingY: -1
+        function scrollToPairing() {
+            const card = cards.itemAt(Okno.sekce.indexOf("Parovani"))
+            if (!toPairing || !card || flick.height <= 0)
                 return
-            zadano = Math.max(0, Math.min(parovani.y + sekce.y - 14, plocha.contentHeight - plocha.height))
-            plocha.contentY = zadano
+            pairingY = Math.max(0, Math.min(card.y + sekce.y - 14, flick.contentHeight - flick.height))
+            flick.contentY = pairingY
         }
         Connections {
-            target: posuv.plocha
-            function onContentYChanged() { if (posuv.zadano >= 0 && posuv.plocha.contentY !== posuv.zadano) posuv.kParovani = false }
-            function onContentHeightChanged() { posuv.kParovaniPosun() }
-            function onHeightChanged() { posuv.kParovaniPosun() }
+            target: posuv.flick
+            function onContentYChanged() { if (posuv.pairingY >= 0 && posuv.flick.contentY !== posuv.pairingY) posuv.toPairing = false }
+            function onContentHeightChanged() { posuv.scrollToPairing() }
+            function onHeightChanged() { posuv.scrollToPairing() }
         }
 
         Column {
@@ -87,14 +87,14 @@ ApplicationWindow {
             spacing: 14
             bottomPadding: 14
             Repeater {
-                id: karty
+                id: cards
                 model: Okno.sekce
                 delegate: Loader {
                     required property string modelData
                     objectName: "sekce" + modelData
                     width: sekce.width
                     source: modelData + ".qml"
-                    onYChanged: if (modelData === "Parovani") posuv.kParovaniPosun()
+                    onYChanged: if (modelData === "Parovani") posuv.scrollToPairing()
                 }
             }
         }

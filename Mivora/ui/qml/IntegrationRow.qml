@@ -47,7 +47,7 @@ Item {
             width: parent.width
             spacing: 6
             Rectangle {
-                id: tecka
+                id: dot
                 width: 6; height: 6; radius: 3
                 anchors.verticalCenter: parent.verticalCenter
                 color: !radek.on ? Vzhled.seda : (radek.healthy ? Vzhled.zelena : Vzhled.oranzova)
@@ -55,7 +55,7 @@ Item {
             Text {
                 // Up to two lines, then cut: it never runs under the action
                 // or the switch.
-                width: parent.width - tecka.width - parent.spacing
+                width: parent.width - dot.width - parent.spacing
                 text: radek.enabled_ || !radek.available ? radek.detail : T.l("Vypnuto", T.jazyk)
                 color: Vzhled.seda
                 font.pixelSize: 11

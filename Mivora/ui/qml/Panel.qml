@@ -28,7 +28,7 @@ Window {
 
         Item {
             width: parent.width
-            implicitHeight: hlavicka.implicitHeight
+            implicitHeight: heading.implicitHeight
             // The heading is the handle: where the window manager does not
             // let the app place the panel (Wayland), the user moves it.
             MouseArea {
@@ -36,7 +36,7 @@ Window {
                 onPressed: panel.startSystemMove()
             }
             Row {
-                id: hlavicka
+                id: heading
                 spacing: 8
                 Symbol { nazev: "waveform.circle.fill"; velikost: 22; anchors.verticalCenter: parent.verticalCenter }
                 Column {

@@ -25,11 +25,11 @@ Karta {
                 id: radek
                 y: 2
                 spacing: 8
-                width: parent.width - odebrat.width - 12
-                Symbol { id: ikona; nazev: "folder"; barva: Vzhled.modra; anchors.verticalCenter: parent.verticalCenter }
+                width: parent.width - removeButton.width - 12
+                Symbol { id: icon; nazev: "folder"; barva: Vzhled.modra; anchors.verticalCenter: parent.verticalCenter }
                 Column {
                     spacing: 1
-                    width: radek.width - ikona.width - radek.spacing
+                    width: radek.width - icon.width - radek.spacing
                     Text { width: parent.width; text: Okno.nazevSlozky(modelData); color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; Accessible.name: text }
                     Text { width: parent.width; text: modelData; color: Vzhled.seda; font.pixelSize: 10; elide: Text.ElideMiddle }
                     Text {
@@ -41,7 +41,7 @@ Karta {
                 }
             }
             Odkaz {
-                id: odebrat
+                id: removeButton
                 klic: "Odebrat"; barva: Vzhled.cervena
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                 onClicked: Okno.spravceSlozek.odebrat(modelData)

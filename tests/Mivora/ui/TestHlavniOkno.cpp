@@ -114,8 +114,8 @@ protected:
     std::optional<mivoratest::VarovaniQml> m_varovani;
     // Apple Mail's scripting host: a fake one with two accounts, unless a
     // test runs as on a system without it.
-    bool m_postovniHostitel = true;
-    std::optional<FakeMailHost> m_posta;
+    bool m_mailHost = true;
+    std::optional<FakeMailHost> m_fakeMail;
 
     void SetUp() override
     {
@@ -128,9 +128,9 @@ protected:
         QSettings().sync();
         Companion::Prostredi prostredi = m_env.prostredi();
         prostredi.souborNastaveni = QSettings().fileName();
-        if (m_postovniHostitel) {
-            m_posta.emplace();
-            m_posta->setAccounts(nlohmann::json::array({{{"name", "Domov"}}, {{"name", "Prace"}}}));
+        if (m_mailHost) {
+            m_fakeMail.emplace();
+            m_fakeMail->setAccounts(nlohmann::json::array({{{"name", "Domov"}}, {{"name", "Prace"}}}));
             prostredi.postovniHostitel = FakeMailHost::path();
         }
         m_companion = std::make_unique<Companion>(std::make_unique<lintrel::PametoveUloziste>(), prostredi);
@@ -776,7 +776,7 @@ TEST_F(HlavniOkno, VoiceShortcutIsRecordedOrSetToTheDefault)
 namespace {
 
 // Whether `polozka` and all its ancestors are shown.
-bool zobrazena(const QQuickItem *polozka)
+bool isShown(const QQuickItem *polozka)
 {
     for (; polozka; polozka = polozka->parentItem()) {
         if (!polozka->isVisible() || polozka->opacity() <= 0)
@@ -785,42 +785,42 @@ bool zobrazena(const QQuickItem *polozka)
     return true;
 }
 
-bool jeText(const QQuickItem *polozka)
+bool isText(const QQuickItem *polozka)
 {
     return polozka->inherits("QQuickText");
 }
 
-bool jeOvladac(const QQuickItem *polozka)
+bool isControl(const QQuickItem *polozka)
 {
     return polozka->inherits("QQuickAbstractButton") || polozka->inherits("QQuickComboBox")
         || polozka->inherits("QQuickTextInput");
 }
 
-void sesbirej(QQuickItem *koren, QList<QQuickItem *> &polozky)
+void collect(QQuickItem *koren, QList<QQuickItem *> &polozky)
 {
     if (!koren->isVisible())
         return;
     polozky.append(koren);
     for (QQuickItem *dite : koren->childItems())
-        sesbirej(dite, polozky);
+        collect(dite, polozky);
 }
 
 // Every item shown in the window, the sheets over it included.
-QList<QQuickItem *> zobrazene(QQuickWindow *okno)
+QList<QQuickItem *> shownItems(QQuickWindow *okno)
 {
     QList<QQuickItem *> polozky;
-    sesbirej(okno->contentItem()->parentItem() ? okno->contentItem()->parentItem() : okno->contentItem(), polozky);
-    polozky.erase(std::remove_if(polozky.begin(), polozky.end(), [](QQuickItem *p) { return !zobrazena(p); }),
+    collect(okno->contentItem()->parentItem() ? okno->contentItem()->parentItem() : okno->contentItem(), polozky);
+    polozky.erase(std::remove_if(polozky.begin(), polozky.end(), [](QQuickItem *p) { return !isShown(p); }),
                   polozky.end());
     return polozky;
 }
 
 // What a person reads: every shown text and every name a screen reader says.
-QStringList texty(QQuickWindow *okno)
+QStringList shownTexts(QQuickWindow *okno)
 {
     QStringList vysledek;
-    for (QQuickItem *polozka : zobrazene(okno)) {
-        if (jeText(polozka))
+    for (QQuickItem *polozka : shownItems(okno)) {
+        if (isText(polozka))
             vysledek << polozka->property("text").toString();
         if (polozka->inherits("QQuickComboBox"))
             vysledek << polozka->property("displayText").toString();
@@ -838,7 +838,7 @@ QStringList texty(QQuickWindow *okno)
 }
 
 // Where a text's letters really go: an unwrapped text runs past its box.
-QRectF obrysTextu(const QQuickItem *text)
+QRectF textBounds(const QQuickItem *text)
 {
     const qreal sirka = std::max(text->width(), text->property("contentWidth").toReal());
     const qreal vyska = std::max(text->height(), text->property("contentHeight").toReal());
@@ -846,7 +846,7 @@ QRectF obrysTextu(const QQuickItem *text)
     return text->mapRectToScene(QRectF(x, 0, sirka, vyska));
 }
 
-bool uvnitr(const QQuickItem *polozka, const QQuickItem *predek)
+bool isInside(const QQuickItem *polozka, const QQuickItem *predek)
 {
     for (; polozka; polozka = polozka->parentItem()) {
         if (polozka == predek)
@@ -856,7 +856,7 @@ bool uvnitr(const QQuickItem *polozka, const QQuickItem *predek)
 }
 
 // The sheet (the popup's own item) `polozka` lies in.
-const QQuickItem *list(const QQuickItem *polozka)
+const QQuickItem *sheetOf(const QQuickItem *polozka)
 {
     for (; polozka; polozka = polozka->parentItem()) {
         if (polozka->inherits("QQuickPopupItem"))
@@ -868,17 +868,17 @@ const QQuickItem *list(const QQuickItem *polozka)
 // Each shown text that runs into a control it is not part of, or out of
 // the window's width; only within `koren` where given (a sheet covers the
 // window beneath it).
-QStringList prekryvy(QQuickWindow *okno, const QQuickItem *koren = nullptr)
+QStringList overlaps(QQuickWindow *okno, const QQuickItem *koren = nullptr)
 {
-    QList<QQuickItem *> polozky = zobrazene(okno);
+    QList<QQuickItem *> polozky = shownItems(okno);
     if (koren)
-        polozky.erase(std::remove_if(polozky.begin(), polozky.end(), [&](QQuickItem *p) { return !uvnitr(p, koren); }),
+        polozky.erase(std::remove_if(polozky.begin(), polozky.end(), [&](QQuickItem *p) { return !isInside(p, koren); }),
                       polozky.end());
     QStringList vysledek;
     for (const QQuickItem *text : polozky) {
-        if (!jeText(text) || text->property("text").toString().isEmpty() || text->width() <= 0)
+        if (!isText(text) || text->property("text").toString().isEmpty() || text->width() <= 0)
             continue;
-        const QRectF obrys = obrysTextu(text).adjusted(1, 1, -1, -1);
+        const QRectF obrys = textBounds(text).adjusted(1, 1, -1, -1);
         const QString popis = text->property("text").toString().left(50);
         if (obrys.right() > okno->width() || obrys.left() < 0)
             vysledek << QStringLiteral("\"%1\" runs out of the window (%2 to %3)")
@@ -886,7 +886,7 @@ QStringList prekryvy(QQuickWindow *okno, const QQuickItem *koren = nullptr)
                             .arg(obrys.left())
                             .arg(obrys.right());
         for (const QQuickItem *ovladac : polozky) {
-            if (!jeOvladac(ovladac) || uvnitr(text, ovladac) || uvnitr(ovladac, text))
+            if (!isControl(ovladac) || isInside(text, ovladac) || isInside(ovladac, text))
                 continue;
             const QRectF misto = ovladac->mapRectToScene(QRectF(0, 0, ovladac->width(), ovladac->height()));
             if (obrys.intersects(misto))
@@ -899,9 +899,9 @@ QStringList prekryvy(QQuickWindow *okno, const QQuickItem *koren = nullptr)
 }
 
 // Letters Czech has and English, German, French and Spanish do not.
-const QRegularExpression s_ceskaPismena(QStringLiteral("[ěščřžůťďňýĚŠČŘŽŮŤĎŇÝ]"));
+const QRegularExpression s_czechLetters(QStringLiteral("[ěščřžůťďňýĚŠČŘŽŮŤĎŇÝ]"));
 // Words of another computer than this one.
-const QRegularExpression s_jinyPocitac(QStringLiteral(R"(\bMac|iPhon|Keychain|Sandbox|[⌃⌥⇧⌘])"));
+const QRegularExpression s_otherComputer(QStringLiteral(R"(\bMac|iPhon|Keychain|Sandbox|[⌃⌥⇧⌘])"));
 
 } // namespace
 
@@ -933,13 +933,13 @@ TEST_F(HlavniOkno, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
         // The integration rows follow on their own signal.
         const QString pocitac = lokalizuj(QStringLiteral("Nástroje Macu"));
         ASSERT_TRUE(CompanionTestEnv::cekej(
-            [&] { return texty(okno()).join(u'\n').contains(pocitac, Qt::CaseInsensitive); }));
-        const QStringList videt = texty(okno());
+            [&] { return shownTexts(okno()).join(u'\n').contains(pocitac, Qt::CaseInsensitive); }));
+        const QStringList videt = shownTexts(okno());
         ASSERT_GE(videt.size(), 60);
         for (const QString &text : videt) {
-            EXPECT_FALSE(s_jinyPocitac.match(text).hasMatch()) << text.toStdString();
+            EXPECT_FALSE(s_otherComputer.match(text).hasMatch()) << text.toStdString();
             if (qstrcmp(kod, "cs") != 0)
-                EXPECT_FALSE(s_ceskaPismena.match(text).hasMatch()) << "Czech left: " << text.toStdString();
+                EXPECT_FALSE(s_czechLetters.match(text).hasMatch()) << "Czech left: " << text.toStdString();
         }
         // Counts take the language's plural, the shortcut its Linux name.
         EXPECT_TRUE(videt.contains(naformatuj(lokalizuj(QStringLiteral("%d synchronizováno"), 1), {1})));
@@ -1023,11 +1023,11 @@ TEST_F(HlavniOkno, SheetsHoldTheKeyboardAndEscapeClosesThem)
     QQuickItem *nazev = nullptr;
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return (nazev = polozka("pole_name")) != nullptr; }));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return nazev->hasActiveFocus(); })) << "the first field has the keys";
-    const QQuickItem *editor = list(nazev);
+    const QQuickItem *editor = sheetOf(nazev);
     ASSERT_NE(editor, nullptr);
     for (int i = 0; i < 12; ++i) {
         stiskniKlavesu(okno(), i % 5 == 4 ? Qt::Key_Backtab : Qt::Key_Tab, Qt::NoModifier);
-        ASSERT_TRUE(uvnitr(okno()->activeFocusItem(), editor))
+        ASSERT_TRUE(isInside(okno()->activeFocusItem(), editor))
             << "Tab " << i << " left the editor for "
             << (okno()->activeFocusItem() ? okno()->activeFocusItem()->metaObject()->className() : "nothing");
     }
@@ -1047,7 +1047,7 @@ TEST_F(HlavniOkno, NothingOverlapsAtTheMinimumSize)
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okno()->contentItem()->width() == 560; }));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Connexion")) != nullptr; }));
     snimek(QStringLiteral("13-nejmensi"));
-    const QStringList vOkne = prekryvy(okno());
+    const QStringList vOkne = overlaps(okno());
     EXPECT_TRUE(vOkne.isEmpty()) << vOkne.join(u'\n').toStdString();
 
     // The sheets: each fits the window, its close button included.
@@ -1055,14 +1055,14 @@ TEST_F(HlavniOkno, NothingOverlapsAtTheMinimumSize)
     QQuickItem *pridat = nullptr;
     ASSERT_TRUE(CompanionTestEnv::cekej([&] {
         pridat = polozka("pridatPrimyUcet");
-        return pridat && zobrazena(pridat);
+        return pridat && isShown(pridat);
     }));
-    const QQuickItem *smtp = list(pridat);
+    const QQuickItem *smtp = sheetOf(pridat);
     ASSERT_NE(smtp, nullptr);
     snimek(QStringLiteral("14-nejmensi-smtp"));
     EXPECT_LE(smtp->width(), okno()->width());
     EXPECT_LE(smtp->height(), okno()->height());
-    const QStringList vListu = prekryvy(okno(), smtp);
+    const QStringList vListu = overlaps(okno(), smtp);
     EXPECT_TRUE(vListu.isEmpty()) << vListu.join(u'\n').toStdString();
     QAccessibleInterface *hotovo = prvni(okno(), lokalizuj(QStringLiteral("Hotovo")));
     ASSERT_NE(hotovo, nullptr);
@@ -1074,9 +1074,9 @@ TEST_F(HlavniOkno, NothingOverlapsAtTheMinimumSize)
 TEST_F(HlavniOkno, UnpairedWindowOpensAtThePairingCard)
 {
     okno()->resize(720, 560);
-    QQuickItem *posuv = polozka("posuv");
+    QQuickItem *posuv = polozka("scrollView");
     ASSERT_NE(posuv, nullptr);
-    auto *plocha = posuv->property("plocha").value<QQuickItem *>();
+    auto *plocha = posuv->property("flick").value<QQuickItem *>();
     ASSERT_NE(plocha, nullptr);
     QAccessibleInterface *zobrazit = nullptr;
     ASSERT_TRUE(CompanionTestEnv::cekej([&] {
@@ -1103,13 +1103,13 @@ TEST_F(HlavniOkno, ForgottenPairingIsSaidAlikeOnBothCards)
 
 // Without its scripting host Apple Mail is not a problem to fix: the row
 // says it is not available here, in grey, with its switch off.
-class HlavniOknoBezPosty : public HlavniOkno
+class HlavniOknoWithoutMailHost : public HlavniOkno
 {
 protected:
-    HlavniOknoBezPosty() { m_postovniHostitel = false; }
+    HlavniOknoWithoutMailHost() { m_mailHost = false; }
 };
 
-TEST_F(HlavniOknoBezPosty, AppleMailRowSaysItIsNotAvailableHere)
+TEST_F(HlavniOknoWithoutMailHost, AppleMailRowSaysItIsNotAvailableHere)
 {
     const QString nedostupne = lokalizuj(QStringLiteral("Na tomto počítači není k dispozici"));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), nedostupne) != nullptr; }));
@@ -1122,4 +1122,26 @@ TEST_F(HlavniOknoBezPosty, AppleMailRowSaysItIsNotAvailableHere)
     EXPECT_FALSE(prepinac->object()->property("checked").toBool());
     EXPECT_FALSE(prepinac->object()->property("enabled").toBool());
     EXPECT_FALSE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
+}
+
+// Keyboard focus moving to a control out of view brings it into view.
+TEST_F(HlavniOkno, FocusOutOfViewScrollsTheWindowToIt)
+{
+    okno()->resize(720, 560);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okno()->contentItem()->height() == 560; }));
+    auto *plocha = polozka("scrollView")->property("flick").value<QQuickItem *>();
+    ASSERT_NE(plocha, nullptr);
+    const auto videt = [&](QQuickItem *polozka) {
+        const QRectF misto = polozka->mapRectToScene(QRectF(0, 0, polozka->width(), polozka->height()));
+        return misto.top() >= 0 && misto.bottom() <= okno()->height();
+    };
+    for (const char *klic : {"Obnovit stav", "Spouštět po přihlášení"}) {
+        QAccessibleInterface *cil = prvni(okno(), lokalizuj(QString::fromUtf8(klic)));
+        ASSERT_NE(cil, nullptr) << klic;
+        auto *polozka = qobject_cast<QQuickItem *>(cil->object());
+        ASSERT_NE(polozka, nullptr);
+        EXPECT_FALSE(videt(polozka)) << klic << " starts out of view";
+        polozka->forceActiveFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(CompanionTestEnv::cekej([&] { return videt(polozka); })) << klic;
+    }
 }

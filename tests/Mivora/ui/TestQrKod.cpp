@@ -11,7 +11,7 @@
 namespace {
 
 // The modules the half blocks stand for: two rows per line.
-std::vector<std::vector<bool>> moduly(const QString &text)
+std::vector<std::vector<bool>> modules(const QString &text)
 {
     std::vector<std::vector<bool>> radky;
     for (const QString &radek : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -26,7 +26,7 @@ std::vector<std::vector<bool>> moduly(const QString &text)
     return radky;
 }
 
-QString precti(const QImage &obrazek)
+QString decode(const QImage &obrazek)
 {
     QTemporaryDir slozka;
     const QString soubor = slozka.filePath(QStringLiteral("qr.png"));
@@ -63,7 +63,7 @@ TEST(QrKod, TerminalTextIsTheWindowsCodeInAQuietZoneAndScans)
             }
             terminal.remove(QStringLiteral("\x1b[30;47m")).remove(QStringLiteral("\x1b[0m"));
         }
-        const auto m = moduly(terminal);
+        const auto m = modules(terminal);
         const int strana = pocet + 8;
         ASSERT_GE(static_cast<int>(m.size()), strana);
         ASSERT_EQ(static_cast<int>(m.front().size()), strana);
@@ -83,7 +83,7 @@ TEST(QrKod, TerminalTextIsTheWindowsCodeInAQuietZoneAndScans)
                         std::fill_n(obrazek.scanLine(y * 8 + dy) + x * 8, 8, uchar(0));
             }
         }
-        EXPECT_EQ(precti(obrazek), text);
+        EXPECT_EQ(decode(obrazek), text);
     }
     EXPECT_TRUE(qrTerminalText(QString(), false).isEmpty());
 }

@@ -473,21 +473,21 @@ TEST(RelativniCas, FiveLanguagesWithTheirNumberForms)
 namespace {
 
 // WCAG 2 relative luminance and contrast ratio of two opaque colours.
-double jas(const QColor &barva)
+double luminance(const QColor &barva)
 {
     const auto slozka = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
     return 0.2126 * slozka(barva.redF()) + 0.7152 * slozka(barva.greenF()) + 0.0722 * slozka(barva.blueF());
 }
 
-double kontrast(const QColor &a, const QColor &b)
+double contrast(const QColor &a, const QColor &b)
 {
-    const double la = jas(a);
-    const double lb = jas(b);
+    const double la = luminance(a);
+    const double lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // `horni` with its opacity laid over the opaque `spodni`.
-QColor pres(const QColor &horni, const QColor &spodni)
+QColor over(const QColor &horni, const QColor &spodni)
 {
     const double a = horni.alphaF();
     return QColor::fromRgbF(horni.redF() * a + spodni.redF() * (1 - a), horni.greenF() * a + spodni.greenF() * (1 - a),
@@ -502,10 +502,10 @@ QColor pres(const QColor &horni, const QColor &spodni)
 TEST(Vzhled, LinkTextMeetsTheContrastOfNormalText)
 {
     const QColor podklady[] = {Vzhled::pozadiKarty(), Vzhled::pozadi(), Vzhled::plocha(),
-                               pres(Vzhled::modraPodklad(), Vzhled::pozadiKarty())};
+                               over(Vzhled::modraPodklad(), Vzhled::pozadiKarty())};
     for (const QColor &podklad : podklady)
-        EXPECT_GE(kontrast(Vzhled::link(), podklad), 4.5) << podklad.name().toStdString();
-    EXPECT_LT(kontrast(Vzhled::modra(), Vzhled::pozadiKarty()), 4.5);
+        EXPECT_GE(contrast(Vzhled::link(), podklad), 4.5) << podklad.name().toStdString();
+    EXPECT_LT(contrast(Vzhled::modra(), Vzhled::pozadiKarty()), 4.5);
     // The secondary text keeps it too.
-    EXPECT_GE(kontrast(Vzhled::seda(), Vzhled::pozadiKarty()), 4.5);
+    EXPECT_GE(contrast(Vzhled::seda(), Vzhled::pozadiKarty()), 4.5);
 }

@@ -24,16 +24,16 @@
 
 namespace {
 
-QString slozkaSnimku()
+QString screenshotFolder()
 {
     const QString slozka = qEnvironmentVariable("MIVORA_TEST_BIN_DIR") + QStringLiteral("/../screenshots");
     QDir().mkpath(slozka);
     return slozka;
 }
 
-void uloz(QQuickWindow *okno, const QString &nazev)
+void save(QQuickWindow *okno, const QString &nazev)
 {
-    okno->grabWindow().save(slozkaSnimku() + QLatin1Char('/') + nazev + QStringLiteral(".png"));
+    okno->grabWindow().save(screenshotFolder() + QLatin1Char('/') + nazev + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -54,7 +54,7 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
         ASSERT_NE(okno, nullptr);
         ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okno->isExposed(); }));
         EXPECT_EQ(okno->size(), QSize(720, 560));
-        uloz(okno, QStringLiteral("wayland-okno"));
+        save(okno, QStringLiteral("wayland-okno"));
 
         // The panel: no place of its own, still shown, and it stays until it
         // loses the keyboard.
@@ -64,7 +64,7 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
         ASSERT_TRUE(CompanionTestEnv::cekej([&] { return panel->isExposed(); }));
         EXPECT_EQ(panel->width(), 340);
         EXPECT_TRUE(panel->isVisible());
-        uloz(panel, QStringLiteral("wayland-panel"));
+        save(panel, QStringLiteral("wayland-panel"));
 
         // The voice overlay: shown without taking the keyboard.
         QWindow *fokus = QGuiApplication::focusWindow();
@@ -75,13 +75,13 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
         EXPECT_EQ(overlay->size(), QSize(232, 232));
         EXPECT_NE(QGuiApplication::focusWindow(), overlay);
         EXPECT_EQ(QGuiApplication::focusWindow(), fokus);
-        uloz(overlay, QStringLiteral("wayland-overlay"));
+        save(overlay, QStringLiteral("wayland-overlay"));
 
         // The whole screen as the compositor composed it, where it lets us.
         const QString snimac = QStandardPaths::findExecutable(QStringLiteral("weston-screenshooter"));
         if (!snimac.isEmpty()) {
             QProcess proces;
-            proces.setWorkingDirectory(slozkaSnimku());
+            proces.setWorkingDirectory(screenshotFolder());
             proces.start(snimac, {});
             EXPECT_TRUE(CompanionTestEnv::cekej([&] { return proces.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
         }
