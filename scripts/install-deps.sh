@@ -34,6 +34,8 @@ PACKAGES=(
   xdotool  # the key-grab test presses the shortcut on a virtual display
   libsamplerate0-dev  # the voice session resamples the microphone to 24 kHz and speech to the output rate
   pulseaudio pulseaudio-utils espeak-ng sox  # a private sound server, spoken input and a recorder for the sound test
+  qt6-wayland  # run time: the windows on a Wayland session (GNOME's default on Debian 12)
+  weston  # test only: a headless Wayland compositor to run the windows under
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

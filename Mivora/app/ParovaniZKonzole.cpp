@@ -2,6 +2,7 @@
 
 #include "Companion.h"
 #include "ParovaniModel.h"
+#include "QrKod.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -42,7 +43,9 @@ QCoro::Task<bool> parujZKonzole(QPointer<Companion> self)
         }
         if (const auto *cekam = std::get_if<Companion::StavParovani::CekamNaTelefon>(&stav.hodnota);
             cekam && !vytisknutoQr) {
-            out << "QR: " << cekam->qr << "\n" << Qt::flush;
+            out << "QR: " << cekam->qr << "\n";
+            // The code itself for a phone to scan; coloured only on a terminal.
+            out << qrTerminalText(cekam->qr, isatty(STDOUT_FILENO) == 1) << Qt::flush;
             vytisknutoQr = true;
         }
         if (const auto *cislo = std::get_if<Companion::StavParovani::OverCislo>(&stav.hodnota)) {

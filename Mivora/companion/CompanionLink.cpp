@@ -4,7 +4,6 @@
 #include "CompanionLog.h"
 #include "CompanionRelace.h"
 
-#include "Lokalizuj.h"
 #include "PopisChyby.h"
 #include "Schvalovani.h"
 #include "StartDetached.h"
@@ -177,9 +176,10 @@ QCoro::Task<> Companion::zpracujUdalost(SecureLinkUdalost udalost)
         const MacAvailability novy = stav->stav;
         setDostupnost(novy);
         // The link's reasons are fixed Czech sentences, which are also keys
-        // of the text lookup.
+        // of the text lookup: kept as keys, so the window shows them in the
+        // language chosen when it shows them.
         if (const auto *preruseno = std::get_if<MacAvailability::Preruseno>(&novy.value))
-            setPotiz(lokalizuj(QString::fromStdString(preruseno->duvod)));
+            setPotiz(QString::fromStdString(preruseno->duvod));
         if (!novy.jeDostupny())
             odmitniCekajiciSchvaleni();
         if (std::holds_alternative<MacAvailability::NeplatneParovani>(novy.value)) {

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -13,7 +15,8 @@ namespace {
 
 // The context every entry of the translation tables is filed under.
 constexpr const char *s_kontext = "Mivora";
-// The language whose texts are the keys themselves.
+// The language whose texts are the keys themselves. Its table only renders
+// some keys for this system and gives the plural forms.
 const QString s_vychoziJazyk = QStringLiteral("cs");
 
 // Tables are loaded once per language code; a code without a table stays
@@ -45,16 +48,30 @@ QStringList kandidati(const QString &kod)
     return vysledek;
 }
 
+// The entry of `klic` in one table: the plural form for `pocet` where the
+// entry has forms (a count of -1 takes the first), else its one text.
+QString fromTable(const QTranslator &t, const QString &klic, int pocet)
+{
+    const QByteArray zdroj = klic.toUtf8();
+    if (pocet >= 0) {
+        // An entry without plural forms answers only without a count.
+        const QString tvar = t.translate(s_kontext, zdroj.constData(), nullptr, pocet);
+        if (!tvar.isEmpty())
+            return tvar;
+    }
+    return t.translate(s_kontext, zdroj.constData());
+}
+
 // The key's text in that language, or nothing when the language has no table.
-std::optional<QString> vJazyce(const QString &klic, const QString &kod)
+std::optional<QString> vJazyce(const QString &klic, const QString &kod, int pocet)
 {
     for (const QString &jazyk : kandidati(kod)) {
-        if (jazyk == s_vychoziJazyk)
-            return klic;
         if (const QTranslator *t = tabulka(jazyk)) {
-            const QString preklad = t->translate(s_kontext, klic.toUtf8().constData());
+            const QString preklad = fromTable(*t, klic, pocet);
             return preklad.isEmpty() ? klic : preklad;
         }
+        if (jazyk == s_vychoziJazyk)
+            return klic;
     }
     return std::nullopt;
 }
@@ -80,17 +97,27 @@ std::optional<QString> zvolenyJazyk(const QSettings &settings)
 
 QString lokalizuj(const QString &klic)
 {
+    return lokalizuj(klic, -1);
+}
+
+QString lokalizuj(const QString &klic, int pocet)
+{
     const QSettings settings;
-    return lokalizuj(klic, settings, QLocale::system().uiLanguages());
+    return lokalizuj(klic, pocet, settings, QLocale::system().uiLanguages());
 }
 
 QString lokalizuj(const QString &klic, const QSettings &settings, const QStringList &systemoveJazyky)
 {
+    return lokalizuj(klic, -1, settings, systemoveJazyky);
+}
+
+QString lokalizuj(const QString &klic, int pocet, const QSettings &settings, const QStringList &systemoveJazyky)
+{
     const QString jazyk = zvolenyJazyk(settings).value_or(s_vychoziJazyk);
-    if (const auto text = vJazyce(klic, jazyk))
+    if (const auto text = vJazyce(klic, jazyk, pocet))
         return *text;
     for (const QString &systemovy : systemoveJazyky) {
-        if (const auto text = vJazyce(klic, systemovy))
+        if (const auto text = vJazyce(klic, systemovy, pocet))
             return *text;
     }
     return klic;
@@ -115,18 +142,26 @@ QString jazykTextu(const QSettings &settings, const QStringList &systemoveJazyky
     return s_vychoziJazyk;
 }
 
-QString lokalizujSystemove(const QString &klic)
+QString lokalizuj(const QString &vzor, const QVariantList &argumenty)
 {
-    for (const QString &systemovy : QLocale::system().uiLanguages()) {
-        if (const auto text = vJazyce(klic, systemovy))
-            return *text;
+    // The count a plural form agrees with is the pattern's last number.
+    int pocet = -1;
+    for (auto i = argumenty.crbegin(); i != argumenty.crend(); ++i) {
+        const int typ = i->typeId();
+        if (typ == QMetaType::Int || typ == QMetaType::UInt || typ == QMetaType::LongLong
+            || typ == QMetaType::ULongLong || typ == QMetaType::Double) {
+            pocet = static_cast<int>(std::clamp<qlonglong>(i->toLongLong(), 0, std::numeric_limits<int>::max()));
+            break;
+        }
     }
-    return klic;
+    return naformatuj(lokalizuj(vzor, pocet), argumenty);
 }
 
 QString naformatuj(const QString &vzor, const QVariantList &argumenty)
 {
-    QLocale locale;
+    // The numbers of the text's own language, never the system's: a Czech
+    // sentence under an Arabic locale keeps its Western digits.
+    QLocale locale(jazykTextu());
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     QString vysledek;
     vysledek.reserve(vzor.size());

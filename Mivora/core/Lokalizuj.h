@@ -11,25 +11,32 @@
 /// picked a fixed language on this computer, "app.language.mode"); a language
 /// without a table falls back to the system's preferred languages, and a
 /// missing entry gives the key itself, so Czech is always the last resort.
+/// Czech has a table too: it renders the keys that speak of another
+/// computer for this one, and gives the plural forms.
 ///
 /// Reads the settings again on every call, so a language change shows at the
 /// next lookup. Main thread only.
 QString lokalizuj(const QString &klic);
 
-/// The same lookup over explicit settings and preferred system languages
+/// The plural form of `klic` for the count `pocet`, by the language's own
+/// plural rules; a key without plural forms gives its one text.
+QString lokalizuj(const QString &klic, int pocet);
+
+/// The same lookups over explicit settings and preferred system languages
 /// (BCP 47 names such as "en-GB", best first).
 QString lokalizuj(const QString &klic, const QSettings &settings, const QStringList &systemoveJazyky);
+QString lokalizuj(const QString &klic, int pocet, const QSettings &settings, const QStringList &systemoveJazyky);
 
 /// The language `lokalizuj` answers in now: "cs" or a code that has a table.
 QString jazykTextu();
 QString jazykTextu(const QSettings &settings, const QStringList &systemoveJazyky);
 
-/// The lookup in the system's preferred languages alone, for the few texts
-/// the platform itself would translate whatever the phone chose.
-QString lokalizujSystemove(const QString &klic);
-
 /// Formats a looked-up pattern: "%@" takes the next argument as text, "%d" the
-/// next as an integer written in the current locale, "%1$@"/"%2$d" name the
+/// next as an integer written in the text language's locale, "%1$@"/"%2$d" name the
 /// argument by position, "%%" is a percent sign. A missing argument leaves the
 /// placeholder as it stands.
 QString naformatuj(const QString &vzor, const QVariantList &argumenty);
+
+/// A pattern looked up and formatted with `argumenty`; where the pattern has
+/// plural forms, the form agrees with its last number.
+QString lokalizuj(const QString &vzor, const QVariantList &argumenty);

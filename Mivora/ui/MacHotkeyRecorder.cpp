@@ -52,5 +52,5 @@ void MacHotkeyRecorder::chooseDefault()
 
 QString MacHotkeyRecorder::defaultText() const
 {
-    return MacHotkey::vychozi().displayText();
+    return MacHotkey::vychozi().linuxText();
 }

@@ -6,6 +6,7 @@
 #include "HistorieAgentu.h"
 #include "Lokalizuj.h"
 #include "MacCalendarService.h"
+#include "MailBridge.h"
 #include "MacCustomAppsService.h"
 #include "MacContactsService.h"
 #include "MacMailAccounts.h"
@@ -157,8 +158,10 @@ OknoModel::OknoModel(Companion &companion, Texty &texty, QObject *parent)
     connect(&companion, &Companion::relayAdresaChanged, this, &OknoModel::relayAdresaChanged);
     connect(&companion, &Companion::potizChanged, this, &OknoModel::potizChanged);
     connect(&companion, &Companion::identitaChanged, this, &OknoModel::identifikatorChanged);
-    // The link line names the phone in the current language.
+    // The link line names the phone in the current language; the link's
+    // problem is kept as its key and looked up when shown.
     connect(&texty, &Texty::jazykChanged, this, &OknoModel::spojeniChanged);
+    connect(&texty, &Texty::jazykChanged, this, &OknoModel::potizChanged);
     connect(&texty, &Texty::jazykChanged, this, &OknoModel::radkyIntegraciChanged);
 
     MacIntegrationSettings *prepinace = &companion.integrations();
@@ -230,7 +233,7 @@ QString OknoModel::relayAdresa() const
 
 QString OknoModel::potiz() const
 {
-    return m_companion ? m_companion->potiz() : QString();
+    return m_companion ? lokalizuj(m_companion->potiz()) : QString();
 }
 
 QString OknoModel::identifikator() const
@@ -271,16 +274,16 @@ QVariantList OknoModel::radkyIntegraci() const
     vstup.kontakty = stavOsobnichDat(m_companion->contacts(), zapnute.contacts());
     vstup.codex = m_companion->stavCodexu();
     vstup.claude = m_companion->stavClauda();
+    vstup.mailHostAvailable = m_companion->mailBridge().jeDostupny();
     vstup.postaPotiz = m_companion->postaPotiz();
     vstup.postaDostupna = m_companion->postaDostupna();
     vstup.postovniUcty = static_cast<int>(m_companion->mailAccounts().enabledAccounts().size());
-    vstup.primaPostaSouhrn = m_companion->smtpMail().statusSummary();
     vstup.primeUcty = static_cast<int>(m_companion->smtpMail().completeAccounts().size());
     vstup.openAiKlic = m_companion->hlas().hasApiKey();
     vstup.vlastniAplikace = static_cast<int>(m_companion->customApps().apps().size());
     vstup.vlastniNastroje = m_companion->customApps().toolCount();
     for (const RadekIntegrace &r : ::radkyIntegraci(vstup)) {
-        const QString detail = r.detailJeKlic ? naformatuj(lokalizuj(r.detail), r.argumenty) : r.detail;
+        const QString detail = r.detailJeKlic ? lokalizuj(r.detail, r.argumenty) : r.detail;
         radky.append(QVariantMap{
             {QStringLiteral("sekce"), r.sekce},
             {QStringLiteral("symbol"), r.symbol},
@@ -289,6 +292,7 @@ QVariantList OknoModel::radkyIntegraci() const
             {QStringLiteral("detail"), detail},
             {QStringLiteral("zdravy"), r.zdravy},
             {QStringLiteral("akce"), r.akce.isEmpty() ? QString() : lokalizuj(r.akce)},
+            {QStringLiteral("available"), r.available},
         });
     }
     return radky;

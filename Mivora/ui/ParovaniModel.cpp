@@ -15,6 +15,7 @@ ParovaniModel::ParovaniModel(Companion &companion, QObject *parent)
     connect(&companion, &Companion::parovaniChanged, this, &ParovaniModel::obnov);
     connect(&companion, &Companion::protejsekChanged, this, &ParovaniModel::obnov);
     connect(&companion, &Companion::relayAdresaChanged, this, &ParovaniModel::relayAdresaChanged);
+    connect(&companion, &Companion::dostupnostChanged, this, &ParovaniModel::obnov);
     obnov();
 }
 
@@ -91,8 +92,11 @@ void ParovaniModel::obnov()
     if (!m_companion)
         return;
     BlokParovani novy = blokParovani(m_companion->parovani(), m_companion->protejsek());
-    if (novy == m_blok)
+    const bool ztraceno = std::holds_alternative<lintrel::MacAvailability::NeplatneParovani>(
+        m_companion->dostupnost().value);
+    if (novy == m_blok && ztraceno == m_pairingLost)
         return;
     m_blok = std::move(novy);
+    m_pairingLost = ztraceno;
     Q_EMIT zmeneno();
 }

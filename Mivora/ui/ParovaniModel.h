@@ -20,6 +20,7 @@ class ParovaniModel : public QObject
     Q_PROPERTY(QString cislo READ cislo NOTIFY zmeneno)
     Q_PROPERTY(QString chyba READ chyba NOTIFY zmeneno)
     Q_PROPERTY(QString relayAdresa READ relayAdresa WRITE setRelayAdresa NOTIFY relayAdresaChanged)
+    Q_PROPERTY(bool pairingLost READ pairingLost NOTIFY zmeneno)
 
 public:
     /// The error shown after the user says the codes differ.
@@ -36,6 +37,9 @@ public:
     [[nodiscard]] QString cislo() const { return m_blok.cislo; }
     [[nodiscard]] QString chyba() const { return m_blok.chyba; }
     [[nodiscard]] QString relayAdresa() const;
+    /// Whether the relay no longer accepts the pairing (the phone has been
+    /// forgotten for it), so the card says so instead of "no phone yet".
+    [[nodiscard]] bool pairingLost() const { return m_pairingLost; }
     void setRelayAdresa(const QString &adresa);
 
     Q_INVOKABLE void zacni();
@@ -57,4 +61,5 @@ private:
 
     QPointer<Companion> m_companion;
     BlokParovani m_blok;
+    bool m_pairingLost = false;
 };

@@ -11,6 +11,13 @@
 /// Nothing when the text cannot be encoded.
 std::optional<QImage> qrObrazek(const QString &text);
 
+/// The same code for a terminal, so a phone can scan it there: two module
+/// rows per line drawn with the half blocks ▀ ▄ █ (dark modules drawn,
+/// light ones blank) inside a quiet zone of four light modules. `ansi` wraps
+/// each line in black on white, so the code also reads on a dark terminal.
+/// Empty when the text cannot be encoded.
+QString qrTerminalText(const QString &text, bool ansi);
+
 /// The QR code as a QML item, drawn sharp (no smoothing) into its size.
 /// Made again whenever the text changes; `platny` is false when it could not
 /// be made, so the view shows its error text instead.

@@ -35,12 +35,21 @@ RadekIntegrace radekAgenta(const char *symbol, const char *nazev, const char *pr
     return r;
 }
 
-// Apple Mail: the environment refresh's problem when there is one, else the
-// enabled accounts; ready only when the mail app answers and one is enabled.
+// Apple Mail: not available at all without its scripting host; else the
+// environment refresh's problem when there is one, else the enabled
+// accounts; ready only when the mail app answers and one is enabled.
 RadekIntegrace radekAppleMailu(const VstupIntegraci &vstup)
 {
     RadekIntegrace r = radek("Nástroje Macu", "envelope", "Apple Mail", "appleMail", "%d účtů vybráno",
                              {vstup.postovniUcty}, vstup.postaDostupna && vstup.postovniUcty > 0);
+    if (!vstup.mailHostAvailable) {
+        // Nothing the user could fix here: no warning, no action.
+        r.detail = QStringLiteral("Na tomto počítači není k dispozici");
+        r.argumenty = {};
+        r.zdravy = false;
+        r.available = false;
+        return r;
+    }
     if (!vstup.postaPotiz.isEmpty()) {
         r.detail = vstup.postaPotiz;
         r.argumenty = {};
@@ -50,14 +59,15 @@ RadekIntegrace radekAppleMailu(const VstupIntegraci &vstup)
     return r;
 }
 
-// Direct mail: the service's own summary, which is never looked up, and a
-// protocol name for a title.
+// Direct mail: its complete accounts counted as the service sums them up
+// ("Žádný účet", "N připojeno"), but looked up, and a protocol name for a
+// title.
 RadekIntegrace radekPrimePosty(const VstupIntegraci &vstup)
 {
-    RadekIntegrace r = radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "", {}, vstup.primeUcty > 0);
+    RadekIntegrace r = vstup.primeUcty > 0
+        ? radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "%d připojeno", {vstup.primeUcty}, true)
+        : radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "Žádný účet", {}, false);
     r.prelozit = false;
-    r.detail = vstup.primaPostaSouhrn;
-    r.detailJeKlic = false;
     r.akce = QStringLiteral("Spravovat");
     return r;
 }

@@ -20,6 +20,9 @@ struct RadekIntegrace {
     bool detailJeKlic = true;
     bool zdravy = false;
     QString akce;      // action title key; empty for none
+    /// False for a road this computer cannot offer at all: the row shows
+    /// its switch off and greyed, without a warning colour.
+    bool available = true;
 
     bool operator==(const RadekIntegrace &) const = default;
 };
@@ -50,13 +53,14 @@ struct VstupIntegraci {
     StavOsobnichDat kontakty;
     lintrel::AgentStatus codex;
     lintrel::AgentStatus claude;
-    /// Apple Mail: the environment refresh's problem (empty for none),
-    /// whether the mail app is usable, and how many accounts are enabled.
+    /// Apple Mail: whether its scripting host exists here at all, the
+    /// environment refresh's problem (empty for none), whether the mail app
+    /// is usable, and how many accounts are enabled.
+    bool mailHostAvailable = true;
     QString postaPotiz;
     bool postaDostupna = false;
     int postovniUcty = 0;
-    /// Direct mail: the service's summary and its complete accounts.
-    QString primaPostaSouhrn;
+    /// Direct mail: its complete accounts.
     int primeUcty = 0;
     /// Web search: whether the phone has sent its OpenAI key.
     bool openAiKlic = false;

@@ -105,17 +105,17 @@ QColor StavHlasu::barvaPanelu() const
 
 QString StavHlasu::problem() const
 {
-    return m_hlas ? problemHlasu(m_hlas->credentialProblem(), m_hlas->hotkeyProblem()) : QString();
+    // The controller keeps its problems as keys; shown in today's language.
+    return m_hlas ? lokalizuj(problemHlasu(m_hlas->credentialProblem(), m_hlas->hotkeyProblem())) : QString();
 }
 
 QString StavHlasu::posledniDotaz() const
 {
-    // Formats the platform itself would translate, so the system's language.
-    return m_hlas ? prepis(lokalizujSystemove(QStringLiteral("Ty: %@")), m_hlas->realtime().lastUserText()) : QString();
+    return m_hlas ? prepis(lokalizuj(QStringLiteral("Ty: %@")), m_hlas->realtime().lastUserText()) : QString();
 }
 
 QString StavHlasu::posledniOdpoved() const
 {
-    return m_hlas ? prepis(lokalizujSystemove(QStringLiteral("Mivora: %@")), m_hlas->realtime().lastAssistantText())
+    return m_hlas ? prepis(lokalizuj(QStringLiteral("Mivora: %@")), m_hlas->realtime().lastAssistantText())
                   : QString();
 }

@@ -4,6 +4,7 @@
 #include "RelativniCas.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 Texty::Texty(QObject *parent)
     : QObject(parent)
@@ -24,14 +25,27 @@ QString Texty::l(const QString &klic, const QVariant &) const
     return lokalizuj(klic);
 }
 
-QString Texty::s(const QString &klic, const QVariant &) const
-{
-    return lokalizujSystemove(klic);
-}
-
 QString Texty::f(const QString &vzor, const QVariantList &argumenty, const QVariant &) const
 {
-    return naformatuj(lokalizuj(vzor), argumenty);
+    return lokalizuj(vzor, argumenty);
+}
+
+QString Texty::labels(const QString &text, const QVariant &) const
+{
+    // A label is a short run without a colon up to the first ": ".
+    static const QRegularExpression s_stitek(QStringLiteral(R"(^([^:\n]{1,40}:)(?= ))"),
+                                              QRegularExpression::MultilineOption);
+    QString vysledek;
+    qsizetype od = 0;
+    auto shody = s_stitek.globalMatch(text);
+    while (shody.hasNext()) {
+        const QRegularExpressionMatch shoda = shody.next();
+        vysledek += QStringView(text).mid(od, shoda.capturedStart(1) - od);
+        vysledek += lokalizuj(shoda.captured(1));
+        od = shoda.capturedEnd(1);
+    }
+    vysledek += QStringView(text).mid(od);
+    return vysledek;
 }
 
 QString Texty::velka(const QString &text) const

@@ -7,8 +7,8 @@
 #include <QVariantList>
 
 /// Texts for QML. Every text is its Czech key: `l` looks it up through
-/// `lokalizuj` (the language the phone or the picker chose), `s` in the
-/// system's language. Bindings pass `jazyk` as a last, unused argument so
+/// `lokalizuj` (the language the phone or the picker chose); dates, times
+/// and numbers follow that language too, never the system's. Bindings pass `jazyk` as a last, unused argument so
 /// they are evaluated again when the language changes; relative times also
 /// pass `tik`, which advances once a minute while a window is visible and
 /// stops while none is, so a hidden app wakes for nothing.
@@ -26,11 +26,13 @@ public:
 
     /// The text lookup of the app.
     Q_INVOKABLE QString l(const QString &klic, const QVariant &zavislost = {}) const;
-    /// The lookup in the system's language, for the few texts the platform
-    /// itself would translate.
-    Q_INVOKABLE QString s(const QString &klic, const QVariant &zavislost = {}) const;
-    /// A looked-up pattern formatted with `argumenty` ("%@", "%d").
+    /// A looked-up pattern formatted with `argumenty` ("%@", "%d"); a
+    /// pattern with plural forms agrees with its last number.
     Q_INVOKABLE QString f(const QString &vzor, const QVariantList &argumenty, const QVariant &zavislost = {}) const;
+    /// `text` with the label that starts each of its lines ("Komu:") looked
+    /// up; the rest of each line stays as it is. For texts services compose
+    /// in Czech, such as an approval's detail.
+    Q_INVOKABLE QString labels(const QString &text, const QVariant &zavislost = {}) const;
     /// `text` upper-cased in the current language.
     Q_INVOKABLE QString velka(const QString &text) const;
     /// How long ago `kdy` was, in the current language.

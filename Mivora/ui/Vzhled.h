@@ -19,6 +19,7 @@ class Vzhled : public QObject
     Q_PROPERTY(QColor seda READ seda CONSTANT)
     Q_PROPERTY(QColor zelena READ zelena CONSTANT)
     Q_PROPERTY(QColor cervena READ cervena CONSTANT)
+    Q_PROPERTY(QColor link READ link CONSTANT)
 
 public:
     using QObject::QObject;
@@ -35,4 +36,8 @@ public:
     static QColor seda() { return QColor::fromRgbF(0.38f, 0.44f, 0.5f); }
     static QColor zelena() { return QColor::fromRgbF(0.04f, 0.58f, 0.43f); }
     static QColor cervena() { return QColor::fromRgbF(0.86f, 0.2f, 0.16f); }
+    /// The accent darkened for text: link-style buttons and the text of
+    /// primary buttons, at least 4.5:1 on the card, the sheets and the
+    /// primary buttons' tint (the accent itself reaches only about 3.5:1).
+    static QColor link() { return QColor::fromRgbF(0.0f, 0.42f, 0.66f); }
 };

@@ -63,6 +63,20 @@ QString MacHotkey::displayText() const
     return text + keyLabel;
 }
 
+QString MacHotkey::linuxText() const
+{
+    if (kind == Kind::function)
+        return vychozi().linuxText();
+    QString text;
+    const std::pair<std::uint64_t, const char *> nazvy[] = {
+        {control, "Ctrl+"}, {option, "Alt+"}, {shift, "Shift+"}, {command, "Super+"}};
+    for (const auto &[bit, nazev] : nazvy) {
+        if (modifiers & bit)
+            text += QLatin1String(nazev);
+    }
+    return text + keyLabel;
+}
+
 QString MacHotkey::keyLabelFor(int qtKey, const QString &text)
 {
     if (qtKey == Qt::Key_Space)

@@ -58,6 +58,10 @@ public:
     /// "fn" for `function`; otherwise the glyphs of the modifiers present,
     /// always in the order ⌃ ⌥ ⇧ ⌘, followed by `keyLabel`.
     [[nodiscard]] QString displayText() const;
+    /// The shortcut as this system's desktops name it, which is what the
+    /// windows show: "Ctrl+Alt+Space", modifiers in the order Ctrl, Alt,
+    /// Shift, Super. A `function` shortcut shows what it acts as.
+    [[nodiscard]] QString linuxText() const;
 
     /// What a key is called on screen: "Space" for the space bar, "Return"
     /// for Return and Enter, otherwise the key's text upper-cased (`text` as

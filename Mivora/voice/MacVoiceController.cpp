@@ -1,7 +1,6 @@
 #include "MacVoiceController.h"
 
 #include "JsonCoding.h"
-#include "Lokalizuj.h"
 #include "MacKeychain.h"
 #include "MacRealtimeClient.h"
 #include "QtZvukovaZarizeni.h"
@@ -53,12 +52,12 @@ const QStringList &MacVoiceController::supportedVoices()
 
 QString MacVoiceController::noPhoneText()
 {
-    return lokalizuj(QStringLiteral("Nejdřív bezpečně spáruj Mivora s iPhonem, na kterém je hlavní aplikace."));
+    return QStringLiteral("Nejdřív bezpečně spáruj Mivora s iPhonem, na kterém je hlavní aplikace.");
 }
 
 QString MacVoiceController::noApiKeyText()
 {
-    return lokalizuj(QStringLiteral("Čekám na bezpečné předání OpenAI klíče z iPhonu."));
+    return QStringLiteral("Čekám na bezpečné předání OpenAI klíče z iPhonu.");
 }
 
 // Five lines joined by line feeds, no final one. The source is NFC, so the

@@ -87,7 +87,8 @@ public:
     /// the text itself when no place has that name, none for no text.
     [[nodiscard]] std::optional<QString> placeNamed(const std::optional<QString> &text) const;
 
-    /// The no-phone and no-key problems.
+    /// The no-phone and no-key problems, as keys of the text lookup: the
+    /// windows look them up when they show them, in the language of then.
     static QString noPhoneText();
     static QString noApiKeyText();
 
@@ -123,7 +124,8 @@ public:
     [[nodiscard]] bool monitoring() const { return m_monitoring; }
     [[nodiscard]] const QString &hotkeyProblem() const { return m_hotkeyProblem; }
     [[nodiscard]] const MacHotkey &shortcut() const { return m_shortcut; }
-    [[nodiscard]] QString shortcutText() const { return m_shortcut.displayText(); }
+    /// The shortcut as the windows show it (`MacHotkey::linuxText`).
+    [[nodiscard]] QString shortcutText() const { return m_shortcut.linuxText(); }
     /// Stores the shortcut under "voice.hotkey" and watches for it.
     Q_INVOKABLE void setShortcut(const MacHotkey &hotkey);
     /// The sources that watch the shortcut; set before `startMonitoring`

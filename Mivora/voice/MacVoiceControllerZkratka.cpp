@@ -3,7 +3,6 @@
 // desktop's settings the privacy buttons open.
 #include "MacVoiceController.h"
 
-#include "Lokalizuj.h"
 #include "NastaveniSystemu.h"
 #include "ZdrojZkratky.h"
 #include "ZdrojeZkratky.h"
@@ -46,10 +45,11 @@ private:
     Volani m_volani;
 };
 
+// A key of the text lookup: the windows look it up when they show it.
 QString textProblemuZkratky()
 {
-    return lokalizuj(QStringLiteral(
-        "Zkratku se nepodařilo zaregistrovat. Nastav v systému klávesovou zkratku na příkaz „mivora --voice“."));
+    return QStringLiteral(
+        "Zkratku se nepodařilo zaregistrovat. Nastav v systému klávesovou zkratku na příkaz „mivora --voice“.");
 }
 
 } // namespace

@@ -51,7 +51,7 @@
     </message>
     <message>
         <source>Mac spí</source>
-        <translation>Der Mac schläft</translation>
+        <translation>Der Computer schläft</translation>
     </message>
     <message>
         <source>Zůstane vzhůru, dokud je v zásuvce</source>
@@ -143,7 +143,7 @@
     </message>
     <message>
         <source>Mac není dostupný.</source>
-        <translation>Der Mac ist nicht erreichbar.</translation>
+        <translation>Dieser Computer ist nicht erreichbar.</translation>
     </message>
     <message>
         <source>Zařízení není spárované. Relay neposlal výzvu.</source>
@@ -167,11 +167,11 @@
     </message>
     <message>
         <source>Nejdřív bezpečně spáruj Mivora s iPhonem, na kterém je hlavní aplikace.</source>
-        <translation>Kopple Mivora zuerst sicher mit dem iPhone, auf dem die Haupt-App läuft.</translation>
+        <translation>Kopple Mivora zuerst sicher mit dem Telefon, auf dem die Haupt-App läuft.</translation>
     </message>
     <message>
         <source>Čekám na bezpečné předání OpenAI klíče z iPhonu.</source>
-        <translation>Warte auf die sichere Übergabe des OpenAI-Schlüssels vom iPhone.</translation>
+        <translation>Warte auf die sichere Übergabe des OpenAI-Schlüssels vom Telefon.</translation>
     </message>
     <message>
         <source>Mivora</source>
@@ -223,7 +223,7 @@
     </message>
     <message>
         <source>Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje.</source>
-        <translation>Noch kein Telefon. Mivora for Mac tut nichts, bis es gekoppelt ist.</translation>
+        <translation>Noch kein Telefon. Mivora tut auf diesem Computer nichts, bis es gekoppelt ist.</translation>
     </message>
     <message>
         <source>Relay</source>
@@ -259,7 +259,7 @@
     </message>
     <message>
         <source>Když se čísla liší, nepotvrzuj. Znamená to, že mezi telefonem a Macem někdo je.</source>
-        <translation>Wenn die Zahlen abweichen, bestätige nicht. Dann steht jemand zwischen Telefon und Mac.</translation>
+        <translation>Wenn die Zahlen abweichen, bestätige nicht. Dann sitzt jemand zwischen dem Telefon und diesem Computer.</translation>
     </message>
     <message>
         <source>Souhlasí</source>
@@ -291,7 +291,7 @@
     </message>
     <message>
         <source>Na baterii Mac usne bez ohledu na tohle nastavení. Bránit spánku bez napájení by ti vybilo notebook v tašce.</source>
-        <translation>Im Akkubetrieb schläft der Mac unabhängig von dieser Einstellung ein. Ohne Netzteil wach zu bleiben, würde dein Notebook in der Tasche entladen.</translation>
+        <translation>Im Akkubetrieb schläft der Computer unabhängig von dieser Einstellung. Schlaf ohne Netzteil zu verhindern, würde den Laptop in der Tasche leeren.</translation>
     </message>
     <message>
         <source>Povolené složky</source>
@@ -335,11 +335,11 @@
     </message>
     <message>
         <source>Výchozí volba se synchronizuje z hlavního iPhonu.</source>
-        <translation>Die Standardwahl kommt vom Haupt-iPhone.</translation>
+        <translation>Die Voreinstellung kommt vom Haupttelefon.</translation>
     </message>
     <message>
         <source>Podle iPhonu</source>
-        <translation>Wie iPhone</translation>
+        <translation>Wie Telefon</translation>
     </message>
     <message>
         <source>Integrace</source>
@@ -347,7 +347,7 @@
     </message>
     <message>
         <source>Zapni jen služby, které má Mivora na tomto Macu používat.</source>
-        <translation>Schalte nur die Dienste ein, die Mivora auf diesem Mac nutzen soll.</translation>
+        <translation>Schalte nur die Dienste ein, die Mivora auf diesem Computer nutzen soll.</translation>
     </message>
     <message>
         <source>Obnovit stav</source>
@@ -359,7 +359,7 @@
     </message>
     <message>
         <source>Nástroje Macu</source>
-        <translation>Mac-Werkzeuge</translation>
+        <translation>Computer-Werkzeuge</translation>
     </message>
     <message>
         <source>Vlastní aplikace</source>
@@ -367,23 +367,29 @@
     </message>
     <message>
         <source>Změna se projeví od příštího hlasového rozhovoru a bezpečně se oznámí spárovanému iPhonu.</source>
-        <translation>Die Änderung gilt ab dem nächsten Sprachgespräch und wird dem gekoppelten iPhone sicher mitgeteilt.</translation>
+        <translation>Die Änderung gilt ab dem nächsten Sprachgespräch und wird dem gekoppelten Telefon sicher mitgeteilt.</translation>
     </message>
     <message>
         <source>Poznámky Mivora</source>
         <translation>Mivora-Notizen</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d synchronizováno</source>
-        <translation>%d synchronisiert</translation>
+        <translation>
+            <numerusform>%d Notiz synchronisiert</numerusform>
+            <numerusform>%d Notizen synchronisiert</numerusform>
+        </translation>
     </message>
     <message>
         <source>Soubory</source>
         <translation>Dateien</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d povolených složek</source>
-        <translation>%d erlaubte Ordner</translation>
+        <translation>
+            <numerusform>%d erlaubter Ordner</numerusform>
+            <numerusform>%d erlaubte Ordner</numerusform>
+        </translation>
     </message>
     <message>
         <source>Terminál</source>
@@ -395,7 +401,7 @@
     </message>
     <message>
         <source>Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline.</source>
-        <translation>Auf dem iPhone erstellte Notizen erscheinen nach der sicheren Verbindung hier und bleiben auch offline verfügbar.</translation>
+        <translation>Auf dem Telefon erstellte Notizen erscheinen nach einer sicheren Verbindung hier und bleiben auch offline verfügbar.</translation>
     </message>
     <message>
         <source>Souhrny Mivora</source>
@@ -403,7 +409,7 @@
     </message>
     <message>
         <source>Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline.</source>
-        <translation>Regelmäßige Zusammenfassungen vom iPhone erscheinen hier und bleiben auch offline verfügbar.</translation>
+        <translation>Auf dem Telefon erstellte regelmäßige Zusammenfassungen erscheinen hier und bleiben auch offline verfügbar.</translation>
     </message>
     <message>
         <source>Upraveno %@</source>
@@ -443,7 +449,7 @@
     </message>
     <message>
         <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
-        <translation>App Sandbox ist aus, damit Codex und Claude Code laufen und Mail gesteuert werden kann. Den Dateizugriff regelt die Liste der erlaubten Ordner oben.</translation>
+        <translation>Befehle vom Telefon laufen isoliert in bubblewrap: ohne Netz, nur lesend und nur in den erlaubten Ordnern. Den Dateizugriff regelt die Liste der erlaubten Ordner oben.</translation>
     </message>
     <message>
         <source>Poslední úkoly</source>
@@ -497,9 +503,12 @@
         <source>Apple Mail</source>
         <translation>Apple Mail</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d účtů vybráno</source>
-        <translation>%d Konten ausgewählt</translation>
+        <translation>
+            <numerusform>%d Konto ausgewählt</numerusform>
+            <numerusform>%d Konten ausgewählt</numerusform>
+        </translation>
     </message>
     <message>
         <source>Spravovat</source>
@@ -517,9 +526,12 @@
         <source>Kontakty</source>
         <translation>Kontakte</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d kalendářů vybráno</source>
-        <translation>%d Kalender ausgewählt</translation>
+        <translation>
+            <numerusform>%d Kalender ausgewählt</numerusform>
+            <numerusform>%d Kalender ausgewählt</numerusform>
+        </translation>
     </message>
     <message>
         <source>Vybrat</source>
@@ -599,7 +611,7 @@
     </message>
     <message>
         <source>Přímé poštovní účty fungují nezávisle na Apple Mailu. Hesla zůstávají v Keychainu tohoto Macu.</source>
-        <translation>Direkte E-Mail-Konten funktionieren unabhängig von Apple Mail. Passwörter bleiben im Schlüsselbund dieses Macs.</translation>
+        <translation>Direkte E-Mail-Konten funktionieren ohne Mail-App. Passwörter bleiben im Schlüsselbund (Secret Service) dieses Computers.</translation>
     </message>
     <message>
         <source>Zatím není připojený žádný SMTP účet.</source>
@@ -623,7 +635,7 @@
     </message>
     <message>
         <source>Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.</source>
-        <translation>Dieselben Angaben wie in der iPhone-App. IMAP verwendet Port 993 und SMTP Port 465 mit TLS-Verschlüsselung.</translation>
+        <translation>Dieselben Angaben wie in der Telefon-App. IMAP nutzt Port 993 und SMTP Port 465, verschlüsselt mit TLS.</translation>
     </message>
     <message>
         <source>Název účtu</source>
@@ -731,11 +743,14 @@
     </message>
     <message>
         <source>Čekám na OpenAI klíč z iPhonu</source>
-        <translation>Warte auf den OpenAI-Schlüssel vom iPhone</translation>
+        <translation>Warte auf den OpenAI-Schlüssel vom Telefon</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d připojeno · %d nástrojů</source>
-        <translation>%d verbunden · %d Werkzeuge</translation>
+        <translation>
+            <numerusform>%d verbunden · %d Werkzeug</numerusform>
+            <numerusform>%d verbunden · %d Werkzeuge</numerusform>
+        </translation>
     </message>
     <message>
         <source>Připoj vlastní MCP službu přes zabezpečenou HTTPS adresu.</source>
@@ -751,15 +766,15 @@
     </message>
     <message>
         <source>Přidej první aplikaci tady nebo ji synchronizuj z iPhonu.</source>
-        <translation>Füge hier deine erste App hinzu oder synchronisiere sie vom iPhone.</translation>
+        <translation>Füge hier deine erste App hinzu oder synchronisiere sie vom Telefon.</translation>
     </message>
     <message>
         <source>Synchronizováno z iPhonu</source>
-        <translation>Vom iPhone synchronisiert</translation>
+        <translation>Vom Telefon synchronisiert</translation>
     </message>
     <message>
         <source>Přidáno na Macu</source>
-        <translation>Auf dem Mac hinzugefügt</translation>
+        <translation>Auf diesem Computer hinzugefügt</translation>
     </message>
     <message>
         <source>Přidat vlastní aplikaci</source>
@@ -783,7 +798,7 @@
     </message>
     <message>
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
-        <translation>Das Token wird nur im Schlüsselbund dieses Macs gespeichert.</translation>
+        <translation>Das Token wird nur im Schlüsselbund (Secret Service) dieses Computers gespeichert.</translation>
     </message>
     <message>
         <source>Zkratku se nepodařilo zaregistrovat. Nastav v systému klávesovou zkratku na příkaz „mivora --voice“.</source>
@@ -839,7 +854,7 @@
     </message>
     <message>
         <source>Hlas na Macu</source>
-        <translation>Stimme auf diesem Mac</translation>
+        <translation>Stimme auf diesem Computer</translation>
     </message>
     <message>
         <source>Mluvit bez držení</source>
@@ -851,11 +866,11 @@
     </message>
     <message>
         <source>OpenAI klíč bezpečně převzat z iPhonu</source>
-        <translation>OpenAI-Schlüssel sicher vom iPhone übernommen</translation>
+        <translation>OpenAI-Schlüssel sicher vom Telefon übernommen</translation>
     </message>
     <message>
         <source>iPhone zůstává hlavní zařízení</source>
-        <translation>Das iPhone bleibt das Hauptgerät</translation>
+        <translation>Das Telefon bleibt das Hauptgerät</translation>
     </message>
     <message>
         <source>Otevřít nastavení mikrofonu</source>
@@ -988,6 +1003,65 @@
     <message>
         <source>Přístup ke složce…</source>
         <translation>Ordnerzugriff…</translation>
+    </message>
+    <message>
+        <source>Povolit akci na Macu</source>
+        <translation>Aktion auf diesem Computer erlauben</translation>
+    </message>
+    <message>
+        <source>Odeslat mail</source>
+        <translation>E-Mail senden</translation>
+    </message>
+    <message>
+        <source>Odesílatel:</source>
+        <translation>Absender:</translation>
+    </message>
+    <message>
+        <source>Komu:</source>
+        <translation>An:</translation>
+    </message>
+    <message>
+        <source>Předmět:</source>
+        <translation>Betreff:</translation>
+    </message>
+    <message>
+        <source>Pracuje</source>
+        <translation>Läuft</translation>
+    </message>
+    <message>
+        <source>Dokončeno</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Nepodařilo se</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Přerušeno</source>
+        <translation>Unterbrochen</translation>
+    </message>
+    <message>
+        <source>Žádný účet</source>
+        <translation>Kein Konto</translation>
+    </message>
+    <message numerus="yes">
+        <source>%d připojeno</source>
+        <translation>
+            <numerusform>%d Konto verbunden</numerusform>
+            <numerusform>%d Konten verbunden</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Na tomto počítači není k dispozici</source>
+        <translation>Auf diesem Computer nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Párování už neplatí. Spáruj telefon znovu.</source>
+        <translation>Die Kopplung gilt nicht mehr. Kopple das Telefon erneut.</translation>
+    </message>
+    <message>
+        <source>Spárovat znovu</source>
+        <translation>Erneut koppeln</translation>
     </message>
 </context>
 </TS>

@@ -51,7 +51,7 @@
     </message>
     <message>
         <source>Mac spí</source>
-        <translation>The Mac is asleep</translation>
+        <translation>The computer is asleep</translation>
     </message>
     <message>
         <source>Zůstane vzhůru, dokud je v zásuvce</source>
@@ -143,7 +143,7 @@
     </message>
     <message>
         <source>Mac není dostupný.</source>
-        <translation>The Mac is not available.</translation>
+        <translation>This computer is not available.</translation>
     </message>
     <message>
         <source>Zařízení není spárované. Relay neposlal výzvu.</source>
@@ -167,11 +167,11 @@
     </message>
     <message>
         <source>Nejdřív bezpečně spáruj Mivora s iPhonem, na kterém je hlavní aplikace.</source>
-        <translation>First pair Mivora securely with the iPhone that runs the main app.</translation>
+        <translation>First pair Mivora securely with the phone that runs the main app.</translation>
     </message>
     <message>
         <source>Čekám na bezpečné předání OpenAI klíče z iPhonu.</source>
-        <translation>Waiting for the OpenAI key to be handed over securely from the iPhone.</translation>
+        <translation>Waiting for the OpenAI key to be handed over securely from the phone.</translation>
     </message>
     <message>
         <source>Mivora</source>
@@ -223,7 +223,7 @@
     </message>
     <message>
         <source>Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje.</source>
-        <translation>No phone yet. Mivora for Mac does nothing until it is paired.</translation>
+        <translation>No phone yet. Mivora does nothing on this computer until it is paired.</translation>
     </message>
     <message>
         <source>Relay</source>
@@ -259,7 +259,7 @@
     </message>
     <message>
         <source>Když se čísla liší, nepotvrzuj. Znamená to, že mezi telefonem a Macem někdo je.</source>
-        <translation>If the numbers differ, do not confirm. It means someone is between the phone and the Mac.</translation>
+        <translation>If the numbers differ, do not confirm. It means someone is between the phone and this computer.</translation>
     </message>
     <message>
         <source>Souhlasí</source>
@@ -291,7 +291,7 @@
     </message>
     <message>
         <source>Na baterii Mac usne bez ohledu na tohle nastavení. Bránit spánku bez napájení by ti vybilo notebook v tašce.</source>
-        <translation>On battery the Mac sleeps regardless of this setting. Preventing sleep without power would drain your laptop in your bag.</translation>
+        <translation>On battery the computer sleeps regardless of this setting. Preventing sleep without power would drain your laptop in your bag.</translation>
     </message>
     <message>
         <source>Povolené složky</source>
@@ -335,11 +335,11 @@
     </message>
     <message>
         <source>Výchozí volba se synchronizuje z hlavního iPhonu.</source>
-        <translation>The default is synced from the main iPhone.</translation>
+        <translation>The default is synced from the main phone.</translation>
     </message>
     <message>
         <source>Podle iPhonu</source>
-        <translation>Same as iPhone</translation>
+        <translation>Same as phone</translation>
     </message>
     <message>
         <source>Integrace</source>
@@ -347,7 +347,7 @@
     </message>
     <message>
         <source>Zapni jen služby, které má Mivora na tomto Macu používat.</source>
-        <translation>Turn on only the services Mivora should use on this Mac.</translation>
+        <translation>Turn on only the services Mivora should use on this computer.</translation>
     </message>
     <message>
         <source>Obnovit stav</source>
@@ -359,7 +359,7 @@
     </message>
     <message>
         <source>Nástroje Macu</source>
-        <translation>Mac tools</translation>
+        <translation>Computer tools</translation>
     </message>
     <message>
         <source>Vlastní aplikace</source>
@@ -367,23 +367,29 @@
     </message>
     <message>
         <source>Změna se projeví od příštího hlasového rozhovoru a bezpečně se oznámí spárovanému iPhonu.</source>
-        <translation>The change takes effect from the next voice conversation and is sent securely to the paired iPhone.</translation>
+        <translation>The change takes effect from the next voice conversation and is sent securely to the paired phone.</translation>
     </message>
     <message>
         <source>Poznámky Mivora</source>
         <translation>Mivora Notes</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d synchronizováno</source>
-        <translation>%d synced</translation>
+        <translation>
+            <numerusform>%d note synced</numerusform>
+            <numerusform>%d notes synced</numerusform>
+        </translation>
     </message>
     <message>
         <source>Soubory</source>
         <translation>Files</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d povolených složek</source>
-        <translation>%d allowed folders</translation>
+        <translation>
+            <numerusform>%d allowed folder</numerusform>
+            <numerusform>%d allowed folders</numerusform>
+        </translation>
     </message>
     <message>
         <source>Terminál</source>
@@ -395,7 +401,7 @@
     </message>
     <message>
         <source>Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline.</source>
-        <translation>Notes created on the iPhone appear here after a secure connection and stay available offline.</translation>
+        <translation>Notes created on the phone appear here after a secure connection and stay available offline.</translation>
     </message>
     <message>
         <source>Souhrny Mivora</source>
@@ -403,7 +409,7 @@
     </message>
     <message>
         <source>Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline.</source>
-        <translation>Regular summaries created on the iPhone appear here and stay available offline.</translation>
+        <translation>Regular summaries created on the phone appear here and stay available offline.</translation>
     </message>
     <message>
         <source>Upraveno %@</source>
@@ -443,7 +449,7 @@
     </message>
     <message>
         <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
-        <translation>App Sandbox is off so that Codex and Claude Code can run and Mail can be controlled. File access is guarded by the list of allowed folders above.</translation>
+        <translation>Commands from the phone run isolated by bubblewrap: no network, read-only and only in the allowed folders. File access is guarded by the list of allowed folders above.</translation>
     </message>
     <message>
         <source>Poslední úkoly</source>
@@ -497,9 +503,12 @@
         <source>Apple Mail</source>
         <translation>Apple Mail</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d účtů vybráno</source>
-        <translation>%d accounts selected</translation>
+        <translation>
+            <numerusform>%d account selected</numerusform>
+            <numerusform>%d accounts selected</numerusform>
+        </translation>
     </message>
     <message>
         <source>Spravovat</source>
@@ -517,9 +526,12 @@
         <source>Kontakty</source>
         <translation>Contacts</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d kalendářů vybráno</source>
-        <translation>%d calendars selected</translation>
+        <translation>
+            <numerusform>%d calendar selected</numerusform>
+            <numerusform>%d calendars selected</numerusform>
+        </translation>
     </message>
     <message>
         <source>Vybrat</source>
@@ -599,7 +611,7 @@
     </message>
     <message>
         <source>Přímé poštovní účty fungují nezávisle na Apple Mailu. Hesla zůstávají v Keychainu tohoto Macu.</source>
-        <translation>Direct mail accounts work independently of Apple Mail. Passwords stay in this Mac's keychain.</translation>
+        <translation>Direct mail accounts work without a mail app. Passwords stay in this computer’s keyring (Secret Service).</translation>
     </message>
     <message>
         <source>Zatím není připojený žádný SMTP účet.</source>
@@ -623,7 +635,7 @@
     </message>
     <message>
         <source>Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.</source>
-        <translation>The same details as in the iPhone app. IMAP uses port 993 and SMTP port 465, encrypted with TLS.</translation>
+        <translation>The same details as in the phone app. IMAP uses port 993 and SMTP port 465, encrypted with TLS.</translation>
     </message>
     <message>
         <source>Název účtu</source>
@@ -731,11 +743,14 @@
     </message>
     <message>
         <source>Čekám na OpenAI klíč z iPhonu</source>
-        <translation>Waiting for the OpenAI key from the iPhone</translation>
+        <translation>Waiting for the OpenAI key from the phone</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d připojeno · %d nástrojů</source>
-        <translation>%d connected · %d tools</translation>
+        <translation>
+            <numerusform>%d connected · %d tool</numerusform>
+            <numerusform>%d connected · %d tools</numerusform>
+        </translation>
     </message>
     <message>
         <source>Připoj vlastní MCP službu přes zabezpečenou HTTPS adresu.</source>
@@ -751,15 +766,15 @@
     </message>
     <message>
         <source>Přidej první aplikaci tady nebo ji synchronizuj z iPhonu.</source>
-        <translation>Add your first app here or sync it from the iPhone.</translation>
+        <translation>Add your first app here or sync it from the phone.</translation>
     </message>
     <message>
         <source>Synchronizováno z iPhonu</source>
-        <translation>Synced from the iPhone</translation>
+        <translation>Synced from the phone</translation>
     </message>
     <message>
         <source>Přidáno na Macu</source>
-        <translation>Added on the Mac</translation>
+        <translation>Added on this computer</translation>
     </message>
     <message>
         <source>Přidat vlastní aplikaci</source>
@@ -783,7 +798,7 @@
     </message>
     <message>
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
-        <translation>The token is stored only in this Mac’s Keychain.</translation>
+        <translation>The token is stored only in this computer’s keyring (Secret Service).</translation>
     </message>
     <message>
         <source>Zkratku se nepodařilo zaregistrovat. Nastav v systému klávesovou zkratku na příkaz „mivora --voice“.</source>
@@ -839,7 +854,7 @@
     </message>
     <message>
         <source>Hlas na Macu</source>
-        <translation>Voice on this Mac</translation>
+        <translation>Voice on this computer</translation>
     </message>
     <message>
         <source>Mluvit bez držení</source>
@@ -851,11 +866,11 @@
     </message>
     <message>
         <source>OpenAI klíč bezpečně převzat z iPhonu</source>
-        <translation>OpenAI key received securely from the iPhone</translation>
+        <translation>OpenAI key received securely from the phone</translation>
     </message>
     <message>
         <source>iPhone zůstává hlavní zařízení</source>
-        <translation>The iPhone stays the main device</translation>
+        <translation>The phone stays the main device</translation>
     </message>
     <message>
         <source>Otevřít nastavení mikrofonu</source>
@@ -988,6 +1003,65 @@
     <message>
         <source>Přístup ke složce…</source>
         <translation>Folder access…</translation>
+    </message>
+    <message>
+        <source>Povolit akci na Macu</source>
+        <translation>Allow an action on this computer</translation>
+    </message>
+    <message>
+        <source>Odeslat mail</source>
+        <translation>Send mail</translation>
+    </message>
+    <message>
+        <source>Odesílatel:</source>
+        <translation>From:</translation>
+    </message>
+    <message>
+        <source>Komu:</source>
+        <translation>To:</translation>
+    </message>
+    <message>
+        <source>Předmět:</source>
+        <translation>Subject:</translation>
+    </message>
+    <message>
+        <source>Pracuje</source>
+        <translation>Working</translation>
+    </message>
+    <message>
+        <source>Dokončeno</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>Nepodařilo se</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>Přerušeno</source>
+        <translation>Interrupted</translation>
+    </message>
+    <message>
+        <source>Žádný účet</source>
+        <translation>No account</translation>
+    </message>
+    <message numerus="yes">
+        <source>%d připojeno</source>
+        <translation>
+            <numerusform>%d account connected</numerusform>
+            <numerusform>%d accounts connected</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Na tomto počítači není k dispozici</source>
+        <translation>Not available on this computer</translation>
+    </message>
+    <message>
+        <source>Párování už neplatí. Spáruj telefon znovu.</source>
+        <translation>The pairing is no longer valid. Pair the phone again.</translation>
+    </message>
+    <message>
+        <source>Spárovat znovu</source>
+        <translation>Pair again</translation>
     </message>
 </context>
 </TS>

@@ -51,7 +51,7 @@
     </message>
     <message>
         <source>Mac spí</source>
-        <translation>El Mac está en reposo</translation>
+        <translation>El ordenador está en reposo</translation>
     </message>
     <message>
         <source>Zůstane vzhůru, dokud je v zásuvce</source>
@@ -143,7 +143,7 @@
     </message>
     <message>
         <source>Mac není dostupný.</source>
-        <translation>El Mac no está disponible.</translation>
+        <translation>Este ordenador no está disponible.</translation>
     </message>
     <message>
         <source>Zařízení není spárované. Relay neposlal výzvu.</source>
@@ -167,11 +167,11 @@
     </message>
     <message>
         <source>Nejdřív bezpečně spáruj Mivora s iPhonem, na kterém je hlavní aplikace.</source>
-        <translation>Primero empareja Mivora de forma segura con el iPhone que tiene la app principal.</translation>
+        <translation>Primero empareja Mivora de forma segura con el teléfono que tiene la app principal.</translation>
     </message>
     <message>
         <source>Čekám na bezpečné předání OpenAI klíče z iPhonu.</source>
-        <translation>Esperando a que el iPhone entregue de forma segura la clave de OpenAI.</translation>
+        <translation>Esperando la entrega segura de la clave de OpenAI desde el teléfono.</translation>
     </message>
     <message>
         <source>Mivora</source>
@@ -223,7 +223,7 @@
     </message>
     <message>
         <source>Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje.</source>
-        <translation>Aún no hay ningún teléfono. Mivora for Mac no hace nada hasta que se empareje.</translation>
+        <translation>Aún no hay teléfono. Mivora no hace nada en este ordenador hasta que se empareje.</translation>
     </message>
     <message>
         <source>Relay</source>
@@ -259,7 +259,7 @@
     </message>
     <message>
         <source>Když se čísla liší, nepotvrzuj. Znamená to, že mezi telefonem a Macem někdo je.</source>
-        <translation>Si los números no coinciden, no confirmes. Significa que alguien se ha interpuesto entre el teléfono y el Mac.</translation>
+        <translation>Si los números no coinciden, no confirmes. Significa que alguien está entre el teléfono y este ordenador.</translation>
     </message>
     <message>
         <source>Souhlasí</source>
@@ -291,7 +291,7 @@
     </message>
     <message>
         <source>Na baterii Mac usne bez ohledu na tohle nastavení. Bránit spánku bez napájení by ti vybilo notebook v tašce.</source>
-        <translation>Con batería, el Mac entra en reposo sin importar este ajuste. Impedir el reposo sin corriente agotaría tu portátil dentro de la mochila.</translation>
+        <translation>Con batería, el ordenador se suspende sea cual sea este ajuste. Impedirlo sin corriente agotaría el portátil en tu bolsa.</translation>
     </message>
     <message>
         <source>Povolené složky</source>
@@ -335,11 +335,11 @@
     </message>
     <message>
         <source>Výchozí volba se synchronizuje z hlavního iPhonu.</source>
-        <translation>Por defecto se sincroniza desde el iPhone principal.</translation>
+        <translation>La opción predeterminada se sincroniza desde el teléfono principal.</translation>
     </message>
     <message>
         <source>Podle iPhonu</source>
-        <translation>Como el iPhone</translation>
+        <translation>Como el teléfono</translation>
     </message>
     <message>
         <source>Integrace</source>
@@ -347,7 +347,7 @@
     </message>
     <message>
         <source>Zapni jen služby, které má Mivora na tomto Macu používat.</source>
-        <translation>Activa solo los servicios que Mivora debe usar en este Mac.</translation>
+        <translation>Activa solo los servicios que Mivora debe usar en este ordenador.</translation>
     </message>
     <message>
         <source>Obnovit stav</source>
@@ -359,7 +359,7 @@
     </message>
     <message>
         <source>Nástroje Macu</source>
-        <translation>Herramientas del Mac</translation>
+        <translation>Herramientas del ordenador</translation>
     </message>
     <message>
         <source>Vlastní aplikace</source>
@@ -367,23 +367,29 @@
     </message>
     <message>
         <source>Změna se projeví od příštího hlasového rozhovoru a bezpečně se oznámí spárovanému iPhonu.</source>
-        <translation>El cambio se aplica desde la próxima conversación de voz y se comunica de forma segura al iPhone emparejado.</translation>
+        <translation>El cambio se aplica desde la próxima conversación de voz y se comunica de forma segura al teléfono emparejado.</translation>
     </message>
     <message>
         <source>Poznámky Mivora</source>
         <translation>Notas de Mivora</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d synchronizováno</source>
-        <translation>%d sincronizadas</translation>
+        <translation>
+            <numerusform>%d nota sincronizada</numerusform>
+            <numerusform>%d notas sincronizadas</numerusform>
+        </translation>
     </message>
     <message>
         <source>Soubory</source>
         <translation>Archivos</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d povolených složek</source>
-        <translation>%d carpetas permitidas</translation>
+        <translation>
+            <numerusform>%d carpeta permitida</numerusform>
+            <numerusform>%d carpetas permitidas</numerusform>
+        </translation>
     </message>
     <message>
         <source>Terminál</source>
@@ -395,7 +401,7 @@
     </message>
     <message>
         <source>Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline.</source>
-        <translation>Las notas creadas en el iPhone aparecen aquí tras la conexión segura y siguen disponibles sin conexión.</translation>
+        <translation>Las notas creadas en el teléfono aparecen aquí tras una conexión segura y siguen disponibles sin conexión.</translation>
     </message>
     <message>
         <source>Souhrny Mivora</source>
@@ -403,7 +409,7 @@
     </message>
     <message>
         <source>Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline.</source>
-        <translation>Los resúmenes periódicos creados en el iPhone aparecen aquí y siguen disponibles sin conexión.</translation>
+        <translation>Los resúmenes periódicos creados en el teléfono aparecen aquí y siguen disponibles sin conexión.</translation>
     </message>
     <message>
         <source>Upraveno %@</source>
@@ -443,7 +449,7 @@
     </message>
     <message>
         <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
-        <translation>App Sandbox está desactivado para poder ejecutar Codex y Claude Code y controlar Mail. El acceso a los archivos lo limita la lista de carpetas permitidas de arriba.</translation>
+        <translation>Los comandos del teléfono se ejecutan aislados con bubblewrap: sin red, de solo lectura y solo en las carpetas permitidas. El acceso a los archivos lo limita la lista de carpetas permitidas de arriba.</translation>
     </message>
     <message>
         <source>Poslední úkoly</source>
@@ -497,9 +503,12 @@
         <source>Apple Mail</source>
         <translation>Apple Mail</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d účtů vybráno</source>
-        <translation>%d cuentas seleccionadas</translation>
+        <translation>
+            <numerusform>%d cuenta seleccionada</numerusform>
+            <numerusform>%d cuentas seleccionadas</numerusform>
+        </translation>
     </message>
     <message>
         <source>Spravovat</source>
@@ -517,9 +526,12 @@
         <source>Kontakty</source>
         <translation>Contactos</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d kalendářů vybráno</source>
-        <translation>%d calendarios seleccionados</translation>
+        <translation>
+            <numerusform>%d calendario seleccionado</numerusform>
+            <numerusform>%d calendarios seleccionados</numerusform>
+        </translation>
     </message>
     <message>
         <source>Vybrat</source>
@@ -599,7 +611,7 @@
     </message>
     <message>
         <source>Přímé poštovní účty fungují nezávisle na Apple Mailu. Hesla zůstávají v Keychainu tohoto Macu.</source>
-        <translation>Las cuentas de correo directas funcionan con independencia de Apple Mail. Las contraseñas se quedan en el llavero de este Mac.</translation>
+        <translation>Las cuentas de correo directas funcionan sin aplicación de correo. Las contraseñas se quedan en el llavero (Secret Service) de este ordenador.</translation>
     </message>
     <message>
         <source>Zatím není připojený žádný SMTP účet.</source>
@@ -623,7 +635,7 @@
     </message>
     <message>
         <source>Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.</source>
-        <translation>Los mismos datos que en la app del iPhone. IMAP usa el puerto 993 y SMTP el puerto 465 con cifrado TLS.</translation>
+        <translation>Los mismos datos que en la app del teléfono. IMAP usa el puerto 993 y SMTP el puerto 465, cifrados con TLS.</translation>
     </message>
     <message>
         <source>Název účtu</source>
@@ -731,11 +743,14 @@
     </message>
     <message>
         <source>Čekám na OpenAI klíč z iPhonu</source>
-        <translation>Esperando la clave de OpenAI del iPhone</translation>
+        <translation>Esperando la clave de OpenAI del teléfono</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d připojeno · %d nástrojů</source>
-        <translation>%d conectadas · %d herramientas</translation>
+        <translation>
+            <numerusform>%d en línea · %d herramienta</numerusform>
+            <numerusform>%d en línea · %d herramientas</numerusform>
+        </translation>
     </message>
     <message>
         <source>Připoj vlastní MCP službu přes zabezpečenou HTTPS adresu.</source>
@@ -751,15 +766,15 @@
     </message>
     <message>
         <source>Přidej první aplikaci tady nebo ji synchronizuj z iPhonu.</source>
-        <translation>Añade tu primera app aquí o sincronízala desde el iPhone.</translation>
+        <translation>Añade tu primera app aquí o sincronízala desde el teléfono.</translation>
     </message>
     <message>
         <source>Synchronizováno z iPhonu</source>
-        <translation>Sincronizada desde el iPhone</translation>
+        <translation>Sincronizado desde el teléfono</translation>
     </message>
     <message>
         <source>Přidáno na Macu</source>
-        <translation>Añadida en el Mac</translation>
+        <translation>Añadido en este ordenador</translation>
     </message>
     <message>
         <source>Přidat vlastní aplikaci</source>
@@ -783,7 +798,7 @@
     </message>
     <message>
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
-        <translation>El token solo se guarda en el Llavero de este Mac.</translation>
+        <translation>El token se guarda solo en el llavero (Secret Service) de este ordenador.</translation>
     </message>
     <message>
         <source>Zkratku se nepodařilo zaregistrovat. Nastav v systému klávesovou zkratku na příkaz „mivora --voice“.</source>
@@ -839,7 +854,7 @@
     </message>
     <message>
         <source>Hlas na Macu</source>
-        <translation>Voz en este Mac</translation>
+        <translation>Voz en este ordenador</translation>
     </message>
     <message>
         <source>Mluvit bez držení</source>
@@ -851,11 +866,11 @@
     </message>
     <message>
         <source>OpenAI klíč bezpečně převzat z iPhonu</source>
-        <translation>Clave de OpenAI recibida de forma segura del iPhone</translation>
+        <translation>Clave de OpenAI recibida de forma segura desde el teléfono</translation>
     </message>
     <message>
         <source>iPhone zůstává hlavní zařízení</source>
-        <translation>El iPhone sigue siendo el dispositivo principal</translation>
+        <translation>El teléfono sigue siendo el dispositivo principal</translation>
     </message>
     <message>
         <source>Otevřít nastavení mikrofonu</source>
@@ -988,6 +1003,65 @@
     <message>
         <source>Přístup ke složce…</source>
         <translation>Acceso a la carpeta…</translation>
+    </message>
+    <message>
+        <source>Povolit akci na Macu</source>
+        <translation>Permitir una acción en este ordenador</translation>
+    </message>
+    <message>
+        <source>Odeslat mail</source>
+        <translation>Enviar correo</translation>
+    </message>
+    <message>
+        <source>Odesílatel:</source>
+        <translation>Remitente:</translation>
+    </message>
+    <message>
+        <source>Komu:</source>
+        <translation>Para:</translation>
+    </message>
+    <message>
+        <source>Předmět:</source>
+        <translation>Asunto:</translation>
+    </message>
+    <message>
+        <source>Pracuje</source>
+        <translation>En curso</translation>
+    </message>
+    <message>
+        <source>Dokončeno</source>
+        <translation>Terminado</translation>
+    </message>
+    <message>
+        <source>Nepodařilo se</source>
+        <translation>Falló</translation>
+    </message>
+    <message>
+        <source>Přerušeno</source>
+        <translation>Interrumpido</translation>
+    </message>
+    <message>
+        <source>Žádný účet</source>
+        <translation>Ninguna cuenta</translation>
+    </message>
+    <message numerus="yes">
+        <source>%d připojeno</source>
+        <translation>
+            <numerusform>%d cuenta conectada</numerusform>
+            <numerusform>%d cuentas conectadas</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Na tomto počítači není k dispozici</source>
+        <translation>No disponible en este ordenador</translation>
+    </message>
+    <message>
+        <source>Párování už neplatí. Spáruj telefon znovu.</source>
+        <translation>El emparejamiento ya no es válido. Vuelve a emparejar el teléfono.</translation>
+    </message>
+    <message>
+        <source>Spárovat znovu</source>
+        <translation>Emparejar de nuevo</translation>
     </message>
 </context>
 </TS>

@@ -51,7 +51,7 @@
     </message>
     <message>
         <source>Mac spí</source>
-        <translation>Le Mac est en veille</translation>
+        <translation>L’ordinateur est en veille</translation>
     </message>
     <message>
         <source>Zůstane vzhůru, dokud je v zásuvce</source>
@@ -143,7 +143,7 @@
     </message>
     <message>
         <source>Mac není dostupný.</source>
-        <translation>Le Mac n’est pas joignable.</translation>
+        <translation>Cet ordinateur n’est pas disponible.</translation>
     </message>
     <message>
         <source>Zařízení není spárované. Relay neposlal výzvu.</source>
@@ -167,11 +167,11 @@
     </message>
     <message>
         <source>Nejdřív bezpečně spáruj Mivora s iPhonem, na kterém je hlavní aplikace.</source>
-        <translation>Jumelez d’abord Mivora de façon sécurisée avec l’iPhone qui exécute l’app principale.</translation>
+        <translation>Jumelez d’abord Mivora de façon sécurisée avec le téléphone qui exécute l’app principale.</translation>
     </message>
     <message>
         <source>Čekám na bezpečné předání OpenAI klíče z iPhonu.</source>
-        <translation>En attente de la transmission sécurisée de la clé OpenAI depuis l’iPhone.</translation>
+        <translation>En attente de la transmission sécurisée de la clé OpenAI depuis le téléphone.</translation>
     </message>
     <message>
         <source>Mivora</source>
@@ -223,7 +223,7 @@
     </message>
     <message>
         <source>Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje.</source>
-        <translation>Aucun téléphone pour l’instant. Mivora for Mac ne fait rien tant qu’il n’est pas jumelé.</translation>
+        <translation>Pas encore de téléphone. Mivora ne fait rien sur cet ordinateur tant qu’il n’est pas jumelé.</translation>
     </message>
     <message>
         <source>Relay</source>
@@ -259,7 +259,7 @@
     </message>
     <message>
         <source>Když se čísla liší, nepotvrzuj. Znamená to, že mezi telefonem a Macem někdo je.</source>
-        <translation>Si les nombres diffèrent, ne confirmez pas. Cela signifie que quelqu’un s’interpose entre le téléphone et le Mac.</translation>
+        <translation>Si les nombres diffèrent, ne confirmez pas. Cela signifie que quelqu’un se trouve entre le téléphone et cet ordinateur.</translation>
     </message>
     <message>
         <source>Souhlasí</source>
@@ -291,7 +291,7 @@
     </message>
     <message>
         <source>Na baterii Mac usne bez ohledu na tohle nastavení. Bránit spánku bez napájení by ti vybilo notebook v tašce.</source>
-        <translation>Sur batterie, le Mac se met en veille quel que soit ce réglage. Empêcher la veille sans alimentation viderait votre portable dans votre sac.</translation>
+        <translation>Sur batterie, l’ordinateur se met en veille quel que soit ce réglage. Empêcher la veille sans alimentation viderait votre portable dans votre sac.</translation>
     </message>
     <message>
         <source>Povolené složky</source>
@@ -335,11 +335,11 @@
     </message>
     <message>
         <source>Výchozí volba se synchronizuje z hlavního iPhonu.</source>
-        <translation>Par défaut, ce choix est synchronisé depuis l’iPhone principal.</translation>
+        <translation>Le choix par défaut est synchronisé depuis le téléphone principal.</translation>
     </message>
     <message>
         <source>Podle iPhonu</source>
-        <translation>Comme l’iPhone</translation>
+        <translation>Comme le téléphone</translation>
     </message>
     <message>
         <source>Integrace</source>
@@ -347,7 +347,7 @@
     </message>
     <message>
         <source>Zapni jen služby, které má Mivora na tomto Macu používat.</source>
-        <translation>Activez uniquement les services que Mivora doit utiliser sur ce Mac.</translation>
+        <translation>Activez uniquement les services que Mivora doit utiliser sur cet ordinateur.</translation>
     </message>
     <message>
         <source>Obnovit stav</source>
@@ -359,7 +359,7 @@
     </message>
     <message>
         <source>Nástroje Macu</source>
-        <translation>Outils du Mac</translation>
+        <translation>Outils de l’ordinateur</translation>
     </message>
     <message>
         <source>Vlastní aplikace</source>
@@ -367,23 +367,29 @@
     </message>
     <message>
         <source>Změna se projeví od příštího hlasového rozhovoru a bezpečně se oznámí spárovanému iPhonu.</source>
-        <translation>Le changement s’applique dès la prochaine conversation vocale et est transmis de façon sécurisée à l’iPhone jumelé.</translation>
+        <translation>Le changement prend effet à la prochaine conversation vocale et est transmis de façon sécurisée au téléphone jumelé.</translation>
     </message>
     <message>
         <source>Poznámky Mivora</source>
         <translation>Notes Mivora</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d synchronizováno</source>
-        <translation>%d synchronisées</translation>
+        <translation>
+            <numerusform>%d note synchronisée</numerusform>
+            <numerusform>%d notes synchronisées</numerusform>
+        </translation>
     </message>
     <message>
         <source>Soubory</source>
         <translation>Fichiers</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d povolených složek</source>
-        <translation>%d dossiers autorisés</translation>
+        <translation>
+            <numerusform>%d dossier autorisé</numerusform>
+            <numerusform>%d dossiers autorisés</numerusform>
+        </translation>
     </message>
     <message>
         <source>Terminál</source>
@@ -395,7 +401,7 @@
     </message>
     <message>
         <source>Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline.</source>
-        <translation>Les notes créées sur l’iPhone apparaissent ici après la connexion sécurisée et restent disponibles hors ligne.</translation>
+        <translation>Les notes créées sur le téléphone apparaissent ici après une connexion sécurisée et restent disponibles hors ligne.</translation>
     </message>
     <message>
         <source>Souhrny Mivora</source>
@@ -403,7 +409,7 @@
     </message>
     <message>
         <source>Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline.</source>
-        <translation>Les résumés réguliers créés sur l’iPhone apparaissent ici et restent disponibles hors ligne.</translation>
+        <translation>Les résumés réguliers créés sur le téléphone apparaissent ici et restent disponibles hors ligne.</translation>
     </message>
     <message>
         <source>Upraveno %@</source>
@@ -443,7 +449,7 @@
     </message>
     <message>
         <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
-        <translation>App Sandbox est désactivé pour pouvoir lancer Codex et Claude Code et piloter Mail. L’accès aux fichiers est limité par la liste des dossiers autorisés ci-dessus.</translation>
+        <translation>Les commandes du téléphone s’exécutent isolées par bubblewrap : sans réseau, en lecture seule et uniquement dans les dossiers autorisés. L’accès aux fichiers est limité par la liste des dossiers autorisés ci-dessus.</translation>
     </message>
     <message>
         <source>Poslední úkoly</source>
@@ -497,9 +503,12 @@
         <source>Apple Mail</source>
         <translation>Apple Mail</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d účtů vybráno</source>
-        <translation>%d comptes sélectionnés</translation>
+        <translation>
+            <numerusform>%d compte sélectionné</numerusform>
+            <numerusform>%d comptes sélectionnés</numerusform>
+        </translation>
     </message>
     <message>
         <source>Spravovat</source>
@@ -517,9 +526,12 @@
         <source>Kontakty</source>
         <translation>Contacts</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d kalendářů vybráno</source>
-        <translation>%d calendriers sélectionnés</translation>
+        <translation>
+            <numerusform>%d calendrier sélectionné</numerusform>
+            <numerusform>%d calendriers sélectionnés</numerusform>
+        </translation>
     </message>
     <message>
         <source>Vybrat</source>
@@ -599,7 +611,7 @@
     </message>
     <message>
         <source>Přímé poštovní účty fungují nezávisle na Apple Mailu. Hesla zůstávají v Keychainu tohoto Macu.</source>
-        <translation>Les comptes de messagerie directs fonctionnent indépendamment d'Apple Mail. Les mots de passe restent dans le trousseau de ce Mac.</translation>
+        <translation>Les comptes de messagerie directs fonctionnent sans application de messagerie. Les mots de passe restent dans le trousseau (Secret Service) de cet ordinateur.</translation>
     </message>
     <message>
         <source>Zatím není připojený žádný SMTP účet.</source>
@@ -623,7 +635,7 @@
     </message>
     <message>
         <source>Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.</source>
-        <translation>Les mêmes informations que dans l'app iPhone. IMAP utilise le port 993 et SMTP le port 465, chiffrés en TLS.</translation>
+        <translation>Les mêmes informations que dans l’app du téléphone. IMAP utilise le port 993 et SMTP le port 465, chiffrés avec TLS.</translation>
     </message>
     <message>
         <source>Název účtu</source>
@@ -731,11 +743,14 @@
     </message>
     <message>
         <source>Čekám na OpenAI klíč z iPhonu</source>
-        <translation>En attente de la clé OpenAI de l’iPhone</translation>
+        <translation>En attente de la clé OpenAI du téléphone</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%d připojeno · %d nástrojů</source>
-        <translation>%d connectées · %d outils</translation>
+        <translation>
+            <numerusform>%d en ligne · %d outil</numerusform>
+            <numerusform>%d en ligne · %d outils</numerusform>
+        </translation>
     </message>
     <message>
         <source>Připoj vlastní MCP službu přes zabezpečenou HTTPS adresu.</source>
@@ -751,15 +766,15 @@
     </message>
     <message>
         <source>Přidej první aplikaci tady nebo ji synchronizuj z iPhonu.</source>
-        <translation>Ajoute ta première app ici ou synchronise-la depuis l’iPhone.</translation>
+        <translation>Ajoutez votre première app ici ou synchronisez-la depuis le téléphone.</translation>
     </message>
     <message>
         <source>Synchronizováno z iPhonu</source>
-        <translation>Synchronisée depuis l’iPhone</translation>
+        <translation>Synchronisé depuis le téléphone</translation>
     </message>
     <message>
         <source>Přidáno na Macu</source>
-        <translation>Ajoutée sur le Mac</translation>
+        <translation>Ajouté sur cet ordinateur</translation>
     </message>
     <message>
         <source>Přidat vlastní aplikaci</source>
@@ -783,7 +798,7 @@
     </message>
     <message>
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
-        <translation>Le jeton est stocké uniquement dans le trousseau de ce Mac.</translation>
+        <translation>Le jeton est enregistré uniquement dans le trousseau (Secret Service) de cet ordinateur.</translation>
     </message>
     <message>
         <source>Zkratku se nepodařilo zaregistrovat. Nastav v systému klávesovou zkratku na příkaz „mivora --voice“.</source>
@@ -839,7 +854,7 @@
     </message>
     <message>
         <source>Hlas na Macu</source>
-        <translation>Voix sur ce Mac</translation>
+        <translation>Voix sur cet ordinateur</translation>
     </message>
     <message>
         <source>Mluvit bez držení</source>
@@ -851,11 +866,11 @@
     </message>
     <message>
         <source>OpenAI klíč bezpečně převzat z iPhonu</source>
-        <translation>Clé OpenAI reçue en toute sécurité de l’iPhone</translation>
+        <translation>Clé OpenAI reçue de façon sécurisée depuis le téléphone</translation>
     </message>
     <message>
         <source>iPhone zůstává hlavní zařízení</source>
-        <translation>L’iPhone reste l’appareil principal</translation>
+        <translation>Le téléphone reste l’appareil principal</translation>
     </message>
     <message>
         <source>Otevřít nastavení mikrofonu</source>
@@ -988,6 +1003,65 @@
     <message>
         <source>Přístup ke složce…</source>
         <translation>Accès au dossier…</translation>
+    </message>
+    <message>
+        <source>Povolit akci na Macu</source>
+        <translation>Autoriser une action sur cet ordinateur</translation>
+    </message>
+    <message>
+        <source>Odeslat mail</source>
+        <translation>Envoyer un e-mail</translation>
+    </message>
+    <message>
+        <source>Odesílatel:</source>
+        <translation>Expéditeur :</translation>
+    </message>
+    <message>
+        <source>Komu:</source>
+        <translation>À :</translation>
+    </message>
+    <message>
+        <source>Předmět:</source>
+        <translation>Objet :</translation>
+    </message>
+    <message>
+        <source>Pracuje</source>
+        <translation>En cours</translation>
+    </message>
+    <message>
+        <source>Dokončeno</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>Nepodařilo se</source>
+        <translation>Échec</translation>
+    </message>
+    <message>
+        <source>Přerušeno</source>
+        <translation>Interrompu</translation>
+    </message>
+    <message>
+        <source>Žádný účet</source>
+        <translation>Aucun compte</translation>
+    </message>
+    <message numerus="yes">
+        <source>%d připojeno</source>
+        <translation>
+            <numerusform>%d compte connecté</numerusform>
+            <numerusform>%d comptes connectés</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Na tomto počítači není k dispozici</source>
+        <translation>Non disponible sur cet ordinateur</translation>
+    </message>
+    <message>
+        <source>Párování už neplatí. Spáruj telefon znovu.</source>
+        <translation>Le jumelage n’est plus valable. Jumelez à nouveau le téléphone.</translation>
+    </message>
+    <message>
+        <source>Spárovat znovu</source>
+        <translation>Jumeler à nouveau</translation>
     </message>
 </context>
 </TS>

@@ -12,84 +12,96 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // Takes the keyboard while open: Tab stays in the sheet.
+    focus: true
     closePolicy: Popup.NoAutoClose
-    width: 520
+    // Never wider or taller than the window; a form taller than it scrolls.
+    width: Math.min(520, (parent ? parent.width : 520) - 24)
+    height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 24)
     padding: 22
     visible: editor !== null
     z: 1
     background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
     onClosed: if (editor !== null) Okno.vlastniAplikace.zavritEditor()
 
-    Column {
-        id: obsah
-        width: list.availableWidth
-        // One form per editor object: every opening starts from the
-        // service's values, never from what was typed before.
-        Repeater {
-            model: list.editor !== null ? [list.editor] : []
-            delegate: ColumnLayout {
-                id: formular
-                required property var modelData
-                readonly property var e: modelData
-                width: obsah.width
-                spacing: 14
-                Text {
-                    text: formular.e.novy ? T.l("Přidat vlastní aplikaci", T.jazyk) : T.l("Upravit vlastní aplikaci", T.jazyk)
-                    color: Vzhled.inkoust
-                    font.pixelSize: 20
-                    font.weight: Font.DemiBold
-                    Accessible.name: text
+    ScrollView {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: availableWidth
+        clip: true
+        Column {
+            id: obsah
+            width: scroller.availableWidth
+            // One form per editor object: every opening starts from the
+            // service's values, never from what was typed before.
+            Repeater {
+                model: list.editor !== null ? [list.editor] : []
+                delegate: ColumnLayout {
+                    id: formular
+                    required property var modelData
+                    readonly property var e: modelData
+                    width: obsah.width
+                    spacing: 14
+                    Text {
+                        text: formular.e.novy ? T.l("Přidat vlastní aplikaci", T.jazyk) : T.l("Upravit vlastní aplikaci", T.jazyk)
+                        color: Vzhled.inkoust
+                        font.pixelSize: 20
+                        font.weight: Font.DemiBold
+                        Accessible.name: text
+                    }
+                    TextField {
+                        objectName: "pole_name"
+                        Layout.fillWidth: true
+                        // The first field takes the keyboard as the form opens.
+                        Component.onCompleted: forceActiveFocus()
+                        placeholderText: T.l("Název", T.jazyk)
+                        text: formular.e.name
+                        onTextChanged: formular.e.name = text
+                        Accessible.name: T.l("Název", T.jazyk)
+                    }
+                    TextField {
+                        objectName: "pole_endpoint"
+                        Layout.fillWidth: true
+                        placeholderText: "https://mcp.example.com/mcp"
+                        text: formular.e.endpoint
+                        onTextChanged: formular.e.endpoint = text
+                        Accessible.name: "URL"
+                    }
+                    TextField {
+                        objectName: "pole_token"
+                        Layout.fillWidth: true
+                        echoMode: TextInput.Password
+                        placeholderText: formular.e.novy ? T.l("Přístupový token — volitelný", T.jazyk)
+                                                         : T.l("Nový token — ponech prázdné beze změny", T.jazyk)
+                        onTextChanged: formular.e.setToken(text)
+                        Accessible.name: placeholderText
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: T.l("Token se ukládá pouze do Keychainu tohoto Macu.", T.jazyk)
+                        color: Vzhled.seda
+                        font.pixelSize: 11
+                        wrapMode: Text.Wrap
+                        Accessible.name: text
+                    }
+                    Text {
+                        objectName: "chybaVlastniAplikace"
+                        visible: text !== ""
+                        Layout.fillWidth: true
+                        text: formular.e.error
+                        color: Vzhled.cervena
+                        font.pixelSize: 11
+                        wrapMode: Text.Wrap
+                        Accessible.name: text
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Item { Layout.fillWidth: true }
+                        Tlacitko { objectName: "zrusitVlastniAplikaci"; klic: "Zrušit"; onClicked: Okno.vlastniAplikace.zavritEditor() }
+                        Tlacitko { klic: "Uložit"; hlavni: true; enabled: formular.e.lzeUlozit; onClicked: formular.e.ulozit() }
+                    }
+                    Shortcut { sequence: StandardKey.Cancel; enabled: list.visible; onActivated: Okno.vlastniAplikace.zavritEditor() }
                 }
-                TextField {
-                    objectName: "pole_name"
-                    Layout.fillWidth: true
-                    placeholderText: T.l("Název", T.jazyk)
-                    text: formular.e.name
-                    onTextChanged: formular.e.name = text
-                    Accessible.name: T.l("Název", T.jazyk)
-                }
-                TextField {
-                    objectName: "pole_endpoint"
-                    Layout.fillWidth: true
-                    placeholderText: "https://mcp.example.com/mcp"
-                    text: formular.e.endpoint
-                    onTextChanged: formular.e.endpoint = text
-                    Accessible.name: "URL"
-                }
-                TextField {
-                    objectName: "pole_token"
-                    Layout.fillWidth: true
-                    echoMode: TextInput.Password
-                    placeholderText: formular.e.novy ? T.l("Přístupový token — volitelný", T.jazyk)
-                                                     : T.l("Nový token — ponech prázdné beze změny", T.jazyk)
-                    onTextChanged: formular.e.setToken(text)
-                    Accessible.name: placeholderText
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: T.l("Token se ukládá pouze do Keychainu tohoto Macu.", T.jazyk)
-                    color: Vzhled.seda
-                    font.pixelSize: 11
-                    wrapMode: Text.Wrap
-                    Accessible.name: text
-                }
-                Text {
-                    objectName: "chybaVlastniAplikace"
-                    visible: text !== ""
-                    Layout.fillWidth: true
-                    text: formular.e.error
-                    color: Vzhled.cervena
-                    font.pixelSize: 11
-                    wrapMode: Text.Wrap
-                    Accessible.name: text
-                }
-                RowLayout {
-                    Layout.fillWidth: true
-                    Item { Layout.fillWidth: true }
-                    Tlacitko { objectName: "zrusitVlastniAplikaci"; klic: "Zrušit"; onClicked: Okno.vlastniAplikace.zavritEditor() }
-                    Tlacitko { klic: "Uložit"; hlavni: true; enabled: formular.e.lzeUlozit; onClicked: formular.e.ulozit() }
-                }
-                Shortcut { sequence: StandardKey.Cancel; enabled: list.visible; onActivated: Okno.vlastniAplikace.zavritEditor() }
             }
         }
     }

@@ -13,9 +13,12 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // Takes the keyboard while open: Tab stays in the sheet.
+    focus: true
     closePolicy: Popup.NoAutoClose
-    width: 650
-    height: Math.max(430, Math.min(580, (parent ? parent.height : 580) - 40))
+    // Never wider or taller than the window, whatever size it has.
+    width: Math.min(650, (parent ? parent.width : 650) - 24)
+    height: Math.min(580, (parent ? parent.height : 580) - 24)
     padding: 22
     background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
 
@@ -130,7 +133,7 @@ Popup {
                                 onClicked: list.aplikace.odebrat(app.modelData.id)
                                 Accessible.description: app.modelData.name
                             }
-                            Switch {
+                            ToggleSwitch {
                                 id: zapnuto
                                 checked: app.modelData.enabled
                                 onToggled: list.aplikace.nastavZapnuto(app.modelData.id, checked)

@@ -4,14 +4,16 @@ import QtQuick.Controls.Basic
 Karta {
     property var b: Okno.bdelost
     Nadpis { klic: "Dostupnost" }
-    Switch {
+    ToggleSwitch {
+        width: parent.width
         text: T.l("Spouštět po přihlášení", T.jazyk)
         checked: b.spoustetPoPrihlaseni
         onToggled: b.spoustetPoPrihlaseni = checked
         Accessible.name: text
         Accessible.onPressAction: { toggle(); b.spoustetPoPrihlaseni = checked }
     }
-    Switch {
+    ToggleSwitch {
+        width: parent.width
         text: T.l("Při napájení udržovat Mivora dostupný", T.jazyk)
         checked: b.drzetVzhuru
         onToggled: b.drzetVzhuru = checked

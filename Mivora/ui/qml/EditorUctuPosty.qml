@@ -12,125 +12,137 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // Takes the keyboard while open: Tab stays in the sheet.
+    focus: true
     closePolicy: Popup.NoAutoClose
-    width: 600
+    // Never wider or taller than the window; a form taller than it scrolls.
+    width: Math.min(600, (parent ? parent.width : 600) - 24)
+    height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 24)
     padding: 22
     visible: editor !== null
     z: 1
     background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
     onClosed: if (editor !== null) Okno.primeUcty.zavritEditor()
 
-    Column {
-        id: obsah
-        width: list.availableWidth
-        // One form per editor object, made with it and gone before it: the
-        // form never sees the editor change under it, nor turn null.
-        Repeater {
-            model: list.editor !== null ? [list.editor] : []
-            delegate: ColumnLayout {
-                id: formular
-                required property var modelData
-                readonly property var e: modelData
-                width: obsah.width
-                spacing: 14
-                SheetHeader {
-                    Layout.fillWidth: true
-                    // The label as it is typed; none yet reads as a new account.
-                    title: formular.e.label !== "" ? formular.e.label : T.l("Přidat SMTP účet", T.jazyk)
-                    subtitle: T.l("Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.", T.jazyk)
-                    onDismiss: Okno.primeUcty.zavritEditor()
-                }
-                GridLayout {
-                    columns: 2
-                    columnSpacing: 14
-                    rowSpacing: 12
-                    Text { text: T.l("Název účtu", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13 }
-                    TextField {
-                        objectName: "pole_label"
-                        Layout.minimumWidth: 340
+    ScrollView {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: availableWidth
+        clip: true
+        Column {
+            id: obsah
+            width: scroller.availableWidth
+            // One form per editor object, made with it and gone before it: the
+            // form never sees the editor change under it, nor turn null.
+            Repeater {
+                model: list.editor !== null ? [list.editor] : []
+                delegate: ColumnLayout {
+                    id: formular
+                    required property var modelData
+                    readonly property var e: modelData
+                    width: obsah.width
+                    spacing: 14
+                    SheetHeader {
                         Layout.fillWidth: true
-                        placeholderText: "Studio"
-                        text: formular.e.label
-                        onTextChanged: formular.e.label = text
-                        Accessible.name: T.l("Název účtu", T.jazyk)
+                        // The label as it is typed; none yet reads as a new account.
+                        title: formular.e.label !== "" ? formular.e.label : T.l("Přidat SMTP účet", T.jazyk)
+                        subtitle: T.l("Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.", T.jazyk)
+                        onDismiss: Okno.primeUcty.zavritEditor()
                     }
-                    Text { text: T.l("E-mailová adresa", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13 }
-                    TextField {
-                        objectName: "pole_address"
-                        Layout.minimumWidth: 340
+                    GridLayout {
+                        columns: 2
+                        columnSpacing: 14
+                        rowSpacing: 12
+                        Text { text: T.l("Název účtu", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13 }
+                        TextField {
+                            objectName: "pole_label"
+                        // The first field takes the keyboard as the form opens.
+                        Component.onCompleted: forceActiveFocus()
+                            Layout.minimumWidth: 160
+                            Layout.fillWidth: true
+                            placeholderText: "Studio"
+                            text: formular.e.label
+                            onTextChanged: formular.e.label = text
+                            Accessible.name: T.l("Název účtu", T.jazyk)
+                        }
+                        Text { text: T.l("E-mailová adresa", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13 }
+                        TextField {
+                            objectName: "pole_address"
+                            Layout.minimumWidth: 160
+                            Layout.fillWidth: true
+                            placeholderText: "jana@example.com"
+                            text: formular.e.address
+                            onTextChanged: formular.e.address = text
+                            Accessible.name: T.l("E-mailová adresa", T.jazyk)
+                        }
+                        Text { text: T.l("Jméno odesílatele", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13 }
+                        TextField {
+                            objectName: "pole_senderName"
+                            Layout.minimumWidth: 160
+                            Layout.fillWidth: true
+                            placeholderText: "Jana"
+                            text: formular.e.senderName
+                            onTextChanged: formular.e.senderName = text
+                            Accessible.name: T.l("Jméno odesílatele", T.jazyk)
+                        }
+                        Text { text: T.l("Heslo nebo heslo pro aplikaci", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13 }
+                        TextField {
+                            objectName: "pole_heslo"
+                            Layout.minimumWidth: 160
+                            Layout.fillWidth: true
+                            placeholderText: "••••••••"
+                            echoMode: TextInput.Password
+                            text: formular.e.heslo
+                            onTextChanged: formular.e.heslo = text
+                            Accessible.name: T.l("Heslo nebo heslo pro aplikaci", T.jazyk)
+                        }
+                        Text { text: "IMAP"; color: Vzhled.inkoust; font.pixelSize: 13 }
+                        TextField {
+                            objectName: "pole_imapHost"
+                            Layout.minimumWidth: 160
+                            Layout.fillWidth: true
+                            placeholderText: "imap.example.com"
+                            text: formular.e.imapHost
+                            onTextChanged: formular.e.imapHost = text
+                            Accessible.name: "IMAP"
+                        }
+                        Text { text: "SMTP"; color: Vzhled.inkoust; font.pixelSize: 13 }
+                        TextField {
+                            objectName: "pole_smtpHost"
+                            Layout.minimumWidth: 160
+                            Layout.fillWidth: true
+                            placeholderText: "smtp.example.com"
+                            text: formular.e.smtpHost
+                            onTextChanged: formular.e.smtpHost = text
+                            Accessible.name: "SMTP"
+                        }
+                    }
+                    // The save error first, then the last test's failure; both may show.
+                    Text {
+                        visible: text !== ""
                         Layout.fillWidth: true
-                        placeholderText: "jana@example.com"
-                        text: formular.e.address
-                        onTextChanged: formular.e.address = text
-                        Accessible.name: T.l("E-mailová adresa", T.jazyk)
+                        text: formular.e.chybaUlozeni
+                        color: "red"
+                        font.pixelSize: 11
+                        wrapMode: Text.Wrap
+                        Accessible.name: text
                     }
-                    Text { text: T.l("Jméno odesílatele", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13 }
-                    TextField {
-                        objectName: "pole_senderName"
-                        Layout.minimumWidth: 340
+                    Text {
+                        visible: text !== ""
                         Layout.fillWidth: true
-                        placeholderText: "Jana"
-                        text: formular.e.senderName
-                        onTextChanged: formular.e.senderName = text
-                        Accessible.name: T.l("Jméno odesílatele", T.jazyk)
+                        text: formular.e.chybaOvereni
+                        color: "red"
+                        font.pixelSize: 11
+                        wrapMode: Text.Wrap
+                        Accessible.name: text
                     }
-                    Text { text: T.l("Heslo nebo heslo pro aplikaci", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13 }
-                    TextField {
-                        objectName: "pole_heslo"
-                        Layout.minimumWidth: 340
+                    RowLayout {
                         Layout.fillWidth: true
-                        placeholderText: "••••••••"
-                        echoMode: TextInput.Password
-                        text: formular.e.heslo
-                        onTextChanged: formular.e.heslo = text
-                        Accessible.name: T.l("Heslo nebo heslo pro aplikaci", T.jazyk)
+                        Tlacitko { visible: formular.e.ulozeny; klic: "Odstranit účet"; cervene: true; onClicked: formular.e.odstranit() }
+                        Item { Layout.fillWidth: true }
+                        Tlacitko { klic: "Uložit"; onClicked: formular.e.ulozit() }
+                        Tlacitko { klic: "Uložit a ověřit"; hlavni: true; enabled: formular.e.lzeOverit; onClicked: formular.e.ulozitAOverit() }
                     }
-                    Text { text: "IMAP"; color: Vzhled.inkoust; font.pixelSize: 13 }
-                    TextField {
-                        objectName: "pole_imapHost"
-                        Layout.minimumWidth: 340
-                        Layout.fillWidth: true
-                        placeholderText: "imap.example.com"
-                        text: formular.e.imapHost
-                        onTextChanged: formular.e.imapHost = text
-                        Accessible.name: "IMAP"
-                    }
-                    Text { text: "SMTP"; color: Vzhled.inkoust; font.pixelSize: 13 }
-                    TextField {
-                        objectName: "pole_smtpHost"
-                        Layout.minimumWidth: 340
-                        Layout.fillWidth: true
-                        placeholderText: "smtp.example.com"
-                        text: formular.e.smtpHost
-                        onTextChanged: formular.e.smtpHost = text
-                        Accessible.name: "SMTP"
-                    }
-                }
-                // The save error first, then the last test's failure; both may show.
-                Text {
-                    visible: text !== ""
-                    Layout.fillWidth: true
-                    text: formular.e.chybaUlozeni
-                    color: "red"
-                    font.pixelSize: 11
-                    wrapMode: Text.Wrap
-                    Accessible.name: text
-                }
-                Text {
-                    visible: text !== ""
-                    Layout.fillWidth: true
-                    text: formular.e.chybaOvereni
-                    color: "red"
-                    font.pixelSize: 11
-                    wrapMode: Text.Wrap
-                    Accessible.name: text
-                }
-                RowLayout {
-                    Layout.fillWidth: true
-                    Tlacitko { visible: formular.e.ulozeny; klic: "Odstranit účet"; cervene: true; onClicked: formular.e.odstranit() }
-                    Item { Layout.fillWidth: true }
-                    Tlacitko { klic: "Uložit"; onClicked: formular.e.ulozit() }
-                    Tlacitko { klic: "Uložit a ověřit"; hlavni: true; enabled: formular.e.lzeOverit; onClicked: formular.e.ulozitAOverit() }
                 }
             }
         }

@@ -10,12 +10,12 @@ Karta {
     Item {
         width: parent.width
         implicitHeight: Math.max(nadpis.implicitHeight, vymazat.implicitHeight)
-        Nadpis { id: nadpis; klic: "Poslední úkoly"; systemove: true; anchors.verticalCenter: parent.verticalCenter }
+        Nadpis { id: nadpis; klic: "Poslední úkoly"; anchors.verticalCenter: parent.verticalCenter }
         Odkaz {
             id: vymazat
             objectName: "vymazatHistorii"
             visible: karta.ukoly.pocet > 0
-            klic: T.s("Vymazat", T.jazyk)
+            klic: T.l("Vymazat", T.jazyk)
             doslovne: true
             barva: Vzhled.seda
             velikost: 11
@@ -27,7 +27,6 @@ Karta {
     Popisek {
         visible: karta.ukoly.pocet === 0
         klic: "Úkoly zadané Codexu nebo Claude přes telefon se objeví tady. Pak v nich můžeš pokračovat jedním kliknutím."
-        systemove: true
         font.pixelSize: 13
     }
     Repeater {
@@ -67,7 +66,7 @@ Karta {
                         spacing: 8
                         Symbol { nazev: radek.symbol; barva: Vzhled.modra; anchors.verticalCenter: parent.verticalCenter }
                         Text { text: radek.agent; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
-                        Text { text: radek.stav; color: radek.barvaStavu; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
+                        Text { text: T.l(radek.stav, T.jazyk); color: radek.barvaStavu; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
                     }
                     Text {
                         anchors.right: parent.right
@@ -115,17 +114,19 @@ Karta {
                     Row {
                         id: slozka
                         spacing: 4
+                        width: parent.width - taskButtons.width - 12
                         anchors.verticalCenter: parent.verticalCenter
-                        Symbol { nazev: "folder"; barva: Vzhled.seda; velikost: 12; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: radek.slozka; color: Vzhled.seda; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter }
+                        Symbol { id: folderIcon; nazev: "folder"; barva: Vzhled.seda; velikost: 12; anchors.verticalCenter: parent.verticalCenter }
+                        Text { width: slozka.width - folderIcon.width - slozka.spacing; text: radek.slozka; color: Vzhled.seda; font.pixelSize: 11; elide: Text.ElideMiddle; anchors.verticalCenter: parent.verticalCenter }
                     }
                     Row {
+                        id: taskButtons
                         spacing: 8
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         Odkaz {
                             visible: radek.bezi
-                            klic: T.s("Zastavit", T.jazyk)
+                            klic: T.l("Zastavit", T.jazyk)
                             doslovne: true
                             barva: Vzhled.cervena
                             velikost: 13
@@ -134,10 +135,10 @@ Karta {
                         }
                         Odkaz {
                             id: pokracovat
-                            klic: radek.claude ? T.s("Pokračovat v Claude", T.jazyk) : T.s("Pokračovat v Codexu", T.jazyk)
+                            klic: radek.claude ? T.l("Pokračovat v Claude", T.jazyk) : T.l("Pokračovat v Codexu", T.jazyk)
                             doslovne: true
                             enabled: radek.maRelaci
-                            barva: radek.maRelaci ? Vzhled.modra : Vzhled.seda
+                            barva: radek.maRelaci ? Vzhled.link : Vzhled.seda
                             velikost: 13
                             onClicked: karta.ukoly.pokracovat(radek.index)
                         }

@@ -71,14 +71,15 @@ Karta {
 
     Popisek { text: T.f("Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.", [karta.hlas.shortcutText], T.jazyk) }
 
-    Item {
+    // The key's state and the main device side by side, the second going
+    // under the first where both do not fit.
+    Flow {
         width: parent.width
-        implicitHeight: Math.max(klic.implicitHeight, hlavni.implicitHeight)
+        spacing: 12
         Row {
             id: klic
             objectName: "klicHlasu"
             spacing: 5
-            anchors.verticalCenter: parent.verticalCenter
             readonly property color barva: karta.hlas.hasApiKey ? Vzhled.zelena : Vzhled.seda
             Symbol {
                 objectName: "symbolKlice"
@@ -88,6 +89,8 @@ Karta {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                width: Math.min(implicitWidth, karta.width - 32 - 18)
+                wrapMode: Text.Wrap
                 text: karta.hlas.hasApiKey ? T.l("OpenAI klíč bezpečně převzat z iPhonu", T.jazyk) : T.l("Čekám na OpenAI klíč z iPhonu", T.jazyk)
                 color: klic.barva
                 font.pixelSize: 11
@@ -96,8 +99,8 @@ Karta {
         }
         Text {
             id: hlavni
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, karta.width - 32)
+            wrapMode: Text.Wrap
             text: T.l("iPhone zůstává hlavní zařízení", T.jazyk)
             color: Vzhled.seda
             font.pixelSize: 11

@@ -58,9 +58,17 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         flat: true
         padding: 2
-        focusPolicy: Qt.NoFocus
-        contentItem: Symbol { nazev: "ellipsis.circle"; barva: Vzhled.modra; velikost: 16 }
-        background: Item {}
+        // By the keyboard only: a click must leave the focus on the
+        // shortcut button, which may be recording.
+        focusPolicy: Qt.TabFocus
+        contentItem: Symbol { nazev: "ellipsis.circle"; barva: Vzhled.link; velikost: 16 }
+        background: Rectangle {
+            radius: width / 2
+            color: "transparent"
+            border.width: 2
+            border.color: Vzhled.link
+            visible: dalsi.visualFocus
+        }
         onClicked: nabidka.open()
         Accessible.name: T.l("Možnosti zkratky", T.jazyk)
         Accessible.onPressAction: clicked()

@@ -26,14 +26,59 @@ ApplicationWindow {
     // unreadable) while another window was in front.
     onActiveChanged: if (active) Okno.osobniData.obnov()
 
+    // Keyboard focus moving to a control below (or above) the visible part
+    // brings it into view; controls in sheets are left alone.
+    onActiveFocusItemChanged: posuv.reveal(activeFocusItem)
+
     Shortcut { sequence: StandardKey.Quit; context: Qt.ApplicationShortcut; onActivated: Aplikace.ukonci() }
     Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Aplikace.ukonci() }
 
     ScrollView {
         id: posuv
+        objectName: "scrollView"
         anchors.fill: parent
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AsNeeded
+        readonly property Flickable flick: contentItem
+
+        // `item` within the view, with a margin, when it lies in a card.
+        function reveal(item) {
+            let p = item
+            while (p && p !== sekce)
+                p = p.parent
+            if (!p)
+                return
+            const at = item.mapToItem(sekce, 0, 0)
+            const top = at.y + sekce.y - 14
+            const bottom = at.y + sekce.y + item.height + 14
+            if (top < flick.contentY)
+                scrollTo(top)
+            else if (bottom > flick.contentY + flick.height)
+                scrollTo(bottom - flick.height)
+        }
+        function scrollTo(y) {
+            flick.contentY = Math.max(0, Math.min(y, flick.contentHeight - flick.height))
+        }
+
+        // Unpaired, the window opens at the pairing card, so the first step
+        // is in view; the card keeps its place while the cards above settle
+        // until the user scrolls.
+        property bool toPairing: Okno.parovani.blok === "nesparovany"
+        property real pairingY: -1
+        function scrollToPairing() {
+            const card = cards.itemAt(Okno.sekce.indexOf("Parovani"))
+            if (!toPairing || !card || flick.height <= 0)
+                return
+            pairingY = Math.max(0, Math.min(card.y + sekce.y - 14, flick.contentHeight - flick.height))
+            flick.contentY = pairingY
+        }
+        Connections {
+            target: posuv.flick
+            function onContentYChanged() { if (posuv.pairingY >= 0 && posuv.flick.contentY !== posuv.pairingY) posuv.toPairing = false }
+            function onContentHeightChanged() { posuv.scrollToPairing() }
+            function onHeightChanged() { posuv.scrollToPairing() }
+        }
+
         Column {
             id: sekce
             x: 14
@@ -42,12 +87,14 @@ ApplicationWindow {
             spacing: 14
             bottomPadding: 14
             Repeater {
+                id: cards
                 model: Okno.sekce
                 delegate: Loader {
                     required property string modelData
                     objectName: "sekce" + modelData
                     width: sekce.width
                     source: modelData + ".qml"
+                    onYChanged: if (modelData === "Parovani") posuv.scrollToPairing()
                 }
             }
         }
@@ -60,9 +107,12 @@ ApplicationWindow {
         property var zaznam: ({})
         objectName: "souhrn"
         modal: true
+        // The sheet takes the keyboard, so Escape closes it and Tab stays in it.
+        focus: true
         anchors.centerIn: Overlay.overlay
-        width: Math.max(520, hlavniOkno.width * 0.8)
-        height: Math.max(420, hlavniOkno.height * 0.8)
+        // 520 × 420 where the window allows it, never more than the window.
+        width: Math.min(Math.max(520, hlavniOkno.width * 0.8), hlavniOkno.width - 24)
+        height: Math.min(Math.max(420, hlavniOkno.height * 0.8), hlavniOkno.height - 24)
         padding: 20
         background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
         Column {
@@ -100,8 +150,9 @@ ApplicationWindow {
         id: vymazaniHistorie
         objectName: "potvrditVymazaniHistorie"
         modal: true
+        focus: true
         anchors.centerIn: Overlay.overlay
-        width: 380
+        width: Math.min(380, hlavniOkno.width - 24)
         padding: 20
         background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
         Column {
@@ -109,7 +160,7 @@ ApplicationWindow {
             spacing: 12
             Text {
                 width: parent.width
-                text: T.s("Vymazat historii úkolů?", T.jazyk)
+                text: T.l("Vymazat historii úkolů?", T.jazyk)
                 color: Vzhled.inkoust
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
@@ -119,7 +170,7 @@ ApplicationWindow {
             }
             Text {
                 width: parent.width
-                text: T.s("Úkoly zůstanou v Claude a Codexu, ale Mivora už k nim nebude nabízet tlačítka pro pokračování.", T.jazyk)
+                text: T.l("Úkoly zůstanou v Claude a Codexu, ale Mivora už k nim nebude nabízet tlačítka pro pokračování.", T.jazyk)
                 color: Vzhled.inkoust
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
@@ -128,9 +179,9 @@ ApplicationWindow {
             Row {
                 anchors.right: parent.right
                 spacing: 10
-                Tlacitko { text: T.s("Zrušit", T.jazyk); onClicked: vymazaniHistorie.close() }
+                Tlacitko { text: T.l("Zrušit", T.jazyk); onClicked: vymazaniHistorie.close() }
                 Tlacitko {
-                    text: T.s("Vymazat historii", T.jazyk)
+                    text: T.l("Vymazat historii", T.jazyk)
                     cervene: true
                     onClicked: { Okno.ukoly.vymazat(); vymazaniHistorie.close() }
                 }

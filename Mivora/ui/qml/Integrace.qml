@@ -54,7 +54,7 @@ Karta {
             Text { text: T.l("Jazyk aplikace a asistentky", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.Medium }
             Text { text: T.l("Výchozí volba se synchronizuje z hlavního iPhonu.", T.jazyk); color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width }
         }
-        ComboBox {
+        ValuePicker {
             id: jazyk
             objectName: "jazyk"
             width: 165
@@ -63,7 +63,7 @@ Karta {
             textRole: "popis"
             valueRole: "hodnota"
             model: Okno.jazyky.map(j => ({ hodnota: j.hodnota, popis: j.prelozit ? T.l(j.nazev, T.jazyk) : j.nazev }))
-            currentIndex: Okno.jazyky.findIndex(j => j.hodnota === Okno.hlas.languageMode)
+            storedIndex: Okno.jazyky.findIndex(j => j.hodnota === Okno.hlas.languageMode)
             onActivated: Okno.hlas.setLanguageMode(currentValue)
             Accessible.name: T.l("Jazyk aplikace a asistentky", T.jazyk)
         }
@@ -137,6 +137,7 @@ Karta {
                     healthy: modelData.zdravy
                     actionTitle: modelData.akce
                     enabled_: Okno.prepinace[modelData.prepinac]
+                    available: modelData.available
                     onPrepnuto: (zapnuto) => Okno.prepni(modelData.prepinac, zapnuto)
                     onAkce: karta.akce(modelData.prepinac)
                 }

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // One service row: icon tile, title, status line with its dot, the optional
-// action and the switch. Off shows "Vypnuto" and a grey dot.
+// action and the switch. Off shows "Vypnuto" and a grey dot; a road this
+// computer lacks shows its switch off and greyed and its line in grey.
 Item {
     id: radek
     property string icon
@@ -10,6 +11,8 @@ Item {
     property string detail
     property bool enabled_: false
     property bool healthy: false
+    property bool available: true
+    readonly property bool on: enabled_ && available
     property string actionTitle
     signal prepnuto(bool zapnuto)
     signal akce()
@@ -21,7 +24,7 @@ Item {
         width: 30; height: 30; radius: 8
         color: Vzhled.plocha
         anchors.verticalCenter: parent.verticalCenter
-        Symbol { anchors.centerIn: parent; nazev: radek.icon; barva: radek.enabled_ ? Vzhled.modra : Vzhled.seda }
+        Symbol { anchors.centerIn: parent; nazev: radek.icon; barva: radek.on ? Vzhled.modra : Vzhled.seda }
     }
     Column {
         id: texty
@@ -32,23 +35,32 @@ Item {
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         Text {
+            width: parent.width
             text: radek.title
             color: Vzhled.inkoust
             font.pixelSize: 13
             font.weight: Font.Medium
+            elide: Text.ElideRight
             Accessible.name: text
         }
         Row {
+            width: parent.width
             spacing: 6
             Rectangle {
+                id: dot
                 width: 6; height: 6; radius: 3
                 anchors.verticalCenter: parent.verticalCenter
-                color: !radek.enabled_ ? Vzhled.seda : (radek.healthy ? Vzhled.zelena : Vzhled.oranzova)
+                color: !radek.on ? Vzhled.seda : (radek.healthy ? Vzhled.zelena : Vzhled.oranzova)
             }
             Text {
-                text: radek.enabled_ ? radek.detail : T.l("Vypnuto", T.jazyk)
+                // Up to two lines, then cut: it never runs under the action
+                // or the switch.
+                width: parent.width - dot.width - parent.spacing
+                text: radek.enabled_ || !radek.available ? radek.detail : T.l("Vypnuto", T.jazyk)
                 color: Vzhled.seda
                 font.pixelSize: 11
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 Accessible.name: text
             }
@@ -66,9 +78,10 @@ Item {
         // Which row's action, for a screen reader among several alike.
         Accessible.description: radek.title
     }
-    Switch {
+    ToggleSwitch {
         id: prepinac
-        checked: radek.enabled_
+        checked: radek.on
+        enabled: radek.available
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         onToggled: radek.prepnuto(checked)

@@ -3,8 +3,7 @@ import QtQuick
 // A card's title (headline), looked up.
 Text {
     property string klic
-    property bool systemove: false
-    text: systemove ? T.s(klic, T.jazyk) : T.l(klic, T.jazyk)
+    text: T.l(klic, T.jazyk)
     color: Vzhled.inkoust
     font.pixelSize: 15
     font.weight: Font.DemiBold

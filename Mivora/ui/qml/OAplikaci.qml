@@ -1,13 +1,12 @@
 import QtQuick
 
 Karta {
-    Nadpis { klic: "O aplikaci"; systemove: true }
+    Nadpis { klic: "O aplikaci" }
     RadekStavu { nazev: "Zařízení"; hodnota: Okno.jmenoZarizeni }
     RadekStavu { objectName: "identifikator"; nazev: "Identifikátor"; hodnota: Okno.identifikator }
     RadekStavu { nazev: "Verze aplikace"; hodnota: Okno.verzeAplikace }
     RadekStavu { nazev: "Verze protokolu"; hodnota: Okno.verzeProtokolu }
     Popisek {
-        systemove: true
         klic: "App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše."
     }
 }

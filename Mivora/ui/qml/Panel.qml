@@ -26,13 +26,25 @@ Window {
         width: panel.width - 28
         spacing: 10
 
-        Row {
-            spacing: 8
-            Symbol { nazev: "waveform.circle.fill"; velikost: 22; anchors.verticalCenter: parent.verticalCenter }
-            Column {
-                spacing: 2
-                Text { text: T.s("Mivora", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 15; font.weight: Font.DemiBold }
-                Text { objectName: "stavPanelu"; text: Okno.stavTelefonu; color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }
+        Item {
+            width: parent.width
+            implicitHeight: heading.implicitHeight
+            // The heading is the handle: where the window manager does not
+            // let the app place the panel (Wayland), the user moves it.
+            MouseArea {
+                anchors.fill: parent
+                onPressed: panel.startSystemMove()
+            }
+            Row {
+                id: heading
+                spacing: 8
+                Symbol { nazev: "waveform.circle.fill"; velikost: 22; anchors.verticalCenter: parent.verticalCenter }
+                Column {
+                    spacing: 2
+                    width: obsah.width - 30
+                    Text { text: T.l("Mivora", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 15; font.weight: Font.DemiBold }
+                    Text { objectName: "stavPanelu"; width: parent.width; text: Okno.stavTelefonu; color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; Accessible.name: text }
+                }
             }
         }
 
@@ -44,7 +56,7 @@ Window {
             Text {
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: T.f("Čeká na potvrzení: %@", [Okno.schvalovani.nadpis], T.jazyk)
+                text: T.f("Čeká na potvrzení: %@", [T.l(Okno.schvalovani.nadpis, T.jazyk)], T.jazyk)
                 color: Vzhled.inkoust
                 font.pixelSize: 13
                 Accessible.name: text

@@ -32,7 +32,11 @@ Karta {
         visible: p.blok === "nesparovany"
         width: parent.width
         spacing: 10
-        Popisek { klic: "Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."; font.pixelSize: 13 }
+        Popisek { visible: !p.pairingLost; klic: "Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."; font.pixelSize: 13 }
+        // The relay forgot the pair: the same words as the link card, and
+        // the way back.
+        Popisek { objectName: "parovaniNeplati"; visible: p.pairingLost; klic: "Párování už neplatí. Spáruj telefon znovu."; color: Vzhled.cervena; font.pixelSize: 13 }
+        Popisek { visible: p.pairingLost; klic: Okno.stavTelefonu; doslovne: true }
         Column {
             width: parent.width
             spacing: 4
@@ -48,7 +52,8 @@ Karta {
                 Accessible.name: T.l("Relay", T.jazyk)
             }
         }
-        Tlacitko { klic: "Zobrazit QR kód"; hlavni: true; onClicked: p.zacni() }
+        Tlacitko { visible: !p.pairingLost; klic: "Zobrazit QR kód"; hlavni: true; onClicked: p.zacni() }
+        Tlacitko { visible: p.pairingLost; klic: "Spárovat znovu"; hlavni: true; onClicked: p.zacni() }
     }
 
     // Creating the pair at the relay.

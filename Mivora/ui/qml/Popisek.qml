@@ -4,8 +4,7 @@ import QtQuick
 Text {
     property string klic
     property bool doslovne: false
-    property bool systemove: false
-    text: doslovne ? klic : (systemove ? T.s(klic, T.jazyk) : T.l(klic, T.jazyk))
+    text: doslovne ? klic : T.l(klic, T.jazyk)
     color: Vzhled.seda
     font.pixelSize: 11
     wrapMode: Text.Wrap

@@ -14,8 +14,9 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    focus: true
     closePolicy: Popup.NoAutoClose
-    width: 560
+    width: Math.min(560, (parent ? parent.width : 560) - 24)
     padding: 22
     background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
 

@@ -9,9 +9,12 @@ Popup {
     property var zaznam: ({})
     objectName: "poznamka"
     modal: true
+    // The sheet takes the keyboard, so Escape closes it and Tab stays in it.
+    focus: true
     anchors.centerIn: Overlay.overlay
-    width: Math.max(520, (parent ? parent.width : 600) * 0.8)
-    height: Math.max(380, (parent ? parent.height : 480) * 0.8)
+    // Never wider or taller than the window, whatever size it has.
+    width: Math.min(Math.max(520, (parent ? parent.width : 600) * 0.8), (parent ? parent.width : 600) - 24)
+    height: Math.min(Math.max(380, (parent ? parent.height : 480) * 0.8), (parent ? parent.height : 480) - 24)
     padding: 20
     background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
     Column {
@@ -21,7 +24,7 @@ Popup {
             width: parent.width
             implicitHeight: nazev.implicitHeight
             Text { id: nazev; text: list.zaznam.nazev || ""; font.pixelSize: 17; font.weight: Font.DemiBold; color: Vzhled.inkoust; anchors.left: parent.left; anchors.right: zavrit.left; elide: Text.ElideRight; Accessible.name: text }
-            Button { id: zavrit; anchors.right: parent.right; text: T.s("Zavřít", T.jazyk); onClicked: list.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { id: zavrit; anchors.right: parent.right; text: T.l("Zavřít", T.jazyk); onClicked: list.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
         }
         Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
         ScrollView {
@@ -48,7 +51,7 @@ Popup {
                 color: Vzhled.seda
                 font.pixelSize: 11
             }
-            Button { id: kopirovat; anchors.right: parent.right; text: T.s("Kopírovat", T.jazyk); onClicked: Okno.poznamky.kopirovat(list.zaznam); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { id: kopirovat; anchors.right: parent.right; text: T.l("Kopírovat", T.jazyk); onClicked: Okno.poznamky.kopirovat(list.zaznam); Accessible.name: text; Accessible.onPressAction: clicked() }
         }
     }
 }

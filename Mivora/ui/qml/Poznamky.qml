@@ -3,7 +3,6 @@ import QtQuick
 SeznamKarta {
     nadpis: "Poznámky Mivora"
     prazdne: "Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline."
-    systemove: true
     seznam: Okno.poznamky
     problem: Okno.problemPoznamek
     onOtevrit: (zaznam) => hlavniOkno.otevriPoznamku(zaznam)

@@ -13,9 +13,12 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // Takes the keyboard while open: Tab stays in the sheet.
+    focus: true
     closePolicy: Popup.NoAutoClose
-    width: 620
-    height: Math.max(440, Math.min(580, (parent ? parent.height : 580) - 40))
+    // Never wider or taller than the window, whatever size it has.
+    width: Math.min(620, (parent ? parent.width : 620) - 24)
+    height: Math.min(580, (parent ? parent.height : 580) - 24)
     padding: 22
     background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
 
@@ -46,7 +49,7 @@ Popup {
                     font.pixelSize: 13
                     Accessible.name: text
                 }
-                Tlacitko { anchors.horizontalCenter: parent.horizontalCenter; klic: "Přidat účet"; hlavni: true; onClicked: list.ucty.pridat() }
+                Tlacitko { objectName: "pridatPrimyUcet"; anchors.horizontalCenter: parent.horizontalCenter; klic: "Přidat účet"; hlavni: true; onClicked: list.ucty.pridat() }
             }
         }
 
@@ -141,13 +144,18 @@ Popup {
             visible: list.ucty.ucty.length > 0
             Layout.fillWidth: true
             Tlacitko { klic: "Přidat účet"; onClicked: list.ucty.pridat() }
-            Item { Layout.fillWidth: true }
-            Text { text: T.l("Výchozí účet pro odesílání", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text }
-            ComboBox {
+            Text {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignRight
+                elide: Text.ElideRight
+                text: T.l("Výchozí účet pro odesílání", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text
+            }
+            ValuePicker {
                 objectName: "vychoziPrimyUcet"
                 Layout.preferredWidth: 220
+                Layout.minimumWidth: 120
                 model: [T.l("Není vybrán", T.jazyk)].concat(list.ucty.moznosti.map(m => m.nazev))
-                currentIndex: list.ucty.vychozi
+                storedIndex: list.ucty.vychozi
                 onActivated: (index) => list.ucty.nastavVychozi(index)
                 Accessible.name: T.l("Výchozí účet pro odesílání", T.jazyk)
             }

@@ -23,6 +23,9 @@ Item {
         anchors.left: tecka.right
         anchors.leftMargin: 10
         anchors.verticalCenter: parent.verticalCenter
+        // The label keeps at most half the row; the value elides in the rest.
+        width: Math.min(implicitWidth, parent.width / 2)
+        elide: Text.ElideRight
         Accessible.name: text
     }
     Text {

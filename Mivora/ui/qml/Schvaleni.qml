@@ -8,7 +8,8 @@ Karta {
         spacing: 8
         Symbol { nazev: "exclamationmark.shield.fill"; barva: Vzhled.oranzova; velikost: 17; anchors.verticalCenter: parent.verticalCenter }
         Text {
-            text: Okno.schvalovani.nadpis
+            // The services give the title and the detail's labels in Czech.
+            text: T.l(Okno.schvalovani.nadpis, T.jazyk)
             color: Vzhled.inkoust
             font.pixelSize: 15
             font.weight: Font.DemiBold
@@ -28,7 +29,7 @@ Karta {
             TextEdit {
                 id: detail
                 width: parent.width
-                text: Okno.schvalovani.detail
+                text: T.labels(Okno.schvalovani.detail, T.jazyk)
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap

@@ -6,13 +6,12 @@ Karta {
     id: karta
     property string nadpis
     property string prazdne
-    property bool systemove: false
     property var seznam
     property string problem
     signal otevrit(var zaznam)
 
-    Nadpis { klic: karta.nadpis; systemove: karta.systemove }
-    Popisek { visible: karta.seznam.pocet === 0; klic: karta.prazdne; systemove: karta.systemove; font.pixelSize: 13 }
+    Nadpis { klic: karta.nadpis }
+    Popisek { visible: karta.seznam.pocet === 0; klic: karta.prazdne; font.pixelSize: 13 }
     Repeater {
         model: karta.seznam
         delegate: AbstractButton {

@@ -25,11 +25,13 @@ Karta {
                 id: radek
                 y: 2
                 spacing: 8
-                Symbol { nazev: "folder"; barva: Vzhled.modra; anchors.verticalCenter: parent.verticalCenter }
+                width: parent.width - removeButton.width - 12
+                Symbol { id: icon; nazev: "folder"; barva: Vzhled.modra; anchors.verticalCenter: parent.verticalCenter }
                 Column {
                     spacing: 1
-                    Text { text: Okno.nazevSlozky(modelData); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text }
-                    Text { text: modelData; color: Vzhled.seda; font.pixelSize: 10 }
+                    width: radek.width - icon.width - radek.spacing
+                    Text { width: parent.width; text: Okno.nazevSlozky(modelData); color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; Accessible.name: text }
+                    Text { width: parent.width; text: modelData; color: Vzhled.seda; font.pixelSize: 10; elide: Text.ElideMiddle }
                     Text {
                         visible: Okno.spravceSlozek.vyzadujiObnoveni.indexOf(modelData) >= 0
                         text: T.l("Vyžaduje znovu povolit", T.jazyk)
@@ -39,6 +41,7 @@ Karta {
                 }
             }
             Odkaz {
+                id: removeButton
                 klic: "Odebrat"; barva: Vzhled.cervena
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                 onClicked: Okno.spravceSlozek.odebrat(modelData)

@@ -18,7 +18,7 @@ Button {
     contentItem: Text {
         text: tlacitko.text
         font: tlacitko.font
-        color: tlacitko.cervene ? Vzhled.cervena : (tlacitko.hlavni ? Vzhled.modra : Vzhled.inkoust)
+        color: tlacitko.cervene ? Vzhled.cervena : (tlacitko.hlavni ? Vzhled.link : Vzhled.inkoust)
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
@@ -26,6 +26,8 @@ Button {
         radius: 9
         color: tlacitko.cervene ? "transparent" : (tlacitko.hlavni ? Vzhled.modraPodklad : Vzhled.plocha)
         opacity: tlacitko.down ? 0.7 : 1
+        border.width: tlacitko.visualFocus ? 2 : 0
+        border.color: Vzhled.link
     }
     Accessible.name: text
     // A screen reader's press obeys a disabled button as a click would.

@@ -12,9 +12,12 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // Takes the keyboard while open: Tab stays in the sheet.
+    focus: true
     closePolicy: Popup.NoAutoClose
-    width: Math.max(600, Math.min(680, (parent ? parent.width : 600) - 40))
-    height: Math.max(460, Math.min(580, (parent ? parent.height : 580) - 40))
+    // Never wider or taller than the window, whatever size it has.
+    width: Math.min(680, (parent ? parent.width : 680) - 24)
+    height: Math.min(580, (parent ? parent.height : 580) - 24)
     padding: 22
     background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
 
@@ -54,7 +57,7 @@ Popup {
                             Text { text: kalendar.modelData.nazev; color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; width: parent.width }
                             Text { text: kalendar.modelData.ucet; color: Vzhled.seda; font.pixelSize: 11; elide: Text.ElideRight; width: parent.width }
                         }
-                        Switch {
+                        ToggleSwitch {
                             id: prepinac
                             checked: kalendar.modelData.zapnuty
                             anchors.right: parent.right
@@ -75,11 +78,11 @@ Popup {
             Layout.fillWidth: true
             Text { text: T.l("Výchozí pro nové události", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text }
             Item { Layout.fillWidth: true }
-            ComboBox {
+            ValuePicker {
                 objectName: "vychoziKalendar"
                 Layout.preferredWidth: 270
                 model: [T.l("Automaticky", T.jazyk)].concat(list.kalendare.moznosti.map(m => m.nazev))
-                currentIndex: list.kalendare.vychozi
+                storedIndex: list.kalendare.vychozi
                 onActivated: (index) => list.kalendare.nastavVychozi(index)
                 Accessible.name: T.l("Výchozí pro nové události", T.jazyk)
             }

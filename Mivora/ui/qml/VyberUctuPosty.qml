@@ -12,9 +12,12 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // Takes the keyboard while open: Tab stays in the sheet.
+    focus: true
     closePolicy: Popup.NoAutoClose
-    width: 600
-    height: Math.max(420, Math.min(560, (parent ? parent.height : 560) - 40))
+    // Never wider or taller than the window, whatever size it has.
+    width: Math.min(600, (parent ? parent.width : 600) - 24)
+    height: Math.min(560, (parent ? parent.height : 560) - 24)
     padding: 22
     background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
 
@@ -67,7 +70,7 @@ Popup {
                             anchors.rightMargin: 12
                             anchors.verticalCenter: parent.verticalCenter
                         }
-                        Switch {
+                        ToggleSwitch {
                             id: prepinac
                             checked: ucet.modelData.zapnuty
                             anchors.right: parent.right
@@ -88,11 +91,11 @@ Popup {
             Layout.fillWidth: true
             Text { text: T.l("Výchozí účet pro odesílání", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text }
             Item { Layout.fillWidth: true }
-            ComboBox {
+            ValuePicker {
                 objectName: "vychoziUcetPosty"
                 Layout.preferredWidth: 250
                 model: [T.l("Není vybrán", T.jazyk)].concat(list.ucty.moznosti)
-                currentIndex: list.ucty.vychozi
+                storedIndex: list.ucty.vychozi
                 onActivated: (index) => list.ucty.nastavVychozi(index)
                 Accessible.name: T.l("Výchozí účet pro odesílání", T.jazyk)
             }

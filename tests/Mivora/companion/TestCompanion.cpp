@@ -5,6 +5,7 @@
 
 #include "Delay.h"
 #include "LintrelError.h"
+#include "Lokalizuj.h"
 #include "MacKeychain.h"
 #include "MacVoiceController.h"
 #include "OneShot.h"
@@ -323,7 +324,8 @@ TEST_F(CompanionSkript, RenewedChannelKeepsTheFailureAndResendsNothing)
 }
 
 // Regression: the reason of a lost connection was Qt's English error string;
-// it is our own text, shown in the app's language.
+// it is our own text, shown in the app's language. It is kept as its key, so
+// a language chosen later still applies to it.
 TEST_F(CompanionSkript, InterruptionReasonIsShownThroughTheTextLookup)
 {
     QTemporaryDir nastaveni;
@@ -336,9 +338,10 @@ TEST_F(CompanionSkript, InterruptionReasonIsShownThroughTheTextLookup)
     }
     m_spojeni->stav(MacAvailability{MacAvailability::Preruseno{"Relay odmítl spojení."}});
     const bool zobrazeno = CompanionTestEnv::cekej(
-        [&] { return m_companion->potiz() == QStringLiteral("The relay refused the connection."); });
+        [&] { return lokalizuj(m_companion->potiz()) == QStringLiteral("The relay refused the connection."); });
     QSettings().clear();
     EXPECT_TRUE(zobrazeno) << m_companion->potiz().toStdString();
+    EXPECT_EQ(m_companion->potiz(), QStringLiteral("Relay odmítl spojení."));
 }
 
 TEST_F(CompanionSkript, PhoneKeyIsKeptAndReportedPreferencesOnlyKept)

@@ -1,6 +1,7 @@
 // The text lookup keyed by Czech texts and the pattern formatting.
 #include "Lokalizuj.h"
 
+#include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -75,6 +76,51 @@ TEST_F(LokalizujTest, LanguageChangeShowsAtTheNextLookup)
     EXPECT_EQ(lokalizuj(QStringLiteral("Vypnuto"), *m_settings, {}), QStringLiteral("Off"));
     m_settings->setValue(QStringLiteral("app.language"), QStringLiteral("cs"));
     EXPECT_EQ(lokalizuj(QStringLiteral("Připraven"), *m_settings, {}), QStringLiteral("Připraven"));
+}
+
+// The Czech table renders keys that speak of another computer for this one;
+// every language has the plural forms of its own rules.
+TEST_F(LokalizujTest, CzechIsRenderedForThisComputerAndPluralsFollowEachLanguage)
+{
+    nastav(true, QStringLiteral("cs"));
+    EXPECT_EQ(lokalizuj(QStringLiteral("Hlas na Macu"), *m_settings, {}), QStringLiteral("Hlas na tomto počítači"));
+    EXPECT_EQ(lokalizuj(QStringLiteral("Token se ukládá pouze do Keychainu tohoto Macu."), *m_settings, {}),
+              QStringLiteral("Token se ukládá pouze do klíčenky (Secret Service) tohoto počítače."));
+    EXPECT_EQ(lokalizuj(QStringLiteral("Připraven"), *m_settings, {}), QStringLiteral("Připraven"));
+
+    struct Pripad {
+        const char *jazyk;
+        int pocet;
+        const char *ocekavano;
+    };
+    const QString slozky = QStringLiteral("%d povolených složek");
+    const Pripad pripady[] = {
+        {"cs", 1, "1 povolená složka"}, {"cs", 3, "3 povolené složky"}, {"cs", 5, "5 povolených složek"},
+        {"cs", 0, "0 povolených složek"}, {"en", 1, "1 allowed folder"}, {"en", 0, "0 allowed folders"},
+        {"en", 21, "21 allowed folders"}, {"de", 1, "1 erlaubter Ordner"}, {"de", 2, "2 erlaubte Ordner"},
+        // French counts zero as singular.
+        {"fr", 0, "0 dossier autorisé"}, {"fr", 2, "2 dossiers autorisés"}, {"es", 1, "1 carpeta permitida"},
+        {"es", 7, "7 carpetas permitidas"},
+    };
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(std::string(p.jazyk) + " " + std::to_string(p.pocet));
+        nastav(true, QString::fromLatin1(p.jazyk));
+        EXPECT_EQ(naformatuj(lokalizuj(slozky, p.pocet, *m_settings, {}), {p.pocet}), QString::fromUtf8(p.ocekavano));
+    }
+    // A key without plural forms answers the same with a count.
+    nastav(true, QStringLiteral("en"));
+    EXPECT_EQ(lokalizuj(QStringLiteral("Připraven"), 5, *m_settings, {}), QStringLiteral("Ready"));
+}
+
+// Regression: under an Arabic locale the numbers of a Czech sentence came
+// out in Arabic-Indic digits.
+TEST(Naformatuj, WritesWesternDigitsWhateverTheLocale)
+{
+    const QLocale puvodni;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    const QString text = naformatuj(QStringLiteral("Připojuji… (%d. pokus)"), {1234});
+    QLocale::setDefault(puvodni);
+    EXPECT_EQ(text, QStringLiteral("Připojuji… (1234. pokus)"));
 }
 
 TEST(Naformatuj, FillsPlaceholdersInOrderOrByPosition)

@@ -2,13 +2,16 @@
 // the window's QML and the C++ lookups use has an entry in each language the
 // phone can choose, and each entry keeps its key's placeholders.
 #include "Lokalizuj.h"
+#include "MacVoiceController.h"
 #include "ParovaniModel.h"
+#include "RadekUkolu.h"
 #include "RadkyIntegraci.h"
 #include "RelaySocket.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QMetaEnum>
 #include <QRegularExpression>
 #include <QSettings>
@@ -101,6 +104,9 @@ QSet<QString> kliceRadkuIntegraci()
     VstupIntegraci nainstalovane;
     nainstalovane.codex.installed = true;
     nainstalovane.claude.installed = true;
+    nainstalovane.primeUcty = 1;
+    nainstalovane.mailHostAvailable = false;
+    nainstalovane.kalendar.status = 3;
     QSet<QString> klice;
     for (const VstupIntegraci &vstup : {VstupIntegraci{}, nainstalovane})
         for (const RadekIntegrace &r : radkyIntegraci(vstup))
@@ -111,11 +117,28 @@ QSet<QString> kliceRadkuIntegraci()
 }
 
 // Texts other code hands over to the lookup: the relay's reason for every
-// transport error (shown as why the link broke) and the mismatch of the
-// pairing codes.
+// transport error (shown as why the link broke), the mismatch of the
+// pairing codes, the task states, and the approval titles and detail labels
+// the services compose in Czech.
 QSet<QString> kliceKodu()
 {
-    QSet<QString> klice{ParovaniModel::s_neshoda};
+    QSet<QString> klice{ParovaniModel::s_neshoda,          QStringLiteral("Povolit akci na Macu"),
+                        QStringLiteral("Odeslat mail"),      QStringLiteral("Odesílatel:"),
+                        QStringLiteral("Komu:"),             QStringLiteral("Předmět:"),
+                        QStringLiteral("Žádný účet"),        QStringLiteral("%d připojeno"),
+                        QStringLiteral("Na tomto počítači není k dispozici"), QStringLiteral("Mac spí"),
+                        // The language picker's first entry.
+                        QStringLiteral("Podle iPhonu"),
+                        // The voice assistant's problems, kept as keys.
+                        MacVoiceController::noPhoneText(), MacVoiceController::noApiKeyText(),
+                        QStringLiteral("Zkratku se nepodařilo zaregistrovat. Nastav v systému klávesovou zkratku na "
+                                       "příkaz „mivora --voice“.")};
+    for (auto stav : {UkolAgenta::Stav::bezi, UkolAgenta::Stav::hotovo, UkolAgenta::Stav::chyba,
+                      UkolAgenta::Stav::preruseno}) {
+        UkolAgenta ukol;
+        ukol.stav = stav;
+        klice.insert(radekUkolu(ukol).stav);
+    }
     const QMetaEnum chyby = QMetaEnum::fromType<QAbstractSocket::SocketError>();
     for (int i = 0; i < chyby.keyCount(); ++i)
         klice.insert(RelaySocket::popisChyby(static_cast<QAbstractSocket::SocketError>(chyby.value(i))));
@@ -131,6 +154,34 @@ QStringList zastupneZnaky(const QString &text)
         vysledek << shody.next().captured(0);
     std::sort(vysledek.begin(), vysledek.end());
     return vysledek;
+}
+
+// The entries of one table as written: key → its forms (one, or the plural
+// forms in the language's order).
+QMap<QString, QStringList> zaznamyTabulky(const QString &cesta)
+{
+    const QRegularExpression zprava(QStringLiteral(R"re(<message[^>]*>\s*<source>(.*?)</source>\s*<translation>(.*?)</translation>)re"),
+                                    QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression tvar(QStringLiteral("<numerusform>(.*?)</numerusform>"),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    const auto xml = [](QString text) {
+        return text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    };
+    QMap<QString, QStringList> zaznamy;
+    auto shody = zprava.globalMatch(precti(cesta));
+    while (shody.hasNext()) {
+        const auto shoda = shody.next();
+        QStringList tvary;
+        auto formy = tvar.globalMatch(shoda.captured(2));
+        while (formy.hasNext())
+            tvary << xml(formy.next().captured(1));
+        if (tvary.isEmpty())
+            tvary << xml(shoda.captured(2));
+        zaznamy.insert(xml(shoda.captured(1)), tvary);
+    }
+    return zaznamy;
 }
 
 class PrekladyTest : public ::testing::Test
@@ -193,6 +244,55 @@ TEST_F(PrekladyTest, EveryShownKeyIsTranslatedInEachLanguageWithItsPlaceholders)
             EXPECT_EQ(zastupneZnaky(preklad).join(u' ').toStdString(), zastupneZnaky(klic).join(u' ').toStdString())
                 << kod.toStdString() << " changes the placeholders of \"" << k << "\": \"" << preklad.toStdString()
                 << '"';
+        }
+    }
+}
+
+// Each table's plural forms, as many as the language has, keep their key's
+// placeholders; the Czech table holds only keys the app uses.
+TEST_F(PrekladyTest, PluralFormsAndTheCzechTableMatchTheKeys)
+{
+    const QSet<QString> klice = kliceZQml(m_koren) + kliceZCpp(m_koren) + kliceRadkuIntegraci() + kliceKodu();
+    const QMap<QString, int> pocetTvaru{{QStringLiteral("cs"), 3}, {QStringLiteral("en"), 2}, {QStringLiteral("de"), 2},
+                                         {QStringLiteral("fr"), 2}, {QStringLiteral("es"), 2}};
+    const QStringList mnozne{QStringLiteral("%d povolených složek"), QStringLiteral("%d účtů vybráno"),
+                             QStringLiteral("%d kalendářů vybráno"), QStringLiteral("%d synchronizováno"),
+                             QStringLiteral("%d připojeno · %d nástrojů"), QStringLiteral("%d připojeno")};
+    for (auto jazyk = pocetTvaru.cbegin(); jazyk != pocetTvaru.cend(); ++jazyk) {
+        const auto zaznamy =
+            zaznamyTabulky(m_koren + QStringLiteral("/Mivora/core/translations/mivora_%1.ts").arg(jazyk.key()));
+        ASSERT_FALSE(zaznamy.isEmpty()) << jazyk.key().toStdString();
+        for (const QString &klic : mnozne) {
+            ASSERT_TRUE(zaznamy.contains(klic)) << jazyk.key().toStdString() << " lacks " << klic.toStdString();
+            EXPECT_EQ(zaznamy[klic].size(), jazyk.value()) << jazyk.key().toStdString() << " " << klic.toStdString();
+            for (const QString &tvar : zaznamy[klic])
+                EXPECT_EQ(zastupneZnaky(tvar), zastupneZnaky(klic)) << tvar.toStdString();
+        }
+        if (jazyk.key() == u"cs") {
+            for (auto z = zaznamy.cbegin(); z != zaznamy.cend(); ++z)
+                EXPECT_TRUE(klice.contains(z.key())) << "the Czech table renders an unused key: " << z.key().toStdString();
+        }
+    }
+}
+
+// What goes to the phone stays byte for byte: no code that builds a tool
+// descriptor, a tool result or a status for the phone looks up a key the
+// Czech table renders for this computer's window.
+TEST_F(PrekladyTest, TextsForThePhoneNeverPassThroughTheCzechTable)
+{
+    const auto ceske = zaznamyTabulky(m_koren + QStringLiteral("/Mivora/core/translations/mivora_cs.ts"));
+    ASSERT_GE(ceske.size(), 20);
+    const QRegularExpression lokalizace(QStringLiteral(R"re(\blokalizuj\(\s*QStringLiteral\(\s*)re") + s_retezec);
+    for (const char *slozka : {"agents", "companion", "local", "mail", "online", "personal", "sync", "tools"}) {
+        QDirIterator soubory(m_koren + QStringLiteral("/Mivora/") + QLatin1String(slozka), {QStringLiteral("*.cpp")},
+                             QDir::Files, QDirIterator::Subdirectories);
+        while (soubory.hasNext()) {
+            const QString cesta = soubory.next();
+            QSet<QString> klice;
+            pridejShody(precti(cesta), lokalizace, klice);
+            for (const QString &klic : klice)
+                EXPECT_FALSE(ceske.contains(klic) && ceske[klic].constFirst() != klic)
+                    << cesta.toStdString() << " looks up \"" << klic.toStdString() << "\" for the phone";
         }
     }
 }

@@ -3,10 +3,12 @@
 // and actions are checked along the way. Screenshots of the main states go
 // to build/screenshots/ for a person to look at.
 #include "CompanionTestEnv.h"
+#include "FakeMailHost.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 
 #include "HistorieAgentu.h"
+#include "MacMailAccounts.h"
 #include "Lokalizuj.h"
 #include "MacCalendarService.h"
 #include "MacCustomAppsService.h"
@@ -25,6 +27,7 @@
 #include "Vzhled.h"
 
 #include <QAccessible>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -111,6 +114,10 @@ class HlavniOkno : public ::testing::Test
 {
 protected:
     std::optional<mivoratest::VarovaniQml> m_varovani;
+    // Apple Mail's scripting host: a fake one with two accounts, unless a
+    // test runs as on a system without it.
+    bool m_mailHost = true;
+    std::optional<FakeMailHost> m_fakeMail;
 
     void SetUp() override
     {
@@ -123,6 +130,11 @@ protected:
         QSettings().sync();
         Companion::Prostredi prostredi = m_env.prostredi();
         prostredi.souborNastaveni = QSettings().fileName();
+        if (m_mailHost) {
+            m_fakeMail.emplace();
+            m_fakeMail->setAccounts(nlohmann::json::array({{{"name", "Domov"}}, {{"name", "Prace"}}}));
+            prostredi.postovniHostitel = FakeMailHost::path();
+        }
         m_companion = std::make_unique<Companion>(std::make_unique<lintrel::PametoveUloziste>(), prostredi);
         m_companion->setRelayAdresa(m_relay.address().toString());
         QCoro::waitFor(m_companion->spust());
@@ -216,9 +228,13 @@ protected:
 TEST_F(HlavniOkno, PairsWithMatchingCodesReadFromTheScreen)
 {
     const QImage nesparovano = snimek(QStringLiteral("1-nesparovano"));
-    // The window background and a card's background are the palette's.
+    // The window background and a card's background are the palette's (the
+    // window opens at the pairing card).
     EXPECT_EQ(nesparovano.pixelColor(2, 2), Vzhled::pozadi());
-    EXPECT_EQ(nesparovano.pixelColor(40, 40).rgb(), Vzhled::pozadiKarty().rgb());
+    QQuickItem *karta = polozka("sekceParovani");
+    ASSERT_NE(karta, nullptr);
+    const QPointF rohKarty = karta->mapToScene(QPointF(8, 8));
+    EXPECT_EQ(nesparovano.pixelColor(rohKarty.toPoint()).rgb(), Vzhled::pozadiKarty().rgb());
 
     // The link line a screen reader hears is the one on the screen.
     EXPECT_NE(prvni(okno(), m_okna->model().stavTelefonu()), nullptr);
@@ -346,38 +362,38 @@ TEST_F(HlavniOkno, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
     EXPECT_NE(prvni(okno(), *hotovy.shrnuti), nullptr);
 
     // Only the running task can be stopped; only a task with a session continued.
-    EXPECT_EQ(vsechny(okno(), lokalizujSystemove(QStringLiteral("Zastavit"))).size(), 1);
-    ASSERT_TRUE(stiskni(okno(), lokalizujSystemove(QStringLiteral("Zastavit"))));
+    EXPECT_EQ(vsechny(okno(), lokalizuj(QStringLiteral("Zastavit"))).size(), 1);
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Zastavit"))));
     // Qt 6.4 reports no disabled state for Quick items, so the item is asked.
     const auto zapnute = [](QAccessibleInterface *tlacitko) {
         return qobject_cast<QQuickItem *>(tlacitko->object())->isEnabled();
     };
-    QAccessibleInterface *pokracovatClaude = prvni(okno(), lokalizujSystemove(QStringLiteral("Pokračovat v Claude")));
+    QAccessibleInterface *pokracovatClaude = prvni(okno(), lokalizuj(QStringLiteral("Pokračovat v Claude")));
     ASSERT_NE(pokracovatClaude, nullptr);
     EXPECT_TRUE(zapnute(pokracovatClaude));
-    const auto pokracovatCodex = vsechny(okno(), lokalizujSystemove(QStringLiteral("Pokračovat v Codexu")));
+    const auto pokracovatCodex = vsechny(okno(), lokalizuj(QStringLiteral("Pokračovat v Codexu")));
     ASSERT_EQ(pokracovatCodex.size(), 2);
     for (QAccessibleInterface *tlacitko : pokracovatCodex)
         EXPECT_FALSE(zapnute(tlacitko));
 
     // "Zrušit" keeps the list; "Vymazat historii" empties it.
-    const QString vymazat = lokalizujSystemove(QStringLiteral("Vymazat"));
+    const QString vymazat = lokalizuj(QStringLiteral("Vymazat"));
     auto *dialog = okno()->findChild<QObject *>(QStringLiteral("potvrditVymazaniHistorie"));
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(stiskni(okno(), vymazat));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return dialog->property("opened").toBool(); }));
     snimek(QStringLiteral("6-vymazat-historii"));
-    ASSERT_TRUE(stiskni(okno(), lokalizujSystemove(QStringLiteral("Zrušit"))));
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Zrušit"))));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !dialog->property("visible").toBool(); }));
     EXPECT_EQ(m_companion->historieAgentu().polozky().size(), 3u);
 
     ASSERT_TRUE(stiskni(okno(), vymazat));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return dialog->property("opened").toBool(); }));
-    ASSERT_TRUE(stiskni(okno(), lokalizujSystemove(QStringLiteral("Vymazat historii"))));
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Vymazat historii"))));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->historieAgentu().polozky().empty(); }));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), vymazat) == nullptr; }));
     EXPECT_EQ(pocetPolozek(okno()->contentItem(), QStringLiteral("ukol")), 0);
-    EXPECT_NE(prvni(okno(), lokalizujSystemove(QStringLiteral("Úkoly zadané Codexu nebo Claude přes telefon se objeví "
+    EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("Úkoly zadané Codexu nebo Claude přes telefon se objeví "
                                                                 "tady. Pak v nich můžeš pokračovat jedním kliknutím."))),
               nullptr);
 }
@@ -642,14 +658,14 @@ TEST_F(HlavniOkno, VoiceCardSaysWhyItCannotStartWithoutAPhone)
 
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Mluvit bez držení"))));
     EXPECT_FALSE(hlas.continuous());
-    const QString bezTelefonu = MacVoiceController::noPhoneText();
+    const QString bezTelefonu = lokalizuj(MacVoiceController::noPhoneText());
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), bezTelefonu) != nullptr; }));
     EXPECT_TRUE(polozka("problemHlasu")->isVisible());
     const auto *problem = qobject_cast<QQuickItem *>(prvni(okno(), bezTelefonu)->object());
     EXPECT_EQ(problem->property("color").value<QColor>().rgb(), Vzhled::cervena().rgb());
     // The credential problem stands in for a shortcut problem.
     if (!hlas.hotkeyProblem().isEmpty()) {
-        EXPECT_EQ(prvni(okno(), hlas.hotkeyProblem()), nullptr);
+        EXPECT_EQ(prvni(okno(), lokalizuj(hlas.hotkeyProblem())), nullptr);
     }
     snimek(QStringLiteral("12-hlas-bez-telefonu"));
 
@@ -657,7 +673,7 @@ TEST_F(HlavniOkno, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     const MacHotkey jina{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control, QStringLiteral("K")};
     hlas.setShortcut(jina);
     EXPECT_EQ(stav->property("text").toString(),
-              naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {jina.displayText()}));
+              naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {jina.linuxText()}));
 }
 
 TEST_F(HlavniOkno, VoiceCardFollowsTheConversation)
@@ -693,7 +709,7 @@ TEST_F(HlavniOkno, VoiceCardFollowsTheConversation)
         R"({"type":"conversation.item.input_audio_transcription.completed","transcript":"Kolik je hodin?"})");
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return dotaz->isVisible(); }));
     EXPECT_EQ(dotaz->property("text").toString(),
-              naformatuj(lokalizujSystemove(QStringLiteral("Ty: %@")), {QStringLiteral("Kolik je hodin?")}));
+              naformatuj(lokalizuj(QStringLiteral("Ty: %@")), {QStringLiteral("Kolik je hodin?")}));
 }
 
 TEST_F(HlavniOkno, ClosingTheWindowEndsAContinuousConversation)
@@ -740,7 +756,7 @@ TEST_F(HlavniOkno, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
 
     hlas.toggle();
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return vPanelu("problemHlasuPanelu")->isVisible(); }));
-    EXPECT_EQ(vPanelu("problemHlasuPanelu")->property("text").toString(), MacVoiceController::noPhoneText());
+    EXPECT_EQ(vPanelu("problemHlasuPanelu")->property("text").toString(), lokalizuj(MacVoiceController::noPhoneText()));
 
     hlas.configure({}, {}, [] { return true; });
     QCoro::waitFor(hlas.setApiKeyFromPhone(QStringLiteral("sk-test")));
@@ -749,7 +765,7 @@ TEST_F(HlavniOkno, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return vPanelu("zastavitHlas")->isVisible(); }));
     // With the credentials in order, only a shortcut problem is left to show.
     EXPECT_EQ(vPanelu("problemHlasuPanelu")->isVisible(), !hlas.hotkeyProblem().isEmpty());
-    EXPECT_EQ(vPanelu("problemHlasuPanelu")->property("text").toString(), hlas.hotkeyProblem());
+    EXPECT_EQ(vPanelu("problemHlasuPanelu")->property("text").toString(), lokalizuj(hlas.hotkeyProblem()));
     ASSERT_TRUE(stiskni(panel, lokalizuj(QStringLiteral("Zastavit"))));
     EXPECT_FALSE(hlas.continuous());
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !vPanelu("zastavitHlas")->isVisible(); }));
@@ -765,7 +781,7 @@ TEST_F(HlavniOkno, VoiceShortcutIsRecordedOrSetToTheDefault)
     ASSERT_NE(nahravac, nullptr);
 
     // Escape ends recording and leaves the shortcut; a plain key only waits.
-    ASSERT_TRUE(stiskniAz(jina.displayText()));
+    ASSERT_TRUE(stiskniAz(jina.linuxText()));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), nahravam) != nullptr; }));
     ASSERT_TRUE(polozka("zkratkaHlasu")->hasActiveFocus());
     stiskniKlavesu(okno(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
@@ -774,15 +790,15 @@ TEST_F(HlavniOkno, VoiceShortcutIsRecordedOrSetToTheDefault)
     stiskniKlavesu(okno(), Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(nahravac->property("recording").toBool());
     EXPECT_EQ(hlas.shortcut(), jina);
-    ASSERT_NE(prvni(okno(), jina.displayText()), nullptr);
+    ASSERT_NE(prvni(okno(), jina.linuxText()), nullptr);
 
     // The menu's default item sets the default, shown by its own text.
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Možnosti zkratky"))));
-    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().displayText()));
+    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().linuxText()));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return hlas.shortcut() == MacHotkey::vychozi(); }));
 
     // Recording ends when the window closes.
-    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().displayText()));
+    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().linuxText()));
     ASSERT_TRUE(nahravac->property("recording").toBool());
     okno()->close();
     EXPECT_FALSE(nahravac->property("recording").toBool());
@@ -791,10 +807,383 @@ TEST_F(HlavniOkno, VoiceShortcutIsRecordedOrSetToTheDefault)
     if (MacHotkey::bityModifikatoru(Qt::ControlModifier) != MacHotkey::control)
         GTEST_SKIP() << "MacHotkey's modifier bits are not in this build";
     // A combination becomes the shortcut; the keys reach nothing else.
-    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().displayText()));
+    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().linuxText()));
     ASSERT_TRUE(CompanionTestEnv::cekej([&] { return polozka("zkratkaHlasu")->hasActiveFocus(); }));
     stiskniKlavesu(okno(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("K"));
     EXPECT_EQ(hlas.shortcut(), (MacHotkey{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control | MacHotkey::shift,
                                           QStringLiteral("K")}));
     EXPECT_FALSE(nahravac->property("recording").toBool());
+}
+
+namespace {
+
+// Whether `polozka` and all its ancestors are shown.
+bool isShown(const QQuickItem *polozka)
+{
+    for (; polozka; polozka = polozka->parentItem()) {
+        if (!polozka->isVisible() || polozka->opacity() <= 0)
+            return false;
+    }
+    return true;
+}
+
+bool isText(const QQuickItem *polozka)
+{
+    return polozka->inherits("QQuickText");
+}
+
+bool isControl(const QQuickItem *polozka)
+{
+    return polozka->inherits("QQuickAbstractButton") || polozka->inherits("QQuickComboBox")
+        || polozka->inherits("QQuickTextInput");
+}
+
+void collect(QQuickItem *koren, QList<QQuickItem *> &polozky)
+{
+    if (!koren->isVisible())
+        return;
+    polozky.append(koren);
+    for (QQuickItem *dite : koren->childItems())
+        collect(dite, polozky);
+}
+
+// Every item shown in the window, the sheets over it included.
+QList<QQuickItem *> shownItems(QQuickWindow *okno)
+{
+    QList<QQuickItem *> polozky;
+    collect(okno->contentItem()->parentItem() ? okno->contentItem()->parentItem() : okno->contentItem(), polozky);
+    polozky.erase(std::remove_if(polozky.begin(), polozky.end(), [](QQuickItem *p) { return !isShown(p); }),
+                  polozky.end());
+    return polozky;
+}
+
+// What a person reads: every shown text and every name a screen reader says.
+QStringList shownTexts(QQuickWindow *okno)
+{
+    QStringList vysledek;
+    for (QQuickItem *polozka : shownItems(okno)) {
+        if (isText(polozka))
+            vysledek << polozka->property("text").toString();
+        if (polozka->inherits("QQuickComboBox"))
+            vysledek << polozka->property("displayText").toString();
+    }
+    std::function<void(QAccessibleInterface *)> jmena = [&](QAccessibleInterface *rozhrani) {
+        if (!rozhrani || rozhrani->state().invisible)
+            return;
+        vysledek << rozhrani->text(QAccessible::Name) << rozhrani->text(QAccessible::Description);
+        for (int i = 0; i < rozhrani->childCount(); ++i)
+            jmena(rozhrani->child(i));
+    };
+    jmena(QAccessible::queryAccessibleInterface(okno));
+    vysledek.removeAll(QString());
+    return vysledek;
+}
+
+// Where a text's letters really go: an unwrapped text runs past its box.
+QRectF textBounds(const QQuickItem *text)
+{
+    const qreal sirka = std::max(text->width(), text->property("contentWidth").toReal());
+    const qreal vyska = std::max(text->height(), text->property("contentHeight").toReal());
+    const qreal x = text->property("horizontalAlignment").toInt() == Qt::AlignRight ? text->width() - sirka : 0;
+    return text->mapRectToScene(QRectF(x, 0, sirka, vyska));
+}
+
+bool isInside(const QQuickItem *polozka, const QQuickItem *predek)
+{
+    for (; polozka; polozka = polozka->parentItem()) {
+        if (polozka == predek)
+            return true;
+    }
+    return false;
+}
+
+// The sheet (the popup's own item) `polozka` lies in.
+const QQuickItem *sheetOf(const QQuickItem *polozka)
+{
+    for (; polozka; polozka = polozka->parentItem()) {
+        if (polozka->inherits("QQuickPopupItem"))
+            return polozka;
+    }
+    return nullptr;
+}
+
+// Each shown text that runs into a control it is not part of, or out of
+// the window's width; only within `koren` where given (a sheet covers the
+// window beneath it).
+QStringList overlaps(QQuickWindow *okno, const QQuickItem *koren = nullptr)
+{
+    QList<QQuickItem *> polozky = shownItems(okno);
+    if (koren)
+        polozky.erase(std::remove_if(polozky.begin(), polozky.end(), [&](QQuickItem *p) { return !isInside(p, koren); }),
+                      polozky.end());
+    QStringList vysledek;
+    for (const QQuickItem *text : polozky) {
+        if (!isText(text) || text->property("text").toString().isEmpty() || text->width() <= 0)
+            continue;
+        const QRectF obrys = textBounds(text).adjusted(1, 1, -1, -1);
+        const QString popis = text->property("text").toString().left(50);
+        if (obrys.right() > okno->width() || obrys.left() < 0)
+            vysledek << QStringLiteral("\"%1\" runs out of the window (%2 to %3)")
+                            .arg(popis)
+                            .arg(obrys.left())
+                            .arg(obrys.right());
+        for (const QQuickItem *ovladac : polozky) {
+            if (!isControl(ovladac) || isInside(text, ovladac) || isInside(ovladac, text))
+                continue;
+            const QRectF misto = ovladac->mapRectToScene(QRectF(0, 0, ovladac->width(), ovladac->height()));
+            if (obrys.intersects(misto))
+                vysledek << QStringLiteral("\"%1\" runs under %2 \"%3\"")
+                                .arg(popis, QString::fromLatin1(ovladac->metaObject()->className()),
+                                     ovladac->property("text").toString());
+        }
+    }
+    return vysledek;
+}
+
+// Letters Czech has and English, German, French and Spanish do not.
+const QRegularExpression s_czechLetters(QStringLiteral("[ěščřžůťďňýĚŠČŘŽŮŤĎŇÝ]"));
+// Words of another computer than this one.
+const QRegularExpression s_otherComputer(QStringLiteral(R"(\bMac|iPhon|Keychain|Sandbox|[⌃⌥⇧⌘])"));
+
+} // namespace
+
+// Everything on screen is in the chosen language and names this computer,
+// the phone and the keyring as they are here, in each of the five languages:
+// the cards, the integration rows, the task states, and the waiting
+// approval's title and labels.
+TEST_F(HlavniOkno, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
+{
+    m_companion->integrations().setCodex(true);
+    m_companion->integrations().setNotes(true);
+    m_companion->integrations().setFiles(true);
+    UkolAgenta hotovy = ukol(QStringLiteral("codex"), UkolAgenta::Stav::hotovo, QStringLiteral("Fix the typos"),
+                             QStringLiteral("Fix the typos"));
+    UkolAgenta bezi = ukol(QStringLiteral("codex"), UkolAgenta::Stav::bezi, QStringLiteral("Speed up the build"),
+                           QStringLiteral("Speed up the build"));
+    m_companion->historieAgentu().setPolozky({bezi, hotovy});
+    m_companion->poznamky().vytvorit(QStringLiteral("Shopping"), QStringLiteral("milk"));
+    QCoro::connect(m_companion->schvalovani().pozadat("mac.mail.send", "Odeslat mail", "Nahlas",
+                                                     "Odesílatel: Jana\nKomu: petr@example.com\nPředmět: Hello\n\nHi"),
+                   m_companion.get(), [](bool) {});
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_okna->model().sekce().contains("Schvaleni"); }));
+
+    for (const char *kod : {"cs", "en", "de", "fr", "es"}) {
+        SCOPED_TRACE(kod);
+        m_companion->hlas().setLanguageMode(QString::fromLatin1(kod));
+        const QString spojeni = lokalizuj(QStringLiteral("Spojení"));
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), spojeni) != nullptr; }));
+        // The integration rows follow on their own signal.
+        const QString pocitac = lokalizuj(QStringLiteral("Nástroje Macu"));
+        ASSERT_TRUE(CompanionTestEnv::cekej(
+            [&] { return shownTexts(okno()).join(u'\n').contains(pocitac, Qt::CaseInsensitive); }));
+        const QStringList videt = shownTexts(okno());
+        ASSERT_GE(videt.size(), 60);
+        for (const QString &text : videt) {
+            EXPECT_FALSE(s_otherComputer.match(text).hasMatch()) << text.toStdString();
+            if (qstrcmp(kod, "cs") != 0)
+                EXPECT_FALSE(s_czechLetters.match(text).hasMatch()) << "Czech left: " << text.toStdString();
+        }
+        // Counts take the language's plural, the shortcut its Linux name.
+        EXPECT_TRUE(videt.contains(naformatuj(lokalizuj(QStringLiteral("%d synchronizováno"), 1), {1})));
+        EXPECT_TRUE(videt.join(u'\n').contains(QStringLiteral("Ctrl+Alt+Space")));
+        // For a person to look at: the default and the minimum size, and
+        // the whole window at both widths.
+        for (const QSize velikost : {QSize(720, 560), QSize(560, 420), QSize(720, 2000), QSize(560, 2400)}) {
+            okno()->resize(velikost);
+            CompanionTestEnv::cekej([&] { return okno()->contentItem()->size() == velikost; });
+            snimek(QStringLiteral("jazyk-%1-%2x%3").arg(QLatin1String(kod)).arg(velikost.width()).arg(velikost.height()));
+        }
+        okno()->resize(720, 1600);
+    }
+}
+
+// Regression: once a picker had been used, a language change showed its
+// first entry ("Podle iPhonu", "Není vybrán") although nothing was stored.
+TEST_F(HlavniOkno, PickersShowTheStoredValueAfterALanguageChange)
+{
+    QQuickItem *jazyk = polozka("jazyk");
+    ASSERT_NE(jazyk, nullptr);
+    ASSERT_EQ(jazyk->property("displayText").toString(), lokalizuj(QStringLiteral("Podle iPhonu")));
+    // Chosen with the keyboard, as a person would: down twice is English.
+    jazyk->forceActiveFocus();
+    stiskniKlavesu(okno(), Qt::Key_Down, Qt::NoModifier);
+    stiskniKlavesu(okno(), Qt::Key_Down, Qt::NoModifier);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->hlas().languageMode() == u"en"; }));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Connection")) != nullptr; }));
+    EXPECT_EQ(jazyk->property("displayText").toString(), QStringLiteral("English"));
+
+    // The Apple Mail default sender, stored, then the language changes twice.
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->mailAccounts().available().size() == 2; }));
+    m_companion->mailAccounts().setDefaultAccount(QStringLiteral("Prace"));
+    ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
+    QQuickItem *odesilatel = nullptr;
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return (odesilatel = polozka("vychoziUcetPosty")) != nullptr; }));
+    EXPECT_EQ(odesilatel->property("displayText").toString(), QStringLiteral("Prace"));
+    // Used once: the first entry, then back to the stored one.
+    odesilatel->forceActiveFocus();
+    stiskniKlavesu(okno(), Qt::Key_Up, Qt::NoModifier);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->mailAccounts().defaultAccount() == u"Domov"; }));
+    stiskniKlavesu(okno(), Qt::Key_Down, Qt::NoModifier);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->mailAccounts().defaultAccount() == u"Prace"; }));
+    for (const char *kod : {"de", "fr"}) {
+        m_companion->hlas().setLanguageMode(QString::fromLatin1(kod));
+        const QString nadpis = lokalizuj(QStringLiteral("Výchozí účet pro odesílání"));
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), nadpis) != nullptr; })) << kod;
+        EXPECT_EQ(odesilatel->property("displayText").toString(), QStringLiteral("Prace")) << kod;
+        EXPECT_EQ(jazyk->property("displayText").toString(),
+                  qstrcmp(kod, "de") == 0 ? QStringLiteral("Deutsch") : QStringLiteral("Français"));
+    }
+}
+
+// Every sheet holds the keyboard while open: the first field takes it, Tab
+// never leaves for the sheet beneath, and Escape closes the note, the
+// summary and the clear-history confirmation.
+TEST_F(HlavniOkno, SheetsHoldTheKeyboardAndEscapeClosesThem)
+{
+    m_companion->integrations().setNotes(true);
+    m_companion->poznamky().vytvorit(QStringLiteral("Nákup"), QStringLiteral("mléko"));
+    ASSERT_TRUE(stiskniAz(QStringLiteral("Nákup")));
+    QObject *root = m_okna->okno();
+    const auto zavreEscape = [&](const char *jmeno) {
+        QObject *list = root->findChild<QObject *>(QLatin1String(jmeno));
+        if (!list || !CompanionTestEnv::cekej([&] { return list->property("opened").toBool(); }))
+            return false;
+        stiskniKlavesu(okno(), Qt::Key_Escape, Qt::NoModifier);
+        return CompanionTestEnv::cekej([&] { return !list->property("visible").toBool(); });
+    };
+    EXPECT_TRUE(zavreEscape("poznamka"));
+    const QVariantMap souhrn{{QStringLiteral("nazev"), QStringLiteral("Týden")},
+                             {QStringLiteral("telo"), QStringLiteral("Nic nového.")}};
+    QMetaObject::invokeMethod(root, "otevriSouhrn", Q_ARG(QVariant, QVariant(souhrn)));
+    EXPECT_TRUE(zavreEscape("souhrn"));
+    QMetaObject::invokeMethod(root, "potvrditVymazaniHistorie");
+    EXPECT_TRUE(zavreEscape("potvrditVymazaniHistorie"));
+
+    // The custom-app editor over its sheet.
+    ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Vlastní aplikace"))));
+    ASSERT_TRUE(stiskniAz(lokalizuj(QStringLiteral("Přidat aplikaci"))));
+    QQuickItem *nazev = nullptr;
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return (nazev = polozka("pole_name")) != nullptr; }));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return nazev->hasActiveFocus(); })) << "the first field has the keys";
+    const QQuickItem *editor = sheetOf(nazev);
+    ASSERT_NE(editor, nullptr);
+    for (int i = 0; i < 12; ++i) {
+        stiskniKlavesu(okno(), i % 5 == 4 ? Qt::Key_Backtab : Qt::Key_Tab, Qt::NoModifier);
+        ASSERT_TRUE(isInside(okno()->activeFocusItem(), editor))
+            << "Tab " << i << " left the editor for "
+            << (okno()->activeFocusItem() ? okno()->activeFocusItem()->metaObject()->className() : "nothing");
+    }
+    // A space typed there presses nothing of the sheet beneath.
+    stiskniKlavesu(okno(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_NE(polozka("pole_name"), nullptr);
+}
+
+// At the minimum size, in French (the longest texts), no text runs under a
+// button, a switch or a picker or out of the window, and the sheets fit.
+TEST_F(HlavniOkno, NothingOverlapsAtTheMinimumSize)
+{
+    m_companion->integrations().setCodex(true);
+    m_companion->integrations().setFiles(true);
+    m_companion->hlas().setLanguageMode(QStringLiteral("fr"));
+    okno()->resize(okno()->minimumSize());
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okno()->contentItem()->width() == 560; }));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Connexion")) != nullptr; }));
+    snimek(QStringLiteral("13-nejmensi"));
+    const QStringList vOkne = overlaps(okno());
+    EXPECT_TRUE(vOkne.isEmpty()) << vOkne.join(u'\n').toStdString();
+
+    // The sheets: each fits the window, its close button included.
+    ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), QStringLiteral("SMTP / IMAP")));
+    QQuickItem *pridat = nullptr;
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] {
+        pridat = polozka("pridatPrimyUcet");
+        return pridat && isShown(pridat);
+    }));
+    const QQuickItem *smtp = sheetOf(pridat);
+    ASSERT_NE(smtp, nullptr);
+    snimek(QStringLiteral("14-nejmensi-smtp"));
+    EXPECT_LE(smtp->width(), okno()->width());
+    EXPECT_LE(smtp->height(), okno()->height());
+    const QStringList vListu = overlaps(okno(), smtp);
+    EXPECT_TRUE(vListu.isEmpty()) << vListu.join(u'\n').toStdString();
+    QAccessibleInterface *hotovo = prvni(okno(), lokalizuj(QStringLiteral("Hotovo")));
+    ASSERT_NE(hotovo, nullptr);
+    EXPECT_TRUE(QRect(QPoint(), okno()->size()).contains(hotovo->rect().translated(-okno()->position())))
+        << "the close button is cut off";
+}
+
+// Unpaired, the first thing in view is the way to pair.
+TEST_F(HlavniOkno, UnpairedWindowOpensAtThePairingCard)
+{
+    okno()->resize(720, 560);
+    QQuickItem *posuv = polozka("scrollView");
+    ASSERT_NE(posuv, nullptr);
+    auto *plocha = posuv->property("flick").value<QQuickItem *>();
+    ASSERT_NE(plocha, nullptr);
+    QAccessibleInterface *zobrazit = nullptr;
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] {
+        zobrazit = prvni(okno(), lokalizuj(QStringLiteral("Zobrazit QR kód")));
+        return zobrazit && QRect(QPoint(), okno()->size()).contains(zobrazit->rect().translated(-okno()->position()));
+    })) << "contentY " << plocha->property("contentY").toReal();
+    EXPECT_GT(plocha->property("contentY").toReal(), 0);
+}
+
+// Regression: after the relay forgot the pair the link card said so while
+// the pairing card offered a first pairing as if nothing had been.
+TEST_F(HlavniOkno, ForgottenPairingIsSaidAlikeOnBothCards)
+{
+    // The relay's verdict as the link reports it.
+    m_companion->setDostupnost(lintrel::MacAvailability{lintrel::MacAvailability::NeplatneParovani{"Relay pár nezná."}});
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().pairingLost(); }));
+    EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("Párování už neplatí. Spáruj telefon znovu."))), nullptr);
+    EXPECT_EQ(vsechny(okno(), m_okna->model().stavTelefonu()).size(), 2) << "the link card and the pairing card";
+    EXPECT_EQ(prvni(okno(), lokalizuj(QStringLiteral("Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."))),
+              nullptr);
+    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Spárovat znovu"))));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("cekam"); }));
+}
+
+// Without its scripting host Apple Mail is not a problem to fix: the row
+// says it is not available here, in grey, with its switch off.
+class HlavniOknoWithoutMailHost : public HlavniOkno
+{
+protected:
+    HlavniOknoWithoutMailHost() { m_mailHost = false; }
+};
+
+TEST_F(HlavniOknoWithoutMailHost, AppleMailRowSaysItIsNotAvailableHere)
+{
+    const QString nedostupne = lokalizuj(QStringLiteral("Na tomto počítači není k dispozici"));
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), nedostupne) != nullptr; }));
+    QAccessibleInterface *prepinac = nullptr;
+    for (QAccessibleInterface *r : vsechny(okno(), lokalizuj(QStringLiteral("Apple Mail")))) {
+        if (r->object()->inherits("QQuickAbstractButton"))
+            prepinac = r;
+    }
+    ASSERT_NE(prepinac, nullptr);
+    EXPECT_FALSE(prepinac->object()->property("checked").toBool());
+    EXPECT_FALSE(prepinac->object()->property("enabled").toBool());
+    EXPECT_FALSE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
+}
+
+// Keyboard focus moving to a control out of view brings it into view.
+TEST_F(HlavniOkno, FocusOutOfViewScrollsTheWindowToIt)
+{
+    okno()->resize(720, 560);
+    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okno()->contentItem()->height() == 560; }));
+    auto *plocha = polozka("scrollView")->property("flick").value<QQuickItem *>();
+    ASSERT_NE(plocha, nullptr);
+    const auto videt = [&](QQuickItem *polozka) {
+        const QRectF misto = polozka->mapRectToScene(QRectF(0, 0, polozka->width(), polozka->height()));
+        return misto.top() >= 0 && misto.bottom() <= okno()->height();
+    };
+    for (const char *klic : {"Obnovit stav", "Spouštět po přihlášení"}) {
+        QAccessibleInterface *cil = prvni(okno(), lokalizuj(QString::fromUtf8(klic)));
+        ASSERT_NE(cil, nullptr) << klic;
+        auto *polozka = qobject_cast<QQuickItem *>(cil->object());
+        ASSERT_NE(polozka, nullptr);
+        EXPECT_FALSE(videt(polozka)) << klic << " starts out of view";
+        polozka->forceActiveFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(CompanionTestEnv::cekej([&] { return videt(polozka); })) << klic;
+    }
 }

@@ -116,7 +116,7 @@ TEST(MacHotkeyRecorder, DefaultItemReportsTheDefaultAndLeavesRecordingAlone)
     EXPECT_EQ(z.hlaseno[0], MacHotkey::vychozi());
     EXPECT_EQ(z.hlaseno[1], MacHotkey::vychozi());
     EXPECT_TRUE(z.nahravac.recording());
-    EXPECT_EQ(z.nahravac.defaultText(), MacHotkey::vychozi().displayText());
+    EXPECT_EQ(z.nahravac.defaultText(), QStringLiteral("Ctrl+Alt+Space"));
 
     // Starting again while recording keeps one recording.
     z.nahravac.startRecording();

@@ -11,6 +11,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace lintrel;
@@ -245,15 +248,30 @@ TEST(RadkyIntegraci, MailRowsReadTheirServicesAndOpenTheirSheets)
         EXPECT_TRUE(r.prelozit);
         EXPECT_EQ(r.symbol, QStringLiteral("envelope"));
         EXPECT_EQ(r.akce, QStringLiteral("Spravovat"));
+        EXPECT_TRUE(r.available) << p.nazev;
+    }
+    // Without the scripting host the road does not exist here: not a
+    // problem to fix, so no warning colour and nothing to manage.
+    for (const VstupIntegraci &vstup : {VstupIntegraci{.mailHostAvailable = false},
+                                        VstupIntegraci{.mailHostAvailable = false, .postaPotiz = "Mail neodpověděl.",
+                                                       .postovniUcty = 2}}) {
+        const RadekIntegrace r = najdi(vstup, "appleMail");
+        EXPECT_FALSE(r.available);
+        EXPECT_FALSE(r.zdravy);
+        EXPECT_EQ(r.detail, QStringLiteral("Na tomto počítači není k dispozici"));
+        EXPECT_TRUE(r.detailJeKlic);
+        EXPECT_TRUE(r.akce.isEmpty());
     }
 
     const Pripad prima[] = {
-        {"none complete", {.primaPostaSouhrn = "Žádný účet", .primeUcty = 0}, "Žádný účet", {}, false, false},
-        {"two complete", {.primaPostaSouhrn = "2 připojeno", .primeUcty = 2}, "2 připojeno", {}, false, true},
+        // The service's summary, as keys the window looks up.
+        {"none complete", {.primeUcty = 0}, "Žádný účet", {}, true, false},
+        {"two complete", {.primeUcty = 2}, "%d připojeno", {2}, true, true},
     };
     for (const Pripad &p : prima) {
         const RadekIntegrace r = najdi(p.vstup, "smtp");
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
+        EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
         EXPECT_EQ(r.detailJeKlic, p.jeKlic) << p.nazev;
         EXPECT_EQ(r.zdravy, p.zdravy) << p.nazev;
         // A protocol name, never looked up.
@@ -451,4 +469,44 @@ TEST(RelativniCas, FiveLanguagesWithTheirNumberForms)
     for (const Pripad &p : pripady)
         EXPECT_EQ(relativniCas(ted.addSecs(-p.sekund), ted, QLatin1String(p.jazyk)), QString::fromUtf8(p.text))
             << p.jazyk << " " << p.sekund;
+}
+
+namespace {
+
+// WCAG 2 relative luminance and contrast ratio of two opaque colours.
+double luminance(const QColor &barva)
+{
+    const auto slozka = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * slozka(barva.redF()) + 0.7152 * slozka(barva.greenF()) + 0.0722 * slozka(barva.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `horni` with its opacity laid over the opaque `spodni`.
+QColor over(const QColor &horni, const QColor &spodni)
+{
+    const double a = horni.alphaF();
+    return QColor::fromRgbF(horni.redF() * a + spodni.redF() * (1 - a), horni.greenF() * a + spodni.greenF() * (1 - a),
+                            horni.blueF() * a + spodni.blueF() * (1 - a));
+}
+
+} // namespace
+
+// Link-style text (and the primary buttons' text) is readable: at least
+// 4.5:1 on every background it stands on. The accent itself is not (about
+// 3.5:1 on a card), which is why links have a colour of their own.
+TEST(Vzhled, LinkTextMeetsTheContrastOfNormalText)
+{
+    const QColor podklady[] = {Vzhled::pozadiKarty(), Vzhled::pozadi(), Vzhled::plocha(),
+                               over(Vzhled::modraPodklad(), Vzhled::pozadiKarty())};
+    for (const QColor &podklad : podklady)
+        EXPECT_GE(contrast(Vzhled::link(), podklad), 4.5) << podklad.name().toStdString();
+    EXPECT_LT(contrast(Vzhled::modra(), Vzhled::pozadiKarty()), 4.5);
+    // The secondary text keeps it too.
+    EXPECT_GE(contrast(Vzhled::seda(), Vzhled::pozadiKarty()), 4.5);
 }

@@ -25,20 +25,25 @@ MacHotkey klavesa(int qtKey, std::uint64_t modifikatory, const char *popisek)
 
 TEST(MacHotkey, DisplayTextPutsTheGlyphsInTheirOrder)
 {
+    // The stored form's glyphs, and the names the windows show on Linux.
     const struct {
         MacHotkey zkratka;
         const char *text;
+        const char *linux;
     } pripady[] = {
-        {MacHotkey::fn(), "fn"},
-        {MacHotkey::vychozi(), "⌃⌥Space"},
+        {MacHotkey::fn(), "fn", "Ctrl+Alt+Space"},
+        {MacHotkey::vychozi(), "⌃⌥Space", "Ctrl+Alt+Space"},
         {klavesa(Qt::Key_Space, MacHotkey::command | MacHotkey::shift | MacHotkey::option | MacHotkey::control,
                  "Space"),
-         "⌃⌥⇧⌘Space"},
-        {klavesa(Qt::Key_K, MacHotkey::command | MacHotkey::shift | MacHotkey::control, "K"), "⌃⇧⌘K"},
-        {klavesa(Qt::Key_F5, s_capsLock | s_fnBit, ""), ""},
+         "⌃⌥⇧⌘Space", "Ctrl+Alt+Shift+Super+Space"},
+        {klavesa(Qt::Key_K, MacHotkey::command | MacHotkey::shift | MacHotkey::control, "K"), "⌃⇧⌘K",
+         "Ctrl+Shift+Super+K"},
+        {klavesa(Qt::Key_F5, s_capsLock | s_fnBit, ""), "", ""},
     };
-    for (const auto &p : pripady)
+    for (const auto &p : pripady) {
         EXPECT_EQ(p.zkratka.displayText(), QString::fromUtf8(p.text)) << p.text;
+        EXPECT_EQ(p.zkratka.linuxText(), QString::fromUtf8(p.linux)) << p.text;
+    }
 }
 
 TEST(MacHotkey, KeyLabelNamesTheKeyEvenWhenCtrlSpoilsTheText)

@@ -91,7 +91,7 @@ TEST_F(ZkratkaTest, TheShortcutIsStoredAndReadBack)
     m_settings->setValue("voice.hotkey", MacHotkey::fn().json());
     const MacVoiceController zFn(m_settings);
     EXPECT_EQ(zFn.shortcut(), MacHotkey::vychozi());
-    EXPECT_EQ(zFn.shortcutText(), QStringLiteral("⌃⌥Space"));
+    EXPECT_EQ(zFn.shortcutText(), QStringLiteral("Ctrl+Alt+Space"));
     EXPECT_EQ(m_settings->value("voice.hotkey").toByteArray(), MacHotkey::fn().json());
 }
 

@@ -1,0 +1,93 @@
+// The main window, the tray panel and the voice overlay as a client of a
+// real Wayland compositor (a private headless Weston, see
+// scripts/with-weston.sh). A Wayland client cannot place its windows nor
+// keep them above others; the windows must still show, keep the sizes they
+// ask for, and leave the keyboard where it belongs. Pictures of each window
+// and of the whole screen go to build/screenshots/ for a person to look at.
+#include "CompanionTestEnv.h"
+
+#include "MacVoiceController.h"
+#include "OknaAplikace.h"
+#include "OknoModel.h"
+#include "VoiceOverlay.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QStandardPaths>
+
+#include "VarovaniQml.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString screenshotFolder()
+{
+    const QString slozka = qEnvironmentVariable("MIVORA_TEST_BIN_DIR") + QStringLiteral("/../screenshots");
+    QDir().mkpath(slozka);
+    return slozka;
+}
+
+void save(QQuickWindow *okno, const QString &nazev)
+{
+    okno->grabWindow().save(screenshotFolder() + QLatin1Char('/') + nazev + QStringLiteral(".png"));
+}
+
+} // namespace
+
+TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    mivoratest::VarovaniQml varovani;
+    CompanionTestEnv env;
+    std::unique_ptr<Companion> companion = env.vytvor();
+    QCoro::waitFor(companion->spust());
+    {
+        OknaAplikace okna(*companion, OknaAplikace::Nastaveni{false});
+
+        okna.zobrazOkno();
+        QQuickWindow *okno = okna.okno();
+        ASSERT_NE(okno, nullptr);
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okno->isExposed(); }));
+        EXPECT_EQ(okno->size(), QSize(720, 560));
+        save(okno, QStringLiteral("wayland-okno"));
+
+        // The panel: no place of its own, still shown, and it stays until it
+        // loses the keyboard.
+        okna.prepniPanel();
+        QQuickWindow *panel = okna.panel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return panel->isExposed(); }));
+        EXPECT_EQ(panel->width(), 340);
+        EXPECT_TRUE(panel->isVisible());
+        save(panel, QStringLiteral("wayland-panel"));
+
+        // The voice overlay: shown without taking the keyboard.
+        QWindow *fokus = QGuiApplication::focusWindow();
+        okna.voiceOverlay().setVisible(true);
+        QQuickView *overlay = okna.voiceOverlay().panel();
+        ASSERT_NE(overlay, nullptr);
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return overlay->isExposed(); }));
+        EXPECT_EQ(overlay->size(), QSize(232, 232));
+        EXPECT_NE(QGuiApplication::focusWindow(), overlay);
+        EXPECT_EQ(QGuiApplication::focusWindow(), fokus);
+        save(overlay, QStringLiteral("wayland-overlay"));
+
+        // The whole screen as the compositor composed it, where it lets us.
+        const QString snimac = QStandardPaths::findExecutable(QStringLiteral("weston-screenshooter"));
+        if (!snimac.isEmpty()) {
+            QProcess proces;
+            proces.setWorkingDirectory(screenshotFolder());
+            proces.start(snimac, {});
+            EXPECT_TRUE(CompanionTestEnv::cekej([&] { return proces.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
+        }
+        okna.voiceOverlay().setVisible(false);
+    }
+    companion.reset();
+    EXPECT_TRUE(mivoratest::VarovaniQml::seznam().isEmpty())
+        << mivoratest::VarovaniQml::seznam().join(u'\n').toStdString();
+}
