@@ -2,6 +2,7 @@
 // Companion's own pairing operations, the link becoming ready, the payloads
 // the phone sends and what the Mac answers, sleep and wake, revocation.
 #include "CompanionTestEnv.h"
+#include "FileSizeLimit.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 
@@ -14,7 +15,13 @@
 #include "SouhrnyStore.h"
 #include "UserFacingError.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
 
 using namespace lintrel;
 using namespace std::chrono_literals;
@@ -266,6 +273,66 @@ TEST_F(CompanionEndToEnd, NoteAndSummaryFromThePhoneAreStoredAndAcknowledged)
     ASSERT_TRUE(souhrnPotvrzen.has_value());
     EXPECT_EQ(souhrnPotvrzen->second, "summary-ack:" + souhrn.id.text());
     EXPECT_EQ(souhrnPotvrzen->first.revision, 2u);
+}
+
+// Regression: on a full disk the archive was replaced by an empty file and
+// the phone still got its acknowledgement, so it never sent the note again.
+TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
+{
+    ASSERT_NO_FATAL_FAILURE(sparuj());
+    const Date ted = Date::now();
+    const std::string dlouhy(12000, 'x');
+    struct Pripad {
+        const char *nazev;
+        MacPayload mala;
+        MacPayload velka;
+        std::function<QString()> problem;
+        std::function<std::size_t()> pocet;
+    };
+    const Pripad pripady[] = {
+        {"note", MacPayload{MacPayload::NoteUpdate{{Uuid::random(), "Malá", "a", ted, ted, 1, std::nullopt}}},
+         MacPayload{MacPayload::NoteUpdate{{Uuid::random(), "Velká", dlouhy, ted, ted, 1, std::nullopt}}},
+         [&] { return m_companion->poznamky().problem(); }, [&] { return m_companion->poznamky().vsechny().size(); }},
+        {"summary", MacPayload{MacPayload::SummaryUpdate{{Uuid::random(), "Malý", "a", ted, ted - 60, ted, {}, 1}}},
+         MacPayload{MacPayload::SummaryUpdate{{Uuid::random(), "Velký", dlouhy, ted, ted - 60, ted, {}, 1}}},
+         [&] { return m_companion->souhrny().problem(); }, [&] { return m_companion->souhrny().summaries().size(); }},
+    };
+    for (const Pripad &pripad : pripady) {
+        SCOPED_TRACE(pripad.nazev);
+        QCoro::waitFor(m_telefon->send(pripad.mala, "mala"));
+        ASSERT_TRUE(pripad.nazev == std::string("note") ? dalsi<MacPayload::NoteAck>().has_value()
+                                                         : dalsi<MacPayload::SummaryAck>().has_value());
+        std::map<QString, QByteArray> predtim;
+        for (const QString &jmeno : QDir(m_env.prostredi().slozkaDat).entryList(QDir::Files)) {
+            QFile soubor(QDir(m_env.prostredi().slozkaDat).filePath(jmeno));
+            ASSERT_TRUE(soubor.open(QIODevice::ReadOnly));
+            predtim[jmeno] = soubor.readAll();
+        }
+
+        bool potvrzeno = false;
+        {
+            FileSizeLimit limit(4000);
+            ASSERT_TRUE(limit.isActive());
+            QCoro::waitFor(m_telefon->send(pripad.velka, "velka"));
+            // Payloads are handled in order: once the status call is
+            // answered, the update has been handled too.
+            const std::string stav = m_telefon->sendToolCall("mac.status", "{}");
+            while (auto prijato = dokonci(m_telefon->next(s_limit))) {
+                potvrzeno = potvrzeno || std::holds_alternative<MacPayload::NoteAck>(prijato->payload.value)
+                    || std::holds_alternative<MacPayload::SummaryAck>(prijato->payload.value);
+                if (prijato->requestID == stav)
+                    break;
+            }
+        }
+        EXPECT_FALSE(potvrzeno);
+        EXPECT_EQ(pripad.pocet(), 1u);
+        EXPECT_TRUE(pripad.problem().contains(qt_error_string(EFBIG))) << pripad.problem().toStdString();
+        for (const auto &[jmeno, obsah] : predtim) {
+            QFile soubor(QDir(m_env.prostredi().slozkaDat).filePath(jmeno));
+            ASSERT_TRUE(soubor.open(QIODevice::ReadOnly));
+            EXPECT_EQ(soubor.readAll(), obsah) << jmeno.toStdString();
+        }
+    }
 }
 
 TEST_F(CompanionEndToEnd, ApprovalDecisionFromThePhoneReleasesTheWaitingCall)
