@@ -112,8 +112,11 @@ void Companion::priProbuzeni()
 
 // Reads the link's events as they come. An approval decision is applied at
 // once, so that a tool call waiting for the user's approval can be approved
-// from the phone; every other event goes to the handler's queue and is
-// handled strictly one at a time.
+// from the phone; so is a link state that is not usable, which refuses that
+// approval: the waiting call holds the handler, and an approval the phone
+// can no longer hear about must not stay on offer in the window. Every event
+// but the decision goes to the handler's queue and is handled strictly one
+// at a time.
 QCoro::Task<> Companion::posluchac(std::shared_ptr<Relace> relace)
 {
     QPointer<Companion> self(this);
@@ -131,6 +134,9 @@ QCoro::Task<> Companion::posluchac(std::shared_ptr<Relace> relace)
                 self->pouzijRozhodnuti(*rozhodnuti);
                 continue;
             }
+        } else if (const auto *stav = std::get_if<SecureLinkUdalost::Stav>(&udalost->hodnota)) {
+            if (!stav->stav.jeDostupny())
+                self->odmitniCekajiciSchvaleni();
         }
         // Read ahead only as far as the bound: wait for the handler to take
         // events while this one does not fit. An empty queue never waits.
