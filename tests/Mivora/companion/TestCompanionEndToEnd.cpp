@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <map>
 
@@ -40,10 +41,20 @@ public:
     [[nodiscard]] QCoro::Task<> ulozIdentitu(DeviceIdentity i) override { return m_pamet->ulozIdentitu(std::move(i)); }
     [[nodiscard]] QCoro::Task<> smazIdentitu() override { return m_pamet->smazIdentitu(); }
     [[nodiscard]] QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override { return m_pamet->nactiProtejsek(); }
-    [[nodiscard]] QCoro::Task<> ulozProtejsek(PairedPeer p) override { return m_pamet->ulozProtejsek(std::move(p)); }
+    [[nodiscard]] QCoro::Task<> ulozProtejsek(PairedPeer p) override
+    {
+        if (*m_odmitatUlozeni)
+            return odmitni();
+        return m_pamet->ulozProtejsek(std::move(p));
+    }
     [[nodiscard]] QCoro::Task<> smazProtejsek() override { return m_pamet->smazProtejsek(); }
 
+    /// While true, saving the phone fails as a locked keychain does.
+    std::shared_ptr<bool> m_odmitatUlozeni = std::make_shared<bool>(false);
+
 private:
+    [[nodiscard]] static QCoro::Task<> odmitni();
+
     std::shared_ptr<PametoveUloziste> m_pamet;
 };
 
@@ -62,6 +73,12 @@ public:
     }
 };
 
+QCoro::Task<> SdileneUloziste::odmitni()
+{
+    throw ZamcenaKlicenka();
+    co_return;
+}
+
 template<class T>
 const T *pripad(const Companion::StavParovani &stav)
 {
@@ -74,17 +91,27 @@ bool jeStav(const Companion &companion)
     return std::holds_alternative<T>(companion.dostupnost().value);
 }
 
-// The signed introduction a phone sends on the pairing link.
-QByteArray predstaveni(const DeviceIdentity &telefon, const PairID &pair, const DeviceID &mac)
+// The pairing link's envelope carrying `text` from the phone.
+QByteArray obalkaParovani(const DeviceIdentity &telefon, const PairID &pair, const DeviceID &mac,
+                          const std::string &text)
 {
-    const AgreementPublicKey dohodovy(telefon.dohodovyVerejny());
-    const auto podpis = telefon.podepis(PairingHello::podepisovanaData(pair, telefon.deviceID(), dohodovy));
-    const PairingHello hello{telefon.deviceID(), SigningPublicKey(telefon.podpisovyVerejny()), dohodovy,
-                             Bytes(podpis.begin(), podpis.end())};
-    const std::string text = encodeJson(hello, DateCoding::wire);
     const Envelope obalka =
         Envelope::vymenaKlicu(pair, telefon.deviceID(), mac, "parovani", Bytes(text.begin(), text.end()));
     return RelayLink::zakoduj(RelayMessage{RelayMessage::Forward{obalka}});
+}
+
+// The signed introduction a phone sends on the pairing link, by default with
+// its own agreement key; `podepsanyPair` is the pair its signature covers.
+QByteArray predstaveni(const DeviceIdentity &telefon, const PairID &pair, const DeviceID &mac,
+                       std::optional<AgreementPublicKey> klic = std::nullopt,
+                       std::optional<PairID> podepsanyPair = std::nullopt)
+{
+    const AgreementPublicKey dohodovy = klic.value_or(AgreementPublicKey(telefon.dohodovyVerejny()));
+    const auto podpis =
+        telefon.podepis(PairingHello::podepisovanaData(podepsanyPair.value_or(pair), telefon.deviceID(), dohodovy));
+    const PairingHello hello{telefon.deviceID(), SigningPublicKey(telefon.podpisovyVerejny()), dohodovy,
+                             Bytes(podpis.begin(), podpis.end())};
+    return obalkaParovani(telefon, pair, mac, encodeJson(hello, DateCoding::wire));
 }
 
 class CompanionEndToEnd : public ::testing::Test {
@@ -93,7 +120,9 @@ protected:
     {
         ASSERT_TRUE(m_relay.listen());
         m_pamet = std::make_shared<PametoveUloziste>();
-        m_companion = m_env.vytvor(std::make_unique<SdileneUloziste>(m_pamet));
+        auto uloziste = std::make_unique<SdileneUloziste>(m_pamet);
+        m_odmitatUlozeni = uloziste->m_odmitatUlozeni;
+        m_companion = m_env.vytvor(std::move(uloziste));
         m_companion->setRelayAdresa(m_relay.address().toString());
         QCoro::waitFor(m_companion->spust());
         ASSERT_TRUE(m_companion->identita().has_value());
@@ -158,6 +187,7 @@ protected:
     CompanionTestEnv m_env;
     TestRelay m_relay;
     std::shared_ptr<PametoveUloziste> m_pamet;
+    std::shared_ptr<bool> m_odmitatUlozeni;
     std::unique_ptr<Companion> m_companion;
     std::unique_ptr<SimulatedPhone> m_telefon;
 };
@@ -403,6 +433,86 @@ TEST_F(CompanionEndToEnd, DifferentIntroductionWhileTheCodeIsShownEndsThePairing
     EXPECT_FALSE(m_companion->protejsek().has_value());
     EXPECT_EQ(dokonci(m_pamet->nactiProtejsek()), std::nullopt);
     EXPECT_EQ(m_companion->spojeni(), nullptr);
+}
+
+// Regression: the code went on screen before the pairing link had logged
+// in; a phone quick enough had its introduction dropped by the relay as sent
+// to an offline device, and both sides waited for good.
+TEST_F(CompanionEndToEnd, TheCodeIsShownOnlyOnceThePairingLinkIsLoggedIn)
+{
+    std::optional<bool> prihlasenPriZobrazeni;
+    QObject::connect(m_companion.get(), &Companion::parovaniChanged, [&] {
+        if (!prihlasenPriZobrazeni && pripad<Companion::StavParovani::CekamNaTelefon>(m_companion->parovani()))
+            prihlasenPriZobrazeni = m_relay.isOnline(macID());
+    });
+    ASSERT_FALSE(qr().empty());
+    EXPECT_EQ(prihlasenPriZobrazeni, true);
+}
+
+TEST(CompanionPairing, APairingLinkThatCannotLogInEndsInTheFailureText)
+{
+    CompanionTestEnv env;
+    TestRelay relay;
+    ASSERT_TRUE(relay.listen());
+    relay.setSilent(true); // pairs are created, but no login ever completes
+    Companion::Prostredi prostredi = env.prostredi();
+    prostredi.pairingLoginLimit = 300ms;
+    Companion companion(std::make_unique<PametoveUloziste>(), prostredi);
+    companion.setRelayAdresa(relay.address().toString());
+    QCoro::waitFor(companion.spust());
+    bool kodZobrazen = false;
+    QObject::connect(&companion, &Companion::parovaniChanged, [&] {
+        kodZobrazen = kodZobrazen || pripad<Companion::StavParovani::CekamNaTelefon>(companion.parovani());
+    });
+    companion.zacniParovani();
+    ASSERT_TRUE(CompanionTestEnv::cekej(
+        [&] { return pripad<Companion::StavParovani::Chyba>(companion.parovani()) != nullptr; }));
+    EXPECT_EQ(pripad<Companion::StavParovani::Chyba>(companion.parovani())->text, QStringLiteral("Relay neodpověděl."));
+    EXPECT_FALSE(kodZobrazen);
+}
+
+TEST_F(CompanionEndToEnd, EveryRefusedIntroductionAndAFailedSaveEndInTheirText)
+{
+    const DeviceIdentity telefon;
+    std::array<std::uint8_t, AgreementPublicKey::velikost> nulovy{}; // a low-order point: no shared key
+    struct Pripad {
+        const char *nazev;
+        std::function<QByteArray(const PairID &)> ramec;
+        const char *zacatekTextu;
+    };
+    const Pripad pripady[] = {
+        {"not an introduction", [&](const PairID &pair) { return obalkaParovani(telefon, pair, macID(), "{\"device\": 1}"); },
+         "Telefon poslal nekompatibilní párovací zprávu: "},
+        {"signed for another pair",
+         [&](const PairID &pair) { return predstaveni(telefon, pair, macID(), std::nullopt, PairID{"jiny-pair"}); },
+         "Představení telefonu má neplatný podpis. Nic jsem neuložil."},
+        {"unusable key", [&](const PairID &pair) { return predstaveni(telefon, pair, macID(), AgreementPublicKey(nulovy)); },
+         "Klíč telefonu nejde použít: "},
+    };
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(p.nazev);
+        ASSERT_FALSE(qr().empty());
+        m_relay.deliver(macID(), p.ramec(*m_relay.lastPair()));
+        ASSERT_TRUE(CompanionTestEnv::cekej(
+            [&] { return pripad<Companion::StavParovani::Chyba>(m_companion->parovani()) != nullptr; }));
+        const QString text = pripad<Companion::StavParovani::Chyba>(m_companion->parovani())->text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(p.zacatekTextu))) << text.toStdString();
+        EXPECT_FALSE(m_companion->rozdelany().has_value());
+    }
+
+    SCOPED_TRACE("the keychain refuses to save the phone");
+    ASSERT_FALSE(qr().empty());
+    m_relay.deliver(macID(), predstaveni(telefon, *m_relay.lastPair(), macID()));
+    ASSERT_TRUE(CompanionTestEnv::cekej(
+        [&] { return pripad<Companion::StavParovani::OverCislo>(m_companion->parovani()) != nullptr; }));
+    *m_odmitatUlozeni = true;
+    QCoro::waitFor(m_companion->potvrdCislo());
+    const auto *chyba = pripad<Companion::StavParovani::Chyba>(m_companion->parovani());
+    ASSERT_NE(chyba, nullptr);
+    EXPECT_EQ(chyba->text, QStringLiteral("Párování se nepodařilo uložit: Klíčenka je zamčená."));
+    EXPECT_FALSE(m_companion->protejsek().has_value());
+    EXPECT_TRUE(m_companion->rozdelany().has_value()) << "confirming again is possible";
+    EXPECT_TRUE(m_relay.isOnline(macID())) << "the pairing link stays open";
 }
 
 TEST_F(CompanionEndToEnd, CancellingANewPairingReconnectsTheOldPhone)
