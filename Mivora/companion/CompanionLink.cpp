@@ -4,6 +4,7 @@
 #include "CompanionLog.h"
 #include "CompanionRelace.h"
 
+#include "BootDeadline.h"
 #include "Lokalizuj.h"
 #include "PopisChyby.h"
 #include "Schvalovani.h"
@@ -107,6 +108,9 @@ void Companion::priUsnuti()
 
 void Companion::priProbuzeni()
 {
+    // Timers slept with the machine: limits that passed meanwhile (a
+    // coding agent's, a terminal command's) end now.
+    BootDeadline::recheckAll();
     pripoj();
 }
 
