@@ -153,7 +153,7 @@ TEST(MailEndToEnd, LinkLossEndsAPhoneSendWaitingForApproval)
         companion->setRelayAdresa(relay.address().toString());
         companion->integrations().setSmtp(true);
         const MacSMTPAccount ucet{QStringLiteral("prace"), QStringLiteral("Práce"), QStringLiteral("jana"),
-                                  QStringLiteral("Jana"), QStringLiteral("localhost"), QStringLiteral("localhost")};
+                                  QStringLiteral("Jana"), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1")};
         QCoro::waitFor(companion->smtpMail().saveAccount(ucet, QStringLiteral("heslo")));
         QCoro::waitFor(companion->spust());
         telefon.connectSession();
