@@ -177,7 +177,13 @@ QCoro::Task<> spustAplikaci(QPointer<Companion> self, bool parovat, bool bezOken
         if (!povedlo)
             QCoreApplication::exit(1);
     } else if (bezOken && !self->sparovano()) {
-        QTextStream(stdout) << "Mivora: telefon není spárovaný. Spáruj ho příkazem: mivora --pair\n" << Qt::flush;
+        // When the keychain failed, a pairing would fail the same way: the
+        // link's line ("Párování neplatí — …") has already named the
+        // keychain's problem, and no advice to pair follows it.
+        const bool klicenkaSelhala = !self->identita()
+            || std::holds_alternative<lintrel::MacAvailability::NeplatneParovani>(self->dostupnost().value);
+        if (!klicenkaSelhala)
+            QTextStream(stdout) << "Mivora: telefon není spárovaný. Spáruj ho příkazem: mivora --pair\n" << Qt::flush;
     }
 }
 

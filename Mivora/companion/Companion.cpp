@@ -1,6 +1,7 @@
 #include "Companion.h"
 
 #include "CompanionLog.h"
+#include "DeviceName.h"
 #include "HistorieAgentu.h"
 #include "HledaniMist.h"
 #include "KeychainChyba.h"
@@ -37,7 +38,6 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QSettings>
-#include <QSysInfo>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -174,9 +174,8 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
         *m_slozky, *m_integrations, m_prostredi.mostySouboru.value_or(NastrojeSouboru::Mosty::skutecne())));
 
     m_verzeAplikace = verze();
-    m_jmenoZarizeni = QSysInfo::machineHostName();
-    if (m_jmenoZarizeni.isEmpty())
-        m_jmenoZarizeni = QStringLiteral("Mac");
+    // The keep-awake control's bus is the system bus, where hostnamed lives.
+    m_jmenoZarizeni = deviceName(m_prostredi.bdelost.sbernice);
 
     // The initial value is read, never written back.
     const QVariant ulozena = m_settings->value(s_klicRelaye);

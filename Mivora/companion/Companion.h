@@ -5,6 +5,7 @@
 #include "Date.h"
 #include "DeviceIdentity.h"
 #include "EventQueue.h"
+#include "OneShot.h"
 #include "IdentityStore.h"
 #include "MacAvailability.h"
 #include "MacPayload.h"
@@ -33,6 +34,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -131,6 +133,10 @@ public:
         SecureLinkNastaveni spojeni;
         /// Timings of the relay link of a pairing in progress.
         RelayLinkCasovani parovani;
+        /// How long the pairing link may take to log in to the relay (the QR
+        /// code is shown only after) before the pairing fails; empty means
+        /// half a minute.
+        std::optional<std::chrono::milliseconds> pairingLoginLimit;
         /// Creates the link to the paired phone; empty means a SecureLink with
         /// the role mac. Throws when the peer's relay address is unusable.
         std::function<std::unique_ptr<PeerLink>(lintrel::DeviceIdentity, lintrel::PairedPeer)> noveSpojeni;
@@ -324,7 +330,8 @@ private:
     [[nodiscard]] QCoro::Task<> reloadIdentityThenPair();
     [[nodiscard]] QCoro::Task<> zaloz(QUrl relay, lintrel::DeviceIdentity identita);
     [[nodiscard]] QCoro::Task<> parovaciPosluchac(RelayConnection *spojeni, CancelFlag zruseni, lintrel::PairID pair,
-                                    lintrel::DeviceIdentity identita);
+                                                  lintrel::DeviceIdentity identita, OneShot<bool> loggedIn,
+                                                  std::shared_ptr<QString> lastFailure);
     void prijmiPredstaveni(const lintrel::Envelope &obalka, const lintrel::PairID &pair);
     [[nodiscard]] QCoro::Task<> odvolej(QUrl relay, lintrel::PairedPeer protejsek, lintrel::DeviceIdentity identita);
 

@@ -4,6 +4,8 @@
 #include "CompanionLog.h"
 #include "CompanionRelace.h"
 
+#include "BootDeadline.h"
+#include "Lokalizuj.h"
 #include "PopisChyby.h"
 #include "Schvalovani.h"
 #include "StartDetached.h"
@@ -106,13 +108,19 @@ void Companion::priUsnuti()
 
 void Companion::priProbuzeni()
 {
+    // Timers slept with the machine: limits that passed meanwhile (a
+    // coding agent's, a terminal command's) end now.
+    BootDeadline::recheckAll();
     pripoj();
 }
 
 // Reads the link's events as they come. An approval decision is applied at
 // once, so that a tool call waiting for the user's approval can be approved
-// from the phone; every other event goes to the handler's queue and is
-// handled strictly one at a time.
+// from the phone; so is a link state that is not usable, which refuses that
+// approval: the waiting call holds the handler, and an approval the phone
+// can no longer hear about must not stay on offer in the window. Every event
+// but the decision goes to the handler's queue and is handled strictly one
+// at a time.
 QCoro::Task<> Companion::posluchac(std::shared_ptr<Relace> relace)
 {
     QPointer<Companion> self(this);
@@ -130,6 +138,9 @@ QCoro::Task<> Companion::posluchac(std::shared_ptr<Relace> relace)
                 self->pouzijRozhodnuti(*rozhodnuti);
                 continue;
             }
+        } else if (const auto *stav = std::get_if<SecureLinkUdalost::Stav>(&udalost->hodnota)) {
+            if (!stav->stav.jeDostupny())
+                self->odmitniCekajiciSchvaleni();
         }
         // Read ahead only as far as the bound: wait for the handler to take
         // events while this one does not fit. An empty queue never waits.

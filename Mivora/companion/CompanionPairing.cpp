@@ -110,9 +110,6 @@ QCoro::Task<> Companion::zaloz(QUrl relay, DeviceIdentity identita)
         setParovani(chyba(popisChyby(e)));
         co_return;
     }
-    setParovani(StavParovani{StavParovani::CekamNaTelefon{QString::fromStdString(qr), zalozeni.platiDo}});
-    qCInfo(lcCompanion) << "pair created; waiting for the phone";
-
     // The previous phone is not reachable while a new pairing runs.
     odpoj();
     ukonciParovaciSpojeni();
@@ -122,19 +119,44 @@ QCoro::Task<> Companion::zaloz(QUrl relay, DeviceIdentity identita)
     m_parovaci = spojeni;
     CancelFlag zruseni;
     m_parovaciPosluchac = zruseni;
-    startDetached(parovaciPosluchac(spojeni.get(), zruseni, zalozeni.pairID, identita), "pairing listener");
+    OneShot<bool> prihlaseno;
+    auto posledniSelhani = std::make_shared<QString>();
+    startDetached(parovaciPosluchac(spojeni.get(), zruseni, zalozeni.pairID, identita, prihlaseno, posledniSelhani),
+                  "pairing listener");
     spojeni->spust();
+
+    // The code goes on screen only once the relay knows this end of the
+    // pair: a phone that scans it sooner has its introduction refused as
+    // sent to an offline device, and both sides would wait for good.
+    const std::optional<bool> vcas =
+        co_await prihlaseno.wait(m_prostredi.pairingLoginLimit.value_or(std::chrono::seconds(30)));
+    if (!self || zruseni.isCancelled())
+        co_return; // cancelled, or a newer pairing took over
+    if (!vcas || !*vcas) {
+        qCWarning(lcCompanion) << "the pairing link did not log in to the relay";
+        ukonciParovaciSpojeni();
+        setParovani(chyba(lokalizuj(posledniSelhani->isEmpty() ? QStringLiteral("Relay neodpověděl.")
+                                                               : *posledniSelhani)));
+        co_return;
+    }
+    setParovani(StavParovani{StavParovani::CekamNaTelefon{QString::fromStdString(qr), zalozeni.platiDo}});
+    qCInfo(lcCompanion) << "pair created; waiting for the phone";
 }
 
 QCoro::Task<> Companion::parovaciPosluchac(RelayConnection *spojeni, CancelFlag zruseni, PairID pair,
-                                           DeviceIdentity identita)
+                                           DeviceIdentity identita, OneShot<bool> loggedIn,
+                                           std::shared_ptr<QString> lastFailure)
 {
     QPointer<Companion> self(this);
     QPointer<RelayConnection> hlidany(spojeni);
     while (hlidany && !zruseni.isCancelled()) {
         std::optional<RelayLinkUdalost> udalost = co_await spojeni->udalosti().next();
         if (!udalost || zruseni.isCancelled() || !self)
-            co_return;
+            break;
+        if (std::holds_alternative<RelayLinkUdalost::Prihlaseno>(udalost->hodnota))
+            loggedIn.resolve(true);
+        else if (const auto *odpojeno = std::get_if<RelayLinkUdalost::Odpojeno>(&udalost->hodnota))
+            *lastFailure = odpojeno->duvod;
         const auto *obalka = std::get_if<RelayLinkUdalost::Obalka>(&udalost->hodnota);
         if (!obalka)
             continue;
@@ -144,6 +166,7 @@ QCoro::Task<> Companion::parovaciPosluchac(RelayConnection *spojeni, CancelFlag 
             continue;
         self->prijmiPredstaveni(e, pair);
     }
+    loggedIn.resolve(false);
 }
 
 void Companion::prijmiPredstaveni(const Envelope &obalka, const PairID &pair)

@@ -1,19 +1,20 @@
 #include "ArchivSoubor.h"
 
+#include "AtomicFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcArchiv, "mivora.archiv")
 
 namespace {
 
 // What the phone sent is the user's own: nobody else on the machine reads it.
-constexpr QFileDevice::Permissions s_jenVlastnik = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions s_slozkaVlastnika = s_jenVlastnik | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions s_slozkaVlastnika =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 // Like mkpath, but every folder it creates is the owner's only; folders that
 // already exist are left as they are.
@@ -78,22 +79,7 @@ std::optional<QString> ArchivSoubor::zapis(const QByteArray &obsah)
         if (auto chyba = odloz())
             return chyba;
     }
-    QSaveFile soubor(m_cesta);
-    if (!soubor.open(QIODevice::WriteOnly))
-        return QStringLiteral("Soubor %1 nejde uložit: %2").arg(jmeno, soubor.errorString());
-    // On the temporary file, before any content: the commit renames it over
-    // the archive, which thereby leaves a wider mode of an older file behind.
-    if (!soubor.setPermissions(s_jenVlastnik)) {
-        const QString chyba = soubor.errorString();
-        soubor.cancelWriting();
-        return QStringLiteral("Soubor %1 nejde uložit: %2").arg(jmeno, chyba);
-    }
-    if (soubor.write(obsah) != obsah.size()) {
-        const QString chyba = soubor.errorString();
-        soubor.cancelWriting();
-        return QStringLiteral("Soubor %1 nejde uložit: %2").arg(jmeno, chyba);
-    }
-    if (!soubor.commit())
-        return QStringLiteral("Soubor %1 nejde uložit: %2").arg(jmeno, soubor.errorString());
+    if (auto chyba = AtomicFile::write(m_cesta, obsah, AtomicFile::Mode::OwnerOnly))
+        return QStringLiteral("Soubor %1 nejde uložit: %2").arg(jmeno, chyba->reason());
     return std::nullopt;
 }

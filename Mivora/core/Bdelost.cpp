@@ -1,5 +1,7 @@
 #include "Bdelost.h"
 
+#include "AtomicFile.h"
+
 #include "SettingsValues.h"
 #include "StartDetached.h"
 
@@ -12,7 +14,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -348,13 +349,10 @@ void Bdelost::registruj(bool zapnout)
             ? m_prostredi.program
             : programForLogin(QStringLiteral(MIVORA_INSTALLED_PROGRAM), QCoreApplication::applicationFilePath());
         const auto exec = execArgument(program);
-        QSaveFile soubor(cesta);
         if (!exec) {
             chyba = QStringLiteral("cesta k programu nejde zapsat do položky automatického spuštění");
         } else if (!QDir().mkpath(QFileInfo(cesta).absolutePath())) {
             chyba = QStringLiteral("složku %1 nejde vytvořit").arg(QFileInfo(cesta).absolutePath());
-        } else if (!soubor.open(QIODevice::WriteOnly)) {
-            chyba = soubor.errorString();
         } else {
             const QString obsah =
                 QStringLiteral("[Desktop Entry]\nType=Application\nName=Mivora\n"
@@ -362,9 +360,8 @@ void Bdelost::registruj(bool zapnout)
                                "Comment[cs]=Udržuje počítač dostupný pro asistenta Mivora v telefonu\n"
                                "Icon=app.mivora.Mivora\nExec=%1\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
                     .arg(*exec);
-            soubor.write(obsah.toUtf8());
-            if (!soubor.commit())
-                chyba = soubor.errorString();
+            if (auto selhani = AtomicFile::write(cesta, obsah.toUtf8(), AtomicFile::Mode::KeepExisting))
+                chyba = selhani->reason();
         }
     } else {
         QFile soubor(cesta);

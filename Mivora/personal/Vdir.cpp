@@ -1,9 +1,10 @@
 #include "Vdir.h"
 
+#include "AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr QFileDevice::Permissions s_jenVlastnik = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // The first line of a `displayname` file; the file is tiny by convention,
 // so only its beginning is read.
@@ -143,24 +142,15 @@ QString novaCesta(const Kolekce &kolekce, const QString &pripona)
 std::optional<QString> zapis(const QString &cesta, const QByteArray &obsah)
 {
     const QString slozka = QFileInfo(cesta).absolutePath();
-    const bool novy = !QFileInfo::exists(cesta);
-    const auto chyba = [&](QFileDevice::FileError druh) {
-        return QStringLiteral("Soubor „%1“ nelze uložit, %2.").arg(QFileInfo(cesta).fileName(), duvod(druh, slozka));
-    };
-    QSaveFile soubor(cesta);
-    if (!soubor.open(QIODevice::WriteOnly))
-        return chyba(soubor.error());
     // Items hold private appointments: a new file is the owner's alone, an
     // existing one keeps its permissions.
-    if (novy)
-        soubor.setPermissions(s_jenVlastnik);
-    if (soubor.write(obsah) != obsah.size()) {
-        soubor.cancelWriting();
-        return chyba(QFileDevice::WriteError);
-    }
-    if (!soubor.commit())
-        return chyba(soubor.error());
-    return std::nullopt;
+    const auto chyba = AtomicFile::write(cesta, obsah, AtomicFile::Mode::KeepExisting);
+    if (!chyba)
+        return std::nullopt;
+    const QString proc = chyba->kind == QFileDevice::WriteError
+        ? QStringLiteral("zápis selhal: %1").arg(chyba->reason())
+        : duvod(chyba->kind, slozka);
+    return QStringLiteral("Soubor „%1“ nelze uložit, %2.").arg(QFileInfo(cesta).fileName(), proc);
 }
 
 std::optional<QString> smaz(const QString &cesta)

@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QLoggingCategory>
-#include <QTimer>
 #include <QUuid>
 
 Q_LOGGING_CATEGORY(lcSchvalovani, "mivora.schvalovani")
@@ -11,6 +10,12 @@ Schvalovani::Schvalovani(std::chrono::milliseconds expirace, QObject *parent)
     : QObject(parent)
     , m_expirace(expirace)
 {
+    connect(&m_expiraceHlidac, &BootDeadline::expired, this, [this] {
+        if (m_cekajici) {
+            qCDebug(lcSchvalovani) << "approval request expired" << QString::fromStdString(m_cekajici->zadost.id);
+            dokoncit(false);
+        }
+    });
 }
 
 Schvalovani::~Schvalovani()
@@ -69,7 +74,7 @@ QCoro::Task<bool> Schvalovani::pozadat(QString nastroj, QString nadpis, QString 
         poslatNaTelefon(zadost);
     OneShot<bool> pokracovani;
     m_cekajici = Cekajici{zadost, pokracovani};
-    hlidejExpiraci(zadost.id);
+    m_expiraceHlidac.start(m_expirace);
     const bool schvaleno = co_await pokracovani.wait();
     co_return schvaleno;
 }
@@ -85,18 +90,7 @@ void Schvalovani::dokoncit(bool schvaleno)
         return;
     const OneShot<bool> pokracovani = m_cekajici->pokracovani;
     m_cekajici.reset();
+    m_expiraceHlidac.stop();
     nastavZadost(std::nullopt);
     pokracovani.resolve(schvaleno);
-}
-
-void Schvalovani::hlidejExpiraci(std::string id)
-{
-    QTimer::singleShot(m_expirace, this, [this, id = std::move(id)] {
-        // Expiry waits are never cancelled: one that outlived its request
-        // finds another id, or none, and changes nothing.
-        if (m_cekajici && m_cekajici->zadost.id == id) {
-            qCDebug(lcSchvalovani) << "approval request expired" << QString::fromStdString(id);
-            dokoncit(false);
-        }
-    });
 }

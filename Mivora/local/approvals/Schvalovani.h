@@ -5,6 +5,8 @@
 #include <OneShot.h>
 #endif
 
+#include <BootDeadline.h>
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -62,10 +64,10 @@ Q_SIGNALS:
 
 private:
     void nastavZadost(std::optional<lintrel::ApprovalRequest> zadost);
-    /// Refuses the request `id` once the expiry has passed, if it still waits.
-    void hlidejExpiraci(std::string id);
-
     std::chrono::milliseconds m_expirace;
+    // Counts time asleep too: a request older than its expiry is refused at
+    // wake-up, not two minutes later.
+    BootDeadline m_expiraceHlidac;
     std::optional<lintrel::ApprovalRequest> m_zadost;
     std::optional<Cekajici> m_cekajici;
 };

@@ -2,6 +2,7 @@
 
 #include "SberVystupu.h"
 
+#include <BootDeadline.h>
 #include <LintrelError.h>
 
 #include <QCoro/QCoroSignal>
@@ -163,16 +164,16 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
     // The time limit: SIGTERM to the group, SIGKILL a moment later if the
     // child still runs. The timer dies with the frame and the kill checks the
     // run it belongs to, so a child that ended in time never gets a signal.
-    QTimer limit;
-    limit.setSingleShot(true);
-    limit.setInterval(static_cast<int>(std::clamp(timeout * 1000.0, 0.0, 2'000'000'000.0)));
+    // Measured on the boot clock: a run that outlived its limit while the
+    // machine slept ends at wake-up.
+    BootDeadline limit;
     quint64 tentoBeh = 0;
     {
         QMutexLocker lock(&m_zamek);
         tentoBeh = m_beh;
     }
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-    connect(&limit, &QTimer::timeout, p, [p, sber, pid, tentoBeh, this] {
+    connect(&limit, &BootDeadline::expired, p, [p, sber, pid, tentoBeh, this] {
         if (p->state() == QProcess::NotRunning)
             return;
         sber->vyprselo = true;
@@ -180,7 +181,7 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
         posliSkupine(pid, SIGTERM);
         naplanujZabiti(pid, tentoBeh);
     });
-    limit.start();
+    limit.start(std::chrono::milliseconds(static_cast<qint64>(std::clamp(timeout * 1000.0, 0.0, 1e15))));
 
     if (p->state() != QProcess::NotRunning)
         co_await qCoro(p, &QProcess::finished);

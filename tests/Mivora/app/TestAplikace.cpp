@@ -98,6 +98,27 @@ TEST(Aplikace, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
     EXPECT_EQ(prvni.exitCode(), 0);
 }
 
+// Regression: with a keychain that does not work, the headless app told the
+// user to pair, which fails the same way.
+TEST(Aplikace, HeadlessWithoutAKeychainNamesTheKeychainNotPairing)
+{
+    QTemporaryDir domov;
+    QProcessEnvironment env = bezDispleje(domov);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/mivora-bus"));
+    QProcess proces;
+    proces.setProcessEnvironment(env);
+    proces.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
+    ASSERT_TRUE(proces.waitForStarted(10000));
+    QByteArray vystup;
+    ASSERT_TRUE(cekejNaVystup(proces, "Mivora: ", vystup)) << vystup.toStdString();
+    // The advice would follow the link's line within the same start-up
+    // step, before the app takes the termination signal.
+    ::kill(static_cast<pid_t>(proces.processId()), SIGTERM);
+    ASSERT_TRUE(proces.waitForFinished(20000));
+    vystup += proces.readAllStandardOutput();
+    EXPECT_FALSE(vystup.contains("--pair")) << vystup.toStdString();
+}
+
 TEST(Aplikace, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
 {
     QTemporaryDir domov;

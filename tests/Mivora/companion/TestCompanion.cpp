@@ -2,10 +2,13 @@
 // listener takes the link's events (one at a time, approval decisions at
 // once), and the problem texts it shows.
 #include "CompanionTestEnv.h"
+#include "FakeMailHost.h"
 
 #include "Delay.h"
 #include "LintrelError.h"
 #include "Lokalizuj.h"
+#include "MacIntegrationSettings.h"
+#include "MacSMTPService.h"
 #include "MacKeychain.h"
 #include "MacVoiceController.h"
 #include "OneShot.h"
@@ -45,6 +48,8 @@ public:
         if (m_selhat || !m_zabezpeceno)
             throw LintrelError::macOffline();
         m_odeslane.emplace_back(payload.caseName(), requestID);
+        if (const auto *stav = std::get_if<MacPayload::Status>(&payload.value))
+            m_stav = stav->value;
         if (const auto *vysledek = std::get_if<MacPayload::ToolResult>(&payload.value))
             m_vysledky.push_back(vysledek->json);
         if (m_zavora && std::holds_alternative<MacPayload::ToolResult>(payload.value)) {
@@ -73,6 +78,7 @@ public:
     EventQueue<SecureLinkUdalost> m_udalosti;
     std::vector<std::pair<std::string_view, std::string>> m_odeslane;
     std::vector<std::string> m_vysledky;
+    std::optional<MacStatus> m_stav; // the last status sent
     std::optional<OneShot<bool>> m_zavora;
     bool m_selhat = false;
     // Like a real link, not secured until its channel comes up.
@@ -360,4 +366,65 @@ TEST_F(CompanionSkript, PhoneKeyIsKeptAndReportedPreferencesOnlyKept)
     EXPECT_EQ(m_companion->hlas().languageCode(), QStringLiteral("de"));
     EXPECT_EQ(m_spojeni->odeslano("status"), stavyPoKlici);
     QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("openai.apiKey")));
+}
+
+TEST(CompanionStatus, MailAvailabilityAndSwitchedOffAgentsFollowTheSwitches)
+{
+    struct Pripad {
+        const char *nazev;
+        bool agenti;
+        bool appleMail;
+        bool postaPouzitelna;
+        bool smtp;
+        bool uplnyUcet;
+        bool postaDostupna;
+    };
+    const Pripad pripady[] = {
+        {"everything off", false, false, true, false, true, false},
+        {"Apple Mail on and usable", true, true, true, false, false, true},
+        {"Apple Mail on but unusable, direct mail with only an incomplete account", true, true, false, true, false,
+         false},
+        {"direct mail on with a complete account", false, false, false, true, true, true},
+    };
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(p.nazev);
+        CompanionTestEnv env;
+        // Claude Code is installed and found: only its switch hides it.
+        env.agenti().instaluj(QStringLiteral("claude"));
+        env.agenti().nastavVerzi(QStringLiteral("claude"), QStringLiteral("2.0.1 (Claude Code)"));
+        FakeMailHost posta;
+        posta.setAccounts(p.postaPouzitelna ? nlohmann::json::array({{{"name", "Práce"}}}) : nlohmann::json::array());
+
+        auto pamet = std::make_unique<PametoveUloziste>();
+        QCoro::waitFor(pamet->ulozProtejsek(telefon("http://127.0.0.1:9")));
+        Companion::Prostredi prostredi = env.prostredi();
+        prostredi.postovniHostitel = FakeMailHost::path();
+        SkriptovaneSpojeni *spojeni = nullptr;
+        prostredi.noveSpojeni = [&spojeni](DeviceIdentity, PairedPeer) {
+            auto nove = std::make_unique<SkriptovaneSpojeni>();
+            spojeni = nove.get();
+            return std::unique_ptr<PeerLink>(std::move(nove));
+        };
+        Companion companion(std::move(pamet), prostredi);
+        const MacSMTPAccount ucet{QStringLiteral("prace"), QStringLiteral("Práce"), QStringLiteral("jana@example.org"),
+                                  QStringLiteral("Jana"), QStringLiteral("localhost"),
+                                  p.uplnyUcet ? QStringLiteral("localhost") : QString()};
+        QCoro::waitFor(companion.smtpMail().saveAccount(ucet, QString()));
+        companion.integrations().setClaude(p.agenti);
+        companion.integrations().setCodex(false);
+        companion.integrations().setAppleMail(p.appleMail);
+        companion.integrations().setSmtp(p.smtp);
+        QCoro::waitFor(companion.spust());
+        ASSERT_NE(spojeni, nullptr);
+        spojeni->m_zabezpeceno = true;
+        QCoro::waitFor(companion.obnovProstredi());
+        ASSERT_TRUE(spojeni->m_stav.has_value());
+        const MacStatus &stav = *spojeni->m_stav;
+
+        EXPECT_EQ(stav.mailAvailable, p.postaDostupna);
+        const AgentStatus vypnuto{false, std::nullopt, std::nullopt, std::string("Vypnuto")};
+        EXPECT_EQ(stav.codex, vypnuto);
+        EXPECT_TRUE(companion.stavClauda().installed);
+        EXPECT_EQ(stav.claude, p.agenti ? companion.stavClauda() : vypnuto);
+    }
 }

@@ -74,6 +74,27 @@ TEST_F(CompanionDispatch, RefusesToolsOutsideTheCatalogAndShowsTheProblem)
     EXPECT_TRUE(m_companion->poznamky().vsechny().empty());
 }
 
+// Names only a near miss away from a real tool are unknown as well, on both
+// roads; only the phone's road shows the problem.
+TEST_F(CompanionDispatch, UnknownToolsGetTheUnknownToolAnswerOnBothRoads)
+{
+    m_companion->integrations().setNotes(false);
+    for (std::string nazev : {"", "MAC.STATUS", "mac.status ", "mac_status", "mac.custom.none", "mac.notes.create"}) {
+        SCOPED_TRACE(nazev);
+        const std::string odpoved = "Nástroj " + nazev + " tenhle Mac nemá.";
+        m_companion->setPotiz({});
+        EXPECT_EQ(dokonci(m_companion->provedLokalne(nazev, json::object())),
+                  (json{{"ok", false}, {"error", odpoved}}));
+        EXPECT_TRUE(m_companion->potiz().isEmpty()) << "the voice road leaves the problem alone";
+
+        const auto [ok, vysledek] = jedna(*m_companion, nazev);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(vysledek, (json{{"error", odpoved}}));
+        EXPECT_EQ(m_companion->potiz().toStdString(), "Byl požadován nástroj " + nazev + ", který tento Mac neumí.");
+    }
+    EXPECT_TRUE(m_companion->schvalovani().zadost() == std::nullopt) << "no approval was asked";
+}
+
 TEST_F(CompanionDispatch, StatusToolReportsTheCatalogAndTheAgents)
 {
     const auto [ok, vysledek] = jedna(*m_companion, "mac.status", json::array({1, 2}));

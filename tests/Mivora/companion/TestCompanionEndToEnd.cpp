@@ -2,6 +2,7 @@
 // Companion's own pairing operations, the link becoming ready, the payloads
 // the phone sends and what the Mac answers, sleep and wake, revocation.
 #include "CompanionTestEnv.h"
+#include "FileSizeLimit.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 
@@ -16,8 +17,15 @@
 #include "SouhrnyStore.h"
 #include "UserFacingError.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 #include <qt6keychain/keychain.h>
+
+#include <array>
+#include <cerrno>
+#include <map>
 
 using namespace lintrel;
 using namespace std::chrono_literals;
@@ -36,10 +44,20 @@ public:
     [[nodiscard]] QCoro::Task<> ulozIdentitu(DeviceIdentity i) override { return m_pamet->ulozIdentitu(std::move(i)); }
     [[nodiscard]] QCoro::Task<> smazIdentitu() override { return m_pamet->smazIdentitu(); }
     [[nodiscard]] QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override { return m_pamet->nactiProtejsek(); }
-    [[nodiscard]] QCoro::Task<> ulozProtejsek(PairedPeer p) override { return m_pamet->ulozProtejsek(std::move(p)); }
+    [[nodiscard]] QCoro::Task<> ulozProtejsek(PairedPeer p) override
+    {
+        if (*m_odmitatUlozeni)
+            return odmitni();
+        return m_pamet->ulozProtejsek(std::move(p));
+    }
     [[nodiscard]] QCoro::Task<> smazProtejsek() override { return m_pamet->smazProtejsek(); }
 
+    /// While true, saving the phone fails as a locked keychain does.
+    std::shared_ptr<bool> m_odmitatUlozeni = std::make_shared<bool>(false);
+
 private:
+    [[nodiscard]] static QCoro::Task<> odmitni();
+
     std::shared_ptr<PametoveUloziste> m_pamet;
 };
 
@@ -78,6 +96,11 @@ public:
         return PametoveUloziste::ulozIdentitu(std::move(identita));
     }
 };
+QCoro::Task<> SdileneUloziste::odmitni()
+{
+    throw ZamcenaKlicenka();
+    co_return;
+}
 
 template<class T>
 const T *pripad(const Companion::StavParovani &stav)
@@ -91,17 +114,27 @@ bool jeStav(const Companion &companion)
     return std::holds_alternative<T>(companion.dostupnost().value);
 }
 
-// The signed introduction a phone sends on the pairing link.
-QByteArray predstaveni(const DeviceIdentity &telefon, const PairID &pair, const DeviceID &mac)
+// The pairing link's envelope carrying `text` from the phone.
+QByteArray obalkaParovani(const DeviceIdentity &telefon, const PairID &pair, const DeviceID &mac,
+                          const std::string &text)
 {
-    const AgreementPublicKey dohodovy(telefon.dohodovyVerejny());
-    const auto podpis = telefon.podepis(PairingHello::podepisovanaData(pair, telefon.deviceID(), dohodovy));
-    const PairingHello hello{telefon.deviceID(), SigningPublicKey(telefon.podpisovyVerejny()), dohodovy,
-                             Bytes(podpis.begin(), podpis.end())};
-    const std::string text = encodeJson(hello, DateCoding::wire);
     const Envelope obalka =
         Envelope::vymenaKlicu(pair, telefon.deviceID(), mac, "parovani", Bytes(text.begin(), text.end()));
     return RelayLink::zakoduj(RelayMessage{RelayMessage::Forward{obalka}});
+}
+
+// The signed introduction a phone sends on the pairing link, by default with
+// its own agreement key; `podepsanyPair` is the pair its signature covers.
+QByteArray predstaveni(const DeviceIdentity &telefon, const PairID &pair, const DeviceID &mac,
+                       std::optional<AgreementPublicKey> klic = std::nullopt,
+                       std::optional<PairID> podepsanyPair = std::nullopt)
+{
+    const AgreementPublicKey dohodovy = klic.value_or(AgreementPublicKey(telefon.dohodovyVerejny()));
+    const auto podpis =
+        telefon.podepis(PairingHello::podepisovanaData(podepsanyPair.value_or(pair), telefon.deviceID(), dohodovy));
+    const PairingHello hello{telefon.deviceID(), SigningPublicKey(telefon.podpisovyVerejny()), dohodovy,
+                             Bytes(podpis.begin(), podpis.end())};
+    return obalkaParovani(telefon, pair, mac, encodeJson(hello, DateCoding::wire));
 }
 
 class CompanionEndToEnd : public ::testing::Test {
@@ -110,7 +143,9 @@ protected:
     {
         ASSERT_TRUE(m_relay.listen());
         m_pamet = std::make_shared<PametoveUloziste>();
-        m_companion = m_env.vytvor(std::make_unique<SdileneUloziste>(m_pamet));
+        auto uloziste = std::make_unique<SdileneUloziste>(m_pamet);
+        m_odmitatUlozeni = uloziste->m_odmitatUlozeni;
+        m_companion = m_env.vytvor(std::move(uloziste));
         m_companion->setRelayAdresa(m_relay.address().toString());
         QCoro::waitFor(m_companion->spust());
         ASSERT_TRUE(m_companion->identita().has_value());
@@ -175,6 +210,7 @@ protected:
     CompanionTestEnv m_env;
     TestRelay m_relay;
     std::shared_ptr<PametoveUloziste> m_pamet;
+    std::shared_ptr<bool> m_odmitatUlozeni;
     std::unique_ptr<Companion> m_companion;
     std::unique_ptr<SimulatedPhone> m_telefon;
 };
@@ -358,6 +394,66 @@ TEST_F(CompanionEndToEnd, NoteAndSummaryFromThePhoneAreStoredAndAcknowledged)
     EXPECT_EQ(souhrnPotvrzen->first.revision, 2u);
 }
 
+// Regression: on a full disk the archive was replaced by an empty file and
+// the phone still got its acknowledgement, so it never sent the note again.
+TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
+{
+    ASSERT_NO_FATAL_FAILURE(sparuj());
+    const Date ted = Date::now();
+    const std::string dlouhy(12000, 'x');
+    struct Pripad {
+        const char *nazev;
+        MacPayload mala;
+        MacPayload velka;
+        std::function<QString()> problem;
+        std::function<std::size_t()> pocet;
+    };
+    const Pripad pripady[] = {
+        {"note", MacPayload{MacPayload::NoteUpdate{{Uuid::random(), "Malá", "a", ted, ted, 1, std::nullopt}}},
+         MacPayload{MacPayload::NoteUpdate{{Uuid::random(), "Velká", dlouhy, ted, ted, 1, std::nullopt}}},
+         [&] { return m_companion->poznamky().problem(); }, [&] { return m_companion->poznamky().vsechny().size(); }},
+        {"summary", MacPayload{MacPayload::SummaryUpdate{{Uuid::random(), "Malý", "a", ted, ted - 60, ted, {}, 1}}},
+         MacPayload{MacPayload::SummaryUpdate{{Uuid::random(), "Velký", dlouhy, ted, ted - 60, ted, {}, 1}}},
+         [&] { return m_companion->souhrny().problem(); }, [&] { return m_companion->souhrny().summaries().size(); }},
+    };
+    for (const Pripad &pripad : pripady) {
+        SCOPED_TRACE(pripad.nazev);
+        QCoro::waitFor(m_telefon->send(pripad.mala, "mala"));
+        ASSERT_TRUE(pripad.nazev == std::string("note") ? dalsi<MacPayload::NoteAck>().has_value()
+                                                         : dalsi<MacPayload::SummaryAck>().has_value());
+        std::map<QString, QByteArray> predtim;
+        for (const QString &jmeno : QDir(m_env.prostredi().slozkaDat).entryList(QDir::Files)) {
+            QFile soubor(QDir(m_env.prostredi().slozkaDat).filePath(jmeno));
+            ASSERT_TRUE(soubor.open(QIODevice::ReadOnly));
+            predtim[jmeno] = soubor.readAll();
+        }
+
+        bool potvrzeno = false;
+        {
+            FileSizeLimit limit(4000);
+            ASSERT_TRUE(limit.isActive());
+            QCoro::waitFor(m_telefon->send(pripad.velka, "velka"));
+            // Payloads are handled in order: once the status call is
+            // answered, the update has been handled too.
+            const std::string stav = m_telefon->sendToolCall("mac.status", "{}");
+            while (auto prijato = dokonci(m_telefon->next(s_limit))) {
+                potvrzeno = potvrzeno || std::holds_alternative<MacPayload::NoteAck>(prijato->payload.value)
+                    || std::holds_alternative<MacPayload::SummaryAck>(prijato->payload.value);
+                if (prijato->requestID == stav)
+                    break;
+            }
+        }
+        EXPECT_FALSE(potvrzeno);
+        EXPECT_EQ(pripad.pocet(), 1u);
+        EXPECT_TRUE(pripad.problem().contains(qt_error_string(EFBIG))) << pripad.problem().toStdString();
+        for (const auto &[jmeno, obsah] : predtim) {
+            QFile soubor(QDir(m_env.prostredi().slozkaDat).filePath(jmeno));
+            ASSERT_TRUE(soubor.open(QIODevice::ReadOnly));
+            EXPECT_EQ(soubor.readAll(), obsah) << jmeno.toStdString();
+        }
+    }
+}
+
 TEST_F(CompanionEndToEnd, ApprovalDecisionFromThePhoneReleasesTheWaitingCall)
 {
     ASSERT_NO_FATAL_FAILURE(sparuj());
@@ -426,6 +522,86 @@ TEST_F(CompanionEndToEnd, DifferentIntroductionWhileTheCodeIsShownEndsThePairing
     EXPECT_FALSE(m_companion->protejsek().has_value());
     EXPECT_EQ(dokonci(m_pamet->nactiProtejsek()), std::nullopt);
     EXPECT_EQ(m_companion->spojeni(), nullptr);
+}
+
+// Regression: the code went on screen before the pairing link had logged
+// in; a phone quick enough had its introduction dropped by the relay as sent
+// to an offline device, and both sides waited for good.
+TEST_F(CompanionEndToEnd, TheCodeIsShownOnlyOnceThePairingLinkIsLoggedIn)
+{
+    std::optional<bool> prihlasenPriZobrazeni;
+    QObject::connect(m_companion.get(), &Companion::parovaniChanged, [&] {
+        if (!prihlasenPriZobrazeni && pripad<Companion::StavParovani::CekamNaTelefon>(m_companion->parovani()))
+            prihlasenPriZobrazeni = m_relay.isOnline(macID());
+    });
+    ASSERT_FALSE(qr().empty());
+    EXPECT_EQ(prihlasenPriZobrazeni, true);
+}
+
+TEST(CompanionPairing, APairingLinkThatCannotLogInEndsInTheFailureText)
+{
+    CompanionTestEnv env;
+    TestRelay relay;
+    ASSERT_TRUE(relay.listen());
+    relay.setSilent(true); // pairs are created, but no login ever completes
+    Companion::Prostredi prostredi = env.prostredi();
+    prostredi.pairingLoginLimit = 300ms;
+    Companion companion(std::make_unique<PametoveUloziste>(), prostredi);
+    companion.setRelayAdresa(relay.address().toString());
+    QCoro::waitFor(companion.spust());
+    bool kodZobrazen = false;
+    QObject::connect(&companion, &Companion::parovaniChanged, [&] {
+        kodZobrazen = kodZobrazen || pripad<Companion::StavParovani::CekamNaTelefon>(companion.parovani());
+    });
+    companion.zacniParovani();
+    ASSERT_TRUE(CompanionTestEnv::cekej(
+        [&] { return pripad<Companion::StavParovani::Chyba>(companion.parovani()) != nullptr; }));
+    EXPECT_EQ(pripad<Companion::StavParovani::Chyba>(companion.parovani())->text, QStringLiteral("Relay neodpověděl."));
+    EXPECT_FALSE(kodZobrazen);
+}
+
+TEST_F(CompanionEndToEnd, EveryRefusedIntroductionAndAFailedSaveEndInTheirText)
+{
+    const DeviceIdentity telefon;
+    std::array<std::uint8_t, AgreementPublicKey::velikost> nulovy{}; // a low-order point: no shared key
+    struct Pripad {
+        const char *nazev;
+        std::function<QByteArray(const PairID &)> ramec;
+        const char *zacatekTextu;
+    };
+    const Pripad pripady[] = {
+        {"not an introduction", [&](const PairID &pair) { return obalkaParovani(telefon, pair, macID(), "{\"device\": 1}"); },
+         "Telefon poslal nekompatibilní párovací zprávu: "},
+        {"signed for another pair",
+         [&](const PairID &pair) { return predstaveni(telefon, pair, macID(), std::nullopt, PairID{"jiny-pair"}); },
+         "Představení telefonu má neplatný podpis. Nic jsem neuložil."},
+        {"unusable key", [&](const PairID &pair) { return predstaveni(telefon, pair, macID(), AgreementPublicKey(nulovy)); },
+         "Klíč telefonu nejde použít: "},
+    };
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(p.nazev);
+        ASSERT_FALSE(qr().empty());
+        m_relay.deliver(macID(), p.ramec(*m_relay.lastPair()));
+        ASSERT_TRUE(CompanionTestEnv::cekej(
+            [&] { return pripad<Companion::StavParovani::Chyba>(m_companion->parovani()) != nullptr; }));
+        const QString text = pripad<Companion::StavParovani::Chyba>(m_companion->parovani())->text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(p.zacatekTextu))) << text.toStdString();
+        EXPECT_FALSE(m_companion->rozdelany().has_value());
+    }
+
+    SCOPED_TRACE("the keychain refuses to save the phone");
+    ASSERT_FALSE(qr().empty());
+    m_relay.deliver(macID(), predstaveni(telefon, *m_relay.lastPair(), macID()));
+    ASSERT_TRUE(CompanionTestEnv::cekej(
+        [&] { return pripad<Companion::StavParovani::OverCislo>(m_companion->parovani()) != nullptr; }));
+    *m_odmitatUlozeni = true;
+    QCoro::waitFor(m_companion->potvrdCislo());
+    const auto *chyba = pripad<Companion::StavParovani::Chyba>(m_companion->parovani());
+    ASSERT_NE(chyba, nullptr);
+    EXPECT_EQ(chyba->text, QStringLiteral("Párování se nepodařilo uložit: Klíčenka je zamčená."));
+    EXPECT_FALSE(m_companion->protejsek().has_value());
+    EXPECT_TRUE(m_companion->rozdelany().has_value()) << "confirming again is possible";
+    EXPECT_TRUE(m_relay.isOnline(macID())) << "the pairing link stays open";
 }
 
 TEST_F(CompanionEndToEnd, CancellingANewPairingReconnectsTheOldPhone)

@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -118,6 +119,65 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
     QCoro::waitFor(telefon.disconnectSession());
     smtp.kill();
     smtp.waitForFinished(3000);
+}
+
+// Regression: a phone's send waiting for approval kept waiting after the
+// link dropped, because the link's state waited behind the very call; the
+// window offered "Odeslat mail" for two minutes and approving it sent a mail
+// the phone never heard of.
+TEST(MailEndToEnd, LinkLossEndsAPhoneSendWaitingForApproval)
+{
+    struct Pripad {
+        const char *nazev;
+        std::function<void(TestRelay &, const DeviceID &mac, const DeviceID &telefon)> ztrata;
+    };
+    const Pripad pripady[] = {
+        {"the Mac's relay connection drops", [](TestRelay &r, const DeviceID &mac, const DeviceID &) { r.drop(mac); }},
+        {"the phone goes away", [](TestRelay &r, const DeviceID &, const DeviceID &telefon) { r.drop(telefon); }},
+    };
+    for (const Pripad &pripad : pripady) {
+        SCOPED_TRACE(pripad.nazev);
+        // Stands in for the mail server: a send would connect here.
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        int spojeniSeServerem = 0;
+        QObject::connect(&server, &QTcpServer::newConnection, [&spojeniSeServerem] { ++spojeniSeServerem; });
+
+        CompanionTestEnv env;
+        TestRelay relay;
+        ASSERT_TRUE(relay.listen());
+        SimulatedPhone telefon(env.prostredi().spojeni);
+        Companion::Prostredi prostredi = env.prostredi();
+        prostredi.postovniServery = MacSMTPService::Servery{server.serverPort(), server.serverPort(), {}, 10.0};
+        auto companion = std::make_unique<Companion>(RelayFixtures::sparovanyMac(relay, telefon), prostredi);
+        companion->setRelayAdresa(relay.address().toString());
+        companion->integrations().setSmtp(true);
+        const MacSMTPAccount ucet{QStringLiteral("prace"), QStringLiteral("Práce"), QStringLiteral("jana"),
+                                  QStringLiteral("Jana"), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1")};
+        QCoro::waitFor(companion->smtpMail().saveAccount(ucet, QStringLiteral("heslo")));
+        QCoro::waitFor(companion->spust());
+        telefon.connectSession();
+        ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
+        ASSERT_TRUE(CompanionTestEnv::cekej(
+            [&] { return std::holds_alternative<MacAvailability::Pripraveny>(companion->dostupnost().value); }));
+
+        telefon.sendToolCall("mac.mail.send", json{{"to", "petr@example.org"}, {"body", "Platí."}}.dump());
+        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return companion->schvalovani().ceka(); }));
+        EXPECT_EQ(companion->schvalovani().nadpis(), QStringLiteral("Odeslat mail"));
+
+        pripad.ztrata(relay, companion->identita()->deviceID(), telefon.deviceID());
+        EXPECT_TRUE(CompanionTestEnv::cekej([&] { return !companion->schvalovani().ceka(); }))
+            << "the window no longer offers the send";
+        companion->schvalovani().rozhodnout(true);
+        // The link's state is handled after the call: once it shows, the
+        // call has ended.
+        EXPECT_TRUE(CompanionTestEnv::cekej(
+            [&] { return !std::holds_alternative<MacAvailability::Pripraveny>(companion->dostupnost().value); }));
+        EXPECT_EQ(spojeniSeServerem, 0) << "nothing was sent";
+
+        companion.reset();
+        QCoro::waitFor(telefon.disconnectSession());
+    }
 }
 
 } // namespace

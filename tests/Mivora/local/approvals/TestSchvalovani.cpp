@@ -1,5 +1,8 @@
 #include "Schvalovani.h"
 
+#include "BootClock.h"
+#include "BootDeadline.h"
+
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
@@ -87,6 +90,25 @@ TEST(Schvalovani, ExpiresAndAStaleExpiryLeavesALaterRequestAlone)
     EXPECT_FALSE(QCoro::waitFor(druhy(&s, &hodiny, &druhyStart)));
     ASSERT_TRUE(druhyStart);
     EXPECT_GE(hodiny.elapsed() - *druhyStart, 390);
+}
+
+// Regression: the expiry ran on a clock that stops while the machine sleeps.
+TEST(Schvalovani, ARequestWhoseExpiryPassedDuringSleepIsRefusedAtWakeUp)
+{
+    std::chrono::milliseconds ted{5'000'000};
+    BootClock::setSource([&ted] { return ted; });
+    Schvalovani s(120s);
+    QTimer::singleShot(0, &s, [&] {
+        ASSERT_TRUE(s.ceka());
+        ted += 121s;
+        BootDeadline::recheckAll();
+    });
+    QElapsedTimer hodiny;
+    hodiny.start();
+    EXPECT_FALSE(QCoro::waitFor(zeptej(&s)));
+    EXPECT_LT(hodiny.elapsed(), 10'000);
+    EXPECT_FALSE(s.ceka());
+    BootClock::setSource({});
 }
 
 TEST(Schvalovani, ContentHashVectors)
