@@ -1,5 +1,6 @@
 #include "Lokalizuj.h"
 
+#include "SettingsFile.h"
 #include "SettingsValues.h"
 
 #include <QHash>
@@ -80,8 +81,8 @@ std::optional<QString> zvolenyJazyk(const QSettings &settings)
 
 QString lokalizuj(const QString &klic)
 {
-    const QSettings settings;
-    return lokalizuj(klic, settings, QLocale::system().uiLanguages());
+    const auto settings = SettingsFile::open();
+    return lokalizuj(klic, *settings, QLocale::system().uiLanguages());
 }
 
 QString lokalizuj(const QString &klic, const QSettings &settings, const QStringList &systemoveJazyky)
@@ -98,8 +99,8 @@ QString lokalizuj(const QString &klic, const QSettings &settings, const QStringL
 
 QString jazykTextu()
 {
-    const QSettings settings;
-    return jazykTextu(settings, QLocale::system().uiLanguages());
+    const auto settings = SettingsFile::open();
+    return jazykTextu(*settings, QLocale::system().uiLanguages());
 }
 
 QString jazykTextu(const QSettings &settings, const QStringList &systemoveJazyky)
