@@ -2,6 +2,8 @@
 // headless, and twice in one session.
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -107,4 +109,64 @@ TEST(Aplikace, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
     ::kill(static_cast<pid_t>(prvni.processId()), SIGTERM);
     ASSERT_TRUE(prvni.waitForFinished(20000));
     EXPECT_EQ(prvni.exitCode(), 0);
+}
+
+// Pairing from the terminal up to the code, against the test relay and the
+// simulated phone: the code is shown and waits for an answer, and an input
+// that ends without one confirms nothing (the pairing is dropped and the app
+// ends with a failure).
+TEST(Aplikace, HeadlessPairingTakesAnEndedInputForNoConfirmation)
+{
+    QTemporaryDir home;
+    const QString tools = qEnvironmentVariable("MIVORA_TEST_BIN_DIR");
+    quint16 port = 0;
+    {
+        QTcpServer free;
+        ASSERT_TRUE(free.listen(QHostAddress::LocalHost));
+        port = free.serverPort();
+    }
+    QProcess relay;
+    relay.start(tools + "/mivora-test-relay", {"--port", QString::number(port)});
+    QByteArray relayOutput;
+    ASSERT_TRUE(cekejNaVystup(relay, "Test relay at", relayOutput)) << relayOutput.toStdString();
+
+    QProcess app;
+    app.setProcessEnvironment(bezDispleje(home));
+    app.start(mivora(), {"--headless", "--pair", "--relay", "http://127.0.0.1:" + QString::number(port)});
+    QByteArray output;
+    const QRegularExpression qrLine("QR: (\\S+)\n");
+    for (int i = 0; i < 100 && !qrLine.match(QString::fromUtf8(output)).hasMatch(); ++i) {
+        if (!app.waitForReadyRead(200) && app.state() == QProcess::NotRunning)
+            break;
+        output += app.readAllStandardOutput();
+    }
+    const auto qr = qrLine.match(QString::fromUtf8(output));
+    ASSERT_TRUE(qr.hasMatch()) << output.toStdString();
+
+    QProcess phone;
+    phone.start(tools + "/mivora-sim-phone", {"--qr", qr.captured(1)});
+    QByteArray phoneOutput;
+    EXPECT_TRUE(cekejNaVystup(phone, "Code: ", phoneOutput)) << phoneOutput.toStdString();
+    ASSERT_TRUE(cekejNaVystup(app, "Enter potvrdí", output)) << output.toStdString();
+    // The same six digits on both sides, however each groups them.
+    const auto code = QRegularExpression("Kód: ([\\d ]+)\n").match(QString::fromUtf8(output));
+    ASSERT_TRUE(code.hasMatch()) << output.toStdString();
+    const auto phoneCode = QRegularExpression("Code: ([\\d ]+)\n").match(QString::fromUtf8(phoneOutput));
+    ASSERT_TRUE(phoneCode.hasMatch()) << phoneOutput.toStdString();
+    EXPECT_EQ(code.captured(1).remove(' ').size(), 6);
+    EXPECT_EQ(code.captured(1).remove(' '), phoneCode.captured(1).remove(' '));
+
+    app.closeWriteChannel();
+    ASSERT_TRUE(app.waitForFinished(20000));
+    output += app.readAllStandardOutput();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAllStandardError().toStdString();
+    EXPECT_EQ(app.exitCode(), 1);
+    EXPECT_TRUE(output.contains("Párování selhalo: Čísla se neshodovala.")) << output.toStdString();
+    EXPECT_FALSE(output.contains("Spárováno"));
+    for (QProcess *process : {&phone, &relay}) {
+        process->terminate();
+        if (!process->waitForFinished(5000))
+            process->kill();
+        process->waitForFinished(5000);
+    }
 }
