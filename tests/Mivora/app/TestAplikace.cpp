@@ -3,7 +3,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -37,6 +36,19 @@ bool cekejNaVystup(QProcess &proces, const QByteArray &text, QByteArray &vystup)
         vystup += proces.readAllStandardOutput();
     }
     return vystup.contains(text);
+}
+
+// The first match of `pattern` in what the process prints, within 20 seconds.
+QRegularExpressionMatch waitForMatch(QProcess &process, const QRegularExpression &pattern, QByteArray &output)
+{
+    QRegularExpressionMatch match = pattern.match(QString::fromUtf8(output));
+    for (int i = 0; i < 100 && !match.hasMatch(); ++i) {
+        if (!process.waitForReadyRead(200) && process.state() == QProcess::NotRunning)
+            break;
+        output += process.readAllStandardOutput();
+        match = pattern.match(QString::fromUtf8(output));
+    }
+    return match;
 }
 
 } // namespace
@@ -119,40 +131,29 @@ TEST(Aplikace, HeadlessPairingTakesAnEndedInputForNoConfirmation)
 {
     QTemporaryDir home;
     const QString tools = qEnvironmentVariable("MIVORA_TEST_BIN_DIR");
-    quint16 port = 0;
-    {
-        QTcpServer free;
-        ASSERT_TRUE(free.listen(QHostAddress::LocalHost));
-        port = free.serverPort();
-    }
+    // Port 0: the relay takes a free port and names its address.
     QProcess relay;
-    relay.start(tools + "/mivora-test-relay", {"--port", QString::number(port)});
+    relay.start(tools + "/mivora-test-relay", {"--port", "0"});
     QByteArray relayOutput;
-    ASSERT_TRUE(cekejNaVystup(relay, "Test relay at", relayOutput)) << relayOutput.toStdString();
+    const auto relayAddress
+        = waitForMatch(relay, QRegularExpression("Test relay at (http://127\\.0\\.0\\.1:\\d+)\n"), relayOutput);
+    ASSERT_TRUE(relayAddress.hasMatch()) << relayOutput.toStdString();
 
     QProcess app;
     app.setProcessEnvironment(bezDispleje(home));
-    app.start(mivora(), {"--headless", "--pair", "--relay", "http://127.0.0.1:" + QString::number(port)});
+    app.start(mivora(), {"--headless", "--pair", "--relay", relayAddress.captured(1)});
     QByteArray output;
-    const QRegularExpression qrLine("QR: (\\S+)\n");
-    for (int i = 0; i < 100 && !qrLine.match(QString::fromUtf8(output)).hasMatch(); ++i) {
-        if (!app.waitForReadyRead(200) && app.state() == QProcess::NotRunning)
-            break;
-        output += app.readAllStandardOutput();
-    }
-    const auto qr = qrLine.match(QString::fromUtf8(output));
+    const auto qr = waitForMatch(app, QRegularExpression("QR: (\\S+)\n"), output);
     ASSERT_TRUE(qr.hasMatch()) << output.toStdString();
 
     QProcess phone;
     phone.start(tools + "/mivora-sim-phone", {"--qr", qr.captured(1)});
     QByteArray phoneOutput;
-    EXPECT_TRUE(cekejNaVystup(phone, "Code: ", phoneOutput)) << phoneOutput.toStdString();
-    ASSERT_TRUE(cekejNaVystup(app, "Enter potvrdí", output)) << output.toStdString();
-    // The same six digits on both sides, however each groups them.
-    const auto code = QRegularExpression("Kód: ([\\d ]+)\n").match(QString::fromUtf8(output));
-    ASSERT_TRUE(code.hasMatch()) << output.toStdString();
-    const auto phoneCode = QRegularExpression("Code: ([\\d ]+)\n").match(QString::fromUtf8(phoneOutput));
+    const auto phoneCode = waitForMatch(phone, QRegularExpression("Code: ([\\d ]+)\n"), phoneOutput);
     ASSERT_TRUE(phoneCode.hasMatch()) << phoneOutput.toStdString();
+    const auto code = waitForMatch(app, QRegularExpression("Kód: ([\\d ]+)\n.*Enter potvrdí"), output);
+    ASSERT_TRUE(code.hasMatch()) << output.toStdString();
+    // The same six digits on both sides, however each groups them.
     EXPECT_EQ(code.captured(1).remove(' ').size(), 6);
     EXPECT_EQ(code.captured(1).remove(' '), phoneCode.captured(1).remove(' '));
 
