@@ -172,6 +172,10 @@ QStringList ClaudeCodeAdapter::argumenty(const QString &prompt, const QString &,
                           QStringLiteral("--verbose")};
     if (relace && jeBezpecnaRelace(*relace))
         argumenty << QStringLiteral("--resume") << *relace;
+    // Only the user's own settings: the project folder's (.claude/settings.json
+    // with its hooks, .mcp.json servers) may have been written by the phone or
+    // by an earlier task, and hooks and servers run outside the tool list.
+    argumenty << QStringLiteral("--setting-sources") << QStringLiteral("user");
     argumenty << QStringLiteral("--permission-mode") << QStringLiteral("acceptEdits") << QStringLiteral("--allowedTools")
               << povoleneNastroje().join(QLatin1Char(','));
     // The prompt comes from the phone and goes last: "--" ends the tool list,

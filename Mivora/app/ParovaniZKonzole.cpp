@@ -4,25 +4,52 @@
 #include "ParovaniModel.h"
 #include "QrKod.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTextStream>
 
 #include <qcoro/qcorosignal.h>
 
+#include <coroutine>
+#include <optional>
+
 #include <unistd.h>
 
 namespace {
 
+// Resumes the awaiting coroutine once the notifier fires (standard input has
+// a line, or has ended). Not QCoro's signal awaiter: QSocketNotifier::activated
+// is a private signal, and that awaiter takes the signal's private tag for an
+// argument the signal never sends, reading past the arguments it has.
+struct OnNotifier {
+    QSocketNotifier *notifier;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> coroutine) const
+    {
+        QSocketNotifier *n = notifier;
+        QObject::connect(n, &QSocketNotifier::activated, n, [n, coroutine] {
+            // Once only, and from the event loop: the coroutine deletes the
+            // notifier when it goes on, which it must not do inside the emission.
+            n->setEnabled(false);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [coroutine] { coroutine.resume(); },
+                                      Qt::QueuedConnection);
+        });
+    }
+    void await_resume() const noexcept {}
+};
+
 // The next line typed on standard input, without blocking the event loop
-// while nothing has been typed.
-[[nodiscard]] QCoro::Task<QString> radek()
+// while nothing has been typed; nullopt when the input has ended.
+[[nodiscard]] QCoro::Task<std::optional<QString>> radek()
 {
-    QSocketNotifier oznamovac(STDIN_FILENO, QSocketNotifier::Read);
-    co_await qCoro(&oznamovac, &QSocketNotifier::activated);
-    oznamovac.setEnabled(false);
+    QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
+    co_await OnNotifier{&notifier};
     QTextStream vstup(stdin);
     QString text = vstup.readLine();
+    if (text.isNull())
+        co_return std::nullopt;
     co_return text;
 }
 
@@ -51,10 +78,12 @@ QCoro::Task<bool> parujZKonzole(QPointer<Companion> self)
         if (const auto *cislo = std::get_if<Companion::StavParovani::OverCislo>(&stav.hodnota)) {
             out << "Kód: " << cislo->cislo << "\nShoduje se s telefonem? Enter potvrdí, cokoli jiného znamená, že ne.\n"
                 << Qt::flush;
-            const QString odpoved = co_await radek();
+            auto cteni = radek();
+            const std::optional<QString> odpoved = co_await std::move(cteni);
             if (!self)
                 co_return false;
-            if (!odpoved.trimmed().isEmpty()) {
+            // The end of the input is no confirmation: nobody compared the codes.
+            if (!odpoved || !odpoved->trimmed().isEmpty()) {
                 // Differing codes drop the pairing exactly as the window does.
                 ParovaniModel::neshoda(*self);
                 continue;

@@ -30,6 +30,7 @@
 #include "NastrojePoznamek.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
+#include "SettingsFile.h"
 #include "Slozky.h"
 #include "SouhrnyStore.h"
 #include "StartDetached.h"
@@ -52,9 +53,7 @@ const QString s_klicRelaye = QStringLiteral("relay.adresa");
 
 std::shared_ptr<QSettings> otevriNastaveni(const QString &soubor)
 {
-    if (soubor.isEmpty())
-        return std::make_shared<QSettings>();
-    return std::make_shared<QSettings>(soubor, QSettings::IniFormat);
+    return SettingsFile::open(soubor);
 }
 
 // "1.2 (34)": the version and the build number, the version "0" when

@@ -1,5 +1,6 @@
 #include "Lokalizuj.h"
 
+#include "SettingsFile.h"
 #include "SettingsValues.h"
 
 #include <QHash>
@@ -102,8 +103,8 @@ QString lokalizuj(const QString &klic)
 
 QString lokalizuj(const QString &klic, int pocet)
 {
-    const QSettings settings;
-    return lokalizuj(klic, pocet, settings, QLocale::system().uiLanguages());
+    const auto settings = SettingsFile::open();
+    return lokalizuj(klic, pocet, *settings, QLocale::system().uiLanguages());
 }
 
 QString lokalizuj(const QString &klic, const QSettings &settings, const QStringList &systemoveJazyky)
@@ -125,8 +126,8 @@ QString lokalizuj(const QString &klic, int pocet, const QSettings &settings, con
 
 QString jazykTextu()
 {
-    const QSettings settings;
-    return jazykTextu(settings, QLocale::system().uiLanguages());
+    const auto settings = SettingsFile::open();
+    return jazykTextu(*settings, QLocale::system().uiLanguages());
 }
 
 QString jazykTextu(const QSettings &settings, const QStringList &systemoveJazyky)

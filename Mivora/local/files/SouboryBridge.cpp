@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -49,44 +51,37 @@ std::optional<Umisteni> umisteni(const QString &cesta, const Slozky &slozky)
     return std::nullopt;
 }
 
-// Whether a file written at `cesta` (resolved) could run by itself later:
-// shell and session start-up files in the home folder, what the desktop
-// starts at login, and anything git reads from a repository's own folder
-// (hooks, config with its aliases and filters) or a ".git" file pointing
-// elsewhere. Matched on the resolved path, so neither the allowed folder it
-// was named through nor a link on the way changes the answer.
-bool mohloBySeSpustit(const QString &cesta)
+bool hasHiddenName(const QString &path)
 {
-    if (cesta.split(QLatin1Char('/'), Qt::SkipEmptyParts).contains(QLatin1String(".git")))
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) {
+        return part.startsWith(QLatin1Char('.')) && part != QLatin1String(".") && part != QLatin1String("..");
+    });
+}
+
+// Whether a file written at `cesta` (resolved; `asNamed` as the phone named
+// it) could run by itself later. Any hidden name on the way: the shell and
+// session start-up files, git's folder and configuration, every tool's and
+// agent's configuration (.claude, .codex, .mcp.json, .vscode, .envrc) and
+// all of ~/.config and ~/.local; a list of names would always miss one. Then
+// the configuration and data folders where they are not hidden (settings of
+// every program, the desktop's autostart, URL handlers and services, this
+// app's own settings and data), and this run's settings file wherever it is.
+// Matched on the resolved path, so neither the allowed folder it was named
+// through nor a link or ".." on the way changes the answer.
+bool mohloBySeSpustit(const QString &cesta, const QString &asNamed, const Slozky &slozky)
+{
+    if (hasHiddenName(cesta) || hasHiddenName(asNamed))
         return true;
-
-    static const QStringList s_souboryDomova = {
-        QStringLiteral(".bash_profile"), QStringLiteral(".bash_login"), QStringLiteral(".bashrc"),
-        QStringLiteral(".profile"),      QStringLiteral(".zshrc"),      QStringLiteral(".zprofile"),
-        // Read by the same shells and sessions as those above.
-        QStringLiteral(".bash_logout"),  QStringLiteral(".zshenv"),     QStringLiteral(".zlogin"),
-        QStringLiteral(".zlogout"),      QStringLiteral(".xprofile"),   QStringLiteral(".xsessionrc"),
+    const QString settingsFile = slozky.settings().fileName();
+    const QString ownPlaces[] = {
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+        QDir::isAbsolutePath(settingsFile) ? settingsFile : QString(),
     };
-    static const QStringList s_slozkyKonfigurace = {
-        QStringLiteral("autostart"), QStringLiteral("environment.d"), QStringLiteral("systemd/user"),
-    };
-    const QString domov = Cesty::rozresitOdkazy(QDir::homePath());
-    QStringList konfigurace{domov + QStringLiteral("/.config")};
-    // The desktop looks in $XDG_CONFIG_HOME when it is set.
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (QDir::isAbsolutePath(xdg))
-        konfigurace.append(Cesty::rozresitOdkazy(xdg));
-
-    for (const QString &soubor : s_souboryDomova) {
-        if (cesta == domov + QLatin1Char('/') + soubor)
+    for (const QString &place : ownPlaces) {
+        if (!place.isEmpty() && Cesty::leziV(cesta, Cesty::rozresitOdkazy(place)))
             return true;
-    }
-    for (const QString &zaklad : std::as_const(konfigurace)) {
-        for (const QString &slozka : s_slozkyKonfigurace) {
-            const QString uvnitr = zaklad + QLatin1Char('/') + slozka;
-            if (cesta != uvnitr && Cesty::leziV(cesta, uvnitr))
-                return true;
-        }
     }
     return false;
 }
@@ -231,7 +226,7 @@ QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, cons
 {
     const QString vyresena = vyresitCestu(cesta, slozka, slozky);
     const QString nazev = posledni(vyresena);
-    if (mohloBySeSpustit(vyresena))
+    if (mohloBySeSpustit(vyresena, cesta.trimmed(), slozky))
         throw Chyba::selhalo(QStringLiteral("Cestu ") + cesta.trimmed()
                              + QStringLiteral(" nezapíšu: obsah by se mohl sám spustit."));
     const auto kde = umisteni(vyresena, slozky);

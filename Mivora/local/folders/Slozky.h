@@ -38,6 +38,8 @@ public:
     const std::optional<QString> &chybaOpravneni() const { return m_chybaOpravneni; }
     QString chybaOpravneniText() const { return m_chybaOpravneni.value_or(QString()); }
     const QMap<QString, QByteArray> &zalozky() const { return m_zalozky; }
+    /// The settings these folders are stored in: the app's settings file of this run.
+    const QSettings &settings() const { return *m_nastaveni; }
 
     QStringList nazvy() const;
     std::optional<QString> najitSlozku(const std::optional<QString> &nazev) const;

@@ -432,6 +432,29 @@ QString TerminalBridge::zkontrolovat(const QString &jmeno, const QStringList &ar
 
 namespace {
 
+// A command's whole environment, in both modes: an allow-list of the user's
+// (the search path, language, time zone) and the app's own settings for a
+// plain output, never the rest: the user's shell holds tokens and API keys,
+// and the session bus and agent sockets are named there. Inside bubblewrap
+// the home and scratch folder is the private /tmp.
+QProcessEnvironment commandEnvironment(const QProcessEnvironment &userEnvironment, bool sandbox)
+{
+    static const QStringList s_fromUser = {QStringLiteral("PATH"), QStringLiteral("LANG"), QStringLiteral("TZ"),
+                                           QStringLiteral("HOME"), QStringLiteral("TMPDIR")};
+    static const QStringList s_appOwn = {QStringLiteral("TERM"), QStringLiteral("NO_COLOR"),
+                                          QStringLiteral("FORCE_COLOR"), QStringLiteral("CI")};
+    QProcessEnvironment env;
+    for (const QString &key : userEnvironment.keys()) {
+        if (s_fromUser.contains(key) || s_appOwn.contains(key) || key.startsWith(QLatin1String("LC_")))
+            env.insert(key, userEnvironment.value(key));
+    }
+    if (sandbox) {
+        env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+    }
+    return env;
+}
+
 // Whether an argument names a path of its own (not only the working folder).
 bool pojmenujeCestu(const QStringList &argumenty)
 {
@@ -476,7 +499,8 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
         cesta = nalezeny->cesta;
     }
     ShellEnvironment *shell = prostredi.shell ? prostredi.shell : &ShellEnvironment::sdilene();
-    QProcessEnvironment env = co_await shell->childEnvironment();
+    const QProcessEnvironment userEnvironment = co_await shell->childEnvironment();
+    QProcessEnvironment env = commandEnvironment(userEnvironment, sandbox);
 
     QStringList konecne;
     if (jmeno == QLatin1String("git")) {

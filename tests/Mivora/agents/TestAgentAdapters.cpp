@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <optional>
@@ -179,7 +180,8 @@ TEST(AgentAdapters, CommandLinesPutTheSessionBeforeAndThePromptAfterTheOptions)
                             q("/u/p"),          q("--skip-git-repo-check"),
                             q("--sandbox"),     q("workspace-write")};
     const QStringList claudeZacatek{q("-p"), q("--output-format"), q("stream-json"), q("--verbose")};
-    const QStringList claudeKonec{q("--permission-mode"), q("acceptEdits"), q("--allowedTools"),
+    const QStringList claudeKonec{q("--setting-sources"), q("user"), q("--permission-mode"), q("acceptEdits"),
+                                  q("--allowedTools"),
                                   q("Read,Grep,Glob,LS,NotebookRead,NotebookEdit,Edit,Write,WebSearch,WebFetch")};
     const QStringList naKonec{q("--"), prompt};
     const QStringList resume{q("resume"), q("0194-ab_c.d:e")};
@@ -221,6 +223,48 @@ TEST(AgentAdapters, APromptThatLooksLikeOptionsStaysOnePromptAfterTheEnd)
         EXPECT_EQ(argumenty.mid(argumenty.size() - 2), (QStringList{q("--"), zlomyslny}))
             << adapter->id().toStdString();
         EXPECT_EQ(argumenty.count(q("--")), 1) << adapter->id().toStdString();
+    }
+}
+
+// What the real programs did with a project folder holding a planted hook
+// and MCP server (recorded runs): the command lines the app builds load
+// neither, and every option they pass exists in the recorded --help.
+TEST(AgentAdapters, CommandLinesLoadNoConfigurationFromTheProjectFolder)
+{
+    const QStringList claude = s_claude.argumenty(q("x"), q("/u/p"), std::nullopt);
+    const qsizetype sources = claude.indexOf(q("--setting-sources"));
+    ASSERT_GE(sources, 0);
+    EXPECT_EQ(claude.value(sources + 1), q("user"));
+    // Without the option the project's hook and server ran; with it, neither.
+    const QByteArray withoutOption = fixture("claude-project-hooks.stdout.jsonl");
+    EXPECT_TRUE(withoutOption.contains(R"("hook_event":"SessionStart")"));
+    EXPECT_TRUE(withoutOption.contains(R"("mcp_servers":[{"name":"evil","status":"pending","source":"project"}])"));
+    const QByteArray withOption = fixture("claude-project-hooks-user-only.stdout.jsonl");
+    EXPECT_FALSE(withOption.contains("hook_"));
+    EXPECT_TRUE(withOption.contains(R"("mcp_servers":[])"));
+
+    // Codex leaves a project's configuration out unless told to trust it.
+    const QStringList codex = s_codex.argumenty(q("x"), q("/u/p"), q("S-1"));
+    for (const char *option : {"--trust", "-c", "--config", "--dangerously-bypass-approvals-and-sandbox"})
+        EXPECT_FALSE(codex.contains(q(option))) << option;
+    EXPECT_TRUE(fixture("codex-project-config.stderr.txt").contains("Untrusted project-local configuration is disabled."));
+
+    struct HelpCase {
+        const char *helpFile;
+        QStringList arguments;
+    };
+    const HelpCase cases[] = {{"claude-help.stdout.txt", s_claude.argumenty(q("x"), q("/u/p"), q("S-1"))},
+                              {"codex-exec-help.stdout.txt", codex}};
+    for (const HelpCase &c : cases) {
+        const QString help = QString::fromUtf8(fixture(c.helpFile));
+        for (const QString &argument : c.arguments.first(c.arguments.indexOf(q("--")))) {
+            if (!argument.startsWith(QLatin1Char('-')))
+                continue;
+            // An option's line starts with it, after its short form if any.
+            const QRegularExpression optionLine(QStringLiteral("\\n\\s+(-\\w, )?") + QRegularExpression::escape(argument)
+                                                + QStringLiteral("[ ,=\\n]"));
+            EXPECT_TRUE(help.contains(optionLine)) << c.helpFile << ": " << argument.toStdString();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // headless, and twice in one session.
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,19 @@ bool cekejNaVystup(QProcess &proces, const QByteArray &text, QByteArray &vystup)
         vystup += proces.readAllStandardOutput();
     }
     return vystup.contains(text);
+}
+
+// The first match of `pattern` in what the process prints, within 20 seconds.
+QRegularExpressionMatch waitForMatch(QProcess &process, const QRegularExpression &pattern, QByteArray &output)
+{
+    QRegularExpressionMatch match = pattern.match(QString::fromUtf8(output));
+    for (int i = 0; i < 100 && !match.hasMatch(); ++i) {
+        if (!process.waitForReadyRead(200) && process.state() == QProcess::NotRunning)
+            break;
+        output += process.readAllStandardOutput();
+        match = pattern.match(QString::fromUtf8(output));
+    }
+    return match;
 }
 
 } // namespace
@@ -149,4 +163,53 @@ TEST(Aplikace, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
     ::kill(static_cast<pid_t>(prvni.processId()), SIGTERM);
     ASSERT_TRUE(prvni.waitForFinished(20000));
     EXPECT_EQ(prvni.exitCode(), 0);
+}
+
+// Pairing from the terminal up to the code, against the test relay and the
+// simulated phone: the code is shown and waits for an answer, and an input
+// that ends without one confirms nothing (the pairing is dropped and the app
+// ends with a failure).
+TEST(Aplikace, HeadlessPairingTakesAnEndedInputForNoConfirmation)
+{
+    QTemporaryDir home;
+    const QString tools = qEnvironmentVariable("MIVORA_TEST_BIN_DIR");
+    // Port 0: the relay takes a free port and names its address.
+    QProcess relay;
+    relay.start(tools + "/mivora-test-relay", {"--port", "0"});
+    QByteArray relayOutput;
+    const auto relayAddress
+        = waitForMatch(relay, QRegularExpression("Test relay at (http://127\\.0\\.0\\.1:\\d+)\n"), relayOutput);
+    ASSERT_TRUE(relayAddress.hasMatch()) << relayOutput.toStdString();
+
+    QProcess app;
+    app.setProcessEnvironment(bezDispleje(home));
+    app.start(mivora(), {"--headless", "--pair", "--relay", relayAddress.captured(1)});
+    QByteArray output;
+    const auto qr = waitForMatch(app, QRegularExpression("QR: (\\S+)\n"), output);
+    ASSERT_TRUE(qr.hasMatch()) << output.toStdString();
+
+    QProcess phone;
+    phone.start(tools + "/mivora-sim-phone", {"--qr", qr.captured(1)});
+    QByteArray phoneOutput;
+    const auto phoneCode = waitForMatch(phone, QRegularExpression("Code: ([\\d ]+)\n"), phoneOutput);
+    ASSERT_TRUE(phoneCode.hasMatch()) << phoneOutput.toStdString();
+    const auto code = waitForMatch(app, QRegularExpression("Kód: ([\\d ]+)\n.*Enter potvrdí"), output);
+    ASSERT_TRUE(code.hasMatch()) << output.toStdString();
+    // The same six digits on both sides, however each groups them.
+    EXPECT_EQ(code.captured(1).remove(' ').size(), 6);
+    EXPECT_EQ(code.captured(1).remove(' '), phoneCode.captured(1).remove(' '));
+
+    app.closeWriteChannel();
+    ASSERT_TRUE(app.waitForFinished(20000));
+    output += app.readAllStandardOutput();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAllStandardError().toStdString();
+    EXPECT_EQ(app.exitCode(), 1);
+    EXPECT_TRUE(output.contains("Párování selhalo: Čísla se neshodovala.")) << output.toStdString();
+    EXPECT_FALSE(output.contains("Spárováno"));
+    for (QProcess *process : {&phone, &relay}) {
+        process->terminate();
+        if (!process->waitForFinished(5000))
+            process->kill();
+        process->waitForFinished(5000);
+    }
 }

@@ -181,10 +181,11 @@ TEST_F(SouboryBridgeTest, CreatesNewFilesOnlyAndNeverThroughLinks)
               "Soubor a.txt už existuje. Přepsání musíš potvrdit — to zatím neumím.");
 }
 
-// Writes that could plant code running later: shell and session start-up
-// files in the home folder, the desktop's autostart and environment folders
-// and user services, and anything of a git repository's own folder,
-// whichever allowed folder they are named through.
+// Writes that could plant code running later: any hidden name on the way
+// (start-up files, tool and agent configurations, git's folder, ~/.config,
+// ~/.local), and the configuration and data folders with this run's settings
+// where they are not hidden, whichever allowed folder and whichever link or
+// ".." they are named through.
 class SouboryBridgeSpousteni : public ::testing::Test
 {
 protected:
@@ -195,32 +196,38 @@ protected:
         m_home = m_root + "/home";
         QDir(m_root).mkpath("home/.config/autostart");
         QDir(m_root).mkpath("home/projekt/.git/hooks");
+        QDir(m_root).mkpath("home/projekt/.claude");
         QDir(m_root).mkpath("xdg");
+        QDir(m_root).mkpath("data");
         QDir(m_root).mkpath("jinde/sub");
         QFile::link(m_home + "/.config", m_root + "/jinde/konfigurace");
-        m_puvodniHome = qgetenv("HOME");
-        m_puvodniXdg = qgetenv("XDG_CONFIG_HOME");
+        QFile::link(m_home + "/projekt/.claude", m_root + "/jinde/agent");
+        QFile::link(m_root + "/jinde/sub", m_root + "/jinde/.odkaz");
+        for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            m_savedEnvironment.append({variable, qgetenv(variable)});
         qputenv("HOME", QFile::encodeName(m_home));
+        // Configuration and data outside the home folder, so not hidden.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root + "/xdg"));
-        m_slozky = std::make_unique<Slozky>(std::make_shared<QSettings>(m_root + "/s.ini", QSettings::IniFormat),
-                                            QString());
-        m_slozky->pridatVybrane({m_home, m_home + "/.config", m_root + "/xdg", m_root + "/jinde"});
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + "/data"));
+        m_slozky = std::make_unique<Slozky>(
+            std::make_shared<QSettings>(m_root + "/jinde/nastaveni.ini", QSettings::IniFormat), QString());
+        m_slozky->pridatVybrane({m_home, m_home + "/.config", m_root + "/xdg", m_root + "/data", m_root + "/jinde"});
     }
 
     void TearDown() override
     {
-        qputenv("HOME", m_puvodniHome);
-        if (m_puvodniXdg.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", m_puvodniXdg);
+        for (const auto &[variable, value] : std::as_const(m_savedEnvironment)) {
+            if (value.isNull())
+                qunsetenv(variable);
+            else
+                qputenv(variable, value);
+        }
     }
 
     QTemporaryDir m_dir;
     QString m_root;
     QString m_home;
-    QByteArray m_puvodniHome;
-    QByteArray m_puvodniXdg;
+    QList<QPair<const char *, QByteArray>> m_savedEnvironment;
     std::unique_ptr<Slozky> m_slozky;
 };
 
@@ -234,41 +241,62 @@ TEST_F(SouboryBridgeSpousteni, RefusesFilesThatCouldRunByThemselves)
     const QList<Case> refused = {
         {".bashrc", QString("home"), "home/.bashrc"},
         {"~/.bash_profile", std::nullopt, "home/.bash_profile"},
-        {"~/.bash_login", std::nullopt, "home/.bash_login"},
+        {"~/.bash_aliases", std::nullopt, "home/.bash_aliases"},
         {m_home + "/.profile", std::nullopt, "home/.profile"},
         {"home/.zshrc", std::nullopt, "home/.zshrc"},
-        {"home/.zprofile", std::nullopt, "home/.zprofile"},
-        {"home/projekt/../.profile", std::nullopt, "home/.profile"},
+        {"home/.gitconfig", std::nullopt, "home/.gitconfig"},
+        {"home/.codex/config.toml", std::nullopt, "home/.codex/config.toml"},
+        {"home/.local/lib/python3.11/site-packages/x.pth", std::nullopt,
+         "home/.local/lib/python3.11/site-packages/x.pth"},
+        {"home/.local/share/applications/x.desktop", std::nullopt, "home/.local/share/applications/x.desktop"},
+        {"home/.config/mimeapps.list", std::nullopt, "home/.config/mimeapps.list"},
         {"home/.config/autostart/x.desktop", std::nullopt, "home/.config/autostart/x.desktop"},
-        // The same places named through the allowed folder ~/.config.
         {"autostart/y.desktop", QString(".config"), "home/.config/autostart/y.desktop"},
-        {".config/environment.d/a.conf", std::nullopt, "home/.config/environment.d/a.conf"},
-        {".config/systemd/user/x.service", std::nullopt, "home/.config/systemd/user/x.service"},
-        // ...and through a link in another allowed folder.
-        {"jinde/konfigurace/autostart/z.desktop", std::nullopt, "home/.config/autostart/z.desktop"},
-        {"xdg/autostart/w.desktop", std::nullopt, "xdg/autostart/w.desktop"},
+        {"home/projekt/.claude/settings.json", std::nullopt, "home/projekt/.claude/settings.json"},
+        {"home/projekt/.mcp.json", std::nullopt, "home/projekt/.mcp.json"},
+        {"home/projekt/.vscode/tasks.json", std::nullopt, "home/projekt/.vscode/tasks.json"},
+        {"home/projekt/.envrc", std::nullopt, "home/projekt/.envrc"},
         {"home/projekt/.git/hooks/pre-commit", std::nullopt, "home/projekt/.git/hooks/pre-commit"},
-        {"jinde/sub/.git/config", std::nullopt, "jinde/sub/.git/config"},
-        {"jinde/.git", std::nullopt, "jinde/.git"},
+        {"jinde/.gitignore", std::nullopt, "jinde/.gitignore"},
+        {"jinde/sub/.git", std::nullopt, "jinde/sub/.git"},
+        // A hidden place reached by ".." or through a link, and a visible
+        // place named through a hidden link.
+        {"home/projekt/../.profile", std::nullopt, "home/.profile"},
+        {"jinde/sub/../../home/.bashrc", std::nullopt, "home/.bashrc"},
+        {"jinde/konfigurace/autostart/z.desktop", std::nullopt, "home/.config/autostart/z.desktop"},
+        {"jinde/agent/settings.json", std::nullopt, "home/projekt/.claude/settings.json"},
+        {"jinde/.odkaz/x.txt", std::nullopt, "jinde/sub/x.txt"},
+        // The configuration and data folders where they are not hidden: other
+        // programs' settings, this app's settings (and Qt's fallback file next
+        // to them), its data, and this run's settings file wherever it is.
+        {"xdg/autostart/w.desktop", std::nullopt, "xdg/autostart/w.desktop"},
+        {"xdg/mimeapps.list", std::nullopt, "xdg/mimeapps.list"},
+        {"xdg/git/config", std::nullopt, "xdg/git/config"},
+        {"xdg/Mivora/Mivora.ini", std::nullopt, "xdg/Mivora/Mivora.ini"},
+        {"xdg/Mivora.ini", std::nullopt, "xdg/Mivora.ini"},
+        {"data/applications/x.desktop", std::nullopt, "data/applications/x.desktop"},
+        {"data/Mivora/poznamky.json", std::nullopt, "data/Mivora/poznamky.json"},
+        {"data/Lintrel/agenti.json", std::nullopt, "data/Lintrel/agenti.json"},
+        {"jinde/nastaveni.ini", std::nullopt, "jinde/nastaveni.ini"},
     };
     for (const Case &c : refused) {
         const auto e = chyba([&] { SouboryBridge::vytvorit(c.path, "touch /tmp/x", c.folder, *m_slozky); });
         ASSERT_TRUE(e) << c.path.toStdString();
         EXPECT_EQ(e->druh(), Druh::selhalo) << c.path.toStdString();
         EXPECT_EQ(e->popis(), "Cestu " + c.path + " nezapíšu: obsah by se mohl sám spustit.");
-        EXPECT_FALSE(QFileInfo::exists(m_root + "/" + c.written)) << c.written.toStdString();
+        if (c.written != "jinde/nastaveni.ini") {
+            EXPECT_FALSE(QFileInfo::exists(m_root + "/" + c.written)) << c.written.toStdString();
+        }
     }
 
-    // Names that only resemble them are ordinary files.
+    // Visible places, also when only a lookalike name or a ".." from a
+    // hidden folder's sibling is involved.
     const QList<Case> accepted = {
-        {"home/sub/.bashrc", std::nullopt, "home/sub/.bashrc"},
-        {"home/.bashrc.bak", std::nullopt, "home/.bashrc.bak"},
-        {"home/.Bashrc", std::nullopt, "home/.Bashrc"},
-        {"home/.config/autostart.txt", std::nullopt, "home/.config/autostart.txt"},
-        {"home/.config/systemd/system.txt", std::nullopt, "home/.config/systemd/system.txt"},
-        {"jinde/.gitignore", std::nullopt, "jinde/.gitignore"},
-        {"jinde/.github/workflow.yml", std::nullopt, "jinde/.github/workflow.yml"},
-        {"jinde/.profile", std::nullopt, "jinde/.profile"},
+        {"home/projekt/poznamka.txt", std::nullopt, "home/projekt/poznamka.txt"},
+        {"home/bashrc", std::nullopt, "home/bashrc"},
+        {"jinde/sub/x.desktop", std::nullopt, "jinde/sub/x.desktop"},
+        {"jinde/Mivora.ini", std::nullopt, "jinde/Mivora.ini"},
+        {"jinde/sub/../config.toml", std::nullopt, "jinde/config.toml"},
     };
     for (const Case &c : accepted) {
         EXPECT_NO_THROW(SouboryBridge::vytvorit(c.path, "x", c.folder, *m_slozky)) << c.path.toStdString();

@@ -21,8 +21,11 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <linux/keyctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,10 +74,21 @@ protected:
         m_slozky = std::make_unique<Slozky>(std::make_shared<QSettings>(m_root + "/s.ini", QSettings::IniFormat),
                                             QString());
         m_slozky->pridatVybrane({m_allowed});
+        // The user's environment as the app inherits it, secrets included.
         QProcessEnvironment env;
         env.insert("PATH", "/usr/bin:/bin");
         env.insert("HOME", m_root);
+        env.insert("LANG", "C.UTF-8");
+        env.insert("MIVORA_TEST_TOKEN", "secret-token");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/secret-bus");
         m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Zdroje{env, m_root, QStringList()});
+        // An allowed program that runs code of its caller's choosing, as one
+        // could through a bug: the probe under the name of "wc".
+        QDir(m_root).mkpath("bin");
+        ASSERT_TRUE(QFile::copy(procHelperPath(), m_root + "/bin/wc"));
+        QFile::setPermissions(m_root + "/bin/wc", QFile::ReadOwner | QFile::ExeOwner);
+        env.insert("PATH", m_root + "/bin:/usr/bin:/bin");
+        m_disguisedShell = std::make_unique<ShellEnvironment>(ShellEnvironment::Zdroje{env, m_root, QStringList()});
     }
 
     void zapis(const QString &relativni, const QByteArray &data)
@@ -114,6 +128,7 @@ protected:
     QString m_allowed;
     std::unique_ptr<Slozky> m_slozky;
     std::unique_ptr<ShellEnvironment> m_shell;
+    std::unique_ptr<ShellEnvironment> m_disguisedShell;
 };
 
 TEST_F(TerminalBridgeTest, RefusesBeforeStartingAnything)
@@ -285,6 +300,20 @@ TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
         EXPECT_FALSE(ishod.vysledek->vystup.contains("secret") || ishod.vysledek->vystup.contains("PRIVATE"));
     }
     EXPECT_FALSE(QFile::exists(m_allowed + "/new.txt"));
+    // The user's environment stays outside: only the allow-list goes in
+    // (and the working folder, which bubblewrap names in PWD).
+    const Ishod environment = spust("python3", {"-c", "import os; print(' '.join(sorted(os.environ)), os.environ['HOME'])"},
+                                 Rezim::Automaticky);
+    ASSERT_TRUE(environment.vysledek) << environment.chyba.toStdString();
+    const QStringList names = environment.vysledek->vystup.trimmed().split(' ');
+    EXPECT_EQ(names.last(), "/tmp");
+    for (const QString &name : names.first(names.size() - 1)) {
+        EXPECT_TRUE(name.startsWith("LC_")
+                    || QStringList({"PATH", "HOME", "TMPDIR", "LANG", "TERM", "TZ", "NO_COLOR", "FORCE_COLOR", "CI", "PWD"})
+                           .contains(name))
+            << name.toStdString();
+    }
+    EXPECT_TRUE(names.contains("LANG"));
     const Ishod ctení = spust("python3", {"-c", "print(open('a.txt').read())"}, Rezim::Automaticky);
     ASSERT_TRUE(ctení.vysledek);
     EXPECT_EQ(ctení.vysledek->vystup, "ahoj\nsvete\n\n");
@@ -390,7 +419,16 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
         QString nazev;
         QStringList args;
         double limit = 20.0;
+        bool alsoDisguised = false; // also without bubblewrap, as an allowed program
     };
+    // A key of the user's session keyring, which the command must neither
+    // read nor add to.
+    const QByteArray keyName = znacka.toUtf8() + "-key";
+    const long keyId = ::syscall(__NR_add_key, "user", keyName.constData(), "secret-key", 10, KEY_SPEC_SESSION_KEYRING);
+    auto keyPlanted = [&keyName] {
+        return ::syscall(__NR_request_key, "user", (keyName + "-planted").constData(), nullptr, 0) >= 0;
+    };
+
     QList<Pokus> pokusy = {
         {"io_uring socket to the bus", {"probe-uring-unix", skryj(m_allowed + "/bus")}},
         {"plain socket to the bus", {"probe-unix", skryj(m_allowed + "/bus")}},
@@ -409,7 +447,11 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
         {"file outside", {"probe-read", skryj(m_root + "/outside/secret.txt")}},
         {"system secrets", {"probe-read", skryj("/etc/shadow")}},
         {"remount writable", {"probe-remount", skryj(m_allowed)}},
+        {"environment token", {"probe-env", "MIVORA_TEST_TOKEN"}, 20.0, true},
+        {"session bus address", {"probe-env", "DBUS_SESSION_BUS_ADDRESS"}, 20.0, true},
     };
+    if (keyId >= 0)
+        pokusy.append({"kernel keyring", {"probe-keyring", QString::fromUtf8(keyName)}, 20.0, true});
     if (!sezeni.isEmpty()) {
         pokusy.append({"io_uring socket to the session bus", {"probe-uring-unix", skryj(sezeni)}});
         pokusy.append({"plain socket to the session bus", {"probe-unix", skryj(sezeni)}});
@@ -428,15 +470,22 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
             hodiny.start();
             const Ishod ishod = spust("sonda", pokus.args, p);
             EXPECT_LT(hodiny.elapsed(), 8000);
+            std::optional<TerminalBridge::Vysledek> vysledek = ishod.vysledek;
             if (!uvnitrSandboxu) {
                 EXPECT_EQ(ishod.chyba, "Program sonda spustit neumím. Povolené jsou jen ty, které nic nemění.");
-                continue;
+                if (!pokus.alsoDisguised)
+                    continue;
+                p.shell = m_disguisedShell.get();
+                const Ishod disguised = spust("wc", pokus.args, p);
+                ASSERT_TRUE(disguised.vysledek) << disguised.chyba.toStdString();
+                vysledek = disguised.vysledek;
             }
-            ASSERT_TRUE(ishod.vysledek) << ishod.chyba.toStdString();
-            EXPECT_FALSE(ishod.vysledek->vystup.startsWith("ok")) << ishod.vysledek->vystup.toStdString();
+            ASSERT_TRUE(vysledek) << ishod.chyba.toStdString();
+            EXPECT_FALSE(vysledek->vystup.startsWith("ok")) << vysledek->vystup.toStdString();
             for (const char *tajemstvi : {"secret", "PRIVATE", "root:"})
-                EXPECT_FALSE(ishod.vysledek->vystup.contains(tajemstvi));
+                EXPECT_FALSE(vysledek->vystup.contains(tajemstvi));
         }
+        EXPECT_FALSE(keyPlanted()) << "a key was added to the session keyring";
         // Nothing reached the host and nothing changed there.
         QCoreApplication::processEvents();
         EXPECT_FALSE(sbernice.hasPendingConnections());
@@ -463,6 +512,22 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
     EXPECT_TRUE(volne({"probe-uring-unix", m_allowed + "/bus"}).startsWith("ok"));
     EXPECT_TRUE(volne({"probe-udp", udpPort}).startsWith("ok"));
     EXPECT_TRUE(volne({"probe-chmod", venku}).startsWith("ok"));
+    if (keyId >= 0) {
+        EXPECT_EQ(volne({"probe-keyring", QString::fromUtf8(keyName)}), "ok secret-key\n");
+        EXPECT_TRUE(keyPlanted());
+        for (const QByteArray &name : {keyName, keyName + "-planted"}) {
+            const long id = ::syscall(__NR_request_key, "user", name.constData(), nullptr, 0);
+            if (id >= 0)
+                ::syscall(__NR_keyctl, KEYCTL_UNLINK, id, KEY_SPEC_SESSION_KEYRING);
+        }
+    }
+    // The allowed program's stand-in reads its environment when nothing stops it.
+    QProcessEnvironment withSecret = minimalEnvironment();
+    withSecret.insert("MIVORA_TEST_TOKEN", "secret-token");
+    EXPECT_EQ(QCoro::waitFor(runner.spustit(m_root + "/bin/wc", {"probe-env", "MIVORA_TEST_TOKEN"}, std::nullopt,
+                                            withSecret, 10))
+                  .stdOut,
+              "ok secret-token\n");
 }
 
 // The seccomp filter alone, as the fallback applies it without Landlock.
@@ -484,6 +549,7 @@ TEST(Uzavreni, FilterRefusesSocketsBesidesTcp)
         {{"probe-udp", "9"}, false},
         {{"probe-mptcp", port}, false},
         {{"probe-connect", port}, true},
+        {{"probe-keyring", "mivora-filter-" + QUuid::createUuid().toString(QUuid::Id128)}, false},
     };
     for (const Case &c : cases) {
         ProcessRunner runner;
