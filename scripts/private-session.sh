@@ -37,6 +37,20 @@ unset GNOME_KEYRING_CONTROL GNOME_KEYRING_PID SSH_AUTH_SOCK XDG_SESSION_ID
 eval "$(printf 'mivora-session\n' | gnome-keyring-daemon --unlock --components=secrets)"
 KEYRING_PID="${GNOME_KEYRING_PID:-}"
 export GNOME_KEYRING_CONTROL
+# The command starts only once the keyring answers on the bus: a test that
+# found no Secret Service would fail by chance on a loaded machine.
+secrets_owned() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
+}
+for _ in $(seq 200); do
+  secrets_owned && break
+  sleep 0.1
+done
+if ! secrets_owned; then
+  echo "private-session: gnome-keyring did not come up on the session bus" >&2
+  exit 1
+fi
 
 # Run in the background so a TERM from the runner is handled at once; stdin
 # stays the caller's (a background job would otherwise read /dev/null).
