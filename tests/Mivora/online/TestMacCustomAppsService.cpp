@@ -438,7 +438,11 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
         });
         const QString id = QStringLiteral("app-") + QString::number(server.port());
         Svet svet({telefonni(id, server.adresa())});
-        auto sluzba = svet.sluzba(std::chrono::milliseconds(1500));
+        // Only the silent server needs a short limit; the others must answer
+        // before it even on a loaded machine (the 9 MiB answer took longer
+        // than 1.5 s under load and ended as a timeout).
+        const bool ceka = p.odpoved.mlc;
+        auto sluzba = svet.sluzba(std::chrono::milliseconds(ceka ? 1500 : 60000));
         run(sluzba->refreshTools());
         ASSERT_EQ(sluzba->tools().size(), 1u);
         const json vysledek = dokonci(sluzba->callTool(sluzba->tools().front().name, json::object()));
