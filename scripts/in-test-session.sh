@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Runs inside dbus-run-session: a throwaway home and keyring, then CTest.
+# CTest in turn starts every test program in a private session of its own
+# (scripts/private-session.sh); this outer one only keeps anything else the
+# run does away from the user's home and keyring.
 set -euo pipefail
 SANDBOX="$(mktemp -d /tmp/mivora-test.XXXXXX)"
 KEYRING_PID=""

@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
-# Fresh Debian 12 machine: install what is needed, build, and start Mivora.
+# Fresh Debian 12 machine: install what the app needs, build the app alone
+# and start it. Arguments go to the app (for example --headless).
+# A build folder that does not exist yet is configured without the tests and
+# the benchmarks, so none of their packages are needed. An existing one (the
+# tests' build of scripts/test.sh) keeps its configuration, and only the app
+# is brought up to date in it: its compiled objects are reused, and the test
+# build is not reconfigured under the other script's feet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-MIVORA_BUILD_DIR="${MIVORA_BUILD_DIR:-build}" scripts/build.sh -DMIVORA_BUILD_BENCH=OFF
-exec "${MIVORA_BUILD_DIR:-build}/Mivora/mivora" "$@"
+BUILD_DIR="${MIVORA_BUILD_DIR:-build}"
+scripts/install-deps.sh run
+if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target mivora
+else
+  MIVORA_BUILD_DIR="$BUILD_DIR" MIVORA_BUILD_TARGET=mivora scripts/build.sh \
+    -DMIVORA_BUILD_TESTS=OFF -DMIVORA_BUILD_BENCH=OFF
+fi
+exec "$BUILD_DIR/Mivora/app/mivora" "$@"

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Fresh Debian 12 machine: install what is needed, build, and run the whole
-# test suite headless. Tests run inside a private D-Bus session with an
-# unlocked throwaway gnome-keyring, and with HOME and the XDG folders in a
-# temporary folder, so no test touches the user's settings, keyring or files.
+# test suite headless. Every test program runs in a private session of its own
+# (scripts/private-session.sh): its own D-Bus session bus, unlocked throwaway
+# gnome-keyring, and HOME and XDG folders in a temporary folder, so no test
+# touches the user's settings, keyring or files, nor another test's.
 # MIVORA_SANITIZE=1 builds with ASan+UBSan into build-asan/. After the build,
 # scripts/lint.sh runs clang-tidy's coroutine checks over our sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
-scripts/install-deps.sh
+scripts/install-deps.sh test
 if [ "${MIVORA_SANITIZE:-0}" = "1" ]; then
   BUILD_DIR="${MIVORA_BUILD_DIR:-build-asan}"
-  MIVORA_BUILD_DIR="$BUILD_DIR" scripts/build.sh -DMIVORA_SANITIZE=ON -DMIVORA_BUILD_BENCH=OFF
+  MIVORA_BUILD_DIR="$BUILD_DIR" scripts/build.sh -DMIVORA_SANITIZE=ON -DMIVORA_BUILD_TESTS=ON -DMIVORA_BUILD_BENCH=OFF
 else
   BUILD_DIR="${MIVORA_BUILD_DIR:-build}"
-  MIVORA_BUILD_DIR="$BUILD_DIR" scripts/build.sh
+  # Tests on, also in a folder that scripts/run.sh configured without them.
+  MIVORA_BUILD_DIR="$BUILD_DIR" scripts/build.sh -DMIVORA_BUILD_TESTS=ON
 fi
 # The coroutine rules the compiler cannot check, over the fresh compile database.
 MIVORA_BUILD_DIR="$BUILD_DIR" scripts/lint.sh

@@ -234,6 +234,13 @@ int main(int argc, char **argv)
     const QCommandLineOption &relayOption = commandLine.relay;
     const QCommandLineOption &pairOption = commandLine.pair;
     const QCommandLineOption &voiceOption = commandLine.voice;
+    // Stored as given and used from then on: an empty or unusable address
+    // would leave the app unable to pair or connect at every later start.
+    if (parser.isSet(relayOption) && !Companion::isUsableRelayAddress(parser.value(relayOption))) {
+        std::fprintf(stderr, "mivora: --relay needs a relay address such as %s\n",
+                     qPrintable(Companion::s_vychoziRelay));
+        return 2;
+    }
 
     // A second start hands over to the running instance.
     JednaInstance instance;
@@ -265,6 +272,8 @@ int main(int argc, char **argv)
                         std::move(prostredi));
     if (parser.isSet(relayOption))
         companion.setRelayAdresa(parser.value(relayOption));
+    if (!companion.settingsProblem().isEmpty())
+        QTextStream(stdout) << "Mivora: " << companion.settingsProblem() << "\n" << Qt::flush;
     vypisujStav(companion);
     MacVoiceController &hlasovy = companion.hlas();
     if (!bezOken)

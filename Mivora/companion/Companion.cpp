@@ -51,9 +51,11 @@ namespace {
 
 const QString s_klicRelaye = QStringLiteral("relay.adresa");
 
-std::shared_ptr<QSettings> otevriNastaveni(const QString &soubor)
+std::shared_ptr<QSettings> otevriNastaveni(const QString &soubor, QString &problem)
 {
-    return SettingsFile::open(soubor);
+    SettingsFile::Opened opened = SettingsFile::open(soubor.isEmpty() ? SettingsFile::defaultPath() : soubor);
+    problem = std::move(opened.problem);
+    return std::move(opened.settings);
 }
 
 // "1.2 (34)": the version and the build number, the version "0" when
@@ -97,7 +99,7 @@ AgentStatus zjistuji()
 Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostredi, QObject *parent)
     : QObject(parent)
     , m_prostredi(std::move(prostredi))
-    , m_settings(otevriNastaveni(m_prostredi.souborNastaveni))
+    , m_settings(otevriNastaveni(m_prostredi.souborNastaveni, m_settingsProblem))
     , m_dostupnost(MacAvailability{MacAvailability::Nesparovano{}})
     , m_parovani{StavParovani::Necinne{}}
     , m_stavClauda(zjistuji())

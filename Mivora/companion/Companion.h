@@ -86,6 +86,7 @@ class Companion : public QObject {
     Q_PROPERTY(lintrel::AgentStatus stavCodexu READ stavCodexu NOTIFY stavCodexuChanged)
     Q_PROPERTY(bool postaDostupna READ postaDostupna NOTIFY postaDostupnaChanged)
     Q_PROPERTY(QString postaPotiz READ postaPotiz NOTIFY postaPotizChanged)
+    Q_PROPERTY(QString settingsProblem READ settingsProblem CONSTANT)
 
 public:
     /// The pairing state shown by the pairing screen.
@@ -165,6 +166,9 @@ public:
 
     /// The relay address used until the user sets one.
     static const QString s_vychoziRelay;
+    /// Whether `text` is a relay address the link and the pairing can use
+    /// (a URL with a scheme and a host).
+    [[nodiscard]] static bool isUsableRelayAddress(const QString &text);
 
     explicit Companion(std::unique_ptr<lintrel::IdentityStore> uloziste, Prostredi prostredi = {},
                        QObject *parent = nullptr);
@@ -180,6 +184,9 @@ public:
     /// The last problem shown to the user; empty when there is none.
     [[nodiscard]] const QString &potiz() const { return m_potiz; }
     void setPotiz(QString text);
+    /// What happened to a settings file that could not be read at start
+    /// (it was moved aside); empty when it was fine. Stays for the whole run.
+    [[nodiscard]] const QString &settingsProblem() const { return m_settingsProblem; }
     [[nodiscard]] const QString &relayAdresa() const { return m_relayAdresa; }
     /// Every assignment writes "relay.adresa", changed or not.
     void setRelayAdresa(QString adresa);
@@ -345,6 +352,8 @@ private:
     [[nodiscard]] lintrel::MacStatus sestavStav() const;
 
     const Prostredi m_prostredi;
+    // Filled while m_settings opens the file, hence declared before it.
+    QString m_settingsProblem;
     const std::shared_ptr<QSettings> m_settings;
 
     lintrel::MacAvailability m_dostupnost;

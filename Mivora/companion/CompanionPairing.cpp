@@ -43,6 +43,11 @@ bool stejnyTelefon(const PairedPeer &a, const PairedPeer &b)
 
 } // namespace
 
+bool Companion::isUsableRelayAddress(const QString &text)
+{
+    return adresaRelaye(text).has_value();
+}
+
 void Companion::zacniParovani()
 {
     // Without the device keys the keychain is the problem, not the address;

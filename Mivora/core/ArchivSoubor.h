@@ -36,9 +36,11 @@ public:
     /// Where an unusable file was moved; empty when none was.
     const QString &odlozeno() const { return m_odlozeno; }
 
-private:
+    /// Moves the file aside now (see `odlozeno`); nothing to do when there is
+    /// no file. Returns the Czech error text when it cannot be moved.
     std::optional<QString> odloz();
 
+private:
     QString m_cesta;
     QString m_priponaOdlozeni;
     bool m_odlozit = false;

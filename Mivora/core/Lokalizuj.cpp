@@ -103,7 +103,7 @@ QString lokalizuj(const QString &klic)
 
 QString lokalizuj(const QString &klic, int pocet)
 {
-    const auto settings = SettingsFile::open();
+    const auto settings = SettingsFile::read();
     return lokalizuj(klic, pocet, *settings, QLocale::system().uiLanguages());
 }
 
@@ -126,7 +126,7 @@ QString lokalizuj(const QString &klic, int pocet, const QSettings &settings, con
 
 QString jazykTextu()
 {
-    const auto settings = SettingsFile::open();
+    const auto settings = SettingsFile::read();
     return jazykTextu(*settings, QLocale::system().uiLanguages());
 }
 

@@ -236,6 +236,11 @@ QString OknoModel::potiz() const
     return m_companion ? lokalizuj(m_companion->potiz()) : QString();
 }
 
+QString OknoModel::settingsProblem() const
+{
+    return m_companion ? m_companion->settingsProblem() : QString();
+}
+
 QString OknoModel::identifikator() const
 {
     if (!m_companion || !m_companion->identita())

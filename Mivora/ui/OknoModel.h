@@ -50,6 +50,7 @@ class OknoModel : public QObject
     Q_PROPERTY(bool telefonDostupny READ telefonDostupny NOTIFY spojeniChanged)
     Q_PROPERTY(QString relayAdresa READ relayAdresa NOTIFY relayAdresaChanged)
     Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
+    Q_PROPERTY(QString settingsProblem READ settingsProblem CONSTANT)
     Q_PROPERTY(QString identifikator READ identifikator NOTIFY identifikatorChanged)
     Q_PROPERTY(QString jmenoZarizeni READ jmenoZarizeni CONSTANT)
     Q_PROPERTY(QString verzeAplikace READ verzeAplikace CONSTANT)
@@ -87,6 +88,7 @@ public:
     [[nodiscard]] bool telefonDostupny() const;
     [[nodiscard]] QString relayAdresa() const;
     [[nodiscard]] QString potiz() const;
+    [[nodiscard]] QString settingsProblem() const;
     [[nodiscard]] QString identifikator() const;
     [[nodiscard]] QString jmenoZarizeni() const;
     [[nodiscard]] QString verzeAplikace() const;

@@ -113,12 +113,14 @@ ZdrojZkratkyX11::ZdrojZkratkyX11(const QByteArray &displej, QObject *parent) : Z
     // releases in between, so a repeat is a press while the key is down.
     xcb_xkb_use_extension_reply_t *xkb =
         xcb_xkb_use_extension_reply(m_spojeni, xcb_xkb_use_extension(m_spojeni, 1, 0), nullptr);
+    m_detectableRepeat = false;
     if (xkb && xkb->supported) {
         const std::uint32_t priznak = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
-        std::free(xcb_xkb_per_client_flags_reply(
-            m_spojeni,
-            xcb_xkb_per_client_flags(m_spojeni, XCB_XKB_ID_USE_CORE_KBD, priznak, priznak, 0, 0, 0),
-            nullptr));
+        xcb_xkb_per_client_flags_reply_t *flags = xcb_xkb_per_client_flags_reply(
+            m_spojeni, xcb_xkb_per_client_flags(m_spojeni, XCB_XKB_ID_USE_CORE_KBD, priznak, priznak, 0, 0, 0),
+            nullptr);
+        m_detectableRepeat = flags && (flags->value & priznak);
+        std::free(flags);
     }
     std::free(xkb);
 
@@ -209,10 +211,19 @@ void ZdrojZkratkyX11::stisk(const void *udalost, bool opakovani)
 void ZdrojZkratkyX11::ctiUdalosti()
 {
     bool novaMapa = false;
-    while (xcb_generic_event_t *udalost = xcb_poll_for_event(m_spojeni)) {
+    // An event read ahead while telling a repeat from a release, handled next.
+    xcb_generic_event_t *odlozena = nullptr;
+    while (xcb_generic_event_t *udalost = odlozena ? odlozena : xcb_poll_for_event(m_spojeni)) {
+        odlozena = nullptr;
         const std::uint8_t typ = udalost->response_type & 0x7f;
         if (typ == XCB_KEY_PRESS) {
             stisk(udalost, false);
+        } else if (typ == XCB_KEY_RELEASE && m_detectableRepeat) {
+            // Regression: a release in the same millisecond as a press of
+            // that key was taken for a repeat, the key stayed "down", and
+            // its next real press was reported as a repeat.
+            if (reinterpret_cast<const xcb_key_release_event_t *>(udalost)->detail == m_drzena)
+                m_drzena = 0;
         } else if (typ == XCB_KEY_RELEASE) {
             const auto *pusteni = reinterpret_cast<const xcb_key_release_event_t *>(udalost);
             // Without detectable auto-repeat a repeat comes as a release and
@@ -224,9 +235,13 @@ void ZdrojZkratkyX11::ctiUdalosti()
                 dalsiJeStisk && dalsiStisk->detail == pusteni->detail && dalsiStisk->time == pusteni->time;
             if (!opakovani && pusteni->detail == m_drzena)
                 m_drzena = 0;
-            if (dalsiJeStisk)
-                stisk(dalsi, opakovani);
-            std::free(dalsi);
+            if (opakovani) {
+                stisk(dalsi, true);
+                std::free(dalsi);
+            } else {
+                // Any other event read ahead is handled as its own.
+                odlozena = dalsi;
+            }
         } else if (typ == XCB_MAPPING_NOTIFY) {
             xcb_refresh_keyboard_mapping(m_symboly, reinterpret_cast<xcb_mapping_notify_event_t *>(udalost));
             novaMapa = true;

@@ -52,4 +52,7 @@ private:
     std::vector<std::uint8_t> m_kody;
     /// The grabbed key that is down now (0: none), to tell repeats apart.
     std::uint8_t m_drzena = 0;
+    // The server sends no release for a repeat (XKB detectable auto-repeat),
+    // so every release is real.
+    bool m_detectableRepeat = false;
 };

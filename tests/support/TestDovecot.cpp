@@ -11,6 +11,8 @@
 #include <QThread>
 
 #include <filesystem>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -127,8 +129,19 @@ userdb {
     if (QFileInfo::exists(QStringLiteral("/usr/share/dovecot/dh.pem")))
         config += QStringLiteral("ssl_dh = </usr/share/dovecot/dh.pem\n");
     if (!root) {
-        const QString me = qEnvironmentVariable("USER", QStringLiteral("nobody"));
-        config += QStringLiteral("default_internal_user = %1\ndefault_login_user = %1\n").arg(me);
+        // A normal user cannot switch to Dovecot's own users and group, nor
+        // chroot its login and anvil processes: all of them run as this user.
+        // The names come from the account itself, never from $USER, which a
+        // test run need not set.
+        const passwd *account = ::getpwuid(::getuid());
+        const group *primary = ::getgrgid(::getgid());
+        if (!account || !primary) {
+            m_error = QStringLiteral("this user has no account or group entry");
+            return false;
+        }
+        config += QStringLiteral("default_internal_user = %1\ndefault_login_user = %1\ndefault_internal_group = %2\n"
+                                 "service imap-login {\n  chroot =\n}\nservice anvil {\n  chroot =\n}\n")
+                      .arg(QString::fromLocal8Bit(account->pw_name), QString::fromLocal8Bit(primary->gr_name));
     }
     zapis(d + QStringLiteral("/dovecot.conf"), config.toUtf8());
     ownMaildir();

@@ -1063,5 +1063,13 @@
         <source>Spárovat znovu</source>
         <translation>Erneut koppeln</translation>
     </message>
+    <message>
+        <source>Soubor nastavení %1$@ nešel přečíst. Mivora ho odložila jako %2$@ a začala s výchozím nastavením.</source>
+        <translation>Die Einstellungsdatei %1$@ konnte nicht gelesen werden. Mivora hat sie als %2$@ beiseitegelegt und mit den Standardeinstellungen begonnen.</translation>
+    </message>
+    <message>
+        <source>Soubor nastavení %@ nejde přečíst ani odložit stranou. Mivora běží s výchozím nastavením a nic do něj neukládá.</source>
+        <translation>Die Einstellungsdatei %@ lässt sich weder lesen noch beiseitelegen. Mivora läuft mit den Standardeinstellungen und speichert nichts darin.</translation>
+    </message>
 </context>
 </TS>

@@ -1063,5 +1063,13 @@
         <source>Spárovat znovu</source>
         <translation>Pair again</translation>
     </message>
+    <message>
+        <source>Soubor nastavení %1$@ nešel přečíst. Mivora ho odložila jako %2$@ a začala s výchozím nastavením.</source>
+        <translation>The settings file %1$@ could not be read. Mivora moved it aside as %2$@ and started with the default settings.</translation>
+    </message>
+    <message>
+        <source>Soubor nastavení %@ nejde přečíst ani odložit stranou. Mivora běží s výchozím nastavením a nic do něj neukládá.</source>
+        <translation>The settings file %@ can neither be read nor moved aside. Mivora runs with the default settings and saves nothing to it.</translation>
+    </message>
 </context>
 </TS>

@@ -1063,5 +1063,13 @@
         <source>Spárovat znovu</source>
         <translation>Emparejar de nuevo</translation>
     </message>
+    <message>
+        <source>Soubor nastavení %1$@ nešel přečíst. Mivora ho odložila jako %2$@ a začala s výchozím nastavením.</source>
+        <translation>No se pudo leer el archivo de ajustes %1$@. Mivora lo apartó como %2$@ y empezó con los ajustes predeterminados.</translation>
+    </message>
+    <message>
+        <source>Soubor nastavení %@ nejde přečíst ani odložit stranou. Mivora běží s výchozím nastavením a nic do něj neukládá.</source>
+        <translation>El archivo de ajustes %@ no se puede leer ni apartar. Mivora funciona con los ajustes predeterminados y no guarda nada en él.</translation>
+    </message>
 </context>
 </TS>

@@ -1063,5 +1063,13 @@
         <source>Spárovat znovu</source>
         <translation>Jumeler à nouveau</translation>
     </message>
+    <message>
+        <source>Soubor nastavení %1$@ nešel přečíst. Mivora ho odložila jako %2$@ a začala s výchozím nastavením.</source>
+        <translation>Le fichier de réglages %1$@ n’a pas pu être lu. Mivora l’a mis de côté sous le nom %2$@ et a démarré avec les réglages par défaut.</translation>
+    </message>
+    <message>
+        <source>Soubor nastavení %@ nejde přečíst ani odložit stranou. Mivora běží s výchozím nastavením a nic do něj neukládá.</source>
+        <translation>Le fichier de réglages %@ ne peut être ni lu ni mis de côté. Mivora fonctionne avec les réglages par défaut et n’y enregistre rien.</translation>
+    </message>
 </context>
 </TS>

@@ -1,13 +1,16 @@
 // The executable as a person starts it from a terminal: without a display,
 // headless, and twice in one session.
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -110,6 +113,33 @@ TEST(Aplikace, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
     ASSERT_TRUE(prvni.waitForFinished(20000));
     EXPECT_EQ(prvni.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(prvni.exitCode(), 0);
+
+    // The relay address went to a settings file nobody else may read.
+    const QString soubor = domov.filePath(QStringLiteral("config/Mivora/Mivora.ini"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(soubor).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(QSettings(soubor, QSettings::IniFormat).value(QStringLiteral("relay.adresa")),
+              QStringLiteral("http://127.0.0.1:9"));
+}
+
+// Regression: `--relay ''` stored an empty address, which then broke pairing
+// and the link at every later start.
+TEST(Aplikace, UnusableRelayAddressIsRefusedAndNotStored)
+{
+    for (const char *adresa : {"", "   ", "relay.example", "http://"}) {
+        SCOPED_TRACE(adresa);
+        QTemporaryDir domov;
+        QProcess proces;
+        proces.setProcessEnvironment(bezDispleje(domov));
+        proces.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QString::fromUtf8(adresa)});
+        ASSERT_TRUE(proces.waitForFinished(20000));
+        EXPECT_EQ(proces.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(proces.exitCode(), 2);
+        EXPECT_TRUE(proces.readAllStandardError().contains("--relay")) << adresa;
+        EXPECT_FALSE(QSettings(domov.filePath(QStringLiteral("config/Mivora/Mivora.ini")), QSettings::IniFormat)
+                         .contains(QStringLiteral("relay.adresa")));
+    }
 }
 
 // Regression: with a keychain that does not work, the headless app told the

@@ -16,6 +16,9 @@
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -159,6 +162,38 @@ TEST(CompanionRoot, RelayAddressDefaultsWithoutWritingAndEveryAssignmentWrites)
               Companion::s_vychoziRelay);
     companion->setRelayAdresa(QStringLiteral("https://relay.example"));
     EXPECT_EQ(zmeny, 1);
+}
+
+// Regression: a settings file with one line QSettings could not parse was
+// read without that line and rewritten at the next change, losing it.
+TEST(CompanionRoot, UnreadableSettingsAreSetAsideAndTheProblemStays)
+{
+    CompanionTestEnv env;
+    const QByteArray poskozeny = "[General]\nrelay.adresa=https://relay.example\nzlomeny radek\n";
+    {
+        QFile soubor(env.souborNastaveni());
+        ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
+        soubor.write(poskozeny);
+    }
+    auto companion = env.vytvor();
+    EXPECT_EQ(companion->relayAdresa(), Companion::s_vychoziRelay);
+    EXPECT_TRUE(companion->settingsProblem().contains(env.souborNastaveni())) << companion->settingsProblem().toStdString();
+    const QFileInfoList odlozene = QFileInfo(env.souborNastaveni())
+                                       .dir()
+                                       .entryInfoList({QFileInfo(env.souborNastaveni()).fileName() + QStringLiteral(".set-aside-*")});
+    ASSERT_EQ(odlozene.size(), 1);
+    QFile odlozeny(odlozene.first().filePath());
+    ASSERT_TRUE(odlozeny.open(QIODevice::ReadOnly));
+    EXPECT_EQ(odlozeny.readAll(), poskozeny);
+
+    // A link problem and its end do not hide it.
+    companion->setPotiz(QStringLiteral("Relay odmítl spojení."));
+    companion->setPotiz({});
+    EXPECT_FALSE(companion->settingsProblem().isEmpty());
+    // The new file takes what is set from now on.
+    companion->setRelayAdresa(QStringLiteral("https://relay.example"));
+    EXPECT_EQ(QSettings(env.souborNastaveni(), QSettings::IniFormat).value(QStringLiteral("relay.adresa")),
+              QStringLiteral("https://relay.example"));
 }
 
 // Regression: the build number was always "(0)".

@@ -448,7 +448,12 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
         });
         const QString id = QStringLiteral("app-") + QString::number(server.port());
         Svet svet({telefonni(id, server.adresa())});
-        auto sluzba = svet.sluzba(std::chrono::milliseconds(1500), std::chrono::milliseconds(4000));
+        // Only the silent and the trickling servers need short limits; the
+        // others must answer before them even on a loaded machine (the 9 MiB
+        // answer took longer than 1.5 s under load and ended as a timeout).
+        const bool ceka = p.odpoved.mlc || p.odpoved.kapkaMs > 0;
+        auto sluzba = ceka ? svet.sluzba(std::chrono::milliseconds(1500), std::chrono::milliseconds(4000))
+                           : svet.sluzba(std::chrono::seconds(60), std::chrono::seconds(60));
         run(sluzba->refreshTools());
         ASSERT_EQ(sluzba->tools().size(), 1u);
         QElapsedTimer hodiny;

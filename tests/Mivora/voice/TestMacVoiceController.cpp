@@ -27,6 +27,12 @@ protected:
         QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("openai.apiKey")));
         QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("companion.places")));
     }
+    // What a test stored leaves with it.
+    void TearDown() override
+    {
+        QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("openai.apiKey")));
+        QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("companion.places")));
+    }
 
     QTemporaryDir m_slozka;
     std::shared_ptr<QSettings> m_settings;

@@ -44,6 +44,12 @@ protected:
                             m_settings, std::make_unique<MacAudioSession>(std::make_unique<FalesnaZvukovaZarizeni>())));
         m_hlas->setOverlayVisibleCallback([this](bool viditelny) { m_panel.push_back(viditelny); });
     }
+    // What a test stored leaves with it.
+    void TearDown() override
+    {
+        m_hlas.reset();
+        QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("openai.apiKey")));
+    }
 
     void nastav(bool sparovano, std::vector<ToolDescriptor> katalog = {}, MacVoiceController::ToolExecutor vykonavac = {})
     {
