@@ -44,12 +44,12 @@ public:
     /// encoder's or channel's error.
     [[nodiscard]] virtual QCoro::Task<> posli(lintrel::MacPayload payload, std::string requestID) = 0;
 
-    /// Sends a toolResult payload carrying `vysledek` as its JSON text, like
+    /// Sends a toolResult payload carrying `result` as its JSON text, like
     /// posli. A link may write the result straight into the sealed payload
     /// instead of through a text of its own.
-    [[nodiscard]] virtual QCoro::Task<> posliVysledek(bool ok, nlohmann::json vysledek, std::string requestID)
+    [[nodiscard]] virtual QCoro::Task<> sendToolResult(bool ok, nlohmann::json result, std::string requestID)
     {
-        return posli(lintrel::MacPayload{lintrel::MacPayload::ToolResult{ok, lintrel::dumpJson(vysledek)}},
+        return posli(lintrel::MacPayload{lintrel::MacPayload::ToolResult{ok, lintrel::dumpJson(result)}},
                      std::move(requestID));
     }
 };

@@ -70,9 +70,8 @@ QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni
 
     // Held by this frame until the reply is gone: the reply is deleted from
     // the event loop first, its manager (when this was its last holder) after it.
-    const std::shared_ptr<QNetworkAccessManager> spravce = manager ? std::move(manager) : makeSharedManager();
-    const OdpovedSite odpoved(metoda == "GET" ? spravce->get(pozadavek)
-                                              : spravce->sendCustomRequest(pozadavek, metoda, telo));
+    const std::shared_ptr<QNetworkAccessManager> kept = manager ? std::move(manager) : makeSharedManager();
+    const OdpovedSite odpoved(metoda == "GET" ? kept->get(pozadavek) : kept->sendCustomRequest(pozadavek, metoda, telo));
 
     auto prijato = std::make_shared<QByteArray>();
     auto prilisVelka = std::make_shared<bool>(false);

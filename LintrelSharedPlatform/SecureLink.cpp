@@ -123,12 +123,12 @@ QCoro::Task<> SecureLink::posli(MacPayload payload, std::string requestID)
     co_return;
 }
 
-QCoro::Task<> SecureLink::posliVysledek(bool ok, nlohmann::json vysledek, std::string requestID)
+QCoro::Task<> SecureLink::sendToolResult(bool ok, nlohmann::json result, std::string requestID)
 {
     if (!m_kanal)
         throw LintrelError::macOffline();
     // The result is written once, straight into the payload's text.
-    sealAndSend(encodeToolResult(ok, vysledek), requestID);
+    sealAndSend(encodeToolResult(ok, result), requestID);
     co_return;
 }
 

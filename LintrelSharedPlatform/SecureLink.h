@@ -55,7 +55,7 @@ public:
     [[nodiscard]] QCoro::Task<> zastav() override;
     [[nodiscard]] bool jeZabezpeceno() const override { return m_kanal != nullptr; }
     [[nodiscard]] QCoro::Task<> posli(lintrel::MacPayload payload, std::string requestID) override;
-    [[nodiscard]] QCoro::Task<> posliVysledek(bool ok, nlohmann::json vysledek, std::string requestID) override;
+    [[nodiscard]] QCoro::Task<> sendToolResult(bool ok, nlohmann::json result, std::string requestID) override;
 
     [[nodiscard]] RelayConnection &relay() { return *m_spojeni; }
     /// The channel of the current handshake, if any (tests inspect counters).

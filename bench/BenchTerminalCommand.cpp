@@ -27,41 +27,41 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Svet {
+struct World {
     QTemporaryDir dir{QDir::tempPath() + "/mivora-bench-terminal-XXXXXX"};
     QString root = dir.path();
     std::unique_ptr<ShellEnvironment> shell;
-    std::unique_ptr<Slozky> maly;
-    std::unique_ptr<Slozky> sVelkou;
+    std::unique_ptr<Slozky> smallOnly;
+    std::unique_ptr<Slozky> withLarge;
 
-    Svet()
+    World()
     {
         QDir(root).mkpath("proj/src");
         for (int f = 0; f < 20; ++f)
             ::close(::open(QFile::encodeName(root + "/proj/src/f" + QString::number(f)).constData(),
                            O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
-        const QByteArray velka = QFile::encodeName(root + "/velka");
+        const QByteArray large = QFile::encodeName(root + "/velka");
         for (int d = 0; d < 5000; ++d) {
-            const QByteArray slozka = velka + "/d" + QByteArray::number(d % 50) + "/s" + QByteArray::number(d);
-            QDir().mkpath(QFile::decodeName(slozka));
+            const QByteArray folder = large + "/d" + QByteArray::number(d % 50) + "/s" + QByteArray::number(d);
+            QDir().mkpath(QFile::decodeName(folder));
             for (int f = 0; f < 20; ++f)
-                ::close(::open((slozka + "/soubor-" + QByteArray::number(f) + ".txt").constData(),
+                ::close(::open((folder + "/soubor-" + QByteArray::number(f) + ".txt").constData(),
                                O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
         }
         QProcessEnvironment env;
         env.insert("PATH", "/usr/bin:/bin");
         env.insert("HOME", root);
         shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Zdroje{env, root, QStringList()});
-        maly = std::make_unique<Slozky>(std::make_shared<QSettings>(root + "/a.ini", QSettings::IniFormat), QString());
-        maly->pridatVybrane({root + "/proj"});
-        sVelkou = std::make_unique<Slozky>(std::make_shared<QSettings>(root + "/b.ini", QSettings::IniFormat), QString());
-        sVelkou->pridatVybrane({root + "/proj", root + "/velka"});
+        smallOnly = std::make_unique<Slozky>(std::make_shared<QSettings>(root + "/a.ini", QSettings::IniFormat), QString());
+        smallOnly->pridatVybrane({root + "/proj"});
+        withLarge = std::make_unique<Slozky>(std::make_shared<QSettings>(root + "/b.ini", QSettings::IniFormat), QString());
+        withLarge->pridatVybrane({root + "/proj", root + "/velka"});
         // Folders changed within the last two seconds are read again on
         // every check; a real folder has been there for longer.
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     }
 
-    TerminalBridge::Prostredi prostredi() const
+    TerminalBridge::Prostredi environment() const
     {
         TerminalBridge::Prostredi p;
         p.shell = shell.get();
@@ -69,7 +69,7 @@ struct Svet {
     }
 };
 
-QCoro::Task<bool> prikaz(const Slozky *slozky, TerminalBridge::Prostredi prostredi)
+QCoro::Task<bool> runCommand(const Slozky *slozky, TerminalBridge::Prostredi prostredi)
 {
     ProcessRunner runner;
     auto beh = TerminalBridge::spustit(QStringLiteral("ls"), {QStringLiteral("src")}, std::nullopt, slozky, &runner,
@@ -78,53 +78,53 @@ QCoro::Task<bool> prikaz(const Slozky *slozky, TerminalBridge::Prostredi prostre
     co_return vysledek.navratovyKod == 0;
 }
 
-Svet &svet()
+World &world()
 {
-    static Svet s_svet;
-    return s_svet;
+    static World s_world;
+    return s_world;
 }
 
 void BM_TerminalCommandWithLargeFolder(benchmark::State &state)
 {
-    Svet &s = svet();
+    World &s = world();
     // The first command of each kind fills the caches (bubblewrap's trial
     // run, the folder tree); what is measured is every command after it.
-    if (!QCoro::waitFor(prikaz(s.maly.get(), s.prostredi())) || !QCoro::waitFor(prikaz(s.sVelkou.get(), s.prostredi()))) {
+    if (!QCoro::waitFor(runCommand(s.smallOnly.get(), s.environment())) || !QCoro::waitFor(runCommand(s.withLarge.get(), s.environment()))) {
         state.SkipWithError("the command failed");
         return;
     }
-    Clock::duration bez{};
-    Clock::duration s100k{};
+    Clock::duration without{};
+    Clock::duration with{};
     for (auto _ : state) {
         const auto a = Clock::now();
-        const bool ok1 = QCoro::waitFor(prikaz(s.maly.get(), s.prostredi()));
+        const bool ok1 = QCoro::waitFor(runCommand(s.smallOnly.get(), s.environment()));
         const auto b = Clock::now();
-        const bool ok2 = QCoro::waitFor(prikaz(s.sVelkou.get(), s.prostredi()));
+        const bool ok2 = QCoro::waitFor(runCommand(s.withLarge.get(), s.environment()));
         const auto c = Clock::now();
         if (!ok1 || !ok2) {
             state.SkipWithError("the command failed");
             break;
         }
-        bez += b - a;
-        s100k += c - b;
+        without += b - a;
+        with += c - b;
     }
     const double n = double(state.iterations());
     const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
-    state.counters["small_only_ms"] = ms(bez);
-    state.counters["with_100k_ms"] = ms(s100k);
-    state.counters["ratio"] = ms(bez) > 0 ? ms(s100k) / ms(bez) : 0;
+    state.counters["small_only_ms"] = ms(without);
+    state.counters["with_100k_ms"] = ms(with);
+    state.counters["ratio"] = ms(without) > 0 ? ms(with) / ms(without) : 0;
 }
 BENCHMARK(BM_TerminalCommandWithLargeFolder)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 
 // The check of the unchanged large folder alone, as every command does it.
 void BM_CachedCheckOfLargeFolder(benchmark::State &state)
 {
-    Svet &s = svet();
+    World &s = world();
     ProverkaSlozky proverka;
-    const QString velka = s.root + "/velka";
-    static_cast<void>(proverka.proverit(velka));
+    const QString large = s.root + "/velka";
+    static_cast<void>(proverka.proverit(large));
     for (auto _ : state) {
-        const auto vysledek = proverka.proverit(velka);
+        const auto vysledek = proverka.proverit(large);
         benchmark::DoNotOptimize(vysledek.polozek);
     }
 }
@@ -133,28 +133,28 @@ BENCHMARK(BM_CachedCheckOfLargeFolder)->Unit(benchmark::kMillisecond)->Iteration
 // The first examination, against `find` over the same tree.
 void BM_FirstCheckOfLargeFolder(benchmark::State &state)
 {
-    Svet &s = svet();
-    const QString velka = s.root + "/velka";
-    Clock::duration prvni{};
+    World &s = world();
+    const QString large = s.root + "/velka";
+    Clock::duration first{};
     Clock::duration find{};
     for (auto _ : state) {
         const auto a = Clock::now();
         ProverkaSlozky proverka;
-        const auto vysledek = proverka.proverit(velka);
+        const auto vysledek = proverka.proverit(large);
         benchmark::DoNotOptimize(vysledek.polozek);
         const auto b = Clock::now();
         QProcess proces;
-        proces.start("find", {velka, "-name", "zadny-takovy"});
+        proces.start("find", {large, "-name", "zadny-takovy"});
         proces.waitForFinished(-1);
         const auto c = Clock::now();
-        prvni += b - a;
+        first += b - a;
         find += c - b;
     }
     const double n = double(state.iterations());
     const auto ms = [n](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / n; };
-    state.counters["first_check_ms"] = ms(prvni);
+    state.counters["first_check_ms"] = ms(first);
     state.counters["find_ms"] = ms(find);
-    state.counters["ratio"] = ms(find) > 0 ? ms(prvni) / ms(find) : 0;
+    state.counters["ratio"] = ms(find) > 0 ? ms(first) / ms(find) : 0;
 }
 BENCHMARK(BM_FirstCheckOfLargeFolder)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

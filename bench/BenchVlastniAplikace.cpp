@@ -155,14 +155,14 @@ void BM_VolaniNastroje(benchmark::State &state)
 }
 BENCHMARK(BM_VolaniNastroje)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseRealTime();
 
-QCoro::Task<> dokonci(QNetworkReply *odpoved)
+QCoro::Task<> finish(QNetworkReply *reply)
 {
-    co_await odpoved;
+    co_await reply;
 }
 
 // The floor of a tool call: the same POST on one kept-alive connection,
 // straight through Qt, with no client of ours around it.
-void BM_DrzeneSpojeniPost(benchmark::State &state)
+void BM_KeptAlivePost(benchmark::State &state)
 {
     FalesnyMcpServer server;
     server.setNastroje(json::parse(R"([{"name":"echo"}])"));
@@ -181,11 +181,11 @@ void BM_DrzeneSpojeniPost(benchmark::State &state)
             .dump());
     for (auto _ : state) {
         std::unique_ptr<QNetworkReply> odpoved(sit.post(pozadavek, telo));
-        QCoro::waitFor(dokonci(odpoved.get()));
+        QCoro::waitFor(finish(odpoved.get()));
         benchmark::DoNotOptimize(odpoved->readAll().size());
     }
 }
-BENCHMARK(BM_DrzeneSpojeniPost)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_KeptAlivePost)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseRealTime();
 
 } // namespace
 

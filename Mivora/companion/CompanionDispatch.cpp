@@ -88,7 +88,7 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
     auto odpovezeno = std::make_shared<bool>(false);
     Odpoved jednou = jedinaOdpoved(std::move(odpoved), odpovezeno);
 
-    if (!m_nastroje.nabizi(nazev)) {
+    if (!m_nastroje.offers(nazev)) {
         setPotiz(QString::fromStdString("Byl požadován nástroj " + nazev + ", který tento Mac neumí."));
         json odpovedChyby = chyba("Nástroj " + nazev + " tenhle Mac nemá.");
         co_await jednou(false, std::move(odpovedChyby));
@@ -134,20 +134,20 @@ QCoro::Task<> Companion::odesliVysledek(bool ok, json vysledek, std::shared_ptr<
 {
     if (!spojeni)
         co_return;
-    bool zapsano = true;
+    bool written = true;
     try {
         // The link writes the result straight into the sealed payload.
-        co_await spojeni->posliVysledek(ok, std::move(vysledek), requestID);
+        co_await spojeni->sendToolResult(ok, std::move(vysledek), requestID);
     } catch (const json::exception &) {
-        zapsano = false;
+        written = false;
     } catch (const std::exception &) {
         // The answer is lost; the phone's call times out on its side.
     }
-    if (zapsano)
+    if (written)
         co_return;
     try {
         // Never report success for a result the phone cannot read.
-        co_await spojeni->posliVysledek(false, chyba("Výsledek nástroje nejde zapsat."), std::move(requestID));
+        co_await spojeni->sendToolResult(false, chyba("Výsledek nástroje nejde zapsat."), std::move(requestID));
     } catch (const std::exception &) {
     }
 }

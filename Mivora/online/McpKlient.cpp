@@ -23,19 +23,19 @@ struct McpKlient::Stav {
     /// One network manager per origin (scheme, host, port): a manager pools
     /// connections per origin anyway, and a token never reaches another
     /// origin's connection. A handful of apps; past the cap it starts over.
-    QHash<QString, std::shared_ptr<QNetworkAccessManager>> spravci;
-    static constexpr qsizetype s_nejvyseSpravcu = 32;
+    QHash<QString, std::shared_ptr<QNetworkAccessManager>> managers;
+    static constexpr qsizetype s_maxManagers = 32;
 
-    std::shared_ptr<QNetworkAccessManager> spravcePro(const QUrl &url)
+    std::shared_ptr<QNetworkAccessManager> managerFor(const QUrl &url)
     {
-        const QString puvod = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+        const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
                                            | QUrl::RemoveUserInfo)
                                   .toString();
-        auto it = spravci.find(puvod);
-        if (it == spravci.end()) {
-            if (spravci.size() >= s_nejvyseSpravcu)
-                spravci.clear();
-            it = spravci.insert(puvod, PozadavekSKlicem::makeSharedManager());
+        auto it = managers.find(origin);
+        if (it == managers.end()) {
+            if (managers.size() >= s_maxManagers)
+                managers.clear();
+            it = managers.insert(origin, PozadavekSKlicem::makeSharedManager());
         }
         return *it;
     }
@@ -173,9 +173,9 @@ QCoro::Task<Odpoved> McpKlient::odesli(Cil cil, QByteArray telo, std::optional<R
             pozadavek.setRawHeader(QByteArrayLiteral("Mcp-Session-Id"), relace->sessionId);
         pozadavek.setRawHeader(QByteArrayLiteral("MCP-Protocol-Version"), relace->protocolVersion);
     }
-    std::shared_ptr<QNetworkAccessManager> spravce = stav->spravcePro(cil.url);
+    std::shared_ptr<QNetworkAccessManager> manager = stav->managerFor(cil.url);
     QCoro::Task<Odpoved> beh = PozadavekSKlicem::posli(std::move(pozadavek), std::move(telo), stav->nastaveni,
-                                                       QByteArrayLiteral("POST"), std::move(spravce));
+                                                       QByteArrayLiteral("POST"), std::move(manager));
     Odpoved odpoved = co_await std::move(beh);
     co_return odpoved;
 }

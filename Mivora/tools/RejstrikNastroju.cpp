@@ -24,7 +24,7 @@ std::vector<ToolDescriptor> RejstrikNastroju::katalog() const
     return katalog;
 }
 
-bool RejstrikNastroju::nabizi(const std::string &nazev) const
+bool RejstrikNastroju::offers(const std::string &nazev) const
 {
     return std::any_of(m_skupiny.begin(), m_skupiny.end(), [&nazev](const std::unique_ptr<SkupinaNastroju> &skupina) {
         return skupina->obsluhuje(nazev) && SkupinaNastroju::obsahuje(skupina->nabidka(), nazev);

@@ -20,7 +20,7 @@ public:
     /// Whether the catalog holds `nazev` now, as katalog() would tell, asking
     /// only the groups that answer the name (a group offers only names it
     /// answers): a call does not build the whole catalog.
-    [[nodiscard]] bool nabizi(const std::string &nazev) const;
+    [[nodiscard]] bool offers(const std::string &nazev) const;
 
     /// The first group, in catalog order, that answers `nazev`; nullptr when none does.
     [[nodiscard]] SkupinaNastroju *najdi(const std::string &nazev) const;

@@ -29,40 +29,40 @@ bool stejne(const timespec &a, const timespec &b)
 // (a fragment of one part, in every directory). A path contains the fragment
 // exactly when one of its entries is denied so, as the walk never enters a
 // denied entry and starts from a folder that is not denied itself.
-struct Vzor {
-    QByteArray slozka; // "/a/b", or empty
-    QByteArray jmeno;  // "c"
+struct DenyPattern {
+    QByteArray folder; // "/a/b", or empty
+    QByteArray name;   // "c"
 };
 
-const std::vector<Vzor> &vzory()
+const std::vector<DenyPattern> &denyPatterns()
 {
-    static const std::vector<Vzor> s_vzory = [] {
-        std::vector<Vzor> vzory;
+    static const std::vector<DenyPattern> s_patterns = [] {
+        std::vector<DenyPattern> patterns;
         for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
             const QByteArray text = QFile::encodeName(fragment);
-            const qsizetype lomitko = text.lastIndexOf('/');
-            vzory.push_back({text.left(lomitko), text.mid(lomitko + 1)});
+            const qsizetype slash = text.lastIndexOf('/');
+            patterns.push_back({text.left(slash), text.mid(slash + 1)});
         }
-        return vzory;
+        return patterns;
     }();
-    return s_vzory;
+    return s_patterns;
 }
 
-// The name prefixes denied in the directory at `cesta`.
-std::vector<QByteArrayView> zakazanaJmena(const QByteArray &cesta)
+// The name prefixes denied in the directory at `folder`.
+std::vector<QByteArrayView> deniedNamePrefixes(const QByteArray &folder)
 {
-    std::vector<QByteArrayView> jmena;
-    for (const Vzor &vzor : vzory()) {
-        if (vzor.slozka.isEmpty() || cesta.endsWith(vzor.slozka))
-            jmena.push_back(vzor.jmeno);
+    std::vector<QByteArrayView> prefixes;
+    for (const DenyPattern &pattern : denyPatterns()) {
+        if (pattern.folder.isEmpty() || folder.endsWith(pattern.folder))
+            prefixes.push_back(pattern.name);
     }
-    return jmena;
+    return prefixes;
 }
 
-bool zakazane(const char *jmeno, const std::vector<QByteArrayView> &zakazana)
+bool isDenied(const char *name, const std::vector<QByteArrayView> &prefixes)
 {
-    for (const QByteArrayView predpona : zakazana) {
-        if (jmeno[0] == predpona[0] && std::strncmp(jmeno, predpona.data(), std::size_t(predpona.size())) == 0)
+    for (const QByteArrayView prefix : prefixes) {
+        if (name[0] == prefix[0] && std::strncmp(name, prefix.data(), std::size_t(prefix.size())) == 0)
             return true;
     }
     return false;
@@ -70,13 +70,13 @@ bool zakazane(const char *jmeno, const std::vector<QByteArrayView> &zakazana)
 
 // Appends "/name" to a path ("/" itself takes no second slash) and gives the
 // length to cut it back to.
-qsizetype pridat(QByteArray &cesta, QByteArrayView jmeno)
+qsizetype appendName(QByteArray &path, QByteArrayView name)
 {
-    const qsizetype delka = cesta.size();
-    if (cesta != "/")
-        cesta += '/';
-    cesta.append(jmeno);
-    return delka;
+    const qsizetype length = path.size();
+    if (path != "/")
+        path += '/';
+    path.append(name);
+    return length;
 }
 
 } // namespace
@@ -139,7 +139,7 @@ bool ProverkaSlozky::projit(QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, q
         uzel = Uzel{}; // gone meanwhile: nothing there to hide
         return true;
     }
-    const bool platny = uzel.precteny && !uzel.cerstvy && uzel.zarizeni == info.st_dev && uzel.inode == info.st_ino
+    const bool platny = uzel.wholeRead && !uzel.cerstvy && uzel.zarizeni == info.st_dev && uzel.inode == info.st_ino
         && stejne(uzel.zmena, info.st_mtim) && stejne(uzel.stav, info.st_ctim);
     if (platny) {
         vysledek.polozek += uzel.polozek;
@@ -151,12 +151,12 @@ bool ProverkaSlozky::projit(QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, q
         uzel.zmena = info.st_mtim;
         uzel.stav = info.st_ctim;
         uzel.cerstvy = nedavno(info.st_mtim) || nedavno(info.st_ctim);
-        if (!precist(cesta, uzel, vysledek, limit))
+        if (!readDirectory(cesta, uzel, vysledek, limit))
             return false;
     }
     vysledek.masky += uzel.masky;
     for (auto &[jmeno, podslozka] : uzel.podslozky) {
-        const qsizetype delka = pridat(cesta, jmeno);
+        const qsizetype delka = appendName(cesta, jmeno);
         const bool dal = projit(cesta, *podslozka, vysledek, limit);
         cesta.truncate(delka);
         if (!dal)
@@ -165,22 +165,22 @@ bool ProverkaSlozky::projit(QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, q
     return true;
 }
 
-bool ProverkaSlozky::precist(const QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, qint64 limit)
+bool ProverkaSlozky::readDirectory(const QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, qint64 limit)
 {
     // Until read whole, the directory counts as never read: a walk cut short
     // by the budget leaves nothing half-known behind.
-    uzel.precteny = false;
+    uzel.wholeRead = false;
     DIR *adresar = ::opendir(cesta.constData());
     if (!adresar) {
         // Unreadable for us, so the command cannot read it either.
         uzel.polozek = 0;
         uzel.masky.clear();
         uzel.podslozky.clear();
-        uzel.precteny = true;
+        uzel.wholeRead = true;
         return true;
     }
     ++vysledek.prectenoSlozek;
-    const std::vector<QByteArrayView> zakazana = zakazanaJmena(cesta);
+    const std::vector<QByteArrayView> zakazana = deniedNamePrefixes(cesta);
     // Subdirectories already known keep their own cache, under their names.
     std::vector<std::pair<QByteArray, std::unique_ptr<Uzel>>> stare = std::move(uzel.podslozky);
     std::sort(stare.begin(), stare.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -208,10 +208,10 @@ bool ProverkaSlozky::precist(const QByteArray &cesta, Uzel &uzel, Vysledek &vysl
         // points to is hidden or not on its own.
         if (typ == DT_LNK)
             continue;
-        const bool zakazany = zakazane(jmeno, zakazana);
+        const bool zakazany = isDenied(jmeno, zakazana);
         if (!zakazany && typ != DT_DIR && typ != DT_SOCK && typ != DT_UNKNOWN)
             continue; // the common case: an ordinary file, nothing to keep
-        const qsizetype delka = pridat(plna, jmeno);
+        const qsizetype delka = appendName(plna, jmeno);
         if (typ == DT_UNKNOWN) {
             struct stat dalsi {};
             if (::lstat(plna.constData(), &dalsi) == 0)
@@ -240,6 +240,6 @@ bool ProverkaSlozky::precist(const QByteArray &cesta, Uzel &uzel, Vysledek &vysl
     uzel.polozek = polozek;
     uzel.masky = std::move(masky);
     uzel.podslozky = std::move(podslozky);
-    uzel.precteny = true;
+    uzel.wholeRead = true;
     return true;
 }

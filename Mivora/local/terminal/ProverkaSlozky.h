@@ -74,7 +74,7 @@ private:
         ino_t inode = 0;
         timespec zmena{};
         timespec stav{};
-        bool precteny = false; // read whole at least once
+        bool wholeRead = false; // read whole at least once
         bool cerstvy = false;  // changed too recently to be trusted next time
         qint64 polozek = 0;
         QList<Maska> masky;
@@ -82,7 +82,7 @@ private:
     };
 
     bool projit(QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, qint64 limit);
-    bool precist(const QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, qint64 limit);
+    bool readDirectory(const QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, qint64 limit);
 
     bool nedavno(const timespec &cas) const;
 

@@ -108,9 +108,9 @@ TEST(RejstrikNastroju, OffersExactlyWhatTheCatalogHolds)
     rejstrik.registruj(std::make_unique<Skupina>(M::vlastniAplikace, std::vector<std::string>{"mac.custom.a"}, true, true));
     rejstrik.registruj(std::make_unique<Skupina>(M::agenti, std::vector<std::string>{"mac.codex.run"}));
 
-    const std::vector<std::string> katalog = jmena(rejstrik.katalog());
+    const std::vector<std::string> catalog = jmena(rejstrik.katalog());
     for (const std::string nazev : {"status", "files", "terminal", "notes", "mac.custom.a", "mac.codex.run", "unknown", ""}) {
-        const bool vKatalogu = std::find(katalog.begin(), katalog.end(), nazev) != katalog.end();
-        EXPECT_EQ(rejstrik.nabizi(nazev), vKatalogu) << nazev;
+        const bool inCatalog = std::find(catalog.begin(), catalog.end(), nazev) != catalog.end();
+        EXPECT_EQ(rejstrik.offers(nazev), inCatalog) << nazev;
     }
 }

@@ -32,22 +32,22 @@ protected:
     // File times come from a coarse clock: waits until a new change would
     // get a later time than anything under `relativni` has now, so the
     // cache sees the change (as it would two seconds later for real).
-    void novyCas(const QString &relativni)
+    void waitForNewFileTime(const QString &relativni)
     {
-        const auto cas = [](const QString &cesta) {
+        const auto time = [](const QString &cesta) {
             struct stat info {};
             ::lstat(QFile::encodeName(cesta).constData(), &info);
             return std::pair(info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
         };
-        const QString sonda = m_root + "/.sonda";
-        const auto pred = cas(m_root + "/" + relativni);
+        const QString probe = m_root + "/.probe";
+        const auto before = time(m_root + "/" + relativni);
         for (;;) {
-            QFile::remove(sonda);
-            zapis(".sonda");
-            if (cas(sonda) > pred)
+            QFile::remove(probe);
+            zapis(".probe");
+            if (time(probe) > before)
                 break;
         }
-        QFile::remove(sonda);
+        QFile::remove(probe);
     }
 
     void zapis(const QString &relativni)
@@ -90,8 +90,8 @@ TEST_F(ProverkaSlozkyTest, CacheReadsOnlyChangedDirectoriesAndMissesNothing)
     EXPECT_EQ(druha.polozek, prvni.polozek);
 
     // A credential store appears deep inside, and one is moved in from outside.
-    novyCas("src/deep/er");
-    novyCas("src/deep");
+    waitForNewFileTime("src/deep/er");
+    waitForNewFileTime("src/deep");
     QDir(m_root).mkpath("src/deep/er/.kube");
     ASSERT_TRUE(QDir(m_root).rename("outside/.aws", "src/deep/.aws"));
     const auto treti = m_proverka.proverit(m_root + "/src");
@@ -174,14 +174,14 @@ TEST_F(ProverkaSlozkyTest, CacheFollowsRemovalsAndReplacements)
     zapis("src/deep/.kube");
     auto pocet = [this] { return m_proverka.proverit(m_root + "/src").masky.size(); };
     EXPECT_EQ(pocet(), 3);
-    novyCas("src");
+    waitForNewFileTime("src");
     ASSERT_TRUE(QDir(m_root + "/src/gone").removeRecursively());
     EXPECT_EQ(pocet(), 2);
-    novyCas("src/deep");
+    waitForNewFileTime("src/deep");
     ASSERT_TRUE(QDir(m_root + "/src/deep/er").removeRecursively());
     zapis("src/deep/er");
     EXPECT_EQ(pocet(), 1);
-    novyCas("src/deep");
+    waitForNewFileTime("src/deep");
     ASSERT_TRUE(QFile::remove(m_root + "/src/deep/.kube"));
     QDir(m_root).mkpath("src/deep/.kube/config");
     const auto v = m_proverka.proverit(m_root + "/src");
