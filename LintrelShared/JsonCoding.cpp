@@ -1,5 +1,7 @@
 #include "JsonCoding.h"
 
+#include "JsonText.h"
+
 #include <simdjson.h>
 
 #include <cstring>
@@ -269,7 +271,14 @@ nlohmann::json parseJson(std::string_view text, const JsonLimits& limits)
 
 std::string dumpJson(const nlohmann::json& value)
 {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return jsonText(value);
+}
+
+std::string dumpJsonWithBase64(const nlohmann::json& value)
+{
+    std::string out;
+    appendJsonTextWithBase64(out, value);
+    return out;
 }
 
 } // namespace lintrel

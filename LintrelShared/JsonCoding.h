@@ -68,13 +68,26 @@ struct JsonLimits {
 nlohmann::json parseJson(std::string_view text, const JsonLimits& limits = JsonLimits::network());
 
 /// Compact JSON text; strings that are not valid UTF-8 get U+FFFD for each bad sequence.
+/// Byte for byte what nlohmann's dump writes (JsonText.h), only faster on long strings.
 std::string dumpJson(const nlohmann::json& value);
+
+/// dumpJson, with binary values written as the JSON strings of their base64 text.
+std::string dumpJsonWithBase64(const nlohmann::json& value);
 
 /// Writes a value as compact JSON text in the given date coding.
 template <class T>
 std::string encodeJson(const T& value, DateCoding dates)
 {
     return dumpJson(JsonWriter(dates).write(value));
+}
+
+/// The same text as encodeJson, with the data fields (Bytes) written as base64
+/// straight from their bytes instead of through a string in the tree: for the relay
+/// frames, whose ciphertext is most of their length.
+template <class T>
+std::string encodeJsonWithBase64(const T& value, DateCoding dates)
+{
+    return dumpJsonWithBase64(JsonWriter(dates, JsonWriter::DataForm::binary).write(value));
 }
 
 /// Reads a value from an already parsed JSON value.

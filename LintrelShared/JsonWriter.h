@@ -40,7 +40,11 @@ concept WritableRecord = requires(const T& value, const JsonWriter& w) {
 /// CodingError of kind invalidValue.
 class JsonWriter {
 public:
-    explicit JsonWriter(DateCoding dates) : m_dates(dates) {}
+    /// How data fields (Bytes) go into the tree: as base64 strings, or as binary values
+    /// for a writer that base64-codes them itself (dumpJsonWithBase64).
+    enum class DataForm { text, binary };
+
+    explicit JsonWriter(DateCoding dates, DataForm data = DataForm::text) : m_dates(dates), m_data(data) {}
     DateCoding dates() const { return m_dates; }
 
     template <class T>
@@ -90,6 +94,7 @@ private:
     nlohmann::json writeDate(Date value) const;
 
     DateCoding m_dates;
+    DataForm m_data;
 };
 
 template <class T>
@@ -104,7 +109,7 @@ nlohmann::json JsonWriter::write(const T& value) const
     else if constexpr (std::is_same_v<T, double>)
         return writeDouble(value);
     else if constexpr (std::is_same_v<T, Bytes>)
-        return Base64::encode(value);
+        return m_data == DataForm::binary ? nlohmann::json::binary(value) : nlohmann::json(Base64::encode(value));
     else if constexpr (std::is_same_v<T, Uuid>)
         return value.text();
     else if constexpr (std::is_same_v<T, Date>)

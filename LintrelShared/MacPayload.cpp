@@ -1,5 +1,6 @@
 #include "MacPayload.h"
 
+#include "JsonText.h"
 #include "Overloaded.h"
 
 namespace lintrel {
@@ -45,6 +46,16 @@ nlohmann::json toJson(const MacPayload& payload, const JsonWriter& out)
         },
         payload.value);
     return JsonWriter::taggedCase(payload.caseName(), values);
+}
+
+std::string encodeToolResult(bool ok, const nlohmann::json& result)
+{
+    // Keys in nlohmann's order (sorted), as toJson's tree is written.
+    std::string out;
+    out += R"({"toolResult":{"json":)";
+    appendJsonTextAsString(out, result);
+    out += ok ? R"(,"ok":true}})" : R"(,"ok":false}})";
+    return out;
 }
 
 MacPayload fromJson(const JsonReader& in, std::type_identity<MacPayload>)

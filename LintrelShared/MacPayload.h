@@ -111,4 +111,10 @@ struct MacPayload {
 nlohmann::json toJson(const MacPayload& payload, const JsonWriter& out);
 MacPayload fromJson(const JsonReader& in, std::type_identity<MacPayload>);
 
+/// The wire text of a toolResult payload carrying `result`: exactly what
+/// encodeJson(MacPayload{ToolResult{ok, dumpJson(result)}}, DateCoding::wire) gives,
+/// with the result written once, straight into it. A tool's result can be a quarter
+/// of a megabyte of file text.
+std::string encodeToolResult(bool ok, const nlohmann::json& result);
+
 } // namespace lintrel

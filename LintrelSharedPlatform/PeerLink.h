@@ -2,6 +2,7 @@
 
 #ifndef Q_MOC_RUN // moc cannot parse concepts and coroutine headers
 #include "EventQueue.h"
+#include "JsonCoding.h"
 #include "MacPayload.h"
 #include "SecureLinkUdalost.h"
 #endif
@@ -42,4 +43,13 @@ public:
     /// Throws LintrelError (macOffline) without a channel or socket, or the
     /// encoder's or channel's error.
     [[nodiscard]] virtual QCoro::Task<> posli(lintrel::MacPayload payload, std::string requestID) = 0;
+
+    /// Sends a toolResult payload carrying `result` as its JSON text, like
+    /// posli. A link may write the result straight into the sealed payload
+    /// instead of through a text of its own.
+    [[nodiscard]] virtual QCoro::Task<> sendToolResult(bool ok, nlohmann::json result, std::string requestID)
+    {
+        return posli(lintrel::MacPayload{lintrel::MacPayload::ToolResult{ok, lintrel::dumpJson(result)}},
+                     std::move(requestID));
+    }
 };

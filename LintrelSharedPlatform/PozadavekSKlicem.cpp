@@ -50,7 +50,13 @@ void sbirej(QNetworkReply *reply, std::shared_ptr<QByteArray> prijato, std::shar
 
 } // namespace
 
-QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni nastaveni, QByteArray metoda)
+std::shared_ptr<QNetworkAccessManager> makeSharedManager()
+{
+    return std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager, SmazPozdeji());
+}
+
+QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni nastaveni, QByteArray metoda,
+                           std::shared_ptr<QNetworkAccessManager> manager)
 {
     // Qt's default follows a redirect to any host with every header the
     // request carries, Authorization included.
@@ -63,9 +69,10 @@ QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni
         pozadavek.setSslConfiguration(tls);
     }
 
-    const SpravceSite spravce(new QNetworkAccessManager);
-    const OdpovedSite odpoved(metoda == "GET" ? spravce->get(pozadavek)
-                                              : spravce->sendCustomRequest(pozadavek, metoda, telo));
+    // Held by this frame until the reply is gone: the reply is deleted from
+    // the event loop first, its manager (when this was its last holder) after it.
+    const std::shared_ptr<QNetworkAccessManager> kept = manager ? std::move(manager) : makeSharedManager();
+    const OdpovedSite odpoved(metoda == "GET" ? kept->get(pozadavek) : kept->sendCustomRequest(pozadavek, metoda, telo));
 
     auto prijato = std::make_shared<QByteArray>();
     auto prilisVelka = std::make_shared<bool>(false);

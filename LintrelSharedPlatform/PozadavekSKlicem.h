@@ -87,9 +87,16 @@ using OdpovedSite = std::unique_ptr<QNetworkReply, SmazPozdeji>;
 /// and its timer while the signal is still being delivered.
 void prerusPozdeji(QNetworkReply *odpoved);
 
+/// A network manager for the requests to one service: its connections and
+/// TLS sessions are kept and reused from one request to the next. Each
+/// request in flight holds it; the last holder deletes it from the event loop.
+[[nodiscard]] std::shared_ptr<QNetworkAccessManager> makeSharedManager();
+
 /// POSTs `telo` (GET when `metoda` is "GET") and returns the answer of any
-/// status. Throws Chyba when no complete answer arrives.
+/// status. Throws Chyba when no complete answer arrives. Without `manager`
+/// the request has a network manager, and so a connection, of its own.
 [[nodiscard]] QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni nastaveni,
-                                         QByteArray metoda = QByteArrayLiteral("POST"));
+                                         QByteArray metoda = QByteArrayLiteral("POST"),
+                                         std::shared_ptr<QNetworkAccessManager> manager = {});
 
 } // namespace PozadavekSKlicem

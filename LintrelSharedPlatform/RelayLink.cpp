@@ -145,8 +145,9 @@ void RelayLink::posli(const Envelope &obalka)
 {
     if (!m_socket || !m_socket->jeOtevreny())
         throw LintrelError::macOffline();
-    // Straight from the encoder's text to the socket, without another copy.
-    const std::string ramec = encodeJson(RelayMessage{RelayMessage::Forward{obalka}}, DateCoding::wire);
+    // Straight from the encoder's text to the socket, without another copy;
+    // the ciphertext goes into the text as base64 straight from its bytes.
+    const std::string ramec = encodeJsonWithBase64(RelayMessage{RelayMessage::Forward{obalka}}, DateCoding::wire);
     if (!m_socket->posliText(ramec))
         throw LintrelError::macOffline();
 }

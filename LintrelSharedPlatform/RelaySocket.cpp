@@ -6,12 +6,31 @@
 #include <QAbstractSocket>
 #include <QWebSocket>
 
+#include <cstdint>
+#include <cstring>
+
 
 namespace {
 
 std::size_t velikostRamce(const RelaySocket::Ramec &ramec)
 {
     return static_cast<std::size_t>(ramec.data.size()) + 64;
+}
+
+// Whether every byte is below 0x80, eight at a time.
+bool isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    std::uint64_t seen = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        seen |= word;
+    }
+    for (; p < end; ++p)
+        seen |= static_cast<unsigned char>(*p);
+    return (seen & 0x8080808080808080ull) == 0;
 }
 
 } // namespace
@@ -161,7 +180,11 @@ bool RelaySocket::posliText(QByteArrayView utf8)
 {
     if (!jeOtevreny())
         return false;
-    m_ws->sendTextMessage(QString::fromUtf8(utf8));
+    // Qt 6.4 sends text frames only from a QString, which it turns back
+    // into UTF-8. A frame is nearly always ASCII (its bulk is base64), and
+    // ASCII read as Latin-1 is the same text, widened several times faster
+    // than UTF-8 is decoded.
+    m_ws->sendTextMessage(isAscii(utf8) ? QString::fromLatin1(utf8) : QString::fromUtf8(utf8));
     // Out now rather than on the next pass of the event loop: every frame is
     // an answer somebody is waiting for.
     m_ws->flush();

@@ -117,12 +117,29 @@ QCoro::Task<> SecureLink::posluchac()
 
 QCoro::Task<> SecureLink::posli(MacPayload payload, std::string requestID)
 {
+    if (!m_kanal)
+        throw LintrelError::macOffline();
+    sealAndSend(encodeJson(payload, DateCoding::wire), requestID);
+    co_return;
+}
+
+QCoro::Task<> SecureLink::sendToolResult(bool ok, nlohmann::json result, std::string requestID)
+{
+    if (!m_kanal)
+        throw LintrelError::macOffline();
+    // The result is written once, straight into the payload's text.
+    sealAndSend(encodeToolResult(ok, result), requestID);
+    co_return;
+}
+
+void SecureLink::sealAndSend(std::string_view plaintext, const std::string &requestID)
+{
     // No suspension from here to the socket: the counter taken by sealing
     // and the order of frames on the wire always agree.
     auto kanal = m_kanal;
     if (!kanal)
         throw LintrelError::macOffline();
-    const Bytes data = bajty(encodeJson(payload, DateCoding::wire));
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t *>(plaintext.data()), plaintext.size());
     std::optional<Envelope> obalka;
     try {
         obalka = kanal->zasifruj(data, requestID, EnvelopeKind::data, s_zivotnost);
@@ -138,7 +155,6 @@ QCoro::Task<> SecureLink::posli(MacPayload payload, std::string requestID)
         obalka = kanal->zasifruj(data, requestID, EnvelopeKind::data, s_zivotnost);
     }
     m_spojeni->posli(*obalka);
-    co_return;
 }
 
 void SecureLink::zverejni(SecureLinkUdalost udalost)

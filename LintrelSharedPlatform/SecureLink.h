@@ -55,6 +55,7 @@ public:
     [[nodiscard]] QCoro::Task<> zastav() override;
     [[nodiscard]] bool jeZabezpeceno() const override { return m_kanal != nullptr; }
     [[nodiscard]] QCoro::Task<> posli(lintrel::MacPayload payload, std::string requestID) override;
+    [[nodiscard]] QCoro::Task<> sendToolResult(bool ok, nlohmann::json result, std::string requestID) override;
 
     [[nodiscard]] RelayConnection &relay() { return *m_spojeni; }
     /// The channel of the current handshake, if any (tests inspect counters).
@@ -64,6 +65,7 @@ private:
     using Klic = std::array<std::uint8_t, 32>;
 
     [[nodiscard]] QCoro::Task<> posluchac();
+    void sealAndSend(std::string_view plaintext, const std::string &requestID);
     void zpracuj(const RelayLinkUdalost &udalost);
     void zpracujSelhani(const RelayLinkUdalost::Selhalo &selhani);
     void novyEfemerni();

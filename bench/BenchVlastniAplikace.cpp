@@ -8,7 +8,11 @@
 #include "TestCertifikaty.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTask>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QSslCertificate>
@@ -150,6 +154,38 @@ void BM_VolaniNastroje(benchmark::State &state)
     state.counters["overhead_us"] = celkemUs - serverUs;
 }
 BENCHMARK(BM_VolaniNastroje)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseRealTime();
+
+QCoro::Task<> finish(QNetworkReply *reply)
+{
+    co_await reply;
+}
+
+// The floor of a tool call: the same POST on one kept-alive connection,
+// straight through Qt, with no client of ours around it.
+void BM_KeptAlivePost(benchmark::State &state)
+{
+    FalesnyMcpServer server;
+    server.setNastroje(json::parse(R"([{"name":"echo"}])"));
+    server.setVolani([](const json &params) {
+        return json{{"content", {{{"type", "text"}, {"text", params["arguments"].dump()}}}}};
+    });
+    QNetworkAccessManager sit;
+    QNetworkRequest pozadavek{QUrl(server.adresa())};
+    pozadavek.setRawHeader("Content-Type", "application/json");
+    pozadavek.setRawHeader("Accept", "application/json, text/event-stream");
+    QSslConfiguration tls = pozadavek.sslConfiguration();
+    tls.addCaCertificates(QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem));
+    pozadavek.setSslConfiguration(tls);
+    const QByteArray telo = QByteArray::fromStdString(
+        json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", {{"name", "echo"}, {"arguments", {{"q", "ahoj"}}}}}}
+            .dump());
+    for (auto _ : state) {
+        std::unique_ptr<QNetworkReply> odpoved(sit.post(pozadavek, telo));
+        QCoro::waitFor(finish(odpoved.get()));
+        benchmark::DoNotOptimize(odpoved->readAll().size());
+    }
+}
+BENCHMARK(BM_KeptAlivePost)->Unit(benchmark::kMicrosecond)->Iterations(200)->UseRealTime();
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // The whole road of one file read on loopback: the simulated phone sends a
 // "mac.files.read" tool call through the test relay to Companion's secure
-// link, Companion's dispatcher reads a 1 KiB or 256 KiB file from an allowed
+// link, Companion's dispatcher reads a 1 KiB, 64 KiB or 256 KiB file from an allowed
 // folder and the result goes back the same way. Against it, a raw WebSocket
 // echo of the reply's bytes through the same relay process; the ratio is
 // reported (target: within 3x for 1 KiB).
@@ -46,7 +46,8 @@ struct Cesta {
     {
         const QString povolena = slozka.path() + "/projekt";
         QDir(slozka.path()).mkpath("projekt");
-        for (const auto &[jmeno, velikost] : {std::pair{"1k.txt", 1024}, std::pair{"256k.txt", 262144}}) {
+        for (const auto &[jmeno, velikost] :
+             {std::pair{"1k.txt", 1024}, std::pair{"64k.txt", 65536}, std::pair{"256k.txt", 262144}}) {
             QFile soubor(povolena + "/" + jmeno);
             if (soubor.open(QIODevice::WriteOnly))
                 soubor.write(QByteArray(velikost, 'x'));
@@ -101,7 +102,7 @@ void BM_FileReadWholeRoad(benchmark::State &state)
     }
     RawEcho echo(cesta.relay.port());
 
-    const std::string jmeno = velikost == 1024 ? "1k.txt" : "256k.txt";
+    const std::string jmeno = std::to_string(velikost / 1024) + "k.txt";
     const MacPayload volani{MacPayload::ToolCall{"mac.files.read", json{{"path", jmeno}}.dump()}};
     // The echo carries what the Mac's answer carries: the encoded result.
     const json obsah{{"content", std::string(std::size_t(velikost), 'x')}};
@@ -129,7 +130,7 @@ void BM_FileReadWholeRoad(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_FileReadWholeRoad)->Arg(1024)->Arg(262144)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_FileReadWholeRoad)->Arg(1024)->Arg(65536)->Arg(262144)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {

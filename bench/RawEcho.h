@@ -44,6 +44,7 @@ public:
         state.counters[roadName] = us(road);
         state.counters["raw_echo_us"] = us(echo);
         state.counters["ratio"] = us(echo) > 0 ? us(road) / us(echo) : 0;
+        state.counters["added_us"] = us(road) - us(echo);
     }
 
 private:

@@ -88,7 +88,7 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
     auto odpovezeno = std::make_shared<bool>(false);
     Odpoved jednou = jedinaOdpoved(std::move(odpoved), odpovezeno);
 
-    if (!obsahujeNastroj(dostupneNastroje(), nazev)) {
+    if (!m_nastroje.offers(nazev)) {
         setPotiz(QString::fromStdString("Byl požadován nástroj " + nazev + ", který tento Mac neumí."));
         json odpovedChyby = chyba("Nástroj " + nazev + " tenhle Mac nemá.");
         co_await jednou(false, std::move(odpovedChyby));
@@ -132,19 +132,23 @@ std::optional<std::string> Companion::textVysledku(const json &vysledek)
 QCoro::Task<> Companion::odesliVysledek(bool ok, json vysledek, std::shared_ptr<PeerLink> spojeni,
                                         std::string requestID)
 {
-    std::optional<std::string> text = textVysledku(vysledek);
-    if (!text) {
-        // Never report success for a result the phone cannot read.
-        ok = false;
-        text = dumpJson(chyba("Výsledek nástroje nejde zapsat."));
-    }
     if (!spojeni)
         co_return;
+    bool written = true;
     try {
-        MacPayload payload{MacPayload::ToolResult{ok, std::move(*text)}};
-        co_await spojeni->posli(std::move(payload), std::move(requestID));
+        // The link writes the result straight into the sealed payload.
+        co_await spojeni->sendToolResult(ok, std::move(vysledek), requestID);
+    } catch (const json::exception &) {
+        written = false;
     } catch (const std::exception &) {
         // The answer is lost; the phone's call times out on its side.
+    }
+    if (written)
+        co_return;
+    try {
+        // Never report success for a result the phone cannot read.
+        co_await spojeni->sendToolResult(false, chyba("Výsledek nástroje nejde zapsat."), std::move(requestID));
+    } catch (const std::exception &) {
     }
 }
 

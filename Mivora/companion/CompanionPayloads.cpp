@@ -44,7 +44,7 @@ QCoro::Task<> Companion::zpracujZpravu(MacPayload payload, std::string requestID
         std::shared_ptr<PeerLink> spojeni = m_spojeni;
         if (!spojeni)
             co_return;
-        qCInfo(lcCompanion) << "tool call" << QString::fromStdString(volani->name);
+        qCDebug(lcCompanion) << "tool call" << QString::fromStdString(volani->name);
         // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
         Odpoved odpoved = [spojeni, requestID](bool ok, nlohmann::json vysledek) -> QCoro::Task<> {
             return odesliVysledek(ok, std::move(vysledek), spojeni, requestID);

@@ -4,6 +4,7 @@
 #include "ServiceError.h"
 
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 
@@ -19,6 +20,25 @@ struct McpKlient::Stav {
     QString verzeAplikace;
     std::function<qint64()> dalsiId;
     QHash<QString, Relace> relace;
+    /// One network manager per origin (scheme, host, port): a manager pools
+    /// connections per origin anyway, and a token never reaches another
+    /// origin's connection. A handful of apps; past the cap it starts over.
+    QHash<QString, std::shared_ptr<QNetworkAccessManager>> managers;
+    static constexpr qsizetype s_maxManagers = 32;
+
+    std::shared_ptr<QNetworkAccessManager> managerFor(const QUrl &url)
+    {
+        const QString origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                           | QUrl::RemoveUserInfo)
+                                  .toString();
+        auto it = managers.find(origin);
+        if (it == managers.end()) {
+            if (managers.size() >= s_maxManagers)
+                managers.clear();
+            it = managers.insert(origin, PozadavekSKlicem::makeSharedManager());
+        }
+        return *it;
+    }
 };
 
 namespace {
@@ -43,7 +63,7 @@ json parseBody(const QByteArray &telo)
 } // namespace
 
 McpKlient::McpKlient(PozadavekSKlicem::Nastaveni nastaveni, QString verzeAplikace, std::function<qint64()> dalsiId)
-    : m_stav(std::make_shared<Stav>(Stav{std::move(nastaveni), std::move(verzeAplikace), std::move(dalsiId), {}}))
+    : m_stav(std::make_shared<Stav>(Stav{std::move(nastaveni), std::move(verzeAplikace), std::move(dalsiId), {}, {}}))
 {
 }
 
@@ -141,7 +161,7 @@ bool McpKlient::odmitnutoBezRelace(const Odpoved &odpoved, bool poslanaRelace)
 }
 
 QCoro::Task<Odpoved> McpKlient::odesli(Cil cil, QByteArray telo, std::optional<Relace> relace,
-                                       PozadavekSKlicem::Nastaveni nastaveni)
+                                       std::shared_ptr<Stav> stav)
 {
     QNetworkRequest pozadavek(cil.url);
     pozadavek.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
@@ -153,7 +173,9 @@ QCoro::Task<Odpoved> McpKlient::odesli(Cil cil, QByteArray telo, std::optional<R
             pozadavek.setRawHeader(QByteArrayLiteral("Mcp-Session-Id"), relace->sessionId);
         pozadavek.setRawHeader(QByteArrayLiteral("MCP-Protocol-Version"), relace->protocolVersion);
     }
-    QCoro::Task<Odpoved> beh = PozadavekSKlicem::posli(std::move(pozadavek), std::move(telo), std::move(nastaveni));
+    std::shared_ptr<QNetworkAccessManager> manager = stav->managerFor(cil.url);
+    QCoro::Task<Odpoved> beh = PozadavekSKlicem::posli(std::move(pozadavek), std::move(telo), stav->nastaveni,
+                                                       QByteArrayLiteral("POST"), std::move(manager));
     Odpoved odpoved = co_await std::move(beh);
     co_return odpoved;
 }
@@ -170,7 +192,7 @@ QCoro::Task<McpKlient::Relace> McpKlient::inicializuj(Cil cil, std::shared_ptr<S
           {"clientInfo", {{"name", "Mivora"}, {"version", stav->verzeAplikace.toStdString()}}}}},
     };
     QCoro::Task<Odpoved> uvod =
-        odesli(cil, QByteArray::fromStdString(lintrel::dumpJson(pozadavek)), std::nullopt, stav->nastaveni);
+        odesli(cil, QByteArray::fromStdString(lintrel::dumpJson(pozadavek)), std::nullopt, stav);
     const Odpoved odpoved = co_await std::move(uvod);
     const json vysledek = decodeResponse(odpoved);
 
@@ -187,7 +209,7 @@ QCoro::Task<McpKlient::Relace> McpKlient::inicializuj(Cil cil, std::shared_ptr<S
 
     const json oznameni{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}};
     QCoro::Task<Odpoved> potvrzeni =
-        odesli(cil, QByteArray::fromStdString(lintrel::dumpJson(oznameni)), relace, stav->nastaveni);
+        odesli(cil, QByteArray::fromStdString(lintrel::dumpJson(oznameni)), relace, stav);
     const Odpoved prijato = co_await std::move(potvrzeni);
     if (prijato.status == 401 || prijato.status == 403)
         throw ServiceError::authentication();
@@ -205,7 +227,7 @@ QCoro::Task<json> McpKlient::posli(Cil cil, qint64 id, QString method, json para
         json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method.toStdString()}, {"params", std::move(params)}}));
 
     std::optional<Relace> relace = ulozenaRelace(*stav, cil);
-    QCoro::Task<Odpoved> prvni = odesli(cil, telo, relace, stav->nastaveni);
+    QCoro::Task<Odpoved> prvni = odesli(cil, telo, relace, stav);
     Odpoved odpoved = co_await std::move(prvni);
     if (odmitnutoBezRelace(odpoved, relace.has_value())) {
         // Another request may have opened a new session meanwhile; otherwise
@@ -218,7 +240,7 @@ QCoro::Task<json> McpKlient::posli(Cil cil, qint64 id, QString method, json para
             stav->relace.insert(cil.appID, otevrena);
             nova = std::move(otevrena);
         }
-        QCoro::Task<Odpoved> znovu = odesli(cil, telo, nova, stav->nastaveni);
+        QCoro::Task<Odpoved> znovu = odesli(cil, telo, nova, stav);
         odpoved = co_await std::move(znovu);
     }
     co_return decodeResponse(odpoved);

@@ -19,7 +19,9 @@
 /// that refuses it for want of initialisation or of its session is
 /// initialised once (initialize, notifications/initialized), its session id
 /// and protocol version are kept per app and sent with its later requests,
-/// and the refused request is repeated once. Main thread only.
+/// and the refused request is repeated once. The requests to one origin go
+/// through one network manager, so its connections and TLS sessions are
+/// reused from call to call. Main thread only.
 class McpKlient
 {
 public:
@@ -62,7 +64,7 @@ private:
     struct Stav;
 
     [[nodiscard]] static QCoro::Task<PozadavekSKlicem::Odpoved> odesli(Cil cil, QByteArray telo, std::optional<Relace> relace,
-                                                                      PozadavekSKlicem::Nastaveni nastaveni);
+                                                                      std::shared_ptr<Stav> stav);
     [[nodiscard]] static QCoro::Task<Relace> inicializuj(Cil cil, std::shared_ptr<Stav> stav);
     [[nodiscard]] static std::optional<Relace> ulozenaRelace(const Stav &stav, const Cil &cil);
     [[nodiscard]] static bool odmitnutoBezRelace(const PozadavekSKlicem::Odpoved &odpoved, bool poslanaRelace);

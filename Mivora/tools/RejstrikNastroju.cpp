@@ -24,6 +24,13 @@ std::vector<ToolDescriptor> RejstrikNastroju::katalog() const
     return katalog;
 }
 
+bool RejstrikNastroju::offers(const std::string &nazev) const
+{
+    return std::any_of(m_skupiny.begin(), m_skupiny.end(), [&nazev](const std::unique_ptr<SkupinaNastroju> &skupina) {
+        return skupina->obsluhuje(nazev) && SkupinaNastroju::obsahuje(skupina->nabidka(), nazev);
+    });
+}
+
 SkupinaNastroju *RejstrikNastroju::najdi(const std::string &nazev) const
 {
     for (const auto &skupina : m_skupiny) {

@@ -17,6 +17,11 @@ public:
     /// Every group's current offer, in catalog order.
     [[nodiscard]] std::vector<lintrel::ToolDescriptor> katalog() const;
 
+    /// Whether the catalog holds `nazev` now, as katalog() would tell, asking
+    /// only the groups that answer the name (a group offers only names it
+    /// answers): a call does not build the whole catalog.
+    [[nodiscard]] bool offers(const std::string &nazev) const;
+
     /// The first group, in catalog order, that answers `nazev`; nullptr when none does.
     [[nodiscard]] SkupinaNastroju *najdi(const std::string &nazev) const;
 

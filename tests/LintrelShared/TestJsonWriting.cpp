@@ -1,7 +1,11 @@
 // dumpJson must produce exactly the bytes nlohmann writes with the `replace` error
 // handler, for every value: peers and stored files compare and hash these texts, so
 // "equivalent JSON" is not enough.
+#include "Base64.h"
 #include "JsonCoding.h"
+#include "JsonText.h"
+#include "MacPayload.h"
+#include "RelayMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +63,10 @@ std::vector<Json> trickyValues()
         std::numeric_limits<std::uint64_t>::max(), 0.0, -0.0, 0.1, -1.5e-300, 1e300, 123456789.0,
         std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
         Json::binary({1, 2, 255}), Json::binary({}, 7),
+        // Czech text long enough for the word scan, with quotes, escapes and line ends
+        // falling on every offset of a word.
+        "Příliš žluťoučký kůň úpěl \"ďábelské\" ódy\n\tŘeřicha, čeřen, \\ šťovík; "
+        "Ďáblova ŽÁBA\r\n\u0001konec",
     };
     // Every control character alone and between plain bytes.
     for (int c = 0; c < 0x20; ++c) {
@@ -145,6 +153,69 @@ TEST(JsonWriting, RandomDocumentsAreWrittenAsNlohmannWritesThem)
         const Json document = randomValue(rng, 0);
         ASSERT_TRUE(sameAsNlohmann(document)) << "document " << i;
     }
+}
+
+// A document carried inside another as text is written in one pass, with the bytes
+// of nlohmann's dump of nlohmann's dump.
+TEST(JsonWriting, DocumentsCarriedAsTextAreWrittenAsNlohmannWritesThem)
+{
+    const auto check = [](const Json& value) {
+        std::string out = "prefix:";
+        appendJsonTextAsString(out, value);
+        return out == "prefix:" + reference(Json(reference(value)));
+    };
+    const std::vector<Json> values = trickyValues();
+    for (const Json& value : values)
+        EXPECT_TRUE(check(value)) << reference(value);
+    EXPECT_TRUE(check(Json(values)));
+    std::mt19937_64 rng(20261215);
+    for (int i = 0; i < 3000; ++i) {
+        const Json document = randomValue(rng, 0);
+        ASSERT_TRUE(check(document)) << "document " << i << ": " << reference(document);
+    }
+}
+
+// A toolResult payload written straight from the result object is the payload the
+// record's own encoder writes.
+TEST(JsonWriting, ToolResultsAreWrittenAsThePayloadEncoderWritesThem)
+{
+    std::vector<Json> results = trickyValues();
+    std::mt19937_64 rng(20261216);
+    for (int i = 0; i < 500; ++i)
+        results.push_back(randomValue(rng, 0));
+    results.push_back(Json{{"content", std::string(300000, 'x') + "\"\n" + std::string(1000, 'y')}});
+    for (const Json& result : results) {
+        for (const bool ok : {true, false}) {
+            const MacPayload payload{MacPayload::ToolResult{ok, dumpJson(result)}};
+            ASSERT_EQ(encodeToolResult(ok, result), encodeJson(payload, DateCoding::wire)) << reference(result);
+        }
+    }
+}
+
+// Binary values written as base64 straight from their bytes give the text of the same
+// tree with base64 strings in their place; a relay frame is written that way.
+TEST(JsonWriting, BinaryValuesAreWrittenAsTheirBase64)
+{
+    std::mt19937_64 rng(20261217);
+    for (int i = 0; i < 300; ++i) {
+        Json::binary_t::container_type bytes(rng() % 700);
+        for (auto& b : bytes)
+            b = static_cast<std::uint8_t>(rng());
+        const Json other = randomValue(rng, 1);
+        const Json withBinary = {{"a", other}, {"data", Json::binary(bytes)}, {"list", {Json::binary(bytes), 1}}};
+        const std::string text = Base64::encode(bytes);
+        const Json withText = {{"a", other}, {"data", text}, {"list", {text, 1}}};
+        ASSERT_EQ(dumpJsonWithBase64(withBinary), reference(withText));
+    }
+
+    Envelope envelope = Envelope::make(ProtocolVersion::aktualni, PairID{"pár-1"}, DeviceID{"mac"}, DeviceID{"phone"},
+                                       "msg", "požadavek \"1\"", EnvelopeKind::data, Date::now(), 60, 7,
+                                       Bytes(12, 1), Bytes(262144 + 17, 0xA5), Bytes(16, 2));
+    const RelayMessage frame{RelayMessage::Forward{envelope}};
+    EXPECT_EQ(encodeJsonWithBase64(frame, DateCoding::wire), encodeJson(frame, DateCoding::wire));
+    envelope.nonce.clear();
+    envelope.ciphertext.clear();
+    EXPECT_EQ(encodeJsonWithBase64(envelope, DateCoding::wire), encodeJson(envelope, DateCoding::wire));
 }
 
 } // namespace

@@ -71,8 +71,10 @@ FalesnyMcpServer::FalesnyMcpServer(Rezim rezim) : m_rezim(rezim), m_server(std::
 {
     m_server->setSslConfiguration(TestCertifikaty::instance().localhost.serverova());
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this]() {
-        while (QTcpSocket *socket = m_server->nextPendingConnection())
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            ++m_connectionCount;
             prijmi(socket);
+        }
     });
     m_server->listen(QHostAddress::LocalHost);
 }

@@ -72,6 +72,8 @@ public:
 
     [[nodiscard]] const std::vector<Pozadavek> &pozadavky() const { return m_pozadavky; }
     [[nodiscard]] std::vector<std::string> metody() const;
+    // Connections accepted so far.
+    [[nodiscard]] int connectionCount() const { return m_connectionCount; }
     // Microseconds the server spent building each answer.
     [[nodiscard]] const std::vector<qint64> &casyObsluhy() const { return m_casy; }
 
@@ -94,4 +96,5 @@ private:
     QSet<QByteArray> m_relace;
     std::vector<Pozadavek> m_pozadavky;
     std::vector<qint64> m_casy;
+    int m_connectionCount = 0;
 };

@@ -156,8 +156,8 @@ NastrojeSouboru::Vysledek NastrojeSouboru::precist(const json &argumenty) const
     const std::optional<QString> cesta = ArgumentyNastroje::textQt(argumenty, "path");
     if (!cesta)
         return chyba(QStringLiteral("Chybí cesta."));
-    const QString obsah = m_mosty.precist(*cesta, ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky);
-    return {true, json{{"content", obsah.toStdString()}}};
+    std::string obsah = m_mosty.precist(*cesta, ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky);
+    return {true, json{{"content", std::move(obsah)}}};
 }
 
 NastrojeSouboru::Vysledek NastrojeSouboru::vytvorit(const json &argumenty) const

@@ -31,7 +31,7 @@ public:
     struct Mosty {
         std::function<QStringList(const std::optional<QString> &, const std::optional<QString> &, const Slozky &, int)>
             hledat;
-        std::function<QString(const QString &, const std::optional<QString> &, const Slozky &)> precist;
+        std::function<std::string(const QString &, const std::optional<QString> &, const Slozky &)> precist;
         std::function<QString(const QString &, const QString &, const std::optional<QString> &, const Slozky &)>
             vytvorit;
         std::function<QCoro::Task<TerminalBridge::Vysledek>(QString, QStringList, std::optional<QString>,

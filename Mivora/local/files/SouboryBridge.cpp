@@ -178,7 +178,7 @@ QString SouboryBridge::vyresitCestu(const QString &cesta, const std::optional<QS
     return vysledek;
 }
 
-QString SouboryBridge::precist(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky)
+std::string SouboryBridge::precist(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky)
 {
     const QString vyresena = vyresitCestu(cesta, slozka, slozky);
     const QString nazev = posledni(vyresena);
@@ -203,9 +203,16 @@ QString SouboryBridge::precist(const QString &cesta, const std::optional<QString
         throw Chyba::neniSoubor(nazev);
     if (info.st_size > s_limitCteni)
         throw Chyba::prilisVelky(nazev, static_cast<int>(s_limitCteni / 1024));
-    QByteArray data(s_limitCteni + 1, Qt::Uninitialized);
+    // Room for the size the file has plus one byte, to notice one that grew;
+    // more only when it did (files of /proc and the like report no size).
+    std::string data(static_cast<std::size_t>(info.st_size) + 1, '\0');
     qint64 precteno = 0;
-    while (precteno < data.size()) {
+    while (true) {
+        if (precteno == qint64(data.size())) {
+            if (precteno > s_limitCteni)
+                break;
+            data.resize(std::min<std::size_t>(data.size() * 2, s_limitCteni + 1));
+        }
         const ssize_t n = ::read(soubor.get(), data.data() + precteno, static_cast<size_t>(data.size() - precteno));
         if (n < 0 && errno == EINTR)
             continue;
@@ -217,8 +224,11 @@ QString SouboryBridge::precist(const QString &cesta, const std::optional<QString
     }
     if (precteno > s_limitCteni) // grew since fstat
         throw Chyba::prilisVelky(nazev, static_cast<int>(s_limitCteni / 1024));
-    data.truncate(precteno);
-    return QString::fromUtf8(data);
+    data.resize(static_cast<std::size_t>(precteno));
+    if (QByteArrayView(data).isValidUtf8())
+        return data;
+    // Replacement characters placed by Qt's rules, as for every other text.
+    return QString::fromUtf8(data).toStdString();
 }
 
 QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, const std::optional<QString> &slozka,

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <optional>
+#include <string>
 
 class Slozky;
 
@@ -49,7 +50,9 @@ public:
     static const QStringList &zakazaneCesty();
 
     static QString vyresitCestu(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky);
-    static QString precist(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky);
+    /// The file's text as UTF-8, invalid sequences replaced by U+FFFD; the
+    /// bytes go to the reply as they are read, with no detour through UTF-16.
+    static std::string precist(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky);
     static QString vytvorit(const QString &cesta, const QString &obsah, const std::optional<QString> &slozka,
                             const Slozky &slozky);
     static QStringList hledat(const std::optional<QString> &vzor, const std::optional<QString> &slozka,

@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -16,16 +17,66 @@ namespace {
 
 // Folders kept in the cache; beyond that it starts over (the allowed
 // folders and program folders are a handful).
-constexpr int s_nejvyseStromu = 32;
+constexpr std::size_t s_nejvyseStromu = 32;
 
 bool stejne(const timespec &a, const timespec &b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-QString spojit(const QString &slozka, const QString &jmeno)
+// The deny list split for matching names: a fragment "/a/b/c" denies an
+// entry whose name starts with "c" in a directory whose path ends with "/a/b"
+// (a fragment of one part, in every directory). A path contains the fragment
+// exactly when one of its entries is denied so, as the walk never enters a
+// denied entry and starts from a folder that is not denied itself.
+struct DenyPattern {
+    QByteArray folder; // "/a/b", or empty
+    QByteArray name;   // "c"
+};
+
+const std::vector<DenyPattern> &denyPatterns()
 {
-    return (slozka == QLatin1String("/") ? QString() : slozka) + QLatin1Char('/') + jmeno;
+    static const std::vector<DenyPattern> s_patterns = [] {
+        std::vector<DenyPattern> patterns;
+        for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
+            const QByteArray text = QFile::encodeName(fragment);
+            const qsizetype slash = text.lastIndexOf('/');
+            patterns.push_back({text.left(slash), text.mid(slash + 1)});
+        }
+        return patterns;
+    }();
+    return s_patterns;
+}
+
+// The name prefixes denied in the directory at `folder`.
+std::vector<QByteArrayView> deniedNamePrefixes(const QByteArray &folder)
+{
+    std::vector<QByteArrayView> prefixes;
+    for (const DenyPattern &pattern : denyPatterns()) {
+        if (pattern.folder.isEmpty() || folder.endsWith(pattern.folder))
+            prefixes.push_back(pattern.name);
+    }
+    return prefixes;
+}
+
+bool isDenied(const char *name, const std::vector<QByteArrayView> &prefixes)
+{
+    for (const QByteArrayView prefix : prefixes) {
+        if (name[0] == prefix[0] && std::strncmp(name, prefix.data(), std::size_t(prefix.size())) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Appends "/name" to a path ("/" itself takes no second slash) and gives the
+// length to cut it back to.
+qsizetype appendName(QByteArray &path, QByteArrayView name)
+{
+    const qsizetype length = path.size();
+    if (path != "/")
+        path += '/';
+    path.append(name);
+    return length;
 }
 
 } // namespace
@@ -66,31 +117,31 @@ ProverkaSlozky::Vysledek ProverkaSlozky::proverit(const QString &slozka, qint64 
         vysledek.masky.append({slozka, true});
         return vysledek;
     }
-    const Strom stary = m_stromy.value(slozka);
-    Strom novy;
-    vysledek.uplna = projit(slozka, stary, novy, vysledek, limit);
+    auto strom = m_stromy.find(slozka);
+    if (strom == m_stromy.end()) {
+        if (m_stromy.size() >= s_nejvyseStromu)
+            m_stromy.clear();
+        strom = m_stromy.emplace(slozka, std::make_unique<Uzel>()).first;
+    }
+    QByteArray cesta = QFile::encodeName(slozka);
+    // Only whole directories are taken as read, so even a cut-short walk
+    // leaves what the next check may reuse.
+    vysledek.uplna = projit(cesta, *strom->second, vysledek, limit);
     if (!vysledek.uplna)
         qCWarning(lcProverka) << "entry budget spent while examining" << slozka;
-    if (m_stromy.size() >= s_nejvyseStromu && !m_stromy.contains(slozka))
-        m_stromy.clear();
-    // Only whole directories were stored, so even a cut-short walk leaves
-    // entries that the next check may reuse.
-    m_stromy.insert(slozka, std::move(novy));
     return vysledek;
 }
 
-bool ProverkaSlozky::projit(const QString &slozka, const Strom &stary, Strom &novy, Vysledek &vysledek, qint64 limit)
+bool ProverkaSlozky::projit(QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, qint64 limit)
 {
-    const QByteArray nazev = QFile::encodeName(slozka);
     struct stat info {};
-    if (::lstat(nazev.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return true; // gone meanwhile: nothing there to hide
-
-    Uzel uzel;
-    const auto it = stary.constFind(slozka);
-    if (it != stary.constEnd() && !it->cerstvy && it->zarizeni == info.st_dev && it->inode == info.st_ino
-        && stejne(it->zmena, info.st_mtim) && stejne(it->stav, info.st_ctim)) {
-        uzel = *it;
+    if (::lstat(cesta.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        uzel = Uzel{}; // gone meanwhile: nothing there to hide
+        return true;
+    }
+    const bool platny = uzel.wholeRead && !uzel.cerstvy && uzel.zarizeni == info.st_dev && uzel.inode == info.st_ino
+        && stejne(uzel.zmena, info.st_mtim) && stejne(uzel.stav, info.st_ctim);
+    if (platny) {
         vysledek.polozek += uzel.polozek;
         if (vysledek.polozek > limit)
             return false;
@@ -100,48 +151,95 @@ bool ProverkaSlozky::projit(const QString &slozka, const Strom &stary, Strom &no
         uzel.zmena = info.st_mtim;
         uzel.stav = info.st_ctim;
         uzel.cerstvy = nedavno(info.st_mtim) || nedavno(info.st_ctim);
-        DIR *adresar = ::opendir(nazev.constData());
-        if (!adresar)
-            return true; // unreadable for us, so the command cannot read it either
-        ++vysledek.prectenoSlozek;
-        while (const dirent *polozka = ::readdir(adresar)) {
-            if (std::strcmp(polozka->d_name, ".") == 0 || std::strcmp(polozka->d_name, "..") == 0)
-                continue;
-            ++uzel.polozek;
-            if (++vysledek.polozek > limit) {
-                ::closedir(adresar);
-                return false;
-            }
-            unsigned char typ = polozka->d_type;
-            if (typ == DT_UNKNOWN) {
-                struct stat dalsi {};
-                const QByteArray cesta = nazev + '/' + polozka->d_name;
-                if (::lstat(cesta.constData(), &dalsi) == 0)
-                    typ = S_ISDIR(dalsi.st_mode) ? DT_DIR : S_ISLNK(dalsi.st_mode) ? DT_LNK
-                        : S_ISSOCK(dalsi.st_mode)                                    ? DT_SOCK
-                                                                                     : DT_REG;
-            }
-            const QString jmeno = QFile::decodeName(polozka->d_name);
-            const QString cesta = spojit(slozka, jmeno);
-            // A link is never masked: it holds nothing itself, and whatever
-            // it points to is hidden or not on its own.
-            if (typ == DT_LNK)
-                continue;
-            if (jeZakazana(cesta))
-                uzel.masky.append({cesta, typ == DT_DIR});
-            else if (typ == DT_DIR)
-                uzel.podslozky.append(jmeno);
-            else if (typ == DT_SOCK)
-                uzel.masky.append({cesta, false});
-        }
-        ::closedir(adresar);
-    }
-    vysledek.masky += uzel.masky;
-    const QStringList podslozky = uzel.podslozky;
-    novy.insert(slozka, std::move(uzel));
-    for (const QString &podslozka : podslozky) {
-        if (!projit(spojit(slozka, podslozka), stary, novy, vysledek, limit))
+        if (!readDirectory(cesta, uzel, vysledek, limit))
             return false;
     }
+    vysledek.masky += uzel.masky;
+    for (auto &[jmeno, podslozka] : uzel.podslozky) {
+        const qsizetype delka = appendName(cesta, jmeno);
+        const bool dal = projit(cesta, *podslozka, vysledek, limit);
+        cesta.truncate(delka);
+        if (!dal)
+            return false;
+    }
+    return true;
+}
+
+bool ProverkaSlozky::readDirectory(const QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, qint64 limit)
+{
+    // Until read whole, the directory counts as never read: a walk cut short
+    // by the budget leaves nothing half-known behind.
+    uzel.wholeRead = false;
+    DIR *adresar = ::opendir(cesta.constData());
+    if (!adresar) {
+        // Unreadable for us, so the command cannot read it either.
+        uzel.polozek = 0;
+        uzel.masky.clear();
+        uzel.podslozky.clear();
+        uzel.wholeRead = true;
+        return true;
+    }
+    ++vysledek.prectenoSlozek;
+    const std::vector<QByteArrayView> zakazana = deniedNamePrefixes(cesta);
+    // Subdirectories already known keep their own cache, under their names.
+    std::vector<std::pair<QByteArray, std::unique_ptr<Uzel>>> stare = std::move(uzel.podslozky);
+    std::sort(stare.begin(), stare.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::pair<QByteArray, std::unique_ptr<Uzel>>> podslozky;
+    QList<Maska> masky;
+    qint64 polozek = 0;
+    QByteArray plna = cesta;
+    while (const dirent *polozka = ::readdir(adresar)) {
+        const char *jmeno = polozka->d_name;
+        if (jmeno[0] == '.' && (jmeno[1] == '\0' || (jmeno[1] == '.' && jmeno[2] == '\0')))
+            continue;
+        ++polozek;
+        if (++vysledek.polozek > limit) {
+            ::closedir(adresar);
+            // The subdirectories keep their caches for the next read.
+            for (auto &podslozka : stare) {
+                if (podslozka.second)
+                    podslozky.push_back(std::move(podslozka));
+            }
+            uzel.podslozky = std::move(podslozky);
+            return false;
+        }
+        unsigned char typ = polozka->d_type;
+        // A link is never masked: it holds nothing itself, and whatever it
+        // points to is hidden or not on its own.
+        if (typ == DT_LNK)
+            continue;
+        const bool zakazany = isDenied(jmeno, zakazana);
+        if (!zakazany && typ != DT_DIR && typ != DT_SOCK && typ != DT_UNKNOWN)
+            continue; // the common case: an ordinary file, nothing to keep
+        const qsizetype delka = appendName(plna, jmeno);
+        if (typ == DT_UNKNOWN) {
+            struct stat dalsi {};
+            if (::lstat(plna.constData(), &dalsi) == 0)
+                typ = S_ISDIR(dalsi.st_mode) ? DT_DIR : S_ISLNK(dalsi.st_mode) ? DT_LNK
+                    : S_ISSOCK(dalsi.st_mode)                                    ? DT_SOCK
+                                                                                 : DT_REG;
+        }
+        if (typ != DT_LNK) {
+            if (zakazany) {
+                masky.append({QFile::decodeName(plna), typ == DT_DIR});
+            } else if (typ == DT_DIR) {
+                QByteArray nazev(jmeno);
+                const auto it = std::lower_bound(stare.begin(), stare.end(), nazev,
+                                                 [](const auto &a, const QByteArray &b) { return a.first < b; });
+                std::unique_ptr<Uzel> podslozka = it != stare.end() && it->first == nazev && it->second
+                    ? std::move(it->second)
+                    : std::make_unique<Uzel>();
+                podslozky.emplace_back(std::move(nazev), std::move(podslozka));
+            } else if (typ == DT_SOCK) {
+                masky.append({QFile::decodeName(plna), false});
+            }
+        }
+        plna.truncate(delka);
+    }
+    ::closedir(adresar);
+    uzel.polozek = polozek;
+    uzel.masky = std::move(masky);
+    uzel.podslozky = std::move(podslozky);
+    uzel.wholeRead = true;
     return true;
 }

@@ -1,12 +1,16 @@
 #pragma once
 
-#include <QHash>
+#include <QByteArray>
 #include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <sys/types.h>
 #include <ctime>
 
@@ -23,6 +27,9 @@
 /// a new credential store. A directory changed within the last two seconds is
 /// read again next time too, since timestamps are coarser than a fast writer.
 /// The cost of a check on an unchanged folder is one lstat per directory.
+/// Entries are matched by name: a name is denied when it starts with the last
+/// part of a deny-list fragment whose earlier parts end the directory's path,
+/// which is exactly when the full path would contain the fragment.
 ///
 /// A folder holding more entries than the budget is reported as incomplete:
 /// the caller refuses rather than grant what it could not examine.
@@ -58,23 +65,28 @@ public:
     void vyprazdnit();
 
 private:
+    // One directory walked: its identity and times when read, its entry
+    // count, the masks among its own entries and its subdirectories (names
+    // in the order read). Updated in place: an unchanged directory costs one
+    // lstat and no allocation.
     struct Uzel {
         dev_t zarizeni = 0;
         ino_t inode = 0;
         timespec zmena{};
         timespec stav{};
-        bool cerstvy = false; // changed too recently to be trusted next time
+        bool wholeRead = false; // read whole at least once
+        bool cerstvy = false;  // changed too recently to be trusted next time
         qint64 polozek = 0;
-        QStringList podslozky;
         QList<Maska> masky;
+        std::vector<std::pair<QByteArray, std::unique_ptr<Uzel>>> podslozky;
     };
-    using Strom = QHash<QString, Uzel>;
 
-    bool projit(const QString &slozka, const Strom &stary, Strom &novy, Vysledek &vysledek, qint64 limit);
+    bool projit(QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, qint64 limit);
+    bool readDirectory(const QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, qint64 limit);
 
     bool nedavno(const timespec &cas) const;
 
     std::chrono::seconds m_okno;
     QMutex m_zamek;
-    QHash<QString, Strom> m_stromy;
+    std::map<QString, std::unique_ptr<Uzel>> m_stromy;
 };

@@ -243,7 +243,7 @@ TEST_F(CompanionDispatch, AnUnexpectedExceptionReachesThePhoneAsAFixedText)
     ASSERT_TRUE(slozka.isValid());
     Companion::Prostredi prostredi = m_env.prostredi();
     NastrojeSouboru::Mosty mosty = NastrojeSouboru::Mosty::skutecne();
-    mosty.precist = [](const QString &, const std::optional<QString> &, const Slozky &) -> QString {
+    mosty.precist = [](const QString &, const std::optional<QString> &, const Slozky &) -> std::string {
         throw std::runtime_error("internal detail");
     };
     prostredi.mostySouboru = std::move(mosty);

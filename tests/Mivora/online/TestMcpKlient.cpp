@@ -1,9 +1,14 @@
 // Reading a custom app's reply: the event-stream reduction and the mapping
-// of status and body to the result or an error.
+// of status and body to the result or an error; and the connections the
+// requests go over.
 #include "CodingError.h"
+#include "FalesnyMcpServer.h"
 #include "McpKlient.h"
 #include "ServiceError.h"
+#include "TestCertifikaty.h"
 
+#include <QCoro/QCoroTask>
+#include <QSslCertificate>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -103,4 +108,31 @@ TEST(McpKlient, DecodeResponseTable)
             EXPECT_THROW((void)McpKlient::decodeResponse(odpoved), lintrel::CodingError);
         }
     }
+}
+
+// Regression: every request made a network manager of its own, so every
+// call opened a new TLS connection. Calls to one origin now share one
+// connection; another origin has its own.
+TEST(McpKlient, CallsToOneOriginReuseOneConnection)
+{
+    FalesnyMcpServer prvni;
+    FalesnyMcpServer druhy;
+    for (FalesnyMcpServer *server : {&prvni, &druhy})
+        server->setVolani([](const json &) { return json{{"content", json::array()}}; });
+    PozadavekSKlicem::Nastaveni nastaveni;
+    nastaveni.dalsiCA = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
+    qint64 dalsi = 0;
+    McpKlient klient(nastaveni, QStringLiteral("1.0"), [&dalsi] { return ++dalsi; });
+    for (int i = 0; i < 3; ++i) {
+        for (FalesnyMcpServer *server : {&prvni, &druhy}) {
+            const McpKlient::Cil cil{server == &prvni ? QStringLiteral("a") : QStringLiteral("b"),
+                                     QUrl(server->adresa()), QStringLiteral("token")};
+            const json vysledek =
+                QCoro::waitFor(klient.posli(cil, ++dalsi, QStringLiteral("tools/call"), json{{"name", "x"}}));
+            EXPECT_TRUE(vysledek.contains("content"));
+        }
+    }
+    EXPECT_EQ(prvni.pozadavky().size(), 3u);
+    EXPECT_EQ(prvni.connectionCount(), 1);
+    EXPECT_EQ(druhy.connectionCount(), 1);
 }

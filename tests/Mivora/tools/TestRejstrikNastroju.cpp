@@ -94,3 +94,23 @@ TEST(RejstrikNastroju, FirstGroupInCatalogOrderAnswersAName)
     EXPECT_EQ(bezVlastnich.najdi("mac.codex.run"), agentiP);
     EXPECT_EQ(bezVlastnich.najdi("mac.status"), nullptr);
 }
+
+// The dispatcher's membership check asks only the groups that answer a name;
+// it must say what the whole catalog says, for offered, closed, unknown and
+// names routed by a group that answers everything.
+TEST(RejstrikNastroju, OffersExactlyWhatTheCatalogHolds)
+{
+    using M = SkupinaNastroju::Misto;
+    RejstrikNastroju rejstrik;
+    rejstrik.registruj(std::make_unique<Skupina>(M::stav, std::vector<std::string>{"status"}));
+    rejstrik.registruj(std::make_unique<Skupina>(M::soubory, std::vector<std::string>{"files", "terminal"}));
+    rejstrik.registruj(std::make_unique<Skupina>(M::poznamky, std::vector<std::string>{"notes"}, false));
+    rejstrik.registruj(std::make_unique<Skupina>(M::vlastniAplikace, std::vector<std::string>{"mac.custom.a"}, true, true));
+    rejstrik.registruj(std::make_unique<Skupina>(M::agenti, std::vector<std::string>{"mac.codex.run"}));
+
+    const std::vector<std::string> catalog = jmena(rejstrik.katalog());
+    for (const std::string nazev : {"status", "files", "terminal", "notes", "mac.custom.a", "mac.codex.run", "unknown", ""}) {
+        const bool inCatalog = std::find(catalog.begin(), catalog.end(), nazev) != catalog.end();
+        EXPECT_EQ(rejstrik.offers(nazev), inCatalog) << nazev;
+    }
+}

@@ -63,7 +63,7 @@ NastrojeSouboru::Mosty falesneMosty(std::shared_ptr<Zaznam> zaznam)
         zaznam->volani += "precist(" + q(cesta) + "," + q(slozka) + ")";
         if (zaznam->vyhod)
             zaznam->vyhod();
-        return QStringLiteral("obsah ž");
+        return std::string("obsah ž");
     };
     mosty.vytvorit = [zaznam](const QString &cesta, const QString &obsah, const std::optional<QString> &slozka,
                               const Slozky &) {

@@ -83,8 +83,8 @@ TEST_F(SouboryBridgeTest, ReadsInsideTheAllowedFolder)
         {"invalid.txt", std::nullopt, "a\uFFFDb"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SouboryBridge::precist(c.path, c.folder, *m_slozky), c.expected) << c.path.toStdString();
-    EXPECT_EQ(SouboryBridge::precist("exact.bin", std::nullopt, *m_slozky).size(), 262144);
+        EXPECT_EQ(SouboryBridge::precist(c.path, c.folder, *m_slozky), c.expected.toStdString()) << c.path.toStdString();
+    EXPECT_EQ(SouboryBridge::precist("exact.bin", std::nullopt, *m_slozky).size(), 262144u);
 }
 
 TEST_F(SouboryBridgeTest, RefusesWhatItMustNotRead)
@@ -148,7 +148,7 @@ TEST_F(SouboryBridgeTest, NeedsAFolderForRelativePaths)
 TEST_F(SouboryBridgeTest, CreatesNewFilesOnlyAndNeverThroughLinks)
 {
     EXPECT_EQ(SouboryBridge::vytvorit("new/deep/n.txt", "obsah ž", std::nullopt, *m_slozky), "n.txt");
-    EXPECT_EQ(SouboryBridge::precist("new/deep/n.txt", std::nullopt, *m_slozky), "obsah ž");
+    EXPECT_EQ(SouboryBridge::precist("new/deep/n.txt", std::nullopt, *m_slozky), std::string("obsah ž"));
     EXPECT_EQ(SouboryBridge::vytvorit("empty.txt", "", std::nullopt, *m_slozky), "empty.txt");
 
     struct Case {

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 namespace {
 
 using Maska = ProverkaSlozky::Maska;
@@ -23,6 +27,27 @@ protected:
         for (const char *soubor : {"a.txt", "src/deep/er/x.c", ".ssh/id", ".pgpass", "outside/.aws/credentials"})
             zapis(soubor);
         QFile::link(m_root + "/outside", m_root + "/src/link");
+    }
+
+    // File times come from a coarse clock: waits until a new change would
+    // get a later time than anything under `relativni` has now, so the
+    // cache sees the change (as it would two seconds later for real).
+    void waitForNewFileTime(const QString &relativni)
+    {
+        const auto time = [](const QString &cesta) {
+            struct stat info {};
+            ::lstat(QFile::encodeName(cesta).constData(), &info);
+            return std::pair(info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
+        };
+        const QString probe = m_root + "/.probe";
+        const auto before = time(m_root + "/" + relativni);
+        for (;;) {
+            QFile::remove(probe);
+            zapis(".probe");
+            if (time(probe) > before)
+                break;
+        }
+        QFile::remove(probe);
     }
 
     void zapis(const QString &relativni)
@@ -65,6 +90,8 @@ TEST_F(ProverkaSlozkyTest, CacheReadsOnlyChangedDirectoriesAndMissesNothing)
     EXPECT_EQ(druha.polozek, prvni.polozek);
 
     // A credential store appears deep inside, and one is moved in from outside.
+    waitForNewFileTime("src/deep/er");
+    waitForNewFileTime("src/deep");
     QDir(m_root).mkpath("src/deep/er/.kube");
     ASSERT_TRUE(QDir(m_root).rename("outside/.aws", "src/deep/.aws"));
     const auto treti = m_proverka.proverit(m_root + "/src");
@@ -91,6 +118,75 @@ TEST_F(ProverkaSlozkyTest, AFolderPastTheBudgetIsIncompleteAlsoFromTheCache)
     EXPECT_FALSE(m_proverka.proverit(m_root + "/src", 40).uplna);
     EXPECT_TRUE(m_proverka.proverit(m_root + "/src", 100).uplna);
     EXPECT_FALSE(m_proverka.proverit(m_root + "/src", 40).uplna);
+}
+
+// Entries are matched by name; the masks must be exactly the entries whose
+// full path holds a deny-list fragment (as a prefix of a name too), outside
+// denied folders, in every directory the fragment's earlier parts can end.
+TEST_F(ProverkaSlozkyTest, NameMatchingFindsWhatFullPathsWould)
+{
+    const QStringList slozky = {"t/.config/gh",        "t/.config/ghost",  "t/.config/x/gh",   "t/x.config/gh",
+                                "t/.configx/gh",       "t/Library/Keychains2", "t/Library/x",  "t/.local/share/keyrings",
+                                "t/.local/sharex/keyrings", "t/.docker",   "t/a/.sshd",        "t/a/b/c/.kube",
+                                "t/.config/git",       "t/deep/.config/Mivora/x"};
+    const QStringList soubory = {"t/.docker/config.json.bak", "t/.docker/other", "t/a/x.ssh", "t/a/.netrc2",
+                                 "t/.config/git/credentials", "t/.config/git/config", "t/ssh", "t/.pgpass",
+                                 "t/a/b/.pypirc"};
+    for (const QString &slozka : slozky)
+        ASSERT_TRUE(QDir(m_root).mkpath(slozka));
+    for (const QString &soubor : soubory)
+        zapis(soubor);
+
+    auto vysledek = m_proverka.proverit(m_root + "/t");
+    ASSERT_TRUE(vysledek.uplna);
+    QStringList nalezene;
+    for (const Maska &maska : vysledek.masky)
+        nalezene << maska.cesta;
+    nalezene.sort();
+
+    // What the full-path rule gives: every entry whose path is denied and
+    // whose parent is not.
+    QStringList ocekavane;
+    const QString koren = m_root + "/t";
+    std::function<void(const QString &)> projdi = [&](const QString &slozka) {
+        for (const QFileInfo &info : QDir(slozka).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (info.isSymLink())
+                continue;
+            if (ProverkaSlozky::jeZakazana(info.filePath()))
+                ocekavane << info.filePath();
+            else if (info.isDir())
+                projdi(info.filePath());
+        }
+    };
+    projdi(koren);
+    ocekavane.sort();
+    EXPECT_EQ(nalezene, ocekavane);
+    EXPECT_TRUE(nalezene.contains(koren + "/.config/ghost"));
+    EXPECT_FALSE(nalezene.contains(koren + "/.config/x/gh"));
+}
+
+// The cache is updated where the folder changed: a removed folder, a folder
+// replaced by a file and a file replaced by a credential store.
+TEST_F(ProverkaSlozkyTest, CacheFollowsRemovalsAndReplacements)
+{
+    QDir(m_root).mkpath("src/gone/.ssh");
+    QDir(m_root).mkpath("src/deep/er/.aws");
+    zapis("src/deep/.kube");
+    auto pocet = [this] { return m_proverka.proverit(m_root + "/src").masky.size(); };
+    EXPECT_EQ(pocet(), 3);
+    waitForNewFileTime("src");
+    ASSERT_TRUE(QDir(m_root + "/src/gone").removeRecursively());
+    EXPECT_EQ(pocet(), 2);
+    waitForNewFileTime("src/deep");
+    ASSERT_TRUE(QDir(m_root + "/src/deep/er").removeRecursively());
+    zapis("src/deep/er");
+    EXPECT_EQ(pocet(), 1);
+    waitForNewFileTime("src/deep");
+    ASSERT_TRUE(QFile::remove(m_root + "/src/deep/.kube"));
+    QDir(m_root).mkpath("src/deep/.kube/config");
+    const auto v = m_proverka.proverit(m_root + "/src");
+    EXPECT_EQ(v.masky, (QList<Maska>{Maska{m_root + "/src/deep/.kube", true}}));
+    EXPECT_EQ(m_proverka.proverit(m_root + "/src").prectenoSlozek, 0);
 }
 
 } // namespace
