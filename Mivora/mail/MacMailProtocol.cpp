@@ -100,9 +100,11 @@ QCoro::Task<MacMailConnection::Event> MacMailConnection::wait(QString timeoutTex
     const std::optional<Event> event = co_await m_waiter->shot->wait(std::min(zbyva, m_reach.limit));
     m_waiter->shot.reset();
     if (!event) {
-        if (celkem)
-            checkDeadline();
         m_socket->abort();
+        // The wait was cut to the connection's end: that end has come, even
+        // where a coarse timer fired a little before the deadline's clock.
+        if (celkem)
+            throw MacMailProtocolError::connection(QStringLiteral("Server posílal data příliš dlouho."));
         throw MacMailProtocolError::connection(timeoutText);
     }
     co_return *event;
