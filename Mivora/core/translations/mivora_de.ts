@@ -1341,11 +1341,11 @@
     </message>
     <message>
         <source>úkolu č. %@ chybí údaj „%@“.</source>
-        <translation>bei Aufgabe Nr. %1$@ fehlt das Feld „%2$@“.</translation>
+        <translation>bei Aufgabe Nr. %@ fehlt das Feld „%@“.</translation>
     </message>
     <message>
         <source>úkol č. %@ má neplatný údaj „%@“.</source>
-        <translation>Aufgabe Nr. %1$@ hat ein ungültiges Feld „%2$@“.</translation>
+        <translation>Aufgabe Nr. %@ hat ein ungültiges Feld „%@“.</translation>
     </message>
     <message>
         <source>Tento úkol ještě nemá relaci, ve které by šlo pokračovat.</source>

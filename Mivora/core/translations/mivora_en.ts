@@ -1341,11 +1341,11 @@
     </message>
     <message>
         <source>úkolu č. %@ chybí údaj „%@“.</source>
-        <translation>task no. %1$@ is missing the field “%2$@”.</translation>
+        <translation>task no. %@ is missing the field “%@”.</translation>
     </message>
     <message>
         <source>úkol č. %@ má neplatný údaj „%@“.</source>
-        <translation>task no. %1$@ has an invalid field “%2$@”.</translation>
+        <translation>task no. %@ has an invalid field “%@”.</translation>
     </message>
     <message>
         <source>Tento úkol ještě nemá relaci, ve které by šlo pokračovat.</source>

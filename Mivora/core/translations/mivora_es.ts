@@ -1341,11 +1341,11 @@
     </message>
     <message>
         <source>úkolu č. %@ chybí údaj „%@“.</source>
-        <translation>a la tarea n.º %1$@ le falta el campo «%2$@».</translation>
+        <translation>a la tarea n.º %@ le falta el campo «%@».</translation>
     </message>
     <message>
         <source>úkol č. %@ má neplatný údaj „%@“.</source>
-        <translation>la tarea n.º %1$@ tiene un campo «%2$@» no válido.</translation>
+        <translation>la tarea n.º %@ tiene un campo «%@» no válido.</translation>
     </message>
     <message>
         <source>Tento úkol ještě nemá relaci, ve které by šlo pokračovat.</source>

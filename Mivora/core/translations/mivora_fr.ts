@@ -1341,11 +1341,11 @@
     </message>
     <message>
         <source>úkolu č. %@ chybí údaj „%@“.</source>
-        <translation>il manque le champ « %2$@ » à la tâche n° %1$@.</translation>
+        <translation>la tâche n° %@ n’a pas de champ « %@ ».</translation>
     </message>
     <message>
         <source>úkol č. %@ má neplatný údaj „%@“.</source>
-        <translation>la tâche n° %1$@ a un champ « %2$@ » non valide.</translation>
+        <translation>la tâche n° %@ a un champ « %@ » non valide.</translation>
     </message>
     <message>
         <source>Tento úkol ještě nemá relaci, ve které by šlo pokračovat.</source>
