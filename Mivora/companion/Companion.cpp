@@ -17,7 +17,6 @@
 #include "OtviracAdres.h"
 #include "MacMailAccounts.h"
 #include "MailBridge.h"
-#include "Lokalizuj.h"
 #include "PopisChyby.h"
 #include "MacIntegrationSettings.h"
 #include "MacRealtimeClient.h"
@@ -370,7 +369,9 @@ QCoro::Task<bool> Companion::loadIdentity()
         if (!self)
             co_return false;
         // The user reads what to do with the keyring; the log gets the detail.
-        const QString text = lokalizuj(popisChyby(chyba));
+        // Kept in Czech like every reason on the way to the phone; the window
+        // looks it up when it shows it.
+        const QString text = popisChyby(chyba);
         if (const auto *klicenka = dynamic_cast<const KeychainChyba *>(&chyba))
             qCWarning(lcCompanion) << "identity or paired phone could not be loaded:" << klicenka->detail();
         else

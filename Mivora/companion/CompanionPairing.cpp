@@ -4,7 +4,6 @@
 #include "CompanionLog.h"
 
 #include "JsonCoding.h"
-#include "Lokalizuj.h"
 #include "PairingBundle.h"
 #include "PairingHello.h"
 #include "Parovani.h"
@@ -140,8 +139,8 @@ QCoro::Task<> Companion::zaloz(QUrl relay, DeviceIdentity identita)
     if (!vcas || !*vcas) {
         qCWarning(lcCompanion) << "the pairing link did not log in to the relay";
         ukonciParovaciSpojeni();
-        setParovani(chyba(lokalizuj(posledniSelhani->isEmpty() ? QStringLiteral("Relay neodpověděl.")
-                                                               : *posledniSelhani)));
+        // Kept in Czech; the window looks it up when it shows it.
+        setParovani(chyba(posledniSelhani->isEmpty() ? QStringLiteral("Relay neodpověděl.") : *posledniSelhani));
         co_return;
     }
     setParovani(StavParovani{StavParovani::CekamNaTelefon{QString::fromStdString(qr), zalozeni.platiDo}});

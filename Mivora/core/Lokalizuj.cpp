@@ -5,12 +5,14 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTranslator>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -203,4 +205,99 @@ QString naformatuj(const QString &vzor, const QVariantList &argumenty)
         i = j;
     }
     return vysledek;
+}
+
+// Czech sentences services build from a fixed wording and values (a file or
+// account name, a count, the reason of a failure). Their wording has table
+// entries; the values are put back as they came.
+const QStringList &serviceTextPatterns()
+{
+    static const QStringList s_vzory{
+        QStringLiteral("Poštovní účet „%@“ není v Mivora povolený."),
+        QStringLiteral("SMTP účet „%@“ není připojený."),
+        QStringLiteral("Oprávnění ke složce %@ se nepodařilo uložit: %@"),
+        QStringLiteral("Spouštění po přihlášení se nepodařilo nastavit: %@"),
+        QStringLiteral("složku %@ nejde vytvořit"),
+        QStringLiteral("Telefon poslal nekompatibilní párovací zprávu: %@"),
+        QStringLiteral("Klíč telefonu nejde použít: %@"),
+        QStringLiteral("Párování se nepodařilo uložit: %@"),
+        QStringLiteral("Historii úkolů se nepodařilo načíst: %@"),
+        QStringLiteral("Historii úkolů se nepodařilo uložit: %@"),
+        QStringLiteral("úkol č. %@ není záznam."),
+        QStringLiteral("úkolu č. %@ chybí údaj „%@“."),
+        QStringLiteral("úkol č. %@ má neplatný údaj „%@“."),
+        QStringLiteral("Soubor %@ nejde přečíst ani odložit stranou, proto ho nepřepíšu."),
+        QStringLiteral("Složku pro soubor %@ nejde vytvořit."),
+        QStringLiteral("Soubor %@ nejde uložit: %@"),
+        QStringLiteral("Vlastní aplikace vrátila HTTP %@."),
+        QStringLiteral("Spojení s poštovním serverem selhalo: %@"),
+        QStringLiteral("K serveru %@ se nepodařilo připojit: %@"),
+        QStringLiteral("SMTP server odpověděl: %@"),
+        QStringLiteral("Server odpověděl: %@"),
+        QStringLiteral("„%@“ není složka."),
+        QStringLiteral("Složku „%@“ se nepodařilo vytvořit."),
+        QStringLiteral("Relay odmítl požadavek (%@)."),
+        QStringLiteral("WebSocket byl zavřen (%@)."),
+    };
+    return s_vzory;
+}
+
+namespace {
+
+struct ServicePattern
+{
+    QString pattern;
+    QRegularExpression regex;
+    // Whether the last value is a reason after ": ", looked up in turn.
+    bool reasonLast = false;
+};
+
+const std::vector<ServicePattern> &compiledPatterns()
+{
+    static const std::vector<ServicePattern> s_zkompilovane = [] {
+        std::vector<ServicePattern> vysledek;
+        const QString misto = QStringLiteral("%@");
+        for (const QString &vzor : serviceTextPatterns()) {
+            QString regex = QStringLiteral("^");
+            qsizetype od = 0;
+            for (qsizetype i = vzor.indexOf(misto); i >= 0; i = vzor.indexOf(misto, od)) {
+                regex += QRegularExpression::escape(vzor.mid(od, i - od)) + QStringLiteral("(.+?)");
+                od = i + misto.size();
+            }
+            regex += QRegularExpression::escape(vzor.mid(od)) + QStringLiteral("$");
+            vysledek.push_back({vzor,
+                                QRegularExpression(regex, QRegularExpression::DotMatchesEverythingOption),
+                                vzor.endsWith(QStringLiteral(": %@"))});
+        }
+        return vysledek;
+    }();
+    return s_zkompilovane;
+}
+
+} // namespace
+
+QString localizeServiceText(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const QString cely = lokalizuj(text);
+    if (cely != text)
+        return cely;
+    // A pattern's values are short; an outside text of any length is shown
+    // as it came rather than matched at a cost that grows with it.
+    constexpr qsizetype s_nejdelsi = 4096;
+    if (text.size() > s_nejdelsi)
+        return text;
+    for (const ServicePattern &vzor : compiledPatterns()) {
+        const QRegularExpressionMatch shoda = vzor.regex.match(text);
+        if (!shoda.hasMatch())
+            continue;
+        QVariantList hodnoty;
+        for (int i = 1; i <= shoda.lastCapturedIndex(); ++i)
+            hodnoty.append(shoda.captured(i));
+        if (vzor.reasonLast && !hodnoty.isEmpty())
+            hodnoty.back() = localizeServiceText(hodnoty.back().toString());
+        return naformatuj(lokalizuj(vzor.pattern), hodnoty);
+    }
+    return text;
 }

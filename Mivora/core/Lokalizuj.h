@@ -40,3 +40,14 @@ QString naformatuj(const QString &vzor, const QVariantList &argumenty);
 /// A pattern looked up and formatted with `argumenty`; where the pattern has
 /// plural forms, the form agrees with its last number.
 QString lokalizuj(const QString &vzor, const QVariantList &argumenty);
+
+/// A text a service composed in Czech, in today's language: the whole text
+/// where a table has it, else the known pattern it follows ("Soubor %@ nejde
+/// uložit: %@") looked up with its variable parts put back. A reason after a
+/// colon is looked up the same way, so one the tables know is translated and
+/// one from outside (a server's words) stays as it came. The stored text stays
+/// Czech; call this where it is shown, never on the way to the phone.
+QString localizeServiceText(const QString &text);
+
+/// The Czech patterns `localizeServiceText` knows, "%@" for each value.
+const QStringList &serviceTextPatterns();

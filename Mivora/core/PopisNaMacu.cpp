@@ -31,7 +31,8 @@ QString popisNaMacu(const MacAvailability &stav, const QString &zarizeni, lintre
     return std::visit(
         lintrel::Overloaded{
             [](const MacAvailability::NeplatneParovani &s) {
-                return naformatuj(vzor("Párování neplatí — %@"), {lokalizuj(QString::fromStdString(s.duvod))});
+                return naformatuj(vzor("Párování neplatí — %@"),
+                                  {localizeServiceText(QString::fromStdString(s.duvod))});
             },
             [&](const MacAvailability::Spanek &s) {
                 return naformatuj(vzor("%@ spí (%d min)"), {zarizeni, minutSpanku(s.od, now)});
@@ -42,7 +43,8 @@ QString popisNaMacu(const MacAvailability &stav, const QString &zarizeni, lintre
                 return vzor("Připojuji…");
             },
             [](const MacAvailability::Preruseno &s) {
-                return naformatuj(vzor("Spojení přerušeno — %@"), {lokalizuj(QString::fromStdString(s.duvod))});
+                return naformatuj(vzor("Spojení přerušeno — %@"),
+                                  {localizeServiceText(QString::fromStdString(s.duvod))});
             },
             [](const MacAvailability::Zaneprazdneny &s) {
                 return naformatuj(vzor("Pracuje: %@"), {QString::fromStdString(s.cim)});

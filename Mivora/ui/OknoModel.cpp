@@ -233,7 +233,7 @@ QString OknoModel::relayAdresa() const
 
 QString OknoModel::potiz() const
 {
-    return m_companion ? lokalizuj(m_companion->potiz()) : QString();
+    return m_companion ? localizeServiceText(m_companion->potiz()) : QString();
 }
 
 QString OknoModel::settingsProblem() const
@@ -288,7 +288,9 @@ QVariantList OknoModel::radkyIntegraci() const
     vstup.vlastniAplikace = static_cast<int>(m_companion->customApps().apps().size());
     vstup.vlastniNastroje = m_companion->customApps().toolCount();
     for (const RadekIntegrace &r : ::radkyIntegraci(vstup)) {
-        const QString detail = r.detailJeKlic ? lokalizuj(r.detail, r.argumenty) : r.detail;
+        // A detail that is no key is a service's own text: a version, or a
+        // problem it words in Czech, looked up as such.
+        const QString detail = r.detailJeKlic ? lokalizuj(r.detail, r.argumenty) : localizeServiceText(r.detail);
         radky.append(QVariantMap{
             {QStringLiteral("sekce"), r.sekce},
             {QStringLiteral("symbol"), r.symbol},

@@ -1,6 +1,5 @@
 #include "PristupOsobnichDat.h"
 
-#include "Lokalizuj.h"
 #include "MacCalendarService.h"
 #include "MacContactsService.h"
 #include "MacRemindersService.h"
@@ -182,7 +181,7 @@ bool PristupOsobnichDat::pouzitVychozi()
 bool PristupOsobnichDat::pouzitSlozku(const QUrl &slozka)
 {
     if (!slozka.isLocalFile()) {
-        m_chyba = lokalizuj(QStringLiteral("Vyber složku na tomto počítači."));
+        m_chyba = QStringLiteral("Vyber složku na tomto počítači.");
         Q_EMIT zmeneno();
         return false;
     }

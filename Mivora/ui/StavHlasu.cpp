@@ -26,7 +26,7 @@ RadekHlasu spolecny(const MacRealtimeClientState &stav, const QString &zkratka)
     case Pripad::failed:
         break;
     }
-    return {stav.text, Vzhled::cervena()};
+    return {localizeServiceText(stav.text), Vzhled::cervena()};
 }
 
 // A transcript after its looked-up label; nothing while it is empty.
@@ -106,7 +106,7 @@ QColor StavHlasu::barvaPanelu() const
 QString StavHlasu::problem() const
 {
     // The controller keeps its problems as keys; shown in today's language.
-    return m_hlas ? lokalizuj(problemHlasu(m_hlas->credentialProblem(), m_hlas->hotkeyProblem())) : QString();
+    return m_hlas ? localizeServiceText(problemHlasu(m_hlas->credentialProblem(), m_hlas->hotkeyProblem())) : QString();
 }
 
 QString StavHlasu::posledniDotaz() const

@@ -48,6 +48,11 @@ QString Texty::labels(const QString &text, const QVariant &) const
     return vysledek;
 }
 
+QString Texty::message(const QString &text, const QVariant &) const
+{
+    return localizeServiceText(text);
+}
+
 QString Texty::velka(const QString &text) const
 {
     return QLocale(m_jazyk).toUpper(text);

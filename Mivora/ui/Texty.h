@@ -33,6 +33,9 @@ public:
     /// up; the rest of each line stays as it is. For texts services compose
     /// in Czech, such as an approval's detail.
     Q_INVOKABLE QString labels(const QString &text, const QVariant &zavislost = {}) const;
+    /// A text a service composed in Czech (a problem, a failure), shown in
+    /// the current language; see `localizeServiceText`.
+    Q_INVOKABLE QString message(const QString &text, const QVariant &zavislost = {}) const;
     /// `text` upper-cased in the current language.
     Q_INVOKABLE QString velka(const QString &text) const;
     /// How long ago `kdy` was, in the current language.

@@ -1,6 +1,5 @@
 #include "MacAudioSession.h"
 
-#include "Lokalizuj.h"
 #include "PrevodnikZvuku.h"
 
 #include <QtEndian>
@@ -21,11 +20,11 @@ QString textChyby(MacAudioError::Case pripad)
 {
     switch (pripad) {
     case MacAudioError::Case::microphoneDenied:
-        return lokalizuj(QStringLiteral("Mivora nemá povolený mikrofon. Povol ho v nastavení zvuku nebo soukromí systému."));
+        return QStringLiteral("Mivora nemá povolený mikrofon. Povol ho v nastavení zvuku nebo soukromí systému.");
     case MacAudioError::Case::microphoneUnavailable:
         break;
     }
-    return lokalizuj(QStringLiteral("Mikrofon se nepodařilo otevřít."));
+    return QStringLiteral("Mikrofon se nepodařilo otevřít.");
 }
 
 } // namespace

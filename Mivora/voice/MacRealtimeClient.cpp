@@ -1,7 +1,6 @@
 #include "MacRealtimeClient.h"
 
 #include "JsonCoding.h"
-#include "Lokalizuj.h"
 #include "OpenAIService.h"
 #include "PopisChyby.h"
 #include "PozadavekSKlicem.h"
@@ -157,7 +156,7 @@ QCoro::Task<> MacRealtimeClient::start(QString apiKey, QString voice, QString in
 
     const QString klic = apiKey.trimmed();
     if (klic.isEmpty()) {
-        setState(State::failed(lokalizuj(QStringLiteral("Nejdřív vlož OpenAI API klíč."))));
+        setState(State::failed(QStringLiteral("Nejdřív vlož OpenAI API klíč.")));
         co_return;
     }
 
@@ -241,18 +240,18 @@ void MacRealtimeClient::pripoj(const QString &secret)
             handleServerEvent(zprava.toUtf8());
     });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
-        spojeniSkoncilo(socket, lokalizuj(QStringLiteral("Spojení s hlasovou službou selhalo.")));
+        spojeniSkoncilo(socket, QStringLiteral("Spojení s hlasovou službou selhalo."));
     });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] {
         // Qt closes the connection itself on a message over the cap.
         if (socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
-            spojeniSkoncilo(socket, lokalizuj(QStringLiteral("Hlasová služba poslala příliš velkou zprávu.")));
+            spojeniSkoncilo(socket, QStringLiteral("Hlasová služba poslala příliš velkou zprávu."));
         else
-            spojeniSkoncilo(socket, lokalizuj(QStringLiteral("Hlasová služba ukončila spojení.")));
+            spojeniSkoncilo(socket, QStringLiteral("Hlasová služba ukončila spojení."));
     });
     QTimer::singleShot(s_casovyLimit, socket, [this, socket] {
         if (socket->state() != QAbstractSocket::ConnectedState)
-            spojeniSkoncilo(socket, lokalizuj(QStringLiteral("Spojení s hlasovou službou selhalo.")));
+            spojeniSkoncilo(socket, QStringLiteral("Spojení s hlasovou službou selhalo."));
     });
 
     m_socket = socket;
@@ -421,7 +420,7 @@ void MacRealtimeClient::handleServerEvent(const QByteArray &text)
                                      argumenty ? *argumenty : std::string("{}")),
                       "voice tool call");
     } else if (*typ == "error") {
-        QString zprava = lokalizuj(QStringLiteral("Hlasová služba vrátila chybu."));
+        QString zprava = QStringLiteral("Hlasová služba vrátila chybu.");
         const auto chyba = udalost.find("error");
         if (chyba != udalost.end() && chyba->is_object()) {
             if (const std::string *text = retezec(*chyba, "message"))
@@ -493,9 +492,9 @@ nlohmann::json MacRealtimeClient::sessionConfiguration(const QString &instructio
 QString MacRealtimeClient::httpErrorText(int status, const QString &body)
 {
     if (status == 401 || status == 403)
-        return lokalizuj(QStringLiteral("OpenAI API klíč je neplatný nebo nemá oprávnění."));
+        return QStringLiteral("OpenAI API klíč je neplatný nebo nemá oprávnění.");
     if (status == 429 && body.contains(QLatin1String("insufficient_quota")))
-        return lokalizuj(QStringLiteral("Na OpenAI účtu došly API kredity."));
+        return QStringLiteral("Na OpenAI účtu došly API kredity.");
     return QStringLiteral("OpenAI HTTP ") + QString::number(status) + QStringLiteral(": ") + body;
 }
 
@@ -554,7 +553,7 @@ QCoro::Task<QString> MacRealtimeClient::fetchClientSecret(QString apiKey, QStrin
     const PozadavekSKlicem::Odpoved odpoved = co_await std::move(beh);
 
     if (odpoved.status <= 0)
-        throw MacRealtimeError(lokalizuj(QStringLiteral("OpenAI nevrátilo platnou odpověď.")));
+        throw MacRealtimeError(QStringLiteral("OpenAI nevrátilo platnou odpověď."));
     if (odpoved.status != 200)
         throw MacRealtimeError(httpErrorText(odpoved.status, QString::fromUtf8(odpoved.telo.left(s_delkaChyboveOdpovedi))));
 
@@ -562,6 +561,6 @@ QCoro::Task<QString> MacRealtimeClient::fetchClientSecret(QString apiKey, QStrin
         lintrel::parseJson(std::string_view(odpoved.telo.constData(), static_cast<size_t>(odpoved.telo.size())));
     const std::string *secret = hodnota.is_object() && !hodnota.empty() ? retezec(hodnota, "value") : nullptr;
     if (!secret)
-        throw MacRealtimeError(lokalizuj(QStringLiteral("OpenAI nevrátilo krátkodobý hlasový token.")));
+        throw MacRealtimeError(QStringLiteral("OpenAI nevrátilo krátkodobý hlasový token."));
     co_return qtext(*secret);
 }

@@ -12,7 +12,8 @@ struct MacRealtimeClientState
         listening,  ///< connected; the microphone is heard
         thinking,   ///< the service is producing a response
         speaking,   ///< the assistant's speech is playing
-        failed,     ///< the conversation failed; `text` is shown to the user
+        failed,     ///< the conversation failed; `text` is shown to the user (in Czech, or the
+                    ///< service's own words; the window looks it up when it shows it)
     };
 
     Case kind = Case::idle;

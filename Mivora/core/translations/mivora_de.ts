@@ -1071,5 +1071,293 @@
         <source>Soubor nastavení %@ nejde přečíst ani odložit stranou. Mivora běží s výchozím nastavením a nic do něj neukládá.</source>
         <translation>Die Einstellungsdatei %@ lässt sich weder lesen noch beiseitelegen. Mivora läuft mit den Standardeinstellungen und speichert nichts darin.</translation>
     </message>
+    <message>
+        <source>Poštovní účet „%@“ není v Mivora povolený.</source>
+        <translation>Das E-Mail-Konto „%@“ ist in Mivora nicht aktiviert.</translation>
+    </message>
+    <message>
+        <source>V Mivora není povolený žádný poštovní účet.</source>
+        <translation>In Mivora ist kein E-Mail-Konto aktiviert.</translation>
+    </message>
+    <message>
+        <source>Vyber v nastavení Mivora výchozí účet pro odesílání.</source>
+        <translation>Wähle in den Mivora-Einstellungen ein Standardkonto zum Senden.</translation>
+    </message>
+    <message>
+        <source>Mail vrátil něco, čemu nerozumím.</source>
+        <translation>Mail hat etwas zurückgegeben, das ich nicht verstehe.</translation>
+    </message>
+    <message>
+        <source>Mail operaci odmítl.</source>
+        <translation>Mail hat den Vorgang abgelehnt.</translation>
+    </message>
+    <message>
+        <source>Zpráva je pro Apple Mail příliš dlouhá.</source>
+        <translation>Die Nachricht ist für Apple Mail zu lang.</translation>
+    </message>
+    <message>
+        <source>Údaje pro Apple Mail obsahují neplatné znaky, skript jsem nespustil.</source>
+        <translation>Die Daten für Apple Mail enthalten ungültige Zeichen; das Skript wurde nicht ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Apple Mail tu není k dispozici: chybí program, který ho ovládá skripty (osascript).</source>
+        <translation>Apple Mail ist hier nicht verfügbar: Das Programm, das es per Skript steuert (osascript), fehlt.</translation>
+    </message>
+    <message>
+        <source>macOS nepovolil ovládání aplikace Mail. Otevři Nastavení systému → Soukromí a zabezpečení → Automatizace a povol tam Mivora přístup k Mailu.</source>
+        <translation>macOS hat die Steuerung der App Mail nicht erlaubt. Öffne Systemeinstellungen → Datenschutz &amp; Sicherheit → Automation und erlaube dort Mivora den Zugriff auf Mail.</translation>
+    </message>
+    <message>
+        <source>Mail neodpověděl včas. Zkus menší počet zpráv.</source>
+        <translation>Mail hat nicht rechtzeitig geantwortet. Versuche es mit weniger Nachrichten.</translation>
+    </message>
+    <message>
+        <source>Apple Mail neposkytl podporované automatizační rozhraní.</source>
+        <translation>Apple Mail bietet keine unterstützte Automatisierungsschnittstelle.</translation>
+    </message>
+    <message>
+        <source>Neznámá chyba.</source>
+        <translation>Unbekannter Fehler.</translation>
+    </message>
+    <message>
+        <source>SMTP účet „%@“ není připojený.</source>
+        <translation>Das SMTP-Konto „%@“ ist nicht verbunden.</translation>
+    </message>
+    <message>
+        <source>Chybí heslo k poštovnímu účtu.</source>
+        <translation>Das Passwort für das E-Mail-Konto fehlt.</translation>
+    </message>
+    <message>
+        <source>Není nastavený žádný přímý SMTP/IMAP účet.</source>
+        <translation>Es ist kein direktes SMTP/IMAP-Konto eingerichtet.</translation>
+    </message>
+    <message>
+        <source>Vyber výchozí SMTP účet nebo řekni jeho název.</source>
+        <translation>Wähle ein Standard-SMTP-Konto oder nenne seinen Namen.</translation>
+    </message>
+    <message>
+        <source>Přímé SMTP neumí ukládat koncepty. Pro koncept použij účet v Apple Mailu.</source>
+        <translation>Direktes SMTP kann keine Entwürfe speichern. Verwende für einen Entwurf ein Konto in Apple Mail.</translation>
+    </message>
+    <message>
+        <source>Spojení s poštovním serverem selhalo: %@</source>
+        <translation>Die Verbindung zum Mailserver ist fehlgeschlagen: %@</translation>
+    </message>
+    <message>
+        <source>K serveru %@ se nepodařilo připojit: %@</source>
+        <translation>Verbindung zum Server %@ nicht möglich: %@</translation>
+    </message>
+    <message>
+        <source>Server odmítl přihlášení. Zkontroluj adresu a heslo nebo heslo pro aplikaci.</source>
+        <translation>Der Server hat die Anmeldung abgelehnt. Prüfe Adresse und Passwort oder das App-Passwort.</translation>
+    </message>
+    <message>
+        <source>E-mailová adresa není platná.</source>
+        <translation>Die E-Mail-Adresse ist ungültig.</translation>
+    </message>
+    <message>
+        <source>Server posílal data příliš dlouho.</source>
+        <translation>Der Server hat zu lange Daten gesendet.</translation>
+    </message>
+    <message>
+        <source>Server spojení ukončil.</source>
+        <translation>Der Server hat die Verbindung beendet.</translation>
+    </message>
+    <message>
+        <source>Spojení bylo zrušeno.</source>
+        <translation>Die Verbindung wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Server se do 15 sekund nepřipojil.</source>
+        <translation>Der Server hat sich nicht innerhalb von 15 Sekunden verbunden.</translation>
+    </message>
+    <message>
+        <source>Server nepřijal data.</source>
+        <translation>Der Server hat die Daten nicht angenommen.</translation>
+    </message>
+    <message>
+        <source>Server neodpověděl.</source>
+        <translation>Der Server hat nicht geantwortet.</translation>
+    </message>
+    <message>
+        <source>Poštovní server poslal příliš dlouhý řádek.</source>
+        <translation>Der Mailserver hat eine zu lange Zeile gesendet.</translation>
+    </message>
+    <message>
+        <source>Poštovní server poslal příliš velká data.</source>
+        <translation>Der Mailserver hat zu viele Daten gesendet.</translation>
+    </message>
+    <message>
+        <source>Server odpověděl: %@</source>
+        <translation>Der Server antwortete: %@</translation>
+    </message>
+    <message>
+        <source>SMTP server odpověděl: %@</source>
+        <translation>Der SMTP-Server antwortete: %@</translation>
+    </message>
+    <message>
+        <source>Nesrozumitelná odpověď SMTP serveru.</source>
+        <translation>Die Antwort des SMTP-Servers ist unverständlich.</translation>
+    </message>
+    <message>
+        <source>Zpráva už ve schránce není.</source>
+        <translation>Die Nachricht ist nicht mehr im Postfach.</translation>
+    </message>
+    <message>
+        <source>Doplň název vlastní aplikace.</source>
+        <translation>Gib einen Namen für die eigene App ein.</translation>
+    </message>
+    <message>
+        <source>Adresa vlastní aplikace musí být platné HTTPS.</source>
+        <translation>Die Adresse der eigenen App muss eine gültige HTTPS-Adresse sein.</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace vrátila neplatnou odpověď.</source>
+        <translation>Die eigene App hat eine ungültige Antwort zurückgegeben.</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace odmítla přístupový token.</source>
+        <translation>Die eigene App hat das Zugriffstoken abgelehnt.</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace vrátila HTTP %@.</source>
+        <translation>Die eigene App hat HTTP %@ zurückgegeben.</translation>
+    </message>
+    <message>
+        <source>Oprávnění ke složce %@ se nepodařilo uložit: %@</source>
+        <translation>Die Berechtigung für den Ordner %@ konnte nicht gespeichert werden: %@</translation>
+    </message>
+    <message>
+        <source>Složka musí být zadaná celou cestou.</source>
+        <translation>Der Ordner muss mit vollständigem Pfad angegeben werden.</translation>
+    </message>
+    <message>
+        <source>„%@“ není složka.</source>
+        <translation>„%@“ ist kein Ordner.</translation>
+    </message>
+    <message>
+        <source>Složku „%@“ se nepodařilo vytvořit.</source>
+        <translation>Der Ordner „%@“ konnte nicht erstellt werden.</translation>
+    </message>
+    <message>
+        <source>Poznámky nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit.</source>
+        <translation>Die Notizen können nicht geschrieben werden: Sie enthalten einen Wert, den die Datei nicht speichern kann.</translation>
+    </message>
+    <message>
+        <source>Souhrny nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit.</source>
+        <translation>Die Zusammenfassungen können nicht geschrieben werden: Sie enthalten einen Wert, den die Datei nicht speichern kann.</translation>
+    </message>
+    <message>
+        <source>Soubor %@ nejde přečíst ani odložit stranou, proto ho nepřepíšu.</source>
+        <translation>Die Datei %@ kann weder gelesen noch beiseitegelegt werden, daher wird sie nicht überschrieben.</translation>
+    </message>
+    <message>
+        <source>Složku pro soubor %@ nejde vytvořit.</source>
+        <translation>Der Ordner für die Datei %@ kann nicht erstellt werden.</translation>
+    </message>
+    <message>
+        <source>Soubor %@ nejde uložit: %@</source>
+        <translation>Die Datei %@ kann nicht gespeichert werden: %@</translation>
+    </message>
+    <message>
+        <source>Spouštění po přihlášení se nepodařilo nastavit: %@</source>
+        <translation>Der Start bei der Anmeldung konnte nicht eingerichtet werden: %@</translation>
+    </message>
+    <message>
+        <source>cesta k programu nejde zapsat do položky automatického spuštění</source>
+        <translation>der Pfad des Programms kann nicht in einen Autostart-Eintrag geschrieben werden</translation>
+    </message>
+    <message>
+        <source>složku %@ nejde vytvořit</source>
+        <translation>der Ordner %@ kann nicht erstellt werden</translation>
+    </message>
+    <message>
+        <source>Adresa relaye nedává smysl.</source>
+        <translation>Die Relay-Adresse ergibt keinen Sinn.</translation>
+    </message>
+    <message>
+        <source>Relay neodpověděl.</source>
+        <translation>Das Relay hat nicht geantwortet.</translation>
+    </message>
+    <message>
+        <source>Telefon poslal nekompatibilní párovací zprávu: %@</source>
+        <translation>Das Telefon hat eine inkompatible Kopplungsnachricht gesendet: %@</translation>
+    </message>
+    <message>
+        <source>Představení telefonu má neplatný podpis. Nic jsem neuložil.</source>
+        <translation>Die Vorstellung des Telefons hat eine ungültige Signatur. Es wurde nichts gespeichert.</translation>
+    </message>
+    <message>
+        <source>Klíč telefonu nejde použít: %@</source>
+        <translation>Der Schlüssel des Telefons ist nicht verwendbar: %@</translation>
+    </message>
+    <message>
+        <source>Během párování se ozval jiný telefon. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo poslouchá.</source>
+        <translation>Während der Kopplung hat sich ein anderes Telefon gemeldet. Die Kopplung wurde abgebrochen, nichts wurde gespeichert. Versuche es erneut; passiert es wieder, hört jemand mit.</translation>
+    </message>
+    <message>
+        <source>Párování se nepodařilo uložit: %@</source>
+        <translation>Die Kopplung konnte nicht gespeichert werden: %@</translation>
+    </message>
+    <message>
+        <source>Relay odmítl požadavek (%@).</source>
+        <translation>Das Relay hat die Anfrage abgelehnt (%@).</translation>
+    </message>
+    <message>
+        <source>Odpověď relaye je příliš velká.</source>
+        <translation>Die Antwort des Relays ist zu groß.</translation>
+    </message>
+    <message>
+        <source>WebSocket byl zavřen (%@).</source>
+        <translation>Der WebSocket wurde geschlossen (%@).</translation>
+    </message>
+    <message>
+        <source>Historii úkolů se nepodařilo načíst: %@</source>
+        <translation>Der Aufgabenverlauf konnte nicht geladen werden: %@</translation>
+    </message>
+    <message>
+        <source>Historii úkolů se nepodařilo uložit: %@</source>
+        <translation>Der Aufgabenverlauf konnte nicht gespeichert werden: %@</translation>
+    </message>
+    <message>
+        <source>soubor je větší než 8 MB.</source>
+        <translation>die Datei ist größer als 8 MB.</translation>
+    </message>
+    <message>
+        <source>soubor nejde přečíst.</source>
+        <translation>die Datei kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>soubor není platný JSON.</source>
+        <translation>die Datei ist kein gültiges JSON.</translation>
+    </message>
+    <message>
+        <source>soubor neobsahuje seznam úkolů.</source>
+        <translation>die Datei enthält keine Aufgabenliste.</translation>
+    </message>
+    <message>
+        <source>úkol č. %@ není záznam.</source>
+        <translation>Aufgabe Nr. %@ ist kein Eintrag.</translation>
+    </message>
+    <message>
+        <source>úkolu č. %@ chybí údaj „%@“.</source>
+        <translation>bei Aufgabe Nr. %@ fehlt das Feld „%@“.</translation>
+    </message>
+    <message>
+        <source>úkol č. %@ má neplatný údaj „%@“.</source>
+        <translation>Aufgabe Nr. %@ hat ein ungültiges Feld „%@“.</translation>
+    </message>
+    <message>
+        <source>Tento úkol ještě nemá relaci, ve které by šlo pokračovat.</source>
+        <translation>Diese Aufgabe hat noch keine Sitzung, die sich fortsetzen ließe.</translation>
+    </message>
+    <message>
+        <source>Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aktuální aplikace Claude.</source>
+        <translation>Die Sitzung konnte nicht geöffnet werden. Prüfe, ob eine aktuelle Claude-App installiert ist.</translation>
+    </message>
+    <message>
+        <source>Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aplikace Codex.</source>
+        <translation>Die Sitzung konnte nicht geöffnet werden. Prüfe, ob die Codex-App installiert ist.</translation>
+    </message>
 </context>
 </TS>

@@ -1071,5 +1071,293 @@
         <source>Soubor nastavení %@ nejde přečíst ani odložit stranou. Mivora běží s výchozím nastavením a nic do něj neukládá.</source>
         <translation>The settings file %@ can neither be read nor moved aside. Mivora runs with the default settings and saves nothing to it.</translation>
     </message>
+    <message>
+        <source>Poštovní účet „%@“ není v Mivora povolený.</source>
+        <translation>The mail account “%@” is not enabled in Mivora.</translation>
+    </message>
+    <message>
+        <source>V Mivora není povolený žádný poštovní účet.</source>
+        <translation>No mail account is enabled in Mivora.</translation>
+    </message>
+    <message>
+        <source>Vyber v nastavení Mivora výchozí účet pro odesílání.</source>
+        <translation>Choose a default sending account in the Mivora settings.</translation>
+    </message>
+    <message>
+        <source>Mail vrátil něco, čemu nerozumím.</source>
+        <translation>Mail returned something I don’t understand.</translation>
+    </message>
+    <message>
+        <source>Mail operaci odmítl.</source>
+        <translation>Mail refused the operation.</translation>
+    </message>
+    <message>
+        <source>Zpráva je pro Apple Mail příliš dlouhá.</source>
+        <translation>The message is too long for Apple Mail.</translation>
+    </message>
+    <message>
+        <source>Údaje pro Apple Mail obsahují neplatné znaky, skript jsem nespustil.</source>
+        <translation>The data for Apple Mail contain invalid characters; the script was not run.</translation>
+    </message>
+    <message>
+        <source>Apple Mail tu není k dispozici: chybí program, který ho ovládá skripty (osascript).</source>
+        <translation>Apple Mail is not available here: the program that controls it by script (osascript) is missing.</translation>
+    </message>
+    <message>
+        <source>macOS nepovolil ovládání aplikace Mail. Otevři Nastavení systému → Soukromí a zabezpečení → Automatizace a povol tam Mivora přístup k Mailu.</source>
+        <translation>macOS did not allow controlling the Mail app. Open System Settings → Privacy &amp; Security → Automation and allow Mivora to access Mail there.</translation>
+    </message>
+    <message>
+        <source>Mail neodpověděl včas. Zkus menší počet zpráv.</source>
+        <translation>Mail did not answer in time. Try fewer messages.</translation>
+    </message>
+    <message>
+        <source>Apple Mail neposkytl podporované automatizační rozhraní.</source>
+        <translation>Apple Mail did not offer a supported automation interface.</translation>
+    </message>
+    <message>
+        <source>Neznámá chyba.</source>
+        <translation>Unknown error.</translation>
+    </message>
+    <message>
+        <source>SMTP účet „%@“ není připojený.</source>
+        <translation>The SMTP account “%@” is not connected.</translation>
+    </message>
+    <message>
+        <source>Chybí heslo k poštovnímu účtu.</source>
+        <translation>The mail account’s password is missing.</translation>
+    </message>
+    <message>
+        <source>Není nastavený žádný přímý SMTP/IMAP účet.</source>
+        <translation>No direct SMTP/IMAP account is set up.</translation>
+    </message>
+    <message>
+        <source>Vyber výchozí SMTP účet nebo řekni jeho název.</source>
+        <translation>Choose a default SMTP account or say its name.</translation>
+    </message>
+    <message>
+        <source>Přímé SMTP neumí ukládat koncepty. Pro koncept použij účet v Apple Mailu.</source>
+        <translation>Direct SMTP cannot save drafts. Use an Apple Mail account for a draft.</translation>
+    </message>
+    <message>
+        <source>Spojení s poštovním serverem selhalo: %@</source>
+        <translation>Connection to the mail server failed: %@</translation>
+    </message>
+    <message>
+        <source>K serveru %@ se nepodařilo připojit: %@</source>
+        <translation>Could not connect to the server %@: %@</translation>
+    </message>
+    <message>
+        <source>Server odmítl přihlášení. Zkontroluj adresu a heslo nebo heslo pro aplikaci.</source>
+        <translation>The server refused the login. Check the address and the password or app password.</translation>
+    </message>
+    <message>
+        <source>E-mailová adresa není platná.</source>
+        <translation>The email address is not valid.</translation>
+    </message>
+    <message>
+        <source>Server posílal data příliš dlouho.</source>
+        <translation>The server took too long sending data.</translation>
+    </message>
+    <message>
+        <source>Server spojení ukončil.</source>
+        <translation>The server closed the connection.</translation>
+    </message>
+    <message>
+        <source>Spojení bylo zrušeno.</source>
+        <translation>The connection was cancelled.</translation>
+    </message>
+    <message>
+        <source>Server se do 15 sekund nepřipojil.</source>
+        <translation>The server did not connect within 15 seconds.</translation>
+    </message>
+    <message>
+        <source>Server nepřijal data.</source>
+        <translation>The server did not accept the data.</translation>
+    </message>
+    <message>
+        <source>Server neodpověděl.</source>
+        <translation>The server did not answer.</translation>
+    </message>
+    <message>
+        <source>Poštovní server poslal příliš dlouhý řádek.</source>
+        <translation>The mail server sent a line that is too long.</translation>
+    </message>
+    <message>
+        <source>Poštovní server poslal příliš velká data.</source>
+        <translation>The mail server sent too much data.</translation>
+    </message>
+    <message>
+        <source>Server odpověděl: %@</source>
+        <translation>The server replied: %@</translation>
+    </message>
+    <message>
+        <source>SMTP server odpověděl: %@</source>
+        <translation>The SMTP server replied: %@</translation>
+    </message>
+    <message>
+        <source>Nesrozumitelná odpověď SMTP serveru.</source>
+        <translation>The SMTP server’s reply could not be understood.</translation>
+    </message>
+    <message>
+        <source>Zpráva už ve schránce není.</source>
+        <translation>The message is no longer in the mailbox.</translation>
+    </message>
+    <message>
+        <source>Doplň název vlastní aplikace.</source>
+        <translation>Enter a name for the custom app.</translation>
+    </message>
+    <message>
+        <source>Adresa vlastní aplikace musí být platné HTTPS.</source>
+        <translation>The custom app’s address must be a valid HTTPS address.</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace vrátila neplatnou odpověď.</source>
+        <translation>The custom app returned an invalid response.</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace odmítla přístupový token.</source>
+        <translation>The custom app refused the access token.</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace vrátila HTTP %@.</source>
+        <translation>The custom app returned HTTP %@.</translation>
+    </message>
+    <message>
+        <source>Oprávnění ke složce %@ se nepodařilo uložit: %@</source>
+        <translation>The permission for the folder %@ could not be saved: %@</translation>
+    </message>
+    <message>
+        <source>Složka musí být zadaná celou cestou.</source>
+        <translation>The folder must be given as a full path.</translation>
+    </message>
+    <message>
+        <source>„%@“ není složka.</source>
+        <translation>“%@” is not a folder.</translation>
+    </message>
+    <message>
+        <source>Složku „%@“ se nepodařilo vytvořit.</source>
+        <translation>The folder “%@” could not be created.</translation>
+    </message>
+    <message>
+        <source>Poznámky nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit.</source>
+        <translation>The notes cannot be written: they contain a value the file cannot store.</translation>
+    </message>
+    <message>
+        <source>Souhrny nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit.</source>
+        <translation>The summaries cannot be written: they contain a value the file cannot store.</translation>
+    </message>
+    <message>
+        <source>Soubor %@ nejde přečíst ani odložit stranou, proto ho nepřepíšu.</source>
+        <translation>The file %@ can neither be read nor moved aside, so it will not be overwritten.</translation>
+    </message>
+    <message>
+        <source>Složku pro soubor %@ nejde vytvořit.</source>
+        <translation>The folder for the file %@ cannot be created.</translation>
+    </message>
+    <message>
+        <source>Soubor %@ nejde uložit: %@</source>
+        <translation>The file %@ cannot be saved: %@</translation>
+    </message>
+    <message>
+        <source>Spouštění po přihlášení se nepodařilo nastavit: %@</source>
+        <translation>Starting at login could not be set up: %@</translation>
+    </message>
+    <message>
+        <source>cesta k programu nejde zapsat do položky automatického spuštění</source>
+        <translation>the program’s path cannot be written into an autostart entry</translation>
+    </message>
+    <message>
+        <source>složku %@ nejde vytvořit</source>
+        <translation>the folder %@ cannot be created</translation>
+    </message>
+    <message>
+        <source>Adresa relaye nedává smysl.</source>
+        <translation>The relay address makes no sense.</translation>
+    </message>
+    <message>
+        <source>Relay neodpověděl.</source>
+        <translation>The relay did not answer.</translation>
+    </message>
+    <message>
+        <source>Telefon poslal nekompatibilní párovací zprávu: %@</source>
+        <translation>The phone sent an incompatible pairing message: %@</translation>
+    </message>
+    <message>
+        <source>Představení telefonu má neplatný podpis. Nic jsem neuložil.</source>
+        <translation>The phone’s introduction has an invalid signature. Nothing was saved.</translation>
+    </message>
+    <message>
+        <source>Klíč telefonu nejde použít: %@</source>
+        <translation>The phone’s key cannot be used: %@</translation>
+    </message>
+    <message>
+        <source>Během párování se ozval jiný telefon. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo poslouchá.</source>
+        <translation>Another phone answered during pairing. The pairing was cancelled and nothing was saved. Try again; if it happens again, someone is listening.</translation>
+    </message>
+    <message>
+        <source>Párování se nepodařilo uložit: %@</source>
+        <translation>The pairing could not be saved: %@</translation>
+    </message>
+    <message>
+        <source>Relay odmítl požadavek (%@).</source>
+        <translation>The relay refused the request (%@).</translation>
+    </message>
+    <message>
+        <source>Odpověď relaye je příliš velká.</source>
+        <translation>The relay’s reply is too large.</translation>
+    </message>
+    <message>
+        <source>WebSocket byl zavřen (%@).</source>
+        <translation>The WebSocket was closed (%@).</translation>
+    </message>
+    <message>
+        <source>Historii úkolů se nepodařilo načíst: %@</source>
+        <translation>The task history could not be loaded: %@</translation>
+    </message>
+    <message>
+        <source>Historii úkolů se nepodařilo uložit: %@</source>
+        <translation>The task history could not be saved: %@</translation>
+    </message>
+    <message>
+        <source>soubor je větší než 8 MB.</source>
+        <translation>the file is larger than 8 MB.</translation>
+    </message>
+    <message>
+        <source>soubor nejde přečíst.</source>
+        <translation>the file cannot be read.</translation>
+    </message>
+    <message>
+        <source>soubor není platný JSON.</source>
+        <translation>the file is not valid JSON.</translation>
+    </message>
+    <message>
+        <source>soubor neobsahuje seznam úkolů.</source>
+        <translation>the file does not contain a task list.</translation>
+    </message>
+    <message>
+        <source>úkol č. %@ není záznam.</source>
+        <translation>task no. %@ is not a record.</translation>
+    </message>
+    <message>
+        <source>úkolu č. %@ chybí údaj „%@“.</source>
+        <translation>task no. %@ is missing the field “%@”.</translation>
+    </message>
+    <message>
+        <source>úkol č. %@ má neplatný údaj „%@“.</source>
+        <translation>task no. %@ has an invalid field “%@”.</translation>
+    </message>
+    <message>
+        <source>Tento úkol ještě nemá relaci, ve které by šlo pokračovat.</source>
+        <translation>This task has no session to continue yet.</translation>
+    </message>
+    <message>
+        <source>Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aktuální aplikace Claude.</source>
+        <translation>The session could not be opened. Check that an up-to-date Claude app is installed.</translation>
+    </message>
+    <message>
+        <source>Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aplikace Codex.</source>
+        <translation>The session could not be opened. Check that the Codex app is installed.</translation>
+    </message>
 </context>
 </TS>

@@ -1071,5 +1071,293 @@
         <source>Soubor nastavení %@ nejde přečíst ani odložit stranou. Mivora běží s výchozím nastavením a nic do něj neukládá.</source>
         <translation>El archivo de ajustes %@ no se puede leer ni apartar. Mivora funciona con los ajustes predeterminados y no guarda nada en él.</translation>
     </message>
+    <message>
+        <source>Poštovní účet „%@“ není v Mivora povolený.</source>
+        <translation>La cuenta de correo «%@» no está activada en Mivora.</translation>
+    </message>
+    <message>
+        <source>V Mivora není povolený žádný poštovní účet.</source>
+        <translation>No hay ninguna cuenta de correo activada en Mivora.</translation>
+    </message>
+    <message>
+        <source>Vyber v nastavení Mivora výchozí účet pro odesílání.</source>
+        <translation>Elige una cuenta de envío predeterminada en los ajustes de Mivora.</translation>
+    </message>
+    <message>
+        <source>Mail vrátil něco, čemu nerozumím.</source>
+        <translation>Mail devolvió algo que no entiendo.</translation>
+    </message>
+    <message>
+        <source>Mail operaci odmítl.</source>
+        <translation>Mail rechazó la operación.</translation>
+    </message>
+    <message>
+        <source>Zpráva je pro Apple Mail příliš dlouhá.</source>
+        <translation>El mensaje es demasiado largo para Apple Mail.</translation>
+    </message>
+    <message>
+        <source>Údaje pro Apple Mail obsahují neplatné znaky, skript jsem nespustil.</source>
+        <translation>Los datos para Apple Mail contienen caracteres no válidos; el script no se ejecutó.</translation>
+    </message>
+    <message>
+        <source>Apple Mail tu není k dispozici: chybí program, který ho ovládá skripty (osascript).</source>
+        <translation>Apple Mail no está disponible aquí: falta el programa que lo controla mediante scripts (osascript).</translation>
+    </message>
+    <message>
+        <source>macOS nepovolil ovládání aplikace Mail. Otevři Nastavení systému → Soukromí a zabezpečení → Automatizace a povol tam Mivora přístup k Mailu.</source>
+        <translation>macOS no permitió controlar la app Mail. Abre Ajustes del Sistema → Privacidad y seguridad → Automatización y permite allí que Mivora acceda a Mail.</translation>
+    </message>
+    <message>
+        <source>Mail neodpověděl včas. Zkus menší počet zpráv.</source>
+        <translation>Mail no respondió a tiempo. Prueba con menos mensajes.</translation>
+    </message>
+    <message>
+        <source>Apple Mail neposkytl podporované automatizační rozhraní.</source>
+        <translation>Apple Mail no ofreció una interfaz de automatización compatible.</translation>
+    </message>
+    <message>
+        <source>Neznámá chyba.</source>
+        <translation>Error desconocido.</translation>
+    </message>
+    <message>
+        <source>SMTP účet „%@“ není připojený.</source>
+        <translation>La cuenta SMTP «%@» no está conectada.</translation>
+    </message>
+    <message>
+        <source>Chybí heslo k poštovnímu účtu.</source>
+        <translation>Falta la contraseña de la cuenta de correo.</translation>
+    </message>
+    <message>
+        <source>Není nastavený žádný přímý SMTP/IMAP účet.</source>
+        <translation>No hay ninguna cuenta SMTP/IMAP directa configurada.</translation>
+    </message>
+    <message>
+        <source>Vyber výchozí SMTP účet nebo řekni jeho název.</source>
+        <translation>Elige una cuenta SMTP predeterminada o di su nombre.</translation>
+    </message>
+    <message>
+        <source>Přímé SMTP neumí ukládat koncepty. Pro koncept použij účet v Apple Mailu.</source>
+        <translation>El SMTP directo no puede guardar borradores. Usa una cuenta de Apple Mail para un borrador.</translation>
+    </message>
+    <message>
+        <source>Spojení s poštovním serverem selhalo: %@</source>
+        <translation>La conexión con el servidor de correo falló: %@</translation>
+    </message>
+    <message>
+        <source>K serveru %@ se nepodařilo připojit: %@</source>
+        <translation>No se pudo conectar al servidor %@: %@</translation>
+    </message>
+    <message>
+        <source>Server odmítl přihlášení. Zkontroluj adresu a heslo nebo heslo pro aplikaci.</source>
+        <translation>El servidor rechazó el inicio de sesión. Comprueba la dirección y la contraseña o la contraseña de aplicación.</translation>
+    </message>
+    <message>
+        <source>E-mailová adresa není platná.</source>
+        <translation>La dirección de correo no es válida.</translation>
+    </message>
+    <message>
+        <source>Server posílal data příliš dlouho.</source>
+        <translation>El servidor tardó demasiado en enviar los datos.</translation>
+    </message>
+    <message>
+        <source>Server spojení ukončil.</source>
+        <translation>El servidor cerró la conexión.</translation>
+    </message>
+    <message>
+        <source>Spojení bylo zrušeno.</source>
+        <translation>La conexión se canceló.</translation>
+    </message>
+    <message>
+        <source>Server se do 15 sekund nepřipojil.</source>
+        <translation>El servidor no se conectó en 15 segundos.</translation>
+    </message>
+    <message>
+        <source>Server nepřijal data.</source>
+        <translation>El servidor no aceptó los datos.</translation>
+    </message>
+    <message>
+        <source>Server neodpověděl.</source>
+        <translation>El servidor no respondió.</translation>
+    </message>
+    <message>
+        <source>Poštovní server poslal příliš dlouhý řádek.</source>
+        <translation>El servidor de correo envió una línea demasiado larga.</translation>
+    </message>
+    <message>
+        <source>Poštovní server poslal příliš velká data.</source>
+        <translation>El servidor de correo envió demasiados datos.</translation>
+    </message>
+    <message>
+        <source>Server odpověděl: %@</source>
+        <translation>El servidor respondió: %@</translation>
+    </message>
+    <message>
+        <source>SMTP server odpověděl: %@</source>
+        <translation>El servidor SMTP respondió: %@</translation>
+    </message>
+    <message>
+        <source>Nesrozumitelná odpověď SMTP serveru.</source>
+        <translation>La respuesta del servidor SMTP no se entiende.</translation>
+    </message>
+    <message>
+        <source>Zpráva už ve schránce není.</source>
+        <translation>El mensaje ya no está en el buzón.</translation>
+    </message>
+    <message>
+        <source>Doplň název vlastní aplikace.</source>
+        <translation>Escribe un nombre para la app personalizada.</translation>
+    </message>
+    <message>
+        <source>Adresa vlastní aplikace musí být platné HTTPS.</source>
+        <translation>La dirección de la app personalizada debe ser una dirección HTTPS válida.</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace vrátila neplatnou odpověď.</source>
+        <translation>La app personalizada devolvió una respuesta no válida.</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace odmítla přístupový token.</source>
+        <translation>La app personalizada rechazó el token de acceso.</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace vrátila HTTP %@.</source>
+        <translation>La app personalizada devolvió HTTP %@.</translation>
+    </message>
+    <message>
+        <source>Oprávnění ke složce %@ se nepodařilo uložit: %@</source>
+        <translation>No se pudo guardar el permiso de la carpeta %@: %@</translation>
+    </message>
+    <message>
+        <source>Složka musí být zadaná celou cestou.</source>
+        <translation>La carpeta debe indicarse con la ruta completa.</translation>
+    </message>
+    <message>
+        <source>„%@“ není složka.</source>
+        <translation>«%@» no es una carpeta.</translation>
+    </message>
+    <message>
+        <source>Složku „%@“ se nepodařilo vytvořit.</source>
+        <translation>No se pudo crear la carpeta «%@».</translation>
+    </message>
+    <message>
+        <source>Poznámky nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit.</source>
+        <translation>No se pueden escribir las notas: contienen un valor que el archivo no puede guardar.</translation>
+    </message>
+    <message>
+        <source>Souhrny nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit.</source>
+        <translation>No se pueden escribir los resúmenes: contienen un valor que el archivo no puede guardar.</translation>
+    </message>
+    <message>
+        <source>Soubor %@ nejde přečíst ani odložit stranou, proto ho nepřepíšu.</source>
+        <translation>El archivo %@ no se puede leer ni apartar, así que no se sobrescribirá.</translation>
+    </message>
+    <message>
+        <source>Složku pro soubor %@ nejde vytvořit.</source>
+        <translation>No se puede crear la carpeta para el archivo %@.</translation>
+    </message>
+    <message>
+        <source>Soubor %@ nejde uložit: %@</source>
+        <translation>No se puede guardar el archivo %@: %@</translation>
+    </message>
+    <message>
+        <source>Spouštění po přihlášení se nepodařilo nastavit: %@</source>
+        <translation>No se pudo configurar el inicio al iniciar sesión: %@</translation>
+    </message>
+    <message>
+        <source>cesta k programu nejde zapsat do položky automatického spuštění</source>
+        <translation>la ruta del programa no se puede escribir en una entrada de inicio automático</translation>
+    </message>
+    <message>
+        <source>složku %@ nejde vytvořit</source>
+        <translation>no se puede crear la carpeta %@</translation>
+    </message>
+    <message>
+        <source>Adresa relaye nedává smysl.</source>
+        <translation>La dirección del relé no tiene sentido.</translation>
+    </message>
+    <message>
+        <source>Relay neodpověděl.</source>
+        <translation>El relé no respondió.</translation>
+    </message>
+    <message>
+        <source>Telefon poslal nekompatibilní párovací zprávu: %@</source>
+        <translation>El teléfono envió un mensaje de emparejamiento incompatible: %@</translation>
+    </message>
+    <message>
+        <source>Představení telefonu má neplatný podpis. Nic jsem neuložil.</source>
+        <translation>La presentación del teléfono tiene una firma no válida. No se guardó nada.</translation>
+    </message>
+    <message>
+        <source>Klíč telefonu nejde použít: %@</source>
+        <translation>La clave del teléfono no se puede usar: %@</translation>
+    </message>
+    <message>
+        <source>Během párování se ozval jiný telefon. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo poslouchá.</source>
+        <translation>Otro teléfono respondió durante el emparejamiento. Se canceló el emparejamiento y no se guardó nada. Vuelve a intentarlo; si se repite, alguien está escuchando.</translation>
+    </message>
+    <message>
+        <source>Párování se nepodařilo uložit: %@</source>
+        <translation>No se pudo guardar el emparejamiento: %@</translation>
+    </message>
+    <message>
+        <source>Relay odmítl požadavek (%@).</source>
+        <translation>El relé rechazó la solicitud (%@).</translation>
+    </message>
+    <message>
+        <source>Odpověď relaye je příliš velká.</source>
+        <translation>La respuesta del relé es demasiado grande.</translation>
+    </message>
+    <message>
+        <source>WebSocket byl zavřen (%@).</source>
+        <translation>El WebSocket se cerró (%@).</translation>
+    </message>
+    <message>
+        <source>Historii úkolů se nepodařilo načíst: %@</source>
+        <translation>No se pudo cargar el historial de tareas: %@</translation>
+    </message>
+    <message>
+        <source>Historii úkolů se nepodařilo uložit: %@</source>
+        <translation>No se pudo guardar el historial de tareas: %@</translation>
+    </message>
+    <message>
+        <source>soubor je větší než 8 MB.</source>
+        <translation>el archivo supera los 8 MB.</translation>
+    </message>
+    <message>
+        <source>soubor nejde přečíst.</source>
+        <translation>el archivo no se puede leer.</translation>
+    </message>
+    <message>
+        <source>soubor není platný JSON.</source>
+        <translation>el archivo no es un JSON válido.</translation>
+    </message>
+    <message>
+        <source>soubor neobsahuje seznam úkolů.</source>
+        <translation>el archivo no contiene una lista de tareas.</translation>
+    </message>
+    <message>
+        <source>úkol č. %@ není záznam.</source>
+        <translation>la tarea n.º %@ no es un registro.</translation>
+    </message>
+    <message>
+        <source>úkolu č. %@ chybí údaj „%@“.</source>
+        <translation>a la tarea n.º %@ le falta el campo «%@».</translation>
+    </message>
+    <message>
+        <source>úkol č. %@ má neplatný údaj „%@“.</source>
+        <translation>la tarea n.º %@ tiene un campo «%@» no válido.</translation>
+    </message>
+    <message>
+        <source>Tento úkol ještě nemá relaci, ve které by šlo pokračovat.</source>
+        <translation>Esta tarea aún no tiene una sesión en la que continuar.</translation>
+    </message>
+    <message>
+        <source>Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aktuální aplikace Claude.</source>
+        <translation>No se pudo abrir la sesión. Comprueba que está instalada una versión actual de la app Claude.</translation>
+    </message>
+    <message>
+        <source>Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aplikace Codex.</source>
+        <translation>No se pudo abrir la sesión. Comprueba que la app Codex está instalada.</translation>
+    </message>
 </context>
 </TS>

@@ -1071,5 +1071,293 @@
         <source>Soubor nastavení %@ nejde přečíst ani odložit stranou. Mivora běží s výchozím nastavením a nic do něj neukládá.</source>
         <translation>Le fichier de réglages %@ ne peut être ni lu ni mis de côté. Mivora fonctionne avec les réglages par défaut et n’y enregistre rien.</translation>
     </message>
+    <message>
+        <source>Poštovní účet „%@“ není v Mivora povolený.</source>
+        <translation>Le compte de messagerie « %@ » n’est pas activé dans Mivora.</translation>
+    </message>
+    <message>
+        <source>V Mivora není povolený žádný poštovní účet.</source>
+        <translation>Aucun compte de messagerie n’est activé dans Mivora.</translation>
+    </message>
+    <message>
+        <source>Vyber v nastavení Mivora výchozí účet pro odesílání.</source>
+        <translation>Choisis un compte d’envoi par défaut dans les réglages de Mivora.</translation>
+    </message>
+    <message>
+        <source>Mail vrátil něco, čemu nerozumím.</source>
+        <translation>Mail a renvoyé quelque chose que je ne comprends pas.</translation>
+    </message>
+    <message>
+        <source>Mail operaci odmítl.</source>
+        <translation>Mail a refusé l’opération.</translation>
+    </message>
+    <message>
+        <source>Zpráva je pro Apple Mail příliš dlouhá.</source>
+        <translation>Le message est trop long pour Apple Mail.</translation>
+    </message>
+    <message>
+        <source>Údaje pro Apple Mail obsahují neplatné znaky, skript jsem nespustil.</source>
+        <translation>Les données pour Apple Mail contiennent des caractères non valides ; le script n’a pas été lancé.</translation>
+    </message>
+    <message>
+        <source>Apple Mail tu není k dispozici: chybí program, který ho ovládá skripty (osascript).</source>
+        <translation>Apple Mail n’est pas disponible ici : le programme qui le pilote par script (osascript) est absent.</translation>
+    </message>
+    <message>
+        <source>macOS nepovolil ovládání aplikace Mail. Otevři Nastavení systému → Soukromí a zabezpečení → Automatizace a povol tam Mivora přístup k Mailu.</source>
+        <translation>macOS n’a pas autorisé le contrôle de l’app Mail. Ouvre Réglages Système → Confidentialité et sécurité → Automatisation et autorise Mivora à accéder à Mail.</translation>
+    </message>
+    <message>
+        <source>Mail neodpověděl včas. Zkus menší počet zpráv.</source>
+        <translation>Mail n’a pas répondu à temps. Essaie avec moins de messages.</translation>
+    </message>
+    <message>
+        <source>Apple Mail neposkytl podporované automatizační rozhraní.</source>
+        <translation>Apple Mail n’a pas fourni d’interface d’automatisation prise en charge.</translation>
+    </message>
+    <message>
+        <source>Neznámá chyba.</source>
+        <translation>Erreur inconnue.</translation>
+    </message>
+    <message>
+        <source>SMTP účet „%@“ není připojený.</source>
+        <translation>Le compte SMTP « %@ » n’est pas connecté.</translation>
+    </message>
+    <message>
+        <source>Chybí heslo k poštovnímu účtu.</source>
+        <translation>Le mot de passe du compte de messagerie manque.</translation>
+    </message>
+    <message>
+        <source>Není nastavený žádný přímý SMTP/IMAP účet.</source>
+        <translation>Aucun compte SMTP/IMAP direct n’est configuré.</translation>
+    </message>
+    <message>
+        <source>Vyber výchozí SMTP účet nebo řekni jeho název.</source>
+        <translation>Choisis un compte SMTP par défaut ou indique son nom.</translation>
+    </message>
+    <message>
+        <source>Přímé SMTP neumí ukládat koncepty. Pro koncept použij účet v Apple Mailu.</source>
+        <translation>Le SMTP direct ne sait pas enregistrer de brouillons. Utilise un compte Apple Mail pour un brouillon.</translation>
+    </message>
+    <message>
+        <source>Spojení s poštovním serverem selhalo: %@</source>
+        <translation>La connexion au serveur de messagerie a échoué : %@</translation>
+    </message>
+    <message>
+        <source>K serveru %@ se nepodařilo připojit: %@</source>
+        <translation>Impossible de se connecter au serveur %@ : %@</translation>
+    </message>
+    <message>
+        <source>Server odmítl přihlášení. Zkontroluj adresu a heslo nebo heslo pro aplikaci.</source>
+        <translation>Le serveur a refusé la connexion. Vérifie l’adresse et le mot de passe ou le mot de passe d’application.</translation>
+    </message>
+    <message>
+        <source>E-mailová adresa není platná.</source>
+        <translation>L’adresse e-mail n’est pas valide.</translation>
+    </message>
+    <message>
+        <source>Server posílal data příliš dlouho.</source>
+        <translation>Le serveur a mis trop de temps à envoyer les données.</translation>
+    </message>
+    <message>
+        <source>Server spojení ukončil.</source>
+        <translation>Le serveur a fermé la connexion.</translation>
+    </message>
+    <message>
+        <source>Spojení bylo zrušeno.</source>
+        <translation>La connexion a été annulée.</translation>
+    </message>
+    <message>
+        <source>Server se do 15 sekund nepřipojil.</source>
+        <translation>Le serveur ne s’est pas connecté en 15 secondes.</translation>
+    </message>
+    <message>
+        <source>Server nepřijal data.</source>
+        <translation>Le serveur n’a pas accepté les données.</translation>
+    </message>
+    <message>
+        <source>Server neodpověděl.</source>
+        <translation>Le serveur n’a pas répondu.</translation>
+    </message>
+    <message>
+        <source>Poštovní server poslal příliš dlouhý řádek.</source>
+        <translation>Le serveur de messagerie a envoyé une ligne trop longue.</translation>
+    </message>
+    <message>
+        <source>Poštovní server poslal příliš velká data.</source>
+        <translation>Le serveur de messagerie a envoyé trop de données.</translation>
+    </message>
+    <message>
+        <source>Server odpověděl: %@</source>
+        <translation>Le serveur a répondu : %@</translation>
+    </message>
+    <message>
+        <source>SMTP server odpověděl: %@</source>
+        <translation>Le serveur SMTP a répondu : %@</translation>
+    </message>
+    <message>
+        <source>Nesrozumitelná odpověď SMTP serveru.</source>
+        <translation>La réponse du serveur SMTP est incompréhensible.</translation>
+    </message>
+    <message>
+        <source>Zpráva už ve schránce není.</source>
+        <translation>Le message n’est plus dans la boîte.</translation>
+    </message>
+    <message>
+        <source>Doplň název vlastní aplikace.</source>
+        <translation>Indique un nom pour l’app personnalisée.</translation>
+    </message>
+    <message>
+        <source>Adresa vlastní aplikace musí být platné HTTPS.</source>
+        <translation>L’adresse de l’app personnalisée doit être une adresse HTTPS valide.</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace vrátila neplatnou odpověď.</source>
+        <translation>L’app personnalisée a renvoyé une réponse non valide.</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace odmítla přístupový token.</source>
+        <translation>L’app personnalisée a refusé le jeton d’accès.</translation>
+    </message>
+    <message>
+        <source>Vlastní aplikace vrátila HTTP %@.</source>
+        <translation>L’app personnalisée a renvoyé HTTP %@.</translation>
+    </message>
+    <message>
+        <source>Oprávnění ke složce %@ se nepodařilo uložit: %@</source>
+        <translation>L’autorisation du dossier %@ n’a pas pu être enregistrée : %@</translation>
+    </message>
+    <message>
+        <source>Složka musí být zadaná celou cestou.</source>
+        <translation>Le dossier doit être indiqué par son chemin complet.</translation>
+    </message>
+    <message>
+        <source>„%@“ není složka.</source>
+        <translation>« %@ » n’est pas un dossier.</translation>
+    </message>
+    <message>
+        <source>Složku „%@“ se nepodařilo vytvořit.</source>
+        <translation>Le dossier « %@ » n’a pas pu être créé.</translation>
+    </message>
+    <message>
+        <source>Poznámky nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit.</source>
+        <translation>Impossible d’écrire les notes : elles contiennent une valeur que le fichier ne peut pas enregistrer.</translation>
+    </message>
+    <message>
+        <source>Souhrny nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit.</source>
+        <translation>Impossible d’écrire les résumés : ils contiennent une valeur que le fichier ne peut pas enregistrer.</translation>
+    </message>
+    <message>
+        <source>Soubor %@ nejde přečíst ani odložit stranou, proto ho nepřepíšu.</source>
+        <translation>Le fichier %@ ne peut être ni lu ni mis de côté ; il ne sera donc pas écrasé.</translation>
+    </message>
+    <message>
+        <source>Složku pro soubor %@ nejde vytvořit.</source>
+        <translation>Le dossier du fichier %@ ne peut pas être créé.</translation>
+    </message>
+    <message>
+        <source>Soubor %@ nejde uložit: %@</source>
+        <translation>Le fichier %@ ne peut pas être enregistré : %@</translation>
+    </message>
+    <message>
+        <source>Spouštění po přihlášení se nepodařilo nastavit: %@</source>
+        <translation>Le lancement à l’ouverture de session n’a pas pu être configuré : %@</translation>
+    </message>
+    <message>
+        <source>cesta k programu nejde zapsat do položky automatického spuštění</source>
+        <translation>le chemin du programme ne peut pas être écrit dans une entrée de démarrage automatique</translation>
+    </message>
+    <message>
+        <source>složku %@ nejde vytvořit</source>
+        <translation>le dossier %@ ne peut pas être créé</translation>
+    </message>
+    <message>
+        <source>Adresa relaye nedává smysl.</source>
+        <translation>L’adresse du relais n’a pas de sens.</translation>
+    </message>
+    <message>
+        <source>Relay neodpověděl.</source>
+        <translation>Le relais n’a pas répondu.</translation>
+    </message>
+    <message>
+        <source>Telefon poslal nekompatibilní párovací zprávu: %@</source>
+        <translation>Le téléphone a envoyé un message d’appairage incompatible : %@</translation>
+    </message>
+    <message>
+        <source>Představení telefonu má neplatný podpis. Nic jsem neuložil.</source>
+        <translation>La présentation du téléphone a une signature non valide. Rien n’a été enregistré.</translation>
+    </message>
+    <message>
+        <source>Klíč telefonu nejde použít: %@</source>
+        <translation>La clé du téléphone est inutilisable : %@</translation>
+    </message>
+    <message>
+        <source>Během párování se ozval jiný telefon. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo poslouchá.</source>
+        <translation>Un autre téléphone a répondu pendant l’appairage. L’appairage a été annulé et rien n’a été enregistré. Réessaie ; si cela se reproduit, quelqu’un écoute.</translation>
+    </message>
+    <message>
+        <source>Párování se nepodařilo uložit: %@</source>
+        <translation>L’appairage n’a pas pu être enregistré : %@</translation>
+    </message>
+    <message>
+        <source>Relay odmítl požadavek (%@).</source>
+        <translation>Le relais a refusé la requête (%@).</translation>
+    </message>
+    <message>
+        <source>Odpověď relaye je příliš velká.</source>
+        <translation>La réponse du relais est trop volumineuse.</translation>
+    </message>
+    <message>
+        <source>WebSocket byl zavřen (%@).</source>
+        <translation>Le WebSocket a été fermé (%@).</translation>
+    </message>
+    <message>
+        <source>Historii úkolů se nepodařilo načíst: %@</source>
+        <translation>L’historique des tâches n’a pas pu être chargé : %@</translation>
+    </message>
+    <message>
+        <source>Historii úkolů se nepodařilo uložit: %@</source>
+        <translation>L’historique des tâches n’a pas pu être enregistré : %@</translation>
+    </message>
+    <message>
+        <source>soubor je větší než 8 MB.</source>
+        <translation>le fichier dépasse 8 Mo.</translation>
+    </message>
+    <message>
+        <source>soubor nejde přečíst.</source>
+        <translation>le fichier ne peut pas être lu.</translation>
+    </message>
+    <message>
+        <source>soubor není platný JSON.</source>
+        <translation>le fichier n’est pas du JSON valide.</translation>
+    </message>
+    <message>
+        <source>soubor neobsahuje seznam úkolů.</source>
+        <translation>le fichier ne contient pas de liste de tâches.</translation>
+    </message>
+    <message>
+        <source>úkol č. %@ není záznam.</source>
+        <translation>la tâche n° %@ n’est pas un enregistrement.</translation>
+    </message>
+    <message>
+        <source>úkolu č. %@ chybí údaj „%@“.</source>
+        <translation>la tâche n° %@ n’a pas de champ « %@ ».</translation>
+    </message>
+    <message>
+        <source>úkol č. %@ má neplatný údaj „%@“.</source>
+        <translation>la tâche n° %@ a un champ « %@ » non valide.</translation>
+    </message>
+    <message>
+        <source>Tento úkol ještě nemá relaci, ve které by šlo pokračovat.</source>
+        <translation>Cette tâche n’a pas encore de session à poursuivre.</translation>
+    </message>
+    <message>
+        <source>Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aktuální aplikace Claude.</source>
+        <translation>La session n’a pas pu être ouverte. Vérifie qu’une version récente de l’app Claude est installée.</translation>
+    </message>
+    <message>
+        <source>Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aplikace Codex.</source>
+        <translation>La session n’a pas pu être ouverte. Vérifie que l’app Codex est installée.</translation>
+    </message>
 </context>
 </TS>

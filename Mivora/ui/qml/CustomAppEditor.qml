@@ -88,7 +88,7 @@ Popup {
                         objectName: "chybaVlastniAplikace"
                         visible: text !== ""
                         Layout.fillWidth: true
-                        text: formular.e.error
+                        text: T.message(formular.e.error, T.jazyk)
                         color: Vzhled.cervena
                         font.pixelSize: 11
                         wrapMode: Text.Wrap

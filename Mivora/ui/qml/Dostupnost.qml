@@ -22,5 +22,5 @@ Karta {
     }
     Popisek { klic: b.popis }
     Popisek { klic: "Na baterii Mac usne bez ohledu na tohle nastavení. Bránit spánku bez napájení by ti vybilo notebook v tašce." }
-    Popisek { visible: b.potiz !== ""; klic: b.potiz; doslovne: true; color: Vzhled.cervena }
+    Popisek { visible: b.potiz !== ""; klic: T.message(b.potiz, T.jazyk); doslovne: true; color: Vzhled.cervena }
 }

@@ -148,5 +148,5 @@ Karta {
             Rectangle { visible: !radek.posledni; width: parent.width; height: 1; color: Vzhled.okraj }
         }
     }
-    Popisek { visible: karta.ukoly.potiz !== ""; klic: karta.ukoly.potiz; doslovne: true; color: Vzhled.cervena }
+    Popisek { visible: karta.ukoly.potiz !== ""; klic: T.message(karta.ukoly.potiz, T.jazyk); doslovne: true; color: Vzhled.cervena }
 }

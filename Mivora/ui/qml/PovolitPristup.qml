@@ -71,7 +71,7 @@ Popup {
             // The service's reason, as it came.
             visible: list.pristup.chyba !== ""
             Layout.fillWidth: true
-            text: list.pristup.chyba
+            text: T.message(list.pristup.chyba, T.jazyk)
             color: Vzhled.cervena
             font.pixelSize: 12
             wrapMode: Text.Wrap

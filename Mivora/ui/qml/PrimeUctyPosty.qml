@@ -115,7 +115,7 @@ Popup {
                                 id: selhalo
                                 visible: ucet.modelData.stav === "selhalo"
                                 // The failure as the service said it, one line at most.
-                                text: ucet.modelData.chyba
+                                text: T.message(ucet.modelData.chyba, T.jazyk)
                                 color: "red"
                                 font.pixelSize: 11
                                 width: Math.min(implicitWidth, 220)

@@ -34,5 +34,5 @@ Karta {
             background: Item {}
         }
     }
-    Popisek { visible: karta.problem !== ""; klic: karta.problem; doslovne: true; color: Vzhled.cervena }
+    Popisek { visible: karta.problem !== ""; klic: T.message(karta.problem, T.jazyk); doslovne: true; color: Vzhled.cervena }
 }

@@ -50,7 +50,7 @@ Karta {
     }
     Popisek {
         visible: Okno.spravceSlozek.chybaOpravneni !== ""
-        klic: Okno.spravceSlozek.chybaOpravneni
+        klic: T.message(Okno.spravceSlozek.chybaOpravneni, T.jazyk)
         doslovne: true
         color: Vzhled.cervena
         font.pixelSize: 13

@@ -35,7 +35,7 @@ Popup {
             visible: list.ucty.ucty.length === 0
             Layout.fillWidth: true
             Layout.fillHeight: true
-            text: list.ucty.potiz !== "" ? list.ucty.potiz : T.l("V Apple Mailu není nastavený žádný účet.", T.jazyk)
+            text: list.ucty.potiz !== "" ? T.message(list.ucty.potiz, T.jazyk) : T.l("V Apple Mailu není nastavený žádný účet.", T.jazyk)
             color: Vzhled.seda
             font.pixelSize: 13
             wrapMode: Text.Wrap

@@ -1,5 +1,6 @@
 // The text lookup keyed by Czech texts and the pattern formatting.
 #include "Lokalizuj.h"
+#include "SettingsFile.h"
 
 #include <QLocale>
 #include <QSettings>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -145,3 +147,47 @@ TEST(Naformatuj, FillsPlaceholdersInOrderOrByPosition)
 }
 
 } // namespace
+
+// A problem a service worded in Czech, in the app's language: whole
+// sentences, patterns with their values put back, a reason after a colon
+// looked up in turn, while a name or an outside reason stays as it came.
+TEST(LocalizeServiceText, TranslatesTheWordingAndKeepsTheValues)
+{
+    {
+        const auto settings = SettingsFile::read();
+        settings->setValue(QStringLiteral("app.language.receivedFromPhone"), true);
+        settings->setValue(QStringLiteral("app.language"), QStringLiteral("en"));
+        settings->sync();
+    }
+    struct Pripad
+    {
+        const char *text;
+        const char *ocekavano;
+    };
+    const Pripad pripady[] = {
+        {"Mikrofon se nepodařilo otevřít.", "The microphone could not be opened."},
+        {"SMTP účet „Práce“ není připojený.", "The SMTP account “Práce” is not connected."},
+        // A name that happens to be a key is a name still.
+        {"SMTP účet „Vypnuto“ není připojený.", "The SMTP account “Vypnuto” is not connected."},
+        {"Spojení s poštovním serverem selhalo: K serveru smtp.example.com se nepodařilo připojit: Server "
+         "neodpověděl.",
+         "Connection to the mail server failed: Could not connect to the server smtp.example.com: The server did "
+         "not answer."},
+        {"Soubor notes.json nejde uložit: Disk full", "The file notes.json cannot be saved: Disk full"},
+        {"Historii úkolů se nepodařilo načíst: úkolu č. 3 chybí údaj „stav“.",
+         "The task history could not be loaded: task no. 3 is missing the field “stav”."},
+        {"A server's own words", "A server's own words"},
+        {"", ""},
+    };
+    for (const Pripad &p : pripady)
+        EXPECT_EQ(localizeServiceText(QString::fromUtf8(p.text)).toStdString(), std::string(p.ocekavano)) << p.text;
+    // Long outside text is not matched against the patterns at all.
+    const QString dlouhy = QStringLiteral("Soubor x nejde uložit: ") + QString(10000, QLatin1Char('a'));
+    EXPECT_EQ(localizeServiceText(dlouhy), dlouhy);
+
+    // The other tests of this program read the language too.
+    const auto settings = SettingsFile::read();
+    settings->remove(QStringLiteral("app.language.receivedFromPhone"));
+    settings->remove(QStringLiteral("app.language"));
+    settings->sync();
+}

@@ -2,6 +2,7 @@
 // the window's QML and the C++ lookups use has an entry in each language the
 // phone can choose, and each entry keeps its key's placeholders.
 #include "Lokalizuj.h"
+#include "MacRealtimeClient.h"
 #include "MacVoiceController.h"
 #include "ParovaniModel.h"
 #include "RadekUkolu.h"
@@ -133,6 +134,24 @@ QSet<QString> kliceKodu()
                         MacVoiceController::noPhoneText(), MacVoiceController::noApiKeyText(),
                         QStringLiteral("Zkratku se nepodařilo zaregistrovat. Nastav v systému klávesovou zkratku na "
                                        "příkaz „mivora --voice“.")};
+    // Problems services word in Czech and the window looks up when it shows
+    // them: the patterns with values, and whole sentences from each service.
+    for (const QString &vzor : serviceTextPatterns())
+        klice.insert(vzor);
+    klice += QSet<QString>{
+        MacRealtimeClient::httpErrorText(401, {}),
+        MacRealtimeClient::httpErrorText(429, QStringLiteral("insufficient_quota")),
+        QStringLiteral("Hlasová služba ukončila spojení."),
+        QStringLiteral("Mikrofon se nepodařilo otevřít."),
+        QStringLiteral("V Mivora není povolený žádný poštovní účet."),
+        QStringLiteral("Server odmítl přihlášení. Zkontroluj adresu a heslo nebo heslo pro aplikaci."),
+        QStringLiteral("Adresa vlastní aplikace musí být platné HTTPS."),
+        QStringLiteral("Poznámky nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit."),
+        QStringLiteral("cesta k programu nejde zapsat do položky automatického spuštění"),
+        QStringLiteral("Představení telefonu má neplatný podpis. Nic jsem neuložil."),
+        QStringLiteral("Vyber složku na tomto počítači."),
+        QStringLiteral("soubor není platný JSON."),
+    };
     for (auto stav : {UkolAgenta::Stav::bezi, UkolAgenta::Stav::hotovo, UkolAgenta::Stav::chyba,
                       UkolAgenta::Stav::preruseno}) {
         UkolAgenta ukol;

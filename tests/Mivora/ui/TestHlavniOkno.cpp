@@ -997,6 +997,48 @@ TEST_F(HlavniOkno, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
     }
 }
 
+// A problem a service words in Czech is shown in the chosen language and
+// follows a change of it, while the service keeps its Czech text: a whole
+// sentence, a pattern around a file name and an outside reason, and a pattern
+// whose reason is a sentence of its own.
+TEST_F(HlavniOkno, ServiceProblemsAreShownInTheChosenLanguage)
+{
+    struct Pripad
+    {
+        QString cesky;
+        QString anglicky;
+        QString nemecky;
+    };
+    const Pripad pripady[] = {
+        {QStringLiteral("Adresa relaye nedává smysl."), QStringLiteral("The relay address makes no sense."),
+         QStringLiteral("Die Relay-Adresse ergibt keinen Sinn.")},
+        {QStringLiteral("Soubor poznamky.json nejde uložit: No space left on device"),
+         QStringLiteral("The file poznamky.json cannot be saved: No space left on device"),
+         QStringLiteral("Die Datei poznamky.json kann nicht gespeichert werden: No space left on device")},
+        {QStringLiteral("Párování se nepodařilo uložit: Relay neodpověděl."),
+         QStringLiteral("The pairing could not be saved: The relay did not answer."),
+         QStringLiteral("Die Kopplung konnte nicht gespeichert werden: Das Relay hat nicht geantwortet.")},
+        {QStringLiteral("Spouštění po přihlášení se nepodařilo nastavit: složku /tmp/x nejde vytvořit"),
+         QStringLiteral("Starting at login could not be set up: the folder /tmp/x cannot be created"),
+         QStringLiteral("Der Start bei der Anmeldung konnte nicht eingerichtet werden: der Ordner /tmp/x kann nicht "
+                        "erstellt werden")},
+    };
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(p.cesky.toStdString());
+        m_companion->hlas().setLanguageMode(QStringLiteral("en"));
+        m_companion->setPotiz(p.cesky);
+        EXPECT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), p.anglicky) != nullptr; }))
+            << shownTexts(okno()).join(u'\n').toStdString();
+        // A change of language alone renders it again.
+        m_companion->hlas().setLanguageMode(QStringLiteral("de"));
+        EXPECT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), p.nemecky) != nullptr; }))
+            << shownTexts(okno()).join(u'\n').toStdString();
+        EXPECT_EQ(m_companion->potiz(), p.cesky);
+    }
+    m_companion->hlas().setLanguageMode(QStringLiteral("cs"));
+    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), std::rbegin(pripady)->cesky) != nullptr; }));
+}
+
 // Regression: once a picker had been used, a language change showed its
 // first entry ("Podle iPhonu", "Není vybrán") although nothing was stored.
 TEST_F(HlavniOkno, PickersShowTheStoredValueAfterALanguageChange)

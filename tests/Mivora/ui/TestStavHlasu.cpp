@@ -80,12 +80,17 @@ TEST_F(StavHlasuTest, PanelLineKeepsAFailureToItself)
     }
 }
 
-TEST_F(StavHlasuTest, FixedTextsFollowTheLanguageButAFailureStaysAsItCame)
+// The client keeps its own failures in Czech; they are shown in the chosen
+// language, while the voice service's own words stay as they came.
+TEST_F(StavHlasuTest, FixedTextsAndOwnFailuresFollowTheLanguageButServiceWordsStayAsTheyCame)
 {
     jazyk(QStringLiteral("en"));
     EXPECT_EQ(stavHlasuVOkne({Pripad::idle, {}}, false, s_zkratka).text, QStringLiteral("Ready — press ⌃⌥Space"));
     EXPECT_EQ(stavHlasuVOkne({Pripad::listening, {}}, true, s_zkratka).text, QStringLiteral("Listening continuously"));
-    EXPECT_EQ(stavHlasuVOkne(MacRealtimeClientState::failed(s_chyba), false, s_zkratka).text, s_chyba);
+    EXPECT_EQ(stavHlasuVOkne(MacRealtimeClientState::failed(s_chyba), false, s_zkratka).text,
+              QStringLiteral("The voice service returned an error."));
+    const QString sluzba = QStringLiteral("Session expired, please reconnect.");
+    EXPECT_EQ(stavHlasuVOkne(MacRealtimeClientState::failed(sluzba), false, s_zkratka).text, sluzba);
     EXPECT_EQ(stavHlasuVPanelu(MacRealtimeClientState::failed(s_chyba), s_zkratka).text,
               QStringLiteral("Voice needs attention"));
 }
