@@ -112,19 +112,34 @@ TEST_F(ZdrojZkratkyX11Test, APressIsSeenOnceAndItsRepeatsAsRepeats)
     const std::size_t poPusteni = stisky.size();
     EXPECT_FALSE(dockej([&] { return stisky.size() > poPusteni; }, std::chrono::milliseconds(400)));
 
-    // The next press is a new one.
+    // The next press is a new one, and it is held until it repeats too.
     xdotool({QStringLiteral("keydown"), QStringLiteral("space")});
-    ASSERT_TRUE(dockej([&] { return stisky.size() > poPusteni; }));
+    ASSERT_TRUE(dockej([&] { return stisky.size() > poPusteni + 1; }));
     EXPECT_EQ(stisky[poPusteni], Stisk(Qt::Key_Space, s_ctrlAlt, false));
+    EXPECT_EQ(stisky[poPusteni + 1], Stisk(Qt::Key_Space, s_ctrlAlt, true));
     xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
     xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt")});
 
-    // The grab holds with NumLock on too.
+    // The grab holds with NumLock on too. The event loop stands still while
+    // xdotool runs, so repeats of the hold above may still be unread here, the
+    // more so on a loaded machine: the press sought is the first one that is
+    // not a repeat, and all before it are repeats of that hold.
+    // Regression: such a late repeat was taken for the NumLock press, which
+    // looked as if the release had been lost.
     xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
-    const std::size_t predNumLock = stisky.size();
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
-    ASSERT_TRUE(dockej([&] { return stisky.size() > predNumLock; }));
-    EXPECT_EQ(stisky[predNumLock], Stisk(Qt::Key_Space, s_ctrlAlt, false));
+    // An index, not an iterator: the list grows while the loop runs.
+    const auto novyStisk = [&] {
+        std::size_t i = poPusteni + 1;
+        while (i < stisky.size() && std::get<2>(stisky[i]))
+            ++i;
+        return i;
+    };
+    ASSERT_TRUE(dockej([&] { return novyStisk() < stisky.size(); }));
+    const std::size_t novy = novyStisk();
+    EXPECT_EQ(stisky[novy], Stisk(Qt::Key_Space, s_ctrlAlt, false));
+    for (std::size_t i = poPusteni + 1; i < novy; ++i)
+        EXPECT_EQ(stisky[i], Stisk(Qt::Key_Space, s_ctrlAlt, true)) << i;
 }
 
 TEST_F(ZdrojZkratkyX11Test, ACombinationHeldByAnotherProgramCannotBeWatched)
