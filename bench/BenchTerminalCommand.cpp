@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -61,6 +62,10 @@ struct World {
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     }
 
+    // With two folders allowed the command names the folder it runs in,
+    // as the phone does: by the folder's name.
+    QString project() const { return QStringLiteral("proj"); }
+
     TerminalBridge::Prostredi environment() const
     {
         TerminalBridge::Prostredi p;
@@ -69,13 +74,21 @@ struct World {
     }
 };
 
-QCoro::Task<bool> runCommand(const Slozky *slozky, TerminalBridge::Prostredi prostredi)
+QCoro::Task<bool> runCommand(const Slozky *slozky, QString folder, TerminalBridge::Prostredi prostredi)
 {
     ProcessRunner runner;
-    auto beh = TerminalBridge::spustit(QStringLiteral("ls"), {QStringLiteral("src")}, std::nullopt, slozky, &runner,
+    auto beh = TerminalBridge::spustit(QStringLiteral("ls"), {QStringLiteral("src")}, folder, slozky, &runner,
                                        std::move(prostredi));
-    const TerminalBridge::Vysledek vysledek = co_await std::move(beh);
-    co_return vysledek.navratovyKod == 0;
+    // An exception would leave QCoro::waitFor waiting forever: report it.
+    try {
+        const TerminalBridge::Vysledek vysledek = co_await std::move(beh);
+        if (vysledek.navratovyKod != 0)
+            std::fprintf(stderr, "the command ended with %d: %s\n", vysledek.navratovyKod, qPrintable(vysledek.chyby));
+        co_return vysledek.navratovyKod == 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "the command failed: %s\n", e.what());
+    }
+    co_return false;
 }
 
 World &world()
@@ -89,7 +102,7 @@ void BM_TerminalCommandWithLargeFolder(benchmark::State &state)
     World &s = world();
     // The first command of each kind fills the caches (bubblewrap's trial
     // run, the folder tree); what is measured is every command after it.
-    if (!QCoro::waitFor(runCommand(s.smallOnly.get(), s.environment())) || !QCoro::waitFor(runCommand(s.withLarge.get(), s.environment()))) {
+    if (!QCoro::waitFor(runCommand(s.smallOnly.get(), s.project(), s.environment())) || !QCoro::waitFor(runCommand(s.withLarge.get(), s.project(), s.environment()))) {
         state.SkipWithError("the command failed");
         return;
     }
@@ -97,9 +110,9 @@ void BM_TerminalCommandWithLargeFolder(benchmark::State &state)
     Clock::duration with{};
     for (auto _ : state) {
         const auto a = Clock::now();
-        const bool ok1 = QCoro::waitFor(runCommand(s.smallOnly.get(), s.environment()));
+        const bool ok1 = QCoro::waitFor(runCommand(s.smallOnly.get(), s.project(), s.environment()));
         const auto b = Clock::now();
-        const bool ok2 = QCoro::waitFor(runCommand(s.withLarge.get(), s.environment()));
+        const bool ok2 = QCoro::waitFor(runCommand(s.withLarge.get(), s.project(), s.environment()));
         const auto c = Clock::now();
         if (!ok1 || !ok2) {
             state.SkipWithError("the command failed");
