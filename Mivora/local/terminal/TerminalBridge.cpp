@@ -59,6 +59,45 @@ void zkontrolujCestu(const QString &kandidat, const QString &pracovni, const Slo
         SouboryBridge::vyresitCestu(spojena, std::nullopt, slozky);
 }
 
+// The allowed folders a command run in `kam` can reach inside bubblewrap:
+// the one it runs in, those inside it, and those its arguments name. Only
+// these are bound into the sandbox, so only these need examining: a large
+// allowed folder the command never names costs it nothing.
+QStringList reachableFolders(const QStringList &allowed, const QString &kam, const QStringList &argumenty,
+                             const Slozky &slozky)
+{
+    QStringList named;
+    named.append(kam);
+    for (const QString &argument : argumenty) {
+        QString kandidat = argument;
+        if (argument.startsWith(QLatin1Char('-'))) {
+            const qsizetype rovnitko = argument.indexOf(QLatin1Char('='));
+            if (rovnitko <= 0)
+                continue;
+            kandidat = argument.mid(rovnitko + 1);
+        }
+        if (kandidat.isEmpty())
+            continue;
+        const bool odKorene = kandidat.startsWith(QLatin1Char('/')) || kandidat.startsWith(QLatin1Char('~'));
+        try {
+            named.append(SouboryBridge::vyresitCestu(odKorene ? kandidat : kam + QLatin1Char('/') + kandidat,
+                                                     std::nullopt, slozky));
+        } catch (const SouboryBridge::Chyba &) {
+            // Not a path within the allowed folders (a pattern, say): it names none of them.
+        }
+    }
+    QStringList reachable;
+    for (const QString &folder : allowed) {
+        for (const QString &path : std::as_const(named)) {
+            if (Cesty::leziV(path, folder) || Cesty::leziV(folder, path)) {
+                reachable.append(folder);
+                break;
+            }
+        }
+    }
+    return reachable;
+}
+
 // A single-dash option ("-rn", "-n1", "-f/x"), as opposed to "--long" or "-".
 bool jeKratkaVolba(const QString &argument)
 {
@@ -487,6 +526,9 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     QStringList povolene;
     for (const QString &cesta : slozky->povolene())
         povolene.append(Cesty::rozresitOdkazy(cesta));
+    // Unconfined, a command reaches every allowed folder, so all are examined.
+    if (sandbox)
+        povolene = reachableFolders(povolene, pracovni, argumenty, *slozky);
 
     QString cesta = prostredi.dalsiProgramy.value(jmeno);
     if (cesta.isEmpty()) {

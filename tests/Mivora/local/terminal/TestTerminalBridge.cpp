@@ -280,6 +280,36 @@ TEST_F(TerminalBridgeTest, AFolderTooLargeToExamineRefusesEveryCommand)
     }
 }
 
+TEST_F(TerminalBridgeTest, OnlyTheAllowedFoldersACommandCanReachAreExamined)
+{
+    // A second allowed folder, beyond the budget: inside bubblewrap a command
+    // that never names it does not see it, so it need not be examined.
+    QDir(m_root).mkpath("big");
+    for (int i = 0; i < 300; ++i)
+        zapis("big/f" + QString::number(i), "");
+    m_slozky->pridatVybrane({m_root + "/big"});
+    const QString refused = "Složku big nejde celou prověřit, proto v ní příkaz nespustím.";
+    TerminalBridge::Prostredi bezBubblewrapu = prostredi(Rezim::BezBubblewrapu);
+    bezBubblewrapu.limitPolozek = 200;
+    // Unconfined, every allowed folder is within reach.
+    EXPECT_EQ(spust("cat", {"a.txt"}, bezBubblewrapu, QString("proj")).chyba, refused);
+    TerminalBridge::Prostredi p = prostredi(Rezim::Automaticky);
+    if (!TerminalBridge::maSandbox(p))
+        GTEST_SKIP() << "bubblewrap cannot run here";
+    p.limitPolozek = 200;
+    const Ishod vlastni = spust("cat", {"a.txt"}, p, QString("proj"));
+    ASSERT_TRUE(vlastni.vysledek) << vlastni.chyba.toStdString();
+    EXPECT_EQ(vlastni.vysledek->vystup, "ahoj\nsvete\n");
+    // Named by an argument, relative or absolute, or as an option's value, it is examined.
+    for (const QStringList &args :
+         {QStringList{"../big"}, QStringList{m_root + "/big/f1"}, QStringList{"--color=auto", "--hide=" + m_root + "/big"}})
+        EXPECT_EQ(spust("ls", args, p, QString("proj")).chyba, refused) << args.join(' ').toStdString();
+    // Not named, it is not bound either: a path into it through a link leads nowhere.
+    QFile::link(m_root + "/big", m_allowed + "/to-big");
+    const Ishod odkaz = spust("cat", {"to-big/f1"}, p, QString("proj"));
+    EXPECT_EQ(odkaz.chyba, refused);
+}
+
 TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
 {
     if (!TerminalBridge::maSandbox(prostredi(Rezim::Automaticky)))
