@@ -1,10 +1,23 @@
 #include "KeychainChyba.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <qt6keychain/keychain.h>
 
 namespace lintrel {
 
 namespace {
+
+// Whether the session bus is there and has, or can start, a Secret Service.
+bool secretServiceOnTheBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnectionInterface *rozhrani = bus.isConnected() ? bus.interface() : nullptr;
+    if (!rozhrani)
+        return false;
+    const QString sluzba = QStringLiteral("org.freedesktop.secrets");
+    return rozhrani->isServiceRegistered(sluzba).value() || rozhrani->activatableServiceNames().value().contains(sluzba);
+}
 
 KeychainChyba::Kind kindOf(qint32 stav, const QString &zprava)
 {
@@ -20,6 +33,10 @@ KeychainChyba::Kind kindOf(qint32 stav, const QString &zprava)
         if (zprava.contains(QLatin1String(znak), Qt::CaseInsensitive))
             return KeychainChyba::Kind::notRunning;
     }
+    // The messages come in the user's language ("Nelze se připojit"); the
+    // bus itself says whether the service is there.
+    if (stav == QKeychain::OtherError && !secretServiceOnTheBus())
+        return KeychainChyba::Kind::notRunning;
     // A new session's gnome-keyring without a "login" keyring (the default
     // collection) refuses to store anything in it.
     if (zprava.contains(QLatin1String("/org/freedesktop/secrets/collection/"))

@@ -326,6 +326,11 @@ TEST(KeychainStore, ItemsCarryReadableLabels)
     };
     for (const auto &[ucet, popisek] : expected) {
         QProcess tool;
+        // The tool prints in the locale's character set: "?" for every
+        // Czech letter under plain C.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        tool.setProcessEnvironment(env);
         tool.start(QStringLiteral("secret-tool"),
                    {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("server"), service,
                     QStringLiteral("user"), ucet});

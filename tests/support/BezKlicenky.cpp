@@ -20,6 +20,10 @@ void spustBezKlicenky()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MIVORA_BEZ_KLICENKY"), QStringLiteral("1"));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/mivora-bus"));
+    // In Czech, where the machine has the locale: the bus's messages then
+    // come translated, and what is wrong must still be told apart.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("cs_CZ.UTF-8"));
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("cs"));
     dite.setProcessEnvironment(env);
     dite.setProcessChannelMode(QProcess::MergedChannels);
     dite.start(QCoreApplication::applicationFilePath(),
