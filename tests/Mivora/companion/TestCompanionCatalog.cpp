@@ -5,6 +5,9 @@
 #include "JsonCoding.h"
 #include "MacCalendarService.h"
 #include "MacIntegrationSettings.h"
+#include "MacToolName.h"
+#include "RejstrikNastroju.h"
+#include "RunTask.h"
 #include "Slozky.h"
 
 #include <QDir>
@@ -137,6 +140,64 @@ TEST(CompanionCatalog, NeverOffersTheTwoUnusedNames)
 {
     for (const char *nazev : {"mac.terminal.cancel", "mac.app.open"})
         EXPECT_THROW(static_cast<void>(Companion::vlastniNastroj(nazev)), std::logic_error) << nazev;
+}
+
+// Every fixed tool is named by its constant, once: twenty-eight of the thirty
+// names, all but the two the Mac neither offers nor runs.
+TEST(CompanionCatalog, EveryFixedToolIsNamedByItsConstantOnce)
+{
+    std::vector<std::string> nazvyPopisu;
+    for (const ToolDescriptor &d : vsechnyPopisy())
+        nazvyPopisu.push_back(d.name);
+    std::vector<std::string> ocekavane;
+    for (const std::string_view nazev : MacToolName::vsechny) {
+        if (nazev != MacToolName::terminalCancel && nazev != MacToolName::appOpen)
+            ocekavane.emplace_back(nazev);
+    }
+    std::sort(nazvyPopisu.begin(), nazvyPopisu.end());
+    std::sort(ocekavane.begin(), ocekavane.end());
+    EXPECT_EQ(nazvyPopisu, ocekavane);
+}
+
+// The voice model's list, its road into the dispatcher, the phone's calls
+// and the status tool all read one catalog, built once until something it
+// depends on changes; allowing a folder shows the file tools at once.
+TEST(CompanionCatalog, VoiceAndPhoneShareOneCatalogBuiltOncePerChange)
+{
+    CompanionTestEnv env;
+    auto companion = env.vytvor();
+    companion->integrations().setFiles(true);
+    const RejstrikNastroju &rejstrik = companion->nastroje();
+    auto hlas = companion->vykonavacNastroju();
+    const auto telefon = [&companion](const std::string &nazev) {
+        auto odpoved = std::make_shared<bool>(false);
+        mivoratest::run(companion->provedNastroj(nazev, nlohmann::json::object(), "req",
+                                                 [odpoved](bool ok, nlohmann::json) -> QCoro::Task<> {
+                                                     *odpoved = ok;
+                                                     return []() -> QCoro::Task<> { co_return; }();
+                                                 }));
+        return *odpoved;
+    };
+
+    const std::vector<ToolDescriptor> bezSlozky = companion->dostupneNastroje();
+    const std::size_t pred = rejstrik.builds();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(companion->dostupneNastroje(), bezSlozky);
+        EXPECT_EQ(mivoratest::run(hlas("mac.status", nlohmann::json::object()))["ok"], true);
+        EXPECT_TRUE(telefon("mac.status"));
+        EXPECT_FALSE(telefon("mac.files.search"));
+    }
+    EXPECT_EQ(rejstrik.builds(), pred);
+
+    const QString projekt = env.prostredi().slozkaDat + QStringLiteral("/Projekt");
+    ASSERT_TRUE(QDir().mkpath(projekt));
+    companion->slozky().pridatVybrane({projekt});
+    EXPECT_TRUE(telefon("mac.files.search"));
+    const std::vector<std::string> seSlozkou = nazvy(companion->dostupneNastroje());
+    for (const char *nazev : {"mac.files.search", "mac.files.read", "mac.files.write"})
+        EXPECT_NE(std::find(seSlozkou.begin(), seSlozkou.end(), nazev), seSlozkou.end()) << nazev;
+    EXPECT_EQ(mivoratest::run(hlas("mac.files.search", nlohmann::json::object()))["ok"], true);
+    EXPECT_EQ(rejstrik.builds(), pred + 1);
 }
 
 struct Gating {
