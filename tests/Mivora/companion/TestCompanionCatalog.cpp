@@ -5,6 +5,7 @@
 #include "JsonCoding.h"
 #include "MacCalendarService.h"
 #include "MacIntegrationSettings.h"
+#include "MacVoiceController.h"
 #include "MacToolName.h"
 #include "RejstrikNastroju.h"
 #include "RunTask.h"
@@ -199,6 +200,83 @@ TEST(CompanionCatalog, VoiceAndPhoneShareOneCatalogBuiltOncePerChange)
     EXPECT_EQ(mivoratest::run(hlas("mac.files.search", nlohmann::json::object()))["ok"], true);
     EXPECT_EQ(rejstrik.builds(), pred + 1);
 }
+
+// Each change a gate reads reaches the kept catalog: the tool it opens is
+// offered at the very next question, with no rebuild on every call.
+struct Zmena {
+    const char *popis;
+    const char *nastroj;
+    std::function<void(CompanionTestEnv &, Companion &)> priprava;
+    std::function<void(CompanionTestEnv &, Companion &)> zmena;
+};
+
+void PrintTo(const Zmena &zmena, std::ostream *os)
+{
+    *os << zmena.popis;
+}
+
+class CompanionCatalogChange : public ::testing::TestWithParam<Zmena> {};
+
+void pridejSlozku(CompanionTestEnv &env, Companion &companion)
+{
+    const QString projekt = env.prostredi().slozkaDat + QStringLiteral("/Projekt");
+    ASSERT_TRUE(QDir().mkpath(projekt));
+    companion.slozky().pridatVybrane({projekt});
+}
+
+TEST_P(CompanionCatalogChange, TheNextQuestionSeesIt)
+{
+    const Zmena &p = GetParam();
+    CompanionTestEnv env;
+    auto companion = env.vytvor();
+    p.priprava(env, *companion);
+    const std::vector<std::string> pred = nazvy(companion->dostupneNastroje());
+    EXPECT_EQ(std::find(pred.begin(), pred.end(), p.nastroj), pred.end());
+
+    p.zmena(env, *companion);
+    EXPECT_TRUE(companion->nastroje().offers(p.nastroj));
+    const std::vector<std::string> po = nazvy(companion->dostupneNastroje());
+    EXPECT_NE(std::find(po.begin(), po.end(), p.nastroj), po.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompanionCatalogChange,
+    ::testing::Values(
+        Zmena{"notes switch", "mac.notes.search", [](auto &, Companion &c) { c.integrations().setNotes(false); },
+              [](auto &, Companion &c) { c.integrations().setNotes(true); }},
+        Zmena{"reminders switch", "mac.reminders.list",
+              [](auto &, Companion &c) { c.integrations().setReminders(false); },
+              [](auto &, Companion &c) { c.integrations().setReminders(true); }},
+        Zmena{"contacts switch", "mac.contacts.find", [](auto &, Companion &c) { c.integrations().setContacts(false); },
+              [](auto &, Companion &c) { c.integrations().setContacts(true); }},
+        Zmena{"calendar access", "mac.calendar.list", [](auto &, Companion &c) { c.integrations().setCalendar(true); },
+              [](CompanionTestEnv &env, Companion &c) {
+                  ASSERT_FALSE(c.calendar().grantAccess(env.prostredi().slozkaDat + QStringLiteral("/kalendare")));
+              }},
+        Zmena{"voice key", "mac.web.search", [](auto &, Companion &c) { c.integrations().setWebSearch(true); },
+              [](auto &, Companion &c) { mivoratest::run(c.hlas().setApiKeyFromPhone(QStringLiteral("sk-test"))); }},
+        Zmena{"allowed folder", "mac.files.search", [](auto &, Companion &c) { c.integrations().setFiles(true); },
+              pridejSlozku},
+        Zmena{"terminal switch", "mac.terminal.run",
+              [](CompanionTestEnv &env, Companion &c) {
+                  c.integrations().setTerminal(false);
+                  pridejSlozku(env, c);
+              },
+              [](auto &, Companion &c) { c.integrations().setTerminal(true); }},
+        Zmena{"agent switch", "mac.agent.rename",
+              [](CompanionTestEnv &env, Companion &c) {
+                  c.integrations().setCodex(false);
+                  c.integrations().setClaude(false);
+                  pridejSlozku(env, c);
+              },
+              [](auto &, Companion &c) { c.integrations().setClaude(true); }}),
+    [](const auto &info) {
+        std::string n = info.param.popis;
+        for (char &c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return n;
+    });
 
 struct Gating {
     const char *popis;
