@@ -111,6 +111,11 @@ std::vector<ToolDescriptor> vsechnyPopisy()
     return vse;
 }
 
+[[nodiscard]] QCoro::Task<> hotovo()
+{
+    co_return;
+}
+
 std::vector<std::string> nazvy(const std::vector<ToolDescriptor> &katalog)
 {
     std::vector<std::string> n;
@@ -175,7 +180,7 @@ TEST(CompanionCatalog, VoiceAndPhoneShareOneCatalogBuiltOncePerChange)
         mivoratest::run(companion->provedNastroj(nazev, nlohmann::json::object(), "req",
                                                  [odpoved](bool ok, nlohmann::json) -> QCoro::Task<> {
                                                      *odpoved = ok;
-                                                     return []() -> QCoro::Task<> { co_return; }();
+                                                     return hotovo();
                                                  }));
         return *odpoved;
     };

@@ -54,6 +54,11 @@ private:
     }
 };
 
+[[nodiscard]] QCoro::Task<> hotovo()
+{
+    co_return;
+}
+
 std::vector<std::string> jmena(const std::vector<ToolDescriptor> &seznam)
 {
     std::vector<std::string> vysledek;
@@ -117,7 +122,7 @@ TEST(ToolTableGroup, AReplyingEntryAnswersThroughTheReplyAndOthersAfterTheirResu
     std::vector<std::pair<bool, json>> odpovedi;
     auto zapis = [&odpovedi](bool ok, json vysledek) -> QCoro::Task<> {
         odpovedi.emplace_back(ok, std::move(vysledek));
-        return []() -> QCoro::Task<> { co_return; }();
+        return hotovo();
     };
     mivoratest::run(skupina.provedSOdpovedi("demo.later", json{{"x", 1}}, "r1", zapis));
     mivoratest::run(skupina.provedSOdpovedi("demo.echo", json{{"y", 2}}, "r2", zapis));
