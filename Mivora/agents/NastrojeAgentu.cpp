@@ -4,6 +4,7 @@
 #include "ArgumentyNastroje.h"
 #include "HistorieAgentu.h"
 #include "MacIntegrationSettings.h"
+#include "MacToolName.h"
 #include "Slozky.h"
 #include "Uuid.h"
 
@@ -22,34 +23,32 @@ const char *const s_prejmenovani =
 
 } // namespace
 
-const std::vector<ToolDescriptor> &NastrojeAgentu::popisy()
+const std::vector<NastrojeAgentu::Entry> &NastrojeAgentu::table()
 {
-    // Compact JSON schemas, keys in this order.
-    static const std::vector<ToolDescriptor> s_seznam{
-        ToolDescriptor{"mac.codex.run",
-              "Zadá práci Codexu na Macu na pozadí. Přijetí potvrdí hned a výsledek oznámí po dokončení.",
-              ToolRisk::change, s_ukolAgenta, true},
-        ToolDescriptor{"mac.codex.cancel", "Zastaví běžící práci Codexu.", ToolRisk::safeRead, s_prazdne},
-        ToolDescriptor{"mac.claude.run",
-              "Zadá práci Claude Code na Macu na pozadí. Přijetí potvrdí hned a výsledek oznámí po dokončení.",
-              ToolRisk::change, s_ukolAgenta, true},
-        ToolDescriptor{"mac.claude.cancel", "Zastaví běžící práci Claude Code.", ToolRisk::safeRead, s_prazdne},
-        ToolDescriptor{"mac.agent.rename",
-              "Pojmenuje poslední nebo určenou relaci Claude či Codex v Mivora. Když znáš work_item_id právě "
-              "řešené relace, vždy ho předej.",
-              ToolRisk::localChange, s_prejmenovani},
+    static const std::vector<Entry> s_table{
+        {.name = MacToolName::codexRun,
+         .summary = "Zadá práci Codexu na Macu na pozadí. Přijetí potvrdí hned a výsledek oznámí po dokončení.",
+         .risk = ToolRisk::change,
+         .parametersJSON = s_ukolAgenta,
+         .streamsProgress = true,
+         .replyingHandler = &NastrojeAgentu::runCodex},
+        {MacToolName::codexCancel, "Zastaví běžící práci Codexu.", ToolRisk::safeRead, s_prazdne,
+         &NastrojeAgentu::cancel},
+        {.name = MacToolName::claudeRun,
+         .summary = "Zadá práci Claude Code na Macu na pozadí. Přijetí potvrdí hned a výsledek oznámí po dokončení.",
+         .risk = ToolRisk::change,
+         .parametersJSON = s_ukolAgenta,
+         .streamsProgress = true,
+         .replyingHandler = &NastrojeAgentu::runClaude},
+        {MacToolName::claudeCancel, "Zastaví běžící práci Claude Code.", ToolRisk::safeRead, s_prazdne,
+         &NastrojeAgentu::cancel},
+        {MacToolName::agentRename,
+         "Pojmenuje poslední nebo určenou relaci Claude či Codex v Mivora. Když znáš work_item_id právě "
+         "řešené relace, vždy ho předej.",
+         ToolRisk::localChange, s_prejmenovani, &NastrojeAgentu::prejmenuj},
     };
-    return s_seznam;
+    return s_table;
 }
-
-namespace {
-
-bool jeBeh(const std::string &nazev)
-{
-    return nazev == "mac.codex.run" || nazev == "mac.claude.run";
-}
-
-} // namespace
 
 NastrojeAgentu::NastrojeAgentu(const Slozky &slozky, const MacIntegrationSettings &prepinace, AgentRunner &agenti,
                                HistorieAgentu &historie, Jadro jadro)
@@ -57,71 +56,55 @@ NastrojeAgentu::NastrojeAgentu(const Slozky &slozky, const MacIntegrationSetting
 {
 }
 
-std::vector<ToolDescriptor> NastrojeAgentu::nabidka() const
+bool NastrojeAgentu::offersNow(std::string_view name) const
 {
-    std::vector<ToolDescriptor> nabidka;
     if (m_slozky.povolene().isEmpty())
-        return nabidka;
-    const auto &seznam = popisy();
+        return false;
     const bool codex = m_prepinace.codex();
     const bool claude = m_prepinace.claude();
-    if (codex && m_jadro.codexNainstalovan && m_jadro.codexNainstalovan()) {
-        nabidka.push_back(seznam[0]);
-        nabidka.push_back(seznam[1]);
-    }
-    if (claude && m_jadro.claudeNainstalovan && m_jadro.claudeNainstalovan()) {
-        nabidka.push_back(seznam[2]);
-        nabidka.push_back(seznam[3]);
-    }
-    if (codex || claude)
-        nabidka.push_back(seznam[4]);
-    return nabidka;
+    if (name == MacToolName::codexRun || name == MacToolName::codexCancel)
+        return codex && m_jadro.codexNainstalovan && m_jadro.codexNainstalovan();
+    if (name == MacToolName::claudeRun || name == MacToolName::claudeCancel)
+        return claude && m_jadro.claudeNainstalovan && m_jadro.claudeNainstalovan();
+    // The rename works on past tasks too: an installed agent is not needed.
+    return codex || claude;
 }
 
-bool NastrojeAgentu::obsluhuje(const std::string &nazev) const
+void NastrojeAgentu::watchOffer(CatalogWatch &watch) const
 {
-    return obsahuje(popisy(), nazev);
+    watch.on(&m_slozky, &Slozky::povoleneChanged);
+    watch.on(&m_prepinace, &MacIntegrationSettings::codexChanged);
+    watch.on(&m_prepinace, &MacIntegrationSettings::claudeChanged);
 }
 
-QCoro::Task<> NastrojeAgentu::provedSOdpovedi(std::string nazev, nlohmann::json argumenty, std::string requestID,
-                                              Odpoved odpoved)
+// The arguments go on as they came; the core reads them and answers.
+QCoro::Task<> NastrojeAgentu::runCodex(nlohmann::json argumenty, std::string requestID, Odpoved odpoved) const
 {
-    if (!jeBeh(nazev)) {
-        QCoro::Task<> beh = SkupinaNastroju::provedSOdpovedi(std::move(nazev), std::move(argumenty),
-                                                             std::move(requestID), std::move(odpoved));
-        co_await std::move(beh);
-        co_return;
-    }
-    // The arguments go on as they came; the core reads them and answers.
-    const QString nastroj = nazev == "mac.codex.run" ? QStringLiteral("codex") : QStringLiteral("claude-code");
-    if (!argumenty.is_object())
-        argumenty = nlohmann::json::object();
-    QCoro::Task<> spusteni = m_jadro.spustAgenta(nastroj, std::move(argumenty), std::move(requestID), std::move(odpoved));
+    QCoro::Task<> spusteni =
+        m_jadro.spustAgenta(QStringLiteral("codex"), std::move(argumenty), std::move(requestID), std::move(odpoved));
     co_await std::move(spusteni);
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojeAgentu::proved(std::string nazev, nlohmann::json argumenty,
-                                                              std::string requestID)
+QCoro::Task<> NastrojeAgentu::runClaude(nlohmann::json argumenty, std::string requestID, Odpoved odpoved) const
 {
-    Q_UNUSED(requestID);
-    if (nazev == "mac.agent.rename") {
-        QCoro::Task<Vysledek> prejmenovani = prejmenuj(std::move(argumenty));
-        Vysledek vysledek = co_await std::move(prejmenovani);
-        co_return vysledek;
-    }
-    if (nazev == "mac.codex.cancel" || nazev == "mac.claude.cancel") {
-        // Whatever agent runs is stopped: the tool's name does not pick one.
-        const bool zastaveno = m_agenti.zrus();
-        nlohmann::json objekt = nlohmann::json::object();
-        objekt["cancelled"] = zastaveno;
-        objekt["message"] = zastaveno ? "Zastaveno." : "Nic neběželo.";
-        co_return Vysledek{true, std::move(objekt)};
-    }
-    // The run tools answer through provedSOdpovedi; nothing else is ours.
-    co_return chyba("Nástroj " + nazev + " zatím neumím provést.");
+    QCoro::Task<> spusteni = m_jadro.spustAgenta(QStringLiteral("claude-code"), std::move(argumenty),
+                                                 std::move(requestID), std::move(odpoved));
+    co_await std::move(spusteni);
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojeAgentu::prejmenuj(nlohmann::json argumenty)
+// Whatever agent runs is stopped: the tool's name does not pick one.
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojeAgentu::cancel(nlohmann::json /*argumenty*/,
+                                                              std::string /*requestID*/) const
+{
+    const bool zastaveno = m_agenti.zrus();
+    nlohmann::json objekt = nlohmann::json::object();
+    objekt["cancelled"] = zastaveno;
+    objekt["message"] = zastaveno ? "Zastaveno." : "Nic neběželo.";
+    co_return Vysledek{true, std::move(objekt)};
+}
+
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojeAgentu::prejmenuj(nlohmann::json argumenty,
+                                                                 std::string /*requestID*/) const
 {
     const QString nazev = ArgumentyNastroje::textQt(argumenty, "title").value_or(QString());
     const std::optional<lintrel::Uuid> workItemID = ArgumentyNastroje::uuid(argumenty, "work_item_id");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SkupinaNastroju.h"
+#include "ToolTableGroup.h"
 #include "UkolAgenta.h"
 
 #include "ToolDescriptor.h"
@@ -24,7 +24,9 @@ class Slozky;
 /// when its switch is on and it is installed, the rename while either switch
 /// is on. Starting a task is handed, reply included, to the application core,
 /// which answers at once and lets the agent work on in the background.
-class NastrojeAgentu : public SkupinaNastroju
+/// Whether an agent is installed arrives through the core, so its changes
+/// are watched where the group is registered.
+class NastrojeAgentu : public ToolTableGroup<NastrojeAgentu>
 {
 public:
     /// What the tools need of the application core.
@@ -42,19 +44,16 @@ public:
     NastrojeAgentu(const Slozky &slozky, const MacIntegrationSettings &prepinace, AgentRunner &agenti,
                    HistorieAgentu &historie, Jadro jadro);
 
-    /// The entries, built once; their texts are sent byte for byte.
-    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &popisy();
+    [[nodiscard]] static const std::vector<Entry> &table();
 
-    [[nodiscard]] Misto misto() const override { return Misto::agenti; }
-    [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override;
-    [[nodiscard]] bool obsluhuje(const std::string &nazev) const override;
-    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
-                                               std::string requestID) override;
-    [[nodiscard]] QCoro::Task<> provedSOdpovedi(std::string nazev, nlohmann::json argumenty, std::string requestID,
-                                                Odpoved odpoved) override;
+    [[nodiscard]] bool offersNow(std::string_view name) const override;
+    void watchOffer(CatalogWatch &watch) const override;
 
 private:
-    [[nodiscard]] QCoro::Task<Vysledek> prejmenuj(nlohmann::json argumenty);
+    [[nodiscard]] QCoro::Task<> runCodex(nlohmann::json argumenty, std::string requestID, Odpoved odpoved) const;
+    [[nodiscard]] QCoro::Task<> runClaude(nlohmann::json argumenty, std::string requestID, Odpoved odpoved) const;
+    [[nodiscard]] QCoro::Task<Vysledek> cancel(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> prejmenuj(nlohmann::json argumenty, std::string requestID) const;
 
     const Slozky &m_slozky;
     const MacIntegrationSettings &m_prepinace;

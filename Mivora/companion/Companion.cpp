@@ -147,6 +147,8 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     }
     m_customApps->setActive(m_integrations->customApps());
 
+    // The groups in catalog order: the voice model receives the tools in
+    // this order and the status report keeps it.
     m_nastroje.registruj(std::make_unique<NastrojStavu>(*this));
     m_nastroje.registruj(std::make_unique<NastrojeKalendare>(*m_integrations, *m_calendar));
     m_nastroje.registruj(std::make_unique<NastrojePoznamek>(*m_integrations, *m_poznamky));
@@ -163,15 +165,19 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
             return hlas ? NastrojeWebu::Udaje{hlas->apiKey(), hlas->languageCode()} : NastrojeWebu::Udaje{};
         },
         m_prostredi.openAiCA));
+    m_nastroje.watch(m_hlas.get(), &MacVoiceController::apiKeyChanged);
     m_nastroje.registruj(std::make_unique<NastrojeVlastnichAplikaci>(*m_integrations, *m_customApps));
     m_nastroje.registruj(std::make_unique<NastrojeAgentu>(*m_slozky, *m_integrations, *m_agenti,
                                                           *m_historieAgentu, jadroAgentu()));
+    m_nastroje.watch(this, &Companion::stavCodexuChanged);
+    m_nastroje.watch(this, &Companion::stavClaudaChanged);
+    m_nastroje.registruj(std::make_unique<NastrojeSouboru>(
+        *m_slozky, *m_integrations, m_prostredi.mostySouboru.value_or(NastrojeSouboru::Mosty::skutecne())));
     QPointer<Companion> slaby(this);
     m_nastroje.registruj(std::make_unique<NastrojePosty>(*m_integrations, *m_mailAccounts, *m_smtpMail, *m_mailBridge,
                                                          *m_schvalovani,
                                                          [slaby] { return slaby && slaby->m_postaDostupna; }));
-    m_nastroje.registruj(std::make_unique<NastrojeSouboru>(
-        *m_slozky, *m_integrations, m_prostredi.mostySouboru.value_or(NastrojeSouboru::Mosty::skutecne())));
+    m_nastroje.watch(this, &Companion::postaDostupnaChanged);
 
     m_verzeAplikace = verze();
     // The keep-awake control's bus is the system bus, where hostnamed lives.

@@ -4,7 +4,6 @@
 #include "CompanionLog.h"
 
 #include "Lokalizuj.h"
-#include "MacCustomAppsService.h"
 #include "MacIntegrationSettings.h"
 #include "MacSMTPService.h"
 #include "PopisChyby.h"
@@ -14,40 +13,8 @@
 
 using namespace lintrel;
 
-namespace {
-
-bool zacina(const std::string &text, std::string_view predpona)
-{
-    return text.compare(0, predpona.size(), predpona) == 0;
-}
-
-// Tools the phone reaches through its own integrations are not reported to
-// it; the voice model and the dispatcher still see them.
-bool proTelefon(const ToolDescriptor &nastroj, const MacCustomAppsService &aplikace)
-{
-    // Custom-app tools are reported only for apps created on the Mac: the
-    // phone calls its own apps itself.
-    if (zacina(nastroj.name, "mac.custom.")) {
-        const auto route = aplikace.routes().find(nastroj.name);
-        if (route == aplikace.routes().end())
-            return false;
-        for (const StoredApp &app : aplikace.apps()) {
-            if (app.id == route->second.appID)
-                return app.isMacApp();
-        }
-        return false;
-    }
-    for (std::string_view predpona : {"mac.calendar.", "mac.notes.", "mac.reminders.", "mac.contacts."}) {
-        if (zacina(nastroj.name, predpona))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-// Computed afresh on every call from the switches and the services: each
-// registered group applies its own gate.
+// Built from the groups' gates once per change of what they read; the voice
+// model, the dispatcher and the status report share it.
 std::vector<ToolDescriptor> Companion::dostupneNastroje() const
 {
     return m_nastroje.katalog();
@@ -62,11 +29,6 @@ MacStatus Companion::sestavStav() const
 {
     const AgentStatus vypnuto{false, std::nullopt, std::nullopt, lokalizuj(QStringLiteral("Vypnuto")).toStdString()};
 
-    std::vector<ToolDescriptor> nastroje;
-    for (ToolDescriptor &nastroj : dostupneNastroje()) {
-        if (proTelefon(nastroj, *m_customApps))
-            nastroje.push_back(std::move(nastroj));
-    }
     std::vector<std::string> slozky;
     for (const QString &nazev : m_slozky->nazvy())
         slozky.push_back(nazev.toStdString());
@@ -75,7 +37,7 @@ MacStatus Companion::sestavStav() const
     stav.protocolVersion = ProtocolVersion::aktualni;
     stav.appVersion = m_verzeAplikace.toStdString();
     stav.deviceName = m_jmenoZarizeni.toStdString();
-    stav.tools = std::move(nastroje);
+    stav.tools = m_nastroje.phoneCatalog();
     stav.claude = m_integrations->claude() ? m_stavClauda : vypnuto;
     stav.codex = m_integrations->codex() ? m_stavCodexu : vypnuto;
     stav.mailAvailable = (m_integrations->appleMail() && m_postaDostupna)

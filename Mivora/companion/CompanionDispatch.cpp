@@ -62,13 +62,6 @@ Companion::Odpoved odpovedDo(std::shared_ptr<json> vysledek)
     };
 }
 
-const ToolDescriptor *najdiNastroj(const std::vector<ToolDescriptor> &katalog, const std::string &nazev)
-{
-    const auto nastroj = std::find_if(katalog.begin(), katalog.end(),
-                                      [&nazev](const ToolDescriptor &d) { return d.name == nazev; });
-    return nastroj == katalog.end() ? nullptr : &*nastroj;
-}
-
 QCoro::Task<json> vykonej(QPointer<Companion> companion, std::string nazev, json argumenty)
 {
     if (!companion)
@@ -88,21 +81,16 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
     auto odpovezeno = std::make_shared<bool>(false);
     Odpoved jednou = jedinaOdpoved(std::move(odpoved), odpovezeno);
 
-    if (!m_nastroje.offers(nazev)) {
+    // One lookup answers whether the catalog offers the name now and which
+    // group runs it.
+    const std::optional<RejstrikNastroju::Entry> nastroj = m_nastroje.najdi(nazev);
+    if (!nastroj) {
         setPotiz(QString::fromStdString("Byl požadován nástroj " + nazev + ", který tento Mac neumí."));
         json odpovedChyby = chyba("Nástroj " + nazev + " tenhle Mac nemá.");
         co_await jednou(false, std::move(odpovedChyby));
         co_return;
     }
-
-    // The groups are tested in catalog order; the first that answers the
-    // name decides.
-    SkupinaNastroju *skupina = m_nastroje.najdi(nazev);
-    if (!skupina) {
-        json odpovedChyby = chyba("Nástroj " + nazev + " zatím neumím provést.");
-        co_await jednou(false, std::move(odpovedChyby));
-        co_return;
-    }
+    SkupinaNastroju *skupina = nastroj->group;
 
     std::optional<SkupinaNastroju::Vysledek> selhani;
     try {
@@ -155,12 +143,13 @@ QCoro::Task<> Companion::odesliVysledek(bool ok, json vysledek, std::shared_ptr<
 QCoro::Task<json> Companion::provedLokalne(std::string nazev, json argumenty)
 {
     QPointer<Companion> self(this);
-    const std::vector<ToolDescriptor> katalog = dostupneNastroje();
-    const ToolDescriptor *nastroj = najdiNastroj(katalog, nazev);
+    const std::optional<RejstrikNastroju::Entry> nastroj = m_nastroje.najdi(nazev);
     if (!nastroj)
         co_return selhani("Nástroj " + nazev + " tenhle Mac nemá.");
 
-    if (nastroj->risk == ToolRisk::change) {
+    // The entry lives only until the catalog changes: what the approval
+    // needs is read before waiting for it.
+    if (nastroj->descriptor->risk == ToolRisk::change) {
         std::string podrobnosti;
         try {
             // Objects keep their keys sorted, so this is indented JSON with sorted keys.
@@ -168,7 +157,7 @@ QCoro::Task<json> Companion::provedLokalne(std::string nazev, json argumenty)
         } catch (const std::exception &) {
             podrobnosti = "{}";
         }
-        const std::string detail = nastroj->summary + "\n\n" + podrobnosti;
+        const std::string detail = nastroj->descriptor->summary + "\n\n" + podrobnosti;
         QString nastrojText = QString::fromStdString(nazev);
         QString nadpis = QStringLiteral("Povolit akci na Macu");
         QString nahlas = QStringLiteral("Tato akce změní data na Macu. Potvrď ji v okně Mivora.");

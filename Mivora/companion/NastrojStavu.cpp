@@ -1,6 +1,7 @@
 #include "NastrojStavu.h"
 
 #include "Companion.h"
+#include "MacToolName.h"
 #include "Slozky.h"
 
 using namespace lintrel;
@@ -24,14 +25,16 @@ NastrojStavu::NastrojStavu(const Companion &companion)
 {
 }
 
-const ToolDescriptor &NastrojStavu::popis()
+const std::vector<NastrojStavu::Entry> &NastrojStavu::table()
 {
-    static const ToolDescriptor s_popis{"mac.status", "Zjistí, co Mac umí a jestli na něm něco běží.",
-                                        ToolRisk::safeRead, R"({"type":"object","properties":{}})", false};
-    return s_popis;
+    static const std::vector<Entry> s_table{
+        {MacToolName::status, "Zjistí, co Mac umí a jestli na něm něco běží.", ToolRisk::safeRead,
+         R"({"type":"object","properties":{}})", &NastrojStavu::report},
+    };
+    return s_table;
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojStavu::proved(std::string, json, std::string)
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojStavu::report(json /*argumenty*/, std::string /*requestID*/) const
 {
     co_return Vysledek{true, vysledek()};
 }

@@ -1,28 +1,28 @@
 #pragma once
 
-#include "SkupinaNastroju.h"
+#include "ToolTableGroup.h"
 
 class Companion;
 
 /// "mac.status": what this computer offers and whether something runs on it.
 /// Always offered.
-class NastrojStavu : public SkupinaNastroju
+class NastrojStavu : public ToolTableGroup<NastrojStavu>
 {
 public:
     explicit NastrojStavu(const Companion &companion);
 
-    [[nodiscard]] static const lintrel::ToolDescriptor &popis();
+    [[nodiscard]] static const std::vector<Entry> &table();
+    [[nodiscard]] static const lintrel::ToolDescriptor &popis() { return popisy().front(); }
 
-    [[nodiscard]] Misto misto() const override { return Misto::stav; }
-    [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override { return {popis()}; }
-    [[nodiscard]] bool obsluhuje(const std::string &nazev) const override { return nazev == popis().name; }
-    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
-                                               std::string requestID) override;
+    [[nodiscard]] bool offersNow(std::string_view /*name*/) const override { return true; }
+    void watchOffer(CatalogWatch & /*watch*/) const override {}
 
     /// The status object: device, version, the whole current catalog, agents,
     /// folders and the running task.
     [[nodiscard]] nlohmann::json vysledek() const;
 
 private:
+    [[nodiscard]] QCoro::Task<Vysledek> report(nlohmann::json argumenty, std::string requestID) const;
+
     const Companion &m_companion;
 };

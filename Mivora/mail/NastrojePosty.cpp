@@ -3,6 +3,7 @@
 #include "ArgumentyNastroje.h"
 #include "MacIntegrationSettings.h"
 #include "MacMailAccounts.h"
+#include "MacToolName.h"
 #include "MailBridge.h"
 #include "PopisChyby.h"
 #include "Schvalovani.h"
@@ -22,22 +23,21 @@ const char *const s_zprava =
 
 } // namespace
 
-const std::vector<ToolDescriptor> &NastrojePosty::popisy()
+const std::vector<NastrojePosty::Entry> &NastrojePosty::table()
 {
-    // Compact JSON schemas, keys in this order.
-    static const std::vector<ToolDescriptor> s_seznam{
-        ToolDescriptor{"mac.mail.search",
-              "Najde zprávy v povolených účtech Apple Mail nebo SMTP/IMAP. Bez dotazu vrátí nepřečtené.",
-              ToolRisk::guardedRead, s_hledaniPosty},
-        ToolDescriptor{"mac.mail.read", "Přečte celé znění jedné zprávy podle jejího čísla z hledání.", ToolRisk::guardedRead,
-              s_cteniPosty},
-        ToolDescriptor{"mac.mail.send",
-              "Odešle mail z Macu. Napřed se zeptá na potvrzení a přečte příjemce, předmět i celý text.",
-              ToolRisk::change, s_zprava},
-        ToolDescriptor{"mac.mail.createDraft", "Připraví koncept v Apple Mailu. Přímé SMTP koncepty nepodporuje.",
-              ToolRisk::change, s_zprava},
+    static const std::vector<Entry> s_table{
+        {MacToolName::mailSearch,
+         "Najde zprávy v povolených účtech Apple Mail nebo SMTP/IMAP. Bez dotazu vrátí nepřečtené.",
+         ToolRisk::guardedRead, s_hledaniPosty, &NastrojePosty::hledat},
+        {MacToolName::mailRead, "Přečte celé znění jedné zprávy podle jejího čísla z hledání.", ToolRisk::guardedRead,
+         s_cteniPosty, &NastrojePosty::precist},
+        {MacToolName::mailSend,
+         "Odešle mail z Macu. Napřed se zeptá na potvrzení a přečte příjemce, předmět i celý text.",
+         ToolRisk::change, s_zprava, &NastrojePosty::odeslat},
+        {MacToolName::mailCreateDraft, "Připraví koncept v Apple Mailu. Přímé SMTP koncepty nepodporuje.",
+         ToolRisk::change, s_zprava, &NastrojePosty::koncept},
     };
-    return s_seznam;
+    return s_table;
 }
 
 namespace {
@@ -102,19 +102,22 @@ NastrojePosty::NastrojePosty(const MacIntegrationSettings &prepinace, MacMailAcc
 {
 }
 
-std::vector<ToolDescriptor> NastrojePosty::nabidka() const
+bool NastrojePosty::offersNow(std::string_view /*name*/) const
 {
+    // The four tools come together, whichever road makes mail usable.
     const bool aplikace =
         m_prepinace.appleMail() && m_postaDostupna && m_postaDostupna() && !m_ucty.enabledAccounts().isEmpty();
     const bool prime = m_prepinace.smtp() && !m_prima.completeAccounts().empty();
-    if (aplikace || prime)
-        return popisy();
-    return {};
+    return aplikace || prime;
 }
 
-bool NastrojePosty::obsluhuje(const std::string &nazev) const
+void NastrojePosty::watchOffer(CatalogWatch &watch) const
 {
-    return obsahuje(popisy(), nazev);
+    watch.on(&m_prepinace, &MacIntegrationSettings::appleMailChanged);
+    watch.on(&m_prepinace, &MacIntegrationSettings::smtpChanged);
+    watch.on(&m_ucty, &MacMailAccounts::availableChanged);
+    watch.on(&m_ucty, &MacMailAccounts::selectionChanged);
+    watch.on(&m_prima, &MacSMTPService::accountsChanged);
 }
 
 NastrojePosty::Cil NastrojePosty::mailTarget(const std::optional<QString> &ucet) const
@@ -138,20 +141,7 @@ NastrojePosty::Cil NastrojePosty::mailTarget(const std::optional<QString> &ucet)
     throw MacMailAccounts::Error::noAccountEnabled();
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::proved(std::string nazev, json argumenty, std::string requestID)
-{
-    Q_UNUSED(requestID);
-    if (!argumenty.is_object())
-        argumenty = json::object();
-    QCoro::Task<Vysledek> beh = nazev == "mac.mail.search" ? hledat(std::move(argumenty))
-        : nazev == "mac.mail.read"                          ? precist(std::move(argumenty))
-        : nazev == "mac.mail.send"                          ? odeslat(std::move(argumenty))
-                                                            : koncept(std::move(argumenty));
-    Vysledek vysledek = co_await std::move(beh);
-    co_return vysledek;
-}
-
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::hledat(json argumenty)
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::hledat(json argumenty, std::string /*requestID*/) const
 {
     const QString dotaz = orizniMezery(ArgumentyNastroje::textQt(argumenty, "query").value_or(QString()));
     const std::optional<QString> ucet = ArgumentyNastroje::textQt(argumenty, "account");
@@ -220,7 +210,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::hledat(json argumenty)
     co_return Vysledek{true, json{{"count", kolik}, {"messages", std::move(zpravy)}}};
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::precist(json argumenty)
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::precist(json argumenty, std::string /*requestID*/) const
 {
     const QString id = ArgumentyNastroje::textQt(argumenty, "id").value_or(QString());
     if (id.isEmpty())
@@ -248,7 +238,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::precist(json argumenty)
     }
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::odeslat(json argumenty)
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::odeslat(json argumenty, std::string /*requestID*/) const
 {
     const QString komu = ArgumentyNastroje::textQt(argumenty, "to").value_or(QString());
     const QString predmet = ArgumentyNastroje::textQt(argumenty, "subject").value_or(QString());
@@ -271,8 +261,8 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::odeslat(json argumenty)
         + predmet + QStringLiteral(". Text: ") + telo + QStringLiteral(" Mám to poslat?");
     const QString detail = QStringLiteral("Odesílatel: ") + odesilatel + QStringLiteral("\nKomu: ") + komu
         + QStringLiteral("\nPředmět: ") + predmet + QStringLiteral("\n\n") + telo;
-    QCoro::Task<bool> zadost = m_schvalovani.pozadat(QStringLiteral("mac.mail.send"), QStringLiteral("Odeslat mail"),
-                                                     nahlas, detail);
+    QCoro::Task<bool> zadost = m_schvalovani.pozadat(QString::fromLatin1(MacToolName::mailSend),
+                                                     QStringLiteral("Odeslat mail"), nahlas, detail);
     const bool schvaleno = co_await std::move(zadost);
 
     if (!schvaleno) {
@@ -303,7 +293,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::odeslat(json argumenty)
     }
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::koncept(json argumenty)
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::koncept(json argumenty, std::string /*requestID*/) const
 {
     const QString komu = ArgumentyNastroje::textQt(argumenty, "to").value_or(QString());
     const QString predmet = ArgumentyNastroje::textQt(argumenty, "subject").value_or(QString());

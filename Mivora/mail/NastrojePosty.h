@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MacSMTPService.h"
-#include "SkupinaNastroju.h"
+#include "ToolTableGroup.h"
 
 #include "ToolDescriptor.h"
 
@@ -24,8 +24,10 @@ class Schvalovani;
 /// The mail tools: search, read, send and draft, over the mail application's
 /// scripts and the direct accounts. Offered while mail is usable on at least
 /// one road; every send waits for the user's approval, and a refused send
-/// through the mail application is left there as a draft.
-class NastrojePosty : public SkupinaNastroju
+/// through the mail application is left there as a draft. Whether the mail
+/// application answers arrives through a callback, so its changes are
+/// watched where the group is registered.
+class NastrojePosty : public ToolTableGroup<NastrojePosty>
 {
 public:
     /// The route of one send or draft: a mail-application account name, or a
@@ -35,23 +37,19 @@ public:
     NastrojePosty(const MacIntegrationSettings &prepinace, MacMailAccounts &ucty, MacSMTPService &prima,
                   MailBridge &most, Schvalovani &schvalovani, std::function<bool()> postaDostupna);
 
-    /// The entries, built once; their texts are sent byte for byte.
-    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &popisy();
+    [[nodiscard]] static const std::vector<Entry> &table();
 
-    [[nodiscard]] Misto misto() const override { return Misto::posta; }
-    [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override;
-    [[nodiscard]] bool obsluhuje(const std::string &nazev) const override;
-    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
-                                               std::string requestID) override;
+    [[nodiscard]] bool offersNow(std::string_view name) const override;
+    void watchOffer(CatalogWatch &watch) const override;
 
     /// The route a send or draft takes; throws the Czech refusal.
     [[nodiscard]] Cil mailTarget(const std::optional<QString> &ucet) const;
 
 private:
-    [[nodiscard]] QCoro::Task<Vysledek> hledat(nlohmann::json argumenty);
-    [[nodiscard]] QCoro::Task<Vysledek> precist(nlohmann::json argumenty);
-    [[nodiscard]] QCoro::Task<Vysledek> odeslat(nlohmann::json argumenty);
-    [[nodiscard]] QCoro::Task<Vysledek> koncept(nlohmann::json argumenty);
+    [[nodiscard]] QCoro::Task<Vysledek> hledat(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> precist(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> odeslat(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> koncept(nlohmann::json argumenty, std::string requestID) const;
 
     const MacIntegrationSettings &m_prepinace;
     MacMailAccounts &m_ucty;

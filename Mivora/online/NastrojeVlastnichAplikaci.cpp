@@ -1,5 +1,6 @@
 #include "NastrojeVlastnichAplikaci.h"
 
+#include "CatalogWatch.h"
 #include "MacCustomAppsService.h"
 #include "MacIntegrationSettings.h"
 
@@ -17,6 +18,26 @@ std::vector<lintrel::ToolDescriptor> NastrojeVlastnichAplikaci::nabidka() const
     if (!m_prepinace.customApps())
         return {};
     return m_aplikace.tools();
+}
+
+void NastrojeVlastnichAplikaci::watchOffer(CatalogWatch &watch) const
+{
+    watch.on(&m_prepinace, &MacIntegrationSettings::customAppsChanged);
+    watch.on(&m_aplikace, &MacCustomAppsService::toolsChanged);
+    watch.on(&m_aplikace, &MacCustomAppsService::routesChanged);
+    watch.on(&m_aplikace, &MacCustomAppsService::appsChanged);
+}
+
+bool NastrojeVlastnichAplikaci::offeredToPhone(const std::string &nazev) const
+{
+    const auto route = m_aplikace.routes().find(nazev);
+    if (route == m_aplikace.routes().end())
+        return false;
+    for (const StoredApp &app : m_aplikace.apps()) {
+        if (app.id == route->second.appID)
+            return app.isMacApp();
+    }
+    return false;
 }
 
 bool NastrojeVlastnichAplikaci::obsluhuje(const std::string &nazev) const

@@ -9,14 +9,17 @@ class MacIntegrationSettings;
 
 /// The tools of the user's custom apps, as the last refresh found them.
 /// Offered while the custom apps switch is on; a name belongs here when the
-/// service routes it. The reply flag is the result's own "ok".
+/// service routes it. The reply flag is the result's own "ok". Only the
+/// tools of apps created on the Mac are reported to the phone: the phone
+/// calls its own apps itself.
 class NastrojeVlastnichAplikaci : public SkupinaNastroju
 {
 public:
     NastrojeVlastnichAplikaci(const MacIntegrationSettings &prepinace, MacCustomAppsService &aplikace);
 
-    [[nodiscard]] Misto misto() const override { return Misto::vlastniAplikace; }
     [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override;
+    void watchOffer(CatalogWatch &watch) const override;
+    [[nodiscard]] bool offeredToPhone(const std::string &nazev) const override;
     [[nodiscard]] bool obsluhuje(const std::string &nazev) const override;
     [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
                                                std::string requestID) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SkupinaNastroju.h"
+#include "ToolTableGroup.h"
 
 #include <QList>
 #include <QSslCertificate>
@@ -14,8 +14,9 @@ class MacIntegrationSettings;
 class QSettings;
 
 /// The web search tool. Offered while the web search switch is on and an
-/// OpenAI key has arrived from the phone.
-class NastrojeWebu : public SkupinaNastroju
+/// OpenAI key has arrived from the phone; the key arrives through a callback,
+/// so its changes are watched where the group is registered.
+class NastrojeWebu : public ToolTableGroup<NastrojeWebu>
 {
 public:
     /// The OpenAI key and the assistant's language code as they are now.
@@ -30,16 +31,13 @@ public:
     NastrojeWebu(const MacIntegrationSettings &prepinace, std::shared_ptr<const QSettings> settings,
                  ZdrojUdaju udaje, QList<QSslCertificate> dalsiCA = {});
 
-    /// The entries, built once; their texts are sent byte for byte.
-    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &popisy();
+    [[nodiscard]] static const std::vector<Entry> &table();
 
-    [[nodiscard]] Misto misto() const override { return Misto::web; }
-    [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override;
-    [[nodiscard]] bool obsluhuje(const std::string &nazev) const override;
-    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
-                                               std::string requestID) override;
+    [[nodiscard]] bool offersNow(std::string_view name) const override;
+    void watchOffer(CatalogWatch &watch) const override;
 
 private:
+    [[nodiscard]] QCoro::Task<Vysledek> search(nlohmann::json argumenty, std::string requestID) const;
     [[nodiscard]] Udaje udaje() const;
 
     const MacIntegrationSettings &m_prepinace;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SkupinaNastroju.h"
+#include "ToolTableGroup.h"
 
 #include <vector>
 
@@ -9,22 +9,25 @@ class MacIntegrationSettings;
 
 /// The calendar tools: list the calendars, list, create, change and delete
 /// events. Offered while the calendar switch is on, access is allowed and at
-/// least one calendar is enabled.
-class NastrojeKalendare : public SkupinaNastroju
+/// least one calendar is enabled; the phone keeps its own calendar tools, so
+/// these are not reported to it.
+class NastrojeKalendare : public ToolTableGroup<NastrojeKalendare>
 {
 public:
     NastrojeKalendare(const MacIntegrationSettings &prepinace, MacCalendarService &kalendar);
 
-    /// The entries, built once; their texts are sent byte for byte.
-    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &popisy();
+    [[nodiscard]] static const std::vector<Entry> &table();
 
-    [[nodiscard]] Misto misto() const override { return Misto::kalendar; }
-    [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override;
-    [[nodiscard]] bool obsluhuje(const std::string &nazev) const override;
-    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
-                                               std::string requestID) override;
+    [[nodiscard]] bool offersNow(std::string_view name) const override;
+    void watchOffer(CatalogWatch &watch) const override;
 
 private:
+    [[nodiscard]] QCoro::Task<Vysledek> calendars(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> list(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> create(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> update(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> remove(nlohmann::json argumenty, std::string requestID) const;
+
     const MacIntegrationSettings &m_prepinace;
     MacCalendarService &m_kalendar;
 };

@@ -3,6 +3,7 @@
 #include "ArgumentyNastroje.h"
 #include "MacContactsService.h"
 #include "MacIntegrationSettings.h"
+#include "MacToolName.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,14 +11,14 @@
 using namespace lintrel;
 using nlohmann::json;
 
-const std::vector<ToolDescriptor> &NastrojeKontaktu::popisy()
+const std::vector<NastrojeKontaktu::Entry> &NastrojeKontaktu::table()
 {
-    // Compact JSON schemas, keys in this order.
-    static const std::vector<ToolDescriptor> s_seznam{
-        ToolDescriptor{"mac.contacts.find", "Najde kontakt na tomto Macu podle jména. Hovor nevytočí.", ToolRisk::guardedRead,
-              R"({"type":"object","properties":{"query":{"type":"string"},"limit":{"type":"number"}},"required":["query"]})"},
+    static const std::vector<Entry> s_table{
+        {MacToolName::contactsFind, "Najde kontakt na tomto Macu podle jména. Hovor nevytočí.", ToolRisk::guardedRead,
+         R"({"type":"object","properties":{"query":{"type":"string"},"limit":{"type":"number"}},"required":["query"]})",
+         &NastrojeKontaktu::find, Phone::withheld},
     };
-    return s_seznam;
+    return s_table;
 }
 
 NastrojeKontaktu::NastrojeKontaktu(const MacIntegrationSettings &prepinace, MacContactsService &kontakty)
@@ -26,20 +27,17 @@ NastrojeKontaktu::NastrojeKontaktu(const MacIntegrationSettings &prepinace, MacC
 {
 }
 
-std::vector<ToolDescriptor> NastrojeKontaktu::nabidka() const
+bool NastrojeKontaktu::offersNow(std::string_view /*name*/) const
 {
-    if (!m_prepinace.contacts())
-        return {};
-    return popisy();
+    return m_prepinace.contacts();
 }
 
-bool NastrojeKontaktu::obsluhuje(const std::string &nazev) const
+void NastrojeKontaktu::watchOffer(CatalogWatch &watch) const
 {
-    return obsahuje(popisy(), nazev);
+    watch.on(&m_prepinace, &MacIntegrationSettings::contactsChanged);
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojeKontaktu::proved(std::string /*nazev*/, json argumenty,
-                                                                 std::string /*requestID*/)
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojeKontaktu::find(json argumenty, std::string /*requestID*/) const
 {
     using namespace ArgumentyNastroje;
     const std::optional<QString> dotaz = textQt(argumenty, "query");

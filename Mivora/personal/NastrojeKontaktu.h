@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SkupinaNastroju.h"
+#include "ToolTableGroup.h"
 
 #include <vector>
 
@@ -8,22 +8,21 @@ class MacContactsService;
 class MacIntegrationSettings;
 
 /// The contacts tool: find people by name. Offered while the contacts
-/// switch is on; without access a call fails with the access text.
-class NastrojeKontaktu : public SkupinaNastroju
+/// switch is on; without access a call fails with the access text. The
+/// phone keeps its own contacts, so the tool is not reported to it.
+class NastrojeKontaktu : public ToolTableGroup<NastrojeKontaktu>
 {
 public:
     NastrojeKontaktu(const MacIntegrationSettings &prepinace, MacContactsService &kontakty);
 
-    /// The entries, built once; their texts are sent byte for byte.
-    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &popisy();
+    [[nodiscard]] static const std::vector<Entry> &table();
 
-    [[nodiscard]] Misto misto() const override { return Misto::kontakty; }
-    [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override;
-    [[nodiscard]] bool obsluhuje(const std::string &nazev) const override;
-    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
-                                               std::string requestID) override;
+    [[nodiscard]] bool offersNow(std::string_view name) const override;
+    void watchOffer(CatalogWatch &watch) const override;
 
 private:
+    [[nodiscard]] QCoro::Task<Vysledek> find(nlohmann::json argumenty, std::string requestID) const;
+
     const MacIntegrationSettings &m_prepinace;
     MacContactsService &m_kontakty;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SkupinaNastroju.h"
+#include "ToolTableGroup.h"
 
 #include <QString>
 
@@ -13,8 +13,8 @@ class MacRemindersService;
 
 /// The reminders tools: list, create and complete. Offered while the
 /// reminders switch is on; without access each call fails with the access
-/// text.
-class NastrojePripominek : public SkupinaNastroju
+/// text. The phone keeps its own reminders, so these are not reported to it.
+class NastrojePripominek : public ToolTableGroup<NastrojePripominek>
 {
 public:
     /// The address of a place the phone saved under that name, or the text
@@ -24,16 +24,16 @@ public:
     NastrojePripominek(const MacIntegrationSettings &prepinace, MacRemindersService &pripominky,
                        MistoPodleJmena placeNamed);
 
-    /// The entries, built once; their texts are sent byte for byte.
-    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &popisy();
+    [[nodiscard]] static const std::vector<Entry> &table();
 
-    [[nodiscard]] Misto misto() const override { return Misto::pripominky; }
-    [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override;
-    [[nodiscard]] bool obsluhuje(const std::string &nazev) const override;
-    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
-                                               std::string requestID) override;
+    [[nodiscard]] bool offersNow(std::string_view name) const override;
+    void watchOffer(CatalogWatch &watch) const override;
 
 private:
+    [[nodiscard]] QCoro::Task<Vysledek> list(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> create(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> complete(nlohmann::json argumenty, std::string requestID) const;
+
     const MacIntegrationSettings &m_prepinace;
     MacRemindersService &m_pripominky;
     MistoPodleJmena m_placeNamed;

@@ -2,6 +2,7 @@
 
 #include "ArgumentyNastroje.h"
 #include "MacIntegrationSettings.h"
+#include "MacToolName.h"
 #include "PopisChyby.h"
 #include "PoznamkyStore.h"
 
@@ -27,6 +28,17 @@ std::optional<QString> qText(const std::optional<std::string> &text)
     return QString::fromStdString(*text);
 }
 
+// The answer to a change the store made: what happened, and the note's title.
+SkupinaNastroju::Vysledek hotovo(const std::optional<MivoraNote> &hotova, const char *co)
+{
+    if (!hotova)
+        return SkupinaNastroju::chyba("Poznámku se nepodařilo uložit.");
+    json vysledek = json::object();
+    vysledek[co] = true;
+    vysledek["title"] = hotova->title;
+    return {true, std::move(vysledek)};
+}
+
 } // namespace
 
 NastrojePoznamek::NastrojePoznamek(const MacIntegrationSettings &prepinace, PoznamkyStore &poznamky)
@@ -35,81 +47,76 @@ NastrojePoznamek::NastrojePoznamek(const MacIntegrationSettings &prepinace, Pozn
 {
 }
 
-const std::vector<ToolDescriptor> &NastrojePoznamek::popisy()
+const std::vector<NastrojePoznamek::Entry> &NastrojePoznamek::table()
 {
-    // Sent byte for byte as written: compact JSON, keys in this order.
-    static const std::vector<ToolDescriptor> s_seznam{
-        {"mac.notes.search", "Najde poznámky Mivora synchronizované s iPhonem.", ToolRisk::guardedRead,
-         R"({"type":"object","properties":{"query":{"type":"string"},"limit":{"type":"number"}}})", false},
-        {"mac.notes.create", "Vytvoří pojmenovanou poznámku Mivora a synchronizuje ji s iPhonem.", ToolRisk::change,
+    static const std::vector<Entry> s_table{
+        {MacToolName::notesSearch, "Najde poznámky Mivora synchronizované s iPhonem.", ToolRisk::guardedRead,
+         R"({"type":"object","properties":{"query":{"type":"string"},"limit":{"type":"number"}}})",
+         &NastrojePoznamek::search, Phone::withheld},
+        {MacToolName::notesCreate, "Vytvoří pojmenovanou poznámku Mivora a synchronizuje ji s iPhonem.",
+         ToolRisk::change,
          R"({"type":"object","properties":{"title":{"type":"string"},"body":{"type":"string"}},"required":["title","body"]})",
-         false},
-        {"mac.notes.update", "Upraví poznámku Mivora podle přesného názvu.", ToolRisk::change,
+         &NastrojePoznamek::create, Phone::withheld},
+        {MacToolName::notesUpdate, "Upraví poznámku Mivora podle přesného názvu.", ToolRisk::change,
          R"({"type":"object","properties":{"title":{"type":"string"},"new_title":{"type":"string"},"body":{"type":"string"}},"required":["title"]})",
-         false},
-        {"mac.notes.delete", "Smaže poznámku Mivora podle přesného názvu.", ToolRisk::change,
-         R"({"type":"object","properties":{"title":{"type":"string"}},"required":["title"]})", false},
+         &NastrojePoznamek::update, Phone::withheld},
+        {MacToolName::notesDelete, "Smaže poznámku Mivora podle přesného názvu.", ToolRisk::change,
+         R"({"type":"object","properties":{"title":{"type":"string"}},"required":["title"]})",
+         &NastrojePoznamek::remove, Phone::withheld},
     };
-    return s_seznam;
+    return s_table;
 }
 
-std::vector<ToolDescriptor> NastrojePoznamek::nabidka() const
+bool NastrojePoznamek::offersNow(std::string_view /*name*/) const
 {
-    if (!m_prepinace.notes())
-        return {};
-    return popisy();
+    return m_prepinace.notes();
 }
 
-bool NastrojePoznamek::obsluhuje(const std::string &nazev) const
+void NastrojePoznamek::watchOffer(CatalogWatch &watch) const
 {
-    return obsahuje(popisy(), nazev);
+    watch.on(&m_prepinace, &MacIntegrationSettings::notesChanged);
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePoznamek::proved(std::string nazev, json argumenty,
-                                                                 std::string /*requestID*/)
+// The store's operations are synchronous; what they throw carries its own
+// Czech text.
+
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojePoznamek::search(json argumenty, std::string /*requestID*/) const
 {
     using namespace ArgumentyNastroje;
+    const std::string dotaz = text(argumenty, "query").value_or("");
+    const std::int64_t limit = cislo(argumenty, "limit").value_or(10);
+    json poznamky = json::array();
+    for (const MivoraNote &poznamka : m_poznamky.hledat(QString::fromStdString(dotaz), limit))
+        poznamky.push_back(poznamkaProVysledek(poznamka));
+    co_return Vysledek{true, json{{"notes", std::move(poznamky)}}};
+}
 
-    if (nazev == "mac.notes.search") {
-        const std::string dotaz = text(argumenty, "query").value_or("");
-        const std::int64_t limit = cislo(argumenty, "limit").value_or(10);
-        json poznamky = json::array();
-        for (const MivoraNote &poznamka : m_poznamky.hledat(QString::fromStdString(dotaz), limit))
-            poznamky.push_back(poznamkaProVysledek(poznamka));
-        co_return Vysledek{true, json{{"notes", std::move(poznamky)}}};
-    }
-
-    // The store's operations are synchronous; what they throw carries its
-    // own Czech text.
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojePoznamek::create(json argumenty, std::string /*requestID*/) const
+{
+    using ArgumentyNastroje::text;
     const std::optional<std::string> titulek = text(argumenty, "title");
-    std::optional<MivoraNote> hotova;
-    std::string co;
-    try {
-        if (nazev == "mac.notes.create") {
-            const std::optional<std::string> obsah = text(argumenty, "body");
-            if (!titulek || !obsah)
-                co_return chyba("Chybí název nebo obsah poznámky.");
-            hotova = m_poznamky.vytvorit(QString::fromStdString(*titulek), QString::fromStdString(*obsah));
-            co = "created";
-        } else {
-            if (!titulek)
-                co_return chyba("Chybí přesný název poznámky.");
-            if (nazev == "mac.notes.update") {
-                hotova = m_poznamky.upravit(QString::fromStdString(*titulek), qText(text(argumenty, "new_title")),
-                                            qText(text(argumenty, "body")));
-                co = "updated";
-            } else {
-                hotova = m_poznamky.smazat(QString::fromStdString(*titulek));
-                co = "deleted";
-            }
-        }
-    } catch (const std::exception &e) {
-        co_return chyba(e);
-    }
-    if (!hotova)
-        co_return chyba("Poznámku se nepodařilo uložit.");
-    json vysledek = json::object();
-    vysledek[co] = true;
-    vysledek["title"] = hotova->title;
-    co_return Vysledek{true, std::move(vysledek)};
+    const std::optional<std::string> obsah = text(argumenty, "body");
+    if (!titulek || !obsah)
+        co_return chyba("Chybí název nebo obsah poznámky.");
+    co_return hotovo(m_poznamky.vytvorit(QString::fromStdString(*titulek), QString::fromStdString(*obsah)),
+                     "created");
+}
+
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojePoznamek::update(json argumenty, std::string /*requestID*/) const
+{
+    using ArgumentyNastroje::text;
+    const std::optional<std::string> titulek = text(argumenty, "title");
+    if (!titulek)
+        co_return chyba("Chybí přesný název poznámky.");
+    co_return hotovo(m_poznamky.upravit(QString::fromStdString(*titulek), qText(text(argumenty, "new_title")),
+                                        qText(text(argumenty, "body"))),
+                     "updated");
+}
+
+QCoro::Task<SkupinaNastroju::Vysledek> NastrojePoznamek::remove(json argumenty, std::string /*requestID*/) const
+{
+    const std::optional<std::string> titulek = ArgumentyNastroje::text(argumenty, "title");
+    if (!titulek)
+        co_return chyba("Chybí přesný název poznámky.");
+    co_return hotovo(m_poznamky.smazat(QString::fromStdString(*titulek)), "deleted");
 }

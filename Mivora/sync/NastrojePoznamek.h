@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SkupinaNastroju.h"
+#include "ToolTableGroup.h"
 
 class MacIntegrationSettings;
 class PoznamkyStore;
@@ -8,21 +8,22 @@ class PoznamkyStore;
 /// The notes tools: search, create, edit and delete the notes kept in step
 /// with the phone, offered while the notes switch is on. The store hands
 /// every change made here to the phone itself.
-class NastrojePoznamek : public SkupinaNastroju
+class NastrojePoznamek : public ToolTableGroup<NastrojePoznamek>
 {
 public:
     NastrojePoznamek(const MacIntegrationSettings &prepinace, PoznamkyStore &poznamky);
 
-    /// The four entries, built once.
-    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &popisy();
+    [[nodiscard]] static const std::vector<Entry> &table();
 
-    [[nodiscard]] Misto misto() const override { return Misto::poznamky; }
-    [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override;
-    [[nodiscard]] bool obsluhuje(const std::string &nazev) const override;
-    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
-                                               std::string requestID) override;
+    [[nodiscard]] bool offersNow(std::string_view name) const override;
+    void watchOffer(CatalogWatch &watch) const override;
 
 private:
+    [[nodiscard]] QCoro::Task<Vysledek> search(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> create(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> update(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> remove(nlohmann::json argumenty, std::string requestID) const;
+
     const MacIntegrationSettings &m_prepinace;
     PoznamkyStore &m_poznamky;
 };

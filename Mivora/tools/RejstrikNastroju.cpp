@@ -1,41 +1,66 @@
 #include "RejstrikNastroju.h"
 
-#include <algorithm>
-
 using lintrel::ToolDescriptor;
+
+RejstrikNastroju::RejstrikNastroju()
+    : m_watch([this] { invalidate(); })
+{
+}
 
 void RejstrikNastroju::registruj(std::unique_ptr<SkupinaNastroju> skupina)
 {
-    const SkupinaNastroju::Misto misto = skupina->misto();
-    const auto za = std::upper_bound(m_skupiny.begin(), m_skupiny.end(), misto,
-                                     [](SkupinaNastroju::Misto m, const std::unique_ptr<SkupinaNastroju> &s) {
-                                         return m < s->misto();
-                                     });
-    m_skupiny.insert(za, std::move(skupina));
+    skupina->watchOffer(m_watch);
+    m_skupiny.push_back(std::move(skupina));
+    invalidate();
 }
 
-std::vector<ToolDescriptor> RejstrikNastroju::katalog() const
+const RejstrikNastroju::Catalog &RejstrikNastroju::current() const
 {
-    std::vector<ToolDescriptor> katalog;
+    if (m_catalog)
+        return *m_catalog;
+    Catalog katalog;
     for (const auto &skupina : m_skupiny) {
-        std::vector<ToolDescriptor> nabidka = skupina->nabidka();
-        katalog.insert(katalog.end(), std::make_move_iterator(nabidka.begin()), std::make_move_iterator(nabidka.end()));
+        for (ToolDescriptor &nastroj : skupina->nabidka()) {
+            // A group offers only names it answers; the first entry of a name
+            // decides, as a search in catalog order would.
+            if (skupina->obsluhuje(nastroj.name))
+                katalog.byName.try_emplace(nastroj.name, Indexed{katalog.tools.size(), skupina.get()});
+            katalog.offeredToPhone.push_back(skupina->offeredToPhone(nastroj.name));
+            katalog.tools.push_back(std::move(nastroj));
+        }
     }
-    return katalog;
+    ++m_builds;
+    m_catalog = std::move(katalog);
+    return *m_catalog;
 }
 
-bool RejstrikNastroju::offers(const std::string &nazev) const
+const std::vector<ToolDescriptor> &RejstrikNastroju::katalog() const
 {
-    return std::any_of(m_skupiny.begin(), m_skupiny.end(), [&nazev](const std::unique_ptr<SkupinaNastroju> &skupina) {
-        return skupina->obsluhuje(nazev) && SkupinaNastroju::obsahuje(skupina->nabidka(), nazev);
-    });
+    return current().tools;
 }
 
-SkupinaNastroju *RejstrikNastroju::najdi(const std::string &nazev) const
+std::vector<ToolDescriptor> RejstrikNastroju::phoneCatalog() const
 {
-    for (const auto &skupina : m_skupiny) {
-        if (skupina->obsluhuje(nazev))
-            return skupina.get();
+    const Catalog &katalog = current();
+    std::vector<ToolDescriptor> nastroje;
+    for (std::size_t i = 0; i < katalog.tools.size(); ++i) {
+        if (katalog.offeredToPhone[i])
+            nastroje.push_back(katalog.tools[i]);
     }
-    return nullptr;
+    return nastroje;
+}
+
+std::optional<RejstrikNastroju::Entry> RejstrikNastroju::najdi(const std::string &nazev) const
+{
+    const Catalog &katalog = current();
+    const auto nalezeny = katalog.byName.find(nazev);
+    if (nalezeny == katalog.byName.end())
+        return std::nullopt;
+    const Indexed &misto = nalezeny->second;
+    return Entry{&katalog.tools[misto.index], misto.group, katalog.offeredToPhone[misto.index]};
+}
+
+void RejstrikNastroju::invalidate()
+{
+    m_catalog.reset();
 }

@@ -1,30 +1,79 @@
 #pragma once
 
+#include "CatalogWatch.h"
 #include "SkupinaNastroju.h"
 
+#include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
-/// The tool groups of the subsystems, kept in catalog order. It builds the
-/// catalog and finds the group that answers a tool name; the membership
-/// check, the single reply and the error texts stay with the dispatcher.
+/// The tool groups of the subsystems, in the order they were registered,
+/// which is the catalog's order. It keeps the catalog built from the groups'
+/// current offers until something the offers depend on changes, and answers
+/// a tool name with its descriptor and its group in one lookup; the single
+/// reply and the error texts stay with the dispatcher. Main thread only.
 class RejstrikNastroju
 {
 public:
-    /// Adds a group; groups with the same place keep the order of registration.
+    /// One offered tool: its descriptor, the group that runs it and whether
+    /// the phone is told about it. Valid until the catalog next changes, so a
+    /// caller copies what it needs before it suspends.
+    struct Entry {
+        const lintrel::ToolDescriptor *descriptor = nullptr;
+        SkupinaNastroju *group = nullptr;
+        bool offeredToPhone = false;
+    };
+
+    RejstrikNastroju();
+    RejstrikNastroju(const RejstrikNastroju &) = delete;
+    RejstrikNastroju &operator=(const RejstrikNastroju &) = delete;
+
+    /// Adds a group after those registered before it and watches what its
+    /// offer depends on.
     void registruj(std::unique_ptr<SkupinaNastroju> skupina);
 
+    /// Watches a change the groups read through callbacks (the voice key, the
+    /// agents' detection, the mail application's state).
+    template <class Sender, class Signal>
+    void watch(const Sender *sender, Signal signal)
+    {
+        m_watch.on(sender, signal);
+    }
+
     /// Every group's current offer, in catalog order.
-    [[nodiscard]] std::vector<lintrel::ToolDescriptor> katalog() const;
+    [[nodiscard]] const std::vector<lintrel::ToolDescriptor> &katalog() const;
+    /// The offered tools the phone is told about, in catalog order.
+    [[nodiscard]] std::vector<lintrel::ToolDescriptor> phoneCatalog() const;
 
-    /// Whether the catalog holds `nazev` now, as katalog() would tell, asking
-    /// only the groups that answer the name (a group offers only names it
-    /// answers): a call does not build the whole catalog.
-    [[nodiscard]] bool offers(const std::string &nazev) const;
+    /// The offered tool `nazev`; nothing when the catalog does not hold it now.
+    [[nodiscard]] std::optional<Entry> najdi(const std::string &nazev) const;
+    /// Whether the catalog holds `nazev` now.
+    [[nodiscard]] bool offers(const std::string &nazev) const { return najdi(nazev).has_value(); }
 
-    /// The first group, in catalog order, that answers `nazev`; nullptr when none does.
-    [[nodiscard]] SkupinaNastroju *najdi(const std::string &nazev) const;
+    /// Marks the catalog stale: the next question builds it again.
+    void invalidate();
+    /// How many times the catalog has been built, for tests.
+    [[nodiscard]] std::size_t builds() const { return m_builds; }
 
 private:
+    struct Indexed {
+        std::size_t index = 0;
+        SkupinaNastroju *group = nullptr;
+    };
+    struct Catalog {
+        std::vector<lintrel::ToolDescriptor> tools;
+        std::vector<bool> offeredToPhone;
+        std::unordered_map<std::string, Indexed> byName;
+    };
+
+    const Catalog &current() const;
+
     std::vector<std::unique_ptr<SkupinaNastroju>> m_skupiny;
+    mutable std::optional<Catalog> m_catalog;
+    mutable std::size_t m_builds = 0;
+    // Last, so its connections end before the groups and the catalog go.
+    CatalogWatch m_watch;
 };

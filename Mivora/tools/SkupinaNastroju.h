@@ -13,30 +13,16 @@
 #include <string>
 #include <vector>
 
+class CatalogWatch;
+
 /// One subsystem's tools as the dispatcher sees them: their descriptors, the
 /// gate that decides which of them are offered now, and the handler that runs
 /// a call. A subsystem adds a tool by adding it to its own group; the
-/// registry orders the groups in the catalog. Main thread only.
+/// registry keeps the groups in the order they were registered in, which is
+/// the catalog's order. Main thread only.
 class SkupinaNastroju
 {
 public:
-    /// Where a group's entries stand in the catalog. The order of the values
-    /// is the catalog's order, and names are tested in the same order, so a
-    /// group routing names of its own (the custom apps) is asked after the
-    /// fixed groups before it and before those after it.
-    enum class Misto {
-        stav,
-        kalendar,
-        poznamky,
-        pripominky,
-        kontakty,
-        web,
-        vlastniAplikace,
-        agenti,
-        soubory,
-        posta,
-    };
-
     /// A call's outcome: the ok flag and the result object.
     struct Vysledek {
         bool ok = false;
@@ -48,10 +34,17 @@ public:
 
     virtual ~SkupinaNastroju() = default;
 
-    [[nodiscard]] virtual Misto misto() const = 0;
-    /// The entries offered at this moment, in catalog order; computed afresh
-    /// from the switches and the services on every call.
+    /// The entries offered at this moment, in catalog order. The registry
+    /// keeps the result until something watched in watchOffer() changes.
     [[nodiscard]] virtual std::vector<lintrel::ToolDescriptor> nabidka() const = 0;
+    /// Connects every change that can alter nabidka() or offeredToPhone() to
+    /// `watch`. A value the group reads through a callback is watched where
+    /// the group is registered.
+    virtual void watchOffer(CatalogWatch &watch) const = 0;
+    /// Whether the phone is told about the offered tool `nazev`: tools the
+    /// phone reaches through its own integrations are kept from it, while the
+    /// voice model and the dispatcher still see them.
+    [[nodiscard]] virtual bool offeredToPhone(const std::string &nazev) const = 0;
     /// Whether a call of `nazev` belongs to this group.
     [[nodiscard]] virtual bool obsluhuje(const std::string &nazev) const = 0;
     /// Runs one call. Refusals and service errors come back as a result

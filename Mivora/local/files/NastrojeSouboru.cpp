@@ -2,6 +2,7 @@
 
 #include "ArgumentyNastroje.h"
 #include "MacIntegrationSettings.h"
+#include "MacToolName.h"
 #include "PopisChyby.h"
 #include "ProcessRunner.h"
 #include "Slozky.h"
@@ -70,77 +71,61 @@ NastrojeSouboru::NastrojeSouboru(const Slozky &slozky, const MacIntegrationSetti
 {
 }
 
-const std::vector<lintrel::ToolDescriptor> &NastrojeSouboru::popisy()
+const std::vector<NastrojeSouboru::Entry> &NastrojeSouboru::table()
 {
+    using lintrel::MacToolName::filesRead;
+    using lintrel::MacToolName::filesSearch;
+    using lintrel::MacToolName::filesWrite;
+    using lintrel::MacToolName::terminalRun;
     using lintrel::ToolRisk;
-    // Sent byte for byte as written: compact JSON, keys in this order.
-    static const std::vector<lintrel::ToolDescriptor> s_seznam{
-        {"mac.files.search", "Najde soubory v povolené složce na Macu podle části názvu.", ToolRisk::guardedRead,
-         s_hledaniSouboru, false},
-        {"mac.files.read", "Přečte textový soubor z povolené složky na Macu.", ToolRisk::guardedRead, s_cteniSouboru,
-         false},
-        {"mac.files.write", "Vytvoří nový soubor v povolené složce. Existující soubor nepřepíše.", ToolRisk::change,
-         s_zapisSouboru, false},
-        {"mac.terminal.run", "Spustí v povolené složce příkaz, který nic nemění — třeba git status, ls nebo grep.",
-         ToolRisk::guardedRead, s_prikaz, false},
+    static const std::vector<Entry> s_table{
+        {filesSearch, "Najde soubory v povolené složce na Macu podle části názvu.", ToolRisk::guardedRead,
+         s_hledaniSouboru, &NastrojeSouboru::hledat},
+        {filesRead, "Přečte textový soubor z povolené složky na Macu.", ToolRisk::guardedRead, s_cteniSouboru,
+         &NastrojeSouboru::precist},
+        {filesWrite, "Vytvoří nový soubor v povolené složce. Existující soubor nepřepíše.", ToolRisk::change,
+         s_zapisSouboru, &NastrojeSouboru::vytvorit},
+        {terminalRun, "Spustí v povolené složce příkaz, který nic nemění — třeba git status, ls nebo grep.",
+         ToolRisk::guardedRead, s_prikaz, &NastrojeSouboru::spustit},
     };
-    return s_seznam;
+    return s_table;
 }
 
-std::vector<lintrel::ToolDescriptor> NastrojeSouboru::nabidka() const
+bool NastrojeSouboru::offersNow(std::string_view name) const
 {
     // Without an allowed folder none of these tools could do anything.
     if (m_slozky.povolene().isEmpty())
-        return {};
-    const bool soubory = !m_prepinace || m_prepinace->files();
-    const bool terminal = !m_prepinace || m_prepinace->terminal();
-    std::vector<lintrel::ToolDescriptor> nabidka;
-    for (const lintrel::ToolDescriptor &popis : popisy()) {
-        const bool jePrikaz = popis.name == "mac.terminal.run";
-        if (jePrikaz ? terminal : soubory)
-            nabidka.push_back(popis);
+        return false;
+    if (!m_prepinace)
+        return true;
+    return name == lintrel::MacToolName::terminalRun ? m_prepinace->terminal() : m_prepinace->files();
+}
+
+void NastrojeSouboru::watchOffer(CatalogWatch &watch) const
+{
+    watch.on(&m_slozky, &Slozky::povoleneChanged);
+    if (m_prepinace) {
+        watch.on(m_prepinace, &MacIntegrationSettings::filesChanged);
+        watch.on(m_prepinace, &MacIntegrationSettings::terminalChanged);
     }
-    return nabidka;
-}
-
-bool NastrojeSouboru::obsluhuje(const std::string &nazev) const
-{
-    return obsahuje(popisy(), nazev);
-}
-
-QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::proved(std::string nazev, json argumenty,
-                                                               std::string /*requestID*/)
-{
-    const NastrojeSouboru &ja = *this;
-    Vysledek vysledek = co_await ja.proved(std::move(nazev), std::move(argumenty));
-    co_return vysledek;
 }
 
 QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::proved(std::string nazev, json argumenty) const
 {
-    if (!argumenty.is_object())
-        argumenty = json::object();
-    try {
-        if (nazev == "mac.files.search")
-            co_return hledat(argumenty);
-        if (nazev == "mac.files.read")
-            co_return precist(argumenty);
-        if (nazev == "mac.files.write")
-            co_return vytvorit(argumenty);
-        if (nazev == "mac.terminal.run") {
-            Vysledek vysledek = co_await spustit(std::move(argumenty));
-            co_return vysledek;
-        }
-    } catch (const std::exception &e) {
-        // Refusals carry their complete Czech sentence; anything unexpected a
-        // fixed one. Paths and arguments are not logged: they may be private.
-        qCDebug(lcNastrojeSouboru) << "tool" << QString::fromStdString(nazev) << "failed";
-        co_return chyba(e);
-    }
-    co_return chyba(QString::fromStdString("Nástroj " + nazev + " zatím neumím provést."));
+    QCoro::Task<Vysledek> beh = run(std::move(nazev), std::move(argumenty), std::string());
+    Vysledek vysledek = co_await std::move(beh);
+    co_return vysledek;
 }
 
-NastrojeSouboru::Vysledek NastrojeSouboru::hledat(const json &argumenty) const
+NastrojeSouboru::Vysledek NastrojeSouboru::failed(const std::string &nazev, const std::exception &e) const
+{
+    // Refusals carry their complete Czech sentence; anything unexpected a
+    // fixed one. Paths and arguments are not logged: they may be private.
+    qCDebug(lcNastrojeSouboru) << "tool" << QString::fromStdString(nazev) << "failed";
+    return chyba(e);
+}
+
+QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::hledat(json argumenty, std::string /*requestID*/) const
 {
     const QStringList soubory = m_mosty.hledat(ArgumentyNastroje::textQt(argumenty, "pattern"),
                                                ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky, s_limitHledani);
@@ -148,29 +133,29 @@ NastrojeSouboru::Vysledek NastrojeSouboru::hledat(const json &argumenty) const
     for (const QString &cesta : soubory)
         seznam.push_back(cesta.toStdString());
     const auto pocet = seznam.size();
-    return {true, json{{"count", pocet}, {"files", std::move(seznam)}}};
+    co_return Vysledek{true, json{{"count", pocet}, {"files", std::move(seznam)}}};
 }
 
-NastrojeSouboru::Vysledek NastrojeSouboru::precist(const json &argumenty) const
+QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::precist(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<QString> cesta = ArgumentyNastroje::textQt(argumenty, "path");
     if (!cesta)
-        return chyba(QStringLiteral("Chybí cesta."));
+        co_return chyba(QStringLiteral("Chybí cesta."));
     std::string obsah = m_mosty.precist(*cesta, ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky);
-    return {true, json{{"content", std::move(obsah)}}};
+    co_return Vysledek{true, json{{"content", std::move(obsah)}}};
 }
 
-NastrojeSouboru::Vysledek NastrojeSouboru::vytvorit(const json &argumenty) const
+QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::vytvorit(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<QString> cesta = ArgumentyNastroje::textQt(argumenty, "path");
     const std::optional<QString> obsah = ArgumentyNastroje::textQt(argumenty, "content");
     if (!cesta || !obsah)
-        return chyba(QStringLiteral("Chybí cesta nebo obsah."));
+        co_return chyba(QStringLiteral("Chybí cesta nebo obsah."));
     const QString jmeno = m_mosty.vytvorit(*cesta, *obsah, ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky);
-    return {true, json{{"written", jmeno.toStdString()}}};
+    co_return Vysledek{true, json{{"written", jmeno.toStdString()}}};
 }
 
-QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::spustit(json argumenty) const
+QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::spustit(json argumenty, std::string /*requestID*/) const
 {
     std::optional<QString> program = ArgumentyNastroje::textQt(argumenty, "program");
     // Blanks are not empty: they go on and the bridge refuses them.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SkupinaNastroju.h"
+#include "ToolTableGroup.h"
 #include "TerminalBridge.h"
 
 #include <QCoro/QCoroTask>
@@ -24,7 +24,7 @@ class Slozky;
 /// nothing; refusals of the bridges come back as {"error": their sentence}.
 /// Offered while at least one folder is allowed, each half by its own
 /// switch. Main thread only.
-class NastrojeSouboru : public SkupinaNastroju
+class NastrojeSouboru : public ToolTableGroup<NastrojeSouboru>
 {
 public:
     /// The bridges' operations; the real ones unless a test replaces one.
@@ -49,23 +49,22 @@ public:
     explicit NastrojeSouboru(const Slozky &slozky, Mosty mosty = Mosty::skutecne());
     NastrojeSouboru(const Slozky &slozky, const MacIntegrationSettings &prepinace, Mosty mosty);
 
-    /// The three file entries and the terminal entry, built once.
-    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &popisy();
+    /// The three file entries and the terminal entry.
+    [[nodiscard]] static const std::vector<Entry> &table();
 
-    [[nodiscard]] Misto misto() const override { return Misto::soubory; }
-    [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override;
-    [[nodiscard]] bool obsluhuje(const std::string &nazev) const override;
-    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
-                                               std::string requestID) override;
+    [[nodiscard]] bool offersNow(std::string_view name) const override;
+    void watchOffer(CatalogWatch &watch) const override;
 
     /// Runs one call. `argumenty` that are not a JSON object count as empty.
     [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty) const;
+    using ToolTableGroup::proved;
 
 private:
-    Vysledek hledat(const nlohmann::json &argumenty) const;
-    Vysledek precist(const nlohmann::json &argumenty) const;
-    Vysledek vytvorit(const nlohmann::json &argumenty) const;
-    [[nodiscard]] QCoro::Task<Vysledek> spustit(nlohmann::json argumenty) const;
+    [[nodiscard]] QCoro::Task<Vysledek> hledat(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> precist(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> vytvorit(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> spustit(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] Vysledek failed(const std::string &nazev, const std::exception &e) const override;
 
     const Slozky &m_slozky;
     const MacIntegrationSettings *m_prepinace = nullptr;

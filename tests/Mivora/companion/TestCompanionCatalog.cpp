@@ -5,6 +5,10 @@
 #include "JsonCoding.h"
 #include "MacCalendarService.h"
 #include "MacIntegrationSettings.h"
+#include "MacVoiceController.h"
+#include "MacToolName.h"
+#include "RejstrikNastroju.h"
+#include "RunTask.h"
 #include "Slozky.h"
 
 #include <QDir>
@@ -107,6 +111,11 @@ std::vector<ToolDescriptor> vsechnyPopisy()
     return vse;
 }
 
+[[nodiscard]] QCoro::Task<> hotovo()
+{
+    co_return;
+}
+
 std::vector<std::string> nazvy(const std::vector<ToolDescriptor> &katalog)
 {
     std::vector<std::string> n;
@@ -138,6 +147,141 @@ TEST(CompanionCatalog, NeverOffersTheTwoUnusedNames)
     for (const char *nazev : {"mac.terminal.cancel", "mac.app.open"})
         EXPECT_THROW(static_cast<void>(Companion::vlastniNastroj(nazev)), std::logic_error) << nazev;
 }
+
+// Every fixed tool is named by its constant, once: twenty-eight of the thirty
+// names, all but the two the Mac neither offers nor runs.
+TEST(CompanionCatalog, EveryFixedToolIsNamedByItsConstantOnce)
+{
+    std::vector<std::string> nazvyPopisu;
+    for (const ToolDescriptor &d : vsechnyPopisy())
+        nazvyPopisu.push_back(d.name);
+    std::vector<std::string> ocekavane;
+    for (const std::string_view nazev : MacToolName::vsechny) {
+        if (nazev != MacToolName::terminalCancel && nazev != MacToolName::appOpen)
+            ocekavane.emplace_back(nazev);
+    }
+    std::sort(nazvyPopisu.begin(), nazvyPopisu.end());
+    std::sort(ocekavane.begin(), ocekavane.end());
+    EXPECT_EQ(nazvyPopisu, ocekavane);
+}
+
+// The voice model's list, its road into the dispatcher, the phone's calls
+// and the status tool all read one catalog, built once until something it
+// depends on changes; allowing a folder shows the file tools at once.
+TEST(CompanionCatalog, VoiceAndPhoneShareOneCatalogBuiltOncePerChange)
+{
+    CompanionTestEnv env;
+    auto companion = env.vytvor();
+    companion->integrations().setFiles(true);
+    const RejstrikNastroju &rejstrik = companion->nastroje();
+    auto hlas = companion->vykonavacNastroju();
+    const auto telefon = [&companion](const std::string &nazev) {
+        auto odpoved = std::make_shared<bool>(false);
+        mivoratest::run(companion->provedNastroj(nazev, nlohmann::json::object(), "req",
+                                                 [odpoved](bool ok, nlohmann::json) -> QCoro::Task<> {
+                                                     *odpoved = ok;
+                                                     return hotovo();
+                                                 }));
+        return *odpoved;
+    };
+
+    const std::vector<ToolDescriptor> bezSlozky = companion->dostupneNastroje();
+    const std::size_t pred = rejstrik.builds();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(companion->dostupneNastroje(), bezSlozky);
+        EXPECT_EQ(mivoratest::run(hlas("mac.status", nlohmann::json::object()))["ok"], true);
+        EXPECT_TRUE(telefon("mac.status"));
+        EXPECT_FALSE(telefon("mac.files.search"));
+    }
+    EXPECT_EQ(rejstrik.builds(), pred);
+
+    const QString projekt = env.prostredi().slozkaDat + QStringLiteral("/Projekt");
+    ASSERT_TRUE(QDir().mkpath(projekt));
+    companion->slozky().pridatVybrane({projekt});
+    EXPECT_TRUE(telefon("mac.files.search"));
+    const std::vector<std::string> seSlozkou = nazvy(companion->dostupneNastroje());
+    for (const char *nazev : {"mac.files.search", "mac.files.read", "mac.files.write"})
+        EXPECT_NE(std::find(seSlozkou.begin(), seSlozkou.end(), nazev), seSlozkou.end()) << nazev;
+    EXPECT_EQ(mivoratest::run(hlas("mac.files.search", nlohmann::json::object()))["ok"], true);
+    EXPECT_EQ(rejstrik.builds(), pred + 1);
+}
+
+// Each change a gate reads reaches the kept catalog: the tool it opens is
+// offered at the very next question, with no rebuild on every call.
+struct Zmena {
+    const char *popis;
+    const char *nastroj;
+    std::function<void(CompanionTestEnv &, Companion &)> priprava;
+    std::function<void(CompanionTestEnv &, Companion &)> zmena;
+};
+
+void PrintTo(const Zmena &zmena, std::ostream *os)
+{
+    *os << zmena.popis;
+}
+
+class CompanionCatalogChange : public ::testing::TestWithParam<Zmena> {};
+
+void pridejSlozku(CompanionTestEnv &env, Companion &companion)
+{
+    const QString projekt = env.prostredi().slozkaDat + QStringLiteral("/Projekt");
+    ASSERT_TRUE(QDir().mkpath(projekt));
+    companion.slozky().pridatVybrane({projekt});
+}
+
+TEST_P(CompanionCatalogChange, TheNextQuestionSeesIt)
+{
+    const Zmena &p = GetParam();
+    CompanionTestEnv env;
+    auto companion = env.vytvor();
+    p.priprava(env, *companion);
+    const std::vector<std::string> pred = nazvy(companion->dostupneNastroje());
+    EXPECT_EQ(std::find(pred.begin(), pred.end(), p.nastroj), pred.end());
+
+    p.zmena(env, *companion);
+    EXPECT_TRUE(companion->nastroje().offers(p.nastroj));
+    const std::vector<std::string> po = nazvy(companion->dostupneNastroje());
+    EXPECT_NE(std::find(po.begin(), po.end(), p.nastroj), po.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompanionCatalogChange,
+    ::testing::Values(
+        Zmena{"notes switch", "mac.notes.search", [](auto &, Companion &c) { c.integrations().setNotes(false); },
+              [](auto &, Companion &c) { c.integrations().setNotes(true); }},
+        Zmena{"reminders switch", "mac.reminders.list",
+              [](auto &, Companion &c) { c.integrations().setReminders(false); },
+              [](auto &, Companion &c) { c.integrations().setReminders(true); }},
+        Zmena{"contacts switch", "mac.contacts.find", [](auto &, Companion &c) { c.integrations().setContacts(false); },
+              [](auto &, Companion &c) { c.integrations().setContacts(true); }},
+        Zmena{"calendar access", "mac.calendar.list", [](auto &, Companion &c) { c.integrations().setCalendar(true); },
+              [](CompanionTestEnv &env, Companion &c) {
+                  ASSERT_FALSE(c.calendar().grantAccess(env.prostredi().slozkaDat + QStringLiteral("/kalendare")));
+              }},
+        Zmena{"voice key", "mac.web.search", [](auto &, Companion &c) { c.integrations().setWebSearch(true); },
+              [](auto &, Companion &c) { mivoratest::run(c.hlas().setApiKeyFromPhone(QStringLiteral("sk-test"))); }},
+        Zmena{"allowed folder", "mac.files.search", [](auto &, Companion &c) { c.integrations().setFiles(true); },
+              pridejSlozku},
+        Zmena{"terminal switch", "mac.terminal.run",
+              [](CompanionTestEnv &env, Companion &c) {
+                  c.integrations().setTerminal(false);
+                  pridejSlozku(env, c);
+              },
+              [](auto &, Companion &c) { c.integrations().setTerminal(true); }},
+        Zmena{"agent switch", "mac.agent.rename",
+              [](CompanionTestEnv &env, Companion &c) {
+                  c.integrations().setCodex(false);
+                  c.integrations().setClaude(false);
+                  pridejSlozku(env, c);
+              },
+              [](auto &, Companion &c) { c.integrations().setClaude(true); }}),
+    [](const auto &info) {
+        std::string n = info.param.popis;
+        for (char &c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return n;
+    });
 
 struct Gating {
     const char *popis;

@@ -1,8 +1,9 @@
-// The registry of tool groups: the catalog follows the groups' places, not
-// the order they were registered in, and a name goes to the first group in
-// catalog order that answers it (a group routing names of its own is asked
-// after the fixed groups before it).
+// The registry of tool groups: the catalog follows the order the groups were
+// registered in, a name is answered with its descriptor and its group in one
+// lookup, and the catalog is built once per change of what the groups watch.
 #include "RejstrikNastroju.h"
+
+#include <QObject>
 
 #include <gtest/gtest.h>
 
@@ -11,36 +12,46 @@ using lintrel::ToolRisk;
 
 namespace {
 
+// A group whose gate the test opens and closes; it reports its changes
+// through `zmena` (a name change is a signal every QObject has).
 class Skupina : public SkupinaNastroju
 {
 public:
-    Skupina(Misto misto, std::vector<std::string> jmena, bool nabizi = true, bool vsechno = false)
-        : m_misto(misto)
-        , m_jmena(std::move(jmena))
-        , m_nabizi(nabizi)
+    Skupina(std::vector<std::string> jmena, bool nabizi = true, bool vsechno = false)
+        : m_jmena(std::move(jmena))
+        , nabizi(nabizi)
         , m_vsechno(vsechno)
     {
     }
-    Misto misto() const override { return m_misto; }
     std::vector<ToolDescriptor> nabidka() const override
     {
         std::vector<ToolDescriptor> seznam;
-        if (m_nabizi) {
+        if (nabizi) {
             for (const std::string &jmeno : m_jmena)
-                seznam.push_back(ToolDescriptor{jmeno, "", ToolRisk::safeRead, "{}"});
+                seznam.push_back(ToolDescriptor{jmeno, "o " + jmeno, ToolRisk::safeRead, "{}"});
         }
         return seznam;
     }
+    void watchOffer(CatalogWatch &watch) const override { watch.on(&zmena, &QObject::objectNameChanged); }
+    bool offeredToPhone(const std::string &nazev) const override { return nazev != "hidden"; }
     bool obsluhuje(const std::string &nazev) const override
     {
         return m_vsechno || std::find(m_jmena.begin(), m_jmena.end(), nazev) != m_jmena.end();
     }
     [[nodiscard]] QCoro::Task<Vysledek> proved(std::string, nlohmann::json, std::string) override { co_return Vysledek{}; }
 
+    /// Opens or closes the gate and reports the change.
+    void nastav(bool otevreno)
+    {
+        nabizi = otevreno;
+        zmena.setObjectName(otevreno ? QStringLiteral("open") : QStringLiteral("closed"));
+    }
+
+    QObject zmena;
+
 private:
-    Misto m_misto;
     std::vector<std::string> m_jmena;
-    bool m_nabizi;
+    bool nabizi;
     bool m_vsechno;
 };
 
@@ -54,63 +65,98 @@ std::vector<std::string> jmena(const std::vector<ToolDescriptor> &katalog)
 
 } // namespace
 
-TEST(RejstrikNastroju, CatalogFollowsThePlacesAndSkipsClosedGates)
+TEST(RejstrikNastroju, CatalogFollowsTheRegistrationOrderAndSkipsClosedGates)
 {
-    using M = SkupinaNastroju::Misto;
     RejstrikNastroju rejstrik;
-    rejstrik.registruj(std::make_unique<Skupina>(M::posta, std::vector<std::string>{"mail"}));
-    rejstrik.registruj(std::make_unique<Skupina>(M::soubory, std::vector<std::string>{"files", "terminal"}));
-    rejstrik.registruj(std::make_unique<Skupina>(M::stav, std::vector<std::string>{"status"}));
-    rejstrik.registruj(std::make_unique<Skupina>(M::poznamky, std::vector<std::string>{"notes"}, false));
-    rejstrik.registruj(std::make_unique<Skupina>(M::soubory, std::vector<std::string>{"later-files"}));
+    rejstrik.registruj(std::make_unique<Skupina>(std::vector<std::string>{"status"}));
+    rejstrik.registruj(std::make_unique<Skupina>(std::vector<std::string>{"notes"}, false));
+    rejstrik.registruj(std::make_unique<Skupina>(std::vector<std::string>{"files", "terminal"}));
+    rejstrik.registruj(std::make_unique<Skupina>(std::vector<std::string>{"mail", "hidden"}));
 
-    EXPECT_EQ(jmena(rejstrik.katalog()),
-              (std::vector<std::string>{"status", "files", "terminal", "later-files", "mail"}));
+    EXPECT_EQ(jmena(rejstrik.katalog()), (std::vector<std::string>{"status", "files", "terminal", "mail", "hidden"}));
+    EXPECT_EQ(jmena(rejstrik.phoneCatalog()), (std::vector<std::string>{"status", "files", "terminal", "mail"}));
 }
 
-TEST(RejstrikNastroju, FirstGroupInCatalogOrderAnswersAName)
+TEST(RejstrikNastroju, OneLookupGivesTheDescriptorTheGroupAndThePhoneFlag)
 {
-    using M = SkupinaNastroju::Misto;
     RejstrikNastroju rejstrik;
-    auto agenti = std::make_unique<Skupina>(M::agenti, std::vector<std::string>{"mac.codex.run"});
-    auto vlastni = std::make_unique<Skupina>(M::vlastniAplikace, std::vector<std::string>{}, true, true);
-    auto poznamky = std::make_unique<Skupina>(M::poznamky, std::vector<std::string>{"mac.notes.create"}, false);
+    auto soubory = std::make_unique<Skupina>(std::vector<std::string>{"files", "hidden"});
+    auto poznamky = std::make_unique<Skupina>(std::vector<std::string>{"mac.notes.create"}, false);
+    // A group that routes every name, registered before one that offers the
+    // same name: the first in catalog order answers it.
+    auto vlastni = std::make_unique<Skupina>(std::vector<std::string>{"mac.codex.run"}, true, true);
+    auto agenti = std::make_unique<Skupina>(std::vector<std::string>{"mac.codex.run"});
+    const SkupinaNastroju *souboryP = soubory.get();
     const SkupinaNastroju *vlastniP = vlastni.get();
-    const SkupinaNastroju *poznamkyP = poznamky.get();
-    rejstrik.registruj(std::move(agenti));
-    rejstrik.registruj(std::move(vlastni));
+    rejstrik.registruj(std::move(soubory));
     rejstrik.registruj(std::move(poznamky));
+    rejstrik.registruj(std::move(vlastni));
+    rejstrik.registruj(std::move(agenti));
 
-    // A closed gate does not stop routing: the membership check is the dispatcher's.
-    EXPECT_EQ(rejstrik.najdi("mac.notes.create"), poznamkyP);
-    // The custom apps sit before the agents, so a name they route wins there.
-    EXPECT_EQ(rejstrik.najdi("mac.codex.run"), vlastniP);
-    EXPECT_EQ(rejstrik.najdi("anything"), vlastniP);
+    const auto files = rejstrik.najdi("files");
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->descriptor->name, "files");
+    EXPECT_EQ(files->descriptor->summary, "o files");
+    EXPECT_EQ(files->group, souboryP);
+    EXPECT_TRUE(files->offeredToPhone);
 
-    RejstrikNastroju bezVlastnich;
-    auto samiAgenti = std::make_unique<Skupina>(M::agenti, std::vector<std::string>{"mac.codex.run"});
-    const SkupinaNastroju *agentiP = samiAgenti.get();
-    bezVlastnich.registruj(std::move(samiAgenti));
-    EXPECT_EQ(bezVlastnich.najdi("mac.codex.run"), agentiP);
-    EXPECT_EQ(bezVlastnich.najdi("mac.status"), nullptr);
+    const auto hidden = rejstrik.najdi("hidden");
+    ASSERT_TRUE(hidden);
+    EXPECT_FALSE(hidden->offeredToPhone);
+
+    const auto codex = rejstrik.najdi("mac.codex.run");
+    ASSERT_TRUE(codex);
+    EXPECT_EQ(codex->group, vlastniP);
+
+    // Behind a closed gate, unknown, or only routed: not offered, so not found.
+    for (const char *nazev : {"mac.notes.create", "unknown", "", "anything"})
+        EXPECT_FALSE(rejstrik.najdi(nazev)) << nazev;
 }
 
-// The dispatcher's membership check asks only the groups that answer a name;
-// it must say what the whole catalog says, for offered, closed, unknown and
-// names routed by a group that answers everything.
+// The dispatcher's membership check must say what the whole catalog says,
+// for offered, closed, unknown and names routed by a group that answers
+// everything.
 TEST(RejstrikNastroju, OffersExactlyWhatTheCatalogHolds)
 {
-    using M = SkupinaNastroju::Misto;
     RejstrikNastroju rejstrik;
-    rejstrik.registruj(std::make_unique<Skupina>(M::stav, std::vector<std::string>{"status"}));
-    rejstrik.registruj(std::make_unique<Skupina>(M::soubory, std::vector<std::string>{"files", "terminal"}));
-    rejstrik.registruj(std::make_unique<Skupina>(M::poznamky, std::vector<std::string>{"notes"}, false));
-    rejstrik.registruj(std::make_unique<Skupina>(M::vlastniAplikace, std::vector<std::string>{"mac.custom.a"}, true, true));
-    rejstrik.registruj(std::make_unique<Skupina>(M::agenti, std::vector<std::string>{"mac.codex.run"}));
+    rejstrik.registruj(std::make_unique<Skupina>(std::vector<std::string>{"status"}));
+    rejstrik.registruj(std::make_unique<Skupina>(std::vector<std::string>{"notes"}, false));
+    rejstrik.registruj(std::make_unique<Skupina>(std::vector<std::string>{"mac.custom.a"}, true, true));
+    rejstrik.registruj(std::make_unique<Skupina>(std::vector<std::string>{"mac.codex.run"}));
+    rejstrik.registruj(std::make_unique<Skupina>(std::vector<std::string>{"files", "terminal"}));
 
     const std::vector<std::string> catalog = jmena(rejstrik.katalog());
     for (const std::string nazev : {"status", "files", "terminal", "notes", "mac.custom.a", "mac.codex.run", "unknown", ""}) {
         const bool inCatalog = std::find(catalog.begin(), catalog.end(), nazev) != catalog.end();
         EXPECT_EQ(rejstrik.offers(nazev), inCatalog) << nazev;
     }
+}
+
+TEST(RejstrikNastroju, BuildsTheCatalogOncePerWatchedChange)
+{
+    RejstrikNastroju rejstrik;
+    auto stav = std::make_unique<Skupina>(std::vector<std::string>{"status"});
+    auto soubory = std::make_unique<Skupina>(std::vector<std::string>{"files"}, false);
+    Skupina &souboryR = *soubory;
+    rejstrik.registruj(std::move(stav));
+    rejstrik.registruj(std::move(soubory));
+
+    // Every kind of question, asked again and again, reuses one build.
+    const std::size_t pred = rejstrik.builds();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(jmena(rejstrik.katalog()), std::vector<std::string>{"status"});
+        EXPECT_EQ(rejstrik.phoneCatalog().size(), 1U);
+        EXPECT_FALSE(rejstrik.offers("files"));
+    }
+    EXPECT_EQ(rejstrik.builds(), pred + 1);
+
+    // A watched change shows at the next question, with one more build.
+    souboryR.nastav(true);
+    EXPECT_TRUE(rejstrik.najdi("files"));
+    EXPECT_EQ(jmena(rejstrik.katalog()), (std::vector<std::string>{"status", "files"}));
+    EXPECT_EQ(rejstrik.builds(), pred + 2);
+
+    souboryR.nastav(false);
+    EXPECT_FALSE(rejstrik.offers("files"));
+    EXPECT_EQ(rejstrik.builds(), pred + 3);
 }
