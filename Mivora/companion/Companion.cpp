@@ -147,7 +147,21 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     }
     m_customApps->setActive(m_integrations->customApps());
 
-    m_nastroje.registruj(std::make_unique<NastrojStavu>(*this));
+    // The status tool reads the values of the moment it is called.
+    m_nastroje.registruj(std::make_unique<NastrojStavu>([this] {
+        NastrojStavu::Values hodnoty;
+        hodnoty.device = m_jmenoZarizeni.toStdString();
+        hodnoty.appVersion = m_verzeAplikace.toStdString();
+        for (const ToolDescriptor &nastroj : dostupneNastroje())
+            hodnoty.tools.push_back(nastroj.name);
+        hodnoty.claude = m_stavClauda;
+        hodnoty.codex = m_stavCodexu;
+        for (const QString &nazev : m_slozky->nazvy())
+            hodnoty.folders.push_back(nazev.toStdString());
+        if (const auto &bezici = m_agenti->bezici())
+            hodnoty.busy = bezici->nastroj.toStdString();
+        return hodnoty;
+    }));
     m_nastroje.registruj(std::make_unique<NastrojeKalendare>(*m_integrations, *m_calendar));
     m_nastroje.registruj(std::make_unique<NastrojePoznamek>(*m_integrations, *m_poznamky));
     {
