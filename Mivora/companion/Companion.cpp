@@ -1,5 +1,6 @@
 #include "Companion.h"
 
+#include "AgentTasks.h"
 #include "CompanionLog.h"
 #include "DeviceName.h"
 #include "HistorieAgentu.h"
@@ -146,6 +147,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
         m_customApps = std::make_unique<MacCustomAppsService>(*m_settings, std::move(sit));
     }
     m_customApps->setActive(m_integrations->customApps());
+    m_agentTasks = createAgentTasks();
 
     // The status tool reads the values of the moment it is called.
     m_nastroje.registruj(std::make_unique<NastrojStavu>([this] {
@@ -178,9 +180,11 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
         },
         m_prostredi.openAiCA));
     m_nastroje.registruj(std::make_unique<NastrojeVlastnichAplikaci>(*m_integrations, *m_customApps));
-    m_nastroje.registruj(std::make_unique<NastrojeAgentu>(*m_slozky, *m_integrations, *m_agenti,
-                                                          *m_historieAgentu, jadroAgentu()));
     QPointer<Companion> slaby(this);
+    m_nastroje.registruj(std::make_unique<NastrojeAgentu>(
+        *m_slozky, *m_integrations, *m_agenti, *m_historieAgentu,
+        m_agentTasks->toolCore([slaby] { return slaby && slaby->m_stavCodexu.installed; },
+                               [slaby] { return slaby && slaby->m_stavClauda.installed; })));
     m_nastroje.registruj(std::make_unique<NastrojePosty>(*m_integrations, *m_mailAccounts, *m_smtpMail, *m_mailBridge,
                                                          *m_schvalovani,
                                                          [slaby] { return slaby && slaby->m_postaDostupna; }));
@@ -205,6 +209,16 @@ Companion::~Companion()
     if (m_posluchac)
         odpoj();
     ukonciParovaciSpojeni();
+}
+
+std::unique_ptr<AgentTasks> Companion::createAgentTasks()
+{
+    AgentTasks::Ports ports;
+    ports.sendToPhone = [this](MacPayload payload, std::string requestID) {
+        return poslat(std::move(payload), std::move(requestID));
+    };
+    ports.sendStatus = [this] { return odesliStav(); };
+    return std::make_unique<AgentTasks>(*m_slozky, *m_agenti, *m_historieAgentu, std::move(ports));
 }
 
 void Companion::setDostupnost(MacAvailability hodnota)
@@ -429,4 +443,23 @@ QCoro::Task<> Companion::obnovProstredi()
     setPostaDostupna(!potiz && !m_mailAccounts->available().isEmpty());
     setPostaPotiz(potiz.value_or(QString()));
     co_await odesliStav();
+}
+
+// The coding-agent tasks, carried out by their own object.
+
+QCoro::Task<> Companion::spustAgenta(QString nastroj, nlohmann::json argumenty, std::string requestID,
+                                     Odpoved odpoved)
+{
+    return m_agentTasks->spustAgenta(std::move(nastroj), std::move(argumenty), std::move(requestID),
+                                     std::move(odpoved));
+}
+
+QCoro::Task<> Companion::odesliUkol(UkolAgenta ukol)
+{
+    return m_agentTasks->odesliUkol(std::move(ukol));
+}
+
+void Companion::zastavUkol(const UkolAgenta &ukol)
+{
+    m_agentTasks->zastavUkol(ukol);
 }

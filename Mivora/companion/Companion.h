@@ -42,6 +42,7 @@
 #include <variant>
 #include <vector>
 
+class AgentTasks;
 class HistorieAgentu;
 class HledaniMist;
 class MacCalendarService;
@@ -342,11 +343,8 @@ private:
     void prijmiPredstaveni(const lintrel::Envelope &obalka, const lintrel::PairID &pair);
     [[nodiscard]] QCoro::Task<> odvolej(QUrl relay, lintrel::PairedPeer protejsek, lintrel::DeviceIdentity identita);
 
-    // CompanionAgents.cpp
-    [[nodiscard]] NastrojeAgentu::Jadro jadroAgentu();
-    [[nodiscard]] QCoro::Task<> behAgenta(QString nastroj, QString instrukce, QString slozka, std::string requestID,
-                                          lintrel::Uuid id, lintrel::Uuid workItemID, std::optional<QString> relace);
-    [[nodiscard]] QCoro::Task<> odesliPrubeh(std::shared_ptr<PeerLink> spojeni, QString text, std::string requestID);
+    // The collaborators, each reaching this object only through its ports.
+    [[nodiscard]] std::unique_ptr<AgentTasks> createAgentTasks();
 
     // CompanionCatalog.cpp
     [[nodiscard]] lintrel::MacStatus sestavStav() const;
@@ -384,9 +382,6 @@ private:
     std::unique_ptr<MacMailAccounts> m_mailAccounts;
     std::unique_ptr<MacSMTPService> m_smtpMail;
     std::unique_ptr<MacCustomAppsService> m_customApps;
-    // Set while a background agent task exists, from its acceptance to its
-    // end, so a second run call is refused even before the runner is busy.
-    bool m_agentniUloha = false;
     // The tool groups of the services above, in catalog order.
     RejstrikNastroju m_nastroje;
 
@@ -407,6 +402,9 @@ private:
     // The link to the paired phone and the session of its listener.
     std::shared_ptr<PeerLink> m_spojeni;
     std::shared_ptr<Relace> m_posluchac;
+
+    // The collaborators, after everything their ports reach, so they go first.
+    std::unique_ptr<AgentTasks> m_agentTasks;
 };
 
 Q_DECLARE_METATYPE(Companion::StavParovani)
