@@ -2,6 +2,7 @@
 
 #include "AgentTasks.h"
 #include "CompanionLog.h"
+#include "LinkSession.h"
 #include "DeviceName.h"
 #include "HistorieAgentu.h"
 #include "HledaniMist.h"
@@ -105,6 +106,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     , m_stavClauda(zjistuji())
     , m_stavCodexu(zjistuji())
     , m_uloziste(std::move(uloziste))
+    , m_link(createLinkSession())
 {
     const QString slozkaDat =
         m_prostredi.slozkaDat.isEmpty() ? PoznamkyStore::vychoziSlozka() : m_prostredi.slozkaDat;
@@ -206,9 +208,35 @@ Companion::~Companion()
 {
     // Listeners and tasks still suspended must find the object gone, not a
     // half-destroyed one: stop them before the members go.
-    if (m_posluchac)
+    if (m_link->isConnected())
         odpoj();
     ukonciParovaciSpojeni();
+}
+
+std::unique_ptr<LinkSession> Companion::createLinkSession()
+{
+    LinkSession::Ports ports;
+    if (m_prostredi.noveSpojeni) {
+        ports.createLink = [noveSpojeni = m_prostredi.noveSpojeni](const DeviceIdentity &identita,
+                                                                   const PairedPeer &protejsek) {
+            return noveSpojeni(identita, protejsek);
+        };
+    } else {
+        ports.createLink = [nastaveni = m_prostredi.spojeni](const DeviceIdentity &identita,
+                                                             const PairedPeer &protejsek) -> std::unique_ptr<PeerLink> {
+            return std::make_unique<SecureLink>(identita, protejsek, DeviceRole::mac, nastaveni);
+        };
+    }
+    ports.setAvailability = [this](MacAvailability hodnota) { setDostupnost(std::move(hodnota)); };
+    ports.setProblem = [this](QString text) { setPotiz(std::move(text)); };
+    ports.applyDecision = [this](const MacPayload::ApprovalDecision &rozhodnuti) { pouzijRozhodnuti(rozhodnuti); };
+    ports.refusePendingApproval = [this] { odmitniCekajiciSchvaleni(); };
+    ports.forgetPhone = [this] { return forgetPhone(); };
+    ports.resync = [this] { return resync(); };
+    ports.handlePayload = [this](MacPayload payload, std::string requestID) {
+        return zpracujZpravu(std::move(payload), std::move(requestID));
+    };
+    return std::make_unique<LinkSession>(m_prostredi.spojeni.maxUdalosti, std::move(ports));
 }
 
 std::unique_ptr<AgentTasks> Companion::createAgentTasks()
@@ -340,7 +368,7 @@ QCoro::Task<> Companion::spust()
     zapojHlas();
 
     m_schvalovani->poslatNaTelefon = [self](ApprovalRequest zadost) {
-        if (!self || !self->m_spojeni)
+        if (!self || !self->m_link->spojeni())
             return;
         startDetached(self->poslat(MacPayload{MacPayload::Approval{zadost}}, zadost.id), "approval request");
     };
@@ -349,7 +377,7 @@ QCoro::Task<> Companion::spust()
             self->spustStav();
     };
     m_poznamky->setPriZmene([self](MivoraNote poznamka) {
-        if (!self || !self->m_spojeni)
+        if (!self || !self->m_link->spojeni())
             return;
         const std::string id = "note:" + poznamka.id.text() + ":" + std::to_string(poznamka.revision);
         startDetached(self->poslat(MacPayload{MacPayload::NoteUpdate{std::move(poznamka)}}, id), "note update");

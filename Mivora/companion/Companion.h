@@ -44,6 +44,7 @@
 
 class AgentTasks;
 class HistorieAgentu;
+class LinkSession;
 class HledaniMist;
 class MacCalendarService;
 class MacContactsService;
@@ -224,7 +225,7 @@ public:
 
     [[nodiscard]] const std::optional<lintrel::DeviceIdentity> &identita() const { return m_identita; }
     /// The current link to the phone, if any.
-    [[nodiscard]] PeerLink *spojeni() const { return m_spojeni.get(); }
+    [[nodiscard]] PeerLink *spojeni() const;
 
     /// Start-up: callbacks, identity and paired phone, connection, first
     /// environment refresh. Returns once the identity and the peer are loaded
@@ -304,8 +305,6 @@ Q_SIGNALS:
     void postaPotizChanged();
 
 private:
-    struct Relace;
-
     void setProtejsek(std::optional<lintrel::PairedPeer> hodnota);
     void setStavClauda(lintrel::AgentStatus hodnota);
     void setStavCodexu(lintrel::AgentStatus hodnota);
@@ -317,11 +316,13 @@ private:
     void spustStav();
 
     // CompanionLink.cpp
-    [[nodiscard]] QCoro::Task<> posluchac(std::shared_ptr<Relace> relace);
-    [[nodiscard]] QCoro::Task<> zpracovatel(std::shared_ptr<Relace> relace);
-    [[nodiscard]] QCoro::Task<> zpracujUdalost(SecureLinkUdalost udalost);
-    [[nodiscard]] static QCoro::Task<> zastavSpojeni(std::shared_ptr<PeerLink> spojeni);
     void odmitniCekajiciSchvaleni();
+    /// The current link to the phone, shared with the sends that use it.
+    [[nodiscard]] std::shared_ptr<PeerLink> currentLink() const;
+    /// The relay refused the pairing: the stored phone is deleted.
+    [[nodiscard]] QCoro::Task<> forgetPhone();
+    /// After a new session is ready: the status, then what the phone has not got.
+    [[nodiscard]] QCoro::Task<> resync();
 
     // CompanionPayloads.cpp
     [[nodiscard]] QCoro::Task<> zpracujZpravu(lintrel::MacPayload payload, std::string requestID);
@@ -344,6 +345,7 @@ private:
     [[nodiscard]] QCoro::Task<> odvolej(QUrl relay, lintrel::PairedPeer protejsek, lintrel::DeviceIdentity identita);
 
     // The collaborators, each reaching this object only through its ports.
+    [[nodiscard]] std::unique_ptr<LinkSession> createLinkSession();
     [[nodiscard]] std::unique_ptr<AgentTasks> createAgentTasks();
 
     // CompanionCatalog.cpp
@@ -399,11 +401,8 @@ private:
     std::optional<Rozdelany> m_rozdelany;
     bool m_potvrzuji = false;
 
-    // The link to the paired phone and the session of its listener.
-    std::shared_ptr<PeerLink> m_spojeni;
-    std::shared_ptr<Relace> m_posluchac;
-
     // The collaborators, after everything their ports reach, so they go first.
+    const std::unique_ptr<LinkSession> m_link;
     std::unique_ptr<AgentTasks> m_agentTasks;
 };
 

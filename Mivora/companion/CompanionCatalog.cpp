@@ -94,7 +94,7 @@ MacStatus Companion::sestavStav() const
 
 QCoro::Task<> Companion::odesliStav()
 {
-    std::shared_ptr<PeerLink> spojeni = m_spojeni;
+    std::shared_ptr<PeerLink> spojeni = currentLink();
     if (!spojeni)
         co_return;
     // Before the channel is up (at start-up, or while the phone is away) a
