@@ -3,6 +3,7 @@
 #include "AgentTasks.h"
 #include "CompanionLog.h"
 #include "LinkSession.h"
+#include "PairingFlow.h"
 #include "DeviceName.h"
 #include "HistorieAgentu.h"
 #include "HledaniMist.h"
@@ -107,6 +108,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     , m_stavCodexu(zjistuji())
     , m_uloziste(std::move(uloziste))
     , m_link(createLinkSession())
+    , m_pairing(createPairingFlow())
 {
     const QString slozkaDat =
         m_prostredi.slozkaDat.isEmpty() ? PoznamkyStore::vychoziSlozka() : m_prostredi.slozkaDat;
@@ -237,6 +239,21 @@ std::unique_ptr<LinkSession> Companion::createLinkSession()
         return zpracujZpravu(std::move(payload), std::move(requestID));
     };
     return std::make_unique<LinkSession>(m_prostredi.spojeni.maxUdalosti, std::move(ports));
+}
+
+std::unique_ptr<PairingFlow> Companion::createPairingFlow()
+{
+    PairingFlow::Ports ports;
+    ports.setState = [this](StavParovani stav) { setParovani(std::move(stav)); };
+    ports.loadIdentity = [this] { return loadIdentity(); };
+    ports.problem = [this] { return m_potiz; };
+    ports.setPairedPhone = [this](std::optional<PairedPeer> protejsek) { setProtejsek(std::move(protejsek)); };
+    ports.connect = [this] { pripoj(); };
+    ports.disconnect = [this] { odpoj(); };
+    ports.setAvailability = [this](MacAvailability hodnota) { setDostupnost(std::move(hodnota)); };
+    return std::make_unique<PairingFlow>(*m_uloziste, m_identita, m_protejsek, m_relayAdresa, m_prostredi.parovani,
+                                         m_prostredi.pairingLoginLimit.value_or(std::chrono::seconds(30)),
+                                         std::move(ports));
 }
 
 std::unique_ptr<AgentTasks> Companion::createAgentTasks()
@@ -471,6 +488,48 @@ QCoro::Task<> Companion::obnovProstredi()
     setPostaDostupna(!potiz && !m_mailAccounts->available().isEmpty());
     setPostaPotiz(potiz.value_or(QString()));
     co_await odesliStav();
+}
+
+// The pairing screen's steps, carried out by the pairing flow.
+
+bool Companion::isUsableRelayAddress(const QString &text)
+{
+    return PairingFlow::relayUrl(text).has_value();
+}
+
+const std::optional<Companion::Rozdelany> &Companion::rozdelany() const
+{
+    return m_pairing->rozdelany();
+}
+
+void Companion::setRozdelany(std::optional<Rozdelany> hodnota)
+{
+    m_pairing->setRozdelany(std::move(hodnota));
+}
+
+void Companion::zacniParovani()
+{
+    m_pairing->zacniParovani();
+}
+
+QCoro::Task<> Companion::potvrdCislo()
+{
+    return m_pairing->potvrdCislo();
+}
+
+void Companion::zrusParovani()
+{
+    m_pairing->zrusParovani();
+}
+
+void Companion::ukonciParovaciSpojeni()
+{
+    m_pairing->ukonciParovaciSpojeni();
+}
+
+void Companion::zrusSparovani()
+{
+    m_pairing->zrusSparovani();
 }
 
 // The coding-agent tasks, carried out by their own object.

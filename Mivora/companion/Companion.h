@@ -11,6 +11,7 @@
 #include "MacPayload.h"
 #include "PairID.h"
 #include "PairedPeer.h"
+#include "PairingState.h"
 #include "PeerLink.h"
 #include "RelayConnection.h"
 #include "RelayLinkCasovani.h"
@@ -55,6 +56,7 @@ class MacMailAccounts;
 class MailBridge;
 class OtviracAdres;
 class MacVoiceController;
+class PairingFlow;
 class ZdrojZkratky;
 class ZvukovaZarizeni;
 class PoznamkyStore;
@@ -92,36 +94,10 @@ class Companion : public QObject {
 
 public:
     /// The pairing state shown by the pairing screen.
-    struct StavParovani {
-        struct Necinne {
-            bool operator==(const Necinne &) const = default;
-        };
-        struct Zakladam {
-            bool operator==(const Zakladam &) const = default;
-        };
-        struct CekamNaTelefon {
-            QString qr;
-            lintrel::Date platiDo;
-            bool operator==(const CekamNaTelefon &) const = default;
-        };
-        struct OverCislo {
-            QString cislo;
-            bool operator==(const OverCislo &) const = default;
-        };
-        struct Chyba {
-            QString text;
-            bool operator==(const Chyba &) const = default;
-        };
-        std::variant<Necinne, Zakladam, CekamNaTelefon, OverCislo, Chyba> hodnota;
-        bool operator==(const StavParovani &) const = default;
-    };
-
+    using StavParovani = ::StavParovani;
     /// A pairing accepted by the phone's introduction and waiting for the
     /// user to confirm the code.
-    struct Rozdelany {
-        lintrel::PairID pair;
-        lintrel::PairedPeer protejsek;
-    };
+    using Rozdelany = PendingPairing;
 
     /// A tool's reply: the ok flag and the result object.
     using Odpoved = SkupinaNastroju::Odpoved;
@@ -201,8 +177,8 @@ public:
 
     /// The accepted but unconfirmed pairing; the pairing screen clears it when
     /// the user says the codes differ.
-    [[nodiscard]] const std::optional<Rozdelany> &rozdelany() const { return m_rozdelany; }
-    void setRozdelany(std::optional<Rozdelany> hodnota) { m_rozdelany = std::move(hodnota); }
+    [[nodiscard]] const std::optional<Rozdelany> &rozdelany() const;
+    void setRozdelany(std::optional<Rozdelany> hodnota);
 
     // Services, created with the object and never replaced.
     [[nodiscard]] Slozky &slozky() const { return *m_slozky; }
@@ -335,17 +311,9 @@ private:
     // refuses.
     [[nodiscard]] QCoro::Task<bool> loadIdentity();
 
-    // CompanionPairing.cpp
-    [[nodiscard]] QCoro::Task<> reloadIdentityThenPair();
-    [[nodiscard]] QCoro::Task<> zaloz(QUrl relay, lintrel::DeviceIdentity identita);
-    [[nodiscard]] QCoro::Task<> parovaciPosluchac(RelayConnection *spojeni, CancelFlag zruseni, lintrel::PairID pair,
-                                                  lintrel::DeviceIdentity identita, OneShot<bool> loggedIn,
-                                                  std::shared_ptr<QString> lastFailure);
-    void prijmiPredstaveni(const lintrel::Envelope &obalka, const lintrel::PairID &pair);
-    [[nodiscard]] QCoro::Task<> odvolej(QUrl relay, lintrel::PairedPeer protejsek, lintrel::DeviceIdentity identita);
-
     // The collaborators, each reaching this object only through its ports.
     [[nodiscard]] std::unique_ptr<LinkSession> createLinkSession();
+    [[nodiscard]] std::unique_ptr<PairingFlow> createPairingFlow();
     [[nodiscard]] std::unique_ptr<AgentTasks> createAgentTasks();
 
     // CompanionCatalog.cpp
@@ -395,14 +363,9 @@ private:
     const std::unique_ptr<lintrel::IdentityStore> m_uloziste;
     std::optional<lintrel::DeviceIdentity> m_identita;
 
-    // The pairing in progress: its relay link and the listener's flag.
-    std::shared_ptr<RelayConnection> m_parovaci;
-    std::optional<CancelFlag> m_parovaciPosluchac;
-    std::optional<Rozdelany> m_rozdelany;
-    bool m_potvrzuji = false;
-
     // The collaborators, after everything their ports reach, so they go first.
     const std::unique_ptr<LinkSession> m_link;
+    const std::unique_ptr<PairingFlow> m_pairing;
     std::unique_ptr<AgentTasks> m_agentTasks;
 };
 
