@@ -1,9 +1,13 @@
 #include "Companion.h"
 
 #include "AgentTasks.h"
+#include "CompanionEnvironment.h"
 #include "CompanionLog.h"
 #include "LinkSession.h"
 #include "PairingFlow.h"
+
+#include "AgentRunner.h"
+#include "Bdelost.h"
 #include "DeviceName.h"
 #include "HistorieAgentu.h"
 #include "HledaniMist.h"
@@ -32,10 +36,12 @@
 #include "NastrojePoznamek.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
+#include "SecureLink.h"
 #include "SettingsFile.h"
 #include "Slozky.h"
 #include "SouhrnyStore.h"
 #include "StartDetached.h"
+#include "IdentityStore.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -100,54 +106,53 @@ AgentStatus zjistuji()
 
 Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostredi, QObject *parent)
     : QObject(parent)
-    , m_prostredi(std::move(prostredi))
-    , m_settings(otevriNastaveni(m_prostredi.souborNastaveni, m_settingsProblem))
+    , m_settings(otevriNastaveni(prostredi.souborNastaveni, m_settingsProblem))
     , m_dostupnost(MacAvailability{MacAvailability::Nesparovano{}})
     , m_parovani{StavParovani::Necinne{}}
     , m_stavClauda(zjistuji())
     , m_stavCodexu(zjistuji())
     , m_uloziste(std::move(uloziste))
-    , m_link(createLinkSession())
-    , m_pairing(createPairingFlow())
+    , m_link(createLinkSession(prostredi))
+    , m_pairing(createPairingFlow(prostredi))
 {
     const QString slozkaDat =
-        m_prostredi.slozkaDat.isEmpty() ? PoznamkyStore::vychoziSlozka() : m_prostredi.slozkaDat;
+        prostredi.slozkaDat.isEmpty() ? PoznamkyStore::vychoziSlozka() : prostredi.slozkaDat;
     m_slozky = std::make_unique<Slozky>(m_settings);
     m_schvalovani = std::make_unique<Schvalovani>();
-    m_bdelost = std::make_unique<Bdelost>(*m_settings, m_prostredi.bdelost);
+    m_bdelost = std::make_unique<Bdelost>(*m_settings, prostredi.bdelost);
     m_poznamky = std::make_unique<PoznamkyStore>(slozkaDat);
     m_souhrny = std::make_unique<SouhrnyStore>(slozkaDat);
     // The personal-data folders open in the file manager (or the tests' opener).
     std::function<void(QUrl)> otevriSlozku;
-    if (m_prostredi.otvirac) {
-        std::shared_ptr<OtviracAdres> otvirac = m_prostredi.otvirac;
+    if (prostredi.otvirac) {
+        std::shared_ptr<OtviracAdres> otvirac = prostredi.otvirac;
         otevriSlozku = [otvirac](const QUrl &adresa) { otvirac->otevri(adresa); };
     }
     m_calendar = std::make_unique<MacCalendarService>(m_settings, otevriSlozku);
-    m_reminders = std::make_unique<MacRemindersService>(m_settings, hledaniMist(m_prostredi, *m_settings), otevriSlozku);
+    m_reminders = std::make_unique<MacRemindersService>(m_settings, hledaniMist(prostredi, *m_settings), otevriSlozku);
     m_reminders->setGeocoderFactory([](QUrl adresa) { return std::make_shared<NominatimHledani>(std::move(adresa), verze()); });
     m_contacts = std::make_unique<MacContactsService>(m_settings, otevriSlozku);
     m_integrations = std::make_unique<MacIntegrationSettings>(*m_settings);
     {
-        std::unique_ptr<ZvukovaZarizeni> zvuk = m_prostredi.zvuk ? m_prostredi.zvuk() : vytvorQtZvukovaZarizeni();
+        std::unique_ptr<ZvukovaZarizeni> zvuk = prostredi.zvuk ? prostredi.zvuk() : vytvorQtZvukovaZarizeni();
         auto realtime = std::make_unique<MacRealtimeClient>(
-            m_settings, std::make_unique<MacAudioSession>(std::move(zvuk)), m_prostredi.openAiCA);
+            m_settings, std::make_unique<MacAudioSession>(std::move(zvuk)), prostredi.openAiCA);
         m_hlas = std::make_unique<MacVoiceController>(m_settings, std::move(realtime));
-        if (m_prostredi.zdrojeZkratky)
-            m_hlas->setZdrojeZkratky(m_prostredi.zdrojeZkratky());
+        if (prostredi.zdrojeZkratky)
+            m_hlas->setZdrojeZkratky(prostredi.zdrojeZkratky());
     }
-    m_agenti = std::make_unique<AgentRunner>(m_prostredi.agenti);
+    m_agenti = std::make_unique<AgentRunner>(prostredi.agenti);
     m_historieAgentu = std::make_unique<HistorieAgentu>(
-        m_prostredi.slozkaDat.isEmpty() ? HistorieAgentu::vychoziSlozka() : m_prostredi.slozkaDat);
-    if (m_prostredi.otvirac)
-        m_historieAgentu->setOtvirac(m_prostredi.otvirac.get());
-    m_mailBridge = m_prostredi.postovniHostitel.isEmpty() ? std::make_unique<MailBridge>()
-                                                          : std::make_unique<MailBridge>(m_prostredi.postovniHostitel);
+        prostredi.slozkaDat.isEmpty() ? HistorieAgentu::vychoziSlozka() : prostredi.slozkaDat);
+    if (prostredi.otvirac)
+        m_historieAgentu->setOtvirac(prostredi.otvirac.get());
+    m_mailBridge = prostredi.postovniHostitel.isEmpty() ? std::make_unique<MailBridge>()
+                                                          : std::make_unique<MailBridge>(prostredi.postovniHostitel);
     m_mailAccounts = std::make_unique<MacMailAccounts>(*m_settings, *m_mailBridge);
-    m_smtpMail = std::make_unique<MacSMTPService>(*m_settings, m_prostredi.postovniServery);
+    m_smtpMail = std::make_unique<MacSMTPService>(*m_settings, prostredi.postovniServery);
     {
         PozadavekSKlicem::Nastaveni sit;
-        sit.dalsiCA = m_prostredi.vlastniAplikaceCA;
+        sit.dalsiCA = prostredi.vlastniAplikaceCA;
         m_customApps = std::make_unique<MacCustomAppsService>(*m_settings, std::move(sit));
     }
     m_customApps->setActive(m_integrations->customApps());
@@ -182,7 +187,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
         [hlas = QPointer<MacVoiceController>(m_hlas.get())] {
             return hlas ? NastrojeWebu::Udaje{hlas->apiKey(), hlas->languageCode()} : NastrojeWebu::Udaje{};
         },
-        m_prostredi.openAiCA));
+        prostredi.openAiCA));
     m_nastroje.registruj(std::make_unique<NastrojeVlastnichAplikaci>(*m_integrations, *m_customApps));
     QPointer<Companion> slaby(this);
     m_nastroje.registruj(std::make_unique<NastrojeAgentu>(
@@ -193,11 +198,11 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
                                                          *m_schvalovani,
                                                          [slaby] { return slaby && slaby->m_postaDostupna; }));
     m_nastroje.registruj(std::make_unique<NastrojeSouboru>(
-        *m_slozky, *m_integrations, m_prostredi.mostySouboru.value_or(NastrojeSouboru::Mosty::skutecne())));
+        *m_slozky, *m_integrations, prostredi.mostySouboru.value_or(NastrojeSouboru::Mosty::skutecne())));
 
     m_verzeAplikace = verze();
     // The keep-awake control's bus is the system bus, where hostnamed lives.
-    m_jmenoZarizeni = deviceName(m_prostredi.bdelost.sbernice);
+    m_jmenoZarizeni = deviceName(prostredi.bdelost.sbernice);
 
     // The initial value is read, never written back.
     const QVariant ulozena = m_settings->value(s_klicRelaye);
@@ -215,17 +220,17 @@ Companion::~Companion()
     ukonciParovaciSpojeni();
 }
 
-std::unique_ptr<LinkSession> Companion::createLinkSession()
+std::unique_ptr<LinkSession> Companion::createLinkSession(const Prostredi &prostredi)
 {
     LinkSession::Ports ports;
-    if (m_prostredi.noveSpojeni) {
-        ports.createLink = [noveSpojeni = m_prostredi.noveSpojeni](const DeviceIdentity &identita,
-                                                                   const PairedPeer &protejsek) {
+    if (prostredi.noveSpojeni) {
+        ports.createLink = [noveSpojeni = prostredi.noveSpojeni](const DeviceIdentity &identita,
+                                                                 const PairedPeer &protejsek) {
             return noveSpojeni(identita, protejsek);
         };
     } else {
-        ports.createLink = [nastaveni = m_prostredi.spojeni](const DeviceIdentity &identita,
-                                                             const PairedPeer &protejsek) -> std::unique_ptr<PeerLink> {
+        ports.createLink = [nastaveni = prostredi.spojeni](const DeviceIdentity &identita,
+                                                           const PairedPeer &protejsek) -> std::unique_ptr<PeerLink> {
             return std::make_unique<SecureLink>(identita, protejsek, DeviceRole::mac, nastaveni);
         };
     }
@@ -238,10 +243,10 @@ std::unique_ptr<LinkSession> Companion::createLinkSession()
     ports.handlePayload = [this](MacPayload payload, std::string requestID) {
         return zpracujZpravu(std::move(payload), std::move(requestID));
     };
-    return std::make_unique<LinkSession>(m_prostredi.spojeni.maxUdalosti, std::move(ports));
+    return std::make_unique<LinkSession>(prostredi.spojeni.maxUdalosti, std::move(ports));
 }
 
-std::unique_ptr<PairingFlow> Companion::createPairingFlow()
+std::unique_ptr<PairingFlow> Companion::createPairingFlow(const Prostredi &prostredi)
 {
     PairingFlow::Ports ports;
     ports.setState = [this](StavParovani stav) { setParovani(std::move(stav)); };
@@ -251,8 +256,8 @@ std::unique_ptr<PairingFlow> Companion::createPairingFlow()
     ports.connect = [this] { pripoj(); };
     ports.disconnect = [this] { odpoj(); };
     ports.setAvailability = [this](MacAvailability hodnota) { setDostupnost(std::move(hodnota)); };
-    return std::make_unique<PairingFlow>(*m_uloziste, m_identita, m_protejsek, m_relayAdresa, m_prostredi.parovani,
-                                         m_prostredi.pairingLoginLimit.value_or(std::chrono::seconds(30)),
+    return std::make_unique<PairingFlow>(*m_uloziste, m_identita, m_protejsek, m_relayAdresa, prostredi.parovani,
+                                         prostredi.pairingLoginLimit.value_or(std::chrono::seconds(30)),
                                          std::move(ports));
 }
 

@@ -1,64 +1,49 @@
 #pragma once
 
 #include "AgentStatus.h"
-#include "CancelFlag.h"
-#include "Date.h"
 #include "DeviceIdentity.h"
-#include "EventQueue.h"
-#include "OneShot.h"
-#include "IdentityStore.h"
 #include "MacAvailability.h"
 #include "MacPayload.h"
-#include "PairID.h"
 #include "PairedPeer.h"
 #include "PairingState.h"
 #include "PeerLink.h"
-#include "RelayConnection.h"
-#include "RelayLinkCasovani.h"
-#include "SecureLink.h"
 #include "ToolDescriptor.h"
 
-#include "AgentRunner.h"
-#include "Bdelost.h"
-#include "MacSMTPService.h"
-#include "NastrojeAgentu.h"
-#include "NastrojeSouboru.h"
 #include "RejstrikNastroju.h"
+#include "SkupinaNastroju.h"
 
-#include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QSslCertificate>
 #include <QString>
-#include <QUrl>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+namespace lintrel {
+class IdentityStore;
+}
+
+class AgentRunner;
 class AgentTasks;
+class Bdelost;
+struct CompanionEnvironment;
 class HistorieAgentu;
 class LinkSession;
-class HledaniMist;
 class MacCalendarService;
 class MacContactsService;
 class MacCustomAppsService;
 class MacRemindersService;
 class MacIntegrationSettings;
 class MacMailAccounts;
+class MacSMTPService;
 class MailBridge;
-class OtviracAdres;
 class MacVoiceController;
 class PairingFlow;
-class ZdrojZkratky;
-class ZvukovaZarizeni;
 class PoznamkyStore;
 class QSettings;
 class Schvalovani;
@@ -67,16 +52,17 @@ class SouhrnyStore;
 struct UkolAgenta;
 
 /// The root object of the application: it owns every service, holds the
-/// device identity, the paired phone and the secure link to it, runs the
-/// pairing flow, handles what the phone sends, answers tool calls through
-/// the one dispatcher and reports its status. Main thread only.
+/// device identity, the paired phone and the state the windows observe, and
+/// hands the work to collaborators that reach it only through narrow ports:
+/// the link session (the link to the phone, its listener and recovery), the
+/// pairing flow and the coding-agent tasks. Its steps of theirs forward to
+/// them. Main thread only.
 ///
-/// The operations are spread over CompanionLink.cpp (link life cycle and
-/// the event listener), CompanionPayloads.cpp (incoming payloads and the
-/// resync), CompanionPairing.cpp, CompanionCatalog.cpp (catalog and status),
-/// CompanionDispatch.cpp (dispatcher frame, result reply, voice road). The
-/// tools themselves are groups owned by their subsystems, registered here at
-/// creation.
+/// Its own operations are spread over CompanionLink.cpp (which phone to
+/// connect, sleep and wake), CompanionPayloads.cpp (incoming payloads and the
+/// resync), CompanionCatalog.cpp (catalog and status), CompanionDispatch.cpp
+/// (dispatcher frame, result reply, voice road). The tools themselves are
+/// groups owned by their subsystems, registered here at creation.
 class Companion : public QObject {
     Q_OBJECT
     Q_PROPERTY(lintrel::MacAvailability dostupnost READ dostupnost NOTIFY dostupnostChanged)
@@ -103,44 +89,7 @@ public:
     using Odpoved = SkupinaNastroju::Odpoved;
 
     /// What tests and the executable may replace.
-    struct Prostredi {
-        /// The settings file; empty means the application's default settings.
-        QString souborNastaveni;
-        /// The folder of the notes and summaries archives; empty means the default.
-        QString slozkaDat;
-        Bdelost::Prostredi bdelost;
-        SecureLinkNastaveni spojeni;
-        /// Timings of the relay link of a pairing in progress.
-        RelayLinkCasovani parovani;
-        /// How long the pairing link may take to log in to the relay (the QR
-        /// code is shown only after) before the pairing fails; empty means
-        /// half a minute.
-        std::optional<std::chrono::milliseconds> pairingLoginLimit;
-        /// Creates the link to the paired phone; empty means a SecureLink with
-        /// the role mac. Throws when the peer's relay address is unusable.
-        std::function<std::unique_ptr<PeerLink>(lintrel::DeviceIdentity, lintrel::PairedPeer)> noveSpojeni;
-        /// The file and terminal bridges behind the file tools; empty means the real ones.
-        std::optional<NastrojeSouboru::Mosty> mostySouboru;
-        /// The coding agents' search path, clock and time limits.
-        AgentRunner::Prostredi agenti;
-        /// Where a task's session is opened; empty means the desktop.
-        std::shared_ptr<OtviracAdres> otvirac;
-        /// The mail application's scripting host; empty means the Mac's path.
-        QString postovniHostitel;
-        /// The direct mail servers' ports, extra trusted CA and time limit.
-        MacSMTPService::Servery postovniServery;
-        /// The place search of place reminders; empty means the geocoder
-        /// named in "reminders.geocoderURL", or none.
-        std::shared_ptr<HledaniMist> hledaniMist;
-        /// CAs the custom apps' servers may be signed by, besides the system's.
-        QList<QSslCertificate> vlastniAplikaceCA;
-        /// Extra trusted CAs for the OpenAI address, for tests only.
-        QList<QSslCertificate> openAiCA;
-        /// The voice assistant's sound devices; empty means the sound server's defaults.
-        std::function<std::unique_ptr<ZvukovaZarizeni>()> zvuk;
-        /// The voice shortcut's watchers; empty means the desktop's own.
-        std::function<std::vector<std::unique_ptr<ZdrojZkratky>>()> zdrojeZkratky;
-    };
+    using Prostredi = CompanionEnvironment;
 
     /// The relay address used until the user sets one.
     static const QString s_vychoziRelay;
@@ -148,8 +97,7 @@ public:
     /// (a URL with a scheme and a host).
     [[nodiscard]] static bool isUsableRelayAddress(const QString &text);
 
-    explicit Companion(std::unique_ptr<lintrel::IdentityStore> uloziste, Prostredi prostredi = {},
-                       QObject *parent = nullptr);
+    Companion(std::unique_ptr<lintrel::IdentityStore> uloziste, Prostredi prostredi, QObject *parent = nullptr);
     ~Companion() override;
 
     // Observed state.
@@ -260,10 +208,6 @@ public:
     [[nodiscard]] QCoro::Task<nlohmann::json> provedLokalne(std::string nazev, nlohmann::json argumenty);
     /// The executor handed to the voice assistant; holds this object weakly.
     [[nodiscard]] std::function<QCoro::Task<nlohmann::json>(std::string, nlohmann::json)> vykonavacNastroju();
-    /// Gives the voice assistant the catalog, the tool road and the pairing
-    /// check, and arms its shortcut a quarter of a second later.
-    void zapojHlas();
-
     /// The compact JSON text of a result object, for the phone. A text that
     /// cannot be written even with replacement characters gives nothing.
     [[nodiscard]] static std::optional<std::string> textVysledku(const nlohmann::json &vysledek);
@@ -290,6 +234,9 @@ private:
     /// After any switch changes: the custom apps follow their switch, then the status goes out.
     [[nodiscard]] QCoro::Task<> poZmenePrepinacu();
     void spustStav();
+    /// Gives the voice assistant the catalog, the tool road and the pairing
+    /// check, and arms its shortcut a quarter of a second later.
+    void zapojHlas();
 
     // CompanionLink.cpp
     void odmitniCekajiciSchvaleni();
@@ -312,14 +259,13 @@ private:
     [[nodiscard]] QCoro::Task<bool> loadIdentity();
 
     // The collaborators, each reaching this object only through its ports.
-    [[nodiscard]] std::unique_ptr<LinkSession> createLinkSession();
-    [[nodiscard]] std::unique_ptr<PairingFlow> createPairingFlow();
+    [[nodiscard]] std::unique_ptr<LinkSession> createLinkSession(const Prostredi &prostredi);
+    [[nodiscard]] std::unique_ptr<PairingFlow> createPairingFlow(const Prostredi &prostredi);
     [[nodiscard]] std::unique_ptr<AgentTasks> createAgentTasks();
 
     // CompanionCatalog.cpp
     [[nodiscard]] lintrel::MacStatus sestavStav() const;
 
-    const Prostredi m_prostredi;
     // Filled while m_settings opens the file, hence declared before it.
     QString m_settingsProblem;
     const std::shared_ptr<QSettings> m_settings;

@@ -3,6 +3,8 @@
 #include "Companion.h"
 #include "CompanionLog.h"
 
+#include "AgentRunner.h"
+#include "Bdelost.h"
 #include "Lokalizuj.h"
 #include "MacCustomAppsService.h"
 #include "MacIntegrationSettings.h"
