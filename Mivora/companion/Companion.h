@@ -55,8 +55,8 @@ struct UkolAgenta;
 /// device identity, the paired phone and the state the windows observe, and
 /// hands the work to collaborators that reach it only through narrow ports:
 /// the link session (the link to the phone, its listener and recovery), the
-/// pairing flow and the coding-agent tasks. Its steps of theirs forward to
-/// them. Main thread only.
+/// pairing flow and the coding-agent tasks; its methods for their steps
+/// only forward to them. Main thread only.
 ///
 /// Its own operations are spread over CompanionLink.cpp (which phone to
 /// connect, sleep and wake), CompanionPayloads.cpp (incoming payloads and the
