@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AgentAdapter.h"
+#include "AgentRunnerEnvironment.h"
 
 #include "AgentStatus.h"
 #include "Date.h"
@@ -22,19 +23,6 @@
 #include <utility>
 
 class ShellEnvironment;
-
-/// What tests replace: the search path and environment, the clock of the
-/// kill delay, and the time limits in seconds.
-struct AgentRunnerProstredi {
-    ShellEnvironment *shell = nullptr; // nullptr: ShellEnvironment::sdilene()
-    ProcessRunner::Hodiny *hodiny = nullptr; // nullptr: the real clock
-    double limitUkolu = 900.0;
-    double limitVerze = 15.0;
-    double limitPrihlaseni = 8.0;
-    /// Bytes kept per output stream of an agent run.
-    qsizetype limitVystupu = ProcessRunner::s_vychoziLimitVystupu;
-};
-
 
 /// Runs the coding agents: tells whether one is installed and usable, runs
 /// one task at a time in a folder (continuing the agent's earlier session

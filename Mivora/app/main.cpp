@@ -1,5 +1,6 @@
 // Entry point of the Mivora desktop companion.
 #include "Companion.h"
+#include "CompanionEnvironment.h"
 #include "JednaInstance.h"
 #include "KeychainStore.h"
 #include "Lokalizuj.h"

@@ -1,6 +1,13 @@
 #include "Companion.h"
 
+#include "AgentTasks.h"
+#include "CompanionEnvironment.h"
 #include "CompanionLog.h"
+#include "LinkSession.h"
+#include "PairingFlow.h"
+
+#include "AgentRunner.h"
+#include "Bdelost.h"
 #include "DeviceName.h"
 #include "HistorieAgentu.h"
 #include "HledaniMist.h"
@@ -29,10 +36,12 @@
 #include "NastrojePoznamek.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
+#include "SecureLink.h"
 #include "SettingsFile.h"
 #include "Slozky.h"
 #include "SouhrnyStore.h"
 #include "StartDetached.h"
+#include "IdentityStore.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -97,59 +106,75 @@ AgentStatus zjistuji()
 
 Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostredi, QObject *parent)
     : QObject(parent)
-    , m_prostredi(std::move(prostredi))
-    , m_settings(otevriNastaveni(m_prostredi.souborNastaveni, m_settingsProblem))
+    , m_settings(otevriNastaveni(prostredi.souborNastaveni, m_settingsProblem))
     , m_dostupnost(MacAvailability{MacAvailability::Nesparovano{}})
     , m_parovani{StavParovani::Necinne{}}
     , m_stavClauda(zjistuji())
     , m_stavCodexu(zjistuji())
     , m_uloziste(std::move(uloziste))
+    , m_link(createLinkSession(prostredi))
+    , m_pairing(createPairingFlow(prostredi))
 {
     const QString slozkaDat =
-        m_prostredi.slozkaDat.isEmpty() ? PoznamkyStore::vychoziSlozka() : m_prostredi.slozkaDat;
+        prostredi.slozkaDat.isEmpty() ? PoznamkyStore::vychoziSlozka() : prostredi.slozkaDat;
     m_slozky = std::make_unique<Slozky>(m_settings);
     m_schvalovani = std::make_unique<Schvalovani>();
-    m_bdelost = std::make_unique<Bdelost>(*m_settings, m_prostredi.bdelost);
+    m_bdelost = std::make_unique<Bdelost>(*m_settings, prostredi.bdelost);
     m_poznamky = std::make_unique<PoznamkyStore>(slozkaDat);
     m_souhrny = std::make_unique<SouhrnyStore>(slozkaDat);
     // The personal-data folders open in the file manager (or the tests' opener).
     std::function<void(QUrl)> otevriSlozku;
-    if (m_prostredi.otvirac) {
-        std::shared_ptr<OtviracAdres> otvirac = m_prostredi.otvirac;
+    if (prostredi.otvirac) {
+        std::shared_ptr<OtviracAdres> otvirac = prostredi.otvirac;
         otevriSlozku = [otvirac](const QUrl &adresa) { otvirac->otevri(adresa); };
     }
     m_calendar = std::make_unique<MacCalendarService>(m_settings, otevriSlozku);
-    m_reminders = std::make_unique<MacRemindersService>(m_settings, hledaniMist(m_prostredi, *m_settings), otevriSlozku);
+    m_reminders = std::make_unique<MacRemindersService>(m_settings, hledaniMist(prostredi, *m_settings), otevriSlozku);
     m_reminders->setGeocoderFactory([](QUrl adresa) { return std::make_shared<NominatimHledani>(std::move(adresa), verze()); });
     m_contacts = std::make_unique<MacContactsService>(m_settings, otevriSlozku);
     m_integrations = std::make_unique<MacIntegrationSettings>(*m_settings);
     {
-        std::unique_ptr<ZvukovaZarizeni> zvuk = m_prostredi.zvuk ? m_prostredi.zvuk() : vytvorQtZvukovaZarizeni();
+        std::unique_ptr<ZvukovaZarizeni> zvuk = prostredi.zvuk ? prostredi.zvuk() : vytvorQtZvukovaZarizeni();
         auto realtime = std::make_unique<MacRealtimeClient>(
-            m_settings, std::make_unique<MacAudioSession>(std::move(zvuk)), m_prostredi.openAiCA);
+            m_settings, std::make_unique<MacAudioSession>(std::move(zvuk)), prostredi.openAiCA);
         m_hlas = std::make_unique<MacVoiceController>(m_settings, std::move(realtime));
-        if (m_prostredi.zdrojeZkratky)
-            m_hlas->setZdrojeZkratky(m_prostredi.zdrojeZkratky());
+        if (prostredi.zdrojeZkratky)
+            m_hlas->setZdrojeZkratky(prostredi.zdrojeZkratky());
     }
-    m_agenti = std::make_unique<AgentRunner>(m_prostredi.agenti);
+    m_agenti = std::make_unique<AgentRunner>(prostredi.agenti);
     m_historieAgentu = std::make_unique<HistorieAgentu>(
-        m_prostredi.slozkaDat.isEmpty() ? HistorieAgentu::vychoziSlozka() : m_prostredi.slozkaDat);
-    if (m_prostredi.otvirac)
-        m_historieAgentu->setOtvirac(m_prostredi.otvirac.get());
-    m_mailBridge = m_prostredi.postovniHostitel.isEmpty() ? std::make_unique<MailBridge>()
-                                                          : std::make_unique<MailBridge>(m_prostredi.postovniHostitel);
+        prostredi.slozkaDat.isEmpty() ? HistorieAgentu::vychoziSlozka() : prostredi.slozkaDat);
+    if (prostredi.otvirac)
+        m_historieAgentu->setOtvirac(prostredi.otvirac.get());
+    m_mailBridge = prostredi.postovniHostitel.isEmpty() ? std::make_unique<MailBridge>()
+                                                          : std::make_unique<MailBridge>(prostredi.postovniHostitel);
     m_mailAccounts = std::make_unique<MacMailAccounts>(*m_settings, *m_mailBridge);
-    m_smtpMail = std::make_unique<MacSMTPService>(*m_settings, m_prostredi.postovniServery);
+    m_smtpMail = std::make_unique<MacSMTPService>(*m_settings, prostredi.postovniServery);
     {
         PozadavekSKlicem::Nastaveni sit;
-        sit.dalsiCA = m_prostredi.vlastniAplikaceCA;
+        sit.dalsiCA = prostredi.vlastniAplikaceCA;
         m_customApps = std::make_unique<MacCustomAppsService>(*m_settings, std::move(sit));
     }
     m_customApps->setActive(m_integrations->customApps());
+    m_agentTasks = createAgentTasks();
 
     // The groups in catalog order: the voice model receives the tools in
     // this order and the status report keeps it.
-    m_nastroje.registruj(std::make_unique<NastrojStavu>(*this));
+    // The status tool reads the values of the moment it is called.
+    m_nastroje.registruj(std::make_unique<NastrojStavu>([this] {
+        NastrojStavu::Values hodnoty;
+        hodnoty.device = m_jmenoZarizeni.toStdString();
+        hodnoty.appVersion = m_verzeAplikace.toStdString();
+        for (const ToolDescriptor &nastroj : dostupneNastroje())
+            hodnoty.tools.push_back(nastroj.name);
+        hodnoty.claude = m_stavClauda;
+        hodnoty.codex = m_stavCodexu;
+        for (const QString &nazev : m_slozky->nazvy())
+            hodnoty.folders.push_back(nazev.toStdString());
+        if (const auto &bezici = m_agenti->bezici())
+            hodnoty.busy = bezici->nastroj.toStdString();
+        return hodnoty;
+    }));
     m_nastroje.registruj(std::make_unique<NastrojeKalendare>(*m_integrations, *m_calendar));
     m_nastroje.registruj(std::make_unique<NastrojePoznamek>(*m_integrations, *m_poznamky));
     {
@@ -164,16 +189,18 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
         [hlas = QPointer<MacVoiceController>(m_hlas.get())] {
             return hlas ? NastrojeWebu::Udaje{hlas->apiKey(), hlas->languageCode()} : NastrojeWebu::Udaje{};
         },
-        m_prostredi.openAiCA));
+        prostredi.openAiCA));
     m_nastroje.watch(m_hlas.get(), &MacVoiceController::apiKeyChanged);
     m_nastroje.registruj(std::make_unique<NastrojeVlastnichAplikaci>(*m_integrations, *m_customApps));
-    m_nastroje.registruj(std::make_unique<NastrojeAgentu>(*m_slozky, *m_integrations, *m_agenti,
-                                                          *m_historieAgentu, jadroAgentu()));
+    QPointer<Companion> slaby(this);
+    m_nastroje.registruj(std::make_unique<NastrojeAgentu>(
+        *m_slozky, *m_integrations, *m_agenti, *m_historieAgentu,
+        m_agentTasks->toolCore([slaby] { return slaby && slaby->m_stavCodexu.installed; },
+                               [slaby] { return slaby && slaby->m_stavClauda.installed; })));
     m_nastroje.watch(this, &Companion::stavCodexuChanged);
     m_nastroje.watch(this, &Companion::stavClaudaChanged);
     m_nastroje.registruj(std::make_unique<NastrojeSouboru>(
-        *m_slozky, *m_integrations, m_prostredi.mostySouboru.value_or(NastrojeSouboru::Mosty::skutecne())));
-    QPointer<Companion> slaby(this);
+        *m_slozky, *m_integrations, prostredi.mostySouboru.value_or(NastrojeSouboru::Mosty::skutecne())));
     m_nastroje.registruj(std::make_unique<NastrojePosty>(*m_integrations, *m_mailAccounts, *m_smtpMail, *m_mailBridge,
                                                          *m_schvalovani,
                                                          [slaby] { return slaby && slaby->m_postaDostupna; }));
@@ -181,7 +208,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
 
     m_verzeAplikace = verze();
     // The keep-awake control's bus is the system bus, where hostnamed lives.
-    m_jmenoZarizeni = deviceName(m_prostredi.bdelost.sbernice);
+    m_jmenoZarizeni = deviceName(prostredi.bdelost.sbernice);
 
     // The initial value is read, never written back.
     const QVariant ulozena = m_settings->value(s_klicRelaye);
@@ -194,9 +221,60 @@ Companion::~Companion()
 {
     // Listeners and tasks still suspended must find the object gone, not a
     // half-destroyed one: stop them before the members go.
-    if (m_posluchac)
+    if (m_link->isConnected())
         odpoj();
     ukonciParovaciSpojeni();
+}
+
+std::unique_ptr<LinkSession> Companion::createLinkSession(const Prostredi &prostredi)
+{
+    LinkSession::Ports ports;
+    if (prostredi.noveSpojeni) {
+        ports.createLink = [noveSpojeni = prostredi.noveSpojeni](const DeviceIdentity &identita,
+                                                                 const PairedPeer &protejsek) {
+            return noveSpojeni(identita, protejsek);
+        };
+    } else {
+        ports.createLink = [nastaveni = prostredi.spojeni](const DeviceIdentity &identita,
+                                                           const PairedPeer &protejsek) -> std::unique_ptr<PeerLink> {
+            return std::make_unique<SecureLink>(identita, protejsek, DeviceRole::mac, nastaveni);
+        };
+    }
+    ports.setAvailability = [this](MacAvailability hodnota) { setDostupnost(std::move(hodnota)); };
+    ports.setProblem = [this](QString text) { setPotiz(std::move(text)); };
+    ports.applyDecision = [this](const MacPayload::ApprovalDecision &rozhodnuti) { pouzijRozhodnuti(rozhodnuti); };
+    ports.refusePendingApproval = [this] { odmitniCekajiciSchvaleni(); };
+    ports.forgetPhone = [this] { return forgetPhone(); };
+    ports.resync = [this] { return resync(); };
+    ports.handlePayload = [this](MacPayload payload, std::string requestID) {
+        return zpracujZpravu(std::move(payload), std::move(requestID));
+    };
+    return std::make_unique<LinkSession>(prostredi.spojeni.maxUdalosti, std::move(ports));
+}
+
+std::unique_ptr<PairingFlow> Companion::createPairingFlow(const Prostredi &prostredi)
+{
+    PairingFlow::Ports ports;
+    ports.setState = [this](StavParovani stav) { setParovani(std::move(stav)); };
+    ports.loadIdentity = [this] { return loadIdentity(); };
+    ports.problem = [this] { return m_potiz; };
+    ports.setPairedPhone = [this](std::optional<PairedPeer> protejsek) { setProtejsek(std::move(protejsek)); };
+    ports.connect = [this] { pripoj(); };
+    ports.disconnect = [this] { odpoj(); };
+    ports.setAvailability = [this](MacAvailability hodnota) { setDostupnost(std::move(hodnota)); };
+    return std::make_unique<PairingFlow>(*m_uloziste, m_identita, m_protejsek, m_relayAdresa, prostredi.parovani,
+                                         prostredi.pairingLoginLimit.value_or(std::chrono::seconds(30)),
+                                         std::move(ports));
+}
+
+std::unique_ptr<AgentTasks> Companion::createAgentTasks()
+{
+    AgentTasks::Ports ports;
+    ports.sendToPhone = [this](MacPayload payload, std::string requestID) {
+        return poslat(std::move(payload), std::move(requestID));
+    };
+    ports.sendStatus = [this] { return odesliStav(); };
+    return std::make_unique<AgentTasks>(*m_slozky, *m_agenti, *m_historieAgentu, std::move(ports));
 }
 
 void Companion::setDostupnost(MacAvailability hodnota)
@@ -318,7 +396,7 @@ QCoro::Task<> Companion::spust()
     zapojHlas();
 
     m_schvalovani->poslatNaTelefon = [self](ApprovalRequest zadost) {
-        if (!self || !self->m_spojeni)
+        if (!self || !self->m_link->spojeni())
             return;
         startDetached(self->poslat(MacPayload{MacPayload::Approval{zadost}}, zadost.id), "approval request");
     };
@@ -327,7 +405,7 @@ QCoro::Task<> Companion::spust()
             self->spustStav();
     };
     m_poznamky->setPriZmene([self](MivoraNote poznamka) {
-        if (!self || !self->m_spojeni)
+        if (!self || !self->m_link->spojeni())
             return;
         const std::string id = "note:" + poznamka.id.text() + ":" + std::to_string(poznamka.revision);
         startDetached(self->poslat(MacPayload{MacPayload::NoteUpdate{std::move(poznamka)}}, id), "note update");
@@ -421,4 +499,65 @@ QCoro::Task<> Companion::obnovProstredi()
     setPostaDostupna(!potiz && !m_mailAccounts->available().isEmpty());
     setPostaPotiz(potiz.value_or(QString()));
     co_await odesliStav();
+}
+
+// The pairing screen's steps, carried out by the pairing flow.
+
+bool Companion::isUsableRelayAddress(const QString &text)
+{
+    return PairingFlow::relayUrl(text).has_value();
+}
+
+const std::optional<Companion::Rozdelany> &Companion::rozdelany() const
+{
+    return m_pairing->rozdelany();
+}
+
+void Companion::setRozdelany(std::optional<Rozdelany> hodnota)
+{
+    m_pairing->setRozdelany(std::move(hodnota));
+}
+
+void Companion::zacniParovani()
+{
+    m_pairing->zacniParovani();
+}
+
+QCoro::Task<> Companion::potvrdCislo()
+{
+    return m_pairing->potvrdCislo();
+}
+
+void Companion::zrusParovani()
+{
+    m_pairing->zrusParovani();
+}
+
+void Companion::ukonciParovaciSpojeni()
+{
+    m_pairing->ukonciParovaciSpojeni();
+}
+
+void Companion::zrusSparovani()
+{
+    m_pairing->zrusSparovani();
+}
+
+// The coding-agent tasks, carried out by their own object.
+
+QCoro::Task<> Companion::spustAgenta(QString nastroj, nlohmann::json argumenty, std::string requestID,
+                                     Odpoved odpoved)
+{
+    return m_agentTasks->spustAgenta(std::move(nastroj), std::move(argumenty), std::move(requestID),
+                                     std::move(odpoved));
+}
+
+QCoro::Task<> Companion::odesliUkol(UkolAgenta ukol)
+{
+    return m_agentTasks->odesliUkol(std::move(ukol));
+}
+
+void Companion::zastavUkol(const UkolAgenta &ukol)
+{
+    m_agentTasks->zastavUkol(ukol);
 }

@@ -1,60 +1,49 @@
 #pragma once
 
 #include "AgentStatus.h"
-#include "CancelFlag.h"
-#include "Date.h"
 #include "DeviceIdentity.h"
-#include "EventQueue.h"
-#include "OneShot.h"
-#include "IdentityStore.h"
 #include "MacAvailability.h"
 #include "MacPayload.h"
-#include "PairID.h"
 #include "PairedPeer.h"
+#include "PairingState.h"
 #include "PeerLink.h"
-#include "RelayConnection.h"
-#include "RelayLinkCasovani.h"
-#include "SecureLink.h"
 #include "ToolDescriptor.h"
 
-#include "AgentRunner.h"
-#include "Bdelost.h"
-#include "MacSMTPService.h"
-#include "NastrojeAgentu.h"
-#include "NastrojeSouboru.h"
 #include "RejstrikNastroju.h"
+#include "SkupinaNastroju.h"
 
-#include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QSslCertificate>
 #include <QString>
-#include <QUrl>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+namespace lintrel {
+class IdentityStore;
+}
+
+class AgentRunner;
+class AgentTasks;
+class Bdelost;
+struct CompanionEnvironment;
 class HistorieAgentu;
-class HledaniMist;
+class LinkSession;
 class MacCalendarService;
 class MacContactsService;
 class MacCustomAppsService;
 class MacRemindersService;
 class MacIntegrationSettings;
 class MacMailAccounts;
+class MacSMTPService;
 class MailBridge;
-class OtviracAdres;
 class MacVoiceController;
-class ZdrojZkratky;
-class ZvukovaZarizeni;
+class PairingFlow;
 class PoznamkyStore;
 class QSettings;
 class Schvalovani;
@@ -63,16 +52,17 @@ class SouhrnyStore;
 struct UkolAgenta;
 
 /// The root object of the application: it owns every service, holds the
-/// device identity, the paired phone and the secure link to it, runs the
-/// pairing flow, handles what the phone sends, answers tool calls through
-/// the one dispatcher and reports its status. Main thread only.
+/// device identity, the paired phone and the state the windows observe, and
+/// hands the work to collaborators that reach it only through narrow ports:
+/// the link session (the link to the phone, its listener and recovery), the
+/// pairing flow and the coding-agent tasks; its methods for their steps
+/// only forward to them. Main thread only.
 ///
-/// The operations are spread over CompanionLink.cpp (link life cycle and
-/// the event listener), CompanionPayloads.cpp (incoming payloads and the
-/// resync), CompanionPairing.cpp, CompanionCatalog.cpp (catalog and status),
-/// CompanionDispatch.cpp (dispatcher frame, result reply, voice road). The
-/// tools themselves are groups owned by their subsystems, registered here at
-/// creation.
+/// Its own operations are spread over CompanionLink.cpp (which phone to
+/// connect, sleep and wake), CompanionPayloads.cpp (incoming payloads and the
+/// resync), CompanionCatalog.cpp (catalog and status), CompanionDispatch.cpp
+/// (dispatcher frame, result reply, voice road). The tools themselves are
+/// groups owned by their subsystems, registered here at creation.
 class Companion : public QObject {
     Q_OBJECT
     Q_PROPERTY(lintrel::MacAvailability dostupnost READ dostupnost NOTIFY dostupnostChanged)
@@ -90,79 +80,16 @@ class Companion : public QObject {
 
 public:
     /// The pairing state shown by the pairing screen.
-    struct StavParovani {
-        struct Necinne {
-            bool operator==(const Necinne &) const = default;
-        };
-        struct Zakladam {
-            bool operator==(const Zakladam &) const = default;
-        };
-        struct CekamNaTelefon {
-            QString qr;
-            lintrel::Date platiDo;
-            bool operator==(const CekamNaTelefon &) const = default;
-        };
-        struct OverCislo {
-            QString cislo;
-            bool operator==(const OverCislo &) const = default;
-        };
-        struct Chyba {
-            QString text;
-            bool operator==(const Chyba &) const = default;
-        };
-        std::variant<Necinne, Zakladam, CekamNaTelefon, OverCislo, Chyba> hodnota;
-        bool operator==(const StavParovani &) const = default;
-    };
-
+    using StavParovani = ::StavParovani;
     /// A pairing accepted by the phone's introduction and waiting for the
     /// user to confirm the code.
-    struct Rozdelany {
-        lintrel::PairID pair;
-        lintrel::PairedPeer protejsek;
-    };
+    using Rozdelany = PendingPairing;
 
     /// A tool's reply: the ok flag and the result object.
     using Odpoved = SkupinaNastroju::Odpoved;
 
     /// What tests and the executable may replace.
-    struct Prostredi {
-        /// The settings file; empty means the application's default settings.
-        QString souborNastaveni;
-        /// The folder of the notes and summaries archives; empty means the default.
-        QString slozkaDat;
-        Bdelost::Prostredi bdelost;
-        SecureLinkNastaveni spojeni;
-        /// Timings of the relay link of a pairing in progress.
-        RelayLinkCasovani parovani;
-        /// How long the pairing link may take to log in to the relay (the QR
-        /// code is shown only after) before the pairing fails; empty means
-        /// half a minute.
-        std::optional<std::chrono::milliseconds> pairingLoginLimit;
-        /// Creates the link to the paired phone; empty means a SecureLink with
-        /// the role mac. Throws when the peer's relay address is unusable.
-        std::function<std::unique_ptr<PeerLink>(lintrel::DeviceIdentity, lintrel::PairedPeer)> noveSpojeni;
-        /// The file and terminal bridges behind the file tools; empty means the real ones.
-        std::optional<NastrojeSouboru::Mosty> mostySouboru;
-        /// The coding agents' search path, clock and time limits.
-        AgentRunner::Prostredi agenti;
-        /// Where a task's session is opened; empty means the desktop.
-        std::shared_ptr<OtviracAdres> otvirac;
-        /// The mail application's scripting host; empty means the Mac's path.
-        QString postovniHostitel;
-        /// The direct mail servers' ports, extra trusted CA and time limit.
-        MacSMTPService::Servery postovniServery;
-        /// The place search of place reminders; empty means the geocoder
-        /// named in "reminders.geocoderURL", or none.
-        std::shared_ptr<HledaniMist> hledaniMist;
-        /// CAs the custom apps' servers may be signed by, besides the system's.
-        QList<QSslCertificate> vlastniAplikaceCA;
-        /// Extra trusted CAs for the OpenAI address, for tests only.
-        QList<QSslCertificate> openAiCA;
-        /// The voice assistant's sound devices; empty means the sound server's defaults.
-        std::function<std::unique_ptr<ZvukovaZarizeni>()> zvuk;
-        /// The voice shortcut's watchers; empty means the desktop's own.
-        std::function<std::vector<std::unique_ptr<ZdrojZkratky>>()> zdrojeZkratky;
-    };
+    using Prostredi = CompanionEnvironment;
 
     /// The relay address used until the user sets one.
     static const QString s_vychoziRelay;
@@ -170,8 +97,7 @@ public:
     /// (a URL with a scheme and a host).
     [[nodiscard]] static bool isUsableRelayAddress(const QString &text);
 
-    explicit Companion(std::unique_ptr<lintrel::IdentityStore> uloziste, Prostredi prostredi = {},
-                       QObject *parent = nullptr);
+    Companion(std::unique_ptr<lintrel::IdentityStore> uloziste, Prostredi prostredi, QObject *parent = nullptr);
     ~Companion() override;
 
     // Observed state.
@@ -199,8 +125,8 @@ public:
 
     /// The accepted but unconfirmed pairing; the pairing screen clears it when
     /// the user says the codes differ.
-    [[nodiscard]] const std::optional<Rozdelany> &rozdelany() const { return m_rozdelany; }
-    void setRozdelany(std::optional<Rozdelany> hodnota) { m_rozdelany = std::move(hodnota); }
+    [[nodiscard]] const std::optional<Rozdelany> &rozdelany() const;
+    void setRozdelany(std::optional<Rozdelany> hodnota);
 
     // Services, created with the object and never replaced.
     [[nodiscard]] Slozky &slozky() const { return *m_slozky; }
@@ -223,7 +149,7 @@ public:
 
     [[nodiscard]] const std::optional<lintrel::DeviceIdentity> &identita() const { return m_identita; }
     /// The current link to the phone, if any.
-    [[nodiscard]] PeerLink *spojeni() const { return m_spojeni.get(); }
+    [[nodiscard]] PeerLink *spojeni() const;
 
     /// Start-up: callbacks, identity and paired phone, connection, first
     /// environment refresh. Returns once the identity and the peer are loaded
@@ -284,10 +210,6 @@ public:
     [[nodiscard]] QCoro::Task<nlohmann::json> provedLokalne(std::string nazev, nlohmann::json argumenty);
     /// The executor handed to the voice assistant; holds this object weakly.
     [[nodiscard]] std::function<QCoro::Task<nlohmann::json>(std::string, nlohmann::json)> vykonavacNastroju();
-    /// Gives the voice assistant the catalog, the tool road and the pairing
-    /// check, and arms its shortcut a quarter of a second later.
-    void zapojHlas();
-
     /// The compact JSON text of a result object, for the phone. A text that
     /// cannot be written even with replacement characters gives nothing.
     [[nodiscard]] static std::optional<std::string> textVysledku(const nlohmann::json &vysledek);
@@ -305,8 +227,6 @@ Q_SIGNALS:
     void postaPotizChanged();
 
 private:
-    struct Relace;
-
     void setProtejsek(std::optional<lintrel::PairedPeer> hodnota);
     void setStavClauda(lintrel::AgentStatus hodnota);
     void setStavCodexu(lintrel::AgentStatus hodnota);
@@ -316,13 +236,18 @@ private:
     /// After any switch changes: the custom apps follow their switch, then the status goes out.
     [[nodiscard]] QCoro::Task<> poZmenePrepinacu();
     void spustStav();
+    /// Gives the voice assistant the catalog, the tool road and the pairing
+    /// check, and arms its shortcut a quarter of a second later.
+    void zapojHlas();
 
     // CompanionLink.cpp
-    [[nodiscard]] QCoro::Task<> posluchac(std::shared_ptr<Relace> relace);
-    [[nodiscard]] QCoro::Task<> zpracovatel(std::shared_ptr<Relace> relace);
-    [[nodiscard]] QCoro::Task<> zpracujUdalost(SecureLinkUdalost udalost);
-    [[nodiscard]] static QCoro::Task<> zastavSpojeni(std::shared_ptr<PeerLink> spojeni);
     void odmitniCekajiciSchvaleni();
+    /// The current link to the phone, shared with the sends that use it.
+    [[nodiscard]] std::shared_ptr<PeerLink> currentLink() const;
+    /// The relay refused the pairing: the stored phone is deleted.
+    [[nodiscard]] QCoro::Task<> forgetPhone();
+    /// After a new session is ready: the status, then what the phone has not got.
+    [[nodiscard]] QCoro::Task<> resync();
 
     // CompanionPayloads.cpp
     [[nodiscard]] QCoro::Task<> zpracujZpravu(lintrel::MacPayload payload, std::string requestID);
@@ -335,25 +260,14 @@ private:
     // refuses.
     [[nodiscard]] QCoro::Task<bool> loadIdentity();
 
-    // CompanionPairing.cpp
-    [[nodiscard]] QCoro::Task<> reloadIdentityThenPair();
-    [[nodiscard]] QCoro::Task<> zaloz(QUrl relay, lintrel::DeviceIdentity identita);
-    [[nodiscard]] QCoro::Task<> parovaciPosluchac(RelayConnection *spojeni, CancelFlag zruseni, lintrel::PairID pair,
-                                                  lintrel::DeviceIdentity identita, OneShot<bool> loggedIn,
-                                                  std::shared_ptr<QString> lastFailure);
-    void prijmiPredstaveni(const lintrel::Envelope &obalka, const lintrel::PairID &pair);
-    [[nodiscard]] QCoro::Task<> odvolej(QUrl relay, lintrel::PairedPeer protejsek, lintrel::DeviceIdentity identita);
-
-    // CompanionAgents.cpp
-    [[nodiscard]] NastrojeAgentu::Jadro jadroAgentu();
-    [[nodiscard]] QCoro::Task<> behAgenta(QString nastroj, QString instrukce, QString slozka, std::string requestID,
-                                          lintrel::Uuid id, lintrel::Uuid workItemID, std::optional<QString> relace);
-    [[nodiscard]] QCoro::Task<> odesliPrubeh(std::shared_ptr<PeerLink> spojeni, QString text, std::string requestID);
+    // The collaborators, each reaching this object only through its ports.
+    [[nodiscard]] std::unique_ptr<LinkSession> createLinkSession(const Prostredi &prostredi);
+    [[nodiscard]] std::unique_ptr<PairingFlow> createPairingFlow(const Prostredi &prostredi);
+    [[nodiscard]] std::unique_ptr<AgentTasks> createAgentTasks();
 
     // CompanionCatalog.cpp
     [[nodiscard]] lintrel::MacStatus sestavStav() const;
 
-    const Prostredi m_prostredi;
     // Filled while m_settings opens the file, hence declared before it.
     QString m_settingsProblem;
     const std::shared_ptr<QSettings> m_settings;
@@ -386,9 +300,6 @@ private:
     std::unique_ptr<MacMailAccounts> m_mailAccounts;
     std::unique_ptr<MacSMTPService> m_smtpMail;
     std::unique_ptr<MacCustomAppsService> m_customApps;
-    // Set while a background agent task exists, from its acceptance to its
-    // end, so a second run call is refused even before the runner is busy.
-    bool m_agentniUloha = false;
     // The tool groups of the services above, in catalog order.
     RejstrikNastroju m_nastroje;
 
@@ -400,15 +311,10 @@ private:
     const std::unique_ptr<lintrel::IdentityStore> m_uloziste;
     std::optional<lintrel::DeviceIdentity> m_identita;
 
-    // The pairing in progress: its relay link and the listener's flag.
-    std::shared_ptr<RelayConnection> m_parovaci;
-    std::optional<CancelFlag> m_parovaciPosluchac;
-    std::optional<Rozdelany> m_rozdelany;
-    bool m_potvrzuji = false;
-
-    // The link to the paired phone and the session of its listener.
-    std::shared_ptr<PeerLink> m_spojeni;
-    std::shared_ptr<Relace> m_posluchac;
+    // The collaborators, after everything their ports reach, so they go first.
+    const std::unique_ptr<LinkSession> m_link;
+    const std::unique_ptr<PairingFlow> m_pairing;
+    std::unique_ptr<AgentTasks> m_agentTasks;
 };
 
 Q_DECLARE_METATYPE(Companion::StavParovani)

@@ -3,6 +3,8 @@
 #include "Companion.h"
 #include "CompanionLog.h"
 
+#include "AgentRunner.h"
+#include "Bdelost.h"
 #include "Lokalizuj.h"
 #include "MacIntegrationSettings.h"
 #include "MacSMTPService.h"
@@ -56,7 +58,7 @@ MacStatus Companion::sestavStav() const
 
 QCoro::Task<> Companion::odesliStav()
 {
-    std::shared_ptr<PeerLink> spojeni = m_spojeni;
+    std::shared_ptr<PeerLink> spojeni = currentLink();
     if (!spojeni)
         co_return;
     // Before the channel is up (at start-up, or while the phone is away) a

@@ -6,6 +6,7 @@
 
 #include "HistorieAgentu.h"
 #include "JsonCoding.h"
+#include "LinkSession.h"
 #include "MacCustomAppsService.h"
 #include "MacVoiceController.h"
 #include "PoznamkyStore.h"
@@ -41,7 +42,7 @@ QCoro::Task<> Companion::zpracujZpravu(MacPayload payload, std::string requestID
         nlohmann::json argumenty = argumentyVolani(volani->argumentsJSON);
         // The answer goes to the link that delivered the call, even if it is
         // replaced while the tool runs.
-        std::shared_ptr<PeerLink> spojeni = m_spojeni;
+        std::shared_ptr<PeerLink> spojeni = currentLink();
         if (!spojeni)
             co_return;
         qCDebug(lcCompanion) << "tool call" << QString::fromStdString(volani->name);
@@ -55,7 +56,7 @@ QCoro::Task<> Companion::zpracujZpravu(MacPayload payload, std::string requestID
 
     if (auto *poznamka = std::get_if<MacPayload::NoteUpdate>(&payload.value)) {
         const MivoraNote &note = poznamka->value;
-        if (!m_poznamky->prijmoutZTelefonu(note) || !m_spojeni)
+        if (!m_poznamky->prijmoutZTelefonu(note) || !currentLink())
             co_return;
         MacPayload potvrzeni{MacPayload::NoteAck{note.id, note.revision}};
         co_await poslat(std::move(potvrzeni), "note-ack:" + note.id.text());
@@ -64,7 +65,7 @@ QCoro::Task<> Companion::zpracujZpravu(MacPayload payload, std::string requestID
 
     if (auto *souhrn = std::get_if<MacPayload::SummaryUpdate>(&payload.value)) {
         const MivoraSummary &summary = souhrn->value;
-        if (!m_souhrny->prijmoutZTelefonu(summary) || !m_spojeni)
+        if (!m_souhrny->prijmoutZTelefonu(summary) || !currentLink())
             co_return;
         MacPayload potvrzeni{MacPayload::SummaryAck{summary.id, summary.revision}};
         co_await poslat(std::move(potvrzeni), "summary-ack:" + summary.id.text());
@@ -113,14 +114,7 @@ void Companion::pouzijRozhodnuti(const MacPayload::ApprovalDecision &rozhodnuti)
 
 QCoro::Task<> Companion::poslat(MacPayload payload, std::string requestID)
 {
-    std::shared_ptr<PeerLink> spojeni = m_spojeni;
-    if (!spojeni)
-        co_return;
-    try {
-        co_await spojeni->posli(std::move(payload), std::move(requestID));
-    } catch (const std::exception &) {
-        // Dropped; the next link-ready sends notes again.
-    }
+    return m_link->poslat(std::move(payload), std::move(requestID));
 }
 
 QCoro::Task<> Companion::odesliNedorucene()
@@ -132,14 +126,14 @@ QCoro::Task<> Companion::odesliNedorucene()
     for (const UkolAgenta &ukol : ukoly) {
         if (!self)
             co_return;
-        if (!m_spojeni)
+        if (!currentLink())
             continue;
         QCoro::Task<> odeslani = odesliUkol(ukol);
         co_await std::move(odeslani);
     }
     if (!self)
         co_return;
-    std::shared_ptr<PeerLink> spojeni = m_spojeni;
+    std::shared_ptr<PeerLink> spojeni = currentLink();
     if (!spojeni)
         co_return;
     const std::vector<MivoraNote> poznamky = m_poznamky->vsechny();

@@ -1,8 +1,6 @@
 #include "NastrojStavu.h"
 
-#include "Companion.h"
 #include "MacToolName.h"
-#include "Slozky.h"
 
 using namespace lintrel;
 using nlohmann::json;
@@ -20,8 +18,8 @@ std::string textAgenta(const AgentStatus &stav)
 
 } // namespace
 
-NastrojStavu::NastrojStavu(const Companion &companion)
-    : m_companion(companion)
+NastrojStavu::NastrojStavu(std::function<Values()> values)
+    : m_values(std::move(values))
 {
 }
 
@@ -36,26 +34,24 @@ const std::vector<NastrojStavu::Entry> &NastrojStavu::table()
 
 QCoro::Task<SkupinaNastroju::Vysledek> NastrojStavu::report(json /*argumenty*/, std::string /*requestID*/) const
 {
-    co_return Vysledek{true, vysledek()};
+    co_return Vysledek{true, vysledek(m_values())};
 }
 
-json NastrojStavu::vysledek() const
+json NastrojStavu::vysledek(const Values &values)
 {
     json nastroje = json::array();
-    for (const ToolDescriptor &nastroj : m_companion.dostupneNastroje())
-        nastroje.push_back(nastroj.name);
+    for (const std::string &nazev : values.tools)
+        nastroje.push_back(nazev);
     json slozky = json::array();
-    for (const QString &nazev : m_companion.slozky().nazvy())
-        slozky.push_back(nazev.toStdString());
-    const auto &bezici = m_companion.agenti().bezici();
-    const std::string zaneprazdneno = bezici ? bezici->nastroj.toStdString() : std::string();
+    for (const std::string &nazev : values.folders)
+        slozky.push_back(nazev);
     return json{
-        {"device", m_companion.jmenoZarizeni().toStdString()},
-        {"app_version", m_companion.verzeAplikace().toStdString()},
+        {"device", values.device},
+        {"app_version", values.appVersion},
         {"tools", std::move(nastroje)},
-        {"claude", textAgenta(m_companion.stavClauda())},
-        {"codex", textAgenta(m_companion.stavCodexu())},
+        {"claude", textAgenta(values.claude)},
+        {"codex", textAgenta(values.codex)},
         {"folders", std::move(slozky)},
-        {"busy", zaneprazdneno},
+        {"busy", values.busy},
     };
 }

@@ -1,15 +1,31 @@
 #pragma once
 
+#include "AgentStatus.h"
 #include "ToolTableGroup.h"
 
-class Companion;
+#include <functional>
+#include <string>
+#include <vector>
 
 /// "mac.status": what this computer offers and whether something runs on it.
 /// Always offered.
 class NastrojStavu : public ToolTableGroup<NastrojStavu>
 {
 public:
-    explicit NastrojStavu(const Companion &companion);
+    /// What the status reports, read when the tool is called.
+    struct Values {
+        std::string device;
+        std::string appVersion;
+        /// The names of the whole current catalog.
+        std::vector<std::string> tools;
+        lintrel::AgentStatus claude;
+        lintrel::AgentStatus codex;
+        std::vector<std::string> folders;
+        /// The tool of the running task; empty when none runs.
+        std::string busy;
+    };
+
+    explicit NastrojStavu(std::function<Values()> values);
 
     [[nodiscard]] static const std::vector<Entry> &table();
     [[nodiscard]] static const lintrel::ToolDescriptor &popis() { return popisy().front(); }
@@ -19,10 +35,10 @@ public:
 
     /// The status object: device, version, the whole current catalog, agents,
     /// folders and the running task.
-    [[nodiscard]] nlohmann::json vysledek() const;
+    [[nodiscard]] static nlohmann::json vysledek(const Values &values);
 
 private:
     [[nodiscard]] QCoro::Task<Vysledek> report(nlohmann::json argumenty, std::string requestID) const;
 
-    const Companion &m_companion;
+    const std::function<Values()> m_values;
 };

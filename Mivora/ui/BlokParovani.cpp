@@ -4,7 +4,7 @@
 
 #include <QTimeZone>
 
-using Stav = Companion::StavParovani;
+using Stav = StavParovani;
 using Druh = BlokParovani::Druh;
 
 QDateTime naQDateTime(const lintrel::Date &datum)

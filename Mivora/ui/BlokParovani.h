@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Companion.h"
+#include "PairedPeer.h"
+#include "PairingState.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,7 +23,7 @@ struct BlokParovani {
     bool operator==(const BlokParovani &) const = default;
 };
 
-BlokParovani blokParovani(const Companion::StavParovani &stav, const std::optional<lintrel::PairedPeer> &protejsek);
+BlokParovani blokParovani(const StavParovani &stav, const std::optional<lintrel::PairedPeer> &protejsek);
 
 /// A protocol date as a local point in time.
 QDateTime naQDateTime(const lintrel::Date &datum);

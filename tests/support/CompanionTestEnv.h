@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Companion.h"
+#include "CompanionEnvironment.h"
 #include "FalesnyAgent.h"
 #include "IdentityStore.h"
 

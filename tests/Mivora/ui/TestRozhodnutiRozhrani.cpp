@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace lintrel;
-using Stav = Companion::StavParovani;
+using Stav = StavParovani;
 
 TEST(SekceOkna, ShowEachSectionByItsCondition)
 {

@@ -1,8 +1,8 @@
 // The coding-agent tasks the phone starts: acceptance, the background run,
 // progress and work item updates.
-#include "Companion.h"
-#include "CompanionLog.h"
+#include "AgentTasks.h"
 
+#include "AgentRunner.h"
 #include "ArgumentyNastroje.h"
 #include "HistorieAgentu.h"
 #include "LintrelError.h"
@@ -15,33 +15,41 @@
 using namespace lintrel;
 using nlohmann::json;
 
-NastrojeAgentu::Jadro Companion::jadroAgentu()
+AgentTasks::AgentTasks(const Slozky &slozky, AgentRunner &agenti, HistorieAgentu &historie, Ports ports)
+    : m_slozky(slozky), m_agenti(agenti), m_historie(historie), m_ports(std::move(ports))
 {
-    QPointer<Companion> self(this);
+}
+
+NastrojeAgentu::Jadro AgentTasks::toolCore(std::function<bool()> codexInstalled,
+                                           std::function<bool()> claudeInstalled)
+{
+    QPointer<AgentTasks> self(this);
     NastrojeAgentu::Jadro jadro;
-    jadro.codexNainstalovan = [self] { return self && self->m_stavCodexu.installed; };
-    jadro.claudeNainstalovan = [self] { return self && self->m_stavClauda.installed; };
-    jadro.spustAgenta = [self](QString nastroj, json argumenty, std::string requestID, Odpoved odpoved) {
+    jadro.codexNainstalovan = std::move(codexInstalled);
+    jadro.claudeNainstalovan = std::move(claudeInstalled);
+    jadro.spustAgenta = [self](QString nastroj, json argumenty, std::string requestID,
+                               SkupinaNastroju::Odpoved odpoved) {
         return self->spustAgenta(std::move(nastroj), std::move(argumenty), std::move(requestID), std::move(odpoved));
     };
     jadro.odesliUkol = [self](UkolAgenta ukol) { return self->odesliUkol(std::move(ukol)); };
     return jadro;
 }
 
-QCoro::Task<> Companion::spustAgenta(QString nastroj, json argumenty, std::string requestID, Odpoved odpoved)
+QCoro::Task<> AgentTasks::spustAgenta(QString nastroj, json argumenty, std::string requestID,
+                                      SkupinaNastroju::Odpoved odpoved)
 {
-    QPointer<Companion> self(this);
+    QPointer<AgentTasks> self(this);
     const QString instrukce = ArgumentyNastroje::textQt(argumenty, "instruction").value_or(QString());
     const std::optional<Uuid> zadanyWorkItem = ArgumentyNastroje::uuid(argumenty, "work_item_id");
     const std::optional<Uuid> konverzace = ArgumentyNastroje::uuid(argumenty, "conversation_id");
     const std::optional<QString> nazevSlozky = ArgumentyNastroje::textQt(argumenty, "folder");
     const std::optional<QString> nazev = ArgumentyNastroje::textQt(argumenty, "title");
 
-    const std::optional<QString> slozka = m_slozky->najitSlozku(nazevSlozky);
+    const std::optional<QString> slozka = m_slozky.najitSlozku(nazevSlozky);
     if (!slozka) {
-        const QString text = m_slozky->povolene().isEmpty()
+        const QString text = m_slozky.povolene().isEmpty()
             ? QStringLiteral("Na Macu není povolená žádná složka. Přidej ji v okně Mivora.")
-            : QStringLiteral("Neurčil jsi složku. Povolené jsou: ") + m_slozky->nazvy().join(QStringLiteral(", "))
+            : QStringLiteral("Neurčil jsi složku. Povolené jsou: ") + m_slozky.nazvy().join(QStringLiteral(", "))
                 + QLatin1Char('.');
         QCoro::Task<> odmitnuti = odpoved(false, SkupinaNastroju::chyba(text).objekt);
         co_await std::move(odmitnuti);
@@ -49,7 +57,7 @@ QCoro::Task<> Companion::spustAgenta(QString nastroj, json argumenty, std::strin
     }
     // Busy from the acceptance of a task until its background run ends, so
     // a second call in the moments before the runner is busy is refused too.
-    if (m_agentniUloha || m_agenti->zaneprazdneno()) {
+    if (m_agentniUloha || m_agenti.zaneprazdneno()) {
         QCoro::Task<> odmitnuti =
             odpoved(false, SkupinaNastroju::chyba("Na Macu už běží jiný úkol. Nejdřív ho dokonči nebo zastav.").objekt);
         co_await std::move(odmitnuti);
@@ -58,10 +66,10 @@ QCoro::Task<> Companion::spustAgenta(QString nastroj, json argumenty, std::strin
 
     // A given work item continues only its own session, never the folder's latest.
     const std::optional<QString> relace = zadanyWorkItem
-        ? m_historieAgentu->relaceUkolu(*zadanyWorkItem, nastroj)
-        : m_historieAgentu->posledniRelace(nastroj, *slozka);
-    const Uuid id = m_historieAgentu->zaznamenejStart(nastroj, instrukce, *slozka, nazev, zadanyWorkItem, konverzace);
-    const std::optional<UkolAgenta> zaznam = m_historieAgentu->ukol(id);
+        ? m_historie.relaceUkolu(*zadanyWorkItem, nastroj)
+        : m_historie.posledniRelace(nastroj, *slozka);
+    const Uuid id = m_historie.zaznamenejStart(nastroj, instrukce, *slozka, nazev, zadanyWorkItem, konverzace);
+    const std::optional<UkolAgenta> zaznam = m_historie.ukol(id);
     const Uuid workItemID = zaznam ? zaznam->workItemID : zadanyWorkItem.value_or(id);
     m_agentniUloha = true;
 
@@ -75,20 +83,20 @@ QCoro::Task<> Companion::spustAgenta(QString nastroj, json argumenty, std::strin
     if (!self)
         co_return;
 
-    if (std::optional<UkolAgenta> ukol = m_historieAgentu->ukol(id)) {
+    if (std::optional<UkolAgenta> ukol = m_historie.ukol(id)) {
         QCoro::Task<> aktualizace = odesliUkol(std::move(*ukol));
         co_await std::move(aktualizace);
         if (!self)
             co_return;
     }
-    startDetached(behAgenta(nastroj, instrukce, *slozka, requestID, id, workItemID, relace), "agent task");
+    startDetached(run(nastroj, instrukce, *slozka, requestID, id, workItemID, relace), "agent task");
 }
 
-QCoro::Task<> Companion::behAgenta(QString nastroj, QString instrukce, QString slozka, std::string requestID, Uuid id,
-                                   Uuid workItemID, std::optional<QString> relace)
+QCoro::Task<> AgentTasks::run(QString nastroj, QString instrukce, QString slozka, std::string requestID, Uuid id,
+                              Uuid workItemID, std::optional<QString> relace)
 {
-    QPointer<Companion> self(this);
-    QCoro::Task<> stav = odesliStav();
+    QPointer<AgentTasks> self(this);
+    QCoro::Task<> stav = m_ports.sendStatus();
     co_await std::move(stav);
     if (!self)
         co_return;
@@ -99,22 +107,22 @@ QCoro::Task<> Companion::behAgenta(QString nastroj, QString instrukce, QString s
     AgentRunner::NaText naRelaci = [self, id](const QString &noveRelace) {
         if (!self)
             return;
-        self->m_historieAgentu->nastavRelaci(noveRelace, id);
-        if (std::optional<UkolAgenta> ukol = self->m_historieAgentu->ukol(id))
+        self->m_historie.nastavRelaci(noveRelace, id);
+        if (std::optional<UkolAgenta> ukol = self->m_historie.ukol(id))
             startDetached(self->odesliUkol(std::move(*ukol)), "work item update");
     };
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     AgentRunner::NaText naPrubeh = [self, requestID](const QString &text) {
-        if (!self || !self->m_spojeni)
+        if (!self)
             return;
-        startDetached(self->odesliPrubeh(self->m_spojeni, text, requestID), "progress message");
+        startDetached(self->odesliPrubeh(text, requestID), "progress message");
     };
 
     std::optional<QString> odpoved;
     std::optional<QString> selhani;
     bool zruseno = false;
     try {
-        QCoro::Task<std::pair<QString, std::optional<QString>>> beh = m_agenti->spustUkol(
+        QCoro::Task<std::pair<QString, std::optional<QString>>> beh = m_agenti.spustUkol(
             nastroj, instrukce, slozka, QString::fromStdString(requestID), workItemID, relace, naRelaci, naPrubeh);
         std::pair<QString, std::optional<QString>> vysledek = co_await std::move(beh);
         odpoved = std::move(vysledek.first);
@@ -130,55 +138,47 @@ QCoro::Task<> Companion::behAgenta(QString nastroj, QString instrukce, QString s
         co_return;
 
     if (odpoved)
-        m_historieAgentu->dokonci(id, *odpoved);
+        m_historie.dokonci(id, *odpoved);
     else if (zruseno)
-        m_historieAgentu->prerus(id);
+        m_historie.prerus(id);
     else
-        m_historieAgentu->zaznamenejChybu(id, selhani.value_or(QString()));
-    if (std::optional<UkolAgenta> ukol = m_historieAgentu->ukol(id)) {
+        m_historie.zaznamenejChybu(id, selhani.value_or(QString()));
+    if (std::optional<UkolAgenta> ukol = m_historie.ukol(id)) {
         QCoro::Task<> aktualizace = odesliUkol(std::move(*ukol));
         co_await std::move(aktualizace);
         if (!self)
             co_return;
     }
     m_agentniUloha = false;
-    QCoro::Task<> konec = odesliStav();
+    QCoro::Task<> konec = m_ports.sendStatus();
     co_await std::move(konec);
 }
 
-QCoro::Task<> Companion::odesliPrubeh(std::shared_ptr<PeerLink> spojeni, QString text, std::string requestID)
+// A progress line, then the status that carries it. Without a link both
+// sends do nothing; a lost progress message is not worth more than the next.
+QCoro::Task<> AgentTasks::odesliPrubeh(QString text, std::string requestID)
 {
-    QPointer<Companion> self(this);
-    try {
-        MacPayload payload{MacPayload::ToolProgress{text.toStdString()}};
-        QCoro::Task<> odeslani = spojeni->posli(std::move(payload), std::move(requestID));
-        co_await std::move(odeslani);
-    } catch (const std::exception &) {
-        // A lost progress message is not worth more than the next one.
-    }
+    QPointer<AgentTasks> self(this);
+    QCoro::Task<> odeslani =
+        m_ports.sendToPhone(MacPayload{MacPayload::ToolProgress{text.toStdString()}}, std::move(requestID));
+    co_await std::move(odeslani);
     if (!self)
         co_return;
-    QCoro::Task<> stav = odesliStav();
+    QCoro::Task<> stav = m_ports.sendStatus();
     co_await std::move(stav);
 }
 
-QCoro::Task<> Companion::odesliUkol(UkolAgenta ukol)
+// Undelivered revisions are sent again when the link is next ready.
+QCoro::Task<> AgentTasks::odesliUkol(UkolAgenta ukol)
 {
-    std::shared_ptr<PeerLink> spojeni = m_spojeni;
-    if (!spojeni)
-        co_return;
-    // Undelivered revisions are sent again when the link is next ready.
-    try {
-        MacPayload payload{MacPayload::WorkItemUpdate{ukol.workItem()}};
-        QCoro::Task<> odeslani = spojeni->posli(std::move(payload), "work-item:" + ukol.workItemID.text());
-        co_await std::move(odeslani);
-    } catch (const std::exception &) {
-    }
+    QCoro::Task<> odeslani = m_ports.sendToPhone(MacPayload{MacPayload::WorkItemUpdate{ukol.workItem()}},
+                                                 "work-item:" + ukol.workItemID.text());
+    co_await std::move(odeslani);
 }
 
-void Companion::zastavUkol(const UkolAgenta &ukol)
+void AgentTasks::zastavUkol(const UkolAgenta &ukol)
 {
-    const auto &bezici = m_agenti->bezici();
+    const auto &bezici = m_agenti.bezici();
     if (bezici && bezici->workItemID == ukol.workItemID)
-        m_agenti->zrus();
+        m_agenti.zrus();
 }

@@ -1,8 +1,10 @@
 // Pairing with a phone through the relay (QR text, the phone's signed
 // introduction, the six-digit code) and unpairing with a signed revoke.
-#include "Companion.h"
+#include "PairingFlow.h"
+
 #include "CompanionLog.h"
 
+#include "IdentityStore.h"
 #include "JsonCoding.h"
 #include "PairingBundle.h"
 #include "PairingHello.h"
@@ -29,9 +31,9 @@ std::optional<QUrl> adresaRelaye(const QString &text)
     return url;
 }
 
-Companion::StavParovani chyba(QString text)
+StavParovani chyba(QString text)
 {
-    return Companion::StavParovani{Companion::StavParovani::Chyba{std::move(text)}};
+    return StavParovani{StavParovani::Chyba{std::move(text)}};
 }
 
 bool stejnyTelefon(const PairedPeer &a, const PairedPeer &b)
@@ -42,50 +44,68 @@ bool stejnyTelefon(const PairedPeer &a, const PairedPeer &b)
 
 } // namespace
 
-bool Companion::isUsableRelayAddress(const QString &text)
+PairingFlow::PairingFlow(IdentityStore &store, const std::optional<DeviceIdentity> &identity,
+                         const std::optional<PairedPeer> &pairedPhone, const QString &relayAddress,
+                         RelayLinkCasovani linkTimings, std::chrono::milliseconds loginLimit, Ports ports)
+    : m_store(store)
+    , m_identita(identity)
+    , m_protejsek(pairedPhone)
+    , m_relayAdresa(relayAddress)
+    , m_linkTimings(std::move(linkTimings))
+    , m_loginLimit(loginLimit)
+    , m_ports(std::move(ports))
 {
-    return adresaRelaye(text).has_value();
 }
 
-void Companion::zacniParovani()
+PairingFlow::~PairingFlow()
+{
+    ukonciParovaciSpojeni();
+}
+
+std::optional<QUrl> PairingFlow::relayUrl(const QString &text)
+{
+    return adresaRelaye(text);
+}
+
+void PairingFlow::zacniParovani()
 {
     // Without the device keys the keychain is the problem, not the address;
     // it may have been started or unlocked since the last attempt.
     if (!m_identita) {
-        setParovani(StavParovani{StavParovani::Zakladam{}});
+        m_ports.setState(StavParovani{StavParovani::Zakladam{}});
         startDetached(reloadIdentityThenPair(), "identity reload");
         return;
     }
     const std::optional<QUrl> relay = adresaRelaye(m_relayAdresa);
     if (!relay) {
-        setParovani(chyba(s_spatnaAdresa));
+        m_ports.setState(chyba(s_spatnaAdresa));
         return;
     }
-    setParovani(StavParovani{StavParovani::Zakladam{}});
-    startDetached(zaloz(*relay, *m_identita), "pairing set-up");
+    m_ports.setState(StavParovani{StavParovani::Zakladam{}});
+    startDetached(create(*relay, *m_identita), "pairing set-up");
 }
 
-QCoro::Task<> Companion::reloadIdentityThenPair()
+QCoro::Task<> PairingFlow::reloadIdentityThenPair()
 {
-    QPointer<Companion> self(this);
-    const bool loaded = co_await loadIdentity();
+    QPointer<PairingFlow> self(this);
+    const bool loaded = co_await m_ports.loadIdentity();
     if (!self)
         co_return;
     if (!loaded) {
-        setParovani(chyba(m_potiz));
+        m_ports.setState(chyba(m_ports.problem()));
         co_return;
     }
     // A phone paired before the keychain failed is connected, not replaced.
     if (m_protejsek) {
-        setParovani(StavParovani{StavParovani::Necinne{}});
+        m_ports.setState(StavParovani{StavParovani::Necinne{}});
         co_return;
     }
     zacniParovani();
 }
 
-QCoro::Task<> Companion::zaloz(QUrl relay, DeviceIdentity identita)
+QCoro::Task<> PairingFlow::create(QUrl relay, DeviceIdentity identita)
 {
-    QPointer<Companion> self(this);
+    QPointer<PairingFlow> self(this);
     std::optional<RelayParovani::Zalozeni> odpoved;
     try {
         // Initialised, not assigned: GCC 12 mishandles the temporary of an
@@ -94,7 +114,7 @@ QCoro::Task<> Companion::zaloz(QUrl relay, DeviceIdentity identita)
         odpoved.emplace(std::move(prijata));
     } catch (const std::exception &e) {
         if (self)
-            self->setParovani(chyba(popisChyby(e)));
+            self->m_ports.setState(chyba(popisChyby(e)));
         co_return;
     }
     if (!self)
@@ -111,21 +131,21 @@ QCoro::Task<> Companion::zaloz(QUrl relay, DeviceIdentity identita)
                                    AgreementPublicKey(identita.dohodovyVerejny())};
         qr = bundle.qrText();
     } catch (const std::exception &e) {
-        setParovani(chyba(popisChyby(e)));
+        m_ports.setState(chyba(popisChyby(e)));
         co_return;
     }
     // The previous phone is not reachable while a new pairing runs.
-    odpoj();
+    m_ports.disconnect();
     ukonciParovaciSpojeni();
     auto spojeni = std::shared_ptr<RelayConnection>(
-        new RelayLink(relay, identita, zalozeni.pairID, m_prostredi.parovani),
+        new RelayLink(relay, identita, zalozeni.pairID, m_linkTimings),
         [](RelayConnection *p) { p->deleteLater(); });
     m_parovaci = spojeni;
     CancelFlag zruseni;
     m_parovaciPosluchac = zruseni;
     OneShot<bool> prihlaseno;
     auto posledniSelhani = std::make_shared<QString>();
-    startDetached(parovaciPosluchac(spojeni.get(), zruseni, zalozeni.pairID, identita, prihlaseno, posledniSelhani),
+    startDetached(listen(spojeni.get(), zruseni, zalozeni.pairID, identita, prihlaseno, posledniSelhani),
                   "pairing listener");
     spojeni->spust();
 
@@ -133,25 +153,25 @@ QCoro::Task<> Companion::zaloz(QUrl relay, DeviceIdentity identita)
     // pair: a phone that scans it sooner has its introduction refused as
     // sent to an offline device, and both sides would wait for good.
     const std::optional<bool> vcas =
-        co_await prihlaseno.wait(m_prostredi.pairingLoginLimit.value_or(std::chrono::seconds(30)));
+        co_await prihlaseno.wait(m_loginLimit);
     if (!self || zruseni.isCancelled())
         co_return; // cancelled, or a newer pairing took over
     if (!vcas || !*vcas) {
         qCWarning(lcCompanion) << "the pairing link did not log in to the relay";
         ukonciParovaciSpojeni();
         // Kept in Czech; the window looks it up when it shows it.
-        setParovani(chyba(posledniSelhani->isEmpty() ? QStringLiteral("Relay neodpověděl.") : *posledniSelhani));
+        m_ports.setState(chyba(posledniSelhani->isEmpty() ? QStringLiteral("Relay neodpověděl.") : *posledniSelhani));
         co_return;
     }
-    setParovani(StavParovani{StavParovani::CekamNaTelefon{QString::fromStdString(qr), zalozeni.platiDo}});
+    m_ports.setState(StavParovani{StavParovani::CekamNaTelefon{QString::fromStdString(qr), zalozeni.platiDo}});
     qCInfo(lcCompanion) << "pair created; waiting for the phone";
 }
 
-QCoro::Task<> Companion::parovaciPosluchac(RelayConnection *spojeni, CancelFlag zruseni, PairID pair,
+QCoro::Task<> PairingFlow::listen(RelayConnection *spojeni, CancelFlag zruseni, PairID pair,
                                            DeviceIdentity identita, OneShot<bool> loggedIn,
                                            std::shared_ptr<QString> lastFailure)
 {
-    QPointer<Companion> self(this);
+    QPointer<PairingFlow> self(this);
     QPointer<RelayConnection> hlidany(spojeni);
     while (hlidany && !zruseni.isCancelled()) {
         std::optional<RelayLinkUdalost> udalost = co_await spojeni->udalosti().next();
@@ -168,12 +188,12 @@ QCoro::Task<> Companion::parovaciPosluchac(RelayConnection *spojeni, CancelFlag 
         if (e.kind != EnvelopeKind::keyExchange || e.requestID != "parovani" || e.pair != pair
             || e.to != identita.deviceID())
             continue;
-        self->prijmiPredstaveni(e, pair);
+        self->acceptIntroduction(e, pair);
     }
     loggedIn.resolve(false);
 }
 
-void Companion::prijmiPredstaveni(const Envelope &obalka, const PairID &pair)
+void PairingFlow::acceptIntroduction(const Envelope &obalka, const PairID &pair)
 {
     if (!m_identita || m_potvrzuji)
         return;
@@ -183,12 +203,12 @@ void Companion::prijmiPredstaveni(const Envelope &obalka, const PairID &pair)
         const std::string text(obalka.ciphertext.begin(), obalka.ciphertext.end());
         predstaveni.emplace(decodeJson<PairingHello>(text, DateCoding::wire));
     } catch (const std::exception &e) {
-        setParovani(chyba(QStringLiteral("Telefon poslal nekompatibilní párovací zprávu: ") + popisChyby(e)));
+        m_ports.setState(chyba(QStringLiteral("Telefon poslal nekompatibilní párovací zprávu: ") + popisChyby(e)));
         return;
     }
     const PairingHello &hello = *predstaveni;
     if (!hello.jePlatne(pair)) {
-        setParovani(chyba(QStringLiteral("Představení telefonu má neplatný podpis. Nic jsem neuložil.")));
+        m_ports.setState(chyba(QStringLiteral("Představení telefonu má neplatný podpis. Nic jsem neuložil.")));
         return;
     }
 
@@ -200,7 +220,7 @@ void Companion::prijmiPredstaveni(const Envelope &obalka, const PairID &pair)
                                                      m_identita->deviceID(), hello.device);
         kod = Parovani::overovaciKod(klic);
     } catch (const std::exception &e) {
-        setParovani(chyba(QStringLiteral("Klíč telefonu nejde použít: ") + popisChyby(e)));
+        m_ports.setState(chyba(QStringLiteral("Klíč telefonu nejde použít: ") + popisChyby(e)));
         return;
     }
 
@@ -214,54 +234,54 @@ void Companion::prijmiPredstaveni(const Envelope &obalka, const PairID &pair)
         qCWarning(lcCompanion) << "a different phone introduced itself while a code was shown; pairing ended";
         m_rozdelany.reset();
         ukonciParovaciSpojeni();
-        setParovani(chyba(QStringLiteral("Během párování se ozval jiný telefon. Párování jsem zrušil a nic "
+        m_ports.setState(chyba(QStringLiteral("Během párování se ozval jiný telefon. Párování jsem zrušil a nic "
                                          "neuložil. Zkus to znovu; pokud se to bude opakovat, někdo poslouchá.")));
         return;
     }
 
-    m_rozdelany = Rozdelany{pair, std::move(protejsek)};
-    setParovani(StavParovani{StavParovani::OverCislo{QString::fromStdString(kod)}});
+    m_rozdelany = PendingPairing{pair, std::move(protejsek)};
+    m_ports.setState(StavParovani{StavParovani::OverCislo{QString::fromStdString(kod)}});
 }
 
-QCoro::Task<> Companion::potvrdCislo()
+QCoro::Task<> PairingFlow::potvrdCislo()
 {
     if (!m_rozdelany || m_potvrzuji)
         co_return;
-    QPointer<Companion> self(this);
+    QPointer<PairingFlow> self(this);
     const PairedPeer protejsek = m_rozdelany->protejsek;
     // Introductions wait while the confirmed phone is being saved, so the
     // saved phone is always the one whose code was confirmed.
     m_potvrzuji = true;
     try {
-        co_await m_uloziste->ulozProtejsek(protejsek);
+        co_await m_store.ulozProtejsek(protejsek);
     } catch (const std::exception &e) {
         if (self) {
             self->m_potvrzuji = false;
-            self->setParovani(chyba(QStringLiteral("Párování se nepodařilo uložit: ") + popisChyby(e)));
+            self->m_ports.setState(chyba(QStringLiteral("Párování se nepodařilo uložit: ") + popisChyby(e)));
         }
         co_return;
     }
     if (!self)
         co_return;
     m_potvrzuji = false;
-    setProtejsek(protejsek);
+    m_ports.setPairedPhone(protejsek);
     m_rozdelany.reset();
-    setParovani(StavParovani{StavParovani::Necinne{}});
+    m_ports.setState(StavParovani{StavParovani::Necinne{}});
     ukonciParovaciSpojeni();
     qCInfo(lcCompanion) << "phone paired";
-    pripoj();
+    m_ports.connect();
 }
 
-void Companion::zrusParovani()
+void PairingFlow::zrusParovani()
 {
-    setParovani(StavParovani{StavParovani::Necinne{}});
+    m_ports.setState(StavParovani{StavParovani::Necinne{}});
     m_rozdelany.reset();
     ukonciParovaciSpojeni();
     if (m_protejsek)
-        pripoj();
+        m_ports.connect();
 }
 
-void Companion::ukonciParovaciSpojeni()
+void PairingFlow::ukonciParovaciSpojeni()
 {
     if (auto zruseni = std::exchange(m_parovaciPosluchac, std::nullopt))
         zruseni->cancel();
@@ -269,19 +289,19 @@ void Companion::ukonciParovaciSpojeni()
         spojeni->zastav();
 }
 
-void Companion::zrusSparovani()
+void PairingFlow::zrusSparovani()
 {
     if (!m_identita || !m_protejsek)
         return;
     const std::optional<QUrl> relay = adresaRelaye(QString::fromStdString(m_protejsek->relayURL));
     if (!relay)
         return;
-    startDetached(odvolej(*relay, *m_protejsek, *m_identita), "revocation");
+    startDetached(revoke(*relay, *m_protejsek, *m_identita), "revocation");
 }
 
-QCoro::Task<> Companion::odvolej(QUrl relay, PairedPeer protejsek, DeviceIdentity identita)
+QCoro::Task<> PairingFlow::revoke(QUrl relay, PairedPeer protejsek, DeviceIdentity identita)
 {
-    QPointer<Companion> self(this);
+    QPointer<PairingFlow> self(this);
     try {
         co_await RelayParovani::odvolej(relay, protejsek.pairID, protejsek.deviceID, identita.podpisovy());
     } catch (const std::exception &) {
@@ -290,12 +310,12 @@ QCoro::Task<> Companion::odvolej(QUrl relay, PairedPeer protejsek, DeviceIdentit
     if (!self)
         co_return;
     try {
-        co_await m_uloziste->smazProtejsek();
+        co_await m_store.smazProtejsek();
     } catch (const std::exception &) {
     }
     if (!self)
         co_return;
-    setProtejsek(std::nullopt);
-    odpoj();
-    setDostupnost(MacAvailability{MacAvailability::Nesparovano{}});
+    m_ports.setPairedPhone(std::nullopt);
+    m_ports.disconnect();
+    m_ports.setAvailability(MacAvailability{MacAvailability::Nesparovano{}});
 }

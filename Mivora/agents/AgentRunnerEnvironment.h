@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ProcessRunner.h"
+
+#include <QtGlobal>
+
+class ShellEnvironment;
+
+/// What tests replace: the search path and environment, the clock of the
+/// kill delay, and the time limits in seconds. Kept apart from the runner
+/// so that the places that only configure it do not depend on its class.
+struct AgentRunnerProstredi {
+    ShellEnvironment *shell = nullptr; // nullptr: ShellEnvironment::sdilene()
+    ProcessRunner::Hodiny *hodiny = nullptr; // nullptr: the real clock
+    double limitUkolu = 900.0;
+    double limitVerze = 15.0;
+    double limitPrihlaseni = 8.0;
+    /// Bytes kept per output stream of an agent run.
+    qsizetype limitVystupu = ProcessRunner::s_vychoziLimitVystupu;
+};
