@@ -16,6 +16,9 @@ export XDG_CACHE_HOME="$SANDBOX/cache" XDG_RUNTIME_DIR="$SANDBOX/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
+# Programs built with the sanitizers (MIVORA_SANITIZE=1) skip the leaks
+# inside Qt we cannot fix; other programs ignore this.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # The keyring is unlocked with a throwaway password so Secret Service calls succeed.
 eval "$(printf 'mivora-test\n' | gnome-keyring-daemon --unlock --components=secrets)"
 KEYRING_PID="${GNOME_KEYRING_PID:-}"

@@ -3,6 +3,7 @@
 // last test, when "Uložit a ověřit" may be pressed, and what the editor does
 // with a refused save and with a password typed before the stored one came.
 #include "KeychainError.h"
+#include "OneShot.h"
 #include "PostovniUcty.h"
 
 #include "CompanionTestEnv.h"
@@ -11,11 +12,12 @@
 #include <QSettings>
 #include <QTimer>
 
-#include <QCoro/QCoroSignal>
 #include <QUuid>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <variant>
 
 namespace {
 
@@ -156,6 +158,9 @@ protected:
         m_hesloPrislo.setSingleShot(true);
         m_volani.prectiHeslo = [this](QString) { return cekejNaHeslo(&m_hesloPrislo); };
     }
+    // A real keychain read always ends; so does every read the test left
+    // waiting, also of an editor already gone (which must then change nothing).
+    void TearDown() override { dorucHeslo(); }
 
     static QCoro::Task<> hotovo() { co_return; }
     static QCoro::Task<> odmitni()
@@ -163,10 +168,15 @@ protected:
         throw KeychainError(-25293, QStringLiteral("Klíčenka odmítla uložení."));
         co_return;
     }
-    // The stored password arrives when the test fires the timer.
+    // The stored password arrives when the test fires the timer. The wait goes
+    // through a plain connection: QTimer::timeout is a private signal, which
+    // QCoro's generic signal awaiter mishandles (undefined behaviour).
     static QCoro::Task<std::optional<QString>> cekejNaHeslo(QTimer *prislo)
     {
-        co_await qCoro(prislo, &QTimer::timeout);
+        OneShot<std::monostate> fired;
+        const auto connection = QObject::connect(prislo, &QTimer::timeout, prislo, [fired] { fired.resolve({}); });
+        co_await fired.wait();
+        QObject::disconnect(connection);
         co_return QStringLiteral("ulozene");
     }
     void dorucHeslo()
