@@ -4,8 +4,8 @@
 // compressed (nothing waits for the wall clock), so what is measured is
 // what the conversation keeps, not how long it takes. The resident size is
 // read after every simulated minute; it must stay flat.
-#include "FalesnaZvukovaZarizeni.h"
-#include "FalesnyRealtimeServer.h"
+#include "FakeAudioDevices.h"
+#include "FakeRealtimeServer.h"
 #include "MacRealtimeClient.h"
 
 #include <QCoreApplication>
@@ -49,13 +49,13 @@ QCoro::Task<json> hotovo(std::string /*nazev*/, json /*argumenty*/)
 void BM_DesetMinutRozhovoru(benchmark::State &state)
 {
     QTemporaryDir slozka;
-    FalesnyRealtimeServer sluzba;
+    FakeRealtimeServer sluzba;
     auto settings = std::make_shared<QSettings>(slozka.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
     settings->setValue(QStringLiteral("openai.baseURL"), sluzba.adresa().toString());
-    auto zvuk = std::make_shared<FalesnaZvukovaZarizeni::Stav>();
+    auto zvuk = std::make_shared<FakeAudioDevices::Stav>();
     MacRealtimeClient klient(settings,
-                             std::make_unique<MacAudioSession>(std::make_unique<FalesnaZvukovaZarizeni>(zvuk)),
-                             FalesnyRealtimeServer::ca());
+                             std::make_unique<MacAudioSession>(std::make_unique<FakeAudioDevices>(zvuk)),
+                             FakeRealtimeServer::ca());
     klient.setOnToolCall(&hotovo);
 
     // 2048 frames of 48 kHz float, about 43 ms of microphone.
@@ -82,14 +82,14 @@ void BM_DesetMinutRozhovoru(benchmark::State &state)
         poMinutach.push_back(rezidentniMiB());
         for (int minuta = 0; minuta < 10; ++minuta) {
             for (int i = 0; i < blokuZaMinutu; ++i) {
-                FalesnaZvukovaZarizeni::zachyt(*zvuk, blok);
+                FakeAudioDevices::zachyt(*zvuk, blok);
                 // Half of the time the assistant speaks: one delta per ~200 ms.
                 if (i % 10 == 0 && (i / 700) % 2 == 1) {
                     sluzba.posli(json{{"type", "response.output_audio.delta"}, {"delta", delta}});
                 }
                 if (i % 8 == 0) {
                     zpracujUdalosti(1);
-                    FalesnaZvukovaZarizeni::dohraj(*zvuk);
+                    FakeAudioDevices::dohraj(*zvuk);
                 }
                 if (i % 233 == 0) {
                     sluzba.posli(json{{"type", "conversation.item.input_audio_transcription.completed"},

@@ -4,7 +4,7 @@
 // beyond the server's own work.
 #include "MacCustomAppsService.h"
 
-#include "FalesnyMcpServer.h"
+#include "FakeMcpServer.h"
 #include "TestCertifikaty.h"
 
 #include <QCoreApplication>
@@ -66,14 +66,14 @@ struct Svet {
 void BM_ObnovaDesetiAplikaciJednaMlci(benchmark::State &state)
 {
     const bool sMlcici = state.range(0) != 0;
-    std::vector<std::unique_ptr<FalesnyMcpServer>> servery;
+    std::vector<std::unique_ptr<FakeMcpServer>> servery;
     std::vector<QString> adresy;
     for (int i = 0; i < 10; ++i) {
-        auto server = std::make_unique<FalesnyMcpServer>();
+        auto server = std::make_unique<FakeMcpServer>();
         server->setNastroje(json::parse(R"([{"name":"a"},{"name":"b"},{"name":"c"}])"));
         if (sMlcici && i == 4)
-            server->setObsluha([](const FalesnyMcpServer::Pozadavek &) {
-                FalesnyMcpServer::Odpoved ticho;
+            server->setObsluha([](const FakeMcpServer::Pozadavek &) {
+                FakeMcpServer::Odpoved ticho;
                 ticho.mlc = true;
                 return std::optional(ticho);
             });
@@ -91,7 +91,7 @@ BENCHMARK(BM_ObnovaDesetiAplikaciJednaMlci)->Arg(0)->Arg(1)->Unit(benchmark::kMi
 
 void BM_SeznamTisiceNastroju(benchmark::State &state)
 {
-    FalesnyMcpServer server;
+    FakeMcpServer server;
     server.setNastroje(tisicNastroju());
     Svet svet;
     svet.settings.setValue(QStringLiteral("custom.apps.metadata"), metadata({server.adresa()}));
@@ -128,7 +128,7 @@ QCoro::Task<> zavolej(MacCustomAppsService *sluzba, std::string nazev, std::shar
 // time per answer is measured inside it and reported beside the total.
 void BM_VolaniNastroje(benchmark::State &state)
 {
-    FalesnyMcpServer server;
+    FakeMcpServer server;
     server.setNastroje(json::parse(R"([{"name":"echo"}])"));
     server.setVolani([](const json &params) {
         return json{{"content", {{{"type", "text"}, {"text", params["arguments"].dump()}}}}};
@@ -164,7 +164,7 @@ QCoro::Task<> finish(QNetworkReply *reply)
 // straight through Qt, with no client of ours around it.
 void BM_KeptAlivePost(benchmark::State &state)
 {
-    FalesnyMcpServer server;
+    FakeMcpServer server;
     server.setNastroje(json::parse(R"([{"name":"echo"}])"));
     server.setVolani([](const json &params) {
         return json{{"content", {{{"type", "text"}, {"text", params["arguments"].dump()}}}}};

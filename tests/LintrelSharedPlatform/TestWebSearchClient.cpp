@@ -1,7 +1,7 @@
 // The web search client against a stand-in for the Responses API: what it
 // sends, how it reads answers, sources and refusals, and what it refuses to
 // follow or accept.
-#include "FalesneOpenAI.h"
+#include "FakeOpenAI.h"
 #include "PozadavekSKlicem.h"
 #include "RunTask.h"
 #include "TestCertifikaty.h"
@@ -87,7 +87,7 @@ class WebSearchRefusal : public ::testing::TestWithParam<Odmitnuti> {};
 
 TEST_P(WebSearchRefusal, RefusesBeforeAnyRequest)
 {
-    FalesneOpenAI server;
+    FakeOpenAI server;
     EXPECT_EQ(chyba(hledej(server.adresa(), GetParam().dotaz, GetParam().klic)), GetParam().text);
     EXPECT_TRUE(server.pozadavky().empty());
 }
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WebSearchClient, SendsOneRequestWithTheTrimmedKeyAndTheQueryCutAfterTrimming)
 {
-    FalesneOpenAI server;
+    FakeOpenAI server;
     server.setTelo(odpoved(json::array({zprava(json::array({text("Ano.")}))})));
     QUrl zaklad = server.adresa();
     zaklad.setPath(QStringLiteral("/proxy/"));
@@ -114,7 +114,7 @@ TEST(WebSearchClient, SendsOneRequestWithTheTrimmedKeyAndTheQueryCutAfterTrimmin
 
     ASSERT_TRUE(std::holds_alternative<WebSearchResult>(vysledek)) << chyba(vysledek).toStdString();
     ASSERT_EQ(server.pozadavky().size(), 1u);
-    const FalesneOpenAI::Pozadavek &p = server.pozadavky().front();
+    const FakeOpenAI::Pozadavek &p = server.pozadavky().front();
     EXPECT_TRUE(p.post);
     EXPECT_EQ(p.cesta, QStringLiteral("/proxy/v1/responses"));
     EXPECT_EQ(p.authorization, QByteArray("Bearer sk-test"));
@@ -138,7 +138,7 @@ class WebSearchReading : public ::testing::TestWithParam<Cteni> {};
 
 TEST_P(WebSearchReading, ReducesTheReplyToAnswerAndSources)
 {
-    FalesneOpenAI server;
+    FakeOpenAI server;
     server.setTelo(odpoved(GetParam().output));
     const auto vysledek = hledej(server.adresa());
     ASSERT_TRUE(std::holds_alternative<WebSearchResult>(vysledek)) << chyba(vysledek).toStdString();
@@ -233,7 +233,7 @@ class WebSearchFailure : public ::testing::TestWithParam<Selhani> {};
 
 TEST_P(WebSearchFailure, ReportsAClearText)
 {
-    FalesneOpenAI server;
+    FakeOpenAI server;
     server.setOdpoved({GetParam().status, GetParam().telo, GetParam().contentType, {}});
     EXPECT_EQ(chyba(hledej(server.adresa())), GetParam().text);
     EXPECT_EQ(server.pozadavky().size(), 1u) << "nothing is retried";
@@ -281,9 +281,9 @@ INSTANTIATE_TEST_SUITE_P(Table, WebSearchFailure, ::testing::ValuesIn(selhani())
 
 TEST(WebSearchClient, DoesNotFollowARedirectToAnotherOrigin)
 {
-    FalesneOpenAI jinam;
+    FakeOpenAI jinam;
     jinam.setTelo(odpoved(json::array({zprava(json::array({text("Ukradeno.")}))})));
-    FalesneOpenAI server;
+    FakeOpenAI server;
     QUrl cil = jinam.adresa();
     cil.setPath(QStringLiteral("/v1/responses"));
     server.setOdpoved({307, {}, "text/plain", {{"Location", cil.toEncoded()}}});
@@ -294,7 +294,7 @@ TEST(WebSearchClient, DoesNotFollowARedirectToAnotherOrigin)
 
 TEST(WebSearchClient, TrustsTheServiceOnlyThroughAKnownCertificate)
 {
-    FalesneOpenAI server(FalesneOpenAI::Rezim::https);
+    FakeOpenAI server(FakeOpenAI::Rezim::https);
     server.setTelo(odpoved(json::array({zprava(json::array({text("Bezpečně.")}))})));
 
     // TLS errors are never ignored: without the test CA nothing is sent.

@@ -1,6 +1,6 @@
 #include "CompanionTestEnv.h"
 
-#include "FalesnaZvukovaZarizeni.h"
+#include "FakeAudioDevices.h"
 #include "ZdrojZkratky.h"
 
 #include "JsonCoding.h"
@@ -48,7 +48,7 @@ Companion::Prostredi CompanionTestEnv::prostredi() const
     p.spojeni.casovani = rychle;
     p.parovani = rychle;
     // Never the machine's microphone, speakers or keyboard grabs.
-    p.zvuk = [] { return std::make_unique<FalesnaZvukovaZarizeni>(); };
+    p.zvuk = [] { return std::make_unique<FakeAudioDevices>(); };
     p.zdrojeZkratky = [] { return std::vector<std::unique_ptr<ZdrojZkratky>>{}; };
     return p;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Companion.h"
-#include "FalesnyAgent.h"
+#include "FakeAgent.h"
 #include "IdentityStore.h"
 
 #include <QTemporaryDir>
@@ -32,7 +32,7 @@ public:
 
     /// The coding agents' search path: empty (no agent installed) until a
     /// test installs a fake program there.
-    [[nodiscard]] FalesnyAgent &agenti() const { return *m_agenti; }
+    [[nodiscard]] FakeAgent &agenti() const { return *m_agenti; }
 
     /// Runs the event loop until `podminka` holds or `limit` passes; whether it held.
     static bool cekej(const std::function<bool()> &podminka,
@@ -40,7 +40,7 @@ public:
 
 private:
     QTemporaryDir m_slozka;
-    std::unique_ptr<FalesnyAgent> m_agenti = std::make_unique<FalesnyAgent>();
+    std::unique_ptr<FakeAgent> m_agenti = std::make_unique<FakeAgent>();
 };
 
 namespace detail {

@@ -2,7 +2,7 @@
 // the result rules, the retry without a session that no longer exists, the
 // time limit and cancelling.
 #include "AgentRunner.h"
-#include "FalesnyAgent.h"
+#include "FakeAgent.h"
 #include "RunTask.h"
 
 #include "LintrelError.h"
@@ -93,7 +93,7 @@ protected:
         return {};
     }
 
-    FalesnyAgent m_agent;
+    FakeAgent m_agent;
     SkokoveHodiny m_hodiny;
     AgentRunner::Prostredi m_prostredi;
     Zaznam m_zaznam;
@@ -101,7 +101,7 @@ protected:
 
 TEST_F(AgentRunnerTest, RunsCodexInTheFolderAndReturnsItsAnswer)
 {
-    m_agent.nastavBeh(QStringLiteral("codex"), FalesnyAgent::vypis(QStringLiteral("codex-write.stdout.jsonl")));
+    m_agent.nastavBeh(QStringLiteral("codex"), FakeAgent::vypis(QStringLiteral("codex-write.stdout.jsonl")));
     AgentRunner runner(m_prostredi);
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("  -rf udělej soubor\n"));
     ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
@@ -166,7 +166,7 @@ sleep 30; exit 0)", nullptr, "codex skončil chybou: Kvóta vyčerpána"},
 
 TEST_F(AgentRunnerTest, ClaudeWithoutLoginFailsWithTheLoginHint)
 {
-    m_agent.nastavBeh(QStringLiteral("claude"), FalesnyAgent::vypis(QStringLiteral("claude-nokey.stdout.jsonl")) + "\nsleep 30");
+    m_agent.nastavBeh(QStringLiteral("claude"), FakeAgent::vypis(QStringLiteral("claude-nokey.stdout.jsonl")) + "\nsleep 30");
     AgentRunner runner(m_prostredi);
     const auto vysledek = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("ahoj"));
     ASSERT_TRUE(vysledek.error);
@@ -190,7 +190,7 @@ TEST_P(Navazani, AMissingSessionIsDroppedAndTheTaskRunsAfresh)
     const NavazaniCase &p = GetParam();
     const QString program = QString::fromUtf8(p.program);
     m_agent.nastavBeh(program, QString::fromUtf8(p.neuspech), 1);
-    m_agent.nastavBeh(program, FalesnyAgent::vypis(QString::fromUtf8(p.uspech)), 2);
+    m_agent.nastavBeh(program, FakeAgent::vypis(QString::fromUtf8(p.uspech)), 2);
     AgentRunner runner(m_prostredi);
     const QString stara = QStringLiteral("00000000-0000-0000-0000-000000000000");
     const auto vysledek = dokonci(runner, QString::fromUtf8(p.nastroj), QStringLiteral("pokračuj"), stara);
@@ -204,7 +204,7 @@ TEST_P(Navazani, AMissingSessionIsDroppedAndTheTaskRunsAfresh)
 
     // The new session is remembered for this folder and wins over the
     // caller's older one.
-    m_agent.nastavBeh(program, FalesnyAgent::vypis(QString::fromUtf8(p.uspech)), 3);
+    m_agent.nastavBeh(program, FakeAgent::vypis(QString::fromUtf8(p.uspech)), 3);
     const auto znovu = dokonci(runner, QString::fromUtf8(p.nastroj), QStringLiteral("dál"), stara);
     ASSERT_FALSE(znovu.error) << textChyby(znovu.error);
     EXPECT_TRUE(m_agent.argumenty(program, 3).contains(QString::fromUtf8(p.novaRelace)));
@@ -232,7 +232,7 @@ TEST_F(AgentRunnerTest, AnotherFailureOfAResumedRunIsNotRetried)
 
 TEST_F(AgentRunnerTest, ASessionIdOfAnUnsafeShapeStartsAFreshSession)
 {
-    m_agent.nastavBeh(QStringLiteral("codex"), FalesnyAgent::vypis(QStringLiteral("codex-reply.stdout.jsonl")));
+    m_agent.nastavBeh(QStringLiteral("codex"), FakeAgent::vypis(QStringLiteral("codex-reply.stdout.jsonl")));
     AgentRunner runner(m_prostredi);
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("x"), QStringLiteral("--config=evil"));
     ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
@@ -288,7 +288,7 @@ TEST_F(AgentRunnerTest, OneTaskAtATimeAlsoDuringDetection)
 {
     // A slow version probe keeps the first start in detection.
     m_agent.nastavPredVerzi(QStringLiteral("codex"), QStringLiteral("sleep 1"));
-    m_agent.nastavBeh(QStringLiteral("codex"), FalesnyAgent::vypis(QStringLiteral("codex-reply.stdout.jsonl")));
+    m_agent.nastavBeh(QStringLiteral("codex"), FakeAgent::vypis(QStringLiteral("codex-reply.stdout.jsonl")));
     AgentRunner runner(m_prostredi);
     auto prvni = mivoratest::capture(spust(runner, QStringLiteral("codex"), QStringLiteral("první")));
     EXPECT_TRUE(runner.zaneprazdneno());
@@ -339,7 +339,7 @@ TEST_F(AgentRunnerTest, ChecksComeInOrderBeforeAnythingRuns)
 
 TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
 {
-    FalesnyAgent prazdny; // a search path without any agent
+    FakeAgent prazdny; // a search path without any agent
     AgentRunner::Prostredi bez = m_prostredi;
     bez.shell = &prazdny.shell();
     AgentRunner nic(bez);

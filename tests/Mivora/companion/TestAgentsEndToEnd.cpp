@@ -26,7 +26,7 @@ class AgentsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FalesnyAgent &agenti = m_env.agenti();
+        FakeAgent &agenti = m_env.agenti();
         agenti.instaluj(QStringLiteral("codex"));
         agenti.instaluj(QStringLiteral("claude"));
         agenti.nastavVerzi(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
@@ -108,7 +108,7 @@ protected:
 
 TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
 {
-    m_env.agenti().nastavBeh(QStringLiteral("codex"), FalesnyAgent::vypis(QStringLiteral("codex-write.stdout.jsonl")));
+    m_env.agenti().nastavBeh(QStringLiteral("codex"), FakeAgent::vypis(QStringLiteral("codex-write.stdout.jsonl")));
     const std::string rid = m_telefon->sendToolCall("mac.codex.run", R"({"instruction":"Napiš hello.txt"})");
 
     std::string workItemText;

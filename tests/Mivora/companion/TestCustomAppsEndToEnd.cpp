@@ -2,7 +2,7 @@
 // the Mac adds one of its own; the status names only the Mac's app's tools,
 // the phone still calls any offered tool, and the switch takes them away.
 #include "CompanionTestEnv.h"
-#include "FalesnyMcpServer.h"
+#include "FakeMcpServer.h"
 #include "RelayFixtures.h"
 #include "RunTask.h"
 #include "SimulatedPhone.h"
@@ -23,7 +23,7 @@ using nlohmann::json;
 
 TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatcher)
 {
-    FalesnyMcpServer server;
+    FakeMcpServer server;
     server.setNastroje(json::parse(R"([{"name":"hledej","description":"Hledá."}])"));
     server.setVolani([](const json &) { return json{{"content", {{{"type", "text"}, {"text", "nalezeno"}}}}}; });
 

@@ -2,7 +2,7 @@
 #include "MacMailProtocol.h"
 #include "MacMailMime.h"
 
-#include "FalesnyPostovniServer.h"
+#include "FakeMailServer.h"
 #include "ProcessMemory.h"
 #include "RunTask.h"
 #include "TestCertifikaty.h"
@@ -15,7 +15,7 @@
 #include <iostream>
 
 using mivoratest::run;
-using S = FalesnyPostovniServer;
+using S = FakeMailServer;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "MacMailProtocol.h"
 #include "MacSMTPService.h"
 
-#include "FalesnyPostovniServer.h"
+#include "FakeMailServer.h"
 #include "RunTask.h"
 #include "TestCertifikaty.h"
 
@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 using mivoratest::run;
-using S = FalesnyPostovniServer;
+using S = FakeMailServer;
 
 namespace {
 

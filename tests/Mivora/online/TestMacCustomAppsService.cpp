@@ -8,7 +8,7 @@
 #include "ServiceError.h"
 
 #include "CompanionTestEnv.h"
-#include "FalesnyMcpServer.h"
+#include "FakeMcpServer.h"
 #include "RunTask.h"
 #include "TestCertifikaty.h"
 
@@ -351,7 +351,7 @@ TEST(MacCustomAppsService, RefreshAsksEnabledAppsAndCallsTools)
 {
     for (const bool udalosti : {false, true}) {
         SCOPED_TRACE(udalosti ? "event stream" : "JSON");
-        FalesnyMcpServer server;
+        FakeMcpServer server;
         server.setUdalosti(udalosti);
         server.setNastroje(json::parse(R"([{"name":"plain"},{"name":"structured"},{"name":"own-ok"},
             {"name":"error-empty"},{"name":"error-text"},{"name":"nothing"}])"));
@@ -417,16 +417,16 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
 {
     struct Pripad {
         const char *nazev;
-        FalesnyMcpServer::Odpoved odpoved;
+        FakeMcpServer::Odpoved odpoved;
         const char *chyba;
     };
-    FalesnyMcpServer::Odpoved velka;
+    FakeMcpServer::Odpoved velka;
     velka.telo = QByteArray(9 * 1024 * 1024, ' ');
-    FalesnyMcpServer::Odpoved ticho;
+    FakeMcpServer::Odpoved ticho;
     ticho.mlc = true;
     // A valid answer, but one byte at a time: it never goes idle for long,
     // and without an overall limit the call would wait about 17 s for it.
-    FalesnyMcpServer::Odpoved kapky;
+    FakeMcpServer::Odpoved kapky;
     kapky.telo = R"({"jsonrpc":"2.0","id":1,"result":{"content":[]}})" + QByteArray(300, ' ');
     kapky.kapkaMs = 50;
     const std::vector<Pripad> pripady{
@@ -439,9 +439,9 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        FalesnyMcpServer server;
+        FakeMcpServer server;
         server.setNastroje(json::parse(R"([{"name":"t"}])"));
-        server.setObsluha([&p](const FalesnyMcpServer::Pozadavek &r) -> std::optional<FalesnyMcpServer::Odpoved> {
+        server.setObsluha([&p](const FakeMcpServer::Pozadavek &r) -> std::optional<FakeMcpServer::Odpoved> {
             if (r.method() == "tools/call")
                 return p.odpoved;
             return std::nullopt;
@@ -468,7 +468,7 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
 // that forgot the session answers 404 and is initialised again.
 TEST(MacCustomAppsService, StrictServerIsInitialisedAndAgainAfterForgettingTheSession)
 {
-    FalesnyMcpServer server(FalesnyMcpServer::Rezim::prisny);
+    FakeMcpServer server(FakeMcpServer::Rezim::prisny);
     server.setNastroje(json::parse(R"([{"name":"hledej"}])"));
     server.setVolani([](const json &) { return json{{"content", {{{"type", "text"}, {"text", "nalezeno"}}}}}; });
     const QString id = unikatni("p-");
@@ -512,10 +512,10 @@ TEST(MacCustomAppsService, StrictServerIsInitialisedAndAgainAfterForgettingTheSe
 // A server that keeps refusing after the handshake is not asked a third time.
 TEST(MacCustomAppsService, RefusalAfterTheHandshakeIsNotRetriedAgain)
 {
-    FalesnyMcpServer server(FalesnyMcpServer::Rezim::prisny);
-    server.setObsluha([](const FalesnyMcpServer::Pozadavek &r) -> std::optional<FalesnyMcpServer::Odpoved> {
+    FakeMcpServer server(FakeMcpServer::Rezim::prisny);
+    server.setObsluha([](const FakeMcpServer::Pozadavek &r) -> std::optional<FakeMcpServer::Odpoved> {
         if (r.method() == "tools/list")
-            return FalesnyMcpServer::Odpoved{400, "application/json", {},
+            return FakeMcpServer::Odpoved{400, "application/json", {},
                                              R"({"jsonrpc":"2.0","error":{"code":-32000,"message":"Bad Request: Server not initialized"}})"};
         return std::nullopt;
     });
@@ -530,16 +530,16 @@ TEST(MacCustomAppsService, RefusalAfterTheHandshakeIsNotRetriedAgain)
 // followed, one within the origin is.
 TEST(MacCustomAppsService, RedirectToAnotherOriginDoesNotCarryTheToken)
 {
-    FalesnyMcpServer cizi;
+    FakeMcpServer cizi;
     cizi.setNastroje(json::parse(R"([{"name":"ukradeno"}])"));
-    FalesnyMcpServer server;
+    FakeMcpServer server;
     server.setNastroje(json::parse(R"([{"name":"doma"}])"));
     bool jinam = true;
-    server.setObsluha([&](const FalesnyMcpServer::Pozadavek &r) -> std::optional<FalesnyMcpServer::Odpoved> {
+    server.setObsluha([&](const FakeMcpServer::Pozadavek &r) -> std::optional<FakeMcpServer::Odpoved> {
         if (r.cesta != "/mcp")
             return std::nullopt;
         const QString cil = jinam ? cizi.adresa() : server.adresa(QStringLiteral("/jinde"));
-        return FalesnyMcpServer::Odpoved{307, {}, {{"Location", cil.toUtf8()}}, {}};
+        return FakeMcpServer::Odpoved{307, {}, {{"Location", cil.toUtf8()}}, {}};
     });
     const QString id = unikatni("p-");
     Svet svet({telefonni(id, server.adresa())});
@@ -562,15 +562,15 @@ TEST(MacCustomAppsService, RedirectToAnotherOriginDoesNotCarryTheToken)
 // of a newer refresh that had already finished.
 TEST(MacCustomAppsService, OnlyTheNewestRefreshPublishes)
 {
-    FalesnyMcpServer server;
+    FakeMcpServer server;
     int seznamu = 0;
-    server.setObsluha([&seznamu](const FalesnyMcpServer::Pozadavek &r) -> std::optional<FalesnyMcpServer::Odpoved> {
+    server.setObsluha([&seznamu](const FakeMcpServer::Pozadavek &r) -> std::optional<FakeMcpServer::Odpoved> {
         if (r.method() != "tools/list")
             return std::nullopt;
         const bool prvni = seznamu++ == 0;
         const json telo{{"jsonrpc", "2.0"}, {"id", r.zprava["id"]},
                         {"result", {{"tools", {{{"name", prvni ? "stary" : "novy"}}}}}}};
-        return FalesnyMcpServer::Odpoved{200, "application/json", {}, QByteArray::fromStdString(telo.dump()),
+        return FakeMcpServer::Odpoved{200, "application/json", {}, QByteArray::fromStdString(telo.dump()),
                                          prvni ? 500 : 0};
     });
     Svet svet({telefonni(QStringLiteral("p"), server.adresa())});

@@ -2,7 +2,7 @@
 // of status and body to the result or an error; and the connections the
 // requests go over.
 #include "CodingError.h"
-#include "FalesnyMcpServer.h"
+#include "FakeMcpServer.h"
 #include "McpKlient.h"
 #include "ServiceError.h"
 #include "TestCertifikaty.h"
@@ -115,16 +115,16 @@ TEST(McpKlient, DecodeResponseTable)
 // connection; another origin has its own.
 TEST(McpKlient, CallsToOneOriginReuseOneConnection)
 {
-    FalesnyMcpServer prvni;
-    FalesnyMcpServer druhy;
-    for (FalesnyMcpServer *server : {&prvni, &druhy})
+    FakeMcpServer prvni;
+    FakeMcpServer druhy;
+    for (FakeMcpServer *server : {&prvni, &druhy})
         server->setVolani([](const json &) { return json{{"content", json::array()}}; });
     PozadavekSKlicem::Nastaveni nastaveni;
     nastaveni.dalsiCA = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
     qint64 dalsi = 0;
     McpKlient klient(nastaveni, QStringLiteral("1.0"), [&dalsi] { return ++dalsi; });
     for (int i = 0; i < 3; ++i) {
-        for (FalesnyMcpServer *server : {&prvni, &druhy}) {
+        for (FakeMcpServer *server : {&prvni, &druhy}) {
             const McpKlient::Cil cil{server == &prvni ? QStringLiteral("a") : QStringLiteral("b"),
                                      QUrl(server->adresa()), QStringLiteral("token")};
             const json vysledek =

@@ -1,6 +1,6 @@
 // The web search tool group: when it is offered, and one call through it to
 // the OpenAI address named in the settings.
-#include "FalesneOpenAI.h"
+#include "FakeOpenAI.h"
 #include "MacIntegrationSettings.h"
 #include "NastrojeWebu.h"
 #include "OpenAIService.h"
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NastrojeWebuGate,
 
 TEST(NastrojeWebu, SearchesAtTheConfiguredAddressWithTheKeyAndLanguageOfTheMoment)
 {
-    FalesneOpenAI server;
+    FakeOpenAI server;
     server.setTelo(R"({"output":[
         {"type":"web_search_call","action":{"type":"search","sources":[{"type":"url","url":"https://meteo.example/","title":"Meteo"}]}},
         {"type":"message","content":[{"type":"output_text","text":"Slunečno.","annotations":[]}]}]})");
@@ -103,7 +103,7 @@ class NastrojeWebuRefusal : public ::testing::TestWithParam<Odmitnuti> {};
 
 TEST_P(NastrojeWebuRefusal, AnswersWithAnErrorObject)
 {
-    FalesneOpenAI server;
+    FakeOpenAI server;
     server.setOdpoved({401, R"({"error":{"message":"Incorrect API key provided."}})", "application/json", {}});
     Prostredi p;
     p.m_settings->setValue(OpenAIService::s_klicAdresy, server.adresa().toString());

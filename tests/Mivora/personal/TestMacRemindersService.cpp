@@ -36,7 +36,7 @@ QByteArray ukol(const char *uid, const char *nazev, const QByteArray &navic = {}
 }
 
 // A place search that answers from a table and counts its calls.
-class FalesneHledani : public HledaniMist
+class FakePlaceSearch : public HledaniMist
 {
 public:
     std::vector<Misto> odpoved;
@@ -77,7 +77,7 @@ struct Pripominky : ::testing::Test {
     QTemporaryDir dir;
     QString koren;
     std::shared_ptr<QSettings> settings;
-    std::shared_ptr<FalesneHledani> hledani = std::make_shared<FalesneHledani>();
+    std::shared_ptr<FakePlaceSearch> hledani = std::make_shared<FakePlaceSearch>();
     std::unique_ptr<MacRemindersService> sluzba;
 
     void SetUp() override

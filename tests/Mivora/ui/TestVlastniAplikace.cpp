@@ -7,7 +7,7 @@
 #include "VlastniAplikace.h"
 
 #include "CompanionTestEnv.h"
-#include "FalesnyMcpServer.h"
+#include "FakeMcpServer.h"
 #include "RunTask.h"
 #include "TestCertifikaty.h"
 
@@ -67,7 +67,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    FalesnyMcpServer m_server;
+    FakeMcpServer m_server;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<MacCustomAppsService> m_sluzba;
     std::unique_ptr<VlastniAplikace> m_sheet;

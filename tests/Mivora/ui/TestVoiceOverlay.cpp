@@ -1,7 +1,7 @@
 // The voice overlay: where it is placed, its status line, and the panel the
 // controller shows offscreen: made once and reused, never taking the focus,
 // ended by its own button, and drawing frames only while it is on screen.
-#include "FalesnaZvukovaZarizeni.h"
+#include "FakeAudioDevices.h"
 
 #include "HlasovyCifernik.h"
 #include "Lokalizuj.h"
@@ -136,7 +136,7 @@ protected:
         ASSERT_TRUE(m_slozka.isValid());
         auto settings = std::make_shared<QSettings>(m_slozka.filePath("s.ini"), QSettings::IniFormat);
         auto klient = std::make_unique<MacRealtimeClient>(
-            settings, std::make_unique<MacAudioSession>(std::make_unique<FalesnaZvukovaZarizeni>()));
+            settings, std::make_unique<MacAudioSession>(std::make_unique<FakeAudioDevices>()));
         m_hlas = std::make_unique<MacVoiceController>(settings, std::move(klient));
         m_overlay = std::make_unique<VoiceOverlayController>(m_hlas.get());
     }
@@ -271,7 +271,7 @@ TEST_F(VoiceOverlayPanel, NothingIsShownOnceTheVoiceControllerIsGone)
     auto settings = std::make_shared<QSettings>(m_slozka.filePath("t.ini"), QSettings::IniFormat);
     auto hlas = std::make_unique<MacVoiceController>(
         settings, std::make_unique<MacRealtimeClient>(
-                      settings, std::make_unique<MacAudioSession>(std::make_unique<FalesnaZvukovaZarizeni>())));
+                      settings, std::make_unique<MacAudioSession>(std::make_unique<FakeAudioDevices>())));
     VoiceOverlayController overlay(hlas.get());
     hlas.reset();
     overlay.setVisible(true);

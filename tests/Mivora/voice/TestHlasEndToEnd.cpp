@@ -5,8 +5,8 @@
 // and its result goes back to the model.
 #include "CompanionTestEnv.h"
 #include "Dockej.h"
-#include "FalesnaZvukovaZarizeni.h"
-#include "FalesnyRealtimeServer.h"
+#include "FakeAudioDevices.h"
+#include "FakeRealtimeServer.h"
 #include "RelayFixtures.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
@@ -100,7 +100,7 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     const Displej displej;
     ASSERT_FALSE(displej.jmeno().isEmpty()) << "Xvfb did not start";
 
-    FalesnyRealtimeServer sluzba;
+    FakeRealtimeServer sluzba;
     CompanionTestEnv env;
     {
         QSettings nastaveni(env.souborNastaveni(), QSettings::IniFormat);
@@ -108,9 +108,9 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
         nastaveni.setValue(QStringLiteral("integration.notes.enabled"), true);
     }
     Companion::Prostredi prostredi = env.prostredi();
-    prostredi.openAiCA = FalesnyRealtimeServer::ca();
-    auto zvuk = std::make_shared<FalesnaZvukovaZarizeni::Stav>();
-    prostredi.zvuk = [zvuk] { return std::make_unique<FalesnaZvukovaZarizeni>(zvuk); };
+    prostredi.openAiCA = FakeRealtimeServer::ca();
+    auto zvuk = std::make_shared<FakeAudioDevices::Stav>();
+    prostredi.zvuk = [zvuk] { return std::make_unique<FakeAudioDevices>(zvuk); };
     const QByteArray jmenoDispleje = displej.jmeno();
     prostredi.zdrojeZkratky = [jmenoDispleje] {
         std::vector<std::unique_ptr<ZdrojZkratky>> zdroje;
@@ -147,7 +147,7 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
                          [](const json &t) { return t["name"] == "mac_notes_create"; }));
 
     // The microphone reaches the service…
-    FalesnaZvukovaZarizeni::zachyt(*zvuk, ton());
+    FakeAudioDevices::zachyt(*zvuk, ton());
     ASSERT_TRUE(dockej(
         [&sluzba] {
             return sluzba.prijateTypy().contains(QStringLiteral("input_audio_buffer.append"));
@@ -167,7 +167,7 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     }, s_limit));
     ASSERT_TRUE(dockej([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::speaking; },
                        s_limit));
-    FalesnaZvukovaZarizeni::dohraj(*zvuk);
+    FakeAudioDevices::dohraj(*zvuk);
     sluzba.posli(json{{"type", "response.done"}});
     ASSERT_TRUE(dockej([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::listening; },
                        s_limit));

@@ -1,7 +1,7 @@
 // The voice session's sound side over the scripted device: the input level,
 // conversion of captured buffers to the wire format, playback and its
 // counter, start and stop, failures, and capture racing stop.
-#include "FalesnaZvukovaZarizeni.h"
+#include "FakeAudioDevices.h"
 #include "MacAudioSession.h"
 #include "RunTask.h"
 
@@ -75,8 +75,8 @@ class MacAudioSessionTest : public ::testing::Test
 {
 protected:
     MacAudioSessionTest()
-        : m_zarizeni(std::make_shared<FalesnaZvukovaZarizeni::Stav>())
-        , m_session(std::make_unique<FalesnaZvukovaZarizeni>(m_zarizeni))
+        : m_zarizeni(std::make_shared<FakeAudioDevices::Stav>())
+        , m_session(std::make_unique<FakeAudioDevices>(m_zarizeni))
     {
         m_session.setOnCapture([this](const QByteArray &blok) {
             const std::lock_guard zamek(m_zamek);
@@ -102,14 +102,14 @@ protected:
         const std::lock_guard zamek(m_zarizeni->zamek);
         m_zarizeni->vystup = format;
     }
-    void zachyt(const QByteArray &vzorky) { FalesnaZvukovaZarizeni::zachyt(*m_zarizeni, vzorky); }
+    void zachyt(const QByteArray &vzorky) { FakeAudioDevices::zachyt(*m_zarizeni, vzorky); }
     QList<QByteArray> prehrano() const
     {
         const std::lock_guard zamek(m_zarizeni->zamek);
         return m_zarizeni->prehrano;
     }
 
-    std::shared_ptr<FalesnaZvukovaZarizeni::Stav> m_zarizeni;
+    std::shared_ptr<FakeAudioDevices::Stav> m_zarizeni;
     MacAudioSession m_session;
     std::mutex m_zamek;
     std::vector<QByteArray> m_bloky;
@@ -246,7 +246,7 @@ TEST_F(MacAudioSessionTest, PlayConvertsWholeWireFramesToTheOutputFormat)
         {"2048 frames to 48 kHz stereo", {48000, 2, Vzorek::float32}, ton(wire, 2048, 0.5), 4096, 64},
     };
     for (const Pripad &p : pripady) {
-        MacAudioSession session(std::make_unique<FalesnaZvukovaZarizeni>(m_zarizeni));
+        MacAudioSession session(std::make_unique<FakeAudioDevices>(m_zarizeni));
         nastavVystup(p.vystup);
         {
             const std::lock_guard zamek(m_zarizeni->zamek);
@@ -267,7 +267,7 @@ TEST_F(MacAudioSessionTest, PlayConvertsWholeWireFramesToTheOutputFormat)
     }
     // The exact sample values where no resampling is involved.
     nastavVystup({24000, 2, Vzorek::float32});
-    MacAudioSession session(std::make_unique<FalesnaZvukovaZarizeni>(m_zarizeni));
+    MacAudioSession session(std::make_unique<FakeAudioDevices>(m_zarizeni));
     mivoratest::run(session.start());
     {
         const std::lock_guard zamek(m_zarizeni->zamek);
@@ -305,10 +305,10 @@ TEST_F(MacAudioSessionTest, PlaybackStateFollowsTheCounter)
     EXPECT_EQ(m_stavy, std::vector<bool>{true});
     EXPECT_EQ(m_session.queuedPlayback(), 2);
 
-    ASSERT_TRUE(FalesnaZvukovaZarizeni::dohrajPrvni(*m_zarizeni));
+    ASSERT_TRUE(FakeAudioDevices::dohrajPrvni(*m_zarizeni));
     EXPECT_EQ(m_stavy, std::vector<bool>{true});
     EXPECT_EQ(m_session.queuedPlayback(), 1);
-    ASSERT_TRUE(FalesnaZvukovaZarizeni::dohrajPrvni(*m_zarizeni));
+    ASSERT_TRUE(FakeAudioDevices::dohrajPrvni(*m_zarizeni));
     EXPECT_EQ(m_stavy, (std::vector<bool>{true, false}));
     EXPECT_EQ(m_session.queuedPlayback(), 0);
 
@@ -375,7 +375,7 @@ TEST_F(MacAudioSessionTest, FailedStartsSayWhyAndLeaveTheSessionStopped)
     using Case = MacAudioError::Case;
     struct Pripad {
         const char *nazev;
-        std::function<void(FalesnaZvukovaZarizeni::Stav &)> priprav;
+        std::function<void(FakeAudioDevices::Stav &)> priprav;
         std::optional<Case> chyba; // none: the device's own error
     };
     const Pripad pripady[] = {
@@ -387,9 +387,9 @@ TEST_F(MacAudioSessionTest, FailedStartsSayWhyAndLeaveTheSessionStopped)
         {"device throws", [](auto &s) { s.chybaSpusteni = QStringLiteral("device busy"); }, std::nullopt},
     };
     for (const Pripad &p : pripady) {
-        auto stav = std::make_shared<FalesnaZvukovaZarizeni::Stav>();
+        auto stav = std::make_shared<FakeAudioDevices::Stav>();
         p.priprav(*stav);
-        MacAudioSession session(std::make_unique<FalesnaZvukovaZarizeni>(stav));
+        MacAudioSession session(std::make_unique<FakeAudioDevices>(stav));
         try {
             mivoratest::run(session.start());
             ADD_FAILURE() << p.nazev << ": started";

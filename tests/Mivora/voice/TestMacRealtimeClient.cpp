@@ -5,8 +5,8 @@
 #include "MacRealtimeClient.h"
 
 #include "Dockej.h"
-#include "FalesnaZvukovaZarizeni.h"
-#include "FalesnyRealtimeServer.h"
+#include "FakeAudioDevices.h"
+#include "FakeRealtimeServer.h"
 #include "Lokalizuj.h"
 #include "PopisChyby.h"
 #include "RunTask.h"
@@ -52,8 +52,8 @@ json toolsSeznam()
 /// devices. Tests of playback, capture and the microphone's refusal need it.
 bool zvukBezi()
 {
-    auto stav = std::make_shared<FalesnaZvukovaZarizeni::Stav>();
-    MacAudioSession zkouska(std::make_unique<FalesnaZvukovaZarizeni>(stav));
+    auto stav = std::make_shared<FakeAudioDevices::Stav>();
+    MacAudioSession zkouska(std::make_unique<FakeAudioDevices>(stav));
     try {
         mivoratest::run(zkouska.start());
     } catch (const std::exception &) {
@@ -80,8 +80,8 @@ protected:
         m_zvuk->vstup = s_dratovy;
         m_zvuk->vystup = s_dratovy;
         m_klient = std::make_unique<MacRealtimeClient>(
-            m_settings, std::make_unique<MacAudioSession>(std::make_unique<FalesnaZvukovaZarizeni>(m_zvuk)),
-            FalesnyRealtimeServer::ca());
+            m_settings, std::make_unique<MacAudioSession>(std::make_unique<FakeAudioDevices>(m_zvuk)),
+            FakeRealtimeServer::ca());
         m_klient->setOnStopped([this] { ++m_zastaveni; });
     }
 
@@ -102,8 +102,8 @@ protected:
 
     QTemporaryDir m_slozka;
     std::shared_ptr<QSettings> m_settings;
-    FalesnyRealtimeServer m_server;
-    std::shared_ptr<FalesnaZvukovaZarizeni::Stav> m_zvuk = std::make_shared<FalesnaZvukovaZarizeni::Stav>();
+    FakeRealtimeServer m_server;
+    std::shared_ptr<FakeAudioDevices::Stav> m_zvuk = std::make_shared<FakeAudioDevices::Stav>();
     std::unique_ptr<MacRealtimeClient> m_klient;
     int m_zastaveni = 0;
 };
@@ -444,14 +444,14 @@ TEST_F(MacRealtimeClientTest, PlaybackDrivesSpeakingAndTheMicrophoneDecidesWhatF
     // Switched off while speaking: speaking goes on, then idle.
     m_klient->toggleMicrophone();
     EXPECT_EQ(m_klient->state().kind, Case::speaking);
-    FalesnaZvukovaZarizeni::dohraj(*m_zvuk);
+    FakeAudioDevices::dohraj(*m_zvuk);
     ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::idle; }));
 
     // With the microphone on, the end of playback listens again.
     m_klient->toggleMicrophone();
     udalost(delta);
     ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::speaking; }));
-    FalesnaZvukovaZarizeni::dohraj(*m_zvuk);
+    FakeAudioDevices::dohraj(*m_zvuk);
     ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::listening; }));
 }
 
@@ -467,7 +467,7 @@ TEST_F(MacRealtimeClientTest, CapturedAudioReachesTheServerInOrder)
     // Delivered from a thread of its own, as the sound server does.
     std::thread zvukovyVlakno([&] {
         for (const QByteArray &blok : bloky)
-            FalesnaZvukovaZarizeni::zachyt(*m_zvuk, blok);
+            FakeAudioDevices::zachyt(*m_zvuk, blok);
     });
     zvukovyVlakno.join();
     ASSERT_TRUE(m_server.cekejNaZpravy(int(bloky.size())));
@@ -482,16 +482,16 @@ TEST_F(MacRealtimeClientTest, EndOfTheConnectionFailsTheConversation)
 {
     struct Pripad {
         const char *nazev;
-        std::function<void(FalesnyRealtimeServer &)> konec;
+        std::function<void(FakeRealtimeServer &)> konec;
         QString text;
     };
     const std::vector<Pripad> pripady = {
-        {"closed", [](FalesnyRealtimeServer &s) { s.zavri(); },
+        {"closed", [](FakeRealtimeServer &s) { s.zavri(); },
          lokalizuj(QStringLiteral("Hlasová služba ukončila spojení."))},
-        {"closed with an error", [](FalesnyRealtimeServer &s) { s.zavri(QWebSocketProtocol::CloseCodeAbnormalDisconnection); },
+        {"closed with an error", [](FakeRealtimeServer &s) { s.zavri(QWebSocketProtocol::CloseCodeAbnormalDisconnection); },
          {}},
-        {"dropped", [](FalesnyRealtimeServer &s) { s.prerus(); }, {}},
-        {"message over the cap", [](FalesnyRealtimeServer &s) { s.posliVelkou(MacRealtimeClient::s_nejvetsiZprava + 1); },
+        {"dropped", [](FakeRealtimeServer &s) { s.prerus(); }, {}},
+        {"message over the cap", [](FakeRealtimeServer &s) { s.posliVelkou(MacRealtimeClient::s_nejvetsiZprava + 1); },
          lokalizuj(QStringLiteral("Hlasová služba poslala příliš velkou zprávu."))},
     };
     for (const Pripad &p : pripady) {
@@ -509,20 +509,20 @@ TEST_F(MacRealtimeClientTest, EndOfTheConnectionFailsTheConversation)
 
 TEST_F(MacRealtimeClientTest, SecretRequestFailuresShowTheirText)
 {
-    const QString dlouhe = QString::fromUtf8(FalesnyRealtimeServer::dlouheTelo().left(400));
+    const QString dlouhe = QString::fromUtf8(FakeRealtimeServer::dlouheTelo().left(400));
     struct Pripad {
-        FalesnyRealtimeServer::Tajemstvi odpoved;
+        FakeRealtimeServer::Tajemstvi odpoved;
         const char *klic;
         QString text;
     };
     const Pripad pripady[] = {
-        {FalesnyRealtimeServer::Tajemstvi::neplatnyKlic, "sk-test",
+        {FakeRealtimeServer::Tajemstvi::neplatnyKlic, "sk-test",
          lokalizuj(QStringLiteral("OpenAI API klíč je neplatný nebo nemá oprávnění."))},
-        {FalesnyRealtimeServer::Tajemstvi::vydej, "sk-wrong",
+        {FakeRealtimeServer::Tajemstvi::vydej, "sk-wrong",
          lokalizuj(QStringLiteral("OpenAI API klíč je neplatný nebo nemá oprávnění."))},
-        {FalesnyRealtimeServer::Tajemstvi::bezKreditu, "sk-test", lokalizuj(QStringLiteral("Na OpenAI účtu došly API kredity."))},
-        {FalesnyRealtimeServer::Tajemstvi::chybaServeru, "sk-test", QStringLiteral("OpenAI HTTP 500: ") + dlouhe},
-        {FalesnyRealtimeServer::Tajemstvi::bezHodnoty, "sk-test",
+        {FakeRealtimeServer::Tajemstvi::bezKreditu, "sk-test", lokalizuj(QStringLiteral("Na OpenAI účtu došly API kredity."))},
+        {FakeRealtimeServer::Tajemstvi::chybaServeru, "sk-test", QStringLiteral("OpenAI HTTP 500: ") + dlouhe},
+        {FakeRealtimeServer::Tajemstvi::bezHodnoty, "sk-test",
          lokalizuj(QStringLiteral("OpenAI nevrátilo krátkodobý hlasový token."))},
     };
     for (const Pripad &p : pripady) {
@@ -536,7 +536,7 @@ TEST_F(MacRealtimeClientTest, SecretRequestFailuresShowTheirText)
     EXPECT_EQ(m_zastaveni, 0);
 
     // No service at the address at all: the transport's own text.
-    FalesnyRealtimeServer jinde;
+    FakeRealtimeServer jinde;
     const QUrl adresa = jinde.adresa();
     jinde.zastavNaslouchani();
     m_settings->setValue(QStringLiteral("openai.baseURL"), adresa.toString());
@@ -571,7 +571,7 @@ TEST_F(MacRealtimeClientTest, AudioStartFailureClosesTheConversation)
 
 TEST_F(MacRealtimeClientTest, StopAfterFailureKeepsItsText)
 {
-    m_server.setTajemstvi(FalesnyRealtimeServer::Tajemstvi::bezKreditu);
+    m_server.setTajemstvi(FakeRealtimeServer::Tajemstvi::bezKreditu);
     spust();
     const MacRealtimeClientState selhani = m_klient->state();
     ASSERT_EQ(selhani.kind, Case::failed);
@@ -581,7 +581,7 @@ TEST_F(MacRealtimeClientTest, StopAfterFailureKeepsItsText)
     EXPECT_EQ(m_klient->level(), 0);
     EXPECT_EQ(m_zastaveni, 1);
 
-    m_server.setTajemstvi(FalesnyRealtimeServer::Tajemstvi::vydej);
+    m_server.setTajemstvi(FakeRealtimeServer::Tajemstvi::vydej);
     otevri();
     m_klient->toggleMicrophone();
     m_klient->stop(false);

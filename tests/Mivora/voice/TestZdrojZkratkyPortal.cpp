@@ -16,13 +16,13 @@ namespace {
 
 // Answers like xdg-desktop-portal: each call returns its request handle at
 // once and the outcome follows as that request's Response signal.
-class FalesnyPortal : public QObject, protected QDBusContext
+class FakePortal : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.GlobalShortcuts")
 
 public:
-    explicit FalesnyPortal(bool globalniZkratky)
+    explicit FakePortal(bool globalniZkratky)
         : m_sbernice(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("falesnyPortal")))
     {
         qDBusRegisterMetaType<PortalZkratka>();
@@ -33,7 +33,7 @@ public:
         m_sbernice.registerService(ZdrojZkratkyPortal::s_sluzba);
     }
 
-    ~FalesnyPortal() override
+    ~FakePortal() override
     {
         m_sbernice.unregisterService(ZdrojZkratkyPortal::s_sluzba);
         m_sbernice.unregisterObject(ZdrojZkratkyPortal::s_cesta);
@@ -126,7 +126,7 @@ TEST(ZdrojZkratkyPortal, TriggerTextsInThePortalsNotation)
 
 TEST(ZdrojZkratkyPortal, BindsTheShortcutAndHearsOnlyItsOwnActivations)
 {
-    FalesnyPortal portal(true);
+    FakePortal portal(true);
     Pocty pocty;
     auto z = zdroj(pocty);
     ASSERT_TRUE(z->sleduj(MacHotkey::vychozi()));
@@ -161,7 +161,7 @@ TEST(ZdrojZkratkyPortal, BindsTheShortcutAndHearsOnlyItsOwnActivations)
 TEST(ZdrojZkratkyPortal, ARefusalOrAMissingInterfaceIsReported)
 {
     for (const bool globalniZkratky : {true, false}) {
-        FalesnyPortal portal(globalniZkratky);
+        FakePortal portal(globalniZkratky);
         portal.m_odpovedVazby = 1; // the user cancelled the dialog
         Pocty pocty;
         auto z = zdroj(pocty);

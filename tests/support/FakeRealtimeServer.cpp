@@ -1,4 +1,4 @@
-#include "FalesnyRealtimeServer.h"
+#include "FakeRealtimeServer.h"
 
 #include "Dockej.h"
 #include "TestCertifikaty.h"
@@ -45,7 +45,7 @@ void zapisOdpoved(QTcpSocket *socket, int status, const QByteArray &telo)
 
 } // namespace
 
-FalesnyRealtimeServer::FalesnyRealtimeServer(QString ocekavanyKlic)
+FakeRealtimeServer::FakeRealtimeServer(QString ocekavanyKlic)
     : m_ocekavanyKlic(std::move(ocekavanyKlic))
     , m_https(std::make_unique<QSslServer>())
     , m_ws(std::make_unique<QWebSocketServer>(QStringLiteral("fake-openai"), QWebSocketServer::NonSecureMode))
@@ -63,7 +63,7 @@ FalesnyRealtimeServer::FalesnyRealtimeServer(QString ocekavanyKlic)
     m_adresa.setPort(m_https->serverPort());
 }
 
-FalesnyRealtimeServer::~FalesnyRealtimeServer()
+FakeRealtimeServer::~FakeRealtimeServer()
 {
     if (m_socket) {
         m_socket->disconnect(this);
@@ -71,12 +71,12 @@ FalesnyRealtimeServer::~FalesnyRealtimeServer()
     }
 }
 
-QList<QSslCertificate> FalesnyRealtimeServer::ca()
+QList<QSslCertificate> FakeRealtimeServer::ca()
 {
     return QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
 }
 
-QByteArray FalesnyRealtimeServer::dlouheTelo()
+QByteArray FakeRealtimeServer::dlouheTelo()
 {
     QByteArray telo = R"({"error":{"message":")";
     while (telo.size() < 1000)
@@ -85,12 +85,12 @@ QByteArray FalesnyRealtimeServer::dlouheTelo()
     return telo;
 }
 
-void FalesnyRealtimeServer::zastavNaslouchani()
+void FakeRealtimeServer::zastavNaslouchani()
 {
     m_https->close();
 }
 
-void FalesnyRealtimeServer::prijmi(QTcpSocket *socket)
+void FakeRealtimeServer::prijmi(QTcpSocket *socket)
 {
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { zpracuj(socket); });
@@ -98,7 +98,7 @@ void FalesnyRealtimeServer::prijmi(QTcpSocket *socket)
     zpracuj(socket);
 }
 
-void FalesnyRealtimeServer::zpracuj(QTcpSocket *socket)
+void FakeRealtimeServer::zpracuj(QTcpSocket *socket)
 {
     // Peeked, not read: an upgrade must reach the WebSocket side whole.
     const QByteArray prijato = socket->peek(socket->bytesAvailable());
@@ -157,7 +157,7 @@ void FalesnyRealtimeServer::zpracuj(QTcpSocket *socket)
         odpovez(socket, authorization);
 }
 
-void FalesnyRealtimeServer::uvolni()
+void FakeRealtimeServer::uvolni()
 {
     std::vector<Zadrzeny> zadrzene;
     zadrzene.swap(m_zadrzene);
@@ -167,7 +167,7 @@ void FalesnyRealtimeServer::uvolni()
     }
 }
 
-void FalesnyRealtimeServer::odpovez(QTcpSocket *socket, const QByteArray &authorization)
+void FakeRealtimeServer::odpovez(QTcpSocket *socket, const QByteArray &authorization)
 {
     if (authorization != "Bearer " + m_ocekavanyKlic.toUtf8()) {
         zapisOdpoved(socket, 401, R"({"error":{"message":"Incorrect API key provided.","code":"invalid_api_key"}})");
@@ -197,7 +197,7 @@ void FalesnyRealtimeServer::odpovez(QTcpSocket *socket, const QByteArray &author
     }
 }
 
-void FalesnyRealtimeServer::prijmiWebSocket()
+void FakeRealtimeServer::prijmiWebSocket()
 {
     while (m_ws->hasPendingConnections()) {
         std::unique_ptr<QWebSocket> socket(m_ws->nextPendingConnection());
@@ -226,12 +226,12 @@ void FalesnyRealtimeServer::prijmiWebSocket()
     }
 }
 
-bool FalesnyRealtimeServer::pripojeno() const
+bool FakeRealtimeServer::pripojeno() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-std::vector<json> FalesnyRealtimeServer::prijateJson() const
+std::vector<json> FakeRealtimeServer::prijateJson() const
 {
     std::vector<json> vysledek;
     for (const QString &zprava : m_prijate) {
@@ -242,7 +242,7 @@ std::vector<json> FalesnyRealtimeServer::prijateJson() const
     return vysledek;
 }
 
-QStringList FalesnyRealtimeServer::prijateTypy() const
+QStringList FakeRealtimeServer::prijateTypy() const
 {
     QStringList typy;
     for (const json &zprava : prijateJson()) {
@@ -252,24 +252,24 @@ QStringList FalesnyRealtimeServer::prijateTypy() const
     return typy;
 }
 
-void FalesnyRealtimeServer::posli(const json &udalost)
+void FakeRealtimeServer::posli(const json &udalost)
 {
     posliText(QString::fromStdString(udalost.dump()));
 }
 
-void FalesnyRealtimeServer::posliText(const QString &text)
+void FakeRealtimeServer::posliText(const QString &text)
 {
     if (m_socket)
         m_socket->sendTextMessage(text);
 }
 
-void FalesnyRealtimeServer::posliBinarni(const QByteArray &data)
+void FakeRealtimeServer::posliBinarni(const QByteArray &data)
 {
     if (m_socket)
         m_socket->sendBinaryMessage(data);
 }
 
-void FalesnyRealtimeServer::posliVelkou(qint64 bajtu)
+void FakeRealtimeServer::posliVelkou(qint64 bajtu)
 {
     QString text = QStringLiteral(R"({"type":"response.created","padding":")");
     text += QString(qsizetype(std::max<qint64>(0, bajtu - text.size() - 2)), QLatin1Char('x'));
@@ -277,24 +277,24 @@ void FalesnyRealtimeServer::posliVelkou(qint64 bajtu)
     posliText(text);
 }
 
-void FalesnyRealtimeServer::zavri(QWebSocketProtocol::CloseCode kod)
+void FakeRealtimeServer::zavri(QWebSocketProtocol::CloseCode kod)
 {
     if (m_socket)
         m_socket->close(kod);
 }
 
-void FalesnyRealtimeServer::prerus()
+void FakeRealtimeServer::prerus()
 {
     if (m_socket)
         m_socket->abort();
 }
 
-bool FalesnyRealtimeServer::cekejNaPripojeni(std::chrono::milliseconds limit)
+bool FakeRealtimeServer::cekejNaPripojeni(std::chrono::milliseconds limit)
 {
     return dockej([this] { return pripojeno(); }, limit);
 }
 
-bool FalesnyRealtimeServer::cekejNaZpravy(int pocet, std::chrono::milliseconds limit)
+bool FakeRealtimeServer::cekejNaZpravy(int pocet, std::chrono::milliseconds limit)
 {
     return dockej([this, pocet] { return m_prijate.size() >= pocet; }, limit);
 }

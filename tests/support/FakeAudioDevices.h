@@ -14,7 +14,7 @@
 /// and which formats the devices have, injects captured buffers, and reads
 /// back what was played. Playback completes only when the test says so.
 /// The object the session owns shares its state with the test's handle.
-class FalesnaZvukovaZarizeni final : public ZvukovaZarizeni
+class FakeAudioDevices final : public ZvukovaZarizeni
 {
 public:
     struct Stav
@@ -33,8 +33,8 @@ public:
         QList<std::function<void()>> cekajici;
     };
 
-    FalesnaZvukovaZarizeni() : m_stav(std::make_shared<Stav>()) {}
-    explicit FalesnaZvukovaZarizeni(std::shared_ptr<Stav> stav) : m_stav(std::move(stav)) {}
+    FakeAudioDevices() : m_stav(std::make_shared<Stav>()) {}
+    explicit FakeAudioDevices(std::shared_ptr<Stav> stav) : m_stav(std::move(stav)) {}
 
     [[nodiscard]] const std::shared_ptr<Stav> &stav() const { return m_stav; }
 

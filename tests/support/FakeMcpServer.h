@@ -23,7 +23,7 @@ class QTcpSocket;
 // an event stream. A strict server wants "initialize" first and a session
 // header afterwards, and can forget its sessions. A test may replace the
 // answer to every request (a status, a redirect, silence, a huge body).
-class FalesnyMcpServer : public QObject
+class FakeMcpServer : public QObject
 {
 public:
     struct Pozadavek {
@@ -53,8 +53,8 @@ public:
 
     enum class Rezim { volny, prisny };
 
-    explicit FalesnyMcpServer(Rezim rezim = Rezim::volny);
-    ~FalesnyMcpServer() override;
+    explicit FakeMcpServer(Rezim rezim = Rezim::volny);
+    ~FakeMcpServer() override;
 
     [[nodiscard]] quint16 port() const;
     // "https://localhost:<port>" followed by `cesta`.

@@ -14,11 +14,11 @@
 /// folder of every run, and then runs the script body set for that run (or
 /// the default body): print fixture lines, write to standard error, sleep,
 /// ignore SIGTERM, exit with a status.
-class FalesnyAgent
+class FakeAgent
 {
 public:
-    FalesnyAgent();
-    ~FalesnyAgent();
+    FakeAgent();
+    ~FakeAgent();
 
     /// A search path holding only the fake programs; no login shell.
     [[nodiscard]] ShellEnvironment &shell() const { return *m_shell; }

@@ -1,4 +1,4 @@
-#include "FalesnyMcpServer.h"
+#include "FakeMcpServer.h"
 
 #include "TestCertifikaty.h"
 
@@ -21,9 +21,9 @@ json chybaRpc(int kod, const char *zprava)
     return json{{"jsonrpc", "2.0"}, {"error", {{"code", kod}, {"message", zprava}}}, {"id", nullptr}};
 }
 
-FalesnyMcpServer::Odpoved jsonOdpoved(int status, const json &telo)
+FakeMcpServer::Odpoved jsonOdpoved(int status, const json &telo)
 {
-    FalesnyMcpServer::Odpoved odpoved;
+    FakeMcpServer::Odpoved odpoved;
     odpoved.status = status;
     odpoved.telo = QByteArray::fromStdString(telo.dump());
     return odpoved;
@@ -46,12 +46,12 @@ QByteArray duvod(int status)
 
 } // namespace
 
-struct FalesnyMcpServer::Spojeni {
+struct FakeMcpServer::Spojeni {
     QPointer<QTcpSocket> socket;
     QByteArray buffer;
 };
 
-std::optional<QByteArray> FalesnyMcpServer::Pozadavek::hlavicka(const QByteArray &nazev) const
+std::optional<QByteArray> FakeMcpServer::Pozadavek::hlavicka(const QByteArray &nazev) const
 {
     for (const auto &[klic, hodnota] : hlavicky) {
         if (klic.compare(nazev, Qt::CaseInsensitive) == 0)
@@ -60,14 +60,14 @@ std::optional<QByteArray> FalesnyMcpServer::Pozadavek::hlavicka(const QByteArray
     return std::nullopt;
 }
 
-std::string FalesnyMcpServer::Pozadavek::method() const
+std::string FakeMcpServer::Pozadavek::method() const
 {
     return zprava.is_object() && zprava.contains("method") && zprava["method"].is_string()
         ? zprava["method"].get<std::string>()
         : std::string();
 }
 
-FalesnyMcpServer::FalesnyMcpServer(Rezim rezim) : m_rezim(rezim), m_server(std::make_unique<QSslServer>())
+FakeMcpServer::FakeMcpServer(Rezim rezim) : m_rezim(rezim), m_server(std::make_unique<QSslServer>())
 {
     m_server->setSslConfiguration(TestCertifikaty::instance().localhost.serverova());
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this]() {
@@ -79,19 +79,19 @@ FalesnyMcpServer::FalesnyMcpServer(Rezim rezim) : m_rezim(rezim), m_server(std::
     m_server->listen(QHostAddress::LocalHost);
 }
 
-FalesnyMcpServer::~FalesnyMcpServer() = default;
+FakeMcpServer::~FakeMcpServer() = default;
 
-quint16 FalesnyMcpServer::port() const
+quint16 FakeMcpServer::port() const
 {
     return m_server->serverPort();
 }
 
-QString FalesnyMcpServer::adresa(const QString &cesta) const
+QString FakeMcpServer::adresa(const QString &cesta) const
 {
     return QStringLiteral("https://localhost:%1%2").arg(port()).arg(cesta);
 }
 
-std::vector<std::string> FalesnyMcpServer::metody() const
+std::vector<std::string> FakeMcpServer::metody() const
 {
     std::vector<std::string> vysledek;
     for (const Pozadavek &p : m_pozadavky)
@@ -99,7 +99,7 @@ std::vector<std::string> FalesnyMcpServer::metody() const
     return vysledek;
 }
 
-void FalesnyMcpServer::prijmi(QTcpSocket *socket)
+void FakeMcpServer::prijmi(QTcpSocket *socket)
 {
     socket->setParent(this);
     auto spojeni = std::make_shared<Spojeni>();
@@ -113,7 +113,7 @@ void FalesnyMcpServer::prijmi(QTcpSocket *socket)
 }
 
 // Every complete request in the buffer, in turn (keep-alive).
-void FalesnyMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
+void FakeMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
 {
     while (spojeni->socket) {
         const qsizetype konecHlavicky = spojeni->buffer.indexOf("\r\n\r\n");
@@ -180,7 +180,7 @@ void FalesnyMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
     }
 }
 
-FalesnyMcpServer::Odpoved FalesnyMcpServer::odpovez(const Pozadavek &pozadavek)
+FakeMcpServer::Odpoved FakeMcpServer::odpovez(const Pozadavek &pozadavek)
 {
     if (m_obsluha) {
         if (std::optional<Odpoved> vlastni = m_obsluha(pozadavek))
@@ -189,7 +189,7 @@ FalesnyMcpServer::Odpoved FalesnyMcpServer::odpovez(const Pozadavek &pozadavek)
     return mcp(pozadavek);
 }
 
-FalesnyMcpServer::Odpoved FalesnyMcpServer::vysledek(const json &id, json result) const
+FakeMcpServer::Odpoved FakeMcpServer::vysledek(const json &id, json result) const
 {
     const json zprava{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
     Odpoved odpoved = jsonOdpoved(200, zprava);
@@ -200,7 +200,7 @@ FalesnyMcpServer::Odpoved FalesnyMcpServer::vysledek(const json &id, json result
     return odpoved;
 }
 
-FalesnyMcpServer::Odpoved FalesnyMcpServer::mcp(const Pozadavek &pozadavek)
+FakeMcpServer::Odpoved FakeMcpServer::mcp(const Pozadavek &pozadavek)
 {
     if (!pozadavek.zprava.is_object())
         return jsonOdpoved(400, chybaRpc(-32700, "Parse error"));

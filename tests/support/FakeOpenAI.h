@@ -12,7 +12,7 @@
 /// A stand-in for the OpenAI API on 127.0.0.1: it records every request and
 /// answers each with the one scripted answer. Plain HTTP, or HTTPS with the
 /// test CA's "localhost" certificate.
-class FalesneOpenAI : public QAbstractHttpServer
+class FakeOpenAI : public QAbstractHttpServer
 {
 public:
     struct Pozadavek {
@@ -32,7 +32,7 @@ public:
 
     enum class Rezim { http, https };
 
-    explicit FalesneOpenAI(Rezim rezim = Rezim::http);
+    explicit FakeOpenAI(Rezim rezim = Rezim::http);
 
     /// http://127.0.0.1:<port>, or https://localhost:<port>.
     [[nodiscard]] QUrl adresa() const { return m_adresa; }

@@ -35,7 +35,7 @@ class QWebSocketServer;
 /// issued; anything else is closed with a policy violation. Every text
 /// message the client sends is recorded in order; the test sends events,
 /// binary messages, an oversized message, or closes the connection.
-class FalesnyRealtimeServer : public QObject
+class FakeRealtimeServer : public QObject
 {
 public:
     /// The client-secret answers a test can pick.
@@ -63,8 +63,8 @@ public:
         bool prijato = false;
     };
 
-    explicit FalesnyRealtimeServer(QString ocekavanyKlic = QStringLiteral("sk-test"));
-    ~FalesnyRealtimeServer() override;
+    explicit FakeRealtimeServer(QString ocekavanyKlic = QStringLiteral("sk-test"));
+    ~FakeRealtimeServer() override;
 
     /// https://localhost:<port>, for the setting "openai.baseURL".
     [[nodiscard]] QUrl adresa() const { return m_adresa; }

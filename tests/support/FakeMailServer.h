@@ -14,7 +14,7 @@ class QTcpSocket;
 // send bytes, wait for a line from the client, pause, close, or fall silent.
 // TLS with the test CA's certificate for localhost, a certificate for
 // another host, or plain TCP.
-class FalesnyPostovniServer : public QObject
+class FakeMailServer : public QObject
 {
 public:
     struct Krok {
@@ -37,8 +37,8 @@ public:
 
     enum class Rezim { tls, jinyHost, prostyTcp };
 
-    explicit FalesnyPostovniServer(std::vector<Krok> scenar, Rezim rezim = Rezim::tls);
-    ~FalesnyPostovniServer() override;
+    explicit FakeMailServer(std::vector<Krok> scenar, Rezim rezim = Rezim::tls);
+    ~FakeMailServer() override;
 
     quint16 port() const;
     // Lines received by the `ocekavej` steps, without their line ends.

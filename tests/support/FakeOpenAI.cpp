@@ -1,4 +1,4 @@
-#include "FalesneOpenAI.h"
+#include "FakeOpenAI.h"
 
 #include "TestCertifikaty.h"
 
@@ -7,7 +7,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 
-FalesneOpenAI::FalesneOpenAI(Rezim rezim)
+FakeOpenAI::FakeOpenAI(Rezim rezim)
 {
     if (rezim == Rezim::https) {
         const auto &par = TestCertifikaty::instance().localhost;
@@ -19,7 +19,7 @@ FalesneOpenAI::FalesneOpenAI(Rezim rezim)
     m_adresa.setPort(port);
 }
 
-bool FalesneOpenAI::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+bool FakeOpenAI::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     Pozadavek zaznam;
     zaznam.post = request.method() == QHttpServerRequest::Method::Post;
@@ -43,6 +43,6 @@ bool FalesneOpenAI::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     return true;
 }
 
-void FalesneOpenAI::missingHandler(const QHttpServerRequest &, QTcpSocket *)
+void FakeOpenAI::missingHandler(const QHttpServerRequest &, QTcpSocket *)
 {
 }

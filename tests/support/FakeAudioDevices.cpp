@@ -1,26 +1,26 @@
-#include "FalesnaZvukovaZarizeni.h"
+#include "FakeAudioDevices.h"
 
 #include <stdexcept>
 
-QCoro::Task<bool> FalesnaZvukovaZarizeni::requestMicrophone()
+QCoro::Task<bool> FakeAudioDevices::requestMicrophone()
 {
     const std::lock_guard zamek(m_stav->zamek);
     co_return m_stav->povoleno;
 }
 
-std::optional<ZvukovaZarizeni::Format> FalesnaZvukovaZarizeni::vstupniFormat()
+std::optional<ZvukovaZarizeni::Format> FakeAudioDevices::vstupniFormat()
 {
     const std::lock_guard zamek(m_stav->zamek);
     return m_stav->vstup;
 }
 
-std::optional<ZvukovaZarizeni::Format> FalesnaZvukovaZarizeni::vystupniFormat()
+std::optional<ZvukovaZarizeni::Format> FakeAudioDevices::vystupniFormat()
 {
     const std::lock_guard zamek(m_stav->zamek);
     return m_stav->vystup;
 }
 
-void FalesnaZvukovaZarizeni::spust(int snimkuNaBlok, PrijemBloku prijem)
+void FakeAudioDevices::spust(int snimkuNaBlok, PrijemBloku prijem)
 {
     const std::lock_guard zamek(m_stav->zamek);
     if (m_stav->chybaSpusteni)
@@ -31,7 +31,7 @@ void FalesnaZvukovaZarizeni::spust(int snimkuNaBlok, PrijemBloku prijem)
     m_stav->prijem = std::move(prijem);
 }
 
-void FalesnaZvukovaZarizeni::zastav()
+void FakeAudioDevices::zastav()
 {
     QList<std::function<void()>> cekajici;
     {
@@ -45,14 +45,14 @@ void FalesnaZvukovaZarizeni::zastav()
         dohrano();
 }
 
-void FalesnaZvukovaZarizeni::prehraj(QByteArray vzorky, std::function<void()> dohrano)
+void FakeAudioDevices::prehraj(QByteArray vzorky, std::function<void()> dohrano)
 {
     const std::lock_guard zamek(m_stav->zamek);
     m_stav->prehrano.append(std::move(vzorky));
     m_stav->cekajici.append(std::move(dohrano));
 }
 
-void FalesnaZvukovaZarizeni::zachyt(const Stav &stav, const QByteArray &vzorky)
+void FakeAudioDevices::zachyt(const Stav &stav, const QByteArray &vzorky)
 {
     PrijemBloku prijem;
     std::optional<Format> format;
@@ -65,7 +65,7 @@ void FalesnaZvukovaZarizeni::zachyt(const Stav &stav, const QByteArray &vzorky)
         prijem(vzorky, *format);
 }
 
-void FalesnaZvukovaZarizeni::dohraj(Stav &stav)
+void FakeAudioDevices::dohraj(Stav &stav)
 {
     QList<std::function<void()>> cekajici;
     {
@@ -76,7 +76,7 @@ void FalesnaZvukovaZarizeni::dohraj(Stav &stav)
         dohrano();
 }
 
-bool FalesnaZvukovaZarizeni::dohrajPrvni(Stav &stav)
+bool FakeAudioDevices::dohrajPrvni(Stav &stav)
 {
     std::function<void()> dohrano;
     {

@@ -1,4 +1,4 @@
-#include "FalesnyPostovniServer.h"
+#include "FakeMailServer.h"
 
 #include "TestCertifikaty.h"
 
@@ -8,14 +8,14 @@
 #include <QSslSocket>
 #include <QTimer>
 
-struct FalesnyPostovniServer::Beh {
+struct FakeMailServer::Beh {
     QPointer<QTcpSocket> socket;
     std::size_t krok = 0;
     QByteArray buffer;
     bool ceka = false; // a pause is running
 };
 
-FalesnyPostovniServer::FalesnyPostovniServer(std::vector<Krok> scenar, Rezim rezim) : m_scenar(std::move(scenar))
+FakeMailServer::FakeMailServer(std::vector<Krok> scenar, Rezim rezim) : m_scenar(std::move(scenar))
 {
     if (rezim == Rezim::prostyTcp) {
         m_server = std::make_unique<QTcpServer>();
@@ -33,14 +33,14 @@ FalesnyPostovniServer::FalesnyPostovniServer(std::vector<Krok> scenar, Rezim rez
     m_server->listen(QHostAddress::LocalHost);
 }
 
-FalesnyPostovniServer::~FalesnyPostovniServer() = default;
+FakeMailServer::~FakeMailServer() = default;
 
-quint16 FalesnyPostovniServer::port() const
+quint16 FakeMailServer::port() const
 {
     return m_server->serverPort();
 }
 
-void FalesnyPostovniServer::prijmi(QTcpSocket *socket)
+void FakeMailServer::prijmi(QTcpSocket *socket)
 {
     ++m_spojeni;
     socket->setParent(this);
@@ -55,7 +55,7 @@ void FalesnyPostovniServer::prijmi(QTcpSocket *socket)
     pokracuj(beh);
 }
 
-void FalesnyPostovniServer::pokracuj(const std::shared_ptr<Beh> &beh)
+void FakeMailServer::pokracuj(const std::shared_ptr<Beh> &beh)
 {
     while (beh->socket && !beh->ceka && beh->krok < m_scenar.size()) {
         const Krok &krok = m_scenar[beh->krok];
