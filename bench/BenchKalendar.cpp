@@ -107,7 +107,7 @@ Vdir5000 *data()
     return v.get();
 }
 
-QDateTime praha(int r, int m, int d) { return QDateTime(QDate(r, m, d), QTime(0, 0), QTimeZone("Europe/Prague")); }
+QDateTime prague(int r, int m, int d) { return QDateTime(QDate(r, m, d), QTime(0, 0), QTimeZone("Europe/Prague")); }
 
 struct Obdobi {
     QDateTime od;
@@ -115,8 +115,8 @@ struct Obdobi {
     QString khalOd;
     QString khalDo;
 };
-const Obdobi s_mesic{praha(2025, 3, 1), praha(2025, 4, 1), "2025-03-01", "2025-03-31"};
-const Obdobi s_rok{praha(2025, 1, 1), praha(2026, 1, 1), "2025-01-01", "2025-12-31"};
+const Obdobi s_mesic{prague(2025, 3, 1), prague(2025, 4, 1), "2025-03-01", "2025-03-31"};
+const Obdobi s_rok{prague(2025, 1, 1), prague(2026, 1, 1), "2025-01-01", "2025-12-31"};
 
 // One store kept warm across the warm benchmarks.
 KalendarniSklad &teply()

@@ -5,7 +5,7 @@
 #include "MacCustomAppsService.h"
 
 #include "FakeMcpServer.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -29,7 +29,7 @@ namespace {
 PozadavekSKlicem::Nastaveni sit(std::chrono::milliseconds necinnost)
 {
     PozadavekSKlicem::Nastaveni n;
-    n.dalsiCA = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
+    n.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
     n.necinnost = necinnost;
     return n;
 }
@@ -174,7 +174,7 @@ void BM_KeptAlivePost(benchmark::State &state)
     pozadavek.setRawHeader("Content-Type", "application/json");
     pozadavek.setRawHeader("Accept", "application/json, text/event-stream");
     QSslConfiguration tls = pozadavek.sslConfiguration();
-    tls.addCaCertificates(QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem));
+    tls.addCaCertificates(QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem));
     pozadavek.setSslConfiguration(tls);
     const QByteArray telo = QByteArray::fromStdString(
         json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", {{"name", "echo"}, {"arguments", {{"q", "ahoj"}}}}}}

@@ -4,7 +4,7 @@
 #include "FakeOpenAI.h"
 #include "PozadavekSKlicem.h"
 #include "RunTask.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 #include "WebSearchClient.h"
 
 #include <QSslCertificate>
@@ -307,7 +307,7 @@ TEST(WebSearchClient, TrustsTheServiceOnlyThroughAKnownCertificate)
     }
     EXPECT_TRUE(server.pozadavky().empty());
 
-    const QList<QSslCertificate> ca = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
+    const QList<QSslCertificate> ca = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
     const auto vysledek = hledej(server.adresa(), QStringLiteral("q"), QStringLiteral("sk-test"), {ca});
     ASSERT_TRUE(std::holds_alternative<WebSearchResult>(vysledek)) << chyba(vysledek).toStdString();
     EXPECT_EQ(std::get<WebSearchResult>(vysledek).answer, QStringLiteral("Bezpečně."));

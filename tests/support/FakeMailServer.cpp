@@ -1,6 +1,6 @@
 #include "FakeMailServer.h"
 
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QPointer>
 #include <QSslConfiguration>
@@ -20,10 +20,10 @@ FakeMailServer::FakeMailServer(std::vector<Krok> scenar, Rezim rezim) : m_scenar
     if (rezim == Rezim::prostyTcp) {
         m_server = std::make_unique<QTcpServer>();
     } else {
-        const auto &certifikaty = TestCertifikaty::instance();
-        const auto &par = rezim == Rezim::tls ? certifikaty.localhost : certifikaty.jinyHost;
+        const auto &certifikaty = TestCertificates::instance();
+        const auto &par = rezim == Rezim::tls ? certifikaty.localhost : certifikaty.otherHost;
         auto server = std::make_unique<QSslServer>();
-        server->setSslConfiguration(par.serverova());
+        server->setSslConfiguration(par.serverConfiguration());
         m_server = std::move(server);
     }
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this]() {

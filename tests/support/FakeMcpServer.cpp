@@ -1,6 +1,6 @@
 #include "FakeMcpServer.h"
 
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -69,7 +69,7 @@ std::string FakeMcpServer::Pozadavek::method() const
 
 FakeMcpServer::FakeMcpServer(Rezim rezim) : m_rezim(rezim), m_server(std::make_unique<QSslServer>())
 {
-    m_server->setSslConfiguration(TestCertifikaty::instance().localhost.serverova());
+    m_server->setSslConfiguration(TestCertificates::instance().localhost.serverConfiguration());
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this]() {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             ++m_connectionCount;

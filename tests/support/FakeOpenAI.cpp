@@ -1,6 +1,6 @@
 #include "FakeOpenAI.h"
 
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -10,8 +10,8 @@
 FakeOpenAI::FakeOpenAI(Rezim rezim)
 {
     if (rezim == Rezim::https) {
-        const auto &par = TestCertifikaty::instance().localhost;
-        sslSetup(QSslCertificate(par.certifikat, QSsl::Pem), QSslKey(par.klic, QSsl::Ec, QSsl::Pem));
+        const auto &par = TestCertificates::instance().localhost;
+        sslSetup(QSslCertificate(par.certificate, QSsl::Pem), QSslKey(par.key, QSsl::Ec, QSsl::Pem));
     }
     const quint16 port = listen(QHostAddress::LocalHost);
     m_adresa.setScheme(rezim == Rezim::https ? QStringLiteral("https") : QStringLiteral("http"));

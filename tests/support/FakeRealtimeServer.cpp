@@ -1,7 +1,7 @@
 #include "FakeRealtimeServer.h"
 
 #include "Dockej.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -50,7 +50,7 @@ FakeRealtimeServer::FakeRealtimeServer(QString ocekavanyKlic)
     , m_https(std::make_unique<QSslServer>())
     , m_ws(std::make_unique<QWebSocketServer>(QStringLiteral("fake-openai"), QWebSocketServer::NonSecureMode))
 {
-    m_https->setSslConfiguration(TestCertifikaty::instance().localhost.serverova());
+    m_https->setSslConfiguration(TestCertificates::instance().localhost.serverConfiguration());
     connect(m_https.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = m_https->nextPendingConnection())
             prijmi(socket);
@@ -73,7 +73,7 @@ FakeRealtimeServer::~FakeRealtimeServer()
 
 QList<QSslCertificate> FakeRealtimeServer::ca()
 {
-    return QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
+    return QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
 }
 
 QByteArray FakeRealtimeServer::dlouheTelo()

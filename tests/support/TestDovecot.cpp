@@ -1,6 +1,6 @@
 #include "TestDovecot.h"
 
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -82,7 +82,7 @@ void TestDovecot::ownMaildir()
 
 bool TestDovecot::start()
 {
-    const auto &certifikaty = TestCertifikaty::instance();
+    const auto &certifikaty = TestCertificates::instance();
     const QString d = m_dir.path();
     m_port = volnyPort();
     const bool root = geteuid() == 0;
@@ -124,7 +124,7 @@ userdb {
   args = %1/passwd
 }
 )")
-                         .arg(d, certifikaty.localhost.certifikatSoubor, certifikaty.localhost.klicSoubor)
+                         .arg(d, certifikaty.localhost.certificateFile, certifikaty.localhost.keyFile)
                          .arg(m_port);
     if (QFileInfo::exists(QStringLiteral("/usr/share/dovecot/dh.pem")))
         config += QStringLiteral("ssl_dh = </usr/share/dovecot/dh.pem\n");

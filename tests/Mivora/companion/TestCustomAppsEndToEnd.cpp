@@ -6,7 +6,7 @@
 #include "RelayFixtures.h"
 #include "RunTask.h"
 #include "SimulatedPhone.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 #include "TestRelay.h"
 
 #include "JsonCoding.h"
@@ -32,7 +32,7 @@ TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatc
     ASSERT_TRUE(relay.listen());
     SimulatedPhone telefon(env.prostredi().spojeni);
     Companion::Prostredi prostredi = env.prostredi();
-    prostredi.vlastniAplikaceCA = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
+    prostredi.vlastniAplikaceCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
     auto companion = std::make_unique<Companion>(RelayFixtures::sparovanyMac(relay, telefon), prostredi);
     companion->setRelayAdresa(relay.address().toString());
     QCoro::waitFor(companion->spust());

@@ -5,7 +5,7 @@
 #include "CompanionTestEnv.h"
 #include "RelayFixtures.h"
 #include "SimulatedPhone.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 #include "TestDovecot.h"
 #include "TestRelay.h"
 
@@ -42,7 +42,7 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
 {
     if (!TestDovecot::available() || !maAiosmtpd())
         GTEST_SKIP() << "dovecot-imapd or python3-aiosmtpd is not installed";
-    const auto &certifikaty = TestCertifikaty::instance();
+    const auto &certifikaty = TestCertificates::instance();
 
     TestDovecot dovecot;
     dovecot.addMessage("From: Petr <petr@example.org>\r\nTo: jana@example.org\r\nSubject: =?UTF-8?Q?Sch=C5=AFzka?=\r\n"
@@ -55,8 +55,8 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
     QProcess smtp;
     smtp.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     smtp.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(MIVORA_SMTP_SERVER_SCRIPT), certifikaty.localhost.certifikatSoubor,
-                certifikaty.localhost.klicSoubor, dorucene.path(), TestDovecot::user(), TestDovecot::password()});
+               {QStringLiteral(MIVORA_SMTP_SERVER_SCRIPT), certifikaty.localhost.certificateFile,
+                certifikaty.localhost.keyFile, dorucene.path(), TestDovecot::user(), TestDovecot::password()});
     ASSERT_TRUE(smtp.waitForReadyRead(15000));
     const QByteArray pripraven = smtp.readLine().trimmed();
     ASSERT_TRUE(pripraven.startsWith("READY ")) << pripraven.constData();

@@ -13,7 +13,7 @@
 #include "MacContactsService.h"
 #include "MacRemindersService.h"
 #include "PametoveUloziste.h"
-#include "PrazskyCas.h"
+#include "PragueTime.h"
 #include "HostileCalendars.h"
 
 #include <QDir>
@@ -33,7 +33,7 @@ namespace {
 
 constexpr auto s_limit = 20000ms;
 
-const bool s_zona = mivoratest::nastavPrahu();
+const bool s_zona = mivoratest::usePragueZone();
 
 void zapis(const QString &cesta, const QByteArray &obsah)
 {

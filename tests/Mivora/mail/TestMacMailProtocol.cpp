@@ -5,7 +5,7 @@
 #include "FakeMailServer.h"
 #include "ProcessMemory.h"
 #include "RunTask.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 MacMailReach reach(int ms = 800)
 {
-    return {TestCertifikaty::instance().ca, std::chrono::milliseconds(ms)};
+    return {TestCertificates::instance().ca, std::chrono::milliseconds(ms)};
 }
 
 MacIMAPClient imap(const S &server, QString user = QStringLiteral("jana@example.org"),

@@ -6,7 +6,7 @@
 
 #include "FakeMailServer.h"
 #include "RunTask.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include "BezKlicenky.h"
+#include "NoKeychain.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ struct Prostredi {
 
 MacSMTPService::Servery servery(quint16 imap = 1, quint16 smtp = 1)
 {
-    return {imap, smtp, TestCertifikaty::instance().ca, 0.8};
+    return {imap, smtp, TestCertificates::instance().ca, 0.8};
 }
 
 MacSMTPAccount ucet(QString id, QString label, QString address, QString smtpHost = QStringLiteral("localhost"))
@@ -156,7 +156,7 @@ TEST(MacSMTPService, SaveTrimsStoresPasswordAndDeleteMovesTheDefault)
 // refuses every save.
 TEST(MacSMTPService, KeychainFailureLeavesMemoryAndDiskUnchanged)
 {
-    if (mivoratest::jsmeBezKlicenky()) {
+    if (mivoratest::inNoKeychain()) {
         Prostredi prostredi;
         prostredi.ulozUcty(tri, QStringLiteral("a"));
         MacSMTPService sluzba(*prostredi.settings);
@@ -174,7 +174,7 @@ TEST(MacSMTPService, KeychainFailureLeavesMemoryAndDiskUnchanged)
         EXPECT_EQ(ulozene.value(QStringLiteral("smtp.accounts.v1")).toByteArray(), tri);
         return;
     }
-    mivoratest::spustBezKlicenky();
+    mivoratest::runInNoKeychain();
 }
 
 namespace {

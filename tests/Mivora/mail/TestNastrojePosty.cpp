@@ -8,7 +8,7 @@
 #include "MailBridge.h"
 #include "NastrojePosty.h"
 #include "Schvalovani.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 #include "TestDovecot.h"
 
 #include <QDir>
@@ -333,7 +333,7 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
         MacMailAccounts ucty(settings, most);
         QCoro::waitFor(ucty.refresh());
         ucty.setDefaultAccount(p.vychoziAplikace);
-        MacSMTPService prima(settings, {dovecot.port(), 1, TestCertifikaty::instance().ca, 10.0});
+        MacSMTPService prima(settings, {dovecot.port(), 1, TestCertificates::instance().ca, 10.0});
         for (const QString &label : p.prime)
             QCoro::waitFor(prima.saveAccount(MacSMTPAccount{label.toLower().replace(QChar(u'á'), QChar(u'a')), label, TestDovecot::user(), {},
                                                             QStringLiteral("localhost"), QStringLiteral("localhost")},

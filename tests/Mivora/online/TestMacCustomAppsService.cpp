@@ -10,7 +10,7 @@
 #include "CompanionTestEnv.h"
 #include "FakeMcpServer.h"
 #include "RunTask.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,7 +20,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include "BezKlicenky.h"
+#include "NoKeychain.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ struct Svet {
                                            std::chrono::milliseconds celkem = std::chrono::seconds(60))
     {
         PozadavekSKlicem::Nastaveni n;
-        n.dalsiCA = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
+        n.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
         n.necinnost = necinnost;
         n.celkem = celkem;
         return n;
@@ -600,7 +600,7 @@ TEST(MacCustomAppsService, OnlyTheNewestRefreshPublishes)
 // address in memory before the token was stored.
 TEST(MacCustomAppsService, RefusedTokenLeavesTheListUnchanged)
 {
-    if (mivoratest::jsmeBezKlicenky()) {
+    if (mivoratest::inNoKeychain()) {
         const StoredApp mac{QStringLiteral("mac-1"), QStringLiteral("Stará"), QStringLiteral("https://stara.cz"), true,
                             QStringLiteral("mac")};
         Svet svet({mac});
@@ -620,5 +620,5 @@ TEST(MacCustomAppsService, RefusedTokenLeavesTheListUnchanged)
         EXPECT_EQ(QSettings(svet.cesta, QSettings::IniFormat).value(s_klic).toByteArray(), ulozeno);
         return;
     }
-    mivoratest::spustBezKlicenky();
+    mivoratest::runInNoKeychain();
 }

@@ -5,7 +5,7 @@
 #include "FakeMcpServer.h"
 #include "McpKlient.h"
 #include "ServiceError.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QCoro/QCoroTask>
 #include <QSslCertificate>
@@ -120,7 +120,7 @@ TEST(McpKlient, CallsToOneOriginReuseOneConnection)
     for (FakeMcpServer *server : {&prvni, &druhy})
         server->setVolani([](const json &) { return json{{"content", json::array()}}; });
     PozadavekSKlicem::Nastaveni nastaveni;
-    nastaveni.dalsiCA = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
+    nastaveni.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
     qint64 dalsi = 0;
     McpKlient klient(nastaveni, QStringLiteral("1.0"), [&dalsi] { return ++dalsi; });
     for (int i = 0; i < 3; ++i) {

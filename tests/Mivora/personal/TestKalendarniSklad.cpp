@@ -3,7 +3,7 @@
 // not understand, its bounds, its cache and the to-dos.
 #include "KalendarniSklad.h"
 #include "Vdir.h"
-#include "PrazskyCas.h"
+#include "PragueTime.h"
 #include "HostileCalendars.h"
 
 #include <QDir>
@@ -23,9 +23,9 @@
 
 namespace {
 
-const bool s_praha = mivoratest::nastavPrahu();
+const bool s_praha = mivoratest::usePragueZone();
 
-using mivoratest::praha;
+using mivoratest::prague;
 QString jakoMistni(const QDateTime &cas) { return cas.toTimeZone(QTimeZone("Europe/Prague")).toString("yyyy-MM-dd HH:mm"); }
 
 QByteArray precti(const QString &cesta)
@@ -84,7 +84,7 @@ protected:
 
     std::vector<KalendarniSklad::Udalost> brezen(const QString &id = "prace")
     {
-        return m_sklad.udalosti(jen(id), praha(2025, 3, 1), praha(2025, 4, 8));
+        return m_sklad.udalosti(jen(id), prague(2025, 3, 1), prague(2025, 4, 8));
     }
 
     QTemporaryDir m_dir;
@@ -168,11 +168,11 @@ TEST_F(KalendarniSkladTest, ListsOccurrencesInLocalTimeAcrossDaylightSaving)
     EXPECT_EQ(udalosti[0].umisteni, "Zasedačka");
 
     // Overlap, not containment: a range inside the all-day event finds it.
-    const auto poledne = m_sklad.udalosti(jen("prace"), praha(2025, 3, 12, 12), praha(2025, 3, 12, 13));
+    const auto poledne = m_sklad.udalosti(jen("prace"), prague(2025, 3, 12, 12), prague(2025, 3, 12, 13));
     ASSERT_EQ(poledne.size(), 1u);
     EXPECT_EQ(poledne[0].id, "dovolena-1");
     // To-dos and events share folders; each listing takes its own kind.
-    const auto mezi = m_sklad.udalosti(jen("ukoly"), praha(2025, 3, 1), praha(2025, 4, 1));
+    const auto mezi = m_sklad.udalosti(jen("ukoly"), prague(2025, 3, 1), prague(2025, 4, 1));
     ASSERT_EQ(mezi.size(), 1u);
     EXPECT_EQ(mezi[0].id, "udalost-mezi-ukoly");
 }
@@ -192,8 +192,8 @@ TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsA
 {
     KalendarniSklad::ZmenaUdalosti zmena;
     zmena.nazev = "Jen jednou";
-    zmena.zacatek = praha(2025, 3, 11, 10);
-    zmena.konec = praha(2025, 3, 11, 11, 30);
+    zmena.zacatek = prague(2025, 3, 11, 10);
+    zmena.konec = prague(2025, 3, 11, 11, 30);
     EXPECT_EQ(m_sklad.zmenUdalost(jen("prace"), "porada-1#20250311T080000Z", zmena), "Jen jednou");
 
     const auto udalosti = brezen();
@@ -252,9 +252,9 @@ TEST_F(KalendarniSkladTest, SingleEventChangeKeepsFieldsNotGiven)
 {
     KalendarniSklad::ZmenaUdalosti zmena;
     zmena.nazev = "Oběd";
-    zmena.konec = praha(2025, 3, 5, 15);
+    zmena.konec = prague(2025, 3, 5, 15);
     EXPECT_EQ(m_sklad.zmenUdalost(jen("prace"), "bez-nazvu-1", zmena), "Oběd");
-    const auto nalez = m_sklad.udalosti(jen("prace"), praha(2025, 3, 5), praha(2025, 3, 6));
+    const auto nalez = m_sklad.udalosti(jen("prace"), prague(2025, 3, 5), prague(2025, 3, 6));
     ASSERT_EQ(nalez.size(), 1u);
     EXPECT_EQ(jakoMistni(nalez[0].zacatek), "2025-03-05 13:00");
     EXPECT_EQ(jakoMistni(nalez[0].konec), "2025-03-05 15:00");
@@ -266,7 +266,7 @@ TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
 {
     const QByteArray pred = precti(cesta("prace/tydenni.ics"));
     KalendarniSklad::ZmenaUdalosti zmena;
-    zmena.konec = praha(2025, 3, 11, 8);
+    zmena.konec = prague(2025, 3, 11, 8);
     try {
         (void)m_sklad.zmenUdalost(jen("prace"), "porada-1#20250311T080000Z", zmena);
         FAIL() << "no error";
@@ -276,7 +276,7 @@ TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
     EXPECT_EQ(precti(cesta("prace/tydenni.ics")), pred);
 
     const auto pocet = QDir(cesta("prace")).entryList(QDir::Files).size();
-    EXPECT_THROW((void)m_sklad.vytvorUdalost(m_kolekce.at("prace"), {"X", praha(2025, 3, 2, 10), praha(2025, 3, 2, 9), {}}),
+    EXPECT_THROW((void)m_sklad.vytvorUdalost(m_kolekce.at("prace"), {"X", prague(2025, 3, 2, 10), prague(2025, 3, 2, 9), {}}),
                  KalendarniSklad::Chyba);
     EXPECT_EQ(QDir(cesta("prace")).entryList(QDir::Files).size(), pocet);
 }
@@ -284,8 +284,8 @@ TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
 TEST_F(KalendarniSkladTest, CreatesEventsAndRefusesReadOnlyCollections)
 {
     const QString id = m_sklad.vytvorUdalost(m_kolekce.at("prace"),
-                                             {"Kino", praha(2025, 3, 7, 20), praha(2025, 3, 7, 22), QString("Lucerna")});
-    const auto nalez = m_sklad.udalosti(jen("prace"), praha(2025, 3, 7), praha(2025, 3, 8));
+                                             {"Kino", prague(2025, 3, 7, 20), prague(2025, 3, 7, 22), QString("Lucerna")});
+    const auto nalez = m_sklad.udalosti(jen("prace"), prague(2025, 3, 7), prague(2025, 3, 8));
     ASSERT_EQ(nalez.size(), 1u);
     EXPECT_EQ(nalez[0].id, id);
     EXPECT_EQ(nalez[0].nazev, "Kino");
@@ -296,7 +296,7 @@ TEST_F(KalendarniSkladTest, CreatesEventsAndRefusesReadOnlyCollections)
         EXPECT_TRUE(soubor.contains(cast)) << cast;
 
     try {
-        (void)m_sklad.vytvorUdalost(m_kolekce.at("sdilene"), {"X", praha(2025, 3, 2, 9), praha(2025, 3, 2, 10), {}});
+        (void)m_sklad.vytvorUdalost(m_kolekce.at("sdilene"), {"X", prague(2025, 3, 2, 9), prague(2025, 3, 2, 10), {}});
         FAIL() << "no error";
     } catch (const KalendarniSklad::Chyba &e) {
         EXPECT_EQ(e.value(), KalendarniSklad::Chyba::Case::file);
@@ -306,13 +306,13 @@ TEST_F(KalendarniSkladTest, CreatesEventsAndRefusesReadOnlyCollections)
 
 TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
 {
-    EXPECT_THROW((void)m_sklad.udalosti(jen("prace"), praha(2020, 1, 1), praha(2025, 1, 1)), KalendarniSklad::Chyba);
+    EXPECT_THROW((void)m_sklad.udalosti(jen("prace"), prague(2020, 1, 1), prague(2025, 1, 1)), KalendarniSklad::Chyba);
 
     // An endless minutely rule from long ago; and a counted one whose
     // count cannot be skipped, so its walk must be cut short.
     zapisSoubor(cesta("prace/minutova.ics"), kalendar("BEGIN:VEVENT\nUID:m\nDTSTART:19900101T000000Z\n"
                                                       "RRULE:FREQ=MINUTELY\nSUMMARY:M\nEND:VEVENT\n"));
-    EXPECT_EQ(m_sklad.udalosti(jen("prace"), praha(2025, 3, 6), praha(2025, 3, 6, 1)).size(), 60u);
+    EXPECT_EQ(m_sklad.udalosti(jen("prace"), prague(2025, 3, 6), prague(2025, 3, 6, 1)).size(), 60u);
     const auto velky = [&](const QDateTime &od, const QDateTime &do_) {
         try {
             (void)m_sklad.udalosti(jen("prace"), od, do_);
@@ -321,13 +321,13 @@ TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
         }
         return KalendarniSklad::Chyba::Case::file;
     };
-    EXPECT_EQ(velky(praha(2025, 3, 1), praha(2025, 3, 9)), KalendarniSklad::Chyba::Case::tooManyOccurrences);
+    EXPECT_EQ(velky(prague(2025, 3, 1), prague(2025, 3, 9)), KalendarniSklad::Chyba::Case::tooManyOccurrences);
     QFile::remove(cesta("prace/minutova.ics"));
     // A counted rule whose walk would run past the file's budget: that file
     // is skipped and named, the others are listed.
     zapisSoubor(cesta("prace/pocitana.ics"), kalendar("BEGIN:VEVENT\nUID:p\nDTSTART:19900101T000000Z\n"
                                                       "RRULE:FREQ=MINUTELY;COUNT=100000000\nEND:VEVENT\n"));
-    EXPECT_EQ(m_sklad.udalosti(jen("prace"), praha(2025, 3, 1), praha(2025, 3, 2)).size(), 0u);
+    EXPECT_EQ(m_sklad.udalosti(jen("prace"), prague(2025, 3, 1), prague(2025, 3, 2)).size(), 0u);
     EXPECT_EQ(m_sklad.skipped(),
               std::vector<QString>{"Kalendářní soubor „pocitana.ics“ v kalendáři „Práce“ je příliš složitý, "
                                    "přeskočil jsem ho."});
@@ -374,7 +374,7 @@ TEST_F(KalendarniSkladTest, FilesOverTheirBudgetAreSkippedAndNamed)
 
     // Within the budget: a few thousand dates and a real zone of the file's own.
     zapisSoubor(cesta("prace/data.ics"), mivoratest::manyDates(3000));
-    EXPECT_EQ(m_sklad.udalosti(jen("prace"), praha(2025, 1, 1), praha(2025, 2, 1)).size(), 700u);
+    EXPECT_EQ(m_sklad.udalosti(jen("prace"), prague(2025, 1, 1), prague(2025, 2, 1)).size(), 700u);
     EXPECT_TRUE(m_sklad.skipped().empty());
 }
 
@@ -398,7 +398,7 @@ TEST_F(KalendarniSkladTest, KnownZonesComeFromTheSystemOthersFromTheFile)
                          "BEGIN:VEVENT\nUID:vlastni\nDTSTAMP:20250101T000000Z\n"
                          "DTSTART;TZID=Vlastni/Pet:20251107T120000\nSUMMARY:Jinde\nEND:VEVENT\n"));
     std::vector<std::string> nalezene;
-    for (const auto &u : m_sklad.udalosti(jen("prace"), praha(2025, 10, 20), praha(2025, 11, 8))) {
+    for (const auto &u : m_sklad.udalosti(jen("prace"), prague(2025, 10, 20), prague(2025, 11, 8))) {
         if (u.nazev == "Trénink" || u.nazev == "Jinde")
             nalezene.push_back((*u.nazev + " " + jakoMistni(u.zacatek) + "–" + jakoMistni(u.konec).mid(11))
                                    .toStdString());
@@ -449,7 +449,7 @@ TEST_F(KalendarniSkladTest, UnreadableFolderIsAnError)
     chybi.cesta = cesta("neni");
     chybi.nazev = "Ztracený";
     try {
-        (void)m_sklad.udalosti({chybi}, praha(2025, 3, 1), praha(2025, 3, 2));
+        (void)m_sklad.udalosti({chybi}, prague(2025, 3, 1), prague(2025, 3, 2));
         FAIL() << "no error";
     } catch (const KalendarniSklad::Chyba &e) {
         EXPECT_EQ(e.value(), KalendarniSklad::Chyba::Case::file);
@@ -489,11 +489,11 @@ TEST_F(KalendarniSkladTest, ListsToDosWithTheirDueTimes)
 
 TEST_F(KalendarniSkladTest, CreatesToDosWithTimeAndPlaceAlarms)
 {
-    KalendarniSklad::NovyUkol termin{"Zavolat mámě", praha(2025, 3, 9, 10, 30).addSecs(45), std::nullopt};
+    KalendarniSklad::NovyUkol termin{"Zavolat mámě", prague(2025, 3, 9, 10, 30).addSecs(45), std::nullopt};
     const QString id = m_sklad.vytvorUkol(m_kolekce.at("ukoly"), termin);
     const auto nalez = m_sklad.najdiUkol(jen("ukoly"), id);
     ASSERT_TRUE(nalez && nalez->termin);
-    EXPECT_EQ(*nalez->termin, praha(2025, 3, 9, 10, 30));
+    EXPECT_EQ(*nalez->termin, prague(2025, 3, 9, 10, 30));
     EXPECT_FALSE(nalez->hotovo);
     const QByteArray text = precti(souborSUid(cesta("ukoly"), id));
     for (const char *cast : {"DUE:20250309T093000Z", "STATUS:NEEDS-ACTION", "BEGIN:VALARM", "ACTION:DISPLAY",

@@ -6,7 +6,7 @@
 #include "NastrojeKalendare.h"
 
 #include "HostileCalendars.h"
-#include "PrazskyCas.h"
+#include "PragueTime.h"
 #include "ProcessMemory.h"
 #include "RunTask.h"
 
@@ -27,7 +27,7 @@ using nlohmann::json;
 
 namespace {
 
-const bool s_zona = mivoratest::nastavPrahu();
+const bool s_zona = mivoratest::usePragueZone();
 
 void zapis(const QString &cesta, const QByteArray &obsah)
 {

@@ -6,7 +6,7 @@
 #include "NastrojePripominek.h"
 
 #include "RunTask.h"
-#include "PrazskyCas.h"
+#include "PragueTime.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,7 +22,7 @@ using nlohmann::json;
 
 namespace {
 
-const bool s_zona = mivoratest::nastavPrahu();
+const bool s_zona = mivoratest::usePragueZone();
 
 void zapis(const QString &cesta, const QByteArray &obsah)
 {

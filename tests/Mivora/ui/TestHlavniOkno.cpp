@@ -39,7 +39,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include "VarovaniQml.h"
+#include "QmlWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ UkolAgenta ukol(const QString &nastroj, UkolAgenta::Stav stav, const QString &na
 class HlavniOkno : public ::testing::Test
 {
 protected:
-    std::optional<mivoratest::VarovaniQml> m_varovani;
+    std::optional<mivoratest::QmlWarnings> m_varovani;
     // Apple Mail's scripting host: a fake one with two accounts, unless a
     // test runs as on a system without it.
     bool m_mailHost = true;
@@ -154,8 +154,8 @@ protected:
             QCoro::waitFor(m_telefon->disconnectSession());
         QSettings().clear();
         m_varovani.reset();
-        EXPECT_TRUE(mivoratest::VarovaniQml::seznam().isEmpty())
-            << mivoratest::VarovaniQml::seznam().join(u'\n').toStdString();
+        EXPECT_TRUE(mivoratest::QmlWarnings::list().isEmpty())
+            << mivoratest::QmlWarnings::list().join(u'\n').toStdString();
     }
 
     QQuickWindow *okno() const { return m_okna->okno(); }

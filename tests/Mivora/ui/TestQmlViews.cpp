@@ -6,7 +6,7 @@
 // nothing.
 #include "AccessibleUi.h"
 #include "CompanionTestEnv.h"
-#include "VarovaniQml.h"
+#include "QmlWarnings.h"
 
 #include "Lokalizuj.h"
 #include "MacIntegrationSettings.h"
@@ -68,8 +68,8 @@ protected:
         QSettings().clear();
         qputenv("HOME", m_puvodniHome);
         m_varovani.reset();
-        EXPECT_TRUE(mivoratest::VarovaniQml::seznam().isEmpty())
-            << mivoratest::VarovaniQml::seznam().join(u'\n').toStdString();
+        EXPECT_TRUE(mivoratest::QmlWarnings::list().isEmpty())
+            << mivoratest::QmlWarnings::list().join(u'\n').toStdString();
     }
 
     QQuickWindow *okno() const { return m_okna->okno(); }
@@ -137,7 +137,7 @@ protected:
 
     QTemporaryDir m_home;
     QByteArray m_puvodniHome;
-    std::optional<mivoratest::VarovaniQml> m_varovani;
+    std::optional<mivoratest::QmlWarnings> m_varovani;
     CompanionTestEnv m_env;
     std::unique_ptr<Companion> m_companion;
     std::unique_ptr<OknaAplikace> m_okna;

@@ -9,7 +9,7 @@
 #include "CompanionTestEnv.h"
 #include "FakeMcpServer.h"
 #include "RunTask.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QSettings>
 #include <QSslCertificate>
@@ -41,7 +41,7 @@ protected:
                              QByteArray(R"([{"id":"tel-1","name":"Z telefonu","endpoint":")")
                                  + m_server.adresa().toUtf8() + QByteArray(R"(","source":"iphone"}])"));
         PozadavekSKlicem::Nastaveni sit;
-        sit.dalsiCA = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
+        sit.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
         m_sluzba = std::make_unique<MacCustomAppsService>(*m_settings, sit);
         m_sheet = std::make_unique<VlastniAplikace>(*m_sluzba);
     }

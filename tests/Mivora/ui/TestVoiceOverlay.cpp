@@ -23,7 +23,7 @@
 #include <chrono>
 #include <functional>
 
-#include "VarovaniQml.h"
+#include "QmlWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +128,7 @@ TEST(VoiceOverlayStatus, OneLinePerStateAndTheMicrophoneOnlyWhileIdle)
 class VoiceOverlayPanel : public ::testing::Test
 {
 protected:
-    std::optional<mivoratest::VarovaniQml> m_varovani;
+    std::optional<mivoratest::QmlWarnings> m_varovani;
 
     void SetUp() override
     {
@@ -146,8 +146,8 @@ protected:
         m_overlay.reset();
         m_hlas.reset();
         m_varovani.reset();
-        EXPECT_TRUE(mivoratest::VarovaniQml::seznam().isEmpty())
-            << mivoratest::VarovaniQml::seznam().join(u'\n').toStdString();
+        EXPECT_TRUE(mivoratest::QmlWarnings::list().isEmpty())
+            << mivoratest::QmlWarnings::list().join(u'\n').toStdString();
     }
 
     template <typename T = QQuickItem>

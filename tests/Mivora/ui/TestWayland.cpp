@@ -18,7 +18,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 
-#include "VarovaniQml.h"
+#include "QmlWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    mivoratest::VarovaniQml varovani;
+    mivoratest::QmlWarnings varovani;
     CompanionTestEnv env;
     std::unique_ptr<Companion> companion = env.vytvor();
     QCoro::waitFor(companion->spust());
@@ -88,6 +88,6 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
         okna.voiceOverlay().setVisible(false);
     }
     companion.reset();
-    EXPECT_TRUE(mivoratest::VarovaniQml::seznam().isEmpty())
-        << mivoratest::VarovaniQml::seznam().join(u'\n').toStdString();
+    EXPECT_TRUE(mivoratest::QmlWarnings::list().isEmpty())
+        << mivoratest::QmlWarnings::list().join(u'\n').toStdString();
 }

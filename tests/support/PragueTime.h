@@ -18,14 +18,14 @@
 
 namespace mivoratest {
 
-inline bool nastavPrahu()
+inline bool usePragueZone()
 {
     qputenv("TZ", "Europe/Prague");
     ::tzset();
     return true;
 }
 
-inline QDateTime praha(int r, int m, int d, int h = 0, int min = 0)
+inline QDateTime prague(int r, int m, int d, int h = 0, int min = 0)
 {
     return QDateTime(QDate(r, m, d), QTime(h, min), QTimeZone("Europe/Prague"));
 }
