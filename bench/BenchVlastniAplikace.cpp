@@ -70,14 +70,14 @@ void BM_ObnovaDesetiAplikaciJednaMlci(benchmark::State &state)
     std::vector<QString> adresy;
     for (int i = 0; i < 10; ++i) {
         auto server = std::make_unique<FakeMcpServer>();
-        server->setNastroje(json::parse(R"([{"name":"a"},{"name":"b"},{"name":"c"}])"));
+        server->setTools(json::parse(R"([{"name":"a"},{"name":"b"},{"name":"c"}])"));
         if (sMlcici && i == 4)
-            server->setObsluha([](const FakeMcpServer::Pozadavek &) {
-                FakeMcpServer::Odpoved ticho;
-                ticho.mlc = true;
+            server->setHandler([](const FakeMcpServer::Request &) {
+                FakeMcpServer::Response ticho;
+                ticho.silent = true;
                 return std::optional(ticho);
             });
-        adresy.push_back(server->adresa());
+        adresy.push_back(server->address());
         servery.push_back(std::move(server));
     }
     Svet svet;
@@ -92,9 +92,9 @@ BENCHMARK(BM_ObnovaDesetiAplikaciJednaMlci)->Arg(0)->Arg(1)->Unit(benchmark::kMi
 void BM_SeznamTisiceNastroju(benchmark::State &state)
 {
     FakeMcpServer server;
-    server.setNastroje(tisicNastroju());
+    server.setTools(tisicNastroju());
     Svet svet;
-    svet.settings.setValue(QStringLiteral("custom.apps.metadata"), metadata({server.adresa()}));
+    svet.settings.setValue(QStringLiteral("custom.apps.metadata"), metadata({server.address()}));
     MacCustomAppsService sluzba(svet.settings, sit(std::chrono::seconds(20)));
     for (auto _ : state)
         QCoro::waitFor(sluzba.refreshTools());
@@ -129,16 +129,16 @@ QCoro::Task<> zavolej(MacCustomAppsService *sluzba, std::string nazev, std::shar
 void BM_VolaniNastroje(benchmark::State &state)
 {
     FakeMcpServer server;
-    server.setNastroje(json::parse(R"([{"name":"echo"}])"));
-    server.setVolani([](const json &params) {
+    server.setTools(json::parse(R"([{"name":"echo"}])"));
+    server.setCallHandler([](const json &params) {
         return json{{"content", {{{"type", "text"}, {"text", params["arguments"].dump()}}}}};
     });
     Svet svet;
-    svet.settings.setValue(QStringLiteral("custom.apps.metadata"), metadata({server.adresa()}));
+    svet.settings.setValue(QStringLiteral("custom.apps.metadata"), metadata({server.address()}));
     MacCustomAppsService sluzba(svet.settings, sit(std::chrono::seconds(20)));
     QCoro::waitFor(sluzba.refreshTools());
     const std::string nazev = sluzba.tools().front().name;
-    const std::size_t pred = server.casyObsluhy().size();
+    const std::size_t pred = server.handlingTimes().size();
     QElapsedTimer hodiny;
     hodiny.start();
     for (auto _ : state) {
@@ -147,7 +147,7 @@ void BM_VolaniNastroje(benchmark::State &state)
         benchmark::DoNotOptimize(kam->size());
     }
     const double celkemUs = double(hodiny.nsecsElapsed()) / 1000.0 / double(state.iterations());
-    const auto &casy = server.casyObsluhy();
+    const auto &casy = server.handlingTimes();
     const double serverUs =
         std::accumulate(casy.begin() + qsizetype(pred), casy.end(), 0.0) / double(std::max<std::size_t>(1, casy.size() - pred));
     state.counters["server_us"] = serverUs;
@@ -165,12 +165,12 @@ QCoro::Task<> finish(QNetworkReply *reply)
 void BM_KeptAlivePost(benchmark::State &state)
 {
     FakeMcpServer server;
-    server.setNastroje(json::parse(R"([{"name":"echo"}])"));
-    server.setVolani([](const json &params) {
+    server.setTools(json::parse(R"([{"name":"echo"}])"));
+    server.setCallHandler([](const json &params) {
         return json{{"content", {{{"type", "text"}, {"text", params["arguments"].dump()}}}}};
     });
     QNetworkAccessManager sit;
-    QNetworkRequest pozadavek{QUrl(server.adresa())};
+    QNetworkRequest pozadavek{QUrl(server.address())};
     pozadavek.setRawHeader("Content-Type", "application/json");
     pozadavek.setRawHeader("Accept", "application/json, text/event-stream");
     QSslConfiguration tls = pozadavek.sslConfiguration();

@@ -43,8 +43,8 @@ QByteArray blok(int cislo)
 // The whole road from the device callback to the message text.
 static void BM_CaptureBlock(benchmark::State &state)
 {
-    auto zarizeni = std::make_shared<FakeAudioDevices::Stav>();
-    zarizeni->vstup = s_mikrofon;
+    auto zarizeni = std::make_shared<FakeAudioDevices::State>();
+    zarizeni->input = s_mikrofon;
     MacAudioSession session(std::make_unique<FakeAudioDevices>(zarizeni));
     double uroven = 0;
     qsizetype bajtu = 0;
@@ -55,7 +55,7 @@ static void BM_CaptureBlock(benchmark::State &state)
     const QByteArray bloky[] = {blok(0), blok(1), blok(2), blok(3)};
     int i = 0;
     for (auto _ : state) {
-        FakeAudioDevices::zachyt(*zarizeni, bloky[i++ % 4]);
+        FakeAudioDevices::capture(*zarizeni, bloky[i++ % 4]);
         benchmark::DoNotOptimize(uroven);
         benchmark::DoNotOptimize(bajtu);
     }

@@ -4,41 +4,41 @@
 
 QCoro::Task<bool> FakeAudioDevices::requestMicrophone()
 {
-    const std::lock_guard zamek(m_stav->zamek);
-    co_return m_stav->povoleno;
+    const std::lock_guard zamek(m_stav->mutex);
+    co_return m_stav->allowed;
 }
 
 std::optional<ZvukovaZarizeni::Format> FakeAudioDevices::vstupniFormat()
 {
-    const std::lock_guard zamek(m_stav->zamek);
-    return m_stav->vstup;
+    const std::lock_guard zamek(m_stav->mutex);
+    return m_stav->input;
 }
 
 std::optional<ZvukovaZarizeni::Format> FakeAudioDevices::vystupniFormat()
 {
-    const std::lock_guard zamek(m_stav->zamek);
-    return m_stav->vystup;
+    const std::lock_guard zamek(m_stav->mutex);
+    return m_stav->output;
 }
 
 void FakeAudioDevices::spust(int snimkuNaBlok, PrijemBloku prijem)
 {
-    const std::lock_guard zamek(m_stav->zamek);
-    if (m_stav->chybaSpusteni)
-        throw std::runtime_error(m_stav->chybaSpusteni->toStdString());
-    m_stav->bezi = true;
-    ++m_stav->spusteni;
-    m_stav->snimkuNaBlok = snimkuNaBlok;
-    m_stav->prijem = std::move(prijem);
+    const std::lock_guard zamek(m_stav->mutex);
+    if (m_stav->startError)
+        throw std::runtime_error(m_stav->startError->toStdString());
+    m_stav->running = true;
+    ++m_stav->starts;
+    m_stav->framesPerBlock = snimkuNaBlok;
+    m_stav->receiver = std::move(prijem);
 }
 
 void FakeAudioDevices::zastav()
 {
     QList<std::function<void()>> cekajici;
     {
-        const std::lock_guard zamek(m_stav->zamek);
-        m_stav->bezi = false;
-        m_stav->prijem = nullptr;
-        cekajici.swap(m_stav->cekajici);
+        const std::lock_guard zamek(m_stav->mutex);
+        m_stav->running = false;
+        m_stav->receiver = nullptr;
+        cekajici.swap(m_stav->pending);
     }
     // A real output reports dropped buffers as finished too.
     for (const auto &dohrano : cekajici)
@@ -47,43 +47,43 @@ void FakeAudioDevices::zastav()
 
 void FakeAudioDevices::prehraj(QByteArray vzorky, std::function<void()> dohrano)
 {
-    const std::lock_guard zamek(m_stav->zamek);
-    m_stav->prehrano.append(std::move(vzorky));
-    m_stav->cekajici.append(std::move(dohrano));
+    const std::lock_guard zamek(m_stav->mutex);
+    m_stav->played.append(std::move(vzorky));
+    m_stav->pending.append(std::move(dohrano));
 }
 
-void FakeAudioDevices::zachyt(const Stav &stav, const QByteArray &vzorky)
+void FakeAudioDevices::capture(const State &stav, const QByteArray &vzorky)
 {
     PrijemBloku prijem;
     std::optional<Format> format;
     {
-        const std::lock_guard zamek(stav.zamek);
-        prijem = stav.prijem;
-        format = stav.vstup;
+        const std::lock_guard zamek(stav.mutex);
+        prijem = stav.receiver;
+        format = stav.input;
     }
     if (prijem && format)
         prijem(vzorky, *format);
 }
 
-void FakeAudioDevices::dohraj(Stav &stav)
+void FakeAudioDevices::finishPlayback(State &stav)
 {
     QList<std::function<void()>> cekajici;
     {
-        const std::lock_guard zamek(stav.zamek);
-        cekajici.swap(stav.cekajici);
+        const std::lock_guard zamek(stav.mutex);
+        cekajici.swap(stav.pending);
     }
     for (const auto &dohrano : cekajici)
         dohrano();
 }
 
-bool FakeAudioDevices::dohrajPrvni(Stav &stav)
+bool FakeAudioDevices::finishFirstPlayback(State &stav)
 {
     std::function<void()> dohrano;
     {
-        const std::lock_guard zamek(stav.zamek);
-        if (stav.cekajici.isEmpty())
+        const std::lock_guard zamek(stav.mutex);
+        if (stav.pending.isEmpty())
             return false;
-        dohrano = stav.cekajici.takeFirst();
+        dohrano = stav.pending.takeFirst();
     }
     dohrano();
     return true;

@@ -17,41 +17,41 @@
 class FakeAudioDevices final : public ZvukovaZarizeni
 {
 public:
-    struct Stav
+    struct State
     {
-        mutable std::mutex zamek;
-        bool povoleno = true;
-        std::optional<Format> vstup = Format{48000, 1, Format::Vzorek::float32};
-        std::optional<Format> vystup = Format{48000, 2, Format::Vzorek::float32};
+        mutable std::mutex mutex;
+        bool allowed = true;
+        std::optional<Format> input = Format{48000, 1, Format::Vzorek::float32};
+        std::optional<Format> output = Format{48000, 2, Format::Vzorek::float32};
         /// When set, `spust` throws this text.
-        std::optional<QString> chybaSpusteni;
-        bool bezi = false;
-        int spusteni = 0;
-        int snimkuNaBlok = 0;
-        PrijemBloku prijem;
-        QList<QByteArray> prehrano;
-        QList<std::function<void()>> cekajici;
+        std::optional<QString> startError;
+        bool running = false;
+        int starts = 0;
+        int framesPerBlock = 0;
+        PrijemBloku receiver;
+        QList<QByteArray> played;
+        QList<std::function<void()>> pending;
     };
 
-    FakeAudioDevices() : m_stav(std::make_shared<Stav>()) {}
-    explicit FakeAudioDevices(std::shared_ptr<Stav> stav) : m_stav(std::move(stav)) {}
+    FakeAudioDevices() : m_stav(std::make_shared<State>()) {}
+    explicit FakeAudioDevices(std::shared_ptr<State> state) : m_stav(std::move(state)) {}
 
-    [[nodiscard]] const std::shared_ptr<Stav> &stav() const { return m_stav; }
+    [[nodiscard]] const std::shared_ptr<State> &state() const { return m_stav; }
 
     QCoro::Task<bool> requestMicrophone() override;
     std::optional<Format> vstupniFormat() override;
     std::optional<Format> vystupniFormat() override;
-    void spust(int snimkuNaBlok, PrijemBloku prijem) override;
+    void spust(int framesPerBlock, PrijemBloku receiver) override;
     void zastav() override;
     void prehraj(QByteArray vzorky, std::function<void()> dohrano) override;
 
     /// Delivers one captured buffer as the device would (on the calling thread).
-    static void zachyt(const Stav &stav, const QByteArray &vzorky);
+    static void capture(const State &state, const QByteArray &vzorky);
     /// Completes every queued playback.
-    static void dohraj(Stav &stav);
+    static void finishPlayback(State &state);
     /// Completes the oldest queued playback; false when none is queued.
-    static bool dohrajPrvni(Stav &stav);
+    static bool finishFirstPlayback(State &state);
 
 private:
-    std::shared_ptr<Stav> m_stav;
+    std::shared_ptr<State> m_stav;
 };

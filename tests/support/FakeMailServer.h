@@ -17,44 +17,44 @@ class QTcpSocket;
 class FakeMailServer : public QObject
 {
 public:
-    struct Krok {
-        enum class Druh { posli, ocekavej, ocekavejData, pauza, zavri, mlc, zaplav };
-        Druh druh;
+    struct Step {
+        enum class Kind { send, expectLine, expectData, pause, close, silence, flood };
+        Kind kind;
         QByteArray data;
         int ms = 0;
-        qint64 bajtu = 0;
+        qint64 bytes = 0;
     };
-    static Krok posli(QByteArray data) { return {Krok::Druh::posli, std::move(data)}; }
-    static Krok ocekavej() { return {Krok::Druh::ocekavej, {}}; }
+    static Step send(QByteArray data) { return {Step::Kind::send, std::move(data)}; }
+    static Step expectLine() { return {Step::Kind::expectLine, {}}; }
     // Lines up to and including a line of a single dot (SMTP DATA).
-    static Krok ocekavejData() { return {Krok::Druh::ocekavejData, {}}; }
-    static Krok pauza(int ms) { return {Krok::Druh::pauza, {}, ms}; }
-    static Krok zavri() { return {Krok::Druh::zavri, {}}; }
-    static Krok mlc() { return {Krok::Druh::mlc, {}}; }
-    // `data` again and again, as fast as the client takes it, up to `bajtu`
+    static Step expectData() { return {Step::Kind::expectData, {}}; }
+    static Step pause(int ms) { return {Step::Kind::pause, {}, ms}; }
+    static Step close() { return {Step::Kind::close, {}}; }
+    static Step silence() { return {Step::Kind::silence, {}}; }
+    // `data` again and again, as fast as the client takes it, up to `bytes`
     // bytes in all.
-    static Krok zaplav(QByteArray data, qint64 bajtu) { return {Krok::Druh::zaplav, std::move(data), 0, bajtu}; }
+    static Step flood(QByteArray data, qint64 bytes) { return {Step::Kind::flood, std::move(data), 0, bytes}; }
 
-    enum class Rezim { tls, jinyHost, prostyTcp };
+    enum class Mode { tls, otherHost, plainTcp };
 
-    explicit FakeMailServer(std::vector<Krok> scenar, Rezim rezim = Rezim::tls);
+    explicit FakeMailServer(std::vector<Step> scenar, Mode rezim = Mode::tls);
     ~FakeMailServer() override;
 
     quint16 port() const;
-    // Lines received by the `ocekavej` steps, without their line ends.
-    const QByteArrayList &prijate() const { return m_prijate; }
+    // Lines received by the `expectLine` steps, without their line ends.
+    const QByteArrayList &received() const { return m_prijate; }
     // Everything the client sent, as received.
-    const QByteArray &vse() const { return m_vse; }
-    int pocetSpojeni() const { return m_spojeni; }
-    // Bytes the `zaplav` steps handed to the socket.
-    qint64 zaplaveno() const { return m_zaplaveno; }
+    const QByteArray &everything() const { return m_vse; }
+    int connectionCount() const { return m_spojeni; }
+    // Bytes the `flood` steps handed to the socket.
+    qint64 flooded() const { return m_zaplaveno; }
 
 private:
     struct Beh;
     void prijmi(QTcpSocket *socket);
     void pokracuj(const std::shared_ptr<Beh> &beh);
 
-    std::vector<Krok> m_scenar;
+    std::vector<Step> m_scenar;
     std::unique_ptr<QTcpServer> m_server;
     QByteArrayList m_prijate;
     QByteArray m_vse;

@@ -27,16 +27,16 @@ protected:
     void SetUp() override
     {
         FakeAgent &agenti = m_env.agenti();
-        agenti.instaluj(QStringLiteral("codex"));
-        agenti.instaluj(QStringLiteral("claude"));
-        agenti.nastavVerzi(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
-        agenti.nastavVerzi(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
+        agenti.install(QStringLiteral("codex"));
+        agenti.install(QStringLiteral("claude"));
+        agenti.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+        agenti.setVersion(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
 
         ASSERT_TRUE(m_relay.listen());
         m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
         m_companion = m_env.vytvor(RelayFixtures::sparovanyMac(m_relay, *m_telefon));
         m_companion->setRelayAdresa(m_relay.address().toString());
-        m_companion->slozky().pridatVybrane({agenti.projekt()});
+        m_companion->slozky().pridatVybrane({agenti.project()});
         QCoro::waitFor(m_companion->spust());
         ASSERT_TRUE(CompanionTestEnv::cekej(
             [this] { return m_companion->stavCodexu().installed && m_companion->stavClauda().installed; }));
@@ -108,7 +108,7 @@ protected:
 
 TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
 {
-    m_env.agenti().nastavBeh(QStringLiteral("codex"), FakeAgent::vypis(QStringLiteral("codex-write.stdout.jsonl")));
+    m_env.agenti().setRun(QStringLiteral("codex"), FakeAgent::catFixture(QStringLiteral("codex-write.stdout.jsonl")));
     const std::string rid = m_telefon->sendToolCall("mac.codex.run", R"({"instruction":"Napiš hello.txt"})");
 
     std::string workItemText;
@@ -211,7 +211,7 @@ TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
 TEST_F(AgentsEndToEnd, ACancelledClaudeTaskEndsInterrupted)
 {
     // Claude starts, says hello and then works on and on.
-    m_env.agenti().nastavBeh(
+    m_env.agenti().setRun(
         QStringLiteral("claude"),
         QStringLiteral("echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s-1\"}'\nsleep 60"));
     const std::string rid = m_telefon->sendToolCall("mac.claude.run", R"({"instruction":"pracuj"})");

@@ -425,8 +425,8 @@ TEST(CompanionStatus, MailAvailabilityAndSwitchedOffAgentsFollowTheSwitches)
         SCOPED_TRACE(p.nazev);
         CompanionTestEnv env;
         // Claude Code is installed and found: only its switch hides it.
-        env.agenti().instaluj(QStringLiteral("claude"));
-        env.agenti().nastavVerzi(QStringLiteral("claude"), QStringLiteral("2.0.1 (Claude Code)"));
+        env.agenti().install(QStringLiteral("claude"));
+        env.agenti().setVersion(QStringLiteral("claude"), QStringLiteral("2.0.1 (Claude Code)"));
         FakeMailHost posta;
         posta.setAccounts(p.postaPouzitelna ? nlohmann::json::array({{{"name", "Práce"}}}) : nlohmann::json::array());
 

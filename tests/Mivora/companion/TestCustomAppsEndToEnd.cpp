@@ -24,8 +24,8 @@ using nlohmann::json;
 TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatcher)
 {
     FakeMcpServer server;
-    server.setNastroje(json::parse(R"([{"name":"hledej","description":"Hledá."}])"));
-    server.setVolani([](const json &) { return json{{"content", {{{"type", "text"}, {"text", "nalezeno"}}}}}; });
+    server.setTools(json::parse(R"([{"name":"hledej","description":"Hledá."}])"));
+    server.setCallHandler([](const json &) { return json{{"content", {{{"type", "text"}, {"text", "nalezeno"}}}}}; });
 
     CompanionTestEnv env;
     TestRelay relay;
@@ -40,11 +40,11 @@ TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatc
     ASSERT_TRUE(dokonci(telefon.waitReady(20s)));
 
     MacCustomAppsService &aplikace = companion->customApps();
-    mivoratest::run(aplikace.saveApp(std::nullopt, QStringLiteral("Moje"), server.adresa(), QString()));
+    mivoratest::run(aplikace.saveApp(std::nullopt, QStringLiteral("Moje"), server.address(), QString()));
     const QString macId = aplikace.apps().back().id;
     const std::string telefonId = "telefon";
     mivoratest::run(telefon.send(
-        MacPayload{MacPayload::CustomApps{{{telefonId, "Z telefonu", server.adresa(QStringLiteral("/t")).toStdString(), "tok"}}}},
+        MacPayload{MacPayload::CustomApps{{{telefonId, "Z telefonu", server.address(QStringLiteral("/t")).toStdString(), "tok"}}}},
         "apps"));
 
     // The status after the phone's list: the Mac's app's tool only.
@@ -71,7 +71,7 @@ TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatc
     auto [ok, odpoved] = zavolej(telefonNastroj);
     EXPECT_TRUE(ok);
     EXPECT_EQ(odpoved, (json{{"ok", true}, {"app", "Z telefonu"}, {"text", "nalezeno"}}));
-    EXPECT_EQ(server.pozadavky().back().hlavicka("Authorization"), QByteArray("Bearer tok"));
+    EXPECT_EQ(server.requests().back().header("Authorization"), QByteArray("Bearer tok"));
 
     companion->integrations().setCustomApps(false);
     ASSERT_TRUE(CompanionTestEnv::cekej([&aplikace] { return !aplikace.active() && aplikace.tools().empty(); }));

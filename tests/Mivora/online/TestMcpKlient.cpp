@@ -118,7 +118,7 @@ TEST(McpKlient, CallsToOneOriginReuseOneConnection)
     FakeMcpServer prvni;
     FakeMcpServer druhy;
     for (FakeMcpServer *server : {&prvni, &druhy})
-        server->setVolani([](const json &) { return json{{"content", json::array()}}; });
+        server->setCallHandler([](const json &) { return json{{"content", json::array()}}; });
     PozadavekSKlicem::Nastaveni nastaveni;
     nastaveni.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
     qint64 dalsi = 0;
@@ -126,13 +126,13 @@ TEST(McpKlient, CallsToOneOriginReuseOneConnection)
     for (int i = 0; i < 3; ++i) {
         for (FakeMcpServer *server : {&prvni, &druhy}) {
             const McpKlient::Cil cil{server == &prvni ? QStringLiteral("a") : QStringLiteral("b"),
-                                     QUrl(server->adresa()), QStringLiteral("token")};
+                                     QUrl(server->address()), QStringLiteral("token")};
             const json vysledek =
                 QCoro::waitFor(klient.posli(cil, ++dalsi, QStringLiteral("tools/call"), json{{"name", "x"}}));
             EXPECT_TRUE(vysledek.contains("content"));
         }
     }
-    EXPECT_EQ(prvni.pozadavky().size(), 3u);
+    EXPECT_EQ(prvni.requests().size(), 3u);
     EXPECT_EQ(prvni.connectionCount(), 1);
     EXPECT_EQ(druhy.connectionCount(), 1);
 }

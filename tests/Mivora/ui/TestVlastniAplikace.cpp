@@ -39,7 +39,7 @@ protected:
         // One app from the phone, already stored.
         m_settings->setValue(QStringLiteral("custom.apps.metadata"),
                              QByteArray(R"([{"id":"tel-1","name":"Z telefonu","endpoint":")")
-                                 + m_server.adresa().toUtf8() + QByteArray(R"(","source":"iphone"}])"));
+                                 + m_server.address().toUtf8() + QByteArray(R"(","source":"iphone"}])"));
         PozadavekSKlicem::Nastaveni sit;
         sit.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
         m_sluzba = std::make_unique<MacCustomAppsService>(*m_settings, sit);
@@ -59,7 +59,7 @@ protected:
         m_sheet->pridat();
         EditorVlastniAplikace *e = m_sheet->editor();
         e->setName(nazev);
-        e->setEndpoint(m_server.adresa());
+        e->setEndpoint(m_server.address());
         e->setToken(token);
         run(e->uloz());
         EXPECT_EQ(e->error(), QString());
@@ -139,7 +139,7 @@ TEST_F(VlastniAplikaceTest, SavedAppClosesTheEditorAndEditingKeepsTheStoredToken
     m_sheet->upravit(id);
     e = m_sheet->editor();
     EXPECT_EQ(e->name(), QStringLiteral("Moje MCP"));
-    EXPECT_EQ(e->endpoint(), m_server.adresa());
+    EXPECT_EQ(e->endpoint(), m_server.address());
     EXPECT_EQ(e->metaObject()->indexOfProperty("token"), -1);
 
     // An empty token keeps the stored one.

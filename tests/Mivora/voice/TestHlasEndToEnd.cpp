@@ -104,12 +104,12 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     CompanionTestEnv env;
     {
         QSettings nastaveni(env.souborNastaveni(), QSettings::IniFormat);
-        nastaveni.setValue(QStringLiteral("openai.baseURL"), sluzba.adresa().toString());
+        nastaveni.setValue(QStringLiteral("openai.baseURL"), sluzba.address().toString());
         nastaveni.setValue(QStringLiteral("integration.notes.enabled"), true);
     }
     Companion::Prostredi prostredi = env.prostredi();
     prostredi.openAiCA = FakeRealtimeServer::ca();
-    auto zvuk = std::make_shared<FakeAudioDevices::Stav>();
+    auto zvuk = std::make_shared<FakeAudioDevices::State>();
     prostredi.zvuk = [zvuk] { return std::make_unique<FakeAudioDevices>(zvuk); };
     const QByteArray jmenoDispleje = displej.jmeno();
     prostredi.zdrojeZkratky = [jmenoDispleje] {
@@ -137,20 +137,20 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     ASSERT_TRUE(displej.stiskni(QStringLiteral("ctrl+alt+space")));
     ASSERT_TRUE(dockej([&overlay] { return overlay.panel() && overlay.panel()->isVisible(); }, s_limit));
     EXPECT_TRUE(hlas.continuous());
-    ASSERT_TRUE(sluzba.cekejNaPripojeni(s_limit));
+    ASSERT_TRUE(sluzba.waitForConnection(s_limit));
     ASSERT_TRUE(dockej([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::listening; },
                        s_limit));
-    ASSERT_EQ(sluzba.pozadavky().size(), 1U);
-    const json &session = sluzba.pozadavky().front().json["session"];
+    ASSERT_EQ(sluzba.requests().size(), 1U);
+    const json &session = sluzba.requests().front().json["session"];
     EXPECT_EQ(session["instructions"], MacVoiceController::s_instructions.toStdString());
     EXPECT_TRUE(obsahuje(std::vector<json>(session["tools"].begin(), session["tools"].end()),
                          [](const json &t) { return t["name"] == "mac_notes_create"; }));
 
     // The microphone reaches the service…
-    FakeAudioDevices::zachyt(*zvuk, ton());
+    FakeAudioDevices::capture(*zvuk, ton());
     ASSERT_TRUE(dockej(
         [&sluzba] {
-            return sluzba.prijateTypy().contains(QStringLiteral("input_audio_buffer.append"));
+            return sluzba.receivedTypes().contains(QStringLiteral("input_audio_buffer.append"));
         },
         s_limit));
     EXPECT_GT(hlas.realtime().level(), 0.5);
@@ -159,29 +159,29 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     QByteArray rec(4800, Qt::Uninitialized);
     for (int i = 0; i < 2400; ++i)
         qToLittleEndian<qint16>(static_cast<qint16>(8000 * std::sin(2 * M_PI * 220 * i / 24000.0)), rec.data() + 2 * i);
-    sluzba.posli(json{{"type", "response.created"}});
-    sluzba.posli(json{{"type", "response.output_audio.delta"}, {"delta", rec.toBase64().toStdString()}});
+    sluzba.send(json{{"type", "response.created"}});
+    sluzba.send(json{{"type", "response.output_audio.delta"}, {"delta", rec.toBase64().toStdString()}});
     ASSERT_TRUE(dockej([&zvuk] {
-        const std::lock_guard zamek(zvuk->zamek);
-        return !zvuk->prehrano.isEmpty();
+        const std::lock_guard zamek(zvuk->mutex);
+        return !zvuk->played.isEmpty();
     }, s_limit));
     ASSERT_TRUE(dockej([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::speaking; },
                        s_limit));
-    FakeAudioDevices::dohraj(*zvuk);
-    sluzba.posli(json{{"type", "response.done"}});
+    FakeAudioDevices::finishPlayback(*zvuk);
+    sluzba.send(json{{"type", "response.done"}});
     ASSERT_TRUE(dockej([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::listening; },
                        s_limit));
 
     // The model writes a note: the change waits for the user's approval,
     // then its result goes back and a new response is asked for.
-    sluzba.posli(json{{"type", "response.function_call_arguments.done"},
+    sluzba.send(json{{"type", "response.function_call_arguments.done"},
                       {"name", "mac_notes_create"},
                       {"call_id", "call_1"},
                       {"arguments", R"({"title":"Nákup","body":"mléko"})"}});
     ASSERT_TRUE(dockej([&companion] { return companion->schvalovani().zadost().has_value(); }, s_limit));
     companion->schvalovani().rozhodnout(true);
     const auto vystup = [&sluzba]() -> std::optional<json> {
-        for (const json &zprava : sluzba.prijateJson())
+        for (const json &zprava : sluzba.receivedJson())
             if (zprava.value("type", "") == "conversation.item.create")
                 return zprava;
         return std::nullopt;
@@ -191,7 +191,7 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     EXPECT_EQ(polozka["type"], "function_call_output");
     EXPECT_EQ(polozka["call_id"], "call_1");
     EXPECT_EQ(json::parse(polozka["output"].get<std::string>())["ok"], true);
-    ASSERT_TRUE(dockej([&sluzba] { return sluzba.prijateTypy().endsWith(QStringLiteral("response.create")); },
+    ASSERT_TRUE(dockej([&sluzba] { return sluzba.receivedTypes().endsWith(QStringLiteral("response.create")); },
                        s_limit));
     ASSERT_TRUE(std::any_of(companion->poznamky().vsechny().begin(), companion->poznamky().vsechny().end(),
                             [](const MivoraNote &n) { return n.title == "Nákup" && n.body == "mléko"; }));
@@ -200,5 +200,5 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     hlas.stop();
     EXPECT_FALSE(overlay.panel()->isVisible());
     EXPECT_EQ(hlas.realtime().state().kind, MacRealtimeClientState::Case::idle);
-    EXPECT_TRUE(dockej([&sluzba] { return !sluzba.pripojeno(); }, s_limit));
+    EXPECT_TRUE(dockej([&sluzba] { return !sluzba.isConnected(); }, s_limit));
 }
