@@ -60,26 +60,6 @@ std::unique_ptr<Companion> CompanionTestEnv::vytvor(std::unique_ptr<lintrel::Ide
     return std::make_unique<Companion>(std::move(uloziste), prostredi());
 }
 
-namespace {
-
-[[nodiscard]] QCoro::Task<bool> cekejNa(std::function<bool()> podminka, std::chrono::milliseconds limit)
-{
-    const auto konec = std::chrono::steady_clock::now() + limit;
-    while (!podminka()) {
-        if (std::chrono::steady_clock::now() >= konec)
-            co_return false;
-        co_await delay(5ms);
-    }
-    co_return true;
-}
-
-} // namespace
-
-bool CompanionTestEnv::cekej(const std::function<bool()> &podminka, std::chrono::milliseconds limit)
-{
-    return QCoro::waitFor(cekejNa(podminka, limit));
-}
-
 std::pair<bool, nlohmann::json> zavolejNastroj(SimulatedPhone &telefon, const std::string &nazev,
                                                const nlohmann::json &argumenty, std::chrono::milliseconds limit)
 {

@@ -34,9 +34,6 @@ public:
     /// test installs a fake program there.
     [[nodiscard]] FakeAgent &agenti() const { return *m_agenti; }
 
-    /// Runs the event loop until `podminka` holds or `limit` passes; whether it held.
-    static bool cekej(const std::function<bool()> &podminka,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
 
 private:
     QTemporaryDir m_slozka;

@@ -1,6 +1,6 @@
 #include "FakeRealtimeServer.h"
 
-#include "Dockej.h"
+#include "Wait.h"
 #include "TestCertificates.h"
 
 #include <QNetworkRequest>
@@ -291,10 +291,10 @@ void FakeRealtimeServer::drop()
 
 bool FakeRealtimeServer::waitForConnection(std::chrono::milliseconds limit)
 {
-    return dockej([this] { return isConnected(); }, limit);
+    return waitUntil([this] { return isConnected(); }, limit);
 }
 
 bool FakeRealtimeServer::waitForMessages(int pocet, std::chrono::milliseconds limit)
 {
-    return dockej([this, pocet] { return m_prijate.size() >= pocet; }, limit);
+    return waitUntil([this, pocet] { return m_prijate.size() >= pocet; }, limit);
 }

@@ -6,6 +6,7 @@
 #include "RelayFixtures.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
+#include "Wait.h"
 
 #include "HistorieAgentu.h"
 #include "JsonCoding.h"
@@ -38,7 +39,7 @@ protected:
         m_companion->setRelayAdresa(m_relay.address().toString());
         m_companion->slozky().pridatVybrane({agenti.project()});
         QCoro::waitFor(m_companion->spust());
-        ASSERT_TRUE(CompanionTestEnv::cekej(
+        ASSERT_TRUE(waitUntil(
             [this] { return m_companion->stavCodexu().installed && m_companion->stavClauda().installed; }));
         m_telefon->connectSession();
         ASSERT_TRUE(dokonci(m_telefon->waitReady(s_limit)));
@@ -187,7 +188,7 @@ TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
     ASSERT_EQ(m_companion->historieAgentu().polozky().size(), 1u);
     EXPECT_EQ(m_companion->historieAgentu().polozky()[0].stav, UkolAgenta::Stav::hotovo);
     QCoro::waitFor(m_telefon->send(MacPayload{MacPayload::WorkItemAck{*workItemID, hotovo->revision}}, "ack"));
-    EXPECT_TRUE(CompanionTestEnv::cekej([this] { return m_companion->historieAgentu().nedorucene().empty(); }));
+    EXPECT_TRUE(waitUntil([this] { return m_companion->historieAgentu().nedorucene().empty(); }));
 
     // Rename: the stored, trimmed title comes back and the phone gets the update.
     const std::string prejmenovani = m_telefon->sendToolCall(

@@ -3,6 +3,7 @@
 // once), and the problem texts it shows.
 #include "CompanionTestEnv.h"
 #include "FakeMailHost.h"
+#include "Wait.h"
 
 #include "Delay.h"
 #include "LintrelError.h"
@@ -242,19 +243,19 @@ TEST(CompanionRoot, StoredPhoneWithAnUnusableAddressShowsAnInvalidPairing)
 TEST_F(CompanionSkript, LinkStatesSetProblemAndRefuseAPendingApproval)
 {
     auto volani = m_companion->provedLokalne("mac.notes.create", json{{"title", "a"}, {"body", "b"}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->schvalovani().zadost().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
 
     // Busy still counts as reachable: the approval keeps waiting.
     m_spojeni->stav(MacAvailability{MacAvailability::Zaneprazdneny{"práce"}});
     m_spojeni->stav(MacAvailability{MacAvailability::Preruseno{"Relay spadl."}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Preruseno>(*m_companion); }));
+    ASSERT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Preruseno>(*m_companion); }));
     EXPECT_EQ(m_companion->potiz(), QStringLiteral("Relay spadl."));
     EXPECT_EQ(dokonci(std::move(volani)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
 
     // A failed status report says so; readiness clears the problem first.
     m_spojeni->m_selhat = true;
     m_spojeni->pripraveno();
-    ASSERT_TRUE(CompanionTestEnv::cekej(
+    ASSERT_TRUE(waitUntil(
         [&] { return m_companion->potiz().startsWith(QStringLiteral("Stav se nepodařilo odeslat: ")); }));
     EXPECT_EQ(m_companion->potiz(), QStringLiteral("Stav se nepodařilo odeslat: ")
                                         + QString::fromStdString(LintrelError::macOffline().errorDescription()));
@@ -266,7 +267,7 @@ TEST_F(CompanionSkript, EventsWaitForTheToolCallButApprovalDecisionsApplyAtOnce)
     // an approval decision arrive.
     m_spojeni->m_zavora = OneShot<bool>();
     auto volani = m_companion->provedLokalne("mac.notes.create", json{{"title", "Hlas"}, {"body", "b"}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->schvalovani().zadost().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
     const std::string id = m_companion->schvalovani().zadost()->id;
 
     m_spojeni->zprava(MacPayload{MacPayload::ToolCall{"mac.status", "{}"}}, "phone-1");
@@ -279,7 +280,7 @@ TEST_F(CompanionSkript, EventsWaitForTheToolCallButApprovalDecisionsApplyAtOnce)
     // The note waits behind the tool call whose answer is still held.
     EXPECT_EQ(m_companion->poznamky().vsechny().size(), 1u);
     m_spojeni->m_zavora->resolve(true);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->poznamky().vsechny().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->poznamky().vsechny().size() == 2; }));
     const std::pair<std::string_view, std::string> odpoved{"toolResult", "phone-1"};
     EXPECT_EQ(std::count(m_spojeni->m_odeslane.begin(), m_spojeni->m_odeslane.end(), odpoved), 1);
 }
@@ -289,7 +290,7 @@ TEST_F(CompanionSkript, ToolCallArgumentsThatAreNotAnObjectCountAsEmpty)
     for (const char *argumenty : {"[1]", "5", "", "není json", "\"text\""}) {
         const auto pred = m_spojeni->m_vysledky.size();
         m_spojeni->zprava(MacPayload{MacPayload::ToolCall{"mac.notes.delete", argumenty}}, "phone-x");
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->m_vysledky.size() > pred; })) << argumenty;
+        ASSERT_TRUE(waitUntil([&] { return m_spojeni->m_vysledky.size() > pred; })) << argumenty;
         EXPECT_EQ(m_spojeni->m_vysledky.back(), R"({"error":"Chybí přesný název poznámky."})");
     }
     EXPECT_TRUE(m_companion->poznamky().vsechny().empty());
@@ -301,7 +302,7 @@ TEST_F(CompanionMalaFronta, ListenerReadsAheadOnlyAsFarAsItsBoundAndLosesNothing
 {
     m_spojeni->m_zavora = OneShot<bool>();
     m_spojeni->zprava(MacPayload{MacPayload::ToolCall{"mac.status", "{}"}}, "phone-1");
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->m_vysledky.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_spojeni->m_vysledky.size() == 1; }));
 
     const Date ted = Date::now();
     constexpr int s_pocet = 40;
@@ -310,12 +311,12 @@ TEST_F(CompanionMalaFronta, ListenerReadsAheadOnlyAsFarAsItsBoundAndLosesNothing
                                                                        ted, ted, 1, {}}}});
     // The listener stops once its own queue is full: the rest stays unread
     // in the link's queue, whose bound is the one that drops the relay.
-    EXPECT_FALSE(CompanionTestEnv::cekej([&] { return m_spojeni->m_udalosti.size() == 0; }, 300ms));
+    EXPECT_FALSE(waitUntil([&] { return m_spojeni->m_udalosti.size() == 0; }, 300ms));
     EXPECT_GE(m_spojeni->m_udalosti.size(), std::size_t(s_pocet - 9));
     EXPECT_TRUE(m_companion->poznamky().vsechny().empty());
 
     m_spojeni->m_zavora->resolve(true);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->poznamky().vsechny().size() == s_pocet; }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->poznamky().vsechny().size() == s_pocet; }));
     EXPECT_EQ(m_spojeni->m_udalosti.size(), 0u);
 }
 
@@ -333,7 +334,7 @@ TEST_F(CompanionSkript, StatusWaitsForTheReadyLinkInsteadOfFailing)
     EXPECT_EQ(m_spojeni->odeslano("status"), 0);
 
     m_spojeni->pripraveno();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("status") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_spojeni->odeslano("status") == 1; }));
     EXPECT_EQ(m_companion->potiz(), QString());
     EXPECT_TRUE(jeStav<MacAvailability::Pripraveny>(*m_companion));
 }
@@ -345,13 +346,13 @@ TEST_F(CompanionSkript, RenewedChannelKeepsTheFailureAndResendsNothing)
 {
     const Date ted = Date::now();
     m_spojeni->zprava(MacPayload{MacPayload::NoteUpdate{MivoraNote{Uuid::random(), "Z telefonu", "x", ted, ted, 1, {}}}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("noteAck") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_spojeni->odeslano("noteAck") == 1; }));
 
     for (int krok = 0; krok < 3; ++krok) {
         static_cast<void>(m_spojeni->m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Chyba{QStringLiteral("Zpomal.")}}));
         m_spojeni->pripraveno(SecureLinkUdalost::Pripraveno{true});
     }
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->m_udalosti.size() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return m_spojeni->m_udalosti.size() == 0; }));
     QCoro::waitFor(delay(100ms)); // the handler's turn for the last events
     EXPECT_EQ(m_companion->potiz(), QStringLiteral("Zpomal."));
     EXPECT_EQ(m_spojeni->odeslano("status"), 0);
@@ -359,7 +360,7 @@ TEST_F(CompanionSkript, RenewedChannelKeepsTheFailureAndResendsNothing)
 
     // A new session clears the problem and brings the phone up to date once.
     m_spojeni->pripraveno();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("noteUpdate") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_spojeni->odeslano("noteUpdate") == 1; }));
     EXPECT_EQ(m_spojeni->odeslano("status"), 1);
     EXPECT_EQ(m_companion->potiz(), QString());
 }
@@ -378,7 +379,7 @@ TEST_F(CompanionSkript, InterruptionReasonIsShownThroughTheTextLookup)
         jazyk.setValue(QStringLiteral("app.language"), QStringLiteral("en"));
     }
     m_spojeni->stav(MacAvailability{MacAvailability::Preruseno{"Relay odmítl spojení."}});
-    const bool zobrazeno = CompanionTestEnv::cekej(
+    const bool zobrazeno = waitUntil(
         [&] { return lokalizuj(m_companion->potiz()) == QStringLiteral("The relay refused the connection."); });
     QSettings().clear();
     EXPECT_TRUE(zobrazeno) << m_companion->potiz().toStdString();
@@ -390,14 +391,14 @@ TEST_F(CompanionSkript, PhoneKeyIsKeptAndReportedPreferencesOnlyKept)
     QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("openai.apiKey")));
     const long stavyPred = m_spojeni->odeslano("status");
     m_spojeni->zprava(MacPayload{MacPayload::OpenAICredential{" sk-telefon "}}, "cred-1");
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("status") > stavyPred; }));
+    ASSERT_TRUE(waitUntil([&] { return m_spojeni->odeslano("status") > stavyPred; }));
     EXPECT_EQ(m_companion->hlas().apiKey(), QStringLiteral("sk-telefon"));
     EXPECT_EQ(dokonci(MacKeychain::read(QStringLiteral("openai.apiKey"))), std::optional<QString>("sk-telefon"));
 
     // Preferences take effect without a status report.
     const long stavyPoKlici = m_spojeni->odeslano("status");
     m_spojeni->zprava(MacPayload{MacPayload::Preferences{CompanionPreferences{"de", "verse", std::nullopt}}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->hlas().voice() == QLatin1String("verse"); }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->hlas().voice() == QLatin1String("verse"); }));
     EXPECT_EQ(m_companion->hlas().languageCode(), QStringLiteral("de"));
     EXPECT_EQ(m_spojeni->odeslano("status"), stavyPoKlici);
     QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("openai.apiKey")));

@@ -2,6 +2,7 @@
 // check, exactly one reply per call, the status tool, the notes tools with
 // their argument rules, and approval before every changing tool.
 #include "CompanionTestEnv.h"
+#include "Wait.h"
 
 #include "MacIntegrationSettings.h"
 #include "NastrojeSouboru.h"
@@ -203,7 +204,7 @@ TEST_F(CompanionDispatch, VoiceRoadAsksApprovalBeforeChangingTools)
 
     // Refused: nothing is created.
     auto odmitnuto = m_companion->provedLokalne("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->schvalovani().zadost().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
     const lintrel::ApprovalRequest zadost = *m_companion->schvalovani().zadost();
     EXPECT_EQ(zadost.tool, "mac.notes.create");
     EXPECT_EQ(zadost.title, "Povolit akci na Macu");
@@ -216,7 +217,7 @@ TEST_F(CompanionDispatch, VoiceRoadAsksApprovalBeforeChangingTools)
 
     // Approved: it runs through the dispatcher.
     auto schvaleno = m_companion->provedLokalne("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->schvalovani().zadost().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
     m_companion->schvalovani().rozhodnout(true);
     EXPECT_EQ(dokonci(std::move(schvaleno)), (json{{"created", true}, {"title", "Nákup"}, {"ok", true}}));
     EXPECT_EQ(m_companion->poznamky().vsechny().size(), 1u);

@@ -5,6 +5,7 @@
 #include "FileSizeLimit.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
+#include "Wait.h"
 
 #include "JsonCoding.h"
 #include "KeychainChyba.h"
@@ -164,7 +165,7 @@ protected:
     std::string qr()
     {
         m_companion->zacniParovani();
-        EXPECT_TRUE(CompanionTestEnv::cekej(
+        EXPECT_TRUE(waitUntil(
             [&] { return pripad<Companion::StavParovani::CekamNaTelefon>(m_companion->parovani()) != nullptr; }));
         const auto *cekam = pripad<Companion::StavParovani::CekamNaTelefon>(m_companion->parovani());
         return cekam ? cekam->qr.toStdString() : std::string();
@@ -174,7 +175,7 @@ protected:
     std::string naskenuj(SimulatedPhone &telefon, const std::string &text)
     {
         const std::string kodTelefonu = dokonci(telefon.pair(text, s_limit));
-        EXPECT_TRUE(CompanionTestEnv::cekej(
+        EXPECT_TRUE(waitUntil(
             [&] { return pripad<Companion::StavParovani::OverCislo>(m_companion->parovani()) != nullptr; }));
         return kodTelefonu;
     }
@@ -191,7 +192,7 @@ protected:
         ASSERT_TRUE(m_companion->protejsek().has_value());
         EXPECT_EQ(m_companion->protejsek()->deviceID, m_telefon->deviceID());
         m_telefon->connectSession();
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
+        ASSERT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
         ASSERT_TRUE(dokonci(m_telefon->waitReady(s_limit)));
     }
 
@@ -270,7 +271,7 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
 
         // Still locked: the attempt says so again and makes nothing.
         companion->zacniParovani();
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return pripad<Companion::StavParovani::Chyba>(companion->parovani()); }));
+        ASSERT_TRUE(waitUntil([&] { return pripad<Companion::StavParovani::Chyba>(companion->parovani()); }));
         EXPECT_EQ(pripad<Companion::StavParovani::Chyba>(companion->parovani())->text, zamceno);
         EXPECT_EQ(klicenka.m_saves, 0);
 
@@ -279,11 +280,11 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
         klicenka.m_locked = false;
         companion->zacniParovani();
         if (sparovany) {
-            ASSERT_TRUE(CompanionTestEnv::cekej([&] { return companion->spojeni() != nullptr; }));
+            ASSERT_TRUE(waitUntil([&] { return companion->spojeni() != nullptr; }));
             EXPECT_TRUE(std::holds_alternative<Companion::StavParovani::Necinne>(companion->parovani().hodnota));
             EXPECT_TRUE(companion->sparovano());
         } else {
-            ASSERT_TRUE(CompanionTestEnv::cekej(
+            ASSERT_TRUE(waitUntil(
                 [&] { return pripad<Companion::StavParovani::CekamNaTelefon>(companion->parovani()) != nullptr; }));
             EXPECT_TRUE(jeStav<MacAvailability::Nesparovano>(*companion));
         }
@@ -471,24 +472,24 @@ TEST_F(CompanionEndToEnd, SleepClosesTheLinkAndRefusesTheApprovalWakeReconnects)
 {
     ASSERT_NO_FATAL_FAILURE(sparuj());
     auto volani = m_companion->provedLokalne("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->schvalovani().zadost().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
 
     m_companion->priUsnuti();
     EXPECT_EQ(dokonci(std::move(volani)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
     EXPECT_TRUE(jeStav<MacAvailability::Spanek>(*m_companion));
     EXPECT_EQ(m_companion->spojeni(), nullptr);
-    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return !m_relay.isOnline(macID()); }));
+    EXPECT_TRUE(waitUntil([&] { return !m_relay.isOnline(macID()); }));
 
     m_companion->priProbuzeni();
-    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
+    EXPECT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
 }
 
 TEST_F(CompanionEndToEnd, RevokedByTheRelayForgetsThePhone)
 {
     ASSERT_NO_FATAL_FAILURE(sparuj());
     m_relay.sendFailure(macID(), RelayFailure::revoked, "revoked");
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::NeplatneParovani>(*m_companion); }));
-    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return !m_companion->protejsek().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return jeStav<MacAvailability::NeplatneParovani>(*m_companion); }));
+    EXPECT_TRUE(waitUntil([&] { return !m_companion->protejsek().has_value(); }));
     EXPECT_EQ(dokonci(m_pamet->nactiProtejsek()), std::nullopt);
     EXPECT_EQ(m_companion->spojeni(), nullptr);
     // A wake does not bring the forgotten phone back.
@@ -512,7 +513,7 @@ TEST_F(CompanionEndToEnd, DifferentIntroductionWhileTheCodeIsShownEndsThePairing
     m_relay.deliver(macID(), predstaveni(m_telefon->identity(), pair, macID()));
     const DeviceIdentity vetrelec;
     m_relay.deliver(macID(), predstaveni(vetrelec, pair, macID()));
-    ASSERT_TRUE(CompanionTestEnv::cekej(
+    ASSERT_TRUE(waitUntil(
         [&] { return pripad<Companion::StavParovani::Chyba>(m_companion->parovani()) != nullptr; }));
     EXPECT_EQ(zmeny, 1);
     EXPECT_FALSE(m_companion->rozdelany().has_value());
@@ -554,7 +555,7 @@ TEST(CompanionPairing, APairingLinkThatCannotLogInEndsInTheFailureText)
         kodZobrazen = kodZobrazen || pripad<Companion::StavParovani::CekamNaTelefon>(companion.parovani());
     });
     companion.zacniParovani();
-    ASSERT_TRUE(CompanionTestEnv::cekej(
+    ASSERT_TRUE(waitUntil(
         [&] { return pripad<Companion::StavParovani::Chyba>(companion.parovani()) != nullptr; }));
     EXPECT_EQ(pripad<Companion::StavParovani::Chyba>(companion.parovani())->text, QStringLiteral("Relay neodpověděl."));
     EXPECT_FALSE(kodZobrazen);
@@ -582,7 +583,7 @@ TEST_F(CompanionEndToEnd, EveryRefusedIntroductionAndAFailedSaveEndInTheirText)
         SCOPED_TRACE(p.nazev);
         ASSERT_FALSE(qr().empty());
         m_relay.deliver(macID(), p.ramec(*m_relay.lastPair()));
-        ASSERT_TRUE(CompanionTestEnv::cekej(
+        ASSERT_TRUE(waitUntil(
             [&] { return pripad<Companion::StavParovani::Chyba>(m_companion->parovani()) != nullptr; }));
         const QString text = pripad<Companion::StavParovani::Chyba>(m_companion->parovani())->text;
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(p.zacatekTextu))) << text.toStdString();
@@ -592,7 +593,7 @@ TEST_F(CompanionEndToEnd, EveryRefusedIntroductionAndAFailedSaveEndInTheirText)
     SCOPED_TRACE("the keychain refuses to save the phone");
     ASSERT_FALSE(qr().empty());
     m_relay.deliver(macID(), predstaveni(telefon, *m_relay.lastPair(), macID()));
-    ASSERT_TRUE(CompanionTestEnv::cekej(
+    ASSERT_TRUE(waitUntil(
         [&] { return pripad<Companion::StavParovani::OverCislo>(m_companion->parovani()) != nullptr; }));
     *m_odmitatUlozeni = true;
     QCoro::waitFor(m_companion->potvrdCislo());
@@ -612,7 +613,7 @@ TEST_F(CompanionEndToEnd, CancellingANewPairingReconnectsTheOldPhone)
     m_companion->zrusParovani();
     EXPECT_TRUE(std::holds_alternative<Companion::StavParovani::Necinne>(m_companion->parovani().hodnota));
     EXPECT_NE(m_companion->spojeni(), nullptr);
-    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
+    EXPECT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
 }
 
 TEST_F(CompanionEndToEnd, UnpairingRevokesAtTheRelayAndForgetsThePhone)
@@ -620,7 +621,7 @@ TEST_F(CompanionEndToEnd, UnpairingRevokesAtTheRelayAndForgetsThePhone)
     ASSERT_NO_FATAL_FAILURE(sparuj());
     const PairID pair = m_companion->protejsek()->pairID;
     m_companion->zrusSparovani();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Nesparovano>(*m_companion); }));
+    ASSERT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Nesparovano>(*m_companion); }));
     EXPECT_TRUE(m_relay.isRevoked(pair, m_telefon->deviceID()));
     EXPECT_FALSE(m_companion->protejsek().has_value());
     EXPECT_EQ(dokonci(m_pamet->nactiProtejsek()), std::nullopt);

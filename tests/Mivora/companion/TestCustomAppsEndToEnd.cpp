@@ -8,6 +8,7 @@
 #include "SimulatedPhone.h"
 #include "TestCertificates.h"
 #include "TestRelay.h"
+#include "Wait.h"
 
 #include "JsonCoding.h"
 #include "MacCustomAppsService.h"
@@ -74,7 +75,7 @@ TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatc
     EXPECT_EQ(server.requests().back().header("Authorization"), QByteArray("Bearer tok"));
 
     companion->integrations().setCustomApps(false);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&aplikace] { return !aplikace.active() && aplikace.tools().empty(); }));
+    ASSERT_TRUE(waitUntil([&aplikace] { return !aplikace.active() && aplikace.tools().empty(); }));
     std::tie(ok, odpoved) = zavolej(macNastroj);
     EXPECT_FALSE(ok);
     EXPECT_EQ(odpoved["error"], "Nástroj " + macNastroj + " tenhle Mac nemá.");

@@ -8,6 +8,7 @@
 #include "TestCertificates.h"
 #include "TestDovecot.h"
 #include "TestRelay.h"
+#include "Wait.h"
 
 #include "JsonCoding.h"
 #include "MacIntegrationSettings.h"
@@ -109,7 +110,7 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
     ASSERT_TRUE(odeslano) << odpoved.dump();
     EXPECT_EQ(odpoved, (json{{"sent", true}, {"message", "E-mail byl odeslán z účtu Práce."}}));
     QFile dorucena(dorucene.filePath(QStringLiteral("1.json")));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&dorucene] { return QFileInfo::exists(dorucene.filePath("1.eml")); }));
+    ASSERT_TRUE(waitUntil([&dorucene] { return QFileInfo::exists(dorucene.filePath("1.eml")); }));
     ASSERT_TRUE(dorucena.open(QIODevice::ReadOnly));
     const QJsonObject prijata = QJsonDocument::fromJson(dorucena.readAll()).object();
     EXPECT_EQ(prijata.value(QStringLiteral("subject")).toString(), QStringLiteral("Re: Schůzka"));
@@ -158,20 +159,20 @@ TEST(MailEndToEnd, LinkLossEndsAPhoneSendWaitingForApproval)
         QCoro::waitFor(companion->spust());
         telefon.connectSession();
         ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
-        ASSERT_TRUE(CompanionTestEnv::cekej(
+        ASSERT_TRUE(waitUntil(
             [&] { return std::holds_alternative<MacAvailability::Pripraveny>(companion->dostupnost().value); }));
 
         telefon.sendToolCall("mac.mail.send", json{{"to", "petr@example.org"}, {"body", "Platí."}}.dump());
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return companion->schvalovani().ceka(); }));
+        ASSERT_TRUE(waitUntil([&] { return companion->schvalovani().ceka(); }));
         EXPECT_EQ(companion->schvalovani().nadpis(), QStringLiteral("Odeslat mail"));
 
         pripad.ztrata(relay, companion->identita()->deviceID(), telefon.deviceID());
-        EXPECT_TRUE(CompanionTestEnv::cekej([&] { return !companion->schvalovani().ceka(); }))
+        EXPECT_TRUE(waitUntil([&] { return !companion->schvalovani().ceka(); }))
             << "the window no longer offers the send";
         companion->schvalovani().rozhodnout(true);
         // The link's state is handled after the call: once it shows, the
         // call has ended.
-        EXPECT_TRUE(CompanionTestEnv::cekej(
+        EXPECT_TRUE(waitUntil(
             [&] { return !std::holds_alternative<MacAvailability::Pripraveny>(companion->dostupnost().value); }));
         EXPECT_EQ(spojeniSeServerem, 0) << "nothing was sent";
 

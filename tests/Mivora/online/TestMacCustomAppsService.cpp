@@ -11,6 +11,7 @@
 #include "FakeMcpServer.h"
 #include "RunTask.h"
 #include "TestCertificates.h"
+#include "Wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -579,7 +580,7 @@ TEST(MacCustomAppsService, OnlyTheNewestRefreshPublishes)
     sluzba->setOnChange([&zmeny] { ++zmeny; });
 
     QCoro::Task<> pomala = sluzba->refreshTools();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&server] { return server.requests().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&server] { return server.requests().size() == 1; }));
     run(sluzba->refreshTools());
     run(std::move(pomala));
     EXPECT_EQ(jmena(sluzba->tools()), std::vector<std::string>{"mac.custom.p.novy"});
@@ -589,7 +590,7 @@ TEST(MacCustomAppsService, OnlyTheNewestRefreshPublishes)
     // Switching off supersedes a refresh under way as well.
     seznamu = 0;
     QCoro::Task<> dalsi = sluzba->refreshTools();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&server] { return server.requests().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&server] { return server.requests().size() == 3; }));
     sluzba->setActive(false);
     run(std::move(dalsi));
     EXPECT_TRUE(sluzba->tools().empty());

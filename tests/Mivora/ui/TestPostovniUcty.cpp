@@ -5,7 +5,7 @@
 #include "KeychainError.h"
 #include "PostovniUcty.h"
 
-#include "CompanionTestEnv.h"
+#include "Wait.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -172,7 +172,7 @@ protected:
     void dorucHeslo()
     {
         m_hesloPrislo.start(0);
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !m_hesloPrislo.isActive(); }));
+        ASSERT_TRUE(waitUntil([&] { return !m_hesloPrislo.isActive(); }));
         QCoreApplication::processEvents();
     }
 
@@ -198,7 +198,7 @@ TEST_F(EditorPosty, RefusedSaveShowsWhyAndTestsNothing)
     auto e = editor();
     e->setHeslo(QStringLiteral("tajne"));
     e->ulozitAOverit();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !e->chybaUlozeni().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !e->chybaUlozeni().isEmpty(); }));
     EXPECT_EQ(e->chybaUlozeni(), QStringLiteral("Klíčenka odmítla uložení."));
     EXPECT_EQ(m_ulozeno, std::vector<QString>{"tajne"});
     EXPECT_TRUE(m_overeno.empty());
@@ -206,7 +206,7 @@ TEST_F(EditorPosty, RefusedSaveShowsWhyAndTestsNothing)
     // The next good save clears the message and runs the test.
     m_odmitnout = false;
     e->ulozitAOverit();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !m_overeno.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_overeno.empty(); }));
     EXPECT_EQ(e->chybaUlozeni(), QString());
     EXPECT_EQ(m_overeno, std::vector<QString>{"tajne"});
 }

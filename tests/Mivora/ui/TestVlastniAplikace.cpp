@@ -6,10 +6,10 @@
 #include "MacKeychain.h"
 #include "VlastniAplikace.h"
 
-#include "CompanionTestEnv.h"
 #include "FakeMcpServer.h"
 #include "RunTask.h"
 #include "TestCertificates.h"
+#include "Wait.h"
 
 #include <QSettings>
 #include <QSslCertificate>
@@ -122,7 +122,7 @@ TEST_F(VlastniAplikaceTest, RefusedSaveShowsTheServiceTextAndAllowsAnotherTry)
 TEST_F(VlastniAplikaceTest, SavedAppClosesTheEditorAndEditingKeepsTheStoredToken)
 {
     const QString id = pridej(QStringLiteral("  Moje MCP "), QStringLiteral("prvni-token"));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_sheet->editor() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return m_sheet->editor() == nullptr; }));
     const QVariantMap r = radek(*m_sheet, id);
     EXPECT_EQ(r.value(QStringLiteral("name")).toString(), QStringLiteral("Moje MCP"));
     EXPECT_FALSE(r.value(QStringLiteral("comesFromIPhone")).toBool());
@@ -171,6 +171,6 @@ TEST_F(VlastniAplikaceTest, PhoneAppsOnlySwitchMacAppsAlsoEditAndRemove)
     EXPECT_GE(zmena, 2);
 
     m_sheet->odebrat(id);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return radek(*m_sheet, id).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return radek(*m_sheet, id).isEmpty(); }));
     EXPECT_FALSE(radek(*m_sheet, QStringLiteral("tel-1")).isEmpty());
 }

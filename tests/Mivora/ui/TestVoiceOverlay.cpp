@@ -2,6 +2,7 @@
 // controller shows offscreen: made once and reused, never taking the focus,
 // ended by its own button, and drawing frames only while it is on screen.
 #include "FakeAudioDevices.h"
+#include "Wait.h"
 
 #include "HlasovyCifernik.h"
 #include "Lokalizuj.h"
@@ -33,21 +34,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until `podminka` holds or five seconds pass.
-bool cekej(const std::function<bool()> &podminka)
-{
-    const QDeadlineTimer limit(5s);
-    while (!podminka()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 bool vystaveno(QWindow *okno)
 {
-    return cekej([okno] { return okno->isExposed(); });
+    return waitUntil([okno] { return okno->isExposed(); }, 5s);
 }
 
 // Lets queued events (focus changes, repaints) arrive.
@@ -205,7 +195,7 @@ TEST_F(VoiceOverlayPanel, ShowingLeavesTheFocusWithTheUsersWindow)
     prace.resize(300, 200);
     prace.show();
     prace.requestActivate();
-    ASSERT_TRUE(cekej([&prace] { return prace.isActive(); }));
+    ASSERT_TRUE(waitUntil([&prace] { return prace.isActive(); }, 5s));
     ASSERT_EQ(QGuiApplication::focusWindow(), &prace);
 
     m_overlay->setVisible(true);

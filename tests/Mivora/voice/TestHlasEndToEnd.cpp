@@ -4,7 +4,7 @@
 // played; the model's function call runs a Mac tool through the approval
 // and its result goes back to the model.
 #include "CompanionTestEnv.h"
-#include "Dockej.h"
+#include "Wait.h"
 #include "FakeAudioDevices.h"
 #include "FakeRealtimeServer.h"
 #include "RelayFixtures.h"
@@ -48,7 +48,7 @@ public:
                                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                               QStringLiteral("-screen"), QStringLiteral("0"),
                                               QStringLiteral("640x480x24")});
-        if (m_xvfb.waitForStarted(10000) && dockej([this] { return m_xvfb.canReadLine(); }, 20s))
+        if (m_xvfb.waitForStarted(10000) && waitUntil([this] { return m_xvfb.canReadLine(); }, 20s))
             m_jmeno = ":" + m_xvfb.readLine().trimmed();
     }
     ~Displej()
@@ -131,14 +131,14 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
 
     // The phone hands over the key; the shortcut is armed a moment after start-up.
     QCoro::waitFor(telefon.send(MacPayload{MacPayload::OpenAICredential{"sk-test"}}, "cred-1"));
-    ASSERT_TRUE(dockej([&hlas] { return hlas.hasApiKey() && hlas.monitoring(); }, s_limit));
+    ASSERT_TRUE(waitUntil([&hlas] { return hlas.hasApiKey() && hlas.monitoring(); }, s_limit));
     EXPECT_TRUE(hlas.hotkeyProblem().isEmpty()) << hlas.hotkeyProblem().toStdString();
 
     ASSERT_TRUE(displej.stiskni(QStringLiteral("ctrl+alt+space")));
-    ASSERT_TRUE(dockej([&overlay] { return overlay.panel() && overlay.panel()->isVisible(); }, s_limit));
+    ASSERT_TRUE(waitUntil([&overlay] { return overlay.panel() && overlay.panel()->isVisible(); }, s_limit));
     EXPECT_TRUE(hlas.continuous());
     ASSERT_TRUE(sluzba.waitForConnection(s_limit));
-    ASSERT_TRUE(dockej([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::listening; },
+    ASSERT_TRUE(waitUntil([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::listening; },
                        s_limit));
     ASSERT_EQ(sluzba.requests().size(), 1U);
     const json &session = sluzba.requests().front().json["session"];
@@ -148,7 +148,7 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
 
     // The microphone reaches the service…
     FakeAudioDevices::capture(*zvuk, ton());
-    ASSERT_TRUE(dockej(
+    ASSERT_TRUE(waitUntil(
         [&sluzba] {
             return sluzba.receivedTypes().contains(QStringLiteral("input_audio_buffer.append"));
         },
@@ -161,15 +161,15 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
         qToLittleEndian<qint16>(static_cast<qint16>(8000 * std::sin(2 * M_PI * 220 * i / 24000.0)), rec.data() + 2 * i);
     sluzba.send(json{{"type", "response.created"}});
     sluzba.send(json{{"type", "response.output_audio.delta"}, {"delta", rec.toBase64().toStdString()}});
-    ASSERT_TRUE(dockej([&zvuk] {
+    ASSERT_TRUE(waitUntil([&zvuk] {
         const std::lock_guard zamek(zvuk->mutex);
         return !zvuk->played.isEmpty();
     }, s_limit));
-    ASSERT_TRUE(dockej([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::speaking; },
+    ASSERT_TRUE(waitUntil([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::speaking; },
                        s_limit));
     FakeAudioDevices::finishPlayback(*zvuk);
     sluzba.send(json{{"type", "response.done"}});
-    ASSERT_TRUE(dockej([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::listening; },
+    ASSERT_TRUE(waitUntil([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::listening; },
                        s_limit));
 
     // The model writes a note: the change waits for the user's approval,
@@ -178,7 +178,7 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
                       {"name", "mac_notes_create"},
                       {"call_id", "call_1"},
                       {"arguments", R"({"title":"Nákup","body":"mléko"})"}});
-    ASSERT_TRUE(dockej([&companion] { return companion->schvalovani().zadost().has_value(); }, s_limit));
+    ASSERT_TRUE(waitUntil([&companion] { return companion->schvalovani().zadost().has_value(); }, s_limit));
     companion->schvalovani().rozhodnout(true);
     const auto vystup = [&sluzba]() -> std::optional<json> {
         for (const json &zprava : sluzba.receivedJson())
@@ -186,12 +186,12 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
                 return zprava;
         return std::nullopt;
     };
-    ASSERT_TRUE(dockej([&vystup] { return vystup().has_value(); }, s_limit));
+    ASSERT_TRUE(waitUntil([&vystup] { return vystup().has_value(); }, s_limit));
     const json polozka = (*vystup())["item"];
     EXPECT_EQ(polozka["type"], "function_call_output");
     EXPECT_EQ(polozka["call_id"], "call_1");
     EXPECT_EQ(json::parse(polozka["output"].get<std::string>())["ok"], true);
-    ASSERT_TRUE(dockej([&sluzba] { return sluzba.receivedTypes().endsWith(QStringLiteral("response.create")); },
+    ASSERT_TRUE(waitUntil([&sluzba] { return sluzba.receivedTypes().endsWith(QStringLiteral("response.create")); },
                        s_limit));
     ASSERT_TRUE(std::any_of(companion->poznamky().vsechny().begin(), companion->poznamky().vsechny().end(),
                             [](const MivoraNote &n) { return n.title == "Nákup" && n.body == "mléko"; }));
@@ -200,5 +200,5 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     hlas.stop();
     EXPECT_FALSE(overlay.panel()->isVisible());
     EXPECT_EQ(hlas.realtime().state().kind, MacRealtimeClientState::Case::idle);
-    EXPECT_TRUE(dockej([&sluzba] { return !sluzba.isConnected(); }, s_limit));
+    EXPECT_TRUE(waitUntil([&sluzba] { return !sluzba.isConnected(); }, s_limit));
 }

@@ -4,7 +4,7 @@
 // toggle, captured audio, function calls and the ways a conversation ends.
 #include "MacRealtimeClient.h"
 
-#include "Dockej.h"
+#include "Wait.h"
 #include "FakeAudioDevices.h"
 #include "FakeRealtimeServer.h"
 #include "Lokalizuj.h"
@@ -290,11 +290,11 @@ TEST_F(MacRealtimeClientTest, EventsArriveOverTheSocketAndBinaryIsIgnored)
                      [&] { stavy.push_back(m_klient->state().kind); });
     m_server.sendBinary(QByteArray(R"({"type":"response.created"})"));
     m_server.send({{"type", "error"}, {"error", {{"message", "Slow down"}}}});
-    ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::failed; }));
+    ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::failed; }));
     EXPECT_EQ(m_klient->state().text, QStringLiteral("Slow down"));
     EXPECT_EQ(stavy, std::vector<Case>{Case::failed}) << "the binary message did nothing";
     m_server.send({{"type", "response.created"}});
-    ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::thinking; }));
+    ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::thinking; }));
     EXPECT_TRUE(m_klient->otevreno());
 }
 
@@ -359,7 +359,7 @@ TEST_F(MacRealtimeClientTest, StopWhileTheSecretIsFetchedDropsIt)
     m_server.setHold(true);
     QCoro::Task<> start =
         m_klient->start(QStringLiteral("sk-test"), QStringLiteral("sage"), QStringLiteral("i"), json::array());
-    ASSERT_TRUE(dockej([&] { return m_server.requests().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_server.requests().size() == 1; }));
     EXPECT_EQ(m_klient->state().kind, Case::connecting);
     m_klient->stop(true);
     EXPECT_EQ(m_klient->state().kind, Case::idle);
@@ -432,7 +432,7 @@ TEST_F(MacRealtimeClientTest, PlaybackDrivesSpeakingAndTheMicrophoneDecidesWhatF
     otevri();
     const json delta = {{"type", "response.output_audio.delta"}, {"delta", "AAAAAA=="}};
     udalost(delta);
-    ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::speaking; }));
+    ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::speaking; }));
 
     // Switched on while speaking: the buffer is cleared, speaking goes on.
     m_klient->toggleMicrophone();
@@ -445,14 +445,14 @@ TEST_F(MacRealtimeClientTest, PlaybackDrivesSpeakingAndTheMicrophoneDecidesWhatF
     m_klient->toggleMicrophone();
     EXPECT_EQ(m_klient->state().kind, Case::speaking);
     FakeAudioDevices::finishPlayback(*m_zvuk);
-    ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::idle; }));
+    ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::idle; }));
 
     // With the microphone on, the end of playback listens again.
     m_klient->toggleMicrophone();
     udalost(delta);
-    ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::speaking; }));
+    ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::speaking; }));
     FakeAudioDevices::finishPlayback(*m_zvuk);
-    ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::listening; }));
+    ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::listening; }));
 }
 
 TEST_F(MacRealtimeClientTest, CapturedAudioReachesTheServerInOrder)
@@ -475,7 +475,7 @@ TEST_F(MacRealtimeClientTest, CapturedAudioReachesTheServerInOrder)
     for (const QByteArray &blok : bloky)
         ocekavane.append(QString::fromLatin1(MacRealtimeClient::appendMessage(blok)));
     EXPECT_EQ(m_server.received(), ocekavane);
-    EXPECT_TRUE(dockej([&] { return m_klient->level() > 0.99; })) << "the level of full-scale samples";
+    EXPECT_TRUE(waitUntil([&] { return m_klient->level() > 0.99; })) << "the level of full-scale samples";
 }
 
 TEST_F(MacRealtimeClientTest, EndOfTheConnectionFailsTheConversation)
@@ -497,7 +497,7 @@ TEST_F(MacRealtimeClientTest, EndOfTheConnectionFailsTheConversation)
     for (const Pripad &p : pripady) {
         otevri();
         p.konec(m_server);
-        ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::failed; }, std::chrono::seconds(20))) << p.nazev;
+        ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::failed; }, std::chrono::seconds(20))) << p.nazev;
         if (!p.text.isEmpty())
             EXPECT_EQ(m_klient->state().text, p.text) << p.nazev;
         EXPECT_FALSE(m_klient->state().text.isEmpty()) << p.nazev;
