@@ -1,4 +1,5 @@
 #include "CompanionTestEnv.h"
+#include "RunTask.h"
 
 #include "FakeAudioDevices.h"
 #include "ZdrojZkratky.h"
@@ -64,7 +65,7 @@ std::pair<bool, nlohmann::json> zavolejNastroj(SimulatedPhone &telefon, const st
                                                const nlohmann::json &argumenty, std::chrono::milliseconds limit)
 {
     const std::string id = telefon.sendToolCall(nazev, argumenty.dump());
-    while (auto zprava = dokonci(telefon.next(limit))) {
+    while (auto zprava = mivoratest::run(telefon.next(limit))) {
         if (zprava->requestID != id)
             continue;
         if (const auto *v = std::get_if<lintrel::MacPayload::ToolResult>(&zprava->payload.value))

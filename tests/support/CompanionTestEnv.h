@@ -40,26 +40,6 @@ private:
     std::unique_ptr<FakeAgent> m_agenti = std::make_unique<FakeAgent>();
 };
 
-namespace detail {
-template<class T>
-[[nodiscard]] QCoro::Task<> ulozVysledek(QCoro::Task<T> ukol, std::shared_ptr<std::optional<T>> kam)
-{
-    T hodnota = co_await std::move(ukol);
-    kam->emplace(std::move(hodnota));
-}
-} // namespace detail
-
-/// Drives a task to its end and returns its value. QCoro::waitFor assigns the
-/// awaited value to its result, and GCC 12 destroys that temporary twice for
-/// types such as nlohmann::json; initialising a local does not.
-template<class T>
-T dokonci(QCoro::Task<T> ukol)
-{
-    auto kam = std::make_shared<std::optional<T>>();
-    QCoro::waitFor(detail::ulozVysledek(std::move(ukol), kam));
-    return std::move(kam->value());
-}
-
 class SimulatedPhone;
 
 /// Sends one tool call from the simulated phone and waits for its result:

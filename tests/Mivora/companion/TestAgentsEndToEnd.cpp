@@ -4,6 +4,7 @@
 // status reports, renames it, acknowledges it, and cancels another.
 #include "CompanionTestEnv.h"
 #include "RelayFixtures.h"
+#include "RunTask.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 #include "Wait.h"
@@ -42,9 +43,9 @@ protected:
         ASSERT_TRUE(waitUntil(
             [this] { return m_companion->stavCodexu().installed && m_companion->stavClauda().installed; }));
         m_telefon->connectSession();
-        ASSERT_TRUE(dokonci(m_telefon->waitReady(s_limit)));
+        ASSERT_TRUE(mivoratest::run(m_telefon->waitReady(s_limit)));
         // What the link's start sends (status, resends) is not this test's.
-        while (dokonci(m_telefon->next(300ms))) {
+        while (mivoratest::run(m_telefon->next(300ms))) {
         }
     }
 
@@ -59,7 +60,7 @@ protected:
     std::vector<SimulatedPhone::Received> prijimej(const std::function<bool(const SimulatedPhone::Received &)> &konec)
     {
         std::vector<SimulatedPhone::Received> prijate;
-        while (auto zprava = dokonci(m_telefon->next(s_limit))) {
+        while (auto zprava = mivoratest::run(m_telefon->next(s_limit))) {
             prijate.push_back(*zprava);
             if (konec(*zprava))
                 break;
@@ -92,7 +93,7 @@ protected:
     // The next tool result under `requestID`, skipping everything else.
     json odpovedNa(const std::string &requestID, bool *ok = nullptr)
     {
-        while (auto zprava = dokonci(m_telefon->next(s_limit))) {
+        while (auto zprava = mivoratest::run(m_telefon->next(s_limit))) {
             if (zprava->requestID == requestID)
                 if (auto v = vysledek(*zprava, ok))
                     return *v;
@@ -118,7 +119,7 @@ TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
         return w && w->status.value() == WorkItemStatus::Case::completed;
     });
     // Then the closing status report.
-    auto posledni = dokonci(m_telefon->next(s_limit));
+    auto posledni = mivoratest::run(m_telefon->next(s_limit));
     ASSERT_TRUE(posledni);
     ASSERT_TRUE(stav(*posledni));
     EXPECT_FALSE(stav(*posledni)->runningTask);

@@ -3,6 +3,7 @@
 // once), and the problem texts it shows.
 #include "CompanionTestEnv.h"
 #include "FakeMailHost.h"
+#include "RunTask.h"
 #include "Wait.h"
 
 #include "Delay.h"
@@ -250,7 +251,7 @@ TEST_F(CompanionSkript, LinkStatesSetProblemAndRefuseAPendingApproval)
     m_spojeni->stav(MacAvailability{MacAvailability::Preruseno{"Relay spadl."}});
     ASSERT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Preruseno>(*m_companion); }));
     EXPECT_EQ(m_companion->potiz(), QStringLiteral("Relay spadl."));
-    EXPECT_EQ(dokonci(std::move(volani)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
+    EXPECT_EQ(mivoratest::run(std::move(volani)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
 
     // A failed status report says so; readiness clears the problem first.
     m_spojeni->m_selhat = true;
@@ -276,7 +277,7 @@ TEST_F(CompanionSkript, EventsWaitForTheToolCallButApprovalDecisionsApplyAtOnce)
     m_spojeni->zprava(MacPayload{MacPayload::ApprovalDecision{"jiné-id", false, std::nullopt}});
     m_spojeni->zprava(MacPayload{MacPayload::ApprovalDecision{id, true, std::nullopt}});
 
-    EXPECT_EQ(dokonci(std::move(volani)), (json{{"created", true}, {"title", "Hlas"}, {"ok", true}}));
+    EXPECT_EQ(mivoratest::run(std::move(volani)), (json{{"created", true}, {"title", "Hlas"}, {"ok", true}}));
     // The note waits behind the tool call whose answer is still held.
     EXPECT_EQ(m_companion->poznamky().vsechny().size(), 1u);
     m_spojeni->m_zavora->resolve(true);
@@ -393,7 +394,7 @@ TEST_F(CompanionSkript, PhoneKeyIsKeptAndReportedPreferencesOnlyKept)
     m_spojeni->zprava(MacPayload{MacPayload::OpenAICredential{" sk-telefon "}}, "cred-1");
     ASSERT_TRUE(waitUntil([&] { return m_spojeni->odeslano("status") > stavyPred; }));
     EXPECT_EQ(m_companion->hlas().apiKey(), QStringLiteral("sk-telefon"));
-    EXPECT_EQ(dokonci(MacKeychain::read(QStringLiteral("openai.apiKey"))), std::optional<QString>("sk-telefon"));
+    EXPECT_EQ(mivoratest::run(MacKeychain::read(QStringLiteral("openai.apiKey"))), std::optional<QString>("sk-telefon"));
 
     // Preferences take effect without a status report.
     const long stavyPoKlici = m_spojeni->odeslano("status");

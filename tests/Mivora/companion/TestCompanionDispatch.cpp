@@ -2,6 +2,7 @@
 // check, exactly one reply per call, the status tool, the notes tools with
 // their argument rules, and approval before every changing tool.
 #include "CompanionTestEnv.h"
+#include "RunTask.h"
 #include "Wait.h"
 
 #include "MacIntegrationSettings.h"
@@ -84,7 +85,7 @@ TEST_F(CompanionDispatch, UnknownToolsGetTheUnknownToolAnswerOnBothRoads)
         SCOPED_TRACE(nazev);
         const std::string odpoved = "Nástroj " + nazev + " tenhle Mac nemá.";
         m_companion->setPotiz({});
-        EXPECT_EQ(dokonci(m_companion->provedLokalne(nazev, json::object())),
+        EXPECT_EQ(mivoratest::run(m_companion->provedLokalne(nazev, json::object())),
                   (json{{"ok", false}, {"error", odpoved}}));
         EXPECT_TRUE(m_companion->potiz().isEmpty()) << "the voice road leaves the problem alone";
 
@@ -198,7 +199,7 @@ TEST_F(CompanionDispatch, SearchLimitIsReadOnlyAsAnIntegralNumber)
 TEST_F(CompanionDispatch, VoiceRoadAsksApprovalBeforeChangingTools)
 {
     // A read runs at once, with "ok" in the object.
-    const json stav = dokonci(m_companion->provedLokalne("mac.status", json::object()));
+    const json stav = mivoratest::run(m_companion->provedLokalne("mac.status", json::object()));
     EXPECT_EQ(stav.at("ok"), true);
     EXPECT_TRUE(stav.contains("tools"));
 
@@ -212,20 +213,20 @@ TEST_F(CompanionDispatch, VoiceRoadAsksApprovalBeforeChangingTools)
     EXPECT_EQ(zadost.detail, "Vytvoří pojmenovanou poznámku Mivora a synchronizuje ji s iPhonem.\n\n"
                              "{\n  \"body\": \"mléko\",\n  \"title\": \"Nákup\"\n}");
     m_companion->schvalovani().rozhodnout(false);
-    EXPECT_EQ(dokonci(std::move(odmitnuto)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
+    EXPECT_EQ(mivoratest::run(std::move(odmitnuto)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
     EXPECT_TRUE(m_companion->poznamky().vsechny().empty());
 
     // Approved: it runs through the dispatcher.
     auto schvaleno = m_companion->provedLokalne("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
     ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
     m_companion->schvalovani().rozhodnout(true);
-    EXPECT_EQ(dokonci(std::move(schvaleno)), (json{{"created", true}, {"title", "Nákup"}, {"ok", true}}));
+    EXPECT_EQ(mivoratest::run(std::move(schvaleno)), (json{{"created", true}, {"title", "Nákup"}, {"ok", true}}));
     EXPECT_EQ(m_companion->poznamky().vsechny().size(), 1u);
 }
 
 TEST_F(CompanionDispatch, VoiceRoadRefusesUnknownToolsWithoutTouchingTheProblemText)
 {
-    const json vysledek = dokonci(m_companion->provedLokalne("mac_status", json::object()));
+    const json vysledek = mivoratest::run(m_companion->provedLokalne("mac_status", json::object()));
     EXPECT_EQ(vysledek, (json{{"ok", false}, {"error", "Nástroj mac_status tenhle Mac nemá."}}));
     EXPECT_TRUE(m_companion->potiz().isEmpty());
 }
@@ -234,7 +235,7 @@ TEST_F(CompanionDispatch, ExecutorAnswersOnceTheCompanionIsGone)
 {
     auto vykonavac = m_companion->vykonavacNastroju();
     m_companion.reset();
-    EXPECT_EQ(dokonci(vykonavac("mac.status", json::object())),
+    EXPECT_EQ(mivoratest::run(vykonavac("mac.status", json::object())),
               (json{{"ok", false}, {"error", "Mivora is unavailable"}}));
 }
 

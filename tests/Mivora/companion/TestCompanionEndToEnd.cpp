@@ -3,6 +3,7 @@
 // the phone sends and what the Mac answers, sleep and wake, revocation.
 #include "CompanionTestEnv.h"
 #include "FileSizeLimit.h"
+#include "RunTask.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 #include "Wait.h"
@@ -174,7 +175,7 @@ protected:
     // The phone scans the code; returns the code the phone shows.
     std::string naskenuj(SimulatedPhone &telefon, const std::string &text)
     {
-        const std::string kodTelefonu = dokonci(telefon.pair(text, s_limit));
+        const std::string kodTelefonu = mivoratest::run(telefon.pair(text, s_limit));
         EXPECT_TRUE(waitUntil(
             [&] { return pripad<Companion::StavParovani::OverCislo>(m_companion->parovani()) != nullptr; }));
         return kodTelefonu;
@@ -193,7 +194,7 @@ protected:
         EXPECT_EQ(m_companion->protejsek()->deviceID, m_telefon->deviceID());
         m_telefon->connectSession();
         ASSERT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
-        ASSERT_TRUE(dokonci(m_telefon->waitReady(s_limit)));
+        ASSERT_TRUE(mivoratest::run(m_telefon->waitReady(s_limit)));
     }
 
     // The next payload of the given case, skipping others (status reports
@@ -201,7 +202,7 @@ protected:
     template<class T>
     std::optional<std::pair<T, std::string>> dalsi()
     {
-        while (auto prijato = dokonci(m_telefon->next(s_limit))) {
+        while (auto prijato = mivoratest::run(m_telefon->next(s_limit))) {
             if (const auto *hodnota = std::get_if<T>(&prijato->payload.value))
                 return std::pair<T, std::string>{*hodnota, prijato->requestID};
         }
@@ -299,7 +300,7 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
 TEST_F(CompanionEndToEnd, FirstStartCreatesAnIdentityAndShowsNotPaired)
 {
     EXPECT_TRUE(jeStav<MacAvailability::Nesparovano>(*m_companion));
-    EXPECT_TRUE(dokonci(m_pamet->nactiIdentitu()).has_value());
+    EXPECT_TRUE(mivoratest::run(m_pamet->nactiIdentitu()).has_value());
     EXPECT_EQ(m_companion->spojeni(), nullptr);
 }
 
@@ -311,9 +312,9 @@ TEST_F(CompanionEndToEnd, PairedPhoneReceivesStatusThenEveryNoteAndIsServed)
     m_companion->poznamky().smazat(QStringLiteral("Staré"));
 
     ASSERT_NO_FATAL_FAILURE(sparuj());
-    EXPECT_FALSE(dokonci(m_pamet->nactiProtejsek()) == std::nullopt);
+    EXPECT_FALSE(mivoratest::run(m_pamet->nactiProtejsek()) == std::nullopt);
 
-    auto prvni = dokonci(m_telefon->next(s_limit));
+    auto prvni = mivoratest::run(m_telefon->next(s_limit));
     ASSERT_TRUE(prvni.has_value());
     ASSERT_EQ(prvni->requestID, "status");
     const MacStatus &stav = std::get<MacPayload::Status>(prvni->payload.value).value;
@@ -437,7 +438,7 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
             // Payloads are handled in order: once the status call is
             // answered, the update has been handled too.
             const std::string stav = m_telefon->sendToolCall("mac.status", "{}");
-            while (auto prijato = dokonci(m_telefon->next(s_limit))) {
+            while (auto prijato = mivoratest::run(m_telefon->next(s_limit))) {
                 potvrzeno = potvrzeno || std::holds_alternative<MacPayload::NoteAck>(prijato->payload.value)
                     || std::holds_alternative<MacPayload::SummaryAck>(prijato->payload.value);
                 if (prijato->requestID == stav)
@@ -464,7 +465,7 @@ TEST_F(CompanionEndToEnd, ApprovalDecisionFromThePhoneReleasesTheWaitingCall)
     EXPECT_EQ(zadost->second, zadost->first.value.id);
     QCoro::waitFor(m_telefon->send(MacPayload{MacPayload::ApprovalDecision{zadost->first.value.id, true, std::nullopt}},
                                    "a-1"));
-    const json vysledek = dokonci(std::move(volani));
+    const json vysledek = mivoratest::run(std::move(volani));
     EXPECT_EQ(vysledek, (json{{"created", true}, {"title", "Nákup"}, {"ok", true}}));
 }
 
@@ -475,7 +476,7 @@ TEST_F(CompanionEndToEnd, SleepClosesTheLinkAndRefusesTheApprovalWakeReconnects)
     ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
 
     m_companion->priUsnuti();
-    EXPECT_EQ(dokonci(std::move(volani)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
+    EXPECT_EQ(mivoratest::run(std::move(volani)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
     EXPECT_TRUE(jeStav<MacAvailability::Spanek>(*m_companion));
     EXPECT_EQ(m_companion->spojeni(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return !m_relay.isOnline(macID()); }));
@@ -490,7 +491,7 @@ TEST_F(CompanionEndToEnd, RevokedByTheRelayForgetsThePhone)
     m_relay.sendFailure(macID(), RelayFailure::revoked, "revoked");
     ASSERT_TRUE(waitUntil([&] { return jeStav<MacAvailability::NeplatneParovani>(*m_companion); }));
     EXPECT_TRUE(waitUntil([&] { return !m_companion->protejsek().has_value(); }));
-    EXPECT_EQ(dokonci(m_pamet->nactiProtejsek()), std::nullopt);
+    EXPECT_EQ(mivoratest::run(m_pamet->nactiProtejsek()), std::nullopt);
     EXPECT_EQ(m_companion->spojeni(), nullptr);
     // A wake does not bring the forgotten phone back.
     m_companion->priProbuzeni();
@@ -521,7 +522,7 @@ TEST_F(CompanionEndToEnd, DifferentIntroductionWhileTheCodeIsShownEndsThePairing
     // Nothing is left to confirm, nothing was stored, no phone is connected.
     QCoro::waitFor(m_companion->potvrdCislo());
     EXPECT_FALSE(m_companion->protejsek().has_value());
-    EXPECT_EQ(dokonci(m_pamet->nactiProtejsek()), std::nullopt);
+    EXPECT_EQ(mivoratest::run(m_pamet->nactiProtejsek()), std::nullopt);
     EXPECT_EQ(m_companion->spojeni(), nullptr);
 }
 
@@ -624,6 +625,6 @@ TEST_F(CompanionEndToEnd, UnpairingRevokesAtTheRelayAndForgetsThePhone)
     ASSERT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Nesparovano>(*m_companion); }));
     EXPECT_TRUE(m_relay.isRevoked(pair, m_telefon->deviceID()));
     EXPECT_FALSE(m_companion->protejsek().has_value());
-    EXPECT_EQ(dokonci(m_pamet->nactiProtejsek()), std::nullopt);
+    EXPECT_EQ(mivoratest::run(m_pamet->nactiProtejsek()), std::nullopt);
     EXPECT_EQ(m_companion->spojeni(), nullptr);
 }

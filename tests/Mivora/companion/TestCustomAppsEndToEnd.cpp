@@ -38,7 +38,7 @@ TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatc
     companion->setRelayAdresa(relay.address().toString());
     QCoro::waitFor(companion->spust());
     telefon.connectSession();
-    ASSERT_TRUE(dokonci(telefon.waitReady(20s)));
+    ASSERT_TRUE(mivoratest::run(telefon.waitReady(20s)));
 
     MacCustomAppsService &aplikace = companion->customApps();
     mivoratest::run(aplikace.saveApp(std::nullopt, QStringLiteral("Moje"), server.address(), QString()));
@@ -50,7 +50,7 @@ TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatc
 
     // The status after the phone's list: the Mac's app's tool only.
     std::vector<std::string> vlastni;
-    while (auto zprava = dokonci(telefon.next(20s))) {
+    while (auto zprava = mivoratest::run(telefon.next(20s))) {
         const auto *stav = std::get_if<MacPayload::Status>(&zprava->payload.value);
         if (!stav || aplikace.apps().size() < 2 || aplikace.tools().size() < 2)
             continue;

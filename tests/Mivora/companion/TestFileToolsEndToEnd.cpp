@@ -3,6 +3,7 @@
 // link, and every call is answered once, under its own request id.
 #include "CompanionTestEnv.h"
 #include "RelayFixtures.h"
+#include "RunTask.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 
@@ -52,7 +53,7 @@ protected:
         m_companion->slozky().pridatVybrane({m_povolena});
         QCoro::waitFor(m_companion->spust());
         m_telefon->connectSession();
-        ASSERT_TRUE(dokonci(m_telefon->waitReady(s_limit)));
+        ASSERT_TRUE(mivoratest::run(m_telefon->waitReady(s_limit)));
     }
 
     void TearDown() override
@@ -79,7 +80,7 @@ protected:
             ids.push_back(m_telefon->sendToolCall(nazev, argumenty));
         const std::string znacka = m_telefon->sendToolCall("mac.status", "{}");
         std::map<std::string, Odpoved> odpovedi;
-        while (auto prijato = dokonci(m_telefon->next(s_limit))) {
+        while (auto prijato = mivoratest::run(m_telefon->next(s_limit))) {
             const auto *vysledek = std::get_if<MacPayload::ToolResult>(&prijato->payload.value);
             if (!vysledek)
                 continue; // status reports and the like

@@ -4,6 +4,7 @@
 // main window's approval card.
 #include "CompanionTestEnv.h"
 #include "RelayFixtures.h"
+#include "RunTask.h"
 #include "SimulatedPhone.h"
 #include "TestCertificates.h"
 #include "TestDovecot.h"
@@ -78,7 +79,7 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
     QCoro::waitFor(companion->smtpMail().saveAccount(ucet, TestDovecot::password()));
     QCoro::waitFor(companion->spust());
     telefon.connectSession();
-    ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
+    ASSERT_TRUE(mivoratest::run(telefon.waitReady(s_limit)));
 
     // The user confirms sends in the main window's approval card.
     QObject::connect(&companion->schvalovani(), &Schvalovani::zadostChanged, &companion->schvalovani(),
@@ -158,7 +159,7 @@ TEST(MailEndToEnd, LinkLossEndsAPhoneSendWaitingForApproval)
         QCoro::waitFor(companion->smtpMail().saveAccount(ucet, QStringLiteral("heslo")));
         QCoro::waitFor(companion->spust());
         telefon.connectSession();
-        ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
+        ASSERT_TRUE(mivoratest::run(telefon.waitReady(s_limit)));
         ASSERT_TRUE(waitUntil(
             [&] { return std::holds_alternative<MacAvailability::Pripraveny>(companion->dostupnost().value); }));
 

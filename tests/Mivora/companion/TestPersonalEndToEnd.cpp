@@ -5,6 +5,7 @@
 // reminder and finds a contact.
 #include "CompanionTestEnv.h"
 #include "RelayFixtures.h"
+#include "RunTask.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 
@@ -69,7 +70,7 @@ TEST(PersonalEndToEnd, ThePhoneReachesOnlyWhatTheWindowAllowed)
     companion->setRelayAdresa(relay.address().toString());
     QCoro::waitFor(companion->spust());
     telefon.connectSession();
-    ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
+    ASSERT_TRUE(mivoratest::run(telefon.waitReady(s_limit)));
 
     const auto zavolej = [&telefon](const std::string &nazev, const json &argumenty) {
         return zavolejNastroj(telefon, nazev, argumenty, s_limit);
@@ -161,7 +162,7 @@ TEST(PersonalEndToEnd, StatusAnswersWhileHostileCalendarFilesAreRead)
     companion->setRelayAdresa(relay.address().toString());
     QCoro::waitFor(companion->spust());
     telefon.connectSession();
-    ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
+    ASSERT_TRUE(mivoratest::run(telefon.waitReady(s_limit)));
     ASSERT_FALSE(companion->calendar().grantAccess(kalendare).has_value());
 
     QElapsedTimer hodiny;
@@ -172,7 +173,7 @@ TEST(PersonalEndToEnd, StatusAnswersWhileHostileCalendarFilesAreRead)
     std::optional<json> udalosti;
     std::optional<qint64> stavZa;
     while (!udalosti || !stavZa) {
-        const auto zprava = dokonci(telefon.next(s_limit));
+        const auto zprava = mivoratest::run(telefon.next(s_limit));
         ASSERT_TRUE(zprava.has_value()) << "no answer";
         const auto *v = std::get_if<MacPayload::ToolResult>(&zprava->payload.value);
         if (!v)

@@ -1,6 +1,7 @@
 // The mail tools' routing and approvals, with a scripted stand-in for the
 // mail application's scripting host and a direct account in the keychain.
 #include "CompanionTestEnv.h"
+#include "RunTask.h"
 
 #include "MacIntegrationSettings.h"
 #include "MacMailAccounts.h"
@@ -87,7 +88,7 @@ protected:
                                        },
                                        Qt::QueuedConnection);
         }
-        SkupinaNastroju::Vysledek vysledek = dokonci(m_posta->proved(nazev, std::move(argumenty), "req"));
+        SkupinaNastroju::Vysledek vysledek = mivoratest::run(m_posta->proved(nazev, std::move(argumenty), "req"));
         QObject::disconnect(spojeni);
         return vysledek;
     }
@@ -343,7 +344,7 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
         Schvalovani schvalovani;
         NastrojePosty posta(prepinace, ucty, prima, most, schvalovani, [&p] { return p.postaDostupna; });
 
-        const auto vysledek = dokonci(posta.proved("mac.mail.search", p.argumenty, "req"));
+        const auto vysledek = mivoratest::run(posta.proved("mac.mail.search", p.argumenty, "req"));
         if (!p.chyba.empty()) {
             EXPECT_FALSE(vysledek.ok);
             EXPECT_EQ(vysledek.objekt, (json{{"error", p.chyba}}));

@@ -7,7 +7,6 @@
 #include "MacKeychain.h"
 #include "ServiceError.h"
 
-#include "CompanionTestEnv.h"
 #include "FakeMcpServer.h"
 #include "RunTask.h"
 #include "TestCertificates.h"
@@ -406,7 +405,7 @@ TEST(MacCustomAppsService, RefreshAsksEnabledAppsAndCallsTools)
         };
         for (const Volani &v : volani) {
             SCOPED_TRACE(v.nastroj);
-            EXPECT_EQ(dokonci(sluzba->callTool(v.nastroj, json{{"kdo", "Jano"}})), v.ocekavane);
+            EXPECT_EQ(mivoratest::run(sluzba->callTool(v.nastroj, json{{"kdo", "Jano"}})), v.ocekavane);
         }
         EXPECT_EQ(server.requests()[2].message["params"],
                   json::parse(R"({"name":"plain","arguments":{"kdo":"Jano"}})"));
@@ -459,7 +458,7 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
         ASSERT_EQ(sluzba->tools().size(), 1u);
         QElapsedTimer hodiny;
         hodiny.start();
-        const json vysledek = dokonci(sluzba->callTool(sluzba->tools().front().name, json::object()));
+        const json vysledek = mivoratest::run(sluzba->callTool(sluzba->tools().front().name, json::object()));
         EXPECT_EQ(vysledek, (json{{"ok", false}, {"error", p.chyba}}));
         EXPECT_LT(hodiny.elapsed(), 10000);
     }
@@ -498,11 +497,11 @@ TEST(MacCustomAppsService, StrictServerIsInitialisedAndAgainAfterForgettingTheSe
 
     const std::string nastroj = sluzba->tools().front().name;
     const json nalezeno{{"ok", true}, {"app", "Aplikace"}, {"text", "nalezeno"}};
-    EXPECT_EQ(dokonci(sluzba->callTool(nastroj, json::object())), nalezeno);
+    EXPECT_EQ(mivoratest::run(sluzba->callTool(nastroj, json::object())), nalezeno);
     EXPECT_EQ(server.requests().size(), 5u); // the session is kept
 
     server.forgetSessions();
-    EXPECT_EQ(dokonci(sluzba->callTool(nastroj, json::object())), nalezeno);
+    EXPECT_EQ(mivoratest::run(sluzba->callTool(nastroj, json::object())), nalezeno);
     EXPECT_EQ(server.methods(), (M{"tools/list", "initialize", "notifications/initialized", "tools/list", "tools/call",
                                   "tools/call", "initialize", "notifications/initialized", "tools/call"}));
     EXPECT_NE(server.requests().back().header("Mcp-Session-Id"), relace);

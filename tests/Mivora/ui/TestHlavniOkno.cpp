@@ -4,6 +4,7 @@
 // to build/screenshots/ for a person to look at.
 #include "CompanionTestEnv.h"
 #include "FakeMailHost.h"
+#include "RunTask.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 #include "Wait.h"
@@ -214,7 +215,7 @@ protected:
     std::string pair()
     {
         m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
-        return dokonci(m_telefon->pair(parovani().qr().toStdString(), s_limit));
+        return mivoratest::run(m_telefon->pair(parovani().qr().toStdString(), s_limit));
     }
 
     CompanionTestEnv m_env;

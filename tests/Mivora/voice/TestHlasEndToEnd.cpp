@@ -10,6 +10,7 @@
 #include "RelayFixtures.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
+#include "RunTask.h"
 
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
@@ -127,7 +128,7 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     const VoiceOverlayController overlay(&hlas);
     QCoro::waitFor(companion->spust());
     telefon.connectSession();
-    ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
+    ASSERT_TRUE(mivoratest::run(telefon.waitReady(s_limit)));
 
     // The phone hands over the key; the shortcut is armed a moment after start-up.
     QCoro::waitFor(telefon.send(MacPayload{MacPayload::OpenAICredential{"sk-test"}}, "cred-1"));
