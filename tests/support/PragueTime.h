@@ -30,12 +30,5 @@ inline QDateTime prague(int r, int m, int d, int h = 0, int min = 0)
     return QDateTime(QDate(r, m, d), QTime(h, min), QTimeZone("Europe/Prague"));
 }
 
-/// Writes a fixture file, creating its folder; false when it cannot.
-[[nodiscard]] inline bool zapisSoubor(const QString &cesta, const QByteArray &obsah)
-{
-    QDir().mkpath(QFileInfo(cesta).path());
-    QFile f(cesta);
-    return f.open(QIODevice::WriteOnly) && f.write(obsah) == obsah.size();
-}
 
 } // namespace mivoratest

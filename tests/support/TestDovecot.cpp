@@ -1,6 +1,7 @@
 #include "TestDovecot.h"
 
 #include "TestCertificates.h"
+#include "Files.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,12 +19,6 @@
 namespace {
 
 const QString dovecotBin = QStringLiteral("/usr/sbin/dovecot");
-
-bool zapis(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
 
 quint16 volnyPort()
 {
@@ -66,9 +61,9 @@ void TestDovecot::addMessage(const QByteArray &message, bool seen)
     const int n = ++m_counter;
     const QString name = QStringLiteral("%1.M%2P1.mivora").arg(1700000000 + n).arg(n);
     if (seen)
-        zapis(m_maildir + QStringLiteral("/cur/") + name + QStringLiteral(":2,S"), message);
+        mivoratest::writeFile(m_maildir + QStringLiteral("/cur/") + name + QStringLiteral(":2,S"), message);
     else
-        zapis(m_maildir + QStringLiteral("/new/") + name, message);
+        mivoratest::writeFile(m_maildir + QStringLiteral("/new/") + name, message);
 }
 
 void TestDovecot::ownMaildir()
@@ -88,7 +83,7 @@ bool TestDovecot::start()
     const bool root = geteuid() == 0;
     const QString uid = root ? QStringLiteral("65534") : QString::number(getuid());
     const QString gid = root ? QStringLiteral("65534") : QString::number(getgid());
-    zapis(d + QStringLiteral("/passwd"),
+    mivoratest::writeFile(d + QStringLiteral("/passwd"),
           (user() + QStringLiteral(":{PLAIN}") + password() + QLatin1Char(':') + uid + QLatin1Char(':') + gid
            + QStringLiteral("::") + d + QStringLiteral("/home::\n"))
               .toUtf8());
@@ -143,7 +138,7 @@ userdb {
                                  "service imap-login {\n  chroot =\n}\nservice anvil {\n  chroot =\n}\n")
                       .arg(QString::fromLocal8Bit(account->pw_name), QString::fromLocal8Bit(primary->gr_name));
     }
-    zapis(d + QStringLiteral("/dovecot.conf"), config.toUtf8());
+    mivoratest::writeFile(d + QStringLiteral("/dovecot.conf"), config.toUtf8());
     ownMaildir();
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(dovecotBin, {QStringLiteral("-F"), QStringLiteral("-c"), d + QStringLiteral("/dovecot.conf")});

@@ -16,6 +16,7 @@
 #include "PametoveUloziste.h"
 #include "PragueTime.h"
 #include "HostileCalendars.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,11 +37,6 @@ constexpr auto s_limit = 20000ms;
 
 const bool s_zona = mivoratest::usePragueZone();
 
-void zapis(const QString &cesta, const QByteArray &obsah)
-{
-    ASSERT_TRUE(mivoratest::zapisSoubor(cesta, obsah)) << cesta.toStdString();
-}
-
 const QByteArray s_tydenni =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\n"
     "BEGIN:VEVENT\r\nUID:jogurt\r\nDTSTAMP:20250101T000000Z\r\n"
@@ -54,10 +50,10 @@ TEST(PersonalEndToEnd, ThePhoneReachesOnlyWhatTheWindowAllowed)
     const QString kalendare = data.filePath(QStringLiteral("kalendare"));
     const QString pripominky = data.filePath(QStringLiteral("pripominky"));
     const QString kontakty = data.filePath(QStringLiteral("kontakty"));
-    zapis(kalendare + QStringLiteral("/osobni/displayname"), "Osobní");
-    zapis(kalendare + QStringLiteral("/osobni/joga.ics"), s_tydenni);
-    zapis(pripominky + QStringLiteral("/nakup/displayname"), "Nákup");
-    zapis(kontakty + QStringLiteral("/lide/jana.vcf"),
+    mivoratest::writeFileOrFail(kalendare + QStringLiteral("/osobni/displayname"), "Osobní");
+    mivoratest::writeFileOrFail(kalendare + QStringLiteral("/osobni/joga.ics"), s_tydenni);
+    mivoratest::writeFileOrFail(pripominky + QStringLiteral("/nakup/displayname"), "Nákup");
+    mivoratest::writeFileOrFail(kontakty + QStringLiteral("/lide/jana.vcf"),
           "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:jana\r\nFN:Jana Nováková\r\nN:Nováková;Jana;;;\r\n"
           "EMAIL:jana@example.org\r\nTEL:+420 777 123 456\r\nEND:VCARD\r\n");
 
@@ -148,10 +144,10 @@ TEST(PersonalEndToEnd, StatusAnswersWhileHostileCalendarFilesAreRead)
     ASSERT_TRUE(s_zona);
     QTemporaryDir data;
     const QString kalendare = data.filePath(QStringLiteral("kalendare"));
-    zapis(kalendare + QStringLiteral("/osobni/displayname"), "Osobní");
-    zapis(kalendare + QStringLiteral("/osobni/joga.ics"), s_tydenni);
-    zapis(kalendare + QStringLiteral("/osobni/pozvanka.ics"), mivoratest::secondlyZone());
-    zapis(kalendare + QStringLiteral("/osobni/radek.ics"), mivoratest::hugeLine());
+    mivoratest::writeFileOrFail(kalendare + QStringLiteral("/osobni/displayname"), "Osobní");
+    mivoratest::writeFileOrFail(kalendare + QStringLiteral("/osobni/joga.ics"), s_tydenni);
+    mivoratest::writeFileOrFail(kalendare + QStringLiteral("/osobni/pozvanka.ics"), mivoratest::secondlyZone());
+    mivoratest::writeFileOrFail(kalendare + QStringLiteral("/osobni/radek.ics"), mivoratest::hugeLine());
 
     CompanionTestEnv env;
     TestRelay relay;

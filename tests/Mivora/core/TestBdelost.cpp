@@ -3,6 +3,7 @@
 // autostart folder.
 #include "Bdelost.h"
 #include "Wait.h"
+#include "Files.h"
 #include "FakeGnomeSession.h"
 #include "FakeLogind.h"
 #include "FakePortalInhibit.h"
@@ -30,20 +31,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString s_duvod = QStringLiteral("Mivora for Mac má zůstat dostupný pro telefon.");
-
-void zapis(const QString &cesta, const QByteArray &obsah)
-{
-    QDir().mkpath(cesta.section(QLatin1Char('/'), 0, -2));
-    QFile soubor(cesta);
-    ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
-    soubor.write(obsah);
-}
-
-QByteArray precti(const QString &cesta)
-{
-    QFile soubor(cesta);
-    return soubor.open(QIODevice::ReadOnly) ? soubor.readAll() : QByteArray();
-}
 
 class BdelostTest : public ::testing::Test
 {
@@ -148,13 +135,13 @@ TEST_F(BdelostTest, PowerFallsBackToSysfsTable)
                 QDir().mkpath(p.zdrojeNapajeni);
             for (const auto &z : pripad.zdroje) {
                 const QString s = p.zdrojeNapajeni + QLatin1Char('/') + z.jmeno + QLatin1Char('/');
-                zapis(s + QStringLiteral("type"), z.typ + '\n');
+                mivoratest::writeFileOrFail(s + QStringLiteral("type"), z.typ + '\n');
                 if (!z.online.isEmpty())
-                    zapis(s + QStringLiteral("online"), z.online + '\n');
+                    mivoratest::writeFileOrFail(s + QStringLiteral("online"), z.online + '\n');
                 if (!z.status.isEmpty())
-                    zapis(s + QStringLiteral("status"), z.status + '\n');
+                    mivoratest::writeFileOrFail(s + QStringLiteral("status"), z.status + '\n');
                 if (!z.scope.isEmpty())
-                    zapis(s + QStringLiteral("scope"), z.scope + '\n');
+                    mivoratest::writeFileOrFail(s + QStringLiteral("scope"), z.scope + '\n');
             }
             m_settings->setValue(QStringLiteral("bdelost.drzet"), true);
             auto b = vytvor(p);
@@ -396,7 +383,7 @@ TEST_F(BdelostTest, LaunchAtLoginWritesAndRemovesAutostartEntry)
     EXPECT_FALSE(b->spoustetPoPrihlaseni());
     b->setSpoustetPoPrihlaseni(true);
     EXPECT_EQ(b->potiz(), QString());
-    const QByteArray obsah = precti(autostart());
+    const QByteArray obsah = mivoratest::readFile(autostart());
     EXPECT_TRUE(obsah.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(obsah.contains("\nType=Application\n"));
     EXPECT_TRUE(obsah.contains("\nExec=\"/opt/mivora/bin/mivora\"\n")) << obsah.constData();
@@ -450,16 +437,16 @@ TEST_F(BdelostTest, AutostartExecQuotesReservedCharacters)
         p.program = program;
         auto b = vytvor(p);
         b->setSpoustetPoPrihlaseni(true);
-        EXPECT_TRUE(precti(autostart()).contains("\n" + radek + "\n")) << precti(autostart()).constData();
+        EXPECT_TRUE(mivoratest::readFile(autostart()).contains("\n" + radek + "\n")) << mivoratest::readFile(autostart()).constData();
         b->setSpoustetPoPrihlaseni(false);
     }
 }
 
 TEST_F(BdelostTest, DesktopDisabledAutostartEntryCountsAsOff)
 {
-    zapis(autostart(), "[Desktop Entry]\nType=Application\nExec=mivora\nHidden=true\n");
+    mivoratest::writeFileOrFail(autostart(), "[Desktop Entry]\nType=Application\nExec=mivora\nHidden=true\n");
     EXPECT_FALSE(vytvor()->spoustetPoPrihlaseni());
-    zapis(autostart(), "[Desktop Entry]\nType=Application\nExec=mivora\nX-GNOME-Autostart-enabled=false\n");
+    mivoratest::writeFileOrFail(autostart(), "[Desktop Entry]\nType=Application\nExec=mivora\nX-GNOME-Autostart-enabled=false\n");
     EXPECT_FALSE(vytvor()->spoustetPoPrihlaseni());
 }
 
@@ -467,7 +454,7 @@ TEST_F(BdelostTest, DesktopDisabledAutostartEntryCountsAsOff)
 TEST_F(BdelostTest, FailedRegistrationShowsProblemAndRealState)
 {
     const QString blokujici = m_dir.filePath(QStringLiteral("soubor"));
-    zapis(blokujici, "not a folder");
+    mivoratest::writeFileOrFail(blokujici, "not a folder");
     auto p = prostredi();
     p.autostartSoubor = blokujici + QStringLiteral("/autostart/mivora.desktop");
     auto b = vytvor(p);

@@ -5,6 +5,7 @@
 #include "Vdir.h"
 #include "PragueTime.h"
 #include "HostileCalendars.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -28,24 +29,11 @@ const bool s_praha = mivoratest::usePragueZone();
 using mivoratest::prague;
 QString jakoMistni(const QDateTime &cas) { return cas.toTimeZone(QTimeZone("Europe/Prague")).toString("yyyy-MM-dd HH:mm"); }
 
-QByteArray precti(const QString &cesta)
-{
-    QFile f(cesta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void zapisSoubor(const QString &cesta, const QByteArray &obsah)
-{
-    QFile f(cesta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(obsah);
-}
-
 // The item file holding this UID: new items get generated names.
 QString souborSUid(const QString &slozka, const QString &uid)
 {
     for (const QString &cesta : Vdir::soubory(slozka, ".ics")) {
-        if (precti(cesta).contains("UID:" + uid.toUtf8() + "\r\n"))
+        if (mivoratest::readFile(cesta).contains("UID:" + uid.toUtf8() + "\r\n"))
             return cesta;
     }
     return {};
@@ -108,7 +96,7 @@ TEST_F(KalendarniSkladTest, CollectionsAreFolderOrderedTitledAndMarkedReadOnly)
 
     // Hidden, temporary and other files are not items.
     for (const char *nazev : {".skryty.ics", "rozepsany.ics~", "poznamka.txt"})
-        zapisSoubor(cesta(QString("prace/") + nazev), "x");
+        mivoratest::writeFileOrFail(cesta(QString("prace/") + nazev), "x");
     QDir().mkdir(cesta(".skryta"));
     EXPECT_EQ(Vdir::kolekce(m_koren).size(), 3u);
     QStringList nazvy;
@@ -129,7 +117,7 @@ TEST_F(KalendarniSkladTest, NewCollectionsAndItemsAreTheOwnersOnly)
     const QString novy = Vdir::novaCesta(kolekce[0], ".ics");
     EXPECT_TRUE(novy.startsWith(cesta("nova/")) && novy.endsWith(".ics"));
     ASSERT_EQ(Vdir::zapis(novy, "obsah"), std::nullopt);
-    EXPECT_EQ(precti(novy), "obsah");
+    EXPECT_EQ(mivoratest::readFile(novy), "obsah");
     EXPECT_EQ(QFileInfo(novy).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                                                  | QFileDevice::WriteUser);
     EXPECT_NE(Vdir::zapis(cesta("chybi/x.ics"), "obsah"), std::nullopt);
@@ -205,7 +193,7 @@ TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsA
     EXPECT_EQ(podleId["porada-1#20250401T070000Z"], "2025-04-01 09:00 Porada");
     EXPECT_EQ(podleId["porada-1#20250325T080000Z"], "2025-03-25 14:00 Porada odpoledne");
 
-    const QByteArray soubor = precti(cesta("prace/tydenni.ics"));
+    const QByteArray soubor = mivoratest::readFile(cesta("prace/tydenni.ics"));
     for (const char *zustava : {"X-WR-CALNAME:Zachovat", "X-ZACHOVAT:ano", "BEGIN:VLOCATION", "NAME:Zasedačka",
                                 "PROXIMITY:ARRIVE", "TZID:Europe/Prague", "RRULE:FREQ=WEEKLY",
                                 "RECURRENCE-ID;TZID=Europe/Prague:20250311T090000",
@@ -218,7 +206,7 @@ TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsA
     KalendarniSklad::ZmenaUdalosti umisteni;
     umisteni.umisteni = "";
     EXPECT_EQ(m_sklad.zmenUdalost(jen("prace"), "porada-1#20250311T080000Z", umisteni), "Jen jednou");
-    EXPECT_EQ(precti(cesta("prace/tydenni.ics")).count("RECURRENCE-ID"), 2);
+    EXPECT_EQ(mivoratest::readFile(cesta("prace/tydenni.ics")).count("RECURRENCE-ID"), 2);
     for (const auto &u : brezen()) {
         if (u.id == "porada-1#20250311T080000Z") {
             EXPECT_EQ(u.umisteni, "");
@@ -237,7 +225,7 @@ TEST_F(KalendarniSkladTest, RemovingOneOccurrenceLeavesTheRest)
         ids << u.id;
     EXPECT_EQ(ids, QStringList({"porada-1#20250304T080000Z", "bez-nazvu-1", "porada-1#20250311T080000Z",
                                 "dovolena-1"}));
-    const QByteArray soubor = precti(cesta("prace/tydenni.ics"));
+    const QByteArray soubor = mivoratest::readFile(cesta("prace/tydenni.ics"));
     EXPECT_TRUE(soubor.contains("EXDATE;TZID=Europe/Prague:20250401T090000"));
     EXPECT_FALSE(soubor.contains("RECURRENCE-ID"));
     EXPECT_TRUE(soubor.contains("BEGIN:VLOCATION"));
@@ -259,12 +247,12 @@ TEST_F(KalendarniSkladTest, SingleEventChangeKeepsFieldsNotGiven)
     EXPECT_EQ(jakoMistni(nalez[0].zacatek), "2025-03-05 13:00");
     EXPECT_EQ(jakoMistni(nalez[0].konec), "2025-03-05 15:00");
     EXPECT_EQ(nalez[0].umisteni, "Brno");
-    EXPECT_TRUE(precti(cesta("prace/bez-nazvu.ics")).contains("DTEND:20250305T140000Z"));
+    EXPECT_TRUE(mivoratest::readFile(cesta("prace/bez-nazvu.ics")).contains("DTEND:20250305T140000Z"));
 }
 
 TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
 {
-    const QByteArray pred = precti(cesta("prace/tydenni.ics"));
+    const QByteArray pred = mivoratest::readFile(cesta("prace/tydenni.ics"));
     KalendarniSklad::ZmenaUdalosti zmena;
     zmena.konec = prague(2025, 3, 11, 8);
     try {
@@ -273,7 +261,7 @@ TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
     } catch (const KalendarniSklad::Chyba &e) {
         EXPECT_EQ(e.value(), KalendarniSklad::Chyba::Case::endBeforeStart);
     }
-    EXPECT_EQ(precti(cesta("prace/tydenni.ics")), pred);
+    EXPECT_EQ(mivoratest::readFile(cesta("prace/tydenni.ics")), pred);
 
     const auto pocet = QDir(cesta("prace")).entryList(QDir::Files).size();
     EXPECT_THROW((void)m_sklad.vytvorUdalost(m_kolekce.at("prace"), {"X", prague(2025, 3, 2, 10), prague(2025, 3, 2, 9), {}}),
@@ -291,7 +279,7 @@ TEST_F(KalendarniSkladTest, CreatesEventsAndRefusesReadOnlyCollections)
     EXPECT_EQ(nalez[0].nazev, "Kino");
     EXPECT_EQ(nalez[0].umisteni, "Lucerna");
     EXPECT_EQ(jakoMistni(nalez[0].zacatek), "2025-03-07 20:00");
-    const QByteArray soubor = precti(souborSUid(cesta("prace"), id));
+    const QByteArray soubor = mivoratest::readFile(souborSUid(cesta("prace"), id));
     for (const char *cast : {"PRODID:-//Mivora//Mivora//CS", "DTSTART:20250307T190000Z", "DTEND:20250307T210000Z"})
         EXPECT_TRUE(soubor.contains(cast)) << cast;
 
@@ -310,7 +298,7 @@ TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
 
     // An endless minutely rule from long ago; and a counted one whose
     // count cannot be skipped, so its walk must be cut short.
-    zapisSoubor(cesta("prace/minutova.ics"), kalendar("BEGIN:VEVENT\nUID:m\nDTSTART:19900101T000000Z\n"
+    mivoratest::writeFileOrFail(cesta("prace/minutova.ics"), kalendar("BEGIN:VEVENT\nUID:m\nDTSTART:19900101T000000Z\n"
                                                       "RRULE:FREQ=MINUTELY\nSUMMARY:M\nEND:VEVENT\n"));
     EXPECT_EQ(m_sklad.udalosti(jen("prace"), prague(2025, 3, 6), prague(2025, 3, 6, 1)).size(), 60u);
     const auto velky = [&](const QDateTime &od, const QDateTime &do_) {
@@ -325,7 +313,7 @@ TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
     QFile::remove(cesta("prace/minutova.ics"));
     // A counted rule whose walk would run past the file's budget: that file
     // is skipped and named, the others are listed.
-    zapisSoubor(cesta("prace/pocitana.ics"), kalendar("BEGIN:VEVENT\nUID:p\nDTSTART:19900101T000000Z\n"
+    mivoratest::writeFileOrFail(cesta("prace/pocitana.ics"), kalendar("BEGIN:VEVENT\nUID:p\nDTSTART:19900101T000000Z\n"
                                                       "RRULE:FREQ=MINUTELY;COUNT=100000000\nEND:VEVENT\n"));
     EXPECT_EQ(m_sklad.udalosti(jen("prace"), prague(2025, 3, 1), prague(2025, 3, 2)).size(), 0u);
     EXPECT_EQ(m_sklad.skipped(),
@@ -355,7 +343,7 @@ TEST_F(KalendarniSkladTest, FilesOverTheirBudgetAreSkippedAndNamed)
     ASSERT_GT(ocekavane, 0u);
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        zapisSoubor(cesta("prace/zly.ics"), p.obsah);
+        mivoratest::writeFileOrFail(cesta("prace/zly.ics"), p.obsah);
         QElapsedTimer hodiny;
         hodiny.start();
         EXPECT_EQ(brezen().size(), ocekavane);
@@ -373,7 +361,7 @@ TEST_F(KalendarniSkladTest, FilesOverTheirBudgetAreSkippedAndNamed)
     EXPECT_TRUE(m_sklad.skipped().empty());
 
     // Within the budget: a few thousand dates and a real zone of the file's own.
-    zapisSoubor(cesta("prace/data.ics"), mivoratest::manyDates(3000));
+    mivoratest::writeFileOrFail(cesta("prace/data.ics"), mivoratest::manyDates(3000));
     EXPECT_EQ(m_sklad.udalosti(jen("prace"), prague(2025, 1, 1), prague(2025, 2, 1)).size(), 700u);
     EXPECT_TRUE(m_sklad.skipped().empty());
 }
@@ -384,14 +372,14 @@ TEST_F(KalendarniSkladTest, FilesOverTheirBudgetAreSkippedAndNamed)
 // is still read from the file.
 TEST_F(KalendarniSkladTest, KnownZonesComeFromTheSystemOthersFromTheFile)
 {
-    zapisSoubor(cesta("prace/zkracena.ics"),
+    mivoratest::writeFileOrFail(cesta("prace/zkracena.ics"),
                 kalendar("BEGIN:VTIMEZONE\nTZID:Europe/Prague\n"
                          "BEGIN:DAYLIGHT\nDTSTART:20250330T020000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0200\n"
                          "TZNAME:CEST\nEND:DAYLIGHT\nEND:VTIMEZONE\n"
                          "BEGIN:VEVENT\nUID:trenink\nDTSTAMP:20250101T000000Z\n"
                          "DTSTART;TZID=Europe/Prague:20250905T180000\nDTEND;TZID=Europe/Prague:20250905T190000\n"
                          "RRULE:FREQ=WEEKLY\nSUMMARY:Trénink\nEND:VEVENT\n"));
-    zapisSoubor(cesta("prace/vlastni.ics"),
+    mivoratest::writeFileOrFail(cesta("prace/vlastni.ics"),
                 kalendar("BEGIN:VTIMEZONE\nTZID:Vlastni/Pet\n"
                          "BEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0500\nTZOFFSETTO:+0500\n"
                          "END:STANDARD\nEND:VTIMEZONE\n"
@@ -417,7 +405,7 @@ TEST_F(KalendarniSkladTest, CacheKeepsUnchangedFilesAndRereadsChangedOnes)
     const QString soubor = cesta("prace/celodenni.ics");
     struct stat puvodni {};
     ASSERT_EQ(::stat(QFile::encodeName(soubor).constData(), &puvodni), 0);
-    QByteArray obsah = precti(soubor);
+    QByteArray obsah = mivoratest::readFile(soubor);
     obsah.replace("Dovolená", "Dovolenx");
     {
         QFile f(soubor);
@@ -495,7 +483,7 @@ TEST_F(KalendarniSkladTest, CreatesToDosWithTimeAndPlaceAlarms)
     ASSERT_TRUE(nalez && nalez->termin);
     EXPECT_EQ(*nalez->termin, prague(2025, 3, 9, 10, 30));
     EXPECT_FALSE(nalez->hotovo);
-    const QByteArray text = precti(souborSUid(cesta("ukoly"), id));
+    const QByteArray text = mivoratest::readFile(souborSUid(cesta("ukoly"), id));
     for (const char *cast : {"DUE:20250309T093000Z", "STATUS:NEEDS-ACTION", "BEGIN:VALARM", "ACTION:DISPLAY",
                              "DESCRIPTION:Zavolat mámě", "TRIGGER;VALUE=DATE-TIME:20250309T093000Z"})
         EXPECT_TRUE(text.contains(cast)) << cast << "\n" << text.toStdString();
@@ -503,7 +491,7 @@ TEST_F(KalendarniSkladTest, CreatesToDosWithTimeAndPlaceAlarms)
     KalendarniSklad::NovyUkol misto{"Koupit chleba", std::nullopt,
                                     KalendarniSklad::MistoAlarmu{"Pekárna, Vodičkova", 50.0791, 14.4244, 200, false}};
     const QString id2 = m_sklad.vytvorUkol(m_kolekce.at("ukoly"), misto);
-    QByteArray text2 = precti(souborSUid(cesta("ukoly"), id2));
+    QByteArray text2 = mivoratest::readFile(souborSUid(cesta("ukoly"), id2));
     text2.replace("\r\n ", "");
     for (const char *cast : {"LOCATION:Pekárna\\, Vodičkova", "GEO:50.079100;14.424400", "PROXIMITY:DEPART",
                              "X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-APPLE-RADIUS=200;X-TITLE=\"Pekárna, Vodičkova\":"
@@ -524,7 +512,7 @@ TEST_F(KalendarniSkladTest, CompletingARepeatingToDoMovesItOn)
         EXPECT_FALSE(po->hotovo);
         EXPECT_EQ(jakoMistni(*po->termin), dalsi);
     }
-    const QByteArray text = precti(cesta("ukoly/d-opakovany.ics"));
+    const QByteArray text = mivoratest::readFile(cesta("ukoly/d-opakovany.ics"));
     EXPECT_TRUE(text.contains("DTSTART;TZID=Europe/Prague:20250407T080000"));
     EXPECT_TRUE(text.contains("COUNT=1"));
     // The alarm at the due moment stays at it: 9:00 local, in summer time 7:00 UTC.
@@ -540,7 +528,7 @@ TEST_F(KalendarniSkladTest, CompletingASingleToDo)
     EXPECT_FALSE(pred.hotovo);
     EXPECT_EQ(pred.nazev, "Zaplatit nájem");
     EXPECT_TRUE(m_sklad.najdiUkol(kolekce, "najem")->hotovo);
-    const QByteArray text = precti(cesta("ukoly/a-termin.ics"));
+    const QByteArray text = mivoratest::readFile(cesta("ukoly/a-termin.ics"));
     for (const char *cast : {"STATUS:COMPLETED", "PERCENT-COMPLETE:100", "COMPLETED:"})
         EXPECT_TRUE(text.contains(cast)) << cast;
     EXPECT_EQ(text.count("STATUS:"), 1);

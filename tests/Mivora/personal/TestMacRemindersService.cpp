@@ -7,6 +7,7 @@
 
 #include "RunTask.h"
 #include "PragueTime.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,11 +24,6 @@ using nlohmann::json;
 namespace {
 
 const bool s_zona = mivoratest::usePragueZone();
-
-void zapis(const QString &cesta, const QByteArray &obsah)
-{
-    ASSERT_TRUE(mivoratest::zapisSoubor(cesta, obsah)) << cesta.toStdString();
-}
 
 QByteArray ukol(const char *uid, const char *nazev, const QByteArray &navic = {})
 {
@@ -84,14 +80,14 @@ struct Pripominky : ::testing::Test {
     {
         ASSERT_TRUE(s_zona);
         koren = dir.filePath(QStringLiteral("pripominky"));
-        zapis(koren + QStringLiteral("/a-prace/displayname"), "Práce\n");
-        zapis(koren + QStringLiteral("/b-nakup/displayname"), "Nákup\n");
-        zapis(koren + QStringLiteral("/a-prace/1.ics"),
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/displayname"), "Práce\n");
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/b-nakup/displayname"), "Nákup\n");
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/1.ics"),
               ukol("mleko", "Koupit mléko", "DUE;TZID=Europe/Prague:20250114T143000\r\n"));
-        zapis(koren + QStringLiteral("/a-prace/2.ics"),
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/2.ics"),
               ukol("hotovo", "Odevzdat zprávu", "STATUS:COMPLETED\r\nCOMPLETED:20250110T100000Z\r\n"));
-        zapis(koren + QStringLiteral("/a-prace/3.ics"), ukol("bez", "Zavolat"));
-        zapis(koren + QStringLiteral("/a-prace/4.ics"),
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/3.ics"), ukol("bez", "Zavolat"));
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/4.ics"),
               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:udalost\r\nDTSTART:20250101T100000Z\r\n"
               "SUMMARY:Schůzka\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
         settings = std::make_shared<QSettings>(dir.filePath(QStringLiteral("n.ini")), QSettings::IniFormat);
@@ -200,8 +196,8 @@ TEST_F(Pripominky, Complete)
 
 TEST_F(Pripominky, NoWritableListRefusesCreate)
 {
-    zapis(koren + QStringLiteral("/a-prace/.read-only"), "");
-    zapis(koren + QStringLiteral("/b-nakup/.read-only"), "");
+    mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/.read-only"), "");
+    mivoratest::writeFileOrFail(koren + QStringLiteral("/b-nakup/.read-only"), "");
     povol();
     EXPECT_EQ(chyba([this] { mivoratest::run(sluzba->create(QStringLiteral("x"), {}, {}, {}, true)); }),
               "Na Macu není dostupný seznam připomínek pro zápis.");
