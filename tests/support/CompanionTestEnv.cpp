@@ -26,15 +26,15 @@ CompanionTestEnv::~CompanionTestEnv()
         QCoro::waitFor(delay(1ms));
 }
 
-QString CompanionTestEnv::souborNastaveni() const
+QString CompanionTestEnv::settingsFile() const
 {
     return m_slozka.filePath(QStringLiteral("settings.ini"));
 }
 
-Companion::Prostredi CompanionTestEnv::prostredi() const
+Companion::Prostredi CompanionTestEnv::environment() const
 {
     Companion::Prostredi p;
-    p.souborNastaveni = souborNastaveni();
+    p.souborNastaveni = settingsFile();
     p.slozkaDat = m_slozka.filePath(QStringLiteral("data"));
     // Never the machine's own agents or login shell.
     p.agenti.shell = &m_agenti->shell();
@@ -54,14 +54,14 @@ Companion::Prostredi CompanionTestEnv::prostredi() const
     return p;
 }
 
-std::unique_ptr<Companion> CompanionTestEnv::vytvor(std::unique_ptr<lintrel::IdentityStore> uloziste) const
+std::unique_ptr<Companion> CompanionTestEnv::create(std::unique_ptr<lintrel::IdentityStore> uloziste) const
 {
     if (!uloziste)
         uloziste = std::make_unique<lintrel::PametoveUloziste>();
-    return std::make_unique<Companion>(std::move(uloziste), prostredi());
+    return std::make_unique<Companion>(std::move(uloziste), environment());
 }
 
-std::pair<bool, nlohmann::json> zavolejNastroj(SimulatedPhone &telefon, const std::string &nazev,
+std::pair<bool, nlohmann::json> callTool(SimulatedPhone &telefon, const std::string &nazev,
                                                const nlohmann::json &argumenty, std::chrono::milliseconds limit)
 {
     const std::string id = telefon.sendToolCall(nazev, argumenty.dump());

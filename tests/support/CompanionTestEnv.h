@@ -25,14 +25,14 @@ public:
     /// deleted, listeners waking to end) finish before the next test.
     ~CompanionTestEnv();
 
-    [[nodiscard]] Companion::Prostredi prostredi() const;
-    [[nodiscard]] QString souborNastaveni() const;
+    [[nodiscard]] Companion::Prostredi environment() const;
+    [[nodiscard]] QString settingsFile() const;
 
-    std::unique_ptr<Companion> vytvor(std::unique_ptr<lintrel::IdentityStore> uloziste = {}) const;
+    std::unique_ptr<Companion> create(std::unique_ptr<lintrel::IdentityStore> uloziste = {}) const;
 
     /// The coding agents' search path: empty (no agent installed) until a
     /// test installs a fake program there.
-    [[nodiscard]] FakeAgent &agenti() const { return *m_agenti; }
+    [[nodiscard]] FakeAgent &agents() const { return *m_agenti; }
 
 
 private:
@@ -45,6 +45,6 @@ class SimulatedPhone;
 /// Sends one tool call from the simulated phone and waits for its result:
 /// the ok flag and the result object. When no result comes the test fails
 /// and the answer is false with null.
-std::pair<bool, nlohmann::json> zavolejNastroj(SimulatedPhone &telefon, const std::string &nazev,
+std::pair<bool, nlohmann::json> callTool(SimulatedPhone &telefon, const std::string &nazev,
                                                const nlohmann::json &argumenty,
                                                std::chrono::milliseconds limit = std::chrono::seconds(20));

@@ -28,15 +28,15 @@ class AgentsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FakeAgent &agenti = m_env.agenti();
+        FakeAgent &agenti = m_env.agents();
         agenti.install(QStringLiteral("codex"));
         agenti.install(QStringLiteral("claude"));
         agenti.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
         agenti.setVersion(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
 
         ASSERT_TRUE(m_relay.listen());
-        m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
-        m_companion = m_env.vytvor(RelayFixtures::sparovanyMac(m_relay, *m_telefon));
+        m_telefon = std::make_unique<SimulatedPhone>(m_env.environment().spojeni);
+        m_companion = m_env.create(RelayFixtures::pairedMac(m_relay, *m_telefon));
         m_companion->setRelayAdresa(m_relay.address().toString());
         m_companion->slozky().pridatVybrane({agenti.project()});
         QCoro::waitFor(m_companion->spust());
@@ -110,7 +110,7 @@ protected:
 
 TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
 {
-    m_env.agenti().setRun(QStringLiteral("codex"), FakeAgent::catFixture(QStringLiteral("codex-write.stdout.jsonl")));
+    m_env.agents().setRun(QStringLiteral("codex"), FakeAgent::catFixture(QStringLiteral("codex-write.stdout.jsonl")));
     const std::string rid = m_telefon->sendToolCall("mac.codex.run", R"({"instruction":"Napiš hello.txt"})");
 
     std::string workItemText;
@@ -213,7 +213,7 @@ TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
 TEST_F(AgentsEndToEnd, ACancelledClaudeTaskEndsInterrupted)
 {
     // Claude starts, says hello and then works on and on.
-    m_env.agenti().setRun(
+    m_env.agents().setRun(
         QStringLiteral("claude"),
         QStringLiteral("echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s-1\"}'\nsleep 60"));
     const std::string rid = m_telefon->sendToolCall("mac.claude.run", R"({"instruction":"pracuj"})");

@@ -106,7 +106,7 @@ protected:
     {
         auto pamet = std::make_unique<PametoveUloziste>();
         QCoro::waitFor(pamet->ulozProtejsek(telefon("http://127.0.0.1:9")));
-        Companion::Prostredi prostredi = m_env.prostredi();
+        Companion::Prostredi prostredi = m_env.environment();
         if (m_maxUdalosti > 0)
             prostredi.spojeni.maxUdalosti = m_maxUdalosti;
         prostredi.noveSpojeni = [this](DeviceIdentity, PairedPeer) {
@@ -152,15 +152,15 @@ bool jeStav(const Companion &companion)
 TEST(CompanionRoot, RelayAddressDefaultsWithoutWritingAndEveryAssignmentWrites)
 {
     CompanionTestEnv env;
-    auto companion = env.vytvor();
+    auto companion = env.create();
     EXPECT_EQ(companion->relayAdresa(), Companion::s_vychoziRelay);
-    EXPECT_FALSE(QSettings(env.souborNastaveni(), QSettings::IniFormat).contains(QStringLiteral("relay.adresa")));
+    EXPECT_FALSE(QSettings(env.settingsFile(), QSettings::IniFormat).contains(QStringLiteral("relay.adresa")));
 
     int zmeny = 0;
     QObject::connect(companion.get(), &Companion::relayAdresaChanged, [&zmeny] { ++zmeny; });
     companion->setRelayAdresa(Companion::s_vychoziRelay);
     EXPECT_EQ(zmeny, 0);
-    EXPECT_EQ(QSettings(env.souborNastaveni(), QSettings::IniFormat).value(QStringLiteral("relay.adresa")),
+    EXPECT_EQ(QSettings(env.settingsFile(), QSettings::IniFormat).value(QStringLiteral("relay.adresa")),
               Companion::s_vychoziRelay);
     companion->setRelayAdresa(QStringLiteral("https://relay.example"));
     EXPECT_EQ(zmeny, 1);
@@ -173,16 +173,16 @@ TEST(CompanionRoot, UnreadableSettingsAreSetAsideAndTheProblemStays)
     CompanionTestEnv env;
     const QByteArray poskozeny = "[General]\nrelay.adresa=https://relay.example\nzlomeny radek\n";
     {
-        QFile soubor(env.souborNastaveni());
+        QFile soubor(env.settingsFile());
         ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
         soubor.write(poskozeny);
     }
-    auto companion = env.vytvor();
+    auto companion = env.create();
     EXPECT_EQ(companion->relayAdresa(), Companion::s_vychoziRelay);
-    EXPECT_TRUE(companion->settingsProblem().contains(env.souborNastaveni())) << companion->settingsProblem().toStdString();
-    const QFileInfoList odlozene = QFileInfo(env.souborNastaveni())
+    EXPECT_TRUE(companion->settingsProblem().contains(env.settingsFile())) << companion->settingsProblem().toStdString();
+    const QFileInfoList odlozene = QFileInfo(env.settingsFile())
                                        .dir()
-                                       .entryInfoList({QFileInfo(env.souborNastaveni()).fileName() + QStringLiteral(".set-aside-*")});
+                                       .entryInfoList({QFileInfo(env.settingsFile()).fileName() + QStringLiteral(".set-aside-*")});
     ASSERT_EQ(odlozene.size(), 1);
     QFile odlozeny(odlozene.first().filePath());
     ASSERT_TRUE(odlozeny.open(QIODevice::ReadOnly));
@@ -194,7 +194,7 @@ TEST(CompanionRoot, UnreadableSettingsAreSetAsideAndTheProblemStays)
     EXPECT_FALSE(companion->settingsProblem().isEmpty());
     // The new file takes what is set from now on.
     companion->setRelayAdresa(QStringLiteral("https://relay.example"));
-    EXPECT_EQ(QSettings(env.souborNastaveni(), QSettings::IniFormat).value(QStringLiteral("relay.adresa")),
+    EXPECT_EQ(QSettings(env.settingsFile(), QSettings::IniFormat).value(QStringLiteral("relay.adresa")),
               QStringLiteral("https://relay.example"));
 }
 
@@ -208,7 +208,7 @@ TEST(CompanionRoot, VersionCarriesTheBuildNumberOfTheCheckout)
         GTEST_SKIP() << "the sources are not a git checkout";
 
     CompanionTestEnv env;
-    auto companion = env.vytvor();
+    auto companion = env.create();
     const QRegularExpression tvar(QStringLiteral("^\\S+ \\(([0-9]+)\\)$"));
     const QRegularExpressionMatch shoda = tvar.match(companion->verzeAplikace());
     ASSERT_TRUE(shoda.hasMatch()) << companion->verzeAplikace().toStdString();
@@ -218,7 +218,7 @@ TEST(CompanionRoot, VersionCarriesTheBuildNumberOfTheCheckout)
 TEST(CompanionRoot, PairingWithAnUnusableRelayAddressMakesNoRequest)
 {
     CompanionTestEnv env;
-    auto companion = env.vytvor();
+    auto companion = env.create();
     QCoro::waitFor(companion->spust());
     for (const char *adresa : {"", "nic", "://x"}) {
         companion->setRelayAdresa(QString::fromUtf8(adresa));
@@ -234,7 +234,7 @@ TEST(CompanionRoot, StoredPhoneWithAnUnusableAddressShowsAnInvalidPairing)
     CompanionTestEnv env;
     auto pamet = std::make_unique<PametoveUloziste>();
     QCoro::waitFor(pamet->ulozProtejsek(telefon("")));
-    auto companion = env.vytvor(std::move(pamet));
+    auto companion = env.create(std::move(pamet));
     QCoro::waitFor(companion->spust());
     EXPECT_TRUE(jeStav<MacAvailability::NeplatneParovani>(*companion));
     EXPECT_FALSE(companion->potiz().isEmpty());
@@ -427,14 +427,14 @@ TEST(CompanionStatus, MailAvailabilityAndSwitchedOffAgentsFollowTheSwitches)
         SCOPED_TRACE(p.nazev);
         CompanionTestEnv env;
         // Claude Code is installed and found: only its switch hides it.
-        env.agenti().install(QStringLiteral("claude"));
-        env.agenti().setVersion(QStringLiteral("claude"), QStringLiteral("2.0.1 (Claude Code)"));
+        env.agents().install(QStringLiteral("claude"));
+        env.agents().setVersion(QStringLiteral("claude"), QStringLiteral("2.0.1 (Claude Code)"));
         FakeMailHost posta;
         posta.setAccounts(p.postaPouzitelna ? nlohmann::json::array({{{"name", "Práce"}}}) : nlohmann::json::array());
 
         auto pamet = std::make_unique<PametoveUloziste>();
         QCoro::waitFor(pamet->ulozProtejsek(telefon("http://127.0.0.1:9")));
-        Companion::Prostredi prostredi = env.prostredi();
+        Companion::Prostredi prostredi = env.environment();
         prostredi.postovniHostitel = FakeMailHost::path();
         SkriptovaneSpojeni *spojeni = nullptr;
         prostredi.noveSpojeni = [&spojeni](DeviceIdentity, PairedPeer) {

@@ -54,7 +54,7 @@ class CompanionDispatch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_companion = m_env.vytvor();
+        m_companion = m_env.create();
         m_companion->integrations().setNotes(true);
     }
 
@@ -243,7 +243,7 @@ TEST_F(CompanionDispatch, AnUnexpectedExceptionReachesThePhoneAsAFixedText)
 {
     QTemporaryDir slozka;
     ASSERT_TRUE(slozka.isValid());
-    Companion::Prostredi prostredi = m_env.prostredi();
+    Companion::Prostredi prostredi = m_env.environment();
     NastrojeSouboru::Mosty mosty = NastrojeSouboru::Mosty::skutecne();
     mosty.precist = [](const QString &, const std::optional<QString> &, const Slozky &) -> std::string {
         throw std::runtime_error("internal detail");

@@ -147,7 +147,7 @@ protected:
         m_pamet = std::make_shared<PametoveUloziste>();
         auto uloziste = std::make_unique<SdileneUloziste>(m_pamet);
         m_odmitatUlozeni = uloziste->m_odmitatUlozeni;
-        m_companion = m_env.vytvor(std::move(uloziste));
+        m_companion = m_env.create(std::move(uloziste));
         m_companion->setRelayAdresa(m_relay.address().toString());
         QCoro::waitFor(m_companion->spust());
         ASSERT_TRUE(m_companion->identita().has_value());
@@ -184,7 +184,7 @@ protected:
     // A full pairing with matching codes and the session up.
     void sparuj()
     {
-        m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
+        m_telefon = std::make_unique<SimulatedPhone>(m_env.environment().spojeni);
         const std::string kod = naskenuj(*m_telefon, qr());
         const auto *overCislo = pripad<Companion::StavParovani::OverCislo>(m_companion->parovani());
         ASSERT_NE(overCislo, nullptr);
@@ -222,7 +222,7 @@ protected:
 TEST(CompanionStartUp, KeychainFailureShowsInvalidPairingAndStops)
 {
     CompanionTestEnv env;
-    auto companion = env.vytvor(std::make_unique<SelhavajiciUloziste>());
+    auto companion = env.create(std::make_unique<SelhavajiciUloziste>());
     QCoro::waitFor(companion->spust());
     const auto *neplatne = std::get_if<MacAvailability::NeplatneParovani>(&companion->dostupnost().value);
     ASSERT_NE(neplatne, nullptr);
@@ -260,7 +260,7 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
             klicenka.m_locked = true;
             klicenka.m_saves = 0;
         }
-        auto companion = env.vytvor(std::move(uloziste));
+        auto companion = env.create(std::move(uloziste));
         companion->setRelayAdresa(relay.address().toString());
         QCoro::waitFor(companion->spust());
 
@@ -424,8 +424,8 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
         ASSERT_TRUE(pripad.nazev == std::string("note") ? dalsi<MacPayload::NoteAck>().has_value()
                                                          : dalsi<MacPayload::SummaryAck>().has_value());
         std::map<QString, QByteArray> predtim;
-        for (const QString &jmeno : QDir(m_env.prostredi().slozkaDat).entryList(QDir::Files)) {
-            QFile soubor(QDir(m_env.prostredi().slozkaDat).filePath(jmeno));
+        for (const QString &jmeno : QDir(m_env.environment().slozkaDat).entryList(QDir::Files)) {
+            QFile soubor(QDir(m_env.environment().slozkaDat).filePath(jmeno));
             ASSERT_TRUE(soubor.open(QIODevice::ReadOnly));
             predtim[jmeno] = soubor.readAll();
         }
@@ -449,7 +449,7 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
         EXPECT_EQ(pripad.pocet(), 1u);
         EXPECT_TRUE(pripad.problem().contains(qt_error_string(EFBIG))) << pripad.problem().toStdString();
         for (const auto &[jmeno, obsah] : predtim) {
-            QFile soubor(QDir(m_env.prostredi().slozkaDat).filePath(jmeno));
+            QFile soubor(QDir(m_env.environment().slozkaDat).filePath(jmeno));
             ASSERT_TRUE(soubor.open(QIODevice::ReadOnly));
             EXPECT_EQ(soubor.readAll(), obsah) << jmeno.toStdString();
         }
@@ -502,7 +502,7 @@ TEST_F(CompanionEndToEnd, RevokedByTheRelayForgetsThePhone)
 // is on screen must not take the first one's place behind that code.
 TEST_F(CompanionEndToEnd, DifferentIntroductionWhileTheCodeIsShownEndsThePairing)
 {
-    m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
+    m_telefon = std::make_unique<SimulatedPhone>(m_env.environment().spojeni);
     naskenuj(*m_telefon, qr());
     const PairID pair = *m_relay.lastPair();
     int zmeny = 0;
@@ -546,7 +546,7 @@ TEST(CompanionPairing, APairingLinkThatCannotLogInEndsInTheFailureText)
     TestRelay relay;
     ASSERT_TRUE(relay.listen());
     relay.setSilent(true); // pairs are created, but no login ever completes
-    Companion::Prostredi prostredi = env.prostredi();
+    Companion::Prostredi prostredi = env.environment();
     prostredi.pairingLoginLimit = 300ms;
     Companion companion(std::make_unique<PametoveUloziste>(), prostredi);
     companion.setRelayAdresa(relay.address().toString());

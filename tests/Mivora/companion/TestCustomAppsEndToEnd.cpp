@@ -31,10 +31,10 @@ TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatc
     CompanionTestEnv env;
     TestRelay relay;
     ASSERT_TRUE(relay.listen());
-    SimulatedPhone telefon(env.prostredi().spojeni);
-    Companion::Prostredi prostredi = env.prostredi();
+    SimulatedPhone telefon(env.environment().spojeni);
+    Companion::Prostredi prostredi = env.environment();
     prostredi.vlastniAplikaceCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
-    auto companion = std::make_unique<Companion>(RelayFixtures::sparovanyMac(relay, telefon), prostredi);
+    auto companion = std::make_unique<Companion>(RelayFixtures::pairedMac(relay, telefon), prostredi);
     companion->setRelayAdresa(relay.address().toString());
     QCoro::waitFor(companion->spust());
     telefon.connectSession();
@@ -67,7 +67,7 @@ TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatc
     const std::string telefonNastroj = "mac.custom.telefon.hledej";
     ASSERT_TRUE(aplikace.handles(telefonNastroj));
     const auto zavolej = [&telefon](const std::string &nazev) {
-        return zavolejNastroj(telefon, nazev, json::object());
+        return callTool(telefon, nazev, json::object());
     };
     auto [ok, odpoved] = zavolej(telefonNastroj);
     EXPECT_TRUE(ok);

@@ -47,8 +47,8 @@ protected:
 
         // Already paired: the Mac's identity and the phone are in its store.
         ASSERT_TRUE(m_relay.listen());
-        m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
-        m_companion = m_env.vytvor(RelayFixtures::sparovanyMac(m_relay, *m_telefon));
+        m_telefon = std::make_unique<SimulatedPhone>(m_env.environment().spojeni);
+        m_companion = m_env.create(RelayFixtures::pairedMac(m_relay, *m_telefon));
         m_companion->setRelayAdresa(m_relay.address().toString());
         m_companion->slozky().pridatVybrane({m_povolena});
         QCoro::waitFor(m_companion->spust());

@@ -66,10 +66,10 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
     CompanionTestEnv env;
     TestRelay relay;
     ASSERT_TRUE(relay.listen());
-    SimulatedPhone telefon(env.prostredi().spojeni);
-    auto uloziste = RelayFixtures::sparovanyMac(relay, telefon);
+    SimulatedPhone telefon(env.environment().spojeni);
+    auto uloziste = RelayFixtures::pairedMac(relay, telefon);
 
-    Companion::Prostredi prostredi = env.prostredi();
+    Companion::Prostredi prostredi = env.environment();
     prostredi.postovniServery = MacSMTPService::Servery{dovecot.port(), pripraven.mid(6).toUShort(), certifikaty.ca, 10.0};
     auto companion = std::make_unique<Companion>(std::move(uloziste), prostredi);
     companion->setRelayAdresa(relay.address().toString());
@@ -90,7 +90,7 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
                      Qt::QueuedConnection);
 
     const auto zavolej = [&telefon](const std::string &nazev, const json &argumenty) {
-        return zavolejNastroj(telefon, nazev, argumenty, s_limit);
+        return callTool(telefon, nazev, argumenty, s_limit);
     };
 
     auto [ok, nalezene] = zavolej("mac.mail.search", json::object());
@@ -148,10 +148,10 @@ TEST(MailEndToEnd, LinkLossEndsAPhoneSendWaitingForApproval)
         CompanionTestEnv env;
         TestRelay relay;
         ASSERT_TRUE(relay.listen());
-        SimulatedPhone telefon(env.prostredi().spojeni);
-        Companion::Prostredi prostredi = env.prostredi();
+        SimulatedPhone telefon(env.environment().spojeni);
+        Companion::Prostredi prostredi = env.environment();
         prostredi.postovniServery = MacSMTPService::Servery{server.serverPort(), server.serverPort(), {}, 10.0};
-        auto companion = std::make_unique<Companion>(RelayFixtures::sparovanyMac(relay, telefon), prostredi);
+        auto companion = std::make_unique<Companion>(RelayFixtures::pairedMac(relay, telefon), prostredi);
         companion->setRelayAdresa(relay.address().toString());
         companion->integrations().setSmtp(true);
         const MacSMTPAccount ucet{QStringLiteral("prace"), QStringLiteral("Práce"), QStringLiteral("jana"),

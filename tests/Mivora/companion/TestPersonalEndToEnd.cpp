@@ -60,16 +60,16 @@ TEST(PersonalEndToEnd, ThePhoneReachesOnlyWhatTheWindowAllowed)
     CompanionTestEnv env;
     TestRelay relay;
     ASSERT_TRUE(relay.listen());
-    SimulatedPhone telefon(env.prostredi().spojeni);
-    auto uloziste = RelayFixtures::sparovanyMac(relay, telefon);
-    auto companion = std::make_unique<Companion>(std::move(uloziste), env.prostredi());
+    SimulatedPhone telefon(env.environment().spojeni);
+    auto uloziste = RelayFixtures::pairedMac(relay, telefon);
+    auto companion = std::make_unique<Companion>(std::move(uloziste), env.environment());
     companion->setRelayAdresa(relay.address().toString());
     QCoro::waitFor(companion->spust());
     telefon.connectSession();
     ASSERT_TRUE(mivoratest::run(telefon.waitReady(s_limit)));
 
     const auto zavolej = [&telefon](const std::string &nazev, const json &argumenty) {
-        return zavolejNastroj(telefon, nazev, argumenty, s_limit);
+        return callTool(telefon, nazev, argumenty, s_limit);
     };
 
     // Before the window's grant: the calendar is not even offered, the
@@ -152,9 +152,9 @@ TEST(PersonalEndToEnd, StatusAnswersWhileHostileCalendarFilesAreRead)
     CompanionTestEnv env;
     TestRelay relay;
     ASSERT_TRUE(relay.listen());
-    SimulatedPhone telefon(env.prostredi().spojeni);
-    auto uloziste = RelayFixtures::sparovanyMac(relay, telefon);
-    auto companion = std::make_unique<Companion>(std::move(uloziste), env.prostredi());
+    SimulatedPhone telefon(env.environment().spojeni);
+    auto uloziste = RelayFixtures::pairedMac(relay, telefon);
+    auto companion = std::make_unique<Companion>(std::move(uloziste), env.environment());
     companion->setRelayAdresa(relay.address().toString());
     QCoro::waitFor(companion->spust());
     telefon.connectSession();

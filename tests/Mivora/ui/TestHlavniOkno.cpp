@@ -130,7 +130,7 @@ protected:
         // uses them too (cleared for every test).
         QSettings().clear();
         QSettings().sync();
-        Companion::Prostredi prostredi = m_env.prostredi();
+        Companion::Prostredi prostredi = m_env.environment();
         prostredi.souborNastaveni = QSettings().fileName();
         if (m_mailHost) {
             m_fakeMail.emplace();
@@ -214,7 +214,7 @@ protected:
 
     std::string pair()
     {
-        m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
+        m_telefon = std::make_unique<SimulatedPhone>(m_env.environment().spojeni);
         return mivoratest::run(m_telefon->pair(parovani().qr().toStdString(), s_limit));
     }
 

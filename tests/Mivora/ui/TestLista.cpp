@@ -147,7 +147,7 @@ protected:
         // process, the first time it looks for a tray: the watcher must be
         // there before that.
         ASSERT_TRUE(m_watcher.publish());
-        m_companion = m_env.vytvor();
+        m_companion = m_env.create();
         QCoro::waitFor(m_companion->spust());
         m_okna = std::make_unique<OknaAplikace>(*m_companion, OknaAplikace::Nastaveni{});
         m_okna->spust();
@@ -272,7 +272,7 @@ TEST(ListaPozdeji, AppMovesToTheTrayWhenTheHostStartsAfterIt)
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     CompanionTestEnv env;
-    auto companion = env.vytvor();
+    auto companion = env.create();
     QCoro::waitFor(companion->spust());
     OknaAplikace okna(*companion, OknaAplikace::Nastaveni{});
     okna.spust();

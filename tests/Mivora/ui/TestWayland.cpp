@@ -45,7 +45,7 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     mivoratest::QmlWarnings varovani;
     CompanionTestEnv env;
-    std::unique_ptr<Companion> companion = env.vytvor();
+    std::unique_ptr<Companion> companion = env.create();
     QCoro::waitFor(companion->spust());
     {
         OknaAplikace okna(*companion, OknaAplikace::Nastaveni{false});

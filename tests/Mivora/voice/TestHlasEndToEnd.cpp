@@ -104,11 +104,11 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     FakeRealtimeServer sluzba;
     CompanionTestEnv env;
     {
-        QSettings nastaveni(env.souborNastaveni(), QSettings::IniFormat);
+        QSettings nastaveni(env.settingsFile(), QSettings::IniFormat);
         nastaveni.setValue(QStringLiteral("openai.baseURL"), sluzba.address().toString());
         nastaveni.setValue(QStringLiteral("integration.notes.enabled"), true);
     }
-    Companion::Prostredi prostredi = env.prostredi();
+    Companion::Prostredi prostredi = env.environment();
     prostredi.openAiCA = FakeRealtimeServer::ca();
     auto zvuk = std::make_shared<FakeAudioDevices::State>();
     prostredi.zvuk = [zvuk] { return std::make_unique<FakeAudioDevices>(zvuk); };
@@ -122,7 +122,7 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     TestRelay relay;
     ASSERT_TRUE(relay.listen());
     SimulatedPhone telefon(prostredi.spojeni);
-    auto companion = std::make_unique<Companion>(RelayFixtures::sparovanyMac(relay, telefon), prostredi);
+    auto companion = std::make_unique<Companion>(RelayFixtures::pairedMac(relay, telefon), prostredi);
     companion->setRelayAdresa(relay.address().toString());
     MacVoiceController &hlas = companion->hlas();
     const VoiceOverlayController overlay(&hlas);
