@@ -61,9 +61,9 @@ void TestDovecot::addMessage(const QByteArray &message, bool seen)
     const int n = ++m_counter;
     const QString name = QStringLiteral("%1.M%2P1.mivora").arg(1700000000 + n).arg(n);
     if (seen)
-        mivoratest::writeFile(m_maildir + QStringLiteral("/cur/") + name + QStringLiteral(":2,S"), message);
+        (void)mivoratest::writeFile(m_maildir + QStringLiteral("/cur/") + name + QStringLiteral(":2,S"), message);
     else
-        mivoratest::writeFile(m_maildir + QStringLiteral("/new/") + name, message);
+        (void)mivoratest::writeFile(m_maildir + QStringLiteral("/new/") + name, message);
 }
 
 void TestDovecot::ownMaildir()
@@ -83,7 +83,7 @@ bool TestDovecot::start()
     const bool root = geteuid() == 0;
     const QString uid = root ? QStringLiteral("65534") : QString::number(getuid());
     const QString gid = root ? QStringLiteral("65534") : QString::number(getgid());
-    mivoratest::writeFile(d + QStringLiteral("/passwd"),
+    (void)mivoratest::writeFile(d + QStringLiteral("/passwd"),
           (user() + QStringLiteral(":{PLAIN}") + password() + QLatin1Char(':') + uid + QLatin1Char(':') + gid
            + QStringLiteral("::") + d + QStringLiteral("/home::\n"))
               .toUtf8());
@@ -138,7 +138,7 @@ userdb {
                                  "service imap-login {\n  chroot =\n}\nservice anvil {\n  chroot =\n}\n")
                       .arg(QString::fromLocal8Bit(account->pw_name), QString::fromLocal8Bit(primary->gr_name));
     }
-    mivoratest::writeFile(d + QStringLiteral("/dovecot.conf"), config.toUtf8());
+    (void)mivoratest::writeFile(d + QStringLiteral("/dovecot.conf"), config.toUtf8());
     ownMaildir();
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(dovecotBin, {QStringLiteral("-F"), QStringLiteral("-c"), d + QStringLiteral("/dovecot.conf")});
