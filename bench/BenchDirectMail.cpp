@@ -4,7 +4,7 @@
 // reading one 5 MB message. Time and the peak memory each run added.
 #include "MacMailProtocol.h"
 
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 #include "TestDovecot.h"
 
 #include <QCoreApplication>
@@ -30,7 +30,7 @@ long peakKiB()
 
 MacMailReach reach()
 {
-    return {TestCertifikaty::instance().ca, std::chrono::seconds(60)};
+    return {TestCertificates::instance().ca, std::chrono::seconds(60)};
 }
 
 QByteArray mala(int i)
@@ -105,7 +105,7 @@ std::optional<PythonBeh> pythonBeh(quint16 port, qint64 opakovani)
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral(MIVORA_BENCH_DIR "/imap_newest.py"), QString::number(port),
-                  TestCertifikaty::instance().caSoubor, TestDovecot::user(), TestDovecot::password(),
+                  TestCertificates::instance().caFile, TestDovecot::user(), TestDovecot::password(),
                   QString::number(opakovani)});
     if (!python.waitForFinished(600000) || python.exitCode() != 0)
         return std::nullopt;

@@ -4,8 +4,8 @@
 // compressed (nothing waits for the wall clock), so what is measured is
 // what the conversation keeps, not how long it takes. The resident size is
 // read after every simulated minute; it must stay flat.
-#include "FalesnaZvukovaZarizeni.h"
-#include "FalesnyRealtimeServer.h"
+#include "FakeAudioDevices.h"
+#include "FakeRealtimeServer.h"
 #include "MacRealtimeClient.h"
 
 #include <QCoreApplication>
@@ -49,13 +49,13 @@ QCoro::Task<json> hotovo(std::string /*nazev*/, json /*argumenty*/)
 void BM_DesetMinutRozhovoru(benchmark::State &state)
 {
     QTemporaryDir slozka;
-    FalesnyRealtimeServer sluzba;
+    FakeRealtimeServer sluzba;
     auto settings = std::make_shared<QSettings>(slozka.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
-    settings->setValue(QStringLiteral("openai.baseURL"), sluzba.adresa().toString());
-    auto zvuk = std::make_shared<FalesnaZvukovaZarizeni::Stav>();
+    settings->setValue(QStringLiteral("openai.baseURL"), sluzba.address().toString());
+    auto zvuk = std::make_shared<FakeAudioDevices::State>();
     MacRealtimeClient klient(settings,
-                             std::make_unique<MacAudioSession>(std::make_unique<FalesnaZvukovaZarizeni>(zvuk)),
-                             FalesnyRealtimeServer::ca());
+                             std::make_unique<MacAudioSession>(std::make_unique<FakeAudioDevices>(zvuk)),
+                             FakeRealtimeServer::ca());
     klient.setOnToolCall(&hotovo);
 
     // 2048 frames of 48 kHz float, about 43 ms of microphone.
@@ -74,7 +74,7 @@ void BM_DesetMinutRozhovoru(benchmark::State &state)
     for (auto _ : state) {
         QCoro::waitFor(klient.start(QStringLiteral("sk-test"), QStringLiteral("sage"), QStringLiteral("Buď stručná."),
                                     json::array()));
-        if (!sluzba.cekejNaPripojeni()) {
+        if (!sluzba.waitForConnection()) {
             state.SkipWithError("the stand-in service did not connect");
             return;
         }
@@ -82,32 +82,32 @@ void BM_DesetMinutRozhovoru(benchmark::State &state)
         poMinutach.push_back(rezidentniMiB());
         for (int minuta = 0; minuta < 10; ++minuta) {
             for (int i = 0; i < blokuZaMinutu; ++i) {
-                FalesnaZvukovaZarizeni::zachyt(*zvuk, blok);
+                FakeAudioDevices::capture(*zvuk, blok);
                 // Half of the time the assistant speaks: one delta per ~200 ms.
                 if (i % 10 == 0 && (i / 700) % 2 == 1) {
-                    sluzba.posli(json{{"type", "response.output_audio.delta"}, {"delta", delta}});
+                    sluzba.send(json{{"type", "response.output_audio.delta"}, {"delta", delta}});
                 }
                 if (i % 8 == 0) {
                     zpracujUdalosti(1);
-                    FalesnaZvukovaZarizeni::dohraj(*zvuk);
+                    FakeAudioDevices::finishPlayback(*zvuk);
                 }
                 if (i % 233 == 0) {
-                    sluzba.posli(json{{"type", "conversation.item.input_audio_transcription.completed"},
+                    sluzba.send(json{{"type", "conversation.item.input_audio_transcription.completed"},
                                       {"transcript", "Jaké mám dnes schůzky? " + std::to_string(i)}});
-                    sluzba.posli(json{{"type", "response.output_audio_transcript.done"},
+                    sluzba.send(json{{"type", "response.output_audio_transcript.done"},
                                       {"transcript", "Máš dvě schůzky, v deset a ve dvě. " + std::to_string(i)}});
                 }
             }
-            sluzba.posli(json{{"type", "response.function_call_arguments.done"},
+            sluzba.send(json{{"type", "response.function_call_arguments.done"},
                               {"name", "mac_calendar_list"},
                               {"call_id", "call_" + std::to_string(minuta)},
                               {"arguments", R"({"from":"2026-12-15"})"}});
             zpracujUdalosti(20);
             // What the stand-ins keep is the test's, not the app's.
-            sluzba.vymazPrijate();
+            sluzba.clearReceived();
             {
-                const std::lock_guard zamek(zvuk->zamek);
-                zvuk->prehrano.clear();
+                const std::lock_guard zamek(zvuk->mutex);
+                zvuk->played.clear();
             }
             poMinutach.push_back(rezidentniMiB());
         }

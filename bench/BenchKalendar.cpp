@@ -6,6 +6,8 @@
 #include "KalendarniSklad.h"
 #include "Vdir.h"
 
+#include "Files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -51,13 +53,6 @@ struct Vdir5000 {
     Kolekce ukoly;
 };
 
-void zapis(const QString &cesta, const QByteArray &obsah)
-{
-    QFile f(cesta);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(obsah);
-}
-
 // Single events spread over 2022–2026, series starting anywhere in them:
 // the weekly ones endless, the daily ones 30 occurrences long. A year of
 // 2025 holds about 6,500 occurrences, under the store's cap.
@@ -89,7 +84,7 @@ Vdir5000 *data()
             else if (i < 200)
                 e += "RRULE:FREQ=DAILY;COUNT=30\r\n";
             e += "END:VEVENT\r\n";
-            zapis(d->kalendar.cesta + "/" + QByteArray::number(i).rightJustified(5, '0') + ".ics",
+            (void)mivoratest::writeFile(d->kalendar.cesta + "/" + QByteArray::number(i).rightJustified(5, '0') + ".ics",
                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Bench//EN\r\n" + s_zona + e + "END:VCALENDAR\r\n");
         }
         for (int i = 0; i < 10000; ++i) {
@@ -99,7 +94,7 @@ Vdir5000 *data()
                 u += "DUE:" + zacatek.addDays(i % 1500).toString("yyyyMMdd").toLatin1() + "T160000Z\r\n";
             u += i % 5 == 0 ? "STATUS:COMPLETED\r\nCOMPLETED:20250101T100000Z\r\n" : "STATUS:NEEDS-ACTION\r\n";
             u += "END:VTODO\r\n";
-            zapis(d->ukoly.cesta + "/" + QByteArray::number(i).rightJustified(5, '0') + ".ics",
+            (void)mivoratest::writeFile(d->ukoly.cesta + "/" + QByteArray::number(i).rightJustified(5, '0') + ".ics",
                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Bench//EN\r\n" + u + "END:VCALENDAR\r\n");
         }
         return d;
@@ -107,7 +102,7 @@ Vdir5000 *data()
     return v.get();
 }
 
-QDateTime praha(int r, int m, int d) { return QDateTime(QDate(r, m, d), QTime(0, 0), QTimeZone("Europe/Prague")); }
+QDateTime prague(int r, int m, int d) { return QDateTime(QDate(r, m, d), QTime(0, 0), QTimeZone("Europe/Prague")); }
 
 struct Obdobi {
     QDateTime od;
@@ -115,8 +110,8 @@ struct Obdobi {
     QString khalOd;
     QString khalDo;
 };
-const Obdobi s_mesic{praha(2025, 3, 1), praha(2025, 4, 1), "2025-03-01", "2025-03-31"};
-const Obdobi s_rok{praha(2025, 1, 1), praha(2026, 1, 1), "2025-01-01", "2025-12-31"};
+const Obdobi s_mesic{prague(2025, 3, 1), prague(2025, 4, 1), "2025-03-01", "2025-03-31"};
+const Obdobi s_rok{prague(2025, 1, 1), prague(2026, 1, 1), "2025-01-01", "2025-12-31"};
 
 // One store kept warm across the warm benchmarks.
 KalendarniSklad &teply()
@@ -180,7 +175,7 @@ public:
     {
         QDir().mkpath(m_dir.path() + "/config/khal");
         QDir().mkpath(m_dir.path() + "/data");
-        zapis(m_dir.path() + "/config/khal/config",
+        (void)mivoratest::writeFile(m_dir.path() + "/config/khal/config",
               QStringLiteral("[calendars]\n[[bench]]\npath = %1\ntype = calendar\n\n[locale]\ntimeformat = %H:%M\n"
                              "dateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\ndatetimeformat = %Y-%m-%d %H:%M\n"
                              "longdatetimeformat = %Y-%m-%d %H:%M\ndefault_timezone = Europe/Prague\n"

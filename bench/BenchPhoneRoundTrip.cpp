@@ -49,12 +49,12 @@ struct Cesta {
     {
         relay.listen();
         SecureLinkNastaveni nastaveni;
-        nastaveni.casovani = RelayFixtures::rychle();
+        nastaveni.casovani = RelayFixtures::fastTimings();
         nastaveni.casovani.pingKazdych = 60s;
         phone = std::make_unique<SimulatedPhone>(nastaveni);
-        const PairID pair = RelayFixtures::sparuj(relay, mac, phone->identity());
-        phone->setMac(RelayFixtures::protejsek(relay, pair, mac, DeviceRole::mac));
-        link = std::make_unique<SecureLink>(mac, RelayFixtures::protejsek(relay, pair, phone->identity(), DeviceRole::phone),
+        const PairID pair = RelayFixtures::createPair(relay, mac, phone->identity());
+        phone->setMac(RelayFixtures::peer(relay, pair, mac, DeviceRole::mac));
+        link = std::make_unique<SecureLink>(mac, RelayFixtures::peer(relay, pair, phone->identity(), DeviceRole::phone),
                                             DeviceRole::mac, nastaveni);
         startDetached(ozvena(link.get()), "echo");
         link->spust();
@@ -152,9 +152,9 @@ void BM_RelayLinkRoundTrip1KiB(benchmark::State &state)
     relay.listen();
     DeviceIdentity mac;
     DeviceIdentity phone;
-    const PairID pair = RelayFixtures::sparuj(relay, mac, phone);
-    RelayLink macLink(relay.address(), mac, pair, RelayFixtures::rychle());
-    RelayLink phoneLink(relay.address(), phone, pair, RelayFixtures::rychle());
+    const PairID pair = RelayFixtures::createPair(relay, mac, phone);
+    RelayLink macLink(relay.address(), mac, pair, RelayFixtures::fastTimings());
+    RelayLink phoneLink(relay.address(), phone, pair, RelayFixtures::fastTimings());
     // The Mac's side answers every envelope with one of its own; the phone's
     // side wakes the waiting iteration.
     startDetached(vratObalky(&macLink, pair, mac.deviceID(), phone.deviceID()), "envelope echo");

@@ -4,8 +4,8 @@
 // beyond the server's own work.
 #include "MacCustomAppsService.h"
 
-#include "FalesnyMcpServer.h"
-#include "TestCertifikaty.h"
+#include "FakeMcpServer.h"
+#include "TestCertificates.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -29,7 +29,7 @@ namespace {
 PozadavekSKlicem::Nastaveni sit(std::chrono::milliseconds necinnost)
 {
     PozadavekSKlicem::Nastaveni n;
-    n.dalsiCA = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
+    n.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
     n.necinnost = necinnost;
     return n;
 }
@@ -66,18 +66,18 @@ struct Svet {
 void BM_ObnovaDesetiAplikaciJednaMlci(benchmark::State &state)
 {
     const bool sMlcici = state.range(0) != 0;
-    std::vector<std::unique_ptr<FalesnyMcpServer>> servery;
+    std::vector<std::unique_ptr<FakeMcpServer>> servery;
     std::vector<QString> adresy;
     for (int i = 0; i < 10; ++i) {
-        auto server = std::make_unique<FalesnyMcpServer>();
-        server->setNastroje(json::parse(R"([{"name":"a"},{"name":"b"},{"name":"c"}])"));
+        auto server = std::make_unique<FakeMcpServer>();
+        server->setTools(json::parse(R"([{"name":"a"},{"name":"b"},{"name":"c"}])"));
         if (sMlcici && i == 4)
-            server->setObsluha([](const FalesnyMcpServer::Pozadavek &) {
-                FalesnyMcpServer::Odpoved ticho;
-                ticho.mlc = true;
+            server->setHandler([](const FakeMcpServer::Request &) {
+                FakeMcpServer::Response ticho;
+                ticho.silent = true;
                 return std::optional(ticho);
             });
-        adresy.push_back(server->adresa());
+        adresy.push_back(server->address());
         servery.push_back(std::move(server));
     }
     Svet svet;
@@ -91,10 +91,10 @@ BENCHMARK(BM_ObnovaDesetiAplikaciJednaMlci)->Arg(0)->Arg(1)->Unit(benchmark::kMi
 
 void BM_SeznamTisiceNastroju(benchmark::State &state)
 {
-    FalesnyMcpServer server;
-    server.setNastroje(tisicNastroju());
+    FakeMcpServer server;
+    server.setTools(tisicNastroju());
     Svet svet;
-    svet.settings.setValue(QStringLiteral("custom.apps.metadata"), metadata({server.adresa()}));
+    svet.settings.setValue(QStringLiteral("custom.apps.metadata"), metadata({server.address()}));
     MacCustomAppsService sluzba(svet.settings, sit(std::chrono::seconds(20)));
     for (auto _ : state)
         QCoro::waitFor(sluzba.refreshTools());
@@ -128,17 +128,17 @@ QCoro::Task<> zavolej(MacCustomAppsService *sluzba, std::string nazev, std::shar
 // time per answer is measured inside it and reported beside the total.
 void BM_VolaniNastroje(benchmark::State &state)
 {
-    FalesnyMcpServer server;
-    server.setNastroje(json::parse(R"([{"name":"echo"}])"));
-    server.setVolani([](const json &params) {
+    FakeMcpServer server;
+    server.setTools(json::parse(R"([{"name":"echo"}])"));
+    server.setCallHandler([](const json &params) {
         return json{{"content", {{{"type", "text"}, {"text", params["arguments"].dump()}}}}};
     });
     Svet svet;
-    svet.settings.setValue(QStringLiteral("custom.apps.metadata"), metadata({server.adresa()}));
+    svet.settings.setValue(QStringLiteral("custom.apps.metadata"), metadata({server.address()}));
     MacCustomAppsService sluzba(svet.settings, sit(std::chrono::seconds(20)));
     QCoro::waitFor(sluzba.refreshTools());
     const std::string nazev = sluzba.tools().front().name;
-    const std::size_t pred = server.casyObsluhy().size();
+    const std::size_t pred = server.handlingTimes().size();
     QElapsedTimer hodiny;
     hodiny.start();
     for (auto _ : state) {
@@ -147,7 +147,7 @@ void BM_VolaniNastroje(benchmark::State &state)
         benchmark::DoNotOptimize(kam->size());
     }
     const double celkemUs = double(hodiny.nsecsElapsed()) / 1000.0 / double(state.iterations());
-    const auto &casy = server.casyObsluhy();
+    const auto &casy = server.handlingTimes();
     const double serverUs =
         std::accumulate(casy.begin() + qsizetype(pred), casy.end(), 0.0) / double(std::max<std::size_t>(1, casy.size() - pred));
     state.counters["server_us"] = serverUs;
@@ -164,17 +164,17 @@ QCoro::Task<> finish(QNetworkReply *reply)
 // straight through Qt, with no client of ours around it.
 void BM_KeptAlivePost(benchmark::State &state)
 {
-    FalesnyMcpServer server;
-    server.setNastroje(json::parse(R"([{"name":"echo"}])"));
-    server.setVolani([](const json &params) {
+    FakeMcpServer server;
+    server.setTools(json::parse(R"([{"name":"echo"}])"));
+    server.setCallHandler([](const json &params) {
         return json{{"content", {{{"type", "text"}, {"text", params["arguments"].dump()}}}}};
     });
     QNetworkAccessManager sit;
-    QNetworkRequest pozadavek{QUrl(server.adresa())};
+    QNetworkRequest pozadavek{QUrl(server.address())};
     pozadavek.setRawHeader("Content-Type", "application/json");
     pozadavek.setRawHeader("Accept", "application/json, text/event-stream");
     QSslConfiguration tls = pozadavek.sslConfiguration();
-    tls.addCaCertificates(QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem));
+    tls.addCaCertificates(QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem));
     pozadavek.setSslConfiguration(tls);
     const QByteArray telo = QByteArray::fromStdString(
         json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", {{"name", "echo"}, {"arguments", {{"q", "ahoj"}}}}}}

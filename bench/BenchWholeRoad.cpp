@@ -54,15 +54,15 @@ struct Cesta {
         }
 
         relay.listen();
-        Companion::Prostredi prostredi = env.prostredi();
+        Companion::Prostredi prostredi = env.environment();
         prostredi.spojeni.casovani.pingKazdych = 60s;
         DeviceIdentity mac;
         phone = std::make_unique<SimulatedPhone>(prostredi.spojeni);
-        const PairID pair = RelayFixtures::sparuj(relay, mac, phone->identity());
-        phone->setMac(RelayFixtures::protejsek(relay, pair, mac, DeviceRole::mac));
+        const PairID pair = RelayFixtures::createPair(relay, mac, phone->identity());
+        phone->setMac(RelayFixtures::peer(relay, pair, mac, DeviceRole::mac));
         auto uloziste = std::make_unique<PametoveUloziste>();
         QCoro::waitFor(
-            uloziste->ulozProtejsek(RelayFixtures::protejsek(relay, pair, phone->identity(), DeviceRole::phone)));
+            uloziste->ulozProtejsek(RelayFixtures::peer(relay, pair, phone->identity(), DeviceRole::phone)));
         QCoro::waitFor(uloziste->ulozIdentitu(std::move(mac)));
 
         companion = std::make_unique<Companion>(std::move(uloziste), prostredi);

@@ -1,7 +1,7 @@
 // Cost of one captured block of the voice session: 2048 frames of 48 kHz
 // float mono, as a microphone delivers them, measured, converted to 24 kHz
 // 16-bit and wrapped in the message that carries it to the realtime service.
-#include "FalesnaZvukovaZarizeni.h"
+#include "FakeAudioDevices.h"
 #include "MacAudioSession.h"
 #include "MacRealtimeClient.h"
 #include "PrevodnikZvuku.h"
@@ -43,9 +43,9 @@ QByteArray blok(int cislo)
 // The whole road from the device callback to the message text.
 static void BM_CaptureBlock(benchmark::State &state)
 {
-    auto zarizeni = std::make_shared<FalesnaZvukovaZarizeni::Stav>();
-    zarizeni->vstup = s_mikrofon;
-    MacAudioSession session(std::make_unique<FalesnaZvukovaZarizeni>(zarizeni));
+    auto zarizeni = std::make_shared<FakeAudioDevices::State>();
+    zarizeni->input = s_mikrofon;
+    MacAudioSession session(std::make_unique<FakeAudioDevices>(zarizeni));
     double uroven = 0;
     qsizetype bajtu = 0;
     session.setOnLevel([&](double u) { uroven = u; });
@@ -55,7 +55,7 @@ static void BM_CaptureBlock(benchmark::State &state)
     const QByteArray bloky[] = {blok(0), blok(1), blok(2), blok(3)};
     int i = 0;
     for (auto _ : state) {
-        FalesnaZvukovaZarizeni::zachyt(*zarizeni, bloky[i++ % 4]);
+        FakeAudioDevices::capture(*zarizeni, bloky[i++ % 4]);
         benchmark::DoNotOptimize(uroven);
         benchmark::DoNotOptimize(bajtu);
     }

@@ -1,6 +1,8 @@
 #include "AsyncHelpers.h"
 #include "TimeLimit.h"
 
+#include "RunTask.h"
+
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QCoreApplication>
@@ -39,13 +41,13 @@ template<typename T>
 T run(QCoro::Task<T> task)
 {
     Watchdog watchdog;
-    return QCoro::waitFor(std::move(task));
+    return mivoratest::run(std::move(task));
 }
 
 inline void run(QCoro::Task<> task)
 {
     Watchdog watchdog;
-    QCoro::waitFor(std::move(task));
+    mivoratest::run(std::move(task));
 }
 
 [[nodiscard]] QCoro::Task<int> awaitShot(OneShot<int> shot, int *resumptions, bool *resumed)

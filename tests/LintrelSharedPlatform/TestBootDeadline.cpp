@@ -4,7 +4,7 @@
 #include "BootClock.h"
 #include "BootDeadline.h"
 
-#include "CompanionTestEnv.h"
+#include "Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ TEST_F(BootDeadlineTest, ALimitThatPassedDuringSleepEndsAtWakeUpAndOnlyThen)
         // A marker posted after the re-check: once it ran, so did the re-check.
         bool marker = false;
         QMetaObject::invokeMethod(&deadline, [&marker] { marker = true; }, Qt::QueuedConnection);
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return marker; }));
+        ASSERT_TRUE(waitUntil([&] { return marker; }));
         EXPECT_EQ(expired, c.ends ? 1 : 0);
         EXPECT_EQ(deadline.isActive(), !c.ends);
     }
@@ -60,10 +60,10 @@ TEST_F(BootDeadlineTest, ATimerThatFiresBeforeTheBootDeadlineWaitsForTheRest)
     QObject::connect(&deadline, &BootDeadline::expired, [&expired] { expired = true; });
     deadline.start(20ms);
     // The boot clock stands still: the timer fires and re-arms, again and again.
-    EXPECT_FALSE(CompanionTestEnv::cekej([&] { return expired; }, 150ms));
+    EXPECT_FALSE(waitUntil([&] { return expired; }, 150ms));
     EXPECT_TRUE(deadline.isActive());
     m_now += 20ms;
-    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return expired; }));
+    EXPECT_TRUE(waitUntil([&] { return expired; }));
     EXPECT_FALSE(deadline.isActive());
 }
 
@@ -83,7 +83,7 @@ TEST_F(BootDeadlineTest, AStoppedOrDeletedDeadlineNeverFires)
     }
     bool marker = false;
     QMetaObject::invokeMethod(&stopped, [&marker] { marker = true; }, Qt::QueuedConnection);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return marker; }));
+    ASSERT_TRUE(waitUntil([&] { return marker; }));
     EXPECT_FALSE(expired);
 }
 

@@ -12,7 +12,7 @@
 #include "PametoveUloziste.h"
 #include "Podpis.h"
 
-#include "BezKlicenky.h"
+#include "NoKeychain.h"
 #include "PrivateKeyring.h"
 
 #include <QDBusConnection>
@@ -254,8 +254,8 @@ QString defaultCollection()
 // so, and no new identity is made.
 TEST(KeychainStore, WithoutSecretServiceNoIdentityIsMade)
 {
-    if (!mivoratest::jsmeBezKlicenky()) {
-        mivoratest::spustBezKlicenky();
+    if (!mivoratest::inNoKeychain()) {
+        mivoratest::runInNoKeychain();
         return;
     }
     CountingKeychainStore store(uniqueService());

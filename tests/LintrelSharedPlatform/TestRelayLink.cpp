@@ -39,12 +39,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(relay.listen());
-        pair = RelayFixtures::sparuj(relay, mac, phone);
+        pair = RelayFixtures::createPair(relay, mac, phone);
     }
 
     std::unique_ptr<RelayLink> link(const DeviceIdentity &kdo, QUrl adresa = {})
     {
-        return std::make_unique<RelayLink>(adresa.isEmpty() ? relay.address() : adresa, kdo, pair, RelayFixtures::rychle());
+        return std::make_unique<RelayLink>(adresa.isEmpty() ? relay.address() : adresa, kdo, pair, RelayFixtures::fastTimings());
     }
 
     TestRelay relay;

@@ -57,14 +57,14 @@ TEST_F(RelayParovaniTest, PairingGivesBothSidesTheSameRecordsAndCode)
 
     // The Mac listens on a relay link of its own for the new pair; the
     // creator may log in before the phone has joined.
-    RelayLink parovaci(relay.address(), mac, zalozeni.pairID, RelayFixtures::rychle());
+    RelayLink parovaci(relay.address(), mac, zalozeni.pairID, RelayFixtures::fastTimings());
     EventRecorder<RelayLinkUdalost> udalosti(parovaci.udalosti());
     parovaci.spust();
     ASSERT_TRUE(udalosti.nextMatching(
         [](const RelayLinkUdalost &u) { return std::holds_alternative<RelayLinkUdalost::Prihlaseno>(u.hodnota); }));
 
     SecureLinkNastaveni nastaveni;
-    nastaveni.casovani = RelayFixtures::rychle();
+    nastaveni.casovani = RelayFixtures::fastTimings();
     SimulatedPhone phone(nastaveni);
     const std::string kodTelefonu = QCoro::waitFor(phone.pair(bundle.qrText(), 5000ms));
 
@@ -138,7 +138,7 @@ TEST_F(RelayParovaniTest, RefusalsCarryTheRelaysReasonOrTheStatus)
 TEST_F(RelayParovaniTest, RevokeIsSignedOverWholeSeconds)
 {
     DeviceIdentity phone;
-    const PairID pair = RelayFixtures::sparuj(relay, mac, phone);
+    const PairID pair = RelayFixtures::createPair(relay, mac, phone);
     EXPECT_FALSE(chybaZ([&] { return RelayParovani::odvolej(relay.address(), pair, phone.deviceID(), mac.podpisovy()); }));
     EXPECT_TRUE(relay.isRevoked(pair, phone.deviceID()));
 

@@ -62,11 +62,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(relay.listen());
-        nastaveni.casovani = RelayFixtures::rychle();
+        nastaveni.casovani = RelayFixtures::fastTimings();
         phone = std::make_unique<SimulatedPhone>(nastaveni);
-        pair = RelayFixtures::sparuj(relay, mac, phone->identity());
-        phone->setMac(RelayFixtures::protejsek(relay, pair, mac, DeviceRole::mac));
-        link = std::make_unique<SecureLink>(mac, RelayFixtures::protejsek(relay, pair, phone->identity(), DeviceRole::phone),
+        pair = RelayFixtures::createPair(relay, mac, phone->identity());
+        phone->setMac(RelayFixtures::peer(relay, pair, mac, DeviceRole::mac));
+        link = std::make_unique<SecureLink>(mac, RelayFixtures::peer(relay, pair, phone->identity(), DeviceRole::phone),
                                             DeviceRole::mac, nastaveni);
         udalosti = std::make_unique<EventRecorder<S>>(link->udalosti());
     }
@@ -284,7 +284,7 @@ TEST_F(SecureLinkTest, StaleIntroductionIsIgnored)
     // past its window when it arrives and must not make a channel.
     nastaveni.hodiny = [] { return Date::now() + 120.0; };
     udalosti.reset();
-    link = std::make_unique<SecureLink>(mac, RelayFixtures::protejsek(relay, pair, phone->identity(), DeviceRole::phone),
+    link = std::make_unique<SecureLink>(mac, RelayFixtures::peer(relay, pair, phone->identity(), DeviceRole::phone),
                                         DeviceRole::mac, nastaveni);
     udalosti = std::make_unique<EventRecorder<S>>(link->udalosti());
     link->spust();
@@ -356,7 +356,7 @@ TEST_F(SecureLinkTest, RelayFailuresBecomeStates)
 
 TEST_F(SecureLinkTest, UnusableStoredRelayAddressRefusesConstruction)
 {
-    auto peer = RelayFixtures::protejsek(relay, pair, phone->identity(), DeviceRole::phone);
+    auto peer = RelayFixtures::peer(relay, pair, phone->identity(), DeviceRole::phone);
     for (const std::string adresa : {"", "not a url", "//host-only"}) {
         peer.relayURL = adresa;
         try {
@@ -372,7 +372,7 @@ TEST_F(SecureLinkTest, FloodOfUnreadEventsDropsTheRelayConnection)
 {
     udalosti.reset(); // nobody reads the Mac's events
     nastaveni.maxUdalosti = 8 * 1024;
-    link = std::make_unique<SecureLink>(mac, RelayFixtures::protejsek(relay, pair, phone->identity(), DeviceRole::phone),
+    link = std::make_unique<SecureLink>(mac, RelayFixtures::peer(relay, pair, phone->identity(), DeviceRole::phone),
                                         DeviceRole::mac, nastaveni);
     link->spust();
     phone->connectSession();

@@ -1,10 +1,10 @@
 // The web search client against a stand-in for the Responses API: what it
 // sends, how it reads answers, sources and refusals, and what it refuses to
 // follow or accept.
-#include "FalesneOpenAI.h"
+#include "FakeOpenAI.h"
 #include "PozadavekSKlicem.h"
 #include "RunTask.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 #include "WebSearchClient.h"
 
 #include <QSslCertificate>
@@ -87,9 +87,9 @@ class WebSearchRefusal : public ::testing::TestWithParam<Odmitnuti> {};
 
 TEST_P(WebSearchRefusal, RefusesBeforeAnyRequest)
 {
-    FalesneOpenAI server;
-    EXPECT_EQ(chyba(hledej(server.adresa(), GetParam().dotaz, GetParam().klic)), GetParam().text);
-    EXPECT_TRUE(server.pozadavky().empty());
+    FakeOpenAI server;
+    EXPECT_EQ(chyba(hledej(server.address(), GetParam().dotaz, GetParam().klic)), GetParam().text);
+    EXPECT_TRUE(server.requests().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,19 +104,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WebSearchClient, SendsOneRequestWithTheTrimmedKeyAndTheQueryCutAfterTrimming)
 {
-    FalesneOpenAI server;
-    server.setTelo(odpoved(json::array({zprava(json::array({text("Ano.")}))})));
-    QUrl zaklad = server.adresa();
+    FakeOpenAI server;
+    server.setBody(odpoved(json::array({zprava(json::array({text("Ano.")}))})));
+    QUrl zaklad = server.address();
     zaklad.setPath(QStringLiteral("/proxy/"));
     const QString dotaz = QStringLiteral("  ") + QString::fromStdString(opakuj(s_e, 700)) + QStringLiteral(" \n");
 
     const auto vysledek = hledej(zaklad, dotaz, QStringLiteral(" sk-test\t"));
 
     ASSERT_TRUE(std::holds_alternative<WebSearchResult>(vysledek)) << chyba(vysledek).toStdString();
-    ASSERT_EQ(server.pozadavky().size(), 1u);
-    const FalesneOpenAI::Pozadavek &p = server.pozadavky().front();
+    ASSERT_EQ(server.requests().size(), 1u);
+    const FakeOpenAI::Request &p = server.requests().front();
     EXPECT_TRUE(p.post);
-    EXPECT_EQ(p.cesta, QStringLiteral("/proxy/v1/responses"));
+    EXPECT_EQ(p.path, QStringLiteral("/proxy/v1/responses"));
     EXPECT_EQ(p.authorization, QByteArray("Bearer sk-test"));
     EXPECT_EQ(p.contentType, QByteArray("application/json"));
     const json ocekavane{
@@ -124,7 +124,7 @@ TEST(WebSearchClient, SendsOneRequestWithTheTrimmedKeyAndTheQueryCutAfterTrimmin
         {"store", false},
         {"tools", json::array({json{{"type", "web_search"}, {"search_context_size", "medium"}}})},
         {"input", "Answer in language code cs. Search the public web for: " + opakuj(s_e, 600)}};
-    EXPECT_EQ(json::parse(p.telo.toStdString()), ocekavane);
+    EXPECT_EQ(json::parse(p.body.toStdString()), ocekavane);
 }
 
 struct Cteni {
@@ -138,9 +138,9 @@ class WebSearchReading : public ::testing::TestWithParam<Cteni> {};
 
 TEST_P(WebSearchReading, ReducesTheReplyToAnswerAndSources)
 {
-    FalesneOpenAI server;
-    server.setTelo(odpoved(GetParam().output));
-    const auto vysledek = hledej(server.adresa());
+    FakeOpenAI server;
+    server.setBody(odpoved(GetParam().output));
+    const auto vysledek = hledej(server.address());
     ASSERT_TRUE(std::holds_alternative<WebSearchResult>(vysledek)) << chyba(vysledek).toStdString();
     WebSearchResult ocekavany{GetParam().answer, {}};
     for (const auto &[titulek, url] : GetParam().sources)
@@ -233,10 +233,10 @@ class WebSearchFailure : public ::testing::TestWithParam<Selhani> {};
 
 TEST_P(WebSearchFailure, ReportsAClearText)
 {
-    FalesneOpenAI server;
-    server.setOdpoved({GetParam().status, GetParam().telo, GetParam().contentType, {}});
-    EXPECT_EQ(chyba(hledej(server.adresa())), GetParam().text);
-    EXPECT_EQ(server.pozadavky().size(), 1u) << "nothing is retried";
+    FakeOpenAI server;
+    server.setResponse({GetParam().status, GetParam().telo, GetParam().contentType, {}});
+    EXPECT_EQ(chyba(hledej(server.address())), GetParam().text);
+    EXPECT_EQ(server.requests().size(), 1u) << "nothing is retried";
 }
 
 namespace {
@@ -281,35 +281,35 @@ INSTANTIATE_TEST_SUITE_P(Table, WebSearchFailure, ::testing::ValuesIn(selhani())
 
 TEST(WebSearchClient, DoesNotFollowARedirectToAnotherOrigin)
 {
-    FalesneOpenAI jinam;
-    jinam.setTelo(odpoved(json::array({zprava(json::array({text("Ukradeno.")}))})));
-    FalesneOpenAI server;
-    QUrl cil = jinam.adresa();
+    FakeOpenAI jinam;
+    jinam.setBody(odpoved(json::array({zprava(json::array({text("Ukradeno.")}))})));
+    FakeOpenAI server;
+    QUrl cil = jinam.address();
     cil.setPath(QStringLiteral("/v1/responses"));
-    server.setOdpoved({307, {}, "text/plain", {{"Location", cil.toEncoded()}}});
+    server.setResponse({307, {}, "text/plain", {{"Location", cil.toEncoded()}}});
 
-    EXPECT_EQ(chyba(hledej(server.adresa())), QStringLiteral("Webové hledání selhalo (HTTP 307)."));
-    EXPECT_TRUE(jinam.pozadavky().empty()) << "the key must not reach another server";
+    EXPECT_EQ(chyba(hledej(server.address())), QStringLiteral("Webové hledání selhalo (HTTP 307)."));
+    EXPECT_TRUE(jinam.requests().empty()) << "the key must not reach another server";
 }
 
 TEST(WebSearchClient, TrustsTheServiceOnlyThroughAKnownCertificate)
 {
-    FalesneOpenAI server(FalesneOpenAI::Rezim::https);
-    server.setTelo(odpoved(json::array({zprava(json::array({text("Bezpečně.")}))})));
+    FakeOpenAI server(FakeOpenAI::Mode::https);
+    server.setBody(odpoved(json::array({zprava(json::array({text("Bezpečně.")}))})));
 
     // TLS errors are never ignored: without the test CA nothing is sent.
     try {
         mivoratest::run(WebSearchClient::search(QStringLiteral("q"), QStringLiteral("sk-test"), QStringLiteral("cs"),
-                                                server.adresa()));
+                                                server.address()));
         ADD_FAILURE() << "an unknown certificate was accepted";
     } catch (const PozadavekSKlicem::Chyba &e) {
         EXPECT_EQ(e.druh(), PozadavekSKlicem::Chyba::Druh::spojeni);
     }
-    EXPECT_TRUE(server.pozadavky().empty());
+    EXPECT_TRUE(server.requests().empty());
 
-    const QList<QSslCertificate> ca = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
-    const auto vysledek = hledej(server.adresa(), QStringLiteral("q"), QStringLiteral("sk-test"), {ca});
+    const QList<QSslCertificate> ca = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
+    const auto vysledek = hledej(server.address(), QStringLiteral("q"), QStringLiteral("sk-test"), {ca});
     ASSERT_TRUE(std::holds_alternative<WebSearchResult>(vysledek)) << chyba(vysledek).toStdString();
     EXPECT_EQ(std::get<WebSearchResult>(vysledek).answer, QStringLiteral("Bezpečně."));
-    EXPECT_EQ(server.pozadavky().size(), 1u);
+    EXPECT_EQ(server.requests().size(), 1u);
 }

@@ -1,6 +1,7 @@
 #include "CompanionTestEnv.h"
+#include "RunTask.h"
 
-#include "FalesnaZvukovaZarizeni.h"
+#include "FakeAudioDevices.h"
 #include "ZdrojZkratky.h"
 
 #include "JsonCoding.h"
@@ -25,15 +26,15 @@ CompanionTestEnv::~CompanionTestEnv()
         QCoro::waitFor(delay(1ms));
 }
 
-QString CompanionTestEnv::souborNastaveni() const
+QString CompanionTestEnv::settingsFile() const
 {
     return m_slozka.filePath(QStringLiteral("settings.ini"));
 }
 
-Companion::Prostredi CompanionTestEnv::prostredi() const
+Companion::Prostredi CompanionTestEnv::environment() const
 {
     Companion::Prostredi p;
-    p.souborNastaveni = souborNastaveni();
+    p.souborNastaveni = settingsFile();
     p.slozkaDat = m_slozka.filePath(QStringLiteral("data"));
     // Never the machine's own agents or login shell.
     p.agenti.shell = &m_agenti->shell();
@@ -48,43 +49,23 @@ Companion::Prostredi CompanionTestEnv::prostredi() const
     p.spojeni.casovani = rychle;
     p.parovani = rychle;
     // Never the machine's microphone, speakers or keyboard grabs.
-    p.zvuk = [] { return std::make_unique<FalesnaZvukovaZarizeni>(); };
+    p.zvuk = [] { return std::make_unique<FakeAudioDevices>(); };
     p.zdrojeZkratky = [] { return std::vector<std::unique_ptr<ZdrojZkratky>>{}; };
     return p;
 }
 
-std::unique_ptr<Companion> CompanionTestEnv::vytvor(std::unique_ptr<lintrel::IdentityStore> uloziste) const
+std::unique_ptr<Companion> CompanionTestEnv::create(std::unique_ptr<lintrel::IdentityStore> uloziste) const
 {
     if (!uloziste)
         uloziste = std::make_unique<lintrel::PametoveUloziste>();
-    return std::make_unique<Companion>(std::move(uloziste), prostredi());
+    return std::make_unique<Companion>(std::move(uloziste), environment());
 }
 
-namespace {
-
-[[nodiscard]] QCoro::Task<bool> cekejNa(std::function<bool()> podminka, std::chrono::milliseconds limit)
-{
-    const auto konec = std::chrono::steady_clock::now() + limit;
-    while (!podminka()) {
-        if (std::chrono::steady_clock::now() >= konec)
-            co_return false;
-        co_await delay(5ms);
-    }
-    co_return true;
-}
-
-} // namespace
-
-bool CompanionTestEnv::cekej(const std::function<bool()> &podminka, std::chrono::milliseconds limit)
-{
-    return QCoro::waitFor(cekejNa(podminka, limit));
-}
-
-std::pair<bool, nlohmann::json> zavolejNastroj(SimulatedPhone &telefon, const std::string &nazev,
+std::pair<bool, nlohmann::json> callTool(SimulatedPhone &telefon, const std::string &nazev,
                                                const nlohmann::json &argumenty, std::chrono::milliseconds limit)
 {
     const std::string id = telefon.sendToolCall(nazev, argumenty.dump());
-    while (auto zprava = dokonci(telefon.next(limit))) {
+    while (auto zprava = mivoratest::run(telefon.next(limit))) {
         if (zprava->requestID != id)
             continue;
         if (const auto *v = std::get_if<lintrel::MacPayload::ToolResult>(&zprava->payload.value))

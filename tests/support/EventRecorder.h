@@ -2,11 +2,10 @@
 
 #include "EventQueue.h"
 #include "StartDetached.h"
+#include "Wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -16,21 +15,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-/// Spins the event loop until `done` holds or `limit` passes (tests only).
-/// Returns whether `done` held.
-inline bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
-{
-    QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 /// The single reader of an event queue in a test: it drains the queue into a
 /// list as events arrive, and the test takes them with a time limit. Declare

@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 namespace RelayFixtures {
 
-RelayLinkCasovani rychle()
+RelayLinkCasovani fastTimings()
 {
     RelayLinkCasovani casovani;
     casovani.odstup = {0ms, 10ms, 20ms, 50ms, 100ms, 200ms, 300ms};
@@ -21,7 +21,7 @@ RelayLinkCasovani rychle()
     return casovani;
 }
 
-PairID sparuj(TestRelay &relay, const DeviceIdentity &mac, const DeviceIdentity &phone)
+PairID createPair(TestRelay &relay, const DeviceIdentity &mac, const DeviceIdentity &phone)
 {
     const auto zalozeni = QCoro::waitFor(RelayParovani::zaloz(relay.address(), mac.podpisovy(), DeviceRole::mac));
     const auto pair = QCoro::waitFor(
@@ -29,7 +29,7 @@ PairID sparuj(TestRelay &relay, const DeviceIdentity &mac, const DeviceIdentity 
     return pair;
 }
 
-PairedPeer protejsek(const TestRelay &relay, const PairID &pair, const DeviceIdentity &kdo, DeviceRole role)
+PairedPeer peer(const TestRelay &relay, const PairID &pair, const DeviceIdentity &kdo, DeviceRole role)
 {
     return PairedPeer{pair,
                       relay.address().toString().toStdString(),
@@ -40,13 +40,13 @@ PairedPeer protejsek(const TestRelay &relay, const PairID &pair, const DeviceIde
                       Date::now()};
 }
 
-std::unique_ptr<PametoveUloziste> sparovanyMac(TestRelay &relay, SimulatedPhone &telefon)
+std::unique_ptr<PametoveUloziste> pairedMac(TestRelay &relay, SimulatedPhone &telefon)
 {
     DeviceIdentity mac;
-    const PairID pair = sparuj(relay, mac, telefon.identity());
-    telefon.setMac(protejsek(relay, pair, mac, DeviceRole::mac));
+    const PairID pair = createPair(relay, mac, telefon.identity());
+    telefon.setMac(peer(relay, pair, mac, DeviceRole::mac));
     auto uloziste = std::make_unique<PametoveUloziste>();
-    QCoro::waitFor(uloziste->ulozProtejsek(protejsek(relay, pair, telefon.identity(), DeviceRole::phone)));
+    QCoro::waitFor(uloziste->ulozProtejsek(peer(relay, pair, telefon.identity(), DeviceRole::phone)));
     QCoro::waitFor(uloziste->ulozIdentitu(std::move(mac)));
     return uloziste;
 }

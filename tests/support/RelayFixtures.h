@@ -19,18 +19,18 @@ namespace RelayFixtures {
 
 /// The protocol's back-off table scaled from seconds to 10 ms steps, with
 /// quick pings and a short login limit.
-RelayLinkCasovani rychle();
+RelayLinkCasovani fastTimings();
 
 /// Creates a pair at `relay` for `mac` (through the create call) and lets
 /// `phone` join it; returns the pair.
-lintrel::PairID sparuj(TestRelay &relay, const lintrel::DeviceIdentity &mac, const lintrel::DeviceIdentity &phone);
+lintrel::PairID createPair(TestRelay &relay, const lintrel::DeviceIdentity &mac, const lintrel::DeviceIdentity &phone);
 
 /// The peer record each side keeps of the other after pairing.
-lintrel::PairedPeer protejsek(const TestRelay &relay, const lintrel::PairID &pair, const lintrel::DeviceIdentity &kdo,
+lintrel::PairedPeer peer(const TestRelay &relay, const lintrel::PairID &pair, const lintrel::DeviceIdentity &kdo,
                               lintrel::DeviceRole role);
 
-/// A Mac already paired with `telefon` through `relay`: a store holding the
+/// A Mac already paired with `phone` through `relay`: a store holding the
 /// Mac's new identity and the phone; the phone is told its Mac.
-std::unique_ptr<lintrel::PametoveUloziste> sparovanyMac(TestRelay &relay, SimulatedPhone &telefon);
+std::unique_ptr<lintrel::PametoveUloziste> pairedMac(TestRelay &relay, SimulatedPhone &phone);
 
 } // namespace RelayFixtures

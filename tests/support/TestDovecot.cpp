@@ -1,6 +1,7 @@
 #include "TestDovecot.h"
 
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
+#include "Files.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,12 +19,6 @@
 namespace {
 
 const QString dovecotBin = QStringLiteral("/usr/sbin/dovecot");
-
-bool zapis(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
 
 quint16 volnyPort()
 {
@@ -66,9 +61,9 @@ void TestDovecot::addMessage(const QByteArray &message, bool seen)
     const int n = ++m_counter;
     const QString name = QStringLiteral("%1.M%2P1.mivora").arg(1700000000 + n).arg(n);
     if (seen)
-        zapis(m_maildir + QStringLiteral("/cur/") + name + QStringLiteral(":2,S"), message);
+        (void)mivoratest::writeFile(m_maildir + QStringLiteral("/cur/") + name + QStringLiteral(":2,S"), message);
     else
-        zapis(m_maildir + QStringLiteral("/new/") + name, message);
+        (void)mivoratest::writeFile(m_maildir + QStringLiteral("/new/") + name, message);
 }
 
 void TestDovecot::ownMaildir()
@@ -82,13 +77,13 @@ void TestDovecot::ownMaildir()
 
 bool TestDovecot::start()
 {
-    const auto &certifikaty = TestCertifikaty::instance();
+    const auto &certifikaty = TestCertificates::instance();
     const QString d = m_dir.path();
     m_port = volnyPort();
     const bool root = geteuid() == 0;
     const QString uid = root ? QStringLiteral("65534") : QString::number(getuid());
     const QString gid = root ? QStringLiteral("65534") : QString::number(getgid());
-    zapis(d + QStringLiteral("/passwd"),
+    (void)mivoratest::writeFile(d + QStringLiteral("/passwd"),
           (user() + QStringLiteral(":{PLAIN}") + password() + QLatin1Char(':') + uid + QLatin1Char(':') + gid
            + QStringLiteral("::") + d + QStringLiteral("/home::\n"))
               .toUtf8());
@@ -124,7 +119,7 @@ userdb {
   args = %1/passwd
 }
 )")
-                         .arg(d, certifikaty.localhost.certifikatSoubor, certifikaty.localhost.klicSoubor)
+                         .arg(d, certifikaty.localhost.certificateFile, certifikaty.localhost.keyFile)
                          .arg(m_port);
     if (QFileInfo::exists(QStringLiteral("/usr/share/dovecot/dh.pem")))
         config += QStringLiteral("ssl_dh = </usr/share/dovecot/dh.pem\n");
@@ -143,7 +138,7 @@ userdb {
                                  "service imap-login {\n  chroot =\n}\nservice anvil {\n  chroot =\n}\n")
                       .arg(QString::fromLocal8Bit(account->pw_name), QString::fromLocal8Bit(primary->gr_name));
     }
-    zapis(d + QStringLiteral("/dovecot.conf"), config.toUtf8());
+    (void)mivoratest::writeFile(d + QStringLiteral("/dovecot.conf"), config.toUtf8());
     ownMaildir();
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(dovecotBin, {QStringLiteral("-F"), QStringLiteral("-c"), d + QStringLiteral("/dovecot.conf")});

@@ -2,7 +2,7 @@
 // the result rules, the retry without a session that no longer exists, the
 // time limit and cancelling.
 #include "AgentRunner.h"
-#include "FalesnyAgent.h"
+#include "FakeAgent.h"
 #include "RunTask.h"
 
 #include "LintrelError.h"
@@ -55,10 +55,10 @@ protected:
     {
         m_prostredi.shell = &m_agent.shell();
         m_prostredi.hodiny = &m_hodiny;
-        m_agent.instaluj(QStringLiteral("codex"));
-        m_agent.instaluj(QStringLiteral("claude"));
-        m_agent.nastavVerzi(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
-        m_agent.nastavVerzi(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
+        m_agent.install(QStringLiteral("codex"));
+        m_agent.install(QStringLiteral("claude"));
+        m_agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+        m_agent.setVersion(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
     }
 
     QCoro::Task<std::pair<QString, std::optional<QString>>> spust(AgentRunner &runner, const QString &nastroj,
@@ -67,7 +67,7 @@ protected:
                                                                    std::optional<QString> slozka = std::nullopt)
     {
         return runner.spustUkol(
-            nastroj, instrukce, slozka.value_or(m_agent.projekt()), QStringLiteral("req-1"), s_workItem,
+            nastroj, instrukce, slozka.value_or(m_agent.project()), QStringLiteral("req-1"), s_workItem,
             std::move(relace), [this](const QString &r) { m_zaznam.relace.append(r); },
             [this](const QString &p) { m_zaznam.prubehy.append(p); });
     }
@@ -93,7 +93,7 @@ protected:
         return {};
     }
 
-    FalesnyAgent m_agent;
+    FakeAgent m_agent;
     SkokoveHodiny m_hodiny;
     AgentRunner::Prostredi m_prostredi;
     Zaznam m_zaznam;
@@ -101,7 +101,7 @@ protected:
 
 TEST_F(AgentRunnerTest, RunsCodexInTheFolderAndReturnsItsAnswer)
 {
-    m_agent.nastavBeh(QStringLiteral("codex"), FalesnyAgent::vypis(QStringLiteral("codex-write.stdout.jsonl")));
+    m_agent.setRun(QStringLiteral("codex"), FakeAgent::catFixture(QStringLiteral("codex-write.stdout.jsonl")));
     AgentRunner runner(m_prostredi);
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("  -rf udělej soubor\n"));
     ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
@@ -113,10 +113,10 @@ TEST_F(AgentRunnerTest, RunsCodexInTheFolderAndReturnsItsAnswer)
     EXPECT_TRUE(m_zaznam.prubehy.at(1).startsWith(QStringLiteral("Spouštím: /bin/bash -lc"))) << m_zaznam.prubehy.at(1).toStdString();
 
     // The trimmed prompt is one argument after "--", in the task folder.
-    const QStringList argumenty = m_agent.argumenty(QStringLiteral("codex"), 1);
+    const QStringList argumenty = m_agent.arguments(QStringLiteral("codex"), 1);
     ASSERT_GE(argumenty.size(), 2);
     EXPECT_EQ(argumenty.mid(argumenty.size() - 2), (QStringList{QStringLiteral("--"), QStringLiteral("-rf udělej soubor")}));
-    EXPECT_EQ(m_agent.slozkaBehu(QStringLiteral("codex"), 1), m_agent.projekt());
+    EXPECT_EQ(m_agent.runFolder(QStringLiteral("codex"), 1), m_agent.project());
     EXPECT_FALSE(runner.bezici());
     EXPECT_FALSE(runner.zaneprazdneno());
 }
@@ -133,7 +133,7 @@ class Vysledky : public AgentRunnerTest, public ::testing::WithParamInterface<Vy
 TEST_P(Vysledky, FollowTheResultRules)
 {
     const VysledekCase &p = GetParam();
-    m_agent.nastavBeh(QStringLiteral("codex"), QString::fromUtf8(p.telo));
+    m_agent.setRun(QStringLiteral("codex"), QString::fromUtf8(p.telo));
     AgentRunner runner(m_prostredi);
     QElapsedTimer hodiny;
     hodiny.start();
@@ -166,7 +166,7 @@ sleep 30; exit 0)", nullptr, "codex skončil chybou: Kvóta vyčerpána"},
 
 TEST_F(AgentRunnerTest, ClaudeWithoutLoginFailsWithTheLoginHint)
 {
-    m_agent.nastavBeh(QStringLiteral("claude"), FalesnyAgent::vypis(QStringLiteral("claude-nokey.stdout.jsonl")) + "\nsleep 30");
+    m_agent.setRun(QStringLiteral("claude"), FakeAgent::catFixture(QStringLiteral("claude-nokey.stdout.jsonl")) + "\nsleep 30");
     AgentRunner runner(m_prostredi);
     const auto vysledek = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("ahoj"));
     ASSERT_TRUE(vysledek.error);
@@ -189,8 +189,8 @@ TEST_P(Navazani, AMissingSessionIsDroppedAndTheTaskRunsAfresh)
 {
     const NavazaniCase &p = GetParam();
     const QString program = QString::fromUtf8(p.program);
-    m_agent.nastavBeh(program, QString::fromUtf8(p.neuspech), 1);
-    m_agent.nastavBeh(program, FalesnyAgent::vypis(QString::fromUtf8(p.uspech)), 2);
+    m_agent.setRun(program, QString::fromUtf8(p.neuspech), 1);
+    m_agent.setRun(program, FakeAgent::catFixture(QString::fromUtf8(p.uspech)), 2);
     AgentRunner runner(m_prostredi);
     const QString stara = QStringLiteral("00000000-0000-0000-0000-000000000000");
     const auto vysledek = dokonci(runner, QString::fromUtf8(p.nastroj), QStringLiteral("pokračuj"), stara);
@@ -198,16 +198,16 @@ TEST_P(Navazani, AMissingSessionIsDroppedAndTheTaskRunsAfresh)
     EXPECT_EQ(vysledek.value->first, QStringLiteral("TEST-MODEL pong"));
     EXPECT_TRUE(m_zaznam.prubehy.contains(QStringLiteral("Předchozí relace už neexistuje, zakládám novou.")));
     EXPECT_EQ(m_zaznam.relace, QStringList{QString::fromUtf8(p.novaRelace)});
-    ASSERT_EQ(m_agent.pocetBehu(program), 2);
-    EXPECT_TRUE(m_agent.argumenty(program, 1).contains(stara));
-    EXPECT_FALSE(m_agent.argumenty(program, 2).contains(stara));
+    ASSERT_EQ(m_agent.runCount(program), 2);
+    EXPECT_TRUE(m_agent.arguments(program, 1).contains(stara));
+    EXPECT_FALSE(m_agent.arguments(program, 2).contains(stara));
 
     // The new session is remembered for this folder and wins over the
     // caller's older one.
-    m_agent.nastavBeh(program, FalesnyAgent::vypis(QString::fromUtf8(p.uspech)), 3);
+    m_agent.setRun(program, FakeAgent::catFixture(QString::fromUtf8(p.uspech)), 3);
     const auto znovu = dokonci(runner, QString::fromUtf8(p.nastroj), QStringLiteral("dál"), stara);
     ASSERT_FALSE(znovu.error) << textChyby(znovu.error);
-    EXPECT_TRUE(m_agent.argumenty(program, 3).contains(QString::fromUtf8(p.novaRelace)));
+    EXPECT_TRUE(m_agent.arguments(program, 3).contains(QString::fromUtf8(p.novaRelace)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,20 +223,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AgentRunnerTest, AnotherFailureOfAResumedRunIsNotRetried)
 {
-    m_agent.nastavBeh(QStringLiteral("codex"), QStringLiteral("echo 'rate limited' >&2; exit 1"));
+    m_agent.setRun(QStringLiteral("codex"), QStringLiteral("echo 'rate limited' >&2; exit 1"));
     AgentRunner runner(m_prostredi);
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("x"), QStringLiteral("abc-123"));
     ASSERT_TRUE(vysledek.error);
-    EXPECT_EQ(m_agent.pocetBehu(QStringLiteral("codex")), 1);
+    EXPECT_EQ(m_agent.runCount(QStringLiteral("codex")), 1);
 }
 
 TEST_F(AgentRunnerTest, ASessionIdOfAnUnsafeShapeStartsAFreshSession)
 {
-    m_agent.nastavBeh(QStringLiteral("codex"), FalesnyAgent::vypis(QStringLiteral("codex-reply.stdout.jsonl")));
+    m_agent.setRun(QStringLiteral("codex"), FakeAgent::catFixture(QStringLiteral("codex-reply.stdout.jsonl")));
     AgentRunner runner(m_prostredi);
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("x"), QStringLiteral("--config=evil"));
     ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
-    const QStringList argumenty = m_agent.argumenty(QStringLiteral("codex"), 1);
+    const QStringList argumenty = m_agent.arguments(QStringLiteral("codex"), 1);
     EXPECT_FALSE(argumenty.contains(QStringLiteral("resume")));
     EXPECT_FALSE(argumenty.contains(QStringLiteral("--config=evil")));
 }
@@ -244,7 +244,7 @@ TEST_F(AgentRunnerTest, ASessionIdOfAnUnsafeShapeStartsAFreshSession)
 TEST_F(AgentRunnerTest, TheTimeLimitEndsTheRun)
 {
     m_prostredi.limitUkolu = 0.5;
-    m_agent.nastavBeh(QStringLiteral("codex"), QStringLiteral("sleep 30"));
+    m_agent.setRun(QStringLiteral("codex"), QStringLiteral("sleep 30"));
     AgentRunner runner(m_prostredi);
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("x"));
     ASSERT_TRUE(vysledek.error);
@@ -254,7 +254,7 @@ TEST_F(AgentRunnerTest, TheTimeLimitEndsTheRun)
 TEST_F(AgentRunnerTest, CancelStopsEvenAProgramThatIgnoresSigterm)
 {
     // The error line that follows the cancel does not turn it into a failure.
-    m_agent.nastavBeh(QStringLiteral("claude"),
+    m_agent.setRun(QStringLiteral("claude"),
                       QStringLiteral("trap '' TERM\necho '{\"type\":\"system\",\"subtype\":\"init\"}'\nsleep 30"));
     AgentRunner runner(m_prostredi);
     auto beh = mivoratest::capture(spust(runner, QStringLiteral("claude-code"), QStringLiteral("x")));
@@ -271,7 +271,7 @@ TEST_F(AgentRunnerTest, CancelStopsEvenAProgramThatIgnoresSigterm)
 
 TEST_F(AgentRunnerTest, AnAgentDoesNotOutliveItsRunner)
 {
-    m_agent.nastavBeh(QStringLiteral("codex"), QStringLiteral("sleep 30"));
+    m_agent.setRun(QStringLiteral("codex"), QStringLiteral("sleep 30"));
     auto runner = std::make_unique<AgentRunner>(m_prostredi);
     auto beh = mivoratest::capture(spust(*runner, QStringLiteral("codex"), QStringLiteral("x")));
     ASSERT_TRUE(QCoro::waitFor(bezi(runner.get())));
@@ -287,8 +287,8 @@ TEST_F(AgentRunnerTest, AnAgentDoesNotOutliveItsRunner)
 TEST_F(AgentRunnerTest, OneTaskAtATimeAlsoDuringDetection)
 {
     // A slow version probe keeps the first start in detection.
-    m_agent.nastavPredVerzi(QStringLiteral("codex"), QStringLiteral("sleep 1"));
-    m_agent.nastavBeh(QStringLiteral("codex"), FalesnyAgent::vypis(QStringLiteral("codex-reply.stdout.jsonl")));
+    m_agent.setBeforeVersion(QStringLiteral("codex"), QStringLiteral("sleep 1"));
+    m_agent.setRun(QStringLiteral("codex"), FakeAgent::catFixture(QStringLiteral("codex-reply.stdout.jsonl")));
     AgentRunner runner(m_prostredi);
     auto prvni = mivoratest::capture(spust(runner, QStringLiteral("codex"), QStringLiteral("první")));
     EXPECT_TRUE(runner.zaneprazdneno());
@@ -302,7 +302,7 @@ TEST_F(AgentRunnerTest, OneTaskAtATimeAlsoDuringDetection)
     const auto vysledek = QCoro::waitFor(std::move(prvni));
     ASSERT_TRUE(vysledek.error);
     EXPECT_EQ(textChyby(vysledek.error), LintrelError::cancelled().what());
-    EXPECT_EQ(m_agent.pocetBehu(QStringLiteral("codex")), 0);
+    EXPECT_EQ(m_agent.runCount(QStringLiteral("codex")), 0);
     EXPECT_FALSE(runner.zaneprazdneno());
 
     // And the runner is free again.
@@ -312,7 +312,7 @@ TEST_F(AgentRunnerTest, OneTaskAtATimeAlsoDuringDetection)
 
 TEST_F(AgentRunnerTest, ChecksComeInOrderBeforeAnythingRuns)
 {
-    QFile soubor(m_agent.projekt() + "/soubor.txt");
+    QFile soubor(m_agent.project() + "/soubor.txt");
     ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
     soubor.close();
     AgentRunner runner(m_prostredi);
@@ -334,12 +334,12 @@ TEST_F(AgentRunnerTest, ChecksComeInOrderBeforeAnythingRuns)
         EXPECT_EQ(textChyby(vysledek.error), p.chyba);
         EXPECT_FALSE(runner.zaneprazdneno());
     }
-    EXPECT_EQ(m_agent.pocetBehu(QStringLiteral("codex")), 0);
+    EXPECT_EQ(m_agent.runCount(QStringLiteral("codex")), 0);
 }
 
 TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
 {
-    FalesnyAgent prazdny; // a search path without any agent
+    FakeAgent prazdny; // a search path without any agent
     AgentRunner::Prostredi bez = m_prostredi;
     bez.shell = &prazdny.shell();
     AgentRunner nic(bez);
@@ -348,7 +348,7 @@ TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
     EXPECT_EQ(chybi.problem,
               "Binárku „codex“ jsem nenašel (prohledáno 1 adresářů). Nainstaluj: npm i -g @openai/codex (nebo brew "
               "install codex). Codex ve webovém ChatGPT ani rozšíření do editoru žádné CLI neinstalují.");
-    const auto ukol = dokonci(nic, QStringLiteral("codex"), QStringLiteral("x"), std::nullopt, m_agent.projekt());
+    const auto ukol = dokonci(nic, QStringLiteral("codex"), QStringLiteral("x"), std::nullopt, m_agent.project());
     ASSERT_TRUE(ukol.error);
     EXPECT_EQ(textChyby(ukol.error), *chybi.problem);
 
@@ -360,9 +360,9 @@ TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
     EXPECT_TRUE(codex.source.has_value());
 
     // A version on standard error only; a login check that fails.
-    m_agent.nastavVerzi(QStringLiteral("claude"), QString());
-    m_agent.nastavVerzi(QStringLiteral("claude"), QStringLiteral("\n2.1.346 (Claude Code)\n"), true);
-    m_agent.nastavPrihlaseni(QStringLiteral("claude"), 1);
+    m_agent.setVersion(QStringLiteral("claude"), QString());
+    m_agent.setVersion(QStringLiteral("claude"), QStringLiteral("\n2.1.346 (Claude Code)\n"), true);
+    m_agent.setLoginStatus(QStringLiteral("claude"), 1);
     const AgentStatus claude = QCoro::waitFor(runner.zjisti(QStringLiteral("claude-code")));
     EXPECT_FALSE(claude.installed);
     EXPECT_EQ(claude.version, "2.1.346 (Claude Code)");
@@ -372,7 +372,7 @@ TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
               "`claude auth login` a potom zde klikni na Zjistit znovu.");
 
     // No version at all: installed, with the problem named.
-    m_agent.nastavVerzi(QStringLiteral("codex"), QString());
+    m_agent.setVersion(QStringLiteral("codex"), QString());
     const AgentStatus tichy = QCoro::waitFor(runner.zjisti(QStringLiteral("codex")));
     EXPECT_TRUE(tichy.installed);
     EXPECT_FALSE(tichy.version);

@@ -3,7 +3,7 @@
 // task's session is handed to the agent's desktop application.
 #include "HistorieAgentu.h"
 
-#include "ZaznamOtvirace.h"
+#include "RecordingOpener.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,7 +91,7 @@ protected:
 
     QTemporaryDir m_dir;
     double m_cas = 700'000'000.0;
-    ZaznamOtvirace m_otvirac;
+    RecordingOpener m_otvirac;
 };
 
 TEST_F(HistorieAgentuTest, RecordsWithoutNewerKeysLoadWithTheirDefaultsAndCountAsDelivered)
@@ -440,8 +440,8 @@ TEST_F(HistorieAgentuTest, SessionAddressesCarryAwkwardSessionIdsAndPathsUnalter
     h->nastavRelaci(relace, claude);
 
     h->otevriRelaci(*h->ukol(codex));
-    ASSERT_EQ(m_otvirac.m_adresy.size(), 1u);
-    const QUrl codexUrl = m_otvirac.m_adresy[0];
+    ASSERT_EQ(m_otvirac.m_addresses.size(), 1u);
+    const QUrl codexUrl = m_otvirac.m_addresses[0];
     EXPECT_EQ(codexUrl.scheme(), QStringLiteral("codex"));
     EXPECT_EQ(codexUrl.host(), QStringLiteral("threads"));
     EXPECT_FALSE(codexUrl.hasQuery());
@@ -452,8 +452,8 @@ TEST_F(HistorieAgentuTest, SessionAddressesCarryAwkwardSessionIdsAndPathsUnalter
     EXPECT_EQ(QUrl(codexUrl.toString(QUrl::FullyEncoded)), codexUrl) << "survives being passed on as text";
 
     h->otevriRelaci(*h->ukol(claude));
-    ASSERT_EQ(m_otvirac.m_adresy.size(), 2u);
-    const QUrl claudeUrl(m_otvirac.m_adresy[1].toString(QUrl::FullyEncoded));
+    ASSERT_EQ(m_otvirac.m_addresses.size(), 2u);
+    const QUrl claudeUrl(m_otvirac.m_addresses[1].toString(QUrl::FullyEncoded));
     EXPECT_EQ(claudeUrl.scheme(), QStringLiteral("claude"));
     EXPECT_EQ(claudeUrl.host(), QStringLiteral("resume"));
     EXPECT_FALSE(claudeUrl.hasFragment());
@@ -474,13 +474,13 @@ TEST_F(HistorieAgentuTest, OpeningASessionReportsWhatWentWrongAndClearsOnSuccess
 
     h->otevriRelaci(*h->ukol(codex));
     EXPECT_EQ(h->potiz(), QStringLiteral("Tento úkol ještě nemá relaci, ve které by šlo pokračovat."));
-    EXPECT_TRUE(m_otvirac.m_adresy.empty());
+    EXPECT_TRUE(m_otvirac.m_addresses.empty());
     h->otevriRelaci(*h->ukol(codex));
     EXPECT_EQ(zmenyPotize, 1) << "the same text again is no change";
 
     h->nastavRelaci(QStringLiteral("S"), codex);
     h->nastavRelaci(QStringLiteral("S"), claude);
-    m_otvirac.m_prijme = false;
+    m_otvirac.m_accepts = false;
     h->otevriRelaci(*h->ukol(claude));
     EXPECT_EQ(h->potiz(),
               QStringLiteral("Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aktuální aplikace Claude."));
@@ -488,12 +488,12 @@ TEST_F(HistorieAgentuTest, OpeningASessionReportsWhatWentWrongAndClearsOnSuccess
     EXPECT_EQ(h->potiz(),
               QStringLiteral("Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aplikace Codex."));
 
-    m_otvirac.m_prijme = true;
+    m_otvirac.m_accepts = true;
     const auto predtim = h->polozky();
     QFile::remove(soubor());
     h->otevriRelaci(*h->ukol(codex));
     EXPECT_TRUE(h->potiz().isEmpty());
-    EXPECT_EQ(m_otvirac.m_adresy.size(), 3u);
+    EXPECT_EQ(m_otvirac.m_addresses.size(), 3u);
     EXPECT_EQ(h->polozky(), predtim) << "opening changes no record";
     EXPECT_FALSE(QFileInfo::exists(soubor())) << "and saves nothing";
 }

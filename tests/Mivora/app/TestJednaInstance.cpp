@@ -1,6 +1,6 @@
 // The running instance answers the voice call on the session bus, the way
 // a desktop shortcut bound to `mivora --voice` or to a D-Bus call reaches it.
-#include "Dockej.h"
+#include "Wait.h"
 #include "JednaInstance.h"
 
 #include <QDBusConnection>
@@ -21,7 +21,7 @@ TEST(JednaInstance, TheVoiceCallReachesTheRunningInstance)
     // Asynchronous: the instance answers from this very thread.
     jinyKlient.asyncCall(QDBusMessage::createMethodCall(JednaInstance::s_sluzba, JednaInstance::s_cesta,
                                                         QStringLiteral("app.mivora.Mivora"), QStringLiteral("Hlas")));
-    ASSERT_TRUE(dockej([&] { return hlasy == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return hlasy == 1; }));
 
     EXPECT_TRUE(JednaInstance::predejHlas());
     EXPECT_EQ(hlasy, 2);

@@ -3,6 +3,8 @@
 // once), and the problem texts it shows.
 #include "CompanionTestEnv.h"
 #include "FakeMailHost.h"
+#include "RunTask.h"
+#include "Wait.h"
 
 #include "Delay.h"
 #include "LintrelError.h"
@@ -104,7 +106,7 @@ protected:
     {
         auto pamet = std::make_unique<PametoveUloziste>();
         QCoro::waitFor(pamet->ulozProtejsek(telefon("http://127.0.0.1:9")));
-        Companion::Prostredi prostredi = m_env.prostredi();
+        Companion::Prostredi prostredi = m_env.environment();
         if (m_maxUdalosti > 0)
             prostredi.spojeni.maxUdalosti = m_maxUdalosti;
         prostredi.noveSpojeni = [this](DeviceIdentity, PairedPeer) {
@@ -150,15 +152,15 @@ bool jeStav(const Companion &companion)
 TEST(CompanionRoot, RelayAddressDefaultsWithoutWritingAndEveryAssignmentWrites)
 {
     CompanionTestEnv env;
-    auto companion = env.vytvor();
+    auto companion = env.create();
     EXPECT_EQ(companion->relayAdresa(), Companion::s_vychoziRelay);
-    EXPECT_FALSE(QSettings(env.souborNastaveni(), QSettings::IniFormat).contains(QStringLiteral("relay.adresa")));
+    EXPECT_FALSE(QSettings(env.settingsFile(), QSettings::IniFormat).contains(QStringLiteral("relay.adresa")));
 
     int zmeny = 0;
     QObject::connect(companion.get(), &Companion::relayAdresaChanged, [&zmeny] { ++zmeny; });
     companion->setRelayAdresa(Companion::s_vychoziRelay);
     EXPECT_EQ(zmeny, 0);
-    EXPECT_EQ(QSettings(env.souborNastaveni(), QSettings::IniFormat).value(QStringLiteral("relay.adresa")),
+    EXPECT_EQ(QSettings(env.settingsFile(), QSettings::IniFormat).value(QStringLiteral("relay.adresa")),
               Companion::s_vychoziRelay);
     companion->setRelayAdresa(QStringLiteral("https://relay.example"));
     EXPECT_EQ(zmeny, 1);
@@ -171,16 +173,16 @@ TEST(CompanionRoot, UnreadableSettingsAreSetAsideAndTheProblemStays)
     CompanionTestEnv env;
     const QByteArray poskozeny = "[General]\nrelay.adresa=https://relay.example\nzlomeny radek\n";
     {
-        QFile soubor(env.souborNastaveni());
+        QFile soubor(env.settingsFile());
         ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
         soubor.write(poskozeny);
     }
-    auto companion = env.vytvor();
+    auto companion = env.create();
     EXPECT_EQ(companion->relayAdresa(), Companion::s_vychoziRelay);
-    EXPECT_TRUE(companion->settingsProblem().contains(env.souborNastaveni())) << companion->settingsProblem().toStdString();
-    const QFileInfoList odlozene = QFileInfo(env.souborNastaveni())
+    EXPECT_TRUE(companion->settingsProblem().contains(env.settingsFile())) << companion->settingsProblem().toStdString();
+    const QFileInfoList odlozene = QFileInfo(env.settingsFile())
                                        .dir()
-                                       .entryInfoList({QFileInfo(env.souborNastaveni()).fileName() + QStringLiteral(".set-aside-*")});
+                                       .entryInfoList({QFileInfo(env.settingsFile()).fileName() + QStringLiteral(".set-aside-*")});
     ASSERT_EQ(odlozene.size(), 1);
     QFile odlozeny(odlozene.first().filePath());
     ASSERT_TRUE(odlozeny.open(QIODevice::ReadOnly));
@@ -192,7 +194,7 @@ TEST(CompanionRoot, UnreadableSettingsAreSetAsideAndTheProblemStays)
     EXPECT_FALSE(companion->settingsProblem().isEmpty());
     // The new file takes what is set from now on.
     companion->setRelayAdresa(QStringLiteral("https://relay.example"));
-    EXPECT_EQ(QSettings(env.souborNastaveni(), QSettings::IniFormat).value(QStringLiteral("relay.adresa")),
+    EXPECT_EQ(QSettings(env.settingsFile(), QSettings::IniFormat).value(QStringLiteral("relay.adresa")),
               QStringLiteral("https://relay.example"));
 }
 
@@ -206,7 +208,7 @@ TEST(CompanionRoot, VersionCarriesTheBuildNumberOfTheCheckout)
         GTEST_SKIP() << "the sources are not a git checkout";
 
     CompanionTestEnv env;
-    auto companion = env.vytvor();
+    auto companion = env.create();
     const QRegularExpression tvar(QStringLiteral("^\\S+ \\(([0-9]+)\\)$"));
     const QRegularExpressionMatch shoda = tvar.match(companion->verzeAplikace());
     ASSERT_TRUE(shoda.hasMatch()) << companion->verzeAplikace().toStdString();
@@ -216,7 +218,7 @@ TEST(CompanionRoot, VersionCarriesTheBuildNumberOfTheCheckout)
 TEST(CompanionRoot, PairingWithAnUnusableRelayAddressMakesNoRequest)
 {
     CompanionTestEnv env;
-    auto companion = env.vytvor();
+    auto companion = env.create();
     QCoro::waitFor(companion->spust());
     for (const char *adresa : {"", "nic", "://x"}) {
         companion->setRelayAdresa(QString::fromUtf8(adresa));
@@ -232,7 +234,7 @@ TEST(CompanionRoot, StoredPhoneWithAnUnusableAddressShowsAnInvalidPairing)
     CompanionTestEnv env;
     auto pamet = std::make_unique<PametoveUloziste>();
     QCoro::waitFor(pamet->ulozProtejsek(telefon("")));
-    auto companion = env.vytvor(std::move(pamet));
+    auto companion = env.create(std::move(pamet));
     QCoro::waitFor(companion->spust());
     EXPECT_TRUE(jeStav<MacAvailability::NeplatneParovani>(*companion));
     EXPECT_FALSE(companion->potiz().isEmpty());
@@ -242,19 +244,19 @@ TEST(CompanionRoot, StoredPhoneWithAnUnusableAddressShowsAnInvalidPairing)
 TEST_F(CompanionSkript, LinkStatesSetProblemAndRefuseAPendingApproval)
 {
     auto volani = m_companion->provedLokalne("mac.notes.create", json{{"title", "a"}, {"body", "b"}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->schvalovani().zadost().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
 
     // Busy still counts as reachable: the approval keeps waiting.
     m_spojeni->stav(MacAvailability{MacAvailability::Zaneprazdneny{"práce"}});
     m_spojeni->stav(MacAvailability{MacAvailability::Preruseno{"Relay spadl."}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Preruseno>(*m_companion); }));
+    ASSERT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Preruseno>(*m_companion); }));
     EXPECT_EQ(m_companion->potiz(), QStringLiteral("Relay spadl."));
-    EXPECT_EQ(dokonci(std::move(volani)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
+    EXPECT_EQ(mivoratest::run(std::move(volani)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
 
     // A failed status report says so; readiness clears the problem first.
     m_spojeni->m_selhat = true;
     m_spojeni->pripraveno();
-    ASSERT_TRUE(CompanionTestEnv::cekej(
+    ASSERT_TRUE(waitUntil(
         [&] { return m_companion->potiz().startsWith(QStringLiteral("Stav se nepodařilo odeslat: ")); }));
     EXPECT_EQ(m_companion->potiz(), QStringLiteral("Stav se nepodařilo odeslat: ")
                                         + QString::fromStdString(LintrelError::macOffline().errorDescription()));
@@ -266,7 +268,7 @@ TEST_F(CompanionSkript, EventsWaitForTheToolCallButApprovalDecisionsApplyAtOnce)
     // an approval decision arrive.
     m_spojeni->m_zavora = OneShot<bool>();
     auto volani = m_companion->provedLokalne("mac.notes.create", json{{"title", "Hlas"}, {"body", "b"}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->schvalovani().zadost().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
     const std::string id = m_companion->schvalovani().zadost()->id;
 
     m_spojeni->zprava(MacPayload{MacPayload::ToolCall{"mac.status", "{}"}}, "phone-1");
@@ -275,11 +277,11 @@ TEST_F(CompanionSkript, EventsWaitForTheToolCallButApprovalDecisionsApplyAtOnce)
     m_spojeni->zprava(MacPayload{MacPayload::ApprovalDecision{"jiné-id", false, std::nullopt}});
     m_spojeni->zprava(MacPayload{MacPayload::ApprovalDecision{id, true, std::nullopt}});
 
-    EXPECT_EQ(dokonci(std::move(volani)), (json{{"created", true}, {"title", "Hlas"}, {"ok", true}}));
+    EXPECT_EQ(mivoratest::run(std::move(volani)), (json{{"created", true}, {"title", "Hlas"}, {"ok", true}}));
     // The note waits behind the tool call whose answer is still held.
     EXPECT_EQ(m_companion->poznamky().vsechny().size(), 1u);
     m_spojeni->m_zavora->resolve(true);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->poznamky().vsechny().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->poznamky().vsechny().size() == 2; }));
     const std::pair<std::string_view, std::string> odpoved{"toolResult", "phone-1"};
     EXPECT_EQ(std::count(m_spojeni->m_odeslane.begin(), m_spojeni->m_odeslane.end(), odpoved), 1);
 }
@@ -289,7 +291,7 @@ TEST_F(CompanionSkript, ToolCallArgumentsThatAreNotAnObjectCountAsEmpty)
     for (const char *argumenty : {"[1]", "5", "", "není json", "\"text\""}) {
         const auto pred = m_spojeni->m_vysledky.size();
         m_spojeni->zprava(MacPayload{MacPayload::ToolCall{"mac.notes.delete", argumenty}}, "phone-x");
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->m_vysledky.size() > pred; })) << argumenty;
+        ASSERT_TRUE(waitUntil([&] { return m_spojeni->m_vysledky.size() > pred; })) << argumenty;
         EXPECT_EQ(m_spojeni->m_vysledky.back(), R"({"error":"Chybí přesný název poznámky."})");
     }
     EXPECT_TRUE(m_companion->poznamky().vsechny().empty());
@@ -301,7 +303,7 @@ TEST_F(CompanionMalaFronta, ListenerReadsAheadOnlyAsFarAsItsBoundAndLosesNothing
 {
     m_spojeni->m_zavora = OneShot<bool>();
     m_spojeni->zprava(MacPayload{MacPayload::ToolCall{"mac.status", "{}"}}, "phone-1");
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->m_vysledky.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_spojeni->m_vysledky.size() == 1; }));
 
     const Date ted = Date::now();
     constexpr int s_pocet = 40;
@@ -310,12 +312,12 @@ TEST_F(CompanionMalaFronta, ListenerReadsAheadOnlyAsFarAsItsBoundAndLosesNothing
                                                                        ted, ted, 1, {}}}});
     // The listener stops once its own queue is full: the rest stays unread
     // in the link's queue, whose bound is the one that drops the relay.
-    EXPECT_FALSE(CompanionTestEnv::cekej([&] { return m_spojeni->m_udalosti.size() == 0; }, 300ms));
+    EXPECT_FALSE(waitUntil([&] { return m_spojeni->m_udalosti.size() == 0; }, 300ms));
     EXPECT_GE(m_spojeni->m_udalosti.size(), std::size_t(s_pocet - 9));
     EXPECT_TRUE(m_companion->poznamky().vsechny().empty());
 
     m_spojeni->m_zavora->resolve(true);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->poznamky().vsechny().size() == s_pocet; }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->poznamky().vsechny().size() == s_pocet; }));
     EXPECT_EQ(m_spojeni->m_udalosti.size(), 0u);
 }
 
@@ -333,7 +335,7 @@ TEST_F(CompanionSkript, StatusWaitsForTheReadyLinkInsteadOfFailing)
     EXPECT_EQ(m_spojeni->odeslano("status"), 0);
 
     m_spojeni->pripraveno();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("status") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_spojeni->odeslano("status") == 1; }));
     EXPECT_EQ(m_companion->potiz(), QString());
     EXPECT_TRUE(jeStav<MacAvailability::Pripraveny>(*m_companion));
 }
@@ -345,13 +347,13 @@ TEST_F(CompanionSkript, RenewedChannelKeepsTheFailureAndResendsNothing)
 {
     const Date ted = Date::now();
     m_spojeni->zprava(MacPayload{MacPayload::NoteUpdate{MivoraNote{Uuid::random(), "Z telefonu", "x", ted, ted, 1, {}}}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("noteAck") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_spojeni->odeslano("noteAck") == 1; }));
 
     for (int krok = 0; krok < 3; ++krok) {
         static_cast<void>(m_spojeni->m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Chyba{QStringLiteral("Zpomal.")}}));
         m_spojeni->pripraveno(SecureLinkUdalost::Pripraveno{true});
     }
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->m_udalosti.size() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return m_spojeni->m_udalosti.size() == 0; }));
     QCoro::waitFor(delay(100ms)); // the handler's turn for the last events
     EXPECT_EQ(m_companion->potiz(), QStringLiteral("Zpomal."));
     EXPECT_EQ(m_spojeni->odeslano("status"), 0);
@@ -359,7 +361,7 @@ TEST_F(CompanionSkript, RenewedChannelKeepsTheFailureAndResendsNothing)
 
     // A new session clears the problem and brings the phone up to date once.
     m_spojeni->pripraveno();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("noteUpdate") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_spojeni->odeslano("noteUpdate") == 1; }));
     EXPECT_EQ(m_spojeni->odeslano("status"), 1);
     EXPECT_EQ(m_companion->potiz(), QString());
 }
@@ -378,7 +380,7 @@ TEST_F(CompanionSkript, InterruptionReasonIsShownThroughTheTextLookup)
         jazyk.setValue(QStringLiteral("app.language"), QStringLiteral("en"));
     }
     m_spojeni->stav(MacAvailability{MacAvailability::Preruseno{"Relay odmítl spojení."}});
-    const bool zobrazeno = CompanionTestEnv::cekej(
+    const bool zobrazeno = waitUntil(
         [&] { return lokalizuj(m_companion->potiz()) == QStringLiteral("The relay refused the connection."); });
     QSettings().clear();
     EXPECT_TRUE(zobrazeno) << m_companion->potiz().toStdString();
@@ -390,14 +392,14 @@ TEST_F(CompanionSkript, PhoneKeyIsKeptAndReportedPreferencesOnlyKept)
     QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("openai.apiKey")));
     const long stavyPred = m_spojeni->odeslano("status");
     m_spojeni->zprava(MacPayload{MacPayload::OpenAICredential{" sk-telefon "}}, "cred-1");
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_spojeni->odeslano("status") > stavyPred; }));
+    ASSERT_TRUE(waitUntil([&] { return m_spojeni->odeslano("status") > stavyPred; }));
     EXPECT_EQ(m_companion->hlas().apiKey(), QStringLiteral("sk-telefon"));
-    EXPECT_EQ(dokonci(MacKeychain::read(QStringLiteral("openai.apiKey"))), std::optional<QString>("sk-telefon"));
+    EXPECT_EQ(mivoratest::run(MacKeychain::read(QStringLiteral("openai.apiKey"))), std::optional<QString>("sk-telefon"));
 
     // Preferences take effect without a status report.
     const long stavyPoKlici = m_spojeni->odeslano("status");
     m_spojeni->zprava(MacPayload{MacPayload::Preferences{CompanionPreferences{"de", "verse", std::nullopt}}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->hlas().voice() == QLatin1String("verse"); }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->hlas().voice() == QLatin1String("verse"); }));
     EXPECT_EQ(m_companion->hlas().languageCode(), QStringLiteral("de"));
     EXPECT_EQ(m_spojeni->odeslano("status"), stavyPoKlici);
     QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("openai.apiKey")));
@@ -425,14 +427,14 @@ TEST(CompanionStatus, MailAvailabilityAndSwitchedOffAgentsFollowTheSwitches)
         SCOPED_TRACE(p.nazev);
         CompanionTestEnv env;
         // Claude Code is installed and found: only its switch hides it.
-        env.agenti().instaluj(QStringLiteral("claude"));
-        env.agenti().nastavVerzi(QStringLiteral("claude"), QStringLiteral("2.0.1 (Claude Code)"));
+        env.agents().install(QStringLiteral("claude"));
+        env.agents().setVersion(QStringLiteral("claude"), QStringLiteral("2.0.1 (Claude Code)"));
         FakeMailHost posta;
         posta.setAccounts(p.postaPouzitelna ? nlohmann::json::array({{{"name", "Práce"}}}) : nlohmann::json::array());
 
         auto pamet = std::make_unique<PametoveUloziste>();
         QCoro::waitFor(pamet->ulozProtejsek(telefon("http://127.0.0.1:9")));
-        Companion::Prostredi prostredi = env.prostredi();
+        Companion::Prostredi prostredi = env.environment();
         prostredi.postovniHostitel = FakeMailHost::path();
         SkriptovaneSpojeni *spojeni = nullptr;
         prostredi.noveSpojeni = [&spojeni](DeviceIdentity, PairedPeer) {

@@ -300,16 +300,16 @@ TEST_P(CompanionGating, OffersExactlyTheGroupsItsSwitchesAndFoldersAllow)
 {
     const Gating &p = GetParam();
     CompanionTestEnv env;
-    auto companion = env.vytvor();
+    auto companion = env.create();
     if (p.slozka) {
-        const QString projekt = env.prostredi().slozkaDat + QStringLiteral("/Projekt");
+        const QString projekt = env.environment().slozkaDat + QStringLiteral("/Projekt");
         ASSERT_TRUE(QDir().mkpath(projekt));
         companion->slozky().pridatVybrane({projekt});
         ASSERT_EQ(companion->slozky().nazvy(), QStringList{QStringLiteral("Projekt")});
     }
     auto &prepinace = companion->integrations();
     if (p.osobni)
-        ASSERT_FALSE(companion->calendar().grantAccess(env.prostredi().slozkaDat + QStringLiteral("/kalendare")));
+        ASSERT_FALSE(companion->calendar().grantAccess(env.environment().slozkaDat + QStringLiteral("/kalendare")));
     for (auto nastav : {&MacIntegrationSettings::setCalendar, &MacIntegrationSettings::setCustomApps,
                         &MacIntegrationSettings::setAppleMail, &MacIntegrationSettings::setSmtp,
                         &MacIntegrationSettings::setCodex, &MacIntegrationSettings::setClaude,

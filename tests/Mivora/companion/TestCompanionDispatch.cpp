@@ -2,6 +2,8 @@
 // check, exactly one reply per call, the status tool, the notes tools with
 // their argument rules, and approval before every changing tool.
 #include "CompanionTestEnv.h"
+#include "RunTask.h"
+#include "Wait.h"
 
 #include "MacIntegrationSettings.h"
 #include "NastrojeSouboru.h"
@@ -52,7 +54,7 @@ class CompanionDispatch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_companion = m_env.vytvor();
+        m_companion = m_env.create();
         m_companion->integrations().setNotes(true);
     }
 
@@ -83,7 +85,7 @@ TEST_F(CompanionDispatch, UnknownToolsGetTheUnknownToolAnswerOnBothRoads)
         SCOPED_TRACE(nazev);
         const std::string odpoved = "Nástroj " + nazev + " tenhle Mac nemá.";
         m_companion->setPotiz({});
-        EXPECT_EQ(dokonci(m_companion->provedLokalne(nazev, json::object())),
+        EXPECT_EQ(mivoratest::run(m_companion->provedLokalne(nazev, json::object())),
                   (json{{"ok", false}, {"error", odpoved}}));
         EXPECT_TRUE(m_companion->potiz().isEmpty()) << "the voice road leaves the problem alone";
 
@@ -197,13 +199,13 @@ TEST_F(CompanionDispatch, SearchLimitIsReadOnlyAsAnIntegralNumber)
 TEST_F(CompanionDispatch, VoiceRoadAsksApprovalBeforeChangingTools)
 {
     // A read runs at once, with "ok" in the object.
-    const json stav = dokonci(m_companion->provedLokalne("mac.status", json::object()));
+    const json stav = mivoratest::run(m_companion->provedLokalne("mac.status", json::object()));
     EXPECT_EQ(stav.at("ok"), true);
     EXPECT_TRUE(stav.contains("tools"));
 
     // Refused: nothing is created.
     auto odmitnuto = m_companion->provedLokalne("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->schvalovani().zadost().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
     const lintrel::ApprovalRequest zadost = *m_companion->schvalovani().zadost();
     EXPECT_EQ(zadost.tool, "mac.notes.create");
     EXPECT_EQ(zadost.title, "Povolit akci na Macu");
@@ -211,20 +213,20 @@ TEST_F(CompanionDispatch, VoiceRoadAsksApprovalBeforeChangingTools)
     EXPECT_EQ(zadost.detail, "Vytvoří pojmenovanou poznámku Mivora a synchronizuje ji s iPhonem.\n\n"
                              "{\n  \"body\": \"mléko\",\n  \"title\": \"Nákup\"\n}");
     m_companion->schvalovani().rozhodnout(false);
-    EXPECT_EQ(dokonci(std::move(odmitnuto)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
+    EXPECT_EQ(mivoratest::run(std::move(odmitnuto)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
     EXPECT_TRUE(m_companion->poznamky().vsechny().empty());
 
     // Approved: it runs through the dispatcher.
     auto schvaleno = m_companion->provedLokalne("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->schvalovani().zadost().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
     m_companion->schvalovani().rozhodnout(true);
-    EXPECT_EQ(dokonci(std::move(schvaleno)), (json{{"created", true}, {"title", "Nákup"}, {"ok", true}}));
+    EXPECT_EQ(mivoratest::run(std::move(schvaleno)), (json{{"created", true}, {"title", "Nákup"}, {"ok", true}}));
     EXPECT_EQ(m_companion->poznamky().vsechny().size(), 1u);
 }
 
 TEST_F(CompanionDispatch, VoiceRoadRefusesUnknownToolsWithoutTouchingTheProblemText)
 {
-    const json vysledek = dokonci(m_companion->provedLokalne("mac_status", json::object()));
+    const json vysledek = mivoratest::run(m_companion->provedLokalne("mac_status", json::object()));
     EXPECT_EQ(vysledek, (json{{"ok", false}, {"error", "Nástroj mac_status tenhle Mac nemá."}}));
     EXPECT_TRUE(m_companion->potiz().isEmpty());
 }
@@ -233,7 +235,7 @@ TEST_F(CompanionDispatch, ExecutorAnswersOnceTheCompanionIsGone)
 {
     auto vykonavac = m_companion->vykonavacNastroju();
     m_companion.reset();
-    EXPECT_EQ(dokonci(vykonavac("mac.status", json::object())),
+    EXPECT_EQ(mivoratest::run(vykonavac("mac.status", json::object())),
               (json{{"ok", false}, {"error", "Mivora is unavailable"}}));
 }
 
@@ -241,7 +243,7 @@ TEST_F(CompanionDispatch, AnUnexpectedExceptionReachesThePhoneAsAFixedText)
 {
     QTemporaryDir slozka;
     ASSERT_TRUE(slozka.isValid());
-    Companion::Prostredi prostredi = m_env.prostredi();
+    Companion::Prostredi prostredi = m_env.environment();
     NastrojeSouboru::Mosty mosty = NastrojeSouboru::Mosty::skutecne();
     mosty.precist = [](const QString &, const std::optional<QString> &, const Slozky &) -> std::string {
         throw std::runtime_error("internal detail");

@@ -2,7 +2,8 @@
 // logind and UPower daemons, fake power_supply trees and a temporary
 // autostart folder.
 #include "Bdelost.h"
-#include "Dockej.h"
+#include "Wait.h"
+#include "Files.h"
 #include "FakeGnomeSession.h"
 #include "FakeLogind.h"
 #include "FakePortalInhibit.h"
@@ -30,20 +31,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString s_duvod = QStringLiteral("Mivora for Mac má zůstat dostupný pro telefon.");
-
-void zapis(const QString &cesta, const QByteArray &obsah)
-{
-    QDir().mkpath(cesta.section(QLatin1Char('/'), 0, -2));
-    QFile soubor(cesta);
-    ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
-    soubor.write(obsah);
-}
-
-QByteArray precti(const QString &cesta)
-{
-    QFile soubor(cesta);
-    return soubor.open(QIODevice::ReadOnly) ? soubor.readAll() : QByteArray();
-}
 
 class BdelostTest : public ::testing::Test
 {
@@ -148,13 +135,13 @@ TEST_F(BdelostTest, PowerFallsBackToSysfsTable)
                 QDir().mkpath(p.zdrojeNapajeni);
             for (const auto &z : pripad.zdroje) {
                 const QString s = p.zdrojeNapajeni + QLatin1Char('/') + z.jmeno + QLatin1Char('/');
-                zapis(s + QStringLiteral("type"), z.typ + '\n');
+                mivoratest::writeFileOrFail(s + QStringLiteral("type"), z.typ + '\n');
                 if (!z.online.isEmpty())
-                    zapis(s + QStringLiteral("online"), z.online + '\n');
+                    mivoratest::writeFileOrFail(s + QStringLiteral("online"), z.online + '\n');
                 if (!z.status.isEmpty())
-                    zapis(s + QStringLiteral("status"), z.status + '\n');
+                    mivoratest::writeFileOrFail(s + QStringLiteral("status"), z.status + '\n');
                 if (!z.scope.isEmpty())
-                    zapis(s + QStringLiteral("scope"), z.scope + '\n');
+                    mivoratest::writeFileOrFail(s + QStringLiteral("scope"), z.scope + '\n');
             }
             m_settings->setValue(QStringLiteral("bdelost.drzet"), true);
             auto b = vytvor(p);
@@ -176,7 +163,7 @@ TEST_F(BdelostTest, KeepAwakeHoldsIdleInhibitorOnlyOnPower)
     EXPECT_EQ(b->popis(), QStringLiteral("Po chvíli nečinnosti usne a přestane být dostupný"));
 
     b->setDrzetVzhuru(true);
-    ASSERT_TRUE(dockej([&] { return b->drziAktivitu(); }));
+    ASSERT_TRUE(waitUntil([&] { return b->drziAktivitu(); }));
     EXPECT_EQ(m_settings->value(QStringLiteral("bdelost.drzet")).toString(), QStringLiteral("true"));
     ASSERT_EQ(m_logind.heldCount(QStringLiteral("idle")), 1);
     const auto &zamek = m_logind.inhibitors().back();
@@ -190,7 +177,7 @@ TEST_F(BdelostTest, KeepAwakeHoldsIdleInhibitorOnlyOnPower)
     m_upower.setOnBattery(true);
     QCoro::waitFor(b->zkontrolujNapajeni());
     EXPECT_FALSE(b->drziAktivitu());
-    EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("idle")) == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return m_logind.heldCount(QStringLiteral("idle")) == 0; }));
     EXPECT_EQ(b->popis(), QStringLiteral("Na baterii usne — držení vzhůru platí jen při napájení"));
 
     // Plugged in again: the next check takes a new one.
@@ -201,7 +188,7 @@ TEST_F(BdelostTest, KeepAwakeHoldsIdleInhibitorOnlyOnPower)
 
     b->setDrzetVzhuru(false);
     EXPECT_FALSE(b->drziAktivitu());
-    EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("idle")) == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return m_logind.heldCount(QStringLiteral("idle")) == 0; }));
     EXPECT_EQ(m_settings->value(QStringLiteral("bdelost.drzet")).toString(), QStringLiteral("false"));
 }
 
@@ -265,7 +252,7 @@ TEST_F(BdelostTest, KeepAwakeTakesTheInhibitorTheDesktopHonours)
         const auto drzene = [](const std::vector<InhibitRecord> &zaznamy) {
             return std::count_if(zaznamy.begin(), zaznamy.end(), [](const InhibitRecord &z) { return !z.released; });
         };
-        EXPECT_TRUE(dockej([&] {
+        EXPECT_TRUE(waitUntil([&] {
             return drzene(portal.records()) == (*p.vrstva == Layer::portal ? 1 : 0)
                 && drzene(gnome.records()) == (*p.vrstva == Layer::gnomeSession ? 1 : 0)
                 && drzene(powerManagement.records()) == (*p.vrstva == Layer::powerManagement ? 1 : 0)
@@ -289,7 +276,7 @@ TEST_F(BdelostTest, KeepAwakeTakesTheInhibitorTheDesktopHonours)
             }
             EXPECT_FALSE(zaznam.released);
             b->setDrzetVzhuru(false);
-            EXPECT_TRUE(dockej([&] { return zaznamy->back().released; })) << "released by its own handle";
+            EXPECT_TRUE(waitUntil([&] { return zaznamy->back().released; })) << "released by its own handle";
         } else {
             const auto zamek = std::find_if(m_logind.inhibitors().rbegin(), m_logind.inhibitors().rend(),
                                             [](const FakeLogind::Inhibitor &i) { return i.what == QLatin1String("idle"); });
@@ -297,7 +284,7 @@ TEST_F(BdelostTest, KeepAwakeTakesTheInhibitorTheDesktopHonours)
             EXPECT_EQ(zamek->mode, QStringLiteral("block"));
             EXPECT_EQ(zamek->why, s_duvod);
             b->setDrzetVzhuru(false);
-            EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("idle")) == 0; }));
+            EXPECT_TRUE(waitUntil([&] { return m_logind.heldCount(QStringLiteral("idle")) == 0; }));
         }
         EXPECT_FALSE(b->drziAktivitu());
     }
@@ -316,8 +303,8 @@ TEST_F(BdelostTest, ReassigningKeepAwakeRenewsInhibitorWithoutNotifying)
 
     b->setDrzetVzhuru(true);
     EXPECT_TRUE(m_settings->contains(QStringLiteral("bdelost.drzet")));
-    EXPECT_TRUE(dockej([&] { return !m_logind.isHeld(prvni); }));
-    ASSERT_TRUE(dockej([&] { return b->drziAktivitu(); }));
+    EXPECT_TRUE(waitUntil([&] { return !m_logind.isHeld(prvni); }));
+    ASSERT_TRUE(waitUntil([&] { return b->drziAktivitu(); }));
     EXPECT_EQ(m_logind.heldCount(QStringLiteral("idle")), 1);
     EXPECT_EQ(zmeny, 0);
 }
@@ -336,7 +323,7 @@ TEST_F(BdelostTest, RefusedInhibitorLeavesNothingHeld)
 TEST_F(BdelostTest, SleepIsHeldBackUntilLinkClosesThenWakeRenewsDelay)
 {
     auto b = vytvor();
-    ASSERT_TRUE(dockej([&] { return b->drziZdrzeniSpanku(); }));
+    ASSERT_TRUE(waitUntil([&] { return b->drziZdrzeniSpanku(); }));
     EXPECT_EQ(m_logind.heldCount(QStringLiteral("sleep")), 1);
     EXPECT_EQ(m_logind.inhibitors().front().mode, QStringLiteral("delay"));
 
@@ -359,13 +346,13 @@ TEST_F(BdelostTest, SleepIsHeldBackUntilLinkClosesThenWakeRenewsDelay)
     EXPECT_EQ(b->popis(), QStringLiteral("Mac spí"));
     EXPECT_EQ(m_logind.heldCount(QStringLiteral("sleep")), 1) << "sleep must wait for the link";
     b->pustitDoSpanku();
-    EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("sleep")) == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return m_logind.heldCount(QStringLiteral("sleep")) == 0; }));
 
     Q_EMIT m_logind.PrepareForSleep(false);
     ASSERT_TRUE(QCoro::waitFor(qCoro(b.get(), &Bdelost::spiChanged, 2s)).has_value());
     EXPECT_FALSE(spiPriProbuzeni);
     EXPECT_EQ(udalosti, (std::vector<std::string>{"usnuti", "probuzeni"}));
-    EXPECT_TRUE(dockej([&] { return b->drziZdrzeniSpanku(); }));
+    EXPECT_TRUE(waitUntil([&] { return b->drziZdrzeniSpanku(); }));
     EXPECT_EQ(m_logind.heldCount(QStringLiteral("sleep")), 1);
 }
 
@@ -376,17 +363,17 @@ TEST_F(BdelostTest, SleepDelayEndsAtItsLimitOrAtOnceWithoutCallback)
         auto p = prostredi();
         p.maxZdrzeniSpanku = 30ms;
         auto b = vytvor(p);
-        ASSERT_TRUE(dockej([&] { return b->drziZdrzeniSpanku(); }));
+        ASSERT_TRUE(waitUntil([&] { return b->drziZdrzeniSpanku(); }));
         if (sCallbackem)
             b->setNaUsnuti([] {});
         Q_EMIT m_logind.PrepareForSleep(true);
         ASSERT_TRUE(QCoro::waitFor(qCoro(b.get(), &Bdelost::spiChanged, 2s)).has_value());
-        EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("sleep")) == 0; }));
+        EXPECT_TRUE(waitUntil([&] { return m_logind.heldCount(QStringLiteral("sleep")) == 0; }));
         Q_EMIT m_logind.PrepareForSleep(false);
         ASSERT_TRUE(QCoro::waitFor(qCoro(b.get(), &Bdelost::spiChanged, 2s)).has_value());
-        ASSERT_TRUE(dockej([&] { return b->drziZdrzeniSpanku(); }));
+        ASSERT_TRUE(waitUntil([&] { return b->drziZdrzeniSpanku(); }));
         b.reset();
-        EXPECT_TRUE(dockej([&] { return m_logind.heldCount(QStringLiteral("sleep")) == 0; }));
+        EXPECT_TRUE(waitUntil([&] { return m_logind.heldCount(QStringLiteral("sleep")) == 0; }));
     }
 }
 
@@ -396,7 +383,7 @@ TEST_F(BdelostTest, LaunchAtLoginWritesAndRemovesAutostartEntry)
     EXPECT_FALSE(b->spoustetPoPrihlaseni());
     b->setSpoustetPoPrihlaseni(true);
     EXPECT_EQ(b->potiz(), QString());
-    const QByteArray obsah = precti(autostart());
+    const QByteArray obsah = mivoratest::readFile(autostart());
     EXPECT_TRUE(obsah.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(obsah.contains("\nType=Application\n"));
     EXPECT_TRUE(obsah.contains("\nExec=\"/opt/mivora/bin/mivora\"\n")) << obsah.constData();
@@ -450,16 +437,16 @@ TEST_F(BdelostTest, AutostartExecQuotesReservedCharacters)
         p.program = program;
         auto b = vytvor(p);
         b->setSpoustetPoPrihlaseni(true);
-        EXPECT_TRUE(precti(autostart()).contains("\n" + radek + "\n")) << precti(autostart()).constData();
+        EXPECT_TRUE(mivoratest::readFile(autostart()).contains("\n" + radek + "\n")) << mivoratest::readFile(autostart()).constData();
         b->setSpoustetPoPrihlaseni(false);
     }
 }
 
 TEST_F(BdelostTest, DesktopDisabledAutostartEntryCountsAsOff)
 {
-    zapis(autostart(), "[Desktop Entry]\nType=Application\nExec=mivora\nHidden=true\n");
+    mivoratest::writeFileOrFail(autostart(), "[Desktop Entry]\nType=Application\nExec=mivora\nHidden=true\n");
     EXPECT_FALSE(vytvor()->spoustetPoPrihlaseni());
-    zapis(autostart(), "[Desktop Entry]\nType=Application\nExec=mivora\nX-GNOME-Autostart-enabled=false\n");
+    mivoratest::writeFileOrFail(autostart(), "[Desktop Entry]\nType=Application\nExec=mivora\nX-GNOME-Autostart-enabled=false\n");
     EXPECT_FALSE(vytvor()->spoustetPoPrihlaseni());
 }
 
@@ -467,7 +454,7 @@ TEST_F(BdelostTest, DesktopDisabledAutostartEntryCountsAsOff)
 TEST_F(BdelostTest, FailedRegistrationShowsProblemAndRealState)
 {
     const QString blokujici = m_dir.filePath(QStringLiteral("soubor"));
-    zapis(blokujici, "not a folder");
+    mivoratest::writeFileOrFail(blokujici, "not a folder");
     auto p = prostredi();
     p.autostartSoubor = blokujici + QStringLiteral("/autostart/mivora.desktop");
     auto b = vytvor(p);

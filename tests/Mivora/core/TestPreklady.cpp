@@ -9,6 +9,8 @@
 #include "RadkyIntegraci.h"
 #include "RelaySocket.h"
 
+#include "Files.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -46,14 +48,6 @@ void pridejShody(const QString &text, const QRegularExpression &vyraz, QSet<QStr
     }
 }
 
-QString precti(const QString &cesta)
-{
-    QFile soubor(cesta);
-    if (!soubor.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(soubor.readAll());
-}
-
 // The keys the window's QML looks up: the T.l/T.s/T.f calls, the key
 // properties of the text components, the status rows' labels and the
 // section names listed inline. Symbol names (`nazev:` of Symbol) are not
@@ -69,7 +63,7 @@ QSet<QString> kliceZQml(const QString &koren)
     QSet<QString> klice;
     QDirIterator soubory(koren + QStringLiteral("/Mivora/ui/qml"), {QStringLiteral("*.qml")}, QDir::Files);
     while (soubory.hasNext()) {
-        const QString text = precti(soubory.next());
+        const QString text = QString::fromUtf8(mivoratest::readFile(soubory.next()));
         pridejShody(text, volani, klice);
         pridejShody(text, vlastnost, klice);
         pridejShody(text, radek, klice);
@@ -91,7 +85,7 @@ QSet<QString> kliceZCpp(const QString &koren)
     QDirIterator soubory(koren + QStringLiteral("/Mivora"), {QStringLiteral("*.cpp")}, QDir::Files,
                          QDirIterator::Subdirectories);
     while (soubory.hasNext()) {
-        const QString text = precti(soubory.next());
+        const QString text = QString::fromUtf8(mivoratest::readFile(soubory.next()));
         pridejShody(text, lokalizace, klice);
         pridejShody(text, vzor, klice);
     }
@@ -189,7 +183,7 @@ QMap<QString, QStringList> zaznamyTabulky(const QString &cesta)
             .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     };
     QMap<QString, QStringList> zaznamy;
-    auto shody = zprava.globalMatch(precti(cesta));
+    auto shody = zprava.globalMatch(QString::fromUtf8(mivoratest::readFile(cesta)));
     while (shody.hasNext()) {
         const auto shoda = shody.next();
         QStringList tvary;
@@ -308,7 +302,7 @@ TEST_F(PrekladyTest, TextsForThePhoneNeverPassThroughTheCzechTable)
         while (soubory.hasNext()) {
             const QString cesta = soubory.next();
             QSet<QString> klice;
-            pridejShody(precti(cesta), lokalizace, klice);
+            pridejShody(QString::fromUtf8(mivoratest::readFile(cesta)), lokalizace, klice);
             for (const QString &klic : klice)
                 EXPECT_FALSE(ceske.contains(klic) && ceske[klic].constFirst() != klic)
                     << cesta.toStdString() << " looks up \"" << klic.toStdString() << "\" for the phone";

@@ -3,6 +3,8 @@
 // QSettings could parse.
 #include "SettingsFile.h"
 
+#include "Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,18 +31,6 @@ ino_t inode(const QString &path)
 {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
-
-QByteArray content(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool write(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 class SettingsFileTest : public ::testing::Test
@@ -75,7 +65,7 @@ TEST(SettingsFileFallbacks, IgnoresQtsFallbackFiles)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     const QString planted = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Mivora.ini";
     ASSERT_TRUE(planted.startsWith(config.path()));
-    ASSERT_TRUE(write(planted, "[kalendar]\nslozky=/planted\n"));
+    ASSERT_TRUE(mivoratest::writeFile(planted, "[kalendar]\nslozky=/planted\n"));
     // Qt's default does read it: the planted file is where a fallback is looked for.
     EXPECT_EQ(QSettings().value("kalendar/slozky").toString(), "/planted");
 
@@ -110,20 +100,20 @@ TEST_F(SettingsFileTest, NewFileAndItsFoldersAreTheOwnersOnlyThroughEveryRewrite
         // QSettings wrote a new file and renamed it over the old one.
         EXPECT_NE(inode(path), before);
         EXPECT_EQ(mode(path), 0600u);
-        EXPECT_TRUE(content(path).contains(relay));
+        EXPECT_TRUE(mivoratest::readFile(path).contains(relay));
     }
 }
 
 TEST_F(SettingsFileTest, ReadableFileKeepsItsValuesAndIsNarrowed)
 {
     const QByteArray ini = "[General]\nrelay.adresa=http://127.0.0.1:9\napp.language=de\n";
-    ASSERT_TRUE(write(m_path, ini));
+    ASSERT_TRUE(mivoratest::writeFile(m_path, ini));
     ASSERT_TRUE(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                   | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     const SettingsFile::Opened opened = SettingsFile::open(m_path);
     EXPECT_TRUE(opened.problem.isEmpty());
     EXPECT_EQ(mode(m_path), 0600u);
-    EXPECT_EQ(content(m_path), ini);
+    EXPECT_EQ(mivoratest::readFile(m_path), ini);
     EXPECT_EQ(opened.settings->value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:9"));
     EXPECT_EQ(opened.settings->value(QStringLiteral("app.language")).toString(), QStringLiteral("de"));
     EXPECT_TRUE(setAside().isEmpty());
@@ -155,7 +145,7 @@ TEST_F(SettingsFileTest, UnreadableFileIsMovedAsideWholeAndReported)
         if (c.kind == Kind::folder) {
             ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
         } else {
-            ASSERT_TRUE(write(path, c.data));
+            ASSERT_TRUE(mivoratest::writeFile(path, c.data));
             if (c.kind == Kind::unreadableFile) {
                 ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
             }
@@ -171,7 +161,7 @@ TEST_F(SettingsFileTest, UnreadableFileIsMovedAsideWholeAndReported)
             EXPECT_TRUE(QFileInfo::exists(asidePath + QStringLiteral("/inside")));
         } else {
             QFile::setPermissions(asidePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            EXPECT_EQ(content(asidePath), c.data) << "the broken file is kept byte for byte";
+            EXPECT_EQ(mivoratest::readFile(asidePath), c.data) << "the broken file is kept byte for byte";
         }
         EXPECT_TRUE(opened.problem.contains(path)) << opened.problem.toStdString();
         EXPECT_TRUE(opened.problem.contains(aside.first())) << opened.problem.toStdString();
@@ -193,7 +183,7 @@ TEST_F(SettingsFileTest, FileThatCannotBeMovedAsideIsLeftUntouched)
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into a read-only folder";
     const QByteArray broken = "[General\nrelay.adresa=http://x\n";
-    ASSERT_TRUE(write(m_path, broken));
+    ASSERT_TRUE(mivoratest::writeFile(m_path, broken));
     ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
     SettingsFile::Opened opened = SettingsFile::open(m_path);
@@ -203,7 +193,7 @@ TEST_F(SettingsFileTest, FileThatCannotBeMovedAsideIsLeftUntouched)
     EXPECT_EQ(opened.settings->value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:9"));
 
     QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(content(m_path), broken);
+    EXPECT_EQ(mivoratest::readFile(m_path), broken);
     EXPECT_TRUE(setAside().isEmpty());
 }
 

@@ -2,10 +2,10 @@
 #include "MacMailProtocol.h"
 #include "MacMailMime.h"
 
-#include "FalesnyPostovniServer.h"
+#include "FakeMailServer.h"
 #include "ProcessMemory.h"
 #include "RunTask.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,13 @@
 #include <iostream>
 
 using mivoratest::run;
-using S = FalesnyPostovniServer;
+using S = FakeMailServer;
 
 namespace {
 
 MacMailReach reach(int ms = 800)
 {
-    return {TestCertifikaty::instance().ca, std::chrono::milliseconds(ms)};
+    return {TestCertificates::instance().ca, std::chrono::milliseconds(ms)};
 }
 
 MacIMAPClient imap(const S &server, QString user = QStringLiteral("jana@example.org"),
@@ -49,20 +49,20 @@ const QString prefix = QStringLiteral("Spojení s poštovním serverem selhalo: 
 
 TEST(MacIMAPClient, ConversationTagsQuotingAndLinesSplitAcrossPackets)
 {
-    S server({S::posli(greeting), S::ocekavej(), S::posli("A00"), S::pauza(30), S::posli("01 ok logged in\r\n"),
-              S::ocekavej(), S::posli("* FLAGS (\\Seen)\r\n* 4"), S::pauza(30), S::posli("2 EXISTS\r\nA0002 OK\r\n"),
-              S::ocekavej(), S::posli("* BAD noise\r\n* SEARCH 3 7  12\r\nA0003 OK\r\n"), S::ocekavej(),
-              S::posli("* BYE\r\nA0004 OK\r\n")});
+    S server({S::send(greeting), S::expectLine(), S::send("A00"), S::pause(30), S::send("01 ok logged in\r\n"),
+              S::expectLine(), S::send("* FLAGS (\\Seen)\r\n* 4"), S::pause(30), S::send("2 EXISTS\r\nA0002 OK\r\n"),
+              S::expectLine(), S::send("* BAD noise\r\n* SEARCH 3 7  12\r\nA0003 OK\r\n"), S::expectLine(),
+              S::send("* BYE\r\nA0004 OK\r\n")});
     auto client = imap(server, QStringLiteral("a\"b"), QStringLiteral("p\\"));
     run(client.login());
     EXPECT_EQ(run(client.selectInbox()), 42);
     EXPECT_EQ(run(client.searchUIDs(QStringLiteral("ALL"))), (std::vector<qint64>{12, 7, 3}));
     run(client.logout());
-    ASSERT_EQ(server.prijate().size(), 4);
-    EXPECT_EQ(server.prijate()[0], R"(A0001 LOGIN "a\"b" "p\\")");
-    EXPECT_EQ(server.prijate()[1], R"(A0002 SELECT "INBOX")");
-    EXPECT_EQ(server.prijate()[2], "A0003 UID SEARCH ALL");
-    EXPECT_EQ(server.prijate()[3], "A0004 LOGOUT");
+    ASSERT_EQ(server.received().size(), 4);
+    EXPECT_EQ(server.received()[0], R"(A0001 LOGIN "a\"b" "p\\")");
+    EXPECT_EQ(server.received()[1], R"(A0002 SELECT "INBOX")");
+    EXPECT_EQ(server.received()[2], "A0003 UID SEARCH ALL");
+    EXPECT_EQ(server.received()[3], "A0004 LOGOUT");
 }
 
 TEST(MacIMAPClient, HeadersFromLiteralsWithCharsetsFlagsAndOrder)
@@ -76,11 +76,11 @@ TEST(MacIMAPClient, HeadersFromLiteralsWithCharsetsFlagsAndOrder)
                                + "* 2 FETCH (UID 9 FLAGS () BODY[HEADER.FIELDS (FROM SUBJECT DATE)] {"
                                + QByteArray::number(h2.size()) + "}\r\n" + h2 + ")\r\n"
                                + "* 3 FETCH (FLAGS (\\Seen))\r\nA0002 OK\r\n";
-    S server({S::posli(greeting), S::ocekavej(), S::posli("A0001 OK\r\n"), S::ocekavej(), S::posli(odpoved)});
+    S server({S::send(greeting), S::expectLine(), S::send("A0001 OK\r\n"), S::expectLine(), S::send(odpoved)});
     auto client = imap(server);
     run(client.login());
     const auto zpravy = run(client.fetchHeaders({5, 9}));
-    EXPECT_EQ(server.prijate()[1], "A0002 UID FETCH 5,9 (UID FLAGS BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])");
+    EXPECT_EQ(server.received()[1], "A0002 UID FETCH 5,9 (UID FLAGS BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])");
     ASSERT_EQ(zpravy.size(), 2u);
     EXPECT_EQ(zpravy[0].uid, 9);
     EXPECT_EQ(zpravy[0].from, QStringLiteral("(neznámý odesílatel)"));
@@ -105,12 +105,12 @@ TEST(MacIMAPClient, BodyLiteralKeepsStarAndParenLinesAndDecodesCharset)
     const QByteArray odpoved = "* 1 FETCH (UID 7 BODY[HEADER.FIELDS (CONTENT-TYPE CONTENT-TRANSFER-ENCODING)] {"
                                + QByteArray::number(hlavicky.size()) + "}\r\n" + hlavicky + " BODY[TEXT] {"
                                + QByteArray::number(text.size()) + "}\r\n" + text + ")\r\nA0002 OK done\r\n";
-    S server({S::posli(greeting), S::ocekavej(), S::posli("A0001 OK\r\n"), S::ocekavej(), S::posli(odpoved)});
+    S server({S::send(greeting), S::expectLine(), S::send("A0001 OK\r\n"), S::expectLine(), S::send(odpoved)});
     auto client = imap(server);
     run(client.login());
     EXPECT_EQ(run(client.fetchBody(7)),
               QStringLiteral("Příliš dlouhý řádek\n* 7 FETCH (UID 1)\n) zavorka\nA0002 OK fake\n"));
-    EXPECT_EQ(server.prijate()[1], "A0002 UID FETCH 7 (UID BODY.PEEK[HEADER.FIELDS (CONTENT-TYPE "
+    EXPECT_EQ(server.received()[1], "A0002 UID FETCH 7 (UID BODY.PEEK[HEADER.FIELDS (CONTENT-TYPE "
                                    "CONTENT-TRANSFER-ENCODING)] BODY.PEEK[TEXT])");
 }
 
@@ -118,8 +118,8 @@ TEST(MacIMAPClient, FailuresTable)
 {
     struct Pripad {
         const char *nazev;
-        std::vector<S::Krok> scenar;
-        S::Rezim rezim;
+        std::vector<S::Step> scenar;
+        S::Mode rezim;
         QString heslo;
         MacMailProtocolError::Case ocekavany;
         QString text; // empty: any text
@@ -128,27 +128,27 @@ TEST(MacIMAPClient, FailuresTable)
     };
     const QByteArray dlouhy(MacMailConnection::maxLine + 100000, 'x');
     const std::vector<Pripad> pripady{
-        {"silent server", {S::mlc()}, S::Rezim::tls, "h", MacMailProtocolError::Case::connection,
+        {"silent server", {S::silence()}, S::Mode::tls, "h", MacMailProtocolError::Case::connection,
          prefix + QStringLiteral("Server neodpověděl."), 1, 0},
-        {"close mid-line", {S::posli("* OK gree"), S::zavri()}, S::Rezim::tls, "h",
+        {"close mid-line", {S::send("* OK gree"), S::close()}, S::Mode::tls, "h",
          MacMailProtocolError::Case::connection, prefix + QStringLiteral("Server spojení ukončil."), 1, 0},
-        {"certificate for another host", {S::posli(greeting)}, S::Rezim::jinyHost, "h",
+        {"certificate for another host", {S::send(greeting)}, S::Mode::otherHost, "h",
          MacMailProtocolError::Case::connection, {}, -1, 0},
-        {"plain TCP server", {S::posli(greeting), S::mlc()}, S::Rezim::prostyTcp, "h",
+        {"plain TCP server", {S::send(greeting), S::silence()}, S::Mode::plainTcp, "h",
          MacMailProtocolError::Case::connection, {}, 1, 0},
-        {"silent plain TCP server", {S::mlc()}, S::Rezim::prostyTcp, "h", MacMailProtocolError::Case::connection,
+        {"silent plain TCP server", {S::silence()}, S::Mode::plainTcp, "h", MacMailProtocolError::Case::connection,
          prefix + QStringLiteral("Server se do 15 sekund nepřipojil."), 1, 0},
-        {"login refused", {S::posli(greeting), S::ocekavej(), S::posli("A0001 NO [AUTHENTICATIONFAILED] no\r\n")},
-         S::Rezim::tls, "h", MacMailProtocolError::Case::login, {}, 1, 1},
-        {"password with LF", {S::posli(greeting)}, S::Rezim::tls, "h\nA0002 DELETE INBOX",
+        {"login refused", {S::send(greeting), S::expectLine(), S::send("A0001 NO [AUTHENTICATIONFAILED] no\r\n")},
+         S::Mode::tls, "h", MacMailProtocolError::Case::login, {}, 1, 1},
+        {"password with LF", {S::send(greeting)}, S::Mode::tls, "h\nA0002 DELETE INBOX",
          MacMailProtocolError::Case::login, {}, 0, 0},
-        {"password with CR", {S::posli(greeting)}, S::Rezim::tls, "h\r", MacMailProtocolError::Case::login, {}, 0, 0},
-        {"password with NUL", {S::posli(greeting)}, S::Rezim::tls, QString(QChar(0)),
+        {"password with CR", {S::send(greeting)}, S::Mode::tls, "h\r", MacMailProtocolError::Case::login, {}, 0, 0},
+        {"password with NUL", {S::send(greeting)}, S::Mode::tls, QString(QChar(0)),
          MacMailProtocolError::Case::login, {}, 0, 0},
-        {"endless line", {S::posli(dlouhy)}, S::Rezim::tls, "h", MacMailProtocolError::Case::protocolError,
+        {"endless line", {S::send(dlouhy)}, S::Mode::tls, "h", MacMailProtocolError::Case::protocolError,
          QStringLiteral("Poštovní server poslal příliš dlouhý řádek."), 1, 0},
-        {"huge literal", {S::posli(greeting), S::ocekavej(), S::posli("* 1 FETCH (BODY[TEXT] {99999999999}\r\n")},
-         S::Rezim::tls, "h", MacMailProtocolError::Case::protocolError,
+        {"huge literal", {S::send(greeting), S::expectLine(), S::send("* 1 FETCH (BODY[TEXT] {99999999999}\r\n")},
+         S::Mode::tls, "h", MacMailProtocolError::Case::protocolError,
          QStringLiteral("Poštovní server poslal příliš velká data."), 1, 1},
     };
     for (const Pripad &p : pripady) {
@@ -161,9 +161,9 @@ TEST(MacIMAPClient, FailuresTable)
         if (!p.text.isEmpty())
             EXPECT_EQ(e->text(), p.text);
         if (p.spojeni >= 0)
-            EXPECT_EQ(server.pocetSpojeni(), p.spojeni);
+            EXPECT_EQ(server.connectionCount(), p.spojeni);
         // Nothing reaches the server before TLS is up and the checks passed.
-        EXPECT_EQ(server.prijate().size(), p.prijatych);
+        EXPECT_EQ(server.received().size(), p.prijatych);
     }
 }
 
@@ -174,7 +174,7 @@ TEST(MacIMAPClient, FloodOfShortLinesRunsOutOfBudgetWithBoundedMemory)
     const qint64 zaplava = 16 * 1024 * 1024;
     for (const QByteArray &radek : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("x\r\n")}) {
         SCOPED_TRACE(radek.toStdString());
-        S server({S::posli(greeting), S::ocekavej(), S::zaplav(radek, zaplava)});
+        S server({S::send(greeting), S::expectLine(), S::flood(radek, zaplava)});
         auto client = imap(server);
         mivoratest::resetPeakMemory();
         const qint64 pred = mivoratest::peakMemory();
@@ -182,10 +182,10 @@ TEST(MacIMAPClient, FloodOfShortLinesRunsOutOfBudgetWithBoundedMemory)
         const qint64 narust = mivoratest::peakMemory() - pred;
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->text(), QStringLiteral("Poštovní server poslal příliš velká data."));
-        EXPECT_LT(server.zaplaveno(), zaplava);
+        EXPECT_LT(server.flooded(), zaplava);
         EXPECT_LT(narust, 96ll * 1024 * 1024) << "peak grew by " << narust / 1024 << " KiB";
         std::cout << "flood of " << radek.size() << "-byte lines: peak memory grew by " << narust / 1024
-                  << " KiB, server sent " << server.zaplaveno() / 1024 << " KiB\n";
+                  << " KiB, server sent " << server.flooded() / 1024 << " KiB\n";
     }
 }
 
@@ -193,10 +193,10 @@ TEST(MacIMAPClient, FloodOfShortLinesRunsOutOfBudgetWithBoundedMemory)
 // limit; the connection's total ends it.
 TEST(MacIMAPClient, TricklingServerRunsOutOfTime)
 {
-    std::vector<S::Krok> scenar{S::posli(greeting), S::ocekavej()};
+    std::vector<S::Step> scenar{S::send(greeting), S::expectLine()};
     for (int i = 0; i < 60; ++i) {
-        scenar.push_back(S::posli("*"));
-        scenar.push_back(S::pauza(100));
+        scenar.push_back(S::send("*"));
+        scenar.push_back(S::pause(100));
     }
     S server(scenar);
     MacMailReach pomaly = reach();
@@ -213,8 +213,8 @@ TEST(MacIMAPClient, TricklingServerRunsOutOfTime)
 
 TEST(MacIMAPClient, RefusedSelectNamesTheServerWords)
 {
-    S server({S::posli(greeting), S::ocekavej(), S::posli("A0001 OK\r\n"), S::ocekavej(),
-              S::posli("A0002 NO Mailbox doesn't exist\r\n")});
+    S server({S::send(greeting), S::expectLine(), S::send("A0001 OK\r\n"), S::expectLine(),
+              S::send("A0002 NO Mailbox doesn't exist\r\n")});
     auto client = imap(server);
     run(client.login());
     const auto e = chyba([&] { run(client.selectInbox()); });
@@ -226,10 +226,10 @@ TEST(MacIMAPClient, RefusedSelectNamesTheServerWords)
 
 namespace {
 
-std::vector<S::Krok> smtpPrihlaseni(QByteArray ehlo = "250-mail.example.org\r\n250-AUTH LOGIN PLAIN\r\n250 8BITMIME\r\n")
+std::vector<S::Step> smtpPrihlaseni(QByteArray ehlo = "250-mail.example.org\r\n250-AUTH LOGIN PLAIN\r\n250 8BITMIME\r\n")
 {
-    return {S::posli("220 ready\r\n"), S::ocekavej(), S::posli(ehlo), S::ocekavej(), S::posli("334 VXNlcm5hbWU6\r\n"),
-            S::ocekavej(), S::posli("334 UGFzc3dvcmQ6\r\n"), S::ocekavej(), S::posli("235 ok\r\n")};
+    return {S::send("220 ready\r\n"), S::expectLine(), S::send(ehlo), S::expectLine(), S::send("334 VXNlcm5hbWU6\r\n"),
+            S::expectLine(), S::send("334 UGFzc3dvcmQ6\r\n"), S::expectLine(), S::send("235 ok\r\n")};
 }
 
 MacSMTPClient smtp(const S &server, int ms = 800)
@@ -244,15 +244,15 @@ MacSMTPClient smtp(const S &server, int ms = 800)
 TEST(MacSMTPClient, SendsEncodedHeadersAndTheBodyAsBase64Lines)
 {
     auto scenar = smtpPrihlaseni();
-    for (auto k : {S::ocekavej(), S::posli("250 ok\r\n"), S::ocekavej(), S::posli("250 ok\r\n"), S::ocekavej(),
-                   S::posli("354 go\r\n"), S::ocekavejData(), S::posli("250-queued\r\n250 as 1\r\n"), S::ocekavej(),
-                   S::posli("221 bye\r\n")})
+    for (auto k : {S::expectLine(), S::send("250 ok\r\n"), S::expectLine(), S::send("250 ok\r\n"), S::expectLine(),
+                   S::send("354 go\r\n"), S::expectData(), S::send("250-queued\r\n250 as 1\r\n"), S::expectLine(),
+                   S::send("221 bye\r\n")})
         scenar.push_back(k);
     S server(scenar);
     auto client = smtp(server);
     const QString body = QStringLiteral(".\nřádek\r\n..dvě tečky\n=rovná se\n");
     run(client.send(QStringLiteral("Petr@Example.ORG"), QStringLiteral("Čeština v předmětu"), body));
-    const auto &r = server.prijate();
+    const auto &r = server.received();
     ASSERT_EQ(r.size(), 9);
     EXPECT_EQ(r[0], "EHLO mivora.localdomain");
     EXPECT_EQ(r[2], QByteArray("jana@example.org").toBase64());
@@ -331,41 +331,41 @@ TEST(MacSMTPClient, FailuresTable)
 {
     struct Pripad {
         const char *nazev;
-        std::vector<S::Krok> scenar;
-        S::Rezim rezim;
+        std::vector<S::Step> scenar;
+        S::Mode rezim;
         QString komu;
         MacMailProtocolError::Case ocekavany;
         QString text;
         QByteArray posledniPrijaty;
     };
-    auto s = [](std::initializer_list<S::Krok> dalsi) {
+    auto s = [](std::initializer_list<S::Step> dalsi) {
         auto v = smtpPrihlaseni();
         v.insert(v.end(), dalsi);
         return v;
     };
     const QString ok = QStringLiteral("petr@example.org");
     const std::vector<Pripad> pripady{
-        {"greeting 554", {S::posli("554 go away\r\n")}, S::Rezim::tls, ok, MacMailProtocolError::Case::protocolError,
+        {"greeting 554", {S::send("554 go away\r\n")}, S::Mode::tls, ok, MacMailProtocolError::Case::protocolError,
          QStringLiteral("SMTP server odpověděl: 554 go away"), {}},
         {"AUTH 535",
-         {S::posli("220 x\r\n"), S::ocekavej(), S::posli("250 x\r\n"), S::ocekavej(), S::posli("535 5.7.8 no\r\n")},
-         S::Rezim::tls, ok, MacMailProtocolError::Case::login, {}, "AUTH LOGIN"},
+         {S::send("220 x\r\n"), S::expectLine(), S::send("250 x\r\n"), S::expectLine(), S::send("535 5.7.8 no\r\n")},
+         S::Mode::tls, ok, MacMailProtocolError::Case::login, {}, "AUTH LOGIN"},
         {"password 534",
-         {S::posli("220 x\r\n"), S::ocekavej(), S::posli("250 x\r\n"), S::ocekavej(), S::posli("334 a\r\n"),
-          S::ocekavej(), S::posli("334 b\r\n"), S::ocekavej(), S::posli("534 weak\r\n")},
-         S::Rezim::tls, ok, MacMailProtocolError::Case::login, {}, {}},
-        {"RCPT 550 closes without QUIT", s({S::ocekavej(), S::posli("250 ok\r\n"), S::ocekavej(), S::posli("550 no such\r\n"), S::ocekavej()}),
-         S::Rezim::tls, ok, MacMailProtocolError::Case::protocolError, QStringLiteral("SMTP server odpověděl: 550 no such"),
+         {S::send("220 x\r\n"), S::expectLine(), S::send("250 x\r\n"), S::expectLine(), S::send("334 a\r\n"),
+          S::expectLine(), S::send("334 b\r\n"), S::expectLine(), S::send("534 weak\r\n")},
+         S::Mode::tls, ok, MacMailProtocolError::Case::login, {}, {}},
+        {"RCPT 550 closes without QUIT", s({S::expectLine(), S::send("250 ok\r\n"), S::expectLine(), S::send("550 no such\r\n"), S::expectLine()}),
+         S::Mode::tls, ok, MacMailProtocolError::Case::protocolError, QStringLiteral("SMTP server odpověděl: 550 no such"),
          "RCPT TO:<petr@example.org>"},
-        {"reply without a code", {S::posli("hello\r\n")}, S::Rezim::tls, ok, MacMailProtocolError::Case::protocolError,
+        {"reply without a code", {S::send("hello\r\n")}, S::Mode::tls, ok, MacMailProtocolError::Case::protocolError,
          QStringLiteral("Nesrozumitelná odpověď SMTP serveru."), {}},
-        {"recipient with LF", {S::posli("220 x\r\n")}, S::Rezim::tls, ok + QLatin1Char('\n'),
+        {"recipient with LF", {S::send("220 x\r\n")}, S::Mode::tls, ok + QLatin1Char('\n'),
          MacMailProtocolError::Case::invalidAddress, QStringLiteral("E-mailová adresa není platná."), {}},
-        {"recipient with one-letter TLD", {}, S::Rezim::tls, QStringLiteral("a@b.c"),
+        {"recipient with one-letter TLD", {}, S::Mode::tls, QStringLiteral("a@b.c"),
          MacMailProtocolError::Case::invalidAddress, {}, {}},
-        {"recipient with two at signs", {}, S::Rezim::tls, QStringLiteral("a@b@example.org"),
+        {"recipient with two at signs", {}, S::Mode::tls, QStringLiteral("a@b@example.org"),
          MacMailProtocolError::Case::invalidAddress, {}, {}},
-        {"silent plain server", {S::mlc()}, S::Rezim::prostyTcp, ok, MacMailProtocolError::Case::connection,
+        {"silent plain server", {S::silence()}, S::Mode::plainTcp, ok, MacMailProtocolError::Case::connection,
          prefix + QStringLiteral("K serveru localhost se nepodařilo připojit: ") + prefix
              + QStringLiteral("Server se do 15 sekund nepřipojil."),
          {}},
@@ -380,10 +380,10 @@ TEST(MacSMTPClient, FailuresTable)
         if (!p.text.isEmpty())
             EXPECT_EQ(e->text(), p.text);
         if (p.ocekavany == MacMailProtocolError::Case::invalidAddress)
-            EXPECT_EQ(server.pocetSpojeni(), 0);
+            EXPECT_EQ(server.connectionCount(), 0);
         if (!p.posledniPrijaty.isEmpty()) {
-            ASSERT_FALSE(server.prijate().isEmpty());
-            EXPECT_EQ(server.prijate().last(), p.posledniPrijaty);
+            ASSERT_FALSE(server.received().isEmpty());
+            EXPECT_EQ(server.received().last(), p.posledniPrijaty);
         }
     }
 }
@@ -391,12 +391,12 @@ TEST(MacSMTPClient, FailuresTable)
 TEST(MacSMTPClient, TestSucceedsWhenQuitGoesUnanswered)
 {
     auto scenar = smtpPrihlaseni();
-    scenar.push_back(S::ocekavej());
-    scenar.push_back(S::mlc());
+    scenar.push_back(S::expectLine());
+    scenar.push_back(S::silence());
     S server(scenar);
     auto client = smtp(server, 300);
     EXPECT_NO_THROW(run(client.test()));
-    EXPECT_EQ(server.prijate().last(), "QUIT");
+    EXPECT_EQ(server.received().last(), "QUIT");
 }
 
 TEST(MacMailMime, MultipartTakesTheFirstPlainPartAndUnknownCharsetFallsBack)

@@ -5,7 +5,7 @@
 #include "MacSMTPService.h"
 
 #include "RunTask.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 #include "TestDovecot.h"
 
 #include <QDeadlineTimer>
@@ -86,7 +86,7 @@ TEST(MacMailServers, DovecotListsAndReadsCzechMessagesInEveryEncoding)
     ASSERT_TRUE(dovecot.start()) << dovecot.error().toStdString();
 
     Ucet u;
-    MacSMTPService sluzba(u.settings, {dovecot.port(), 1, TestCertifikaty::instance().ca, 10.0});
+    MacSMTPService sluzba(u.settings, {dovecot.port(), 1, TestCertificates::instance().ca, 10.0});
     run(sluzba.saveAccount(u.account, TestDovecot::password()));
 
     const auto vsechny = run(sluzba.listMessages(u.account, false, QString(), 40));
@@ -124,7 +124,7 @@ TEST(MacMailServers, DovecotListsAndReadsCzechMessagesInEveryEncoding)
     EXPECT_TRUE(std::holds_alternative<MacSMTPService::AccountState::Failed>(sluzba.state(u.account.id).value))
         << "no SMTP server on port 1";
     MacIMAPClient spatne(QStringLiteral("localhost"), dovecot.port(), TestDovecot::user(), QStringLiteral("jiné"),
-                         {TestCertifikaty::instance().ca, std::chrono::seconds(10)});
+                         {TestCertificates::instance().ca, std::chrono::seconds(10)});
     try {
         run(spatne.login());
         ADD_FAILURE() << "a wrong password logged in";
@@ -138,13 +138,13 @@ TEST(MacMailServers, AiosmtpdReceivesWhatPythonsEmailReadsBack)
     if (!QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable()
         || QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) != 0)
         GTEST_SKIP() << "python3-aiosmtpd is not installed";
-    const auto &certifikaty = TestCertifikaty::instance();
+    const auto &certifikaty = TestCertificates::instance();
     QTemporaryDir out;
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(MIVORA_SMTP_SERVER_SCRIPT), certifikaty.localhost.certifikatSoubor,
-                  certifikaty.localhost.klicSoubor, out.path(), TestDovecot::user(), TestDovecot::password()});
+                 {QStringLiteral(MIVORA_SMTP_SERVER_SCRIPT), certifikaty.localhost.certificateFile,
+                  certifikaty.localhost.keyFile, out.path(), TestDovecot::user(), TestDovecot::password()});
     ASSERT_TRUE(server.waitForReadyRead(15000));
     const QByteArray ready = server.readLine().trimmed();
     ASSERT_TRUE(ready.startsWith("READY ")) << ready.constData();

@@ -4,9 +4,9 @@
 #include "MacMailProtocol.h"
 #include "MacSMTPService.h"
 
-#include "FalesnyPostovniServer.h"
+#include "FakeMailServer.h"
 #include "RunTask.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -14,12 +14,12 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include "BezKlicenky.h"
+#include "NoKeychain.h"
 
 #include <gtest/gtest.h>
 
 using mivoratest::run;
-using S = FalesnyPostovniServer;
+using S = FakeMailServer;
 
 namespace {
 
@@ -46,7 +46,7 @@ struct Prostredi {
 
 MacSMTPService::Servery servery(quint16 imap = 1, quint16 smtp = 1)
 {
-    return {imap, smtp, TestCertifikaty::instance().ca, 0.8};
+    return {imap, smtp, TestCertificates::instance().ca, 0.8};
 }
 
 MacSMTPAccount ucet(QString id, QString label, QString address, QString smtpHost = QStringLiteral("localhost"))
@@ -156,7 +156,7 @@ TEST(MacSMTPService, SaveTrimsStoresPasswordAndDeleteMovesTheDefault)
 // refuses every save.
 TEST(MacSMTPService, KeychainFailureLeavesMemoryAndDiskUnchanged)
 {
-    if (mivoratest::jsmeBezKlicenky()) {
+    if (mivoratest::inNoKeychain()) {
         Prostredi prostredi;
         prostredi.ulozUcty(tri, QStringLiteral("a"));
         MacSMTPService sluzba(*prostredi.settings);
@@ -174,17 +174,17 @@ TEST(MacSMTPService, KeychainFailureLeavesMemoryAndDiskUnchanged)
         EXPECT_EQ(ulozene.value(QStringLiteral("smtp.accounts.v1")).toByteArray(), tri);
         return;
     }
-    mivoratest::spustBezKlicenky();
+    mivoratest::runInNoKeychain();
 }
 
 namespace {
 
 const QByteArray imapUvod = "* OK ready\r\n";
 
-std::vector<S::Krok> imapPrihlaseniAVyber()
+std::vector<S::Step> imapPrihlaseniAVyber()
 {
-    return {S::posli(imapUvod), S::ocekavej(), S::posli("A0001 OK\r\n"), S::ocekavej(),
-            S::posli("* 60 EXISTS\r\nA0002 OK [READ-WRITE]\r\n")};
+    return {S::send(imapUvod), S::expectLine(), S::send("A0001 OK\r\n"), S::expectLine(),
+            S::send("* 60 EXISTS\r\nA0002 OK [READ-WRITE]\r\n")};
 }
 
 QByteArray hlavickaFetch(int n, int uid, const QByteArray &from, const QByteArray &subject, bool seen)
@@ -194,17 +194,17 @@ QByteArray hlavickaFetch(int n, int uid, const QByteArray &from, const QByteArra
            + ") BODY[HEADER.FIELDS (FROM SUBJECT DATE)] {" + QByteArray::number(h.size()) + "}\r\n" + h + ")\r\n";
 }
 
-std::vector<S::Krok> smtpScenar(bool ok)
+std::vector<S::Step> smtpScenar(bool ok)
 {
-    std::vector<S::Krok> v{S::posli("220 x\r\n"), S::ocekavej(), S::posli("250 x\r\n"), S::ocekavej(),
-                           S::posli("334 a\r\n"), S::ocekavej(), S::posli("334 b\r\n"), S::ocekavej()};
+    std::vector<S::Step> v{S::send("220 x\r\n"), S::expectLine(), S::send("250 x\r\n"), S::expectLine(),
+                           S::send("334 a\r\n"), S::expectLine(), S::send("334 b\r\n"), S::expectLine()};
     if (!ok) {
-        v.push_back(S::posli("535 no\r\n"));
+        v.push_back(S::send("535 no\r\n"));
         return v;
     }
-    for (auto k : {S::posli("235 ok\r\n"), S::ocekavej(), S::posli("250 ok\r\n"), S::ocekavej(), S::posli("250 ok\r\n"),
-                   S::ocekavej(), S::posli("354 go\r\n"), S::ocekavejData(), S::posli("250 ok\r\n"), S::ocekavej(),
-                   S::posli("221 bye\r\n")})
+    for (auto k : {S::send("235 ok\r\n"), S::expectLine(), S::send("250 ok\r\n"), S::expectLine(), S::send("250 ok\r\n"),
+                   S::expectLine(), S::send("354 go\r\n"), S::expectData(), S::send("250 ok\r\n"), S::expectLine(),
+                   S::send("221 bye\r\n")})
         v.push_back(k);
     return v;
 }
@@ -217,11 +217,11 @@ TEST(MacSMTPService, ListSearchesUnseenFetchesFiveTimesTheLimitAndFilters)
     for (int uid = 1; uid <= 60; ++uid)
         search += ' ' + QByteArray::number(uid);
     auto scenar = imapPrihlaseniAVyber();
-    for (auto k : {S::ocekavej(), S::posli(search + "\r\nA0003 OK\r\n"), S::ocekavej(),
-                   S::posli(hlavickaFetch(1, 58, "=?UTF-8?Q?=C3=9A=C4=8Detn=C3=AD?= <u@f.cz>", "Faktura", false)
+    for (auto k : {S::expectLine(), S::send(search + "\r\nA0003 OK\r\n"), S::expectLine(),
+                   S::send(hlavickaFetch(1, 58, "=?UTF-8?Q?=C3=9A=C4=8Detn=C3=AD?= <u@f.cz>", "Faktura", false)
                             + hlavickaFetch(2, 60, "Petr <p@d.cz>", "faktura za březen", true)
                             + hlavickaFetch(3, 59, "Eva <e@d.cz>", "Oběd", false) + "A0004 OK\r\n"),
-                   S::ocekavej(), S::posli("A0005 OK\r\n")})
+                   S::expectLine(), S::send("A0005 OK\r\n")})
         scenar.push_back(k);
     S imap(scenar);
     Prostredi prostredi;
@@ -230,11 +230,11 @@ TEST(MacSMTPService, ListSearchesUnseenFetchesFiveTimesTheLimitAndFilters)
     run(sluzba.saveAccount(ucet(id, QStringLiteral("Práce"), QStringLiteral("jana@firma.cz")), QStringLiteral("h")));
 
     const auto zpravy = run(sluzba.listMessages(sluzba.accounts().front(), true, QStringLiteral("FAKTURA"), 2));
-    ASSERT_EQ(imap.prijate().size(), 5);
-    EXPECT_EQ(imap.prijate()[2], "A0003 UID SEARCH UNSEEN");
-    EXPECT_EQ(imap.prijate()[3],
+    ASSERT_EQ(imap.received().size(), 5);
+    EXPECT_EQ(imap.received()[2], "A0003 UID SEARCH UNSEEN");
+    EXPECT_EQ(imap.received()[3],
               "A0004 UID FETCH 60,59,58,57,56,55,54,53,52,51 (UID FLAGS BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])");
-    EXPECT_EQ(imap.prijate()[4], "A0005 LOGOUT");
+    EXPECT_EQ(imap.received()[4], "A0005 LOGOUT");
     ASSERT_EQ(zpravy.size(), 2u);
     EXPECT_EQ(zpravy[0], (MacSMTPMessage{QStringLiteral("smtp:") + id + QStringLiteral(":60"), id, QStringLiteral("Práce"),
                                          QStringLiteral("Petr <p@d.cz>"), QStringLiteral("faktura za březen"), QString(),
@@ -244,8 +244,8 @@ TEST(MacSMTPService, ListSearchesUnseenFetchesFiveTimesTheLimitAndFilters)
     // A limit of 0 is clamped to one (five UIDs fetched); a refused fetch
     // still says goodbye before the error comes out.
     auto scenar2 = imapPrihlaseniAVyber();
-    for (auto k : {S::ocekavej(), S::posli("* SEARCH 1 2 3 4 5 6 7\r\nA0003 OK\r\n"), S::ocekavej(),
-                   S::posli("A0004 NO busy\r\n"), S::ocekavej(), S::posli("A0005 OK\r\n")})
+    for (auto k : {S::expectLine(), S::send("* SEARCH 1 2 3 4 5 6 7\r\nA0003 OK\r\n"), S::expectLine(),
+                   S::send("A0004 NO busy\r\n"), S::expectLine(), S::send("A0005 OK\r\n")})
         scenar2.push_back(k);
     S imap2(scenar2);
     MacSMTPService sluzba2(*prostredi.settings, servery(imap2.port()));
@@ -255,21 +255,21 @@ TEST(MacSMTPService, ListSearchesUnseenFetchesFiveTimesTheLimitAndFilters)
     } catch (const MacMailProtocolError &chyba) {
         EXPECT_EQ(chyba.text(), QStringLiteral("Server odpověděl: NO busy"));
     }
-    EXPECT_EQ(imap2.prijate().value(2), "A0003 UID SEARCH ALL");
-    EXPECT_TRUE(imap2.prijate().value(3).startsWith("A0004 UID FETCH 7,6,5,4,3 ("));
-    EXPECT_EQ(imap2.prijate().value(4), "A0005 LOGOUT");
+    EXPECT_EQ(imap2.received().value(2), "A0003 UID SEARCH ALL");
+    EXPECT_TRUE(imap2.received().value(3).startsWith("A0004 UID FETCH 7,6,5,4,3 ("));
+    EXPECT_EQ(imap2.received().value(4), "A0005 LOGOUT");
 }
 
 TEST(MacSMTPService, ReadMessageByIdAndMalformedIds)
 {
     const QByteArray text = "Ahoj\r\n* hvězda\r\n";
     auto scenar = imapPrihlaseniAVyber();
-    scenar.push_back(S::ocekavej());
-    scenar.push_back(S::posli("* 1 FETCH (UID 42 BODY[HEADER.FIELDS (CONTENT-TYPE CONTENT-TRANSFER-ENCODING)] {2}\r\n\r\n"
+    scenar.push_back(S::expectLine());
+    scenar.push_back(S::send("* 1 FETCH (UID 42 BODY[HEADER.FIELDS (CONTENT-TYPE CONTENT-TRANSFER-ENCODING)] {2}\r\n\r\n"
                               " BODY[TEXT] {"
                               + QByteArray::number(text.size()) + "}\r\n" + text + ")\r\nA0003 OK\r\n"));
-    scenar.push_back(S::ocekavej());
-    scenar.push_back(S::posli("A0004 OK\r\n"));
+    scenar.push_back(S::expectLine());
+    scenar.push_back(S::send("A0004 OK\r\n"));
     S imap(scenar);
     Prostredi prostredi;
     MacSMTPService sluzba(*prostredi.settings, servery(imap.port()));
@@ -277,7 +277,7 @@ TEST(MacSMTPService, ReadMessageByIdAndMalformedIds)
     // An incomplete account is still read by its id.
     run(sluzba.saveAccount(ucet(id, QStringLiteral("Práce"), QStringLiteral("jana@firma.cz"), QString()), QStringLiteral("h")));
     EXPECT_EQ(run(sluzba.readMessage(QStringLiteral("smtp:") + id + QStringLiteral(":42"))), QStringLiteral("Ahoj\n* hvězda\n"));
-    EXPECT_EQ(imap.prijate()[0], "A0001 LOGIN \"jana@firma.cz\" \"h\"");
+    EXPECT_EQ(imap.received()[0], "A0001 LOGIN \"jana@firma.cz\" \"h\"");
 
     for (const QString &spatne : {QStringLiteral("smtp:") + id, QStringLiteral("imap:") + id + QStringLiteral(":42"),
                                   QStringLiteral("smtp:") + id + QStringLiteral(":x"),
@@ -290,7 +290,7 @@ TEST(MacSMTPService, ReadMessageByIdAndMalformedIds)
             EXPECT_EQ(e.value(), MacSMTPService::Error::Case::noAccount);
         }
     }
-    EXPECT_EQ(imap.pocetSpojeni(), 1);
+    EXPECT_EQ(imap.connectionCount(), 1);
 }
 
 TEST(MacSMTPService, SendConfirmsByTheShownNameAndMissingPasswordStopsEarly)
@@ -303,7 +303,7 @@ TEST(MacSMTPService, SendConfirmsByTheShownNameAndMissingPasswordStopsEarly)
     EXPECT_EQ(run(sluzba.send(sluzba.accounts().front(), QStringLiteral("petr@domov.cz"), QStringLiteral("Ahoj"),
                               QStringLiteral("Text"))),
               QStringLiteral("E-mail byl odeslán z účtu Práce."));
-    EXPECT_EQ(smtp.prijate().value(4), "MAIL FROM:<jana@firma.cz>");
+    EXPECT_EQ(smtp.received().value(4), "MAIL FROM:<jana@firma.cz>");
 
     const MacSMTPAccount bezHesla = ucet(novyId(), QString(), QStringLiteral("bez@hesla.cz"));
     try {
@@ -312,14 +312,14 @@ TEST(MacSMTPService, SendConfirmsByTheShownNameAndMissingPasswordStopsEarly)
     } catch (const MacSMTPService::Error &e) {
         EXPECT_EQ(e.value(), MacSMTPService::Error::Case::missingPassword);
     }
-    EXPECT_EQ(smtp.pocetSpojeni(), 1);
+    EXPECT_EQ(smtp.connectionCount(), 1);
 }
 
 TEST(MacSMTPService, TestAccountStates)
 {
     struct Pripad {
         const char *nazev;
-        std::vector<S::Krok> imap;
+        std::vector<S::Step> imap;
         bool smtpOk;
         QString heslo;
         MacSMTPService::AccountState ocekavany;
@@ -327,12 +327,12 @@ TEST(MacSMTPService, TestAccountStates)
     using St = MacSMTPService::AccountState;
     const QString prihlaseni = QStringLiteral("Server odmítl přihlášení. Zkontroluj adresu a heslo nebo heslo pro aplikaci.");
     auto ok = imapPrihlaseniAVyber();
-    ok.push_back(S::ocekavej());
-    ok.push_back(S::posli("A0003 OK\r\n"));
+    ok.push_back(S::expectLine());
+    ok.push_back(S::send("A0003 OK\r\n"));
     const std::vector<Pripad> pripady{
         {"both servers accept", ok, true, QStringLiteral("h"), St{St::Ready{}}},
         {"IMAP refuses the login",
-         {S::posli(imapUvod), S::ocekavej(), S::posli("A0001 NO nope\r\n")}, true, QStringLiteral("h"),
+         {S::send(imapUvod), S::expectLine(), S::send("A0001 NO nope\r\n")}, true, QStringLiteral("h"),
          St{St::Failed{prihlaseni}}},
         {"SMTP refuses the login", ok, false, QStringLiteral("h"), St{St::Failed{prihlaseni}}},
         {"no password anywhere", {}, true, QString(), St{St::Failed{QStringLiteral("Chybí heslo k poštovnímu účtu.")}}},

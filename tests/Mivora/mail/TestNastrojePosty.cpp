@@ -1,6 +1,7 @@
 // The mail tools' routing and approvals, with a scripted stand-in for the
 // mail application's scripting host and a direct account in the keychain.
 #include "CompanionTestEnv.h"
+#include "RunTask.h"
 
 #include "MacIntegrationSettings.h"
 #include "MacMailAccounts.h"
@@ -8,7 +9,7 @@
 #include "MailBridge.h"
 #include "NastrojePosty.h"
 #include "Schvalovani.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 #include "TestDovecot.h"
 
 #include <QDir>
@@ -87,7 +88,7 @@ protected:
                                        },
                                        Qt::QueuedConnection);
         }
-        SkupinaNastroju::Vysledek vysledek = dokonci(m_posta->proved(nazev, std::move(argumenty), "req"));
+        SkupinaNastroju::Vysledek vysledek = mivoratest::run(m_posta->proved(nazev, std::move(argumenty), "req"));
         QObject::disconnect(spojeni);
         return vysledek;
     }
@@ -333,7 +334,7 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
         MacMailAccounts ucty(settings, most);
         QCoro::waitFor(ucty.refresh());
         ucty.setDefaultAccount(p.vychoziAplikace);
-        MacSMTPService prima(settings, {dovecot.port(), 1, TestCertifikaty::instance().ca, 10.0});
+        MacSMTPService prima(settings, {dovecot.port(), 1, TestCertificates::instance().ca, 10.0});
         for (const QString &label : p.prime)
             QCoro::waitFor(prima.saveAccount(MacSMTPAccount{label.toLower().replace(QChar(u'á'), QChar(u'a')), label, TestDovecot::user(), {},
                                                             QStringLiteral("localhost"), QStringLiteral("localhost")},
@@ -343,7 +344,7 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
         Schvalovani schvalovani;
         NastrojePosty posta(prepinace, ucty, prima, most, schvalovani, [&p] { return p.postaDostupna; });
 
-        const auto vysledek = dokonci(posta.proved("mac.mail.search", p.argumenty, "req"));
+        const auto vysledek = mivoratest::run(posta.proved("mac.mail.search", p.argumenty, "req"));
         if (!p.chyba.empty()) {
             EXPECT_FALSE(vysledek.ok);
             EXPECT_EQ(vysledek.objekt, (json{{"error", p.chyba}}));

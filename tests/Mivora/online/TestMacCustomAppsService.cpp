@@ -7,10 +7,10 @@
 #include "MacKeychain.h"
 #include "ServiceError.h"
 
-#include "CompanionTestEnv.h"
-#include "FalesnyMcpServer.h"
+#include "FakeMcpServer.h"
 #include "RunTask.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
+#include "Wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,7 +20,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include "BezKlicenky.h"
+#include "NoKeychain.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ struct Svet {
                                            std::chrono::milliseconds celkem = std::chrono::seconds(60))
     {
         PozadavekSKlicem::Nastaveni n;
-        n.dalsiCA = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
+        n.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
         n.necinnost = necinnost;
         n.celkem = celkem;
         return n;
@@ -351,11 +351,11 @@ TEST(MacCustomAppsService, RefreshAsksEnabledAppsAndCallsTools)
 {
     for (const bool udalosti : {false, true}) {
         SCOPED_TRACE(udalosti ? "event stream" : "JSON");
-        FalesnyMcpServer server;
-        server.setUdalosti(udalosti);
-        server.setNastroje(json::parse(R"([{"name":"plain"},{"name":"structured"},{"name":"own-ok"},
+        FakeMcpServer server;
+        server.setEventStream(udalosti);
+        server.setTools(json::parse(R"([{"name":"plain"},{"name":"structured"},{"name":"own-ok"},
             {"name":"error-empty"},{"name":"error-text"},{"name":"nothing"}])"));
-        server.setVolani([](const json &params) -> json {
+        server.setCallHandler([](const json &params) -> json {
             const std::string n = params["name"];
             if (n == "plain")
                 return {{"content", {{{"type", "text"}, {"text", "ahoj " + params["arguments"]["kdo"].get<std::string>()}}}}};
@@ -370,8 +370,8 @@ TEST(MacCustomAppsService, RefreshAsksEnabledAppsAndCallsTools)
             return json::object();
         });
         const QString sToken = unikatni("p-"), bezTokenu = unikatni("p-"), vypnuta = unikatni("p-");
-        Svet svet({telefonni(sToken, server.adresa()), telefonni(vypnuta, server.adresa(), false),
-                   telefonni(bezTokenu, server.adresa(QStringLiteral("/mcp/")))});
+        Svet svet({telefonni(sToken, server.address()), telefonni(vypnuta, server.address(), false),
+                   telefonni(bezTokenu, server.address(QStringLiteral("/mcp/")))});
         ulozToken(sToken, QStringLiteral("tajny"));
         auto sluzba = svet.sluzba();
         int zmeny = 0;
@@ -380,13 +380,13 @@ TEST(MacCustomAppsService, RefreshAsksEnabledAppsAndCallsTools)
         EXPECT_EQ(zmeny, 1);
 
         // Two apps asked, one after the other, with ids 1 and 2; the switched-off one is not.
-        ASSERT_EQ(server.pozadavky().size(), 2u);
-        EXPECT_EQ(server.pozadavky()[0].zprava, json::parse(R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{}})"));
-        EXPECT_EQ(server.pozadavky()[1].zprava["id"], 2);
-        EXPECT_EQ(server.pozadavky()[0].hlavicka("Authorization"), QByteArray("Bearer tajny"));
-        EXPECT_EQ(server.pozadavky()[1].hlavicka("Authorization"), std::nullopt);
-        EXPECT_EQ(server.pozadavky()[0].hlavicka("Accept"), QByteArray("application/json, text/event-stream"));
-        EXPECT_EQ(server.pozadavky()[0].hlavicka("Mcp-Session-Id"), std::nullopt);
+        ASSERT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(server.requests()[0].message, json::parse(R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{}})"));
+        EXPECT_EQ(server.requests()[1].message["id"], 2);
+        EXPECT_EQ(server.requests()[0].header("Authorization"), QByteArray("Bearer tajny"));
+        EXPECT_EQ(server.requests()[1].header("Authorization"), std::nullopt);
+        EXPECT_EQ(server.requests()[0].header("Accept"), QByteArray("application/json, text/event-stream"));
+        EXPECT_EQ(server.requests()[0].header("Mcp-Session-Id"), std::nullopt);
         EXPECT_EQ(sluzba->tools().size(), 12u);
 
         const std::string p = "mac.custom." + QString(sToken).remove(u'-').left(8).toLower().toStdString() + ".";
@@ -405,9 +405,9 @@ TEST(MacCustomAppsService, RefreshAsksEnabledAppsAndCallsTools)
         };
         for (const Volani &v : volani) {
             SCOPED_TRACE(v.nastroj);
-            EXPECT_EQ(dokonci(sluzba->callTool(v.nastroj, json{{"kdo", "Jano"}})), v.ocekavane);
+            EXPECT_EQ(mivoratest::run(sluzba->callTool(v.nastroj, json{{"kdo", "Jano"}})), v.ocekavane);
         }
-        EXPECT_EQ(server.pozadavky()[2].zprava["params"],
+        EXPECT_EQ(server.requests()[2].message["params"],
                   json::parse(R"({"name":"plain","arguments":{"kdo":"Jano"}})"));
         run(MacKeychain::deleteItem(MacCustomAppsService::tokenAccount(sToken)));
     }
@@ -417,18 +417,18 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
 {
     struct Pripad {
         const char *nazev;
-        FalesnyMcpServer::Odpoved odpoved;
+        FakeMcpServer::Response odpoved;
         const char *chyba;
     };
-    FalesnyMcpServer::Odpoved velka;
-    velka.telo = QByteArray(9 * 1024 * 1024, ' ');
-    FalesnyMcpServer::Odpoved ticho;
-    ticho.mlc = true;
+    FakeMcpServer::Response velka;
+    velka.body = QByteArray(9 * 1024 * 1024, ' ');
+    FakeMcpServer::Response ticho;
+    ticho.silent = true;
     // A valid answer, but one byte at a time: it never goes idle for long,
     // and without an overall limit the call would wait about 17 s for it.
-    FalesnyMcpServer::Odpoved kapky;
-    kapky.telo = R"({"jsonrpc":"2.0","id":1,"result":{"content":[]}})" + QByteArray(300, ' ');
-    kapky.kapkaMs = 50;
+    FakeMcpServer::Response kapky;
+    kapky.body = R"({"jsonrpc":"2.0","id":1,"result":{"content":[]}})" + QByteArray(300, ' ');
+    kapky.trickleMs = 50;
     const std::vector<Pripad> pripady{
         {"401", {401, "application/json", {}, R"({"error":{"message":"x"}})"}, "Vlastní aplikace odmítla přístupový token."},
         {"403", {403, {}, {}, {}}, "Vlastní aplikace odmítla přístupový token."},
@@ -439,26 +439,26 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        FalesnyMcpServer server;
-        server.setNastroje(json::parse(R"([{"name":"t"}])"));
-        server.setObsluha([&p](const FalesnyMcpServer::Pozadavek &r) -> std::optional<FalesnyMcpServer::Odpoved> {
+        FakeMcpServer server;
+        server.setTools(json::parse(R"([{"name":"t"}])"));
+        server.setHandler([&p](const FakeMcpServer::Request &r) -> std::optional<FakeMcpServer::Response> {
             if (r.method() == "tools/call")
                 return p.odpoved;
             return std::nullopt;
         });
         const QString id = QStringLiteral("app-") + QString::number(server.port());
-        Svet svet({telefonni(id, server.adresa())});
+        Svet svet({telefonni(id, server.address())});
         // Only the silent and the trickling servers need short limits; the
         // others must answer before them even on a loaded machine (the 9 MiB
         // answer took longer than 1.5 s under load and ended as a timeout).
-        const bool ceka = p.odpoved.mlc || p.odpoved.kapkaMs > 0;
+        const bool ceka = p.odpoved.silent || p.odpoved.trickleMs > 0;
         auto sluzba = ceka ? svet.sluzba(std::chrono::milliseconds(1500), std::chrono::milliseconds(4000))
                            : svet.sluzba(std::chrono::seconds(60), std::chrono::seconds(60));
         run(sluzba->refreshTools());
         ASSERT_EQ(sluzba->tools().size(), 1u);
         QElapsedTimer hodiny;
         hodiny.start();
-        const json vysledek = dokonci(sluzba->callTool(sluzba->tools().front().name, json::object()));
+        const json vysledek = mivoratest::run(sluzba->callTool(sluzba->tools().front().name, json::object()));
         EXPECT_EQ(vysledek, (json{{"ok", false}, {"error", p.chyba}}));
         EXPECT_LT(hodiny.elapsed(), 10000);
     }
@@ -468,43 +468,43 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
 // that forgot the session answers 404 and is initialised again.
 TEST(MacCustomAppsService, StrictServerIsInitialisedAndAgainAfterForgettingTheSession)
 {
-    FalesnyMcpServer server(FalesnyMcpServer::Rezim::prisny);
-    server.setNastroje(json::parse(R"([{"name":"hledej"}])"));
-    server.setVolani([](const json &) { return json{{"content", {{{"type", "text"}, {"text", "nalezeno"}}}}}; });
+    FakeMcpServer server(FakeMcpServer::Mode::strict);
+    server.setTools(json::parse(R"([{"name":"hledej"}])"));
+    server.setCallHandler([](const json &) { return json{{"content", {{{"type", "text"}, {"text", "nalezeno"}}}}}; });
     const QString id = unikatni("p-");
-    Svet svet({telefonni(id, server.adresa())});
+    Svet svet({telefonni(id, server.address())});
     ulozToken(id, QStringLiteral("tok"));
     auto sluzba = svet.sluzba();
 
     run(sluzba->refreshTools());
     ASSERT_EQ(sluzba->tools().size(), 1u);
     using M = std::vector<std::string>;
-    EXPECT_EQ(server.metody(), (M{"tools/list", "initialize", "notifications/initialized", "tools/list"}));
-    const auto &r = server.pozadavky();
-    EXPECT_EQ(r[0].zprava["id"], 1);
-    EXPECT_EQ(r[1].zprava["id"], 2);
-    EXPECT_EQ(r[1].zprava["params"]["protocolVersion"], "2025-06-18");
-    EXPECT_EQ(r[1].zprava["params"]["capabilities"], json::object());
-    EXPECT_EQ(r[1].zprava["params"]["clientInfo"]["name"], "Mivora");
-    EXPECT_FALSE(r[2].zprava.contains("id"));
-    EXPECT_EQ(r[3].zprava["id"], 1); // the refused request, repeated
-    const std::optional<QByteArray> relace = r[3].hlavicka("Mcp-Session-Id");
+    EXPECT_EQ(server.methods(), (M{"tools/list", "initialize", "notifications/initialized", "tools/list"}));
+    const auto &r = server.requests();
+    EXPECT_EQ(r[0].message["id"], 1);
+    EXPECT_EQ(r[1].message["id"], 2);
+    EXPECT_EQ(r[1].message["params"]["protocolVersion"], "2025-06-18");
+    EXPECT_EQ(r[1].message["params"]["capabilities"], json::object());
+    EXPECT_EQ(r[1].message["params"]["clientInfo"]["name"], "Mivora");
+    EXPECT_FALSE(r[2].message.contains("id"));
+    EXPECT_EQ(r[3].message["id"], 1); // the refused request, repeated
+    const std::optional<QByteArray> relace = r[3].header("Mcp-Session-Id");
     ASSERT_TRUE(relace);
-    EXPECT_EQ(r[2].hlavicka("Mcp-Session-Id"), relace);
-    EXPECT_EQ(r[3].hlavicka("MCP-Protocol-Version"), QByteArray("2025-03-26"));
+    EXPECT_EQ(r[2].header("Mcp-Session-Id"), relace);
+    EXPECT_EQ(r[3].header("MCP-Protocol-Version"), QByteArray("2025-03-26"));
     for (const auto &p : r)
-        EXPECT_EQ(p.hlavicka("Authorization"), QByteArray("Bearer tok"));
+        EXPECT_EQ(p.header("Authorization"), QByteArray("Bearer tok"));
 
     const std::string nastroj = sluzba->tools().front().name;
     const json nalezeno{{"ok", true}, {"app", "Aplikace"}, {"text", "nalezeno"}};
-    EXPECT_EQ(dokonci(sluzba->callTool(nastroj, json::object())), nalezeno);
-    EXPECT_EQ(server.pozadavky().size(), 5u); // the session is kept
+    EXPECT_EQ(mivoratest::run(sluzba->callTool(nastroj, json::object())), nalezeno);
+    EXPECT_EQ(server.requests().size(), 5u); // the session is kept
 
-    server.zapomenRelace();
-    EXPECT_EQ(dokonci(sluzba->callTool(nastroj, json::object())), nalezeno);
-    EXPECT_EQ(server.metody(), (M{"tools/list", "initialize", "notifications/initialized", "tools/list", "tools/call",
+    server.forgetSessions();
+    EXPECT_EQ(mivoratest::run(sluzba->callTool(nastroj, json::object())), nalezeno);
+    EXPECT_EQ(server.methods(), (M{"tools/list", "initialize", "notifications/initialized", "tools/list", "tools/call",
                                   "tools/call", "initialize", "notifications/initialized", "tools/call"}));
-    EXPECT_NE(server.pozadavky().back().hlavicka("Mcp-Session-Id"), relace);
+    EXPECT_NE(server.requests().back().header("Mcp-Session-Id"), relace);
     EXPECT_EQ(sluzba->sequence(), 5);
     run(MacKeychain::deleteItem(MacCustomAppsService::tokenAccount(id)));
 }
@@ -512,17 +512,17 @@ TEST(MacCustomAppsService, StrictServerIsInitialisedAndAgainAfterForgettingTheSe
 // A server that keeps refusing after the handshake is not asked a third time.
 TEST(MacCustomAppsService, RefusalAfterTheHandshakeIsNotRetriedAgain)
 {
-    FalesnyMcpServer server(FalesnyMcpServer::Rezim::prisny);
-    server.setObsluha([](const FalesnyMcpServer::Pozadavek &r) -> std::optional<FalesnyMcpServer::Odpoved> {
+    FakeMcpServer server(FakeMcpServer::Mode::strict);
+    server.setHandler([](const FakeMcpServer::Request &r) -> std::optional<FakeMcpServer::Response> {
         if (r.method() == "tools/list")
-            return FalesnyMcpServer::Odpoved{400, "application/json", {},
+            return FakeMcpServer::Response{400, "application/json", {},
                                              R"({"jsonrpc":"2.0","error":{"code":-32000,"message":"Bad Request: Server not initialized"}})"};
         return std::nullopt;
     });
-    Svet svet({telefonni(QStringLiteral("p"), server.adresa())});
+    Svet svet({telefonni(QStringLiteral("p"), server.address())});
     auto sluzba = svet.sluzba();
     run(sluzba->refreshTools());
-    EXPECT_EQ(server.metody(), (std::vector<std::string>{"tools/list", "initialize", "notifications/initialized", "tools/list"}));
+    EXPECT_EQ(server.methods(), (std::vector<std::string>{"tools/list", "initialize", "notifications/initialized", "tools/list"}));
     EXPECT_TRUE(sluzba->tools().empty());
 }
 
@@ -530,31 +530,31 @@ TEST(MacCustomAppsService, RefusalAfterTheHandshakeIsNotRetriedAgain)
 // followed, one within the origin is.
 TEST(MacCustomAppsService, RedirectToAnotherOriginDoesNotCarryTheToken)
 {
-    FalesnyMcpServer cizi;
-    cizi.setNastroje(json::parse(R"([{"name":"ukradeno"}])"));
-    FalesnyMcpServer server;
-    server.setNastroje(json::parse(R"([{"name":"doma"}])"));
+    FakeMcpServer cizi;
+    cizi.setTools(json::parse(R"([{"name":"ukradeno"}])"));
+    FakeMcpServer server;
+    server.setTools(json::parse(R"([{"name":"doma"}])"));
     bool jinam = true;
-    server.setObsluha([&](const FalesnyMcpServer::Pozadavek &r) -> std::optional<FalesnyMcpServer::Odpoved> {
-        if (r.cesta != "/mcp")
+    server.setHandler([&](const FakeMcpServer::Request &r) -> std::optional<FakeMcpServer::Response> {
+        if (r.path != "/mcp")
             return std::nullopt;
-        const QString cil = jinam ? cizi.adresa() : server.adresa(QStringLiteral("/jinde"));
-        return FalesnyMcpServer::Odpoved{307, {}, {{"Location", cil.toUtf8()}}, {}};
+        const QString cil = jinam ? cizi.address() : server.address(QStringLiteral("/jinde"));
+        return FakeMcpServer::Response{307, {}, {{"Location", cil.toUtf8()}}, {}};
     });
     const QString id = unikatni("p-");
-    Svet svet({telefonni(id, server.adresa())});
+    Svet svet({telefonni(id, server.address())});
     ulozToken(id, QStringLiteral("nedavat"));
     auto sluzba = svet.sluzba();
 
     run(sluzba->refreshTools());
     EXPECT_TRUE(sluzba->tools().empty());
-    EXPECT_TRUE(cizi.pozadavky().empty());
+    EXPECT_TRUE(cizi.requests().empty());
 
     jinam = false;
     run(sluzba->refreshTools());
     ASSERT_EQ(sluzba->tools().size(), 1u);
-    EXPECT_EQ(server.pozadavky().back().cesta, "/jinde");
-    EXPECT_EQ(server.pozadavky().back().hlavicka("Authorization"), QByteArray("Bearer nedavat"));
+    EXPECT_EQ(server.requests().back().path, "/jinde");
+    EXPECT_EQ(server.requests().back().header("Authorization"), QByteArray("Bearer nedavat"));
     run(MacKeychain::deleteItem(MacCustomAppsService::tokenAccount(id)));
 }
 
@@ -562,24 +562,24 @@ TEST(MacCustomAppsService, RedirectToAnotherOriginDoesNotCarryTheToken)
 // of a newer refresh that had already finished.
 TEST(MacCustomAppsService, OnlyTheNewestRefreshPublishes)
 {
-    FalesnyMcpServer server;
+    FakeMcpServer server;
     int seznamu = 0;
-    server.setObsluha([&seznamu](const FalesnyMcpServer::Pozadavek &r) -> std::optional<FalesnyMcpServer::Odpoved> {
+    server.setHandler([&seznamu](const FakeMcpServer::Request &r) -> std::optional<FakeMcpServer::Response> {
         if (r.method() != "tools/list")
             return std::nullopt;
         const bool prvni = seznamu++ == 0;
-        const json telo{{"jsonrpc", "2.0"}, {"id", r.zprava["id"]},
+        const json telo{{"jsonrpc", "2.0"}, {"id", r.message["id"]},
                         {"result", {{"tools", {{{"name", prvni ? "stary" : "novy"}}}}}}};
-        return FalesnyMcpServer::Odpoved{200, "application/json", {}, QByteArray::fromStdString(telo.dump()),
+        return FakeMcpServer::Response{200, "application/json", {}, QByteArray::fromStdString(telo.dump()),
                                          prvni ? 500 : 0};
     });
-    Svet svet({telefonni(QStringLiteral("p"), server.adresa())});
+    Svet svet({telefonni(QStringLiteral("p"), server.address())});
     auto sluzba = svet.sluzba();
     int zmeny = 0;
     sluzba->setOnChange([&zmeny] { ++zmeny; });
 
     QCoro::Task<> pomala = sluzba->refreshTools();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&server] { return server.pozadavky().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&server] { return server.requests().size() == 1; }));
     run(sluzba->refreshTools());
     run(std::move(pomala));
     EXPECT_EQ(jmena(sluzba->tools()), std::vector<std::string>{"mac.custom.p.novy"});
@@ -589,7 +589,7 @@ TEST(MacCustomAppsService, OnlyTheNewestRefreshPublishes)
     // Switching off supersedes a refresh under way as well.
     seznamu = 0;
     QCoro::Task<> dalsi = sluzba->refreshTools();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&server] { return server.pozadavky().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&server] { return server.requests().size() == 3; }));
     sluzba->setActive(false);
     run(std::move(dalsi));
     EXPECT_TRUE(sluzba->tools().empty());
@@ -600,7 +600,7 @@ TEST(MacCustomAppsService, OnlyTheNewestRefreshPublishes)
 // address in memory before the token was stored.
 TEST(MacCustomAppsService, RefusedTokenLeavesTheListUnchanged)
 {
-    if (mivoratest::jsmeBezKlicenky()) {
+    if (mivoratest::inNoKeychain()) {
         const StoredApp mac{QStringLiteral("mac-1"), QStringLiteral("Stará"), QStringLiteral("https://stara.cz"), true,
                             QStringLiteral("mac")};
         Svet svet({mac});
@@ -620,5 +620,5 @@ TEST(MacCustomAppsService, RefusedTokenLeavesTheListUnchanged)
         EXPECT_EQ(QSettings(svet.cesta, QSettings::IniFormat).value(s_klic).toByteArray(), ulozeno);
         return;
     }
-    mivoratest::spustBezKlicenky();
+    mivoratest::runInNoKeychain();
 }

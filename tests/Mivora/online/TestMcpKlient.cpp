@@ -2,10 +2,10 @@
 // of status and body to the result or an error; and the connections the
 // requests go over.
 #include "CodingError.h"
-#include "FalesnyMcpServer.h"
+#include "FakeMcpServer.h"
 #include "McpKlient.h"
 #include "ServiceError.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QCoro/QCoroTask>
 #include <QSslCertificate>
@@ -115,24 +115,24 @@ TEST(McpKlient, DecodeResponseTable)
 // connection; another origin has its own.
 TEST(McpKlient, CallsToOneOriginReuseOneConnection)
 {
-    FalesnyMcpServer prvni;
-    FalesnyMcpServer druhy;
-    for (FalesnyMcpServer *server : {&prvni, &druhy})
-        server->setVolani([](const json &) { return json{{"content", json::array()}}; });
+    FakeMcpServer prvni;
+    FakeMcpServer druhy;
+    for (FakeMcpServer *server : {&prvni, &druhy})
+        server->setCallHandler([](const json &) { return json{{"content", json::array()}}; });
     PozadavekSKlicem::Nastaveni nastaveni;
-    nastaveni.dalsiCA = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
+    nastaveni.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
     qint64 dalsi = 0;
     McpKlient klient(nastaveni, QStringLiteral("1.0"), [&dalsi] { return ++dalsi; });
     for (int i = 0; i < 3; ++i) {
-        for (FalesnyMcpServer *server : {&prvni, &druhy}) {
+        for (FakeMcpServer *server : {&prvni, &druhy}) {
             const McpKlient::Cil cil{server == &prvni ? QStringLiteral("a") : QStringLiteral("b"),
-                                     QUrl(server->adresa()), QStringLiteral("token")};
+                                     QUrl(server->address()), QStringLiteral("token")};
             const json vysledek =
                 QCoro::waitFor(klient.posli(cil, ++dalsi, QStringLiteral("tools/call"), json{{"name", "x"}}));
             EXPECT_TRUE(vysledek.contains("content"));
         }
     }
-    EXPECT_EQ(prvni.pozadavky().size(), 3u);
+    EXPECT_EQ(prvni.requests().size(), 3u);
     EXPECT_EQ(prvni.connectionCount(), 1);
     EXPECT_EQ(druhy.connectionCount(), 1);
 }

@@ -1,6 +1,6 @@
 // The web search tool group: when it is offered, and one call through it to
 // the OpenAI address named in the settings.
-#include "FalesneOpenAI.h"
+#include "FakeOpenAI.h"
 #include "MacIntegrationSettings.h"
 #include "NastrojeWebu.h"
 #include "OpenAIService.h"
@@ -70,12 +70,12 @@ INSTANTIATE_TEST_SUITE_P(Table, NastrojeWebuGate,
 
 TEST(NastrojeWebu, SearchesAtTheConfiguredAddressWithTheKeyAndLanguageOfTheMoment)
 {
-    FalesneOpenAI server;
-    server.setTelo(R"({"output":[
+    FakeOpenAI server;
+    server.setBody(R"({"output":[
         {"type":"web_search_call","action":{"type":"search","sources":[{"type":"url","url":"https://meteo.example/","title":"Meteo"}]}},
         {"type":"message","content":[{"type":"output_text","text":"Slunečno.","annotations":[]}]}]})");
     Prostredi p;
-    p.m_settings->setValue(OpenAIService::s_klicAdresy, server.adresa().toString());
+    p.m_settings->setValue(OpenAIService::s_klicAdresy, server.address().toString());
     NastrojeWebu skupina = p.skupina();
     // Changed after the group was made: the call reads them when it runs.
     p.udaje = {QStringLiteral("sk-2"), QStringLiteral("fr")};
@@ -85,10 +85,10 @@ TEST(NastrojeWebu, SearchesAtTheConfiguredAddressWithTheKeyAndLanguageOfTheMomen
     EXPECT_TRUE(vysledek.ok);
     EXPECT_EQ(vysledek.objekt,
               (json{{"answer", "Slunečno."}, {"sources", json::array({{{"title", "Meteo"}, {"url", "https://meteo.example/"}}})}}));
-    ASSERT_EQ(server.pozadavky().size(), 1u);
-    EXPECT_EQ(server.pozadavky()[0].cesta, QStringLiteral("/v1/responses"));
-    EXPECT_EQ(server.pozadavky()[0].authorization, QByteArray("Bearer sk-2"));
-    EXPECT_EQ(json::parse(server.pozadavky()[0].telo.toStdString())["input"],
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].path, QStringLiteral("/v1/responses"));
+    EXPECT_EQ(server.requests()[0].authorization, QByteArray("Bearer sk-2"));
+    EXPECT_EQ(json::parse(server.requests()[0].body.toStdString())["input"],
               "Answer in language code fr. Search the public web for: počasí");
 }
 
@@ -103,10 +103,10 @@ class NastrojeWebuRefusal : public ::testing::TestWithParam<Odmitnuti> {};
 
 TEST_P(NastrojeWebuRefusal, AnswersWithAnErrorObject)
 {
-    FalesneOpenAI server;
-    server.setOdpoved({401, R"({"error":{"message":"Incorrect API key provided."}})", "application/json", {}});
+    FakeOpenAI server;
+    server.setResponse({401, R"({"error":{"message":"Incorrect API key provided."}})", "application/json", {}});
     Prostredi p;
-    p.m_settings->setValue(OpenAIService::s_klicAdresy, server.adresa().toString());
+    p.m_settings->setValue(OpenAIService::s_klicAdresy, server.address().toString());
     p.udaje.apiKey = GetParam().klic;
     NastrojeWebu skupina = p.skupina();
 

@@ -32,7 +32,7 @@ const QByteArray s_seznam = R"([
 
 // A geocoder answering every request to /search with whatever `odpovez`
 // makes, and remembering the last request.
-class FalesnyGeokoder
+class FakeGeocoder
 {
 public:
     std::function<QHttpServerResponse()> odpovez = [] { return QHttpServerResponse(QByteArray("[]")); };
@@ -41,7 +41,7 @@ public:
     QByteArray posledniJazyk;
     int pocet = 0;
 
-    FalesnyGeokoder()
+    FakeGeocoder()
     {
         m_server.route("/search", [this](const QHttpServerRequest &pozadavek) {
             ++pocet;
@@ -82,7 +82,7 @@ std::string chybaHledani(HledaniMist &hledani)
 
 TEST(HledaniMist, sendsTheQueryWithAnAgentAndReadsThePlaces)
 {
-    FalesnyGeokoder geokoder;
+    FakeGeocoder geokoder;
     geokoder.odpovez = [] { return QHttpServerResponse("application/json", s_seznam); };
     NominatimHledani hledani(geokoder.adresa(), QStringLiteral("1.4 (7)"));
 
@@ -109,7 +109,7 @@ TEST(HledaniMist, sendsTheQueryWithAnAgentAndReadsThePlaces)
 
 TEST(HledaniMist, anEmptyListIsNoPlaceAndNotAnError)
 {
-    FalesnyGeokoder geokoder;
+    FakeGeocoder geokoder;
     NominatimHledani hledani(geokoder.adresa());
     EXPECT_TRUE(mivoratest::run(hledani.hledej(QStringLiteral("Nikde"))).empty());
     EXPECT_EQ(geokoder.posledniAgent, "Mivora");
@@ -140,7 +140,7 @@ TEST(HledaniMist, failuresGiveCzechTexts)
     };
     for (const Pripad &pripad : pripady) {
         SCOPED_TRACE(pripad.nazev);
-        FalesnyGeokoder geokoder;
+        FakeGeocoder geokoder;
         geokoder.odpovez = pripad.odpovez;
         NominatimHledani hledani(geokoder.adresa());
         EXPECT_EQ(chybaHledani(hledani), pripad.text);
@@ -157,9 +157,9 @@ TEST(HledaniMist, failuresGiveCzechTexts)
 
 TEST(HledaniMist, followsRedirectsOnlyWithinTheSameOrigin)
 {
-    FalesnyGeokoder jinde;
+    FakeGeocoder jinde;
     jinde.odpovez = [] { return QHttpServerResponse("application/json", s_seznam); };
-    FalesnyGeokoder geokoder;
+    FakeGeocoder geokoder;
     const QUrl cizi = jinde.adresa();
     geokoder.odpovez = [cizi] { return presmeruj(cizi); };
     NominatimHledani hledani(geokoder.adresa());
@@ -168,7 +168,7 @@ TEST(HledaniMist, followsRedirectsOnlyWithinTheSameOrigin)
     EXPECT_EQ(jinde.pocet, 0);
 
     // The same host moving its own path is followed.
-    FalesnyGeokoder stejny;
+    FakeGeocoder stejny;
     int kolikrat = 0;
     const QUrl tamze = stejny.adresa(QStringLiteral("/search?q=Brno"));
     stejny.odpovez = [&kolikrat, tamze] {

@@ -3,8 +3,9 @@
 // not understand, its bounds, its cache and the to-dos.
 #include "KalendarniSklad.h"
 #include "Vdir.h"
-#include "PrazskyCas.h"
+#include "PragueTime.h"
 #include "HostileCalendars.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,29 +24,16 @@
 
 namespace {
 
-const bool s_praha = mivoratest::nastavPrahu();
+const bool s_praha = mivoratest::usePragueZone();
 
-using mivoratest::praha;
+using mivoratest::prague;
 QString jakoMistni(const QDateTime &cas) { return cas.toTimeZone(QTimeZone("Europe/Prague")).toString("yyyy-MM-dd HH:mm"); }
-
-QByteArray precti(const QString &cesta)
-{
-    QFile f(cesta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void zapisSoubor(const QString &cesta, const QByteArray &obsah)
-{
-    QFile f(cesta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(obsah);
-}
 
 // The item file holding this UID: new items get generated names.
 QString souborSUid(const QString &slozka, const QString &uid)
 {
     for (const QString &cesta : Vdir::soubory(slozka, ".ics")) {
-        if (precti(cesta).contains("UID:" + uid.toUtf8() + "\r\n"))
+        if (mivoratest::readFile(cesta).contains("UID:" + uid.toUtf8() + "\r\n"))
             return cesta;
     }
     return {};
@@ -84,7 +72,7 @@ protected:
 
     std::vector<KalendarniSklad::Udalost> brezen(const QString &id = "prace")
     {
-        return m_sklad.udalosti(jen(id), praha(2025, 3, 1), praha(2025, 4, 8));
+        return m_sklad.udalosti(jen(id), prague(2025, 3, 1), prague(2025, 4, 8));
     }
 
     QTemporaryDir m_dir;
@@ -108,7 +96,7 @@ TEST_F(KalendarniSkladTest, CollectionsAreFolderOrderedTitledAndMarkedReadOnly)
 
     // Hidden, temporary and other files are not items.
     for (const char *nazev : {".skryty.ics", "rozepsany.ics~", "poznamka.txt"})
-        zapisSoubor(cesta(QString("prace/") + nazev), "x");
+        mivoratest::writeFileOrFail(cesta(QString("prace/") + nazev), "x");
     QDir().mkdir(cesta(".skryta"));
     EXPECT_EQ(Vdir::kolekce(m_koren).size(), 3u);
     QStringList nazvy;
@@ -129,7 +117,7 @@ TEST_F(KalendarniSkladTest, NewCollectionsAndItemsAreTheOwnersOnly)
     const QString novy = Vdir::novaCesta(kolekce[0], ".ics");
     EXPECT_TRUE(novy.startsWith(cesta("nova/")) && novy.endsWith(".ics"));
     ASSERT_EQ(Vdir::zapis(novy, "obsah"), std::nullopt);
-    EXPECT_EQ(precti(novy), "obsah");
+    EXPECT_EQ(mivoratest::readFile(novy), "obsah");
     EXPECT_EQ(QFileInfo(novy).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                                                  | QFileDevice::WriteUser);
     EXPECT_NE(Vdir::zapis(cesta("chybi/x.ics"), "obsah"), std::nullopt);
@@ -168,11 +156,11 @@ TEST_F(KalendarniSkladTest, ListsOccurrencesInLocalTimeAcrossDaylightSaving)
     EXPECT_EQ(udalosti[0].umisteni, "Zasedačka");
 
     // Overlap, not containment: a range inside the all-day event finds it.
-    const auto poledne = m_sklad.udalosti(jen("prace"), praha(2025, 3, 12, 12), praha(2025, 3, 12, 13));
+    const auto poledne = m_sklad.udalosti(jen("prace"), prague(2025, 3, 12, 12), prague(2025, 3, 12, 13));
     ASSERT_EQ(poledne.size(), 1u);
     EXPECT_EQ(poledne[0].id, "dovolena-1");
     // To-dos and events share folders; each listing takes its own kind.
-    const auto mezi = m_sklad.udalosti(jen("ukoly"), praha(2025, 3, 1), praha(2025, 4, 1));
+    const auto mezi = m_sklad.udalosti(jen("ukoly"), prague(2025, 3, 1), prague(2025, 4, 1));
     ASSERT_EQ(mezi.size(), 1u);
     EXPECT_EQ(mezi[0].id, "udalost-mezi-ukoly");
 }
@@ -192,8 +180,8 @@ TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsA
 {
     KalendarniSklad::ZmenaUdalosti zmena;
     zmena.nazev = "Jen jednou";
-    zmena.zacatek = praha(2025, 3, 11, 10);
-    zmena.konec = praha(2025, 3, 11, 11, 30);
+    zmena.zacatek = prague(2025, 3, 11, 10);
+    zmena.konec = prague(2025, 3, 11, 11, 30);
     EXPECT_EQ(m_sklad.zmenUdalost(jen("prace"), "porada-1#20250311T080000Z", zmena), "Jen jednou");
 
     const auto udalosti = brezen();
@@ -205,7 +193,7 @@ TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsA
     EXPECT_EQ(podleId["porada-1#20250401T070000Z"], "2025-04-01 09:00 Porada");
     EXPECT_EQ(podleId["porada-1#20250325T080000Z"], "2025-03-25 14:00 Porada odpoledne");
 
-    const QByteArray soubor = precti(cesta("prace/tydenni.ics"));
+    const QByteArray soubor = mivoratest::readFile(cesta("prace/tydenni.ics"));
     for (const char *zustava : {"X-WR-CALNAME:Zachovat", "X-ZACHOVAT:ano", "BEGIN:VLOCATION", "NAME:Zasedačka",
                                 "PROXIMITY:ARRIVE", "TZID:Europe/Prague", "RRULE:FREQ=WEEKLY",
                                 "RECURRENCE-ID;TZID=Europe/Prague:20250311T090000",
@@ -218,7 +206,7 @@ TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsA
     KalendarniSklad::ZmenaUdalosti umisteni;
     umisteni.umisteni = "";
     EXPECT_EQ(m_sklad.zmenUdalost(jen("prace"), "porada-1#20250311T080000Z", umisteni), "Jen jednou");
-    EXPECT_EQ(precti(cesta("prace/tydenni.ics")).count("RECURRENCE-ID"), 2);
+    EXPECT_EQ(mivoratest::readFile(cesta("prace/tydenni.ics")).count("RECURRENCE-ID"), 2);
     for (const auto &u : brezen()) {
         if (u.id == "porada-1#20250311T080000Z") {
             EXPECT_EQ(u.umisteni, "");
@@ -237,7 +225,7 @@ TEST_F(KalendarniSkladTest, RemovingOneOccurrenceLeavesTheRest)
         ids << u.id;
     EXPECT_EQ(ids, QStringList({"porada-1#20250304T080000Z", "bez-nazvu-1", "porada-1#20250311T080000Z",
                                 "dovolena-1"}));
-    const QByteArray soubor = precti(cesta("prace/tydenni.ics"));
+    const QByteArray soubor = mivoratest::readFile(cesta("prace/tydenni.ics"));
     EXPECT_TRUE(soubor.contains("EXDATE;TZID=Europe/Prague:20250401T090000"));
     EXPECT_FALSE(soubor.contains("RECURRENCE-ID"));
     EXPECT_TRUE(soubor.contains("BEGIN:VLOCATION"));
@@ -252,31 +240,31 @@ TEST_F(KalendarniSkladTest, SingleEventChangeKeepsFieldsNotGiven)
 {
     KalendarniSklad::ZmenaUdalosti zmena;
     zmena.nazev = "Oběd";
-    zmena.konec = praha(2025, 3, 5, 15);
+    zmena.konec = prague(2025, 3, 5, 15);
     EXPECT_EQ(m_sklad.zmenUdalost(jen("prace"), "bez-nazvu-1", zmena), "Oběd");
-    const auto nalez = m_sklad.udalosti(jen("prace"), praha(2025, 3, 5), praha(2025, 3, 6));
+    const auto nalez = m_sklad.udalosti(jen("prace"), prague(2025, 3, 5), prague(2025, 3, 6));
     ASSERT_EQ(nalez.size(), 1u);
     EXPECT_EQ(jakoMistni(nalez[0].zacatek), "2025-03-05 13:00");
     EXPECT_EQ(jakoMistni(nalez[0].konec), "2025-03-05 15:00");
     EXPECT_EQ(nalez[0].umisteni, "Brno");
-    EXPECT_TRUE(precti(cesta("prace/bez-nazvu.ics")).contains("DTEND:20250305T140000Z"));
+    EXPECT_TRUE(mivoratest::readFile(cesta("prace/bez-nazvu.ics")).contains("DTEND:20250305T140000Z"));
 }
 
 TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
 {
-    const QByteArray pred = precti(cesta("prace/tydenni.ics"));
+    const QByteArray pred = mivoratest::readFile(cesta("prace/tydenni.ics"));
     KalendarniSklad::ZmenaUdalosti zmena;
-    zmena.konec = praha(2025, 3, 11, 8);
+    zmena.konec = prague(2025, 3, 11, 8);
     try {
         (void)m_sklad.zmenUdalost(jen("prace"), "porada-1#20250311T080000Z", zmena);
         FAIL() << "no error";
     } catch (const KalendarniSklad::Chyba &e) {
         EXPECT_EQ(e.value(), KalendarniSklad::Chyba::Case::endBeforeStart);
     }
-    EXPECT_EQ(precti(cesta("prace/tydenni.ics")), pred);
+    EXPECT_EQ(mivoratest::readFile(cesta("prace/tydenni.ics")), pred);
 
     const auto pocet = QDir(cesta("prace")).entryList(QDir::Files).size();
-    EXPECT_THROW((void)m_sklad.vytvorUdalost(m_kolekce.at("prace"), {"X", praha(2025, 3, 2, 10), praha(2025, 3, 2, 9), {}}),
+    EXPECT_THROW((void)m_sklad.vytvorUdalost(m_kolekce.at("prace"), {"X", prague(2025, 3, 2, 10), prague(2025, 3, 2, 9), {}}),
                  KalendarniSklad::Chyba);
     EXPECT_EQ(QDir(cesta("prace")).entryList(QDir::Files).size(), pocet);
 }
@@ -284,19 +272,19 @@ TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
 TEST_F(KalendarniSkladTest, CreatesEventsAndRefusesReadOnlyCollections)
 {
     const QString id = m_sklad.vytvorUdalost(m_kolekce.at("prace"),
-                                             {"Kino", praha(2025, 3, 7, 20), praha(2025, 3, 7, 22), QString("Lucerna")});
-    const auto nalez = m_sklad.udalosti(jen("prace"), praha(2025, 3, 7), praha(2025, 3, 8));
+                                             {"Kino", prague(2025, 3, 7, 20), prague(2025, 3, 7, 22), QString("Lucerna")});
+    const auto nalez = m_sklad.udalosti(jen("prace"), prague(2025, 3, 7), prague(2025, 3, 8));
     ASSERT_EQ(nalez.size(), 1u);
     EXPECT_EQ(nalez[0].id, id);
     EXPECT_EQ(nalez[0].nazev, "Kino");
     EXPECT_EQ(nalez[0].umisteni, "Lucerna");
     EXPECT_EQ(jakoMistni(nalez[0].zacatek), "2025-03-07 20:00");
-    const QByteArray soubor = precti(souborSUid(cesta("prace"), id));
+    const QByteArray soubor = mivoratest::readFile(souborSUid(cesta("prace"), id));
     for (const char *cast : {"PRODID:-//Mivora//Mivora//CS", "DTSTART:20250307T190000Z", "DTEND:20250307T210000Z"})
         EXPECT_TRUE(soubor.contains(cast)) << cast;
 
     try {
-        (void)m_sklad.vytvorUdalost(m_kolekce.at("sdilene"), {"X", praha(2025, 3, 2, 9), praha(2025, 3, 2, 10), {}});
+        (void)m_sklad.vytvorUdalost(m_kolekce.at("sdilene"), {"X", prague(2025, 3, 2, 9), prague(2025, 3, 2, 10), {}});
         FAIL() << "no error";
     } catch (const KalendarniSklad::Chyba &e) {
         EXPECT_EQ(e.value(), KalendarniSklad::Chyba::Case::file);
@@ -306,13 +294,13 @@ TEST_F(KalendarniSkladTest, CreatesEventsAndRefusesReadOnlyCollections)
 
 TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
 {
-    EXPECT_THROW((void)m_sklad.udalosti(jen("prace"), praha(2020, 1, 1), praha(2025, 1, 1)), KalendarniSklad::Chyba);
+    EXPECT_THROW((void)m_sklad.udalosti(jen("prace"), prague(2020, 1, 1), prague(2025, 1, 1)), KalendarniSklad::Chyba);
 
     // An endless minutely rule from long ago; and a counted one whose
     // count cannot be skipped, so its walk must be cut short.
-    zapisSoubor(cesta("prace/minutova.ics"), kalendar("BEGIN:VEVENT\nUID:m\nDTSTART:19900101T000000Z\n"
+    mivoratest::writeFileOrFail(cesta("prace/minutova.ics"), kalendar("BEGIN:VEVENT\nUID:m\nDTSTART:19900101T000000Z\n"
                                                       "RRULE:FREQ=MINUTELY\nSUMMARY:M\nEND:VEVENT\n"));
-    EXPECT_EQ(m_sklad.udalosti(jen("prace"), praha(2025, 3, 6), praha(2025, 3, 6, 1)).size(), 60u);
+    EXPECT_EQ(m_sklad.udalosti(jen("prace"), prague(2025, 3, 6), prague(2025, 3, 6, 1)).size(), 60u);
     const auto velky = [&](const QDateTime &od, const QDateTime &do_) {
         try {
             (void)m_sklad.udalosti(jen("prace"), od, do_);
@@ -321,13 +309,13 @@ TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
         }
         return KalendarniSklad::Chyba::Case::file;
     };
-    EXPECT_EQ(velky(praha(2025, 3, 1), praha(2025, 3, 9)), KalendarniSklad::Chyba::Case::tooManyOccurrences);
+    EXPECT_EQ(velky(prague(2025, 3, 1), prague(2025, 3, 9)), KalendarniSklad::Chyba::Case::tooManyOccurrences);
     QFile::remove(cesta("prace/minutova.ics"));
     // A counted rule whose walk would run past the file's budget: that file
     // is skipped and named, the others are listed.
-    zapisSoubor(cesta("prace/pocitana.ics"), kalendar("BEGIN:VEVENT\nUID:p\nDTSTART:19900101T000000Z\n"
+    mivoratest::writeFileOrFail(cesta("prace/pocitana.ics"), kalendar("BEGIN:VEVENT\nUID:p\nDTSTART:19900101T000000Z\n"
                                                       "RRULE:FREQ=MINUTELY;COUNT=100000000\nEND:VEVENT\n"));
-    EXPECT_EQ(m_sklad.udalosti(jen("prace"), praha(2025, 3, 1), praha(2025, 3, 2)).size(), 0u);
+    EXPECT_EQ(m_sklad.udalosti(jen("prace"), prague(2025, 3, 1), prague(2025, 3, 2)).size(), 0u);
     EXPECT_EQ(m_sklad.skipped(),
               std::vector<QString>{"Kalendářní soubor „pocitana.ics“ v kalendáři „Práce“ je příliš složitý, "
                                    "přeskočil jsem ho."});
@@ -355,7 +343,7 @@ TEST_F(KalendarniSkladTest, FilesOverTheirBudgetAreSkippedAndNamed)
     ASSERT_GT(ocekavane, 0u);
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        zapisSoubor(cesta("prace/zly.ics"), p.obsah);
+        mivoratest::writeFileOrFail(cesta("prace/zly.ics"), p.obsah);
         QElapsedTimer hodiny;
         hodiny.start();
         EXPECT_EQ(brezen().size(), ocekavane);
@@ -373,8 +361,8 @@ TEST_F(KalendarniSkladTest, FilesOverTheirBudgetAreSkippedAndNamed)
     EXPECT_TRUE(m_sklad.skipped().empty());
 
     // Within the budget: a few thousand dates and a real zone of the file's own.
-    zapisSoubor(cesta("prace/data.ics"), mivoratest::manyDates(3000));
-    EXPECT_EQ(m_sklad.udalosti(jen("prace"), praha(2025, 1, 1), praha(2025, 2, 1)).size(), 700u);
+    mivoratest::writeFileOrFail(cesta("prace/data.ics"), mivoratest::manyDates(3000));
+    EXPECT_EQ(m_sklad.udalosti(jen("prace"), prague(2025, 1, 1), prague(2025, 2, 1)).size(), 700u);
     EXPECT_TRUE(m_sklad.skipped().empty());
 }
 
@@ -384,21 +372,21 @@ TEST_F(KalendarniSkladTest, FilesOverTheirBudgetAreSkippedAndNamed)
 // is still read from the file.
 TEST_F(KalendarniSkladTest, KnownZonesComeFromTheSystemOthersFromTheFile)
 {
-    zapisSoubor(cesta("prace/zkracena.ics"),
+    mivoratest::writeFileOrFail(cesta("prace/zkracena.ics"),
                 kalendar("BEGIN:VTIMEZONE\nTZID:Europe/Prague\n"
                          "BEGIN:DAYLIGHT\nDTSTART:20250330T020000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0200\n"
                          "TZNAME:CEST\nEND:DAYLIGHT\nEND:VTIMEZONE\n"
                          "BEGIN:VEVENT\nUID:trenink\nDTSTAMP:20250101T000000Z\n"
                          "DTSTART;TZID=Europe/Prague:20250905T180000\nDTEND;TZID=Europe/Prague:20250905T190000\n"
                          "RRULE:FREQ=WEEKLY\nSUMMARY:Trénink\nEND:VEVENT\n"));
-    zapisSoubor(cesta("prace/vlastni.ics"),
+    mivoratest::writeFileOrFail(cesta("prace/vlastni.ics"),
                 kalendar("BEGIN:VTIMEZONE\nTZID:Vlastni/Pet\n"
                          "BEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0500\nTZOFFSETTO:+0500\n"
                          "END:STANDARD\nEND:VTIMEZONE\n"
                          "BEGIN:VEVENT\nUID:vlastni\nDTSTAMP:20250101T000000Z\n"
                          "DTSTART;TZID=Vlastni/Pet:20251107T120000\nSUMMARY:Jinde\nEND:VEVENT\n"));
     std::vector<std::string> nalezene;
-    for (const auto &u : m_sklad.udalosti(jen("prace"), praha(2025, 10, 20), praha(2025, 11, 8))) {
+    for (const auto &u : m_sklad.udalosti(jen("prace"), prague(2025, 10, 20), prague(2025, 11, 8))) {
         if (u.nazev == "Trénink" || u.nazev == "Jinde")
             nalezene.push_back((*u.nazev + " " + jakoMistni(u.zacatek) + "–" + jakoMistni(u.konec).mid(11))
                                    .toStdString());
@@ -417,7 +405,7 @@ TEST_F(KalendarniSkladTest, CacheKeepsUnchangedFilesAndRereadsChangedOnes)
     const QString soubor = cesta("prace/celodenni.ics");
     struct stat puvodni {};
     ASSERT_EQ(::stat(QFile::encodeName(soubor).constData(), &puvodni), 0);
-    QByteArray obsah = precti(soubor);
+    QByteArray obsah = mivoratest::readFile(soubor);
     obsah.replace("Dovolená", "Dovolenx");
     {
         QFile f(soubor);
@@ -449,7 +437,7 @@ TEST_F(KalendarniSkladTest, UnreadableFolderIsAnError)
     chybi.cesta = cesta("neni");
     chybi.nazev = "Ztracený";
     try {
-        (void)m_sklad.udalosti({chybi}, praha(2025, 3, 1), praha(2025, 3, 2));
+        (void)m_sklad.udalosti({chybi}, prague(2025, 3, 1), prague(2025, 3, 2));
         FAIL() << "no error";
     } catch (const KalendarniSklad::Chyba &e) {
         EXPECT_EQ(e.value(), KalendarniSklad::Chyba::Case::file);
@@ -489,13 +477,13 @@ TEST_F(KalendarniSkladTest, ListsToDosWithTheirDueTimes)
 
 TEST_F(KalendarniSkladTest, CreatesToDosWithTimeAndPlaceAlarms)
 {
-    KalendarniSklad::NovyUkol termin{"Zavolat mámě", praha(2025, 3, 9, 10, 30).addSecs(45), std::nullopt};
+    KalendarniSklad::NovyUkol termin{"Zavolat mámě", prague(2025, 3, 9, 10, 30).addSecs(45), std::nullopt};
     const QString id = m_sklad.vytvorUkol(m_kolekce.at("ukoly"), termin);
     const auto nalez = m_sklad.najdiUkol(jen("ukoly"), id);
     ASSERT_TRUE(nalez && nalez->termin);
-    EXPECT_EQ(*nalez->termin, praha(2025, 3, 9, 10, 30));
+    EXPECT_EQ(*nalez->termin, prague(2025, 3, 9, 10, 30));
     EXPECT_FALSE(nalez->hotovo);
-    const QByteArray text = precti(souborSUid(cesta("ukoly"), id));
+    const QByteArray text = mivoratest::readFile(souborSUid(cesta("ukoly"), id));
     for (const char *cast : {"DUE:20250309T093000Z", "STATUS:NEEDS-ACTION", "BEGIN:VALARM", "ACTION:DISPLAY",
                              "DESCRIPTION:Zavolat mámě", "TRIGGER;VALUE=DATE-TIME:20250309T093000Z"})
         EXPECT_TRUE(text.contains(cast)) << cast << "\n" << text.toStdString();
@@ -503,7 +491,7 @@ TEST_F(KalendarniSkladTest, CreatesToDosWithTimeAndPlaceAlarms)
     KalendarniSklad::NovyUkol misto{"Koupit chleba", std::nullopt,
                                     KalendarniSklad::MistoAlarmu{"Pekárna, Vodičkova", 50.0791, 14.4244, 200, false}};
     const QString id2 = m_sklad.vytvorUkol(m_kolekce.at("ukoly"), misto);
-    QByteArray text2 = precti(souborSUid(cesta("ukoly"), id2));
+    QByteArray text2 = mivoratest::readFile(souborSUid(cesta("ukoly"), id2));
     text2.replace("\r\n ", "");
     for (const char *cast : {"LOCATION:Pekárna\\, Vodičkova", "GEO:50.079100;14.424400", "PROXIMITY:DEPART",
                              "X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-APPLE-RADIUS=200;X-TITLE=\"Pekárna, Vodičkova\":"
@@ -524,7 +512,7 @@ TEST_F(KalendarniSkladTest, CompletingARepeatingToDoMovesItOn)
         EXPECT_FALSE(po->hotovo);
         EXPECT_EQ(jakoMistni(*po->termin), dalsi);
     }
-    const QByteArray text = precti(cesta("ukoly/d-opakovany.ics"));
+    const QByteArray text = mivoratest::readFile(cesta("ukoly/d-opakovany.ics"));
     EXPECT_TRUE(text.contains("DTSTART;TZID=Europe/Prague:20250407T080000"));
     EXPECT_TRUE(text.contains("COUNT=1"));
     // The alarm at the due moment stays at it: 9:00 local, in summer time 7:00 UTC.
@@ -540,7 +528,7 @@ TEST_F(KalendarniSkladTest, CompletingASingleToDo)
     EXPECT_FALSE(pred.hotovo);
     EXPECT_EQ(pred.nazev, "Zaplatit nájem");
     EXPECT_TRUE(m_sklad.najdiUkol(kolekce, "najem")->hotovo);
-    const QByteArray text = precti(cesta("ukoly/a-termin.ics"));
+    const QByteArray text = mivoratest::readFile(cesta("ukoly/a-termin.ics"));
     for (const char *cast : {"STATUS:COMPLETED", "PERCENT-COMPLETE:100", "COMPLETED:"})
         EXPECT_TRUE(text.contains(cast)) << cast;
     EXPECT_EQ(text.count("STATUS:"), 1);

@@ -3,7 +3,7 @@
 // store changed and another of which it removed.
 #include "KalendarniSklad.h"
 #include "Vdir.h"
-#include "PrazskyCas.h"
+#include "PragueTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,9 +17,9 @@
 
 namespace {
 
-const bool s_praha = mivoratest::nastavPrahu();
+const bool s_praha = mivoratest::usePragueZone();
 
-using mivoratest::praha;
+using mivoratest::prague;
 
 class KhalInteropTest : public ::testing::Test
 {
@@ -84,7 +84,7 @@ TEST_F(KhalInteropTest, ListsWhatKhalWrote)
 {
     khal({"new", "2025-03-11", "09:00", "10:00", "Porada z khalu"});
     khal({"new", "2025-07-01", "14:30", "15:00", "Letní"});
-    const auto udalosti = m_sklad.udalosti({m_kolekce}, praha(2025, 3, 1), praha(2025, 8, 1));
+    const auto udalosti = m_sklad.udalosti({m_kolekce}, prague(2025, 3, 1), prague(2025, 8, 1));
     ASSERT_EQ(udalosti.size(), 2u);
     const auto mistni = [](const QDateTime &t) {
         return t.toTimeZone(QTimeZone("Europe/Prague")).toString("yyyy-MM-dd HH:mm");
@@ -99,8 +99,8 @@ TEST_F(KhalInteropTest, ListsWhatKhalWrote)
 
 TEST_F(KhalInteropTest, KhalListsWhatTheStoreWrote)
 {
-    (void)m_sklad.vytvorUdalost(m_kolekce, {"Zimní", praha(2025, 1, 15, 8, 15), praha(2025, 1, 15, 9), {}});
-    (void)m_sklad.vytvorUdalost(m_kolekce, {"Letní", praha(2025, 7, 2, 18), praha(2025, 7, 2, 19, 30), QString("Park")});
+    (void)m_sklad.vytvorUdalost(m_kolekce, {"Zimní", prague(2025, 1, 15, 8, 15), prague(2025, 1, 15, 9), {}});
+    (void)m_sklad.vytvorUdalost(m_kolekce, {"Letní", prague(2025, 7, 2, 18), prague(2025, 7, 2, 19, 30), QString("Park")});
     EXPECT_EQ(khalList("2025-01-01", "2025-12-31"),
               QStringList({"2025-01-15 08:15 2025-01-15 09:00 Zimní", "2025-07-02 18:00 2025-07-02 19:30 Letní"}));
 }
@@ -112,8 +112,8 @@ TEST_F(KhalInteropTest, KhalSeesOneOccurrenceChangedAndAnotherRemoved)
     QFile::setPermissions(m_kolekce.cesta + "/tydenni.ics", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     KalendarniSklad::ZmenaUdalosti zmena;
     zmena.nazev = "Jen jednou";
-    zmena.zacatek = praha(2025, 3, 11, 10);
-    zmena.konec = praha(2025, 3, 11, 11, 30);
+    zmena.zacatek = prague(2025, 3, 11, 10);
+    zmena.konec = prague(2025, 3, 11, 11, 30);
     (void)m_sklad.zmenUdalost({m_kolekce}, "porada-1#20250311T080000Z", zmena);
     (void)m_sklad.smazUdalost({m_kolekce}, "porada-1#20250401T070000Z");
     EXPECT_EQ(khalList("2025-03-01", "2025-04-14"),

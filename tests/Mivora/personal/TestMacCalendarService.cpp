@@ -6,9 +6,10 @@
 #include "NastrojeKalendare.h"
 
 #include "HostileCalendars.h"
-#include "PrazskyCas.h"
+#include "PragueTime.h"
 #include "ProcessMemory.h"
 #include "RunTask.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,12 +28,7 @@ using nlohmann::json;
 
 namespace {
 
-const bool s_zona = mivoratest::nastavPrahu();
-
-void zapis(const QString &cesta, const QByteArray &obsah)
-{
-    ASSERT_TRUE(mivoratest::zapisSoubor(cesta, obsah)) << cesta.toStdString();
-}
+const bool s_zona = mivoratest::usePragueZone();
 
 QByteArray udalost(const char *uid, const char *zacatek, const char *konec, const char *nazev)
 {
@@ -53,14 +49,14 @@ struct Prostredi : ::testing::Test {
     {
         ASSERT_TRUE(s_zona);
         koren = dir.filePath(QStringLiteral("kalendare"));
-        zapis(koren + QStringLiteral("/displayname"), "Domácí účet\n");
-        zapis(koren + QStringLiteral("/work/displayname"), "Práce\n");
-        zapis(koren + QStringLiteral("/home/displayname"), "Domov\n");
-        zapis(koren + QStringLiteral("/holidays/displayname"), "Svátky\n");
-        zapis(koren + QStringLiteral("/holidays/.read-only"), "");
-        zapis(koren + QStringLiteral("/work/a.ics"),
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/displayname"), "Domácí účet\n");
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/work/displayname"), "Práce\n");
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/home/displayname"), "Domov\n");
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/holidays/displayname"), "Svátky\n");
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/holidays/.read-only"), "");
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/work/a.ics"),
               udalost("porada", "20250314T080000Z", "20250314T090000Z", "Porada"));
-        zapis(koren + QStringLiteral("/holidays/b.ics"),
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/holidays/b.ics"),
               udalost("svatek", "20250314T100000Z", "20250314T110000Z", "Svátek"));
         settings = std::make_shared<QSettings>(dir.filePath(QStringLiteral("n.ini")), QSettings::IniFormat);
         novaSluzba();
@@ -405,9 +401,9 @@ TEST_F(Nastroje, CreateListUpdateDelete)
 TEST_F(Nastroje, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
 {
     povol();
-    zapis(koren + QStringLiteral("/work/chuze.ics"), mivoratest::longWalk());
-    zapis(koren + QStringLiteral("/work/radek.ics"), mivoratest::hugeLine());
-    zapis(koren + QStringLiteral("/work/zona.ics"), mivoratest::secondlyZone());
+    mivoratest::writeFileOrFail(koren + QStringLiteral("/work/chuze.ics"), mivoratest::longWalk());
+    mivoratest::writeFileOrFail(koren + QStringLiteral("/work/radek.ics"), mivoratest::hugeLine());
+    mivoratest::writeFileOrFail(koren + QStringLiteral("/work/zona.ics"), mivoratest::secondlyZone());
     mivoratest::resetPeakMemory();
     const qint64 pamet = mivoratest::peakMemory();
     QElapsedTimer hodiny;

@@ -5,6 +5,7 @@
 
 #include "Lokalizuj.h"
 #include "RunTask.h"
+#include "Files.h"
 #include "Vdir.h"
 
 #include <QDateTime>
@@ -59,10 +60,8 @@ std::string chybaHledani(MacContactsService &kontakty, const QString &dotaz)
 
 void zapis(const QString &cesta, const QByteArray &obsah, const QDateTime &zmeneno)
 {
+    ASSERT_TRUE(mivoratest::writeFile(cesta, obsah)) << cesta.toStdString();
     QFile f(cesta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(obsah);
-    f.close();
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(zmeneno, QFileDevice::FileModificationTime));
 }

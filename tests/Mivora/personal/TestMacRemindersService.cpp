@@ -6,7 +6,8 @@
 #include "NastrojePripominek.h"
 
 #include "RunTask.h"
-#include "PrazskyCas.h"
+#include "PragueTime.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,12 +23,7 @@ using nlohmann::json;
 
 namespace {
 
-const bool s_zona = mivoratest::nastavPrahu();
-
-void zapis(const QString &cesta, const QByteArray &obsah)
-{
-    ASSERT_TRUE(mivoratest::zapisSoubor(cesta, obsah)) << cesta.toStdString();
-}
+const bool s_zona = mivoratest::usePragueZone();
 
 QByteArray ukol(const char *uid, const char *nazev, const QByteArray &navic = {})
 {
@@ -36,7 +32,7 @@ QByteArray ukol(const char *uid, const char *nazev, const QByteArray &navic = {}
 }
 
 // A place search that answers from a table and counts its calls.
-class FalesneHledani : public HledaniMist
+class FakePlaceSearch : public HledaniMist
 {
 public:
     std::vector<Misto> odpoved;
@@ -77,21 +73,21 @@ struct Pripominky : ::testing::Test {
     QTemporaryDir dir;
     QString koren;
     std::shared_ptr<QSettings> settings;
-    std::shared_ptr<FalesneHledani> hledani = std::make_shared<FalesneHledani>();
+    std::shared_ptr<FakePlaceSearch> hledani = std::make_shared<FakePlaceSearch>();
     std::unique_ptr<MacRemindersService> sluzba;
 
     void SetUp() override
     {
         ASSERT_TRUE(s_zona);
         koren = dir.filePath(QStringLiteral("pripominky"));
-        zapis(koren + QStringLiteral("/a-prace/displayname"), "Práce\n");
-        zapis(koren + QStringLiteral("/b-nakup/displayname"), "Nákup\n");
-        zapis(koren + QStringLiteral("/a-prace/1.ics"),
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/displayname"), "Práce\n");
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/b-nakup/displayname"), "Nákup\n");
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/1.ics"),
               ukol("mleko", "Koupit mléko", "DUE;TZID=Europe/Prague:20250114T143000\r\n"));
-        zapis(koren + QStringLiteral("/a-prace/2.ics"),
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/2.ics"),
               ukol("hotovo", "Odevzdat zprávu", "STATUS:COMPLETED\r\nCOMPLETED:20250110T100000Z\r\n"));
-        zapis(koren + QStringLiteral("/a-prace/3.ics"), ukol("bez", "Zavolat"));
-        zapis(koren + QStringLiteral("/a-prace/4.ics"),
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/3.ics"), ukol("bez", "Zavolat"));
+        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/4.ics"),
               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:udalost\r\nDTSTART:20250101T100000Z\r\n"
               "SUMMARY:Schůzka\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
         settings = std::make_shared<QSettings>(dir.filePath(QStringLiteral("n.ini")), QSettings::IniFormat);
@@ -200,8 +196,8 @@ TEST_F(Pripominky, Complete)
 
 TEST_F(Pripominky, NoWritableListRefusesCreate)
 {
-    zapis(koren + QStringLiteral("/a-prace/.read-only"), "");
-    zapis(koren + QStringLiteral("/b-nakup/.read-only"), "");
+    mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/.read-only"), "");
+    mivoratest::writeFileOrFail(koren + QStringLiteral("/b-nakup/.read-only"), "");
     povol();
     EXPECT_EQ(chyba([this] { mivoratest::run(sluzba->create(QStringLiteral("x"), {}, {}, {}, true)); }),
               "Na Macu není dostupný seznam připomínek pro zápis.");

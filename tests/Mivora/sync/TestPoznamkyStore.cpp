@@ -6,6 +6,8 @@
 
 #include "JsonCoding.h"
 
+#include "Files.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -30,22 +32,9 @@ MivoraNote poznamka(const char *nazev, std::uint64_t revize, double upraveno, co
                       revize, std::nullopt};
 }
 
-QByteArray precti(const QString &cesta)
-{
-    QFile f(cesta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void zapis(const QString &cesta, const QByteArray &obsah)
-{
-    QFile f(cesta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(obsah);
-}
-
 nlohmann::json archivJson(const QString &cesta)
 {
-    return nlohmann::json::parse(precti(cesta).toStdString());
+    return nlohmann::json::parse(mivoratest::readFile(cesta).toStdString());
 }
 
 std::string chybaTextem(const std::function<void()> &akce)
@@ -76,7 +65,7 @@ protected:
     {
         QDir(slozka()).removeRecursively();
         QDir().mkpath(m_dir.filePath(QStringLiteral("data")));
-        zapis(slozka(), "blocked");
+        mivoratest::writeFileOrFail(slozka(), "blocked");
     }
     void odblokujSlozku() { QFile::remove(slozka()); }
 
@@ -133,7 +122,7 @@ TEST_F(PoznamkyStoreTest, PhoneNotesMergeByRevisionThenUpdateTime)
         const auto ulozena = poznamka("A", 5, 2000);
         ASSERT_TRUE(s->prijmoutZTelefonu(poznamka("B", 1, 1)));
         ASSERT_TRUE(s->prijmoutZTelefonu(ulozena));
-        const QByteArray pred = precti(soubor());
+        const QByteArray pred = mivoratest::readFile(soubor());
 
         auto prichozi = poznamka("A změněná", p.revize, p.upraveno);
         prichozi.id = ulozena.id;
@@ -141,7 +130,7 @@ TEST_F(PoznamkyStoreTest, PhoneNotesMergeByRevisionThenUpdateTime)
         ASSERT_EQ(s->vsechny().size(), 2u);
         EXPECT_EQ(s->vsechny()[1], p.nahradi ? prichozi : ulozena) << "replaced in place";
         if (!p.nahradi) {
-            EXPECT_EQ(precti(soubor()), pred) << "nothing is written";
+            EXPECT_EQ(mivoratest::readFile(soubor()), pred) << "nothing is written";
         }
     }
 }
@@ -191,16 +180,16 @@ TEST_F(PoznamkyStoreTest, UnusableArchiveIsSetAsideBeforeFirstWrite)
         SCOPED_TRACE(obsah.toStdString());
         QDir(slozka()).removeRecursively();
         QDir().mkpath(slozka());
-        zapis(soubor(), obsah);
+        mivoratest::writeFileOrFail(soubor(), obsah);
         auto s = otevri();
         EXPECT_TRUE(s->vsechny().empty());
         EXPECT_EQ(s->problem(), QString());
-        EXPECT_EQ(precti(soubor()), obsah) << "loading writes nothing";
+        EXPECT_EQ(mivoratest::readFile(soubor()), obsah) << "loading writes nothing";
 
         ASSERT_TRUE(s->prijmoutZTelefonu(poznamka("nová", 1, 1)));
         const auto odlozene = QDir(slozka()).entryList({QStringLiteral("notes-from-iphone.json.set-aside-*")});
         ASSERT_EQ(odlozene.size(), 1);
-        EXPECT_EQ(precti(slozka() + QLatin1Char('/') + odlozene[0]), obsah);
+        EXPECT_EQ(mivoratest::readFile(slozka() + QLatin1Char('/') + odlozene[0]), obsah);
         EXPECT_EQ(archivJson(soubor())["notes"].size(), 1u);
 
         ASSERT_TRUE(s->prijmoutZTelefonu(poznamka("další", 1, 2)));

@@ -2,6 +2,8 @@
 // set aside, and failed writes that change nothing.
 #include "SouhrnyStore.h"
 
+#include "Files.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -28,19 +30,6 @@ MivoraSummary souhrn(const char *nazev, double vytvoreno, std::uint64_t revize, 
     return MivoraSummary{Uuid::random(), nazev, obsah, Date::sinceReference(vytvoreno),
                          Date::sinceReference(vytvoreno - s_den), Date::sinceReference(vytvoreno),
                          {}, revize};
-}
-
-QByteArray precti(const QString &cesta)
-{
-    QFile f(cesta);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void zapis(const QString &cesta, const QByteArray &obsah)
-{
-    QFile f(cesta);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(obsah);
 }
 
 class SouhrnyStoreTest : public ::testing::Test
@@ -74,7 +63,7 @@ TEST_F(SouhrnyStoreTest, SummariesAreKeptNewestFirstInMemoryAndFile)
 
     const std::vector<std::string> poradi{"středa", "úterý", "pondělí"};
     EXPECT_EQ(nazvy(s->summaries()), poradi);
-    const auto json = nlohmann::json::parse(precti(soubor()).toStdString());
+    const auto json = nlohmann::json::parse(mivoratest::readFile(soubor()).toStdString());
     EXPECT_EQ(json["schemaVersion"], 1);
     EXPECT_EQ(json["summaries"][0]["title"], "středa");
     EXPECT_EQ(json["summaries"][0]["createdAt"], 3 * s_den + 0.5);
@@ -97,14 +86,14 @@ TEST_F(SouhrnyStoreTest, OnlyHigherRevisionReplacesAndMovesByCreationTime)
     const auto a = souhrn("A", 1 * s_den, 3);
     ASSERT_TRUE(s->prijmoutZTelefonu(a));
     ASSERT_TRUE(s->prijmoutZTelefonu(souhrn("B", 2 * s_den, 1)));
-    const QByteArray pred = precti(soubor());
+    const QByteArray pred = mivoratest::readFile(soubor());
 
     for (const std::uint64_t revize : {2u, 3u}) {
         auto stejne = souhrn("A jinak", 1 * s_den, revize, "jiný obsah");
         stejne.id = a.id;
         EXPECT_TRUE(s->prijmoutZTelefonu(stejne));
         EXPECT_EQ(s->summaries()[1], a);
-        EXPECT_EQ(precti(soubor()), pred) << "revision " << revize << " is not applied";
+        EXPECT_EQ(mivoratest::readFile(soubor()), pred) << "revision " << revize << " is not applied";
     }
 
     auto novejsi = souhrn("A nová", 5 * s_den, 4);
@@ -121,16 +110,16 @@ TEST_F(SouhrnyStoreTest, UnusableArchiveLoadsEmptyAndIsSetAsideOnFirstWrite)
         SCOPED_TRACE(obsah.toStdString());
         QDir(slozka()).removeRecursively();
         QDir().mkpath(slozka());
-        zapis(soubor(), obsah);
+        mivoratest::writeFileOrFail(soubor(), obsah);
         auto s = otevri();
         EXPECT_TRUE(s->summaries().empty());
         EXPECT_EQ(s->problem(), QString());
-        EXPECT_EQ(precti(soubor()), obsah);
+        EXPECT_EQ(mivoratest::readFile(soubor()), obsah);
 
         ASSERT_TRUE(s->prijmoutZTelefonu(souhrn("nový", 1, 1)));
         const auto odlozene = QDir(slozka()).entryList({QStringLiteral("summaries-from-iphone.json.set-aside-*")});
         ASSERT_EQ(odlozene.size(), 1);
-        EXPECT_EQ(precti(slozka() + QLatin1Char('/') + odlozene[0]), obsah);
+        EXPECT_EQ(mivoratest::readFile(slozka() + QLatin1Char('/') + odlozene[0]), obsah);
         EXPECT_EQ(otevri()->summaries().size(), 1u);
     }
 }
@@ -145,7 +134,7 @@ TEST_F(SouhrnyStoreTest, FailedWriteChangesNothingAndShowsProblemUntilNextSucces
 
     // A plain file where the folder should be makes every write fail.
     QDir(slozka()).removeRecursively();
-    zapis(slozka(), "blocked");
+    mivoratest::writeFileOrFail(slozka(), "blocked");
     auto novejsi = souhrn("první v2", 1, 2);
     novejsi.id = prvni.id;
     EXPECT_FALSE(s->prijmoutZTelefonu(novejsi));

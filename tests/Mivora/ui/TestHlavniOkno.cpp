@@ -4,8 +4,10 @@
 // to build/screenshots/ for a person to look at.
 #include "CompanionTestEnv.h"
 #include "FakeMailHost.h"
+#include "RunTask.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
+#include "Wait.h"
 
 #include "HistorieAgentu.h"
 #include "MacMailAccounts.h"
@@ -39,7 +41,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include "VarovaniQml.h"
+#include "QmlWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +115,7 @@ UkolAgenta ukol(const QString &nastroj, UkolAgenta::Stav stav, const QString &na
 class HlavniOkno : public ::testing::Test
 {
 protected:
-    std::optional<mivoratest::VarovaniQml> m_varovani;
+    std::optional<mivoratest::QmlWarnings> m_varovani;
     // Apple Mail's scripting host: a fake one with two accounts, unless a
     // test runs as on a system without it.
     bool m_mailHost = true;
@@ -128,7 +130,7 @@ protected:
         // uses them too (cleared for every test).
         QSettings().clear();
         QSettings().sync();
-        Companion::Prostredi prostredi = m_env.prostredi();
+        Companion::Prostredi prostredi = m_env.environment();
         prostredi.souborNastaveni = QSettings().fileName();
         if (m_mailHost) {
             m_fakeMail.emplace();
@@ -143,7 +145,7 @@ protected:
         ASSERT_NE(okno(), nullptr);
         // Tall enough that every card is on screen without scrolling.
         okno()->resize(720, 1600);
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okno()->isExposed(); }));
+        ASSERT_TRUE(waitUntil([&] { return okno()->isExposed(); }));
     }
 
     void TearDown() override
@@ -154,8 +156,8 @@ protected:
             QCoro::waitFor(m_telefon->disconnectSession());
         QSettings().clear();
         m_varovani.reset();
-        EXPECT_TRUE(mivoratest::VarovaniQml::seznam().isEmpty())
-            << mivoratest::VarovaniQml::seznam().join(u'\n').toStdString();
+        EXPECT_TRUE(mivoratest::QmlWarnings::list().isEmpty())
+            << mivoratest::QmlWarnings::list().join(u'\n').toStdString();
     }
 
     QQuickWindow *okno() const { return m_okna->okno(); }
@@ -164,7 +166,7 @@ protected:
     // Waits for a named control to appear, then presses it.
     bool stiskniAz(const QString &jmeno)
     {
-        if (!CompanionTestEnv::cekej([&] { return prvni(okno(), jmeno) != nullptr; }, s_limit))
+        if (!waitUntil([&] { return prvni(okno(), jmeno) != nullptr; }, s_limit))
             return false;
         return stiskni(okno(), jmeno);
     }
@@ -212,8 +214,8 @@ protected:
 
     std::string pair()
     {
-        m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
-        return dokonci(m_telefon->pair(parovani().qr().toStdString(), s_limit));
+        m_telefon = std::make_unique<SimulatedPhone>(m_env.environment().spojeni);
+        return mivoratest::run(m_telefon->pair(parovani().qr().toStdString(), s_limit));
     }
 
     CompanionTestEnv m_env;
@@ -240,10 +242,10 @@ TEST_F(HlavniOkno, PairsWithMatchingCodesReadFromTheScreen)
     EXPECT_NE(prvni(okno(), m_okna->model().stavTelefonu()), nullptr);
 
     ASSERT_TRUE(stiskniAz(QStringLiteral("Zobrazit QR kód")));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("cekam"); }));
+    ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("cekam"); }));
     QQuickItem *qr = polozka("qrRamecek");
     ASSERT_NE(qr, nullptr);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return qr->isVisible() && qr->height() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return qr->isVisible() && qr->height() > 0; }));
     const QImage obrazovka = snimek(QStringLiteral("2-qr"));
 
     // A real scanner reads the QR code off the screen, byte for byte.
@@ -260,14 +262,14 @@ TEST_F(HlavniOkno, PairsWithMatchingCodesReadFromTheScreen)
     EXPECT_EQ(precteno, parovani().qr().toUtf8());
 
     const std::string kodTelefonu = pair();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("overeni"); }));
+    ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("overeni"); }));
     snimek(QStringLiteral("3-porovnani"));
     // The code on screen is the phone's, and a screen reader says it the same.
     EXPECT_EQ(parovani().cislo().toStdString(), kodTelefonu);
     EXPECT_NE(prvni(okno(), QString::fromStdString(kodTelefonu)), nullptr);
 
     ASSERT_TRUE(stiskni(okno(), QStringLiteral("Souhlasí")));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("sparovany"); }));
+    ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("sparovany"); }));
     EXPECT_EQ(m_companion->protejsek()->deviceID, m_telefon->deviceID());
     EXPECT_NE(prvni(okno(), parovani().zkraceneId()), nullptr);
 }
@@ -275,11 +277,11 @@ TEST_F(HlavniOkno, PairsWithMatchingCodesReadFromTheScreen)
 TEST_F(HlavniOkno, DifferingCodesStoreNothingAndSayWhy)
 {
     ASSERT_TRUE(stiskniAz(QStringLiteral("Zobrazit QR kód")));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("cekam"); }));
+    ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("cekam"); }));
     pair();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("overeni"); }));
+    ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("overeni"); }));
     ASSERT_TRUE(stiskni(okno(), QStringLiteral("Neshoduje se")));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("chyba"); }));
+    ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("chyba"); }));
     EXPECT_EQ(parovani().chyba(), ParovaniModel::s_neshoda);
     EXPECT_FALSE(m_companion->sparovano());
     EXPECT_NE(prvni(okno(), ParovaniModel::s_neshoda), nullptr);
@@ -293,14 +295,14 @@ TEST_F(HlavniOkno, ApprovalIsConfirmedOrRefusedInTheWindow)
         QCoro::connect(m_companion->schvalovani().pozadat("mac.notes.create", "Vytvořit poznámku", "Nahlas",
                                                          "Podrobnosti\nna dva řádky"),
                        m_companion.get(), [vysledek](bool v) { *vysledek = v; });
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_okna->model().sekce().contains("Schvaleni"); }));
+        ASSERT_TRUE(waitUntil([&] { return m_okna->model().sekce().contains("Schvaleni"); }));
         ASSERT_TRUE(stiskniAz(QStringLiteral("Vytvořit poznámku")) || prvni(okno(), "Vytvořit poznámku"));
         if (potvrdit)
             snimek(QStringLiteral("4-schvaleni"));
         ASSERT_TRUE(stiskni(okno(), potvrdit ? QStringLiteral("Potvrdit") : QStringLiteral("Zamítnout")));
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return vysledek->has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return vysledek->has_value(); }));
         EXPECT_EQ(**vysledek, potvrdit);
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !m_okna->model().sekce().contains("Schvaleni"); }));
+        ASSERT_TRUE(waitUntil([&] { return !m_okna->model().sekce().contains("Schvaleni"); }));
     }
 }
 
@@ -310,11 +312,11 @@ TEST_F(HlavniOkno, FolderIsAddedThroughTheChooserAndRemoved)
     m_companion->slozky().setVyberSlozek(std::make_shared<JednaSlozka>(slozka.path()));
     m_companion->integrations().setFiles(true);
     ASSERT_TRUE(stiskniAz(QStringLiteral("Přidat nebo obnovit složku")));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->slozky().povolene().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->slozky().povolene().size() == 1; }));
     const QString nazev = QDir(slozka.path()).dirName();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), nazev) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), nazev) != nullptr; }));
     ASSERT_TRUE(stiskni(okno(), QStringLiteral("Odebrat")));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->slozky().povolene().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->slozky().povolene().isEmpty(); }));
 }
 
 TEST_F(HlavniOkno, NoteOpensInItsSheet)
@@ -324,7 +326,7 @@ TEST_F(HlavniOkno, NoteOpensInItsSheet)
     ASSERT_TRUE(stiskniAz(QStringLiteral("Nákup")));
     auto *list = okno()->findChild<QObject *>(QStringLiteral("poznamka"));
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return list->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return list->property("visible").toBool(); }));
     EXPECT_EQ(list->property("zaznam").toMap().value("telo").toString(), QStringLiteral("mléko\nchléb"));
 }
 
@@ -332,7 +334,7 @@ TEST_F(HlavniOkno, TextsFollowTheChosenLanguage)
 {
     ASSERT_NE(prvni(okno(), QStringLiteral("Telefon")), nullptr);
     m_companion->hlas().setLanguageMode(QStringLiteral("en"));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Phone")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Phone")) != nullptr; }));
     EXPECT_EQ(prvni(okno(), QStringLiteral("Telefon")), nullptr);
 }
 
@@ -351,7 +353,7 @@ TEST_F(HlavniOkno, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
     m_companion->integrations().setCodex(true);
     m_companion->historieAgentu().setPolozky({claude, hotovy, chybny});
 
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Přidat přihlášení")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Přidat přihlášení")) != nullptr; }));
     snimek(QStringLiteral("5-historie-ukolu"));
     EXPECT_EQ(pocetPolozek(okno()->contentItem(), QStringLiteral("ukol")), 3);
     // The instruction only where the title differs; the error, not the summary.
@@ -381,17 +383,17 @@ TEST_F(HlavniOkno, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
     auto *dialog = okno()->findChild<QObject *>(QStringLiteral("potvrditVymazaniHistorie"));
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(stiskni(okno(), vymazat));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return dialog->property("opened").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
     snimek(QStringLiteral("6-vymazat-historii"));
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Zrušit"))));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !dialog->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
     EXPECT_EQ(m_companion->historieAgentu().polozky().size(), 3u);
 
     ASSERT_TRUE(stiskni(okno(), vymazat));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return dialog->property("opened").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Vymazat historii"))));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->historieAgentu().polozky().empty(); }));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), vymazat) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->historieAgentu().polozky().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), vymazat) == nullptr; }));
     EXPECT_EQ(pocetPolozek(okno()->contentItem(), QStringLiteral("ukol")), 0);
     EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("Úkoly zadané Codexu nebo Claude přes telefon se objeví "
                                                                 "tady. Pak v nich můžeš pokračovat jedním kliknutím."))),
@@ -406,16 +408,16 @@ TEST_F(HlavniOkno, TaskHistoryShowsTwelveAndOnlyWhileAnAgentIsOn)
                              QStringLiteral("Úkol %1").arg(i)));
     m_companion->integrations().setCodex(true);
     m_companion->historieAgentu().setPolozky(ukoly);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("ukol")) == 12; }));
+    ASSERT_TRUE(waitUntil([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("ukol")) == 12; }));
     EXPECT_NE(prvni(okno(), QStringLiteral("Úkol 11")), nullptr);
     EXPECT_EQ(prvni(okno(), QStringLiteral("Úkol 12")), nullptr);
 
     m_companion->integrations().setCodex(false);
     m_companion->integrations().setClaude(false);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Úkol 0")) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Úkol 0")) == nullptr; }));
     EXPECT_FALSE(m_okna->model().sekce().contains(QStringLiteral("HistorieUkolu")));
     m_companion->integrations().setClaude(true);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Úkol 0")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Úkol 0")) != nullptr; }));
 }
 
 TEST_F(HlavniOkno, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
@@ -429,7 +431,7 @@ TEST_F(HlavniOkno, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
     };
     posta.obnov();
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), potiz) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), potiz) != nullptr; }));
     EXPECT_EQ(prvni(okno(), lokalizuj(QStringLiteral("V Apple Mailu není nastavený žádný účet."))), nullptr);
     EXPECT_EQ(prvni(okno(), lokalizuj(QStringLiteral("Výchozí účet pro odesílání"))), nullptr);
 
@@ -442,15 +444,15 @@ TEST_F(HlavniOkno, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
         return snimek;
     };
     posta.obnov();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Práce")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Práce")) != nullptr; }));
     EXPECT_EQ(prvni(okno(), potiz), nullptr);
     snimek(QStringLiteral("7-ucty-apple-mail"));
 
     // "Hotovo" closes the sheet, and the row opens it again.
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Hotovo"))));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Práce")) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Práce")) == nullptr; }));
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Práce")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Práce")) != nullptr; }));
 }
 
 TEST_F(HlavniOkno, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
@@ -469,10 +471,10 @@ TEST_F(HlavniOkno, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
     };
 
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), QStringLiteral("SMTP / IMAP")));
-    ASSERT_TRUE(CompanionTestEnv::cekej(
+    ASSERT_TRUE(waitUntil(
         [&] { return prvni(okno(), lokalizuj(QStringLiteral("Zatím není připojený žádný SMTP účet."))) != nullptr; }));
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Přidat účet"))));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return polozka("pole_smtpHost") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return polozka("pole_smtpHost") != nullptr; }));
     // A new account offers nothing to delete.
     EXPECT_EQ(prvni(okno(), lokalizuj(QStringLiteral("Odstranit účet"))), nullptr);
 
@@ -492,11 +494,11 @@ TEST_F(HlavniOkno, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
     // Pressed while disabled, it does nothing.
     stiskni(okno(), lokalizuj(QStringLiteral("Uložit a ověřit")));
     napis("pole_heslo", QStringLiteral("tajne heslo"));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return zapnute(overit()); }));
+    ASSERT_TRUE(waitUntil([&] { return zapnute(overit()); }));
     snimek(QStringLiteral("8-editor-smtp-uctu"));
 
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit a ověřit"))));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return overene.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return overene.size() == 1; }));
     ASSERT_EQ(ulozene.size(), 1u);
     const MacSMTPAccount &ucet = ulozene[0].first;
     EXPECT_EQ(ucet.label, QStringLiteral("Studio"));
@@ -511,7 +513,7 @@ TEST_F(HlavniOkno, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
     // The editor stays open after saving.
     EXPECT_NE(ucty.editor(), nullptr);
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit"))));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return ulozene.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return ulozene.size() == 2; }));
     EXPECT_EQ(overene.size(), 1u);
 }
 
@@ -526,23 +528,23 @@ TEST_F(HlavniOkno, CalendarAccessIsGrantedInItsSheetThenTheCalendarsAreChosen)
     const QString kalendar = lokalizuj(QStringLiteral("Kalendář"));
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Povolit"), kalendar));
     const QString vychozi = lokalizuj(QStringLiteral("Použít výchozí složku"));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), vychozi) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), vychozi) != nullptr; }));
     EXPECT_NE(prvni(okno(), m_companion->calendar().defaultRoot()), nullptr);
     snimek(QStringLiteral("9-povolit-pristup"));
 
     ASSERT_TRUE(stiskni(okno(), vychozi));
     // The grant made one calendar, titled after the kind, and its switch shows.
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("kalendar")) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("kalendar")) == 1; }));
     EXPECT_EQ(prvni(okno(), vychozi), nullptr) << "the access sheet closed";
     EXPECT_EQ(m_companion->calendar().authorizationStatus(), 3);
     EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("Výchozí pro nové události"))), nullptr);
     snimek(QStringLiteral("10-vybrat-kalendare"));
 
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Hotovo"))));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("kalendar")) == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("kalendar")) == 0; }));
     // Allowed now: the row's action is "Vybrat" and opens the selection again.
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Vybrat"), kalendar));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("kalendar")) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("kalendar")) == 1; }));
 }
 
 // Regression: a grant could not be taken back in the window, and the place
@@ -558,47 +560,47 @@ TEST_F(HlavniOkno, RemindersSheetTakesTheGrantBackAndSetsThePlaceSearch)
     const QString odebrat = lokalizuj(QStringLiteral("Odebrat přístup"));
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Povolit"), pripominky));
     const QString vychozi = lokalizuj(QStringLiteral("Použít výchozí složku"));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), vychozi) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), vychozi) != nullptr; }));
     EXPECT_EQ(prvni(okno(), odebrat), nullptr) << "nothing to take back yet";
     ASSERT_TRUE(stiskni(okno(), vychozi));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->reminders().authorizationStatus() == 3; }));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), vychozi) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->reminders().authorizationStatus() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), vychozi) == nullptr; }));
 
     // Allowed: "Spravovat" opens the sheet with the removal and the address.
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return stiskniAkci(QStringLiteral("Spravovat"), pripominky); }));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), odebrat) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return stiskniAkci(QStringLiteral("Spravovat"), pripominky); }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), odebrat) != nullptr; }));
     QQuickItem *adresa = polozka("geocoderURL");
     ASSERT_NE(adresa, nullptr);
     adresa->setProperty("text", QStringLiteral("http://mista.example.org/search"));
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit adresu"))));
     const QString odmitnuto = lokalizuj(QStringLiteral("Adresa musí začínat https:// (http:// jen pro tento počítač)."));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), odmitnuto) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), odmitnuto) != nullptr; }));
     EXPECT_TRUE(m_companion->reminders().geocoderURL().isEmpty());
     adresa->setProperty("text", QStringLiteral("https://mista.example.org/search"));
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit adresu"))));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), odmitnuto) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), odmitnuto) == nullptr; }));
     EXPECT_EQ(m_companion->reminders().geocoderURL(), QStringLiteral("https://mista.example.org/search"));
 
     ASSERT_TRUE(stiskni(okno(), odebrat));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->reminders().authorizationStatus() == 0; }));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), odebrat) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->reminders().authorizationStatus() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), odebrat) == nullptr; }));
     EXPECT_TRUE(QFileInfo(m_companion->reminders().root()).isDir()) << "the files stay";
 }
 
 TEST_F(HlavniOkno, CustomAppSheetShowsARefusedSaveInTheEditor)
 {
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Vlastní aplikace"))));
-    ASSERT_TRUE(CompanionTestEnv::cekej(
+    ASSERT_TRUE(waitUntil(
         [&] { return prvni(okno(), lokalizuj(QStringLiteral("Žádné vlastní aplikace"))) != nullptr; }));
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Přidat aplikaci"))));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return polozka("pole_endpoint") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return polozka("pole_endpoint") != nullptr; }));
     EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("Přístupový token — volitelný"))), nullptr);
 
     polozka("pole_name")->setProperty("text", QStringLiteral("Moje MCP"));
     polozka("pole_endpoint")->setProperty("text", QStringLiteral("http://mcp.example.com/mcp"));
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit"))));
     const QString chyba = QStringLiteral("Adresa vlastní aplikace musí být platné HTTPS.");
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), chyba) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), chyba) != nullptr; }));
     EXPECT_TRUE(m_companion->customApps().apps().empty());
     snimek(QStringLiteral("11-vlastni-aplikace"));
 
@@ -611,9 +613,9 @@ TEST_F(HlavniOkno, CustomAppSheetShowsARefusedSaveInTheEditor)
         }
     }
     ASSERT_TRUE(zruseno);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return polozka("pole_endpoint") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return polozka("pole_endpoint") == nullptr; }));
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Hotovo"))));
-    ASSERT_TRUE(CompanionTestEnv::cekej(
+    ASSERT_TRUE(waitUntil(
         [&] { return prvni(okno(), lokalizuj(QStringLiteral("Žádné vlastní aplikace"))) == nullptr; }));
 }
 
@@ -635,7 +637,7 @@ TEST_F(HlavniOkno, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     MacVoiceController &hlas = m_companion->hlas();
     ASSERT_GE(m_okna->model().sekce().size(), 3);
     EXPECT_EQ(m_okna->model().sekce().at(2), QStringLiteral("HlasovaKarta"));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return polozka("stavHlasu") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return polozka("stavHlasu") != nullptr; }));
 
     QQuickItem *stav = polozka("stavHlasu");
     const QString pripraven = naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()});
@@ -659,7 +661,7 @@ TEST_F(HlavniOkno, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Mluvit bez držení"))));
     EXPECT_FALSE(hlas.continuous());
     const QString bezTelefonu = lokalizuj(MacVoiceController::noPhoneText());
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), bezTelefonu) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), bezTelefonu) != nullptr; }));
     EXPECT_TRUE(polozka("problemHlasu")->isVisible());
     const auto *problem = qobject_cast<QQuickItem *>(prvni(okno(), bezTelefonu)->object());
     EXPECT_EQ(problem->property("color").value<QColor>().rgb(), Vzhled::cervena().rgb());
@@ -679,7 +681,7 @@ TEST_F(HlavniOkno, VoiceCardSaysWhyItCannotStartWithoutAPhone)
 TEST_F(HlavniOkno, VoiceCardFollowsTheConversation)
 {
     MacRealtimeClient &realtime = m_companion->hlas().realtime();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return polozka("stavHlasu") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return polozka("stavHlasu") != nullptr; }));
     QQuickItem *stav = polozka("stavHlasu");
     realtime.handleServerEvent(R"({"type":"response.created"})");
     if (realtime.state().kind != MacRealtimeClientState::Case::thinking)
@@ -700,14 +702,14 @@ TEST_F(HlavniOkno, VoiceCardFollowsTheConversation)
         QByteArray(R"({"type":"response.output_audio_transcript.done","transcript":")") + odpoved.toUtf8() + "\"}");
     QQuickItem *dotaz = polozka("posledniDotaz");
     QQuickItem *odpovedRadek = polozka("posledniOdpoved");
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return odpovedRadek->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return odpovedRadek->isVisible(); }));
     EXPECT_FALSE(dotaz->isVisible());
     EXPECT_EQ(odpovedRadek->property("lineCount").toInt(), 3);
     EXPECT_TRUE(odpovedRadek->property("truncated").toBool());
 
     realtime.handleServerEvent(
         R"({"type":"conversation.item.input_audio_transcription.completed","transcript":"Kolik je hodin?"})");
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return dotaz->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return dotaz->isVisible(); }));
     EXPECT_EQ(dotaz->property("text").toString(),
               naformatuj(lokalizuj(QStringLiteral("Ty: %@")), {QStringLiteral("Kolik je hodin?")}));
 }
@@ -726,7 +728,7 @@ TEST_F(HlavniOkno, ClosingTheWindowEndsAContinuousConversation)
     okno()->close();
     EXPECT_EQ(skryti, 0);
     m_okna->zobrazOkno();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okno()->isExposed(); }));
+    ASSERT_TRUE(waitUntil([&] { return okno()->isExposed(); }));
 
     ASSERT_TRUE(stiskniAz(lokalizuj(QStringLiteral("Mluvit bez držení"))));
     EXPECT_TRUE(hlas.continuous());
@@ -755,20 +757,20 @@ TEST_F(HlavniOkno, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
               nullptr);
 
     hlas.toggle();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return vPanelu("problemHlasuPanelu")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return vPanelu("problemHlasuPanelu")->isVisible(); }));
     EXPECT_EQ(vPanelu("problemHlasuPanelu")->property("text").toString(), lokalizuj(MacVoiceController::noPhoneText()));
 
     hlas.configure({}, {}, [] { return true; });
     QCoro::waitFor(hlas.setApiKeyFromPhone(QStringLiteral("sk-test")));
     hlas.toggle();
     ASSERT_TRUE(hlas.continuous());
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return vPanelu("zastavitHlas")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return vPanelu("zastavitHlas")->isVisible(); }));
     // With the credentials in order, only a shortcut problem is left to show.
     EXPECT_EQ(vPanelu("problemHlasuPanelu")->isVisible(), !hlas.hotkeyProblem().isEmpty());
     EXPECT_EQ(vPanelu("problemHlasuPanelu")->property("text").toString(), lokalizuj(hlas.hotkeyProblem()));
     ASSERT_TRUE(stiskni(panel, lokalizuj(QStringLiteral("Zastavit"))));
     EXPECT_FALSE(hlas.continuous());
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !vPanelu("zastavitHlas")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !vPanelu("zastavitHlas")->isVisible(); }));
 }
 
 TEST_F(HlavniOkno, VoiceShortcutIsRecordedOrSetToTheDefault)
@@ -782,7 +784,7 @@ TEST_F(HlavniOkno, VoiceShortcutIsRecordedOrSetToTheDefault)
 
     // Escape ends recording and leaves the shortcut; a plain key only waits.
     ASSERT_TRUE(stiskniAz(jina.linuxText()));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), nahravam) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), nahravam) != nullptr; }));
     ASSERT_TRUE(polozka("zkratkaHlasu")->hasActiveFocus());
     stiskniKlavesu(okno(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     EXPECT_TRUE(nahravac->property("recording").toBool());
@@ -795,7 +797,7 @@ TEST_F(HlavniOkno, VoiceShortcutIsRecordedOrSetToTheDefault)
     // The menu's default item sets the default, shown by its own text.
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Možnosti zkratky"))));
     ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().linuxText()));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return hlas.shortcut() == MacHotkey::vychozi(); }));
+    ASSERT_TRUE(waitUntil([&] { return hlas.shortcut() == MacHotkey::vychozi(); }));
 
     // Recording ends when the window closes.
     ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().linuxText()));
@@ -808,7 +810,7 @@ TEST_F(HlavniOkno, VoiceShortcutIsRecordedOrSetToTheDefault)
         GTEST_SKIP() << "MacHotkey's modifier bits are not in this build";
     // A combination becomes the shortcut; the keys reach nothing else.
     ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().linuxText()));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return polozka("zkratkaHlasu")->hasActiveFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return polozka("zkratkaHlasu")->hasActiveFocus(); }));
     stiskniKlavesu(okno(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("K"));
     EXPECT_EQ(hlas.shortcut(), (MacHotkey{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control | MacHotkey::shift,
                                           QStringLiteral("K")}));
@@ -965,16 +967,16 @@ TEST_F(HlavniOkno, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
     QCoro::connect(m_companion->schvalovani().pozadat("mac.mail.send", "Odeslat mail", "Nahlas",
                                                      "Odesílatel: Jana\nKomu: petr@example.com\nPředmět: Hello\n\nHi"),
                    m_companion.get(), [](bool) {});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_okna->model().sekce().contains("Schvaleni"); }));
+    ASSERT_TRUE(waitUntil([&] { return m_okna->model().sekce().contains("Schvaleni"); }));
 
     for (const char *kod : {"cs", "en", "de", "fr", "es"}) {
         SCOPED_TRACE(kod);
         m_companion->hlas().setLanguageMode(QString::fromLatin1(kod));
         const QString spojeni = lokalizuj(QStringLiteral("Spojení"));
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), spojeni) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return prvni(okno(), spojeni) != nullptr; }));
         // The integration rows follow on their own signal.
         const QString pocitac = lokalizuj(QStringLiteral("Nástroje Macu"));
-        ASSERT_TRUE(CompanionTestEnv::cekej(
+        ASSERT_TRUE(waitUntil(
             [&] { return shownTexts(okno()).join(u'\n').contains(pocitac, Qt::CaseInsensitive); }));
         const QStringList videt = shownTexts(okno());
         ASSERT_GE(videt.size(), 60);
@@ -990,7 +992,7 @@ TEST_F(HlavniOkno, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
         // the whole window at both widths.
         for (const QSize velikost : {QSize(720, 560), QSize(560, 420), QSize(720, 2000), QSize(560, 2400)}) {
             okno()->resize(velikost);
-            CompanionTestEnv::cekej([&] { return okno()->contentItem()->size() == velikost; });
+            waitUntil([&] { return okno()->contentItem()->size() == velikost; });
             snimek(QStringLiteral("jazyk-%1-%2x%3").arg(QLatin1String(kod)).arg(velikost.width()).arg(velikost.height()));
         }
         okno()->resize(720, 1600);
@@ -1027,16 +1029,16 @@ TEST_F(HlavniOkno, ServiceProblemsAreShownInTheChosenLanguage)
         SCOPED_TRACE(p.cesky.toStdString());
         m_companion->hlas().setLanguageMode(QStringLiteral("en"));
         m_companion->setPotiz(p.cesky);
-        EXPECT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), p.anglicky) != nullptr; }))
+        EXPECT_TRUE(waitUntil([&] { return prvni(okno(), p.anglicky) != nullptr; }))
             << shownTexts(okno()).join(u'\n').toStdString();
         // A change of language alone renders it again.
         m_companion->hlas().setLanguageMode(QStringLiteral("de"));
-        EXPECT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), p.nemecky) != nullptr; }))
+        EXPECT_TRUE(waitUntil([&] { return prvni(okno(), p.nemecky) != nullptr; }))
             << shownTexts(okno()).join(u'\n').toStdString();
         EXPECT_EQ(m_companion->potiz(), p.cesky);
     }
     m_companion->hlas().setLanguageMode(QStringLiteral("cs"));
-    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), std::rbegin(pripady)->cesky) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return prvni(okno(), std::rbegin(pripady)->cesky) != nullptr; }));
 }
 
 // Regression: once a picker had been used, a language change showed its
@@ -1050,27 +1052,27 @@ TEST_F(HlavniOkno, PickersShowTheStoredValueAfterALanguageChange)
     jazyk->forceActiveFocus();
     stiskniKlavesu(okno(), Qt::Key_Down, Qt::NoModifier);
     stiskniKlavesu(okno(), Qt::Key_Down, Qt::NoModifier);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->hlas().languageMode() == u"en"; }));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Connection")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->hlas().languageMode() == u"en"; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Connection")) != nullptr; }));
     EXPECT_EQ(jazyk->property("displayText").toString(), QStringLiteral("English"));
 
     // The Apple Mail default sender, stored, then the language changes twice.
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->mailAccounts().available().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->mailAccounts().available().size() == 2; }));
     m_companion->mailAccounts().setDefaultAccount(QStringLiteral("Prace"));
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
     QQuickItem *odesilatel = nullptr;
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return (odesilatel = polozka("vychoziUcetPosty")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (odesilatel = polozka("vychoziUcetPosty")) != nullptr; }));
     EXPECT_EQ(odesilatel->property("displayText").toString(), QStringLiteral("Prace"));
     // Used once: the first entry, then back to the stored one.
     odesilatel->forceActiveFocus();
     stiskniKlavesu(okno(), Qt::Key_Up, Qt::NoModifier);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->mailAccounts().defaultAccount() == u"Domov"; }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->mailAccounts().defaultAccount() == u"Domov"; }));
     stiskniKlavesu(okno(), Qt::Key_Down, Qt::NoModifier);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->mailAccounts().defaultAccount() == u"Prace"; }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->mailAccounts().defaultAccount() == u"Prace"; }));
     for (const char *kod : {"de", "fr"}) {
         m_companion->hlas().setLanguageMode(QString::fromLatin1(kod));
         const QString nadpis = lokalizuj(QStringLiteral("Výchozí účet pro odesílání"));
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), nadpis) != nullptr; })) << kod;
+        ASSERT_TRUE(waitUntil([&] { return prvni(okno(), nadpis) != nullptr; })) << kod;
         EXPECT_EQ(odesilatel->property("displayText").toString(), QStringLiteral("Prace")) << kod;
         EXPECT_EQ(jazyk->property("displayText").toString(),
                   qstrcmp(kod, "de") == 0 ? QStringLiteral("Deutsch") : QStringLiteral("Français"));
@@ -1088,10 +1090,10 @@ TEST_F(HlavniOkno, SheetsHoldTheKeyboardAndEscapeClosesThem)
     QObject *root = m_okna->okno();
     const auto zavreEscape = [&](const char *jmeno) {
         QObject *list = root->findChild<QObject *>(QLatin1String(jmeno));
-        if (!list || !CompanionTestEnv::cekej([&] { return list->property("opened").toBool(); }))
+        if (!list || !waitUntil([&] { return list->property("opened").toBool(); }))
             return false;
         stiskniKlavesu(okno(), Qt::Key_Escape, Qt::NoModifier);
-        return CompanionTestEnv::cekej([&] { return !list->property("visible").toBool(); });
+        return waitUntil([&] { return !list->property("visible").toBool(); });
     };
     EXPECT_TRUE(zavreEscape("poznamka"));
     const QVariantMap souhrn{{QStringLiteral("nazev"), QStringLiteral("Týden")},
@@ -1105,8 +1107,8 @@ TEST_F(HlavniOkno, SheetsHoldTheKeyboardAndEscapeClosesThem)
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Vlastní aplikace"))));
     ASSERT_TRUE(stiskniAz(lokalizuj(QStringLiteral("Přidat aplikaci"))));
     QQuickItem *nazev = nullptr;
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return (nazev = polozka("pole_name")) != nullptr; }));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return nazev->hasActiveFocus(); })) << "the first field has the keys";
+    ASSERT_TRUE(waitUntil([&] { return (nazev = polozka("pole_name")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return nazev->hasActiveFocus(); })) << "the first field has the keys";
     const QQuickItem *editor = sheetOf(nazev);
     ASSERT_NE(editor, nullptr);
     for (int i = 0; i < 12; ++i) {
@@ -1128,8 +1130,8 @@ TEST_F(HlavniOkno, NothingOverlapsAtTheMinimumSize)
     m_companion->integrations().setFiles(true);
     m_companion->hlas().setLanguageMode(QStringLiteral("fr"));
     okno()->resize(okno()->minimumSize());
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okno()->contentItem()->width() == 560; }));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), QStringLiteral("Connexion")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return okno()->contentItem()->width() == 560; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Connexion")) != nullptr; }));
     snimek(QStringLiteral("13-nejmensi"));
     const QStringList vOkne = overlaps(okno());
     EXPECT_TRUE(vOkne.isEmpty()) << vOkne.join(u'\n').toStdString();
@@ -1137,7 +1139,7 @@ TEST_F(HlavniOkno, NothingOverlapsAtTheMinimumSize)
     // The sheets: each fits the window, its close button included.
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), QStringLiteral("SMTP / IMAP")));
     QQuickItem *pridat = nullptr;
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] {
+    ASSERT_TRUE(waitUntil([&] {
         pridat = polozka("pridatPrimyUcet");
         return pridat && isShown(pridat);
     }));
@@ -1163,7 +1165,7 @@ TEST_F(HlavniOkno, UnpairedWindowOpensAtThePairingCard)
     auto *plocha = posuv->property("flick").value<QQuickItem *>();
     ASSERT_NE(plocha, nullptr);
     QAccessibleInterface *zobrazit = nullptr;
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] {
+    ASSERT_TRUE(waitUntil([&] {
         zobrazit = prvni(okno(), lokalizuj(QStringLiteral("Zobrazit QR kód")));
         return zobrazit && QRect(QPoint(), okno()->size()).contains(zobrazit->rect().translated(-okno()->position()));
     })) << "contentY " << plocha->property("contentY").toReal();
@@ -1176,13 +1178,13 @@ TEST_F(HlavniOkno, ForgottenPairingIsSaidAlikeOnBothCards)
 {
     // The relay's verdict as the link reports it.
     m_companion->setDostupnost(lintrel::MacAvailability{lintrel::MacAvailability::NeplatneParovani{"Relay pár nezná."}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().pairingLost(); }));
+    ASSERT_TRUE(waitUntil([&] { return parovani().pairingLost(); }));
     EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("Párování už neplatí. Spáruj telefon znovu."))), nullptr);
     EXPECT_EQ(vsechny(okno(), m_okna->model().stavTelefonu()).size(), 2) << "the link card and the pairing card";
     EXPECT_EQ(prvni(okno(), lokalizuj(QStringLiteral("Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."))),
               nullptr);
     ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Spárovat znovu"))));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return parovani().blok() == QLatin1String("cekam"); }));
+    ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("cekam"); }));
 }
 
 // Without its scripting host Apple Mail is not a problem to fix: the row
@@ -1196,7 +1198,7 @@ protected:
 TEST_F(HlavniOknoWithoutMailHost, AppleMailRowSaysItIsNotAvailableHere)
 {
     const QString nedostupne = lokalizuj(QStringLiteral("Na tomto počítači není k dispozici"));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return prvni(okno(), nedostupne) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), nedostupne) != nullptr; }));
     QAccessibleInterface *prepinac = nullptr;
     for (QAccessibleInterface *r : vsechny(okno(), lokalizuj(QStringLiteral("Apple Mail")))) {
         if (r->object()->inherits("QQuickAbstractButton"))
@@ -1212,7 +1214,7 @@ TEST_F(HlavniOknoWithoutMailHost, AppleMailRowSaysItIsNotAvailableHere)
 TEST_F(HlavniOkno, FocusOutOfViewScrollsTheWindowToIt)
 {
     okno()->resize(720, 560);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okno()->contentItem()->height() == 560; }));
+    ASSERT_TRUE(waitUntil([&] { return okno()->contentItem()->height() == 560; }));
     auto *plocha = polozka("scrollView")->property("flick").value<QQuickItem *>();
     ASSERT_NE(plocha, nullptr);
     const auto videt = [&](QQuickItem *polozka) {
@@ -1226,6 +1228,6 @@ TEST_F(HlavniOkno, FocusOutOfViewScrollsTheWindowToIt)
         ASSERT_NE(polozka, nullptr);
         EXPECT_FALSE(videt(polozka)) << klic << " starts out of view";
         polozka->forceActiveFocus(Qt::TabFocusReason);
-        EXPECT_TRUE(CompanionTestEnv::cekej([&] { return videt(polozka); })) << klic;
+        EXPECT_TRUE(waitUntil([&] { return videt(polozka); })) << klic;
     }
 }

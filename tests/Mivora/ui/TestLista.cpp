@@ -6,6 +6,7 @@
 // tray window, and the test reads it back the way a panel does.
 #include "CompanionTestEnv.h"
 #include "FakeStatusNotifierWatcher.h"
+#include "Wait.h"
 
 #include "OknaAplikace.h"
 #include "OknoModel.h"
@@ -49,7 +50,7 @@ QVariant vlastnost(const QString &sluzba, const QString &jmeno)
                                                         QStringLiteral("Get"));
     dotaz << QStringLiteral("org.kde.StatusNotifierItem") << jmeno;
     QDBusPendingCall odpoved = QDBusConnection::sessionBus().asyncCall(dotaz, 5000);
-    if (!CompanionTestEnv::cekej([&] { return odpoved.isFinished(); }) || odpoved.isError()
+    if (!waitUntil([&] { return odpoved.isFinished(); }) || odpoved.isError()
         || odpoved.reply().arguments().isEmpty())
         return {};
     return odpoved.reply().arguments().constFirst().value<QDBusVariant>().variant();
@@ -146,12 +147,12 @@ protected:
         // process, the first time it looks for a tray: the watcher must be
         // there before that.
         ASSERT_TRUE(m_watcher.publish());
-        m_companion = m_env.vytvor();
+        m_companion = m_env.create();
         QCoro::waitFor(m_companion->spust());
         m_okna = std::make_unique<OknaAplikace>(*m_companion, OknaAplikace::Nastaveni{});
         m_okna->spust();
         ASSERT_TRUE(m_okna->maListu());
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !m_watcher.items().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !m_watcher.items().isEmpty(); }));
         m_sluzba = m_watcher.items().constFirst();
     }
 
@@ -219,13 +220,13 @@ TEST_P(Lista, ItemAsksForAttentionWhileAnApprovalWaits)
     auto vysledek = std::make_shared<std::optional<bool>>();
     QCoro::connect(m_companion->schvalovani().pozadat("mac.notes.create", "Vytvořit poznámku", "Nahlas", "Podrobnosti"),
                    m_companion.get(), [vysledek](bool v) { *vysledek = v; });
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return vlastnost(m_watcher.items().constLast(), QStringLiteral("Status")).toString()
             == QLatin1String("NeedsAttention");
     }));
     m_companion->schvalovani().rozhodnout(true);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return vysledek->has_value(); }));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] {
+    ASSERT_TRUE(waitUntil([&] { return vysledek->has_value(); }));
+    ASSERT_TRUE(waitUntil([&] {
         return vlastnost(m_watcher.items().constLast(), QStringLiteral("Status")).toString() == QLatin1String("Active");
     }));
     // Still the app's icon, with its menu.
@@ -271,7 +272,7 @@ TEST(ListaPozdeji, AppMovesToTheTrayWhenTheHostStartsAfterIt)
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     CompanionTestEnv env;
-    auto companion = env.vytvor();
+    auto companion = env.create();
     QCoro::waitFor(companion->spust());
     OknaAplikace okna(*companion, OknaAplikace::Nastaveni{});
     okna.spust();
@@ -283,7 +284,7 @@ TEST(ListaPozdeji, AppMovesToTheTrayWhenTheHostStartsAfterIt)
 
     FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.publish());
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okna.maListu() && !watcher.items().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return okna.maListu() && !watcher.items().isEmpty(); }));
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
     EXPECT_TRUE(okna.okno()->isVisible());
     // The icon a panel shows, over D-Bus.

@@ -6,7 +6,7 @@
 #include "OneShot.h"
 #include "PostovniUcty.h"
 
-#include "CompanionTestEnv.h"
+#include "Wait.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -182,7 +182,7 @@ protected:
     void dorucHeslo()
     {
         m_hesloPrislo.start(0);
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !m_hesloPrislo.isActive(); }));
+        ASSERT_TRUE(waitUntil([&] { return !m_hesloPrislo.isActive(); }));
         QCoreApplication::processEvents();
     }
 
@@ -208,7 +208,7 @@ TEST_F(EditorPosty, RefusedSaveShowsWhyAndTestsNothing)
     auto e = editor();
     e->setHeslo(QStringLiteral("tajne"));
     e->ulozitAOverit();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !e->chybaUlozeni().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !e->chybaUlozeni().isEmpty(); }));
     EXPECT_EQ(e->chybaUlozeni(), QStringLiteral("Klíčenka odmítla uložení."));
     EXPECT_EQ(m_ulozeno, std::vector<QString>{"tajne"});
     EXPECT_TRUE(m_overeno.empty());
@@ -216,7 +216,7 @@ TEST_F(EditorPosty, RefusedSaveShowsWhyAndTestsNothing)
     // The next good save clears the message and runs the test.
     m_odmitnout = false;
     e->ulozitAOverit();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !m_overeno.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_overeno.empty(); }));
     EXPECT_EQ(e->chybaUlozeni(), QString());
     EXPECT_EQ(m_overeno, std::vector<QString>{"tajne"});
 }

@@ -6,7 +6,8 @@
 // nothing.
 #include "AccessibleUi.h"
 #include "CompanionTestEnv.h"
-#include "VarovaniQml.h"
+#include "QmlWarnings.h"
+#include "Wait.h"
 
 #include "Lokalizuj.h"
 #include "MacIntegrationSettings.h"
@@ -50,7 +51,7 @@ protected:
         qputenv("HOME", QFile::encodeName(m_home.path()));
         m_varovani.emplace();
         QSettings().clear();
-        Companion::Prostredi prostredi = m_env.prostredi();
+        Companion::Prostredi prostredi = m_env.environment();
         prostredi.souborNastaveni = QSettings().fileName();
         m_companion = std::make_unique<Companion>(std::make_unique<lintrel::PametoveUloziste>(), prostredi);
         QCoro::waitFor(m_companion->spust());
@@ -58,7 +59,7 @@ protected:
         m_okna->zobrazOkno();
         ASSERT_NE(okno(), nullptr);
         okno()->resize(720, 1000);
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okno()->isExposed(); }));
+        ASSERT_TRUE(waitUntil([&] { return okno()->isExposed(); }));
     }
 
     void TearDown() override
@@ -68,8 +69,8 @@ protected:
         QSettings().clear();
         qputenv("HOME", m_puvodniHome);
         m_varovani.reset();
-        EXPECT_TRUE(mivoratest::VarovaniQml::seznam().isEmpty())
-            << mivoratest::VarovaniQml::seznam().join(u'\n').toStdString();
+        EXPECT_TRUE(mivoratest::QmlWarnings::list().isEmpty())
+            << mivoratest::QmlWarnings::list().join(u'\n').toStdString();
     }
 
     QQuickWindow *okno() const { return m_okna->okno(); }
@@ -137,7 +138,7 @@ protected:
 
     QTemporaryDir m_home;
     QByteArray m_puvodniHome;
-    std::optional<mivoratest::VarovaniQml> m_varovani;
+    std::optional<mivoratest::QmlWarnings> m_varovani;
     CompanionTestEnv m_env;
     std::unique_ptr<Companion> m_companion;
     std::unique_ptr<OknaAplikace> m_okna;
@@ -162,14 +163,14 @@ TEST_F(QmlViews, EveryViewAndTheDialogsTheyUseCompileWithTheInstalledModules)
     ASSERT_GT(soubory.size(), 20);
     for (const QString &soubor : std::as_const(soubory)) {
         QQmlComponent komponenta(&engine, QUrl(soubor), QQmlComponent::PreferSynchronous);
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !komponenta.isLoading(); })) << soubor.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !komponenta.isLoading(); })) << soubor.toStdString();
         EXPECT_TRUE(komponenta.isReady()) << soubor.toStdString() << ": " << komponenta.errorString().toStdString();
     }
     for (const char *dialog : s_dialogy) {
         const QUrl url(QStringLiteral("qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/%1.qml")
                            .arg(QLatin1String(dialog)));
         QQmlComponent komponenta(&engine, url, QQmlComponent::PreferSynchronous);
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !komponenta.isLoading(); })) << dialog;
+        ASSERT_TRUE(waitUntil([&] { return !komponenta.isLoading(); })) << dialog;
         EXPECT_TRUE(komponenta.isReady()) << dialog << ": " << komponenta.errorString().toStdString();
     }
 }
@@ -182,16 +183,16 @@ TEST_F(QmlViews, FolderPickedInTheRealChooserIsAllowed)
     m_companion->hlas().setLanguageMode(QStringLiteral("de"));
     m_companion->integrations().setFiles(true);
 
-    ASSERT_TRUE(CompanionTestEnv::cekej(
+    ASSERT_TRUE(waitUntil(
         [&] { return AccessibleUi::press(okno(), lokalizuj(QStringLiteral("Přidat nebo obnovit složku"))); }));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return seznamDialogu() && seznamDialogu()->isVisible(); }))
+    ASSERT_TRUE(waitUntil([&] { return seznamDialogu() && seznamDialogu()->isVisible(); }))
         << "the folder chooser did not open";
 
     // It starts in the home folder and lists its folders.
     QObject *model = seznamDialogu()->property("model").value<QObject *>();
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->property("folder").toUrl(), QUrl::fromLocalFile(m_home.path()));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return radek(QStringLiteral("Projekty")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return radek(QStringLiteral("Projekty")) != nullptr; }));
     // Qt's own buttons follow the app's language, not the system's.
     QQuickItem *zrusit = tlacitko(QStringLiteral("Abbrechen"));
     ASSERT_NE(zrusit, nullptr) << "Qt's Cancel is not in German";
@@ -206,7 +207,7 @@ TEST_F(QmlViews, FolderPickedInTheRealChooserIsAllowed)
     // One click selects the folder, the accept button allows it.
     klikni(radek(QStringLiteral("Projekty")));
     klikni(potvrdit);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return !m_companion->slozky().povolene().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_companion->slozky().povolene().isEmpty(); }));
     EXPECT_EQ(m_companion->slozky().povolene(), QStringList{projekty});
     EXPECT_FALSE(seznamDialogu() && seznamDialogu()->isVisible());
 }

@@ -6,10 +6,10 @@
 #include "MacKeychain.h"
 #include "VlastniAplikace.h"
 
-#include "CompanionTestEnv.h"
-#include "FalesnyMcpServer.h"
+#include "FakeMcpServer.h"
 #include "RunTask.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
+#include "Wait.h"
 
 #include <QSettings>
 #include <QSslCertificate>
@@ -39,9 +39,9 @@ protected:
         // One app from the phone, already stored.
         m_settings->setValue(QStringLiteral("custom.apps.metadata"),
                              QByteArray(R"([{"id":"tel-1","name":"Z telefonu","endpoint":")")
-                                 + m_server.adresa().toUtf8() + QByteArray(R"(","source":"iphone"}])"));
+                                 + m_server.address().toUtf8() + QByteArray(R"(","source":"iphone"}])"));
         PozadavekSKlicem::Nastaveni sit;
-        sit.dalsiCA = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
+        sit.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
         m_sluzba = std::make_unique<MacCustomAppsService>(*m_settings, sit);
         m_sheet = std::make_unique<VlastniAplikace>(*m_sluzba);
     }
@@ -59,7 +59,7 @@ protected:
         m_sheet->pridat();
         EditorVlastniAplikace *e = m_sheet->editor();
         e->setName(nazev);
-        e->setEndpoint(m_server.adresa());
+        e->setEndpoint(m_server.address());
         e->setToken(token);
         run(e->uloz());
         EXPECT_EQ(e->error(), QString());
@@ -67,7 +67,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    FalesnyMcpServer m_server;
+    FakeMcpServer m_server;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<MacCustomAppsService> m_sluzba;
     std::unique_ptr<VlastniAplikace> m_sheet;
@@ -122,7 +122,7 @@ TEST_F(VlastniAplikaceTest, RefusedSaveShowsTheServiceTextAndAllowsAnotherTry)
 TEST_F(VlastniAplikaceTest, SavedAppClosesTheEditorAndEditingKeepsTheStoredToken)
 {
     const QString id = pridej(QStringLiteral("  Moje MCP "), QStringLiteral("prvni-token"));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_sheet->editor() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return m_sheet->editor() == nullptr; }));
     const QVariantMap r = radek(*m_sheet, id);
     EXPECT_EQ(r.value(QStringLiteral("name")).toString(), QStringLiteral("Moje MCP"));
     EXPECT_FALSE(r.value(QStringLiteral("comesFromIPhone")).toBool());
@@ -139,7 +139,7 @@ TEST_F(VlastniAplikaceTest, SavedAppClosesTheEditorAndEditingKeepsTheStoredToken
     m_sheet->upravit(id);
     e = m_sheet->editor();
     EXPECT_EQ(e->name(), QStringLiteral("Moje MCP"));
-    EXPECT_EQ(e->endpoint(), m_server.adresa());
+    EXPECT_EQ(e->endpoint(), m_server.address());
     EXPECT_EQ(e->metaObject()->indexOfProperty("token"), -1);
 
     // An empty token keeps the stored one.
@@ -171,6 +171,6 @@ TEST_F(VlastniAplikaceTest, PhoneAppsOnlySwitchMacAppsAlsoEditAndRemove)
     EXPECT_GE(zmena, 2);
 
     m_sheet->odebrat(id);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return radek(*m_sheet, id).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return radek(*m_sheet, id).isEmpty(); }));
     EXPECT_FALSE(radek(*m_sheet, QStringLiteral("tel-1")).isEmpty());
 }

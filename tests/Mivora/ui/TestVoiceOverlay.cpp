@@ -1,7 +1,8 @@
 // The voice overlay: where it is placed, its status line, and the panel the
 // controller shows offscreen: made once and reused, never taking the focus,
 // ended by its own button, and drawing frames only while it is on screen.
-#include "FalesnaZvukovaZarizeni.h"
+#include "FakeAudioDevices.h"
+#include "Wait.h"
 
 #include "HlasovyCifernik.h"
 #include "Lokalizuj.h"
@@ -23,7 +24,7 @@
 #include <chrono>
 #include <functional>
 
-#include "VarovaniQml.h"
+#include "QmlWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -33,21 +34,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until `podminka` holds or five seconds pass.
-bool cekej(const std::function<bool()> &podminka)
-{
-    const QDeadlineTimer limit(5s);
-    while (!podminka()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 bool vystaveno(QWindow *okno)
 {
-    return cekej([okno] { return okno->isExposed(); });
+    return waitUntil([okno] { return okno->isExposed(); }, 5s);
 }
 
 // Lets queued events (focus changes, repaints) arrive.
@@ -128,7 +118,7 @@ TEST(VoiceOverlayStatus, OneLinePerStateAndTheMicrophoneOnlyWhileIdle)
 class VoiceOverlayPanel : public ::testing::Test
 {
 protected:
-    std::optional<mivoratest::VarovaniQml> m_varovani;
+    std::optional<mivoratest::QmlWarnings> m_varovani;
 
     void SetUp() override
     {
@@ -136,7 +126,7 @@ protected:
         ASSERT_TRUE(m_slozka.isValid());
         auto settings = std::make_shared<QSettings>(m_slozka.filePath("s.ini"), QSettings::IniFormat);
         auto klient = std::make_unique<MacRealtimeClient>(
-            settings, std::make_unique<MacAudioSession>(std::make_unique<FalesnaZvukovaZarizeni>()));
+            settings, std::make_unique<MacAudioSession>(std::make_unique<FakeAudioDevices>()));
         m_hlas = std::make_unique<MacVoiceController>(settings, std::move(klient));
         m_overlay = std::make_unique<VoiceOverlayController>(m_hlas.get());
     }
@@ -146,8 +136,8 @@ protected:
         m_overlay.reset();
         m_hlas.reset();
         m_varovani.reset();
-        EXPECT_TRUE(mivoratest::VarovaniQml::seznam().isEmpty())
-            << mivoratest::VarovaniQml::seznam().join(u'\n').toStdString();
+        EXPECT_TRUE(mivoratest::QmlWarnings::list().isEmpty())
+            << mivoratest::QmlWarnings::list().join(u'\n').toStdString();
     }
 
     template <typename T = QQuickItem>
@@ -205,7 +195,7 @@ TEST_F(VoiceOverlayPanel, ShowingLeavesTheFocusWithTheUsersWindow)
     prace.resize(300, 200);
     prace.show();
     prace.requestActivate();
-    ASSERT_TRUE(cekej([&prace] { return prace.isActive(); }));
+    ASSERT_TRUE(waitUntil([&prace] { return prace.isActive(); }, 5s));
     ASSERT_EQ(QGuiApplication::focusWindow(), &prace);
 
     m_overlay->setVisible(true);
@@ -271,7 +261,7 @@ TEST_F(VoiceOverlayPanel, NothingIsShownOnceTheVoiceControllerIsGone)
     auto settings = std::make_shared<QSettings>(m_slozka.filePath("t.ini"), QSettings::IniFormat);
     auto hlas = std::make_unique<MacVoiceController>(
         settings, std::make_unique<MacRealtimeClient>(
-                      settings, std::make_unique<MacAudioSession>(std::make_unique<FalesnaZvukovaZarizeni>())));
+                      settings, std::make_unique<MacAudioSession>(std::make_unique<FakeAudioDevices>())));
     VoiceOverlayController overlay(hlas.get());
     hlas.reset();
     overlay.setVisible(true);

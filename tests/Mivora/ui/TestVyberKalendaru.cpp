@@ -4,6 +4,8 @@
 #include "MacCalendarService.h"
 #include "VyberKalendaru.h"
 
+#include "Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -15,13 +17,6 @@ namespace {
 
 using Moznost = ObsahKalendaru::Moznost;
 
-void zapis(const QString &cesta, const QByteArray &obsah)
-{
-    QFile soubor(cesta);
-    ASSERT_TRUE(soubor.open(QIODevice::WriteOnly)) << cesta.toStdString();
-    soubor.write(obsah);
-}
-
 class VyberKalendaruTest : public ::testing::Test
 {
 protected:
@@ -31,12 +26,12 @@ protected:
         // Account "Jana": two calendars and a read-only one.
         m_koren = m_dir.filePath(QStringLiteral("kalendare"));
         ASSERT_TRUE(QDir().mkpath(m_koren));
-        zapis(m_koren + QStringLiteral("/displayname"), "Jana\n");
+        mivoratest::writeFileOrFail(m_koren + QStringLiteral("/displayname"), "Jana\n");
         for (const auto &[id, nazev] : {std::pair{"prace", "Práce"}, {"domov", "Domov"}, {"svatky", "Státní svátky"}}) {
             ASSERT_TRUE(QDir().mkpath(m_koren + QLatin1Char('/') + QLatin1String(id)));
-            zapis(m_koren + QLatin1Char('/') + QLatin1String(id) + QStringLiteral("/displayname"), nazev);
+            mivoratest::writeFileOrFail(m_koren + QLatin1Char('/') + QLatin1String(id) + QStringLiteral("/displayname"), nazev);
         }
-        zapis(m_koren + QStringLiteral("/svatky/.read-only"), "");
+        mivoratest::writeFileOrFail(m_koren + QStringLiteral("/svatky/.read-only"), "");
         m_settings = std::make_shared<QSettings>(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         m_sluzba = std::make_unique<MacCalendarService>(m_settings, [](const QUrl &) {});
         ASSERT_EQ(m_sluzba->grantAccess(m_koren), std::nullopt);

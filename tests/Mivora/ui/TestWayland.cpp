@@ -5,6 +5,7 @@
 // ask for, and leave the keyboard where it belongs. Pictures of each window
 // and of the whole screen go to build/screenshots/ for a person to look at.
 #include "CompanionTestEnv.h"
+#include "Wait.h"
 
 #include "MacVoiceController.h"
 #include "OknaAplikace.h"
@@ -18,7 +19,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 
-#include "VarovaniQml.h"
+#include "QmlWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,9 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    mivoratest::VarovaniQml varovani;
+    mivoratest::QmlWarnings varovani;
     CompanionTestEnv env;
-    std::unique_ptr<Companion> companion = env.vytvor();
+    std::unique_ptr<Companion> companion = env.create();
     QCoro::waitFor(companion->spust());
     {
         OknaAplikace okna(*companion, OknaAplikace::Nastaveni{false});
@@ -52,7 +53,7 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
         okna.zobrazOkno();
         QQuickWindow *okno = okna.okno();
         ASSERT_NE(okno, nullptr);
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return okno->isExposed(); }));
+        ASSERT_TRUE(waitUntil([&] { return okno->isExposed(); }));
         EXPECT_EQ(okno->size(), QSize(720, 560));
         save(okno, QStringLiteral("wayland-okno"));
 
@@ -61,7 +62,7 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
         okna.prepniPanel();
         QQuickWindow *panel = okna.panel();
         ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return panel->isExposed(); }));
+        ASSERT_TRUE(waitUntil([&] { return panel->isExposed(); }));
         EXPECT_EQ(panel->width(), 340);
         EXPECT_TRUE(panel->isVisible());
         save(panel, QStringLiteral("wayland-panel"));
@@ -71,7 +72,7 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
         okna.voiceOverlay().setVisible(true);
         QQuickView *overlay = okna.voiceOverlay().panel();
         ASSERT_NE(overlay, nullptr);
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return overlay->isExposed(); }));
+        ASSERT_TRUE(waitUntil([&] { return overlay->isExposed(); }));
         EXPECT_EQ(overlay->size(), QSize(232, 232));
         EXPECT_NE(QGuiApplication::focusWindow(), overlay);
         EXPECT_EQ(QGuiApplication::focusWindow(), fokus);
@@ -83,11 +84,11 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
             QProcess proces;
             proces.setWorkingDirectory(screenshotFolder());
             proces.start(snimac, {});
-            EXPECT_TRUE(CompanionTestEnv::cekej([&] { return proces.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
+            EXPECT_TRUE(waitUntil([&] { return proces.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
         }
         okna.voiceOverlay().setVisible(false);
     }
     companion.reset();
-    EXPECT_TRUE(mivoratest::VarovaniQml::seznam().isEmpty())
-        << mivoratest::VarovaniQml::seznam().join(u'\n').toStdString();
+    EXPECT_TRUE(mivoratest::QmlWarnings::list().isEmpty())
+        << mivoratest::QmlWarnings::list().join(u'\n').toStdString();
 }

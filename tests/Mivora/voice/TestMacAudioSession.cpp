@@ -1,7 +1,7 @@
 // The voice session's sound side over the scripted device: the input level,
 // conversion of captured buffers to the wire format, playback and its
 // counter, start and stop, failures, and capture racing stop.
-#include "FalesnaZvukovaZarizeni.h"
+#include "FakeAudioDevices.h"
 #include "MacAudioSession.h"
 #include "RunTask.h"
 
@@ -75,8 +75,8 @@ class MacAudioSessionTest : public ::testing::Test
 {
 protected:
     MacAudioSessionTest()
-        : m_zarizeni(std::make_shared<FalesnaZvukovaZarizeni::Stav>())
-        , m_session(std::make_unique<FalesnaZvukovaZarizeni>(m_zarizeni))
+        : m_zarizeni(std::make_shared<FakeAudioDevices::State>())
+        , m_session(std::make_unique<FakeAudioDevices>(m_zarizeni))
     {
         m_session.setOnCapture([this](const QByteArray &blok) {
             const std::lock_guard zamek(m_zamek);
@@ -94,22 +94,22 @@ protected:
 
     void nastavVstup(const Format &format)
     {
-        const std::lock_guard zamek(m_zarizeni->zamek);
-        m_zarizeni->vstup = format;
+        const std::lock_guard zamek(m_zarizeni->mutex);
+        m_zarizeni->input = format;
     }
     void nastavVystup(const Format &format)
     {
-        const std::lock_guard zamek(m_zarizeni->zamek);
-        m_zarizeni->vystup = format;
+        const std::lock_guard zamek(m_zarizeni->mutex);
+        m_zarizeni->output = format;
     }
-    void zachyt(const QByteArray &vzorky) { FalesnaZvukovaZarizeni::zachyt(*m_zarizeni, vzorky); }
+    void zachyt(const QByteArray &vzorky) { FakeAudioDevices::capture(*m_zarizeni, vzorky); }
     QList<QByteArray> prehrano() const
     {
-        const std::lock_guard zamek(m_zarizeni->zamek);
-        return m_zarizeni->prehrano;
+        const std::lock_guard zamek(m_zarizeni->mutex);
+        return m_zarizeni->played;
     }
 
-    std::shared_ptr<FalesnaZvukovaZarizeni::Stav> m_zarizeni;
+    std::shared_ptr<FakeAudioDevices::State> m_zarizeni;
     MacAudioSession m_session;
     std::mutex m_zamek;
     std::vector<QByteArray> m_bloky;
@@ -246,11 +246,11 @@ TEST_F(MacAudioSessionTest, PlayConvertsWholeWireFramesToTheOutputFormat)
         {"2048 frames to 48 kHz stereo", {48000, 2, Vzorek::float32}, ton(wire, 2048, 0.5), 4096, 64},
     };
     for (const Pripad &p : pripady) {
-        MacAudioSession session(std::make_unique<FalesnaZvukovaZarizeni>(m_zarizeni));
+        MacAudioSession session(std::make_unique<FakeAudioDevices>(m_zarizeni));
         nastavVystup(p.vystup);
         {
-            const std::lock_guard zamek(m_zarizeni->zamek);
-            m_zarizeni->prehrano.clear();
+            const std::lock_guard zamek(m_zarizeni->mutex);
+            m_zarizeni->played.clear();
         }
         mivoratest::run(session.start());
         session.play(p.data);
@@ -267,11 +267,11 @@ TEST_F(MacAudioSessionTest, PlayConvertsWholeWireFramesToTheOutputFormat)
     }
     // The exact sample values where no resampling is involved.
     nastavVystup({24000, 2, Vzorek::float32});
-    MacAudioSession session(std::make_unique<FalesnaZvukovaZarizeni>(m_zarizeni));
+    MacAudioSession session(std::make_unique<FakeAudioDevices>(m_zarizeni));
     mivoratest::run(session.start());
     {
-        const std::lock_guard zamek(m_zarizeni->zamek);
-        m_zarizeni->prehrano.clear();
+        const std::lock_guard zamek(m_zarizeni->mutex);
+        m_zarizeni->played.clear();
     }
     session.play(wireVzorek(-16384) + wireVzorek(8192));
     ASSERT_EQ(prehrano().size(), 1);
@@ -305,10 +305,10 @@ TEST_F(MacAudioSessionTest, PlaybackStateFollowsTheCounter)
     EXPECT_EQ(m_stavy, std::vector<bool>{true});
     EXPECT_EQ(m_session.queuedPlayback(), 2);
 
-    ASSERT_TRUE(FalesnaZvukovaZarizeni::dohrajPrvni(*m_zarizeni));
+    ASSERT_TRUE(FakeAudioDevices::finishFirstPlayback(*m_zarizeni));
     EXPECT_EQ(m_stavy, std::vector<bool>{true});
     EXPECT_EQ(m_session.queuedPlayback(), 1);
-    ASSERT_TRUE(FalesnaZvukovaZarizeni::dohrajPrvni(*m_zarizeni));
+    ASSERT_TRUE(FakeAudioDevices::finishFirstPlayback(*m_zarizeni));
     EXPECT_EQ(m_stavy, (std::vector<bool>{true, false}));
     EXPECT_EQ(m_session.queuedPlayback(), 0);
 
@@ -326,8 +326,8 @@ TEST_F(MacAudioSessionTest, CompletionsAfterStopKeepTheCounterAtZero)
     // The output reports these only after the session has stopped.
     QList<std::function<void()>> pozdni;
     {
-        const std::lock_guard zamek(m_zarizeni->zamek);
-        pozdni.swap(m_zarizeni->cekajici);
+        const std::lock_guard zamek(m_zarizeni->mutex);
+        pozdni.swap(m_zarizeni->pending);
     }
     m_session.stop();
     EXPECT_EQ(m_stavy, (std::vector<bool>{true, false}));
@@ -349,20 +349,20 @@ TEST_F(MacAudioSessionTest, StartTwiceOpensOnceAndStartAfterStopReopens)
     mivoratest::run(m_session.start());
     mivoratest::run(m_session.start());
     EXPECT_TRUE(m_session.running());
-    EXPECT_EQ(m_zarizeni->spusteni, 1);
-    EXPECT_EQ(m_zarizeni->snimkuNaBlok, MacAudioSession::snimkuNaBlok);
+    EXPECT_EQ(m_zarizeni->starts, 1);
+    EXPECT_EQ(m_zarizeni->framesPerBlock, MacAudioSession::snimkuNaBlok);
 
     m_session.setCaptureEnabled(true);
     m_session.stop();
     EXPECT_FALSE(m_session.running());
-    EXPECT_FALSE(m_zarizeni->bezi);
+    EXPECT_FALSE(m_zarizeni->running);
     EXPECT_FALSE(m_session.captureEnabled());
     EXPECT_EQ(m_stavy, std::vector<bool>{false});
 
     // The output format learned first is kept even if the device now reports none.
-    m_zarizeni->vystup.reset();
+    m_zarizeni->output.reset();
     mivoratest::run(m_session.start());
-    EXPECT_EQ(m_zarizeni->spusteni, 2);
+    EXPECT_EQ(m_zarizeni->starts, 2);
     m_session.setCaptureEnabled(true);
     zachyt(ton({48000, 1, Vzorek::float32}, 2048, 0.5));
     EXPECT_EQ(m_bloky.size(), 1U);
@@ -375,21 +375,21 @@ TEST_F(MacAudioSessionTest, FailedStartsSayWhyAndLeaveTheSessionStopped)
     using Case = MacAudioError::Case;
     struct Pripad {
         const char *nazev;
-        std::function<void(FalesnaZvukovaZarizeni::Stav &)> priprav;
+        std::function<void(FakeAudioDevices::State &)> priprav;
         std::optional<Case> chyba; // none: the device's own error
     };
     const Pripad pripady[] = {
-        {"refused", [](auto &s) { s.povoleno = false; }, Case::microphoneDenied},
-        {"no input", [](auto &s) { s.vstup.reset(); }, Case::microphoneUnavailable},
-        {"input without rate", [](auto &s) { s.vstup = Format{0, 1, Vzorek::float32}; }, Case::microphoneUnavailable},
-        {"input without channels", [](auto &s) { s.vstup = Format{48000, 0, Vzorek::int16}; }, Case::microphoneUnavailable},
-        {"no output", [](auto &s) { s.vystup.reset(); }, Case::microphoneUnavailable},
-        {"device throws", [](auto &s) { s.chybaSpusteni = QStringLiteral("device busy"); }, std::nullopt},
+        {"refused", [](auto &s) { s.allowed = false; }, Case::microphoneDenied},
+        {"no input", [](auto &s) { s.input.reset(); }, Case::microphoneUnavailable},
+        {"input without rate", [](auto &s) { s.input = Format{0, 1, Vzorek::float32}; }, Case::microphoneUnavailable},
+        {"input without channels", [](auto &s) { s.input = Format{48000, 0, Vzorek::int16}; }, Case::microphoneUnavailable},
+        {"no output", [](auto &s) { s.output.reset(); }, Case::microphoneUnavailable},
+        {"device throws", [](auto &s) { s.startError = QStringLiteral("device busy"); }, std::nullopt},
     };
     for (const Pripad &p : pripady) {
-        auto stav = std::make_shared<FalesnaZvukovaZarizeni::Stav>();
+        auto stav = std::make_shared<FakeAudioDevices::State>();
         p.priprav(*stav);
-        MacAudioSession session(std::make_unique<FalesnaZvukovaZarizeni>(stav));
+        MacAudioSession session(std::make_unique<FakeAudioDevices>(stav));
         try {
             mivoratest::run(session.start());
             ADD_FAILURE() << p.nazev << ": started";
@@ -401,16 +401,16 @@ TEST_F(MacAudioSessionTest, FailedStartsSayWhyAndLeaveTheSessionStopped)
             EXPECT_STREQ(e.what(), "device busy") << p.nazev;
         }
         EXPECT_FALSE(session.running()) << p.nazev;
-        EXPECT_FALSE(stav->bezi) << p.nazev;
+        EXPECT_FALSE(stav->running) << p.nazev;
         session.play(QByteArray(480, '\x01'));
-        EXPECT_TRUE(stav->prehrano.isEmpty()) << p.nazev;
+        EXPECT_TRUE(stav->played.isEmpty()) << p.nazev;
     }
 }
 
 TEST_F(MacAudioSessionTest, MicrophoneAnswerComesFromTheDevice)
 {
     EXPECT_TRUE(mivoratest::run(m_session.requestMicrophone()));
-    m_zarizeni->povoleno = false;
+    m_zarizeni->allowed = false;
     EXPECT_FALSE(mivoratest::run(m_session.requestMicrophone()));
 }
 
@@ -433,9 +433,9 @@ TEST_F(MacAudioSessionTest, CaptureRacingStopAndStartIsSafe)
             ZvukovaZarizeni::PrijemBloku prijem;
             Format format;
             {
-                const std::lock_guard zamek(m_zarizeni->zamek);
-                prijem = m_zarizeni->prijem;
-                format = *m_zarizeni->vstup;
+                const std::lock_guard zamek(m_zarizeni->mutex);
+                prijem = m_zarizeni->receiver;
+                format = *m_zarizeni->input;
             }
             if (prijem)
                 prijem(bloky[format == formaty[0] ? 0 : 1], format);

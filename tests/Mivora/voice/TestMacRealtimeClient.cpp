@@ -4,9 +4,9 @@
 // toggle, captured audio, function calls and the ways a conversation ends.
 #include "MacRealtimeClient.h"
 
-#include "Dockej.h"
-#include "FalesnaZvukovaZarizeni.h"
-#include "FalesnyRealtimeServer.h"
+#include "Wait.h"
+#include "FakeAudioDevices.h"
+#include "FakeRealtimeServer.h"
 #include "Lokalizuj.h"
 #include "PopisChyby.h"
 #include "RunTask.h"
@@ -52,8 +52,8 @@ json toolsSeznam()
 /// devices. Tests of playback, capture and the microphone's refusal need it.
 bool zvukBezi()
 {
-    auto stav = std::make_shared<FalesnaZvukovaZarizeni::Stav>();
-    MacAudioSession zkouska(std::make_unique<FalesnaZvukovaZarizeni>(stav));
+    auto stav = std::make_shared<FakeAudioDevices::State>();
+    MacAudioSession zkouska(std::make_unique<FakeAudioDevices>(stav));
     try {
         mivoratest::run(zkouska.start());
     } catch (const std::exception &) {
@@ -75,13 +75,13 @@ protected:
     {
         ASSERT_TRUE(m_slozka.isValid());
         m_settings = std::make_shared<QSettings>(m_slozka.filePath("s.ini"), QSettings::IniFormat);
-        m_settings->setValue(QStringLiteral("openai.baseURL"), m_server.adresa().toString());
+        m_settings->setValue(QStringLiteral("openai.baseURL"), m_server.address().toString());
         // Both directions in the wire format, so what is played and sent is the data itself.
-        m_zvuk->vstup = s_dratovy;
-        m_zvuk->vystup = s_dratovy;
+        m_zvuk->input = s_dratovy;
+        m_zvuk->output = s_dratovy;
         m_klient = std::make_unique<MacRealtimeClient>(
-            m_settings, std::make_unique<MacAudioSession>(std::make_unique<FalesnaZvukovaZarizeni>(m_zvuk)),
-            FalesnyRealtimeServer::ca());
+            m_settings, std::make_unique<MacAudioSession>(std::make_unique<FakeAudioDevices>(m_zvuk)),
+            FakeRealtimeServer::ca());
         m_klient->setOnStopped([this] { ++m_zastaveni; });
     }
 
@@ -95,15 +95,15 @@ protected:
     {
         spust();
         ASSERT_EQ(m_klient->state().kind, Case::listening) << m_klient->state().text.toStdString();
-        ASSERT_TRUE(m_server.cekejNaPripojeni());
+        ASSERT_TRUE(m_server.waitForConnection());
     }
 
     void udalost(const json &u) { m_klient->handleServerEvent(QByteArray::fromStdString(u.dump())); }
 
     QTemporaryDir m_slozka;
     std::shared_ptr<QSettings> m_settings;
-    FalesnyRealtimeServer m_server;
-    std::shared_ptr<FalesnaZvukovaZarizeni::Stav> m_zvuk = std::make_shared<FalesnaZvukovaZarizeni::Stav>();
+    FakeRealtimeServer m_server;
+    std::shared_ptr<FakeAudioDevices::State> m_zvuk = std::make_shared<FakeAudioDevices::State>();
     std::unique_ptr<MacRealtimeClient> m_klient;
     int m_zastaveni = 0;
 };
@@ -168,7 +168,7 @@ TEST_F(MacRealtimeClientTest, KeyOfOnlySpacesFailsAndOpensNothing)
 {
     spust(QStringLiteral("  \n\t "));
     EXPECT_EQ(m_klient->state(), MacRealtimeClientState::failed(lokalizuj(QStringLiteral("Nejdřív vlož OpenAI API klíč."))));
-    EXPECT_TRUE(m_server.pozadavky().empty());
+    EXPECT_TRUE(m_server.requests().empty());
     EXPECT_FALSE(m_klient->otevreno());
 }
 
@@ -182,19 +182,19 @@ TEST_F(MacRealtimeClientTest, StartFetchesSecretAndOpensTheSocketWithIt)
     EXPECT_TRUE(m_klient->otevreno());
     EXPECT_TRUE(m_klient->microphoneEnabled());
 
-    ASSERT_EQ(m_server.pozadavky().size(), 1u);
-    const auto &pozadavek = m_server.pozadavky().front();
-    EXPECT_EQ(pozadavek.cesta, QStringLiteral("/v1/realtime/client_secrets"));
+    ASSERT_EQ(m_server.requests().size(), 1u);
+    const auto &pozadavek = m_server.requests().front();
+    EXPECT_EQ(pozadavek.path, QStringLiteral("/v1/realtime/client_secrets"));
     EXPECT_EQ(pozadavek.authorization, QByteArray("Bearer sk-test"));
     EXPECT_EQ(pozadavek.contentType, QByteArray("application/json"));
     EXPECT_EQ(pozadavek.json,
               (json{{"session", MacRealtimeClient::sessionConfiguration(QStringLiteral("Buď stručná."),
                                                                         QStringLiteral("sage"), toolsSeznam())}}));
 
-    ASSERT_TRUE(m_server.cekejNaPripojeni());
-    ASSERT_EQ(m_server.pripojeni().size(), 1u);
-    const auto &spojeni = m_server.pripojeni().front();
-    EXPECT_EQ(spojeni.cesta, QStringLiteral("/v1/realtime"));
+    ASSERT_TRUE(m_server.waitForConnection());
+    ASSERT_EQ(m_server.connections().size(), 1u);
+    const auto &spojeni = m_server.connections().front();
+    EXPECT_EQ(spojeni.path, QStringLiteral("/v1/realtime"));
     EXPECT_EQ(spojeni.model, QStringLiteral("gpt-realtime-2.1"));
     EXPECT_EQ(spojeni.authorization, QByteArray("Bearer ek_test_1"));
     EXPECT_EQ(m_zastaveni, 0);
@@ -210,16 +210,16 @@ TEST_F(MacRealtimeClientTest, StartWhileOpenSendsUpdateAndClearOnly)
     spust(QStringLiteral(""));
     EXPECT_EQ(m_klient->state().kind, Case::listening);
     EXPECT_TRUE(m_klient->microphoneEnabled());
-    ASSERT_TRUE(m_server.cekejNaZpravy(2));
-    EXPECT_FALSE(m_server.cekejNaZpravy(3, std::chrono::milliseconds(100)));
+    ASSERT_TRUE(m_server.waitForMessages(2));
+    EXPECT_FALSE(m_server.waitForMessages(3, std::chrono::milliseconds(100)));
     const json vad = {{"type", "semantic_vad"}, {"eagerness", "low"}, {"create_response", true},
                       {"interrupt_response", false}};
-    EXPECT_EQ(m_server.prijateJson(),
+    EXPECT_EQ(m_server.receivedJson(),
               (std::vector<json>{
                   {{"type", "session.update"},
                    {"session", {{"type", "realtime"}, {"audio", {{"input", {{"turn_detection", vad}}}}}}}},
                   {{"type", "input_audio_buffer.clear"}}}));
-    EXPECT_EQ(m_server.pozadavky().size(), 1u);
+    EXPECT_EQ(m_server.requests().size(), 1u);
 }
 
 TEST_F(MacRealtimeClientTest, MessagesSentBeforeTheHandshakeWaitForIt)
@@ -229,8 +229,8 @@ TEST_F(MacRealtimeClientTest, MessagesSentBeforeTheHandshakeWaitForIt)
     m_klient->toggleMicrophone();
     m_klient->toggleMicrophone();
     m_klient->send({{"type", "response.create"}});
-    ASSERT_TRUE(m_server.cekejNaZpravy(2));
-    EXPECT_EQ(m_server.prijateTypy(),
+    ASSERT_TRUE(m_server.waitForMessages(2));
+    EXPECT_EQ(m_server.receivedTypes(),
               (QStringList{QStringLiteral("input_audio_buffer.clear"), QStringLiteral("response.create")}));
 }
 
@@ -288,13 +288,13 @@ TEST_F(MacRealtimeClientTest, EventsArriveOverTheSocketAndBinaryIsIgnored)
     std::vector<Case> stavy;
     QObject::connect(m_klient.get(), &MacRealtimeClient::stateChanged,
                      [&] { stavy.push_back(m_klient->state().kind); });
-    m_server.posliBinarni(QByteArray(R"({"type":"response.created"})"));
-    m_server.posli({{"type", "error"}, {"error", {{"message", "Slow down"}}}});
-    ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::failed; }));
+    m_server.sendBinary(QByteArray(R"({"type":"response.created"})"));
+    m_server.send({{"type", "error"}, {"error", {{"message", "Slow down"}}}});
+    ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::failed; }));
     EXPECT_EQ(m_klient->state().text, QStringLiteral("Slow down"));
     EXPECT_EQ(stavy, std::vector<Case>{Case::failed}) << "the binary message did nothing";
-    m_server.posli({{"type", "response.created"}});
-    ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::thinking; }));
+    m_server.send({{"type", "response.created"}});
+    ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::thinking; }));
     EXPECT_TRUE(m_klient->otevreno());
 }
 
@@ -319,18 +319,18 @@ TEST_F(MacRealtimeClientTest, FunctionCallRunsTheToolAndAsksForAResponse)
     int cislo = 0;
     for (const Pripad &p : pripady) {
         volani->clear();
-        m_server.vymazPrijate();
+        m_server.clearReceived();
         const std::string id = "call_" + std::to_string(++cislo);
         json u = p.udalost;
         u["type"] = "response.function_call_arguments.done";
         u["name"] = "calendar_list";
         u["call_id"] = id;
         udalost(u);
-        ASSERT_TRUE(m_server.cekejNaZpravy(2)) << u.dump();
+        ASSERT_TRUE(m_server.waitForMessages(2)) << u.dump();
         ASSERT_EQ(volani->size(), 1u);
         EXPECT_EQ(volani->front().nazev, "calendar_list");
         EXPECT_EQ(volani->front().argumenty, p.argumenty) << u.dump();
-        EXPECT_EQ(m_server.prijate(),
+        EXPECT_EQ(m_server.received(),
                   (QStringList{QString::fromStdString(
                                    json{{"type", "conversation.item.create"},
                                         {"item", {{"type", "function_call_output"}, {"call_id", id},
@@ -344,8 +344,8 @@ TEST_F(MacRealtimeClientTest, FunctionCallWithoutCallbackAnswersToolUnavailable)
 {
     otevri();
     udalost({{"type", "response.function_call_arguments.done"}, {"name", "x"}, {"arguments", "{}"}});
-    ASSERT_TRUE(m_server.cekejNaZpravy(2));
-    const std::vector<json> prijate = m_server.prijateJson();
+    ASSERT_TRUE(m_server.waitForMessages(2));
+    const std::vector<json> prijate = m_server.receivedJson();
     EXPECT_EQ(prijate.at(0), (json{{"type", "conversation.item.create"},
                                    {"item",
                                     {{"type", "function_call_output"},
@@ -356,22 +356,22 @@ TEST_F(MacRealtimeClientTest, FunctionCallWithoutCallbackAnswersToolUnavailable)
 
 TEST_F(MacRealtimeClientTest, StopWhileTheSecretIsFetchedDropsIt)
 {
-    m_server.setZadrzet(true);
+    m_server.setHold(true);
     QCoro::Task<> start =
         m_klient->start(QStringLiteral("sk-test"), QStringLiteral("sage"), QStringLiteral("i"), json::array());
-    ASSERT_TRUE(dockej([&] { return m_server.pozadavky().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m_server.requests().size() == 1; }));
     EXPECT_EQ(m_klient->state().kind, Case::connecting);
     m_klient->stop(true);
     EXPECT_EQ(m_klient->state().kind, Case::idle);
     EXPECT_EQ(m_zastaveni, 1);
 
-    m_server.uvolni();
+    m_server.release();
     mivoratest::run(std::move(start));
-    EXPECT_EQ(m_server.vydana().size(), 1);
+    EXPECT_EQ(m_server.issued().size(), 1);
     EXPECT_EQ(m_klient->state().kind, Case::idle);
     EXPECT_FALSE(m_klient->otevreno());
-    EXPECT_FALSE(m_server.cekejNaPripojeni(std::chrono::milliseconds(200)));
-    EXPECT_TRUE(m_server.pripojeni().empty());
+    EXPECT_FALSE(m_server.waitForConnection(std::chrono::milliseconds(200)));
+    EXPECT_TRUE(m_server.connections().empty());
 }
 
 TEST_F(MacRealtimeClientTest, MicrophoneToggleOffAndOn)
@@ -384,14 +384,14 @@ TEST_F(MacRealtimeClientTest, MicrophoneToggleOffAndOn)
     EXPECT_FALSE(m_klient->microphoneEnabled());
     EXPECT_EQ(m_klient->state().kind, Case::idle);
     EXPECT_EQ(m_klient->level(), 0);
-    EXPECT_FALSE(m_server.cekejNaZpravy(1, std::chrono::milliseconds(100)));
+    EXPECT_FALSE(m_server.waitForMessages(1, std::chrono::milliseconds(100)));
 
     udalost({{"type", "response.created"}});
     m_klient->toggleMicrophone();
     EXPECT_TRUE(m_klient->microphoneEnabled());
     EXPECT_EQ(m_klient->state().kind, Case::listening);
-    ASSERT_TRUE(m_server.cekejNaZpravy(1));
-    EXPECT_EQ(m_server.prijateTypy(), QStringList{QStringLiteral("input_audio_buffer.clear")});
+    ASSERT_TRUE(m_server.waitForMessages(1));
+    EXPECT_EQ(m_server.receivedTypes(), QStringList{QStringLiteral("input_audio_buffer.clear")});
 
     // Off while thinking keeps thinking; on again listens.
     udalost({{"type", "response.created"}});
@@ -422,8 +422,8 @@ TEST_F(MacRealtimeClientTest, AudioDeltaPlaysWholeFramesOfValidBase64)
     udalost({{"type", "response.output_audio.delta"}, {"delta", "not base64!"}});
     udalost({{"type", "response.output_audio.delta"}, {"delta", 12}});
     udalost({{"type", "response.output_audio.delta"}, {"delta", QByteArray("\x04\x05").toBase64().toStdString()}});
-    const std::lock_guard zamceno(m_zvuk->zamek);
-    EXPECT_EQ(m_zvuk->prehrano, (QList<QByteArray>{QByteArray("\x01\x02"), QByteArray("\x04\x05")}));
+    const std::lock_guard zamceno(m_zvuk->mutex);
+    EXPECT_EQ(m_zvuk->played, (QList<QByteArray>{QByteArray("\x01\x02"), QByteArray("\x04\x05")}));
 }
 
 TEST_F(MacRealtimeClientTest, PlaybackDrivesSpeakingAndTheMicrophoneDecidesWhatFollows)
@@ -432,27 +432,27 @@ TEST_F(MacRealtimeClientTest, PlaybackDrivesSpeakingAndTheMicrophoneDecidesWhatF
     otevri();
     const json delta = {{"type", "response.output_audio.delta"}, {"delta", "AAAAAA=="}};
     udalost(delta);
-    ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::speaking; }));
+    ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::speaking; }));
 
     // Switched on while speaking: the buffer is cleared, speaking goes on.
     m_klient->toggleMicrophone();
     m_klient->toggleMicrophone();
     EXPECT_EQ(m_klient->state().kind, Case::speaking);
-    ASSERT_TRUE(m_server.cekejNaZpravy(1));
-    EXPECT_EQ(m_server.prijateTypy(), QStringList{QStringLiteral("input_audio_buffer.clear")});
+    ASSERT_TRUE(m_server.waitForMessages(1));
+    EXPECT_EQ(m_server.receivedTypes(), QStringList{QStringLiteral("input_audio_buffer.clear")});
 
     // Switched off while speaking: speaking goes on, then idle.
     m_klient->toggleMicrophone();
     EXPECT_EQ(m_klient->state().kind, Case::speaking);
-    FalesnaZvukovaZarizeni::dohraj(*m_zvuk);
-    ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::idle; }));
+    FakeAudioDevices::finishPlayback(*m_zvuk);
+    ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::idle; }));
 
     // With the microphone on, the end of playback listens again.
     m_klient->toggleMicrophone();
     udalost(delta);
-    ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::speaking; }));
-    FalesnaZvukovaZarizeni::dohraj(*m_zvuk);
-    ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::listening; }));
+    ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::speaking; }));
+    FakeAudioDevices::finishPlayback(*m_zvuk);
+    ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::listening; }));
 }
 
 TEST_F(MacRealtimeClientTest, CapturedAudioReachesTheServerInOrder)
@@ -467,37 +467,37 @@ TEST_F(MacRealtimeClientTest, CapturedAudioReachesTheServerInOrder)
     // Delivered from a thread of its own, as the sound server does.
     std::thread zvukovyVlakno([&] {
         for (const QByteArray &blok : bloky)
-            FalesnaZvukovaZarizeni::zachyt(*m_zvuk, blok);
+            FakeAudioDevices::capture(*m_zvuk, blok);
     });
     zvukovyVlakno.join();
-    ASSERT_TRUE(m_server.cekejNaZpravy(int(bloky.size())));
+    ASSERT_TRUE(m_server.waitForMessages(int(bloky.size())));
     QStringList ocekavane;
     for (const QByteArray &blok : bloky)
         ocekavane.append(QString::fromLatin1(MacRealtimeClient::appendMessage(blok)));
-    EXPECT_EQ(m_server.prijate(), ocekavane);
-    EXPECT_TRUE(dockej([&] { return m_klient->level() > 0.99; })) << "the level of full-scale samples";
+    EXPECT_EQ(m_server.received(), ocekavane);
+    EXPECT_TRUE(waitUntil([&] { return m_klient->level() > 0.99; })) << "the level of full-scale samples";
 }
 
 TEST_F(MacRealtimeClientTest, EndOfTheConnectionFailsTheConversation)
 {
     struct Pripad {
         const char *nazev;
-        std::function<void(FalesnyRealtimeServer &)> konec;
+        std::function<void(FakeRealtimeServer &)> konec;
         QString text;
     };
     const std::vector<Pripad> pripady = {
-        {"closed", [](FalesnyRealtimeServer &s) { s.zavri(); },
+        {"closed", [](FakeRealtimeServer &s) { s.close(); },
          lokalizuj(QStringLiteral("Hlasová služba ukončila spojení."))},
-        {"closed with an error", [](FalesnyRealtimeServer &s) { s.zavri(QWebSocketProtocol::CloseCodeAbnormalDisconnection); },
+        {"closed with an error", [](FakeRealtimeServer &s) { s.close(QWebSocketProtocol::CloseCodeAbnormalDisconnection); },
          {}},
-        {"dropped", [](FalesnyRealtimeServer &s) { s.prerus(); }, {}},
-        {"message over the cap", [](FalesnyRealtimeServer &s) { s.posliVelkou(MacRealtimeClient::s_nejvetsiZprava + 1); },
+        {"dropped", [](FakeRealtimeServer &s) { s.drop(); }, {}},
+        {"message over the cap", [](FakeRealtimeServer &s) { s.sendLarge(MacRealtimeClient::s_nejvetsiZprava + 1); },
          lokalizuj(QStringLiteral("Hlasová služba poslala příliš velkou zprávu."))},
     };
     for (const Pripad &p : pripady) {
         otevri();
         p.konec(m_server);
-        ASSERT_TRUE(dockej([&] { return m_klient->state().kind == Case::failed; }, std::chrono::seconds(20))) << p.nazev;
+        ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::failed; }, std::chrono::seconds(20))) << p.nazev;
         if (!p.text.isEmpty())
             EXPECT_EQ(m_klient->state().text, p.text) << p.nazev;
         EXPECT_FALSE(m_klient->state().text.isEmpty()) << p.nazev;
@@ -509,36 +509,36 @@ TEST_F(MacRealtimeClientTest, EndOfTheConnectionFailsTheConversation)
 
 TEST_F(MacRealtimeClientTest, SecretRequestFailuresShowTheirText)
 {
-    const QString dlouhe = QString::fromUtf8(FalesnyRealtimeServer::dlouheTelo().left(400));
+    const QString dlouhe = QString::fromUtf8(FakeRealtimeServer::longBody().left(400));
     struct Pripad {
-        FalesnyRealtimeServer::Tajemstvi odpoved;
+        FakeRealtimeServer::SecretAnswer odpoved;
         const char *klic;
         QString text;
     };
     const Pripad pripady[] = {
-        {FalesnyRealtimeServer::Tajemstvi::neplatnyKlic, "sk-test",
+        {FakeRealtimeServer::SecretAnswer::invalidKey, "sk-test",
          lokalizuj(QStringLiteral("OpenAI API klíč je neplatný nebo nemá oprávnění."))},
-        {FalesnyRealtimeServer::Tajemstvi::vydej, "sk-wrong",
+        {FakeRealtimeServer::SecretAnswer::issue, "sk-wrong",
          lokalizuj(QStringLiteral("OpenAI API klíč je neplatný nebo nemá oprávnění."))},
-        {FalesnyRealtimeServer::Tajemstvi::bezKreditu, "sk-test", lokalizuj(QStringLiteral("Na OpenAI účtu došly API kredity."))},
-        {FalesnyRealtimeServer::Tajemstvi::chybaServeru, "sk-test", QStringLiteral("OpenAI HTTP 500: ") + dlouhe},
-        {FalesnyRealtimeServer::Tajemstvi::bezHodnoty, "sk-test",
+        {FakeRealtimeServer::SecretAnswer::noCredit, "sk-test", lokalizuj(QStringLiteral("Na OpenAI účtu došly API kredity."))},
+        {FakeRealtimeServer::SecretAnswer::serverError, "sk-test", QStringLiteral("OpenAI HTTP 500: ") + dlouhe},
+        {FakeRealtimeServer::SecretAnswer::noValue, "sk-test",
          lokalizuj(QStringLiteral("OpenAI nevrátilo krátkodobý hlasový token."))},
     };
     for (const Pripad &p : pripady) {
-        m_server.setTajemstvi(p.odpoved);
+        m_server.setSecretAnswer(p.odpoved);
         spust(QString::fromUtf8(p.klic));
         EXPECT_EQ(m_klient->state(), MacRealtimeClientState::failed(p.text)) << m_klient->state().text.toStdString();
         EXPECT_FALSE(m_klient->otevreno());
     }
     EXPECT_EQ(dlouhe.toUtf8().size(), 400);
-    EXPECT_TRUE(m_server.pripojeni().empty());
+    EXPECT_TRUE(m_server.connections().empty());
     EXPECT_EQ(m_zastaveni, 0);
 
     // No service at the address at all: the transport's own text.
-    FalesnyRealtimeServer jinde;
-    const QUrl adresa = jinde.adresa();
-    jinde.zastavNaslouchani();
+    FakeRealtimeServer jinde;
+    const QUrl adresa = jinde.address();
+    jinde.stopListening();
     m_settings->setValue(QStringLiteral("openai.baseURL"), adresa.toString());
     spust();
     EXPECT_EQ(m_klient->state().kind, Case::failed);
@@ -549,8 +549,8 @@ TEST_F(MacRealtimeClientTest, AudioStartFailureClosesTheConversation)
 {
     POTREBUJE_ZVUK();
     {
-        const std::lock_guard zamceno(m_zvuk->zamek);
-        m_zvuk->povoleno = false;
+        const std::lock_guard zamceno(m_zvuk->mutex);
+        m_zvuk->allowed = false;
     }
     spust();
     EXPECT_EQ(m_klient->state(),
@@ -558,9 +558,9 @@ TEST_F(MacRealtimeClientTest, AudioStartFailureClosesTheConversation)
     EXPECT_FALSE(m_klient->otevreno());
 
     {
-        const std::lock_guard zamceno(m_zvuk->zamek);
-        m_zvuk->povoleno = true;
-        m_zvuk->vstup.reset();
+        const std::lock_guard zamceno(m_zvuk->mutex);
+        m_zvuk->allowed = true;
+        m_zvuk->input.reset();
     }
     spust();
     EXPECT_EQ(m_klient->state(),
@@ -571,7 +571,7 @@ TEST_F(MacRealtimeClientTest, AudioStartFailureClosesTheConversation)
 
 TEST_F(MacRealtimeClientTest, StopAfterFailureKeepsItsText)
 {
-    m_server.setTajemstvi(FalesnyRealtimeServer::Tajemstvi::bezKreditu);
+    m_server.setSecretAnswer(FakeRealtimeServer::SecretAnswer::noCredit);
     spust();
     const MacRealtimeClientState selhani = m_klient->state();
     ASSERT_EQ(selhani.kind, Case::failed);
@@ -581,7 +581,7 @@ TEST_F(MacRealtimeClientTest, StopAfterFailureKeepsItsText)
     EXPECT_EQ(m_klient->level(), 0);
     EXPECT_EQ(m_zastaveni, 1);
 
-    m_server.setTajemstvi(FalesnyRealtimeServer::Tajemstvi::vydej);
+    m_server.setSecretAnswer(FakeRealtimeServer::SecretAnswer::issue);
     otevri();
     m_klient->toggleMicrophone();
     m_klient->stop(false);

@@ -3,6 +3,7 @@
 #include "MacKeychain.h"
 #include "MacVoiceController.h"
 #include "CompanionTestEnv.h"
+#include "RunTask.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -120,5 +121,5 @@ TEST_F(MacVoiceControllerTest, KeyAndPlacesAreKeptInTheKeychain)
     QCoro::waitFor(znovu.setApiKeyFromPhone("   "));
     EXPECT_TRUE(znovu.apiKey().isEmpty());
     EXPECT_EQ(znovu.credentialProblem(), MacVoiceController::noApiKeyText());
-    EXPECT_EQ(dokonci(MacKeychain::read(QStringLiteral("openai.apiKey"))), std::nullopt);
+    EXPECT_EQ(mivoratest::run(MacKeychain::read(QStringLiteral("openai.apiKey"))), std::nullopt);
 }

@@ -19,10 +19,10 @@ const MacHotkey s_ctrlShiftK{MacHotkey::Kind::key, MacHotkey::kodKlavesy(Qt::Key
                              MacHotkey::control | MacHotkey::shift, QStringLiteral("K")};
 
 // A source that answers as told and records what it was asked to watch.
-class FalesnyZdroj : public ZdrojZkratky
+class FakeShortcutSource : public ZdrojZkratky
 {
 public:
-    explicit FalesnyZdroj(bool sleduje) : m_sleduje(sleduje) {}
+    explicit FakeShortcutSource(bool sleduje) : m_sleduje(sleduje) {}
     bool sleduj(const MacHotkey &zkratka) override
     {
         m_sledovane.push_back(zkratka);
@@ -52,7 +52,7 @@ protected:
         });
         std::vector<std::unique_ptr<ZdrojZkratky>> seznam;
         for (const bool sleduje : zdroje) {
-            auto zdroj = std::make_unique<FalesnyZdroj>(sleduje);
+            auto zdroj = std::make_unique<FakeShortcutSource>(sleduje);
             m_zdroje.push_back(zdroj.get());
             seznam.push_back(std::move(zdroj));
         }
@@ -68,7 +68,7 @@ protected:
 
     QTemporaryDir m_slozka;
     std::shared_ptr<QSettings> m_settings;
-    std::vector<FalesnyZdroj *> m_zdroje;
+    std::vector<FakeShortcutSource *> m_zdroje;
     int m_spusteni = 0;
 };
 
@@ -109,7 +109,7 @@ TEST_F(ZkratkaTest, StartMonitoringArmsTheSourcesOnceAndSaysWhenNoneObserves)
         EXPECT_TRUE(h->monitoring());
         EXPECT_EQ(h->hotkeyProblem(), p.problem ? problem() : QString());
         h->startMonitoring();
-        for (const FalesnyZdroj *zdroj : m_zdroje)
+        for (const FakeShortcutSource *zdroj : m_zdroje)
             EXPECT_EQ(zdroj->m_sledovane, std::vector<MacHotkey>{MacHotkey::vychozi()});
     }
 }
@@ -118,7 +118,7 @@ TEST_F(ZkratkaTest, OnePressTriggersOnceAndRepeatsAreIgnored)
 {
     auto h = hlas({true});
     h->startMonitoring();
-    FalesnyZdroj &zdroj = *m_zdroje.front();
+    FakeShortcutSource &zdroj = *m_zdroje.front();
     const std::uint64_t ctrlAlt = MacHotkey::control | MacHotkey::option;
     Q_EMIT zdroj.klavesa(Qt::Key_Space, ctrlAlt, false);
     Q_EMIT zdroj.klavesa(Qt::Key_Space, ctrlAlt, true);

@@ -1,6 +1,6 @@
 // The conversation half of the voice controller: readiness, starting and
 // stopping, the tools offered to the model and the calls it makes.
-#include "FalesnaZvukovaZarizeni.h"
+#include "FakeAudioDevices.h"
 #include "MacKeychain.h"
 #include "MacRealtimeClient.h"
 #include "MacVoiceController.h"
@@ -41,7 +41,7 @@ protected:
         QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("openai.apiKey")));
         m_hlas = std::make_unique<MacVoiceController>(
             m_settings, std::make_unique<MacRealtimeClient>(
-                            m_settings, std::make_unique<MacAudioSession>(std::make_unique<FalesnaZvukovaZarizeni>())));
+                            m_settings, std::make_unique<MacAudioSession>(std::make_unique<FakeAudioDevices>())));
         m_hlas->setOverlayVisibleCallback([this](bool viditelny) { m_panel.push_back(viditelny); });
     }
     // What a test stored leaves with it.

@@ -1,6 +1,6 @@
 // The GlobalShortcuts portal source against a fake portal on the test
 // session bus: session, binding, activations, refusals.
-#include "Dockej.h"
+#include "Wait.h"
 #include "ZdrojZkratkyPortal.h"
 
 #include <QDBusContext>
@@ -16,13 +16,13 @@ namespace {
 
 // Answers like xdg-desktop-portal: each call returns its request handle at
 // once and the outcome follows as that request's Response signal.
-class FalesnyPortal : public QObject, protected QDBusContext
+class FakePortal : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.GlobalShortcuts")
 
 public:
-    explicit FalesnyPortal(bool globalniZkratky)
+    explicit FakePortal(bool globalniZkratky)
         : m_sbernice(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("falesnyPortal")))
     {
         qDBusRegisterMetaType<PortalZkratka>();
@@ -33,7 +33,7 @@ public:
         m_sbernice.registerService(ZdrojZkratkyPortal::s_sluzba);
     }
 
-    ~FalesnyPortal() override
+    ~FakePortal() override
     {
         m_sbernice.unregisterService(ZdrojZkratkyPortal::s_sluzba);
         m_sbernice.unregisterObject(ZdrojZkratkyPortal::s_cesta);
@@ -126,11 +126,11 @@ TEST(ZdrojZkratkyPortal, TriggerTextsInThePortalsNotation)
 
 TEST(ZdrojZkratkyPortal, BindsTheShortcutAndHearsOnlyItsOwnActivations)
 {
-    FalesnyPortal portal(true);
+    FakePortal portal(true);
     Pocty pocty;
     auto z = zdroj(pocty);
     ASSERT_TRUE(z->sleduj(MacHotkey::vychozi()));
-    ASSERT_TRUE(dockej([&] { return portal.m_odpovedi == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return portal.m_odpovedi == 2; }));
     ASSERT_EQ(portal.m_svazane.size(), 1);
     EXPECT_EQ(portal.m_svazane.front().id, QStringLiteral("voice"));
     EXPECT_EQ(portal.m_svazane.front().vlastnosti.value(QStringLiteral("description")).toString(),
@@ -140,11 +140,11 @@ TEST(ZdrojZkratkyPortal, BindsTheShortcutAndHearsOnlyItsOwnActivations)
 
     // Signals of one sender keep their order: the binding's Response is in.
     portal.aktivuj(portal.m_relace, QStringLiteral("voice"));
-    ASSERT_TRUE(dockej([&] { return pocty.aktivovano == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return pocty.aktivovano == 1; }));
     portal.aktivuj(portal.m_relace + QStringLiteral("x"), QStringLiteral("voice"));
     portal.aktivuj(portal.m_relace, QStringLiteral("other"));
     portal.aktivuj(portal.m_relace, QStringLiteral("voice"));
-    ASSERT_TRUE(dockej([&] { return pocty.aktivovano == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return pocty.aktivovano == 2; }));
     EXPECT_EQ(pocty.aktivovano, 2);
     EXPECT_EQ(pocty.nelze, 0);
 
@@ -152,7 +152,7 @@ TEST(ZdrojZkratkyPortal, BindsTheShortcutAndHearsOnlyItsOwnActivations)
     const MacHotkey ctrlShiftK{MacHotkey::Kind::key, MacHotkey::kodKlavesy(Qt::Key_K),
                                MacHotkey::control | MacHotkey::shift, QStringLiteral("K")};
     ASSERT_TRUE(z->sleduj(ctrlShiftK));
-    ASSERT_TRUE(dockej([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return portal.m_svazane.front().vlastnosti.value(QStringLiteral("preferred_trigger")).toString()
             == QStringLiteral("CTRL+SHIFT+k");
     }));
@@ -161,12 +161,12 @@ TEST(ZdrojZkratkyPortal, BindsTheShortcutAndHearsOnlyItsOwnActivations)
 TEST(ZdrojZkratkyPortal, ARefusalOrAMissingInterfaceIsReported)
 {
     for (const bool globalniZkratky : {true, false}) {
-        FalesnyPortal portal(globalniZkratky);
+        FakePortal portal(globalniZkratky);
         portal.m_odpovedVazby = 1; // the user cancelled the dialog
         Pocty pocty;
         auto z = zdroj(pocty);
         EXPECT_TRUE(z->sleduj(MacHotkey::vychozi()));
-        ASSERT_TRUE(dockej([&] { return pocty.nelze == 1; })) << globalniZkratky;
+        ASSERT_TRUE(waitUntil([&] { return pocty.nelze == 1; })) << globalniZkratky;
         // Once failed, it says so at once.
         EXPECT_FALSE(z->sleduj(MacHotkey::vychozi()));
     }

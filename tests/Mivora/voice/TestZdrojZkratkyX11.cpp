@@ -1,6 +1,6 @@
 // The X11 key grab against a virtual display of its own, with keys pressed
 // by xdotool through the XTEST extension, as a real keyboard would.
-#include "Dockej.h"
+#include "Wait.h"
 #include "ZdrojZkratkyX11.h"
 
 #include <QProcess>
@@ -32,7 +32,7 @@ protected:
                                               QStringLiteral("-screen"), QStringLiteral("0"),
                                               QStringLiteral("640x480x24")});
         ASSERT_TRUE(m_xvfb.waitForStarted(10000));
-        ASSERT_TRUE(dockej([this] { return m_xvfb.canReadLine(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(waitUntil([this] { return m_xvfb.canReadLine(); }, std::chrono::seconds(20)));
         m_displej = ":" + m_xvfb.readLine().trimmed();
     }
 
@@ -101,20 +101,20 @@ TEST_F(ZdrojZkratkyX11Test, APressIsSeenOnceAndItsRepeatsAsRepeats)
 
     // Held down, the key repeats: one press, the rest repeats.
     xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space")});
-    ASSERT_TRUE(dockej([&] { return stisky.size() >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return stisky.size() >= 3; }));
     EXPECT_EQ(stisky.front(), Stisk(Qt::Key_Space, s_ctrlAlt, false));
     for (std::size_t i = 1; i < stisky.size(); ++i)
         EXPECT_EQ(stisky[i], Stisk(Qt::Key_Space, s_ctrlAlt, true)) << i;
 
     // Releasing reports nothing, and the repeats stop.
     xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
-    dockej([] { return false; }, std::chrono::milliseconds(300));
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
     const std::size_t poPusteni = stisky.size();
-    EXPECT_FALSE(dockej([&] { return stisky.size() > poPusteni; }, std::chrono::milliseconds(400)));
+    EXPECT_FALSE(waitUntil([&] { return stisky.size() > poPusteni; }, std::chrono::milliseconds(400)));
 
     // The next press is a new one, and it is held until it repeats too.
     xdotool({QStringLiteral("keydown"), QStringLiteral("space")});
-    ASSERT_TRUE(dockej([&] { return stisky.size() > poPusteni + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return stisky.size() > poPusteni + 1; }));
     EXPECT_EQ(stisky[poPusteni], Stisk(Qt::Key_Space, s_ctrlAlt, false));
     EXPECT_EQ(stisky[poPusteni + 1], Stisk(Qt::Key_Space, s_ctrlAlt, true));
     xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
@@ -135,7 +135,7 @@ TEST_F(ZdrojZkratkyX11Test, APressIsSeenOnceAndItsRepeatsAsRepeats)
             ++i;
         return i;
     };
-    ASSERT_TRUE(dockej([&] { return novyStisk() < stisky.size(); }));
+    ASSERT_TRUE(waitUntil([&] { return novyStisk() < stisky.size(); }));
     const std::size_t novy = novyStisk();
     EXPECT_EQ(stisky[novy], Stisk(Qt::Key_Space, s_ctrlAlt, false));
     for (std::size_t i = poPusteni + 1; i < novy; ++i)
@@ -156,7 +156,7 @@ TEST_F(ZdrojZkratkyX11Test, ACombinationHeldByAnotherProgramCannotBeWatched)
     ASSERT_TRUE(prvni->sleduj(ctrlShiftK));
     ASSERT_TRUE(druhy->sleduj(MacHotkey::vychozi()));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")});
-    ASSERT_TRUE(dockej([&] { return !prvniStisky.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !prvniStisky.empty(); }));
     EXPECT_EQ(prvniStisky.front(), Stisk(Qt::Key_K, MacHotkey::control | MacHotkey::shift, false));
     EXPECT_TRUE(druheStisky.empty());
 }
@@ -170,9 +170,9 @@ TEST_F(ZdrojZkratkyX11Test, AServerThatGoesAwayIsReportedOnce)
     ASSERT_TRUE(z->sleduj(MacHotkey::vychozi()));
     m_xvfb.terminate();
     ASSERT_TRUE(m_xvfb.waitForFinished(10000));
-    ASSERT_TRUE(dockej([&] { return nelze == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return nelze == 1; }));
     // The dead socket no longer wakes the loop, and nothing more is said.
-    EXPECT_FALSE(dockej([&] { return nelze > 1; }, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(waitUntil([&] { return nelze > 1; }, std::chrono::milliseconds(200)));
     EXPECT_FALSE(z->sleduj(MacHotkey::vychozi()));
 }
 

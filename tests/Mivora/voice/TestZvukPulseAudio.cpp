@@ -5,6 +5,7 @@
 #include "MacAudioSession.h"
 #include "QtZvukovaZarizeni.h"
 #include "RunTask.h"
+#include "Wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,20 +35,6 @@ namespace {
 
 const QString s_sink = QStringLiteral("mivora_test");
 
-/// Runs the event loop until `hotovo` holds or `ms` pass; whether it held.
-bool cekej(const std::function<bool()> &hotovo, int ms)
-{
-    QElapsedTimer hodiny;
-    hodiny.start();
-    while (!hotovo()) {
-        if (hodiny.elapsed() > ms)
-            return false;
-        QEventLoop smycka;
-        QTimer::singleShot(10, &smycka, &QEventLoop::quit);
-        smycka.exec();
-    }
-    return true;
-}
 
 double rms(const std::vector<float> &vzorky, std::size_t od, std::size_t pocet)
 {
@@ -107,9 +94,9 @@ protected:
                         {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("-F"), konfigurace.fileName(),
                          QStringLiteral("--system=false"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
                          QStringLiteral("--use-pid-file=false"), QStringLiteral("--log-target=stderr")});
-        const bool pripraven = s_server->waitForStarted(3000) && cekej([&] {
+        const bool pripraven = s_server->waitForStarted(3000) && waitUntil([&] {
             return QFile::exists(socket) || s_server->state() == QProcess::NotRunning;
-        }, 8000) && s_server->state() == QProcess::Running;
+        }, std::chrono::milliseconds(8000)) && s_server->state() == QProcess::Running;
         if (!pripraven || spust(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0) {
             s_chyba = QStringLiteral("PulseAudio did not start: ") + QString::fromUtf8(s_server->readAll());
         }
@@ -188,9 +175,9 @@ TEST_F(ZvukPulseAudioTest, SpeechInTheRoomArrivesAsWireBlocks)
     QProcess prehravac;
     prehravac.setProcessEnvironment(s_prostredi);
     prehravac.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + s_sink, proSink});
-    ASSERT_TRUE(cekej([&] { return prehravac.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return prehravac.state() == QProcess::NotRunning; }, std::chrono::milliseconds(10000)));
     EXPECT_EQ(prehravac.exitCode(), 0) << prehravac.readAllStandardError().constData();
-    cekej([] { return false; }, 300);
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
     session.stop();
 
     const std::lock_guard zamek(zaznam->zamek);
@@ -246,7 +233,7 @@ TEST_F(ZvukPulseAudioTest, PlayedSpeechReachesTheOutputAndEndsOnTime)
         stavy->zmeny.emplace_back(hraje, hodiny.elapsed());
     });
     mivoratest::run(session.start());
-    cekej([] { return false; }, 200);
+    waitUntil([] { return false; }, std::chrono::milliseconds(200));
 
     // One second of a 440 Hz tone in ten blocks, as speech arrives.
     const int rate = MacAudioSession::wireRate;
@@ -264,8 +251,8 @@ TEST_F(ZvukPulseAudioTest, PlayedSpeechReachesTheOutputAndEndsOnTime)
         const std::lock_guard zamek(stavy->zamek);
         return !stavy->zmeny.empty() && !stavy->zmeny.back().first;
     };
-    ASSERT_TRUE(cekej(skoncilo, 6000)) << "playback never reported its end";
-    cekej([] { return false; }, 300);
+    ASSERT_TRUE(waitUntil(skoncilo, std::chrono::milliseconds(6000))) << "playback never reported its end";
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
     session.stop();
     zaznamnik.terminate();
     ASSERT_TRUE(zaznamnik.waitForFinished(3000));
@@ -316,14 +303,14 @@ TEST_F(ZvukPulseAudioTest, StopDropsQueuedSpeechAtOnce)
     for (int b = 0; b < 50; ++b)
         session.play(blok);
     EXPECT_EQ(session.queuedPlayback(), 50);
-    cekej([] { return false; }, 300);
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
 
     QElapsedTimer hodiny;
     hodiny.start();
     session.stop();
     EXPECT_LT(hodiny.elapsed(), 500);
     EXPECT_EQ(session.queuedPlayback(), 0);
-    cekej([] { return false; }, 300);
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
     const std::lock_guard zamek(stavy->zamek);
     ASSERT_FALSE(stavy->zmeny.empty());
     EXPECT_TRUE(stavy->zmeny.front());

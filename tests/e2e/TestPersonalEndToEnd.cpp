@@ -5,6 +5,7 @@
 // reminder and finds a contact.
 #include "CompanionTestEnv.h"
 #include "RelayFixtures.h"
+#include "RunTask.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 
@@ -13,8 +14,9 @@
 #include "MacContactsService.h"
 #include "MacRemindersService.h"
 #include "PametoveUloziste.h"
-#include "PrazskyCas.h"
+#include "PragueTime.h"
 #include "HostileCalendars.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,12 +35,7 @@ namespace {
 
 constexpr auto s_limit = 20000ms;
 
-const bool s_zona = mivoratest::nastavPrahu();
-
-void zapis(const QString &cesta, const QByteArray &obsah)
-{
-    ASSERT_TRUE(mivoratest::zapisSoubor(cesta, obsah)) << cesta.toStdString();
-}
+const bool s_zona = mivoratest::usePragueZone();
 
 const QByteArray s_tydenni =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\n"
@@ -46,34 +43,53 @@ const QByteArray s_tydenni =
     "DTSTART;TZID=Europe/Prague:20250303T180000\r\nDTEND;TZID=Europe/Prague:20250303T190000\r\n"
     "RRULE:FREQ=WEEKLY\r\nSUMMARY:Jóga\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 
-TEST(PersonalEndToEnd, ThePhoneReachesOnlyWhatTheWindowAllowed)
+// A Companion paired with the simulated phone through a test relay, over a
+// calendar folder holding one weekly event. Each test adds its own files,
+// then starts the Companion and opens the phone's session with start().
+class PersonalEndToEnd : public ::testing::Test
 {
-    ASSERT_TRUE(s_zona);
-    QTemporaryDir data;
-    const QString kalendare = data.filePath(QStringLiteral("kalendare"));
-    const QString pripominky = data.filePath(QStringLiteral("pripominky"));
-    const QString kontakty = data.filePath(QStringLiteral("kontakty"));
-    zapis(kalendare + QStringLiteral("/osobni/displayname"), "Osobní");
-    zapis(kalendare + QStringLiteral("/osobni/joga.ics"), s_tydenni);
-    zapis(pripominky + QStringLiteral("/nakup/displayname"), "Nákup");
-    zapis(kontakty + QStringLiteral("/lide/jana.vcf"),
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_zona);
+        ASSERT_TRUE(m_data.isValid());
+        mivoratest::writeFileOrFail(m_calendars + QStringLiteral("/osobni/displayname"), "Osobní");
+        mivoratest::writeFileOrFail(m_calendars + QStringLiteral("/osobni/joga.ics"), s_tydenni);
+        ASSERT_TRUE(m_relay.listen());
+    }
+
+    void start()
+    {
+        m_companion = std::make_unique<Companion>(RelayFixtures::pairedMac(m_relay, m_phone), m_env.environment());
+        m_companion->setRelayAdresa(m_relay.address().toString());
+        QCoro::waitFor(m_companion->spust());
+        m_phone.connectSession();
+        ASSERT_TRUE(mivoratest::run(m_phone.waitReady(s_limit)));
+    }
+
+    [[nodiscard]] std::pair<bool, json> call(const std::string &name, const json &arguments)
+    {
+        return callTool(m_phone, name, arguments, s_limit);
+    }
+
+    QTemporaryDir m_data;
+    const QString m_calendars = m_data.filePath(QStringLiteral("kalendare"));
+    CompanionTestEnv m_env;
+    TestRelay m_relay;
+    SimulatedPhone m_phone{m_env.environment().spojeni};
+    std::unique_ptr<Companion> m_companion;
+};
+
+TEST_F(PersonalEndToEnd, ThePhoneReachesOnlyWhatTheWindowAllowed)
+{
+    const QString pripominky = m_data.filePath(QStringLiteral("pripominky"));
+    const QString kontakty = m_data.filePath(QStringLiteral("kontakty"));
+    mivoratest::writeFileOrFail(pripominky + QStringLiteral("/nakup/displayname"), "Nákup");
+    mivoratest::writeFileOrFail(kontakty + QStringLiteral("/lide/jana.vcf"),
           "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:jana\r\nFN:Jana Nováková\r\nN:Nováková;Jana;;;\r\n"
           "EMAIL:jana@example.org\r\nTEL:+420 777 123 456\r\nEND:VCARD\r\n");
-
-    CompanionTestEnv env;
-    TestRelay relay;
-    ASSERT_TRUE(relay.listen());
-    SimulatedPhone telefon(env.prostredi().spojeni);
-    auto uloziste = RelayFixtures::sparovanyMac(relay, telefon);
-    auto companion = std::make_unique<Companion>(std::move(uloziste), env.prostredi());
-    companion->setRelayAdresa(relay.address().toString());
-    QCoro::waitFor(companion->spust());
-    telefon.connectSession();
-    ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
-
-    const auto zavolej = [&telefon](const std::string &nazev, const json &argumenty) {
-        return zavolejNastroj(telefon, nazev, argumenty, s_limit);
-    };
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto zavolej = [this](const std::string &nazev, const json &argumenty) { return call(nazev, argumenty); };
 
     // Before the window's grant: the calendar is not even offered, the
     // others answer with where to allow them.
@@ -86,9 +102,9 @@ TEST(PersonalEndToEnd, ThePhoneReachesOnlyWhatTheWindowAllowed)
     std::tie(ok, odpoved) = zavolej("mac.contacts.find", json{{"query", "jana"}});
     EXPECT_EQ(odpoved["error"], PersonalServiceError::textFor(PersonalServiceError::Case::contactsAccess).toStdString());
 
-    ASSERT_FALSE(companion->calendar().grantAccess(kalendare).has_value());
-    ASSERT_FALSE(companion->reminders().grantAccess(pripominky).has_value());
-    ASSERT_FALSE(companion->contacts().grantAccess(kontakty).has_value());
+    ASSERT_FALSE(m_companion->calendar().grantAccess(m_calendars).has_value());
+    ASSERT_FALSE(m_companion->reminders().grantAccess(pripominky).has_value());
+    ASSERT_FALSE(m_companion->contacts().grantAccess(kontakty).has_value());
 
     // Every Monday of March 2025: each occurrence has an id of its own.
     std::tie(ok, odpoved) = zavolej("mac.calendar.list", json{{"from", "2025-03-01"}, {"to", "2025-03-31"}});
@@ -136,43 +152,27 @@ TEST(PersonalEndToEnd, ThePhoneReachesOnlyWhatTheWindowAllowed)
     EXPECT_EQ(odpoved["contacts"],
               (json::array({json{{"id", "jana"}, {"name", "Jana Nováková"}, {"emails", {"jana@example.org"}},
                                  {"phones", {"+420 777 123 456"}}}})));
-    companion.reset();
 }
 
 // A planted calendar file (a zone changing every second, a 9 MiB line) once
 // hung the app: neither the listing nor "mac.status" behind it got an
 // answer. Now both answer quickly, the listing naming what it skipped.
-TEST(PersonalEndToEnd, StatusAnswersWhileHostileCalendarFilesAreRead)
+TEST_F(PersonalEndToEnd, StatusAnswersWhileHostileCalendarFilesAreRead)
 {
-    ASSERT_TRUE(s_zona);
-    QTemporaryDir data;
-    const QString kalendare = data.filePath(QStringLiteral("kalendare"));
-    zapis(kalendare + QStringLiteral("/osobni/displayname"), "Osobní");
-    zapis(kalendare + QStringLiteral("/osobni/joga.ics"), s_tydenni);
-    zapis(kalendare + QStringLiteral("/osobni/pozvanka.ics"), mivoratest::secondlyZone());
-    zapis(kalendare + QStringLiteral("/osobni/radek.ics"), mivoratest::hugeLine());
-
-    CompanionTestEnv env;
-    TestRelay relay;
-    ASSERT_TRUE(relay.listen());
-    SimulatedPhone telefon(env.prostredi().spojeni);
-    auto uloziste = RelayFixtures::sparovanyMac(relay, telefon);
-    auto companion = std::make_unique<Companion>(std::move(uloziste), env.prostredi());
-    companion->setRelayAdresa(relay.address().toString());
-    QCoro::waitFor(companion->spust());
-    telefon.connectSession();
-    ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
-    ASSERT_FALSE(companion->calendar().grantAccess(kalendare).has_value());
+    mivoratest::writeFileOrFail(m_calendars + QStringLiteral("/osobni/pozvanka.ics"), mivoratest::secondlyZone());
+    mivoratest::writeFileOrFail(m_calendars + QStringLiteral("/osobni/radek.ics"), mivoratest::hugeLine());
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_FALSE(m_companion->calendar().grantAccess(m_calendars).has_value());
 
     QElapsedTimer hodiny;
     hodiny.start();
     const std::string vypis =
-        telefon.sendToolCall("mac.calendar.list", json{{"from", "2025-03-01"}, {"to", "2025-03-31"}}.dump());
-    const std::string stav = telefon.sendToolCall("mac.status", "{}");
+        m_phone.sendToolCall("mac.calendar.list", json{{"from", "2025-03-01"}, {"to", "2025-03-31"}}.dump());
+    const std::string stav = m_phone.sendToolCall("mac.status", "{}");
     std::optional<json> udalosti;
     std::optional<qint64> stavZa;
     while (!udalosti || !stavZa) {
-        const auto zprava = dokonci(telefon.next(s_limit));
+        const auto zprava = mivoratest::run(m_phone.next(s_limit));
         ASSERT_TRUE(zprava.has_value()) << "no answer";
         const auto *v = std::get_if<MacPayload::ToolResult>(&zprava->payload.value);
         if (!v)
@@ -189,7 +189,6 @@ TEST(PersonalEndToEnd, StatusAnswersWhileHostileCalendarFilesAreRead)
     EXPECT_LT(*stavZa, 2000);
     EXPECT_EQ((*udalosti)["events"].size(), 5U) << udalosti->dump();
     EXPECT_EQ((*udalosti)["skipped"].size(), 2U) << udalosti->dump();
-    companion.reset();
 }
 
 } // namespace

@@ -8,16 +8,16 @@
 
 /// An opener that keeps every address it is handed and answers as told,
 /// instead of asking the desktop to start an application.
-class ZaznamOtvirace final : public OtviracAdres
+class RecordingOpener final : public OtviracAdres
 {
 public:
-    QCoro::Task<bool> otevri(QUrl adresa) override
+    QCoro::Task<bool> otevri(QUrl address) override
     {
-        m_adresy.push_back(adresa);
-        co_return m_prijme;
+        m_addresses.push_back(address);
+        co_return m_accepts;
     }
 
-    std::vector<QUrl> m_adresy;
+    std::vector<QUrl> m_addresses;
     /// Whether an application accepts the address.
-    bool m_prijme = true;
+    bool m_accepts = true;
 };

@@ -4,8 +4,10 @@
 // status reports, renames it, acknowledges it, and cancels another.
 #include "CompanionTestEnv.h"
 #include "RelayFixtures.h"
+#include "RunTask.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
+#include "Wait.h"
 
 #include "HistorieAgentu.h"
 #include "JsonCoding.h"
@@ -26,24 +28,24 @@ class AgentsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FalesnyAgent &agenti = m_env.agenti();
-        agenti.instaluj(QStringLiteral("codex"));
-        agenti.instaluj(QStringLiteral("claude"));
-        agenti.nastavVerzi(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
-        agenti.nastavVerzi(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
+        FakeAgent &agenti = m_env.agents();
+        agenti.install(QStringLiteral("codex"));
+        agenti.install(QStringLiteral("claude"));
+        agenti.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+        agenti.setVersion(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
 
         ASSERT_TRUE(m_relay.listen());
-        m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
-        m_companion = m_env.vytvor(RelayFixtures::sparovanyMac(m_relay, *m_telefon));
+        m_telefon = std::make_unique<SimulatedPhone>(m_env.environment().spojeni);
+        m_companion = m_env.create(RelayFixtures::pairedMac(m_relay, *m_telefon));
         m_companion->setRelayAdresa(m_relay.address().toString());
-        m_companion->slozky().pridatVybrane({agenti.projekt()});
+        m_companion->slozky().pridatVybrane({agenti.project()});
         QCoro::waitFor(m_companion->spust());
-        ASSERT_TRUE(CompanionTestEnv::cekej(
+        ASSERT_TRUE(waitUntil(
             [this] { return m_companion->stavCodexu().installed && m_companion->stavClauda().installed; }));
         m_telefon->connectSession();
-        ASSERT_TRUE(dokonci(m_telefon->waitReady(s_limit)));
+        ASSERT_TRUE(mivoratest::run(m_telefon->waitReady(s_limit)));
         // What the link's start sends (status, resends) is not this test's.
-        while (dokonci(m_telefon->next(300ms))) {
+        while (mivoratest::run(m_telefon->next(300ms))) {
         }
     }
 
@@ -58,7 +60,7 @@ protected:
     std::vector<SimulatedPhone::Received> prijimej(const std::function<bool(const SimulatedPhone::Received &)> &konec)
     {
         std::vector<SimulatedPhone::Received> prijate;
-        while (auto zprava = dokonci(m_telefon->next(s_limit))) {
+        while (auto zprava = mivoratest::run(m_telefon->next(s_limit))) {
             prijate.push_back(*zprava);
             if (konec(*zprava))
                 break;
@@ -91,7 +93,7 @@ protected:
     // The next tool result under `requestID`, skipping everything else.
     json odpovedNa(const std::string &requestID, bool *ok = nullptr)
     {
-        while (auto zprava = dokonci(m_telefon->next(s_limit))) {
+        while (auto zprava = mivoratest::run(m_telefon->next(s_limit))) {
             if (zprava->requestID == requestID)
                 if (auto v = vysledek(*zprava, ok))
                     return *v;
@@ -108,7 +110,7 @@ protected:
 
 TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
 {
-    m_env.agenti().nastavBeh(QStringLiteral("codex"), FalesnyAgent::vypis(QStringLiteral("codex-write.stdout.jsonl")));
+    m_env.agents().setRun(QStringLiteral("codex"), FakeAgent::catFixture(QStringLiteral("codex-write.stdout.jsonl")));
     const std::string rid = m_telefon->sendToolCall("mac.codex.run", R"({"instruction":"Napiš hello.txt"})");
 
     std::string workItemText;
@@ -117,7 +119,7 @@ TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
         return w && w->status.value() == WorkItemStatus::Case::completed;
     });
     // Then the closing status report.
-    auto posledni = dokonci(m_telefon->next(s_limit));
+    auto posledni = mivoratest::run(m_telefon->next(s_limit));
     ASSERT_TRUE(posledni);
     ASSERT_TRUE(stav(*posledni));
     EXPECT_FALSE(stav(*posledni)->runningTask);
@@ -187,7 +189,7 @@ TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
     ASSERT_EQ(m_companion->historieAgentu().polozky().size(), 1u);
     EXPECT_EQ(m_companion->historieAgentu().polozky()[0].stav, UkolAgenta::Stav::hotovo);
     QCoro::waitFor(m_telefon->send(MacPayload{MacPayload::WorkItemAck{*workItemID, hotovo->revision}}, "ack"));
-    EXPECT_TRUE(CompanionTestEnv::cekej([this] { return m_companion->historieAgentu().nedorucene().empty(); }));
+    EXPECT_TRUE(waitUntil([this] { return m_companion->historieAgentu().nedorucene().empty(); }));
 
     // Rename: the stored, trimmed title comes back and the phone gets the update.
     const std::string prejmenovani = m_telefon->sendToolCall(
@@ -211,7 +213,7 @@ TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
 TEST_F(AgentsEndToEnd, ACancelledClaudeTaskEndsInterrupted)
 {
     // Claude starts, says hello and then works on and on.
-    m_env.agenti().nastavBeh(
+    m_env.agents().setRun(
         QStringLiteral("claude"),
         QStringLiteral("echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s-1\"}'\nsleep 60"));
     const std::string rid = m_telefon->sendToolCall("mac.claude.run", R"({"instruction":"pracuj"})");

@@ -3,6 +3,7 @@
 // link, and every call is answered once, under its own request id.
 #include "CompanionTestEnv.h"
 #include "RelayFixtures.h"
+#include "RunTask.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 
@@ -46,13 +47,13 @@ protected:
 
         // Already paired: the Mac's identity and the phone are in its store.
         ASSERT_TRUE(m_relay.listen());
-        m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
-        m_companion = m_env.vytvor(RelayFixtures::sparovanyMac(m_relay, *m_telefon));
+        m_telefon = std::make_unique<SimulatedPhone>(m_env.environment().spojeni);
+        m_companion = m_env.create(RelayFixtures::pairedMac(m_relay, *m_telefon));
         m_companion->setRelayAdresa(m_relay.address().toString());
         m_companion->slozky().pridatVybrane({m_povolena});
         QCoro::waitFor(m_companion->spust());
         m_telefon->connectSession();
-        ASSERT_TRUE(dokonci(m_telefon->waitReady(s_limit)));
+        ASSERT_TRUE(mivoratest::run(m_telefon->waitReady(s_limit)));
     }
 
     void TearDown() override
@@ -79,7 +80,7 @@ protected:
             ids.push_back(m_telefon->sendToolCall(nazev, argumenty));
         const std::string znacka = m_telefon->sendToolCall("mac.status", "{}");
         std::map<std::string, Odpoved> odpovedi;
-        while (auto prijato = dokonci(m_telefon->next(s_limit))) {
+        while (auto prijato = mivoratest::run(m_telefon->next(s_limit))) {
             const auto *vysledek = std::get_if<MacPayload::ToolResult>(&prijato->payload.value);
             if (!vysledek)
                 continue; // status reports and the like

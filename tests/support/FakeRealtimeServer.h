@@ -35,82 +35,82 @@ class QWebSocketServer;
 /// issued; anything else is closed with a policy violation. Every text
 /// message the client sends is recorded in order; the test sends events,
 /// binary messages, an oversized message, or closes the connection.
-class FalesnyRealtimeServer : public QObject
+class FakeRealtimeServer : public QObject
 {
 public:
     /// The client-secret answers a test can pick.
-    enum class Tajemstvi {
-        vydej,          ///< 200 {"value": "ek_test_<n>", …}
-        neplatnyKlic,   ///< 401 with an OpenAI error body
-        bezKreditu,     ///< 429 whose body mentions "insufficient_quota"
-        chybaServeru,   ///< 500 with a body well over 400 bytes
-        bezHodnoty,     ///< 200 {"expires_at": …} without "value"
+    enum class SecretAnswer {
+        issue,          ///< 200 {"value": "ek_test_<n>", …}
+        invalidKey,   ///< 401 with an OpenAI error body
+        noCredit,     ///< 429 whose body mentions "insufficient_quota"
+        serverError,   ///< 500 with a body well over 400 bytes
+        noValue,     ///< 200 {"expires_at": …} without "value"
     };
 
-    struct PozadavekTajemstvi {
-        QString cesta;
+    struct SecretRequest {
+        QString path;
         QByteArray authorization;
         QByteArray contentType;
-        QByteArray telo;
+        QByteArray body;
         /// The body parsed; null when it is no JSON.
         nlohmann::json json;
     };
 
-    struct Pripojeni {
-        QString cesta;
+    struct Connection {
+        QString path;
         QString model;
         QByteArray authorization;
-        bool prijato = false;
+        bool accepted = false;
     };
 
-    explicit FalesnyRealtimeServer(QString ocekavanyKlic = QStringLiteral("sk-test"));
-    ~FalesnyRealtimeServer() override;
+    explicit FakeRealtimeServer(QString ocekavanyKlic = QStringLiteral("sk-test"));
+    ~FakeRealtimeServer() override;
 
     /// https://localhost:<port>, for the setting "openai.baseURL".
-    [[nodiscard]] QUrl adresa() const { return m_adresa; }
+    [[nodiscard]] QUrl address() const { return m_adresa; }
     /// The CA to trust (the client's `dalsiCA`).
     [[nodiscard]] static QList<QSslCertificate> ca();
-    /// The body of the `chybaServeru` answer.
-    [[nodiscard]] static QByteArray dlouheTelo();
+    /// The body of the `serverError` answer.
+    [[nodiscard]] static QByteArray longBody();
 
-    void setTajemstvi(Tajemstvi odpoved) { m_tajemstvi = odpoved; }
+    void setSecretAnswer(SecretAnswer odpoved) { m_tajemstvi = odpoved; }
     /// While held, client-secret requests are recorded but not answered.
-    void setZadrzet(bool zadrzet) { m_zadrzet = zadrzet; }
+    void setHold(bool zadrzet) { m_zadrzet = zadrzet; }
     /// Answers the held requests with the current answer.
-    void uvolni();
-    [[nodiscard]] const std::vector<PozadavekTajemstvi> &pozadavky() const { return m_pozadavky; }
+    void release();
+    [[nodiscard]] const std::vector<SecretRequest> &requests() const { return m_pozadavky; }
     /// The secrets handed out, oldest first.
-    [[nodiscard]] const QStringList &vydana() const { return m_vydana; }
+    [[nodiscard]] const QStringList &issued() const { return m_vydana; }
 
     /// Every WebSocket attempt, accepted or not.
-    [[nodiscard]] const std::vector<Pripojeni> &pripojeni() const { return m_pripojeni; }
+    [[nodiscard]] const std::vector<Connection> &connections() const { return m_pripojeni; }
     /// An accepted connection is open now.
-    [[nodiscard]] bool pripojeno() const;
+    [[nodiscard]] bool isConnected() const;
     /// The text messages received on all connections, in order.
-    [[nodiscard]] const QStringList &prijate() const { return m_prijate; }
+    [[nodiscard]] const QStringList &received() const { return m_prijate; }
     /// The received messages parsed (null for non-JSON ones).
-    [[nodiscard]] std::vector<nlohmann::json> prijateJson() const;
+    [[nodiscard]] std::vector<nlohmann::json> receivedJson() const;
     /// The "type" of each received message.
-    [[nodiscard]] QStringList prijateTypy() const;
-    void vymazPrijate() { m_prijate.clear(); }
+    [[nodiscard]] QStringList receivedTypes() const;
+    void clearReceived() { m_prijate.clear(); }
 
     /// Sends to the open connection.
-    void posli(const nlohmann::json &udalost);
-    void posliText(const QString &text);
-    void posliBinarni(const QByteArray &data);
+    void send(const nlohmann::json &udalost);
+    void sendText(const QString &text);
+    void sendBinary(const QByteArray &data);
     /// One text message of `bajtu` bytes (a valid event padded to that size).
-    void posliVelkou(qint64 bajtu);
-    void zavri(QWebSocketProtocol::CloseCode kod = QWebSocketProtocol::CloseCodeNormal);
+    void sendLarge(qint64 bajtu);
+    void close(QWebSocketProtocol::CloseCode kod = QWebSocketProtocol::CloseCodeNormal);
     /// Drops the TCP connection without a closing handshake.
-    void prerus();
+    void drop();
 
     /// Waits (running the event loop) for an accepted connection.
-    bool cekejNaPripojeni(std::chrono::milliseconds limit = std::chrono::seconds(5));
+    bool waitForConnection(std::chrono::milliseconds limit = std::chrono::seconds(5));
     /// Waits until at least `pocet` messages were received.
-    bool cekejNaZpravy(int pocet, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    bool waitForMessages(int pocet, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
     /// Stops accepting connections; the address then refuses them.
-    void zastavNaslouchani();
+    void stopListening();
 
 private:
     void prijmi(QTcpSocket *socket);
@@ -124,16 +124,16 @@ private:
     std::unique_ptr<QSslServer> m_https;
     std::unique_ptr<QWebSocketServer> m_ws;
     QUrl m_adresa;
-    Tajemstvi m_tajemstvi = Tajemstvi::vydej;
+    SecretAnswer m_tajemstvi = SecretAnswer::issue;
     bool m_zadrzet = false;
     struct Zadrzeny {
         QPointer<QTcpSocket> socket;
         QByteArray authorization;
     };
     std::vector<Zadrzeny> m_zadrzene;
-    std::vector<PozadavekTajemstvi> m_pozadavky;
+    std::vector<SecretRequest> m_pozadavky;
     QStringList m_vydana;
-    std::vector<Pripojeni> m_pripojeni;
+    std::vector<Connection> m_pripojeni;
     std::unique_ptr<QWebSocket> m_socket;
     QStringList m_prijate;
 };

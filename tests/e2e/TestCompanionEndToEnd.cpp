@@ -3,8 +3,10 @@
 // the phone sends and what the Mac answers, sleep and wake, revocation.
 #include "CompanionTestEnv.h"
 #include "FileSizeLimit.h"
+#include "RunTask.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
+#include "Wait.h"
 
 #include "JsonCoding.h"
 #include "KeychainChyba.h"
@@ -145,7 +147,7 @@ protected:
         m_pamet = std::make_shared<PametoveUloziste>();
         auto uloziste = std::make_unique<SdileneUloziste>(m_pamet);
         m_odmitatUlozeni = uloziste->m_odmitatUlozeni;
-        m_companion = m_env.vytvor(std::move(uloziste));
+        m_companion = m_env.create(std::move(uloziste));
         m_companion->setRelayAdresa(m_relay.address().toString());
         QCoro::waitFor(m_companion->spust());
         ASSERT_TRUE(m_companion->identita().has_value());
@@ -164,7 +166,7 @@ protected:
     std::string qr()
     {
         m_companion->zacniParovani();
-        EXPECT_TRUE(CompanionTestEnv::cekej(
+        EXPECT_TRUE(waitUntil(
             [&] { return pripad<Companion::StavParovani::CekamNaTelefon>(m_companion->parovani()) != nullptr; }));
         const auto *cekam = pripad<Companion::StavParovani::CekamNaTelefon>(m_companion->parovani());
         return cekam ? cekam->qr.toStdString() : std::string();
@@ -173,8 +175,8 @@ protected:
     // The phone scans the code; returns the code the phone shows.
     std::string naskenuj(SimulatedPhone &telefon, const std::string &text)
     {
-        const std::string kodTelefonu = dokonci(telefon.pair(text, s_limit));
-        EXPECT_TRUE(CompanionTestEnv::cekej(
+        const std::string kodTelefonu = mivoratest::run(telefon.pair(text, s_limit));
+        EXPECT_TRUE(waitUntil(
             [&] { return pripad<Companion::StavParovani::OverCislo>(m_companion->parovani()) != nullptr; }));
         return kodTelefonu;
     }
@@ -182,7 +184,7 @@ protected:
     // A full pairing with matching codes and the session up.
     void sparuj()
     {
-        m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
+        m_telefon = std::make_unique<SimulatedPhone>(m_env.environment().spojeni);
         const std::string kod = naskenuj(*m_telefon, qr());
         const auto *overCislo = pripad<Companion::StavParovani::OverCislo>(m_companion->parovani());
         ASSERT_NE(overCislo, nullptr);
@@ -191,8 +193,8 @@ protected:
         ASSERT_TRUE(m_companion->protejsek().has_value());
         EXPECT_EQ(m_companion->protejsek()->deviceID, m_telefon->deviceID());
         m_telefon->connectSession();
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
-        ASSERT_TRUE(dokonci(m_telefon->waitReady(s_limit)));
+        ASSERT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
+        ASSERT_TRUE(mivoratest::run(m_telefon->waitReady(s_limit)));
     }
 
     // The next payload of the given case, skipping others (status reports
@@ -200,7 +202,7 @@ protected:
     template<class T>
     std::optional<std::pair<T, std::string>> dalsi()
     {
-        while (auto prijato = dokonci(m_telefon->next(s_limit))) {
+        while (auto prijato = mivoratest::run(m_telefon->next(s_limit))) {
             if (const auto *hodnota = std::get_if<T>(&prijato->payload.value))
                 return std::pair<T, std::string>{*hodnota, prijato->requestID};
         }
@@ -220,7 +222,7 @@ protected:
 TEST(CompanionStartUp, KeychainFailureShowsInvalidPairingAndStops)
 {
     CompanionTestEnv env;
-    auto companion = env.vytvor(std::make_unique<SelhavajiciUloziste>());
+    auto companion = env.create(std::make_unique<SelhavajiciUloziste>());
     QCoro::waitFor(companion->spust());
     const auto *neplatne = std::get_if<MacAvailability::NeplatneParovani>(&companion->dostupnost().value);
     ASSERT_NE(neplatne, nullptr);
@@ -258,7 +260,7 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
             klicenka.m_locked = true;
             klicenka.m_saves = 0;
         }
-        auto companion = env.vytvor(std::move(uloziste));
+        auto companion = env.create(std::move(uloziste));
         companion->setRelayAdresa(relay.address().toString());
         QCoro::waitFor(companion->spust());
 
@@ -270,7 +272,7 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
 
         // Still locked: the attempt says so again and makes nothing.
         companion->zacniParovani();
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return pripad<Companion::StavParovani::Chyba>(companion->parovani()); }));
+        ASSERT_TRUE(waitUntil([&] { return pripad<Companion::StavParovani::Chyba>(companion->parovani()); }));
         EXPECT_EQ(pripad<Companion::StavParovani::Chyba>(companion->parovani())->text, zamceno);
         EXPECT_EQ(klicenka.m_saves, 0);
 
@@ -279,11 +281,11 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
         klicenka.m_locked = false;
         companion->zacniParovani();
         if (sparovany) {
-            ASSERT_TRUE(CompanionTestEnv::cekej([&] { return companion->spojeni() != nullptr; }));
+            ASSERT_TRUE(waitUntil([&] { return companion->spojeni() != nullptr; }));
             EXPECT_TRUE(std::holds_alternative<Companion::StavParovani::Necinne>(companion->parovani().hodnota));
             EXPECT_TRUE(companion->sparovano());
         } else {
-            ASSERT_TRUE(CompanionTestEnv::cekej(
+            ASSERT_TRUE(waitUntil(
                 [&] { return pripad<Companion::StavParovani::CekamNaTelefon>(companion->parovani()) != nullptr; }));
             EXPECT_TRUE(jeStav<MacAvailability::Nesparovano>(*companion));
         }
@@ -298,7 +300,7 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
 TEST_F(CompanionEndToEnd, FirstStartCreatesAnIdentityAndShowsNotPaired)
 {
     EXPECT_TRUE(jeStav<MacAvailability::Nesparovano>(*m_companion));
-    EXPECT_TRUE(dokonci(m_pamet->nactiIdentitu()).has_value());
+    EXPECT_TRUE(mivoratest::run(m_pamet->nactiIdentitu()).has_value());
     EXPECT_EQ(m_companion->spojeni(), nullptr);
 }
 
@@ -310,9 +312,9 @@ TEST_F(CompanionEndToEnd, PairedPhoneReceivesStatusThenEveryNoteAndIsServed)
     m_companion->poznamky().smazat(QStringLiteral("Staré"));
 
     ASSERT_NO_FATAL_FAILURE(sparuj());
-    EXPECT_FALSE(dokonci(m_pamet->nactiProtejsek()) == std::nullopt);
+    EXPECT_FALSE(mivoratest::run(m_pamet->nactiProtejsek()) == std::nullopt);
 
-    auto prvni = dokonci(m_telefon->next(s_limit));
+    auto prvni = mivoratest::run(m_telefon->next(s_limit));
     ASSERT_TRUE(prvni.has_value());
     ASSERT_EQ(prvni->requestID, "status");
     const MacStatus &stav = std::get<MacPayload::Status>(prvni->payload.value).value;
@@ -422,8 +424,8 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
         ASSERT_TRUE(pripad.nazev == std::string("note") ? dalsi<MacPayload::NoteAck>().has_value()
                                                          : dalsi<MacPayload::SummaryAck>().has_value());
         std::map<QString, QByteArray> predtim;
-        for (const QString &jmeno : QDir(m_env.prostredi().slozkaDat).entryList(QDir::Files)) {
-            QFile soubor(QDir(m_env.prostredi().slozkaDat).filePath(jmeno));
+        for (const QString &jmeno : QDir(m_env.environment().slozkaDat).entryList(QDir::Files)) {
+            QFile soubor(QDir(m_env.environment().slozkaDat).filePath(jmeno));
             ASSERT_TRUE(soubor.open(QIODevice::ReadOnly));
             predtim[jmeno] = soubor.readAll();
         }
@@ -436,7 +438,7 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
             // Payloads are handled in order: once the status call is
             // answered, the update has been handled too.
             const std::string stav = m_telefon->sendToolCall("mac.status", "{}");
-            while (auto prijato = dokonci(m_telefon->next(s_limit))) {
+            while (auto prijato = mivoratest::run(m_telefon->next(s_limit))) {
                 potvrzeno = potvrzeno || std::holds_alternative<MacPayload::NoteAck>(prijato->payload.value)
                     || std::holds_alternative<MacPayload::SummaryAck>(prijato->payload.value);
                 if (prijato->requestID == stav)
@@ -447,7 +449,7 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
         EXPECT_EQ(pripad.pocet(), 1u);
         EXPECT_TRUE(pripad.problem().contains(qt_error_string(EFBIG))) << pripad.problem().toStdString();
         for (const auto &[jmeno, obsah] : predtim) {
-            QFile soubor(QDir(m_env.prostredi().slozkaDat).filePath(jmeno));
+            QFile soubor(QDir(m_env.environment().slozkaDat).filePath(jmeno));
             ASSERT_TRUE(soubor.open(QIODevice::ReadOnly));
             EXPECT_EQ(soubor.readAll(), obsah) << jmeno.toStdString();
         }
@@ -463,7 +465,7 @@ TEST_F(CompanionEndToEnd, ApprovalDecisionFromThePhoneReleasesTheWaitingCall)
     EXPECT_EQ(zadost->second, zadost->first.value.id);
     QCoro::waitFor(m_telefon->send(MacPayload{MacPayload::ApprovalDecision{zadost->first.value.id, true, std::nullopt}},
                                    "a-1"));
-    const json vysledek = dokonci(std::move(volani));
+    const json vysledek = mivoratest::run(std::move(volani));
     EXPECT_EQ(vysledek, (json{{"created", true}, {"title", "Nákup"}, {"ok", true}}));
 }
 
@@ -471,25 +473,25 @@ TEST_F(CompanionEndToEnd, SleepClosesTheLinkAndRefusesTheApprovalWakeReconnects)
 {
     ASSERT_NO_FATAL_FAILURE(sparuj());
     auto volani = m_companion->provedLokalne("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return m_companion->schvalovani().zadost().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
 
     m_companion->priUsnuti();
-    EXPECT_EQ(dokonci(std::move(volani)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
+    EXPECT_EQ(mivoratest::run(std::move(volani)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
     EXPECT_TRUE(jeStav<MacAvailability::Spanek>(*m_companion));
     EXPECT_EQ(m_companion->spojeni(), nullptr);
-    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return !m_relay.isOnline(macID()); }));
+    EXPECT_TRUE(waitUntil([&] { return !m_relay.isOnline(macID()); }));
 
     m_companion->priProbuzeni();
-    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
+    EXPECT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
 }
 
 TEST_F(CompanionEndToEnd, RevokedByTheRelayForgetsThePhone)
 {
     ASSERT_NO_FATAL_FAILURE(sparuj());
     m_relay.sendFailure(macID(), RelayFailure::revoked, "revoked");
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::NeplatneParovani>(*m_companion); }));
-    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return !m_companion->protejsek().has_value(); }));
-    EXPECT_EQ(dokonci(m_pamet->nactiProtejsek()), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return jeStav<MacAvailability::NeplatneParovani>(*m_companion); }));
+    EXPECT_TRUE(waitUntil([&] { return !m_companion->protejsek().has_value(); }));
+    EXPECT_EQ(mivoratest::run(m_pamet->nactiProtejsek()), std::nullopt);
     EXPECT_EQ(m_companion->spojeni(), nullptr);
     // A wake does not bring the forgotten phone back.
     m_companion->priProbuzeni();
@@ -500,7 +502,7 @@ TEST_F(CompanionEndToEnd, RevokedByTheRelayForgetsThePhone)
 // is on screen must not take the first one's place behind that code.
 TEST_F(CompanionEndToEnd, DifferentIntroductionWhileTheCodeIsShownEndsThePairing)
 {
-    m_telefon = std::make_unique<SimulatedPhone>(m_env.prostredi().spojeni);
+    m_telefon = std::make_unique<SimulatedPhone>(m_env.environment().spojeni);
     naskenuj(*m_telefon, qr());
     const PairID pair = *m_relay.lastPair();
     int zmeny = 0;
@@ -512,7 +514,7 @@ TEST_F(CompanionEndToEnd, DifferentIntroductionWhileTheCodeIsShownEndsThePairing
     m_relay.deliver(macID(), predstaveni(m_telefon->identity(), pair, macID()));
     const DeviceIdentity vetrelec;
     m_relay.deliver(macID(), predstaveni(vetrelec, pair, macID()));
-    ASSERT_TRUE(CompanionTestEnv::cekej(
+    ASSERT_TRUE(waitUntil(
         [&] { return pripad<Companion::StavParovani::Chyba>(m_companion->parovani()) != nullptr; }));
     EXPECT_EQ(zmeny, 1);
     EXPECT_FALSE(m_companion->rozdelany().has_value());
@@ -520,7 +522,7 @@ TEST_F(CompanionEndToEnd, DifferentIntroductionWhileTheCodeIsShownEndsThePairing
     // Nothing is left to confirm, nothing was stored, no phone is connected.
     QCoro::waitFor(m_companion->potvrdCislo());
     EXPECT_FALSE(m_companion->protejsek().has_value());
-    EXPECT_EQ(dokonci(m_pamet->nactiProtejsek()), std::nullopt);
+    EXPECT_EQ(mivoratest::run(m_pamet->nactiProtejsek()), std::nullopt);
     EXPECT_EQ(m_companion->spojeni(), nullptr);
 }
 
@@ -544,7 +546,7 @@ TEST(CompanionPairing, APairingLinkThatCannotLogInEndsInTheFailureText)
     TestRelay relay;
     ASSERT_TRUE(relay.listen());
     relay.setSilent(true); // pairs are created, but no login ever completes
-    Companion::Prostredi prostredi = env.prostredi();
+    Companion::Prostredi prostredi = env.environment();
     prostredi.pairingLoginLimit = 300ms;
     Companion companion(std::make_unique<PametoveUloziste>(), prostredi);
     companion.setRelayAdresa(relay.address().toString());
@@ -554,7 +556,7 @@ TEST(CompanionPairing, APairingLinkThatCannotLogInEndsInTheFailureText)
         kodZobrazen = kodZobrazen || pripad<Companion::StavParovani::CekamNaTelefon>(companion.parovani());
     });
     companion.zacniParovani();
-    ASSERT_TRUE(CompanionTestEnv::cekej(
+    ASSERT_TRUE(waitUntil(
         [&] { return pripad<Companion::StavParovani::Chyba>(companion.parovani()) != nullptr; }));
     EXPECT_EQ(pripad<Companion::StavParovani::Chyba>(companion.parovani())->text, QStringLiteral("Relay neodpověděl."));
     EXPECT_FALSE(kodZobrazen);
@@ -582,7 +584,7 @@ TEST_F(CompanionEndToEnd, EveryRefusedIntroductionAndAFailedSaveEndInTheirText)
         SCOPED_TRACE(p.nazev);
         ASSERT_FALSE(qr().empty());
         m_relay.deliver(macID(), p.ramec(*m_relay.lastPair()));
-        ASSERT_TRUE(CompanionTestEnv::cekej(
+        ASSERT_TRUE(waitUntil(
             [&] { return pripad<Companion::StavParovani::Chyba>(m_companion->parovani()) != nullptr; }));
         const QString text = pripad<Companion::StavParovani::Chyba>(m_companion->parovani())->text;
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(p.zacatekTextu))) << text.toStdString();
@@ -592,7 +594,7 @@ TEST_F(CompanionEndToEnd, EveryRefusedIntroductionAndAFailedSaveEndInTheirText)
     SCOPED_TRACE("the keychain refuses to save the phone");
     ASSERT_FALSE(qr().empty());
     m_relay.deliver(macID(), predstaveni(telefon, *m_relay.lastPair(), macID()));
-    ASSERT_TRUE(CompanionTestEnv::cekej(
+    ASSERT_TRUE(waitUntil(
         [&] { return pripad<Companion::StavParovani::OverCislo>(m_companion->parovani()) != nullptr; }));
     *m_odmitatUlozeni = true;
     QCoro::waitFor(m_companion->potvrdCislo());
@@ -612,7 +614,7 @@ TEST_F(CompanionEndToEnd, CancellingANewPairingReconnectsTheOldPhone)
     m_companion->zrusParovani();
     EXPECT_TRUE(std::holds_alternative<Companion::StavParovani::Necinne>(m_companion->parovani().hodnota));
     EXPECT_NE(m_companion->spojeni(), nullptr);
-    EXPECT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
+    EXPECT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Pripraveny>(*m_companion); }));
 }
 
 TEST_F(CompanionEndToEnd, UnpairingRevokesAtTheRelayAndForgetsThePhone)
@@ -620,9 +622,9 @@ TEST_F(CompanionEndToEnd, UnpairingRevokesAtTheRelayAndForgetsThePhone)
     ASSERT_NO_FATAL_FAILURE(sparuj());
     const PairID pair = m_companion->protejsek()->pairID;
     m_companion->zrusSparovani();
-    ASSERT_TRUE(CompanionTestEnv::cekej([&] { return jeStav<MacAvailability::Nesparovano>(*m_companion); }));
+    ASSERT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Nesparovano>(*m_companion); }));
     EXPECT_TRUE(m_relay.isRevoked(pair, m_telefon->deviceID()));
     EXPECT_FALSE(m_companion->protejsek().has_value());
-    EXPECT_EQ(dokonci(m_pamet->nactiProtejsek()), std::nullopt);
+    EXPECT_EQ(mivoratest::run(m_pamet->nactiProtejsek()), std::nullopt);
     EXPECT_EQ(m_companion->spojeni(), nullptr);
 }

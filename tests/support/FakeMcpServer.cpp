@@ -1,6 +1,6 @@
-#include "FalesnyMcpServer.h"
+#include "FakeMcpServer.h"
 
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -21,11 +21,11 @@ json chybaRpc(int kod, const char *zprava)
     return json{{"jsonrpc", "2.0"}, {"error", {{"code", kod}, {"message", zprava}}}, {"id", nullptr}};
 }
 
-FalesnyMcpServer::Odpoved jsonOdpoved(int status, const json &telo)
+FakeMcpServer::Response jsonOdpoved(int status, const json &telo)
 {
-    FalesnyMcpServer::Odpoved odpoved;
+    FakeMcpServer::Response odpoved;
     odpoved.status = status;
-    odpoved.telo = QByteArray::fromStdString(telo.dump());
+    odpoved.body = QByteArray::fromStdString(telo.dump());
     return odpoved;
 }
 
@@ -46,30 +46,30 @@ QByteArray duvod(int status)
 
 } // namespace
 
-struct FalesnyMcpServer::Spojeni {
+struct FakeMcpServer::Spojeni {
     QPointer<QTcpSocket> socket;
     QByteArray buffer;
 };
 
-std::optional<QByteArray> FalesnyMcpServer::Pozadavek::hlavicka(const QByteArray &nazev) const
+std::optional<QByteArray> FakeMcpServer::Request::header(const QByteArray &nazev) const
 {
-    for (const auto &[klic, hodnota] : hlavicky) {
+    for (const auto &[klic, hodnota] : headers) {
         if (klic.compare(nazev, Qt::CaseInsensitive) == 0)
             return hodnota;
     }
     return std::nullopt;
 }
 
-std::string FalesnyMcpServer::Pozadavek::method() const
+std::string FakeMcpServer::Request::method() const
 {
-    return zprava.is_object() && zprava.contains("method") && zprava["method"].is_string()
-        ? zprava["method"].get<std::string>()
+    return message.is_object() && message.contains("method") && message["method"].is_string()
+        ? message["method"].get<std::string>()
         : std::string();
 }
 
-FalesnyMcpServer::FalesnyMcpServer(Rezim rezim) : m_rezim(rezim), m_server(std::make_unique<QSslServer>())
+FakeMcpServer::FakeMcpServer(Mode rezim) : m_rezim(rezim), m_server(std::make_unique<QSslServer>())
 {
-    m_server->setSslConfiguration(TestCertifikaty::instance().localhost.serverova());
+    m_server->setSslConfiguration(TestCertificates::instance().localhost.serverConfiguration());
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this]() {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             ++m_connectionCount;
@@ -79,27 +79,27 @@ FalesnyMcpServer::FalesnyMcpServer(Rezim rezim) : m_rezim(rezim), m_server(std::
     m_server->listen(QHostAddress::LocalHost);
 }
 
-FalesnyMcpServer::~FalesnyMcpServer() = default;
+FakeMcpServer::~FakeMcpServer() = default;
 
-quint16 FalesnyMcpServer::port() const
+quint16 FakeMcpServer::port() const
 {
     return m_server->serverPort();
 }
 
-QString FalesnyMcpServer::adresa(const QString &cesta) const
+QString FakeMcpServer::address(const QString &cesta) const
 {
     return QStringLiteral("https://localhost:%1%2").arg(port()).arg(cesta);
 }
 
-std::vector<std::string> FalesnyMcpServer::metody() const
+std::vector<std::string> FakeMcpServer::methods() const
 {
     std::vector<std::string> vysledek;
-    for (const Pozadavek &p : m_pozadavky)
+    for (const Request &p : m_pozadavky)
         vysledek.push_back(p.method());
     return vysledek;
 }
 
-void FalesnyMcpServer::prijmi(QTcpSocket *socket)
+void FakeMcpServer::prijmi(QTcpSocket *socket)
 {
     socket->setParent(this);
     auto spojeni = std::make_shared<Spojeni>();
@@ -113,18 +113,18 @@ void FalesnyMcpServer::prijmi(QTcpSocket *socket)
 }
 
 // Every complete request in the buffer, in turn (keep-alive).
-void FalesnyMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
+void FakeMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
 {
     while (spojeni->socket) {
         const qsizetype konecHlavicky = spojeni->buffer.indexOf("\r\n\r\n");
         if (konecHlavicky < 0)
             return;
         const QList<QByteArray> radky = spojeni->buffer.left(konecHlavicky).split('\n');
-        Pozadavek pozadavek;
+        Request pozadavek;
         const QList<QByteArray> prvni = radky.front().trimmed().split(' ');
         if (prvni.size() >= 2) {
-            pozadavek.metoda = prvni[0];
-            pozadavek.cesta = prvni[1];
+            pozadavek.httpMethod = prvni[0];
+            pozadavek.path = prvni[1];
         }
         qsizetype delka = 0;
         for (qsizetype i = 1; i < radky.size(); ++i) {
@@ -133,34 +133,34 @@ void FalesnyMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
                 continue;
             const QByteArray nazev = radky[i].left(dvojtecka).trimmed();
             const QByteArray hodnota = radky[i].mid(dvojtecka + 1).trimmed();
-            pozadavek.hlavicky.push_back({nazev, hodnota});
+            pozadavek.headers.push_back({nazev, hodnota});
             if (nazev.compare("content-length", Qt::CaseInsensitive) == 0)
                 delka = hodnota.toLongLong();
         }
         if (spojeni->buffer.size() < konecHlavicky + 4 + delka)
             return;
-        pozadavek.telo = spojeni->buffer.mid(konecHlavicky + 4, delka);
+        pozadavek.body = spojeni->buffer.mid(konecHlavicky + 4, delka);
         spojeni->buffer.remove(0, konecHlavicky + 4 + delka);
-        pozadavek.zprava = json::parse(pozadavek.telo.toStdString(), nullptr, false);
-        if (pozadavek.zprava.is_discarded())
-            pozadavek.zprava = nullptr;
+        pozadavek.message = json::parse(pozadavek.body.toStdString(), nullptr, false);
+        if (pozadavek.message.is_discarded())
+            pozadavek.message = nullptr;
         m_pozadavky.push_back(pozadavek);
 
         QElapsedTimer hodiny;
         hodiny.start();
-        const Odpoved odpoved = odpovez(pozadavek);
+        const Response odpoved = odpovez(pozadavek);
         m_casy.push_back(hodiny.nsecsElapsed() / 1000);
-        if (odpoved.mlc)
+        if (odpoved.silent)
             continue;
         QByteArray data = "HTTP/1.1 " + QByteArray::number(odpoved.status) + ' ' + duvod(odpoved.status) + "\r\n";
         if (!odpoved.contentType.isEmpty())
             data += "Content-Type: " + odpoved.contentType + "\r\n";
-        for (const auto &[nazev, hodnota] : odpoved.hlavicky)
+        for (const auto &[nazev, hodnota] : odpoved.headers)
             data += nazev + ": " + hodnota + "\r\n";
-        data += "Content-Length: " + QByteArray::number(odpoved.telo.size()) + "\r\n\r\n";
-        data += odpoved.telo;
+        data += "Content-Length: " + QByteArray::number(odpoved.body.size()) + "\r\n\r\n";
+        data += odpoved.body;
         QPointer<QTcpSocket> socket = spojeni->socket;
-        if (odpoved.kapkaMs > 0) {
+        if (odpoved.trickleMs > 0) {
             auto *kapky = new QTimer(socket);
             QObject::connect(kapky, &QTimer::timeout, socket, [socket, kapky, data, poslano = qsizetype(0)]() mutable {
                 if (poslano < data.size())
@@ -168,9 +168,9 @@ void FalesnyMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
                 else
                     kapky->stop();
             });
-            kapky->start(odpoved.kapkaMs);
-        } else if (odpoved.zpozdeniMs > 0) {
-            QTimer::singleShot(odpoved.zpozdeniMs, this, [socket, data]() {
+            kapky->start(odpoved.trickleMs);
+        } else if (odpoved.delayMs > 0) {
+            QTimer::singleShot(odpoved.delayMs, this, [socket, data]() {
                 if (socket)
                     socket->write(data);
             });
@@ -180,52 +180,52 @@ void FalesnyMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
     }
 }
 
-FalesnyMcpServer::Odpoved FalesnyMcpServer::odpovez(const Pozadavek &pozadavek)
+FakeMcpServer::Response FakeMcpServer::odpovez(const Request &pozadavek)
 {
     if (m_obsluha) {
-        if (std::optional<Odpoved> vlastni = m_obsluha(pozadavek))
+        if (std::optional<Response> vlastni = m_obsluha(pozadavek))
             return *vlastni;
     }
     return mcp(pozadavek);
 }
 
-FalesnyMcpServer::Odpoved FalesnyMcpServer::vysledek(const json &id, json result) const
+FakeMcpServer::Response FakeMcpServer::vysledek(const json &id, json result) const
 {
     const json zprava{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
-    Odpoved odpoved = jsonOdpoved(200, zprava);
+    Response odpoved = jsonOdpoved(200, zprava);
     if (m_udalosti) {
         odpoved.contentType = "text/event-stream";
-        odpoved.telo = "event: message\r\nid: 1\r\ndata: " + odpoved.telo + "\r\n\r\n";
+        odpoved.body = "event: message\r\nid: 1\r\ndata: " + odpoved.body + "\r\n\r\n";
     }
     return odpoved;
 }
 
-FalesnyMcpServer::Odpoved FalesnyMcpServer::mcp(const Pozadavek &pozadavek)
+FakeMcpServer::Response FakeMcpServer::mcp(const Request &pozadavek)
 {
-    if (!pozadavek.zprava.is_object())
+    if (!pozadavek.message.is_object())
         return jsonOdpoved(400, chybaRpc(-32700, "Parse error"));
     const std::string metoda = pozadavek.method();
-    const json id = pozadavek.zprava.value("id", json());
+    const json id = pozadavek.message.value("id", json());
 
-    if (m_rezim == Rezim::prisny) {
+    if (m_rezim == Mode::strict) {
         if (metoda == "initialize") {
             const QByteArray relace = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
             m_relace.insert(relace);
-            Odpoved odpoved = vysledek(id, json{{"protocolVersion", s_verzeServeru},
+            Response odpoved = vysledek(id, json{{"protocolVersion", s_verzeServeru},
                                                 {"capabilities", {{"tools", json::object()}}},
                                                 {"serverInfo", {{"name", "falesny"}, {"version", "1"}}}});
-            odpoved.hlavicky.push_back({"Mcp-Session-Id", relace});
+            odpoved.headers.push_back({"Mcp-Session-Id", relace});
             return odpoved;
         }
-        const std::optional<QByteArray> relace = pozadavek.hlavicka("Mcp-Session-Id");
+        const std::optional<QByteArray> relace = pozadavek.header("Mcp-Session-Id");
         if (!relace)
             return jsonOdpoved(400, chybaRpc(-32000, "Bad Request: No valid session ID provided"));
         if (!m_relace.contains(*relace))
             return jsonOdpoved(404, chybaRpc(-32001, "Session not found"));
-        if (pozadavek.hlavicka("MCP-Protocol-Version") != QByteArray(s_verzeServeru))
+        if (pozadavek.header("MCP-Protocol-Version") != QByteArray(s_verzeServeru))
             return jsonOdpoved(400, chybaRpc(-32000, "Bad Request: Unsupported protocol version"));
         if (metoda == "notifications/initialized") {
-            Odpoved prijato;
+            Response prijato;
             prijato.status = 202;
             prijato.contentType.clear();
             return prijato;
@@ -233,15 +233,15 @@ FalesnyMcpServer::Odpoved FalesnyMcpServer::mcp(const Pozadavek &pozadavek)
     }
 
     if (metoda == "tools/list") {
-        Odpoved odpoved = vysledek(id, json{{"tools", m_nastroje}});
+        Response odpoved = vysledek(id, json{{"tools", m_nastroje}});
         if (m_zpozdeniKolik > 0) {
             --m_zpozdeniKolik;
-            odpoved.zpozdeniMs = m_zpozdeniMs;
+            odpoved.delayMs = m_zpozdeniMs;
         }
         return odpoved;
     }
     if (metoda == "tools/call") {
-        const json params = pozadavek.zprava.value("params", json::object());
+        const json params = pozadavek.message.value("params", json::object());
         return vysledek(id, m_volani ? m_volani(params) : json{{"content", json::array()}});
     }
     return jsonOdpoved(200, json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", -32601}, {"message", "Method not found"}}}});

@@ -1,6 +1,6 @@
-#include "FalesnyPostovniServer.h"
+#include "FakeMailServer.h"
 
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QPointer>
 #include <QSslConfiguration>
@@ -8,22 +8,22 @@
 #include <QSslSocket>
 #include <QTimer>
 
-struct FalesnyPostovniServer::Beh {
+struct FakeMailServer::Beh {
     QPointer<QTcpSocket> socket;
     std::size_t krok = 0;
     QByteArray buffer;
     bool ceka = false; // a pause is running
 };
 
-FalesnyPostovniServer::FalesnyPostovniServer(std::vector<Krok> scenar, Rezim rezim) : m_scenar(std::move(scenar))
+FakeMailServer::FakeMailServer(std::vector<Step> scenar, Mode rezim) : m_scenar(std::move(scenar))
 {
-    if (rezim == Rezim::prostyTcp) {
+    if (rezim == Mode::plainTcp) {
         m_server = std::make_unique<QTcpServer>();
     } else {
-        const auto &certifikaty = TestCertifikaty::instance();
-        const auto &par = rezim == Rezim::tls ? certifikaty.localhost : certifikaty.jinyHost;
+        const auto &certifikaty = TestCertificates::instance();
+        const auto &par = rezim == Mode::tls ? certifikaty.localhost : certifikaty.otherHost;
         auto server = std::make_unique<QSslServer>();
-        server->setSslConfiguration(par.serverova());
+        server->setSslConfiguration(par.serverConfiguration());
         m_server = std::move(server);
     }
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this]() {
@@ -33,14 +33,14 @@ FalesnyPostovniServer::FalesnyPostovniServer(std::vector<Krok> scenar, Rezim rez
     m_server->listen(QHostAddress::LocalHost);
 }
 
-FalesnyPostovniServer::~FalesnyPostovniServer() = default;
+FakeMailServer::~FakeMailServer() = default;
 
-quint16 FalesnyPostovniServer::port() const
+quint16 FakeMailServer::port() const
 {
     return m_server->serverPort();
 }
 
-void FalesnyPostovniServer::prijmi(QTcpSocket *socket)
+void FakeMailServer::prijmi(QTcpSocket *socket)
 {
     ++m_spojeni;
     socket->setParent(this);
@@ -55,16 +55,16 @@ void FalesnyPostovniServer::prijmi(QTcpSocket *socket)
     pokracuj(beh);
 }
 
-void FalesnyPostovniServer::pokracuj(const std::shared_ptr<Beh> &beh)
+void FakeMailServer::pokracuj(const std::shared_ptr<Beh> &beh)
 {
     while (beh->socket && !beh->ceka && beh->krok < m_scenar.size()) {
-        const Krok &krok = m_scenar[beh->krok];
-        switch (krok.druh) {
-        case Krok::Druh::posli:
+        const Step &krok = m_scenar[beh->krok];
+        switch (krok.kind) {
+        case Step::Kind::send:
             beh->socket->write(krok.data);
             beh->socket->flush();
             break;
-        case Krok::Druh::ocekavej: {
+        case Step::Kind::expectLine: {
             const qsizetype lf = beh->buffer.indexOf('\n');
             if (lf < 0)
                 return;
@@ -75,7 +75,7 @@ void FalesnyPostovniServer::pokracuj(const std::shared_ptr<Beh> &beh)
             m_prijate.append(radek);
             break;
         }
-        case Krok::Druh::ocekavejData: {
+        case Step::Kind::expectData: {
             const qsizetype konec = beh->buffer.startsWith(".\r\n") ? 0 : beh->buffer.indexOf("\r\n.\r\n");
             if (konec < 0)
                 return;
@@ -84,7 +84,7 @@ void FalesnyPostovniServer::pokracuj(const std::shared_ptr<Beh> &beh)
             beh->buffer.remove(0, delka);
             break;
         }
-        case Krok::Druh::pauza:
+        case Step::Kind::pause:
             beh->ceka = true;
             ++beh->krok;
             QTimer::singleShot(krok.ms, this, [this, beh]() {
@@ -92,12 +92,12 @@ void FalesnyPostovniServer::pokracuj(const std::shared_ptr<Beh> &beh)
                 pokracuj(beh);
             });
             return;
-        case Krok::Druh::zavri:
+        case Step::Kind::close:
             beh->socket->disconnectFromHost();
             break;
-        case Krok::Druh::mlc:
+        case Step::Kind::silence:
             return;
-        case Krok::Druh::zaplav: {
+        case Step::Kind::flood: {
             beh->ceka = true;
             ++beh->krok;
             QByteArray kus;
@@ -106,7 +106,7 @@ void FalesnyPostovniServer::pokracuj(const std::shared_ptr<Beh> &beh)
             // Refilled while little waits to be written, so the flood moves
             // at the client's pace and the server's own memory stays small.
             auto *doplnovac = new QTimer(beh->socket);
-            connect(doplnovac, &QTimer::timeout, this, [this, beh, doplnovac, kus, zbyva = krok.bajtu]() mutable {
+            connect(doplnovac, &QTimer::timeout, this, [this, beh, doplnovac, kus, zbyva = krok.bytes]() mutable {
                 while (beh->socket && zbyva > 0 && beh->socket->bytesToWrite() < 256 * 1024) {
                     const QByteArray dalsi = kus.left(zbyva);
                     beh->socket->write(dalsi);

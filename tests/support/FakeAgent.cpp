@@ -1,4 +1,4 @@
-#include "FalesnyAgent.h"
+#include "FakeAgent.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +28,7 @@ if [ -f "$d/run-$n.sh" ]; then . "$d/run-$n.sh"; elif [ -f "$d/run.sh" ]; then .
 
 } // namespace
 
-FalesnyAgent::FalesnyAgent()
+FakeAgent::FakeAgent()
 {
     QDir koren(m_slozka.path());
     koren.mkpath(QStringLiteral("bin"));
@@ -41,26 +41,26 @@ FalesnyAgent::FalesnyAgent()
     m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Zdroje{env, m_slozka.path(), QStringList()});
 }
 
-FalesnyAgent::~FalesnyAgent() = default;
+FakeAgent::~FakeAgent() = default;
 
-QString FalesnyAgent::projekt() const
+QString FakeAgent::project() const
 {
     return QFileInfo(m_slozka.filePath(QStringLiteral("projekt"))).canonicalFilePath();
 }
 
-QString FalesnyAgent::ridici(const QString &jmeno) const
+QString FakeAgent::ridici(const QString &jmeno) const
 {
     return m_slozka.filePath(QStringLiteral("ctl/") + jmeno);
 }
 
-void FalesnyAgent::zapis(const QString &cesta, const QString &obsah) const
+void FakeAgent::zapis(const QString &cesta, const QString &obsah) const
 {
     QFile soubor(cesta);
     if (soubor.open(QIODevice::WriteOnly | QIODevice::Truncate))
         soubor.write(obsah.toUtf8());
 }
 
-void FalesnyAgent::instaluj(const QString &jmeno)
+void FakeAgent::install(const QString &jmeno)
 {
     QDir().mkpath(ridici(jmeno));
     const QString cesta = m_slozka.filePath(QStringLiteral("bin/") + jmeno);
@@ -68,28 +68,28 @@ void FalesnyAgent::instaluj(const QString &jmeno)
     QFile::setPermissions(cesta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-void FalesnyAgent::nastavBeh(const QString &jmeno, const QString &telo, int cislo)
+void FakeAgent::setRun(const QString &jmeno, const QString &telo, int cislo)
 {
     zapis(ridici(jmeno) + (cislo == 0 ? QStringLiteral("/run.sh") : QStringLiteral("/run-%1.sh").arg(cislo)),
           telo + QLatin1Char('\n'));
 }
 
-void FalesnyAgent::nastavVerzi(const QString &jmeno, const QString &text, bool naChybovy)
+void FakeAgent::setVersion(const QString &jmeno, const QString &text, bool naChybovy)
 {
     zapis(ridici(jmeno) + (naChybovy ? QStringLiteral("/version-err") : QStringLiteral("/version")), text);
 }
 
-void FalesnyAgent::nastavPredVerzi(const QString &jmeno, const QString &telo)
+void FakeAgent::setBeforeVersion(const QString &jmeno, const QString &telo)
 {
     zapis(ridici(jmeno) + QStringLiteral("/pre-version.sh"), telo + QLatin1Char('\n'));
 }
 
-void FalesnyAgent::nastavPrihlaseni(const QString &jmeno, int status)
+void FakeAgent::setLoginStatus(const QString &jmeno, int status)
 {
     zapis(ridici(jmeno) + QStringLiteral("/auth-exit"), QString::number(status));
 }
 
-int FalesnyAgent::pocetBehu(const QString &jmeno) const
+int FakeAgent::runCount(const QString &jmeno) const
 {
     QFile soubor(ridici(jmeno) + QStringLiteral("/count"));
     if (!soubor.open(QIODevice::ReadOnly))
@@ -97,7 +97,7 @@ int FalesnyAgent::pocetBehu(const QString &jmeno) const
     return soubor.readAll().trimmed().toInt();
 }
 
-QStringList FalesnyAgent::argumenty(const QString &jmeno, int cislo) const
+QStringList FakeAgent::arguments(const QString &jmeno, int cislo) const
 {
     QFile soubor(ridici(jmeno) + QStringLiteral("/args-%1").arg(cislo));
     if (!soubor.open(QIODevice::ReadOnly))
@@ -110,7 +110,7 @@ QStringList FalesnyAgent::argumenty(const QString &jmeno, int cislo) const
     return argumenty;
 }
 
-QString FalesnyAgent::slozkaBehu(const QString &jmeno, int cislo) const
+QString FakeAgent::runFolder(const QString &jmeno, int cislo) const
 {
     QFile soubor(ridici(jmeno) + QStringLiteral("/cwd-%1").arg(cislo));
     if (!soubor.open(QIODevice::ReadOnly))
@@ -118,12 +118,12 @@ QString FalesnyAgent::slozkaBehu(const QString &jmeno, int cislo) const
     return QString::fromUtf8(soubor.readAll().trimmed());
 }
 
-QString FalesnyAgent::cestaFixture(const QString &nazev)
+QString FakeAgent::fixturePath(const QString &nazev)
 {
     return QStringLiteral(MIVORA_FIXTURES_DIR "/agents/") + nazev;
 }
 
-QString FalesnyAgent::vypis(const QString &fixture, bool naChybovy)
+QString FakeAgent::catFixture(const QString &fixture, bool naChybovy)
 {
-    return QStringLiteral("cat '%1'%2").arg(cestaFixture(fixture), naChybovy ? QStringLiteral(" >&2") : QString());
+    return QStringLiteral("cat '%1'%2").arg(fixturePath(fixture), naChybovy ? QStringLiteral(" >&2") : QString());
 }

@@ -14,35 +14,35 @@
 /// folder of every run, and then runs the script body set for that run (or
 /// the default body): print fixture lines, write to standard error, sleep,
 /// ignore SIGTERM, exit with a status.
-class FalesnyAgent
+class FakeAgent
 {
 public:
-    FalesnyAgent();
-    ~FalesnyAgent();
+    FakeAgent();
+    ~FakeAgent();
 
     /// A search path holding only the fake programs; no login shell.
     [[nodiscard]] ShellEnvironment &shell() const { return *m_shell; }
     /// An empty folder to work in.
-    [[nodiscard]] QString projekt() const;
+    [[nodiscard]] QString project() const;
 
     /// Installs the program `jmeno` ("codex" or "claude").
-    void instaluj(const QString &jmeno);
+    void install(const QString &jmeno);
     /// The `sh` body of run `cislo` (1-based; 0 = every run without its own).
-    void nastavBeh(const QString &jmeno, const QString &telo, int cislo = 0);
+    void setRun(const QString &jmeno, const QString &telo, int cislo = 0);
     /// What "--version" prints (standard output unless `naChybovy`); nothing by default.
-    void nastavVerzi(const QString &jmeno, const QString &text, bool naChybovy = false);
+    void setVersion(const QString &jmeno, const QString &text, bool naChybovy = false);
     /// A body run before "--version" answers (e.g. "sleep 1").
-    void nastavPredVerzi(const QString &jmeno, const QString &telo);
+    void setBeforeVersion(const QString &jmeno, const QString &telo);
     /// The exit status of "auth status --json" (0 by default).
-    void nastavPrihlaseni(const QString &jmeno, int status);
+    void setLoginStatus(const QString &jmeno, int status);
 
-    [[nodiscard]] int pocetBehu(const QString &jmeno) const;
-    [[nodiscard]] QStringList argumenty(const QString &jmeno, int cislo) const;
-    [[nodiscard]] QString slozkaBehu(const QString &jmeno, int cislo) const;
+    [[nodiscard]] int runCount(const QString &jmeno) const;
+    [[nodiscard]] QStringList arguments(const QString &jmeno, int cislo) const;
+    [[nodiscard]] QString runFolder(const QString &jmeno, int cislo) const;
 
     /// `cat` of a recorded fixture of the real programs, as a body line.
-    [[nodiscard]] static QString vypis(const QString &fixture, bool naChybovy = false);
-    [[nodiscard]] static QString cestaFixture(const QString &nazev);
+    [[nodiscard]] static QString catFixture(const QString &fixture, bool naChybovy = false);
+    [[nodiscard]] static QString fixturePath(const QString &nazev);
 
 private:
     [[nodiscard]] QString ridici(const QString &jmeno) const;

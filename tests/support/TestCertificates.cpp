@@ -1,4 +1,4 @@
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 
 #include <QSslSocket>
 
@@ -24,7 +24,7 @@ void openssl(const QStringList &arguments)
         throw std::runtime_error("openssl failed: " + process.readAll().toStdString());
 }
 
-QByteArray precti(const QString &path)
+QByteArray readOrThrow(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -32,44 +32,44 @@ QByteArray precti(const QString &path)
     return file.readAll();
 }
 
-QTemporaryDir &slozka()
+QTemporaryDir &folder()
 {
     static QTemporaryDir dir;
     return dir;
 }
 
-TestCertifikaty::Par podepis(const QString &jmeno, const QString &san)
+TestCertificates::Pair issue(const QString &name, const QString &san)
 {
-    const QString dir = slozka().path();
-    const QString klic = dir + QLatin1Char('/') + jmeno + QStringLiteral(".key");
-    const QString zadost = dir + QLatin1Char('/') + jmeno + QStringLiteral(".csr");
-    const QString cert = dir + QLatin1Char('/') + jmeno + QStringLiteral(".pem");
-    const QString ext = dir + QLatin1Char('/') + jmeno + QStringLiteral(".ext");
+    const QString dir = folder().path();
+    const QString key = dir + QLatin1Char('/') + name + QStringLiteral(".key");
+    const QString request = dir + QLatin1Char('/') + name + QStringLiteral(".csr");
+    const QString cert = dir + QLatin1Char('/') + name + QStringLiteral(".pem");
+    const QString ext = dir + QLatin1Char('/') + name + QStringLiteral(".ext");
     QFile extFile(ext);
     extFile.open(QIODevice::WriteOnly);
     extFile.write("subjectAltName=" + san.toLatin1() + "\nextendedKeyUsage=serverAuth\n");
     extFile.close();
     openssl({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), klic,
-             QStringLiteral("-out"), zadost, QStringLiteral("-subj"), QStringLiteral("/CN=") + jmeno});
-    openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), zadost, QStringLiteral("-CA"),
+             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+             QStringLiteral("-out"), request, QStringLiteral("-subj"), QStringLiteral("/CN=") + name});
+    openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), request, QStringLiteral("-CA"),
              dir + QStringLiteral("/ca.pem"), QStringLiteral("-CAkey"), dir + QStringLiteral("/ca.key"),
              QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
              ext, QStringLiteral("-out"), cert});
-    return {precti(cert), precti(klic), cert, klic};
+    return {readOrThrow(cert), readOrThrow(key), cert, key};
 }
 
 } // namespace
 
-const TestCertifikaty &TestCertifikaty::instance()
+const TestCertificates &TestCertificates::instance()
 {
-    static const TestCertifikaty certifikaty;
-    return certifikaty;
+    static const TestCertificates certificates;
+    return certificates;
 }
 
-TestCertifikaty::TestCertifikaty()
+TestCertificates::TestCertificates()
 {
-    const QString dir = slozka().path();
+    const QString dir = folder().path();
     openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
              QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
              QStringLiteral("-keyout"), dir + QStringLiteral("/ca.key"), QStringLiteral("-out"),
@@ -77,17 +77,17 @@ TestCertifikaty::TestCertifikaty()
              QStringLiteral("/CN=Mivora test CA"), QStringLiteral("-addext"),
              QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
              QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
-    caSoubor = dir + QStringLiteral("/ca.pem");
-    ca = precti(caSoubor);
-    localhost = podepis(QStringLiteral("localhost"), QStringLiteral("DNS:localhost,IP:127.0.0.1"));
-    jinyHost = podepis(QStringLiteral("jiny"), QStringLiteral("DNS:mail.example.org"));
+    caFile = dir + QStringLiteral("/ca.pem");
+    ca = readOrThrow(caFile);
+    localhost = issue(QStringLiteral("localhost"), QStringLiteral("DNS:localhost,IP:127.0.0.1"));
+    otherHost = issue(QStringLiteral("jiny"), QStringLiteral("DNS:mail.example.org"));
 }
 
-QSslConfiguration TestCertifikaty::Par::serverova() const
+QSslConfiguration TestCertificates::Pair::serverConfiguration() const
 {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(QSslCertificate(certifikat, QSsl::Pem));
-    config.setPrivateKey(QSslKey(klic, QSsl::Ec, QSsl::Pem));
+    config.setLocalCertificate(QSslCertificate(certificate, QSsl::Pem));
+    config.setPrivateKey(QSslKey(key, QSsl::Ec, QSsl::Pem));
     config.setPeerVerifyMode(QSslSocket::VerifyNone);
     return config;
 }

@@ -1,4 +1,4 @@
-#include "BezKlicenky.h"
+#include "NoKeychain.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -7,32 +7,32 @@
 
 namespace mivoratest {
 
-bool jsmeBezKlicenky()
+bool inNoKeychain()
 {
-    return qEnvironmentVariableIsSet("MIVORA_BEZ_KLICENKY");
+    return qEnvironmentVariableIsSet("MIVORA_NO_KEYCHAIN");
 }
 
-void spustBezKlicenky()
+void runInNoKeychain()
 {
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     ASSERT_NE(test, nullptr);
-    QProcess dite;
+    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MIVORA_BEZ_KLICENKY"), QStringLiteral("1"));
+    env.insert(QStringLiteral("MIVORA_NO_KEYCHAIN"), QStringLiteral("1"));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/mivora-bus"));
     // In Czech, where the machine has the locale: the bus's messages then
     // come translated, and what is wrong must still be told apart.
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("cs_CZ.UTF-8"));
     env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("cs"));
-    dite.setProcessEnvironment(env);
-    dite.setProcessChannelMode(QProcess::MergedChannels);
-    dite.start(QCoreApplication::applicationFilePath(),
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
                {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
                                                           QString::fromUtf8(test->name()))});
-    ASSERT_TRUE(dite.waitForFinished(60000));
-    const QByteArray vystup = dite.readAll();
-    EXPECT_EQ(dite.exitCode(), 0) << vystup.constData();
-    EXPECT_TRUE(vystup.contains("[  PASSED  ] 1 test")) << vystup.constData();
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
 } // namespace mivoratest

@@ -18,24 +18,17 @@
 
 namespace mivoratest {
 
-inline bool nastavPrahu()
+inline bool usePragueZone()
 {
     qputenv("TZ", "Europe/Prague");
     ::tzset();
     return true;
 }
 
-inline QDateTime praha(int r, int m, int d, int h = 0, int min = 0)
+inline QDateTime prague(int r, int m, int d, int h = 0, int min = 0)
 {
     return QDateTime(QDate(r, m, d), QTime(h, min), QTimeZone("Europe/Prague"));
 }
 
-/// Writes a fixture file, creating its folder; false when it cannot.
-[[nodiscard]] inline bool zapisSoubor(const QString &cesta, const QByteArray &obsah)
-{
-    QDir().mkpath(QFileInfo(cesta).path());
-    QFile f(cesta);
-    return f.open(QIODevice::WriteOnly) && f.write(obsah) == obsah.size();
-}
 
 } // namespace mivoratest

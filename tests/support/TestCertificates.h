@@ -7,26 +7,26 @@
 // A throwaway certificate authority and server certificates signed by it,
 // made once per test process with the openssl program: one for "localhost"
 // (and 127.0.0.1), one for another host name. PEM throughout.
-class TestCertifikaty
+class TestCertificates
 {
 public:
-    struct Par {
-        QByteArray certifikat;
-        QByteArray klic;
-        QString certifikatSoubor;
-        QString klicSoubor;
+    struct Pair {
+        QByteArray certificate;
+        QByteArray key;
+        QString certificateFile;
+        QString keyFile;
 
         /// A TLS server presenting this certificate, asking clients for none.
-        [[nodiscard]] QSslConfiguration serverova() const;
+        [[nodiscard]] QSslConfiguration serverConfiguration() const;
     };
 
-    static const TestCertifikaty &instance();
+    static const TestCertificates &instance();
 
     QByteArray ca;
-    QString caSoubor;
-    Par localhost;
-    Par jinyHost;
+    QString caFile;
+    Pair localhost;
+    Pair otherHost;
 
 private:
-    TestCertifikaty();
+    TestCertificates();
 };

@@ -12,34 +12,34 @@
 /// A stand-in for the OpenAI API on 127.0.0.1: it records every request and
 /// answers each with the one scripted answer. Plain HTTP, or HTTPS with the
 /// test CA's "localhost" certificate.
-class FalesneOpenAI : public QAbstractHttpServer
+class FakeOpenAI : public QAbstractHttpServer
 {
 public:
-    struct Pozadavek {
+    struct Request {
         bool post = false;
-        QString cesta;
+        QString path;
         QByteArray authorization;
         QByteArray contentType;
-        QByteArray telo;
+        QByteArray body;
     };
 
-    struct Odpoved {
+    struct Response {
         int status = 200;
-        QByteArray telo;
+        QByteArray body;
         QByteArray contentType = "application/json";
-        QList<std::pair<QByteArray, QByteArray>> hlavicky;
+        QList<std::pair<QByteArray, QByteArray>> headers;
     };
 
-    enum class Rezim { http, https };
+    enum class Mode { http, https };
 
-    explicit FalesneOpenAI(Rezim rezim = Rezim::http);
+    explicit FakeOpenAI(Mode rezim = Mode::http);
 
     /// http://127.0.0.1:<port>, or https://localhost:<port>.
-    [[nodiscard]] QUrl adresa() const { return m_adresa; }
-    void setOdpoved(Odpoved odpoved) { m_odpoved = std::move(odpoved); }
+    [[nodiscard]] QUrl address() const { return m_adresa; }
+    void setResponse(Response odpoved) { m_odpoved = std::move(odpoved); }
     /// A 200 answer with this body.
-    void setTelo(QByteArray telo) { m_odpoved = Odpoved{200, std::move(telo), "application/json", {}}; }
-    [[nodiscard]] const std::vector<Pozadavek> &pozadavky() const { return m_pozadavky; }
+    void setBody(QByteArray body) { m_odpoved = Response{200, std::move(body), "application/json", {}}; }
+    [[nodiscard]] const std::vector<Request> &requests() const { return m_pozadavky; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -47,6 +47,6 @@ protected:
 
 private:
     QUrl m_adresa;
-    Odpoved m_odpoved;
-    std::vector<Pozadavek> m_pozadavky;
+    Response m_odpoved;
+    std::vector<Request> m_pozadavky;
 };

@@ -4,12 +4,13 @@
 // played; the model's function call runs a Mac tool through the approval
 // and its result goes back to the model.
 #include "CompanionTestEnv.h"
-#include "Dockej.h"
-#include "FalesnaZvukovaZarizeni.h"
-#include "FalesnyRealtimeServer.h"
+#include "Wait.h"
+#include "FakeAudioDevices.h"
+#include "FakeRealtimeServer.h"
 #include "RelayFixtures.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
+#include "RunTask.h"
 
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
@@ -48,7 +49,7 @@ public:
                                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                               QStringLiteral("-screen"), QStringLiteral("0"),
                                               QStringLiteral("640x480x24")});
-        if (m_xvfb.waitForStarted(10000) && dockej([this] { return m_xvfb.canReadLine(); }, 20s))
+        if (m_xvfb.waitForStarted(10000) && waitUntil([this] { return m_xvfb.canReadLine(); }, 20s))
             m_jmeno = ":" + m_xvfb.readLine().trimmed();
     }
     ~Displej()
@@ -100,17 +101,17 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     const Displej displej;
     ASSERT_FALSE(displej.jmeno().isEmpty()) << "Xvfb did not start";
 
-    FalesnyRealtimeServer sluzba;
+    FakeRealtimeServer sluzba;
     CompanionTestEnv env;
     {
-        QSettings nastaveni(env.souborNastaveni(), QSettings::IniFormat);
-        nastaveni.setValue(QStringLiteral("openai.baseURL"), sluzba.adresa().toString());
+        QSettings nastaveni(env.settingsFile(), QSettings::IniFormat);
+        nastaveni.setValue(QStringLiteral("openai.baseURL"), sluzba.address().toString());
         nastaveni.setValue(QStringLiteral("integration.notes.enabled"), true);
     }
-    Companion::Prostredi prostredi = env.prostredi();
-    prostredi.openAiCA = FalesnyRealtimeServer::ca();
-    auto zvuk = std::make_shared<FalesnaZvukovaZarizeni::Stav>();
-    prostredi.zvuk = [zvuk] { return std::make_unique<FalesnaZvukovaZarizeni>(zvuk); };
+    Companion::Prostredi prostredi = env.environment();
+    prostredi.openAiCA = FakeRealtimeServer::ca();
+    auto zvuk = std::make_shared<FakeAudioDevices::State>();
+    prostredi.zvuk = [zvuk] { return std::make_unique<FakeAudioDevices>(zvuk); };
     const QByteArray jmenoDispleje = displej.jmeno();
     prostredi.zdrojeZkratky = [jmenoDispleje] {
         std::vector<std::unique_ptr<ZdrojZkratky>> zdroje;
@@ -121,36 +122,36 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     TestRelay relay;
     ASSERT_TRUE(relay.listen());
     SimulatedPhone telefon(prostredi.spojeni);
-    auto companion = std::make_unique<Companion>(RelayFixtures::sparovanyMac(relay, telefon), prostredi);
+    auto companion = std::make_unique<Companion>(RelayFixtures::pairedMac(relay, telefon), prostredi);
     companion->setRelayAdresa(relay.address().toString());
     MacVoiceController &hlas = companion->hlas();
     const VoiceOverlayController overlay(&hlas);
     QCoro::waitFor(companion->spust());
     telefon.connectSession();
-    ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
+    ASSERT_TRUE(mivoratest::run(telefon.waitReady(s_limit)));
 
     // The phone hands over the key; the shortcut is armed a moment after start-up.
     QCoro::waitFor(telefon.send(MacPayload{MacPayload::OpenAICredential{"sk-test"}}, "cred-1"));
-    ASSERT_TRUE(dockej([&hlas] { return hlas.hasApiKey() && hlas.monitoring(); }, s_limit));
+    ASSERT_TRUE(waitUntil([&hlas] { return hlas.hasApiKey() && hlas.monitoring(); }, s_limit));
     EXPECT_TRUE(hlas.hotkeyProblem().isEmpty()) << hlas.hotkeyProblem().toStdString();
 
     ASSERT_TRUE(displej.stiskni(QStringLiteral("ctrl+alt+space")));
-    ASSERT_TRUE(dockej([&overlay] { return overlay.panel() && overlay.panel()->isVisible(); }, s_limit));
+    ASSERT_TRUE(waitUntil([&overlay] { return overlay.panel() && overlay.panel()->isVisible(); }, s_limit));
     EXPECT_TRUE(hlas.continuous());
-    ASSERT_TRUE(sluzba.cekejNaPripojeni(s_limit));
-    ASSERT_TRUE(dockej([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::listening; },
+    ASSERT_TRUE(sluzba.waitForConnection(s_limit));
+    ASSERT_TRUE(waitUntil([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::listening; },
                        s_limit));
-    ASSERT_EQ(sluzba.pozadavky().size(), 1U);
-    const json &session = sluzba.pozadavky().front().json["session"];
+    ASSERT_EQ(sluzba.requests().size(), 1U);
+    const json &session = sluzba.requests().front().json["session"];
     EXPECT_EQ(session["instructions"], MacVoiceController::s_instructions.toStdString());
     EXPECT_TRUE(obsahuje(std::vector<json>(session["tools"].begin(), session["tools"].end()),
                          [](const json &t) { return t["name"] == "mac_notes_create"; }));
 
     // The microphone reaches the service…
-    FalesnaZvukovaZarizeni::zachyt(*zvuk, ton());
-    ASSERT_TRUE(dockej(
+    FakeAudioDevices::capture(*zvuk, ton());
+    ASSERT_TRUE(waitUntil(
         [&sluzba] {
-            return sluzba.prijateTypy().contains(QStringLiteral("input_audio_buffer.append"));
+            return sluzba.receivedTypes().contains(QStringLiteral("input_audio_buffer.append"));
         },
         s_limit));
     EXPECT_GT(hlas.realtime().level(), 0.5);
@@ -159,39 +160,39 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     QByteArray rec(4800, Qt::Uninitialized);
     for (int i = 0; i < 2400; ++i)
         qToLittleEndian<qint16>(static_cast<qint16>(8000 * std::sin(2 * M_PI * 220 * i / 24000.0)), rec.data() + 2 * i);
-    sluzba.posli(json{{"type", "response.created"}});
-    sluzba.posli(json{{"type", "response.output_audio.delta"}, {"delta", rec.toBase64().toStdString()}});
-    ASSERT_TRUE(dockej([&zvuk] {
-        const std::lock_guard zamek(zvuk->zamek);
-        return !zvuk->prehrano.isEmpty();
+    sluzba.send(json{{"type", "response.created"}});
+    sluzba.send(json{{"type", "response.output_audio.delta"}, {"delta", rec.toBase64().toStdString()}});
+    ASSERT_TRUE(waitUntil([&zvuk] {
+        const std::lock_guard zamek(zvuk->mutex);
+        return !zvuk->played.isEmpty();
     }, s_limit));
-    ASSERT_TRUE(dockej([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::speaking; },
+    ASSERT_TRUE(waitUntil([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::speaking; },
                        s_limit));
-    FalesnaZvukovaZarizeni::dohraj(*zvuk);
-    sluzba.posli(json{{"type", "response.done"}});
-    ASSERT_TRUE(dockej([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::listening; },
+    FakeAudioDevices::finishPlayback(*zvuk);
+    sluzba.send(json{{"type", "response.done"}});
+    ASSERT_TRUE(waitUntil([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::listening; },
                        s_limit));
 
     // The model writes a note: the change waits for the user's approval,
     // then its result goes back and a new response is asked for.
-    sluzba.posli(json{{"type", "response.function_call_arguments.done"},
+    sluzba.send(json{{"type", "response.function_call_arguments.done"},
                       {"name", "mac_notes_create"},
                       {"call_id", "call_1"},
                       {"arguments", R"({"title":"Nákup","body":"mléko"})"}});
-    ASSERT_TRUE(dockej([&companion] { return companion->schvalovani().zadost().has_value(); }, s_limit));
+    ASSERT_TRUE(waitUntil([&companion] { return companion->schvalovani().zadost().has_value(); }, s_limit));
     companion->schvalovani().rozhodnout(true);
     const auto vystup = [&sluzba]() -> std::optional<json> {
-        for (const json &zprava : sluzba.prijateJson())
+        for (const json &zprava : sluzba.receivedJson())
             if (zprava.value("type", "") == "conversation.item.create")
                 return zprava;
         return std::nullopt;
     };
-    ASSERT_TRUE(dockej([&vystup] { return vystup().has_value(); }, s_limit));
+    ASSERT_TRUE(waitUntil([&vystup] { return vystup().has_value(); }, s_limit));
     const json polozka = (*vystup())["item"];
     EXPECT_EQ(polozka["type"], "function_call_output");
     EXPECT_EQ(polozka["call_id"], "call_1");
     EXPECT_EQ(json::parse(polozka["output"].get<std::string>())["ok"], true);
-    ASSERT_TRUE(dockej([&sluzba] { return sluzba.prijateTypy().endsWith(QStringLiteral("response.create")); },
+    ASSERT_TRUE(waitUntil([&sluzba] { return sluzba.receivedTypes().endsWith(QStringLiteral("response.create")); },
                        s_limit));
     ASSERT_TRUE(std::any_of(companion->poznamky().vsechny().begin(), companion->poznamky().vsechny().end(),
                             [](const MivoraNote &n) { return n.title == "Nákup" && n.body == "mléko"; }));
@@ -200,5 +201,5 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     hlas.stop();
     EXPECT_FALSE(overlay.panel()->isVisible());
     EXPECT_EQ(hlas.realtime().state().kind, MacRealtimeClientState::Case::idle);
-    EXPECT_TRUE(dockej([&sluzba] { return !sluzba.pripojeno(); }, s_limit));
+    EXPECT_TRUE(waitUntil([&sluzba] { return !sluzba.isConnected(); }, s_limit));
 }

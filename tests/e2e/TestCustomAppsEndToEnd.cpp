@@ -2,12 +2,13 @@
 // the Mac adds one of its own; the status names only the Mac's app's tools,
 // the phone still calls any offered tool, and the switch takes them away.
 #include "CompanionTestEnv.h"
-#include "FalesnyMcpServer.h"
+#include "FakeMcpServer.h"
 #include "RelayFixtures.h"
 #include "RunTask.h"
 #include "SimulatedPhone.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 #include "TestRelay.h"
+#include "Wait.h"
 
 #include "JsonCoding.h"
 #include "MacCustomAppsService.h"
@@ -23,33 +24,33 @@ using nlohmann::json;
 
 TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatcher)
 {
-    FalesnyMcpServer server;
-    server.setNastroje(json::parse(R"([{"name":"hledej","description":"Hledá."}])"));
-    server.setVolani([](const json &) { return json{{"content", {{{"type", "text"}, {"text", "nalezeno"}}}}}; });
+    FakeMcpServer server;
+    server.setTools(json::parse(R"([{"name":"hledej","description":"Hledá."}])"));
+    server.setCallHandler([](const json &) { return json{{"content", {{{"type", "text"}, {"text", "nalezeno"}}}}}; });
 
     CompanionTestEnv env;
     TestRelay relay;
     ASSERT_TRUE(relay.listen());
-    SimulatedPhone telefon(env.prostredi().spojeni);
-    Companion::Prostredi prostredi = env.prostredi();
-    prostredi.vlastniAplikaceCA = QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
-    auto companion = std::make_unique<Companion>(RelayFixtures::sparovanyMac(relay, telefon), prostredi);
+    SimulatedPhone telefon(env.environment().spojeni);
+    Companion::Prostredi prostredi = env.environment();
+    prostredi.vlastniAplikaceCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
+    auto companion = std::make_unique<Companion>(RelayFixtures::pairedMac(relay, telefon), prostredi);
     companion->setRelayAdresa(relay.address().toString());
     QCoro::waitFor(companion->spust());
     telefon.connectSession();
-    ASSERT_TRUE(dokonci(telefon.waitReady(20s)));
+    ASSERT_TRUE(mivoratest::run(telefon.waitReady(20s)));
 
     MacCustomAppsService &aplikace = companion->customApps();
-    mivoratest::run(aplikace.saveApp(std::nullopt, QStringLiteral("Moje"), server.adresa(), QString()));
+    mivoratest::run(aplikace.saveApp(std::nullopt, QStringLiteral("Moje"), server.address(), QString()));
     const QString macId = aplikace.apps().back().id;
     const std::string telefonId = "telefon";
     mivoratest::run(telefon.send(
-        MacPayload{MacPayload::CustomApps{{{telefonId, "Z telefonu", server.adresa(QStringLiteral("/t")).toStdString(), "tok"}}}},
+        MacPayload{MacPayload::CustomApps{{{telefonId, "Z telefonu", server.address(QStringLiteral("/t")).toStdString(), "tok"}}}},
         "apps"));
 
     // The status after the phone's list: the Mac's app's tool only.
     std::vector<std::string> vlastni;
-    while (auto zprava = dokonci(telefon.next(20s))) {
+    while (auto zprava = mivoratest::run(telefon.next(20s))) {
         const auto *stav = std::get_if<MacPayload::Status>(&zprava->payload.value);
         if (!stav || aplikace.apps().size() < 2 || aplikace.tools().size() < 2)
             continue;
@@ -66,15 +67,15 @@ TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatc
     const std::string telefonNastroj = "mac.custom.telefon.hledej";
     ASSERT_TRUE(aplikace.handles(telefonNastroj));
     const auto zavolej = [&telefon](const std::string &nazev) {
-        return zavolejNastroj(telefon, nazev, json::object());
+        return callTool(telefon, nazev, json::object());
     };
     auto [ok, odpoved] = zavolej(telefonNastroj);
     EXPECT_TRUE(ok);
     EXPECT_EQ(odpoved, (json{{"ok", true}, {"app", "Z telefonu"}, {"text", "nalezeno"}}));
-    EXPECT_EQ(server.pozadavky().back().hlavicka("Authorization"), QByteArray("Bearer tok"));
+    EXPECT_EQ(server.requests().back().header("Authorization"), QByteArray("Bearer tok"));
 
     companion->integrations().setCustomApps(false);
-    ASSERT_TRUE(CompanionTestEnv::cekej([&aplikace] { return !aplikace.active() && aplikace.tools().empty(); }));
+    ASSERT_TRUE(waitUntil([&aplikace] { return !aplikace.active() && aplikace.tools().empty(); }));
     std::tie(ok, odpoved) = zavolej(macNastroj);
     EXPECT_FALSE(ok);
     EXPECT_EQ(odpoved["error"], "Nástroj " + macNastroj + " tenhle Mac nemá.");

@@ -4,10 +4,12 @@
 // main window's approval card.
 #include "CompanionTestEnv.h"
 #include "RelayFixtures.h"
+#include "RunTask.h"
 #include "SimulatedPhone.h"
-#include "TestCertifikaty.h"
+#include "TestCertificates.h"
 #include "TestDovecot.h"
 #include "TestRelay.h"
+#include "Wait.h"
 
 #include "JsonCoding.h"
 #include "MacIntegrationSettings.h"
@@ -42,7 +44,7 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
 {
     if (!TestDovecot::available() || !maAiosmtpd())
         GTEST_SKIP() << "dovecot-imapd or python3-aiosmtpd is not installed";
-    const auto &certifikaty = TestCertifikaty::instance();
+    const auto &certifikaty = TestCertificates::instance();
 
     TestDovecot dovecot;
     dovecot.addMessage("From: Petr <petr@example.org>\r\nTo: jana@example.org\r\nSubject: =?UTF-8?Q?Sch=C5=AFzka?=\r\n"
@@ -55,8 +57,8 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
     QProcess smtp;
     smtp.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     smtp.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(MIVORA_SMTP_SERVER_SCRIPT), certifikaty.localhost.certifikatSoubor,
-                certifikaty.localhost.klicSoubor, dorucene.path(), TestDovecot::user(), TestDovecot::password()});
+               {QStringLiteral(MIVORA_SMTP_SERVER_SCRIPT), certifikaty.localhost.certificateFile,
+                certifikaty.localhost.keyFile, dorucene.path(), TestDovecot::user(), TestDovecot::password()});
     ASSERT_TRUE(smtp.waitForReadyRead(15000));
     const QByteArray pripraven = smtp.readLine().trimmed();
     ASSERT_TRUE(pripraven.startsWith("READY ")) << pripraven.constData();
@@ -64,10 +66,10 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
     CompanionTestEnv env;
     TestRelay relay;
     ASSERT_TRUE(relay.listen());
-    SimulatedPhone telefon(env.prostredi().spojeni);
-    auto uloziste = RelayFixtures::sparovanyMac(relay, telefon);
+    SimulatedPhone telefon(env.environment().spojeni);
+    auto uloziste = RelayFixtures::pairedMac(relay, telefon);
 
-    Companion::Prostredi prostredi = env.prostredi();
+    Companion::Prostredi prostredi = env.environment();
     prostredi.postovniServery = MacSMTPService::Servery{dovecot.port(), pripraven.mid(6).toUShort(), certifikaty.ca, 10.0};
     auto companion = std::make_unique<Companion>(std::move(uloziste), prostredi);
     companion->setRelayAdresa(relay.address().toString());
@@ -77,7 +79,7 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
     QCoro::waitFor(companion->smtpMail().saveAccount(ucet, TestDovecot::password()));
     QCoro::waitFor(companion->spust());
     telefon.connectSession();
-    ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
+    ASSERT_TRUE(mivoratest::run(telefon.waitReady(s_limit)));
 
     // The user confirms sends in the main window's approval card.
     QObject::connect(&companion->schvalovani(), &Schvalovani::zadostChanged, &companion->schvalovani(),
@@ -88,7 +90,7 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
                      Qt::QueuedConnection);
 
     const auto zavolej = [&telefon](const std::string &nazev, const json &argumenty) {
-        return zavolejNastroj(telefon, nazev, argumenty, s_limit);
+        return callTool(telefon, nazev, argumenty, s_limit);
     };
 
     auto [ok, nalezene] = zavolej("mac.mail.search", json::object());
@@ -109,7 +111,7 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
     ASSERT_TRUE(odeslano) << odpoved.dump();
     EXPECT_EQ(odpoved, (json{{"sent", true}, {"message", "E-mail byl odeslán z účtu Práce."}}));
     QFile dorucena(dorucene.filePath(QStringLiteral("1.json")));
-    ASSERT_TRUE(CompanionTestEnv::cekej([&dorucene] { return QFileInfo::exists(dorucene.filePath("1.eml")); }));
+    ASSERT_TRUE(waitUntil([&dorucene] { return QFileInfo::exists(dorucene.filePath("1.eml")); }));
     ASSERT_TRUE(dorucena.open(QIODevice::ReadOnly));
     const QJsonObject prijata = QJsonDocument::fromJson(dorucena.readAll()).object();
     EXPECT_EQ(prijata.value(QStringLiteral("subject")).toString(), QStringLiteral("Re: Schůzka"));
@@ -146,10 +148,10 @@ TEST(MailEndToEnd, LinkLossEndsAPhoneSendWaitingForApproval)
         CompanionTestEnv env;
         TestRelay relay;
         ASSERT_TRUE(relay.listen());
-        SimulatedPhone telefon(env.prostredi().spojeni);
-        Companion::Prostredi prostredi = env.prostredi();
+        SimulatedPhone telefon(env.environment().spojeni);
+        Companion::Prostredi prostredi = env.environment();
         prostredi.postovniServery = MacSMTPService::Servery{server.serverPort(), server.serverPort(), {}, 10.0};
-        auto companion = std::make_unique<Companion>(RelayFixtures::sparovanyMac(relay, telefon), prostredi);
+        auto companion = std::make_unique<Companion>(RelayFixtures::pairedMac(relay, telefon), prostredi);
         companion->setRelayAdresa(relay.address().toString());
         companion->integrations().setSmtp(true);
         const MacSMTPAccount ucet{QStringLiteral("prace"), QStringLiteral("Práce"), QStringLiteral("jana"),
@@ -157,21 +159,21 @@ TEST(MailEndToEnd, LinkLossEndsAPhoneSendWaitingForApproval)
         QCoro::waitFor(companion->smtpMail().saveAccount(ucet, QStringLiteral("heslo")));
         QCoro::waitFor(companion->spust());
         telefon.connectSession();
-        ASSERT_TRUE(dokonci(telefon.waitReady(s_limit)));
-        ASSERT_TRUE(CompanionTestEnv::cekej(
+        ASSERT_TRUE(mivoratest::run(telefon.waitReady(s_limit)));
+        ASSERT_TRUE(waitUntil(
             [&] { return std::holds_alternative<MacAvailability::Pripraveny>(companion->dostupnost().value); }));
 
         telefon.sendToolCall("mac.mail.send", json{{"to", "petr@example.org"}, {"body", "Platí."}}.dump());
-        ASSERT_TRUE(CompanionTestEnv::cekej([&] { return companion->schvalovani().ceka(); }));
+        ASSERT_TRUE(waitUntil([&] { return companion->schvalovani().ceka(); }));
         EXPECT_EQ(companion->schvalovani().nadpis(), QStringLiteral("Odeslat mail"));
 
         pripad.ztrata(relay, companion->identita()->deviceID(), telefon.deviceID());
-        EXPECT_TRUE(CompanionTestEnv::cekej([&] { return !companion->schvalovani().ceka(); }))
+        EXPECT_TRUE(waitUntil([&] { return !companion->schvalovani().ceka(); }))
             << "the window no longer offers the send";
         companion->schvalovani().rozhodnout(true);
         // The link's state is handled after the call: once it shows, the
         // call has ended.
-        EXPECT_TRUE(CompanionTestEnv::cekej(
+        EXPECT_TRUE(waitUntil(
             [&] { return !std::holds_alternative<MacAvailability::Pripraveny>(companion->dostupnost().value); }));
         EXPECT_EQ(spojeniSeServerem, 0) << "nothing was sent";
 

@@ -1,7 +1,7 @@
-#include "FalesnyRealtimeServer.h"
+#include "FakeRealtimeServer.h"
 
-#include "Dockej.h"
-#include "TestCertifikaty.h"
+#include "Wait.h"
+#include "TestCertificates.h"
 
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -45,12 +45,12 @@ void zapisOdpoved(QTcpSocket *socket, int status, const QByteArray &telo)
 
 } // namespace
 
-FalesnyRealtimeServer::FalesnyRealtimeServer(QString ocekavanyKlic)
+FakeRealtimeServer::FakeRealtimeServer(QString ocekavanyKlic)
     : m_ocekavanyKlic(std::move(ocekavanyKlic))
     , m_https(std::make_unique<QSslServer>())
     , m_ws(std::make_unique<QWebSocketServer>(QStringLiteral("fake-openai"), QWebSocketServer::NonSecureMode))
 {
-    m_https->setSslConfiguration(TestCertifikaty::instance().localhost.serverova());
+    m_https->setSslConfiguration(TestCertificates::instance().localhost.serverConfiguration());
     connect(m_https.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = m_https->nextPendingConnection())
             prijmi(socket);
@@ -63,7 +63,7 @@ FalesnyRealtimeServer::FalesnyRealtimeServer(QString ocekavanyKlic)
     m_adresa.setPort(m_https->serverPort());
 }
 
-FalesnyRealtimeServer::~FalesnyRealtimeServer()
+FakeRealtimeServer::~FakeRealtimeServer()
 {
     if (m_socket) {
         m_socket->disconnect(this);
@@ -71,12 +71,12 @@ FalesnyRealtimeServer::~FalesnyRealtimeServer()
     }
 }
 
-QList<QSslCertificate> FalesnyRealtimeServer::ca()
+QList<QSslCertificate> FakeRealtimeServer::ca()
 {
-    return QSslCertificate::fromData(TestCertifikaty::instance().ca, QSsl::Pem);
+    return QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
 }
 
-QByteArray FalesnyRealtimeServer::dlouheTelo()
+QByteArray FakeRealtimeServer::longBody()
 {
     QByteArray telo = R"({"error":{"message":")";
     while (telo.size() < 1000)
@@ -85,12 +85,12 @@ QByteArray FalesnyRealtimeServer::dlouheTelo()
     return telo;
 }
 
-void FalesnyRealtimeServer::zastavNaslouchani()
+void FakeRealtimeServer::stopListening()
 {
     m_https->close();
 }
 
-void FalesnyRealtimeServer::prijmi(QTcpSocket *socket)
+void FakeRealtimeServer::prijmi(QTcpSocket *socket)
 {
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { zpracuj(socket); });
@@ -98,7 +98,7 @@ void FalesnyRealtimeServer::prijmi(QTcpSocket *socket)
     zpracuj(socket);
 }
 
-void FalesnyRealtimeServer::zpracuj(QTcpSocket *socket)
+void FakeRealtimeServer::zpracuj(QTcpSocket *socket)
 {
     // Peeked, not read: an upgrade must reach the WebSocket side whole.
     const QByteArray prijato = socket->peek(socket->bytesAvailable());
@@ -131,22 +131,22 @@ void FalesnyRealtimeServer::zpracuj(QTcpSocket *socket)
         return;
     socket->read(konecHlavicky + 4 + delka);
 
-    PozadavekTajemstvi zaznam;
+    SecretRequest zaznam;
     const QList<QByteArray> prvni = radky.front().trimmed().split(' ');
     const QByteArray metoda = prvni.value(0);
-    zaznam.cesta = QUrl(QString::fromUtf8(prvni.value(1))).path();
+    zaznam.path = QUrl(QString::fromUtf8(prvni.value(1))).path();
     for (const auto &[nazev, hodnota] : hlavicky) {
         if (nazev.compare("Authorization", Qt::CaseInsensitive) == 0)
             zaznam.authorization = hodnota;
         else if (nazev.compare("Content-Type", Qt::CaseInsensitive) == 0)
             zaznam.contentType = hodnota;
     }
-    zaznam.telo = prijato.mid(konecHlavicky + 4, delka);
-    zaznam.json = json::parse(zaznam.telo.constData(), zaznam.telo.constData() + zaznam.telo.size(), nullptr, false);
+    zaznam.body = prijato.mid(konecHlavicky + 4, delka);
+    zaznam.json = json::parse(zaznam.body.constData(), zaznam.body.constData() + zaznam.body.size(), nullptr, false);
     if (zaznam.json.is_discarded())
         zaznam.json = nullptr;
     const QByteArray authorization = zaznam.authorization;
-    const bool spravnaCesta = metoda == "POST" && zaznam.cesta == s_cestaTajemstvi;
+    const bool spravnaCesta = metoda == "POST" && zaznam.path == s_cestaTajemstvi;
     m_pozadavky.push_back(std::move(zaznam));
 
     if (!spravnaCesta)
@@ -157,7 +157,7 @@ void FalesnyRealtimeServer::zpracuj(QTcpSocket *socket)
         odpovez(socket, authorization);
 }
 
-void FalesnyRealtimeServer::uvolni()
+void FakeRealtimeServer::release()
 {
     std::vector<Zadrzeny> zadrzene;
     zadrzene.swap(m_zadrzene);
@@ -167,50 +167,50 @@ void FalesnyRealtimeServer::uvolni()
     }
 }
 
-void FalesnyRealtimeServer::odpovez(QTcpSocket *socket, const QByteArray &authorization)
+void FakeRealtimeServer::odpovez(QTcpSocket *socket, const QByteArray &authorization)
 {
     if (authorization != "Bearer " + m_ocekavanyKlic.toUtf8()) {
         zapisOdpoved(socket, 401, R"({"error":{"message":"Incorrect API key provided.","code":"invalid_api_key"}})");
         return;
     }
     switch (m_tajemstvi) {
-    case Tajemstvi::vydej: {
+    case SecretAnswer::issue: {
         const QString secret = QStringLiteral("ek_test_%1").arg(m_vydana.size() + 1);
         m_vydana.append(secret);
         const json telo = {{"value", secret.toStdString()}, {"expires_at", 1893456000}, {"session", json::object()}};
         zapisOdpoved(socket, 200, QByteArray::fromStdString(telo.dump()));
         return;
     }
-    case Tajemstvi::neplatnyKlic:
+    case SecretAnswer::invalidKey:
         zapisOdpoved(socket, 401, R"({"error":{"message":"Incorrect API key provided.","code":"invalid_api_key"}})");
         return;
-    case Tajemstvi::bezKreditu:
+    case SecretAnswer::noCredit:
         zapisOdpoved(socket, 429,
                      R"({"error":{"message":"You exceeded your current quota.","code":"insufficient_quota"}})");
         return;
-    case Tajemstvi::chybaServeru:
-        zapisOdpoved(socket, 500, dlouheTelo());
+    case SecretAnswer::serverError:
+        zapisOdpoved(socket, 500, longBody());
         return;
-    case Tajemstvi::bezHodnoty:
+    case SecretAnswer::noValue:
         zapisOdpoved(socket, 200, R"({"expires_at":1893456000})");
         return;
     }
 }
 
-void FalesnyRealtimeServer::prijmiWebSocket()
+void FakeRealtimeServer::prijmiWebSocket()
 {
     while (m_ws->hasPendingConnections()) {
         std::unique_ptr<QWebSocket> socket(m_ws->nextPendingConnection());
-        Pripojeni zaznam;
+        Connection zaznam;
         const QUrl url = socket->requestUrl();
-        zaznam.cesta = url.path();
+        zaznam.path = url.path();
         zaznam.model = QUrlQuery(url).queryItemValue(QStringLiteral("model"));
         zaznam.authorization = socket->request().rawHeader(QByteArrayLiteral("Authorization"));
         const bool znamyKlic = zaznam.authorization.startsWith("Bearer ")
                                && m_vydana.contains(QString::fromUtf8(zaznam.authorization.mid(7)));
-        zaznam.prijato = zaznam.cesta == s_cestaSpojeni && zaznam.model == QLatin1String("gpt-realtime-2.1") && znamyKlic;
+        zaznam.accepted = zaznam.path == s_cestaSpojeni && zaznam.model == QLatin1String("gpt-realtime-2.1") && znamyKlic;
         m_pripojeni.push_back(zaznam);
-        if (!zaznam.prijato) {
+        if (!zaznam.accepted) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("refused"));
             socket.release()->deleteLater();
             continue;
@@ -226,12 +226,12 @@ void FalesnyRealtimeServer::prijmiWebSocket()
     }
 }
 
-bool FalesnyRealtimeServer::pripojeno() const
+bool FakeRealtimeServer::isConnected() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-std::vector<json> FalesnyRealtimeServer::prijateJson() const
+std::vector<json> FakeRealtimeServer::receivedJson() const
 {
     std::vector<json> vysledek;
     for (const QString &zprava : m_prijate) {
@@ -242,59 +242,59 @@ std::vector<json> FalesnyRealtimeServer::prijateJson() const
     return vysledek;
 }
 
-QStringList FalesnyRealtimeServer::prijateTypy() const
+QStringList FakeRealtimeServer::receivedTypes() const
 {
     QStringList typy;
-    for (const json &zprava : prijateJson()) {
+    for (const json &zprava : receivedJson()) {
         const bool maTyp = zprava.is_object() && zprava.contains("type") && zprava["type"].is_string();
         typy.append(maTyp ? QString::fromStdString(zprava["type"].get<std::string>()) : QString());
     }
     return typy;
 }
 
-void FalesnyRealtimeServer::posli(const json &udalost)
+void FakeRealtimeServer::send(const json &udalost)
 {
-    posliText(QString::fromStdString(udalost.dump()));
+    sendText(QString::fromStdString(udalost.dump()));
 }
 
-void FalesnyRealtimeServer::posliText(const QString &text)
+void FakeRealtimeServer::sendText(const QString &text)
 {
     if (m_socket)
         m_socket->sendTextMessage(text);
 }
 
-void FalesnyRealtimeServer::posliBinarni(const QByteArray &data)
+void FakeRealtimeServer::sendBinary(const QByteArray &data)
 {
     if (m_socket)
         m_socket->sendBinaryMessage(data);
 }
 
-void FalesnyRealtimeServer::posliVelkou(qint64 bajtu)
+void FakeRealtimeServer::sendLarge(qint64 bajtu)
 {
     QString text = QStringLiteral(R"({"type":"response.created","padding":")");
     text += QString(qsizetype(std::max<qint64>(0, bajtu - text.size() - 2)), QLatin1Char('x'));
     text += QStringLiteral(R"("})");
-    posliText(text);
+    sendText(text);
 }
 
-void FalesnyRealtimeServer::zavri(QWebSocketProtocol::CloseCode kod)
+void FakeRealtimeServer::close(QWebSocketProtocol::CloseCode kod)
 {
     if (m_socket)
         m_socket->close(kod);
 }
 
-void FalesnyRealtimeServer::prerus()
+void FakeRealtimeServer::drop()
 {
     if (m_socket)
         m_socket->abort();
 }
 
-bool FalesnyRealtimeServer::cekejNaPripojeni(std::chrono::milliseconds limit)
+bool FakeRealtimeServer::waitForConnection(std::chrono::milliseconds limit)
 {
-    return dockej([this] { return pripojeno(); }, limit);
+    return waitUntil([this] { return isConnected(); }, limit);
 }
 
-bool FalesnyRealtimeServer::cekejNaZpravy(int pocet, std::chrono::milliseconds limit)
+bool FakeRealtimeServer::waitForMessages(int pocet, std::chrono::milliseconds limit)
 {
-    return dockej([this, pocet] { return m_prijate.size() >= pocet; }, limit);
+    return waitUntil([this, pocet] { return m_prijate.size() >= pocet; }, limit);
 }

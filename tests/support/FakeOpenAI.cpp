@@ -1,0 +1,48 @@
+#include "FakeOpenAI.h"
+
+#include "TestCertificates.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QSslCertificate>
+#include <QSslKey>
+
+FakeOpenAI::FakeOpenAI(Mode rezim)
+{
+    if (rezim == Mode::https) {
+        const auto &par = TestCertificates::instance().localhost;
+        sslSetup(QSslCertificate(par.certificate, QSsl::Pem), QSslKey(par.key, QSsl::Ec, QSsl::Pem));
+    }
+    const quint16 port = listen(QHostAddress::LocalHost);
+    m_adresa.setScheme(rezim == Mode::https ? QStringLiteral("https") : QStringLiteral("http"));
+    m_adresa.setHost(rezim == Mode::https ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1"));
+    m_adresa.setPort(port);
+}
+
+bool FakeOpenAI::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    Request zaznam;
+    zaznam.post = request.method() == QHttpServerRequest::Method::Post;
+    zaznam.path = request.url().path();
+    for (const auto &[nazev, hodnota] : request.headers()) {
+        if (nazev.compare("Authorization", Qt::CaseInsensitive) == 0)
+            zaznam.authorization = hodnota;
+        else if (nazev.compare("Content-Type", Qt::CaseInsensitive) == 0)
+            zaznam.contentType = hodnota;
+    }
+    zaznam.body = request.body();
+    m_pozadavky.push_back(std::move(zaznam));
+
+    QHttpServerResponder odpovidac = makeResponder(request, socket);
+    odpovidac.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(m_odpoved.status));
+    odpovidac.writeHeader("Content-Type", m_odpoved.contentType);
+    for (const auto &[nazev, hodnota] : m_odpoved.headers)
+        odpovidac.writeHeader(nazev, hodnota);
+    odpovidac.writeHeader("Content-Length", QByteArray::number(m_odpoved.body.size()));
+    odpovidac.writeBody(m_odpoved.body);
+    return true;
+}
+
+void FakeOpenAI::missingHandler(const QHttpServerRequest &, QTcpSocket *)
+{
+}
