@@ -5,7 +5,7 @@
 #include "HistorieAgentu.h"
 #include "MacIntegrationSettings.h"
 #include "Slozky.h"
-#include "Uuid.h"
+#include "LintrelShared/base/Uuid.h"
 
 using namespace lintrel;
 

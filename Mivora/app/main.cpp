@@ -1,13 +1,13 @@
 // Entry point of the Mivora desktop companion.
 #include "Companion.h"
 #include "JednaInstance.h"
-#include "KeychainStore.h"
+#include "LintrelSharedPlatform/keychain/KeychainStore.h"
 #include "Lokalizuj.h"
 #include "MacVoiceController.h"
-#include "MemoryTuning.h"
+#include "LintrelSharedPlatform/common/MemoryTuning.h"
 #include "OknaAplikace.h"
 #include "ParovaniZKonzole.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 #include "ZdrojZkratky.h"
 #include "PopisNaMacu.h"
 

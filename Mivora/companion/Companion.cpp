@@ -4,7 +4,7 @@
 #include "DeviceName.h"
 #include "HistorieAgentu.h"
 #include "HledaniMist.h"
-#include "KeychainChyba.h"
+#include "LintrelSharedPlatform/keychain/KeychainChyba.h"
 #include "MacCalendarService.h"
 #include "MacContactsService.h"
 #include "MacCustomAppsService.h"
@@ -17,7 +17,7 @@
 #include "OtviracAdres.h"
 #include "MacMailAccounts.h"
 #include "MailBridge.h"
-#include "PopisChyby.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "MacIntegrationSettings.h"
 #include "MacRealtimeClient.h"
 #include "MacVoiceController.h"
@@ -32,7 +32,7 @@
 #include "SettingsFile.h"
 #include "Slozky.h"
 #include "SouhrnyStore.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

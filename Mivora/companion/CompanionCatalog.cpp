@@ -7,7 +7,7 @@
 #include "MacCustomAppsService.h"
 #include "MacIntegrationSettings.h"
 #include "MacSMTPService.h"
-#include "PopisChyby.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "Slozky.h"
 
 #include <QPointer>

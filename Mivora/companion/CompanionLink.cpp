@@ -4,11 +4,11 @@
 #include "CompanionLog.h"
 #include "CompanionRelace.h"
 
-#include "BootDeadline.h"
+#include "LintrelSharedPlatform/async/BootDeadline.h"
 #include "Lokalizuj.h"
-#include "PopisChyby.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "Schvalovani.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Companion.h"
-#include "OneShot.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
 
 #include <cstddef>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "MacIntegrationSettings.h"
 #include "MacMailAccounts.h"
 #include "MailBridge.h"
-#include "PopisChyby.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "Schvalovani.h"
 
 using namespace lintrel;

@@ -3,7 +3,7 @@
 #include "ArgumentyNastroje.h"
 #include "MacIntegrationSettings.h"
 #include "OpenAIService.h"
-#include "WebSearchClient.h"
+#include "LintrelSharedPlatform/web/WebSearchClient.h"
 
 #include <QSettings>
 

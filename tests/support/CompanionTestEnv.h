@@ -2,7 +2,7 @@
 
 #include "Companion.h"
 #include "FalesnyAgent.h"
-#include "IdentityStore.h"
+#include "LintrelSharedPlatform/identity/IdentityStore.h"
 
 #include <QTemporaryDir>
 

@@ -2,7 +2,7 @@
 
 #include "ArgumentyNastroje.h"
 #include "MacIntegrationSettings.h"
-#include "PopisChyby.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "ProcessRunner.h"
 #include "Slozky.h"
 #include "SouboryBridge.h"

@@ -8,8 +8,8 @@
 #include "TestRelay.h"
 
 #include "HistorieAgentu.h"
-#include "JsonCoding.h"
-#include "PametoveUloziste.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "Slozky.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // receive, and which groups the switches and the allowed folders offer.
 #include "CompanionTestEnv.h"
 
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 #include "MacCalendarService.h"
 #include "MacIntegrationSettings.h"
 #include "Slozky.h"

@@ -9,11 +9,11 @@
 #include "TestCertifikaty.h"
 #include "TestRelay.h"
 
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 #include "MacCustomAppsService.h"
 #include "MacIntegrationSettings.h"
 #include "MacKeychain.h"
-#include "PametoveUloziste.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "TestDovecot.h"
 #include "TestRelay.h"
 
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 #include "MacIntegrationSettings.h"
 #include "MacSMTPService.h"
-#include "PametoveUloziste.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "Schvalovani.h"
 
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 #include "FalesnaZvukovaZarizeni.h"
 #include "FalesnyRealtimeServer.h"
 #include "Lokalizuj.h"
-#include "PopisChyby.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "RunTask.h"
 
 #include <QSettings>
