@@ -6,7 +6,7 @@
 // UTF-8 output; peak_rss_added_MiB is the highest resident memory during the
 // run above what the process held before it.
 #include "AgentAdapter.h"
-#include "MemoryTuning.h"
+#include "LintrelSharedPlatform/common/MemoryTuning.h"
 
 #include <QFile>
 #include <QStringList>

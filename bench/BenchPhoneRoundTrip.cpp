@@ -4,16 +4,16 @@
 // reported as a ratio (target: within 3x). Also the time to seal and hand
 // a 2 MB payload to the socket.
 #include "EventRecorder.h"
-#include "JsonCoding.h"
-#include "MemoryTuning.h"
-#include "OneShot.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelSharedPlatform/common/MemoryTuning.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
 #include "RawEcho.h"
 #include "RelayFixtures.h"
-#include "RelayLink.h"
-#include "RelaySocket.h"
-#include "SecureLink.h"
+#include "LintrelSharedPlatform/relay/RelayLink.h"
+#include "LintrelSharedPlatform/relay/RelaySocket.h"
+#include "LintrelSharedPlatform/link/SecureLink.h"
 #include "SimulatedPhone.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 #include "TestRelay.h"
 
 #include <QCoreApplication>

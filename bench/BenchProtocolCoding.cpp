@@ -2,10 +2,10 @@
 // envelope, and a tool-result payload with a small and a large result text (the
 // largest file a tool returns is 256 KiB). Throughput is reported in bytes of JSON.
 
-#include "JsonCoding.h"
-#include "MacPayload.h"
-#include "MemoryTuning.h"
-#include "RelayMessage.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/protocol/MacPayload.h"
+#include "LintrelSharedPlatform/common/MemoryTuning.h"
+#include "LintrelShared/relay/RelayMessage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // large payloads it should stay within 2x of the raw AEAD. The ratios are
 // printed after the runs.
 
-#include "AgreementPrivateKey.h"
-#include "SecureChannel.h"
+#include "LintrelShared/crypto/AgreementPrivateKey.h"
+#include "LintrelShared/channel/SecureChannel.h"
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>

@@ -2,7 +2,7 @@
 
 // The raw side of the road benchmarks: the same bytes echoed once through the
 // test relay's echo socket, and the counters that compare a road with it.
-#include "RelaySocket.h"
+#include "LintrelSharedPlatform/relay/RelaySocket.h"
 
 #include <QUrl>
 

@@ -2,7 +2,7 @@
 # Runs clang-tidy over our own sources with only the coroutine checks: no
 # reference (or view) parameters in coroutines and no capturing lambda
 # coroutines, the two rules the compiler cannot enforce (see
-# LintrelSharedPlatform/AsyncHelpers.h). Needs the compile_commands.json that
+# LintrelSharedPlatform/async/AsyncHelpers.h). Needs the compile_commands.json that
 # the build exports into build/ (or $MIVORA_BUILD_DIR); generated files there
 # (moc, rcc) are left out. Any finding fails the run.
 set -euo pipefail
@@ -40,7 +40,8 @@ def holds_coroutine(path, seen=()):
             return False
         text = open(path, encoding="utf-8", errors="replace").read()
         known[path] = bool(coroutine.search(text)) or any(
-            holds_coroutine(headers[h], seen + (path,)) for h in include.findall(text) if h in headers)
+            holds_coroutine(headers[os.path.basename(h)], seen + (path,))
+            for h in include.findall(text) if os.path.basename(h) in headers)
     return known[path]
 GCC_ONLY = ("-fvect-cost-model=",)
 entries = []

@@ -2,7 +2,7 @@
 
 #include "ShellEnvironment.h"
 
-#include "LintrelError.h"
+#include "LintrelShared/protocol/LintrelError.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -3,11 +3,11 @@
 #include "AgentAdapter.h"
 #include "AgentRunnerEnvironment.h"
 
-#include "AgentStatus.h"
-#include "Date.h"
+#include "LintrelShared/protocol/AgentStatus.h"
+#include "LintrelShared/base/Date.h"
 #include "ProcessRunner.h"
-#include "UserFacingError.h"
-#include "Uuid.h"
+#include "LintrelShared/base/UserFacingError.h"
+#include "LintrelShared/base/Uuid.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "AgentAdapter.h"
 
 #include "RadekJson.h"
-#include "TextHelpers.h"
+#include "LintrelSharedPlatform/common/TextHelpers.h"
 
 #include <array>
 

@@ -2,9 +2,9 @@
 
 #include "OtviracAdres.h"
 
-#include "CodingError.h"
-#include "JsonCoding.h"
-#include "TextHelpers.h"
+#include "LintrelShared/coding/CodingError.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelSharedPlatform/common/TextHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>

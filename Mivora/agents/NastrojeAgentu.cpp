@@ -4,9 +4,9 @@
 #include "ArgumentyNastroje.h"
 #include "HistorieAgentu.h"
 #include "MacIntegrationSettings.h"
-#include "MacToolName.h"
+#include "LintrelShared/protocol/MacToolName.h"
 #include "Slozky.h"
-#include "Uuid.h"
+#include "LintrelShared/base/Uuid.h"
 
 using namespace lintrel;
 

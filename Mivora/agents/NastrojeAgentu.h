@@ -3,7 +3,7 @@
 #include "ToolTableGroup.h"
 #include "UkolAgenta.h"
 
-#include "ToolDescriptor.h"
+#include "LintrelShared/protocol/ToolDescriptor.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "OtviracAdres.h"
 
-#include "LintrelError.h"
+#include "LintrelShared/protocol/LintrelError.h"
 #include "ProcessRunner.h"
 
 #include <QDesktopServices>

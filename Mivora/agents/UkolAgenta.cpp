@@ -1,6 +1,6 @@
 #include "UkolAgenta.h"
 
-#include "TextHelpers.h"
+#include "LintrelSharedPlatform/common/TextHelpers.h"
 
 namespace {
 

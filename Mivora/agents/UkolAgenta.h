@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Date.h"
-#include "Uuid.h"
-#include "WorkItem.h"
+#include "LintrelShared/base/Date.h"
+#include "LintrelShared/base/Uuid.h"
+#include "LintrelShared/records/WorkItem.h"
 
 #include <QString>
 

@@ -5,10 +5,10 @@
 #include "AgentRunner.h"
 #include "ArgumentyNastroje.h"
 #include "HistorieAgentu.h"
-#include "LintrelError.h"
-#include "PopisChyby.h"
+#include "LintrelShared/protocol/LintrelError.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "Slozky.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "MacPayload.h"
+#include "LintrelShared/protocol/MacPayload.h"
 #include "NastrojeAgentu.h"
 #include "SkupinaNastroju.h"
 #include "UkolAgenta.h"
-#include "Uuid.h"
+#include "LintrelShared/base/Uuid.h"
 
 #include <QObject>
 #include <QString>

@@ -11,7 +11,7 @@
 #include "DeviceName.h"
 #include "HistorieAgentu.h"
 #include "HledaniMist.h"
-#include "KeychainChyba.h"
+#include "LintrelSharedPlatform/keychain/KeychainChyba.h"
 #include "MacCalendarService.h"
 #include "MacContactsService.h"
 #include "MacCustomAppsService.h"
@@ -24,7 +24,7 @@
 #include "OtviracAdres.h"
 #include "MacMailAccounts.h"
 #include "MailBridge.h"
-#include "PopisChyby.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "MacIntegrationSettings.h"
 #include "MacRealtimeClient.h"
 #include "MacVoiceController.h"
@@ -36,12 +36,12 @@
 #include "NastrojePoznamek.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
-#include "SecureLink.h"
+#include "LintrelSharedPlatform/link/SecureLink.h"
 #include "SettingsFile.h"
 #include "Slozky.h"
 #include "SouhrnyStore.h"
-#include "StartDetached.h"
-#include "IdentityStore.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
+#include "LintrelSharedPlatform/identity/IdentityStore.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

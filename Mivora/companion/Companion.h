@@ -1,13 +1,13 @@
 #pragma once
 
-#include "AgentStatus.h"
-#include "DeviceIdentity.h"
-#include "MacAvailability.h"
-#include "MacPayload.h"
-#include "PairedPeer.h"
+#include "LintrelShared/protocol/AgentStatus.h"
+#include "LintrelSharedPlatform/identity/DeviceIdentity.h"
+#include "LintrelShared/protocol/MacAvailability.h"
+#include "LintrelShared/protocol/MacPayload.h"
+#include "LintrelSharedPlatform/identity/PairedPeer.h"
 #include "PairingState.h"
-#include "PeerLink.h"
-#include "ToolDescriptor.h"
+#include "LintrelSharedPlatform/link/PeerLink.h"
+#include "LintrelShared/protocol/ToolDescriptor.h"
 
 #include "RejstrikNastroju.h"
 #include "SkupinaNastroju.h"

@@ -8,7 +8,7 @@
 #include "Lokalizuj.h"
 #include "MacIntegrationSettings.h"
 #include "MacSMTPService.h"
-#include "PopisChyby.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "Slozky.h"
 
 #include <QPointer>

@@ -5,10 +5,10 @@
 #include "MacVoiceController.h"
 #include "CompanionLog.h"
 
-#include "JsonCoding.h"
-#include "PopisChyby.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "Schvalovani.h"
-#include "Uuid.h"
+#include "LintrelShared/base/Uuid.h"
 
 #include <QPointer>
 #include <QTimer>

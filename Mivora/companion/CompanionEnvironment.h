@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DeviceIdentity.h"
-#include "PairedPeer.h"
-#include "RelayLinkCasovani.h"
-#include "SecureLink.h"
+#include "LintrelSharedPlatform/identity/DeviceIdentity.h"
+#include "LintrelSharedPlatform/identity/PairedPeer.h"
+#include "LintrelSharedPlatform/relay/RelayLinkCasovani.h"
+#include "LintrelSharedPlatform/link/SecureLink.h"
 
 #include "AgentRunnerEnvironment.h"
 #include "Bdelost.h"

@@ -6,10 +6,10 @@
 #include "LinkSession.h"
 
 #include "Bdelost.h"
-#include "BootDeadline.h"
-#include "IdentityStore.h"
+#include "LintrelSharedPlatform/async/BootDeadline.h"
+#include "LintrelSharedPlatform/identity/IdentityStore.h"
 #include "Schvalovani.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QPointer>
 

@@ -5,7 +5,7 @@
 #include "CompanionLog.h"
 
 #include "HistorieAgentu.h"
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 #include "LinkSession.h"
 #include "MacCustomAppsService.h"
 #include "MacVoiceController.h"

@@ -4,11 +4,11 @@
 
 #include "CompanionLog.h"
 
-#include "EventQueue.h"
-#include "OneShot.h"
-#include "CancelFlag.h"
-#include "PopisChyby.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/async/EventQueue.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
+#include "LintrelSharedPlatform/async/CancelFlag.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QPointer>
 

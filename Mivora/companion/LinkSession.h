@@ -1,11 +1,11 @@
 #pragma once
 
-#include "DeviceIdentity.h"
-#include "MacAvailability.h"
-#include "MacPayload.h"
-#include "PairedPeer.h"
-#include "PeerLink.h"
-#include "SecureLinkUdalost.h"
+#include "LintrelSharedPlatform/identity/DeviceIdentity.h"
+#include "LintrelShared/protocol/MacAvailability.h"
+#include "LintrelShared/protocol/MacPayload.h"
+#include "LintrelSharedPlatform/identity/PairedPeer.h"
+#include "LintrelSharedPlatform/link/PeerLink.h"
+#include "LintrelSharedPlatform/link/SecureLinkUdalost.h"
 
 #include <QObject>
 #include <QString>

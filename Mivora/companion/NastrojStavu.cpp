@@ -1,6 +1,6 @@
 #include "NastrojStavu.h"
 
-#include "MacToolName.h"
+#include "LintrelShared/protocol/MacToolName.h"
 
 using namespace lintrel;
 using nlohmann::json;

@@ -4,15 +4,15 @@
 
 #include "CompanionLog.h"
 
-#include "IdentityStore.h"
-#include "JsonCoding.h"
-#include "PairingBundle.h"
-#include "PairingHello.h"
-#include "Parovani.h"
-#include "PopisChyby.h"
-#include "RelayLink.h"
-#include "RelayParovani.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/identity/IdentityStore.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/pairing/PairingBundle.h"
+#include "LintrelShared/pairing/PairingHello.h"
+#include "LintrelShared/pairing/Parovani.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/relay/RelayLink.h"
+#include "LintrelSharedPlatform/relay/RelayParovani.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QPointer>
 

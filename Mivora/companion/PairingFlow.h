@@ -1,15 +1,15 @@
 #pragma once
 
-#include "CancelFlag.h"
-#include "DeviceIdentity.h"
-#include "Envelope.h"
-#include "MacAvailability.h"
-#include "OneShot.h"
-#include "PairID.h"
-#include "PairedPeer.h"
+#include "LintrelSharedPlatform/async/CancelFlag.h"
+#include "LintrelSharedPlatform/identity/DeviceIdentity.h"
+#include "LintrelShared/channel/Envelope.h"
+#include "LintrelShared/protocol/MacAvailability.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
+#include "LintrelShared/base/PairID.h"
+#include "LintrelSharedPlatform/identity/PairedPeer.h"
 #include "PairingState.h"
-#include "RelayConnection.h"
-#include "RelayLinkCasovani.h"
+#include "LintrelSharedPlatform/relay/RelayConnection.h"
+#include "LintrelSharedPlatform/relay/RelayLinkCasovani.h"
 
 #include <QObject>
 #include <QString>

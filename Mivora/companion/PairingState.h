@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Date.h"
-#include "PairID.h"
-#include "PairedPeer.h"
+#include "LintrelShared/base/Date.h"
+#include "LintrelShared/base/PairID.h"
+#include "LintrelSharedPlatform/identity/PairedPeer.h"
 
 #include <QString>
 

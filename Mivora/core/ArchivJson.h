@@ -2,8 +2,8 @@
 
 #include "ArchivSoubor.h"
 
-#include "DateCoding.h"
-#include "JsonCoding.h"
+#include "LintrelShared/coding/DateCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 
 #include <QByteArray>
 #include <QString>

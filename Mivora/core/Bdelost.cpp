@@ -3,7 +3,7 @@
 #include "AtomicFile.h"
 
 #include "SettingsValues.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>

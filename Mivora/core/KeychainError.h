@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserFacingError.h"
+#include "LintrelShared/base/UserFacingError.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "MacKeychain.h"
 
 #include "KeychainError.h"
-#include "KeychainJob.h"
+#include "LintrelSharedPlatform/keychain/KeychainJob.h"
 
 #include <QLoggingCategory>
 

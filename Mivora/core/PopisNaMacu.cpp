@@ -1,7 +1,7 @@
 #include "PopisNaMacu.h"
 
 #include "Lokalizuj.h"
-#include "Overloaded.h"
+#include "LintrelShared/base/Overloaded.h"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,9 @@
 #include "MacMailAccounts.h"
 
 #include "MailBridge.h"
-#include "PopisChyby.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "SettingsValues.h"
-#include "TextHelpers.h"
+#include "LintrelSharedPlatform/common/TextHelpers.h"
 
 #include <QCollator>
 #include <QPointer>

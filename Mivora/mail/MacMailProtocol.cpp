@@ -1,7 +1,7 @@
 #include "MacMailProtocol.h"
 
 #include "MacMailMime.h"
-#include "OneShot.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
 
 #include <QDateTime>
 #include <QLocale>

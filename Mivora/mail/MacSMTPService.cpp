@@ -2,7 +2,7 @@
 
 #include "MacKeychain.h"
 #include "MacMailProtocol.h"
-#include "TextHelpers.h"
+#include "LintrelSharedPlatform/common/TextHelpers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

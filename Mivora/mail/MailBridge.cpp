@@ -1,7 +1,7 @@
 #include "MailBridge.h"
 
 #include "ProcessRunner.h"
-#include "TextHelpers.h"
+#include "LintrelSharedPlatform/common/TextHelpers.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>

@@ -3,9 +3,9 @@
 #include "ArgumentyNastroje.h"
 #include "MacIntegrationSettings.h"
 #include "MacMailAccounts.h"
-#include "MacToolName.h"
+#include "LintrelShared/protocol/MacToolName.h"
 #include "MailBridge.h"
-#include "PopisChyby.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "Schvalovani.h"
 
 using namespace lintrel;

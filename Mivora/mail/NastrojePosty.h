@@ -3,7 +3,7 @@
 #include "MacSMTPService.h"
 #include "ToolTableGroup.h"
 
-#include "ToolDescriptor.h"
+#include "LintrelShared/protocol/ToolDescriptor.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

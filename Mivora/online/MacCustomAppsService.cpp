@@ -1,9 +1,9 @@
 #include "MacCustomAppsService.h"
 
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 #include "MacKeychain.h"
 #include "McpKlient.h"
-#include "PopisChyby.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "ServiceError.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CompanionCustomApp.h"
-#include "PozadavekSKlicem.h"
-#include "ToolDescriptor.h"
+#include "LintrelShared/records/CompanionCustomApp.h"
+#include "LintrelSharedPlatform/web/PozadavekSKlicem.h"
+#include "LintrelShared/protocol/ToolDescriptor.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

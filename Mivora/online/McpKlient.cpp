@@ -1,6 +1,6 @@
 #include "McpKlient.h"
 
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 #include "ServiceError.h"
 
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PozadavekSKlicem.h"
+#include "LintrelSharedPlatform/web/PozadavekSKlicem.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

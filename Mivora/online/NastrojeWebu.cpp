@@ -2,9 +2,9 @@
 
 #include "ArgumentyNastroje.h"
 #include "MacIntegrationSettings.h"
-#include "MacToolName.h"
+#include "LintrelShared/protocol/MacToolName.h"
 #include "OpenAIService.h"
-#include "WebSearchClient.h"
+#include "LintrelSharedPlatform/web/WebSearchClient.h"
 
 #include <QSettings>
 

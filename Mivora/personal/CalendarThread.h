@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OneShot.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
 #include "PersonalError.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "HledaniMist.h"
 
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 #include "PersonalError.h"
-#include "PozadavekSKlicem.h"
+#include "LintrelSharedPlatform/web/PozadavekSKlicem.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>

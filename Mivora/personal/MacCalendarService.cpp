@@ -3,7 +3,7 @@
 #include "CalendarThread.h"
 #include "Lokalizuj.h"
 #include "SettingsValues.h"
-#include "TextHelpers.h"
+#include "LintrelSharedPlatform/common/TextHelpers.h"
 
 #include <QCollator>
 #include <QHash>

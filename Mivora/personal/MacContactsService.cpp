@@ -1,7 +1,7 @@
 #include "MacContactsService.h"
 
 #include "Lokalizuj.h"
-#include "TextHelpers.h"
+#include "LintrelSharedPlatform/common/TextHelpers.h"
 #include "Vdir.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "CalendarThread.h"
 #include "Lokalizuj.h"
-#include "TextHelpers.h"
+#include "LintrelSharedPlatform/common/TextHelpers.h"
 
 #include <QHostAddress>
 #include <QSettings>

@@ -3,7 +3,7 @@
 #include "ArgumentyNastroje.h"
 #include "MacCalendarService.h"
 #include "MacIntegrationSettings.h"
-#include "MacToolName.h"
+#include "LintrelShared/protocol/MacToolName.h"
 
 using namespace lintrel;
 using nlohmann::json;

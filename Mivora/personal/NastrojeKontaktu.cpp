@@ -3,7 +3,7 @@
 #include "ArgumentyNastroje.h"
 #include "MacContactsService.h"
 #include "MacIntegrationSettings.h"
-#include "MacToolName.h"
+#include "LintrelShared/protocol/MacToolName.h"
 
 #include <algorithm>
 #include <limits>

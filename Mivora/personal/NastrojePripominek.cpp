@@ -3,7 +3,7 @@
 #include "ArgumentyNastroje.h"
 #include "MacCalendarService.h"
 #include "MacIntegrationSettings.h"
-#include "MacToolName.h"
+#include "LintrelShared/protocol/MacToolName.h"
 #include "MacRemindersService.h"
 
 using namespace lintrel;

@@ -2,8 +2,8 @@
 
 #include "ArgumentyNastroje.h"
 #include "MacIntegrationSettings.h"
-#include "MacToolName.h"
-#include "PopisChyby.h"
+#include "LintrelShared/protocol/MacToolName.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "PoznamkyStore.h"
 
 using namespace lintrel;

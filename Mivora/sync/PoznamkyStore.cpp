@@ -3,8 +3,8 @@
 #include "NoteError.h"
 
 #include "ArchivJson.h"
-#include "JsonCoding.h"
-#include "TextHelpers.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelSharedPlatform/common/TextHelpers.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

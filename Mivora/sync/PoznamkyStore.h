@@ -2,7 +2,7 @@
 
 #include "ArchivSoubor.h"
 
-#include "MivoraNote.h"
+#include "LintrelShared/records/MivoraNote.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "SouhrnyStore.h"
 
 #include "ArchivJson.h"
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

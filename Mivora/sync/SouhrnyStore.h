@@ -2,7 +2,7 @@
 
 #include "ArchivSoubor.h"
 
-#include "MivoraSummary.h"
+#include "LintrelShared/records/MivoraSummary.h"
 
 #include <QObject>
 #include <QString>

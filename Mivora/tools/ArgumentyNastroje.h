@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Uuid.h"
+#include "LintrelShared/base/Uuid.h"
 
 #include <QString>
 

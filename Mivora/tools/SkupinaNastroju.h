@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PopisChyby.h"
-#include "ToolDescriptor.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelShared/protocol/ToolDescriptor.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

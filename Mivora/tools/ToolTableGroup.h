@@ -2,7 +2,7 @@
 
 #include "CatalogWatch.h"
 #include "SkupinaNastroju.h"
-#include "ToolDescriptor.h"
+#include "LintrelShared/protocol/ToolDescriptor.h"
 
 #include <QCoro/QCoroTask>
 

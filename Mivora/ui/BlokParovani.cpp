@@ -1,6 +1,6 @@
 #include "BlokParovani.h"
 
-#include "Overloaded.h"
+#include "LintrelShared/base/Overloaded.h"
 
 #include <QTimeZone>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PairedPeer.h"
+#include "LintrelSharedPlatform/identity/PairedPeer.h"
 #include "PairingState.h"
 
 #include <QDateTime>

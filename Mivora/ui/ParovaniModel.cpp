@@ -2,7 +2,7 @@
 
 #include "Companion.h"
 #include "Lokalizuj.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 const QString ParovaniModel::s_neshoda = QStringLiteral(
     "Čísla se neshodovala. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo "

@@ -2,8 +2,8 @@
 
 #include "MacKeychain.h"
 #include "MacMailAccounts.h"
-#include "PopisChyby.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QUuid>
 #include <QVariantMap>

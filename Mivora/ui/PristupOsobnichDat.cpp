@@ -3,7 +3,7 @@
 #include "MacCalendarService.h"
 #include "MacContactsService.h"
 #include "MacRemindersService.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AgentStatus.h"
+#include "LintrelShared/protocol/AgentStatus.h"
 
 #include <QString>
 #include <QVariantList>

@@ -1,6 +1,6 @@
 #include "SymbolMenu.h"
 
-#include "Overloaded.h"
+#include "LintrelShared/base/Overloaded.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MacAvailability.h"
+#include "LintrelShared/protocol/MacAvailability.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "VlastniAplikace.h"
 
 #include "MacCustomAppsService.h"
-#include "PopisChyby.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QVariantMap>
 

@@ -1,6 +1,6 @@
 #include "VyberSlozekVOkne.h"
 
-#include "OneShot.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
 
 #include <QDir>
 

@@ -1,10 +1,10 @@
 #include "MacRealtimeClient.h"
 
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 #include "OpenAIService.h"
-#include "PopisChyby.h"
-#include "PozadavekSKlicem.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/web/PozadavekSKlicem.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QCoreApplication>
 #include <QNetworkRequest>

@@ -2,7 +2,7 @@
 
 #include "MacAudioSession.h"
 #include "MacRealtimeClientState.h"
-#include "UserFacingError.h"
+#include "LintrelShared/base/UserFacingError.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,15 +1,15 @@
 #include "MacVoiceController.h"
 
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 #include "MacKeychain.h"
 #include "MacRealtimeClient.h"
 #include "QtZvukovaZarizeni.h"
 #include "ZdrojZkratky.h"
-#include "PopisChyby.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "SettingsValues.h"
-#include "TextHelpers.h"
+#include "LintrelSharedPlatform/common/TextHelpers.h"
 
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QTimer>
 #include <QLoggingCategory>

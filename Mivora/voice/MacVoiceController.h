@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CompanionPlace.h"
-#include "CompanionPreferences.h"
+#include "LintrelShared/records/CompanionPlace.h"
+#include "LintrelShared/records/CompanionPreferences.h"
 #include "MacHotkey.h"
 #include "MacRealtimeClient.h"
-#include "ToolDescriptor.h"
+#include "LintrelShared/protocol/ToolDescriptor.h"
 
 #include <QObject>
 #include <QPointer>

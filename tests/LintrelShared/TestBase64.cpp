@@ -3,7 +3,7 @@
 // oracle: on every input the two must take the same decision and give the same
 // bytes, and libsodium's encoder must write the same text. The one deliberate
 // difference: libsodium reads bytes above 0x7F as letters; they are refused.
-#include "Base64.h"
+#include "LintrelShared/coding/Base64.h"
 
 #include <sodium.h>
 

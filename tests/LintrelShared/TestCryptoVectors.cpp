@@ -1,11 +1,11 @@
 // The cryptographic primitives against their published test vectors.
 
-#include "AgreementPrivateKey.h"
-#include "ChaChaPoly.h"
-#include "CryptoError.h"
-#include "Hkdf.h"
-#include "Sha256.h"
-#include "SigningPrivateKey.h"
+#include "LintrelShared/crypto/AgreementPrivateKey.h"
+#include "LintrelShared/crypto/ChaChaPoly.h"
+#include "LintrelShared/crypto/CryptoError.h"
+#include "LintrelShared/crypto/Hkdf.h"
+#include "LintrelShared/crypto/Sha256.h"
+#include "LintrelShared/crypto/SigningPrivateKey.h"
 
 #include "Hex.h"
 

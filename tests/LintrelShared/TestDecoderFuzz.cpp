@@ -1,9 +1,9 @@
 // Random, truncated and mutated input for the frame and payload decoders: every input
 // either decodes or fails with an error; nothing crashes (run under ASan+UBSan too).
 // What decodes must encode again and read back to the same value.
-#include "JsonCoding.h"
-#include "MacPayload.h"
-#include "RelayMessage.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/protocol/MacPayload.h"
+#include "LintrelShared/relay/RelayMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The envelope record: its JSON form, the authenticated data and the freshness window.
-#include "Envelope.h"
-#include "JsonCoding.h"
-#include "LintrelError.h"
+#include "LintrelShared/channel/Envelope.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/protocol/LintrelError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The JSON codec rules every shared record relies on: optional/null/missing, unknown
 // keys, exact integers, strict base64, UUID case, both date codings, tagged unions,
 // error paths and the parse limits for outside input.
-#include "DeviceID.h"
-#include "DeviceRole.h"
-#include "JsonCoding.h"
-#include "PairID.h"
-#include "Base64.h"
+#include "LintrelShared/base/DeviceID.h"
+#include "LintrelShared/base/DeviceRole.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/base/PairID.h"
+#include "LintrelShared/coding/Base64.h"
 
 #include <sodium.h>
 

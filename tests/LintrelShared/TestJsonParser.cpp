@@ -5,7 +5,7 @@
 // results are kept. nlohmann is the reference here: a table of tricky documents,
 // then a few thousand random documents with random damage. Then the limits that
 // keep hostile input small: depth, NUL bytes, and the number of values.
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // dumpJson must produce exactly the bytes nlohmann writes with the `replace` error
 // handler, for every value: peers and stored files compare and hash these texts, so
 // "equivalent JSON" is not enough.
-#include "Base64.h"
-#include "JsonCoding.h"
-#include "JsonText.h"
-#include "MacPayload.h"
-#include "RelayMessage.h"
+#include "LintrelShared/coding/Base64.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/coding/JsonText.h"
+#include "LintrelShared/protocol/MacPayload.h"
+#include "LintrelShared/relay/RelayMessage.h"
 
 #include <gtest/gtest.h>
 

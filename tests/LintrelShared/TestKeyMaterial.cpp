@@ -1,11 +1,11 @@
 // Public key types, Base32, the key fingerprint and the Ed25519 signature check.
-#include "AgreementPublicKey.h"
-#include "Base32.h"
-#include "JsonCoding.h"
-#include "KryptoChyba.h"
-#include "Otisk.h"
-#include "Podpis.h"
-#include "SigningPublicKey.h"
+#include "LintrelShared/crypto/AgreementPublicKey.h"
+#include "LintrelShared/coding/Base32.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/crypto/KryptoChyba.h"
+#include "LintrelShared/crypto/Otisk.h"
+#include "LintrelShared/crypto/Podpis.h"
+#include "LintrelShared/crypto/SigningPublicKey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Mac payloads: every case's wire form, the payload-only records and the refusals.
-#include "JsonCoding.h"
-#include "MacPayload.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/protocol/MacPayload.h"
 
 #include <gtest/gtest.h>
 

@@ -5,17 +5,17 @@
 // python3-cryptography by tests/fixtures/make_pairing_golden.py and are
 // committed here; the test does not need Python.
 
-#include "CodingError.h"
-#include "CryptoError.h"
-#include "JsonCoding.h"
-#include "KryptoChyba.h"
-#include "LintrelError.h"
-#include "Otisk.h"
-#include "PairingBundle.h"
-#include "PairingHello.h"
-#include "Parovani.h"
-#include "SessionHello.h"
-#include "SigningPrivateKey.h"
+#include "LintrelShared/coding/CodingError.h"
+#include "LintrelShared/crypto/CryptoError.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/crypto/KryptoChyba.h"
+#include "LintrelShared/protocol/LintrelError.h"
+#include "LintrelShared/crypto/Otisk.h"
+#include "LintrelShared/pairing/PairingBundle.h"
+#include "LintrelShared/pairing/PairingHello.h"
+#include "LintrelShared/pairing/Parovani.h"
+#include "LintrelShared/channel/SessionHello.h"
+#include "LintrelShared/crypto/SigningPrivateKey.h"
 
 #include "Hex.h"
 

@@ -1,7 +1,7 @@
 // The protocol error with its Czech texts, and the protocol version text.
-#include "JsonCoding.h"
-#include "LintrelError.h"
-#include "ProtocolVersion.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/protocol/LintrelError.h"
+#include "LintrelShared/protocol/ProtocolVersion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The other shared records: tool vocabulary, status, work items, notes, summaries,
 // conversations and the link availability texts.
-#include "Conversation.h"
-#include "JsonCoding.h"
-#include "MacAvailability.h"
-#include "MacStatus.h"
-#include "MacToolName.h"
-#include "MivoraNote.h"
-#include "MivoraSummary.h"
-#include "WorkItem.h"
+#include "LintrelShared/records/Conversation.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/protocol/MacAvailability.h"
+#include "LintrelShared/protocol/MacStatus.h"
+#include "LintrelShared/protocol/MacToolName.h"
+#include "LintrelShared/records/MivoraNote.h"
+#include "LintrelShared/records/MivoraSummary.h"
+#include "LintrelShared/records/WorkItem.h"
 
 #include <gtest/gtest.h>
 

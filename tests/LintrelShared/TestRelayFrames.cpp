@@ -1,8 +1,8 @@
 // Relay frames: each case's JSON form and the frames the relay link must refuse.
-#include "JsonCoding.h"
-#include "KryptoChyba.h"
-#include "LintrelError.h"
-#include "RelayMessage.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/crypto/KryptoChyba.h"
+#include "LintrelShared/protocol/LintrelError.h"
+#include "LintrelShared/relay/RelayMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 // tests/fixtures/make_pairing_golden.py and are committed here; the test does
 // not need Python.
 
-#include "CryptoError.h"
-#include "SecureChannel.h"
+#include "LintrelShared/crypto/CryptoError.h"
+#include "LintrelShared/channel/SecureChannel.h"
 
 #include "Hex.h"
 

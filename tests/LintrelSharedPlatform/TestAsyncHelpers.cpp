@@ -1,5 +1,5 @@
-#include "AsyncHelpers.h"
-#include "TimeLimit.h"
+#include "LintrelSharedPlatform/async/AsyncHelpers.h"
+#include "LintrelSharedPlatform/async/TimeLimit.h"
 
 #include "RunTask.h"
 

@@ -1,8 +1,8 @@
 // Limits measured on the boot clock. Regression: Qt's timers stop while the
 // machine sleeps, so a two-minute approval or a 60-second command limit
 // stretched by the whole night.
-#include "BootClock.h"
-#include "BootDeadline.h"
+#include "LintrelSharedPlatform/async/BootClock.h"
+#include "LintrelSharedPlatform/async/BootDeadline.h"
 
 #include "Wait.h"
 

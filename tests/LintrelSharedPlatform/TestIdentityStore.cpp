@@ -2,15 +2,15 @@
 // peer record's stored form, and one run of KeychainStore against the Secret
 // Service of the test session (a throwaway unlocked gnome-keyring started by
 // scripts/test.sh) under a service name unique to the run.
-#include "CodingError.h"
-#include "CryptoError.h"
-#include "JsonCoding.h"
-#include "KeychainChyba.h"
-#include "KeychainJob.h"
-#include "KeychainStore.h"
-#include "Otisk.h"
-#include "PametoveUloziste.h"
-#include "Podpis.h"
+#include "LintrelShared/coding/CodingError.h"
+#include "LintrelShared/crypto/CryptoError.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelSharedPlatform/keychain/KeychainChyba.h"
+#include "LintrelSharedPlatform/keychain/KeychainJob.h"
+#include "LintrelSharedPlatform/keychain/KeychainStore.h"
+#include "LintrelShared/crypto/Otisk.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
+#include "LintrelShared/crypto/Podpis.h"
 
 #include "NoKeychain.h"
 #include "PrivateKeyring.h"

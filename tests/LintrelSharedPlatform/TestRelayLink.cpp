@@ -1,15 +1,15 @@
 // The relay link against the test relay on loopback: login on the wire,
 // back-off and its reset, the failures that stop reconnecting, the heartbeat,
 // the login limit and the hardened refusals.
-#include "Base64.h"
+#include "LintrelShared/coding/Base64.h"
 #include "EventRecorder.h"
 #include "FreezeProxy.h"
-#include "JsonCoding.h"
-#include "LintrelError.h"
-#include "Podpis.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/protocol/LintrelError.h"
+#include "LintrelShared/crypto/Podpis.h"
 #include "RelayFixtures.h"
-#include "RelayLink.h"
-#include "RelaySocket.h"
+#include "LintrelSharedPlatform/relay/RelayLink.h"
+#include "LintrelSharedPlatform/relay/RelaySocket.h"
 #include "TestRelay.h"
 
 #include <QTcpServer>

@@ -1,14 +1,14 @@
 // The relay pairing calls against the test relay, and a whole pairing:
 // both sides derive the same records and the same six-digit code.
-#include "CodingError.h"
+#include "LintrelShared/coding/CodingError.h"
 #include "EventRecorder.h"
-#include "JsonCoding.h"
-#include "PairingBundle.h"
-#include "PairingHello.h"
-#include "Parovani.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/pairing/PairingBundle.h"
+#include "LintrelShared/pairing/PairingHello.h"
+#include "LintrelShared/pairing/Parovani.h"
 #include "RelayFixtures.h"
-#include "RelayLink.h"
-#include "RelayParovani.h"
+#include "LintrelSharedPlatform/relay/RelayLink.h"
+#include "LintrelSharedPlatform/relay/RelayParovani.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 

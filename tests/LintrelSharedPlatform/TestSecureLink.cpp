@@ -2,12 +2,12 @@
 // relay: handshake, payloads both ways, the wire form of what it sends, and
 // the refusal of replayed, duplicated, reordered and tampered envelopes and
 // introductions, and its recovery after relay failures.
-#include "Base64.h"
+#include "LintrelShared/coding/Base64.h"
 #include "EventRecorder.h"
-#include "JsonCoding.h"
-#include "LintrelError.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/protocol/LintrelError.h"
 #include "RelayFixtures.h"
-#include "SecureLink.h"
+#include "LintrelSharedPlatform/link/SecureLink.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 

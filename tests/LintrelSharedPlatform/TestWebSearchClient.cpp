@@ -2,10 +2,10 @@
 // sends, how it reads answers, sources and refusals, and what it refuses to
 // follow or accept.
 #include "FakeOpenAI.h"
-#include "PozadavekSKlicem.h"
+#include "LintrelSharedPlatform/web/PozadavekSKlicem.h"
 #include "RunTask.h"
 #include "TestCertificates.h"
-#include "WebSearchClient.h"
+#include "LintrelSharedPlatform/web/WebSearchClient.h"
 
 #include <QSslCertificate>
 

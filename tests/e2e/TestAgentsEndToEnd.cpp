@@ -10,8 +10,8 @@
 #include "Wait.h"
 
 #include "HistorieAgentu.h"
-#include "JsonCoding.h"
-#include "PametoveUloziste.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "Slozky.h"
 
 #include <gtest/gtest.h>

@@ -8,16 +8,16 @@
 #include "TestRelay.h"
 #include "Wait.h"
 
-#include "JsonCoding.h"
-#include "KeychainChyba.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelSharedPlatform/keychain/KeychainChyba.h"
 #include "Lokalizuj.h"
-#include "PairingHello.h"
-#include "PametoveUloziste.h"
+#include "LintrelShared/pairing/PairingHello.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "PoznamkyStore.h"
-#include "RelayLink.h"
+#include "LintrelSharedPlatform/relay/RelayLink.h"
 #include "Schvalovani.h"
 #include "SouhrnyStore.h"
-#include "UserFacingError.h"
+#include "LintrelShared/base/UserFacingError.h"
 
 #include <QDir>
 #include <QFile>

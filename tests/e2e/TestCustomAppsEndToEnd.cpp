@@ -10,11 +10,11 @@
 #include "TestRelay.h"
 #include "Wait.h"
 
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 #include "MacCustomAppsService.h"
 #include "MacIntegrationSettings.h"
 #include "MacKeychain.h"
-#include "PametoveUloziste.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 
-#include "JsonCoding.h"
-#include "PametoveUloziste.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "Slozky.h"
 
 #include <QDir>

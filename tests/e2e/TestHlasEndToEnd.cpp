@@ -14,7 +14,7 @@
 
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
-#include "PametoveUloziste.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
 #include "VoiceOverlay.h"

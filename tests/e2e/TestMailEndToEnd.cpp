@@ -11,10 +11,10 @@
 #include "TestRelay.h"
 #include "Wait.h"
 
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 #include "MacIntegrationSettings.h"
 #include "MacSMTPService.h"
-#include "PametoveUloziste.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "Schvalovani.h"
 
 #include <QFileInfo>

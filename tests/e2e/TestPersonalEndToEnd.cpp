@@ -9,11 +9,11 @@
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
 
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 #include "MacCalendarService.h"
 #include "MacContactsService.h"
 #include "MacRemindersService.h"
-#include "PametoveUloziste.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "PragueTime.h"
 #include "HostileCalendars.h"
 #include "Files.h"

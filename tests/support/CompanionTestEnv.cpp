@@ -4,13 +4,13 @@
 #include "FakeAudioDevices.h"
 #include "ZdrojZkratky.h"
 
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 #include "SimulatedPhone.h"
 
 #include <gtest/gtest.h>
 
-#include "Delay.h"
-#include "PametoveUloziste.h"
+#include "LintrelSharedPlatform/async/Delay.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 
 #include <QDBusConnection>
 

@@ -3,7 +3,7 @@
 #include "Companion.h"
 #include "CompanionEnvironment.h"
 #include "FakeAgent.h"
-#include "IdentityStore.h"
+#include "LintrelSharedPlatform/identity/IdentityStore.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EventQueue.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/async/EventQueue.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 #include "Wait.h"
 
 #include <QCoreApplication>

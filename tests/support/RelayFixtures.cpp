@@ -1,7 +1,7 @@
 #include "RelayFixtures.h"
 
-#include "PametoveUloziste.h"
-#include "RelayParovani.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
+#include "LintrelSharedPlatform/relay/RelayParovani.h"
 #include "SimulatedPhone.h"
 
 #include <qcoro/qcorotask.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DeviceIdentity.h"
-#include "PairedPeer.h"
-#include "RelayLinkCasovani.h"
+#include "LintrelSharedPlatform/identity/DeviceIdentity.h"
+#include "LintrelSharedPlatform/identity/PairedPeer.h"
+#include "LintrelSharedPlatform/relay/RelayLinkCasovani.h"
 #include "TestRelay.h"
 
 #include <chrono>

@@ -1,14 +1,14 @@
 #include "SimulatedPhone.h"
 
-#include "Envelope.h"
-#include "JsonCoding.h"
-#include "LintrelError.h"
-#include "PairingBundle.h"
-#include "PairingHello.h"
-#include "Parovani.h"
-#include "RelayLink.h"
-#include "RelayParovani.h"
-#include "StartDetached.h"
+#include "LintrelShared/channel/Envelope.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/protocol/LintrelError.h"
+#include "LintrelShared/pairing/PairingBundle.h"
+#include "LintrelShared/pairing/PairingHello.h"
+#include "LintrelShared/pairing/Parovani.h"
+#include "LintrelSharedPlatform/relay/RelayLink.h"
+#include "LintrelSharedPlatform/relay/RelayParovani.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QPointer>
 #include <QTimer>

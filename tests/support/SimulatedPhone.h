@@ -1,12 +1,12 @@
 #pragma once
 
 #ifndef Q_MOC_RUN // moc cannot parse concepts and coroutine headers
-#include "DeviceIdentity.h"
-#include "MacPayload.h"
-#include "OneShot.h"
-#include "PairedPeer.h"
-#include "RelayLink.h"
-#include "SecureLink.h"
+#include "LintrelSharedPlatform/identity/DeviceIdentity.h"
+#include "LintrelShared/protocol/MacPayload.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
+#include "LintrelSharedPlatform/identity/PairedPeer.h"
+#include "LintrelSharedPlatform/relay/RelayLink.h"
+#include "LintrelSharedPlatform/link/SecureLink.h"
 #endif
 
 #include <QObject>

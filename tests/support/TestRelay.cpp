@@ -1,10 +1,10 @@
 #include "TestRelay.h"
 
-#include "JsonCoding.h"
-#include "Podpis.h"
-#include "ProtocolVersion.h"
-#include "RelayLink.h"
-#include "StartDetached.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/crypto/Podpis.h"
+#include "LintrelShared/protocol/ProtocolVersion.h"
+#include "LintrelSharedPlatform/relay/RelayLink.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QPointer>
 #include <QUrlQuery>

@@ -1,15 +1,15 @@
 #pragma once
 
 #ifndef Q_MOC_RUN // moc cannot parse concepts and coroutine headers
-#include "Date.h"
-#include "DeviceID.h"
-#include "DeviceRole.h"
-#include "Envelope.h"
-#include "PairID.h"
-#include "RelayFailure.h"
-#include "RelayMessage.h"
-#include "RelaySocket.h"
-#include "SigningPublicKey.h"
+#include "LintrelShared/base/Date.h"
+#include "LintrelShared/base/DeviceID.h"
+#include "LintrelShared/base/DeviceRole.h"
+#include "LintrelShared/channel/Envelope.h"
+#include "LintrelShared/base/PairID.h"
+#include "LintrelShared/relay/RelayFailure.h"
+#include "LintrelShared/relay/RelayMessage.h"
+#include "LintrelSharedPlatform/relay/RelaySocket.h"
+#include "LintrelShared/crypto/SigningPublicKey.h"
 #endif
 
 #include <QObject>

@@ -2,10 +2,10 @@
 // pairing calls: create, join and revoke.
 #include "TestRelay.h"
 
-#include "JsonCoding.h"
-#include "Podpis.h"
-#include "RelayLink.h"
-#include "RelayParovani.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/crypto/Podpis.h"
+#include "LintrelSharedPlatform/relay/RelayLink.h"
+#include "LintrelSharedPlatform/relay/RelayParovani.h"
 
 #include <QTcpSocket>
 

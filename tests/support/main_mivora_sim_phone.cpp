@@ -7,10 +7,10 @@
 // from standard input is a tool call, "<tool name> <arguments JSON>"
 // (e.g. mac.status {}); every payload from the Mac is printed as JSON.
 // Keys live only in memory: run it again to pair again.
-#include "JsonCoding.h"
-#include "MemoryTuning.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelSharedPlatform/common/MemoryTuning.h"
 #include "SimulatedPhone.h"
-#include "StartDetached.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 //   mivora-test-relay [--port 8787]
 //
 // Serves the pairing calls and the WebSocket on 127.0.0.1 until interrupted.
-#include "MemoryTuning.h"
+#include "LintrelSharedPlatform/common/MemoryTuning.h"
 #include "TestRelay.h"
 
 #include <QCommandLineParser>

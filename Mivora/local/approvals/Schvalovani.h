@@ -1,11 +1,11 @@
 #pragma once
 
 #ifndef Q_MOC_RUN // moc cannot parse the C++20 library headers these pull in
-#include <ApprovalRequest.h>
-#include <OneShot.h>
+#include "LintrelShared/protocol/ApprovalRequest.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
 #endif
 
-#include <BootDeadline.h>
+#include "LintrelSharedPlatform/async/BootDeadline.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

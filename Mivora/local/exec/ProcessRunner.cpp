@@ -2,8 +2,8 @@
 
 #include "SberVystupu.h"
 
-#include <BootDeadline.h>
-#include <LintrelError.h>
+#include "LintrelSharedPlatform/async/BootDeadline.h"
+#include "LintrelShared/protocol/LintrelError.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFileInfo>
@@ -13,7 +13,7 @@
 #include <QProcess>
 #include <QTimer>
 
-#include "OneShot.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
 
 #include <variant>
 

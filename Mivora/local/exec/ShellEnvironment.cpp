@@ -2,7 +2,7 @@
 
 #include "ProcessRunner.h"
 
-#include <LintrelError.h>
+#include "LintrelShared/protocol/LintrelError.h"
 
 #include <QDir>
 #include <QLoggingCategory>

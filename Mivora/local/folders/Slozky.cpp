@@ -2,7 +2,7 @@
 
 #include "Cesty.h"
 #include "SettingsValues.h"
-#include "TextHelpers.h"
+#include "LintrelSharedPlatform/common/TextHelpers.h"
 #include "VyberSlozek.h"
 #include "Zalozka.h"
 

@@ -6,9 +6,9 @@
 #include "Slozky.h"
 #include "SouboryBridge.h"
 #include "BubblewrapSandbox.h"
-#include "OneShot.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
 #include "ProverkaSlozky.h"
-#include "TextHelpers.h"
+#include "LintrelSharedPlatform/common/TextHelpers.h"
 #include "Uzavreni.h"
 
 #include <QDirIterator>

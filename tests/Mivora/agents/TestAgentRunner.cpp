@@ -5,7 +5,7 @@
 #include "FakeAgent.h"
 #include "RunTask.h"
 
-#include "LintrelError.h"
+#include "LintrelShared/protocol/LintrelError.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>

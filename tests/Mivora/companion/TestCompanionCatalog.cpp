@@ -2,11 +2,11 @@
 // receive, and which groups the switches and the allowed folders offer.
 #include "CompanionTestEnv.h"
 
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 #include "MacCalendarService.h"
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
-#include "MacToolName.h"
+#include "LintrelShared/protocol/MacToolName.h"
 #include "RejstrikNastroju.h"
 #include "RunTask.h"
 #include "Slozky.h"

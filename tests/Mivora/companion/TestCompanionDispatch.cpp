@@ -7,7 +7,7 @@
 
 #include "MacIntegrationSettings.h"
 #include "NastrojeSouboru.h"
-#include "PametoveUloziste.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
 #include "Slozky.h"

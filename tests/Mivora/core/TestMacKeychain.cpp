@@ -1,7 +1,7 @@
 // Runs against the Secret Service of the test session (a throwaway unlocked
 // gnome-keyring started by scripts/test.sh); account names are unique per run.
 #include "KeychainError.h"
-#include "KeychainJob.h"
+#include "LintrelSharedPlatform/keychain/KeychainJob.h"
 #include "MacKeychain.h"
 
 #include <QCoroTask>

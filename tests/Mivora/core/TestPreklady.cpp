@@ -7,7 +7,7 @@
 #include "ParovaniModel.h"
 #include "RadekUkolu.h"
 #include "RadkyIntegraci.h"
-#include "RelaySocket.h"
+#include "LintrelSharedPlatform/relay/RelaySocket.h"
 
 #include "Files.h"
 

@@ -1,7 +1,7 @@
 // Reading a custom app's reply: the event-stream reduction and the mapping
 // of status and body to the result or an error; and the connections the
 // requests go over.
-#include "CodingError.h"
+#include "LintrelShared/coding/CodingError.h"
 #include "FakeMcpServer.h"
 #include "McpKlient.h"
 #include "ServiceError.h"

@@ -4,7 +4,7 @@
 #include "NoteError.h"
 #include "PoznamkyStore.h"
 
-#include "JsonCoding.h"
+#include "LintrelShared/coding/JsonCoding.h"
 
 #include "Files.h"
 

@@ -20,7 +20,7 @@
 #include "OknaAplikace.h"
 #include "OknoModel.h"
 #include "ParovaniModel.h"
-#include "PametoveUloziste.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "PostovniUcty.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"

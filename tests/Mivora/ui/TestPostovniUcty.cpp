@@ -3,7 +3,7 @@
 // last test, when "Uložit a ověřit" may be pressed, and what the editor does
 // with a refused save and with a password typed before the stored one came.
 #include "KeychainError.h"
-#include "OneShot.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
 #include "PostovniUcty.h"
 
 #include "Wait.h"

@@ -14,7 +14,7 @@
 #include "MacVoiceController.h"
 #include "OknaAplikace.h"
 #include "VoiceOverlay.h"
-#include "PametoveUloziste.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "Slozky.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "FakeAudioDevices.h"
 #include "FakeRealtimeServer.h"
 #include "Lokalizuj.h"
-#include "PopisChyby.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
 #include "RunTask.h"
 
 #include <QSettings>

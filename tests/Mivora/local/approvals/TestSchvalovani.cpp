@@ -1,7 +1,7 @@
 #include "Schvalovani.h"
 
-#include "BootClock.h"
-#include "BootDeadline.h"
+#include "LintrelSharedPlatform/async/BootClock.h"
+#include "LintrelSharedPlatform/async/BootDeadline.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>

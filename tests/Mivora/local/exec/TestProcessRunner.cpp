@@ -1,7 +1,7 @@
 #include "ProcHelper.h"
 #include "ProcessRunner.h"
 
-#include <LintrelError.h>
+#include "LintrelShared/protocol/LintrelError.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>

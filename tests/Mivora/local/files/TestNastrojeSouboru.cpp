@@ -1,4 +1,4 @@
-#include "LintrelError.h"
+#include "LintrelShared/protocol/LintrelError.h"
 #include "NastrojeSouboru.h"
 #include "ProcessRunner.h"
 #include "ShellEnvironment.h"

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "LintrelShared/crypto/AgreementPrivateKey.h"
+#include "LintrelShared/base/Bytes.h"
+#include "LintrelShared/base/Date.h"
+#include "LintrelShared/base/DeviceID.h"
+#include "LintrelShared/base/DeviceRole.h"
+#include "LintrelShared/channel/Envelope.h"
+#include "LintrelShared/base/PairID.h"
+#include "LintrelShared/crypto/SecretArray.h"
+#include "LintrelShared/channel/VideneZpravy.h"
+#include "LintrelShared/base/UserFacingError.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string>
+
+namespace lintrel {
+
+/// The end-to-end encryption of one session with the paired peer. It is
+/// built from the long-term pair key and both sides' ephemeral X25519 keys,
+/// seals outgoing payloads into envelopes that authenticate every header
+/// field, and opens the peer's envelopes after checking pair, devices, time
+/// window, counter and a window of the last 512 message ids.
+///
+/// Every operation holds the channel's lock for its whole run, so the channel
+/// may be shared between threads: two concurrent seals never get the same
+/// counter, and an open sees and updates the replay state atomically. It can
+/// neither be copied nor moved; share it through a std::shared_ptr so an
+/// operation in flight keeps its channel even when the owner replaces it.
+class SecureChannel {
+public:
+    /// The channel's own errors. They carry no user text: what() is a fixed,
+    /// generic description, and the reason of `cizi` is in text().
+    class Chyba : public std::exception, public UserFacingError {
+    public:
+        enum class Pripad {
+            cizi,         ///< not for this session (text() says why)
+            prehrani,     ///< replay: counter not above the last, or id seen
+            prosla,       ///< outside the envelope's time window
+            neoveritelna, ///< unusable nonce, or does not authenticate
+            /// Sealing only: the outgoing counter reached its largest value
+            /// and no unused nonce is left under this key. Start a new
+            /// session (a new handshake) to go on sending.
+            vycerpano,
+        };
+
+        static Chyba cizi(std::string duvod) { return Chyba(Pripad::cizi, std::move(duvod)); }
+        static Chyba prehrani() { return Chyba(Pripad::prehrani); }
+        static Chyba prosla() { return Chyba(Pripad::prosla); }
+        static Chyba neoveritelna() { return Chyba(Pripad::neoveritelna); }
+        static Chyba vycerpano() { return Chyba(Pripad::vycerpano); }
+
+        [[nodiscard]] Pripad pripad() const noexcept { return m_pripad; }
+        [[nodiscard]] const std::string &text() const noexcept { return m_text; }
+        [[nodiscard]] const char *what() const noexcept override { return m_popis.c_str(); }
+
+        friend bool operator==(const Chyba &a, const Chyba &b) noexcept
+        {
+            return a.m_pripad == b.m_pripad && a.m_text == b.m_text;
+        }
+
+    private:
+        explicit Chyba(Pripad pripad, std::string text = {});
+
+        Pripad m_pripad;
+        std::string m_text;
+        std::string m_popis;
+    };
+
+    /// The three reasons of `Chyba::cizi`.
+    static constexpr const char *jinyPar = "Obálka patří jinému páru.";
+    static constexpr const char *jineZarizeni = "Obálka je od jiného zařízení.";
+    static constexpr const char *neniProMe = "Obálka není pro mě.";
+
+    /// The source of the current time, replaceable for tests.
+    using Hodiny = std::function<Date()>;
+
+    /// Derives the session's directional keys. Takes over the pair key and
+    /// the ephemeral private key and keeps neither. Throws CryptoError when
+    /// the peer's ephemeral key is not 32 bytes or gives no usable secret.
+    SecureChannel(SymmetricKey klicPary, AgreementPrivateKey mujEfemerni,
+                  std::span<const std::uint8_t> protejskuvEfemerni, DeviceRole role, PairID pair, DeviceID mujID,
+                  DeviceID protejsek, Hodiny hodiny = &Date::now);
+
+    SecureChannel(const SecureChannel &) = delete;
+    SecureChannel &operator=(const SecureChannel &) = delete;
+
+    /// Seals the plaintext into a new envelope with the next counter. Throws
+    /// Chyba::vycerpano once the counter cannot rise any more.
+    [[nodiscard]] Envelope zasifruj(std::span<const std::uint8_t> plaintext, const std::string &requestID,
+                                    EnvelopeKind kind, double zivotnost);
+
+    /// Checks and opens a peer's envelope and returns its plaintext. Throws
+    /// Chyba, or CryptoError (incorrectParameterSize) for a tag that is not
+    /// 16 bytes. A failed open changes no state.
+    [[nodiscard]] Bytes rozsifruj(const Envelope &obalka);
+
+    /// The key for one direction: HKDF-SHA256 of the session key, no salt,
+    /// info "qz-<from>-><to>".
+    [[nodiscard]] static SymmetricKey smerovyKlic(DeviceRole od, DeviceRole k, const SymmetricKey &klicSezeni);
+
+    [[nodiscard]] const PairID &pair() const noexcept { return m_pair; }
+    [[nodiscard]] const DeviceID &mujID() const noexcept { return m_mujID; }
+    [[nodiscard]] const DeviceID &protejsek() const noexcept { return m_protejsek; }
+    [[nodiscard]] std::uint64_t odchoziPocitadlo() const;
+    [[nodiscard]] std::uint64_t poslednPrichozi() const;
+    [[nodiscard]] VideneZpravy videneZpravy() const;
+
+    /// Moves the outgoing counter forward to `na` (the next seal uses
+    /// `na` + 1). It only ever rises, so no nonce can be used twice; a lower
+    /// value throws std::invalid_argument.
+    void posunOdchoziPocitadlo(std::uint64_t na);
+
+private:
+    SecureChannel(const SymmetricKey &klicSezeni, DeviceRole role, PairID pair, DeviceID mujID, DeviceID protejsek,
+                  Hodiny hodiny);
+
+    const SymmetricKey m_odesilaci;
+    const SymmetricKey m_prijimaci;
+    const PairID m_pair;
+    const DeviceID m_mujID;
+    const DeviceID m_protejsek;
+    const Hodiny m_hodiny;
+
+    mutable std::mutex m_mutex;
+    std::uint64_t m_odchoziPocitadlo = 0;
+    std::uint64_t m_poslednPrichozi = 0;
+    VideneZpravy m_videneZpravy;
+};
+
+} // namespace lintrel

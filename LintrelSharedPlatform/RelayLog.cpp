@@ -1,3 +1,0 @@
-#include "RelayLog.h"
-
-Q_LOGGING_CATEGORY(lcRelay, "mivora.relay", QtWarningMsg)

@@ -1,0 +1,323 @@
+#include "LintrelSharedPlatform/relay/RelayLink.h"
+
+#include "LintrelShared/coding/CodingError.h"
+#include "LintrelShared/coding/JsonCoding.h"
+#include "LintrelShared/protocol/LintrelError.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
+#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelShared/protocol/ProtocolVersion.h"
+#include "LintrelSharedPlatform/relay/RelayLog.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
+#include "LintrelShared/base/UserFacingError.h"
+
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <string_view>
+
+using namespace lintrel;
+
+namespace {
+
+// The run was stopped while the connection waited; ends the connection
+// without an event.
+struct Zastaveno {};
+
+// A connection ended by the socket (closed, failed, timed out) or by a
+// refusal of ours; the text becomes the `odpojeno` reason.
+class KonecSpojeni : public std::exception, public UserFacingError {
+public:
+    explicit KonecSpojeni(QString duvod) : m_duvod(std::move(duvod)), m_utf8(m_duvod.toUtf8()) {}
+    const QString &duvod() const { return m_duvod; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_duvod;
+    QByteArray m_utf8;
+};
+
+const QString s_zavreno = QStringLiteral("Spojení bylo uzavřeno.");
+const QString s_nerozumim = QStringLiteral("Relay poslal zprávu, které nerozumím.");
+const QString s_selhalo = QStringLiteral("Spojení s relayem selhalo.");
+
+} // namespace
+
+RelayLink::RelayLink(QUrl relayURL, lintrel::DeviceIdentity identita, PairID pair,
+                     RelayLinkCasovani casovani, QObject *parent)
+    : RelayConnection(parent)
+    , m_relayURL(std::move(relayURL))
+    , m_identita(std::move(identita))
+    , m_pair(std::move(pair))
+    , m_casovani(casovani)
+    , m_udalosti(64u * 1024u * 1024u, [](const RelayLinkUdalost &u) { return u.velikost(); })
+{
+}
+
+RelayLink::~RelayLink()
+{
+    m_chceBezet = false;
+    m_zruseni.cancel();
+    if (m_socket)
+        m_socket->zavri(QWebSocketProtocol::CloseCodeGoingAway);
+}
+
+QUrl RelayLink::adresaSocketu(const QUrl &relayURL)
+{
+    QUrl url = relayURL;
+    QString path = url.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    url.setPath(path + QStringLiteral("v1/ws"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("v"), QString::fromStdString(ProtocolVersion::aktualni.description()));
+    url.setQuery(query);
+    url.setFragment(QString());
+    // Letter case must not decide between TLS and clear text.
+    url.setScheme(relayURL.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? QStringLiteral("wss")
+                                                                                                : QStringLiteral("ws"));
+    return url;
+}
+
+bool RelayLink::smiPodepsat(const Bytes &nonce)
+{
+    const std::string_view text(reinterpret_cast<const char *>(nonce.data()), nonce.size());
+    return !text.starts_with("qz-") && !text.starts_with("revoke|");
+}
+
+QByteArray RelayLink::zakoduj(const RelayMessage &zprava)
+{
+    return QByteArray::fromStdString(encodeJson(zprava, DateCoding::wire));
+}
+
+QString RelayLink::redigovano(const RelayMessage &zprava)
+{
+    return std::visit(
+        [](const auto &pripad) -> QString {
+            using T = std::decay_t<decltype(pripad)>;
+            if constexpr (std::is_same_v<T, RelayMessage::Challenge>)
+                return QStringLiteral("challenge v%1").arg(QString::fromStdString(pripad.v.description()));
+            else if constexpr (std::is_same_v<T, RelayMessage::Authenticate>)
+                return QStringLiteral("authenticate pair=%1 device=%2")
+                    .arg(QString::fromStdString(pripad.pair.rawValue), QString::fromStdString(pripad.device.rawValue));
+            else if constexpr (std::is_same_v<T, RelayMessage::Authenticated>)
+                return QStringLiteral("authenticated peerOnline=%1").arg(pripad.peerOnline);
+            else if constexpr (std::is_same_v<T, RelayMessage::PeerOnline>)
+                return QStringLiteral("peerOnline %1").arg(pripad.online);
+            else if constexpr (std::is_same_v<T, RelayMessage::Forward>)
+                return QStringLiteral("envelope %1 from=%2 to=%3 request=%4 counter=%5 bytes=%6")
+                    .arg(QString::fromUtf8(rawText(pripad.envelope.kind).data(), qsizetype(rawText(pripad.envelope.kind).size())),
+                         QString::fromStdString(pripad.envelope.from.rawValue),
+                         QString::fromStdString(pripad.envelope.to.rawValue),
+                         QString::fromStdString(pripad.envelope.requestID))
+                    .arg(pripad.envelope.counter)
+                    .arg(pripad.envelope.ciphertext.size());
+            else
+                return QStringLiteral("failure %1").arg(QString::fromUtf8(rawText(pripad.code).data(), qsizetype(rawText(pripad.code).size())));
+        },
+        zprava.value);
+}
+
+RelayMessage RelayLink::dekoduj(const QByteArray &data)
+{
+    return decodeJson<RelayMessage>(std::string_view(data.constData(), std::size_t(data.size())), DateCoding::wire);
+}
+
+void RelayLink::spust()
+{
+    if (m_chceBezet)
+        return;
+    m_chceBezet = true;
+    m_pokus = 0;
+    m_zruseni = CancelFlag();
+    startDetached(smycka(m_zruseni), "relay link loop");
+}
+
+void RelayLink::zastav()
+{
+    m_chceBezet = false;
+    m_zruseni.cancel();
+    m_prihlaseno = false;
+    if (auto socket = std::exchange(m_socket, nullptr))
+        socket->zavri(QWebSocketProtocol::CloseCodeGoingAway);
+}
+
+void RelayLink::posli(const Envelope &obalka)
+{
+    if (!m_socket || !m_socket->jeOtevreny())
+        throw LintrelError::macOffline();
+    // Straight from the encoder's text to the socket, without another copy;
+    // the ciphertext goes into the text as base64 straight from its bytes.
+    const std::string ramec = encodeJsonWithBase64(RelayMessage{RelayMessage::Forward{obalka}}, DateCoding::wire);
+    if (!m_socket->posliText(ramec))
+        throw LintrelError::macOffline();
+}
+
+void RelayLink::prerusSpojeni(const QString &duvod)
+{
+    if (m_socket)
+        m_socket->prerus(duvod);
+}
+
+void RelayLink::zverejni(RelayLinkUdalost udalost)
+{
+    if (m_udalosti.push(std::move(udalost)) == PushResult::Overflow) {
+        // Nobody drains the events fast enough: drop the connection so the
+        // relay stops feeding us, rather than growing memory.
+        if (m_socket && m_socket->jeOtevreny()) {
+            qCWarning(lcRelay) << "relay link events overflow; dropping the connection";
+            prerusSpojeni(QStringLiteral("Události spojení se nestíhají zpracovávat."));
+        }
+    }
+}
+
+QCoro::Task<> RelayLink::smycka(CancelFlag zruseni)
+{
+    QPointer self(this);
+    while (self && m_chceBezet && !zruseni.isCancelled()) {
+        const auto odstup = m_casovani.odstupPro(m_pokus);
+        zverejni({RelayLinkUdalost::Pripojuji{m_pokus + 1, double(odstup.count()) / 1000.0}});
+        if (odstup.count() > 0) {
+            const SleepOutcome konec = co_await zruseni.sleep(odstup);
+            if (!self || konec == SleepOutcome::Cancelled || !m_chceBezet)
+                co_return;
+        }
+
+        auto socket = std::make_shared<RelaySocket>();
+        m_socket = socket;
+        QString duvod;
+        bool zastaveno = false;
+        try {
+            co_await relace(socket, zruseni);
+            duvod = s_zavreno;
+        } catch (const Zastaveno &) {
+            zastaveno = true;
+        } catch (const KonecSpojeni &konec) {
+            duvod = konec.duvod();
+        } catch (const LintrelError &chyba) {
+            duvod = popisChyby(chyba);
+        } catch (const CodingError &chyba) {
+            // The decoder's own text is English and technical: log it, show ours.
+            qCInfo(lcRelay) << "relay frame not understood:" << chyba.what();
+            duvod = s_nerozumim;
+        } catch (const std::exception &chyba) {
+            qCInfo(lcRelay) << "relay connection failed:" << chyba.what();
+            duvod = s_selhalo;
+        }
+        // A finished socket is aborted and released, never left half open.
+        socket->prerus(duvod.isEmpty() ? s_zavreno : duvod);
+        if (!self)
+            co_return;
+        if (m_socket == socket) {
+            m_socket.reset();
+            m_prihlaseno = false;
+        }
+        if (zastaveno || zruseni.isCancelled())
+            co_return;
+        qCInfo(lcRelay) << "relay connection ended:" << duvod;
+        zverejni({RelayLinkUdalost::Odpojeno{duvod}});
+        ++m_pokus;
+    }
+}
+
+QCoro::Task<RelayMessage> RelayLink::prijmi(std::shared_ptr<RelaySocket> socket, CancelFlag zruseni)
+{
+    auto ramec = co_await socket->prijmi();
+    if (zruseni.isCancelled())
+        throw Zastaveno{};
+    if (!ramec)
+        throw KonecSpojeni(socket->duvodKonce());
+    co_return dekoduj(ramec->data);
+}
+
+QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag zruseni)
+{
+    QPointer self(this);
+    // One limit covers opening, the challenge and the answer to the login: a
+    // relay that accepts the socket and stays silent ends the attempt.
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, socket.get(), [s = socket.get()] {
+        s->prerus(QStringLiteral("Relay nedokončil přihlášení včas."));
+    });
+    limit.start(m_casovani.prihlaseniLimit);
+
+    const bool otevreno = co_await socket->otevri(adresaSocketu(m_relayURL), m_casovani.prihlaseniLimit);
+    if (!self || zruseni.isCancelled())
+        throw Zastaveno{};
+    if (!otevreno)
+        throw KonecSpojeni(socket->duvodKonce());
+
+    const RelayMessage vyzva = co_await prijmi(socket, zruseni);
+    if (!self)
+        throw Zastaveno{};
+    const auto *challenge = std::get_if<RelayMessage::Challenge>(&vyzva.value);
+    if (!challenge)
+        throw LintrelError::notPaired("Relay neposlal výzvu.");
+    if (!challenge->v.jeKompatibilni(ProtocolVersion::aktualni))
+        throw LintrelError::protocolMismatch(ProtocolVersion::aktualni.description(), challenge->v.description());
+    if (!smiPodepsat(challenge->nonce))
+        throw KonecSpojeni(QStringLiteral("Relay poslal výzvu, kterou nejde podepsat."));
+
+    const auto verejny = m_identita.podpisovyVerejny();
+    const auto podpis = m_identita.podepis(challenge->nonce);
+    RelayMessage::Authenticate prihlaseni{m_pair, m_identita.deviceID(), SigningPublicKey(verejny),
+                                          Bytes(podpis.begin(), podpis.end())};
+    if (!socket->posliText(zakoduj(RelayMessage{prihlaseni})))
+        throw KonecSpojeni(socket->duvodKonce());
+
+    const RelayMessage odpoved = co_await prijmi(socket, zruseni);
+    if (!self)
+        throw Zastaveno{};
+    limit.stop();
+    if (const auto *selhani = std::get_if<RelayMessage::Failure>(&odpoved.value)) {
+        const QString detail = QString::fromStdString(selhani->detail);
+        zverejni({RelayLinkUdalost::Selhalo{selhani->code, detail}});
+        if (selhani->code == RelayFailure::protocolMismatch || selhani->code == RelayFailure::unknownPair
+            || selhani->code == RelayFailure::revoked)
+            m_chceBezet = false;
+        throw LintrelError::notPaired(selhani->detail);
+    }
+    const auto *prijato = std::get_if<RelayMessage::Authenticated>(&odpoved.value);
+    if (!prijato)
+        throw LintrelError::notPaired("Nečekaná odpověď na přihlášení.");
+
+    m_pokus = 0;
+    m_prihlaseno = true;
+    qCInfo(lcRelay) << "logged in to the relay, peer online:" << prijato->peerOnline;
+    zverejni({RelayLinkUdalost::Prihlaseno{prijato->peerOnline}});
+    startDetached(hlidac(socket, m_casovani), "relay keep-alive");
+
+    while (true) {
+        const RelayMessage zprava = co_await prijmi(socket, zruseni);
+        if (!self)
+            throw Zastaveno{};
+        qCDebug(lcRelay) << "frame:" << redigovano(zprava);
+        if (const auto *online = std::get_if<RelayMessage::PeerOnline>(&zprava.value)) {
+            zverejni({RelayLinkUdalost::Protejsek{online->online}});
+        } else if (const auto *obalka = std::get_if<RelayMessage::Forward>(&zprava.value)) {
+            zverejni({RelayLinkUdalost::Obalka{obalka->envelope}});
+        } else if (const auto *selhani = std::get_if<RelayMessage::Failure>(&zprava.value)) {
+            zverejni({RelayLinkUdalost::Selhalo{selhani->code, QString::fromStdString(selhani->detail)}});
+        }
+        // challenge, authenticate and authenticated mean nothing here.
+    }
+}
+
+QCoro::Task<> RelayLink::hlidac(std::shared_ptr<RelaySocket> socket, RelayLinkCasovani casovani)
+{
+    while (socket->jeOtevreny()) {
+        OneShot<bool> konec;
+        const auto spojeni = QObject::connect(socket.get(), &RelaySocket::skoncil, socket.get(), [konec] { konec.resolve(true); });
+        const std::optional<bool> skoncil = co_await konec.wait(casovani.pingKazdych);
+        QObject::disconnect(spojeni);
+        if (skoncil || !socket->jeOtevreny())
+            co_return;
+        if (!co_await socket->ping(casovani.pongLimit)) {
+            // 1006 is only reported locally: the connection is dropped, and
+            // the receive loop ends with this reason.
+            if (socket->jeOtevreny())
+                socket->prerus(QStringLiteral("Relay neodpověděl na ping (1006)."));
+            co_return;
+        }
+    }
+}

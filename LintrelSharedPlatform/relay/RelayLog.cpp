@@ -1,0 +1,3 @@
+#include "LintrelSharedPlatform/relay/RelayLog.h"
+
+Q_LOGGING_CATEGORY(lcRelay, "mivora.relay", QtWarningMsg)

@@ -1,0 +1,110 @@
+#include "LintrelSharedPlatform/web/PozadavekSKlicem.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#include <memory>
+
+namespace PozadavekSKlicem {
+
+std::optional<QByteArray> Odpoved::hlavicka(const QByteArray &nazev) const
+{
+    for (const auto &[klic, hodnota] : hlavicky) {
+        if (klic.compare(nazev, Qt::CaseInsensitive) == 0)
+            return hodnota;
+    }
+    return std::nullopt;
+}
+
+void SmazPozdeji::operator()(QObject *objekt) const
+{
+    objekt->deleteLater();
+}
+
+void prerusPozdeji(QNetworkReply *odpoved)
+{
+    QMetaObject::invokeMethod(odpoved, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+namespace {
+
+// The answer is collected as it arrives and refused once it passes the cap,
+// instead of being buffered whole first.
+void sbirej(QNetworkReply *reply, std::shared_ptr<QByteArray> prijato, std::shared_ptr<bool> prilisVelka,
+            qint64 strop)
+{
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, prijato, prilisVelka, strop] {
+        if (*prilisVelka)
+            return;
+        if (prijato->size() + reply->bytesAvailable() > strop) {
+            *prilisVelka = true;
+            prerusPozdeji(reply);
+            return;
+        }
+        prijato->append(reply->readAll());
+    });
+}
+
+} // namespace
+
+std::shared_ptr<QNetworkAccessManager> makeSharedManager()
+{
+    return std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager, SmazPozdeji());
+}
+
+QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni nastaveni, QByteArray metoda,
+                           std::shared_ptr<QNetworkAccessManager> manager)
+{
+    // Qt's default follows a redirect to any host with every header the
+    // request carries, Authorization included.
+    pozadavek.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    pozadavek.setTransferTimeout(static_cast<int>(nastaveni.necinnost.count()));
+    pozadavek.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    if (!nastaveni.dalsiCA.isEmpty()) {
+        QSslConfiguration tls = pozadavek.sslConfiguration();
+        tls.addCaCertificates(nastaveni.dalsiCA);
+        pozadavek.setSslConfiguration(tls);
+    }
+
+    // Held by this frame until the reply is gone: the reply is deleted from
+    // the event loop first, its manager (when this was its last holder) after it.
+    const std::shared_ptr<QNetworkAccessManager> kept = manager ? std::move(manager) : makeSharedManager();
+    const OdpovedSite odpoved(metoda == "GET" ? kept->get(pozadavek) : kept->sendCustomRequest(pozadavek, metoda, telo));
+
+    auto prijato = std::make_shared<QByteArray>();
+    auto prilisVelka = std::make_shared<bool>(false);
+    sbirej(odpoved.get(), prijato, prilisVelka, nastaveni.nejvetsiOdpoved);
+    QTimer lhuta;
+    lhuta.setSingleShot(true);
+    QObject::connect(&lhuta, &QTimer::timeout, odpoved.get(), [reply = odpoved.get()] { prerusPozdeji(reply); });
+    lhuta.start(nastaveni.celkem);
+    co_await odpoved.get();
+    lhuta.stop();
+    if (*prilisVelka)
+        throw Chyba(Chyba::Druh::prilisVelka, QStringLiteral("Odpověď služby je příliš velká."));
+    if (odpoved->error() == QNetworkReply::OperationCanceledError || odpoved->error() == QNetworkReply::TimeoutError)
+        throw Chyba(Chyba::Druh::necinnost, QStringLiteral("Služba neodpověděla včas."));
+    const QVariant status = odpoved->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw Chyba(Chyba::Druh::spojeni,
+                    QStringLiteral("Službu se nepodařilo zastihnout: %1").arg(odpoved->errorString()));
+    }
+    // A redirect that was not followed (another origin) is an answer of its
+    // own status; its target is never contacted.
+    if (prijato->size() + odpoved->bytesAvailable() > nastaveni.nejvetsiOdpoved)
+        throw Chyba(Chyba::Druh::prilisVelka, QStringLiteral("Odpověď služby je příliš velká."));
+    prijato->append(odpoved->readAll());
+
+    Odpoved vysledek;
+    vysledek.status = status.toInt();
+    vysledek.telo = std::move(*prijato);
+    vysledek.contentType = QString::fromUtf8(odpoved->rawHeader(QByteArrayLiteral("Content-Type")));
+    for (const auto &par : odpoved->rawHeaderPairs())
+        vysledek.hlavicky.push_back({par.first, par.second});
+    co_return vysledek;
+}
+
+} // namespace PozadavekSKlicem

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "LintrelShared/base/UserFacingError.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+/// One HTTPS request that carries a secret (a bearer token, an API key):
+/// redirects are followed only within the same origin, so the secret never
+/// reaches another host; TLS errors are never ignored; the answer is read up
+/// to a cap and the transfer ends after an idle time without data.
+namespace PozadavekSKlicem {
+
+struct Nastaveni {
+    /// The largest answer read; a longer one fails with `prilisVelka`.
+    qint64 nejvetsiOdpoved = 8 * 1024 * 1024;
+    /// The longest time without any data moving.
+    std::chrono::milliseconds necinnost{20000};
+    /// The longest time the whole exchange may take: a server trickling a
+    /// byte now and then never trips the idle limit.
+    std::chrono::milliseconds celkem{60000};
+    /// Extra trusted CAs beside the system's, for tests only.
+    QList<QSslCertificate> dalsiCA;
+};
+
+/// An HTTP answer, whatever its status.
+struct Odpoved {
+    int status = 0;
+    QByteArray telo;
+    /// The Content-Type header; empty when absent.
+    QString contentType;
+    /// Every header, names as sent.
+    QList<std::pair<QByteArray, QByteArray>> hlavicky;
+
+    /// The first header of that name (case-insensitive).
+    [[nodiscard]] std::optional<QByteArray> hlavicka(const QByteArray &nazev) const;
+};
+
+/// A request that got no HTTP answer: no connection, TLS failure, idle or
+/// overall time-out, or an answer over the cap. The text says which.
+class Chyba : public std::exception, public lintrel::UserFacingError
+{
+public:
+    enum class Druh { spojeni, necinnost, prilisVelka };
+    Chyba(Druh druh, QString text) : m_druh(druh), m_text(std::move(text)), m_utf8(m_text.toStdString()) {}
+    [[nodiscard]] Druh druh() const { return m_druh; }
+    [[nodiscard]] const QString &text() const { return m_text; }
+    [[nodiscard]] const char *what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    Druh m_druh;
+    QString m_text;
+    std::string m_utf8;
+};
+
+/// Deletes a Qt object from the event loop.
+struct SmazPozdeji {
+    void operator()(QObject *objekt) const;
+};
+
+/// A network manager, and a reply of it, kept by a coroutine. The
+/// coroutine may end inside one of the reply's own signals (its `finished`
+/// resumes the coroutine there), so both are deleted from the event loop,
+/// never while the signal is still being delivered.
+using SpravceSite = std::unique_ptr<QNetworkAccessManager, SmazPozdeji>;
+using OdpovedSite = std::unique_ptr<QNetworkReply, SmazPozdeji>;
+
+/// Aborts the reply from the event loop, not at once. Called from inside
+/// one of the reply's own signals (a progress report, a timer of the same
+/// coroutine), an immediate abort emits `finished` there, which resumes the
+/// awaiting coroutine on the spot; that coroutine then destroys the reply
+/// and its timer while the signal is still being delivered.
+void prerusPozdeji(QNetworkReply *odpoved);
+
+/// A network manager for the requests to one service: its connections and
+/// TLS sessions are kept and reused from one request to the next. Each
+/// request in flight holds it; the last holder deletes it from the event loop.
+[[nodiscard]] std::shared_ptr<QNetworkAccessManager> makeSharedManager();
+
+/// POSTs `telo` (GET when `metoda` is "GET") and returns the answer of any
+/// status. Throws Chyba when no complete answer arrives. Without `manager`
+/// the request has a network manager, and so a connection, of its own.
+[[nodiscard]] QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni nastaveni,
+                                         QByteArray metoda = QByteArrayLiteral("POST"),
+                                         std::shared_ptr<QNetworkAccessManager> manager = {});
+
+} // namespace PozadavekSKlicem
