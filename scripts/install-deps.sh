@@ -42,6 +42,7 @@ TEST_PACKAGES=(
   qt6-httpserver-dev  # the test relay and the fake HTTP services
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-tidy-16  # scripts/lint.sh: the coroutine checks, new in clang-tidy 16
+  clang-format-16  # formats what a contributor changes (CONTRIBUTING.md), to .clang-format
   dbus dbus-x11 xvfb libsecret-tools  # each test program's private session bus, keyring and display
   linux-perf  # bench/ui-figures.sh counts the idle app's wake-ups with perf stat
   zbar-tools  # a test reads the pairing QR code back with a real scanner
