@@ -171,7 +171,7 @@ TEST(CompanionCatalog, EveryFixedToolIsNamedByItsConstantOnce)
 TEST(CompanionCatalog, VoiceAndPhoneShareOneCatalogBuiltOncePerChange)
 {
     CompanionTestEnv env;
-    auto companion = env.vytvor();
+    auto companion = env.create();
     companion->integrations().setFiles(true);
     const RejstrikNastroju &rejstrik = companion->nastroje();
     auto hlas = companion->vykonavacNastroju();
@@ -195,7 +195,7 @@ TEST(CompanionCatalog, VoiceAndPhoneShareOneCatalogBuiltOncePerChange)
     }
     EXPECT_EQ(rejstrik.builds(), pred);
 
-    const QString projekt = env.prostredi().slozkaDat + QStringLiteral("/Projekt");
+    const QString projekt = env.environment().slozkaDat + QStringLiteral("/Projekt");
     ASSERT_TRUE(QDir().mkpath(projekt));
     companion->slozky().pridatVybrane({projekt});
     EXPECT_TRUE(telefon("mac.files.search"));
@@ -224,7 +224,7 @@ class CompanionCatalogChange : public ::testing::TestWithParam<Zmena> {};
 
 void pridejSlozku(CompanionTestEnv &env, Companion &companion)
 {
-    const QString projekt = env.prostredi().slozkaDat + QStringLiteral("/Projekt");
+    const QString projekt = env.environment().slozkaDat + QStringLiteral("/Projekt");
     ASSERT_TRUE(QDir().mkpath(projekt));
     companion.slozky().pridatVybrane({projekt});
 }
@@ -233,7 +233,7 @@ TEST_P(CompanionCatalogChange, TheNextQuestionSeesIt)
 {
     const Zmena &p = GetParam();
     CompanionTestEnv env;
-    auto companion = env.vytvor();
+    auto companion = env.create();
     p.priprava(env, *companion);
     const std::vector<std::string> pred = nazvy(companion->dostupneNastroje());
     EXPECT_EQ(std::find(pred.begin(), pred.end(), p.nastroj), pred.end());
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
               [](auto &, Companion &c) { c.integrations().setContacts(true); }},
         Zmena{"calendar access", "mac.calendar.list", [](auto &, Companion &c) { c.integrations().setCalendar(true); },
               [](CompanionTestEnv &env, Companion &c) {
-                  ASSERT_FALSE(c.calendar().grantAccess(env.prostredi().slozkaDat + QStringLiteral("/kalendare")));
+                  ASSERT_FALSE(c.calendar().grantAccess(env.environment().slozkaDat + QStringLiteral("/kalendare")));
               }},
         Zmena{"voice key", "mac.web.search", [](auto &, Companion &c) { c.integrations().setWebSearch(true); },
               [](auto &, Companion &c) { mivoratest::run(c.hlas().setApiKeyFromPhone(QStringLiteral("sk-test"))); }},
