@@ -120,7 +120,7 @@ void NastrojePosty::watchOffer(CatalogWatch &watch) const
     watch.on(&m_prima, &MacSMTPService::accountsChanged);
 }
 
-NastrojePosty::Cil NastrojePosty::mailTarget(const std::optional<QString> &ucet) const
+NastrojePosty::MailTarget NastrojePosty::mailTarget(const std::optional<QString> &ucet) const
 {
     const std::optional<QString> nazev = neprazdny(ucet);
     // Direct accounts come first: a name both roads know sends directly.
@@ -245,7 +245,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::odeslat(json argumenty, st
     const QString telo = ArgumentyNastroje::textQt(argumenty, "body").value_or(QString());
     const std::optional<QString> ucet = ArgumentyNastroje::textQt(argumenty, "account");
 
-    std::optional<Cil> cil;
+    std::optional<MailTarget> cil;
     try {
         cil = mailTarget(ucet);
     } catch (const std::exception &e) {
@@ -302,7 +302,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::koncept(json argumenty, st
     if (komu.isEmpty())
         co_return chyba("Chybí příjemce.");
     try {
-        const Cil cil = mailTarget(ucet);
+        const MailTarget cil = mailTarget(ucet);
         const QString *aplikace = std::get_if<QString>(&cil);
         if (!aplikace)
             co_return chyba(MacSMTPService::Error::draftUnsupported());

@@ -32,7 +32,7 @@ class NastrojePosty : public ToolTableGroup<NastrojePosty>
 public:
     /// The route of one send or draft: a mail-application account name, or a
     /// direct account.
-    using Cil = std::variant<QString, MacSMTPAccount>;
+    using MailTarget = std::variant<QString, MacSMTPAccount>;
 
     NastrojePosty(const MacIntegrationSettings &prepinace, MacMailAccounts &ucty, MacSMTPService &prima,
                   MailBridge &most, Schvalovani &schvalovani, std::function<bool()> postaDostupna);
@@ -43,7 +43,7 @@ public:
     void watchOffer(CatalogWatch &watch) const override;
 
     /// The route a send or draft takes; throws the Czech refusal.
-    [[nodiscard]] Cil mailTarget(const std::optional<QString> &ucet) const;
+    [[nodiscard]] MailTarget mailTarget(const std::optional<QString> &ucet) const;
 
 private:
     [[nodiscard]] QCoro::Task<Vysledek> hledat(nlohmann::json argumenty, std::string requestID) const;

@@ -62,11 +62,11 @@ void zaregistrujTypy()
     qmlRegisterUncreatableType<MacRealtimeClient>(uri, 1, 0, "MacRealtimeClient", jenZModelu);
     qmlRegisterUncreatableType<StavHlasu>(uri, 1, 0, "StavHlasu", jenZModelu);
     qmlRegisterUncreatableType<VyberSlozekVOkne>(uri, 1, 0, "VyberSlozekVOkne", jenZModelu);
-    qmlRegisterUncreatableType<VyberUctuPosty>(uri, 1, 0, "VyberUctuPosty", jenZModelu);
-    qmlRegisterUncreatableType<PrimeUctyPosty>(uri, 1, 0, "PrimeUctyPosty", jenZModelu);
-    qmlRegisterUncreatableType<EditorUctuPosty>(uri, 1, 0, "EditorUctuPosty", jenZModelu);
+    qmlRegisterUncreatableType<VyberUctuPosty>(uri, 1, 0, "MacMailSelectionView", jenZModelu);
+    qmlRegisterUncreatableType<PrimeUctyPosty>(uri, 1, 0, "MacSMTPSettingsView", jenZModelu);
+    qmlRegisterUncreatableType<EditorUctuPosty>(uri, 1, 0, "MacSMTPAccountEditor", jenZModelu);
     qmlRegisterUncreatableType<PristupOsobnichDat>(uri, 1, 0, "PristupOsobnichDat", jenZModelu);
-    qmlRegisterUncreatableType<VyberKalendaru>(uri, 1, 0, "VyberKalendaru", jenZModelu);
+    qmlRegisterUncreatableType<VyberKalendaru>(uri, 1, 0, "MacCalendarSelectionView", jenZModelu);
     qmlRegisterUncreatableType<OknaAplikace>(uri, 1, 0, "OknaAplikace", jenZModelu);
 }
 
@@ -215,7 +215,7 @@ QQuickWindow *OknaAplikace::nacti(const char *soubor)
 void OknaAplikace::zobrazOkno()
 {
     if (!m_okno) {
-        m_okno = nacti("HlavniOkno.qml");
+        m_okno = nacti("ContentView.qml");
         if (m_okno)
             connect(m_okno, &QWindow::visibleChanged, this, [this](bool viditelne) {
                 if (!viditelne)
@@ -235,7 +235,7 @@ void OknaAplikace::zobrazOkno()
 void OknaAplikace::prepniPanel()
 {
     if (!m_panel)
-        m_panel = nacti("Panel.qml");
+        m_panel = nacti("MenuBarObsah.qml");
     if (!m_panel)
         return;
     if (m_panel->isVisible()) {

@@ -21,7 +21,7 @@
 #include "PoznamkyStore.h"
 #include "PristupOsobnichDat.h"
 #include "LintrelShared/protocol/ProtocolVersion.h"
-#include "RadekUkolu.h"
+#include "RadekUkoluAgenta.h"
 #include "RadkyIntegraci.h"
 #include "Schvalovani.h"
 #include "SekceOkna.h"

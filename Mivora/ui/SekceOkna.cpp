@@ -19,10 +19,10 @@ const std::vector<Sekce> &registr()
 {
     static const std::vector<Sekce> s_sekce{
         {"Spojeni", vzdy},
-        {"Integrace", vzdy},
+        {"MacIntegrationsView", vzdy},
         {"HlasovaKarta", vzdy},
         {"Schvaleni", [](const VstupSekci &v) { return v.cekaSchvaleni; }},
-        {"Parovani", vzdy},
+        {"ParovaniView", vzdy},
         {"Slozky", [](const VstupSekci &v) { return v.soubory || v.terminal || v.codex || v.claude; }},
         {"Dostupnost", vzdy},
         {"HistorieUkolu", [](const VstupSekci &v) { return v.codex || v.claude; }},

@@ -1,7 +1,7 @@
 #include "SeznamUkolu.h"
 
 #include "HistorieAgentu.h"
-#include "RadekUkolu.h"
+#include "RadekUkoluAgenta.h"
 #include "UkolAgenta.h"
 
 SeznamUkolu::SeznamUkolu(HistorieAgentu &historie, Akce zastav, Akce pokracuj, QObject *parent)
@@ -32,7 +32,7 @@ QVariant SeznamUkolu::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= pocet())
         return {};
     const auto radek = static_cast<std::size_t>(index.row());
-    const RadekUkolu &r = m_radky[radek];
+    const RadekUkoluAgenta &r = m_radky[radek];
     switch (role) {
     case ClaudeRole:
         return r.claude;
@@ -124,7 +124,7 @@ void SeznamUkolu::obnov()
     if (nove == m_ukoly)
         return;
     const bool jinyPocet = nove.size() != m_ukoly.size();
-    std::vector<RadekUkolu> radky;
+    std::vector<RadekUkoluAgenta> radky;
     radky.reserve(nove.size());
     for (const UkolAgenta &ukol : nove)
         radky.push_back(radekUkolu(ukol));

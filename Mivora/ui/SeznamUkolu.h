@@ -7,7 +7,7 @@
 #include <vector>
 
 class HistorieAgentu;
-struct RadekUkolu;
+struct RadekUkoluAgenta;
 struct UkolAgenta;
 
 /// The task history as the window lists it: the newest 12 tasks, one row
@@ -68,5 +68,5 @@ private:
     Akce m_zastav;
     Akce m_pokracuj;
     std::vector<UkolAgenta> m_ukoly;
-    std::vector<RadekUkolu> m_radky;
+    std::vector<RadekUkoluAgenta> m_radky;
 };

@@ -5,7 +5,7 @@
 #include "MacRealtimeClient.h"
 #include "MacVoiceController.h"
 #include "ParovaniModel.h"
-#include "RadekUkolu.h"
+#include "RadekUkoluAgenta.h"
 #include "RadkyIntegraci.h"
 #include "LintrelSharedPlatform/relay/RelaySocket.h"
 

@@ -112,7 +112,7 @@ UkolAgenta ukol(const QString &nastroj, UkolAgenta::Stav stav, const QString &na
     return u;
 }
 
-class HlavniOkno : public ::testing::Test
+class ContentView : public ::testing::Test
 {
 protected:
     std::optional<mivoratest::QmlWarnings> m_varovani;
@@ -227,13 +227,13 @@ protected:
 
 } // namespace
 
-TEST_F(HlavniOkno, PairsWithMatchingCodesReadFromTheScreen)
+TEST_F(ContentView, PairsWithMatchingCodesReadFromTheScreen)
 {
     const QImage nesparovano = snimek(QStringLiteral("1-nesparovano"));
     // The window background and a card's background are the palette's (the
     // window opens at the pairing card).
     EXPECT_EQ(nesparovano.pixelColor(2, 2), Vzhled::pozadi());
-    QQuickItem *karta = polozka("sekceParovani");
+    QQuickItem *karta = polozka("sekceParovaniView");
     ASSERT_NE(karta, nullptr);
     const QPointF rohKarty = karta->mapToScene(QPointF(8, 8));
     EXPECT_EQ(nesparovano.pixelColor(rohKarty.toPoint()).rgb(), Vzhled::pozadiKarty().rgb());
@@ -274,7 +274,7 @@ TEST_F(HlavniOkno, PairsWithMatchingCodesReadFromTheScreen)
     EXPECT_NE(prvni(okno(), parovani().zkraceneId()), nullptr);
 }
 
-TEST_F(HlavniOkno, DifferingCodesStoreNothingAndSayWhy)
+TEST_F(ContentView, DifferingCodesStoreNothingAndSayWhy)
 {
     ASSERT_TRUE(stiskniAz(QStringLiteral("Zobrazit QR kód")));
     ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("cekam"); }));
@@ -288,7 +288,7 @@ TEST_F(HlavniOkno, DifferingCodesStoreNothingAndSayWhy)
     EXPECT_NE(prvni(okno(), QStringLiteral("Zkusit znovu")), nullptr);
 }
 
-TEST_F(HlavniOkno, ApprovalIsConfirmedOrRefusedInTheWindow)
+TEST_F(ContentView, ApprovalIsConfirmedOrRefusedInTheWindow)
 {
     for (const bool potvrdit : {true, false}) {
         auto vysledek = std::make_shared<std::optional<bool>>();
@@ -306,7 +306,7 @@ TEST_F(HlavniOkno, ApprovalIsConfirmedOrRefusedInTheWindow)
     }
 }
 
-TEST_F(HlavniOkno, FolderIsAddedThroughTheChooserAndRemoved)
+TEST_F(ContentView, FolderIsAddedThroughTheChooserAndRemoved)
 {
     QTemporaryDir slozka;
     m_companion->slozky().setVyberSlozek(std::make_shared<JednaSlozka>(slozka.path()));
@@ -319,7 +319,7 @@ TEST_F(HlavniOkno, FolderIsAddedThroughTheChooserAndRemoved)
     ASSERT_TRUE(waitUntil([&] { return m_companion->slozky().povolene().isEmpty(); }));
 }
 
-TEST_F(HlavniOkno, NoteOpensInItsSheet)
+TEST_F(ContentView, NoteOpensInItsSheet)
 {
     m_companion->integrations().setNotes(true);
     m_companion->poznamky().vytvorit(QStringLiteral("Nákup"), QStringLiteral("mléko\nchléb"));
@@ -330,7 +330,7 @@ TEST_F(HlavniOkno, NoteOpensInItsSheet)
     EXPECT_EQ(list->property("zaznam").toMap().value("telo").toString(), QStringLiteral("mléko\nchléb"));
 }
 
-TEST_F(HlavniOkno, TextsFollowTheChosenLanguage)
+TEST_F(ContentView, TextsFollowTheChosenLanguage)
 {
     ASSERT_NE(prvni(okno(), QStringLiteral("Telefon")), nullptr);
     m_companion->hlas().setLanguageMode(QStringLiteral("en"));
@@ -338,7 +338,7 @@ TEST_F(HlavniOkno, TextsFollowTheChosenLanguage)
     EXPECT_EQ(prvni(okno(), QStringLiteral("Telefon")), nullptr);
 }
 
-TEST_F(HlavniOkno, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
+TEST_F(ContentView, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
 {
     UkolAgenta claude = ukol(QStringLiteral("claude-code"), UkolAgenta::Stav::bezi, QStringLiteral("Přidat přihlášení"),
                              QStringLiteral("Přidej do aplikace přihlášení přes e-mail a napiš k tomu testy."));
@@ -400,7 +400,7 @@ TEST_F(HlavniOkno, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
               nullptr);
 }
 
-TEST_F(HlavniOkno, TaskHistoryShowsTwelveAndOnlyWhileAnAgentIsOn)
+TEST_F(ContentView, TaskHistoryShowsTwelveAndOnlyWhileAnAgentIsOn)
 {
     std::vector<UkolAgenta> ukoly;
     for (int i = 0; i < 13; ++i)
@@ -420,7 +420,7 @@ TEST_F(HlavniOkno, TaskHistoryShowsTwelveAndOnlyWhileAnAgentIsOn)
     ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Úkol 0")) != nullptr; }));
 }
 
-TEST_F(HlavniOkno, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
+TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
 {
     VyberUctuPosty &posta = *m_okna->model().uctyPosty();
     const QString potiz = QStringLiteral("Apple Mail neodpověděl do 45 sekund.");
@@ -455,7 +455,7 @@ TEST_F(HlavniOkno, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
     ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Práce")) != nullptr; }));
 }
 
-TEST_F(HlavniOkno, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
+TEST_F(ContentView, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
 {
     PrimeUctyPosty &ucty = *m_okna->model().primeUcty();
     std::vector<std::pair<MacSMTPAccount, QString>> ulozene;
@@ -517,7 +517,7 @@ TEST_F(HlavniOkno, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
     EXPECT_EQ(overene.size(), 1u);
 }
 
-TEST_F(HlavniOkno, CalendarAccessIsGrantedInItsSheetThenTheCalendarsAreChosen)
+TEST_F(ContentView, CalendarAccessIsGrantedInItsSheetThenTheCalendarsAreChosen)
 {
     // The default folders go to this test's own data home.
     QTemporaryDir data;
@@ -549,7 +549,7 @@ TEST_F(HlavniOkno, CalendarAccessIsGrantedInItsSheetThenTheCalendarsAreChosen)
 
 // Regression: a grant could not be taken back in the window, and the place
 // search of place reminders could only be set in the settings file.
-TEST_F(HlavniOkno, RemindersSheetTakesTheGrantBackAndSetsThePlaceSearch)
+TEST_F(ContentView, RemindersSheetTakesTheGrantBackAndSetsThePlaceSearch)
 {
     QTemporaryDir data;
     const QByteArray predtim = qgetenv("XDG_DATA_HOME");
@@ -587,7 +587,7 @@ TEST_F(HlavniOkno, RemindersSheetTakesTheGrantBackAndSetsThePlaceSearch)
     EXPECT_TRUE(QFileInfo(m_companion->reminders().root()).isDir()) << "the files stay";
 }
 
-TEST_F(HlavniOkno, CustomAppSheetShowsARefusedSaveInTheEditor)
+TEST_F(ContentView, CustomAppSheetShowsARefusedSaveInTheEditor)
 {
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Vlastní aplikace"))));
     ASSERT_TRUE(waitUntil(
@@ -632,7 +632,7 @@ void stiskniKlavesu(QQuickWindow *okno, int klavesa, Qt::KeyboardModifiers modif
 
 } // namespace
 
-TEST_F(HlavniOkno, VoiceCardSaysWhyItCannotStartWithoutAPhone)
+TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
 {
     MacVoiceController &hlas = m_companion->hlas();
     ASSERT_GE(m_okna->model().sekce().size(), 3);
@@ -678,7 +678,7 @@ TEST_F(HlavniOkno, VoiceCardSaysWhyItCannotStartWithoutAPhone)
               naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {jina.linuxText()}));
 }
 
-TEST_F(HlavniOkno, VoiceCardFollowsTheConversation)
+TEST_F(ContentView, VoiceCardFollowsTheConversation)
 {
     MacRealtimeClient &realtime = m_companion->hlas().realtime();
     ASSERT_TRUE(waitUntil([&] { return polozka("stavHlasu") != nullptr; }));
@@ -714,7 +714,7 @@ TEST_F(HlavniOkno, VoiceCardFollowsTheConversation)
               naformatuj(lokalizuj(QStringLiteral("Ty: %@")), {QStringLiteral("Kolik je hodin?")}));
 }
 
-TEST_F(HlavniOkno, ClosingTheWindowEndsAContinuousConversation)
+TEST_F(ContentView, ClosingTheWindowEndsAContinuousConversation)
 {
     MacVoiceController &hlas = m_companion->hlas();
     const auto smazKlic = qScopeGuard([&] { QCoro::waitFor(hlas.setApiKeyFromPhone(QString())); });
@@ -739,7 +739,7 @@ TEST_F(HlavniOkno, ClosingTheWindowEndsAContinuousConversation)
     EXPECT_GT(skryti, 0) << "the floating panel was not hidden";
 }
 
-TEST_F(HlavniOkno, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
+TEST_F(ContentView, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
 {
     MacVoiceController &hlas = m_companion->hlas();
     const auto smazKlic = qScopeGuard([&] { QCoro::waitFor(hlas.setApiKeyFromPhone(QString())); });
@@ -773,7 +773,7 @@ TEST_F(HlavniOkno, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
     ASSERT_TRUE(waitUntil([&] { return !vPanelu("zastavitHlas")->isVisible(); }));
 }
 
-TEST_F(HlavniOkno, VoiceShortcutIsRecordedOrSetToTheDefault)
+TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
 {
     MacVoiceController &hlas = m_companion->hlas();
     const MacHotkey jina{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control, QStringLiteral("K")};
@@ -953,7 +953,7 @@ const QRegularExpression s_otherComputer(QStringLiteral(R"(\bMac|iPhon|Keychain|
 // the phone and the keyring as they are here, in each of the five languages:
 // the cards, the integration rows, the task states, and the waiting
 // approval's title and labels.
-TEST_F(HlavniOkno, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
+TEST_F(ContentView, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
 {
     m_companion->integrations().setCodex(true);
     m_companion->integrations().setNotes(true);
@@ -1003,7 +1003,7 @@ TEST_F(HlavniOkno, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
 // follows a change of it, while the service keeps its Czech text: a whole
 // sentence, a pattern around a file name and an outside reason, and a pattern
 // whose reason is a sentence of its own.
-TEST_F(HlavniOkno, ServiceProblemsAreShownInTheChosenLanguage)
+TEST_F(ContentView, ServiceProblemsAreShownInTheChosenLanguage)
 {
     struct Pripad
     {
@@ -1043,7 +1043,7 @@ TEST_F(HlavniOkno, ServiceProblemsAreShownInTheChosenLanguage)
 
 // Regression: once a picker had been used, a language change showed its
 // first entry ("Podle iPhonu", "Není vybrán") although nothing was stored.
-TEST_F(HlavniOkno, PickersShowTheStoredValueAfterALanguageChange)
+TEST_F(ContentView, PickersShowTheStoredValueAfterALanguageChange)
 {
     QQuickItem *jazyk = polozka("jazyk");
     ASSERT_NE(jazyk, nullptr);
@@ -1082,7 +1082,7 @@ TEST_F(HlavniOkno, PickersShowTheStoredValueAfterALanguageChange)
 // Every sheet holds the keyboard while open: the first field takes it, Tab
 // never leaves for the sheet beneath, and Escape closes the note, the
 // summary and the clear-history confirmation.
-TEST_F(HlavniOkno, SheetsHoldTheKeyboardAndEscapeClosesThem)
+TEST_F(ContentView, SheetsHoldTheKeyboardAndEscapeClosesThem)
 {
     m_companion->integrations().setNotes(true);
     m_companion->poznamky().vytvorit(QStringLiteral("Nákup"), QStringLiteral("mléko"));
@@ -1124,7 +1124,7 @@ TEST_F(HlavniOkno, SheetsHoldTheKeyboardAndEscapeClosesThem)
 
 // At the minimum size, in French (the longest texts), no text runs under a
 // button, a switch or a picker or out of the window, and the sheets fit.
-TEST_F(HlavniOkno, NothingOverlapsAtTheMinimumSize)
+TEST_F(ContentView, NothingOverlapsAtTheMinimumSize)
 {
     m_companion->integrations().setCodex(true);
     m_companion->integrations().setFiles(true);
@@ -1157,7 +1157,7 @@ TEST_F(HlavniOkno, NothingOverlapsAtTheMinimumSize)
 }
 
 // Unpaired, the first thing in view is the way to pair.
-TEST_F(HlavniOkno, UnpairedWindowOpensAtThePairingCard)
+TEST_F(ContentView, UnpairedWindowOpensAtThePairingCard)
 {
     okno()->resize(720, 560);
     QQuickItem *posuv = polozka("scrollView");
@@ -1174,7 +1174,7 @@ TEST_F(HlavniOkno, UnpairedWindowOpensAtThePairingCard)
 
 // Regression: after the relay forgot the pair the link card said so while
 // the pairing card offered a first pairing as if nothing had been.
-TEST_F(HlavniOkno, ForgottenPairingIsSaidAlikeOnBothCards)
+TEST_F(ContentView, ForgottenPairingIsSaidAlikeOnBothCards)
 {
     // The relay's verdict as the link reports it.
     m_companion->setDostupnost(lintrel::MacAvailability{lintrel::MacAvailability::NeplatneParovani{"Relay pár nezná."}});
@@ -1189,7 +1189,7 @@ TEST_F(HlavniOkno, ForgottenPairingIsSaidAlikeOnBothCards)
 
 // Without its scripting host Apple Mail is not a problem to fix: the row
 // says it is not available here, in grey, with its switch off.
-class HlavniOknoWithoutMailHost : public HlavniOkno
+class HlavniOknoWithoutMailHost : public ContentView
 {
 protected:
     HlavniOknoWithoutMailHost() { m_mailHost = false; }
@@ -1211,7 +1211,7 @@ TEST_F(HlavniOknoWithoutMailHost, AppleMailRowSaysItIsNotAvailableHere)
 }
 
 // Keyboard focus moving to a control out of view brings it into view.
-TEST_F(HlavniOkno, FocusOutOfViewScrollsTheWindowToIt)
+TEST_F(ContentView, FocusOutOfViewScrollsTheWindowToIt)
 {
     okno()->resize(720, 560);
     ASSERT_TRUE(waitUntil([&] { return okno()->contentItem()->height() == 560; }));

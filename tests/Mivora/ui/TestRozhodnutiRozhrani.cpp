@@ -2,7 +2,7 @@
 // pairing block, which tray symbol, the integration rows, the task rows, the
 // running task and relative times.
 #include "BlokParovani.h"
-#include "RadekUkolu.h"
+#include "RadekUkoluAgenta.h"
 #include "RadkyIntegraci.h"
 #include "RelativniCas.h"
 #include "SekceOkna.h"
@@ -21,7 +21,7 @@ using Stav = StavParovani;
 
 TEST(SekceOkna, ShowEachSectionByItsCondition)
 {
-    const QStringList vzdy{"Spojeni", "Integrace", "HlasovaKarta", "Parovani", "Dostupnost", "Souhrny", "OAplikaci"};
+    const QStringList vzdy{"Spojeni", "MacIntegrationsView", "HlasovaKarta", "ParovaniView", "Dostupnost", "Souhrny", "OAplikaci"};
     struct Pripad {
         VstupSekci vstup;
         QStringList navic;
@@ -40,9 +40,9 @@ TEST(SekceOkna, ShowEachSectionByItsCondition)
         // The fixed order: link, integrations, voice, approval, pairing,
         // folders, availability, task history, notes, summaries, about.
         QStringList ocekavane;
-        for (const QString &nazev : {QStringLiteral("Spojeni"), QStringLiteral("Integrace"),
+        for (const QString &nazev : {QStringLiteral("Spojeni"), QStringLiteral("MacIntegrationsView"),
                                      QStringLiteral("HlasovaKarta"), QStringLiteral("Schvaleni"),
-                                     QStringLiteral("Parovani"), QStringLiteral("Slozky"), QStringLiteral("Dostupnost"),
+                                     QStringLiteral("ParovaniView"), QStringLiteral("Slozky"), QStringLiteral("Dostupnost"),
                                      QStringLiteral("HistorieUkolu"), QStringLiteral("Poznamky"), QStringLiteral("Souhrny"),
                                      QStringLiteral("OAplikaci")}) {
             if (vzdy.contains(nazev) || p.navic.contains(nazev))
@@ -351,7 +351,7 @@ TEST(RadkyIntegraci, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
     EXPECT_EQ(poradi, (QStringList{"calendar", "reminders", "contacts", "notes"}));
 }
 
-TEST(RadekUkolu, InstructionOnlyWhenTheTitleDoesNotSayIt)
+TEST(RadekUkoluAgenta, InstructionOnlyWhenTheTitleDoesNotSayIt)
 {
     const QString dlouha = QString(120, QLatin1Char('a'));
     struct Pripad {
@@ -380,7 +380,7 @@ TEST(RadekUkolu, InstructionOnlyWhenTheTitleDoesNotSayIt)
     EXPECT_EQ(radekUkolu(ukol).instrukce, QString());
 }
 
-TEST(RadekUkolu, StateToolOutcomeAndButtons)
+TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
 {
     using Stav = UkolAgenta::Stav;
     struct Pripad {
@@ -397,7 +397,7 @@ TEST(RadekUkolu, StateToolOutcomeAndButtons)
     for (const Pripad &p : stavy) {
         UkolAgenta ukol;
         ukol.stav = p.stav;
-        const RadekUkolu r = radekUkolu(ukol);
+        const RadekUkoluAgenta r = radekUkolu(ukol);
         EXPECT_EQ(r.stav, QString::fromUtf8(p.popis));
         EXPECT_EQ(r.barvaStavu, p.barva);
         // Only a running task can be stopped.
@@ -410,7 +410,7 @@ TEST(RadekUkolu, StateToolOutcomeAndButtons)
     ukol.chyba = QStringLiteral("Claude skončil s chybou.");
     ukol.shrnuti = QStringLiteral("Hotovo.");
     ukol.relace = QStringLiteral("");
-    RadekUkolu r = radekUkolu(ukol);
+    RadekUkoluAgenta r = radekUkolu(ukol);
     EXPECT_TRUE(r.claude);
     EXPECT_EQ(r.agent, QStringLiteral("Claude"));
     EXPECT_EQ(r.symbol, QStringLiteral("sparkles"));

@@ -11,7 +11,7 @@
 
 /// What one row of the task history shows of a task, decided once so the
 /// QML only lays it out. Agent names and state labels are shown verbatim.
-struct RadekUkolu {
+struct RadekUkoluAgenta {
     bool claude = false;   // Claude Code; any other tool reads as Codex
     QString agent;         // "Claude" or "Codex"
     QString symbol;        // "sparkles" or "terminal"
@@ -26,10 +26,10 @@ struct RadekUkolu {
     bool bezi = false;     // offers "Zastavit"
     bool maRelaci = false; // the continue button is enabled
 
-    bool operator==(const RadekUkolu &) const = default;
+    bool operator==(const RadekUkoluAgenta &) const = default;
 };
 
-RadekUkolu radekUkolu(const UkolAgenta &ukol);
+RadekUkoluAgenta radekUkolu(const UkolAgenta &ukol);
 
 /// Whether the instruction adds anything under the title: a title made from
 /// the instruction is its first 100 characters with line breaks as spaces.

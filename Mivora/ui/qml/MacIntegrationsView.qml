@@ -150,11 +150,11 @@ Karta {
         visible: karta.showCustomApps
         onClosed: karta.showCustomApps = false
     }
-    VyberUctuPosty {
+    MacMailSelectionView {
         visible: karta.showMailAccounts
         onClosed: karta.showMailAccounts = false
     }
-    PrimeUctyPosty {
+    MacSMTPSettingsView {
         visible: karta.showSMTPAccounts
         onClosed: karta.showSMTPAccounts = false
     }
@@ -162,7 +162,7 @@ Karta {
         visible: karta.showAccess
         onClosed: karta.showAccess = false
     }
-    VyberKalendaru {
+    MacCalendarSelectionView {
         visible: karta.showCalendars
         onClosed: karta.showCalendars = false
     }

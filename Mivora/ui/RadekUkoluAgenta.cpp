@@ -1,4 +1,4 @@
-#include "RadekUkolu.h"
+#include "RadekUkoluAgenta.h"
 
 #include "BlokParovani.h"
 #include "Vzhled.h"
@@ -14,9 +14,9 @@ bool ukazatInstrukci(const QString &nazev, const QString &instrukce)
     return nazev != UkolAgenta::nazevZInstrukce(instrukce);
 }
 
-RadekUkolu radekUkolu(const UkolAgenta &ukol)
+RadekUkoluAgenta radekUkolu(const UkolAgenta &ukol)
 {
-    RadekUkolu r;
+    RadekUkoluAgenta r;
     r.claude = ukol.nastroj == s_claude;
     r.agent = r.claude ? QStringLiteral("Claude") : QStringLiteral("Codex");
     r.symbol = r.claude ? QStringLiteral("sparkles") : QStringLiteral("terminal");

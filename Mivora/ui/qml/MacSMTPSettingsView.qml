@@ -162,7 +162,7 @@ Popup {
         }
     }
 
-    EditorUctuPosty {
+    MacSMTPAccountEditor {
         id: editor
         editor: list.ucty.editor
     }

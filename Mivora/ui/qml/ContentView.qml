@@ -66,7 +66,7 @@ ApplicationWindow {
         property bool toPairing: Okno.parovani.blok === "nesparovany"
         property real pairingY: -1
         function scrollToPairing() {
-            const card = cards.itemAt(Okno.sekce.indexOf("Parovani"))
+            const card = cards.itemAt(Okno.sekce.indexOf("ParovaniView"))
             if (!toPairing || !card || flick.height <= 0)
                 return
             pairingY = Math.max(0, Math.min(card.y + sekce.y - 14, flick.contentHeight - flick.height))
@@ -94,7 +94,7 @@ ApplicationWindow {
                     objectName: "sekce" + modelData
                     width: sekce.width
                     source: modelData + ".qml"
-                    onYChanged: if (modelData === "Parovani") posuv.scrollToPairing()
+                    onYChanged: if (modelData === "ParovaniView") posuv.scrollToPairing()
                 }
             }
         }
