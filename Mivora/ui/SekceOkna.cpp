@@ -20,15 +20,15 @@ const std::vector<Sekce> &registr()
     static const std::vector<Sekce> s_sekce{
         {"Spojeni", vzdy},
         {"MacIntegrationsView", vzdy},
-        {"HlasovaKarta", vzdy},
-        {"Schvaleni", [](const VstupSekci &v) { return v.cekaSchvaleni; }},
+        {"VoiceCard", vzdy},
+        {"ApprovalCard", [](const VstupSekci &v) { return v.cekaSchvaleni; }},
         {"ParovaniView", vzdy},
         {"Slozky", [](const VstupSekci &v) { return v.soubory || v.terminal || v.codex || v.claude; }},
         {"Dostupnost", vzdy},
         {"HistorieUkolu", [](const VstupSekci &v) { return v.codex || v.claude; }},
         {"Poznamky", [](const VstupSekci &v) { return v.poznamky; }},
         {"Souhrny", vzdy},
-        {"OAplikaci", vzdy},
+        {"AboutView", vzdy},
     };
     return s_sekce;
 }

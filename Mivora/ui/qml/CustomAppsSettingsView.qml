@@ -120,13 +120,13 @@ Popup {
                                     Accessible.name: text
                                 }
                             }
-                            Odkaz {
+                            LinkText {
                                 visible: !app.modelData.comesFromIPhone
                                 klic: "Upravit"
                                 onClicked: list.aplikace.upravit(app.modelData.id)
                                 Accessible.description: app.modelData.name
                             }
-                            Odkaz {
+                            LinkText {
                                 visible: !app.modelData.comesFromIPhone
                                 klic: "Odebrat"
                                 barva: Vzhled.cervena

@@ -20,7 +20,7 @@ Karta {
         Accessible.name: text
         Accessible.onPressAction: { toggle(); b.drzetVzhuru = checked }
     }
-    Popisek { klic: b.popis }
-    Popisek { klic: "Na baterii Mac usne bez ohledu na tohle nastavení. Bránit spánku bez napájení by ti vybilo notebook v tašce." }
-    Popisek { visible: b.potiz !== ""; klic: T.message(b.potiz, T.jazyk); doslovne: true; color: Vzhled.cervena }
+    Caption { klic: b.popis }
+    Caption { klic: "Na baterii Mac usne bez ohledu na tohle nastavení. Bránit spánku bez napájení by ti vybilo notebook v tašce." }
+    Caption { visible: b.potiz !== ""; klic: T.message(b.potiz, T.jazyk); doslovne: true; color: Vzhled.cervena }
 }

@@ -11,7 +11,7 @@ Karta {
         width: parent.width
         implicitHeight: Math.max(nadpis.implicitHeight, vymazat.implicitHeight)
         Nadpis { id: nadpis; klic: "Poslední úkoly"; anchors.verticalCenter: parent.verticalCenter }
-        Odkaz {
+        LinkText {
             id: vymazat
             objectName: "vymazatHistorii"
             visible: karta.ukoly.pocet > 0
@@ -24,7 +24,7 @@ Karta {
             onClicked: hlavniOkno.potvrditVymazaniHistorie()
         }
     }
-    Popisek {
+    Caption {
         visible: karta.ukoly.pocet === 0
         klic: "Úkoly zadané Codexu nebo Claude přes telefon se objeví tady. Pak v nich můžeš pokračovat jedním kliknutím."
         font.pixelSize: 13
@@ -124,7 +124,7 @@ Karta {
                         spacing: 8
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        Odkaz {
+                        LinkText {
                             visible: radek.bezi
                             klic: T.l("Zastavit", T.jazyk)
                             doslovne: true
@@ -133,7 +133,7 @@ Karta {
                             font.weight: Font.Medium
                             onClicked: karta.ukoly.zastavit(radek.index)
                         }
-                        Odkaz {
+                        LinkText {
                             id: pokracovat
                             klic: radek.claude ? T.l("Pokračovat v Claude", T.jazyk) : T.l("Pokračovat v Codexu", T.jazyk)
                             doslovne: true
@@ -148,5 +148,5 @@ Karta {
             Rectangle { visible: !radek.posledni; width: parent.width; height: 1; color: Vzhled.okraj }
         }
     }
-    Popisek { visible: karta.ukoly.potiz !== ""; klic: T.message(karta.ukoly.potiz, T.jazyk); doslovne: true; color: Vzhled.cervena }
+    Caption { visible: karta.ukoly.potiz !== ""; klic: T.message(karta.ukoly.potiz, T.jazyk); doslovne: true; color: Vzhled.cervena }
 }

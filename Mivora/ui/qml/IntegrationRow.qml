@@ -66,7 +66,7 @@ Item {
             }
         }
     }
-    Odkaz {
+    LinkText {
         id: akceTlacitko
         visible: radek.actionTitle !== ""
         klic: radek.actionTitle

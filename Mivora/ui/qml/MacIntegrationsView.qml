@@ -88,7 +88,7 @@ Karta {
             Text { text: T.l("Klávesová zkratka pro hlas", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.Medium }
             Text { text: T.l("Stisk otevře plovoucí rozhovor nad právě používanou aplikací.", T.jazyk); color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width }
         }
-        HlasovaZkratka {
+        VoiceShortcut {
             id: zkratka
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
@@ -106,9 +106,9 @@ Karta {
             anchors.right: obnovit.left
             anchors.rightMargin: 12
             Nadpis { klic: "Integrace" }
-            Popisek { klic: "Zapni jen služby, které má Mivora na tomto Macu používat." }
+            Caption { klic: "Zapni jen služby, které má Mivora na tomto Macu používat." }
         }
-        Odkaz { id: obnovit; klic: "Obnovit stav"; anchors.right: parent.right; onClicked: Okno.obnovitStav() }
+        LinkText { id: obnovit; klic: "Obnovit stav"; anchors.right: parent.right; onClicked: Okno.obnovitStav() }
     }
 
     Repeater {
@@ -144,7 +144,7 @@ Karta {
             }
         }
     }
-    Popisek { klic: "Změna se projeví od příštího hlasového rozhovoru a bezpečně se oznámí spárovanému iPhonu." }
+    Caption { klic: "Změna se projeví od příštího hlasového rozhovoru a bezpečně se oznámí spárovanému iPhonu." }
 
     CustomAppsSettingsView {
         visible: karta.showCustomApps
@@ -158,7 +158,7 @@ Karta {
         visible: karta.showSMTPAccounts
         onClosed: karta.showSMTPAccounts = false
     }
-    PovolitPristup {
+    GrantAccess {
         visible: karta.showAccess
         onClosed: karta.showAccess = false
     }

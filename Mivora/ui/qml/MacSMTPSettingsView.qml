@@ -125,7 +125,7 @@ Popup {
                                 Accessible.name: text
                             }
                         }
-                        Odkaz {
+                        LinkText {
                             id: upravit
                             klic: "Upravit"
                             anchors.right: parent.right

@@ -14,12 +14,12 @@ Karta {
         width: parent.width
         spacing: 10
         RadekStavu { nazev: "Spárovaný telefon"; hodnota: p.zkraceneId; barva: Vzhled.zelena }
-        Popisek { klic: T.f("Potvrzeno %@.", [T.datumACas(p.potvrzeno, T.jazyk)], T.jazyk); doslovne: true }
+        Caption { klic: T.f("Potvrzeno %@.", [T.datumACas(p.potvrzeno, T.jazyk)], T.jazyk); doslovne: true }
         Item {
             width: parent.width
             implicitHeight: jiny.implicitHeight
             Tlacitko { id: jiny; klic: "Spárovat jiný telefon"; onClicked: p.zacni() }
-            Odkaz {
+            LinkText {
                 klic: "Odpojit telefon"; barva: Vzhled.cervena; velikost: 13
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                 onClicked: p.odpoj()
@@ -32,15 +32,15 @@ Karta {
         visible: p.blok === "nesparovany"
         width: parent.width
         spacing: 10
-        Popisek { visible: !p.pairingLost; klic: "Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."; font.pixelSize: 13 }
+        Caption { visible: !p.pairingLost; klic: "Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."; font.pixelSize: 13 }
         // The relay forgot the pair: the same words as the link card, and
         // the way back.
-        Popisek { objectName: "parovaniNeplati"; visible: p.pairingLost; klic: "Párování už neplatí. Spáruj telefon znovu."; color: Vzhled.cervena; font.pixelSize: 13 }
-        Popisek { visible: p.pairingLost; klic: Okno.stavTelefonu; doslovne: true }
+        Caption { objectName: "parovaniNeplati"; visible: p.pairingLost; klic: "Párování už neplatí. Spáruj telefon znovu."; color: Vzhled.cervena; font.pixelSize: 13 }
+        Caption { visible: p.pairingLost; klic: Okno.stavTelefonu; doslovne: true }
         Column {
             width: parent.width
             spacing: 4
-            Popisek { klic: "Relay" }
+            Caption { klic: "Relay" }
             TextField {
                 id: relay
                 width: parent.width
@@ -69,7 +69,7 @@ Karta {
         visible: p.blok === "cekam"
         width: parent.width
         spacing: 10
-        Popisek { klic: "Načti tento kód v aplikaci Mivora na telefonu."; color: Vzhled.inkoust; font.pixelSize: 13 }
+        Caption { klic: "Načti tento kód v aplikaci Mivora na telefonu."; color: Vzhled.inkoust; font.pixelSize: 13 }
         Rectangle {
             objectName: "qrRamecek"
             anchors.horizontalCenter: parent.horizontalCenter
@@ -84,7 +84,7 @@ Karta {
             color: Vzhled.cervena
             Accessible.name: text
         }
-        Popisek {
+        Caption {
             klic: T.f("Kód platí do %@. Po vypršení si nech zobrazit nový — krátká platnost je záměr.", [T.cas(p.platiDo, T.jazyk)], T.jazyk)
             doslovne: true
         }
@@ -96,7 +96,7 @@ Karta {
         visible: p.blok === "overeni"
         width: parent.width
         spacing: 10
-        Popisek { klic: "Telefon se ozval. Shoduje se tohle číslo s tím na jeho obrazovce?"; color: Vzhled.inkoust; font.pixelSize: 13 }
+        Caption { klic: "Telefon se ozval. Shoduje se tohle číslo s tím na jeho obrazovce?"; color: Vzhled.inkoust; font.pixelSize: 13 }
         Text {
             objectName: "cislo"
             anchors.horizontalCenter: parent.horizontalCenter
@@ -108,7 +108,7 @@ Karta {
             font.family: "monospace"
             Accessible.name: text
         }
-        Popisek { klic: "Když se čísla liší, nepotvrzuj. Znamená to, že mezi telefonem a Macem někdo je." }
+        Caption { klic: "Když se čísla liší, nepotvrzuj. Znamená to, že mezi telefonem a Macem někdo je." }
         Row {
             spacing: 10
             Tlacitko { objectName: "souhlasi"; klic: "Souhlasí"; hlavni: true; onClicked: p.potvrd() }
@@ -121,7 +121,7 @@ Karta {
         visible: p.blok === "chyba"
         width: parent.width
         spacing: 10
-        Popisek { objectName: "chybaParovani"; klic: T.message(p.chyba, T.jazyk); doslovne: true; color: Vzhled.cervena; font.pixelSize: 13 }
+        Caption { objectName: "chybaParovani"; klic: T.message(p.chyba, T.jazyk); doslovne: true; color: Vzhled.cervena; font.pixelSize: 13 }
         Tlacitko { klic: "Zkusit znovu"; hlavni: true; onClicked: p.zacni() }
     }
 }

@@ -1,6 +1,6 @@
 import QtQuick
 
-SeznamKarta {
+ListCard {
     nadpis: "Poznámky Mivora"
     prazdne: "Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline."
     seznam: Okno.poznamky

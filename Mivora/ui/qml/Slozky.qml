@@ -4,12 +4,12 @@ import QtQuick
 // failure, and the chooser behind "Přidat nebo obnovit složku".
 Karta {
     Nadpis { klic: "Povolené složky" }
-    Popisek {
+    Caption {
         visible: Okno.slozky.length === 0
         klic: "Žádná. Bez povolené složky nemá Codex ani Claude Code kde pracovat, takže se telefonu vůbec nenabídnou."
         font.pixelSize: 13
     }
-    Popisek {
+    Caption {
         visible: Okno.slozky.length > 0 && Okno.spravceSlozek.vyzadujiObnoveni.length > 0
         klic: "U složek označených níže je potřeba jednou obnovit přístup. Klikni na Přidat nebo obnovit složku a vyber je znovu."
         color: Vzhled.cervena
@@ -40,7 +40,7 @@ Karta {
                     }
                 }
             }
-            Odkaz {
+            LinkText {
                 id: removeButton
                 klic: "Odebrat"; barva: Vzhled.cervena
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
@@ -48,7 +48,7 @@ Karta {
             }
         }
     }
-    Popisek {
+    Caption {
         visible: Okno.spravceSlozek.chybaOpravneni !== ""
         klic: T.message(Okno.spravceSlozek.chybaOpravneni, T.jazyk)
         doslovne: true
@@ -56,5 +56,5 @@ Karta {
         font.pixelSize: 13
     }
     Tlacitko { objectName: "pridatSlozku"; klic: "Přidat nebo obnovit složku"; hlavni: true; onClicked: Okno.pridatSlozku() }
-    Popisek { klic: "Přidat složku jde jen odsud. Telefon ani asistentka seznam rozšířit nemůžou." }
+    Caption { klic: "Přidat složku jde jen odsud. Telefon ani asistentka seznam rozšířit nemůžou." }
 }

@@ -1,6 +1,6 @@
 import QtQuick
 
-SeznamKarta {
+ListCard {
     nadpis: "Souhrny Mivora"
     prazdne: "Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline."
     seznam: Okno.souhrny

@@ -9,13 +9,13 @@ Karta {
     }
     RadekStavu { nazev: "Relay"; hodnota: Okno.relayAdresa; barva: Vzhled.seda }
     // A settings file that could not be read was moved aside at start.
-    Popisek {
+    Caption {
         visible: Okno.settingsProblem !== ""
         klic: Okno.settingsProblem
         doslovne: true
         color: Vzhled.cervena
     }
-    Popisek {
+    Caption {
         visible: Okno.potiz !== ""
         klic: Okno.potiz
         doslovne: true

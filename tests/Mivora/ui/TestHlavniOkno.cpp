@@ -295,14 +295,14 @@ TEST_F(ContentView, ApprovalIsConfirmedOrRefusedInTheWindow)
         QCoro::connect(m_companion->schvalovani().pozadat("mac.notes.create", "Vytvořit poznámku", "Nahlas",
                                                          "Podrobnosti\nna dva řádky"),
                        m_companion.get(), [vysledek](bool v) { *vysledek = v; });
-        ASSERT_TRUE(waitUntil([&] { return m_okna->model().sekce().contains("Schvaleni"); }));
+        ASSERT_TRUE(waitUntil([&] { return m_okna->model().sekce().contains("ApprovalCard"); }));
         ASSERT_TRUE(stiskniAz(QStringLiteral("Vytvořit poznámku")) || prvni(okno(), "Vytvořit poznámku"));
         if (potvrdit)
             snimek(QStringLiteral("4-schvaleni"));
         ASSERT_TRUE(stiskni(okno(), potvrdit ? QStringLiteral("Potvrdit") : QStringLiteral("Zamítnout")));
         ASSERT_TRUE(waitUntil([&] { return vysledek->has_value(); }));
         EXPECT_EQ(**vysledek, potvrdit);
-        ASSERT_TRUE(waitUntil([&] { return !m_okna->model().sekce().contains("Schvaleni"); }));
+        ASSERT_TRUE(waitUntil([&] { return !m_okna->model().sekce().contains("ApprovalCard"); }));
     }
 }
 
@@ -636,7 +636,7 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
 {
     MacVoiceController &hlas = m_companion->hlas();
     ASSERT_GE(m_okna->model().sekce().size(), 3);
-    EXPECT_EQ(m_okna->model().sekce().at(2), QStringLiteral("HlasovaKarta"));
+    EXPECT_EQ(m_okna->model().sekce().at(2), QStringLiteral("VoiceCard"));
     ASSERT_TRUE(waitUntil([&] { return polozka("stavHlasu") != nullptr; }));
 
     QQuickItem *stav = polozka("stavHlasu");
@@ -967,7 +967,7 @@ TEST_F(ContentView, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
     QCoro::connect(m_companion->schvalovani().pozadat("mac.mail.send", "Odeslat mail", "Nahlas",
                                                      "Odesílatel: Jana\nKomu: petr@example.com\nPředmět: Hello\n\nHi"),
                    m_companion.get(), [](bool) {});
-    ASSERT_TRUE(waitUntil([&] { return m_okna->model().sekce().contains("Schvaleni"); }));
+    ASSERT_TRUE(waitUntil([&] { return m_okna->model().sekce().contains("ApprovalCard"); }));
 
     for (const char *kod : {"cs", "en", "de", "fr", "es"}) {
         SCOPED_TRACE(kod);

@@ -21,19 +21,19 @@ using Stav = StavParovani;
 
 TEST(SekceOkna, ShowEachSectionByItsCondition)
 {
-    const QStringList vzdy{"Spojeni", "MacIntegrationsView", "HlasovaKarta", "ParovaniView", "Dostupnost", "Souhrny", "OAplikaci"};
+    const QStringList vzdy{"Spojeni", "MacIntegrationsView", "VoiceCard", "ParovaniView", "Dostupnost", "Souhrny", "AboutView"};
     struct Pripad {
         VstupSekci vstup;
         QStringList navic;
     };
     const Pripad pripady[] = {
         {{}, {}},
-        {{.cekaSchvaleni = true}, {"Schvaleni"}},
+        {{.cekaSchvaleni = true}, {"ApprovalCard"}},
         {{.terminal = true}, {"Slozky"}},
         {{.claude = true}, {"Slozky", "HistorieUkolu"}},
         {{.soubory = true, .codex = true}, {"Slozky", "HistorieUkolu"}},
         {{.poznamky = true}, {"Poznamky"}},
-        {{.cekaSchvaleni = true, .soubory = true, .poznamky = true}, {"Schvaleni", "Slozky", "Poznamky"}},
+        {{.cekaSchvaleni = true, .soubory = true, .poznamky = true}, {"ApprovalCard", "Slozky", "Poznamky"}},
     };
     for (const Pripad &p : pripady) {
         const QStringList sekce = sekceOkna(p.vstup);
@@ -41,10 +41,10 @@ TEST(SekceOkna, ShowEachSectionByItsCondition)
         // folders, availability, task history, notes, summaries, about.
         QStringList ocekavane;
         for (const QString &nazev : {QStringLiteral("Spojeni"), QStringLiteral("MacIntegrationsView"),
-                                     QStringLiteral("HlasovaKarta"), QStringLiteral("Schvaleni"),
+                                     QStringLiteral("VoiceCard"), QStringLiteral("ApprovalCard"),
                                      QStringLiteral("ParovaniView"), QStringLiteral("Slozky"), QStringLiteral("Dostupnost"),
                                      QStringLiteral("HistorieUkolu"), QStringLiteral("Poznamky"), QStringLiteral("Souhrny"),
-                                     QStringLiteral("OAplikaci")}) {
+                                     QStringLiteral("AboutView")}) {
             if (vzdy.contains(nazev) || p.navic.contains(nazev))
                 ocekavane << nazev;
         }

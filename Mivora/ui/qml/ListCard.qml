@@ -11,7 +11,7 @@ Karta {
     signal otevrit(var zaznam)
 
     Nadpis { klic: karta.nadpis }
-    Popisek { visible: karta.seznam.pocet === 0; klic: karta.prazdne; font.pixelSize: 13 }
+    Caption { visible: karta.seznam.pocet === 0; klic: karta.prazdne; font.pixelSize: 13 }
     Repeater {
         model: karta.seznam
         delegate: AbstractButton {
@@ -34,5 +34,5 @@ Karta {
             background: Item {}
         }
     }
-    Popisek { visible: karta.problem !== ""; klic: T.message(karta.problem, T.jazyk); doslovne: true; color: Vzhled.cervena }
+    Caption { visible: karta.problem !== ""; klic: T.message(karta.problem, T.jazyk); doslovne: true; color: Vzhled.cervena }
 }

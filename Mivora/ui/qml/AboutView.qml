@@ -6,7 +6,7 @@ Karta {
     RadekStavu { objectName: "identifikator"; nazev: "Identifikátor"; hodnota: Okno.identifikator }
     RadekStavu { nazev: "Verze aplikace"; hodnota: Okno.verzeAplikace }
     RadekStavu { nazev: "Verze protokolu"; hodnota: Okno.verzeProtokolu }
-    Popisek {
+    Caption {
         klic: "App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše."
     }
 }

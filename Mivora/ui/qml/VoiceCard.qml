@@ -69,7 +69,7 @@ Karta {
         }
     }
 
-    Popisek { text: T.f("Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.", [karta.hlas.shortcutText], T.jazyk) }
+    Caption { text: T.f("Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.", [karta.hlas.shortcutText], T.jazyk) }
 
     // The key's state and the main device side by side, the second going
     // under the first where both do not fit.
@@ -113,12 +113,12 @@ Karta {
         visible: karta.stav.problem !== ""
         width: parent.width
         spacing: 6
-        Popisek { klic: karta.stav.problem; doslovne: true; color: Vzhled.cervena }
+        Caption { klic: karta.stav.problem; doslovne: true; color: Vzhled.cervena }
         Row {
             spacing: 12
             visible: karta.mikrofonJde || karta.zkratkyJdou
-            Odkaz { klic: "Otevřít nastavení mikrofonu"; visible: karta.mikrofonJde; onClicked: karta.hlas.openPrivacySettings("Privacy_Microphone") }
-            Odkaz { klic: "Otevřít nastavení klávesových zkratek"; visible: karta.zkratkyJdou; onClicked: karta.hlas.openPrivacySettings("Privacy_Accessibility") }
+            LinkText { klic: "Otevřít nastavení mikrofonu"; visible: karta.mikrofonJde; onClicked: karta.hlas.openPrivacySettings("Privacy_Microphone") }
+            LinkText { klic: "Otevřít nastavení klávesových zkratek"; visible: karta.zkratkyJdou; onClicked: karta.hlas.openPrivacySettings("Privacy_Accessibility") }
         }
     }
 

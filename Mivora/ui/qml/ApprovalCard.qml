@@ -40,7 +40,7 @@ Karta {
             }
         }
     }
-    Popisek { klic: "Potvrdit můžeš tady i hlasem na telefonu. Bez potvrzení se neprovede nic — ani po vypršení." }
+    Caption { klic: "Potvrdit můžeš tady i hlasem na telefonu. Bez potvrzení se neprovede nic — ani po vypršení." }
     Row {
         spacing: 10
         Tlacitko { klic: "Potvrdit"; hlavni: true; vodorovne: 16; onClicked: Okno.schvalovani.rozhodnout(true) }
