@@ -6,7 +6,7 @@
 #include "Lokalizuj.h"
 #include "MacVoiceController.h"
 #include "LintrelSharedPlatform/common/MemoryTuning.h"
-#include "OknaAplikace.h"
+#include "AppWindows.h"
 #include "ParovaniZKonzole.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"
 #include "ZdrojZkratky.h"
@@ -143,10 +143,10 @@ void vypisujStav(Companion &companion)
 // MIVORA_MERIT_START=1, for measuring start-up: one line on stderr when the
 // main window's first frame is on screen, with the time since main() began
 // and the wall clock (so a script can count from before exec, too).
-void hlasPrvniSnimek(OknaAplikace &okna, QElapsedTimer odStartu)
+void hlasPrvniSnimek(AppWindows &okna, QElapsedTimer odStartu)
 {
     auto hotovo = std::make_shared<std::atomic_bool>(false);
-    QObject::connect(&okna, &OknaAplikace::oknoZobrazeno, &okna, [&okna, odStartu, hotovo] {
+    QObject::connect(&okna, &AppWindows::oknoZobrazeno, &okna, [&okna, odStartu, hotovo] {
         QQuickWindow *okno = okna.okno();
         if (!okno || hotovo->load())
             return;
@@ -285,10 +285,10 @@ int main(int argc, char **argv)
                          Qt::SingleShotConnection);
     }
 
-    std::unique_ptr<OknaAplikace> okna;
+    std::unique_ptr<AppWindows> okna;
     if (!bezOken) {
-        okna = std::make_unique<OknaAplikace>(companion, OknaAplikace::Nastaveni{});
-        QObject::connect(&instance, &JednaInstance::zobrazitOkno, okna.get(), &OknaAplikace::zobrazOkno);
+        okna = std::make_unique<AppWindows>(companion, AppWindows::Nastaveni{});
+        QObject::connect(&instance, &JednaInstance::zobrazitOkno, okna.get(), &AppWindows::zobrazOkno);
         if (qEnvironmentVariableIntValue("MIVORA_MERIT_START") == 1)
             hlasPrvniSnimek(*okna, odStartu);
         okna->spust();

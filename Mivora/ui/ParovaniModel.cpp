@@ -21,7 +21,7 @@ ParovaniModel::ParovaniModel(Companion &companion, QObject *parent)
 
 QString ParovaniModel::blok() const
 {
-    using Druh = BlokParovani::Druh;
+    using Druh = PairingBlock::Druh;
     switch (m_blok.druh) {
     case Druh::sparovany:
         return QStringLiteral("sparovany");
@@ -91,7 +91,7 @@ void ParovaniModel::obnov()
 {
     if (!m_companion)
         return;
-    BlokParovani novy = blokParovani(m_companion->parovani(), m_companion->protejsek());
+    PairingBlock novy = blokParovani(m_companion->parovani(), m_companion->protejsek());
     const bool ztraceno = std::holds_alternative<lintrel::MacAvailability::NeplatneParovani>(
         m_companion->dostupnost().value);
     if (novy == m_blok && ztraceno == m_pairingLost)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BlokParovani.h"
+#include "PairingBlock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -60,6 +60,6 @@ private:
     void obnov();
 
     QPointer<Companion> m_companion;
-    BlokParovani m_blok;
+    PairingBlock m_blok;
     bool m_pairingLost = false;
 };

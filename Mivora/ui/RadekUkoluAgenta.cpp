@@ -1,6 +1,6 @@
 #include "RadekUkoluAgenta.h"
 
-#include "BlokParovani.h"
+#include "PairingBlock.h"
 #include "Vzhled.h"
 
 namespace {

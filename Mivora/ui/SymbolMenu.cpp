@@ -23,7 +23,7 @@ QString symbolMenu(const MacAvailability &stav)
     return QString::fromLatin1(symbol);
 }
 
-IkonaSymbolu ikonaSymbolu(const QString &symbol)
+SymbolIcon ikonaSymbolu(const QString &symbol)
 {
     // The four hexagon states stay distinguishable; only the warning has a
     // fitting stock icon, used where ours is not installed.
@@ -39,7 +39,7 @@ IkonaSymbolu ikonaSymbolu(const QString &symbol)
         {QStringLiteral("exclamationmark.circle"), {"problem", "dialog-warning"}},
     };
     const Obraz obraz = s_obrazy.value(symbol, Obraz{"problem", "dialog-warning"});
-    IkonaSymbolu ikona;
+    SymbolIcon ikona;
     ikona.motiv << QStringLiteral("app.mivora.Mivora-%1-symbolic").arg(QLatin1String(obraz.stav));
     if (obraz.stock)
         ikona.motiv << QLatin1String(obraz.stock);

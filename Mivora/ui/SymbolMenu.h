@@ -15,8 +15,8 @@ QString symbolMenu(const lintrel::MacAvailability &stav);
 /// installed with the app ("app.mivora.Mivora-ready-symbolic"), which the
 /// panel recolours to its own text colour; the picture, for a run from the
 /// build tree, is dark on a light halo, so it reads on dark and light panels.
-struct IkonaSymbolu {
+struct SymbolIcon {
     QStringList motiv; // theme names, best first
     QString soubor;    // our own picture (":/lista/<state>.svg"), always present
 };
-IkonaSymbolu ikonaSymbolu(const QString &symbol);
+SymbolIcon ikonaSymbolu(const QString &symbol);

@@ -1,10 +1,10 @@
 #include "VoiceOverlay.h"
 
-#include "HlasovyCifernik.h"
+#include "VoiceDial.h"
 #include "Lokalizuj.h"
 #include "MacVoiceController.h"
-#include "SymbolObrazky.h"
-#include "Texty.h"
+#include "SymbolImages.h"
+#include "Texts.h"
 #include "Vzhled.h"
 
 #include <QCursor>
@@ -18,13 +18,13 @@
 
 Q_LOGGING_CATEGORY(lcOverlay, "mivora.overlay")
 
-std::optional<QPoint> umisteniOverlaye(const std::vector<ObrazovkaOverlaye> &obrazovky, QPoint ukazatel,
+std::optional<QPoint> umisteniOverlaye(const std::vector<OverlayScreen> &obrazovky, QPoint ukazatel,
                                        QSize velikost)
 {
     if (obrazovky.empty())
         return std::nullopt;
-    const ObrazovkaOverlaye *cil = &obrazovky.front();
-    for (const ObrazovkaOverlaye &obrazovka : obrazovky) {
+    const OverlayScreen *cil = &obrazovky.front();
+    for (const OverlayScreen &obrazovka : obrazovky) {
         if (obrazovka.geometrie.contains(ukazatel)) {
             cil = &obrazovka;
             break;
@@ -38,7 +38,7 @@ std::optional<QPoint> umisteniOverlaye(const std::vector<ObrazovkaOverlaye> &obr
     return QPoint(x, y);
 }
 
-VoiceOverlayController::VoiceOverlayController(MacVoiceController *voice, QObject *parent, Texty *texty,
+VoiceOverlayController::VoiceOverlayController(MacVoiceController *voice, QObject *parent, Texts *texty,
                                                Vzhled *vzhled)
     : QObject(parent)
     , m_voice(voice)
@@ -88,14 +88,14 @@ void VoiceOverlayController::setVisible(bool visible)
 void VoiceOverlayController::vytvorPanel()
 {
     static const bool s_typy = [] {
-        qmlRegisterType<HlasovyCifernik>("Mivora", 1, 0, "HlasovyCifernik");
+        qmlRegisterType<VoiceDial>("Mivora", 1, 0, "VoiceDial");
         return true;
     }();
     Q_UNUSED(s_typy);
 
     if (!m_texty) {
-        m_texty = new Texty(this);
-        connect(m_voice, &MacVoiceController::languageCodeChanged, m_texty, &Texty::obnovJazyk);
+        m_texty = new Texts(this);
+        connect(m_voice, &MacVoiceController::languageCodeChanged, m_texty, &Texts::obnovJazyk);
     }
     if (!m_vzhled)
         m_vzhled = new Vzhled(this);
@@ -121,7 +121,7 @@ void VoiceOverlayController::vytvorPanel()
     kontext->setContextProperty(QStringLiteral("T"), m_texty);
     kontext->setContextProperty(QStringLiteral("Vzhled"), m_vzhled);
     kontext->setContextProperty(QStringLiteral("Overlay"), this);
-    panel->engine()->addImageProvider(QStringLiteral("symbol"), new SymbolObrazky);
+    panel->engine()->addImageProvider(QStringLiteral("symbol"), new SymbolImages);
     panel->setSource(QUrl(QStringLiteral("qrc:/qml/VoiceOverlayView.qml")));
     if (panel->status() != QQuickView::Ready) {
         for (const QQmlError &chyba : panel->errors())
@@ -140,7 +140,7 @@ void VoiceOverlayController::vytvorPanel()
 
 void VoiceOverlayController::umisti()
 {
-    std::vector<ObrazovkaOverlaye> obrazovky;
+    std::vector<OverlayScreen> obrazovky;
     // Qt lists the primary screen first.
     for (QScreen *obrazovka : QGuiApplication::screens())
         obrazovky.push_back({obrazovka->geometry(), obrazovka->availableGeometry()});

@@ -15,12 +15,12 @@
 #include <vector>
 
 class MacVoiceController;
-class Texty;
+class Texts;
 class Vzhled;
 
 /// One screen as the overlay's placement sees it, in global coordinates
 /// (y grows downwards).
-struct ObrazovkaOverlaye
+struct OverlayScreen
 {
     QRect geometrie;
     /// Without the desktop's panels and docks.
@@ -31,7 +31,7 @@ struct ObrazovkaOverlaye
 /// of the first screen that holds the pointer (else of the primary screen,
 /// the first in the list), 42 points above that area's bottom edge. None
 /// when there is no screen at all, so the panel stays where it is.
-std::optional<QPoint> umisteniOverlaye(const std::vector<ObrazovkaOverlaye> &obrazovky, QPoint ukazatel,
+std::optional<QPoint> umisteniOverlaye(const std::vector<OverlayScreen> &obrazovky, QPoint ukazatel,
                                        QSize velikost);
 
 /// The small floating panel of a spoken conversation: the dial, one status
@@ -51,7 +51,7 @@ public:
     /// Installs itself as `voice`'s overlay callback, replacing any other.
     /// The panel uses the windows' texts and palette; without them it makes
     /// its own when first shown.
-    explicit VoiceOverlayController(MacVoiceController *voice, QObject *parent = nullptr, Texty *texty = nullptr,
+    explicit VoiceOverlayController(MacVoiceController *voice, QObject *parent = nullptr, Texts *texty = nullptr,
                                     Vzhled *vzhled = nullptr);
     ~VoiceOverlayController() override;
 
@@ -76,6 +76,6 @@ private:
     QPointer<QQuickView> m_panel;
     /// Our window that had the keyboard when the panel was last shown.
     QPointer<QWindow> m_predchoziFokus;
-    Texty *m_texty = nullptr;
+    Texts *m_texty = nullptr;
     Vzhled *m_vzhled = nullptr;
 };

@@ -68,7 +68,7 @@ Item {
         anchors.centerIn: parent
         spacing: 10
 
-        HlasovyCifernik {
+        VoiceDial {
             objectName: "cifernik"
             width: 148; height: 148
             anchors.horizontalCenter: parent.horizontalCenter

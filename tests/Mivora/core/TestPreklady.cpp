@@ -6,7 +6,7 @@
 #include "MacVoiceController.h"
 #include "ParovaniModel.h"
 #include "RadekUkoluAgenta.h"
-#include "RadkyIntegraci.h"
+#include "IntegrationRows.h"
 #include "LintrelSharedPlatform/relay/RelaySocket.h"
 
 #include "Files.h"
@@ -96,15 +96,15 @@ QSet<QString> kliceZCpp(const QString &koren)
 // the agents both missing and installed.
 QSet<QString> kliceRadkuIntegraci()
 {
-    VstupIntegraci nainstalovane;
+    IntegrationInput nainstalovane;
     nainstalovane.codex.installed = true;
     nainstalovane.claude.installed = true;
     nainstalovane.primeUcty = 1;
     nainstalovane.mailHostAvailable = false;
     nainstalovane.kalendar.status = 3;
     QSet<QString> klice;
-    for (const VstupIntegraci &vstup : {VstupIntegraci{}, nainstalovane})
-        for (const RadekIntegrace &r : radkyIntegraci(vstup))
+    for (const IntegrationInput &vstup : {IntegrationInput{}, nainstalovane})
+        for (const IntegrationRow &r : radkyIntegraci(vstup))
             for (const QString &klic : {r.sekce, r.prelozit ? r.nazev : QString(), r.detailJeKlic ? r.detail : QString(), r.akce})
                 if (!klic.isEmpty())
                     klice.insert(klic);

@@ -17,11 +17,11 @@
 #include "MacIntegrationSettings.h"
 #include "MacRemindersService.h"
 #include "MacVoiceController.h"
-#include "OknaAplikace.h"
-#include "OknoModel.h"
+#include "AppWindows.h"
+#include "WindowModel.h"
 #include "ParovaniModel.h"
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
-#include "PostovniUcty.h"
+#include "MailAccountModels.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
 #include "Slozky.h"
@@ -140,7 +140,7 @@ protected:
         m_companion = std::make_unique<Companion>(std::make_unique<lintrel::PametoveUloziste>(), prostredi);
         m_companion->setRelayAdresa(m_relay.address().toString());
         QCoro::waitFor(m_companion->spust());
-        m_okna = std::make_unique<OknaAplikace>(*m_companion, OknaAplikace::Nastaveni{false});
+        m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Nastaveni{false});
         m_okna->zobrazOkno();
         ASSERT_NE(okno(), nullptr);
         // Tall enough that every card is on screen without scrolling.
@@ -221,7 +221,7 @@ protected:
     CompanionTestEnv m_env;
     TestRelay m_relay;
     std::unique_ptr<Companion> m_companion;
-    std::unique_ptr<OknaAplikace> m_okna;
+    std::unique_ptr<AppWindows> m_okna;
     std::unique_ptr<SimulatedPhone> m_telefon;
 };
 
@@ -422,10 +422,10 @@ TEST_F(ContentView, TaskHistoryShowsTwelveAndOnlyWhileAnAgentIsOn)
 
 TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
 {
-    VyberUctuPosty &posta = *m_okna->model().uctyPosty();
+    MailSelectionModel &posta = *m_okna->model().uctyPosty();
     const QString potiz = QStringLiteral("Apple Mail neodpověděl do 45 sekund.");
     posta.snimek = [potiz] {
-        SnimekUctuPosty snimek;
+        MailAccountsSnapshot snimek;
         snimek.problem = potiz;
         return snimek;
     };
@@ -437,7 +437,7 @@ TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
 
     // With accounts listed the problem gives way to their switches.
     posta.snimek = [potiz] {
-        SnimekUctuPosty snimek;
+        MailAccountsSnapshot snimek;
         snimek.available = {QStringLiteral("iCloud"), QStringLiteral("Práce")};
         snimek.enabledAccounts = snimek.available;
         snimek.problem = potiz;
@@ -457,7 +457,7 @@ TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
 
 TEST_F(ContentView, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
 {
-    PrimeUctyPosty &ucty = *m_okna->model().primeUcty();
+    SMTPSettingsModel &ucty = *m_okna->model().primeUcty();
     std::vector<std::pair<MacSMTPAccount, QString>> ulozene;
     std::vector<std::pair<MacSMTPAccount, QString>> overene;
     const auto hotovo = []() -> QCoro::Task<> { co_return; };

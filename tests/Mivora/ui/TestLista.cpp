@@ -8,8 +8,8 @@
 #include "FakeStatusNotifierWatcher.h"
 #include "Wait.h"
 
-#include "OknaAplikace.h"
-#include "OknoModel.h"
+#include "AppWindows.h"
+#include "WindowModel.h"
 #include "Schvalovani.h"
 
 #include <QCryptographicHash>
@@ -149,7 +149,7 @@ protected:
         ASSERT_TRUE(m_watcher.publish());
         m_companion = m_env.create();
         QCoro::waitFor(m_companion->spust());
-        m_okna = std::make_unique<OknaAplikace>(*m_companion, OknaAplikace::Nastaveni{});
+        m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Nastaveni{});
         m_okna->spust();
         ASSERT_TRUE(m_okna->maListu());
         ASSERT_TRUE(waitUntil([&] { return !m_watcher.items().isEmpty(); }));
@@ -166,7 +166,7 @@ protected:
     std::unique_ptr<MotivIkon> m_motiv;
     FakeStatusNotifierWatcher m_watcher;
     std::unique_ptr<Companion> m_companion;
-    std::unique_ptr<OknaAplikace> m_okna;
+    std::unique_ptr<AppWindows> m_okna;
     QString m_sluzba;
 };
 
@@ -274,7 +274,7 @@ TEST(ListaPozdeji, AppMovesToTheTrayWhenTheHostStartsAfterIt)
     CompanionTestEnv env;
     auto companion = env.create();
     QCoro::waitFor(companion->spust());
-    OknaAplikace okna(*companion, OknaAplikace::Nastaveni{});
+    AppWindows okna(*companion, AppWindows::Nastaveni{});
     okna.spust();
     // No tray yet: the window is the app.
     EXPECT_FALSE(okna.maListu());

@@ -4,7 +4,7 @@
 // with a refused save and with a password typed before the stored one came.
 #include "KeychainError.h"
 #include "LintrelSharedPlatform/async/OneShot.h"
-#include "PostovniUcty.h"
+#include "MailAccountModels.h"
 
 #include "Wait.h"
 
@@ -31,7 +31,7 @@ MacSMTPAccount ucet(const char *id, const char *label, const char *address, cons
 
 } // namespace
 
-TEST(PostovniUcty, VerifyNeedsACompleteAccountATypedPasswordAndNoRunningTest)
+TEST(MailAccountModels, VerifyNeedsACompleteAccountATypedPasswordAndNoRunningTest)
 {
     const MacSMTPAccount uplny = ucet("A", "", "jana@example.com", "imap.example.com", "smtp.example.com");
     struct Pripad {
@@ -60,18 +60,18 @@ TEST(PostovniUcty, VerifyNeedsACompleteAccountATypedPasswordAndNoRunningTest)
         EXPECT_EQ(lzeOverit(p.ucet, p.heslo, p.stav), p.povoleno) << p.nazev;
 }
 
-TEST(PostovniUcty, RowShowsTheLastTest)
+TEST(MailAccountModels, RowShowsTheLastTest)
 {
-    using D = StavOvereni::Druh;
-    EXPECT_EQ(stavOvereni(std::nullopt), (StavOvereni{D::nic, {}}));
-    EXPECT_EQ(stavOvereni(Stav{Stav::Idle{}}), (StavOvereni{D::nic, {}}));
-    EXPECT_EQ(stavOvereni(Stav{Stav::Testing{}}), (StavOvereni{D::overuje, {}}));
-    EXPECT_EQ(stavOvereni(Stav{Stav::Ready{}}), (StavOvereni{D::overeno, {}}));
+    using D = TestState::Druh;
+    EXPECT_EQ(stavOvereni(std::nullopt), (TestState{D::nic, {}}));
+    EXPECT_EQ(stavOvereni(Stav{Stav::Idle{}}), (TestState{D::nic, {}}));
+    EXPECT_EQ(stavOvereni(Stav{Stav::Testing{}}), (TestState{D::overuje, {}}));
+    EXPECT_EQ(stavOvereni(Stav{Stav::Ready{}}), (TestState{D::overeno, {}}));
     EXPECT_EQ(stavOvereni(Stav{Stav::Failed{"Přihlášení k IMAP selhalo."}}),
-              (StavOvereni{D::selhalo, QStringLiteral("Přihlášení k IMAP selhalo.")}));
+              (TestState{D::selhalo, QStringLiteral("Přihlášení k IMAP selhalo.")}));
 }
 
-TEST(PostovniUcty, DefaultSenderOffersOnlyCompleteAccountsInStoredOrder)
+TEST(MailAccountModels, DefaultSenderOffersOnlyCompleteAccountsInStoredOrder)
 {
     const std::vector<MacSMTPAccount> ucty{
         ucet("Z", "Práce", "prace@example.com", "imap.example.com", "smtp.example.com"),
@@ -80,13 +80,13 @@ TEST(PostovniUcty, DefaultSenderOffersOnlyCompleteAccountsInStoredOrder)
         ucet("M", "", "doma@example.com", "imap.example.com", "smtp.example.com"),
         ucet("B", " ", "b@example.com", "imap.example.com", "smtp.example.com"),
     };
-    const std::vector<MoznostOdesilatele> ocekavane{
+    const std::vector<SenderOption> ocekavane{
         {"Práce", "Z"}, {"doma@example.com", "M"}, {" ", "B"}};
     EXPECT_EQ(moznostiOdesilatele(ucty), ocekavane);
     EXPECT_TRUE(moznostiOdesilatele({ucty[1]}).empty());
 }
 
-TEST(PostovniUcty, NewAccountHasAnUpperCaseUuidAndNothingElse)
+TEST(MailAccountModels, NewAccountHasAnUpperCaseUuidAndNothingElse)
 {
     const MacSMTPAccount a = novyPrimyUcet();
     const MacSMTPAccount b = novyPrimyUcet();
@@ -96,12 +96,12 @@ TEST(PostovniUcty, NewAccountHasAnUpperCaseUuidAndNothingElse)
     EXPECT_EQ(a, (MacSMTPAccount{a.id, {}, {}, {}, {}, {}}));
 }
 
-TEST(PostovniUcty, AppleMailSwitchesPickerAndEmptyText)
+TEST(MailAccountModels, AppleMailSwitchesPickerAndEmptyText)
 {
     struct Pripad {
         const char *nazev;
-        SnimekUctuPosty snimek;
-        std::vector<ObsahUctuPosty::Ucet> ucty;
+        MailAccountsSnapshot snimek;
+        std::vector<MailAccountsContent::Ucet> ucty;
         QString potiz;
         QStringList moznosti;
         int vychozi;
@@ -130,7 +130,7 @@ TEST(PostovniUcty, AppleMailSwitchesPickerAndEmptyText)
          {"Hotovo"}, 0},
     };
     for (const Pripad &p : pripady) {
-        const ObsahUctuPosty obsah = obsahUctuPosty(p.snimek);
+        const MailAccountsContent obsah = obsahUctuPosty(p.snimek);
         EXPECT_EQ(obsah.ucty, p.ucty) << p.nazev;
         EXPECT_EQ(obsah.potiz, p.potiz) << p.nazev;
         EXPECT_EQ(obsah.moznosti, p.moznosti) << p.nazev;
@@ -186,16 +186,16 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::unique_ptr<EditorUctuPosty> editor()
+    std::unique_ptr<SMTPAccountEditorModel> editor()
     {
-        return std::make_unique<EditorUctuPosty>(
+        return std::make_unique<SMTPAccountEditorModel>(
             *m_sluzba, ucet("A", "", "jana@example.com", "imap.example.com", "smtp.example.com"), m_volani);
     }
 
     QTemporaryDir m_dir;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<MacSMTPService> m_sluzba;
-    VolaniPrimePosty m_volani;
+    SMTPCalls m_volani;
     QTimer m_hesloPrislo;
     std::vector<QString> m_ulozeno;
     std::vector<QString> m_overeno;

@@ -5,8 +5,8 @@
 #include "MacCalendarService.h"
 #include "MacContactsService.h"
 #include "MacRemindersService.h"
-#include "PristupOsobnichDat.h"
-#include "RadkyIntegraci.h"
+#include "PersonalDataAccess.h"
+#include "IntegrationRows.h"
 
 #include "CompanionTestEnv.h"
 #include "RunTask.h"
@@ -22,7 +22,7 @@ namespace {
 
 // How often a signal came, from now on.
 template<class Signal>
-std::shared_ptr<int> pocitej(PristupOsobnichDat *model, Signal signal)
+std::shared_ptr<int> pocitej(PersonalDataAccess *model, Signal signal)
 {
     auto pocet = std::make_shared<int>(0);
     QObject::connect(model, signal, model, [pocet] { ++*pocet; });
@@ -43,14 +43,14 @@ protected:
         m_kalendar = std::make_unique<MacCalendarService>(settings, zapis);
         m_pripominky = std::make_unique<MacRemindersService>(settings, nullptr, zapis);
         m_kontakty = std::make_unique<MacContactsService>(settings, zapis);
-        m_pristup = std::make_unique<PristupOsobnichDat>(*m_kalendar, *m_pripominky, *m_kontakty);
+        m_pristup = std::make_unique<PersonalDataAccess>(*m_kalendar, *m_pripominky, *m_kontakty);
     }
 
     void TearDown() override { qputenv("XDG_DATA_HOME", m_dataHome); }
 
-    RadekIntegrace radekKalendare() const
+    IntegrationRow radekKalendare() const
     {
-        VstupIntegraci vstup;
+        IntegrationInput vstup;
         vstup.kalendar = stavOsobnichDat(*m_kalendar, true);
         vstup.kalendare = m_kalendar->enabledCalendarCount();
         return radkyIntegraci(vstup).front();
@@ -62,16 +62,16 @@ protected:
     std::unique_ptr<MacCalendarService> m_kalendar;
     std::unique_ptr<MacRemindersService> m_pripominky;
     std::unique_ptr<MacContactsService> m_kontakty;
-    std::unique_ptr<PristupOsobnichDat> m_pristup;
+    std::unique_ptr<PersonalDataAccess> m_pristup;
 };
 
 } // namespace
 
 TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
 {
-    const auto pristup = pocitej(m_pristup.get(), &PristupOsobnichDat::otevritPristup);
-    const auto kalendare = pocitej(m_pristup.get(), &PristupOsobnichDat::otevritKalendare);
-    const auto povoleno = pocitej(m_pristup.get(), &PristupOsobnichDat::povoleno);
+    const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::otevritPristup);
+    const auto kalendare = pocitej(m_pristup.get(), &PersonalDataAccess::otevritKalendare);
+    const auto povoleno = pocitej(m_pristup.get(), &PersonalDataAccess::povoleno);
     ASSERT_EQ(m_kalendar->authorizationStatus(), 0);
     EXPECT_EQ(radekKalendare().akce, QStringLiteral("Povolit"));
     EXPECT_FALSE(radekKalendare().zdravy);
@@ -88,7 +88,7 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
     EXPECT_EQ(*kalendare, 1) << "the selection follows a calendar grant";
     EXPECT_EQ(m_kalendar->authorizationStatus(), 3);
     EXPECT_TRUE(m_pristup->korenExistuje());
-    const RadekIntegrace radek = radekKalendare();
+    const IntegrationRow radek = radekKalendare();
     EXPECT_TRUE(radek.zdravy);
     EXPECT_EQ(radek.detail, QStringLiteral("%d kalendářů vybráno"));
     EXPECT_EQ(radek.argumenty, QVariantList{1}) << "the grant made one calendar in the empty folder";
@@ -106,8 +106,8 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
 TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirSheet)
 {
     for (const char *druh : {"reminders", "contacts"}) {
-        const auto pristup = pocitej(m_pristup.get(), &PristupOsobnichDat::otevritPristup);
-        const auto kalendare = pocitej(m_pristup.get(), &PristupOsobnichDat::otevritKalendare);
+        const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::otevritPristup);
+        const auto kalendare = pocitej(m_pristup.get(), &PersonalDataAccess::otevritKalendare);
         QCoro::waitFor(m_pristup->provedAkci(QLatin1String(druh)));
         ASSERT_EQ(*pristup, 1) << druh;
         EXPECT_EQ(m_pristup->druh(), QLatin1String(druh));
@@ -127,7 +127,7 @@ TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirS
 TEST_F(PristupOsobnichDatTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
 {
     QCoro::waitFor(m_pristup->provedAkci(QStringLiteral("calendar")));
-    const auto povoleno = pocitej(m_pristup.get(), &PristupOsobnichDat::povoleno);
+    const auto povoleno = pocitej(m_pristup.get(), &PersonalDataAccess::povoleno);
     // A file where a folder should be.
     const QString soubor = m_dir.filePath(QStringLiteral("soubor"));
     QFile f(soubor);
@@ -157,7 +157,7 @@ TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
     const QString kalendare = m_kalendar->root();
     m_pristup->manageAccess(QStringLiteral("reminders"));
     ASSERT_TRUE(m_pristup->accessGranted());
-    const auto zmeny = pocitej(m_pristup.get(), &PristupOsobnichDat::zmeneno);
+    const auto zmeny = pocitej(m_pristup.get(), &PersonalDataAccess::zmeneno);
     m_pristup->revokeAccess();
     EXPECT_GE(*zmeny, 1);
     EXPECT_FALSE(m_pristup->accessGranted());

@@ -12,7 +12,7 @@
 #include "Lokalizuj.h"
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
-#include "OknaAplikace.h"
+#include "AppWindows.h"
 #include "VoiceOverlay.h"
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "Slozky.h"
@@ -55,7 +55,7 @@ protected:
         prostredi.souborNastaveni = QSettings().fileName();
         m_companion = std::make_unique<Companion>(std::make_unique<lintrel::PametoveUloziste>(), prostredi);
         QCoro::waitFor(m_companion->spust());
-        m_okna = std::make_unique<OknaAplikace>(*m_companion, OknaAplikace::Nastaveni{false});
+        m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Nastaveni{false});
         m_okna->zobrazOkno();
         ASSERT_NE(okno(), nullptr);
         okno()->resize(720, 1000);
@@ -141,7 +141,7 @@ protected:
     std::optional<mivoratest::QmlWarnings> m_varovani;
     CompanionTestEnv m_env;
     std::unique_ptr<Companion> m_companion;
-    std::unique_ptr<OknaAplikace> m_okna;
+    std::unique_ptr<AppWindows> m_okna;
 };
 
 } // namespace

@@ -1,11 +1,11 @@
 // The decisions the windows show, as plain functions: which sections, which
 // pairing block, which tray symbol, the integration rows, the task rows, the
 // running task and relative times.
-#include "BlokParovani.h"
+#include "PairingBlock.h"
 #include "RadekUkoluAgenta.h"
-#include "RadkyIntegraci.h"
-#include "RelativniCas.h"
-#include "SekceOkna.h"
+#include "IntegrationRows.h"
+#include "RelativeTime.h"
+#include "WindowSections.h"
 #include "SymbolMenu.h"
 #include "Vzhled.h"
 
@@ -19,11 +19,11 @@
 using namespace lintrel;
 using Stav = StavParovani;
 
-TEST(SekceOkna, ShowEachSectionByItsCondition)
+TEST(WindowSections, ShowEachSectionByItsCondition)
 {
     const QStringList vzdy{"Spojeni", "MacIntegrationsView", "VoiceCard", "ParovaniView", "Dostupnost", "Souhrny", "AboutView"};
     struct Pripad {
-        VstupSekci vstup;
+        SectionInput vstup;
         QStringList navic;
     };
     const Pripad pripady[] = {
@@ -52,7 +52,7 @@ TEST(SekceOkna, ShowEachSectionByItsCondition)
     }
 }
 
-TEST(BlokParovani, OneBlockPerStateAndTheStoredPhoneOnlyWhileIdle)
+TEST(PairingBlock, OneBlockPerStateAndTheStoredPhoneOnlyWhileIdle)
 {
     const PairedPeer telefon{PairID{"pair"},
                              "http://127.0.0.1:1",
@@ -62,23 +62,23 @@ TEST(BlokParovani, OneBlockPerStateAndTheStoredPhoneOnlyWhileIdle)
                              DeviceRole::phone,
                              Date::fromUnix(1'700'000'000)};
 
-    using Druh = BlokParovani::Druh;
+    using Druh = PairingBlock::Druh;
     EXPECT_EQ(blokParovani(Stav{Stav::Necinne{}}, std::nullopt).druh, Druh::nesparovany);
-    const BlokParovani sparovany = blokParovani(Stav{Stav::Necinne{}}, telefon);
+    const PairingBlock sparovany = blokParovani(Stav{Stav::Necinne{}}, telefon);
     EXPECT_EQ(sparovany.druh, Druh::sparovany);
     EXPECT_EQ(sparovany.zkraceneId, QStringLiteral("ABCDEF…WXYZ"));
     EXPECT_EQ(sparovany.potvrzeno.toSecsSinceEpoch(), 1'700'000'000);
 
     // A pairing in progress hides the stored phone.
     EXPECT_EQ(blokParovani(Stav{Stav::Zakladam{}}, telefon).druh, Druh::zakladam);
-    const BlokParovani cekam = blokParovani(Stav{Stav::CekamNaTelefon{"{\"v\":1}", Date::fromUnix(60)}}, telefon);
+    const PairingBlock cekam = blokParovani(Stav{Stav::CekamNaTelefon{"{\"v\":1}", Date::fromUnix(60)}}, telefon);
     EXPECT_EQ(cekam.druh, Druh::cekam);
     EXPECT_EQ(cekam.qr, QStringLiteral("{\"v\":1}"));
     EXPECT_EQ(cekam.platiDo.toSecsSinceEpoch(), 60);
-    const BlokParovani overeni = blokParovani(Stav{Stav::OverCislo{"123 456"}}, telefon);
+    const PairingBlock overeni = blokParovani(Stav{Stav::OverCislo{"123 456"}}, telefon);
     EXPECT_EQ(overeni.druh, Druh::overeni);
     EXPECT_EQ(overeni.cislo, QStringLiteral("123 456"));
-    const BlokParovani chyba = blokParovani(Stav{Stav::Chyba{"Adresa relaye nedává smysl."}}, std::nullopt);
+    const PairingBlock chyba = blokParovani(Stav{Stav::Chyba{"Adresa relaye nedává smysl."}}, std::nullopt);
     EXPECT_EQ(chyba.druh, Druh::chyba);
     EXPECT_EQ(chyba.chyba, QStringLiteral("Adresa relaye nedává smysl."));
 }
@@ -98,28 +98,28 @@ TEST(SymbolMenu, SymbolPerLinkStateAndAPictureForEach)
     for (const auto &[stav, symbol] : pripady) {
         EXPECT_EQ(symbolMenu(stav), QLatin1String(symbol));
         // Every symbol has a picture of our own, whatever the icon theme has.
-        const IkonaSymbolu ikona = ikonaSymbolu(symbolMenu(stav));
+        const SymbolIcon ikona = ikonaSymbolu(symbolMenu(stav));
         EXPECT_TRUE(QFile::exists(ikona.soubor)) << ikona.soubor.toStdString();
     }
 }
 
 // The row of one switch for that input; an empty row when there is none.
-static RadekIntegrace najdi(const VstupIntegraci &vstup, const char *prepinac)
+static IntegrationRow najdi(const IntegrationInput &vstup, const char *prepinac)
 {
-    for (const RadekIntegrace &r : radkyIntegraci(vstup))
+    for (const IntegrationRow &r : radkyIntegraci(vstup))
         if (r.prepinac == QLatin1String(prepinac))
             return r;
-    return RadekIntegrace{};
+    return IntegrationRow{};
 }
 
-TEST(RadkyIntegraci, FilesAndTerminalNeedAFolderNotesAreAlwaysReady)
+TEST(IntegrationRows, FilesAndTerminalNeedAFolderNotesAreAlwaysReady)
 {
-    auto radek = [](const std::vector<RadekIntegrace> &radky, const char *prepinac) {
-        for (const RadekIntegrace &r : radky) {
+    auto radek = [](const std::vector<IntegrationRow> &radky, const char *prepinac) {
+        for (const IntegrationRow &r : radky) {
             if (r.prepinac == QLatin1String(prepinac))
                 return r;
         }
-        return RadekIntegrace{};
+        return IntegrationRow{};
     };
     const auto bezSlozek = radkyIntegraci({.poznamky = 0, .slozky = 0});
     EXPECT_TRUE(radek(bezSlozek, "notes").zdravy);
@@ -135,7 +135,7 @@ TEST(RadkyIntegraci, FilesAndTerminalNeedAFolderNotesAreAlwaysReady)
     EXPECT_EQ(radek(seSlozkou, "terminal").sekce, QStringLiteral("Nástroje Macu"));
 }
 
-TEST(RadkyIntegraci, CodingAgentsReadTheirStatusAndKeepTheirNames)
+TEST(IntegrationRows, CodingAgentsReadTheirStatusAndKeepTheirNames)
 {
     struct Pripad {
         AgentStatus stav;
@@ -152,10 +152,10 @@ TEST(RadkyIntegraci, CodingAgentsReadTheirStatusAndKeepTheirNames)
     };
     for (const Pripad &p : pripady) {
         for (const bool codex : {true, false}) {
-            VstupIntegraci vstup;
+            IntegrationInput vstup;
             (codex ? vstup.codex : vstup.claude) = p.stav;
             const auto radky = radkyIntegraci(vstup);
-            const auto r = std::find_if(radky.begin(), radky.end(), [&](const RadekIntegrace &radek) {
+            const auto r = std::find_if(radky.begin(), radky.end(), [&](const IntegrationRow &radek) {
                 return radek.prepinac == (codex ? QLatin1String("codex") : QLatin1String("claude"));
             });
             ASSERT_NE(r, radky.end());
@@ -169,17 +169,17 @@ TEST(RadkyIntegraci, CodingAgentsReadTheirStatusAndKeepTheirNames)
     // Both among the Mac's tools after web search and the two mail rows,
     // Codex first, ahead of files and terminal.
     QStringList poradi;
-    for (const RadekIntegrace &r : radkyIntegraci({}))
+    for (const IntegrationRow &r : radkyIntegraci({}))
         if (r.sekce == QStringLiteral("Nástroje Macu"))
             poradi << r.prepinac;
     EXPECT_EQ(poradi, (QStringList{"webSearch", "appleMail", "smtp", "codex", "claude", "files", "terminal"}));
 }
 
-TEST(RadkyIntegraci, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
+TEST(IntegrationRows, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
 {
     struct Pripad {
         const char *nazev;
-        VstupIntegraci vstup;
+        IntegrationInput vstup;
         const char *prepinac;
         QString detail;
         QVariantList argumenty;
@@ -197,7 +197,7 @@ TEST(RadkyIntegraci, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
          {1, 5}, true, "Spravovat"},
     };
     for (const Pripad &p : pripady) {
-        const RadekIntegrace r = najdi(p.vstup, p.prepinac);
+        const IntegrationRow r = najdi(p.vstup, p.prepinac);
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
         EXPECT_TRUE(r.detailJeKlic) << p.nazev;
         EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
@@ -206,10 +206,10 @@ TEST(RadkyIntegraci, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
         EXPECT_TRUE(r.prelozit) << p.nazev;
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(r.symbol))) << r.symbol.toStdString();
     }
-    const RadekIntegrace hledani = najdi({}, "webSearch");
+    const IntegrationRow hledani = najdi({}, "webSearch");
     EXPECT_EQ(hledani.nazev, QStringLiteral("Vyhledávání na webu"));
     EXPECT_EQ(hledani.symbol, QStringLiteral("globe"));
-    const RadekIntegrace vlastni = najdi({}, "customApps");
+    const IntegrationRow vlastni = najdi({}, "customApps");
     EXPECT_EQ(vlastni.nazev, QStringLiteral("Vlastní aplikace"));
     EXPECT_EQ(vlastni.sekce, QStringLiteral("Vlastní aplikace"));
     EXPECT_EQ(vlastni.symbol, QStringLiteral("puzzlepiece.extension"));
@@ -218,11 +218,11 @@ TEST(RadkyIntegraci, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
     EXPECT_EQ(radkyIntegraci({}).size(), 12u);
 }
 
-TEST(RadkyIntegraci, MailRowsReadTheirServicesAndOpenTheirSheets)
+TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
 {
     struct Pripad {
         const char *nazev;
-        VstupIntegraci vstup;
+        IntegrationInput vstup;
         QString detail;
         QVariantList argumenty;
         bool jeKlic;
@@ -239,7 +239,7 @@ TEST(RadkyIntegraci, MailRowsReadTheirServicesAndOpenTheirSheets)
          false},
     };
     for (const Pripad &p : apple) {
-        const RadekIntegrace r = najdi(p.vstup, "appleMail");
+        const IntegrationRow r = najdi(p.vstup, "appleMail");
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
         EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
         EXPECT_EQ(r.detailJeKlic, p.jeKlic) << p.nazev;
@@ -252,10 +252,10 @@ TEST(RadkyIntegraci, MailRowsReadTheirServicesAndOpenTheirSheets)
     }
     // Without the scripting host the road does not exist here: not a
     // problem to fix, so no warning colour and nothing to manage.
-    for (const VstupIntegraci &vstup : {VstupIntegraci{.mailHostAvailable = false},
-                                        VstupIntegraci{.mailHostAvailable = false, .postaPotiz = "Mail neodpověděl.",
+    for (const IntegrationInput &vstup : {IntegrationInput{.mailHostAvailable = false},
+                                        IntegrationInput{.mailHostAvailable = false, .postaPotiz = "Mail neodpověděl.",
                                                        .postovniUcty = 2}}) {
-        const RadekIntegrace r = najdi(vstup, "appleMail");
+        const IntegrationRow r = najdi(vstup, "appleMail");
         EXPECT_FALSE(r.available);
         EXPECT_FALSE(r.zdravy);
         EXPECT_EQ(r.detail, QStringLiteral("Na tomto počítači není k dispozici"));
@@ -269,7 +269,7 @@ TEST(RadkyIntegraci, MailRowsReadTheirServicesAndOpenTheirSheets)
         {"two complete", {.primeUcty = 2}, "%d připojeno", {2}, true, true},
     };
     for (const Pripad &p : prima) {
-        const RadekIntegrace r = najdi(p.vstup, "smtp");
+        const IntegrationRow r = najdi(p.vstup, "smtp");
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
         EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
         EXPECT_EQ(r.detailJeKlic, p.jeKlic) << p.nazev;
@@ -286,20 +286,20 @@ TEST(RadkyIntegraci, MailRowsReadTheirServicesAndOpenTheirSheets)
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(QLatin1String(symbol)))) << symbol;
 }
 
-TEST(RadkyIntegraci, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
+TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
 {
-    const StavOsobnichDat nerozhodnuto{0, {}, QStringLiteral("Čeká na povolení"), true};
-    const StavOsobnichDat povoleno{3, {}, QStringLiteral("Připojeno"), true};
-    const StavOsobnichDat zamitnuto{2, {}, QStringLiteral("Zamítnuto"), true};
-    const StavOsobnichDat chyba{0, QStringLiteral("Složka zmizela."), QStringLiteral("Čeká na povolení"), true};
-    const StavOsobnichDat jenZapis{4, {}, QStringLiteral("Jen zápis"), true};
-    const auto vypnuto = [](StavOsobnichDat s) {
+    const PersonalDataState nerozhodnuto{0, {}, QStringLiteral("Čeká na povolení"), true};
+    const PersonalDataState povoleno{3, {}, QStringLiteral("Připojeno"), true};
+    const PersonalDataState zamitnuto{2, {}, QStringLiteral("Zamítnuto"), true};
+    const PersonalDataState chyba{0, QStringLiteral("Složka zmizela."), QStringLiteral("Čeká na povolení"), true};
+    const PersonalDataState jenZapis{4, {}, QStringLiteral("Jen zápis"), true};
+    const auto vypnuto = [](PersonalDataState s) {
         s.zapnuto = false;
         return s;
     };
     struct Pripad {
         const char *nazev;
-        StavOsobnichDat stav;
+        PersonalDataState stav;
         QString detail; // a key when `argumenty` is not empty
         bool zdravy;
         QString akceKalendare;
@@ -316,15 +316,15 @@ TEST(RadkyIntegraci, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         {"off, not determined", vypnuto(nerozhodnuto), "Čeká na povolení", false, "Vybrat", ""},
         {"off, allowed", vypnuto(povoleno), "%d kalendářů vybráno", true, "Vybrat", ""},
     };
-    const auto najdi = [](const std::vector<RadekIntegrace> &radky, const char *prepinac) {
-        for (const RadekIntegrace &r : radky)
+    const auto najdi = [](const std::vector<IntegrationRow> &radky, const char *prepinac) {
+        for (const IntegrationRow &r : radky)
             if (r.prepinac == QLatin1String(prepinac))
                 return r;
-        return RadekIntegrace{};
+        return IntegrationRow{};
     };
     for (const Pripad &p : pripady) {
         const auto radky = radkyIntegraci({.kalendar = p.stav, .kalendare = 2, .pripominky = p.stav, .kontakty = p.stav});
-        const RadekIntegrace kalendar = najdi(radky, "calendar");
+        const IntegrationRow kalendar = najdi(radky, "calendar");
         const bool pocita = p.detail == QStringLiteral("%d kalendářů vybráno");
         EXPECT_EQ(kalendar.detail, p.detail) << p.nazev;
         EXPECT_EQ(kalendar.detailJeKlic, pocita) << p.nazev;
@@ -332,7 +332,7 @@ TEST(RadkyIntegraci, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         EXPECT_EQ(kalendar.zdravy, p.zdravy) << p.nazev;
         EXPECT_EQ(kalendar.akce, p.akceKalendare) << p.nazev;
         for (const char *prepinac : {"reminders", "contacts"}) {
-            const RadekIntegrace r = najdi(radky, prepinac);
+            const IntegrationRow r = najdi(radky, prepinac);
             // Never a count: the service's own text, as it came.
             EXPECT_EQ(r.detail, pocita ? p.stav.statusText : p.detail) << p.nazev << ' ' << prepinac;
             EXPECT_FALSE(r.detailJeKlic) << p.nazev << ' ' << prepinac;
@@ -343,7 +343,7 @@ TEST(RadkyIntegraci, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
 
     // First in "Osobní data", before the notes, each with a picture of our own.
     QStringList poradi;
-    for (const RadekIntegrace &r : radkyIntegraci({}))
+    for (const IntegrationRow &r : radkyIntegraci({}))
         if (r.sekce == QStringLiteral("Osobní data")) {
             poradi << r.prepinac;
             EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(r.symbol))) << r.symbol.toStdString();
@@ -448,7 +448,7 @@ TEST(PopisBehu, ProgressElseToolElseNothing)
     EXPECT_EQ(popisBehu(bezici), QStringLiteral("Upravuji soubor main.cpp"));
 }
 
-TEST(RelativniCas, FiveLanguagesWithTheirNumberForms)
+TEST(RelativeTime, FiveLanguagesWithTheirNumberForms)
 {
     const QDateTime ted = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     struct Pripad {

@@ -1,7 +1,7 @@
 // The task history as the window lists it: the newest twelve, the divider
 // rule, and the row buttons acting on the task their row shows.
 #include "HistorieAgentu.h"
-#include "SeznamUkolu.h"
+#include "TaskListModel.h"
 
 #include <QTemporaryDir>
 
@@ -25,19 +25,19 @@ UkolAgenta ukol(int cislo, UkolAgenta::Stav stav = UkolAgenta::Stav::hotovo)
 class SeznamUkoluTest : public ::testing::Test
 {
 protected:
-    SeznamUkolu &seznam()
+    TaskListModel &seznam()
     {
         if (!m_seznam)
-            m_seznam = std::make_unique<SeznamUkolu>(
+            m_seznam = std::make_unique<TaskListModel>(
                 m_historie, [this](const UkolAgenta &u) { m_zastavene.push_back(u.id); },
                 [this](const UkolAgenta &u) { m_otevrene.push_back(u.id); });
         return *m_seznam;
     }
-    QVariant hodnota(int radek, SeznamUkolu::Role role) { return seznam().data(seznam().index(radek), role); }
+    QVariant hodnota(int radek, TaskListModel::Role role) { return seznam().data(seznam().index(radek), role); }
 
     QTemporaryDir m_slozka;
     HistorieAgentu m_historie{m_slozka.path()};
-    std::unique_ptr<SeznamUkolu> m_seznam;
+    std::unique_ptr<TaskListModel> m_seznam;
     std::vector<lintrel::Uuid> m_zastavene;
     std::vector<lintrel::Uuid> m_otevrene;
 };
@@ -51,18 +51,18 @@ TEST_F(SeznamUkoluTest, ShowsTheNewestTwelveWithNoDividerAfterTheLast)
         ukoly.push_back(ukol(i));
     m_historie.setPolozky(ukoly);
     ASSERT_EQ(seznam().rowCount(), 12);
-    EXPECT_EQ(hodnota(0, SeznamUkolu::NazevRole).toString(), QStringLiteral("Úkol 0"));
-    EXPECT_EQ(hodnota(11, SeznamUkolu::NazevRole).toString(), QStringLiteral("Úkol 11"));
+    EXPECT_EQ(hodnota(0, TaskListModel::NazevRole).toString(), QStringLiteral("Úkol 0"));
+    EXPECT_EQ(hodnota(11, TaskListModel::NazevRole).toString(), QStringLiteral("Úkol 11"));
     for (int radek = 0; radek < 12; ++radek)
-        EXPECT_EQ(hodnota(radek, SeznamUkolu::PosledniRole).toBool(), radek == 11) << radek;
+        EXPECT_EQ(hodnota(radek, TaskListModel::PosledniRole).toBool(), radek == 11) << radek;
 
     // The list follows the history, and its count tells the card.
     int zmenyPoctu = 0;
-    QObject::connect(&seznam(), &SeznamUkolu::pocetChanged, [&] { ++zmenyPoctu; });
+    QObject::connect(&seznam(), &TaskListModel::pocetChanged, [&] { ++zmenyPoctu; });
     m_historie.setPolozky({ukoly[5]});
     EXPECT_EQ(seznam().rowCount(), 1);
     EXPECT_EQ(zmenyPoctu, 1);
-    EXPECT_TRUE(hodnota(0, SeznamUkolu::PosledniRole).toBool());
+    EXPECT_TRUE(hodnota(0, TaskListModel::PosledniRole).toBool());
 }
 
 TEST_F(SeznamUkoluTest, ButtonsActOnTheirRowsTask)

@@ -1,7 +1,7 @@
 // What the voice card and the tray panel say about the voice assistant: the
 // state line and its colour in both places, which problem shows, and the
 // transcript lines.
-#include "StavHlasu.h"
+#include "VoiceStatusModel.h"
 
 #include "Vzhled.h"
 
@@ -51,7 +51,7 @@ TEST_F(StavHlasuTest, WindowLineNamesEachStateInItsColour)
         {MacRealtimeClientState::failed(s_chyba), false, "Hlasová služba vrátila chybu.", Vzhled::cervena()},
     };
     for (const Radek &r : radky) {
-        const RadekHlasu radek = stavHlasuVOkne(r.stav, r.continuous, s_zkratka);
+        const VoiceLine radek = stavHlasuVOkne(r.stav, r.continuous, s_zkratka);
         EXPECT_EQ(radek.text, QString::fromUtf8(r.text));
         EXPECT_EQ(radek.barva, r.barva) << r.text;
     }
@@ -74,7 +74,7 @@ TEST_F(StavHlasuTest, PanelLineKeepsAFailureToItself)
         {MacRealtimeClientState::failed(s_chyba), "Hlas potřebuje pozornost", Vzhled::cervena()},
     };
     for (const Radek &r : radky) {
-        const RadekHlasu radek = stavHlasuVPanelu(r.stav, s_zkratka);
+        const VoiceLine radek = stavHlasuVPanelu(r.stav, s_zkratka);
         EXPECT_EQ(radek.text, QString::fromUtf8(r.text));
         EXPECT_EQ(radek.barva, r.barva) << r.text;
     }

@@ -4,7 +4,7 @@
 // and closes the editor.
 #include "MacCustomAppsService.h"
 #include "MacKeychain.h"
-#include "VlastniAplikace.h"
+#include "CustomAppsModel.h"
 
 #include "FakeMcpServer.h"
 #include "RunTask.h"
@@ -21,7 +21,7 @@ using mivoratest::run;
 
 namespace {
 
-QVariantMap radek(const VlastniAplikace &sheet, const QString &id)
+QVariantMap radek(const CustomAppsModel &sheet, const QString &id)
 {
     for (const QVariant &a : sheet.aplikace())
         if (a.toMap().value(QStringLiteral("id")).toString() == id)
@@ -43,7 +43,7 @@ protected:
         PozadavekSKlicem::Nastaveni sit;
         sit.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
         m_sluzba = std::make_unique<MacCustomAppsService>(*m_settings, sit);
-        m_sheet = std::make_unique<VlastniAplikace>(*m_sluzba);
+        m_sheet = std::make_unique<CustomAppsModel>(*m_sluzba);
     }
 
     void TearDown() override
@@ -57,7 +57,7 @@ protected:
     QString pridej(const QString &nazev, const QString &token)
     {
         m_sheet->pridat();
-        EditorVlastniAplikace *e = m_sheet->editor();
+        CustomAppEditorModel *e = m_sheet->editor();
         e->setName(nazev);
         e->setEndpoint(m_server.address());
         e->setToken(token);
@@ -70,12 +70,12 @@ protected:
     FakeMcpServer m_server;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<MacCustomAppsService> m_sluzba;
-    std::unique_ptr<VlastniAplikace> m_sheet;
+    std::unique_ptr<CustomAppsModel> m_sheet;
 };
 
 } // namespace
 
-TEST(VlastniAplikace, SaveNeedsSomethingBesidesSpacesAndTabs)
+TEST(CustomAppsModel, SaveNeedsSomethingBesidesSpacesAndTabs)
 {
     const std::pair<const char *, bool> pripady[] = {
         {"", false}, {"   ", false}, {" \t ", false}, {"Kalendář", true}, {"  a  ", true},
@@ -101,9 +101,9 @@ TEST_F(VlastniAplikaceTest, RefusedSaveShowsTheServiceTextAndAllowsAnotherTry)
     };
     for (const Pripad &p : pripady) {
         m_sheet->pridat();
-        EditorVlastniAplikace *e = m_sheet->editor();
+        CustomAppEditorModel *e = m_sheet->editor();
         int zavrit = 0;
-        QObject::connect(e, &EditorVlastniAplikace::zavrit, e, [&] { ++zavrit; });
+        QObject::connect(e, &CustomAppEditorModel::zavrit, e, [&] { ++zavrit; });
         e->setName(p.jmeno);
         e->setEndpoint(p.adresa);
         e->setToken(QStringLiteral("tajny-token"));
@@ -132,7 +132,7 @@ TEST_F(VlastniAplikaceTest, SavedAppClosesTheEditorAndEditingKeepsTheStoredToken
     // The editor opens with the service's values, typed ones forgotten, and
     // never with the token.
     m_sheet->upravit(id);
-    EditorVlastniAplikace *e = m_sheet->editor();
+    CustomAppEditorModel *e = m_sheet->editor();
     ASSERT_NE(e, nullptr);
     EXPECT_FALSE(e->novy());
     e->setName(QStringLiteral("Neuloženo"));
@@ -163,7 +163,7 @@ TEST_F(VlastniAplikaceTest, PhoneAppsOnlySwitchMacAppsAlsoEditAndRemove)
 
     // Both switch, shown as soon as the service stored the flag.
     int zmena = 0;
-    QObject::connect(m_sheet.get(), &VlastniAplikace::aplikaceChanged, m_sheet.get(), [&] { ++zmena; });
+    QObject::connect(m_sheet.get(), &CustomAppsModel::aplikaceChanged, m_sheet.get(), [&] { ++zmena; });
     for (const QString &kdo : {QStringLiteral("tel-1"), id}) {
         m_sheet->nastavZapnuto(kdo, false);
         EXPECT_FALSE(radek(*m_sheet, kdo).value(QStringLiteral("enabled")).toBool()) << kdo.toStdString();

@@ -4,7 +4,7 @@
 #include "FakeAudioDevices.h"
 #include "Wait.h"
 
-#include "HlasovyCifernik.h"
+#include "VoiceDial.h"
 #include "Lokalizuj.h"
 #include "MacAudioSession.h"
 #include "MacRealtimeClient.h"
@@ -54,16 +54,16 @@ TEST(VoiceOverlayPlacement, CentredAboveTheBottomOfTheScreenUnderThePointer)
 {
     const QSize panel(232, 232);
     // A laptop screen with a 40-pixel panel along the bottom.
-    const ObrazovkaOverlaye notebook{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
+    const OverlayScreen notebook{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
     // A larger screen to its right with a top bar and a dock at the bottom.
-    const ObrazovkaOverlaye vpravo{{1920, 0, 2560, 1440}, {1920, 32, 2560, 1360}};
+    const OverlayScreen vpravo{{1920, 0, 2560, 1440}, {1920, 32, 2560, 1360}};
     // A dock on the left and one along the bottom.
-    const ObrazovkaOverlaye sDokem{{0, 0, 1366, 768}, {64, 0, 1302, 700}};
+    const OverlayScreen sDokem{{0, 0, 1366, 768}, {64, 0, 1302, 700}};
 
     struct Pripad
     {
         const char *nazev;
-        std::vector<ObrazovkaOverlaye> obrazovky;
+        std::vector<OverlayScreen> obrazovky;
         QPoint ukazatel;
         std::optional<QPoint> ocekavane;
     };
@@ -223,7 +223,7 @@ TEST_F(VoiceOverlayPanel, TheDialDrawsOnlyWhileThePanelIsOnScreen)
 {
     m_overlay->setVisible(true);
     ASSERT_NE(m_overlay->panel(), nullptr);
-    auto *cifernik = prvek<HlasovyCifernik>("cifernik");
+    auto *cifernik = prvek<VoiceDial>("cifernik");
     ASSERT_NE(cifernik, nullptr);
     EXPECT_EQ(cifernik->size(), QSizeF(148, 148));
     EXPECT_TRUE(cifernik->bezi());

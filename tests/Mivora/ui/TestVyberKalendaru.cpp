@@ -2,7 +2,7 @@
 // picker for new events offers and which entry it shows, over the rules of a
 // real calendar service reading a vdir folder.
 #include "MacCalendarService.h"
-#include "VyberKalendaru.h"
+#include "CalendarSelectionModel.h"
 
 #include "Files.h"
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-using Moznost = ObsahKalendaru::Moznost;
+using Moznost = CalendarContent::Moznost;
 
 class VyberKalendaruTest : public ::testing::Test
 {
@@ -36,14 +36,14 @@ protected:
         m_sluzba = std::make_unique<MacCalendarService>(m_settings, [](const QUrl &) {});
         ASSERT_EQ(m_sluzba->grantAccess(m_koren), std::nullopt);
         ASSERT_EQ(m_sluzba->options().size(), 3u);
-        m_model = std::make_unique<VyberKalendaru>(*m_sluzba);
+        m_model = std::make_unique<CalendarSelectionModel>(*m_sluzba);
     }
 
     // Each switch by calendar id.
     std::map<QString, bool> prepinace() const
     {
         std::map<QString, bool> vysledek;
-        for (const ObsahKalendaru::Kalendar &k : m_model->obsah().kalendare)
+        for (const CalendarContent::Kalendar &k : m_model->obsah().kalendare)
             vysledek[k.id] = k.zapnuty;
         return vysledek;
     }
@@ -62,7 +62,7 @@ protected:
     QString m_koren;
     std::shared_ptr<QSettings> m_settings;
     std::unique_ptr<MacCalendarService> m_sluzba;
-    std::unique_ptr<VyberKalendaru> m_model;
+    std::unique_ptr<CalendarSelectionModel> m_model;
 };
 
 } // namespace
@@ -87,7 +87,7 @@ TEST_F(VyberKalendaruTest, SwitchingOneOffOnFirstUseLeavesTheOthersOn)
     // The choice outlives the sheet and the service.
     MacCalendarService znovu(m_settings, [](const QUrl &) {});
     znovu.refreshAuthorization();
-    VyberKalendaru model(znovu);
+    CalendarSelectionModel model(znovu);
     ASSERT_EQ(model.obsah().kalendare.size(), 3u);
     EXPECT_FALSE(model.obsah().kalendare[0].zapnuty);
     EXPECT_TRUE(model.obsah().kalendare[1].zapnuty);
@@ -113,16 +113,16 @@ TEST_F(VyberKalendaruTest, PickerShowsTheWriteCalendarUntilItIsSwitchedOff)
     EXPECT_EQ(m_sluzba->writeCalendarID(), std::nullopt);
 }
 
-TEST(ObsahKalendaru, SameNamesInTwoAccountsAreToldApartAndReadOnlyIsNeverOffered)
+TEST(CalendarContent, SameNamesInTwoAccountsAreToldApartAndReadOnlyIsNeverOffered)
 {
     using Option = MacCalendarService::CalendarOption;
-    SnimekKalendaru snimek;
+    CalendarSnapshot snimek;
     snimek.options = {Option{"a", "Rodina", "iCloud", true}, Option{"b", "Rodina", "Práce", true},
                       Option{"c", "Svátky", "iCloud", false}};
     snimek.selectionConfigured = true;
     snimek.selectedIDs = {"a", "b", "c"};
     snimek.writeCalendarID = QStringLiteral("b");
-    const ObsahKalendaru obsah = obsahKalendaru(snimek);
+    const CalendarContent obsah = obsahKalendaru(snimek);
     EXPECT_EQ(obsah.moznosti, (std::vector<Moznost>{{QStringLiteral("Rodina · iCloud"), QStringLiteral("a")},
                                                    {QStringLiteral("Rodina · Práce"), QStringLiteral("b")}}));
     EXPECT_EQ(obsah.vychozi, 2);

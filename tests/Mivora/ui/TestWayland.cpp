@@ -8,8 +8,8 @@
 #include "Wait.h"
 
 #include "MacVoiceController.h"
-#include "OknaAplikace.h"
-#include "OknoModel.h"
+#include "AppWindows.h"
+#include "WindowModel.h"
 #include "VoiceOverlay.h"
 
 #include <QDir>
@@ -48,7 +48,7 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
     std::unique_ptr<Companion> companion = env.create();
     QCoro::waitFor(companion->spust());
     {
-        OknaAplikace okna(*companion, OknaAplikace::Nastaveni{false});
+        AppWindows okna(*companion, AppWindows::Nastaveni{false});
 
         okna.zobrazOkno();
         QQuickWindow *okno = okna.okno();

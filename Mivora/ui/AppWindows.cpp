@@ -1,0 +1,300 @@
+#include "AppWindows.h"
+
+#include "Bdelost.h"
+#include "Companion.h"
+#include "Lokalizuj.h"
+#include "MacIntegrationSettings.h"
+#include "MacHotkeyRecorder.h"
+#include "MacVoiceController.h"
+#include "WindowModel.h"
+#include "ParovaniModel.h"
+#include "MailAccountModels.h"
+#include "PersonalDataAccess.h"
+#include "QrKod.h"
+#include "QtTranslations.h"
+#include "Schvalovani.h"
+#include "TaskListModel.h"
+#include "EntryListModel.h"
+#include "VoiceStatusModel.h"
+#include "Slozky.h"
+#include "SymbolMenu.h"
+#include "SymbolImages.h"
+#include "Texts.h"
+#include "TrayHost.h"
+#include "VoiceOverlay.h"
+#include "CalendarSelectionModel.h"
+#include "WindowFolderPicker.h"
+#include "Vzhled.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+Q_LOGGING_CATEGORY(lcOkna, "mivora.okna")
+
+namespace {
+
+void zaregistrujTypy()
+{
+    static bool s_hotovo = false;
+    if (s_hotovo)
+        return;
+    s_hotovo = true;
+    const char *uri = "Mivora";
+    qmlRegisterType<QrKod>(uri, 1, 0, "QrKod");
+    qmlRegisterType<MacHotkeyRecorder>(uri, 1, 0, "MacHotkeyRecorder");
+    const QString jenZModelu = QStringLiteral("provided by the app");
+    qmlRegisterUncreatableType<WindowModel>(uri, 1, 0, "WindowModel", jenZModelu);
+    qmlRegisterUncreatableType<ParovaniModel>(uri, 1, 0, "ParovaniModel", jenZModelu);
+    qmlRegisterUncreatableType<EntryListModel>(uri, 1, 0, "EntryListModel", jenZModelu);
+    qmlRegisterUncreatableType<TaskListModel>(uri, 1, 0, "TaskListModel", jenZModelu);
+    qmlRegisterUncreatableType<Schvalovani>(uri, 1, 0, "Schvalovani", jenZModelu);
+    qmlRegisterUncreatableType<Bdelost>(uri, 1, 0, "Bdelost", jenZModelu);
+    qmlRegisterUncreatableType<MacIntegrationSettings>(uri, 1, 0, "MacIntegrationSettings", jenZModelu);
+    qmlRegisterUncreatableType<Slozky>(uri, 1, 0, "Slozky", jenZModelu);
+    qmlRegisterUncreatableType<MacVoiceController>(uri, 1, 0, "MacVoiceController", jenZModelu);
+    qmlRegisterUncreatableType<MacRealtimeClient>(uri, 1, 0, "MacRealtimeClient", jenZModelu);
+    qmlRegisterUncreatableType<VoiceStatusModel>(uri, 1, 0, "VoiceStatusModel", jenZModelu);
+    qmlRegisterUncreatableType<WindowFolderPicker>(uri, 1, 0, "WindowFolderPicker", jenZModelu);
+    qmlRegisterUncreatableType<MailSelectionModel>(uri, 1, 0, "MacMailSelectionView", jenZModelu);
+    qmlRegisterUncreatableType<SMTPSettingsModel>(uri, 1, 0, "MacSMTPSettingsView", jenZModelu);
+    qmlRegisterUncreatableType<SMTPAccountEditorModel>(uri, 1, 0, "MacSMTPAccountEditor", jenZModelu);
+    qmlRegisterUncreatableType<PersonalDataAccess>(uri, 1, 0, "PersonalDataAccess", jenZModelu);
+    qmlRegisterUncreatableType<CalendarSelectionModel>(uri, 1, 0, "MacCalendarSelectionView", jenZModelu);
+    qmlRegisterUncreatableType<AppWindows>(uri, 1, 0, "AppWindows", jenZModelu);
+}
+
+} // namespace
+
+AppWindows::AppWindows(Companion &companion, Nastaveni nastaveni, QObject *parent)
+    : QObject(parent)
+    , m_companion(companion)
+    , m_nastaveni(nastaveni)
+{
+    m_texty = new Texts(this);
+    m_vzhled = new Vzhled(this);
+    m_model = new WindowModel(companion, *m_texty, this);
+    m_vyberSlozek = new WindowFolderPicker(this);
+    companion.slozky().setVyberSlozek(std::shared_ptr<VyberSlozek>(m_vyberSlozek, [](VyberSlozek *) {
+        // Owned by this object as its QObject child.
+    }));
+    connect(&companion.hlas(), &MacVoiceController::languageCodeChanged, m_texty, &Texts::obnovJazyk);
+    // Qt's own dialogs speak the app's language too; the engine retranslates
+    // itself when the translators change.
+    auto *qtTranslations = new QtTranslations(this);
+    qtTranslations->follow(m_texty->jazyk());
+    connect(m_texty, &Texts::jazykChanged, qtTranslations, [this, qtTranslations] { qtTranslations->follow(m_texty->jazyk()); });
+    // Made with the windows, so a headless app has no overlay; the panel
+    // itself waits for the first conversation.
+    m_voiceOverlay = new VoiceOverlayController(&companion.hlas(), this, m_texty, m_vzhled);
+    connect(m_texty, &Texts::jazykChanged, this, &AppWindows::obnovMenu);
+    connect(m_model, &WindowModel::spojeniChanged, this, &AppWindows::obnovIkonu);
+    connect(&companion.schvalovani(), &Schvalovani::zadostChanged, this, &AppWindows::updateAttention);
+}
+
+AppWindows::~AppWindows()
+{
+    // The folders outlive this object inside Companion; they must not keep
+    // a chooser that is gone.
+    m_companion.slozky().setVyberSlozek(nullptr);
+    // The voice panel reads the texts and the palette; it goes first.
+    delete m_voiceOverlay;
+    m_voiceOverlay = nullptr;
+    // Windows go before the engine that made them, and tell this object
+    // nothing on their way out: a window being destroyed is no longer a
+    // QQuickWindow.
+    for (QQuickWindow *okno : {m_panel.data(), m_okno.data()}) {
+        if (okno)
+            disconnect(okno, nullptr, this, nullptr);
+    }
+    delete m_panel.data();
+    delete m_okno.data();
+}
+
+void AppWindows::spust()
+{
+    if (m_nastaveni.lista && TrayHost::available()) {
+        makeTray();
+        return;
+    }
+    // No tray to come back to: the window is the app, and closing it quits.
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    zobrazOkno();
+    if (!m_nastaveni.lista)
+        return;
+    // At login the panel often starts after the app: once its tray host is
+    // there, the app moves to the tray and closing the window no longer ends it.
+    auto *host = new TrayHost(this);
+    connect(host, &TrayHost::appeared, this, [this] {
+        if (m_lista)
+            return;
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        makeTray();
+    });
+    host->watch();
+}
+
+void AppWindows::makeTray()
+{
+    m_lista = std::make_unique<QSystemTrayIcon>();
+    m_lista->setToolTip(QStringLiteral("Mivora"));
+    m_menu = std::make_unique<QMenu>();
+    obnovMenu();
+    m_lista->setContextMenu(m_menu.get());
+    connect(m_lista.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason duvod) {
+        if (duvod == QSystemTrayIcon::Trigger || duvod == QSystemTrayIcon::MiddleClick)
+            prepniPanel();
+    });
+    obnovIkonu();
+    m_lista->show();
+    updateAttention();
+}
+
+void AppWindows::updateAttention()
+{
+    if (!m_lista)
+        return;
+    const Schvalovani &schvalovani = m_companion.schvalovani();
+    if (schvalovani.ceka()) {
+        const QString text = naformatuj(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")), {schvalovani.nadpis()});
+        if (text == m_attention)
+            return;
+        m_attention = text;
+        // A message is Qt's one way to put the item in the NeedsAttention
+        // state; the desktop also shows it as a notification.
+        m_lista->showMessage(QStringLiteral("Mivora"), text, m_lista->icon(), s_attentionLimitMs);
+        return;
+    }
+    if (m_attention.isEmpty())
+        return;
+    m_attention.clear();
+    // Qt's tray has no call that ends the attention early; a new icon
+    // starts as a plain, active one.
+    m_lista.reset();
+    m_menu.reset();
+    makeTray();
+}
+
+QQmlApplicationEngine &AppWindows::zajistiEngine()
+{
+    if (m_engine)
+        return *m_engine;
+    zaregistrujTypy();
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    QQmlContext *kontext = m_engine->rootContext();
+    kontext->setContextProperty(QStringLiteral("Okno"), m_model);
+    kontext->setContextProperty(QStringLiteral("T"), m_texty);
+    kontext->setContextProperty(QStringLiteral("Vzhled"), m_vzhled);
+    kontext->setContextProperty(QStringLiteral("Aplikace"), this);
+    kontext->setContextProperty(QStringLiteral("VyberSlozek"), m_vyberSlozek);
+    m_engine->addImageProvider(QStringLiteral("symbol"), new SymbolImages);
+    return *m_engine;
+}
+
+QQuickWindow *AppWindows::nacti(const char *soubor)
+{
+    QQmlApplicationEngine &engine = zajistiEngine();
+    const qsizetype pred = engine.rootObjects().size();
+    engine.load(QUrl(QStringLiteral("qrc:/qml/%1").arg(QLatin1String(soubor))));
+    if (engine.rootObjects().size() <= pred) {
+        qCWarning(lcOkna) << "window could not be loaded:" << soubor;
+        return nullptr;
+    }
+    auto *okno = qobject_cast<QQuickWindow *>(engine.rootObjects().constLast());
+    if (okno)
+        connect(okno, &QWindow::visibleChanged, this, &AppWindows::obnovViditelnost);
+    return okno;
+}
+
+void AppWindows::zobrazOkno()
+{
+    if (!m_okno) {
+        m_okno = nacti("ContentView.qml");
+        if (m_okno)
+            connect(m_okno, &QWindow::visibleChanged, this, [this](bool viditelne) {
+                if (!viditelne)
+                    oknoZavreno();
+            });
+    }
+    if (!m_okno)
+        return;
+    if (m_panel)
+        m_panel->hide();
+    m_okno->show();
+    m_okno->raise();
+    m_okno->requestActivate();
+    Q_EMIT oknoZobrazeno();
+}
+
+void AppWindows::prepniPanel()
+{
+    if (!m_panel)
+        m_panel = nacti("MenuBarObsah.qml");
+    if (!m_panel)
+        return;
+    if (m_panel->isVisible()) {
+        m_panel->hide();
+        return;
+    }
+    // Near the pointer (which is on the tray icon after a click), kept on
+    // the screen the pointer is on.
+    const QPoint ukazatel = QCursor::pos();
+    QScreen *obrazovka = QGuiApplication::screenAt(ukazatel);
+    const QRect plocha = obrazovka ? obrazovka->availableGeometry() : QRect(0, 0, 1280, 800);
+    const int sirka = m_panel->width();
+    const int vyska = m_panel->height();
+    const int x = std::clamp(ukazatel.x() - sirka / 2, plocha.left(), std::max(plocha.left(), plocha.right() - sirka));
+    const int y = ukazatel.y() + vyska > plocha.bottom() ? std::max(plocha.top(), ukazatel.y() - vyska)
+                                                         : ukazatel.y();
+    m_panel->setPosition(x, y);
+    m_panel->show();
+    m_panel->raise();
+    m_panel->requestActivate();
+}
+
+void AppWindows::ukonci()
+{
+    QCoreApplication::quit();
+}
+
+void AppWindows::obnovIkonu()
+{
+    if (!m_lista)
+        return;
+    const SymbolIcon ikona = ikonaSymbolu(m_model->symbol());
+    QIcon obraz(ikona.soubor);
+    for (auto jmeno = ikona.motiv.crbegin(); jmeno != ikona.motiv.crend(); ++jmeno)
+        obraz = QIcon::fromTheme(*jmeno, obraz);
+    m_lista->setIcon(obraz);
+    m_lista->setToolTip(QStringLiteral("Mivora — ") + m_model->stavTelefonu());
+}
+
+void AppWindows::obnovMenu()
+{
+    if (!m_menu)
+        return;
+    m_menu->clear();
+    m_menu->addAction(lokalizuj(QStringLiteral("Otevřít nastavení")), this, &AppWindows::zobrazOkno);
+    m_menu->addAction(lokalizuj(QStringLiteral("Ukončit Mivora")), this, &AppWindows::ukonci);
+}
+
+void AppWindows::oknoZavreno()
+{
+    // Closing the window ends a conversation that would otherwise run on
+    // until stopped; the app itself stays in the tray.
+    MacVoiceController &hlas = m_companion.hlas();
+    if (hlas.continuous())
+        hlas.stop();
+}
+
+void AppWindows::obnovViditelnost()
+{
+    const bool viditelne = (m_okno && m_okno->isVisible()) || (m_panel && m_panel->isVisible());
+    m_texty->setViditelne(viditelne);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <memory>
+
+class Companion;
+class WindowModel;
+class QMenu;
+class QQmlApplicationEngine;
+class QSystemTrayIcon;
+class Texts;
+class VoiceOverlayController;
+class WindowFolderPicker;
+class Vzhled;
+
+/// The app's face: the tray icon with its panel and the main window. The QML
+/// engine and the windows are made on first use, so an app that stays in the
+/// tray does not carry them. Without a system tray the main window opens at
+/// once and closing it ends the app, until a tray host appears. Main thread
+/// only.
+class AppWindows : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Nastaveni {
+        /// Use the system tray when one is available.
+        bool lista = true;
+    };
+
+    AppWindows(Companion &companion, Nastaveni nastaveni, QObject *parent = nullptr);
+    ~AppWindows() override;
+
+    /// Shows the tray icon, or the main window when there is no tray.
+    void spust();
+
+    /// Opens the main window or brings it to the front.
+    Q_INVOKABLE void zobrazOkno();
+    /// Shows the panel near the pointer, or hides it when it is shown.
+    Q_INVOKABLE void prepniPanel();
+    Q_INVOKABLE void ukonci();
+
+    [[nodiscard]] bool maListu() const { return m_lista != nullptr; }
+    [[nodiscard]] QQuickWindow *okno() const { return m_okno; }
+    [[nodiscard]] QQuickWindow *panel() const { return m_panel; }
+    [[nodiscard]] QSystemTrayIcon *lista() const { return m_lista.get(); }
+    [[nodiscard]] WindowModel &model() const { return *m_model; }
+    [[nodiscard]] Texts &texty() const { return *m_texty; }
+    [[nodiscard]] QQmlApplicationEngine *engine() const { return m_engine.get(); }
+    /// The floating panel of spoken conversations.
+    [[nodiscard]] VoiceOverlayController &voiceOverlay() const { return *m_voiceOverlay; }
+
+Q_SIGNALS:
+    void oknoZobrazeno();
+
+private:
+    void makeTray();
+    /// The tray item asks for attention while an approval waits.
+    void updateAttention();
+    QQmlApplicationEngine &zajistiEngine();
+    QQuickWindow *nacti(const char *soubor);
+    void obnovIkonu();
+    void obnovMenu();
+    void obnovViditelnost();
+    void oknoZavreno();
+
+    Companion &m_companion;
+    Nastaveni m_nastaveni;
+    Texts *m_texty = nullptr;
+    Vzhled *m_vzhled = nullptr;
+    WindowModel *m_model = nullptr;
+    WindowFolderPicker *m_vyberSlozek = nullptr;
+    VoiceOverlayController *m_voiceOverlay = nullptr;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QPointer<QQuickWindow> m_okno;
+    QPointer<QQuickWindow> m_panel;
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_lista;
+    // The approval the tray asks attention for; empty while none waits.
+    QString m_attention;
+    // Longer than any approval waits: its end ends the attention first.
+    static constexpr int s_attentionLimitMs = 10 * 60 * 1000;
+};

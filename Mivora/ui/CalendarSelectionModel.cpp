@@ -1,0 +1,79 @@
+#include "CalendarSelectionModel.h"
+
+#include <QVariantMap>
+
+CalendarSnapshot snimekKalendaru(const MacCalendarService &sluzba)
+{
+    return {sluzba.options(), sluzba.selectedIDs(), sluzba.selectionConfigured(), sluzba.writeCalendarID()};
+}
+
+CalendarContent obsahKalendaru(const CalendarSnapshot &snimek)
+{
+    CalendarContent obsah;
+    for (const MacCalendarService::CalendarOption &o : snimek.options) {
+        // Before the user's first choice every calendar counts as enabled.
+        const bool zapnuty = !snimek.selectionConfigured || snimek.selectedIDs.contains(o.id);
+        obsah.kalendare.push_back({o.id, o.name, o.account, zapnuty});
+        // The account tells apart calendars of the same name.
+        if (o.writable && zapnuty)
+            obsah.moznosti.push_back({o.name + QStringLiteral(" · ") + o.account, o.id});
+    }
+    if (snimek.writeCalendarID) {
+        for (std::size_t i = 0; i < obsah.moznosti.size(); ++i) {
+            if (obsah.moznosti[i].id == *snimek.writeCalendarID)
+                obsah.vychozi = static_cast<int>(i) + 1;
+        }
+    }
+    return obsah;
+}
+
+CalendarSelectionModel::CalendarSelectionModel(MacCalendarService &sluzba, QObject *parent)
+    : QObject(parent)
+    , m_sluzba(&sluzba)
+{
+    connect(&sluzba, &MacCalendarService::optionsChanged, this, &CalendarSelectionModel::obnov);
+    connect(&sluzba, &MacCalendarService::selectionChanged, this, &CalendarSelectionModel::obnov);
+    obnov();
+}
+
+QVariantList CalendarSelectionModel::kalendare() const
+{
+    QVariantList kalendare;
+    for (const CalendarContent::Kalendar &k : m_obsah.kalendare)
+        kalendare.append(QVariantMap{{QStringLiteral("id"), k.id},
+                                     {QStringLiteral("nazev"), k.nazev},
+                                     {QStringLiteral("ucet"), k.ucet},
+                                     {QStringLiteral("zapnuty"), k.zapnuty}});
+    return kalendare;
+}
+
+QVariantList CalendarSelectionModel::moznosti() const
+{
+    QVariantList moznosti;
+    for (const CalendarContent::Moznost &m : m_obsah.moznosti)
+        moznosti.append(QVariantMap{{QStringLiteral("nazev"), m.nazev}, {QStringLiteral("id"), m.id}});
+    return moznosti;
+}
+
+void CalendarSelectionModel::nastavKalendar(const QString &id, bool zapnuty)
+{
+    if (m_sluzba)
+        m_sluzba->setCalendar(zapnuty, id);
+    // A switch the service left as it was must show so again.
+    obnov();
+}
+
+void CalendarSelectionModel::nastavVychozi(int index)
+{
+    if (!m_sluzba || index < 0 || index > static_cast<int>(m_obsah.moznosti.size()))
+        return;
+    m_sluzba->setWriteCalendar(index == 0 ? std::nullopt
+                                          : std::optional<QString>(m_obsah.moznosti[static_cast<std::size_t>(index - 1)].id));
+    obnov();
+}
+
+void CalendarSelectionModel::obnov()
+{
+    m_obsah = m_sluzba ? obsahKalendaru(snimekKalendaru(*m_sluzba)) : CalendarContent{};
+    Q_EMIT zmeneno();
+}

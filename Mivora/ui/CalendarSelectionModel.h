@@ -1,0 +1,78 @@
+#pragma once
+
+#include "MacCalendarService.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+#include <vector>
+
+/// What the calendar sheet reads of its service.
+struct CalendarSnapshot {
+    std::vector<MacCalendarService::CalendarOption> options;
+    QSet<QString> selectedIDs;
+    bool selectionConfigured = false;
+    std::optional<QString> writeCalendarID;
+};
+
+CalendarSnapshot snimekKalendaru(const MacCalendarService &sluzba);
+
+/// The calendar sheet: one switch per calendar in the service's order, and
+/// the picker for new events whose entry 0 is "Automaticky".
+struct CalendarContent {
+    struct Kalendar {
+        QString id;
+        QString nazev;
+        QString ucet;
+        bool zapnuty = false;
+        bool operator==(const Kalendar &) const = default;
+    };
+    struct Moznost {
+        QString nazev; // "<name> · <account>"
+        QString id;
+        bool operator==(const Moznost &) const = default;
+    };
+    std::vector<Kalendar> kalendare;
+    /// The writable, enabled calendars; picker entries 1….
+    std::vector<Moznost> moznosti;
+    /// The picker's entry showing the calendar for new events; 0 for none.
+    int vychozi = 0;
+};
+
+CalendarContent obsahKalendaru(const CalendarSnapshot &snimek);
+
+/// The calendar selection sheet's model. Every change goes to the service
+/// at once, so closing the sheet writes nothing.
+class CalendarSelectionModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList kalendare READ kalendare NOTIFY zmeneno)
+    Q_PROPERTY(QVariantList moznosti READ moznosti NOTIFY zmeneno)
+    Q_PROPERTY(int vychozi READ vychozi NOTIFY zmeneno)
+
+public:
+    explicit CalendarSelectionModel(MacCalendarService &sluzba, QObject *parent = nullptr);
+
+    [[nodiscard]] const CalendarContent &obsah() const { return m_obsah; }
+    [[nodiscard]] QVariantList kalendare() const;
+    /// The picker's entries after "Automaticky", each {nazev, id}.
+    [[nodiscard]] QVariantList moznosti() const;
+    [[nodiscard]] int vychozi() const { return m_obsah.vychozi; }
+
+    Q_INVOKABLE void nastavKalendar(const QString &id, bool zapnuty);
+    /// Entry 0 is "Automaticky"; the others follow `moznosti`.
+    Q_INVOKABLE void nastavVychozi(int index);
+
+Q_SIGNALS:
+    void zmeneno();
+
+private:
+    void obnov();
+
+    QPointer<MacCalendarService> m_sluzba;
+    CalendarContent m_obsah;
+};

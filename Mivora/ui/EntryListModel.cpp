@@ -1,0 +1,69 @@
+#include "EntryListModel.h"
+
+EntryListModel::EntryListModel(std::function<std::vector<Zaznam>()> nacti, std::function<void(const Zaznam &)> kopiruj,
+                             QObject *parent)
+    : QAbstractListModel(parent)
+    , m_nacti(std::move(nacti))
+    , m_kopiruj(std::move(kopiruj))
+{
+    obnov();
+}
+
+int EntryListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : pocet();
+}
+
+QVariant EntryListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= pocet())
+        return {};
+    const Zaznam &z = m_zaznamy[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case NazevRole:
+        return z.nazev;
+    case TeloRole:
+        return z.telo;
+    case CasRole:
+        return z.cas;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> EntryListModel::roleNames() const
+{
+    return {{NazevRole, "nazev"}, {TeloRole, "telo"}, {CasRole, "cas"}};
+}
+
+QVariantMap EntryListModel::zaznam(int radek) const
+{
+    if (radek < 0 || radek >= pocet())
+        return {};
+    const Zaznam &z = m_zaznamy[static_cast<std::size_t>(radek)];
+    return {{QStringLiteral("nazev"), z.nazev}, {QStringLiteral("telo"), z.telo},
+            {QStringLiteral("cas"), z.cas}};
+}
+
+void EntryListModel::kopirovat(const QVariantMap &zaznam) const
+{
+    if (zaznam.isEmpty())
+        return;
+    m_kopiruj(Zaznam{zaznam.value(QStringLiteral("nazev")).toString(), zaznam.value(QStringLiteral("telo")).toString(),
+                     zaznam.value(QStringLiteral("cas")).toDateTime()});
+}
+
+void EntryListModel::obnov()
+{
+    std::vector<Zaznam> nove = m_nacti();
+    if (nove.size() > s_nejvyse)
+        nove.resize(s_nejvyse);
+    if (nove == m_zaznamy)
+        return;
+    const bool jinyPocet = nove.size() != m_zaznamy.size();
+    beginResetModel();
+    m_zaznamy = std::move(nove);
+    endResetModel();
+    if (jinyPocet)
+        Q_EMIT pocetChanged();
+}

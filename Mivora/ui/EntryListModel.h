@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QDateTime>
+
+#include <functional>
+#include <vector>
+
+/// The notes or the summaries as the window lists them: at most 20 entries,
+/// title, body and the time to show, re-read whenever the store changes.
+/// Opening an entry copies it, so the sheet keeps showing what was opened.
+class EntryListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int pocet READ pocet NOTIFY pocetChanged)
+
+public:
+    struct Zaznam {
+        QString nazev;
+        QString telo;
+        QDateTime cas;
+        bool operator==(const Zaznam &) const = default;
+    };
+    enum Role { NazevRole = Qt::UserRole + 1, TeloRole, CasRole };
+
+    static constexpr int s_nejvyse = 20;
+
+    /// `nacti` gives the store's entries in its order; `kopiruj` puts one
+    /// entry, as it was opened, on the clipboard through the store.
+    EntryListModel(std::function<std::vector<Zaznam>()> nacti, std::function<void(const Zaznam &)> kopiruj,
+                  QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+    [[nodiscard]] int pocet() const { return static_cast<int>(m_zaznamy.size()); }
+
+    /// The entry as a plain object {nazev, telo, cas} for a sheet.
+    Q_INVOKABLE QVariantMap zaznam(int radek) const;
+    /// Copies an entry a sheet holds (an object from `zaznam`).
+    Q_INVOKABLE void kopirovat(const QVariantMap &zaznam) const;
+
+    /// Reads the store again; connected to its change signal.
+    void obnov();
+
+Q_SIGNALS:
+    void pocetChanged();
+
+private:
+    std::function<std::vector<Zaznam>()> m_nacti;
+    std::function<void(const Zaznam &)> m_kopiruj;
+    std::vector<Zaznam> m_zaznamy;
+};

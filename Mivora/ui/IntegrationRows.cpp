@@ -1,0 +1,155 @@
+#include "IntegrationRows.h"
+
+namespace {
+
+// The services' status for allowed access.
+constexpr int s_povoleno = 3;
+
+// One row whose texts are lookup keys; `detail` is formatted with `argumenty`.
+IntegrationRow radek(const char *sekce, const char *symbol, const char *nazev, const char *prepinac,
+                     const char *detail, QVariantList argumenty, bool zdravy)
+{
+    IntegrationRow r;
+    r.sekce = QString::fromUtf8(sekce);
+    r.symbol = QString::fromUtf8(symbol);
+    r.nazev = QString::fromUtf8(nazev);
+    r.prepinac = QString::fromUtf8(prepinac);
+    r.detail = QString::fromUtf8(detail);
+    r.argumenty = std::move(argumenty);
+    r.zdravy = zdravy;
+    return r;
+}
+
+// A coding agent's row: its version when known, else whether it is there.
+// The product names are never translated.
+IntegrationRow radekAgenta(const char *symbol, const char *nazev, const char *prepinac,
+                           const lintrel::AgentStatus &stav)
+{
+    IntegrationRow r = radek("Nástroje Macu", symbol, nazev, prepinac,
+                             stav.installed ? "Nainstalováno" : "Nenainstalováno", {}, stav.installed);
+    r.prelozit = false;
+    if (stav.installed && stav.version && !stav.version->empty()) {
+        r.detail = QString::fromStdString(*stav.version);
+        r.detailJeKlic = false;
+    }
+    return r;
+}
+
+// Apple Mail: not available at all without its scripting host; else the
+// environment refresh's problem when there is one, else the enabled
+// accounts; ready only when the mail app answers and one is enabled.
+IntegrationRow radekAppleMailu(const IntegrationInput &vstup)
+{
+    IntegrationRow r = radek("Nástroje Macu", "envelope", "Apple Mail", "appleMail", "%d účtů vybráno",
+                             {vstup.postovniUcty}, vstup.postaDostupna && vstup.postovniUcty > 0);
+    if (!vstup.mailHostAvailable) {
+        // Nothing the user could fix here: no warning, no action.
+        r.detail = QStringLiteral("Na tomto počítači není k dispozici");
+        r.argumenty = {};
+        r.zdravy = false;
+        r.available = false;
+        return r;
+    }
+    if (!vstup.postaPotiz.isEmpty()) {
+        r.detail = vstup.postaPotiz;
+        r.argumenty = {};
+        r.detailJeKlic = false;
+    }
+    r.akce = QStringLiteral("Spravovat");
+    return r;
+}
+
+// Direct mail: its complete accounts counted as the service sums them up
+// ("Žádný účet", "N připojeno"), but looked up, and a protocol name for a
+// title.
+IntegrationRow radekPrimePosty(const IntegrationInput &vstup)
+{
+    IntegrationRow r = vstup.primeUcty > 0
+        ? radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "%d připojeno", {vstup.primeUcty}, true)
+        : radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "Žádný účet", {}, false);
+    r.prelozit = false;
+    r.akce = QStringLiteral("Spravovat");
+    return r;
+}
+
+// Calendar, reminders and contacts: the service's error first, then its own
+// status text. Ready only with access allowed. "Povolit" shows while the
+// switch is on and access is missing.
+IntegrationRow radekOsobnichDat(const char *symbol, const char *nazev, const char *prepinac,
+                                const PersonalDataState &stav)
+{
+    const bool povoleno = stav.status == s_povoleno;
+    IntegrationRow r = radek("Osobní data", symbol, nazev, prepinac, "", {}, povoleno);
+    r.detail = stav.accessError.isEmpty() ? stav.statusText : stav.accessError;
+    r.detailJeKlic = false;
+    if (stav.zapnuto && !povoleno)
+        r.akce = QStringLiteral("Povolit");
+    return r;
+}
+
+// Reminders and contacts, once allowed, lead to their access sheet: the
+// folder, taking the grant back and (reminders) the place search.
+IntegrationRow radekSpravovanychDat(const char *symbol, const char *nazev, const char *prepinac,
+                                    const PersonalDataState &stav)
+{
+    IntegrationRow r = radekOsobnichDat(symbol, nazev, prepinac, stav);
+    if (stav.zapnuto && r.akce.isEmpty())
+        r.akce = QStringLiteral("Spravovat");
+    return r;
+}
+
+// The calendar counts its enabled calendars once allowed, and always offers
+// its picker.
+IntegrationRow radekKalendare(const IntegrationInput &vstup)
+{
+    IntegrationRow r = radekOsobnichDat("calendar", "Kalendář", "calendar", vstup.kalendar);
+    if (vstup.kalendar.accessError.isEmpty() && vstup.kalendar.status == s_povoleno) {
+        r.detail = QStringLiteral("%d kalendářů vybráno");
+        r.argumenty = {vstup.kalendare};
+        r.detailJeKlic = true;
+    }
+    if (r.akce.isEmpty())
+        r.akce = QStringLiteral("Vybrat");
+    return r;
+}
+
+// Web search works only with the key the phone hands over.
+IntegrationRow radekHledani(const IntegrationInput &vstup)
+{
+    return radek("Nástroje Macu", "globe", "Vyhledávání na webu", "webSearch",
+                 vstup.openAiKlic ? "Aktuální veřejné informace se zdroji" : "Čekám na OpenAI klíč z iPhonu", {},
+                 vstup.openAiKlic);
+}
+
+// Custom apps count as ready with one configured, even before (or without)
+// any tool coming back from it.
+IntegrationRow radekVlastnichAplikaci(const IntegrationInput &vstup)
+{
+    IntegrationRow r = radek("Vlastní aplikace", "puzzlepiece.extension", "Vlastní aplikace", "customApps",
+                             "%d připojeno · %d nástrojů", {vstup.vlastniAplikace, vstup.vlastniNastroje},
+                             vstup.vlastniAplikace > 0);
+    r.akce = QStringLiteral("Spravovat");
+    return r;
+}
+
+} // namespace
+
+std::vector<IntegrationRow> radkyIntegraci(const IntegrationInput &vstup)
+{
+    const bool maSlozku = vstup.slozky > 0;
+    return {
+        radekKalendare(vstup),
+        radekSpravovanychDat("checklist", "Připomínky", "reminders", vstup.pripominky),
+        radekSpravovanychDat("person.crop.circle", "Kontakty", "contacts", vstup.kontakty),
+        radek("Osobní data", "note.text", "Poznámky Mivora", "notes", "%d synchronizováno", {vstup.poznamky}, true),
+        radekHledani(vstup),
+        radekAppleMailu(vstup),
+        radekPrimePosty(vstup),
+        radekAgenta("terminal", "Codex", "codex", vstup.codex),
+        radekAgenta("sparkles", "Claude Code", "claude", vstup.claude),
+        radek("Nástroje Macu", "folder", "Soubory", "files", "%d povolených složek", {vstup.slozky}, maSlozku),
+        radek("Nástroje Macu", "chevron.left.forwardslash.chevron.right", "Terminál", "terminal",
+              "Příkazy jen v povolených složkách", {}, maSlozku),
+        radekVlastnichAplikaci(vstup),
+    };
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "LintrelShared/protocol/AgentStatus.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <vector>
+
+/// One row of the integrations card: the switch it shows, its status line,
+/// whether the service is ready (green dot) and its action, if any.
+struct IntegrationRow {
+    QString sekce;     // "Osobní data", "Nástroje Macu", "Vlastní aplikace" (keys)
+    QString symbol;    // the row's icon
+    QString nazev;     // title; a key when `prelozit`
+    bool prelozit = true;
+    QString prepinac;  // the switch's property name on MacIntegrationSettings
+    QString detail;    // pattern key, formatted with `argumenty`, or a text of a service
+    QVariantList argumenty;
+    bool detailJeKlic = true;
+    bool zdravy = false;
+    QString akce;      // action title key; empty for none
+    /// False for a road this computer cannot offer at all: the row shows
+    /// its switch off and greyed, without a warning colour.
+    bool available = true;
+
+    bool operator==(const IntegrationRow &) const = default;
+};
+
+/// What a personal-data row reads of its service and its switch.
+struct PersonalDataState {
+    int status = 0; // the service's authorizationStatus (3: allowed)
+    QString accessError;
+    QString statusText;
+    bool zapnuto = false;
+};
+
+/// What a row reads of a calendar, reminders or contacts service.
+template<class Sluzba>
+PersonalDataState stavOsobnichDat(const Sluzba &sluzba, bool zapnuto)
+{
+    return {sluzba.authorizationStatus(), sluzba.accessErrorText(), sluzba.statusText(), zapnuto};
+}
+
+/// What the rows read, gathered so the decisions are plain functions.
+struct IntegrationInput {
+    int poznamky = 0;
+    int slozky = 0;
+    PersonalDataState kalendar;
+    /// The calendar service's enabledCalendarCount.
+    int kalendare = 0;
+    PersonalDataState pripominky;
+    PersonalDataState kontakty;
+    lintrel::AgentStatus codex;
+    lintrel::AgentStatus claude;
+    /// Apple Mail: whether its scripting host exists here at all, the
+    /// environment refresh's problem (empty for none), whether the mail app
+    /// is usable, and how many accounts are enabled.
+    bool mailHostAvailable = true;
+    QString postaPotiz;
+    bool postaDostupna = false;
+    int postovniUcty = 0;
+    /// Direct mail: its complete accounts.
+    int primeUcty = 0;
+    /// Web search: whether the phone has sent its OpenAI key.
+    bool openAiKlic = false;
+    /// Custom apps: how many are configured and how many tools they offer.
+    int vlastniAplikace = 0;
+    int vlastniNastroje = 0;
+};
+
+/// The twelve rows, in display order.
+std::vector<IntegrationRow> radkyIntegraci(const IntegrationInput &vstup);

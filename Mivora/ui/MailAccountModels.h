@@ -1,0 +1,243 @@
+#pragma once
+
+#include "MacSMTPService.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#ifndef Q_MOC_RUN
+#include <QCoro/QCoroTask>
+#endif
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class MacMailAccounts;
+
+// The mail account sheets of the integrations card: the Apple Mail account
+// choice, the direct accounts with their last test, and the editor of one
+// direct account. The rules are plain functions; the objects below only
+// gather what they read and hand the user's choices to the services.
+
+/// What the Apple Mail sheet reads of its service.
+struct MailAccountsSnapshot {
+    QStringList available;
+    QSet<QString> selected;
+    bool selectionConfigured = false;
+    std::optional<QString> defaultAccount;
+    std::optional<QString> problem;
+    QStringList enabledAccounts;
+};
+
+MailAccountsSnapshot snimekUctuPosty(const MacMailAccounts &ucty);
+
+/// The Apple Mail sheet: one switch per account, and the default sender
+/// picker whose entry 0 is "no default".
+struct MailAccountsContent {
+    struct Ucet {
+        QString nazev;
+        bool zapnuty = false;
+        bool operator==(const Ucet &) const = default;
+    };
+    std::vector<Ucet> ucty;
+    /// Shown in place of the list when there is no account; empty means
+    /// the fixed "no account" text.
+    QString potiz;
+    QStringList moznosti;
+    int vychozi = 0;
+};
+
+MailAccountsContent obsahUctuPosty(const MailAccountsSnapshot &snimek);
+
+/// What a direct account's row shows of its last connection test.
+struct TestState {
+    enum class Druh { nic, overuje, overeno, selhalo };
+    Druh druh = Druh::nic;
+    QString text; // the failure, as the service said it
+    bool operator==(const TestState &) const = default;
+};
+
+TestState stavOvereni(const std::optional<MacSMTPService::AccountState> &stav);
+
+/// "Uložit a ověřit" needs a complete account, a typed password (spaces
+/// count) and no test of this account running.
+bool lzeOverit(const MacSMTPAccount &ucet, const QString &heslo,
+               const std::optional<MacSMTPService::AccountState> &stav);
+
+/// The default sender choices of the direct accounts: the complete ones in
+/// stored order, by their shown name.
+struct SenderOption {
+    QString nazev;
+    QString id;
+    bool operator==(const SenderOption &) const = default;
+};
+
+std::vector<SenderOption> moznostiOdesilatele(const std::vector<MacSMTPAccount> &ucty);
+
+/// A fresh, empty account with a new upper-case UUID; nothing is stored.
+MacSMTPAccount novyPrimyUcet();
+
+/// The Apple Mail account sheet's model.
+class MailSelectionModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList ucty READ ucty NOTIFY zmeneno)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY zmeneno)
+    Q_PROPERTY(QStringList moznosti READ moznosti NOTIFY zmeneno)
+    Q_PROPERTY(int vychozi READ vychozi NOTIFY zmeneno)
+
+public:
+    explicit MailSelectionModel(MacMailAccounts &ucty, QObject *parent = nullptr);
+
+    [[nodiscard]] QVariantList ucty() const;
+    [[nodiscard]] QString potiz() const { return m_obsah.potiz; }
+    [[nodiscard]] QStringList moznosti() const { return m_obsah.moznosti; }
+    [[nodiscard]] int vychozi() const { return m_obsah.vychozi; }
+
+    Q_INVOKABLE void nastavUcet(const QString &nazev, bool zapnuty);
+    /// Entry 0 is "Není vybrán"; the others follow `moznosti`.
+    Q_INVOKABLE void nastavVychozi(int index);
+    /// Reads the service again.
+    Q_INVOKABLE void obnov();
+
+    /// How the service is read; tests put a state of their own here.
+    std::function<MailAccountsSnapshot()> snimek;
+
+Q_SIGNALS:
+    void zmeneno();
+
+private:
+    QPointer<MacMailAccounts> m_sluzba;
+    MailAccountsContent m_obsah;
+};
+
+class SMTPAccountEditorModel;
+
+/// The service calls the direct account sheets make; tests replace them.
+struct SMTPCalls {
+    std::function<QCoro::Task<>(MacSMTPAccount, QString)> ulozit;
+    std::function<QCoro::Task<>(MacSMTPAccount, QString)> overit;
+    std::function<QCoro::Task<>(MacSMTPAccount)> odstranit;
+    std::function<QCoro::Task<std::optional<QString>>(QString)> prectiHeslo;
+};
+
+/// The direct mail accounts sheet's model; `editor` is the account being
+/// edited over it, none while the editor is closed.
+class SMTPSettingsModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList ucty READ ucty NOTIFY uctyChanged)
+    Q_PROPERTY(QVariantList moznosti READ moznosti NOTIFY uctyChanged)
+    Q_PROPERTY(int vychozi READ vychozi NOTIFY uctyChanged)
+    Q_PROPERTY(SMTPAccountEditorModel *editor READ editor NOTIFY editorChanged)
+
+public:
+    explicit SMTPSettingsModel(MacSMTPService &sluzba, QObject *parent = nullptr);
+    ~SMTPSettingsModel() override;
+
+    [[nodiscard]] QVariantList ucty() const;
+    [[nodiscard]] QVariantList moznosti() const;
+    [[nodiscard]] int vychozi() const;
+    [[nodiscard]] SMTPAccountEditorModel *editor() const { return m_editor; }
+
+    /// "Přidat účet": the editor over a new, unsaved account.
+    Q_INVOKABLE void pridat();
+    /// "Upravit": the editor over the stored account with this id.
+    Q_INVOKABLE void upravit(const QString &id);
+    Q_INVOKABLE void zavritEditor();
+    /// Entry 0 is "Není vybrán"; the others follow `moznosti`. Stores the
+    /// choice, writes the accounts and tells the phone.
+    Q_INVOKABLE void nastavVychozi(int index);
+
+    SMTPCalls volani;
+
+Q_SIGNALS:
+    void uctyChanged();
+    void editorChanged();
+
+private:
+    void otevri(const MacSMTPAccount &ucet);
+
+    MacSMTPService &m_sluzba;
+    SMTPAccountEditorModel *m_editor = nullptr;
+};
+
+/// The editor of one direct account: a working copy, the password as typed
+/// and the last save error. Nothing reaches the service before a save. The
+/// password goes only to the service's save and test, never to a log.
+class SMTPAccountEditorModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY ucetChanged)
+    Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY ucetChanged)
+    Q_PROPERTY(QString senderName READ senderName WRITE setSenderName NOTIFY ucetChanged)
+    Q_PROPERTY(QString imapHost READ imapHost WRITE setImapHost NOTIFY ucetChanged)
+    Q_PROPERTY(QString smtpHost READ smtpHost WRITE setSmtpHost NOTIFY ucetChanged)
+    Q_PROPERTY(QString heslo READ heslo WRITE setHeslo NOTIFY hesloChanged)
+    Q_PROPERTY(bool ulozeny READ ulozeny NOTIFY sluzbaChanged)
+    Q_PROPERTY(bool lzeOverit READ lzeOverit NOTIFY lzeOveritChanged)
+    Q_PROPERTY(QString chybaUlozeni READ chybaUlozeni NOTIFY chybaUlozeniChanged)
+    Q_PROPERTY(QString chybaOvereni READ chybaOvereni NOTIFY sluzbaChanged)
+
+public:
+    SMTPAccountEditorModel(MacSMTPService &sluzba, MacSMTPAccount ucet, SMTPCalls volani, QObject *parent = nullptr);
+
+    [[nodiscard]] const MacSMTPAccount &ucet() const { return m_ucet; }
+    [[nodiscard]] QString label() const { return m_ucet.label; }
+    [[nodiscard]] QString address() const { return m_ucet.address; }
+    [[nodiscard]] QString senderName() const { return m_ucet.senderName; }
+    [[nodiscard]] QString imapHost() const { return m_ucet.imapHost; }
+    [[nodiscard]] QString smtpHost() const { return m_ucet.smtpHost; }
+    [[nodiscard]] QString heslo() const { return m_heslo; }
+    void setLabel(const QString &v) { nastav(m_ucet.label, v); }
+    void setAddress(const QString &v) { nastav(m_ucet.address, v); }
+    void setSenderName(const QString &v) { nastav(m_ucet.senderName, v); }
+    void setImapHost(const QString &v) { nastav(m_ucet.imapHost, v); }
+    void setSmtpHost(const QString &v) { nastav(m_ucet.smtpHost, v); }
+    void setHeslo(const QString &heslo);
+
+    /// The account is among the service's stored ones.
+    [[nodiscard]] bool ulozeny() const;
+    [[nodiscard]] bool lzeOverit() const;
+    [[nodiscard]] QString chybaUlozeni() const { return m_chybaUlozeni; }
+    [[nodiscard]] QString chybaOvereni() const;
+
+    /// Saves the working copy and the password; false, with the error
+    /// shown, when the service refuses.
+    [[nodiscard]] QCoro::Task<bool> uloz();
+    /// "Uložit": saves; the editor stays open either way.
+    Q_INVOKABLE void ulozit();
+    /// "Uložit a ověřit": saves, and after a good save starts the service's
+    /// connection test, which outlives the editor.
+    Q_INVOKABLE void ulozitAOverit();
+    /// "Odstranit účet": removes the account, then closes the editor.
+    Q_INVOKABLE void odstranit();
+
+Q_SIGNALS:
+    void ucetChanged();
+    void hesloChanged();
+    void sluzbaChanged();
+    void lzeOveritChanged();
+    void chybaUlozeniChanged();
+    /// The editor asks to be closed.
+    void zavrit();
+
+private:
+    void nastav(QString &pole, const QString &hodnota);
+    void setChybaUlozeni(QString chyba);
+    QCoro::Task<> nactiHeslo();
+    QCoro::Task<> ulozAOver();
+    QCoro::Task<> odstranAZavri();
+
+    MacSMTPService &m_sluzba;
+    MacSMTPAccount m_ucet;
+    SMTPCalls m_volani;
+    QString m_heslo;
+    bool m_hesloNapsane = false;
+    QString m_chybaUlozeni;
+};

@@ -1,0 +1,46 @@
+#include "PairingBlock.h"
+
+#include "LintrelShared/base/Overloaded.h"
+
+#include <QTimeZone>
+
+using Stav = StavParovani;
+using Druh = PairingBlock::Druh;
+
+QDateTime naQDateTime(const lintrel::Date &datum)
+{
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(datum.unixSeconds() * 1000.0), Qt::UTC);
+}
+
+PairingBlock blokParovani(const Stav &stav, const std::optional<lintrel::PairedPeer> &protejsek)
+{
+    PairingBlock blok;
+    std::visit(lintrel::Overloaded{
+                   [&](const Stav::Necinne &) {
+                       // While a pairing runs the stored phone is not shown.
+                       if (protejsek) {
+                           blok.druh = Druh::sparovany;
+                           blok.zkraceneId = QString::fromStdString(protejsek->deviceID.zkracene());
+                           blok.potvrzeno = naQDateTime(protejsek->potvrzeno);
+                       } else {
+                           blok.druh = Druh::nesparovany;
+                       }
+                   },
+                   [&](const Stav::Zakladam &) { blok.druh = Druh::zakladam; },
+                   [&](const Stav::CekamNaTelefon &c) {
+                       blok.druh = Druh::cekam;
+                       blok.qr = c.qr;
+                       blok.platiDo = naQDateTime(c.platiDo);
+                   },
+                   [&](const Stav::OverCislo &o) {
+                       blok.druh = Druh::overeni;
+                       blok.cislo = o.cislo;
+                   },
+                   [&](const Stav::Chyba &c) {
+                       blok.druh = Druh::chyba;
+                       blok.chyba = c.text;
+                   },
+               },
+               stav.hodnota);
+    return blok;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "LintrelSharedPlatform/identity/PairedPeer.h"
+#include "PairingState.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+/// Which block the pairing card shows and what goes into it, decided from the
+/// pairing state and the stored phone alone.
+struct PairingBlock {
+    enum class Druh { sparovany, nesparovany, zakladam, cekam, overeni, chyba };
+    Druh druh = Druh::nesparovany;
+    QString zkraceneId;  // sparovany: the phone's short id
+    QDateTime potvrzeno; // sparovany
+    QString qr;          // cekam: the text the QR code carries
+    QDateTime platiDo;   // cekam
+    QString cislo;       // overeni: shown exactly as given
+    QString chyba;       // chyba: shown verbatim
+
+    bool operator==(const PairingBlock &) const = default;
+};
+
+PairingBlock blokParovani(const StavParovani &stav, const std::optional<lintrel::PairedPeer> &protejsek);
+
+/// A protocol date as a local point in time.
+QDateTime naQDateTime(const lintrel::Date &datum);

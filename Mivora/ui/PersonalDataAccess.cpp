@@ -1,0 +1,238 @@
+#include "PersonalDataAccess.h"
+
+#include "MacCalendarService.h"
+#include "MacContactsService.h"
+#include "MacRemindersService.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString s_kalendar = QStringLiteral("calendar");
+const QString s_pripominky = QStringLiteral("reminders");
+const QString s_kontakty = QStringLiteral("contacts");
+
+// A parameter, not a lambda capture: it lives in the coroutine's frame.
+template<class S>
+QCoro::Task<bool> pozadej(QPointer<S> sluzba)
+{
+    if (!sluzba)
+        co_return false;
+    co_return co_await sluzba->requestAccess();
+}
+
+} // namespace
+
+// The three services have the same access calls but no common base.
+struct PersonalDataAccess::Sluzba {
+    std::function<QString()> vychoziKoren;
+    std::function<QString()> koren;
+    std::function<std::optional<QString>(QString)> povol;
+    std::function<QCoro::Task<bool>()> pozadej;
+    std::function<void()> otevri;
+    std::function<void()> obnov;
+    std::function<bool()> povolenoUzivatelem;
+    std::function<void()> odeber;
+
+    template<class S>
+    static std::unique_ptr<Sluzba> nad(S &s)
+    {
+        QPointer<S> p(&s);
+        auto sluzba = std::make_unique<Sluzba>();
+        sluzba->vychoziKoren = [p] { return p ? p->defaultRoot() : QString(); };
+        sluzba->koren = [p] { return p ? p->root() : QString(); };
+        sluzba->povol = [p](const QString &koren) {
+            return p ? p->grantAccess(koren) : std::optional<QString>(QString());
+        };
+        sluzba->pozadej = [p] { return ::pozadej(p); };
+        sluzba->otevri = [p] {
+            if (p)
+                p->openPrivacySettings();
+        };
+        sluzba->obnov = [p] {
+            if (p)
+                p->refreshAuthorization();
+        };
+        sluzba->povolenoUzivatelem = [p] { return p && p->accessGranted(); };
+        sluzba->odeber = [p] {
+            if (p)
+                p->revokeAccess();
+        };
+        return sluzba;
+    }
+};
+
+PersonalDataAccess::PersonalDataAccess(MacCalendarService &kalendar, MacRemindersService &pripominky,
+                                       MacContactsService &kontakty, QObject *parent)
+    : QObject(parent)
+    , m_kalendar(&kalendar)
+    , m_pripominky(&pripominky)
+    , m_sluzbaKalendare(Sluzba::nad(kalendar))
+    , m_sluzbaPripominek(Sluzba::nad(pripominky))
+    , m_sluzbaKontaktu(Sluzba::nad(kontakty))
+{
+    // The sheet shows where the folder is now, whoever changed it.
+    connect(&kalendar, &MacCalendarService::authorizationStatusChanged, this, &PersonalDataAccess::zmeneno);
+    connect(&pripominky, &MacRemindersService::authorizationStatusChanged, this, &PersonalDataAccess::zmeneno);
+    connect(&kontakty, &MacContactsService::authorizationStatusChanged, this, &PersonalDataAccess::zmeneno);
+    connect(&pripominky, &MacRemindersService::geocoderURLChanged, this, &PersonalDataAccess::zmeneno);
+}
+
+PersonalDataAccess::~PersonalDataAccess() = default;
+
+const PersonalDataAccess::Sluzba *PersonalDataAccess::sluzba(const QString &druh) const
+{
+    if (druh == s_kalendar)
+        return m_sluzbaKalendare.get();
+    if (druh == s_pripominky)
+        return m_sluzbaPripominek.get();
+    if (druh == s_kontakty)
+        return m_sluzbaKontaktu.get();
+    return nullptr;
+}
+
+QString PersonalDataAccess::vychoziKoren() const
+{
+    const Sluzba *s = sluzba(m_druh);
+    return s ? s->vychoziKoren() : QString();
+}
+
+QString PersonalDataAccess::koren() const
+{
+    const Sluzba *s = sluzba(m_druh);
+    return s ? s->koren() : QString();
+}
+
+bool PersonalDataAccess::korenExistuje() const
+{
+    const QString cesta = koren();
+    return !cesta.isEmpty() && QFileInfo(cesta).isDir();
+}
+
+void PersonalDataAccess::akce(const QString &druh)
+{
+    startDetached(provedAkci(druh), "asking for access to personal data");
+}
+
+QCoro::Task<> PersonalDataAccess::provedAkci(QString druh)
+{
+    const Sluzba *s = sluzba(druh);
+    if (!s)
+        co_return;
+    QPointer<PersonalDataAccess> self(this);
+    QPointer<MacCalendarService> kalendar = m_kalendar;
+    const bool jeKalendar = druh == s_kalendar;
+    if (jeKalendar && kalendar && kalendar->authorizationStatus() == PristupKeSlozce::povoleno) {
+        kalendar->reload();
+        Q_EMIT otevritKalendare();
+        co_return;
+    }
+    // A copy: the model may be gone when the answer comes.
+    const auto pozadani = s->pozadej;
+    const bool povolen = co_await pozadani();
+    if (povolen) {
+        if (jeKalendar && kalendar)
+            kalendar->reload();
+        if (!self)
+            co_return;
+        // Reminders and contacts: the row's "Spravovat" leads to their
+        // folder, the grant's removal and the place search.
+        if (jeKalendar)
+            Q_EMIT self->otevritKalendare();
+        else
+            self->ukazPristup(druh);
+        co_return;
+    }
+    if (self)
+        self->ukazPristup(druh);
+}
+
+void PersonalDataAccess::ukazPristup(const QString &druh)
+{
+    m_druh = druh;
+    m_chyba.clear();
+    Q_EMIT zmeneno();
+    Q_EMIT otevritPristup();
+}
+
+bool PersonalDataAccess::povol(const QString &koren)
+{
+    const Sluzba *s = sluzba(m_druh);
+    if (!s)
+        return false;
+    const std::optional<QString> chyba = s->povol(koren);
+    m_chyba = chyba.value_or(QString());
+    Q_EMIT zmeneno();
+    if (chyba)
+        return false;
+    Q_EMIT povoleno();
+    // The grant read the calendars again already.
+    if (m_druh == s_kalendar && m_kalendar && m_kalendar->authorizationStatus() == PristupKeSlozce::povoleno)
+        Q_EMIT otevritKalendare();
+    return true;
+}
+
+bool PersonalDataAccess::pouzitVychozi()
+{
+    return povol(vychoziKoren());
+}
+
+bool PersonalDataAccess::pouzitSlozku(const QUrl &slozka)
+{
+    if (!slozka.isLocalFile()) {
+        m_chyba = QStringLiteral("Vyber složku na tomto počítači.");
+        Q_EMIT zmeneno();
+        return false;
+    }
+    return povol(slozka.toLocalFile());
+}
+
+void PersonalDataAccess::otevritSlozku()
+{
+    if (const Sluzba *s = sluzba(m_druh))
+        s->otevri();
+}
+
+void PersonalDataAccess::obnov()
+{
+    for (const Sluzba *s : {m_sluzbaKalendare.get(), m_sluzbaPripominek.get(), m_sluzbaKontaktu.get()})
+        s->obnov();
+}
+
+bool PersonalDataAccess::accessGranted() const
+{
+    const Sluzba *s = sluzba(m_druh);
+    return s && s->povolenoUzivatelem();
+}
+
+QString PersonalDataAccess::geocoderURL() const
+{
+    return m_pripominky ? m_pripominky->geocoderURL() : QString();
+}
+
+void PersonalDataAccess::manageAccess(const QString &druh)
+{
+    if (sluzba(druh))
+        ukazPristup(druh);
+}
+
+void PersonalDataAccess::revokeAccess()
+{
+    const Sluzba *s = sluzba(m_druh);
+    if (!s)
+        return;
+    s->odeber();
+    m_chyba.clear();
+    Q_EMIT zmeneno();
+}
+
+bool PersonalDataAccess::saveGeocoderURL(const QString &adresa)
+{
+    if (!m_pripominky)
+        return false;
+    const std::optional<QString> chyba = m_pripominky->setGeocoderURL(adresa);
+    m_chyba = chyba.value_or(QString());
+    Q_EMIT zmeneno();
+    return !chyba;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#ifndef Q_MOC_RUN
+#include <QCoro/QCoroTask>
+#endif
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MacCalendarService;
+class MacContactsService;
+class MacRemindersService;
+
+/// The access to the calendars, reminders and contacts as the main window
+/// handles it: the rows' actions, the access sheet (the only place where
+/// access is granted, since nothing on this system asks the user for it) and
+/// the re-read when the window becomes active. The kinds are named by their
+/// integration switches: "calendar", "reminders", "contacts".
+class PersonalDataAccess : public QObject
+{
+    Q_OBJECT
+    /// The kind the access sheet is about; empty before it first opens.
+    Q_PROPERTY(QString druh READ druh NOTIFY zmeneno)
+    Q_PROPERTY(QString vychoziKoren READ vychoziKoren NOTIFY zmeneno)
+    Q_PROPERTY(QString koren READ koren NOTIFY zmeneno)
+    Q_PROPERTY(bool korenExistuje READ korenExistuje NOTIFY zmeneno)
+    /// Why the last grant (or address change) failed, as the service said
+    /// it; empty otherwise.
+    Q_PROPERTY(QString chyba READ chyba NOTIFY zmeneno)
+    /// Whether the user granted the kind's access here; the sheet then
+    /// offers to take it back.
+    Q_PROPERTY(bool accessGranted READ accessGranted NOTIFY zmeneno)
+    /// The reminders' place search address, as stored.
+    Q_PROPERTY(QString geocoderURL READ geocoderURL NOTIFY zmeneno)
+
+public:
+    PersonalDataAccess(MacCalendarService &kalendar, MacRemindersService &pripominky, MacContactsService &kontakty,
+                       QObject *parent = nullptr);
+    ~PersonalDataAccess() override;
+
+    [[nodiscard]] QString druh() const { return m_druh; }
+    [[nodiscard]] QString vychoziKoren() const;
+    [[nodiscard]] QString koren() const;
+    [[nodiscard]] bool korenExistuje() const;
+    [[nodiscard]] QString chyba() const { return m_chyba; }
+    [[nodiscard]] bool accessGranted() const;
+    [[nodiscard]] QString geocoderURL() const;
+
+    /// The row's action of a kind. The calendar's, with access allowed,
+    /// reads the calendars again and opens the selection sheet; otherwise
+    /// each asks the service, and without access opens the access sheet.
+    /// After a calendar grant the selection sheet opens. The task is not
+    /// tied to the window: what it changes lands in the services.
+    Q_INVOKABLE void akce(const QString &druh);
+    [[nodiscard]] QCoro::Task<> provedAkci(QString druh);
+
+    /// The access sheet's grants: the default folder, or a chosen one.
+    /// False, with the reason in `chyba`, when the service refused.
+    Q_INVOKABLE bool pouzitVychozi();
+    Q_INVOKABLE bool pouzitSlozku(const QUrl &slozka);
+    /// Opens the access sheet of a kind whatever its state (the rows'
+    /// "Spravovat" and the calendar selection's way to its folder).
+    Q_INVOKABLE void manageAccess(const QString &druh);
+    /// Takes the kind's grant back; the files stay and the sheet stays open
+    /// to grant it again.
+    Q_INVOKABLE void revokeAccess();
+    /// Stores the reminders' place search address; false, with the reason
+    /// in `chyba`, when the address is refused.
+    Q_INVOKABLE bool saveGeocoderURL(const QString &adresa);
+    /// Opens the kind's folder in the file manager.
+    Q_INVOKABLE void otevritSlozku();
+    /// Reads every kind's access again (the window became active).
+    Q_INVOKABLE void obnov();
+
+Q_SIGNALS:
+    void zmeneno();
+    void otevritKalendare();
+    void otevritPristup();
+    /// A grant succeeded: the access sheet closes.
+    void povoleno();
+
+private:
+    struct Sluzba;
+    [[nodiscard]] const Sluzba *sluzba(const QString &druh) const;
+    bool povol(const QString &koren);
+    void ukazPristup(const QString &druh);
+
+    QPointer<MacCalendarService> m_kalendar;
+    QPointer<MacRemindersService> m_pripominky;
+    std::unique_ptr<Sluzba> m_sluzbaKalendare;
+    std::unique_ptr<Sluzba> m_sluzbaPripominek;
+    std::unique_ptr<Sluzba> m_sluzbaKontaktu;
+    QString m_druh;
+    QString m_chyba;
+};

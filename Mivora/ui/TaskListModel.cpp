@@ -1,0 +1,137 @@
+#include "TaskListModel.h"
+
+#include "HistorieAgentu.h"
+#include "RadekUkoluAgenta.h"
+#include "UkolAgenta.h"
+
+TaskListModel::TaskListModel(HistorieAgentu &historie, Akce zastav, Akce pokracuj, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_historie(&historie)
+    , m_zastav(std::move(zastav))
+    , m_pokracuj(std::move(pokracuj))
+{
+    connect(&historie, &HistorieAgentu::polozkyChanged, this, &TaskListModel::obnov);
+    connect(&historie, &HistorieAgentu::potizChanged, this, &TaskListModel::potizChanged);
+    obnov();
+}
+
+TaskListModel::~TaskListModel() = default;
+
+int TaskListModel::pocet() const
+{
+    return static_cast<int>(m_ukoly.size());
+}
+
+int TaskListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : pocet();
+}
+
+QVariant TaskListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= pocet())
+        return {};
+    const auto radek = static_cast<std::size_t>(index.row());
+    const RadekUkoluAgenta &r = m_radky[radek];
+    switch (role) {
+    case ClaudeRole:
+        return r.claude;
+    case AgentRole:
+        return r.agent;
+    case SymbolRole:
+        return r.symbol;
+    case StavRole:
+        return r.stav;
+    case BarvaStavuRole:
+        return r.barvaStavu;
+    case NazevRole:
+        return r.nazev;
+    case InstrukceRole:
+        return r.instrukce;
+    case VysledekRole:
+        return r.vysledek;
+    case VysledekJeChybaRole:
+        return r.vysledekJeChyba;
+    case SlozkaRole:
+        return r.slozka;
+    case ZalozenoRole:
+        return r.zalozeno;
+    case BeziRole:
+        return r.bezi;
+    case MaRelaciRole:
+        return r.maRelaci;
+    case PosledniRole:
+        // No divider under the last task shown; tasks are told apart by id.
+        return m_ukoly[radek].id == m_ukoly.back().id;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TaskListModel::roleNames() const
+{
+    return {
+        {ClaudeRole, "claude"},
+        {AgentRole, "agent"},
+        {SymbolRole, "symbol"},
+        {StavRole, "stav"},
+        {BarvaStavuRole, "barvaStavu"},
+        {NazevRole, "nazev"},
+        {InstrukceRole, "instrukce"},
+        {VysledekRole, "vysledek"},
+        {VysledekJeChybaRole, "vysledekJeChyba"},
+        {SlozkaRole, "slozka"},
+        {ZalozenoRole, "zalozeno"},
+        {BeziRole, "bezi"},
+        {MaRelaciRole, "maRelaci"},
+        {PosledniRole, "posledni"},
+    };
+}
+
+QString TaskListModel::potiz() const
+{
+    return m_historie ? m_historie->potiz() : QString();
+}
+
+void TaskListModel::zastavit(int radek) const
+{
+    if (radek >= 0 && radek < pocet())
+        m_zastav(m_ukoly[static_cast<std::size_t>(radek)]);
+}
+
+void TaskListModel::pokracovat(int radek) const
+{
+    if (radek >= 0 && radek < pocet())
+        m_pokracuj(m_ukoly[static_cast<std::size_t>(radek)]);
+}
+
+void TaskListModel::vymazat()
+{
+    if (!m_historie)
+        return;
+    m_historie->setPolozky({});
+    m_historie->uloz();
+}
+
+void TaskListModel::obnov()
+{
+    std::vector<UkolAgenta> nove;
+    if (m_historie) {
+        const auto &polozky = m_historie->polozky();
+        const std::size_t pocet = std::min(polozky.size(), static_cast<std::size_t>(s_nejvyse));
+        nove.assign(polozky.begin(), polozky.begin() + static_cast<std::ptrdiff_t>(pocet));
+    }
+    if (nove == m_ukoly)
+        return;
+    const bool jinyPocet = nove.size() != m_ukoly.size();
+    std::vector<RadekUkoluAgenta> radky;
+    radky.reserve(nove.size());
+    for (const UkolAgenta &ukol : nove)
+        radky.push_back(radekUkolu(ukol));
+    beginResetModel();
+    m_ukoly = std::move(nove);
+    m_radky = std::move(radky);
+    endResetModel();
+    if (jinyPocet)
+        Q_EMIT pocetChanged();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class HistorieAgentu;
+struct RadekUkoluAgenta;
+struct UkolAgenta;
+
+/// The task history as the window lists it: the newest 12 tasks, one row
+/// each, re-read whenever the history changes. A row's buttons act on the
+/// task as the row shows it.
+class TaskListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int pocet READ pocet NOTIFY pocetChanged)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
+
+public:
+    enum Role {
+        ClaudeRole = Qt::UserRole + 1,
+        AgentRole,
+        SymbolRole,
+        StavRole,
+        BarvaStavuRole,
+        NazevRole,
+        InstrukceRole,
+        VysledekRole,
+        VysledekJeChybaRole,
+        SlozkaRole,
+        ZalozenoRole,
+        BeziRole,
+        MaRelaciRole,
+        PosledniRole,
+    };
+
+    static constexpr int s_nejvyse = 12;
+
+    using Akce = std::function<void(const UkolAgenta &)>;
+
+    /// `zastav` stops a task's run, `pokracuj` opens its session.
+    TaskListModel(HistorieAgentu &historie, Akce zastav, Akce pokracuj, QObject *parent = nullptr);
+    ~TaskListModel() override;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+    [[nodiscard]] int pocet() const;
+    [[nodiscard]] QString potiz() const;
+
+    Q_INVOKABLE void zastavit(int radek) const;
+    Q_INVOKABLE void pokracovat(int radek) const;
+    /// Empties the history and writes it so; a failed write becomes the
+    /// history's problem text.
+    Q_INVOKABLE void vymazat();
+
+Q_SIGNALS:
+    void pocetChanged();
+    void potizChanged();
+
+private:
+    void obnov();
+
+    QPointer<HistorieAgentu> m_historie;
+    Akce m_zastav;
+    Akce m_pokracuj;
+    std::vector<UkolAgenta> m_ukoly;
+    std::vector<RadekUkoluAgenta> m_radky;
+};

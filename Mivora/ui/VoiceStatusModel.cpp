@@ -1,0 +1,121 @@
+#include "VoiceStatusModel.h"
+
+#include "Lokalizuj.h"
+#include "MacVoiceController.h"
+#include "Texts.h"
+#include "Vzhled.h"
+
+using Pripad = MacRealtimeClientState::Case;
+
+namespace {
+
+// The states both places word alike.
+VoiceLine spolecny(const MacRealtimeClientState &stav, const QString &zkratka)
+{
+    switch (stav.kind) {
+    case Pripad::idle:
+        return {naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {zkratka}), Vzhled::seda()};
+    case Pripad::connecting:
+        return {lokalizuj(QStringLiteral("Připojuji hlas…")), Vzhled::seda()};
+    case Pripad::listening:
+        return {lokalizuj(QStringLiteral("Poslouchám, mluv")), Vzhled::zelena()};
+    case Pripad::thinking:
+        return {lokalizuj(QStringLiteral("Zpracovávám…")), Vzhled::seda()};
+    case Pripad::speaking:
+        return {lokalizuj(QStringLiteral("Odpovídám…")), Vzhled::zelena()};
+    case Pripad::failed:
+        break;
+    }
+    return {localizeServiceText(stav.text), Vzhled::cervena()};
+}
+
+// A transcript after its looked-up label; nothing while it is empty.
+QString prepis(const QString &vzor, const QString &text)
+{
+    return text.isEmpty() ? QString() : naformatuj(vzor, {text});
+}
+
+} // namespace
+
+VoiceLine stavHlasuVOkne(const MacRealtimeClientState &stav, bool continuous, const QString &zkratka)
+{
+    if (stav.kind == Pripad::listening && continuous)
+        return {lokalizuj(QStringLiteral("Poslouchám nepřetržitě")), Vzhled::zelena()};
+    return spolecny(stav, zkratka);
+}
+
+VoiceLine stavHlasuVPanelu(const MacRealtimeClientState &stav, const QString &zkratka)
+{
+    if (stav.kind == Pripad::failed)
+        return {lokalizuj(QStringLiteral("Hlas potřebuje pozornost")), Vzhled::cervena()};
+    return spolecny(stav, zkratka);
+}
+
+QString problemHlasu(const QString &credentialProblem, const QString &hotkeyProblem)
+{
+    return credentialProblem.isEmpty() ? hotkeyProblem : credentialProblem;
+}
+
+VoiceStatusModel::VoiceStatusModel(MacVoiceController &hlas, Texts &texty, QObject *parent)
+    : QObject(parent)
+    , m_hlas(&hlas)
+{
+    for (auto signal : {&MacVoiceController::continuousChanged, &MacVoiceController::shortcutChanged,
+                        &MacVoiceController::credentialProblemChanged, &MacVoiceController::hotkeyProblemChanged})
+        connect(&hlas, signal, this, &VoiceStatusModel::zmeneno);
+    for (auto signal : {&MacRealtimeClient::stateChanged, &MacRealtimeClient::lastUserTextChanged,
+                        &MacRealtimeClient::lastAssistantTextChanged})
+        connect(&hlas.realtime(), signal, this, &VoiceStatusModel::zmeneno);
+    connect(&texty, &Texts::jazykChanged, this, &VoiceStatusModel::zmeneno);
+}
+
+VoiceLine VoiceStatusModel::vOkne() const
+{
+    if (!m_hlas)
+        return {};
+    return stavHlasuVOkne(m_hlas->realtime().state(), m_hlas->continuous(), m_hlas->shortcutText());
+}
+
+VoiceLine VoiceStatusModel::vPanelu() const
+{
+    if (!m_hlas)
+        return {};
+    return stavHlasuVPanelu(m_hlas->realtime().state(), m_hlas->shortcutText());
+}
+
+QString VoiceStatusModel::text() const
+{
+    return vOkne().text;
+}
+
+QColor VoiceStatusModel::barva() const
+{
+    return vOkne().barva;
+}
+
+QString VoiceStatusModel::textPanelu() const
+{
+    return vPanelu().text;
+}
+
+QColor VoiceStatusModel::barvaPanelu() const
+{
+    return vPanelu().barva;
+}
+
+QString VoiceStatusModel::problem() const
+{
+    // The controller keeps its problems as keys; shown in today's language.
+    return m_hlas ? localizeServiceText(problemHlasu(m_hlas->credentialProblem(), m_hlas->hotkeyProblem())) : QString();
+}
+
+QString VoiceStatusModel::posledniDotaz() const
+{
+    return m_hlas ? prepis(lokalizuj(QStringLiteral("Ty: %@")), m_hlas->realtime().lastUserText()) : QString();
+}
+
+QString VoiceStatusModel::posledniOdpoved() const
+{
+    return m_hlas ? prepis(lokalizuj(QStringLiteral("Mivora: %@")), m_hlas->realtime().lastAssistantText())
+                  : QString();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "MacRealtimeClientState.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class MacVoiceController;
+class Texts;
+
+/// One line about the voice assistant: its text and the colour of the text
+/// (the main window) or of its dot (the tray panel).
+struct VoiceLine {
+    QString text;
+    QColor barva;
+};
+
+/// The state line of the main window's voice card. `zkratka` is the
+/// shortcut's display text; a failure shows its own text as it is.
+VoiceLine stavHlasuVOkne(const MacRealtimeClientState &stav, bool continuous, const QString &zkratka);
+
+/// The voice row of the tray panel: the same states in fewer words, and a
+/// failure only says that the assistant needs attention.
+VoiceLine stavHlasuVPanelu(const MacRealtimeClientState &stav, const QString &zkratka);
+
+/// The one problem shown under the voice state: the credential problem,
+/// else the shortcut's; empty when there is none.
+QString problemHlasu(const QString &credentialProblem, const QString &hotkeyProblem);
+
+/// What the voice card and the tray panel show of the voice controller,
+/// recomputed when the conversation, the shortcut, a problem, a transcript
+/// or the language changes. Main thread only.
+class VoiceStatusModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text NOTIFY zmeneno)
+    Q_PROPERTY(QColor barva READ barva NOTIFY zmeneno)
+    Q_PROPERTY(QString textPanelu READ textPanelu NOTIFY zmeneno)
+    Q_PROPERTY(QColor barvaPanelu READ barvaPanelu NOTIFY zmeneno)
+    Q_PROPERTY(QString problem READ problem NOTIFY zmeneno)
+    /// "Ty: …" with the last thing the user said; empty while there is none.
+    Q_PROPERTY(QString posledniDotaz READ posledniDotaz NOTIFY zmeneno)
+    /// "Mivora: …" with the last answer; empty while there is none.
+    Q_PROPERTY(QString posledniOdpoved READ posledniOdpoved NOTIFY zmeneno)
+
+public:
+    VoiceStatusModel(MacVoiceController &hlas, Texts &texty, QObject *parent = nullptr);
+
+    [[nodiscard]] QString text() const;
+    [[nodiscard]] QColor barva() const;
+    [[nodiscard]] QString textPanelu() const;
+    [[nodiscard]] QColor barvaPanelu() const;
+    [[nodiscard]] QString problem() const;
+    [[nodiscard]] QString posledniDotaz() const;
+    [[nodiscard]] QString posledniOdpoved() const;
+
+Q_SIGNALS:
+    void zmeneno();
+
+private:
+    [[nodiscard]] VoiceLine vOkne() const;
+    [[nodiscard]] VoiceLine vPanelu() const;
+
+    QPointer<MacVoiceController> m_hlas;
+};

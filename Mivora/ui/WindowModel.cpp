@@ -1,0 +1,421 @@
+#include "WindowModel.h"
+
+#include "AgentRunner.h"
+#include "PairingBlock.h"
+#include "Companion.h"
+#include "HistorieAgentu.h"
+#include "Lokalizuj.h"
+#include "MacCalendarService.h"
+#include "MailBridge.h"
+#include "MacCustomAppsService.h"
+#include "MacContactsService.h"
+#include "MacMailAccounts.h"
+#include "MacRemindersService.h"
+#include "MacSMTPService.h"
+#include "MacIntegrationSettings.h"
+#include "MacVoiceController.h"
+#include "LintrelShared/crypto/Otisk.h"
+#include "ParovaniModel.h"
+#include "PopisNaMacu.h"
+#include "MailAccountModels.h"
+#include "PoznamkyStore.h"
+#include "PersonalDataAccess.h"
+#include "LintrelShared/protocol/ProtocolVersion.h"
+#include "RadekUkoluAgenta.h"
+#include "IntegrationRows.h"
+#include "Schvalovani.h"
+#include "WindowSections.h"
+#include "TaskListModel.h"
+#include "EntryListModel.h"
+#include "Slozky.h"
+#include "SouhrnyStore.h"
+#include "VoiceStatusModel.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
+#include "SymbolMenu.h"
+#include "Texts.h"
+#include "CustomAppsModel.h"
+#include "CalendarSelectionModel.h"
+
+#include <QFileInfo>
+
+using namespace lintrel;
+
+namespace {
+
+std::vector<EntryListModel::Zaznam> zaznamyPoznamek(const PoznamkyStore &store)
+{
+    std::vector<EntryListModel::Zaznam> zaznamy;
+    for (const MivoraNote &poznamka : store.notes()) {
+        if (!poznamka.jeSmazana())
+            zaznamy.push_back({QString::fromStdString(poznamka.title), QString::fromStdString(poznamka.body),
+                               naQDateTime(poznamka.updatedAt)});
+    }
+    return zaznamy;
+}
+
+std::vector<EntryListModel::Zaznam> zaznamySouhrnu(const SouhrnyStore &store)
+{
+    std::vector<EntryListModel::Zaznam> zaznamy;
+    for (const MivoraSummary &souhrn : store.summaries())
+        zaznamy.push_back({QString::fromStdString(souhrn.title), QString::fromStdString(souhrn.body),
+                           naQDateTime(souhrn.createdAt)});
+    return zaznamy;
+}
+
+// The chooser, then, whatever was chosen, the environment refresh.
+QCoro::Task<> vybratAObnovit(QPointer<Companion> companion)
+{
+    auto vyber = companion->slozky().vybrat();
+    co_await std::move(vyber);
+    if (!companion)
+        co_return;
+    auto obnova = companion->obnovProstredi();
+    co_await std::move(obnova);
+}
+
+// The account refresh, then the sheet; it opens whatever the refresh found.
+QCoro::Task<> obnovitAOtevritPostu(QPointer<Companion> companion, QPointer<WindowModel> model)
+{
+    auto obnova = companion->mailAccounts().refresh();
+    co_await std::move(obnova);
+    if (model)
+        Q_EMIT model->uctyPostyNacteny();
+}
+
+// The environment first; the custom tools only if their switch is on once
+// it is back.
+QCoro::Task<> obnovitProstrediANastroje(QPointer<Companion> companion)
+{
+    auto obnova = companion->obnovProstredi();
+    co_await std::move(obnova);
+    if (!companion || !companion->integrations().customApps())
+        co_return;
+    auto nastroje = companion->customApps().refreshTools();
+    co_await std::move(nastroje);
+}
+
+int pocetPoznamek(const PoznamkyStore &store)
+{
+    int pocet = 0;
+    for (const MivoraNote &poznamka : store.notes())
+        pocet += poznamka.jeSmazana() ? 0 : 1;
+    return pocet;
+}
+
+} // namespace
+
+WindowModel::WindowModel(Companion &companion, Texts &texty, QObject *parent)
+    : QObject(parent)
+    , m_companion(&companion)
+    , m_texty(texty)
+{
+    m_parovani = new ParovaniModel(companion, this);
+    PoznamkyStore *poznamky = &companion.poznamky();
+    SouhrnyStore *souhrny = &companion.souhrny();
+    m_poznamky = new EntryListModel(
+        [poznamky] { return zaznamyPoznamek(*poznamky); },
+        [poznamky](const EntryListModel::Zaznam &z) {
+            MivoraNote poznamka;
+            poznamka.title = z.nazev.toStdString();
+            poznamka.body = z.telo.toStdString();
+            poznamky->kopirovat(poznamka);
+        },
+        this);
+    m_souhrny = new EntryListModel(
+        [souhrny] { return zaznamySouhrnu(*souhrny); },
+        [souhrny](const EntryListModel::Zaznam &z) {
+            MivoraSummary souhrn;
+            souhrn.title = z.nazev.toStdString();
+            souhrn.body = z.telo.toStdString();
+            souhrny->kopirovat(souhrn);
+        },
+        this);
+    connect(poznamky, &PoznamkyStore::notesChanged, m_poznamky, &EntryListModel::obnov);
+    connect(souhrny, &SouhrnyStore::summariesChanged, m_souhrny, &EntryListModel::obnov);
+    connect(poznamky, &PoznamkyStore::problemChanged, this, &WindowModel::problemyChanged);
+    connect(souhrny, &SouhrnyStore::problemChanged, this, &WindowModel::problemyChanged);
+
+    QPointer<Companion> vlastnik(&companion);
+    QPointer<HistorieAgentu> historie(&companion.historieAgentu());
+    m_ukoly = new TaskListModel(
+        companion.historieAgentu(),
+        [vlastnik](const UkolAgenta &ukol) {
+            if (vlastnik)
+                vlastnik->zastavUkol(ukol);
+        },
+        [historie](const UkolAgenta &ukol) {
+            if (historie)
+                historie->otevriRelaci(ukol);
+        },
+        this);
+    // The runner says when its task starts, ends or reports progress; the
+    // panel's line follows that, never a timer.
+    connect(&companion.agenti(), &AgentRunner::beziciChanged, this, &WindowModel::beziciUkolChanged);
+    connect(&companion, &Companion::stavCodexuChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(&companion, &Companion::stavClaudaChanged, this, &WindowModel::radkyIntegraciChanged);
+
+    connect(&companion, &Companion::dostupnostChanged, this, &WindowModel::spojeniChanged);
+    connect(&companion, &Companion::relayAdresaChanged, this, &WindowModel::relayAdresaChanged);
+    connect(&companion, &Companion::potizChanged, this, &WindowModel::potizChanged);
+    connect(&companion, &Companion::identitaChanged, this, &WindowModel::identifikatorChanged);
+    // The link line names the phone in the current language; the link's
+    // problem is kept as its key and looked up when shown.
+    connect(&texty, &Texts::jazykChanged, this, &WindowModel::spojeniChanged);
+    connect(&texty, &Texts::jazykChanged, this, &WindowModel::potizChanged);
+    connect(&texty, &Texts::jazykChanged, this, &WindowModel::radkyIntegraciChanged);
+
+    MacIntegrationSettings *prepinace = &companion.integrations();
+    for (auto signal : {&MacIntegrationSettings::filesChanged, &MacIntegrationSettings::terminalChanged,
+                        &MacIntegrationSettings::codexChanged, &MacIntegrationSettings::claudeChanged,
+                        &MacIntegrationSettings::notesChanged})
+        connect(prepinace, signal, this, &WindowModel::obnovSekce);
+    connect(&companion.schvalovani(), &Schvalovani::zadostChanged, this, &WindowModel::obnovSekce);
+    connect(&companion.slozky(), &Slozky::povoleneChanged, this, &WindowModel::slozkyChanged);
+    connect(&companion.slozky(), &Slozky::vyzadujiObnoveniChanged, this, &WindowModel::slozkyChanged);
+    connect(&companion.slozky(), &Slozky::povoleneChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(poznamky, &PoznamkyStore::notesChanged, this, &WindowModel::radkyIntegraciChanged);
+
+    m_uctyPosty = new MailSelectionModel(companion.mailAccounts(), this);
+    m_primeUcty = new SMTPSettingsModel(companion.smtpMail(), this);
+    connect(&companion, &Companion::postaDostupnaChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(&companion, &Companion::postaPotizChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(&companion.mailAccounts(), &MacMailAccounts::availableChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(&companion.mailAccounts(), &MacMailAccounts::selectionChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(&companion.smtpMail(), &MacSMTPService::accountsChanged, this, &WindowModel::radkyIntegraciChanged);
+
+    m_osobniData = new PersonalDataAccess(companion.calendar(), companion.reminders(), companion.contacts(), this);
+    m_kalendare = new CalendarSelectionModel(companion.calendar(), this);
+    // The personal-data rows: the services' state, and the switches, which
+    // decide whether "Povolit" shows.
+    MacCalendarService *kalendar = &companion.calendar();
+    connect(kalendar, &MacCalendarService::authorizationStatusChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(kalendar, &MacCalendarService::accessErrorChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(kalendar, &MacCalendarService::selectionChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(kalendar, &MacCalendarService::optionsChanged, this, &WindowModel::radkyIntegraciChanged);
+    for (auto signal : {&MacRemindersService::authorizationStatusChanged, &MacRemindersService::accessErrorChanged})
+        connect(&companion.reminders(), signal, this, &WindowModel::radkyIntegraciChanged);
+    for (auto signal : {&MacContactsService::authorizationStatusChanged, &MacContactsService::accessErrorChanged})
+        connect(&companion.contacts(), signal, this, &WindowModel::radkyIntegraciChanged);
+    for (auto signal : {&MacIntegrationSettings::calendarChanged, &MacIntegrationSettings::remindersChanged,
+                        &MacIntegrationSettings::contactsChanged})
+        connect(prepinace, signal, this, &WindowModel::radkyIntegraciChanged);
+
+    // Web search waits for the phone's key; custom apps count apps and tools.
+    connect(&companion.hlas(), &MacVoiceController::apiKeyChanged, this, &WindowModel::radkyIntegraciChanged);
+    m_vlastniAplikace = new CustomAppsModel(companion.customApps(), this);
+    connect(&companion.customApps(), &MacCustomAppsService::appsChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(&companion.customApps(), &MacCustomAppsService::toolsChanged, this, &WindowModel::radkyIntegraciChanged);
+    m_stavHlasu = new VoiceStatusModel(companion.hlas(), texty, this);
+    obnovSekce();
+}
+
+WindowModel::~WindowModel() = default;
+
+QString WindowModel::symbol() const
+{
+    return m_companion ? symbolMenu(m_companion->dostupnost()) : QString();
+}
+
+QString WindowModel::stavTelefonu() const
+{
+    return m_companion ? popisNaMacu(m_companion->dostupnost(), lokalizuj(QStringLiteral("Telefon"))) : QString();
+}
+
+bool WindowModel::telefonDostupny() const
+{
+    return m_companion && m_companion->dostupnost().jeDostupny();
+}
+
+QString WindowModel::relayAdresa() const
+{
+    return m_companion ? m_companion->relayAdresa() : QString();
+}
+
+QString WindowModel::potiz() const
+{
+    return m_companion ? localizeServiceText(m_companion->potiz()) : QString();
+}
+
+QString WindowModel::settingsProblem() const
+{
+    return m_companion ? m_companion->settingsProblem() : QString();
+}
+
+QString WindowModel::identifikator() const
+{
+    if (!m_companion || !m_companion->identita())
+        return QStringLiteral("—");
+    const auto verejny = m_companion->identita()->podpisovyVerejny();
+    return QString::fromStdString(otisk(verejny).zkracene());
+}
+
+QString WindowModel::jmenoZarizeni() const
+{
+    return m_companion ? m_companion->jmenoZarizeni() : QString();
+}
+
+QString WindowModel::verzeAplikace() const
+{
+    return m_companion ? m_companion->verzeAplikace() : QString();
+}
+
+QString WindowModel::verzeProtokolu() const
+{
+    return QString::fromStdString(ProtocolVersion::aktualni.description());
+}
+
+QVariantList WindowModel::radkyIntegraci() const
+{
+    QVariantList radky;
+    if (!m_companion)
+        return radky;
+    IntegrationInput vstup;
+    vstup.poznamky = pocetPoznamek(m_companion->poznamky());
+    vstup.slozky = static_cast<int>(m_companion->slozky().povolene().size());
+    const MacIntegrationSettings &zapnute = m_companion->integrations();
+    vstup.kalendar = stavOsobnichDat(m_companion->calendar(), zapnute.calendar());
+    vstup.kalendare = m_companion->calendar().enabledCalendarCount();
+    vstup.pripominky = stavOsobnichDat(m_companion->reminders(), zapnute.reminders());
+    vstup.kontakty = stavOsobnichDat(m_companion->contacts(), zapnute.contacts());
+    vstup.codex = m_companion->stavCodexu();
+    vstup.claude = m_companion->stavClauda();
+    vstup.mailHostAvailable = m_companion->mailBridge().jeDostupny();
+    vstup.postaPotiz = m_companion->postaPotiz();
+    vstup.postaDostupna = m_companion->postaDostupna();
+    vstup.postovniUcty = static_cast<int>(m_companion->mailAccounts().enabledAccounts().size());
+    vstup.primeUcty = static_cast<int>(m_companion->smtpMail().completeAccounts().size());
+    vstup.openAiKlic = m_companion->hlas().hasApiKey();
+    vstup.vlastniAplikace = static_cast<int>(m_companion->customApps().apps().size());
+    vstup.vlastniNastroje = m_companion->customApps().toolCount();
+    for (const IntegrationRow &r : ::radkyIntegraci(vstup)) {
+        // A detail that is no key is a service's own text: a version, or a
+        // problem it words in Czech, looked up as such.
+        const QString detail = r.detailJeKlic ? lokalizuj(r.detail, r.argumenty) : localizeServiceText(r.detail);
+        radky.append(QVariantMap{
+            {QStringLiteral("sekce"), r.sekce},
+            {QStringLiteral("symbol"), r.symbol},
+            {QStringLiteral("nazev"), r.prelozit ? lokalizuj(r.nazev) : r.nazev},
+            {QStringLiteral("prepinac"), r.prepinac},
+            {QStringLiteral("detail"), detail},
+            {QStringLiteral("zdravy"), r.zdravy},
+            {QStringLiteral("akce"), r.akce.isEmpty() ? QString() : lokalizuj(r.akce)},
+            {QStringLiteral("available"), r.available},
+        });
+    }
+    return radky;
+}
+
+QVariantList WindowModel::jazyky() const
+{
+    // The language names are shown in their own language, never translated.
+    return {
+        QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("phone")}, {QStringLiteral("prelozit"), true},
+                    {QStringLiteral("nazev"), QStringLiteral("Podle iPhonu")}},
+        QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("cs")}, {QStringLiteral("nazev"), QStringLiteral("Čeština")}},
+        QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("en")}, {QStringLiteral("nazev"), QStringLiteral("English")}},
+        QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("de")}, {QStringLiteral("nazev"), QStringLiteral("Deutsch")}},
+        QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("fr")}, {QStringLiteral("nazev"), QStringLiteral("Français")}},
+        QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("es")}, {QStringLiteral("nazev"), QStringLiteral("Español")}},
+    };
+}
+
+QStringList WindowModel::slozky() const
+{
+    return m_companion ? m_companion->slozky().povolene() : QStringList();
+}
+
+QString WindowModel::beziciUkol() const
+{
+    return m_companion ? popisBehu(m_companion->agenti().bezici()) : QString();
+}
+
+QString WindowModel::problemPoznamek() const
+{
+    return m_companion ? m_companion->poznamky().problem() : QString();
+}
+
+QString WindowModel::problemSouhrnu() const
+{
+    return m_companion ? m_companion->souhrny().problem() : QString();
+}
+
+Schvalovani *WindowModel::schvalovani() const
+{
+    return m_companion ? &m_companion->schvalovani() : nullptr;
+}
+
+Bdelost *WindowModel::bdelost() const
+{
+    return m_companion ? &m_companion->bdelost() : nullptr;
+}
+
+MacIntegrationSettings *WindowModel::prepinace() const
+{
+    return m_companion ? &m_companion->integrations() : nullptr;
+}
+
+Slozky *WindowModel::spravceSlozek() const
+{
+    return m_companion ? &m_companion->slozky() : nullptr;
+}
+
+MacVoiceController *WindowModel::hlas() const
+{
+    return m_companion ? &m_companion->hlas() : nullptr;
+}
+
+void WindowModel::prepni(const QString &prepinac, bool zapnuto)
+{
+    if (!m_companion)
+        return;
+    // Through the property system, so the setter persists and notifies.
+    m_companion->integrations().setProperty(prepinac.toLatin1().constData(), zapnuto);
+}
+
+void WindowModel::pridatSlozku()
+{
+    if (!m_companion)
+        return;
+    startDetached(vybratAObnovit(m_companion), "adding a folder");
+}
+
+void WindowModel::obnovitStav()
+{
+    if (m_companion)
+        startDetached(obnovitProstrediANastroje(m_companion), "refreshing the environment");
+}
+
+void WindowModel::spravovatUctyPosty()
+{
+    if (m_companion)
+        startDetached(obnovitAOtevritPostu(m_companion, this), "refreshing the mail accounts");
+}
+
+QString WindowModel::nazevSlozky(const QString &cesta) const
+{
+    return QFileInfo(cesta).fileName();
+}
+
+bool WindowModel::vyzadujeObnoveni(const QString &cesta) const
+{
+    return m_companion && m_companion->slozky().vyzadujiObnoveni().contains(cesta);
+}
+
+void WindowModel::obnovSekce()
+{
+    if (!m_companion)
+        return;
+    const MacIntegrationSettings &p = m_companion->integrations();
+    SectionInput vstup;
+    vstup.cekaSchvaleni = m_companion->schvalovani().ceka();
+    vstup.soubory = p.files();
+    vstup.terminal = p.terminal();
+    vstup.codex = p.codex();
+    vstup.claude = p.claude();
+    vstup.poznamky = p.notes();
+    QStringList sekce = sekceOkna(vstup);
+    if (sekce == m_sekce)
+        return;
+    m_sekce = std::move(sekce);
+    Q_EMIT sekceChanged();
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+
+class Bdelost;
+class Companion;
+class MacIntegrationSettings;
+class MacVoiceController;
+class ParovaniModel;
+class SMTPSettingsModel;
+class PersonalDataAccess;
+class Schvalovani;
+class TaskListModel;
+class EntryListModel;
+class VoiceStatusModel;
+class Slozky;
+class Texts;
+class CalendarSelectionModel;
+class MailSelectionModel;
+class CustomAppsModel;
+
+Q_MOC_INCLUDE("Bdelost.h")
+Q_MOC_INCLUDE("MacIntegrationSettings.h")
+Q_MOC_INCLUDE("MacVoiceController.h")
+Q_MOC_INCLUDE("ParovaniModel.h")
+Q_MOC_INCLUDE("MailAccountModels.h")
+Q_MOC_INCLUDE("PersonalDataAccess.h")
+Q_MOC_INCLUDE("Schvalovani.h")
+Q_MOC_INCLUDE("TaskListModel.h")
+Q_MOC_INCLUDE("EntryListModel.h")
+Q_MOC_INCLUDE("Slozky.h")
+Q_MOC_INCLUDE("VoiceStatusModel.h")
+Q_MOC_INCLUDE("CustomAppsModel.h")
+Q_MOC_INCLUDE("CalendarSelectionModel.h")
+
+/// What the main window and the tray panel show of `Companion`: the section
+/// list, the link line, the about values, the integration rows, the pairing
+/// card, the agent tasks and the running one, each recomputed when what it
+/// reads changes. QML only lays these out; the services it may call directly
+/// are exposed as they are.
+class WindowModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList sekce READ sekce NOTIFY sekceChanged)
+    Q_PROPERTY(QString symbol READ symbol NOTIFY spojeniChanged)
+    Q_PROPERTY(QString stavTelefonu READ stavTelefonu NOTIFY spojeniChanged)
+    Q_PROPERTY(bool telefonDostupny READ telefonDostupny NOTIFY spojeniChanged)
+    Q_PROPERTY(QString relayAdresa READ relayAdresa NOTIFY relayAdresaChanged)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
+    Q_PROPERTY(QString settingsProblem READ settingsProblem CONSTANT)
+    Q_PROPERTY(QString identifikator READ identifikator NOTIFY identifikatorChanged)
+    Q_PROPERTY(QString jmenoZarizeni READ jmenoZarizeni CONSTANT)
+    Q_PROPERTY(QString verzeAplikace READ verzeAplikace CONSTANT)
+    Q_PROPERTY(QString verzeProtokolu READ verzeProtokolu CONSTANT)
+    Q_PROPERTY(QVariantList radkyIntegraci READ radkyIntegraci NOTIFY radkyIntegraciChanged)
+    Q_PROPERTY(QVariantList jazyky READ jazyky CONSTANT)
+    Q_PROPERTY(QStringList slozky READ slozky NOTIFY slozkyChanged)
+    Q_PROPERTY(QString beziciUkol READ beziciUkol NOTIFY beziciUkolChanged)
+
+    Q_PROPERTY(ParovaniModel *parovani READ parovani CONSTANT)
+    Q_PROPERTY(EntryListModel *poznamky READ poznamky CONSTANT)
+    Q_PROPERTY(EntryListModel *souhrny READ souhrny CONSTANT)
+    Q_PROPERTY(TaskListModel *ukoly READ ukoly CONSTANT)
+    Q_PROPERTY(Schvalovani *schvalovani READ schvalovani CONSTANT)
+    Q_PROPERTY(Bdelost *bdelost READ bdelost CONSTANT)
+    Q_PROPERTY(MacIntegrationSettings *prepinace READ prepinace CONSTANT)
+    Q_PROPERTY(Slozky *spravceSlozek READ spravceSlozek CONSTANT)
+    Q_PROPERTY(MacVoiceController *hlas READ hlas CONSTANT)
+    Q_PROPERTY(VoiceStatusModel *stavHlasu READ stavHlasu CONSTANT)
+    Q_PROPERTY(MailSelectionModel *uctyPosty READ uctyPosty CONSTANT)
+    Q_PROPERTY(SMTPSettingsModel *primeUcty READ primeUcty CONSTANT)
+    Q_PROPERTY(PersonalDataAccess *osobniData READ osobniData CONSTANT)
+    Q_PROPERTY(CalendarSelectionModel *kalendare READ kalendare CONSTANT)
+    Q_PROPERTY(CustomAppsModel *vlastniAplikace READ vlastniAplikace CONSTANT)
+    Q_PROPERTY(QString problemPoznamek READ problemPoznamek NOTIFY problemyChanged)
+    Q_PROPERTY(QString problemSouhrnu READ problemSouhrnu NOTIFY problemyChanged)
+
+public:
+    WindowModel(Companion &companion, Texts &texty, QObject *parent = nullptr);
+    ~WindowModel() override;
+
+    [[nodiscard]] QStringList sekce() const { return m_sekce; }
+    [[nodiscard]] QString symbol() const;
+    [[nodiscard]] QString stavTelefonu() const;
+    [[nodiscard]] bool telefonDostupny() const;
+    [[nodiscard]] QString relayAdresa() const;
+    [[nodiscard]] QString potiz() const;
+    [[nodiscard]] QString settingsProblem() const;
+    [[nodiscard]] QString identifikator() const;
+    [[nodiscard]] QString jmenoZarizeni() const;
+    [[nodiscard]] QString verzeAplikace() const;
+    [[nodiscard]] QString verzeProtokolu() const;
+    [[nodiscard]] QVariantList radkyIntegraci() const;
+    [[nodiscard]] QVariantList jazyky() const;
+    [[nodiscard]] QStringList slozky() const;
+    /// The running agent task's progress, or else its tool; empty when none runs.
+    [[nodiscard]] QString beziciUkol() const;
+    [[nodiscard]] QString problemPoznamek() const;
+    [[nodiscard]] QString problemSouhrnu() const;
+
+    [[nodiscard]] ParovaniModel *parovani() const { return m_parovani; }
+    [[nodiscard]] EntryListModel *poznamky() const { return m_poznamky; }
+    [[nodiscard]] EntryListModel *souhrny() const { return m_souhrny; }
+    [[nodiscard]] TaskListModel *ukoly() const { return m_ukoly; }
+    [[nodiscard]] MailSelectionModel *uctyPosty() const { return m_uctyPosty; }
+    [[nodiscard]] SMTPSettingsModel *primeUcty() const { return m_primeUcty; }
+    [[nodiscard]] PersonalDataAccess *osobniData() const { return m_osobniData; }
+    [[nodiscard]] CalendarSelectionModel *kalendare() const { return m_kalendare; }
+    [[nodiscard]] CustomAppsModel *vlastniAplikace() const { return m_vlastniAplikace; }
+    [[nodiscard]] VoiceStatusModel *stavHlasu() const { return m_stavHlasu; }
+    [[nodiscard]] Schvalovani *schvalovani() const;
+    [[nodiscard]] Bdelost *bdelost() const;
+    [[nodiscard]] MacIntegrationSettings *prepinace() const;
+    [[nodiscard]] Slozky *spravceSlozek() const;
+    [[nodiscard]] MacVoiceController *hlas() const;
+
+    /// Sets a switch of the integrations by its property name.
+    Q_INVOKABLE void prepni(const QString &prepinac, bool zapnuto);
+    /// Opens the folder chooser; afterwards, whatever was chosen, refreshes
+    /// the environment in the background.
+    Q_INVOKABLE void pridatSlozku();
+    /// "Obnovit stav": the environment refresh, then, with the custom apps
+    /// switched on at that moment, their tools.
+    Q_INVOKABLE void obnovitStav();
+    /// The Apple Mail row's "Spravovat": reads the accounts again, then
+    /// says the account sheet may open (uctyPostyNacteny), found or not.
+    Q_INVOKABLE void spravovatUctyPosty();
+    /// The last path component of a folder.
+    Q_INVOKABLE QString nazevSlozky(const QString &cesta) const;
+    Q_INVOKABLE bool vyzadujeObnoveni(const QString &cesta) const;
+
+Q_SIGNALS:
+    void sekceChanged();
+    void spojeniChanged();
+    void relayAdresaChanged();
+    void potizChanged();
+    void identifikatorChanged();
+    void radkyIntegraciChanged();
+    void slozkyChanged();
+    void problemyChanged();
+    void beziciUkolChanged();
+    void uctyPostyNacteny();
+
+private:
+    void obnovSekce();
+
+    QPointer<Companion> m_companion;
+    Texts &m_texty;
+    QStringList m_sekce;
+    ParovaniModel *m_parovani = nullptr;
+    EntryListModel *m_poznamky = nullptr;
+    EntryListModel *m_souhrny = nullptr;
+    TaskListModel *m_ukoly = nullptr;
+    MailSelectionModel *m_uctyPosty = nullptr;
+    SMTPSettingsModel *m_primeUcty = nullptr;
+    PersonalDataAccess *m_osobniData = nullptr;
+    CalendarSelectionModel *m_kalendare = nullptr;
+    CustomAppsModel *m_vlastniAplikace = nullptr;
+    VoiceStatusModel *m_stavHlasu = nullptr;
+};

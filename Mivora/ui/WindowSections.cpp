@@ -1,0 +1,46 @@
+#include "WindowSections.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Sekce {
+    const char *nazev;
+    std::function<bool(const SectionInput &)> zobrazit;
+};
+
+bool vzdy(const SectionInput &)
+{
+    return true;
+}
+
+const std::vector<Sekce> &registr()
+{
+    static const std::vector<Sekce> s_sekce{
+        {"Spojeni", vzdy},
+        {"MacIntegrationsView", vzdy},
+        {"VoiceCard", vzdy},
+        {"ApprovalCard", [](const SectionInput &v) { return v.cekaSchvaleni; }},
+        {"ParovaniView", vzdy},
+        {"Slozky", [](const SectionInput &v) { return v.soubory || v.terminal || v.codex || v.claude; }},
+        {"Dostupnost", vzdy},
+        {"HistorieUkolu", [](const SectionInput &v) { return v.codex || v.claude; }},
+        {"Poznamky", [](const SectionInput &v) { return v.poznamky; }},
+        {"Souhrny", vzdy},
+        {"AboutView", vzdy},
+    };
+    return s_sekce;
+}
+
+} // namespace
+
+QStringList sekceOkna(const SectionInput &vstup)
+{
+    QStringList vysledek;
+    for (const Sekce &sekce : registr()) {
+        if (sekce.zobrazit(vstup))
+            vysledek.append(QString::fromLatin1(sekce.nazev));
+    }
+    return vysledek;
+}
