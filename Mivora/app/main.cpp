@@ -273,8 +273,8 @@ int main(int argc, char **argv)
                         std::move(prostredi));
     if (parser.isSet(relayOption))
         companion.setRelayAdresa(parser.value(relayOption));
-    if (!companion.settingsProblem().isEmpty())
-        QTextStream(stdout) << "Mivora: " << companion.settingsProblem() << "\n" << Qt::flush;
+    if (!companion.settingsPotiz().isEmpty())
+        QTextStream(stdout) << "Mivora: " << companion.settingsPotiz() << "\n" << Qt::flush;
     vypisujStav(companion);
     MacVoiceController &hlasovy = companion.hlas();
     if (!bezOken)

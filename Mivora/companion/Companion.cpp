@@ -106,7 +106,7 @@ AgentStatus zjistuji()
 
 Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostredi, QObject *parent)
     : QObject(parent)
-    , m_settings(otevriNastaveni(prostredi.souborNastaveni, m_settingsProblem))
+    , m_settings(otevriNastaveni(prostredi.souborNastaveni, m_settingsPotiz))
     , m_dostupnost(MacAvailability{MacAvailability::Nesparovano{}})
     , m_parovani{StavParovani::Necinne{}}
     , m_stavClauda(zjistuji())
@@ -495,7 +495,7 @@ QCoro::Task<> Companion::obnovProstredi()
     co_await std::move(ucty);
     if (!self)
         co_return;
-    const std::optional<QString> &potiz = m_mailAccounts->problem();
+    const std::optional<QString> &potiz = m_mailAccounts->potizIfAny();
     setPostaDostupna(!potiz && !m_mailAccounts->available().isEmpty());
     setPostaPotiz(potiz.value_or(QString()));
     co_await odesliStav();

@@ -76,7 +76,7 @@ class Companion : public QObject {
     Q_PROPERTY(lintrel::AgentStatus stavCodexu READ stavCodexu NOTIFY stavCodexuChanged)
     Q_PROPERTY(bool postaDostupna READ postaDostupna NOTIFY postaDostupnaChanged)
     Q_PROPERTY(QString postaPotiz READ postaPotiz NOTIFY postaPotizChanged)
-    Q_PROPERTY(QString settingsProblem READ settingsProblem CONSTANT)
+    Q_PROPERTY(QString settingsPotiz READ settingsPotiz CONSTANT)
 
 public:
     /// The pairing state shown by the pairing screen.
@@ -112,7 +112,7 @@ public:
     void setPotiz(QString text);
     /// What happened to a settings file that could not be read at start
     /// (it was moved aside); empty when it was fine. Stays for the whole run.
-    [[nodiscard]] const QString &settingsProblem() const { return m_settingsProblem; }
+    [[nodiscard]] const QString &settingsPotiz() const { return m_settingsPotiz; }
     [[nodiscard]] const QString &relayAdresa() const { return m_relayAdresa; }
     /// Every assignment writes "relay.adresa", changed or not.
     void setRelayAdresa(QString adresa);
@@ -269,7 +269,7 @@ private:
     [[nodiscard]] lintrel::MacStatus sestavStav() const;
 
     // Filled while m_settings opens the file, hence declared before it.
-    QString m_settingsProblem;
+    QString m_settingsPotiz;
     const std::shared_ptr<QSettings> m_settings;
 
     lintrel::MacAvailability m_dostupnost;

@@ -156,7 +156,7 @@ void Bdelost::nastavSpi(bool hodnota)
     Q_EMIT popisChanged();
 }
 
-void Bdelost::nastavPotiz(const QString &text)
+void Bdelost::setPotiz(const QString &text)
 {
     if (text == m_potiz)
         return;
@@ -370,11 +370,11 @@ void Bdelost::registruj(bool zapnout)
     }
 
     if (chyba.isEmpty()) {
-        nastavPotiz({});
+        setPotiz({});
         return;
     }
     qCWarning(lcBdelost) << "autostart entry" << cesta << "could not be changed:" << chyba;
-    nastavPotiz(QStringLiteral("Spouštění po přihlášení se nepodařilo nastavit: ") + chyba);
+    setPotiz(QStringLiteral("Spouštění po přihlášení se nepodařilo nastavit: ") + chyba);
     // Show the real state again without a registration in the opposite
     // direction: that would succeed trivially and wipe the problem text.
     const bool skutecne = autostartZapnuty();

@@ -122,7 +122,7 @@ private Q_SLOTS:
 private:
     void nastavNaNapajeni(bool hodnota);
     void nastavSpi(bool hodnota);
-    void nastavPotiz(const QString &text);
+    void setPotiz(const QString &text);
     void registruj(bool zapnout);
     bool autostartZapnuty() const;
     std::optional<bool> napajeniZeSysfs() const;

@@ -75,7 +75,7 @@ QCoro::Task<> MacMailAccounts::refresh()
 
     if (!jmena) {
         setAvailable({});
-        setProblem(chyba);
+        setPotiz(chyba);
         co_return;
     }
     QCollator collator;
@@ -92,7 +92,7 @@ QCoro::Task<> MacMailAccounts::refresh()
     // Pruned in memory only: the stored state follows with the next edit.
     if (m_defaultAccount && !jmena->contains(*m_defaultAccount))
         setDefaultAccountValue(std::nullopt);
-    setProblem(std::nullopt);
+    setPotiz(std::nullopt);
 }
 
 QStringList MacMailAccounts::enabledAccounts() const
@@ -190,10 +190,10 @@ void MacMailAccounts::setDefaultAccountValue(std::optional<QString> name)
     Q_EMIT defaultAccountChanged();
 }
 
-void MacMailAccounts::setProblem(std::optional<QString> problem)
+void MacMailAccounts::setPotiz(std::optional<QString> potizIfAny)
 {
-    if (problem == m_problem)
+    if (potizIfAny == m_potiz)
         return;
-    m_problem = std::move(problem);
-    Q_EMIT problemChanged();
+    m_potiz = std::move(potizIfAny);
+    Q_EMIT potizChanged();
 }

@@ -25,7 +25,7 @@ class MacMailAccounts : public QObject
     Q_OBJECT
     Q_PROPERTY(QStringList available READ available NOTIFY availableChanged)
     Q_PROPERTY(QStringList enabledAccounts READ enabledAccounts NOTIFY selectionChanged)
-    Q_PROPERTY(QString problem READ problemText NOTIFY problemChanged)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
 
 public:
     class Error : public std::exception, public lintrel::UserFacingError
@@ -51,8 +51,8 @@ public:
     [[nodiscard]] const QSet<QString> &selected() const { return m_selected; }
     [[nodiscard]] bool selectionConfigured() const { return m_selectionConfigured; }
     [[nodiscard]] const std::optional<QString> &defaultAccount() const { return m_defaultAccount; }
-    [[nodiscard]] const std::optional<QString> &problem() const { return m_problem; }
-    [[nodiscard]] QString problemText() const { return m_problem.value_or(QString()); }
+    [[nodiscard]] const std::optional<QString> &potizIfAny() const { return m_potiz; }
+    [[nodiscard]] QString potiz() const { return m_potiz.value_or(QString()); }
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
 
     /// Reads the account list through the script runner; never throws.
@@ -68,14 +68,14 @@ Q_SIGNALS:
     void availableChanged();
     void selectionChanged();
     void defaultAccountChanged();
-    void problemChanged();
+    void potizChanged();
 
 private:
     void setAvailable(QStringList available);
     /// `configured` marks the selection as the user's own from now on.
     void setSelected(QSet<QString> selected, bool configured = false);
     void setDefaultAccountValue(std::optional<QString> name);
-    void setProblem(std::optional<QString> problem);
+    void setPotiz(std::optional<QString> potizIfAny);
 
     QSettings &m_settings;
     MailBridge &m_bridge;
@@ -83,6 +83,6 @@ private:
     QSet<QString> m_selected;
     bool m_selectionConfigured = false;
     std::optional<QString> m_defaultAccount;
-    std::optional<QString> m_problem;
+    std::optional<QString> m_potiz;
     std::function<void()> m_onChange;
 };

@@ -19,7 +19,7 @@ std::optional<QString> OsobniSluzba::grantAccess(const QString &koren)
 {
     std::optional<QString> chyba = m_pristup.povol(koren);
     if (!chyba)
-        setAccessError(std::nullopt);
+        setPotizIfAny(std::nullopt);
     refreshAuthorization();
     // The root may have changed while the status did not.
     Q_EMIT authorizationStatusChanged();
@@ -29,7 +29,7 @@ std::optional<QString> OsobniSluzba::grantAccess(const QString &koren)
 void OsobniSluzba::revokeAccess()
 {
     m_pristup.odeber();
-    setAccessError(std::nullopt);
+    setPotizIfAny(std::nullopt);
     refreshAuthorization();
     Q_EMIT authorizationStatusChanged();
 }
@@ -41,7 +41,7 @@ void OsobniSluzba::refreshAuthorization()
 
 QCoro::Task<bool> OsobniSluzba::requestAccess()
 {
-    setAccessError(std::nullopt);
+    setPotizIfAny(std::nullopt);
     refreshAuthorization();
     co_return m_authorizationStatus == PristupKeSlozce::povoleno;
 }
@@ -63,10 +63,10 @@ void OsobniSluzba::setAuthorizationStatus(int status)
     Q_EMIT authorizationStatusChanged();
 }
 
-void OsobniSluzba::setAccessError(std::optional<QString> text)
+void OsobniSluzba::setPotizIfAny(std::optional<QString> text)
 {
-    if (m_accessError == text)
+    if (m_potizIfAny == text)
         return;
-    m_accessError = std::move(text);
-    Q_EMIT accessErrorChanged();
+    m_potizIfAny = std::move(text);
+    Q_EMIT potizChanged();
 }

@@ -22,7 +22,7 @@ class OsobniSluzba : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int authorizationStatus READ authorizationStatus NOTIFY authorizationStatusChanged)
-    Q_PROPERTY(QString accessError READ accessErrorText NOTIFY accessErrorChanged)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY authorizationStatusChanged)
     Q_PROPERTY(QString root READ root NOTIFY authorizationStatusChanged)
 
@@ -30,8 +30,8 @@ public:
     ~OsobniSluzba() override;
 
     [[nodiscard]] int authorizationStatus() const { return m_authorizationStatus; }
-    [[nodiscard]] const std::optional<QString> &accessError() const { return m_accessError; }
-    [[nodiscard]] QString accessErrorText() const { return m_accessError.value_or(QString()); }
+    [[nodiscard]] const std::optional<QString> &potizIfAny() const { return m_potizIfAny; }
+    [[nodiscard]] QString potiz() const { return m_potizIfAny.value_or(QString()); }
     /// The root folder in use and the default one.
     [[nodiscard]] QString root() const { return m_pristup.koren(); }
     [[nodiscard]] QString defaultRoot() const { return m_pristup.vychoziKoren(); }
@@ -56,7 +56,7 @@ public:
 
 Q_SIGNALS:
     void authorizationStatusChanged();
-    void accessErrorChanged();
+    void potizChanged();
 
 protected:
     /// `otevri` opens a folder; empty means the desktop's file manager.
@@ -64,7 +64,7 @@ protected:
                  QObject *parent);
 
     void setAuthorizationStatus(int status);
-    void setAccessError(std::optional<QString> text);
+    void setPotizIfAny(std::optional<QString> text);
     [[nodiscard]] const std::shared_ptr<QSettings> &settings() const { return m_settings; }
 
 private:
@@ -72,5 +72,5 @@ private:
     PristupKeSlozce m_pristup;
     std::function<void(QUrl)> m_otevri;
     int m_authorizationStatus = PristupKeSlozce::nerozhodnuto;
-    std::optional<QString> m_accessError;
+    std::optional<QString> m_potizIfAny;
 };

@@ -65,7 +65,7 @@ std::optional<QString> PoznamkyStore::ulozit()
             QStringLiteral("Poznámky nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit."))) {
         return chyba;
     }
-    nastavProblem({});
+    setPotiz({});
     prepocitat();
     return std::nullopt;
 }
@@ -83,12 +83,12 @@ void PoznamkyStore::prepocitat()
     Q_EMIT notesChanged();
 }
 
-void PoznamkyStore::nastavProblem(const QString &text)
+void PoznamkyStore::setPotiz(const QString &text)
 {
-    if (text == m_problem)
+    if (text == m_potiz)
         return;
-    m_problem = text;
-    Q_EMIT problemChanged();
+    m_potiz = text;
+    Q_EMIT potizChanged();
 }
 
 bool PoznamkyStore::prijmoutZTelefonu(const MivoraNote &note)
@@ -107,7 +107,7 @@ bool PoznamkyStore::prijmoutZTelefonu(const MivoraNote &note)
     if (auto chyba = ulozit()) {
         m_vsechny = puvodni;
         prepocitat();
-        nastavProblem(*chyba);
+        setPotiz(*chyba);
         return false;
     }
     return true;

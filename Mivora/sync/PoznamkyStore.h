@@ -20,7 +20,7 @@
 class PoznamkyStore : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
 
 public:
     /// The file's content: {"schemaVersion": 1, "notes": [...]}, dates in the archive coding.
@@ -41,7 +41,7 @@ public:
     /// Every note, tombstones included, in stored order.
     const std::vector<lintrel::MivoraNote> &vsechny() const { return m_vsechny; }
     /// The last failure to save a note from the phone; empty when none.
-    QString problem() const { return m_problem; }
+    QString potiz() const { return m_potiz; }
     QString soubor() const { return m_archiv.cesta(); }
 
     /// Called after a change made by the tools was written; never for phone notes.
@@ -73,13 +73,13 @@ public:
 
 Q_SIGNALS:
     void notesChanged();
-    void problemChanged();
+    void potizChanged();
 
 private:
     void nacti();
     std::optional<QString> ulozit();
     void prepocitat();
-    void nastavProblem(const QString &text);
+    void setPotiz(const QString &text);
     std::vector<lintrel::MivoraNote>::iterator najdiPodleNazvu(const QString &nazev);
     lintrel::MivoraNote zmenitAUlozit(std::vector<lintrel::MivoraNote>::iterator kde,
                                       const std::function<void(lintrel::MivoraNote &)> &zmena);
@@ -87,7 +87,7 @@ private:
     ArchivSoubor m_archiv;
     std::vector<lintrel::MivoraNote> m_vsechny;
     std::vector<lintrel::MivoraNote> m_notes;
-    QString m_problem;
+    QString m_potiz;
     std::function<void(const lintrel::MivoraNote &)> m_priZmene;
     std::function<lintrel::Date()> m_hodiny = [] { return lintrel::Date::now(); };
 };

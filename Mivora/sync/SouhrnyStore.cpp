@@ -56,12 +56,12 @@ void SouhrnyStore::nastavSummaries(std::vector<MivoraSummary> summaries)
     Q_EMIT summariesChanged();
 }
 
-void SouhrnyStore::nastavProblem(const QString &text)
+void SouhrnyStore::setPotiz(const QString &text)
 {
-    if (text == m_problem)
+    if (text == m_potiz)
         return;
-    m_problem = text;
-    Q_EMIT problemChanged();
+    m_potiz = text;
+    Q_EMIT potizChanged();
 }
 
 bool SouhrnyStore::prijmoutZTelefonu(const MivoraSummary &summary)
@@ -82,12 +82,12 @@ bool SouhrnyStore::prijmoutZTelefonu(const MivoraSummary &summary)
     if (auto chyba = ArchivJson::zapis(
             m_archiv, Archiv{ArchivJson::s_verzeSchematu, nove},
             QStringLiteral("Souhrny nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit."))) {
-        nastavProblem(*chyba);
+        setPotiz(*chyba);
         return false;
     }
     m_summaries = std::move(nove);
     Q_EMIT summariesChanged();
-    nastavProblem({});
+    setPotiz({});
     return true;
 }
 

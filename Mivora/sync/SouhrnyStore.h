@@ -16,7 +16,7 @@
 class SouhrnyStore : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
 
 public:
     /// The file's content: {"schemaVersion": 1, "summaries": [...]}, dates in the archive coding.
@@ -34,7 +34,7 @@ public:
     /// Every stored summary, latest `createdAt` first.
     const std::vector<lintrel::MivoraSummary> &summaries() const { return m_summaries; }
     /// The last failure to save a summary; empty when none.
-    QString problem() const { return m_problem; }
+    QString potiz() const { return m_potiz; }
     QString soubor() const { return m_archiv.cesta(); }
 
     /// Stores a summary whose id is new or whose revision is higher than the
@@ -47,15 +47,15 @@ public:
 
 Q_SIGNALS:
     void summariesChanged();
-    void problemChanged();
+    void potizChanged();
 
 private:
     void nacti();
     void nastavSummaries(std::vector<lintrel::MivoraSummary> summaries);
-    void nastavProblem(const QString &text);
+    void setPotiz(const QString &text);
     static void serad(std::vector<lintrel::MivoraSummary> &summaries);
 
     ArchivSoubor m_archiv;
     std::vector<lintrel::MivoraSummary> m_summaries;
-    QString m_problem;
+    QString m_potiz;
 };

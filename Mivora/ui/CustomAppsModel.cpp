@@ -150,12 +150,12 @@ void CustomAppEditorModel::setSaving(bool saving)
     Q_EMIT lzeUlozitChanged();
 }
 
-void CustomAppEditorModel::setError(QString error)
+void CustomAppEditorModel::setPotiz(QString potiz)
 {
-    if (error == m_error)
+    if (potiz == m_potiz)
         return;
-    m_error = std::move(error);
-    Q_EMIT errorChanged();
+    m_potiz = std::move(potiz);
+    Q_EMIT potizChanged();
 }
 
 void CustomAppEditorModel::ulozit()
@@ -172,7 +172,7 @@ QCoro::Task<> CustomAppEditorModel::uloz()
     if (!sluzba)
         co_return;
     setSaving(true);
-    setError({});
+    setPotiz({});
     QString chyba;
     try {
         auto ulozeni = sluzba->saveApp(m_storedID, m_name, m_endpoint, m_token);
@@ -187,6 +187,6 @@ QCoro::Task<> CustomAppEditorModel::uloz()
         Q_EMIT zavrit();
         co_return;
     }
-    setError(std::move(chyba));
+    setPotiz(std::move(chyba));
     setSaving(false);
 }

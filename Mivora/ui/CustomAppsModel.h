@@ -68,7 +68,7 @@ class CustomAppEditorModel : public QObject
     Q_PROPERTY(QString endpoint READ endpoint WRITE setEndpoint NOTIFY endpointChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     Q_PROPERTY(bool lzeUlozit READ lzeUlozit NOTIFY lzeUlozitChanged)
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
 
 public:
     CustomAppEditorModel(MacCustomAppsService &sluzba, std::optional<QString> storedID, QString name,
@@ -81,7 +81,7 @@ public:
     [[nodiscard]] bool saving() const { return m_saving; }
     [[nodiscard]] bool lzeUlozit() const { return !m_saving && lzeUlozitNazev(m_name); }
     /// The last failed save's text; empty for none.
-    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] QString potiz() const { return m_potiz; }
 
     void setName(const QString &name);
     void setEndpoint(const QString &endpoint);
@@ -98,13 +98,13 @@ Q_SIGNALS:
     void endpointChanged();
     void savingChanged();
     void lzeUlozitChanged();
-    void errorChanged();
+    void potizChanged();
     /// The editor asks to be closed.
     void zavrit();
 
 private:
     void setSaving(bool saving);
-    void setError(QString error);
+    void setPotiz(QString potiz);
 
     QPointer<MacCustomAppsService> m_sluzba;
     const std::optional<QString> m_storedID;
@@ -112,5 +112,5 @@ private:
     QString m_endpoint;
     QString m_token;
     bool m_saving = false;
-    QString m_error;
+    QString m_potiz;
 };

@@ -80,7 +80,7 @@ IntegrationRow radekOsobnichDat(const char *symbol, const char *nazev, const cha
 {
     const bool povoleno = stav.status == s_povoleno;
     IntegrationRow r = radek("Osobní data", symbol, nazev, prepinac, "", {}, povoleno);
-    r.detail = stav.accessError.isEmpty() ? stav.statusText : stav.accessError;
+    r.detail = stav.potiz.isEmpty() ? stav.statusText : stav.potiz;
     r.detailJeKlic = false;
     if (stav.zapnuto && !povoleno)
         r.akce = QStringLiteral("Povolit");
@@ -103,7 +103,7 @@ IntegrationRow radekSpravovanychDat(const char *symbol, const char *nazev, const
 IntegrationRow radekKalendare(const IntegrationInput &vstup)
 {
     IntegrationRow r = radekOsobnichDat("calendar", "Kalendář", "calendar", vstup.kalendar);
-    if (vstup.kalendar.accessError.isEmpty() && vstup.kalendar.status == s_povoleno) {
+    if (vstup.kalendar.potiz.isEmpty() && vstup.kalendar.status == s_povoleno) {
         r.detail = QStringLiteral("%d kalendářů vybráno");
         r.argumenty = {vstup.kalendare};
         r.detailJeKlic = true;

@@ -30,7 +30,7 @@ struct IntegrationRow {
 /// What a personal-data row reads of its service and its switch.
 struct PersonalDataState {
     int status = 0; // the service's authorizationStatus (3: allowed)
-    QString accessError;
+    QString potiz;
     QString statusText;
     bool zapnuto = false;
 };
@@ -39,7 +39,7 @@ struct PersonalDataState {
 template<class Sluzba>
 PersonalDataState stavOsobnichDat(const Sluzba &sluzba, bool zapnuto)
 {
-    return {sluzba.authorizationStatus(), sluzba.accessErrorText(), sluzba.statusText(), zapnuto};
+    return {sluzba.authorizationStatus(), sluzba.potiz(), sluzba.statusText(), zapnuto};
 }
 
 /// What the rows read, gathered so the decisions are plain functions.

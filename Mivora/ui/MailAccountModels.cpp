@@ -10,7 +10,7 @@
 
 MailAccountsSnapshot snimekUctuPosty(const MacMailAccounts &ucty)
 {
-    return {ucty.available(), ucty.selected(), ucty.selectionConfigured(), ucty.defaultAccount(), ucty.problem(),
+    return {ucty.available(), ucty.selected(), ucty.selectionConfigured(), ucty.defaultAccount(), ucty.potizIfAny(),
             ucty.enabledAccounts()};
 }
 
@@ -128,7 +128,7 @@ MailSelectionModel::MailSelectionModel(MacMailAccounts &ucty, QObject *parent)
     QPointer<MacMailAccounts> sluzba(&ucty);
     snimek = [sluzba] { return sluzba ? snimekUctuPosty(*sluzba) : MailAccountsSnapshot{}; };
     for (auto signal : {&MacMailAccounts::availableChanged, &MacMailAccounts::selectionChanged,
-                        &MacMailAccounts::defaultAccountChanged, &MacMailAccounts::problemChanged})
+                        &MacMailAccounts::defaultAccountChanged, &MacMailAccounts::potizChanged})
         connect(&ucty, signal, this, &MailSelectionModel::obnov);
     obnov();
 }
@@ -323,18 +323,18 @@ bool SMTPAccountEditorModel::lzeOverit() const
     return ::lzeOverit(m_ucet, m_heslo, stavUctu(m_sluzba, m_ucet.id));
 }
 
-QString SMTPAccountEditorModel::chybaOvereni() const
+QString SMTPAccountEditorModel::testPotiz() const
 {
     const TestState stav = stavOvereni(stavUctu(m_sluzba, m_ucet.id));
     return stav.druh == TestState::Druh::selhalo ? stav.text : QString();
 }
 
-void SMTPAccountEditorModel::setChybaUlozeni(QString chyba)
+void SMTPAccountEditorModel::setSavePotiz(QString chyba)
 {
-    if (chyba == m_chybaUlozeni)
+    if (chyba == m_savePotiz)
         return;
-    m_chybaUlozeni = std::move(chyba);
-    Q_EMIT chybaUlozeniChanged();
+    m_savePotiz = std::move(chyba);
+    Q_EMIT savePotizChanged();
 }
 
 QCoro::Task<bool> SMTPAccountEditorModel::uloz()
@@ -348,7 +348,7 @@ QCoro::Task<bool> SMTPAccountEditorModel::uloz()
         chyba = popisChyby(e);
     }
     if (self)
-        setChybaUlozeni(chyba);
+        setSavePotiz(chyba);
     co_return chyba.isEmpty();
 }
 

@@ -181,8 +181,8 @@ class SMTPAccountEditorModel : public QObject
     Q_PROPERTY(QString heslo READ heslo WRITE setHeslo NOTIFY hesloChanged)
     Q_PROPERTY(bool ulozeny READ ulozeny NOTIFY sluzbaChanged)
     Q_PROPERTY(bool lzeOverit READ lzeOverit NOTIFY lzeOveritChanged)
-    Q_PROPERTY(QString chybaUlozeni READ chybaUlozeni NOTIFY chybaUlozeniChanged)
-    Q_PROPERTY(QString chybaOvereni READ chybaOvereni NOTIFY sluzbaChanged)
+    Q_PROPERTY(QString savePotiz READ savePotiz NOTIFY savePotizChanged)
+    Q_PROPERTY(QString testPotiz READ testPotiz NOTIFY sluzbaChanged)
 
 public:
     SMTPAccountEditorModel(MacSMTPService &sluzba, MacSMTPAccount ucet, SMTPCalls volani, QObject *parent = nullptr);
@@ -204,8 +204,8 @@ public:
     /// The account is among the service's stored ones.
     [[nodiscard]] bool ulozeny() const;
     [[nodiscard]] bool lzeOverit() const;
-    [[nodiscard]] QString chybaUlozeni() const { return m_chybaUlozeni; }
-    [[nodiscard]] QString chybaOvereni() const;
+    [[nodiscard]] QString savePotiz() const { return m_savePotiz; }
+    [[nodiscard]] QString testPotiz() const;
 
     /// Saves the working copy and the password; false, with the error
     /// shown, when the service refuses.
@@ -223,13 +223,13 @@ Q_SIGNALS:
     void hesloChanged();
     void sluzbaChanged();
     void lzeOveritChanged();
-    void chybaUlozeniChanged();
+    void savePotizChanged();
     /// The editor asks to be closed.
     void zavrit();
 
 private:
     void nastav(QString &pole, const QString &hodnota);
-    void setChybaUlozeni(QString chyba);
+    void setSavePotiz(QString chyba);
     QCoro::Task<> nactiHeslo();
     QCoro::Task<> ulozAOver();
     QCoro::Task<> odstranAZavri();
@@ -239,5 +239,5 @@ private:
     SMTPCalls m_volani;
     QString m_heslo;
     bool m_hesloNapsane = false;
-    QString m_chybaUlozeni;
+    QString m_savePotiz;
 };

@@ -37,8 +37,8 @@ PairingBlock blokParovani(const Stav &stav, const std::optional<lintrel::PairedP
                        blok.cislo = o.cislo;
                    },
                    [&](const Stav::Chyba &c) {
-                       blok.druh = Druh::chyba;
-                       blok.chyba = c.text;
+                       blok.druh = Druh::potiz;
+                       blok.potiz = c.text;
                    },
                },
                stav.hodnota);

@@ -11,14 +11,14 @@
 /// Which block the pairing card shows and what goes into it, decided from the
 /// pairing state and the stored phone alone.
 struct PairingBlock {
-    enum class Druh { sparovany, nesparovany, zakladam, cekam, overeni, chyba };
+    enum class Druh { sparovany, nesparovany, zakladam, cekam, overeni, potiz };
     Druh druh = Druh::nesparovany;
     QString zkraceneId;  // sparovany: the phone's short id
     QDateTime potvrzeno; // sparovany
     QString qr;          // cekam: the text the QR code carries
     QDateTime platiDo;   // cekam
     QString cislo;       // overeni: shown exactly as given
-    QString chyba;       // chyba: shown verbatim
+    QString potiz;       // potiz: shown verbatim
 
     bool operator==(const PairingBlock &) const = default;
 };

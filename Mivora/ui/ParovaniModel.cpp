@@ -33,7 +33,7 @@ QString ParovaniModel::blok() const
         return QStringLiteral("cekam");
     case Druh::overeni:
         return QStringLiteral("overeni");
-    case Druh::chyba:
+    case Druh::potiz:
         return QStringLiteral("chyba");
     }
     return {};

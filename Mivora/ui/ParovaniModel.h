@@ -18,7 +18,7 @@ class ParovaniModel : public QObject
     Q_PROPERTY(QString qr READ qr NOTIFY zmeneno)
     Q_PROPERTY(QDateTime platiDo READ platiDo NOTIFY zmeneno)
     Q_PROPERTY(QString cislo READ cislo NOTIFY zmeneno)
-    Q_PROPERTY(QString chyba READ chyba NOTIFY zmeneno)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY zmeneno)
     Q_PROPERTY(QString relayAdresa READ relayAdresa WRITE setRelayAdresa NOTIFY relayAdresaChanged)
     Q_PROPERTY(bool pairingLost READ pairingLost NOTIFY zmeneno)
 
@@ -35,7 +35,7 @@ public:
     [[nodiscard]] QString qr() const { return m_blok.qr; }
     [[nodiscard]] QDateTime platiDo() const { return m_blok.platiDo; }
     [[nodiscard]] QString cislo() const { return m_blok.cislo; }
-    [[nodiscard]] QString chyba() const { return m_blok.chyba; }
+    [[nodiscard]] QString potiz() const { return m_blok.potiz; }
     [[nodiscard]] QString relayAdresa() const;
     /// Whether the relay no longer accepts the pairing (the phone has been
     /// forgotten for it), so the card says so instead of "no phone yet".

@@ -151,7 +151,7 @@ QCoro::Task<> PersonalDataAccess::provedAkci(QString druh)
 void PersonalDataAccess::ukazPristup(const QString &druh)
 {
     m_druh = druh;
-    m_chyba.clear();
+    m_potiz.clear();
     Q_EMIT zmeneno();
     Q_EMIT otevritPristup();
 }
@@ -161,10 +161,10 @@ bool PersonalDataAccess::povol(const QString &koren)
     const Sluzba *s = sluzba(m_druh);
     if (!s)
         return false;
-    const std::optional<QString> chyba = s->povol(koren);
-    m_chyba = chyba.value_or(QString());
+    const std::optional<QString> potiz = s->povol(koren);
+    m_potiz = potiz.value_or(QString());
     Q_EMIT zmeneno();
-    if (chyba)
+    if (potiz)
         return false;
     Q_EMIT povoleno();
     // The grant read the calendars again already.
@@ -181,7 +181,7 @@ bool PersonalDataAccess::pouzitVychozi()
 bool PersonalDataAccess::pouzitSlozku(const QUrl &slozka)
 {
     if (!slozka.isLocalFile()) {
-        m_chyba = QStringLiteral("Vyber složku na tomto počítači.");
+        m_potiz = QStringLiteral("Vyber složku na tomto počítači.");
         Q_EMIT zmeneno();
         return false;
     }
@@ -223,7 +223,7 @@ void PersonalDataAccess::revokeAccess()
     if (!s)
         return;
     s->odeber();
-    m_chyba.clear();
+    m_potiz.clear();
     Q_EMIT zmeneno();
 }
 
@@ -231,8 +231,8 @@ bool PersonalDataAccess::saveGeocoderURL(const QString &adresa)
 {
     if (!m_pripominky)
         return false;
-    const std::optional<QString> chyba = m_pripominky->setGeocoderURL(adresa);
-    m_chyba = chyba.value_or(QString());
+    const std::optional<QString> potiz = m_pripominky->setGeocoderURL(adresa);
+    m_potiz = potiz.value_or(QString());
     Q_EMIT zmeneno();
-    return !chyba;
+    return !potiz;
 }

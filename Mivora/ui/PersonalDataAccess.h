@@ -32,7 +32,7 @@ class PersonalDataAccess : public QObject
     Q_PROPERTY(bool korenExistuje READ korenExistuje NOTIFY zmeneno)
     /// Why the last grant (or address change) failed, as the service said
     /// it; empty otherwise.
-    Q_PROPERTY(QString chyba READ chyba NOTIFY zmeneno)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY zmeneno)
     /// Whether the user granted the kind's access here; the sheet then
     /// offers to take it back.
     Q_PROPERTY(bool accessGranted READ accessGranted NOTIFY zmeneno)
@@ -48,7 +48,7 @@ public:
     [[nodiscard]] QString vychoziKoren() const;
     [[nodiscard]] QString koren() const;
     [[nodiscard]] bool korenExistuje() const;
-    [[nodiscard]] QString chyba() const { return m_chyba; }
+    [[nodiscard]] QString potiz() const { return m_potiz; }
     [[nodiscard]] bool accessGranted() const;
     [[nodiscard]] QString geocoderURL() const;
 
@@ -61,7 +61,7 @@ public:
     [[nodiscard]] QCoro::Task<> provedAkci(QString druh);
 
     /// The access sheet's grants: the default folder, or a chosen one.
-    /// False, with the reason in `chyba`, when the service refused.
+    /// False, with the reason in `potiz`, when the service refused.
     Q_INVOKABLE bool pouzitVychozi();
     Q_INVOKABLE bool pouzitSlozku(const QUrl &slozka);
     /// Opens the access sheet of a kind whatever its state (the rows'
@@ -71,7 +71,7 @@ public:
     /// to grant it again.
     Q_INVOKABLE void revokeAccess();
     /// Stores the reminders' place search address; false, with the reason
-    /// in `chyba`, when the address is refused.
+    /// in `potiz`, when the address is refused.
     Q_INVOKABLE bool saveGeocoderURL(const QString &adresa);
     /// Opens the kind's folder in the file manager.
     Q_INVOKABLE void otevritSlozku();
@@ -97,5 +97,5 @@ private:
     std::unique_ptr<Sluzba> m_sluzbaPripominek;
     std::unique_ptr<Sluzba> m_sluzbaKontaktu;
     QString m_druh;
-    QString m_chyba;
+    QString m_potiz;
 };

@@ -103,7 +103,7 @@ QColor VoiceStatusModel::barvaPanelu() const
     return vPanelu().barva;
 }
 
-QString VoiceStatusModel::problem() const
+QString VoiceStatusModel::potiz() const
 {
     // The controller keeps its problems as keys; shown in today's language.
     return m_hlas ? localizeServiceText(problemHlasu(m_hlas->credentialProblem(), m_hlas->hotkeyProblem())) : QString();

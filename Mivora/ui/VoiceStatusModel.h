@@ -39,7 +39,7 @@ class VoiceStatusModel : public QObject
     Q_PROPERTY(QColor barva READ barva NOTIFY zmeneno)
     Q_PROPERTY(QString textPanelu READ textPanelu NOTIFY zmeneno)
     Q_PROPERTY(QColor barvaPanelu READ barvaPanelu NOTIFY zmeneno)
-    Q_PROPERTY(QString problem READ problem NOTIFY zmeneno)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY zmeneno)
     /// "Ty: …" with the last thing the user said; empty while there is none.
     Q_PROPERTY(QString posledniDotaz READ posledniDotaz NOTIFY zmeneno)
     /// "Mivora: …" with the last answer; empty while there is none.
@@ -52,7 +52,7 @@ public:
     [[nodiscard]] QColor barva() const;
     [[nodiscard]] QString textPanelu() const;
     [[nodiscard]] QColor barvaPanelu() const;
-    [[nodiscard]] QString problem() const;
+    [[nodiscard]] QString potiz() const;
     [[nodiscard]] QString posledniDotaz() const;
     [[nodiscard]] QString posledniOdpoved() const;
 

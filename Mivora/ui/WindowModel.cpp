@@ -132,8 +132,8 @@ WindowModel::WindowModel(Companion &companion, Texts &texty, QObject *parent)
         this);
     connect(poznamky, &PoznamkyStore::notesChanged, m_poznamky, &EntryListModel::obnov);
     connect(souhrny, &SouhrnyStore::summariesChanged, m_souhrny, &EntryListModel::obnov);
-    connect(poznamky, &PoznamkyStore::problemChanged, this, &WindowModel::problemyChanged);
-    connect(souhrny, &SouhrnyStore::problemChanged, this, &WindowModel::problemyChanged);
+    connect(poznamky, &PoznamkyStore::potizChanged, this, &WindowModel::storePotizChanged);
+    connect(souhrny, &SouhrnyStore::potizChanged, this, &WindowModel::storePotizChanged);
 
     QPointer<Companion> vlastnik(&companion);
     QPointer<HistorieAgentu> historie(&companion.historieAgentu());
@@ -189,12 +189,12 @@ WindowModel::WindowModel(Companion &companion, Texts &texty, QObject *parent)
     // decide whether "Povolit" shows.
     MacCalendarService *kalendar = &companion.calendar();
     connect(kalendar, &MacCalendarService::authorizationStatusChanged, this, &WindowModel::radkyIntegraciChanged);
-    connect(kalendar, &MacCalendarService::accessErrorChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(kalendar, &MacCalendarService::potizChanged, this, &WindowModel::radkyIntegraciChanged);
     connect(kalendar, &MacCalendarService::selectionChanged, this, &WindowModel::radkyIntegraciChanged);
     connect(kalendar, &MacCalendarService::optionsChanged, this, &WindowModel::radkyIntegraciChanged);
-    for (auto signal : {&MacRemindersService::authorizationStatusChanged, &MacRemindersService::accessErrorChanged})
+    for (auto signal : {&MacRemindersService::authorizationStatusChanged, &MacRemindersService::potizChanged})
         connect(&companion.reminders(), signal, this, &WindowModel::radkyIntegraciChanged);
-    for (auto signal : {&MacContactsService::authorizationStatusChanged, &MacContactsService::accessErrorChanged})
+    for (auto signal : {&MacContactsService::authorizationStatusChanged, &MacContactsService::potizChanged})
         connect(&companion.contacts(), signal, this, &WindowModel::radkyIntegraciChanged);
     for (auto signal : {&MacIntegrationSettings::calendarChanged, &MacIntegrationSettings::remindersChanged,
                         &MacIntegrationSettings::contactsChanged})
@@ -236,9 +236,9 @@ QString WindowModel::potiz() const
     return m_companion ? localizeServiceText(m_companion->potiz()) : QString();
 }
 
-QString WindowModel::settingsProblem() const
+QString WindowModel::settingsPotiz() const
 {
-    return m_companion ? m_companion->settingsProblem() : QString();
+    return m_companion ? m_companion->settingsPotiz() : QString();
 }
 
 QString WindowModel::identifikator() const
@@ -329,14 +329,14 @@ QString WindowModel::beziciUkol() const
     return m_companion ? popisBehu(m_companion->agenti().bezici()) : QString();
 }
 
-QString WindowModel::problemPoznamek() const
+QString WindowModel::poznamkyPotiz() const
 {
-    return m_companion ? m_companion->poznamky().problem() : QString();
+    return m_companion ? m_companion->poznamky().potiz() : QString();
 }
 
-QString WindowModel::problemSouhrnu() const
+QString WindowModel::souhrnyPotiz() const
 {
-    return m_companion ? m_companion->souhrny().problem() : QString();
+    return m_companion ? m_companion->souhrny().potiz() : QString();
 }
 
 Schvalovani *WindowModel::schvalovani() const

@@ -50,7 +50,7 @@ class WindowModel : public QObject
     Q_PROPERTY(bool telefonDostupny READ telefonDostupny NOTIFY spojeniChanged)
     Q_PROPERTY(QString relayAdresa READ relayAdresa NOTIFY relayAdresaChanged)
     Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
-    Q_PROPERTY(QString settingsProblem READ settingsProblem CONSTANT)
+    Q_PROPERTY(QString settingsPotiz READ settingsPotiz CONSTANT)
     Q_PROPERTY(QString identifikator READ identifikator NOTIFY identifikatorChanged)
     Q_PROPERTY(QString jmenoZarizeni READ jmenoZarizeni CONSTANT)
     Q_PROPERTY(QString verzeAplikace READ verzeAplikace CONSTANT)
@@ -75,8 +75,8 @@ class WindowModel : public QObject
     Q_PROPERTY(PersonalDataAccess *osobniData READ osobniData CONSTANT)
     Q_PROPERTY(CalendarSelectionModel *kalendare READ kalendare CONSTANT)
     Q_PROPERTY(CustomAppsModel *vlastniAplikace READ vlastniAplikace CONSTANT)
-    Q_PROPERTY(QString problemPoznamek READ problemPoznamek NOTIFY problemyChanged)
-    Q_PROPERTY(QString problemSouhrnu READ problemSouhrnu NOTIFY problemyChanged)
+    Q_PROPERTY(QString poznamkyPotiz READ poznamkyPotiz NOTIFY storePotizChanged)
+    Q_PROPERTY(QString souhrnyPotiz READ souhrnyPotiz NOTIFY storePotizChanged)
 
 public:
     WindowModel(Companion &companion, Texts &texty, QObject *parent = nullptr);
@@ -88,7 +88,7 @@ public:
     [[nodiscard]] bool telefonDostupny() const;
     [[nodiscard]] QString relayAdresa() const;
     [[nodiscard]] QString potiz() const;
-    [[nodiscard]] QString settingsProblem() const;
+    [[nodiscard]] QString settingsPotiz() const;
     [[nodiscard]] QString identifikator() const;
     [[nodiscard]] QString jmenoZarizeni() const;
     [[nodiscard]] QString verzeAplikace() const;
@@ -98,8 +98,8 @@ public:
     [[nodiscard]] QStringList slozky() const;
     /// The running agent task's progress, or else its tool; empty when none runs.
     [[nodiscard]] QString beziciUkol() const;
-    [[nodiscard]] QString problemPoznamek() const;
-    [[nodiscard]] QString problemSouhrnu() const;
+    [[nodiscard]] QString poznamkyPotiz() const;
+    [[nodiscard]] QString souhrnyPotiz() const;
 
     [[nodiscard]] ParovaniModel *parovani() const { return m_parovani; }
     [[nodiscard]] EntryListModel *poznamky() const { return m_poznamky; }
@@ -140,7 +140,7 @@ Q_SIGNALS:
     void identifikatorChanged();
     void radkyIntegraciChanged();
     void slozkyChanged();
-    void problemyChanged();
+    void storePotizChanged();
     void beziciUkolChanged();
     void uctyPostyNacteny();
 

@@ -413,10 +413,10 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
     const Pripad pripady[] = {
         {"note", MacPayload{MacPayload::NoteUpdate{{Uuid::random(), "Malá", "a", ted, ted, 1, std::nullopt}}},
          MacPayload{MacPayload::NoteUpdate{{Uuid::random(), "Velká", dlouhy, ted, ted, 1, std::nullopt}}},
-         [&] { return m_companion->poznamky().problem(); }, [&] { return m_companion->poznamky().vsechny().size(); }},
+         [&] { return m_companion->poznamky().potiz(); }, [&] { return m_companion->poznamky().vsechny().size(); }},
         {"summary", MacPayload{MacPayload::SummaryUpdate{{Uuid::random(), "Malý", "a", ted, ted - 60, ted, {}, 1}}},
          MacPayload{MacPayload::SummaryUpdate{{Uuid::random(), "Velký", dlouhy, ted, ted - 60, ted, {}, 1}}},
-         [&] { return m_companion->souhrny().problem(); }, [&] { return m_companion->souhrny().summaries().size(); }},
+         [&] { return m_companion->souhrny().potiz(); }, [&] { return m_companion->souhrny().summaries().size(); }},
     };
     for (const Pripad &pripad : pripady) {
         SCOPED_TRACE(pripad.nazev);

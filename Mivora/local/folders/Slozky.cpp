@@ -144,7 +144,7 @@ bool Slozky::obsahuje(const QString &cesta) const
 
 QCoro::Task<void> Slozky::vybrat()
 {
-    nastavChybu(std::nullopt);
+    setChybaOpravneni(std::nullopt);
     if (!m_vyber)
         co_return;
     std::optional<QString> pocatek;
@@ -169,7 +169,7 @@ void Slozky::pridatVybrane(const QStringList &slozky)
         QString chyba;
         const auto zalozka = Zalozka::vytvor(cesta, &chyba);
         if (!zalozka) {
-            nastavChybu(QStringLiteral("Oprávnění ke složce ") + posledniSlozka(cesta)
+            setChybaOpravneni(QStringLiteral("Oprávnění ke složce ") + posledniSlozka(cesta)
                         + QStringLiteral(" se nepodařilo uložit: ") + chyba);
             continue;
         }
@@ -225,7 +225,7 @@ void Slozky::nastavVyzadujiObnoveni(QSet<QString> mnozina)
     Q_EMIT vyzadujiObnoveniChanged();
 }
 
-void Slozky::nastavChybu(std::optional<QString> chyba)
+void Slozky::setChybaOpravneni(std::optional<QString> chyba)
 {
     if (chyba == m_chybaOpravneni)
         return;

@@ -69,7 +69,7 @@ private:
     void obnovit();
     void nastavPovolene(QStringList povolene);
     void nastavVyzadujiObnoveni(QSet<QString> mnozina);
-    void nastavChybu(std::optional<QString> chyba);
+    void setChybaOpravneni(std::optional<QString> chyba);
 
     std::shared_ptr<QSettings> m_nastaveni;
     QString m_plocha;

@@ -88,7 +88,7 @@ Popup {
                         objectName: "chybaVlastniAplikace"
                         visible: text !== ""
                         Layout.fillWidth: true
-                        text: T.message(formular.e.error, T.jazyk)
+                        text: T.message(formular.e.potiz, T.jazyk)
                         color: Vzhled.cervena
                         font.pixelSize: 11
                         wrapMode: Text.Wrap

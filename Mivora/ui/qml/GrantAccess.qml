@@ -69,9 +69,9 @@ Popup {
         }
         Text {
             // The service's reason, as it came.
-            visible: list.pristup.chyba !== ""
+            visible: list.pristup.potiz !== ""
             Layout.fillWidth: true
-            text: T.message(list.pristup.chyba, T.jazyk)
+            text: T.message(list.pristup.potiz, T.jazyk)
             color: Vzhled.cervena
             font.pixelSize: 12
             wrapMode: Text.Wrap

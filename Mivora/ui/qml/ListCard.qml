@@ -7,7 +7,7 @@ Karta {
     property string nadpis
     property string prazdne
     property var seznam
-    property string problem
+    property string potiz
     signal otevrit(var zaznam)
 
     Nadpis { klic: karta.nadpis }
@@ -34,5 +34,5 @@ Karta {
             background: Item {}
         }
     }
-    Caption { visible: karta.problem !== ""; klic: T.message(karta.problem, T.jazyk); doslovne: true; color: Vzhled.cervena }
+    Caption { visible: karta.potiz !== ""; klic: T.message(karta.potiz, T.jazyk); doslovne: true; color: Vzhled.cervena }
 }

@@ -121,7 +121,7 @@ Popup {
                     Text {
                         visible: text !== ""
                         Layout.fillWidth: true
-                        text: T.message(formular.e.chybaUlozeni, T.jazyk)
+                        text: T.message(formular.e.savePotiz, T.jazyk)
                         color: "red"
                         font.pixelSize: 11
                         wrapMode: Text.Wrap
@@ -130,7 +130,7 @@ Popup {
                     Text {
                         visible: text !== ""
                         Layout.fillWidth: true
-                        text: T.message(formular.e.chybaOvereni, T.jazyk)
+                        text: T.message(formular.e.testPotiz, T.jazyk)
                         color: "red"
                         font.pixelSize: 11
                         wrapMode: Text.Wrap

@@ -131,10 +131,10 @@ Window {
         }
         Text {
             objectName: "problemHlasuPanelu"
-            visible: Okno.stavHlasu.problem !== ""
+            visible: Okno.stavHlasu.potiz !== ""
             width: parent.width
             wrapMode: Text.Wrap
-            text: Okno.stavHlasu.problem
+            text: Okno.stavHlasu.potiz
             color: Vzhled.cervena
             font.pixelSize: 11
             Accessible.name: text

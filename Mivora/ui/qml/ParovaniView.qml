@@ -121,7 +121,7 @@ Karta {
         visible: p.blok === "chyba"
         width: parent.width
         spacing: 10
-        Caption { objectName: "chybaParovani"; klic: T.message(p.chyba, T.jazyk); doslovne: true; color: Vzhled.cervena; font.pixelSize: 13 }
+        Caption { objectName: "chybaParovani"; klic: T.message(p.potiz, T.jazyk); doslovne: true; color: Vzhled.cervena; font.pixelSize: 13 }
         Tlacitko { klic: "Zkusit znovu"; hlavni: true; onClicked: p.zacni() }
     }
 }

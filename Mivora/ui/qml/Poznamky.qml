@@ -4,6 +4,6 @@ ListCard {
     nadpis: "Poznámky Mivora"
     prazdne: "Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline."
     seznam: Okno.poznamky
-    problem: Okno.problemPoznamek
+    potiz: Okno.poznamkyPotiz
     onOtevrit: (zaznam) => hlavniOkno.otevriPoznamku(zaznam)
 }

@@ -4,6 +4,6 @@ ListCard {
     nadpis: "Souhrny Mivora"
     prazdne: "Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline."
     seznam: Okno.souhrny
-    problem: Okno.problemSouhrnu
+    potiz: Okno.souhrnyPotiz
     onOtevrit: (zaznam) => hlavniOkno.otevriSouhrn(zaznam)
 }

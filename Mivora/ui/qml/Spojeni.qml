@@ -10,8 +10,8 @@ Karta {
     RadekStavu { nazev: "Relay"; hodnota: Okno.relayAdresa; barva: Vzhled.seda }
     // A settings file that could not be read was moved aside at start.
     Caption {
-        visible: Okno.settingsProblem !== ""
-        klic: Okno.settingsProblem
+        visible: Okno.settingsPotiz !== ""
+        klic: Okno.settingsPotiz
         doslovne: true
         color: Vzhled.cervena
     }

@@ -110,10 +110,10 @@ Karta {
 
     Column {
         objectName: "problemHlasu"
-        visible: karta.stav.problem !== ""
+        visible: karta.stav.potiz !== ""
         width: parent.width
         spacing: 6
-        Caption { klic: karta.stav.problem; doslovne: true; color: Vzhled.cervena }
+        Caption { klic: karta.stav.potiz; doslovne: true; color: Vzhled.cervena }
         Row {
             spacing: 12
             visible: karta.mikrofonJde || karta.zkratkyJdou

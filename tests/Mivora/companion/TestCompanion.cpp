@@ -179,7 +179,7 @@ TEST(CompanionRoot, UnreadableSettingsAreSetAsideAndTheProblemStays)
     }
     auto companion = env.create();
     EXPECT_EQ(companion->relayAdresa(), Companion::s_vychoziRelay);
-    EXPECT_TRUE(companion->settingsProblem().contains(env.settingsFile())) << companion->settingsProblem().toStdString();
+    EXPECT_TRUE(companion->settingsPotiz().contains(env.settingsFile())) << companion->settingsPotiz().toStdString();
     const QFileInfoList odlozene = QFileInfo(env.settingsFile())
                                        .dir()
                                        .entryInfoList({QFileInfo(env.settingsFile()).fileName() + QStringLiteral(".set-aside-*")});
@@ -191,7 +191,7 @@ TEST(CompanionRoot, UnreadableSettingsAreSetAsideAndTheProblemStays)
     // A link problem and its end do not hide it.
     companion->setPotiz(QStringLiteral("Relay odmítl spojení."));
     companion->setPotiz({});
-    EXPECT_FALSE(companion->settingsProblem().isEmpty());
+    EXPECT_FALSE(companion->settingsPotiz().isEmpty());
     // The new file takes what is set from now on.
     companion->setRelayAdresa(QStringLiteral("https://relay.example"));
     EXPECT_EQ(QSettings(env.settingsFile(), QSettings::IniFormat).value(QStringLiteral("relay.adresa")),

@@ -70,7 +70,7 @@ TEST_F(MacMailAccountsTest, RefreshSortsAndPrunesInMemoryOnly)
     EXPECT_EQ(ucty->selected(), QSet<QString>{"Práce"});
     EXPECT_EQ(ucty->enabledAccounts(), QStringList{"Práce"});
     EXPECT_EQ(ucty->defaultAccount(), std::nullopt);
-    EXPECT_EQ(ucty->problem(), std::nullopt);
+    EXPECT_EQ(ucty->potizIfAny(), std::nullopt);
     EXPECT_EQ(m_zmen, 0);
     EXPECT_EQ(m_settings->value(QStringLiteral("mail.defaultAccount")).toString(), QStringLiteral("Staré"));
     EXPECT_EQ(m_settings->value(QStringLiteral("mail.selectedAccounts")).toStringList(), (QStringList{"Práce", "Staré"}));
@@ -86,7 +86,7 @@ TEST_F(MacMailAccountsTest, FailedRefreshEmptiesTheListAndNamesTheProblem)
     struct Pripad {
         const char *nazev;
         std::function<void()> priprav;
-        QString problem;
+        QString potizIfAny;
     } const pripady[] = {
         {"no accounts", [this] { nastavUcty({}); }, QStringLiteral("V Apple Mailu není nastavený žádný účet.")},
         {"refused", [] { FakeMailHost::setMode("refuse"); }, QString::fromUtf8(MailBridge::Chyba::nepovoleno().what())},
@@ -97,11 +97,11 @@ TEST_F(MacMailAccountsTest, FailedRefreshEmptiesTheListAndNamesTheProblem)
         qunsetenv("MIVORA_FAKE_OSASCRIPT_MODE");
         nastavUcty({"Práce", "Osobní"});
         run(ucty->refresh());
-        ASSERT_EQ(ucty->problem(), std::nullopt);
+        ASSERT_EQ(ucty->potizIfAny(), std::nullopt);
         p.priprav();
         run(ucty->refresh());
         EXPECT_TRUE(ucty->available().isEmpty());
-        EXPECT_EQ(ucty->problem(), p.problem);
+        EXPECT_EQ(ucty->potizIfAny(), p.potizIfAny);
         EXPECT_EQ(ucty->selected(), QSet<QString>{"Práce"});
         EXPECT_TRUE(ucty->selectionConfigured());
     }
@@ -113,7 +113,7 @@ TEST_F(MacMailAccountsTest, MissingHostIsAProblemWithoutRunningAnything)
     MacMailAccounts ucty(*m_settings, chybi);
     run(ucty.refresh());
     EXPECT_TRUE(ucty.available().isEmpty());
-    EXPECT_EQ(ucty.problemText(),
+    EXPECT_EQ(ucty.potiz(),
               QStringLiteral("Apple Mail tu není k dispozici: chybí program, který ho ovládá skripty (osascript)."));
     EXPECT_TRUE(m_host.lastScript().isEmpty());
 }

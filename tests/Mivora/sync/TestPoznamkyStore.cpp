@@ -183,7 +183,7 @@ TEST_F(PoznamkyStoreTest, UnusableArchiveIsSetAsideBeforeFirstWrite)
         mivoratest::writeFileOrFail(soubor(), obsah);
         auto s = otevri();
         EXPECT_TRUE(s->vsechny().empty());
-        EXPECT_EQ(s->problem(), QString());
+        EXPECT_EQ(s->potiz(), QString());
         EXPECT_EQ(mivoratest::readFile(soubor()), obsah) << "loading writes nothing";
 
         ASSERT_TRUE(s->prijmoutZTelefonu(poznamka("nová", 1, 1)));
@@ -207,11 +207,11 @@ TEST_F(PoznamkyStoreTest, FailedPhoneWriteRestoresAndShowsProblemUntilNextSucces
     EXPECT_FALSE(s->prijmoutZTelefonu(poznamka("druhá", 1, 2)));
     EXPECT_EQ(s->vsechny(), std::vector<MivoraNote>{prvni});
     EXPECT_EQ(s->notes(), std::vector<MivoraNote>{prvni});
-    EXPECT_FALSE(s->problem().isEmpty());
+    EXPECT_FALSE(s->potiz().isEmpty());
 
     odblokujSlozku();
     EXPECT_TRUE(s->prijmoutZTelefonu(poznamka("třetí", 1, 3)));
-    EXPECT_EQ(s->problem(), QString());
+    EXPECT_EQ(s->potiz(), QString());
     EXPECT_EQ(s->vsechny().size(), 2u);
 }
 
@@ -323,7 +323,7 @@ TEST_F(PoznamkyStoreTest, FailedToolWriteLeavesNothingForLaterWrites)
     EXPECT_THROW(s->smazat(QStringLiteral("Nákup")), NoteError);
     EXPECT_EQ(s->vsechny(), std::vector<MivoraNote>{n});
     EXPECT_EQ(hlaseno, 0);
-    EXPECT_EQ(s->problem(), QString()) << "tool failures go to the caller, not to the problem text";
+    EXPECT_EQ(s->potiz(), QString()) << "tool failures go to the caller, not to the problem text";
 
     odblokujSlozku();
     ASSERT_TRUE(s->prijmoutZTelefonu(poznamka("z telefonu", 1, 1)));

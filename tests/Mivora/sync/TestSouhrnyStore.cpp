@@ -113,7 +113,7 @@ TEST_F(SouhrnyStoreTest, UnusableArchiveLoadsEmptyAndIsSetAsideOnFirstWrite)
         mivoratest::writeFileOrFail(soubor(), obsah);
         auto s = otevri();
         EXPECT_TRUE(s->summaries().empty());
-        EXPECT_EQ(s->problem(), QString());
+        EXPECT_EQ(s->potiz(), QString());
         EXPECT_EQ(mivoratest::readFile(soubor()), obsah);
 
         ASSERT_TRUE(s->prijmoutZTelefonu(souhrn("nový", 1, 1)));
@@ -140,12 +140,12 @@ TEST_F(SouhrnyStoreTest, FailedWriteChangesNothingAndShowsProblemUntilNextSucces
     EXPECT_FALSE(s->prijmoutZTelefonu(novejsi));
     EXPECT_FALSE(s->prijmoutZTelefonu(souhrn("druhý", 2, 1)));
     EXPECT_EQ(s->summaries(), std::vector<MivoraSummary>{prvni});
-    EXPECT_FALSE(s->problem().isEmpty());
+    EXPECT_FALSE(s->potiz().isEmpty());
     EXPECT_EQ(zmeny, 0);
 
     QFile::remove(slozka());
     EXPECT_TRUE(s->prijmoutZTelefonu(novejsi));
-    EXPECT_EQ(s->problem(), QString());
+    EXPECT_EQ(s->potiz(), QString());
     EXPECT_EQ(s->summaries(), std::vector<MivoraSummary>{novejsi});
     EXPECT_EQ(zmeny, 1);
 }

@@ -282,7 +282,7 @@ TEST_F(ContentView, DifferingCodesStoreNothingAndSayWhy)
     ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("overeni"); }));
     ASSERT_TRUE(stiskni(okno(), QStringLiteral("Neshoduje se")));
     ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("chyba"); }));
-    EXPECT_EQ(parovani().chyba(), ParovaniModel::s_neshoda);
+    EXPECT_EQ(parovani().potiz(), ParovaniModel::s_neshoda);
     EXPECT_FALSE(m_companion->sparovano());
     EXPECT_NE(prvni(okno(), ParovaniModel::s_neshoda), nullptr);
     EXPECT_NE(prvni(okno(), QStringLiteral("Zkusit znovu")), nullptr);

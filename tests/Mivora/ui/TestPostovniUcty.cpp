@@ -208,8 +208,8 @@ TEST_F(EditorPosty, RefusedSaveShowsWhyAndTestsNothing)
     auto e = editor();
     e->setHeslo(QStringLiteral("tajne"));
     e->ulozitAOverit();
-    ASSERT_TRUE(waitUntil([&] { return !e->chybaUlozeni().isEmpty(); }));
-    EXPECT_EQ(e->chybaUlozeni(), QStringLiteral("Klíčenka odmítla uložení."));
+    ASSERT_TRUE(waitUntil([&] { return !e->savePotiz().isEmpty(); }));
+    EXPECT_EQ(e->savePotiz(), QStringLiteral("Klíčenka odmítla uložení."));
     EXPECT_EQ(m_ulozeno, std::vector<QString>{"tajne"});
     EXPECT_TRUE(m_overeno.empty());
 
@@ -217,7 +217,7 @@ TEST_F(EditorPosty, RefusedSaveShowsWhyAndTestsNothing)
     m_odmitnout = false;
     e->ulozitAOverit();
     ASSERT_TRUE(waitUntil([&] { return !m_overeno.empty(); }));
-    EXPECT_EQ(e->chybaUlozeni(), QString());
+    EXPECT_EQ(e->savePotiz(), QString());
     EXPECT_EQ(m_overeno, std::vector<QString>{"tajne"});
 }
 

@@ -83,7 +83,7 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
     EXPECT_EQ(m_pristup->vychoziKoren(), m_dir.filePath(QStringLiteral("data/Mivora/calendars")));
     EXPECT_FALSE(m_pristup->korenExistuje());
 
-    ASSERT_TRUE(m_pristup->pouzitVychozi()) << m_pristup->chyba().toStdString();
+    ASSERT_TRUE(m_pristup->pouzitVychozi()) << m_pristup->potiz().toStdString();
     EXPECT_EQ(*povoleno, 1);
     EXPECT_EQ(*kalendare, 1) << "the selection follows a calendar grant";
     EXPECT_EQ(m_kalendar->authorizationStatus(), 3);
@@ -112,7 +112,7 @@ TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirS
         ASSERT_EQ(*pristup, 1) << druh;
         EXPECT_EQ(m_pristup->druh(), QLatin1String(druh));
         EXPECT_FALSE(m_pristup->accessGranted());
-        ASSERT_TRUE(m_pristup->pouzitVychozi()) << druh << ": " << m_pristup->chyba().toStdString();
+        ASSERT_TRUE(m_pristup->pouzitVychozi()) << druh << ": " << m_pristup->potiz().toStdString();
         EXPECT_TRUE(m_pristup->accessGranted());
         // Allowed: the row's "Spravovat" opens the sheet again.
         QCoro::waitFor(m_pristup->provedAkci(QLatin1String(druh)));
@@ -134,14 +134,14 @@ TEST_F(PristupOsobnichDatTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     EXPECT_FALSE(m_pristup->pouzitSlozku(QUrl::fromLocalFile(soubor)));
-    EXPECT_FALSE(m_pristup->chyba().isEmpty());
+    EXPECT_FALSE(m_pristup->potiz().isEmpty());
     EXPECT_EQ(*povoleno, 0);
     EXPECT_EQ(m_kalendar->authorizationStatus(), 0);
 
     // The next good grant clears the reason.
     const QString jinde = m_dir.filePath(QStringLiteral("jinde"));
     ASSERT_TRUE(m_pristup->pouzitSlozku(QUrl::fromLocalFile(jinde)));
-    EXPECT_TRUE(m_pristup->chyba().isEmpty());
+    EXPECT_TRUE(m_pristup->potiz().isEmpty());
     EXPECT_EQ(m_kalendar->root(), jinde);
     EXPECT_EQ(m_pristup->koren(), jinde);
 }
@@ -204,7 +204,7 @@ TEST_F(PristupOsobnichDatTest, ThePlaceSearchAddressIsSetInTheRemindersSheet)
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.adresa.toStdString());
         EXPECT_EQ(m_pristup->saveGeocoderURL(p.adresa), p.prijata);
-        EXPECT_EQ(m_pristup->chyba(), p.prijata ? QString() : odmitnuto);
+        EXPECT_EQ(m_pristup->potiz(), p.prijata ? QString() : odmitnuto);
         EXPECT_EQ(m_pristup->geocoderURL(), p.ulozena);
     }
 
@@ -221,7 +221,7 @@ TEST_F(PristupOsobnichDatTest, ThePlaceSearchAddressIsSetInTheRemindersSheet)
     };
     EXPECT_EQ(chybaMista(), MacRemindersService::bezHledaniMist().toStdString());
     ASSERT_TRUE(m_pristup->saveGeocoderURL(QStringLiteral("http://127.0.0.1:1/search")));
-    const std::string chyba = chybaMista();
-    EXPECT_NE(chyba, MacRemindersService::bezHledaniMist().toStdString());
-    EXPECT_NE(chyba, "(created)");
+    const std::string potiz = chybaMista();
+    EXPECT_NE(potiz, MacRemindersService::bezHledaniMist().toStdString());
+    EXPECT_NE(potiz, "(created)");
 }

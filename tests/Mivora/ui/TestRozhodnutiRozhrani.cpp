@@ -78,9 +78,9 @@ TEST(PairingBlock, OneBlockPerStateAndTheStoredPhoneOnlyWhileIdle)
     const PairingBlock overeni = blokParovani(Stav{Stav::OverCislo{"123 456"}}, telefon);
     EXPECT_EQ(overeni.druh, Druh::overeni);
     EXPECT_EQ(overeni.cislo, QStringLiteral("123 456"));
-    const PairingBlock chyba = blokParovani(Stav{Stav::Chyba{"Adresa relaye nedává smysl."}}, std::nullopt);
-    EXPECT_EQ(chyba.druh, Druh::chyba);
-    EXPECT_EQ(chyba.chyba, QStringLiteral("Adresa relaye nedává smysl."));
+    const PairingBlock potiz = blokParovani(Stav{Stav::Chyba{"Adresa relaye nedává smysl."}}, std::nullopt);
+    EXPECT_EQ(potiz.druh, Druh::potiz);
+    EXPECT_EQ(potiz.potiz, QStringLiteral("Adresa relaye nedává smysl."));
 }
 
 TEST(SymbolMenu, SymbolPerLinkStateAndAPictureForEach)
@@ -291,7 +291,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
     const PersonalDataState nerozhodnuto{0, {}, QStringLiteral("Čeká na povolení"), true};
     const PersonalDataState povoleno{3, {}, QStringLiteral("Připojeno"), true};
     const PersonalDataState zamitnuto{2, {}, QStringLiteral("Zamítnuto"), true};
-    const PersonalDataState chyba{0, QStringLiteral("Složka zmizela."), QStringLiteral("Čeká na povolení"), true};
+    const PersonalDataState potiz{0, QStringLiteral("Složka zmizela."), QStringLiteral("Čeká na povolení"), true};
     const PersonalDataState jenZapis{4, {}, QStringLiteral("Jen zápis"), true};
     const auto vypnuto = [](PersonalDataState s) {
         s.zapnuto = false;
@@ -311,7 +311,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         {"allowed", povoleno, "%d kalendářů vybráno", true, "Vybrat", "Spravovat"},
         {"denied", zamitnuto, "Zamítnuto", false, "Povolit", "Povolit"},
         {"write-only is not enough", jenZapis, "Jen zápis", false, "Povolit", "Povolit"},
-        {"the error wins over the status", chyba, "Složka zmizela.", false, "Povolit", "Povolit"},
+        {"the error wins over the status", potiz, "Složka zmizela.", false, "Povolit", "Povolit"},
         // Switched off: only the calendar keeps its picker.
         {"off, not determined", vypnuto(nerozhodnuto), "Čeká na povolení", false, "Vybrat", ""},
         {"off, allowed", vypnuto(povoleno), "%d kalendářů vybráno", true, "Vybrat", ""},
@@ -391,7 +391,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
     const Pripad stavy[] = {
         {Stav::bezi, "Pracuje", Vzhled::oranzova()},
         {Stav::hotovo, "Dokončeno", Vzhled::zelena()},
-        {Stav::chyba, "Nepodařilo se", Vzhled::cervena()},
+        {Stav::potiz, "Nepodařilo se", Vzhled::cervena()},
         {Stav::preruseno, "Přerušeno", Vzhled::seda()},
     };
     for (const Pripad &p : stavy) {
@@ -407,7 +407,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
     UkolAgenta ukol;
     ukol.nastroj = QStringLiteral("claude-code");
     ukol.slozka = QStringLiteral("/home/jana/projekty/mivora/");
-    ukol.chyba = QStringLiteral("Claude skončil s chybou.");
+    ukol.potiz = QStringLiteral("Claude skončil s chybou.");
     ukol.shrnuti = QStringLiteral("Hotovo.");
     ukol.relace = QStringLiteral("");
     RadekUkoluAgenta r = radekUkolu(ukol);
@@ -423,7 +423,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
     // Anything that is not Claude Code is Codex; an empty error falls back
     // to the summary.
     ukol.nastroj = QStringLiteral("něco jiného");
-    ukol.chyba = QStringLiteral("");
+    ukol.potiz = QStringLiteral("");
     ukol.relace = QStringLiteral("019a-relace");
     r = radekUkolu(ukol);
     EXPECT_FALSE(r.claude);

@@ -62,7 +62,7 @@ protected:
         e->setEndpoint(m_server.address());
         e->setToken(token);
         run(e->uloz());
-        EXPECT_EQ(e->error(), QString());
+        EXPECT_EQ(e->potiz(), QString());
         return m_sluzba->apps().back().id;
     }
 
@@ -109,7 +109,7 @@ TEST_F(VlastniAplikaceTest, RefusedSaveShowsTheServiceTextAndAllowsAnotherTry)
         e->setToken(QStringLiteral("tajny-token"));
         ASSERT_TRUE(e->lzeUlozit()) << p.nazev;
         run(e->uloz());
-        EXPECT_EQ(e->error(), p.chyba) << p.nazev;
+        EXPECT_EQ(e->potiz(), p.chyba) << p.nazev;
         EXPECT_FALSE(e->saving()) << p.nazev;
         EXPECT_TRUE(e->lzeUlozit()) << p.nazev;
         EXPECT_EQ(zavrit, 0) << p.nazev;
@@ -145,7 +145,7 @@ TEST_F(VlastniAplikaceTest, SavedAppClosesTheEditorAndEditingKeepsTheStoredToken
     // An empty token keeps the stored one.
     e->setName(QStringLiteral("Přejmenovaná"));
     run(e->uloz());
-    EXPECT_EQ(e->error(), QString());
+    EXPECT_EQ(e->potiz(), QString());
     EXPECT_EQ(radek(*m_sheet, id).value(QStringLiteral("name")).toString(), QStringLiteral("Přejmenovaná"));
     EXPECT_EQ(run(MacKeychain::read(MacCustomAppsService::tokenAccount(id))), QStringLiteral("prvni-token"));
 }
