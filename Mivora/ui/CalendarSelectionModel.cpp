@@ -75,5 +75,5 @@ void CalendarSelectionModel::nastavVychozi(int index)
 void CalendarSelectionModel::obnov()
 {
     m_obsah = m_sluzba ? obsahKalendaru(snimekKalendaru(*m_sluzba)) : CalendarContent{};
-    Q_EMIT zmeneno();
+    Q_EMIT changed();
 }

@@ -50,9 +50,9 @@ CalendarContent obsahKalendaru(const CalendarSnapshot &snimek);
 class CalendarSelectionModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVariantList kalendare READ kalendare NOTIFY zmeneno)
-    Q_PROPERTY(QVariantList moznosti READ moznosti NOTIFY zmeneno)
-    Q_PROPERTY(int vychozi READ vychozi NOTIFY zmeneno)
+    Q_PROPERTY(QVariantList kalendare READ kalendare NOTIFY changed)
+    Q_PROPERTY(QVariantList moznosti READ moznosti NOTIFY changed)
+    Q_PROPERTY(int vychozi READ vychozi NOTIFY changed)
 
 public:
     explicit CalendarSelectionModel(MacCalendarService &sluzba, QObject *parent = nullptr);
@@ -68,7 +68,7 @@ public:
     Q_INVOKABLE void nastavVychozi(int index);
 
 Q_SIGNALS:
-    void zmeneno();
+    void changed();
 
 private:
     void obnov();

@@ -160,7 +160,7 @@ void MailSelectionModel::nastavVychozi(int index)
 void MailSelectionModel::obnov()
 {
     m_obsah = obsahUctuPosty(snimek());
-    Q_EMIT zmeneno();
+    Q_EMIT changed();
 }
 
 // ---- Direct accounts ----

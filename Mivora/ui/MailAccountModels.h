@@ -86,10 +86,10 @@ MacSMTPAccount novyPrimyUcet();
 class MailSelectionModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVariantList ucty READ ucty NOTIFY zmeneno)
-    Q_PROPERTY(QString potiz READ potiz NOTIFY zmeneno)
-    Q_PROPERTY(QStringList moznosti READ moznosti NOTIFY zmeneno)
-    Q_PROPERTY(int vychozi READ vychozi NOTIFY zmeneno)
+    Q_PROPERTY(QVariantList ucty READ ucty NOTIFY changed)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY changed)
+    Q_PROPERTY(QStringList moznosti READ moznosti NOTIFY changed)
+    Q_PROPERTY(int vychozi READ vychozi NOTIFY changed)
 
 public:
     explicit MailSelectionModel(MacMailAccounts &ucty, QObject *parent = nullptr);
@@ -109,7 +109,7 @@ public:
     std::function<MailAccountsSnapshot()> snimek;
 
 Q_SIGNALS:
-    void zmeneno();
+    void changed();
 
 private:
     QPointer<MacMailAccounts> m_sluzba;

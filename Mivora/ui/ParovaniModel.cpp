@@ -98,5 +98,5 @@ void ParovaniModel::obnov()
         return;
     m_blok = std::move(novy);
     m_pairingLost = ztraceno;
-    Q_EMIT zmeneno();
+    Q_EMIT changed();
 }

@@ -12,15 +12,15 @@ class Companion;
 class ParovaniModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString blok READ blok NOTIFY zmeneno)
-    Q_PROPERTY(QString zkraceneId READ zkraceneId NOTIFY zmeneno)
-    Q_PROPERTY(QDateTime potvrzeno READ potvrzeno NOTIFY zmeneno)
-    Q_PROPERTY(QString qr READ qr NOTIFY zmeneno)
-    Q_PROPERTY(QDateTime platiDo READ platiDo NOTIFY zmeneno)
-    Q_PROPERTY(QString cislo READ cislo NOTIFY zmeneno)
-    Q_PROPERTY(QString potiz READ potiz NOTIFY zmeneno)
+    Q_PROPERTY(QString blok READ blok NOTIFY changed)
+    Q_PROPERTY(QString zkraceneId READ zkraceneId NOTIFY changed)
+    Q_PROPERTY(QDateTime potvrzeno READ potvrzeno NOTIFY changed)
+    Q_PROPERTY(QString qr READ qr NOTIFY changed)
+    Q_PROPERTY(QDateTime platiDo READ platiDo NOTIFY changed)
+    Q_PROPERTY(QString cislo READ cislo NOTIFY changed)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY changed)
     Q_PROPERTY(QString relayAdresa READ relayAdresa WRITE setRelayAdresa NOTIFY relayAdresaChanged)
-    Q_PROPERTY(bool pairingLost READ pairingLost NOTIFY zmeneno)
+    Q_PROPERTY(bool pairingLost READ pairingLost NOTIFY changed)
 
 public:
     /// The error shown after the user says the codes differ.
@@ -53,7 +53,7 @@ public:
     Q_INVOKABLE void odpoj();
 
 Q_SIGNALS:
-    void zmeneno();
+    void changed();
     void relayAdresaChanged();
 
 private:

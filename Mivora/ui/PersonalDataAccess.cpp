@@ -73,10 +73,10 @@ PersonalDataAccess::PersonalDataAccess(MacCalendarService &kalendar, MacReminder
     , m_sluzbaKontaktu(Sluzba::nad(kontakty))
 {
     // The sheet shows where the folder is now, whoever changed it.
-    connect(&kalendar, &MacCalendarService::authorizationStatusChanged, this, &PersonalDataAccess::zmeneno);
-    connect(&pripominky, &MacRemindersService::authorizationStatusChanged, this, &PersonalDataAccess::zmeneno);
-    connect(&kontakty, &MacContactsService::authorizationStatusChanged, this, &PersonalDataAccess::zmeneno);
-    connect(&pripominky, &MacRemindersService::geocoderURLChanged, this, &PersonalDataAccess::zmeneno);
+    connect(&kalendar, &MacCalendarService::authorizationStatusChanged, this, &PersonalDataAccess::changed);
+    connect(&pripominky, &MacRemindersService::authorizationStatusChanged, this, &PersonalDataAccess::changed);
+    connect(&kontakty, &MacContactsService::authorizationStatusChanged, this, &PersonalDataAccess::changed);
+    connect(&pripominky, &MacRemindersService::geocoderURLChanged, this, &PersonalDataAccess::changed);
 }
 
 PersonalDataAccess::~PersonalDataAccess() = default;
@@ -152,7 +152,7 @@ void PersonalDataAccess::ukazPristup(const QString &druh)
 {
     m_druh = druh;
     m_potiz.clear();
-    Q_EMIT zmeneno();
+    Q_EMIT changed();
     Q_EMIT otevritPristup();
 }
 
@@ -163,7 +163,7 @@ bool PersonalDataAccess::povol(const QString &koren)
         return false;
     const std::optional<QString> potiz = s->povol(koren);
     m_potiz = potiz.value_or(QString());
-    Q_EMIT zmeneno();
+    Q_EMIT changed();
     if (potiz)
         return false;
     Q_EMIT povoleno();
@@ -182,7 +182,7 @@ bool PersonalDataAccess::pouzitSlozku(const QUrl &slozka)
 {
     if (!slozka.isLocalFile()) {
         m_potiz = QStringLiteral("Vyber složku na tomto počítači.");
-        Q_EMIT zmeneno();
+        Q_EMIT changed();
         return false;
     }
     return povol(slozka.toLocalFile());
@@ -224,7 +224,7 @@ void PersonalDataAccess::revokeAccess()
         return;
     s->odeber();
     m_potiz.clear();
-    Q_EMIT zmeneno();
+    Q_EMIT changed();
 }
 
 bool PersonalDataAccess::saveGeocoderURL(const QString &adresa)
@@ -233,6 +233,6 @@ bool PersonalDataAccess::saveGeocoderURL(const QString &adresa)
         return false;
     const std::optional<QString> potiz = m_pripominky->setGeocoderURL(adresa);
     m_potiz = potiz.value_or(QString());
-    Q_EMIT zmeneno();
+    Q_EMIT changed();
     return !potiz;
 }

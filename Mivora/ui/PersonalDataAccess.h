@@ -26,18 +26,18 @@ class PersonalDataAccess : public QObject
 {
     Q_OBJECT
     /// The kind the access sheet is about; empty before it first opens.
-    Q_PROPERTY(QString druh READ druh NOTIFY zmeneno)
-    Q_PROPERTY(QString vychoziKoren READ vychoziKoren NOTIFY zmeneno)
-    Q_PROPERTY(QString koren READ koren NOTIFY zmeneno)
-    Q_PROPERTY(bool korenExistuje READ korenExistuje NOTIFY zmeneno)
+    Q_PROPERTY(QString druh READ druh NOTIFY changed)
+    Q_PROPERTY(QString vychoziKoren READ vychoziKoren NOTIFY changed)
+    Q_PROPERTY(QString koren READ koren NOTIFY changed)
+    Q_PROPERTY(bool korenExistuje READ korenExistuje NOTIFY changed)
     /// Why the last grant (or address change) failed, as the service said
     /// it; empty otherwise.
-    Q_PROPERTY(QString potiz READ potiz NOTIFY zmeneno)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY changed)
     /// Whether the user granted the kind's access here; the sheet then
     /// offers to take it back.
-    Q_PROPERTY(bool accessGranted READ accessGranted NOTIFY zmeneno)
+    Q_PROPERTY(bool accessGranted READ accessGranted NOTIFY changed)
     /// The reminders' place search address, as stored.
-    Q_PROPERTY(QString geocoderURL READ geocoderURL NOTIFY zmeneno)
+    Q_PROPERTY(QString geocoderURL READ geocoderURL NOTIFY changed)
 
 public:
     PersonalDataAccess(MacCalendarService &kalendar, MacRemindersService &pripominky, MacContactsService &kontakty,
@@ -79,7 +79,7 @@ public:
     Q_INVOKABLE void obnov();
 
 Q_SIGNALS:
-    void zmeneno();
+    void changed();
     void otevritKalendare();
     void otevritPristup();
     /// A grant succeeded: the access sheet closes.

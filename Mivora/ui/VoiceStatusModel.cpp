@@ -62,11 +62,11 @@ VoiceStatusModel::VoiceStatusModel(MacVoiceController &hlas, Texts &texty, QObje
 {
     for (auto signal : {&MacVoiceController::continuousChanged, &MacVoiceController::shortcutChanged,
                         &MacVoiceController::credentialProblemChanged, &MacVoiceController::hotkeyProblemChanged})
-        connect(&hlas, signal, this, &VoiceStatusModel::zmeneno);
+        connect(&hlas, signal, this, &VoiceStatusModel::changed);
     for (auto signal : {&MacRealtimeClient::stateChanged, &MacRealtimeClient::lastUserTextChanged,
                         &MacRealtimeClient::lastAssistantTextChanged})
-        connect(&hlas.realtime(), signal, this, &VoiceStatusModel::zmeneno);
-    connect(&texty, &Texts::jazykChanged, this, &VoiceStatusModel::zmeneno);
+        connect(&hlas.realtime(), signal, this, &VoiceStatusModel::changed);
+    connect(&texty, &Texts::jazykChanged, this, &VoiceStatusModel::changed);
 }
 
 VoiceLine VoiceStatusModel::vOkne() const

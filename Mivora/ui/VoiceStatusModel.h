@@ -35,15 +35,15 @@ QString problemHlasu(const QString &credentialProblem, const QString &hotkeyProb
 class VoiceStatusModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString text READ text NOTIFY zmeneno)
-    Q_PROPERTY(QColor barva READ barva NOTIFY zmeneno)
-    Q_PROPERTY(QString textPanelu READ textPanelu NOTIFY zmeneno)
-    Q_PROPERTY(QColor barvaPanelu READ barvaPanelu NOTIFY zmeneno)
-    Q_PROPERTY(QString potiz READ potiz NOTIFY zmeneno)
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(QColor barva READ barva NOTIFY changed)
+    Q_PROPERTY(QString textPanelu READ textPanelu NOTIFY changed)
+    Q_PROPERTY(QColor barvaPanelu READ barvaPanelu NOTIFY changed)
+    Q_PROPERTY(QString potiz READ potiz NOTIFY changed)
     /// "Ty: …" with the last thing the user said; empty while there is none.
-    Q_PROPERTY(QString posledniDotaz READ posledniDotaz NOTIFY zmeneno)
+    Q_PROPERTY(QString posledniDotaz READ posledniDotaz NOTIFY changed)
     /// "Mivora: …" with the last answer; empty while there is none.
-    Q_PROPERTY(QString posledniOdpoved READ posledniOdpoved NOTIFY zmeneno)
+    Q_PROPERTY(QString posledniOdpoved READ posledniOdpoved NOTIFY changed)
 
 public:
     VoiceStatusModel(MacVoiceController &hlas, Texts &texty, QObject *parent = nullptr);
@@ -57,7 +57,7 @@ public:
     [[nodiscard]] QString posledniOdpoved() const;
 
 Q_SIGNALS:
-    void zmeneno();
+    void changed();
 
 private:
     [[nodiscard]] VoiceLine vOkne() const;

@@ -58,12 +58,12 @@ std::string chybaHledani(MacContactsService &kontakty, const QString &dotaz)
     return "(no error)";
 }
 
-void zapis(const QString &cesta, const QByteArray &obsah, const QDateTime &zmeneno)
+void zapis(const QString &cesta, const QByteArray &obsah, const QDateTime &changed)
 {
     ASSERT_TRUE(mivoratest::writeFile(cesta, obsah)) << cesta.toStdString();
     QFile f(cesta);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(zmeneno, QFileDevice::FileModificationTime));
+    ASSERT_TRUE(f.setFileTime(changed, QFileDevice::FileModificationTime));
 }
 
 void kopiruj(const QString &odkud, const QString &kam)

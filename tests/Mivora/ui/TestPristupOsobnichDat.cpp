@@ -157,7 +157,7 @@ TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
     const QString kalendare = m_kalendar->root();
     m_pristup->manageAccess(QStringLiteral("reminders"));
     ASSERT_TRUE(m_pristup->accessGranted());
-    const auto zmeny = pocitej(m_pristup.get(), &PersonalDataAccess::zmeneno);
+    const auto zmeny = pocitej(m_pristup.get(), &PersonalDataAccess::changed);
     m_pristup->revokeAccess();
     EXPECT_GE(*zmeny, 1);
     EXPECT_FALSE(m_pristup->accessGranted());
