@@ -50,9 +50,9 @@ const std::vector<NastrojeAgentu::Entry> &NastrojeAgentu::table()
     return s_table;
 }
 
-NastrojeAgentu::NastrojeAgentu(const Slozky &slozky, const MacIntegrationSettings &prepinace, AgentRunner &agenti,
+NastrojeAgentu::NastrojeAgentu(const Slozky &slozky, const MacIntegrationSettings &switches, AgentRunner &agenti,
                                HistorieAgentu &historie, Jadro jadro)
-    : m_slozky(slozky), m_prepinace(prepinace), m_agenti(agenti), m_historie(historie), m_jadro(std::move(jadro))
+    : m_slozky(slozky), m_switches(switches), m_agenti(agenti), m_historie(historie), m_jadro(std::move(jadro))
 {
 }
 
@@ -60,8 +60,8 @@ bool NastrojeAgentu::offersNow(std::string_view name) const
 {
     if (m_slozky.povolene().isEmpty())
         return false;
-    const bool codex = m_prepinace.codex();
-    const bool claude = m_prepinace.claude();
+    const bool codex = m_switches.codex();
+    const bool claude = m_switches.claude();
     if (name == MacToolName::codexRun || name == MacToolName::codexCancel)
         return codex && m_jadro.codexNainstalovan && m_jadro.codexNainstalovan();
     if (name == MacToolName::claudeRun || name == MacToolName::claudeCancel)
@@ -73,8 +73,8 @@ bool NastrojeAgentu::offersNow(std::string_view name) const
 void NastrojeAgentu::watchOffer(CatalogWatch &watch) const
 {
     watch.on(&m_slozky, &Slozky::povoleneChanged);
-    watch.on(&m_prepinace, &MacIntegrationSettings::codexChanged);
-    watch.on(&m_prepinace, &MacIntegrationSettings::claudeChanged);
+    watch.on(&m_switches, &MacIntegrationSettings::codexChanged);
+    watch.on(&m_switches, &MacIntegrationSettings::claudeChanged);
 }
 
 // The arguments go on as they came; the core reads them and answers.

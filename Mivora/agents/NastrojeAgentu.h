@@ -41,7 +41,7 @@ public:
         std::function<QCoro::Task<>(UkolAgenta)> odesliUkol;
     };
 
-    NastrojeAgentu(const Slozky &slozky, const MacIntegrationSettings &prepinace, AgentRunner &agenti,
+    NastrojeAgentu(const Slozky &slozky, const MacIntegrationSettings &switches, AgentRunner &agenti,
                    HistorieAgentu &historie, Jadro jadro);
 
     [[nodiscard]] static const std::vector<Entry> &table();
@@ -56,7 +56,7 @@ private:
     [[nodiscard]] QCoro::Task<Vysledek> prejmenuj(nlohmann::json argumenty, std::string requestID) const;
 
     const Slozky &m_slozky;
-    const MacIntegrationSettings &m_prepinace;
+    const MacIntegrationSettings &m_switches;
     AgentRunner &m_agenti;
     HistorieAgentu &m_historie;
     Jadro m_jadro;

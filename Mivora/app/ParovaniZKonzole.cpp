@@ -85,7 +85,7 @@ QCoro::Task<bool> parujZKonzole(QPointer<Companion> self)
             // The end of the input is no confirmation: nobody compared the codes.
             if (!odpoved || !odpoved->trimmed().isEmpty()) {
                 // Differing codes drop the pairing exactly as the window does.
-                ParovaniModel::neshoda(*self);
+                ParovaniModel::mismatch(*self);
                 continue;
             }
             co_await self->potvrdCislo();

@@ -146,13 +146,13 @@ void vypisujStav(Companion &companion)
 void hlasPrvniSnimek(AppWindows &okna, QElapsedTimer odStartu)
 {
     auto hotovo = std::make_shared<std::atomic_bool>(false);
-    QObject::connect(&okna, &AppWindows::oknoZobrazeno, &okna, [&okna, odStartu, hotovo] {
-        QQuickWindow *okno = okna.okno();
-        if (!okno || hotovo->load())
+    QObject::connect(&okna, &AppWindows::windowShown, &okna, [&okna, odStartu, hotovo] {
+        QQuickWindow *window = okna.window();
+        if (!window || hotovo->load())
             return;
         // frameSwapped comes from the render thread when there is one.
         QObject::connect(
-            okno, &QQuickWindow::frameSwapped, okno,
+            window, &QQuickWindow::frameSwapped, window,
             [odStartu, hotovo] {
                 if (hotovo->exchange(true))
                     return;

@@ -378,9 +378,9 @@ void Companion::nainstalujZmenoveCallbacky()
 QCoro::Task<> Companion::poZmenePrepinacu()
 {
     QPointer<Companion> self(this);
-    const bool zapnuto = m_integrations->customApps();
-    m_customApps->setActive(zapnuto);
-    if (zapnuto) {
+    const bool switchedOn = m_integrations->customApps();
+    m_customApps->setActive(switchedOn);
+    if (switchedOn) {
         QCoro::Task<> obnova = m_customApps->refreshTools();
         co_await std::move(obnova);
         if (!self)

@@ -90,10 +90,10 @@ std::optional<QString> zvolenyJazyk(const QSettings &settings)
     const bool pevny = !rezim.isEmpty() && rezim != QLatin1String("phone");
     if (!odTelefonu && !pevny)
         return std::nullopt;
-    const QString ulozeny = settings.value(QStringLiteral("app.language")).toString();
-    if (ulozeny.isEmpty())
+    const QString saved = settings.value(QStringLiteral("app.language")).toString();
+    if (saved.isEmpty())
         return std::nullopt;
-    return ulozeny;
+    return saved;
 }
 
 } // namespace

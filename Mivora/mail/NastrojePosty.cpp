@@ -91,9 +91,9 @@ SkupinaNastroju::Vysledek neodeslano(const QString &text)
 
 } // namespace
 
-NastrojePosty::NastrojePosty(const MacIntegrationSettings &prepinace, MacMailAccounts &ucty, MacSMTPService &prima,
+NastrojePosty::NastrojePosty(const MacIntegrationSettings &switches, MacMailAccounts &ucty, MacSMTPService &prima,
                              MailBridge &most, Schvalovani &schvalovani, std::function<bool()> postaDostupna)
-    : m_prepinace(prepinace)
+    : m_switches(switches)
     , m_ucty(ucty)
     , m_prima(prima)
     , m_most(most)
@@ -106,15 +106,15 @@ bool NastrojePosty::offersNow(std::string_view /*name*/) const
 {
     // The four tools come together, whichever road makes mail usable.
     const bool aplikace =
-        m_prepinace.appleMail() && m_postaDostupna && m_postaDostupna() && !m_ucty.enabledAccounts().isEmpty();
-    const bool prime = m_prepinace.smtp() && !m_prima.completeAccounts().empty();
+        m_switches.appleMail() && m_postaDostupna && m_postaDostupna() && !m_ucty.enabledAccounts().isEmpty();
+    const bool prime = m_switches.smtp() && !m_prima.completeAccounts().empty();
     return aplikace || prime;
 }
 
 void NastrojePosty::watchOffer(CatalogWatch &watch) const
 {
-    watch.on(&m_prepinace, &MacIntegrationSettings::appleMailChanged);
-    watch.on(&m_prepinace, &MacIntegrationSettings::smtpChanged);
+    watch.on(&m_switches, &MacIntegrationSettings::appleMailChanged);
+    watch.on(&m_switches, &MacIntegrationSettings::smtpChanged);
     watch.on(&m_ucty, &MacMailAccounts::availableChanged);
     watch.on(&m_ucty, &MacMailAccounts::selectionChanged);
     watch.on(&m_prima, &MacSMTPService::accountsChanged);
@@ -124,17 +124,17 @@ NastrojePosty::MailTarget NastrojePosty::mailTarget(const std::optional<QString>
 {
     const std::optional<QString> nazev = neprazdny(ucet);
     // Direct accounts come first: a name both roads know sends directly.
-    if (m_prepinace.smtp()) {
+    if (m_switches.smtp()) {
         if (std::optional<MacSMTPAccount> prime = m_prima.account(nazev))
             return *prime;
     }
-    if (m_prepinace.appleMail()) {
+    if (m_switches.appleMail()) {
         if (std::optional<QString> aplikace = m_ucty.accountForSending(nazev))
             return *aplikace;
     }
     if (nazev)
         throw MacSMTPService::Error::unknownAccount(*nazev);
-    if (m_prepinace.smtp() && !m_prima.completeAccounts().empty())
+    if (m_switches.smtp() && !m_prima.completeAccounts().empty())
         throw MacSMTPService::Error::chooseDefault();
     if (!m_ucty.enabledAccounts().isEmpty())
         throw MacMailAccounts::Error::chooseDefault();
@@ -152,10 +152,10 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::hledat(json argumenty, std
     const std::optional<QString> nazev = neprazdny(ucet);
 
     std::optional<MacSMTPAccount> prime;
-    if (m_prepinace.smtp())
+    if (m_switches.smtp())
         prime = m_prima.account(nazev);
     std::optional<QString> aplikace;
-    if (m_prepinace.appleMail()) {
+    if (m_switches.appleMail()) {
         try {
             aplikace = m_ucty.accountForSending(nazev);
         } catch (const std::exception &) {
@@ -174,9 +174,9 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::hledat(json argumenty, std
         if (prime)
             uctyPrime.push_back(*prime);
     } else if (!ucet) {
-        if (m_prepinace.appleMail() && postaDostupna)
+        if (m_switches.appleMail() && postaDostupna)
             uctyAplikace = m_ucty.enabledAccounts();
-        if (m_prepinace.smtp())
+        if (m_switches.smtp())
             uctyPrime = m_prima.completeAccounts();
     }
     if (ucet && uctyAplikace.isEmpty() && uctyPrime.empty())
@@ -219,7 +219,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::precist(json argumenty, st
         QString obsah;
         if (id.startsWith(QLatin1String("smtp:"))) {
             // Only a road the user has switched on is read.
-            if (!m_prepinace.smtp())
+            if (!m_switches.smtp())
                 co_return chyba(MacSMTPService::Error::noAccount());
             QCoro::Task<QString> cteni = m_prima.readMessage(id);
             obsah = co_await std::move(cteni);
@@ -227,7 +227,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::precist(json argumenty, st
             const QString cislo = id.startsWith(QLatin1String("apple:")) ? id.mid(6) : id;
             const QStringList povolene = m_ucty.enabledAccounts();
             // An empty list would mean every account to the script: refuse.
-            if (!m_prepinace.appleMail() || povolene.isEmpty())
+            if (!m_switches.appleMail() || povolene.isEmpty())
                 co_return chyba(MacMailAccounts::Error::noAccountEnabled());
             QCoro::Task<QString> cteni = m_most.precist(cislo, povolene);
             obsah = co_await std::move(cteni);

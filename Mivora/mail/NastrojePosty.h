@@ -34,7 +34,7 @@ public:
     /// direct account.
     using MailTarget = std::variant<QString, MacSMTPAccount>;
 
-    NastrojePosty(const MacIntegrationSettings &prepinace, MacMailAccounts &ucty, MacSMTPService &prima,
+    NastrojePosty(const MacIntegrationSettings &switches, MacMailAccounts &ucty, MacSMTPService &prima,
                   MailBridge &most, Schvalovani &schvalovani, std::function<bool()> postaDostupna);
 
     [[nodiscard]] static const std::vector<Entry> &table();
@@ -51,7 +51,7 @@ private:
     [[nodiscard]] QCoro::Task<Vysledek> odeslat(nlohmann::json argumenty, std::string requestID) const;
     [[nodiscard]] QCoro::Task<Vysledek> koncept(nlohmann::json argumenty, std::string requestID) const;
 
-    const MacIntegrationSettings &m_prepinace;
+    const MacIntegrationSettings &m_switches;
     MacMailAccounts &m_ucty;
     MacSMTPService &m_prima;
     MailBridge &m_most;

@@ -6,23 +6,23 @@
 
 using nlohmann::json;
 
-NastrojeVlastnichAplikaci::NastrojeVlastnichAplikaci(const MacIntegrationSettings &prepinace,
+NastrojeVlastnichAplikaci::NastrojeVlastnichAplikaci(const MacIntegrationSettings &switches,
                                                      MacCustomAppsService &aplikace)
-    : m_prepinace(prepinace)
+    : m_switches(switches)
     , m_aplikace(aplikace)
 {
 }
 
 std::vector<lintrel::ToolDescriptor> NastrojeVlastnichAplikaci::nabidka() const
 {
-    if (!m_prepinace.customApps())
+    if (!m_switches.customApps())
         return {};
     return m_aplikace.tools();
 }
 
 void NastrojeVlastnichAplikaci::watchOffer(CatalogWatch &watch) const
 {
-    watch.on(&m_prepinace, &MacIntegrationSettings::customAppsChanged);
+    watch.on(&m_switches, &MacIntegrationSettings::customAppsChanged);
     watch.on(&m_aplikace, &MacCustomAppsService::toolsChanged);
     watch.on(&m_aplikace, &MacCustomAppsService::routesChanged);
     watch.on(&m_aplikace, &MacCustomAppsService::appsChanged);

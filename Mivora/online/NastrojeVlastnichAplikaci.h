@@ -15,7 +15,7 @@ class MacIntegrationSettings;
 class NastrojeVlastnichAplikaci : public SkupinaNastroju
 {
 public:
-    NastrojeVlastnichAplikaci(const MacIntegrationSettings &prepinace, MacCustomAppsService &aplikace);
+    NastrojeVlastnichAplikaci(const MacIntegrationSettings &switches, MacCustomAppsService &aplikace);
 
     [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override;
     void watchOffer(CatalogWatch &watch) const override;
@@ -25,6 +25,6 @@ public:
                                                std::string requestID) override;
 
 private:
-    const MacIntegrationSettings &m_prepinace;
+    const MacIntegrationSettings &m_switches;
     MacCustomAppsService &m_aplikace;
 };

@@ -23,9 +23,9 @@ const std::vector<NastrojeWebu::Entry> &NastrojeWebu::table()
     return s_table;
 }
 
-NastrojeWebu::NastrojeWebu(const MacIntegrationSettings &prepinace, std::shared_ptr<const QSettings> settings,
+NastrojeWebu::NastrojeWebu(const MacIntegrationSettings &switches, std::shared_ptr<const QSettings> settings,
                            ZdrojUdaju udaje, QList<QSslCertificate> dalsiCA)
-    : m_prepinace(prepinace)
+    : m_switches(switches)
     , m_settings(std::move(settings))
     , m_udaje(std::move(udaje))
     , m_dalsiCA(std::move(dalsiCA))
@@ -39,12 +39,12 @@ NastrojeWebu::Udaje NastrojeWebu::udaje() const
 
 bool NastrojeWebu::offersNow(std::string_view /*name*/) const
 {
-    return m_prepinace.webSearch() && !udaje().apiKey.isEmpty();
+    return m_switches.webSearch() && !udaje().apiKey.isEmpty();
 }
 
 void NastrojeWebu::watchOffer(CatalogWatch &watch) const
 {
-    watch.on(&m_prepinace, &MacIntegrationSettings::webSearchChanged);
+    watch.on(&m_switches, &MacIntegrationSettings::webSearchChanged);
 }
 
 QCoro::Task<SkupinaNastroju::Vysledek> NastrojeWebu::search(json argumenty, std::string /*requestID*/) const

@@ -28,7 +28,7 @@ public:
 
     /// `settings` names the OpenAI address; `dalsiCA` are extra trusted CAs
     /// for it, for tests only.
-    NastrojeWebu(const MacIntegrationSettings &prepinace, std::shared_ptr<const QSettings> settings,
+    NastrojeWebu(const MacIntegrationSettings &switches, std::shared_ptr<const QSettings> settings,
                  ZdrojUdaju udaje, QList<QSslCertificate> dalsiCA = {});
 
     [[nodiscard]] static const std::vector<Entry> &table();
@@ -40,7 +40,7 @@ private:
     [[nodiscard]] QCoro::Task<Vysledek> search(nlohmann::json argumenty, std::string requestID) const;
     [[nodiscard]] Udaje udaje() const;
 
-    const MacIntegrationSettings &m_prepinace;
+    const MacIntegrationSettings &m_switches;
     const std::shared_ptr<const QSettings> m_settings;
     ZdrojUdaju m_udaje;
     QList<QSslCertificate> m_dalsiCA;

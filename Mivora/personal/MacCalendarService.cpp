@@ -175,15 +175,15 @@ void MacCalendarService::reload()
         setOptions({});
         return;
     }
-    std::vector<CalendarOption> moznosti;
+    std::vector<CalendarOption> options;
     for (const Kolekce &k : vsechnyKolekce())
-        moznosti.push_back(CalendarOption{k.id, k.nazev, k.ucet, k.zapisovatelna});
-    std::stable_sort(moznosti.begin(), moznosti.end(), &MacCalendarService::sortsBefore);
+        options.push_back(CalendarOption{k.id, k.nazev, k.ucet, k.zapisovatelna});
+    std::stable_sort(options.begin(), options.end(), &MacCalendarService::sortsBefore);
 
     QSet<QString> ids;
-    for (const CalendarOption &o : moznosti)
+    for (const CalendarOption &o : options)
         ids.insert(o.id);
-    setOptions(std::move(moznosti));
+    setOptions(std::move(options));
 
     QSet<QString> vybrane = m_selectedIDs;
     vybrane.intersect(ids);

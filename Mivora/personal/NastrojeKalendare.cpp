@@ -29,8 +29,8 @@ const std::vector<NastrojeKalendare::Entry> &NastrojeKalendare::table()
     return s_table;
 }
 
-NastrojeKalendare::NastrojeKalendare(const MacIntegrationSettings &prepinace, MacCalendarService &kalendar)
-    : m_prepinace(prepinace)
+NastrojeKalendare::NastrojeKalendare(const MacIntegrationSettings &switches, MacCalendarService &kalendar)
+    : m_switches(switches)
     , m_kalendar(kalendar)
 {
 }
@@ -38,13 +38,13 @@ NastrojeKalendare::NastrojeKalendare(const MacIntegrationSettings &prepinace, Ma
 bool NastrojeKalendare::offersNow(std::string_view /*name*/) const
 {
     // Only a full grant counts, and only with at least one calendar on.
-    return m_prepinace.calendar() && m_kalendar.authorizationStatus() == PristupKeSlozce::povoleno
+    return m_switches.calendar() && m_kalendar.authorizationStatus() == PristupKeSlozce::povoleno
         && m_kalendar.enabledCalendarCount() >= 1;
 }
 
 void NastrojeKalendare::watchOffer(CatalogWatch &watch) const
 {
-    watch.on(&m_prepinace, &MacIntegrationSettings::calendarChanged);
+    watch.on(&m_switches, &MacIntegrationSettings::calendarChanged);
     watch.on(&m_kalendar, &MacCalendarService::authorizationStatusChanged);
     watch.on(&m_kalendar, &MacCalendarService::optionsChanged);
     watch.on(&m_kalendar, &MacCalendarService::selectionChanged);

@@ -14,7 +14,7 @@ class MacIntegrationSettings;
 class NastrojeKalendare : public ToolTableGroup<NastrojeKalendare>
 {
 public:
-    NastrojeKalendare(const MacIntegrationSettings &prepinace, MacCalendarService &kalendar);
+    NastrojeKalendare(const MacIntegrationSettings &switches, MacCalendarService &kalendar);
 
     [[nodiscard]] static const std::vector<Entry> &table();
 
@@ -28,6 +28,6 @@ private:
     [[nodiscard]] QCoro::Task<Vysledek> update(nlohmann::json argumenty, std::string requestID) const;
     [[nodiscard]] QCoro::Task<Vysledek> remove(nlohmann::json argumenty, std::string requestID) const;
 
-    const MacIntegrationSettings &m_prepinace;
+    const MacIntegrationSettings &m_switches;
     MacCalendarService &m_kalendar;
 };

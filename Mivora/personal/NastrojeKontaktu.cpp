@@ -21,20 +21,20 @@ const std::vector<NastrojeKontaktu::Entry> &NastrojeKontaktu::table()
     return s_table;
 }
 
-NastrojeKontaktu::NastrojeKontaktu(const MacIntegrationSettings &prepinace, MacContactsService &kontakty)
-    : m_prepinace(prepinace)
+NastrojeKontaktu::NastrojeKontaktu(const MacIntegrationSettings &switches, MacContactsService &kontakty)
+    : m_switches(switches)
     , m_kontakty(kontakty)
 {
 }
 
 bool NastrojeKontaktu::offersNow(std::string_view /*name*/) const
 {
-    return m_prepinace.contacts();
+    return m_switches.contacts();
 }
 
 void NastrojeKontaktu::watchOffer(CatalogWatch &watch) const
 {
-    watch.on(&m_prepinace, &MacIntegrationSettings::contactsChanged);
+    watch.on(&m_switches, &MacIntegrationSettings::contactsChanged);
 }
 
 QCoro::Task<SkupinaNastroju::Vysledek> NastrojeKontaktu::find(json argumenty, std::string /*requestID*/) const

@@ -13,7 +13,7 @@ class MacIntegrationSettings;
 class NastrojeKontaktu : public ToolTableGroup<NastrojeKontaktu>
 {
 public:
-    NastrojeKontaktu(const MacIntegrationSettings &prepinace, MacContactsService &kontakty);
+    NastrojeKontaktu(const MacIntegrationSettings &switches, MacContactsService &kontakty);
 
     [[nodiscard]] static const std::vector<Entry> &table();
 
@@ -23,6 +23,6 @@ public:
 private:
     [[nodiscard]] QCoro::Task<Vysledek> find(nlohmann::json argumenty, std::string requestID) const;
 
-    const MacIntegrationSettings &m_prepinace;
+    const MacIntegrationSettings &m_switches;
     MacContactsService &m_kontakty;
 };

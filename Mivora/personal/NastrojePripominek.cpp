@@ -26,9 +26,9 @@ const std::vector<NastrojePripominek::Entry> &NastrojePripominek::table()
     return s_table;
 }
 
-NastrojePripominek::NastrojePripominek(const MacIntegrationSettings &prepinace, MacRemindersService &pripominky,
+NastrojePripominek::NastrojePripominek(const MacIntegrationSettings &switches, MacRemindersService &pripominky,
                                        MistoPodleJmena placeNamed)
-    : m_prepinace(prepinace)
+    : m_switches(switches)
     , m_pripominky(pripominky)
     , m_placeNamed(std::move(placeNamed))
 {
@@ -36,12 +36,12 @@ NastrojePripominek::NastrojePripominek(const MacIntegrationSettings &prepinace, 
 
 bool NastrojePripominek::offersNow(std::string_view /*name*/) const
 {
-    return m_prepinace.reminders();
+    return m_switches.reminders();
 }
 
 void NastrojePripominek::watchOffer(CatalogWatch &watch) const
 {
-    watch.on(&m_prepinace, &MacIntegrationSettings::remindersChanged);
+    watch.on(&m_switches, &MacIntegrationSettings::remindersChanged);
 }
 
 // The reminders service throws its own errors, which come back with their text.

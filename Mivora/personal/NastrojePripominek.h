@@ -21,7 +21,7 @@ public:
     /// itself; none stays none.
     using MistoPodleJmena = std::function<std::optional<QString>(const std::optional<QString> &)>;
 
-    NastrojePripominek(const MacIntegrationSettings &prepinace, MacRemindersService &pripominky,
+    NastrojePripominek(const MacIntegrationSettings &switches, MacRemindersService &pripominky,
                        MistoPodleJmena placeNamed);
 
     [[nodiscard]] static const std::vector<Entry> &table();
@@ -34,7 +34,7 @@ private:
     [[nodiscard]] QCoro::Task<Vysledek> create(nlohmann::json argumenty, std::string requestID) const;
     [[nodiscard]] QCoro::Task<Vysledek> complete(nlohmann::json argumenty, std::string requestID) const;
 
-    const MacIntegrationSettings &m_prepinace;
+    const MacIntegrationSettings &m_switches;
     MacRemindersService &m_pripominky;
     MistoPodleJmena m_placeNamed;
 };

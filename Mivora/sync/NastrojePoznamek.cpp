@@ -41,8 +41,8 @@ SkupinaNastroju::Vysledek hotovo(const std::optional<MivoraNote> &hotova, const 
 
 } // namespace
 
-NastrojePoznamek::NastrojePoznamek(const MacIntegrationSettings &prepinace, PoznamkyStore &poznamky)
-    : m_prepinace(prepinace)
+NastrojePoznamek::NastrojePoznamek(const MacIntegrationSettings &switches, PoznamkyStore &poznamky)
+    : m_switches(switches)
     , m_poznamky(poznamky)
 {
 }
@@ -69,12 +69,12 @@ const std::vector<NastrojePoznamek::Entry> &NastrojePoznamek::table()
 
 bool NastrojePoznamek::offersNow(std::string_view /*name*/) const
 {
-    return m_prepinace.notes();
+    return m_switches.notes();
 }
 
 void NastrojePoznamek::watchOffer(CatalogWatch &watch) const
 {
-    watch.on(&m_prepinace, &MacIntegrationSettings::notesChanged);
+    watch.on(&m_switches, &MacIntegrationSettings::notesChanged);
 }
 
 // The store's operations are synchronous; what they throw carries its own

@@ -11,7 +11,7 @@ class PoznamkyStore;
 class NastrojePoznamek : public ToolTableGroup<NastrojePoznamek>
 {
 public:
-    NastrojePoznamek(const MacIntegrationSettings &prepinace, PoznamkyStore &poznamky);
+    NastrojePoznamek(const MacIntegrationSettings &switches, PoznamkyStore &poznamky);
 
     [[nodiscard]] static const std::vector<Entry> &table();
 
@@ -24,6 +24,6 @@ private:
     [[nodiscard]] QCoro::Task<Vysledek> update(nlohmann::json argumenty, std::string requestID) const;
     [[nodiscard]] QCoro::Task<Vysledek> remove(nlohmann::json argumenty, std::string requestID) const;
 
-    const MacIntegrationSettings &m_prepinace;
+    const MacIntegrationSettings &m_switches;
     PoznamkyStore &m_poznamky;
 };

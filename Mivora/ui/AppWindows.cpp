@@ -77,23 +77,23 @@ AppWindows::AppWindows(Companion &companion, Nastaveni nastaveni, QObject *paren
     , m_companion(companion)
     , m_nastaveni(nastaveni)
 {
-    m_texty = new Texts(this);
+    m_texts = new Texts(this);
     m_vzhled = new Vzhled(this);
-    m_model = new WindowModel(companion, *m_texty, this);
+    m_model = new WindowModel(companion, *m_texts, this);
     m_vyberSlozek = new WindowFolderPicker(this);
     companion.slozky().setVyberSlozek(std::shared_ptr<VyberSlozek>(m_vyberSlozek, [](VyberSlozek *) {
         // Owned by this object as its QObject child.
     }));
-    connect(&companion.hlas(), &MacVoiceController::languageCodeChanged, m_texty, &Texts::obnovJazyk);
+    connect(&companion.hlas(), &MacVoiceController::languageCodeChanged, m_texts, &Texts::reloadLanguage);
     // Qt's own dialogs speak the app's language too; the engine retranslates
     // itself when the translators change.
     auto *qtTranslations = new QtTranslations(this);
-    qtTranslations->follow(m_texty->jazyk());
-    connect(m_texty, &Texts::jazykChanged, qtTranslations, [this, qtTranslations] { qtTranslations->follow(m_texty->jazyk()); });
+    qtTranslations->follow(m_texts->language());
+    connect(m_texts, &Texts::languageChanged, qtTranslations, [this, qtTranslations] { qtTranslations->follow(m_texts->language()); });
     // Made with the windows, so a headless app has no overlay; the panel
     // itself waits for the first conversation.
-    m_voiceOverlay = new VoiceOverlayController(&companion.hlas(), this, m_texty, m_vzhled);
-    connect(m_texty, &Texts::jazykChanged, this, &AppWindows::obnovMenu);
+    m_voiceOverlay = new VoiceOverlayController(&companion.hlas(), this, m_texts, m_vzhled);
+    connect(m_texts, &Texts::languageChanged, this, &AppWindows::obnovMenu);
     connect(m_model, &WindowModel::spojeniChanged, this, &AppWindows::obnovIkonu);
     connect(&companion.schvalovani(), &Schvalovani::zadostChanged, this, &AppWindows::updateAttention);
 }
@@ -109,30 +109,30 @@ AppWindows::~AppWindows()
     // Windows go before the engine that made them, and tell this object
     // nothing on their way out: a window being destroyed is no longer a
     // QQuickWindow.
-    for (QQuickWindow *okno : {m_panel.data(), m_okno.data()}) {
-        if (okno)
-            disconnect(okno, nullptr, this, nullptr);
+    for (QQuickWindow *window : {m_panel.data(), m_window.data()}) {
+        if (window)
+            disconnect(window, nullptr, this, nullptr);
     }
     delete m_panel.data();
-    delete m_okno.data();
+    delete m_window.data();
 }
 
 void AppWindows::spust()
 {
-    if (m_nastaveni.lista && TrayHost::available()) {
+    if (m_nastaveni.tray && TrayHost::available()) {
         makeTray();
         return;
     }
     // No tray to come back to: the window is the app, and closing it quits.
     QGuiApplication::setQuitOnLastWindowClosed(true);
     zobrazOkno();
-    if (!m_nastaveni.lista)
+    if (!m_nastaveni.tray)
         return;
     // At login the panel often starts after the app: once its tray host is
     // there, the app moves to the tray and closing the window no longer ends it.
     auto *host = new TrayHost(this);
     connect(host, &TrayHost::appeared, this, [this] {
-        if (m_lista)
+        if (m_tray)
             return;
         QGuiApplication::setQuitOnLastWindowClosed(false);
         makeTray();
@@ -142,23 +142,23 @@ void AppWindows::spust()
 
 void AppWindows::makeTray()
 {
-    m_lista = std::make_unique<QSystemTrayIcon>();
-    m_lista->setToolTip(QStringLiteral("Mivora"));
+    m_tray = std::make_unique<QSystemTrayIcon>();
+    m_tray->setToolTip(QStringLiteral("Mivora"));
     m_menu = std::make_unique<QMenu>();
     obnovMenu();
-    m_lista->setContextMenu(m_menu.get());
-    connect(m_lista.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason duvod) {
+    m_tray->setContextMenu(m_menu.get());
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason duvod) {
         if (duvod == QSystemTrayIcon::Trigger || duvod == QSystemTrayIcon::MiddleClick)
             prepniPanel();
     });
     obnovIkonu();
-    m_lista->show();
+    m_tray->show();
     updateAttention();
 }
 
 void AppWindows::updateAttention()
 {
-    if (!m_lista)
+    if (!m_tray)
         return;
     const Schvalovani &schvalovani = m_companion.schvalovani();
     if (schvalovani.ceka()) {
@@ -168,7 +168,7 @@ void AppWindows::updateAttention()
         m_attention = text;
         // A message is Qt's one way to put the item in the NeedsAttention
         // state; the desktop also shows it as a notification.
-        m_lista->showMessage(QStringLiteral("Mivora"), text, m_lista->icon(), s_attentionLimitMs);
+        m_tray->showMessage(QStringLiteral("Mivora"), text, m_tray->icon(), s_attentionLimitMs);
         return;
     }
     if (m_attention.isEmpty())
@@ -176,7 +176,7 @@ void AppWindows::updateAttention()
     m_attention.clear();
     // Qt's tray has no call that ends the attention early; a new icon
     // starts as a plain, active one.
-    m_lista.reset();
+    m_tray.reset();
     m_menu.reset();
     makeTray();
 }
@@ -189,7 +189,7 @@ QQmlApplicationEngine &AppWindows::zajistiEngine()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     QQmlContext *kontext = m_engine->rootContext();
     kontext->setContextProperty(QStringLiteral("Okno"), m_model);
-    kontext->setContextProperty(QStringLiteral("T"), m_texty);
+    kontext->setContextProperty(QStringLiteral("T"), m_texts);
     kontext->setContextProperty(QStringLiteral("Vzhled"), m_vzhled);
     kontext->setContextProperty(QStringLiteral("Aplikace"), this);
     kontext->setContextProperty(QStringLiteral("VyberSlozek"), m_vyberSlozek);
@@ -206,30 +206,30 @@ QQuickWindow *AppWindows::nacti(const char *soubor)
         qCWarning(lcOkna) << "window could not be loaded:" << soubor;
         return nullptr;
     }
-    auto *okno = qobject_cast<QQuickWindow *>(engine.rootObjects().constLast());
-    if (okno)
-        connect(okno, &QWindow::visibleChanged, this, &AppWindows::obnovViditelnost);
-    return okno;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constLast());
+    if (window)
+        connect(window, &QWindow::visibleChanged, this, &AppWindows::obnovViditelnost);
+    return window;
 }
 
 void AppWindows::zobrazOkno()
 {
-    if (!m_okno) {
-        m_okno = nacti("ContentView.qml");
-        if (m_okno)
-            connect(m_okno, &QWindow::visibleChanged, this, [this](bool viditelne) {
+    if (!m_window) {
+        m_window = nacti("ContentView.qml");
+        if (m_window)
+            connect(m_window, &QWindow::visibleChanged, this, [this](bool viditelne) {
                 if (!viditelne)
                     oknoZavreno();
             });
     }
-    if (!m_okno)
+    if (!m_window)
         return;
     if (m_panel)
         m_panel->hide();
-    m_okno->show();
-    m_okno->raise();
-    m_okno->requestActivate();
-    Q_EMIT oknoZobrazeno();
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+    Q_EMIT windowShown();
 }
 
 void AppWindows::prepniPanel()
@@ -265,14 +265,14 @@ void AppWindows::ukonci()
 
 void AppWindows::obnovIkonu()
 {
-    if (!m_lista)
+    if (!m_tray)
         return;
     const SymbolIcon ikona = ikonaSymbolu(m_model->symbol());
     QIcon obraz(ikona.soubor);
-    for (auto jmeno = ikona.motiv.crbegin(); jmeno != ikona.motiv.crend(); ++jmeno)
+    for (auto jmeno = ikona.theme.crbegin(); jmeno != ikona.theme.crend(); ++jmeno)
         obraz = QIcon::fromTheme(*jmeno, obraz);
-    m_lista->setIcon(obraz);
-    m_lista->setToolTip(QStringLiteral("Mivora — ") + m_model->stavTelefonu());
+    m_tray->setIcon(obraz);
+    m_tray->setToolTip(QStringLiteral("Mivora — ") + m_model->stavTelefonu());
 }
 
 void AppWindows::obnovMenu()
@@ -295,6 +295,6 @@ void AppWindows::oknoZavreno()
 
 void AppWindows::obnovViditelnost()
 {
-    const bool viditelne = (m_okno && m_okno->isVisible()) || (m_panel && m_panel->isVisible());
-    m_texty->setViditelne(viditelne);
+    const bool viditelne = (m_window && m_window->isVisible()) || (m_panel && m_panel->isVisible());
+    m_texts->setVisible(viditelne);
 }

@@ -28,7 +28,7 @@ class AppWindows : public QObject
 public:
     struct Nastaveni {
         /// Use the system tray when one is available.
-        bool lista = true;
+        bool tray = true;
     };
 
     AppWindows(Companion &companion, Nastaveni nastaveni, QObject *parent = nullptr);
@@ -43,18 +43,18 @@ public:
     Q_INVOKABLE void prepniPanel();
     Q_INVOKABLE void ukonci();
 
-    [[nodiscard]] bool maListu() const { return m_lista != nullptr; }
-    [[nodiscard]] QQuickWindow *okno() const { return m_okno; }
+    [[nodiscard]] bool hasTray() const { return m_tray != nullptr; }
+    [[nodiscard]] QQuickWindow *window() const { return m_window; }
     [[nodiscard]] QQuickWindow *panel() const { return m_panel; }
-    [[nodiscard]] QSystemTrayIcon *lista() const { return m_lista.get(); }
+    [[nodiscard]] QSystemTrayIcon *tray() const { return m_tray.get(); }
     [[nodiscard]] WindowModel &model() const { return *m_model; }
-    [[nodiscard]] Texts &texty() const { return *m_texty; }
+    [[nodiscard]] Texts &texts() const { return *m_texts; }
     [[nodiscard]] QQmlApplicationEngine *engine() const { return m_engine.get(); }
     /// The floating panel of spoken conversations.
     [[nodiscard]] VoiceOverlayController &voiceOverlay() const { return *m_voiceOverlay; }
 
 Q_SIGNALS:
-    void oknoZobrazeno();
+    void windowShown();
 
 private:
     void makeTray();
@@ -69,16 +69,16 @@ private:
 
     Companion &m_companion;
     Nastaveni m_nastaveni;
-    Texts *m_texty = nullptr;
+    Texts *m_texts = nullptr;
     Vzhled *m_vzhled = nullptr;
     WindowModel *m_model = nullptr;
     WindowFolderPicker *m_vyberSlozek = nullptr;
     VoiceOverlayController *m_voiceOverlay = nullptr;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QPointer<QQuickWindow> m_okno;
+    QPointer<QQuickWindow> m_window;
     QPointer<QQuickWindow> m_panel;
     std::unique_ptr<QMenu> m_menu;
-    std::unique_ptr<QSystemTrayIcon> m_lista;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
     // The approval the tray asks attention for; empty while none waits.
     QString m_attention;
     // Longer than any approval waits: its end ends the attention first.

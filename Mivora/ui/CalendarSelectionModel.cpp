@@ -16,11 +16,11 @@ CalendarContent obsahKalendaru(const CalendarSnapshot &snimek)
         obsah.kalendare.push_back({o.id, o.name, o.account, zapnuty});
         // The account tells apart calendars of the same name.
         if (o.writable && zapnuty)
-            obsah.moznosti.push_back({o.name + QStringLiteral(" · ") + o.account, o.id});
+            obsah.options.push_back({o.name + QStringLiteral(" · ") + o.account, o.id});
     }
     if (snimek.writeCalendarID) {
-        for (std::size_t i = 0; i < obsah.moznosti.size(); ++i) {
-            if (obsah.moznosti[i].id == *snimek.writeCalendarID)
+        for (std::size_t i = 0; i < obsah.options.size(); ++i) {
+            if (obsah.options[i].id == *snimek.writeCalendarID)
                 obsah.vychozi = static_cast<int>(i) + 1;
         }
     }
@@ -39,7 +39,7 @@ CalendarSelectionModel::CalendarSelectionModel(MacCalendarService &sluzba, QObje
 QVariantList CalendarSelectionModel::kalendare() const
 {
     QVariantList kalendare;
-    for (const CalendarContent::Kalendar &k : m_obsah.kalendare)
+    for (const CalendarContent::CalendarEntry &k : m_obsah.kalendare)
         kalendare.append(QVariantMap{{QStringLiteral("id"), k.id},
                                      {QStringLiteral("nazev"), k.nazev},
                                      {QStringLiteral("ucet"), k.ucet},
@@ -47,12 +47,12 @@ QVariantList CalendarSelectionModel::kalendare() const
     return kalendare;
 }
 
-QVariantList CalendarSelectionModel::moznosti() const
+QVariantList CalendarSelectionModel::options() const
 {
-    QVariantList moznosti;
-    for (const CalendarContent::Moznost &m : m_obsah.moznosti)
-        moznosti.append(QVariantMap{{QStringLiteral("nazev"), m.nazev}, {QStringLiteral("id"), m.id}});
-    return moznosti;
+    QVariantList options;
+    for (const CalendarContent::Choice &m : m_obsah.options)
+        options.append(QVariantMap{{QStringLiteral("nazev"), m.nazev}, {QStringLiteral("id"), m.id}});
+    return options;
 }
 
 void CalendarSelectionModel::nastavKalendar(const QString &id, bool zapnuty)
@@ -65,10 +65,10 @@ void CalendarSelectionModel::nastavKalendar(const QString &id, bool zapnuty)
 
 void CalendarSelectionModel::nastavVychozi(int index)
 {
-    if (!m_sluzba || index < 0 || index > static_cast<int>(m_obsah.moznosti.size()))
+    if (!m_sluzba || index < 0 || index > static_cast<int>(m_obsah.options.size()))
         return;
     m_sluzba->setWriteCalendar(index == 0 ? std::nullopt
-                                          : std::optional<QString>(m_obsah.moznosti[static_cast<std::size_t>(index - 1)].id));
+                                          : std::optional<QString>(m_obsah.options[static_cast<std::size_t>(index - 1)].id));
     obnov();
 }
 

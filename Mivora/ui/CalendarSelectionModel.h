@@ -24,21 +24,21 @@ CalendarSnapshot snimekKalendaru(const MacCalendarService &sluzba);
 /// The calendar sheet: one switch per calendar in the service's order, and
 /// the picker for new events whose entry 0 is "Automaticky".
 struct CalendarContent {
-    struct Kalendar {
+    struct CalendarEntry {
         QString id;
         QString nazev;
         QString ucet;
         bool zapnuty = false;
-        bool operator==(const Kalendar &) const = default;
+        bool operator==(const CalendarEntry &) const = default;
     };
-    struct Moznost {
+    struct Choice {
         QString nazev; // "<name> · <account>"
         QString id;
-        bool operator==(const Moznost &) const = default;
+        bool operator==(const Choice &) const = default;
     };
-    std::vector<Kalendar> kalendare;
+    std::vector<CalendarEntry> kalendare;
     /// The writable, enabled calendars; picker entries 1….
-    std::vector<Moznost> moznosti;
+    std::vector<Choice> options;
     /// The picker's entry showing the calendar for new events; 0 for none.
     int vychozi = 0;
 };
@@ -51,7 +51,7 @@ class CalendarSelectionModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QVariantList kalendare READ kalendare NOTIFY changed)
-    Q_PROPERTY(QVariantList moznosti READ moznosti NOTIFY changed)
+    Q_PROPERTY(QVariantList options READ options NOTIFY changed)
     Q_PROPERTY(int vychozi READ vychozi NOTIFY changed)
 
 public:
@@ -60,11 +60,11 @@ public:
     [[nodiscard]] const CalendarContent &obsah() const { return m_obsah; }
     [[nodiscard]] QVariantList kalendare() const;
     /// The picker's entries after "Automaticky", each {nazev, id}.
-    [[nodiscard]] QVariantList moznosti() const;
+    [[nodiscard]] QVariantList options() const;
     [[nodiscard]] int vychozi() const { return m_obsah.vychozi; }
 
     Q_INVOKABLE void nastavKalendar(const QString &id, bool zapnuty);
-    /// Entry 0 is "Automaticky"; the others follow `moznosti`.
+    /// Entry 0 is "Automaticky"; the others follow `options`.
     Q_INVOKABLE void nastavVychozi(int index);
 
 Q_SIGNALS:

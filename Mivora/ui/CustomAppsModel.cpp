@@ -17,10 +17,10 @@ namespace {
 
 // The service calls as coroutines of their own: their parameters outlive
 // the call that started them, a lambda's captures would not.
-QCoro::Task<> zapniVeSluzbe(QPointer<MacCustomAppsService> sluzba, QString id, bool zapnuto)
+QCoro::Task<> zapniVeSluzbe(QPointer<MacCustomAppsService> sluzba, QString id, bool switchedOn)
 {
     if (sluzba)
-        co_await sluzba->setEnabled(zapnuto, std::move(id));
+        co_await sluzba->setEnabled(switchedOn, std::move(id));
 }
 
 QCoro::Task<> odeberVeSluzbe(QPointer<MacCustomAppsService> sluzba, QString id)
@@ -98,9 +98,9 @@ void CustomAppsModel::zavritEditor()
     Q_EMIT editorChanged();
 }
 
-void CustomAppsModel::nastavZapnuto(const QString &id, bool zapnuto)
+void CustomAppsModel::nastavZapnuto(const QString &id, bool switchedOn)
 {
-    startDetached(zapniVeSluzbe(m_sluzba, id, zapnuto), "switching a custom app");
+    startDetached(zapniVeSluzbe(m_sluzba, id, switchedOn), "switching a custom app");
     // A switch the service left as it was must show so again.
     Q_EMIT aplikaceChanged();
 }
@@ -126,11 +126,11 @@ void CustomAppEditorModel::setName(const QString &name)
 {
     if (name == m_name)
         return;
-    const bool predtim = lzeUlozit();
+    const bool predtim = canSave();
     m_name = name;
     Q_EMIT nameChanged();
-    if (lzeUlozit() != predtim)
-        Q_EMIT lzeUlozitChanged();
+    if (canSave() != predtim)
+        Q_EMIT canSaveChanged();
 }
 
 void CustomAppEditorModel::setEndpoint(const QString &endpoint)
@@ -147,7 +147,7 @@ void CustomAppEditorModel::setSaving(bool saving)
         return;
     m_saving = saving;
     Q_EMIT savingChanged();
-    Q_EMIT lzeUlozitChanged();
+    Q_EMIT canSaveChanged();
 }
 
 void CustomAppEditorModel::setPotiz(QString potiz)
@@ -160,7 +160,7 @@ void CustomAppEditorModel::setPotiz(QString potiz)
 
 void CustomAppEditorModel::ulozit()
 {
-    if (!lzeUlozit())
+    if (!canSave())
         return;
     startDetached(uloz(), "saving a custom app");
 }

@@ -43,7 +43,7 @@ public:
     /// has them now; the token field starts empty.
     Q_INVOKABLE void upravit(const QString &id);
     Q_INVOKABLE void zavritEditor();
-    Q_INVOKABLE void nastavZapnuto(const QString &id, bool zapnuto);
+    Q_INVOKABLE void nastavZapnuto(const QString &id, bool switchedOn);
     /// "Odebrat", without asking; the service ignores the phone's apps.
     Q_INVOKABLE void odebrat(const QString &id);
 
@@ -63,23 +63,23 @@ private:
 class CustomAppEditorModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool novy READ novy CONSTANT)
+    Q_PROPERTY(bool isNew READ isNew CONSTANT)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
     Q_PROPERTY(QString endpoint READ endpoint WRITE setEndpoint NOTIFY endpointChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
-    Q_PROPERTY(bool lzeUlozit READ lzeUlozit NOTIFY lzeUlozitChanged)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
     Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
 
 public:
     CustomAppEditorModel(MacCustomAppsService &sluzba, std::optional<QString> storedID, QString name,
                           QString endpoint, QObject *parent = nullptr);
 
-    [[nodiscard]] bool novy() const { return !m_storedID; }
+    [[nodiscard]] bool isNew() const { return !m_storedID; }
     [[nodiscard]] const std::optional<QString> &storedID() const { return m_storedID; }
     [[nodiscard]] QString name() const { return m_name; }
     [[nodiscard]] QString endpoint() const { return m_endpoint; }
     [[nodiscard]] bool saving() const { return m_saving; }
-    [[nodiscard]] bool lzeUlozit() const { return !m_saving && lzeUlozitNazev(m_name); }
+    [[nodiscard]] bool canSave() const { return !m_saving && lzeUlozitNazev(m_name); }
     /// The last failed save's text; empty for none.
     [[nodiscard]] QString potiz() const { return m_potiz; }
 
@@ -97,7 +97,7 @@ Q_SIGNALS:
     void nameChanged();
     void endpointChanged();
     void savingChanged();
-    void lzeUlozitChanged();
+    void canSaveChanged();
     void potizChanged();
     /// The editor asks to be closed.
     void zavrit();

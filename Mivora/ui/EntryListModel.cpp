@@ -1,6 +1,6 @@
 #include "EntryListModel.h"
 
-EntryListModel::EntryListModel(std::function<std::vector<Zaznam>()> nacti, std::function<void(const Zaznam &)> kopiruj,
+EntryListModel::EntryListModel(std::function<std::vector<Entry>()> nacti, std::function<void(const Entry &)> kopiruj,
                              QObject *parent)
     : QAbstractListModel(parent)
     , m_nacti(std::move(nacti))
@@ -18,7 +18,7 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= pocet())
         return {};
-    const Zaznam &z = m_zaznamy[static_cast<std::size_t>(index.row())];
+    const Entry &z = m_zaznamy[static_cast<std::size_t>(index.row())];
     switch (role) {
     case NazevRole:
         return z.nazev;
@@ -40,7 +40,7 @@ QVariantMap EntryListModel::zaznam(int radek) const
 {
     if (radek < 0 || radek >= pocet())
         return {};
-    const Zaznam &z = m_zaznamy[static_cast<std::size_t>(radek)];
+    const Entry &z = m_zaznamy[static_cast<std::size_t>(radek)];
     return {{QStringLiteral("nazev"), z.nazev}, {QStringLiteral("telo"), z.telo},
             {QStringLiteral("cas"), z.cas}};
 }
@@ -49,15 +49,15 @@ void EntryListModel::kopirovat(const QVariantMap &zaznam) const
 {
     if (zaznam.isEmpty())
         return;
-    m_kopiruj(Zaznam{zaznam.value(QStringLiteral("nazev")).toString(), zaznam.value(QStringLiteral("telo")).toString(),
+    m_kopiruj(Entry{zaznam.value(QStringLiteral("nazev")).toString(), zaznam.value(QStringLiteral("telo")).toString(),
                      zaznam.value(QStringLiteral("cas")).toDateTime()});
 }
 
 void EntryListModel::obnov()
 {
-    std::vector<Zaznam> nove = m_nacti();
-    if (nove.size() > s_nejvyse)
-        nove.resize(s_nejvyse);
+    std::vector<Entry> nove = m_nacti();
+    if (nove.size() > s_maxRows)
+        nove.resize(s_maxRows);
     if (nove == m_zaznamy)
         return;
     const bool jinyPocet = nove.size() != m_zaznamy.size();

@@ -15,19 +15,19 @@ class EntryListModel : public QAbstractListModel
     Q_PROPERTY(int pocet READ pocet NOTIFY pocetChanged)
 
 public:
-    struct Zaznam {
+    struct Entry {
         QString nazev;
         QString telo;
         QDateTime cas;
-        bool operator==(const Zaznam &) const = default;
+        bool operator==(const Entry &) const = default;
     };
     enum Role { NazevRole = Qt::UserRole + 1, TeloRole, CasRole };
 
-    static constexpr int s_nejvyse = 20;
+    static constexpr int s_maxRows = 20;
 
     /// `nacti` gives the store's entries in its order; `kopiruj` puts one
     /// entry, as it was opened, on the clipboard through the store.
-    EntryListModel(std::function<std::vector<Zaznam>()> nacti, std::function<void(const Zaznam &)> kopiruj,
+    EntryListModel(std::function<std::vector<Entry>()> nacti, std::function<void(const Entry &)> kopiruj,
                   QObject *parent = nullptr);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
@@ -47,7 +47,7 @@ Q_SIGNALS:
     void pocetChanged();
 
 private:
-    std::function<std::vector<Zaznam>()> m_nacti;
-    std::function<void(const Zaznam &)> m_kopiruj;
-    std::vector<Zaznam> m_zaznamy;
+    std::function<std::vector<Entry>()> m_nacti;
+    std::function<void(const Entry &)> m_kopiruj;
+    std::vector<Entry> m_zaznamy;
 };

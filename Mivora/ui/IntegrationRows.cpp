@@ -6,28 +6,28 @@ namespace {
 constexpr int s_povoleno = 3;
 
 // One row whose texts are lookup keys; `detail` is formatted with `argumenty`.
-IntegrationRow radek(const char *sekce, const char *symbol, const char *nazev, const char *prepinac,
-                     const char *detail, QVariantList argumenty, bool zdravy)
+IntegrationRow radek(const char *sections, const char *symbol, const char *nazev, const char *toggle,
+                     const char *detail, QVariantList argumenty, bool healthy)
 {
     IntegrationRow r;
-    r.sekce = QString::fromUtf8(sekce);
+    r.sections = QString::fromUtf8(sections);
     r.symbol = QString::fromUtf8(symbol);
     r.nazev = QString::fromUtf8(nazev);
-    r.prepinac = QString::fromUtf8(prepinac);
+    r.toggle = QString::fromUtf8(toggle);
     r.detail = QString::fromUtf8(detail);
     r.argumenty = std::move(argumenty);
-    r.zdravy = zdravy;
+    r.healthy = healthy;
     return r;
 }
 
 // A coding agent's row: its version when known, else whether it is there.
 // The product names are never translated.
-IntegrationRow radekAgenta(const char *symbol, const char *nazev, const char *prepinac,
+IntegrationRow radekAgenta(const char *symbol, const char *nazev, const char *toggle,
                            const lintrel::AgentStatus &stav)
 {
-    IntegrationRow r = radek("Nástroje Macu", symbol, nazev, prepinac,
+    IntegrationRow r = radek("Nástroje Macu", symbol, nazev, toggle,
                              stav.installed ? "Nainstalováno" : "Nenainstalováno", {}, stav.installed);
-    r.prelozit = false;
+    r.translate = false;
     if (stav.installed && stav.version && !stav.version->empty()) {
         r.detail = QString::fromStdString(*stav.version);
         r.detailJeKlic = false;
@@ -41,12 +41,12 @@ IntegrationRow radekAgenta(const char *symbol, const char *nazev, const char *pr
 IntegrationRow radekAppleMailu(const IntegrationInput &vstup)
 {
     IntegrationRow r = radek("Nástroje Macu", "envelope", "Apple Mail", "appleMail", "%d účtů vybráno",
-                             {vstup.postovniUcty}, vstup.postaDostupna && vstup.postovniUcty > 0);
+                             {vstup.mailAccountRows}, vstup.postaDostupna && vstup.mailAccountRows > 0);
     if (!vstup.mailHostAvailable) {
         // Nothing the user could fix here: no warning, no action.
         r.detail = QStringLiteral("Na tomto počítači není k dispozici");
         r.argumenty = {};
-        r.zdravy = false;
+        r.healthy = false;
         r.available = false;
         return r;
     }
@@ -55,7 +55,7 @@ IntegrationRow radekAppleMailu(const IntegrationInput &vstup)
         r.argumenty = {};
         r.detailJeKlic = false;
     }
-    r.akce = QStringLiteral("Spravovat");
+    r.action = QStringLiteral("Spravovat");
     return r;
 }
 
@@ -67,34 +67,34 @@ IntegrationRow radekPrimePosty(const IntegrationInput &vstup)
     IntegrationRow r = vstup.primeUcty > 0
         ? radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "%d připojeno", {vstup.primeUcty}, true)
         : radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "Žádný účet", {}, false);
-    r.prelozit = false;
-    r.akce = QStringLiteral("Spravovat");
+    r.translate = false;
+    r.action = QStringLiteral("Spravovat");
     return r;
 }
 
 // Calendar, reminders and contacts: the service's error first, then its own
 // status text. Ready only with access allowed. "Povolit" shows while the
 // switch is on and access is missing.
-IntegrationRow radekOsobnichDat(const char *symbol, const char *nazev, const char *prepinac,
+IntegrationRow radekOsobnichDat(const char *symbol, const char *nazev, const char *toggle,
                                 const PersonalDataState &stav)
 {
     const bool povoleno = stav.status == s_povoleno;
-    IntegrationRow r = radek("Osobní data", symbol, nazev, prepinac, "", {}, povoleno);
+    IntegrationRow r = radek("Osobní data", symbol, nazev, toggle, "", {}, povoleno);
     r.detail = stav.potiz.isEmpty() ? stav.statusText : stav.potiz;
     r.detailJeKlic = false;
-    if (stav.zapnuto && !povoleno)
-        r.akce = QStringLiteral("Povolit");
+    if (stav.switchedOn && !povoleno)
+        r.action = QStringLiteral("Povolit");
     return r;
 }
 
 // Reminders and contacts, once allowed, lead to their access sheet: the
 // folder, taking the grant back and (reminders) the place search.
-IntegrationRow radekSpravovanychDat(const char *symbol, const char *nazev, const char *prepinac,
+IntegrationRow radekSpravovanychDat(const char *symbol, const char *nazev, const char *toggle,
                                     const PersonalDataState &stav)
 {
-    IntegrationRow r = radekOsobnichDat(symbol, nazev, prepinac, stav);
-    if (stav.zapnuto && r.akce.isEmpty())
-        r.akce = QStringLiteral("Spravovat");
+    IntegrationRow r = radekOsobnichDat(symbol, nazev, toggle, stav);
+    if (stav.switchedOn && r.action.isEmpty())
+        r.action = QStringLiteral("Spravovat");
     return r;
 }
 
@@ -108,8 +108,8 @@ IntegrationRow radekKalendare(const IntegrationInput &vstup)
         r.argumenty = {vstup.kalendare};
         r.detailJeKlic = true;
     }
-    if (r.akce.isEmpty())
-        r.akce = QStringLiteral("Vybrat");
+    if (r.action.isEmpty())
+        r.action = QStringLiteral("Vybrat");
     return r;
 }
 
@@ -126,15 +126,15 @@ IntegrationRow radekHledani(const IntegrationInput &vstup)
 IntegrationRow radekVlastnichAplikaci(const IntegrationInput &vstup)
 {
     IntegrationRow r = radek("Vlastní aplikace", "puzzlepiece.extension", "Vlastní aplikace", "customApps",
-                             "%d připojeno · %d nástrojů", {vstup.vlastniAplikace, vstup.vlastniNastroje},
-                             vstup.vlastniAplikace > 0);
-    r.akce = QStringLiteral("Spravovat");
+                             "%d připojeno · %d nástrojů", {vstup.customApps, vstup.customTools},
+                             vstup.customApps > 0);
+    r.action = QStringLiteral("Spravovat");
     return r;
 }
 
 } // namespace
 
-std::vector<IntegrationRow> radkyIntegraci(const IntegrationInput &vstup)
+std::vector<IntegrationRow> integrationRows(const IntegrationInput &vstup)
 {
     const bool maSlozku = vstup.slozky > 0;
     return {

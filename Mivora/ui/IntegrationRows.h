@@ -10,16 +10,16 @@
 /// One row of the integrations card: the switch it shows, its status line,
 /// whether the service is ready (green dot) and its action, if any.
 struct IntegrationRow {
-    QString sekce;     // "Osobní data", "Nástroje Macu", "Vlastní aplikace" (keys)
+    QString sections;     // "Osobní data", "Nástroje Macu", "Vlastní aplikace" (keys)
     QString symbol;    // the row's icon
-    QString nazev;     // title; a key when `prelozit`
-    bool prelozit = true;
-    QString prepinac;  // the switch's property name on MacIntegrationSettings
+    QString nazev;     // title; a key when `translate`
+    bool translate = true;
+    QString toggle;  // the switch's property name on MacIntegrationSettings
     QString detail;    // pattern key, formatted with `argumenty`, or a text of a service
     QVariantList argumenty;
     bool detailJeKlic = true;
-    bool zdravy = false;
-    QString akce;      // action title key; empty for none
+    bool healthy = false;
+    QString action;      // action title key; empty for none
     /// False for a road this computer cannot offer at all: the row shows
     /// its switch off and greyed, without a warning colour.
     bool available = true;
@@ -32,14 +32,14 @@ struct PersonalDataState {
     int status = 0; // the service's authorizationStatus (3: allowed)
     QString potiz;
     QString statusText;
-    bool zapnuto = false;
+    bool switchedOn = false;
 };
 
 /// What a row reads of a calendar, reminders or contacts service.
 template<class Sluzba>
-PersonalDataState stavOsobnichDat(const Sluzba &sluzba, bool zapnuto)
+PersonalDataState stavOsobnichDat(const Sluzba &sluzba, bool switchedOn)
 {
-    return {sluzba.authorizationStatus(), sluzba.potiz(), sluzba.statusText(), zapnuto};
+    return {sluzba.authorizationStatus(), sluzba.potiz(), sluzba.statusText(), switchedOn};
 }
 
 /// What the rows read, gathered so the decisions are plain functions.
@@ -59,15 +59,15 @@ struct IntegrationInput {
     bool mailHostAvailable = true;
     QString postaPotiz;
     bool postaDostupna = false;
-    int postovniUcty = 0;
+    int mailAccountRows = 0;
     /// Direct mail: its complete accounts.
     int primeUcty = 0;
     /// Web search: whether the phone has sent its OpenAI key.
     bool openAiKlic = false;
     /// Custom apps: how many are configured and how many tools they offer.
-    int vlastniAplikace = 0;
-    int vlastniNastroje = 0;
+    int customApps = 0;
+    int customTools = 0;
 };
 
 /// The twelve rows, in display order.
-std::vector<IntegrationRow> radkyIntegraci(const IntegrationInput &vstup);
+std::vector<IntegrationRow> integrationRows(const IntegrationInput &vstup);

@@ -25,9 +25,9 @@ MailAccountsContent obsahUctuPosty(const MailAccountsSnapshot &snimek)
     }
     for (const QString &nazev : snimek.available)
         obsah.ucty.push_back({nazev, !snimek.selectionConfigured || snimek.selected.contains(nazev)});
-    obsah.moznosti = snimek.enabledAccounts;
+    obsah.options = snimek.enabledAccounts;
     if (snimek.defaultAccount) {
-        const qsizetype i = obsah.moznosti.indexOf(*snimek.defaultAccount);
+        const qsizetype i = obsah.options.indexOf(*snimek.defaultAccount);
         obsah.vychozi = i < 0 ? 0 : static_cast<int>(i) + 1;
     }
     return obsah;
@@ -41,28 +41,28 @@ TestState stavOvereni(const std::optional<MacSMTPService::AccountState> &stav)
     if (const auto *selhal = std::get_if<S::Failed>(&stav->value))
         return {TestState::Druh::selhalo, selhal->text};
     if (std::holds_alternative<S::Testing>(stav->value))
-        return {TestState::Druh::overuje, {}};
+        return {TestState::Druh::testing, {}};
     if (std::holds_alternative<S::Ready>(stav->value))
-        return {TestState::Druh::overeno, {}};
+        return {TestState::Druh::tested, {}};
     return {};
 }
 
-bool lzeOverit(const MacSMTPAccount &ucet, const QString &heslo,
+bool canTest(const MacSMTPAccount &ucet, const QString &password,
                const std::optional<MacSMTPService::AccountState> &stav)
 {
-    if (!ucet.isComplete() || heslo.isEmpty())
+    if (!ucet.isComplete() || password.isEmpty())
         return false;
     return !stav || !std::holds_alternative<MacSMTPService::AccountState::Testing>(stav->value);
 }
 
 std::vector<SenderOption> moznostiOdesilatele(const std::vector<MacSMTPAccount> &ucty)
 {
-    std::vector<SenderOption> moznosti;
+    std::vector<SenderOption> options;
     for (const MacSMTPAccount &ucet : ucty) {
         if (ucet.isComplete())
-            moznosti.push_back({ucet.shownName(), ucet.id});
+            options.push_back({ucet.shownName(), ucet.id});
     }
-    return moznosti;
+    return options;
 }
 
 MacSMTPAccount novyPrimyUcet()
@@ -85,13 +85,13 @@ std::optional<MacSMTPService::AccountState> stavUctu(const MacSMTPService &sluzb
 QString nazevStavu(TestState::Druh druh)
 {
     switch (druh) {
-    case TestState::Druh::overuje:
+    case TestState::Druh::testing:
         return QStringLiteral("overuje");
-    case TestState::Druh::overeno:
+    case TestState::Druh::tested:
         return QStringLiteral("overeno");
     case TestState::Druh::selhalo:
         return QStringLiteral("selhalo");
-    case TestState::Druh::nic:
+    case TestState::Druh::idle:
         break;
     }
     return {};
@@ -99,16 +99,16 @@ QString nazevStavu(TestState::Druh druh)
 
 // The service calls as coroutines of their own: a lambda's captures would
 // not outlive its call, the parameters of a coroutine do.
-QCoro::Task<> ulozVeSluzbe(QPointer<MacSMTPService> sluzba, MacSMTPAccount ucet, QString heslo)
+QCoro::Task<> ulozVeSluzbe(QPointer<MacSMTPService> sluzba, MacSMTPAccount ucet, QString password)
 {
     if (sluzba)
-        co_await sluzba->saveAccount(std::move(ucet), std::move(heslo));
+        co_await sluzba->saveAccount(std::move(ucet), std::move(password));
 }
 
-QCoro::Task<> overVeSluzbe(QPointer<MacSMTPService> sluzba, MacSMTPAccount ucet, QString heslo)
+QCoro::Task<> overVeSluzbe(QPointer<MacSMTPService> sluzba, MacSMTPAccount ucet, QString password)
 {
     if (sluzba)
-        co_await sluzba->testAccount(std::move(ucet), std::move(heslo));
+        co_await sluzba->testAccount(std::move(ucet), std::move(password));
 }
 
 QCoro::Task<> odstranVeSluzbe(QPointer<MacSMTPService> sluzba, MacSMTPAccount ucet)
@@ -137,23 +137,23 @@ QVariantList MailSelectionModel::ucty() const
 {
     QVariantList ucty;
     for (const MailAccountsContent::Ucet &ucet : m_obsah.ucty)
-        ucty.append(QVariantMap{{QStringLiteral("nazev"), ucet.nazev}, {QStringLiteral("zapnuty"), ucet.zapnuty}});
+        ucty.append(QVariantMap{{QStringLiteral("nazev"), ucet.nazev}, {QStringLiteral("enabled"), ucet.enabled}});
     return ucty;
 }
 
-void MailSelectionModel::nastavUcet(const QString &nazev, bool zapnuty)
+void MailSelectionModel::nastavUcet(const QString &nazev, bool enabled)
 {
     if (m_sluzba)
-        m_sluzba->setAccount(nazev, zapnuty);
+        m_sluzba->setAccount(nazev, enabled);
     // A switch the service left as it was must show so again.
     obnov();
 }
 
 void MailSelectionModel::nastavVychozi(int index)
 {
-    if (!m_sluzba || index < 0 || index > m_obsah.moznosti.size())
+    if (!m_sluzba || index < 0 || index > m_obsah.options.size())
         return;
-    m_sluzba->setDefaultAccount(index == 0 ? std::nullopt : std::optional<QString>(m_obsah.moznosti.at(index - 1)));
+    m_sluzba->setDefaultAccount(index == 0 ? std::nullopt : std::optional<QString>(m_obsah.options.at(index - 1)));
     obnov();
 }
 
@@ -170,10 +170,10 @@ SMTPSettingsModel::SMTPSettingsModel(MacSMTPService &sluzba, QObject *parent)
     , m_sluzba(sluzba)
 {
     QPointer<MacSMTPService> s(&sluzba);
-    volani.ulozit = [s](MacSMTPAccount ucet, QString heslo) { return ulozVeSluzbe(s, std::move(ucet), std::move(heslo)); };
-    volani.overit = [s](MacSMTPAccount ucet, QString heslo) { return overVeSluzbe(s, std::move(ucet), std::move(heslo)); };
-    volani.odstranit = [s](MacSMTPAccount ucet) { return odstranVeSluzbe(s, std::move(ucet)); };
-    volani.prectiHeslo = [](QString ucet) { return MacKeychain::read(std::move(ucet)); };
+    volani.ulozit = [s](MacSMTPAccount ucet, QString password) { return ulozVeSluzbe(s, std::move(ucet), std::move(password)); };
+    volani.test = [s](MacSMTPAccount ucet, QString password) { return overVeSluzbe(s, std::move(ucet), std::move(password)); };
+    volani.remove = [s](MacSMTPAccount ucet) { return odstranVeSluzbe(s, std::move(ucet)); };
+    volani.readPassword = [](QString ucet) { return MacKeychain::read(std::move(ucet)); };
     for (auto signal : {&MacSMTPService::accountsChanged, &MacSMTPService::statesChanged,
                         &MacSMTPService::defaultAccountIDChanged})
         connect(&sluzba, signal, this, &SMTPSettingsModel::uctyChanged);
@@ -197,12 +197,12 @@ QVariantList SMTPSettingsModel::ucty() const
     return ucty;
 }
 
-QVariantList SMTPSettingsModel::moznosti() const
+QVariantList SMTPSettingsModel::options() const
 {
-    QVariantList moznosti;
+    QVariantList options;
     for (const SenderOption &m : moznostiOdesilatele(m_sluzba.accounts()))
-        moznosti.append(QVariantMap{{QStringLiteral("nazev"), m.nazev}, {QStringLiteral("id"), m.id}});
-    return moznosti;
+        options.append(QVariantMap{{QStringLiteral("nazev"), m.nazev}, {QStringLiteral("id"), m.id}});
+    return options;
 }
 
 int SMTPSettingsModel::vychozi() const
@@ -210,9 +210,9 @@ int SMTPSettingsModel::vychozi() const
     const auto &id = m_sluzba.defaultAccountID();
     if (!id)
         return 0;
-    const auto moznosti = moznostiOdesilatele(m_sluzba.accounts());
-    for (std::size_t i = 0; i < moznosti.size(); ++i) {
-        if (moznosti[i].id == *id)
+    const auto options = moznostiOdesilatele(m_sluzba.accounts());
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (options[i].id == *id)
             return static_cast<int>(i) + 1;
     }
     return 0;
@@ -238,7 +238,7 @@ void SMTPSettingsModel::otevri(const MacSMTPAccount &ucet)
     if (m_editor)
         m_editor->deleteLater();
     m_editor = new SMTPAccountEditorModel(m_sluzba, ucet, volani, this);
-    connect(m_editor, &SMTPAccountEditorModel::zavrit, this, &SMTPSettingsModel::zavritEditor);
+    connect(m_editor, &SMTPAccountEditorModel::close, this, &SMTPSettingsModel::zavritEditor);
     Q_EMIT editorChanged();
 }
 
@@ -254,11 +254,11 @@ void SMTPSettingsModel::zavritEditor()
 
 void SMTPSettingsModel::nastavVychozi(int index)
 {
-    const auto moznosti = moznostiOdesilatele(m_sluzba.accounts());
-    if (index < 0 || index > static_cast<int>(moznosti.size()))
+    const auto options = moznostiOdesilatele(m_sluzba.accounts());
+    if (index < 0 || index > static_cast<int>(options.size()))
         return;
     m_sluzba.setDefaultAccountID(index == 0 ? std::nullopt
-                                            : std::optional<QString>(moznosti[static_cast<std::size_t>(index - 1)].id));
+                                            : std::optional<QString>(options[static_cast<std::size_t>(index - 1)].id));
     // "No default" is written and announced too.
     m_sluzba.persist();
     if (m_sluzba.onChange())
@@ -275,33 +275,33 @@ SMTPAccountEditorModel::SMTPAccountEditorModel(MacSMTPService &sluzba, MacSMTPAc
 {
     for (auto signal : {&MacSMTPService::accountsChanged, &MacSMTPService::statesChanged}) {
         connect(&sluzba, signal, this, &SMTPAccountEditorModel::sluzbaChanged);
-        connect(&sluzba, signal, this, &SMTPAccountEditorModel::lzeOveritChanged);
+        connect(&sluzba, signal, this, &SMTPAccountEditorModel::canTestChanged);
     }
-    connect(this, &SMTPAccountEditorModel::ucetChanged, this, &SMTPAccountEditorModel::lzeOveritChanged);
-    connect(this, &SMTPAccountEditorModel::hesloChanged, this, &SMTPAccountEditorModel::lzeOveritChanged);
-    if (m_volani.prectiHeslo)
+    connect(this, &SMTPAccountEditorModel::ucetChanged, this, &SMTPAccountEditorModel::canTestChanged);
+    connect(this, &SMTPAccountEditorModel::passwordChanged, this, &SMTPAccountEditorModel::canTestChanged);
+    if (m_volani.readPassword)
         startDetached(nactiHeslo(), "reading a mail password");
 }
 
 QCoro::Task<> SMTPAccountEditorModel::nactiHeslo()
 {
     QPointer<SMTPAccountEditorModel> self(this);
-    auto cteni = m_volani.prectiHeslo(QStringLiteral("smtp.password.") + m_ucet.id);
+    auto cteni = m_volani.readPassword(QStringLiteral("smtp.password.") + m_ucet.id);
     std::optional<QString> ulozene = co_await std::move(cteni);
     // What the user typed meanwhile wins over the stored password.
     if (!self || m_hesloNapsane || !ulozene)
         co_return;
-    m_heslo = std::move(*ulozene);
-    Q_EMIT hesloChanged();
+    m_password = std::move(*ulozene);
+    Q_EMIT passwordChanged();
 }
 
-void SMTPAccountEditorModel::setHeslo(const QString &heslo)
+void SMTPAccountEditorModel::setPassword(const QString &password)
 {
-    if (heslo == m_heslo)
+    if (password == m_password)
         return;
-    m_heslo = heslo;
+    m_password = password;
     m_hesloNapsane = true;
-    Q_EMIT hesloChanged();
+    Q_EMIT passwordChanged();
 }
 
 void SMTPAccountEditorModel::nastav(QString &pole, const QString &hodnota)
@@ -312,15 +312,15 @@ void SMTPAccountEditorModel::nastav(QString &pole, const QString &hodnota)
     Q_EMIT ucetChanged();
 }
 
-bool SMTPAccountEditorModel::ulozeny() const
+bool SMTPAccountEditorModel::saved() const
 {
     const auto &ucty = m_sluzba.accounts();
     return std::any_of(ucty.begin(), ucty.end(), [&](const MacSMTPAccount &u) { return u.id == m_ucet.id; });
 }
 
-bool SMTPAccountEditorModel::lzeOverit() const
+bool SMTPAccountEditorModel::canTest() const
 {
-    return ::lzeOverit(m_ucet, m_heslo, stavUctu(m_sluzba, m_ucet.id));
+    return ::canTest(m_ucet, m_password, stavUctu(m_sluzba, m_ucet.id));
 }
 
 QString SMTPAccountEditorModel::testPotiz() const
@@ -342,7 +342,7 @@ QCoro::Task<bool> SMTPAccountEditorModel::uloz()
     QPointer<SMTPAccountEditorModel> self(this);
     QString chyba;
     try {
-        auto ulozeni = m_volani.ulozit(m_ucet, m_heslo);
+        auto ulozeni = m_volani.ulozit(m_ucet, m_password);
         co_await std::move(ulozeni);
     } catch (const std::exception &e) {
         chyba = popisChyby(e);
@@ -366,15 +366,15 @@ QCoro::Task<> SMTPAccountEditorModel::ulozAOver()
 {
     // The test runs with what was saved, and goes on if the editor closes.
     const MacSMTPAccount ucet = m_ucet;
-    const QString heslo = m_heslo;
-    const auto overit = m_volani.overit;
+    const QString password = m_password;
+    const auto test = m_volani.test;
     const bool ulozeno = co_await uloz();
     if (!ulozeno)
         co_return;
-    startDetached(overit(ucet, heslo), "testing a mail account");
+    startDetached(test(ucet, password), "testing a mail account");
 }
 
-void SMTPAccountEditorModel::odstranit()
+void SMTPAccountEditorModel::remove()
 {
     startDetached(odstranAZavri(), "deleting a mail account");
 }
@@ -382,8 +382,8 @@ void SMTPAccountEditorModel::odstranit()
 QCoro::Task<> SMTPAccountEditorModel::odstranAZavri()
 {
     QPointer<SMTPAccountEditorModel> self(this);
-    auto odstraneni = m_volani.odstranit(m_ucet);
+    auto odstraneni = m_volani.remove(m_ucet);
     co_await std::move(odstraneni);
     if (self)
-        Q_EMIT zavrit();
+        Q_EMIT close();
 }

@@ -41,14 +41,14 @@ MailAccountsSnapshot snimekUctuPosty(const MacMailAccounts &ucty);
 struct MailAccountsContent {
     struct Ucet {
         QString nazev;
-        bool zapnuty = false;
+        bool enabled = false;
         bool operator==(const Ucet &) const = default;
     };
     std::vector<Ucet> ucty;
     /// Shown in place of the list when there is no account; empty means
     /// the fixed "no account" text.
     QString potiz;
-    QStringList moznosti;
+    QStringList options;
     int vychozi = 0;
 };
 
@@ -56,8 +56,8 @@ MailAccountsContent obsahUctuPosty(const MailAccountsSnapshot &snimek);
 
 /// What a direct account's row shows of its last connection test.
 struct TestState {
-    enum class Druh { nic, overuje, overeno, selhalo };
-    Druh druh = Druh::nic;
+    enum class Druh { idle, testing, tested, selhalo };
+    Druh druh = Druh::idle;
     QString text; // the failure, as the service said it
     bool operator==(const TestState &) const = default;
 };
@@ -66,7 +66,7 @@ TestState stavOvereni(const std::optional<MacSMTPService::AccountState> &stav);
 
 /// "Uložit a ověřit" needs a complete account, a typed password (spaces
 /// count) and no test of this account running.
-bool lzeOverit(const MacSMTPAccount &ucet, const QString &heslo,
+bool canTest(const MacSMTPAccount &ucet, const QString &password,
                const std::optional<MacSMTPService::AccountState> &stav);
 
 /// The default sender choices of the direct accounts: the complete ones in
@@ -88,7 +88,7 @@ class MailSelectionModel : public QObject
     Q_OBJECT
     Q_PROPERTY(QVariantList ucty READ ucty NOTIFY changed)
     Q_PROPERTY(QString potiz READ potiz NOTIFY changed)
-    Q_PROPERTY(QStringList moznosti READ moznosti NOTIFY changed)
+    Q_PROPERTY(QStringList options READ options NOTIFY changed)
     Q_PROPERTY(int vychozi READ vychozi NOTIFY changed)
 
 public:
@@ -96,11 +96,11 @@ public:
 
     [[nodiscard]] QVariantList ucty() const;
     [[nodiscard]] QString potiz() const { return m_obsah.potiz; }
-    [[nodiscard]] QStringList moznosti() const { return m_obsah.moznosti; }
+    [[nodiscard]] QStringList options() const { return m_obsah.options; }
     [[nodiscard]] int vychozi() const { return m_obsah.vychozi; }
 
-    Q_INVOKABLE void nastavUcet(const QString &nazev, bool zapnuty);
-    /// Entry 0 is "Není vybrán"; the others follow `moznosti`.
+    Q_INVOKABLE void nastavUcet(const QString &nazev, bool enabled);
+    /// Entry 0 is "Není vybrán"; the others follow `options`.
     Q_INVOKABLE void nastavVychozi(int index);
     /// Reads the service again.
     Q_INVOKABLE void obnov();
@@ -121,9 +121,9 @@ class SMTPAccountEditorModel;
 /// The service calls the direct account sheets make; tests replace them.
 struct SMTPCalls {
     std::function<QCoro::Task<>(MacSMTPAccount, QString)> ulozit;
-    std::function<QCoro::Task<>(MacSMTPAccount, QString)> overit;
-    std::function<QCoro::Task<>(MacSMTPAccount)> odstranit;
-    std::function<QCoro::Task<std::optional<QString>>(QString)> prectiHeslo;
+    std::function<QCoro::Task<>(MacSMTPAccount, QString)> test;
+    std::function<QCoro::Task<>(MacSMTPAccount)> remove;
+    std::function<QCoro::Task<std::optional<QString>>(QString)> readPassword;
 };
 
 /// The direct mail accounts sheet's model; `editor` is the account being
@@ -132,7 +132,7 @@ class SMTPSettingsModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QVariantList ucty READ ucty NOTIFY uctyChanged)
-    Q_PROPERTY(QVariantList moznosti READ moznosti NOTIFY uctyChanged)
+    Q_PROPERTY(QVariantList options READ options NOTIFY uctyChanged)
     Q_PROPERTY(int vychozi READ vychozi NOTIFY uctyChanged)
     Q_PROPERTY(SMTPAccountEditorModel *editor READ editor NOTIFY editorChanged)
 
@@ -141,7 +141,7 @@ public:
     ~SMTPSettingsModel() override;
 
     [[nodiscard]] QVariantList ucty() const;
-    [[nodiscard]] QVariantList moznosti() const;
+    [[nodiscard]] QVariantList options() const;
     [[nodiscard]] int vychozi() const;
     [[nodiscard]] SMTPAccountEditorModel *editor() const { return m_editor; }
 
@@ -150,7 +150,7 @@ public:
     /// "Upravit": the editor over the stored account with this id.
     Q_INVOKABLE void upravit(const QString &id);
     Q_INVOKABLE void zavritEditor();
-    /// Entry 0 is "Není vybrán"; the others follow `moznosti`. Stores the
+    /// Entry 0 is "Není vybrán"; the others follow `options`. Stores the
     /// choice, writes the accounts and tells the phone.
     Q_INVOKABLE void nastavVychozi(int index);
 
@@ -178,9 +178,9 @@ class SMTPAccountEditorModel : public QObject
     Q_PROPERTY(QString senderName READ senderName WRITE setSenderName NOTIFY ucetChanged)
     Q_PROPERTY(QString imapHost READ imapHost WRITE setImapHost NOTIFY ucetChanged)
     Q_PROPERTY(QString smtpHost READ smtpHost WRITE setSmtpHost NOTIFY ucetChanged)
-    Q_PROPERTY(QString heslo READ heslo WRITE setHeslo NOTIFY hesloChanged)
-    Q_PROPERTY(bool ulozeny READ ulozeny NOTIFY sluzbaChanged)
-    Q_PROPERTY(bool lzeOverit READ lzeOverit NOTIFY lzeOveritChanged)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
+    Q_PROPERTY(bool saved READ saved NOTIFY sluzbaChanged)
+    Q_PROPERTY(bool canTest READ canTest NOTIFY canTestChanged)
     Q_PROPERTY(QString savePotiz READ savePotiz NOTIFY savePotizChanged)
     Q_PROPERTY(QString testPotiz READ testPotiz NOTIFY sluzbaChanged)
 
@@ -193,17 +193,17 @@ public:
     [[nodiscard]] QString senderName() const { return m_ucet.senderName; }
     [[nodiscard]] QString imapHost() const { return m_ucet.imapHost; }
     [[nodiscard]] QString smtpHost() const { return m_ucet.smtpHost; }
-    [[nodiscard]] QString heslo() const { return m_heslo; }
+    [[nodiscard]] QString password() const { return m_password; }
     void setLabel(const QString &v) { nastav(m_ucet.label, v); }
     void setAddress(const QString &v) { nastav(m_ucet.address, v); }
     void setSenderName(const QString &v) { nastav(m_ucet.senderName, v); }
     void setImapHost(const QString &v) { nastav(m_ucet.imapHost, v); }
     void setSmtpHost(const QString &v) { nastav(m_ucet.smtpHost, v); }
-    void setHeslo(const QString &heslo);
+    void setPassword(const QString &password);
 
     /// The account is among the service's stored ones.
-    [[nodiscard]] bool ulozeny() const;
-    [[nodiscard]] bool lzeOverit() const;
+    [[nodiscard]] bool saved() const;
+    [[nodiscard]] bool canTest() const;
     [[nodiscard]] QString savePotiz() const { return m_savePotiz; }
     [[nodiscard]] QString testPotiz() const;
 
@@ -216,16 +216,16 @@ public:
     /// connection test, which outlives the editor.
     Q_INVOKABLE void ulozitAOverit();
     /// "Odstranit účet": removes the account, then closes the editor.
-    Q_INVOKABLE void odstranit();
+    Q_INVOKABLE void remove();
 
 Q_SIGNALS:
     void ucetChanged();
-    void hesloChanged();
+    void passwordChanged();
     void sluzbaChanged();
-    void lzeOveritChanged();
+    void canTestChanged();
     void savePotizChanged();
     /// The editor asks to be closed.
-    void zavrit();
+    void close();
 
 private:
     void nastav(QString &pole, const QString &hodnota);
@@ -237,7 +237,7 @@ private:
     MacSMTPService &m_sluzba;
     MacSMTPAccount m_ucet;
     SMTPCalls m_volani;
-    QString m_heslo;
+    QString m_password;
     bool m_hesloNapsane = false;
     QString m_savePotiz;
 };

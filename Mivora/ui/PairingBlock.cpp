@@ -19,11 +19,11 @@ PairingBlock blokParovani(const Stav &stav, const std::optional<lintrel::PairedP
                    [&](const Stav::Necinne &) {
                        // While a pairing runs the stored phone is not shown.
                        if (protejsek) {
-                           blok.druh = Druh::sparovany;
+                           blok.druh = Druh::paired;
                            blok.zkraceneId = QString::fromStdString(protejsek->deviceID.zkracene());
                            blok.potvrzeno = naQDateTime(protejsek->potvrzeno);
                        } else {
-                           blok.druh = Druh::nesparovany;
+                           blok.druh = Druh::unpaired;
                        }
                    },
                    [&](const Stav::Zakladam &) { blok.druh = Druh::zakladam; },
@@ -33,7 +33,7 @@ PairingBlock blokParovani(const Stav &stav, const std::optional<lintrel::PairedP
                        blok.platiDo = naQDateTime(c.platiDo);
                    },
                    [&](const Stav::OverCislo &o) {
-                       blok.druh = Druh::overeni;
+                       blok.druh = Druh::verification;
                        blok.cislo = o.cislo;
                    },
                    [&](const Stav::Chyba &c) {

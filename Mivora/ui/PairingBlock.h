@@ -11,13 +11,13 @@
 /// Which block the pairing card shows and what goes into it, decided from the
 /// pairing state and the stored phone alone.
 struct PairingBlock {
-    enum class Druh { sparovany, nesparovany, zakladam, cekam, overeni, potiz };
-    Druh druh = Druh::nesparovany;
-    QString zkraceneId;  // sparovany: the phone's short id
-    QDateTime potvrzeno; // sparovany
+    enum class Druh { paired, unpaired, zakladam, cekam, verification, potiz };
+    Druh druh = Druh::unpaired;
+    QString zkraceneId;  // paired: the phone's short id
+    QDateTime potvrzeno; // paired
     QString qr;          // cekam: the text the QR code carries
     QDateTime platiDo;   // cekam
-    QString cislo;       // overeni: shown exactly as given
+    QString cislo;       // verification: shown exactly as given
     QString potiz;       // potiz: shown verbatim
 
     bool operator==(const PairingBlock &) const = default;

@@ -4,7 +4,7 @@
 #include "Lokalizuj.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"
 
-const QString ParovaniModel::s_neshoda = QStringLiteral(
+const QString ParovaniModel::s_mismatch = QStringLiteral(
     "Čísla se neshodovala. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo "
     "poslouchá.");
 
@@ -19,19 +19,19 @@ ParovaniModel::ParovaniModel(Companion &companion, QObject *parent)
     obnov();
 }
 
-QString ParovaniModel::blok() const
+QString ParovaniModel::block() const
 {
     using Druh = PairingBlock::Druh;
-    switch (m_blok.druh) {
-    case Druh::sparovany:
+    switch (m_block.druh) {
+    case Druh::paired:
         return QStringLiteral("sparovany");
-    case Druh::nesparovany:
+    case Druh::unpaired:
         return QStringLiteral("nesparovany");
     case Druh::zakladam:
         return QStringLiteral("zakladam");
     case Druh::cekam:
         return QStringLiteral("cekam");
-    case Druh::overeni:
+    case Druh::verification:
         return QStringLiteral("overeni");
     case Druh::potiz:
         return QStringLiteral("chyba");
@@ -71,14 +71,14 @@ void ParovaniModel::potvrd()
 void ParovaniModel::neshoduje()
 {
     if (m_companion)
-        neshoda(*m_companion);
+        mismatch(*m_companion);
 }
 
-void ParovaniModel::neshoda(Companion &companion)
+void ParovaniModel::mismatch(Companion &companion)
 {
     companion.setRozdelany(std::nullopt);
     companion.ukonciParovaciSpojeni();
-    companion.setParovani(Companion::StavParovani{Companion::StavParovani::Chyba{lokalizuj(s_neshoda)}});
+    companion.setParovani(Companion::StavParovani{Companion::StavParovani::Chyba{lokalizuj(s_mismatch)}});
 }
 
 void ParovaniModel::odpoj()
@@ -94,9 +94,9 @@ void ParovaniModel::obnov()
     PairingBlock novy = blokParovani(m_companion->parovani(), m_companion->protejsek());
     const bool ztraceno = std::holds_alternative<lintrel::MacAvailability::NeplatneParovani>(
         m_companion->dostupnost().value);
-    if (novy == m_blok && ztraceno == m_pairingLost)
+    if (novy == m_block && ztraceno == m_pairingLost)
         return;
-    m_blok = std::move(novy);
+    m_block = std::move(novy);
     m_pairingLost = ztraceno;
     Q_EMIT changed();
 }

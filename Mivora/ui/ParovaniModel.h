@@ -12,7 +12,7 @@ class Companion;
 class ParovaniModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString blok READ blok NOTIFY changed)
+    Q_PROPERTY(QString block READ block NOTIFY changed)
     Q_PROPERTY(QString zkraceneId READ zkraceneId NOTIFY changed)
     Q_PROPERTY(QDateTime potvrzeno READ potvrzeno NOTIFY changed)
     Q_PROPERTY(QString qr READ qr NOTIFY changed)
@@ -24,18 +24,18 @@ class ParovaniModel : public QObject
 
 public:
     /// The error shown after the user says the codes differ.
-    static const QString s_neshoda;
+    static const QString s_mismatch;
 
     explicit ParovaniModel(Companion &companion, QObject *parent = nullptr);
 
     /// "sparovany", "nesparovany", "zakladam", "cekam", "overeni" or "chyba".
-    [[nodiscard]] QString blok() const;
-    [[nodiscard]] QString zkraceneId() const { return m_blok.zkraceneId; }
-    [[nodiscard]] QDateTime potvrzeno() const { return m_blok.potvrzeno; }
-    [[nodiscard]] QString qr() const { return m_blok.qr; }
-    [[nodiscard]] QDateTime platiDo() const { return m_blok.platiDo; }
-    [[nodiscard]] QString cislo() const { return m_blok.cislo; }
-    [[nodiscard]] QString potiz() const { return m_blok.potiz; }
+    [[nodiscard]] QString block() const;
+    [[nodiscard]] QString zkraceneId() const { return m_block.zkraceneId; }
+    [[nodiscard]] QDateTime potvrzeno() const { return m_block.potvrzeno; }
+    [[nodiscard]] QString qr() const { return m_block.qr; }
+    [[nodiscard]] QDateTime platiDo() const { return m_block.platiDo; }
+    [[nodiscard]] QString cislo() const { return m_block.cislo; }
+    [[nodiscard]] QString potiz() const { return m_block.potiz; }
     [[nodiscard]] QString relayAdresa() const;
     /// Whether the relay no longer accepts the pairing (the phone has been
     /// forgotten for it), so the card says so instead of "no phone yet".
@@ -49,7 +49,7 @@ public:
     /// phone paired before is not reconnected.
     Q_INVOKABLE void neshoduje();
     /// The same for any place that compares codes (the terminal pairing too).
-    static void neshoda(Companion &companion);
+    static void mismatch(Companion &companion);
     Q_INVOKABLE void odpoj();
 
 Q_SIGNALS:
@@ -60,6 +60,6 @@ private:
     void obnov();
 
     QPointer<Companion> m_companion;
-    PairingBlock m_blok;
+    PairingBlock m_block;
     bool m_pairingLost = false;
 };

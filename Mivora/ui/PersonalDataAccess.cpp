@@ -104,7 +104,7 @@ QString PersonalDataAccess::koren() const
     return s ? s->koren() : QString();
 }
 
-bool PersonalDataAccess::korenExistuje() const
+bool PersonalDataAccess::rootExists() const
 {
     const QString cesta = koren();
     return !cesta.isEmpty() && QFileInfo(cesta).isDir();
@@ -112,10 +112,10 @@ bool PersonalDataAccess::korenExistuje() const
 
 void PersonalDataAccess::akce(const QString &druh)
 {
-    startDetached(provedAkci(druh), "asking for access to personal data");
+    startDetached(runAction(druh), "asking for access to personal data");
 }
 
-QCoro::Task<> PersonalDataAccess::provedAkci(QString druh)
+QCoro::Task<> PersonalDataAccess::runAction(QString druh)
 {
     const Sluzba *s = sluzba(druh);
     if (!s)
@@ -153,7 +153,7 @@ void PersonalDataAccess::ukazPristup(const QString &druh)
     m_druh = druh;
     m_potiz.clear();
     Q_EMIT changed();
-    Q_EMIT otevritPristup();
+    Q_EMIT openAccess();
 }
 
 bool PersonalDataAccess::povol(const QString &koren)

@@ -29,7 +29,7 @@ class PersonalDataAccess : public QObject
     Q_PROPERTY(QString druh READ druh NOTIFY changed)
     Q_PROPERTY(QString vychoziKoren READ vychoziKoren NOTIFY changed)
     Q_PROPERTY(QString koren READ koren NOTIFY changed)
-    Q_PROPERTY(bool korenExistuje READ korenExistuje NOTIFY changed)
+    Q_PROPERTY(bool rootExists READ rootExists NOTIFY changed)
     /// Why the last grant (or address change) failed, as the service said
     /// it; empty otherwise.
     Q_PROPERTY(QString potiz READ potiz NOTIFY changed)
@@ -47,7 +47,7 @@ public:
     [[nodiscard]] QString druh() const { return m_druh; }
     [[nodiscard]] QString vychoziKoren() const;
     [[nodiscard]] QString koren() const;
-    [[nodiscard]] bool korenExistuje() const;
+    [[nodiscard]] bool rootExists() const;
     [[nodiscard]] QString potiz() const { return m_potiz; }
     [[nodiscard]] bool accessGranted() const;
     [[nodiscard]] QString geocoderURL() const;
@@ -58,7 +58,7 @@ public:
     /// After a calendar grant the selection sheet opens. The task is not
     /// tied to the window: what it changes lands in the services.
     Q_INVOKABLE void akce(const QString &druh);
-    [[nodiscard]] QCoro::Task<> provedAkci(QString druh);
+    [[nodiscard]] QCoro::Task<> runAction(QString druh);
 
     /// The access sheet's grants: the default folder, or a chosen one.
     /// False, with the reason in `potiz`, when the service refused.
@@ -81,7 +81,7 @@ public:
 Q_SIGNALS:
     void changed();
     void otevritKalendare();
-    void otevritPristup();
+    void openAccess();
     /// A grant succeeded: the access sheet closes.
     void povoleno();
 

@@ -40,9 +40,9 @@ SymbolIcon ikonaSymbolu(const QString &symbol)
     };
     const Obraz obraz = s_obrazy.value(symbol, Obraz{"problem", "dialog-warning"});
     SymbolIcon ikona;
-    ikona.motiv << QStringLiteral("app.mivora.Mivora-%1-symbolic").arg(QLatin1String(obraz.stav));
+    ikona.theme << QStringLiteral("app.mivora.Mivora-%1-symbolic").arg(QLatin1String(obraz.stav));
     if (obraz.stock)
-        ikona.motiv << QLatin1String(obraz.stock);
+        ikona.theme << QLatin1String(obraz.stock);
     ikona.soubor = QStringLiteral(":/lista/%1.svg").arg(QLatin1String(obraz.stav));
     return ikona;
 }

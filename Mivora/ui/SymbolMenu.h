@@ -16,7 +16,7 @@ QString symbolMenu(const lintrel::MacAvailability &stav);
 /// panel recolours to its own text colour; the picture, for a run from the
 /// build tree, is dark on a light halo, so it reads on dark and light panels.
 struct SymbolIcon {
-    QStringList motiv; // theme names, best first
+    QStringList theme; // theme names, best first
     QString soubor;    // our own picture (":/lista/<state>.svg"), always present
 };
 SymbolIcon ikonaSymbolu(const QString &symbol);

@@ -4,7 +4,7 @@
 #include "RadekUkoluAgenta.h"
 #include "UkolAgenta.h"
 
-TaskListModel::TaskListModel(HistorieAgentu &historie, Akce zastav, Akce pokracuj, QObject *parent)
+TaskListModel::TaskListModel(HistorieAgentu &historie, Action zastav, Action pokracuj, QObject *parent)
     : QAbstractListModel(parent)
     , m_historie(&historie)
     , m_zastav(std::move(zastav))
@@ -17,19 +17,19 @@ TaskListModel::TaskListModel(HistorieAgentu &historie, Akce zastav, Akce pokracu
 
 TaskListModel::~TaskListModel() = default;
 
-int TaskListModel::pocet() const
+int TaskListModel::count() const
 {
     return static_cast<int>(m_ukoly.size());
 }
 
 int TaskListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : pocet();
+    return parent.isValid() ? 0 : count();
 }
 
 QVariant TaskListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= pocet())
+    if (!index.isValid() || index.row() >= count())
         return {};
     const auto radek = static_cast<std::size_t>(index.row());
     const RadekUkoluAgenta &r = m_radky[radek];
@@ -95,13 +95,13 @@ QString TaskListModel::potiz() const
 
 void TaskListModel::zastavit(int radek) const
 {
-    if (radek >= 0 && radek < pocet())
+    if (radek >= 0 && radek < count())
         m_zastav(m_ukoly[static_cast<std::size_t>(radek)]);
 }
 
 void TaskListModel::pokracovat(int radek) const
 {
-    if (radek >= 0 && radek < pocet())
+    if (radek >= 0 && radek < count())
         m_pokracuj(m_ukoly[static_cast<std::size_t>(radek)]);
 }
 
@@ -118,8 +118,8 @@ void TaskListModel::obnov()
     std::vector<UkolAgenta> nove;
     if (m_historie) {
         const auto &polozky = m_historie->polozky();
-        const std::size_t pocet = std::min(polozky.size(), static_cast<std::size_t>(s_nejvyse));
-        nove.assign(polozky.begin(), polozky.begin() + static_cast<std::ptrdiff_t>(pocet));
+        const std::size_t count = std::min(polozky.size(), static_cast<std::size_t>(s_maxRows));
+        nove.assign(polozky.begin(), polozky.begin() + static_cast<std::ptrdiff_t>(count));
     }
     if (nove == m_ukoly)
         return;
@@ -133,5 +133,5 @@ void TaskListModel::obnov()
     m_radky = std::move(radky);
     endResetModel();
     if (jinyPocet)
-        Q_EMIT pocetChanged();
+        Q_EMIT countChanged();
 }

@@ -16,7 +16,7 @@ struct UkolAgenta;
 class TaskListModel : public QAbstractListModel
 {
     Q_OBJECT
-    Q_PROPERTY(int pocet READ pocet NOTIFY pocetChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
 
 public:
@@ -37,18 +37,18 @@ public:
         PosledniRole,
     };
 
-    static constexpr int s_nejvyse = 12;
+    static constexpr int s_maxRows = 12;
 
-    using Akce = std::function<void(const UkolAgenta &)>;
+    using Action = std::function<void(const UkolAgenta &)>;
 
     /// `zastav` stops a task's run, `pokracuj` opens its session.
-    TaskListModel(HistorieAgentu &historie, Akce zastav, Akce pokracuj, QObject *parent = nullptr);
+    TaskListModel(HistorieAgentu &historie, Action zastav, Action pokracuj, QObject *parent = nullptr);
     ~TaskListModel() override;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-    [[nodiscard]] int pocet() const;
+    [[nodiscard]] int count() const;
     [[nodiscard]] QString potiz() const;
 
     Q_INVOKABLE void zastavit(int radek) const;
@@ -58,15 +58,15 @@ public:
     Q_INVOKABLE void vymazat();
 
 Q_SIGNALS:
-    void pocetChanged();
+    void countChanged();
     void potizChanged();
 
 private:
     void obnov();
 
     QPointer<HistorieAgentu> m_historie;
-    Akce m_zastav;
-    Akce m_pokracuj;
+    Action m_zastav;
+    Action m_pokracuj;
     std::vector<UkolAgenta> m_ukoly;
     std::vector<RadekUkoluAgenta> m_radky;
 };

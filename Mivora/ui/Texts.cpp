@@ -8,15 +8,15 @@
 
 Texts::Texts(QObject *parent)
     : QObject(parent)
-    , m_jazyk(jazykTextu())
+    , m_language(jazykTextu())
 {
     m_minuty.setInterval(60 * 1000);
     // A minute's resolution is all a relative time needs; let the system
     // batch this wake-up with others.
     m_minuty.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_minuty, &QTimer::timeout, this, [this] {
-        ++m_tik;
-        Q_EMIT tikChanged();
+        ++m_tick;
+        Q_EMIT tickChanged();
     });
 }
 
@@ -55,17 +55,17 @@ QString Texts::message(const QString &text, const QVariant &) const
 
 QString Texts::velka(const QString &text) const
 {
-    return QLocale(m_jazyk).toUpper(text);
+    return QLocale(m_language).toUpper(text);
 }
 
 QString Texts::pred(const QDateTime &kdy, const QVariant &) const
 {
-    return relativniCas(kdy, QDateTime::currentDateTimeUtc(), m_jazyk);
+    return relativniCas(kdy, QDateTime::currentDateTimeUtc(), m_language);
 }
 
 QString Texts::datumACas(const QDateTime &kdy, const QVariant &) const
 {
-    const QLocale locale(m_jazyk);
+    const QLocale locale(m_language);
     const QDateTime mistni = kdy.toLocalTime();
     return locale.toString(mistni.date(), QLocale::ShortFormat) + QLatin1Char(' ')
         + locale.toString(mistni.time(), QLocale::ShortFormat);
@@ -75,7 +75,7 @@ QString Texts::cas(const QDateTime &kdy, const QVariant &) const
 {
     // The short time of the language with seconds added, without the zone
     // name the long format carries.
-    const QLocale locale(m_jazyk);
+    const QLocale locale(m_language);
     QString vzor = locale.timeFormat(QLocale::ShortFormat);
     const qsizetype minuty = vzor.indexOf(QLatin1String("mm"));
     if (minuty >= 0 && !vzor.contains(QLatin1String("ss")))
@@ -83,23 +83,23 @@ QString Texts::cas(const QDateTime &kdy, const QVariant &) const
     return locale.toString(kdy.toLocalTime().time(), vzor);
 }
 
-void Texts::obnovJazyk()
+void Texts::reloadLanguage()
 {
-    QString jazyk = jazykTextu();
-    if (jazyk == m_jazyk)
+    QString language = jazykTextu();
+    if (language == m_language)
         return;
-    m_jazyk = std::move(jazyk);
-    Q_EMIT jazykChanged();
+    m_language = std::move(language);
+    Q_EMIT languageChanged();
 }
 
-void Texts::setViditelne(bool viditelne)
+void Texts::setVisible(bool viditelne)
 {
     if (viditelne == m_minuty.isActive())
         return;
     if (viditelne) {
         // What was shown while hidden may be stale by now.
-        ++m_tik;
-        Q_EMIT tikChanged();
+        ++m_tick;
+        Q_EMIT tickChanged();
         m_minuty.start();
     } else {
         m_minuty.stop();

@@ -8,21 +8,21 @@
 
 /// Texts for QML. Every text is its Czech key: `l` looks it up through
 /// `lokalizuj` (the language the phone or the picker chose); dates, times
-/// and numbers follow that language too, never the system's. Bindings pass `jazyk` as a last, unused argument so
+/// and numbers follow that language too, never the system's. Bindings pass `language` as a last, unused argument so
 /// they are evaluated again when the language changes; relative times also
-/// pass `tik`, which advances once a minute while a window is visible and
+/// pass `tick`, which advances once a minute while a window is visible and
 /// stops while none is, so a hidden app wakes for nothing.
 class Texts : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString jazyk READ jazyk NOTIFY jazykChanged)
-    Q_PROPERTY(int tik READ tik NOTIFY tikChanged)
+    Q_PROPERTY(QString language READ language NOTIFY languageChanged)
+    Q_PROPERTY(int tick READ tick NOTIFY tickChanged)
 
 public:
     explicit Texts(QObject *parent = nullptr);
 
-    [[nodiscard]] const QString &jazyk() const { return m_jazyk; }
-    [[nodiscard]] int tik() const { return m_tik; }
+    [[nodiscard]] const QString &language() const { return m_language; }
+    [[nodiscard]] int tick() const { return m_tick; }
 
     /// The text lookup of the app.
     Q_INVOKABLE QString l(const QString &klic, const QVariant &zavislost = {}) const;
@@ -45,17 +45,17 @@ public:
     Q_INVOKABLE QString cas(const QDateTime &kdy, const QVariant &zavislost = {}) const;
 
     /// Reads the language again; call after the settings changed.
-    void obnovJazyk();
+    void reloadLanguage();
     /// Whether any window is visible: the minute tick runs only then.
-    void setViditelne(bool viditelne);
-    [[nodiscard]] bool tikaji() const { return m_minuty.isActive(); }
+    void setVisible(bool viditelne);
+    [[nodiscard]] bool ticking() const { return m_minuty.isActive(); }
 
 Q_SIGNALS:
-    void jazykChanged();
-    void tikChanged();
+    void languageChanged();
+    void tickChanged();
 
 private:
-    QString m_jazyk;
-    int m_tik = 0;
+    QString m_language;
+    int m_tick = 0;
     QTimer m_minuty;
 };

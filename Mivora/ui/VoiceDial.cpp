@@ -13,7 +13,7 @@ VoiceDial::VoiceDial(QQuickItem *parent)
     m_modra = vychozi.blue;
     m_oranzova = vychozi.orange;
     setAntialiasing(true);
-    m_snimky.setInterval(1000 / s_snimkuZaSekundu);
+    m_snimky.setInterval(1000 / s_framesPerSecond);
     // Frames need no better than the display's pace; a precise timer would
     // only add wake-ups.
     m_snimky.setTimerType(Qt::CoarseTimer);
@@ -53,7 +53,7 @@ void VoiceDial::setModra(const QColor &barva)
     if (barva == m_modra)
         return;
     m_modra = barva;
-    Q_EMIT barvyChanged();
+    Q_EMIT colorsChanged();
     update();
 }
 
@@ -62,7 +62,7 @@ void VoiceDial::setOranzova(const QColor &barva)
     if (barva == m_oranzova)
         return;
     m_oranzova = barva;
-    Q_EMIT barvyChanged();
+    Q_EMIT colorsChanged();
     update();
 }
 

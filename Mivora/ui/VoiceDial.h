@@ -17,14 +17,14 @@ class VoiceDial : public QQuickPaintedItem
     /// `MacRealtimeClientState::Case` as int.
     Q_PROPERTY(int stav READ stav WRITE setStav NOTIFY stavChanged)
     Q_PROPERTY(double level READ level WRITE setLevel NOTIFY levelChanged)
-    Q_PROPERTY(QColor modra READ modra WRITE setModra NOTIFY barvyChanged)
-    Q_PROPERTY(QColor oranzova READ oranzova WRITE setOranzova NOTIFY barvyChanged)
+    Q_PROPERTY(QColor modra READ modra WRITE setModra NOTIFY colorsChanged)
+    Q_PROPERTY(QColor oranzova READ oranzova WRITE setOranzova NOTIFY colorsChanged)
     /// Whether frames are being drawn now.
     Q_PROPERTY(bool bezi READ bezi NOTIFY beziChanged)
 
 public:
     /// The dial's frame rate.
-    static constexpr int s_snimkuZaSekundu = 30;
+    static constexpr int s_framesPerSecond = 30;
 
     explicit VoiceDial(QQuickItem *parent = nullptr);
 
@@ -44,7 +44,7 @@ public:
 Q_SIGNALS:
     void stavChanged();
     void levelChanged();
-    void barvyChanged();
+    void colorsChanged();
     void beziChanged();
 
 protected:

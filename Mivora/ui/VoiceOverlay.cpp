@@ -25,7 +25,7 @@ std::optional<QPoint> umisteniOverlaye(const std::vector<OverlayScreen> &obrazov
         return std::nullopt;
     const OverlayScreen *cil = &obrazovky.front();
     for (const OverlayScreen &obrazovka : obrazovky) {
-        if (obrazovka.geometrie.contains(ukazatel)) {
+        if (obrazovka.geometry.contains(ukazatel)) {
             cil = &obrazovka;
             break;
         }
@@ -34,15 +34,15 @@ std::optional<QPoint> umisteniOverlaye(const std::vector<OverlayScreen> &obrazov
     // QRect's right() and bottom() are one pixel inside the area; the edges
     // lie at x + width and y + height.
     const int x = plocha.x() + plocha.width() / 2 - velikost.width() / 2;
-    const int y = plocha.y() + plocha.height() - VoiceOverlayController::s_odspodu - velikost.height();
+    const int y = plocha.y() + plocha.height() - VoiceOverlayController::s_fromBottom - velikost.height();
     return QPoint(x, y);
 }
 
-VoiceOverlayController::VoiceOverlayController(MacVoiceController *voice, QObject *parent, Texts *texty,
+VoiceOverlayController::VoiceOverlayController(MacVoiceController *voice, QObject *parent, Texts *texts,
                                                Vzhled *vzhled)
     : QObject(parent)
     , m_voice(voice)
-    , m_texty(texty)
+    , m_texts(texts)
     , m_vzhled(vzhled)
 {
     if (!voice)
@@ -93,9 +93,9 @@ void VoiceOverlayController::vytvorPanel()
     }();
     Q_UNUSED(s_typy);
 
-    if (!m_texty) {
-        m_texty = new Texts(this);
-        connect(m_voice, &MacVoiceController::languageCodeChanged, m_texty, &Texts::obnovJazyk);
+    if (!m_texts) {
+        m_texts = new Texts(this);
+        connect(m_voice, &MacVoiceController::languageCodeChanged, m_texts, &Texts::reloadLanguage);
     }
     if (!m_vzhled)
         m_vzhled = new Vzhled(this);
@@ -109,7 +109,7 @@ void VoiceOverlayController::vytvorPanel()
     panel->setFormat(format);
     panel->setColor(Qt::transparent);
     panel->setTitle(QStringLiteral("Mivora"));
-    const QSize velikost(s_strana, s_strana);
+    const QSize velikost(s_side, s_side);
     panel->setMinimumSize(velikost);
     panel->setMaximumSize(velikost);
     panel->resize(velikost);
@@ -118,7 +118,7 @@ void VoiceOverlayController::vytvorPanel()
     QQmlContext *kontext = panel->rootContext();
     kontext->setContextProperty(QStringLiteral("Hlas"), m_voice.data());
     kontext->setContextProperty(QStringLiteral("Klient"), m_voice->realtimePtr());
-    kontext->setContextProperty(QStringLiteral("T"), m_texty);
+    kontext->setContextProperty(QStringLiteral("T"), m_texts);
     kontext->setContextProperty(QStringLiteral("Vzhled"), m_vzhled);
     kontext->setContextProperty(QStringLiteral("Overlay"), this);
     panel->engine()->addImageProvider(QStringLiteral("symbol"), new SymbolImages);

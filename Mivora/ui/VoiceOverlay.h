@@ -22,7 +22,7 @@ class Vzhled;
 /// (y grows downwards).
 struct OverlayScreen
 {
-    QRect geometrie;
+    QRect geometry;
     /// Without the desktop's panels and docks.
     QRect dostupna;
 };
@@ -45,13 +45,13 @@ class VoiceOverlayController : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int s_strana = 232;
-    static constexpr int s_odspodu = 42;
+    static constexpr int s_side = 232;
+    static constexpr int s_fromBottom = 42;
 
     /// Installs itself as `voice`'s overlay callback, replacing any other.
     /// The panel uses the windows' texts and palette; without them it makes
     /// its own when first shown.
-    explicit VoiceOverlayController(MacVoiceController *voice, QObject *parent = nullptr, Texts *texty = nullptr,
+    explicit VoiceOverlayController(MacVoiceController *voice, QObject *parent = nullptr, Texts *texts = nullptr,
                                     Vzhled *vzhled = nullptr);
     ~VoiceOverlayController() override;
 
@@ -76,6 +76,6 @@ private:
     QPointer<QQuickView> m_panel;
     /// Our window that had the keyboard when the panel was last shown.
     QPointer<QWindow> m_predchoziFokus;
-    Texts *m_texty = nullptr;
+    Texts *m_texts = nullptr;
     Vzhled *m_vzhled = nullptr;
 };

@@ -56,7 +56,7 @@ QString problemHlasu(const QString &credentialProblem, const QString &hotkeyProb
     return credentialProblem.isEmpty() ? hotkeyProblem : credentialProblem;
 }
 
-VoiceStatusModel::VoiceStatusModel(MacVoiceController &hlas, Texts &texty, QObject *parent)
+VoiceStatusModel::VoiceStatusModel(MacVoiceController &hlas, Texts &texts, QObject *parent)
     : QObject(parent)
     , m_hlas(&hlas)
 {
@@ -66,7 +66,7 @@ VoiceStatusModel::VoiceStatusModel(MacVoiceController &hlas, Texts &texty, QObje
     for (auto signal : {&MacRealtimeClient::stateChanged, &MacRealtimeClient::lastUserTextChanged,
                         &MacRealtimeClient::lastAssistantTextChanged})
         connect(&hlas.realtime(), signal, this, &VoiceStatusModel::changed);
-    connect(&texty, &Texts::jazykChanged, this, &VoiceStatusModel::changed);
+    connect(&texts, &Texts::languageChanged, this, &VoiceStatusModel::changed);
 }
 
 VoiceLine VoiceStatusModel::vOkne() const
@@ -93,12 +93,12 @@ QColor VoiceStatusModel::barva() const
     return vOkne().barva;
 }
 
-QString VoiceStatusModel::textPanelu() const
+QString VoiceStatusModel::panelText() const
 {
     return vPanelu().text;
 }
 
-QColor VoiceStatusModel::barvaPanelu() const
+QColor VoiceStatusModel::panelColor() const
 {
     return vPanelu().barva;
 }
@@ -114,7 +114,7 @@ QString VoiceStatusModel::posledniDotaz() const
     return m_hlas ? prepis(lokalizuj(QStringLiteral("Ty: %@")), m_hlas->realtime().lastUserText()) : QString();
 }
 
-QString VoiceStatusModel::posledniOdpoved() const
+QString VoiceStatusModel::lastAnswer() const
 {
     return m_hlas ? prepis(lokalizuj(QStringLiteral("Mivora: %@")), m_hlas->realtime().lastAssistantText())
                   : QString();

@@ -37,24 +37,24 @@ class VoiceStatusModel : public QObject
     Q_OBJECT
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(QColor barva READ barva NOTIFY changed)
-    Q_PROPERTY(QString textPanelu READ textPanelu NOTIFY changed)
-    Q_PROPERTY(QColor barvaPanelu READ barvaPanelu NOTIFY changed)
+    Q_PROPERTY(QString panelText READ panelText NOTIFY changed)
+    Q_PROPERTY(QColor panelColor READ panelColor NOTIFY changed)
     Q_PROPERTY(QString potiz READ potiz NOTIFY changed)
     /// "Ty: …" with the last thing the user said; empty while there is none.
     Q_PROPERTY(QString posledniDotaz READ posledniDotaz NOTIFY changed)
     /// "Mivora: …" with the last answer; empty while there is none.
-    Q_PROPERTY(QString posledniOdpoved READ posledniOdpoved NOTIFY changed)
+    Q_PROPERTY(QString lastAnswer READ lastAnswer NOTIFY changed)
 
 public:
-    VoiceStatusModel(MacVoiceController &hlas, Texts &texty, QObject *parent = nullptr);
+    VoiceStatusModel(MacVoiceController &hlas, Texts &texts, QObject *parent = nullptr);
 
     [[nodiscard]] QString text() const;
     [[nodiscard]] QColor barva() const;
-    [[nodiscard]] QString textPanelu() const;
-    [[nodiscard]] QColor barvaPanelu() const;
+    [[nodiscard]] QString panelText() const;
+    [[nodiscard]] QColor panelColor() const;
     [[nodiscard]] QString potiz() const;
     [[nodiscard]] QString posledniDotaz() const;
-    [[nodiscard]] QString posledniOdpoved() const;
+    [[nodiscard]] QString lastAnswer() const;
 
 Q_SIGNALS:
     void changed();

@@ -42,9 +42,9 @@ using namespace lintrel;
 
 namespace {
 
-std::vector<EntryListModel::Zaznam> zaznamyPoznamek(const PoznamkyStore &store)
+std::vector<EntryListModel::Entry> zaznamyPoznamek(const PoznamkyStore &store)
 {
-    std::vector<EntryListModel::Zaznam> zaznamy;
+    std::vector<EntryListModel::Entry> zaznamy;
     for (const MivoraNote &poznamka : store.notes()) {
         if (!poznamka.jeSmazana())
             zaznamy.push_back({QString::fromStdString(poznamka.title), QString::fromStdString(poznamka.body),
@@ -53,9 +53,9 @@ std::vector<EntryListModel::Zaznam> zaznamyPoznamek(const PoznamkyStore &store)
     return zaznamy;
 }
 
-std::vector<EntryListModel::Zaznam> zaznamySouhrnu(const SouhrnyStore &store)
+std::vector<EntryListModel::Entry> zaznamySouhrnu(const SouhrnyStore &store)
 {
-    std::vector<EntryListModel::Zaznam> zaznamy;
+    std::vector<EntryListModel::Entry> zaznamy;
     for (const MivoraSummary &souhrn : store.summaries())
         zaznamy.push_back({QString::fromStdString(souhrn.title), QString::fromStdString(souhrn.body),
                            naQDateTime(souhrn.createdAt)});
@@ -79,7 +79,7 @@ QCoro::Task<> obnovitAOtevritPostu(QPointer<Companion> companion, QPointer<Windo
     auto obnova = companion->mailAccounts().refresh();
     co_await std::move(obnova);
     if (model)
-        Q_EMIT model->uctyPostyNacteny();
+        Q_EMIT model->mailAccountsLoaded();
 }
 
 // The environment first; the custom tools only if their switch is on once
@@ -114,7 +114,7 @@ WindowModel::WindowModel(Companion &companion, Texts &texty, QObject *parent)
     SouhrnyStore *souhrny = &companion.souhrny();
     m_poznamky = new EntryListModel(
         [poznamky] { return zaznamyPoznamek(*poznamky); },
-        [poznamky](const EntryListModel::Zaznam &z) {
+        [poznamky](const EntryListModel::Entry &z) {
             MivoraNote poznamka;
             poznamka.title = z.nazev.toStdString();
             poznamka.body = z.telo.toStdString();
@@ -123,7 +123,7 @@ WindowModel::WindowModel(Companion &companion, Texts &texty, QObject *parent)
         this);
     m_souhrny = new EntryListModel(
         [souhrny] { return zaznamySouhrnu(*souhrny); },
-        [souhrny](const EntryListModel::Zaznam &z) {
+        [souhrny](const EntryListModel::Entry &z) {
             MivoraSummary souhrn;
             souhrn.title = z.nazev.toStdString();
             souhrn.body = z.telo.toStdString();
@@ -151,61 +151,61 @@ WindowModel::WindowModel(Companion &companion, Texts &texty, QObject *parent)
     // The runner says when its task starts, ends or reports progress; the
     // panel's line follows that, never a timer.
     connect(&companion.agenti(), &AgentRunner::beziciChanged, this, &WindowModel::beziciUkolChanged);
-    connect(&companion, &Companion::stavCodexuChanged, this, &WindowModel::radkyIntegraciChanged);
-    connect(&companion, &Companion::stavClaudaChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(&companion, &Companion::stavCodexuChanged, this, &WindowModel::integrationRowsChanged);
+    connect(&companion, &Companion::stavClaudaChanged, this, &WindowModel::integrationRowsChanged);
 
     connect(&companion, &Companion::dostupnostChanged, this, &WindowModel::spojeniChanged);
     connect(&companion, &Companion::relayAdresaChanged, this, &WindowModel::relayAdresaChanged);
     connect(&companion, &Companion::potizChanged, this, &WindowModel::potizChanged);
-    connect(&companion, &Companion::identitaChanged, this, &WindowModel::identifikatorChanged);
+    connect(&companion, &Companion::identitaChanged, this, &WindowModel::identifierChanged);
     // The link line names the phone in the current language; the link's
     // problem is kept as its key and looked up when shown.
-    connect(&texty, &Texts::jazykChanged, this, &WindowModel::spojeniChanged);
-    connect(&texty, &Texts::jazykChanged, this, &WindowModel::potizChanged);
-    connect(&texty, &Texts::jazykChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(&texty, &Texts::languageChanged, this, &WindowModel::spojeniChanged);
+    connect(&texty, &Texts::languageChanged, this, &WindowModel::potizChanged);
+    connect(&texty, &Texts::languageChanged, this, &WindowModel::integrationRowsChanged);
 
-    MacIntegrationSettings *prepinace = &companion.integrations();
+    MacIntegrationSettings *switches = &companion.integrations();
     for (auto signal : {&MacIntegrationSettings::filesChanged, &MacIntegrationSettings::terminalChanged,
                         &MacIntegrationSettings::codexChanged, &MacIntegrationSettings::claudeChanged,
                         &MacIntegrationSettings::notesChanged})
-        connect(prepinace, signal, this, &WindowModel::obnovSekce);
+        connect(switches, signal, this, &WindowModel::obnovSekce);
     connect(&companion.schvalovani(), &Schvalovani::zadostChanged, this, &WindowModel::obnovSekce);
     connect(&companion.slozky(), &Slozky::povoleneChanged, this, &WindowModel::slozkyChanged);
     connect(&companion.slozky(), &Slozky::vyzadujiObnoveniChanged, this, &WindowModel::slozkyChanged);
-    connect(&companion.slozky(), &Slozky::povoleneChanged, this, &WindowModel::radkyIntegraciChanged);
-    connect(poznamky, &PoznamkyStore::notesChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(&companion.slozky(), &Slozky::povoleneChanged, this, &WindowModel::integrationRowsChanged);
+    connect(poznamky, &PoznamkyStore::notesChanged, this, &WindowModel::integrationRowsChanged);
 
-    m_uctyPosty = new MailSelectionModel(companion.mailAccounts(), this);
+    m_mailAccounts = new MailSelectionModel(companion.mailAccounts(), this);
     m_primeUcty = new SMTPSettingsModel(companion.smtpMail(), this);
-    connect(&companion, &Companion::postaDostupnaChanged, this, &WindowModel::radkyIntegraciChanged);
-    connect(&companion, &Companion::postaPotizChanged, this, &WindowModel::radkyIntegraciChanged);
-    connect(&companion.mailAccounts(), &MacMailAccounts::availableChanged, this, &WindowModel::radkyIntegraciChanged);
-    connect(&companion.mailAccounts(), &MacMailAccounts::selectionChanged, this, &WindowModel::radkyIntegraciChanged);
-    connect(&companion.smtpMail(), &MacSMTPService::accountsChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(&companion, &Companion::postaDostupnaChanged, this, &WindowModel::integrationRowsChanged);
+    connect(&companion, &Companion::postaPotizChanged, this, &WindowModel::integrationRowsChanged);
+    connect(&companion.mailAccounts(), &MacMailAccounts::availableChanged, this, &WindowModel::integrationRowsChanged);
+    connect(&companion.mailAccounts(), &MacMailAccounts::selectionChanged, this, &WindowModel::integrationRowsChanged);
+    connect(&companion.smtpMail(), &MacSMTPService::accountsChanged, this, &WindowModel::integrationRowsChanged);
 
-    m_osobniData = new PersonalDataAccess(companion.calendar(), companion.reminders(), companion.contacts(), this);
+    m_personalData = new PersonalDataAccess(companion.calendar(), companion.reminders(), companion.contacts(), this);
     m_kalendare = new CalendarSelectionModel(companion.calendar(), this);
     // The personal-data rows: the services' state, and the switches, which
     // decide whether "Povolit" shows.
     MacCalendarService *kalendar = &companion.calendar();
-    connect(kalendar, &MacCalendarService::authorizationStatusChanged, this, &WindowModel::radkyIntegraciChanged);
-    connect(kalendar, &MacCalendarService::potizChanged, this, &WindowModel::radkyIntegraciChanged);
-    connect(kalendar, &MacCalendarService::selectionChanged, this, &WindowModel::radkyIntegraciChanged);
-    connect(kalendar, &MacCalendarService::optionsChanged, this, &WindowModel::radkyIntegraciChanged);
+    connect(kalendar, &MacCalendarService::authorizationStatusChanged, this, &WindowModel::integrationRowsChanged);
+    connect(kalendar, &MacCalendarService::potizChanged, this, &WindowModel::integrationRowsChanged);
+    connect(kalendar, &MacCalendarService::selectionChanged, this, &WindowModel::integrationRowsChanged);
+    connect(kalendar, &MacCalendarService::optionsChanged, this, &WindowModel::integrationRowsChanged);
     for (auto signal : {&MacRemindersService::authorizationStatusChanged, &MacRemindersService::potizChanged})
-        connect(&companion.reminders(), signal, this, &WindowModel::radkyIntegraciChanged);
+        connect(&companion.reminders(), signal, this, &WindowModel::integrationRowsChanged);
     for (auto signal : {&MacContactsService::authorizationStatusChanged, &MacContactsService::potizChanged})
-        connect(&companion.contacts(), signal, this, &WindowModel::radkyIntegraciChanged);
+        connect(&companion.contacts(), signal, this, &WindowModel::integrationRowsChanged);
     for (auto signal : {&MacIntegrationSettings::calendarChanged, &MacIntegrationSettings::remindersChanged,
                         &MacIntegrationSettings::contactsChanged})
-        connect(prepinace, signal, this, &WindowModel::radkyIntegraciChanged);
+        connect(switches, signal, this, &WindowModel::integrationRowsChanged);
 
     // Web search waits for the phone's key; custom apps count apps and tools.
-    connect(&companion.hlas(), &MacVoiceController::apiKeyChanged, this, &WindowModel::radkyIntegraciChanged);
-    m_vlastniAplikace = new CustomAppsModel(companion.customApps(), this);
-    connect(&companion.customApps(), &MacCustomAppsService::appsChanged, this, &WindowModel::radkyIntegraciChanged);
-    connect(&companion.customApps(), &MacCustomAppsService::toolsChanged, this, &WindowModel::radkyIntegraciChanged);
-    m_stavHlasu = new VoiceStatusModel(companion.hlas(), texty, this);
+    connect(&companion.hlas(), &MacVoiceController::apiKeyChanged, this, &WindowModel::integrationRowsChanged);
+    m_customApps = new CustomAppsModel(companion.customApps(), this);
+    connect(&companion.customApps(), &MacCustomAppsService::appsChanged, this, &WindowModel::integrationRowsChanged);
+    connect(&companion.customApps(), &MacCustomAppsService::toolsChanged, this, &WindowModel::integrationRowsChanged);
+    m_voiceStatus = new VoiceStatusModel(companion.hlas(), texty, this);
     obnovSekce();
 }
 
@@ -241,7 +241,7 @@ QString WindowModel::settingsPotiz() const
     return m_companion ? m_companion->settingsPotiz() : QString();
 }
 
-QString WindowModel::identifikator() const
+QString WindowModel::identifier() const
 {
     if (!m_companion || !m_companion->identita())
         return QStringLiteral("—");
@@ -264,7 +264,7 @@ QString WindowModel::verzeProtokolu() const
     return QString::fromStdString(ProtocolVersion::aktualni.description());
 }
 
-QVariantList WindowModel::radkyIntegraci() const
+QVariantList WindowModel::integrationRows() const
 {
     QVariantList radky;
     if (!m_companion)
@@ -282,34 +282,34 @@ QVariantList WindowModel::radkyIntegraci() const
     vstup.mailHostAvailable = m_companion->mailBridge().jeDostupny();
     vstup.postaPotiz = m_companion->postaPotiz();
     vstup.postaDostupna = m_companion->postaDostupna();
-    vstup.postovniUcty = static_cast<int>(m_companion->mailAccounts().enabledAccounts().size());
+    vstup.mailAccountRows = static_cast<int>(m_companion->mailAccounts().enabledAccounts().size());
     vstup.primeUcty = static_cast<int>(m_companion->smtpMail().completeAccounts().size());
     vstup.openAiKlic = m_companion->hlas().hasApiKey();
-    vstup.vlastniAplikace = static_cast<int>(m_companion->customApps().apps().size());
-    vstup.vlastniNastroje = m_companion->customApps().toolCount();
-    for (const IntegrationRow &r : ::radkyIntegraci(vstup)) {
+    vstup.customApps = static_cast<int>(m_companion->customApps().apps().size());
+    vstup.customTools = m_companion->customApps().toolCount();
+    for (const IntegrationRow &r : ::integrationRows(vstup)) {
         // A detail that is no key is a service's own text: a version, or a
         // problem it words in Czech, looked up as such.
         const QString detail = r.detailJeKlic ? lokalizuj(r.detail, r.argumenty) : localizeServiceText(r.detail);
         radky.append(QVariantMap{
-            {QStringLiteral("sekce"), r.sekce},
+            {QStringLiteral("sections"), r.sections},
             {QStringLiteral("symbol"), r.symbol},
-            {QStringLiteral("nazev"), r.prelozit ? lokalizuj(r.nazev) : r.nazev},
-            {QStringLiteral("prepinac"), r.prepinac},
+            {QStringLiteral("nazev"), r.translate ? lokalizuj(r.nazev) : r.nazev},
+            {QStringLiteral("toggle"), r.toggle},
             {QStringLiteral("detail"), detail},
-            {QStringLiteral("zdravy"), r.zdravy},
-            {QStringLiteral("akce"), r.akce.isEmpty() ? QString() : lokalizuj(r.akce)},
+            {QStringLiteral("healthy"), r.healthy},
+            {QStringLiteral("action"), r.action.isEmpty() ? QString() : lokalizuj(r.action)},
             {QStringLiteral("available"), r.available},
         });
     }
     return radky;
 }
 
-QVariantList WindowModel::jazyky() const
+QVariantList WindowModel::languages() const
 {
     // The language names are shown in their own language, never translated.
     return {
-        QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("phone")}, {QStringLiteral("prelozit"), true},
+        QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("phone")}, {QStringLiteral("translate"), true},
                     {QStringLiteral("nazev"), QStringLiteral("Podle iPhonu")}},
         QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("cs")}, {QStringLiteral("nazev"), QStringLiteral("Čeština")}},
         QVariantMap{{QStringLiteral("hodnota"), QStringLiteral("en")}, {QStringLiteral("nazev"), QStringLiteral("English")}},
@@ -349,12 +349,12 @@ Bdelost *WindowModel::bdelost() const
     return m_companion ? &m_companion->bdelost() : nullptr;
 }
 
-MacIntegrationSettings *WindowModel::prepinace() const
+MacIntegrationSettings *WindowModel::switches() const
 {
     return m_companion ? &m_companion->integrations() : nullptr;
 }
 
-Slozky *WindowModel::spravceSlozek() const
+Slozky *WindowModel::folderManager() const
 {
     return m_companion ? &m_companion->slozky() : nullptr;
 }
@@ -364,12 +364,12 @@ MacVoiceController *WindowModel::hlas() const
     return m_companion ? &m_companion->hlas() : nullptr;
 }
 
-void WindowModel::prepni(const QString &prepinac, bool zapnuto)
+void WindowModel::prepni(const QString &toggle, bool switchedOn)
 {
     if (!m_companion)
         return;
     // Through the property system, so the setter persists and notifies.
-    m_companion->integrations().setProperty(prepinac.toLatin1().constData(), zapnuto);
+    m_companion->integrations().setProperty(toggle.toLatin1().constData(), switchedOn);
 }
 
 void WindowModel::pridatSlozku()
@@ -407,15 +407,15 @@ void WindowModel::obnovSekce()
         return;
     const MacIntegrationSettings &p = m_companion->integrations();
     SectionInput vstup;
-    vstup.cekaSchvaleni = m_companion->schvalovani().ceka();
+    vstup.awaitingApproval = m_companion->schvalovani().ceka();
     vstup.soubory = p.files();
     vstup.terminal = p.terminal();
     vstup.codex = p.codex();
     vstup.claude = p.claude();
     vstup.poznamky = p.notes();
-    QStringList sekce = sekceOkna(vstup);
-    if (sekce == m_sekce)
+    QStringList sections = sekceOkna(vstup);
+    if (sections == m_sections)
         return;
-    m_sekce = std::move(sekce);
-    Q_EMIT sekceChanged();
+    m_sections = std::move(sections);
+    Q_EMIT sectionsChanged();
 }

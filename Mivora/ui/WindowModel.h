@@ -44,19 +44,19 @@ Q_MOC_INCLUDE("CalendarSelectionModel.h")
 class WindowModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QStringList sekce READ sekce NOTIFY sekceChanged)
+    Q_PROPERTY(QStringList sections READ sections NOTIFY sectionsChanged)
     Q_PROPERTY(QString symbol READ symbol NOTIFY spojeniChanged)
     Q_PROPERTY(QString stavTelefonu READ stavTelefonu NOTIFY spojeniChanged)
     Q_PROPERTY(bool telefonDostupny READ telefonDostupny NOTIFY spojeniChanged)
     Q_PROPERTY(QString relayAdresa READ relayAdresa NOTIFY relayAdresaChanged)
     Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
     Q_PROPERTY(QString settingsPotiz READ settingsPotiz CONSTANT)
-    Q_PROPERTY(QString identifikator READ identifikator NOTIFY identifikatorChanged)
+    Q_PROPERTY(QString identifier READ identifier NOTIFY identifierChanged)
     Q_PROPERTY(QString jmenoZarizeni READ jmenoZarizeni CONSTANT)
     Q_PROPERTY(QString verzeAplikace READ verzeAplikace CONSTANT)
     Q_PROPERTY(QString verzeProtokolu READ verzeProtokolu CONSTANT)
-    Q_PROPERTY(QVariantList radkyIntegraci READ radkyIntegraci NOTIFY radkyIntegraciChanged)
-    Q_PROPERTY(QVariantList jazyky READ jazyky CONSTANT)
+    Q_PROPERTY(QVariantList integrationRows READ integrationRows NOTIFY integrationRowsChanged)
+    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
     Q_PROPERTY(QStringList slozky READ slozky NOTIFY slozkyChanged)
     Q_PROPERTY(QString beziciUkol READ beziciUkol NOTIFY beziciUkolChanged)
 
@@ -66,15 +66,15 @@ class WindowModel : public QObject
     Q_PROPERTY(TaskListModel *ukoly READ ukoly CONSTANT)
     Q_PROPERTY(Schvalovani *schvalovani READ schvalovani CONSTANT)
     Q_PROPERTY(Bdelost *bdelost READ bdelost CONSTANT)
-    Q_PROPERTY(MacIntegrationSettings *prepinace READ prepinace CONSTANT)
-    Q_PROPERTY(Slozky *spravceSlozek READ spravceSlozek CONSTANT)
+    Q_PROPERTY(MacIntegrationSettings *switches READ switches CONSTANT)
+    Q_PROPERTY(Slozky *folderManager READ folderManager CONSTANT)
     Q_PROPERTY(MacVoiceController *hlas READ hlas CONSTANT)
-    Q_PROPERTY(VoiceStatusModel *stavHlasu READ stavHlasu CONSTANT)
-    Q_PROPERTY(MailSelectionModel *uctyPosty READ uctyPosty CONSTANT)
+    Q_PROPERTY(VoiceStatusModel *voiceStatus READ voiceStatus CONSTANT)
+    Q_PROPERTY(MailSelectionModel *mailAccounts READ mailAccounts CONSTANT)
     Q_PROPERTY(SMTPSettingsModel *primeUcty READ primeUcty CONSTANT)
-    Q_PROPERTY(PersonalDataAccess *osobniData READ osobniData CONSTANT)
+    Q_PROPERTY(PersonalDataAccess *personalData READ personalData CONSTANT)
     Q_PROPERTY(CalendarSelectionModel *kalendare READ kalendare CONSTANT)
-    Q_PROPERTY(CustomAppsModel *vlastniAplikace READ vlastniAplikace CONSTANT)
+    Q_PROPERTY(CustomAppsModel *customApps READ customApps CONSTANT)
     Q_PROPERTY(QString poznamkyPotiz READ poznamkyPotiz NOTIFY storePotizChanged)
     Q_PROPERTY(QString souhrnyPotiz READ souhrnyPotiz NOTIFY storePotizChanged)
 
@@ -82,19 +82,19 @@ public:
     WindowModel(Companion &companion, Texts &texty, QObject *parent = nullptr);
     ~WindowModel() override;
 
-    [[nodiscard]] QStringList sekce() const { return m_sekce; }
+    [[nodiscard]] QStringList sections() const { return m_sections; }
     [[nodiscard]] QString symbol() const;
     [[nodiscard]] QString stavTelefonu() const;
     [[nodiscard]] bool telefonDostupny() const;
     [[nodiscard]] QString relayAdresa() const;
     [[nodiscard]] QString potiz() const;
     [[nodiscard]] QString settingsPotiz() const;
-    [[nodiscard]] QString identifikator() const;
+    [[nodiscard]] QString identifier() const;
     [[nodiscard]] QString jmenoZarizeni() const;
     [[nodiscard]] QString verzeAplikace() const;
     [[nodiscard]] QString verzeProtokolu() const;
-    [[nodiscard]] QVariantList radkyIntegraci() const;
-    [[nodiscard]] QVariantList jazyky() const;
+    [[nodiscard]] QVariantList integrationRows() const;
+    [[nodiscard]] QVariantList languages() const;
     [[nodiscard]] QStringList slozky() const;
     /// The running agent task's progress, or else its tool; empty when none runs.
     [[nodiscard]] QString beziciUkol() const;
@@ -105,20 +105,20 @@ public:
     [[nodiscard]] EntryListModel *poznamky() const { return m_poznamky; }
     [[nodiscard]] EntryListModel *souhrny() const { return m_souhrny; }
     [[nodiscard]] TaskListModel *ukoly() const { return m_ukoly; }
-    [[nodiscard]] MailSelectionModel *uctyPosty() const { return m_uctyPosty; }
+    [[nodiscard]] MailSelectionModel *mailAccounts() const { return m_mailAccounts; }
     [[nodiscard]] SMTPSettingsModel *primeUcty() const { return m_primeUcty; }
-    [[nodiscard]] PersonalDataAccess *osobniData() const { return m_osobniData; }
+    [[nodiscard]] PersonalDataAccess *personalData() const { return m_personalData; }
     [[nodiscard]] CalendarSelectionModel *kalendare() const { return m_kalendare; }
-    [[nodiscard]] CustomAppsModel *vlastniAplikace() const { return m_vlastniAplikace; }
-    [[nodiscard]] VoiceStatusModel *stavHlasu() const { return m_stavHlasu; }
+    [[nodiscard]] CustomAppsModel *customApps() const { return m_customApps; }
+    [[nodiscard]] VoiceStatusModel *voiceStatus() const { return m_voiceStatus; }
     [[nodiscard]] Schvalovani *schvalovani() const;
     [[nodiscard]] Bdelost *bdelost() const;
-    [[nodiscard]] MacIntegrationSettings *prepinace() const;
-    [[nodiscard]] Slozky *spravceSlozek() const;
+    [[nodiscard]] MacIntegrationSettings *switches() const;
+    [[nodiscard]] Slozky *folderManager() const;
     [[nodiscard]] MacVoiceController *hlas() const;
 
     /// Sets a switch of the integrations by its property name.
-    Q_INVOKABLE void prepni(const QString &prepinac, bool zapnuto);
+    Q_INVOKABLE void prepni(const QString &toggle, bool switchedOn);
     /// Opens the folder chooser; afterwards, whatever was chosen, refreshes
     /// the environment in the background.
     Q_INVOKABLE void pridatSlozku();
@@ -126,38 +126,38 @@ public:
     /// switched on at that moment, their tools.
     Q_INVOKABLE void obnovitStav();
     /// The Apple Mail row's "Spravovat": reads the accounts again, then
-    /// says the account sheet may open (uctyPostyNacteny), found or not.
+    /// says the account sheet may open (mailAccountsLoaded), found or not.
     Q_INVOKABLE void spravovatUctyPosty();
     /// The last path component of a folder.
     Q_INVOKABLE QString nazevSlozky(const QString &cesta) const;
     Q_INVOKABLE bool vyzadujeObnoveni(const QString &cesta) const;
 
 Q_SIGNALS:
-    void sekceChanged();
+    void sectionsChanged();
     void spojeniChanged();
     void relayAdresaChanged();
     void potizChanged();
-    void identifikatorChanged();
-    void radkyIntegraciChanged();
+    void identifierChanged();
+    void integrationRowsChanged();
     void slozkyChanged();
     void storePotizChanged();
     void beziciUkolChanged();
-    void uctyPostyNacteny();
+    void mailAccountsLoaded();
 
 private:
     void obnovSekce();
 
     QPointer<Companion> m_companion;
     Texts &m_texty;
-    QStringList m_sekce;
+    QStringList m_sections;
     ParovaniModel *m_parovani = nullptr;
     EntryListModel *m_poznamky = nullptr;
     EntryListModel *m_souhrny = nullptr;
     TaskListModel *m_ukoly = nullptr;
-    MailSelectionModel *m_uctyPosty = nullptr;
+    MailSelectionModel *m_mailAccounts = nullptr;
     SMTPSettingsModel *m_primeUcty = nullptr;
-    PersonalDataAccess *m_osobniData = nullptr;
+    PersonalDataAccess *m_personalData = nullptr;
     CalendarSelectionModel *m_kalendare = nullptr;
-    CustomAppsModel *m_vlastniAplikace = nullptr;
-    VoiceStatusModel *m_stavHlasu = nullptr;
+    CustomAppsModel *m_customApps = nullptr;
+    VoiceStatusModel *m_voiceStatus = nullptr;
 };

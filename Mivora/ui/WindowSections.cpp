@@ -21,7 +21,7 @@ const std::vector<Sekce> &registr()
         {"Spojeni", vzdy},
         {"MacIntegrationsView", vzdy},
         {"VoiceCard", vzdy},
-        {"ApprovalCard", [](const SectionInput &v) { return v.cekaSchvaleni; }},
+        {"ApprovalCard", [](const SectionInput &v) { return v.awaitingApproval; }},
         {"ParovaniView", vzdy},
         {"Slozky", [](const SectionInput &v) { return v.soubory || v.terminal || v.codex || v.claude; }},
         {"Dostupnost", vzdy},
@@ -38,9 +38,9 @@ const std::vector<Sekce> &registr()
 QStringList sekceOkna(const SectionInput &vstup)
 {
     QStringList vysledek;
-    for (const Sekce &sekce : registr()) {
-        if (sekce.zobrazit(vstup))
-            vysledek.append(QString::fromLatin1(sekce.nazev));
+    for (const Sekce &sections : registr()) {
+        if (sections.zobrazit(vstup))
+            vysledek.append(QString::fromLatin1(sections.nazev));
     }
     return vysledek;
 }

@@ -7,7 +7,7 @@
 /// registered here in their order, each with the condition that shows it;
 /// a service that brings a card adds one entry.
 struct SectionInput {
-    bool cekaSchvaleni = false;
+    bool awaitingApproval = false;
     bool soubory = false;
     bool terminal = false;
     bool codex = false;

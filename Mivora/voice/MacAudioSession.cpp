@@ -248,9 +248,9 @@ bool MacAudioSession::running() const
     return m_stav->running;
 }
 
-void MacAudioSession::setCaptureEnabled(bool zapnuto)
+void MacAudioSession::setCaptureEnabled(bool switchedOn)
 {
-    m_stav->captureEnabled = zapnuto;
+    m_stav->captureEnabled = switchedOn;
 }
 
 bool MacAudioSession::captureEnabled() const

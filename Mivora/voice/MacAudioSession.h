@@ -65,7 +65,7 @@ public:
 
     [[nodiscard]] bool running() const;
     /// Captured audio is converted and delivered only while enabled.
-    void setCaptureEnabled(bool zapnuto);
+    void setCaptureEnabled(bool switchedOn);
     [[nodiscard]] bool captureEnabled() const;
     /// Scheduled playback blocks not yet reported finished.
     [[nodiscard]] int queuedPlayback() const;

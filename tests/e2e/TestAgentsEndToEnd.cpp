@@ -141,12 +141,12 @@ TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
     EXPECT_EQ(workItemID->text(), workItemText); // upper case
 
     // 2. The new work item, in progress, under its own request id.
-    const WorkItem *novy = workItem(prijate[1]);
-    ASSERT_TRUE(novy);
+    const WorkItem *isNew = workItem(prijate[1]);
+    ASSERT_TRUE(isNew);
     EXPECT_EQ(prijate[1].requestID, "work-item:" + workItemText);
-    EXPECT_EQ(novy->status.value(), WorkItemStatus::Case::inProgress);
-    EXPECT_EQ(novy->originalRequest, "Napiš hello.txt");
-    EXPECT_EQ(novy->id, *workItemID);
+    EXPECT_EQ(isNew->status.value(), WorkItemStatus::Case::inProgress);
+    EXPECT_EQ(isNew->originalRequest, "Napiš hello.txt");
+    EXPECT_EQ(isNew->id, *workItemID);
 
     // 3. A status before the agent runs.
     ASSERT_TRUE(stav(prijate[2]));
@@ -248,8 +248,8 @@ TEST_F(AgentsEndToEnd, ACancelledClaudeTaskEndsInterrupted)
     EXPECT_FALSE(preruseny->lastError);
     EXPECT_EQ(m_companion->historieAgentu().polozky()[0].stav, UkolAgenta::Stav::preruseno);
 
-    const std::string nic = m_telefon->sendToolCall("mac.claude.cancel", "{}");
-    EXPECT_EQ(odpovedNa(nic, &ok), (json{{"cancelled", false}, {"message", "Nic neběželo."}}));
+    const std::string idle = m_telefon->sendToolCall("mac.claude.cancel", "{}");
+    EXPECT_EQ(odpovedNa(idle, &ok), (json{{"cancelled", false}, {"message", "Nic neběželo."}}));
 }
 
 TEST_F(AgentsEndToEnd, RefusalsAndFailuresOfAStart)

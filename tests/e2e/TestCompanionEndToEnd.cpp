@@ -235,8 +235,8 @@ TEST(CompanionStartUp, KeychainFailureShowsInvalidPairingAndStops)
 // Now the pairing's "try again" reads the keychain again.
 TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
 {
-    for (const bool sparovany : {false, true}) {
-        SCOPED_TRACE(sparovany ? "paired" : "not paired");
+    for (const bool paired : {false, true}) {
+        SCOPED_TRACE(paired ? "paired" : "not paired");
         CompanionTestEnv env;
         TestRelay relay;
         ASSERT_TRUE(relay.listen());
@@ -246,7 +246,7 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
         {
             klicenka.m_locked = false;
             QCoro::waitFor(klicenka.ulozIdentitu(ulozena));
-            if (sparovany) {
+            if (paired) {
                 const DeviceIdentity klice;
                 const PairedPeer telefon{PairID{"pair-1"},
                                          relay.address().toString().toStdString(),
@@ -280,7 +280,7 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
         // connected rather than replaced.
         klicenka.m_locked = false;
         companion->zacniParovani();
-        if (sparovany) {
+        if (paired) {
             ASSERT_TRUE(waitUntil([&] { return companion->spojeni() != nullptr; }));
             EXPECT_TRUE(std::holds_alternative<Companion::StavParovani::Necinne>(companion->parovani().hodnota));
             EXPECT_TRUE(companion->sparovano());
@@ -408,7 +408,7 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
         MacPayload mala;
         MacPayload velka;
         std::function<QString()> problem;
-        std::function<std::size_t()> pocet;
+        std::function<std::size_t()> count;
     };
     const Pripad pripady[] = {
         {"note", MacPayload{MacPayload::NoteUpdate{{Uuid::random(), "Malá", "a", ted, ted, 1, std::nullopt}}},
@@ -446,7 +446,7 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
             }
         }
         EXPECT_FALSE(potvrzeno);
-        EXPECT_EQ(pripad.pocet(), 1u);
+        EXPECT_EQ(pripad.count(), 1u);
         EXPECT_TRUE(pripad.problem().contains(qt_error_string(EFBIG))) << pripad.problem().toStdString();
         for (const auto &[jmeno, obsah] : predtim) {
             QFile soubor(QDir(m_env.environment().slozkaDat).filePath(jmeno));

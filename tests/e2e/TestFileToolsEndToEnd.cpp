@@ -29,7 +29,7 @@ constexpr auto s_limit = 20000ms;
 struct Odpoved {
     bool ok = false;
     json vysledek;
-    int pocet = 0; // how many results came under this request id
+    int count = 0; // how many results came under this request id
 };
 
 class FileToolsEndToEnd : public ::testing::Test {
@@ -89,7 +89,7 @@ protected:
             Odpoved &odpoved = odpovedi[prijato->requestID];
             odpoved.ok = vysledek->ok;
             odpoved.vysledek = parseJson(vysledek->json);
-            ++odpoved.pocet;
+            ++odpoved.count;
         }
         return odpovedi;
     }
@@ -123,7 +123,7 @@ TEST_F(FileToolsEndToEnd, EachCallIsAnsweredOnceUnderItsRequestID)
     ASSERT_EQ(odpovedi.size(), ids.size());
     for (const std::string &id : ids) {
         ASSERT_TRUE(odpovedi.count(id)) << id;
-        EXPECT_EQ(odpovedi.at(id).pocet, 1) << id;
+        EXPECT_EQ(odpovedi.at(id).count, 1) << id;
     }
 
     const auto &hledani = odpovedi.at(ids[0]);
@@ -135,9 +135,9 @@ TEST_F(FileToolsEndToEnd, EachCallIsAnsweredOnceUnderItsRequestID)
 
     EXPECT_TRUE(odpovedi.at(ids[2]).ok);
     EXPECT_EQ(odpovedi.at(ids[2]).vysledek, json({{"written", "novy.md"}}));
-    QFile novy(m_povolena + "/src/novy.md");
-    ASSERT_TRUE(novy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(novy.readAll(), QByteArray("# Nový\n"));
+    QFile isNew(m_povolena + "/src/novy.md");
+    ASSERT_TRUE(isNew.open(QIODevice::ReadOnly));
+    EXPECT_EQ(isNew.readAll(), QByteArray("# Nový\n"));
 
     const auto &mimo = odpovedi.at(ids[3]);
     EXPECT_FALSE(mimo.ok);

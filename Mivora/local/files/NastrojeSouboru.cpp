@@ -64,9 +64,9 @@ NastrojeSouboru::NastrojeSouboru(const Slozky &slozky, Mosty mosty)
 {
 }
 
-NastrojeSouboru::NastrojeSouboru(const Slozky &slozky, const MacIntegrationSettings &prepinace, Mosty mosty)
+NastrojeSouboru::NastrojeSouboru(const Slozky &slozky, const MacIntegrationSettings &switches, Mosty mosty)
     : m_slozky(slozky)
-    , m_prepinace(&prepinace)
+    , m_switches(&switches)
     , m_mosty(std::move(mosty))
 {
 }
@@ -96,17 +96,17 @@ bool NastrojeSouboru::offersNow(std::string_view name) const
     // Without an allowed folder none of these tools could do anything.
     if (m_slozky.povolene().isEmpty())
         return false;
-    if (!m_prepinace)
+    if (!m_switches)
         return true;
-    return name == lintrel::MacToolName::terminalRun ? m_prepinace->terminal() : m_prepinace->files();
+    return name == lintrel::MacToolName::terminalRun ? m_switches->terminal() : m_switches->files();
 }
 
 void NastrojeSouboru::watchOffer(CatalogWatch &watch) const
 {
     watch.on(&m_slozky, &Slozky::povoleneChanged);
-    if (m_prepinace) {
-        watch.on(m_prepinace, &MacIntegrationSettings::filesChanged);
-        watch.on(m_prepinace, &MacIntegrationSettings::terminalChanged);
+    if (m_switches) {
+        watch.on(m_switches, &MacIntegrationSettings::filesChanged);
+        watch.on(m_switches, &MacIntegrationSettings::terminalChanged);
     }
 }
 

@@ -47,7 +47,7 @@ public:
 
     /// Without switches: every entry is offered while a folder is allowed.
     explicit NastrojeSouboru(const Slozky &slozky, Mosty mosty = Mosty::skutecne());
-    NastrojeSouboru(const Slozky &slozky, const MacIntegrationSettings &prepinace, Mosty mosty);
+    NastrojeSouboru(const Slozky &slozky, const MacIntegrationSettings &switches, Mosty mosty);
 
     /// The three file entries and the terminal entry.
     [[nodiscard]] static const std::vector<Entry> &table();
@@ -67,6 +67,6 @@ private:
     [[nodiscard]] Vysledek failed(const std::string &nazev, const std::exception &e) const override;
 
     const Slozky &m_slozky;
-    const MacIntegrationSettings *m_prepinace = nullptr;
+    const MacIntegrationSettings *m_switches = nullptr;
     Mosty m_mosty;
 };

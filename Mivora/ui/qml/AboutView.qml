@@ -3,7 +3,7 @@ import QtQuick
 Karta {
     Nadpis { klic: "O aplikaci" }
     RadekStavu { nazev: "Zařízení"; hodnota: Okno.jmenoZarizeni }
-    RadekStavu { objectName: "identifikator"; nazev: "Identifikátor"; hodnota: Okno.identifikator }
+    RadekStavu { objectName: "identifikator"; nazev: "Identifikátor"; hodnota: Okno.identifier }
     RadekStavu { nazev: "Verze aplikace"; hodnota: Okno.verzeAplikace }
     RadekStavu { nazev: "Verze protokolu"; hodnota: Okno.verzeProtokolu }
     Caption {

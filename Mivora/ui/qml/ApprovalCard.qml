@@ -9,7 +9,7 @@ Karta {
         Symbol { nazev: "exclamationmark.shield.fill"; barva: Vzhled.oranzova; velikost: 17; anchors.verticalCenter: parent.verticalCenter }
         Text {
             // The services give the title and the detail's labels in Czech.
-            text: T.l(Okno.schvalovani.nadpis, T.jazyk)
+            text: T.l(Okno.schvalovani.nadpis, T.language)
             color: Vzhled.inkoust
             font.pixelSize: 15
             font.weight: Font.DemiBold
@@ -29,7 +29,7 @@ Karta {
             TextEdit {
                 id: detail
                 width: parent.width
-                text: T.labels(Okno.schvalovani.detail, T.jazyk)
+                text: T.labels(Okno.schvalovani.detail, T.language)
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap

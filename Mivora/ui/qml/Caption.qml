@@ -4,7 +4,7 @@ import QtQuick
 Text {
     property string klic
     property bool doslovne: false
-    text: doslovne ? klic : T.l(klic, T.jazyk)
+    text: doslovne ? klic : T.l(klic, T.language)
     color: Vzhled.seda
     font.pixelSize: 11
     wrapMode: Text.Wrap

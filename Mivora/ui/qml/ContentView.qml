@@ -24,7 +24,7 @@ ApplicationWindow {
 
     // Access may have changed outside the app (a folder removed, made
     // unreadable) while another window was in front.
-    onActiveChanged: if (active) Okno.osobniData.obnov()
+    onActiveChanged: if (active) Okno.personalData.obnov()
 
     // Keyboard focus moving to a control below (or above) the visible part
     // brings it into view; controls in sheets are left alone.
@@ -44,13 +44,13 @@ ApplicationWindow {
         // `item` within the view, with a margin, when it lies in a card.
         function reveal(item) {
             let p = item
-            while (p && p !== sekce)
+            while (p && p !== sections)
                 p = p.parent
             if (!p)
                 return
-            const at = item.mapToItem(sekce, 0, 0)
-            const top = at.y + sekce.y - 14
-            const bottom = at.y + sekce.y + item.height + 14
+            const at = item.mapToItem(sections, 0, 0)
+            const top = at.y + sections.y - 14
+            const bottom = at.y + sections.y + item.height + 14
             if (top < flick.contentY)
                 scrollTo(top)
             else if (bottom > flick.contentY + flick.height)
@@ -63,13 +63,13 @@ ApplicationWindow {
         // Unpaired, the window opens at the pairing card, so the first step
         // is in view; the card keeps its place while the cards above settle
         // until the user scrolls.
-        property bool toPairing: Okno.parovani.blok === "nesparovany"
+        property bool toPairing: Okno.parovani.block === "nesparovany"
         property real pairingY: -1
         function scrollToPairing() {
-            const card = cards.itemAt(Okno.sekce.indexOf("ParovaniView"))
+            const card = cards.itemAt(Okno.sections.indexOf("ParovaniView"))
             if (!toPairing || !card || flick.height <= 0)
                 return
-            pairingY = Math.max(0, Math.min(card.y + sekce.y - 14, flick.contentHeight - flick.height))
+            pairingY = Math.max(0, Math.min(card.y + sections.y - 14, flick.contentHeight - flick.height))
             flick.contentY = pairingY
         }
         Connections {
@@ -80,7 +80,7 @@ ApplicationWindow {
         }
 
         Column {
-            id: sekce
+            id: sections
             x: 14
             y: 14
             width: posuv.availableWidth - 28
@@ -88,11 +88,11 @@ ApplicationWindow {
             bottomPadding: 14
             Repeater {
                 id: cards
-                model: Okno.sekce
+                model: Okno.sections
                 delegate: Loader {
                     required property string modelData
                     objectName: "sekce" + modelData
-                    width: sekce.width
+                    width: sections.width
                     source: modelData + ".qml"
                     onYChanged: if (modelData === "ParovaniView") posuv.scrollToPairing()
                 }
@@ -126,8 +126,8 @@ ApplicationWindow {
                     id: tlacitka
                     anchors.right: parent.right
                     spacing: 8
-                    Button { text: T.l("Kopírovat", T.jazyk); onClicked: Okno.souhrny.kopirovat(souhrn.zaznam); Accessible.name: text; Accessible.onPressAction: clicked() }
-                    Button { text: T.l("Hotovo", T.jazyk); onClicked: souhrn.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
+                    Button { text: T.l("Kopírovat", T.language); onClicked: Okno.souhrny.kopirovat(souhrn.zaznam); Accessible.name: text; Accessible.onPressAction: clicked() }
+                    Button { text: T.l("Hotovo", T.language); onClicked: souhrn.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
                 }
             }
             ScrollView {
@@ -160,7 +160,7 @@ ApplicationWindow {
             spacing: 12
             Text {
                 width: parent.width
-                text: T.l("Vymazat historii úkolů?", T.jazyk)
+                text: T.l("Vymazat historii úkolů?", T.language)
                 color: Vzhled.inkoust
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
@@ -170,7 +170,7 @@ ApplicationWindow {
             }
             Text {
                 width: parent.width
-                text: T.l("Úkoly zůstanou v Claude a Codexu, ale Mivora už k nim nebude nabízet tlačítka pro pokračování.", T.jazyk)
+                text: T.l("Úkoly zůstanou v Claude a Codexu, ale Mivora už k nim nebude nabízet tlačítka pro pokračování.", T.language)
                 color: Vzhled.inkoust
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
@@ -179,9 +179,9 @@ ApplicationWindow {
             Row {
                 anchors.right: parent.right
                 spacing: 10
-                Tlacitko { text: T.l("Zrušit", T.jazyk); onClicked: vymazaniHistorie.close() }
+                Tlacitko { text: T.l("Zrušit", T.language); onClicked: vymazaniHistorie.close() }
                 Tlacitko {
-                    text: T.l("Vymazat historii", T.jazyk)
+                    text: T.l("Vymazat historii", T.language)
                     cervene: true
                     onClicked: { Okno.ukoly.vymazat(); vymazaniHistorie.close() }
                 }
@@ -197,8 +197,8 @@ ApplicationWindow {
     Connections {
         target: VyberSlozek
         function onOtevrit(tlacitko, zprava, pocatek) {
-            vyberSlozky.title = T.l(zprava, T.jazyk)
-            vyberSlozky.acceptLabel = T.l(tlacitko, T.jazyk)
+            vyberSlozky.title = T.l(zprava, T.language)
+            vyberSlozky.acceptLabel = T.l(tlacitko, T.language)
             vyberSlozky.currentFolder = pocatek
             vyberSlozky.open()
         }

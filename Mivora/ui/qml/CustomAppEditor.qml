@@ -22,7 +22,7 @@ Popup {
     visible: editor !== null
     z: 1
     background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
-    onClosed: if (editor !== null) Okno.vlastniAplikace.zavritEditor()
+    onClosed: if (editor !== null) Okno.customApps.zavritEditor()
 
     ScrollView {
         id: scroller
@@ -43,7 +43,7 @@ Popup {
                     width: obsah.width
                     spacing: 14
                     Text {
-                        text: formular.e.novy ? T.l("Přidat vlastní aplikaci", T.jazyk) : T.l("Upravit vlastní aplikaci", T.jazyk)
+                        text: formular.e.isNew ? T.l("Přidat vlastní aplikaci", T.language) : T.l("Upravit vlastní aplikaci", T.language)
                         color: Vzhled.inkoust
                         font.pixelSize: 20
                         font.weight: Font.DemiBold
@@ -54,10 +54,10 @@ Popup {
                         Layout.fillWidth: true
                         // The first field takes the keyboard as the form opens.
                         Component.onCompleted: forceActiveFocus()
-                        placeholderText: T.l("Název", T.jazyk)
+                        placeholderText: T.l("Název", T.language)
                         text: formular.e.name
                         onTextChanged: formular.e.name = text
-                        Accessible.name: T.l("Název", T.jazyk)
+                        Accessible.name: T.l("Název", T.language)
                     }
                     TextField {
                         objectName: "pole_endpoint"
@@ -71,14 +71,14 @@ Popup {
                         objectName: "pole_token"
                         Layout.fillWidth: true
                         echoMode: TextInput.Password
-                        placeholderText: formular.e.novy ? T.l("Přístupový token — volitelný", T.jazyk)
-                                                         : T.l("Nový token — ponech prázdné beze změny", T.jazyk)
+                        placeholderText: formular.e.isNew ? T.l("Přístupový token — volitelný", T.language)
+                                                         : T.l("Nový token — ponech prázdné beze změny", T.language)
                         onTextChanged: formular.e.setToken(text)
                         Accessible.name: placeholderText
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: T.l("Token se ukládá pouze do Keychainu tohoto Macu.", T.jazyk)
+                        text: T.l("Token se ukládá pouze do Keychainu tohoto Macu.", T.language)
                         color: Vzhled.seda
                         font.pixelSize: 11
                         wrapMode: Text.Wrap
@@ -88,7 +88,7 @@ Popup {
                         objectName: "chybaVlastniAplikace"
                         visible: text !== ""
                         Layout.fillWidth: true
-                        text: T.message(formular.e.potiz, T.jazyk)
+                        text: T.message(formular.e.potiz, T.language)
                         color: Vzhled.cervena
                         font.pixelSize: 11
                         wrapMode: Text.Wrap
@@ -97,10 +97,10 @@ Popup {
                     RowLayout {
                         Layout.fillWidth: true
                         Item { Layout.fillWidth: true }
-                        Tlacitko { objectName: "zrusitVlastniAplikaci"; klic: "Zrušit"; onClicked: Okno.vlastniAplikace.zavritEditor() }
-                        Tlacitko { klic: "Uložit"; hlavni: true; enabled: formular.e.lzeUlozit; onClicked: formular.e.ulozit() }
+                        Tlacitko { objectName: "zrusitVlastniAplikaci"; klic: "Zrušit"; onClicked: Okno.customApps.zavritEditor() }
+                        Tlacitko { klic: "Uložit"; hlavni: true; enabled: formular.e.canSave; onClicked: formular.e.ulozit() }
                     }
-                    Shortcut { sequence: StandardKey.Cancel; enabled: list.visible; onActivated: Okno.vlastniAplikace.zavritEditor() }
+                    Shortcut { sequence: StandardKey.Cancel; enabled: list.visible; onActivated: Okno.customApps.zavritEditor() }
                 }
             }
         }

@@ -9,7 +9,7 @@ import QtQuick.Layouts
 Popup {
     id: list
     objectName: "vlastniAplikace"
-    readonly property var aplikace: Okno.vlastniAplikace
+    readonly property var aplikace: Okno.customApps
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -35,14 +35,14 @@ Popup {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 0
                 spacing: 3
-                Text { text: T.l("Vlastní aplikace", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 20; font.weight: Font.DemiBold; wrapMode: Text.Wrap; width: parent.width }
-                Text { text: T.l("Připoj vlastní MCP službu přes zabezpečenou HTTPS adresu.", T.jazyk); color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width }
+                Text { text: T.l("Vlastní aplikace", T.language); color: Vzhled.inkoust; font.pixelSize: 20; font.weight: Font.DemiBold; wrapMode: Text.Wrap; width: parent.width }
+                Text { text: T.l("Připoj vlastní MCP službu přes zabezpečenou HTTPS adresu.", T.language); color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width }
             }
             Tlacitko { klic: "Přidat aplikaci"; hlavni: true; onClicked: list.aplikace.pridat() }
             Button {
-                text: "✕ " + T.l("Hotovo", T.jazyk)
+                text: "✕ " + T.l("Hotovo", T.language)
                 onClicked: list.close()
-                Accessible.name: T.l("Hotovo", T.jazyk)
+                Accessible.name: T.l("Hotovo", T.language)
                 Accessible.onPressAction: list.close()
             }
         }
@@ -60,7 +60,7 @@ Popup {
                 Symbol { anchors.horizontalCenter: parent.horizontalCenter; nazev: "puzzlepiece.extension"; velikost: 38 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: T.l("Žádné vlastní aplikace", T.jazyk)
+                    text: T.l("Žádné vlastní aplikace", T.language)
                     color: Vzhled.inkoust
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
@@ -70,7 +70,7 @@ Popup {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: T.l("Přidej první aplikaci tady nebo ji synchronizuj z iPhonu.", T.jazyk)
+                    text: T.l("Přidej první aplikaci tady nebo ji synchronizuj z iPhonu.", T.language)
                     color: Vzhled.seda
                     font.pixelSize: 13
                     Accessible.name: text
@@ -94,7 +94,7 @@ Popup {
                         required property var modelData
                         objectName: "vlastniAplikace_" + modelData.id
                         width: parent.width - 16
-                        implicitHeight: Math.max(texty.implicitHeight, zapnuto.implicitHeight) + 24
+                        implicitHeight: Math.max(texty.implicitHeight, switchedOn.implicitHeight) + 24
                         radius: 12
                         color: Vzhled.plocha
                         RowLayout {
@@ -114,7 +114,7 @@ Popup {
                                 Text { text: app.modelData.name; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; elide: Text.ElideRight; width: parent.width; Accessible.name: text }
                                 Text { text: app.modelData.endpoint; color: Vzhled.seda; font.pixelSize: 11; elide: Text.ElideRight; maximumLineCount: 1; width: parent.width; Accessible.name: text }
                                 Text {
-                                    text: app.modelData.comesFromIPhone ? T.l("Synchronizováno z iPhonu", T.jazyk) : T.l("Přidáno na Macu", T.jazyk)
+                                    text: app.modelData.comesFromIPhone ? T.l("Synchronizováno z iPhonu", T.language) : T.l("Přidáno na Macu", T.language)
                                     color: Vzhled.seda
                                     font.pixelSize: 10
                                     Accessible.name: text
@@ -134,7 +134,7 @@ Popup {
                                 Accessible.description: app.modelData.name
                             }
                             ToggleSwitch {
-                                id: zapnuto
+                                id: switchedOn
                                 checked: app.modelData.enabled
                                 onToggled: list.aplikace.nastavZapnuto(app.modelData.id, checked)
                                 Accessible.name: app.modelData.name

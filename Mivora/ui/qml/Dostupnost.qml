@@ -6,7 +6,7 @@ Karta {
     Nadpis { klic: "Dostupnost" }
     ToggleSwitch {
         width: parent.width
-        text: T.l("Spouštět po přihlášení", T.jazyk)
+        text: T.l("Spouštět po přihlášení", T.language)
         checked: b.spoustetPoPrihlaseni
         onToggled: b.spoustetPoPrihlaseni = checked
         Accessible.name: text
@@ -14,7 +14,7 @@ Karta {
     }
     ToggleSwitch {
         width: parent.width
-        text: T.l("Při napájení udržovat Mivora dostupný", T.jazyk)
+        text: T.l("Při napájení udržovat Mivora dostupný", T.language)
         checked: b.drzetVzhuru
         onToggled: b.drzetVzhuru = checked
         Accessible.name: text
@@ -22,5 +22,5 @@ Karta {
     }
     Caption { klic: b.popis }
     Caption { klic: "Na baterii Mac usne bez ohledu na tohle nastavení. Bránit spánku bez napájení by ti vybilo notebook v tašce." }
-    Caption { visible: b.potiz !== ""; klic: T.message(b.potiz, T.jazyk); doslovne: true; color: Vzhled.cervena }
+    Caption { visible: b.potiz !== ""; klic: T.message(b.potiz, T.language); doslovne: true; color: Vzhled.cervena }
 }

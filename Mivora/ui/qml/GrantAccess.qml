@@ -10,7 +10,7 @@ import QtQuick.Layouts
 Popup {
     id: list
     objectName: "povolitPristup"
-    readonly property var pristup: Okno.osobniData
+    readonly property var pristup: Okno.personalData
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -25,19 +25,19 @@ Popup {
         spacing: 16
         SheetHeader {
             Layout.fillWidth: true
-            title: T.l("Povolit přístup", T.jazyk)
+            title: T.l("Povolit přístup", T.language)
             subtitle: list.pristup.druh === "reminders"
-                      ? T.l("Mivora bude číst a měnit připomínky ve složce, kterou vybereš. Každá podsložka je jeden seznam připomínek (formát vdir, jako vdirsyncer a todoman).", T.jazyk)
+                      ? T.l("Mivora bude číst a měnit připomínky ve složce, kterou vybereš. Každá podsložka je jeden seznam připomínek (formát vdir, jako vdirsyncer a todoman).", T.language)
                       : list.pristup.druh === "contacts"
-                        ? T.l("Mivora bude číst kontakty ve složce, kterou vybereš. Každá podsložka je jeden adresář (formát vdir, jako vdirsyncer a khard).", T.jazyk)
-                        : T.l("Mivora bude číst a měnit kalendáře ve složce, kterou vybereš. Každá podsložka je jeden kalendář (formát vdir, jako vdirsyncer a khal).", T.jazyk)
+                        ? T.l("Mivora bude číst kontakty ve složce, kterou vybereš. Každá podsložka je jeden adresář (formát vdir, jako vdirsyncer a khard).", T.language)
+                        : T.l("Mivora bude číst a měnit kalendáře ve složce, kterou vybereš. Každá podsložka je jeden kalendář (formát vdir, jako vdirsyncer a khal).", T.language)
             // Closing grants nothing.
             onDismiss: list.close()
         }
         Column {
             Layout.fillWidth: true
             spacing: 2
-            Text { text: T.l("Výchozí složka", T.jazyk); color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }
+            Text { text: T.l("Výchozí složka", T.language); color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }
             TextEdit {
                 // Paths as they are; selectable so they can be copied.
                 objectName: "vychoziKoren"
@@ -55,7 +55,7 @@ Popup {
             visible: list.pristup.koren !== list.pristup.vychoziKoren
             Layout.fillWidth: true
             spacing: 2
-            Text { text: T.l("Nyní používaná složka", T.jazyk); color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }
+            Text { text: T.l("Nyní používaná složka", T.language); color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }
             TextEdit {
                 width: parent.width
                 text: list.pristup.koren
@@ -71,7 +71,7 @@ Popup {
             // The service's reason, as it came.
             visible: list.pristup.potiz !== ""
             Layout.fillWidth: true
-            text: T.message(list.pristup.potiz, T.jazyk)
+            text: T.message(list.pristup.potiz, T.language)
             color: Vzhled.cervena
             font.pixelSize: 12
             wrapMode: Text.Wrap
@@ -82,7 +82,7 @@ Popup {
             spacing: 10
             Tlacitko { klic: "Použít výchozí složku"; hlavni: true; onClicked: list.pristup.pouzitVychozi() }
             Tlacitko { klic: "Vybrat složku…"; onClicked: vyberSlozky.open() }
-            Tlacitko { klic: "Otevřít složku"; visible: list.pristup.korenExistuje; onClicked: list.pristup.otevritSlozku() }
+            Tlacitko { klic: "Otevřít složku"; visible: list.pristup.rootExists; onClicked: list.pristup.otevritSlozku() }
         }
         // A grant made here can be taken back here; the files stay.
         Column {
@@ -91,7 +91,7 @@ Popup {
             spacing: 8
             Text {
                 width: parent.width
-                text: T.l("Přístup je povolený. Po odebrání ho Mivora přestane používat, soubory ve složce zůstanou.", T.jazyk)
+                text: T.l("Přístup je povolený. Po odebrání ho Mivora přestane používat, soubory ve složce zůstanou.", T.language)
                 color: Vzhled.seda
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
@@ -105,10 +105,10 @@ Popup {
             visible: list.pristup.druh === "reminders"
             Layout.fillWidth: true
             spacing: 6
-            Text { text: T.l("Služba pro hledání míst", T.jazyk); color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }
+            Text { text: T.l("Služba pro hledání míst", T.language); color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }
             Text {
                 width: parent.width
-                text: T.l("Připomínky s místem hledají místa ve službě s rozhraním Nominatim, například https://nominatim.openstreetmap.org/search. Bez adresy jsou vypnuté.", T.jazyk)
+                text: T.l("Připomínky s místem hledají místa ve službě s rozhraním Nominatim, například https://nominatim.openstreetmap.org/search. Bez adresy jsou vypnuté.", T.language)
                 color: Vzhled.seda
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
@@ -126,7 +126,7 @@ Popup {
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                     selectByMouse: true
                     onAccepted: list.pristup.saveGeocoderURL(text)
-                    Accessible.name: T.l("Služba pro hledání míst", T.jazyk)
+                    Accessible.name: T.l("Služba pro hledání míst", T.language)
                 }
                 Tlacitko { objectName: "ulozitAdresuHledani"; klic: "Uložit adresu"; onClicked: list.pristup.saveGeocoderURL(adresaHledani.text) }
             }
@@ -135,7 +135,7 @@ Popup {
 
     FolderDialog {
         id: vyberSlozky
-        title: T.l("Vybrat složku…", T.jazyk)
+        title: T.l("Vybrat složku…", T.language)
         currentFolder: VyberSlozek.home
         onAccepted: list.pristup.pouzitSlozku(selectedFolder)
     }

@@ -14,8 +14,8 @@ Karta {
         LinkText {
             id: vymazat
             objectName: "vymazatHistorii"
-            visible: karta.ukoly.pocet > 0
-            klic: T.l("Vymazat", T.jazyk)
+            visible: karta.ukoly.count > 0
+            klic: T.l("Vymazat", T.language)
             doslovne: true
             barva: Vzhled.seda
             velikost: 11
@@ -25,7 +25,7 @@ Karta {
         }
     }
     Caption {
-        visible: karta.ukoly.pocet === 0
+        visible: karta.ukoly.count === 0
         klic: "Úkoly zadané Codexu nebo Claude přes telefon se objeví tady. Pak v nich můžeš pokračovat jedním kliknutím."
         font.pixelSize: 13
     }
@@ -66,12 +66,12 @@ Karta {
                         spacing: 8
                         Symbol { nazev: radek.symbol; barva: Vzhled.modra; anchors.verticalCenter: parent.verticalCenter }
                         Text { text: radek.agent; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
-                        Text { text: T.l(radek.stav, T.jazyk); color: radek.barvaStavu; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
+                        Text { text: T.l(radek.stav, T.language); color: radek.barvaStavu; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
                     }
                     Text {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        text: T.pred(radek.zalozeno, T.jazyk + T.tik)
+                        text: T.pred(radek.zalozeno, T.language + T.tick)
                         color: Vzhled.seda
                         font.pixelSize: 11
                     }
@@ -126,7 +126,7 @@ Karta {
                         anchors.verticalCenter: parent.verticalCenter
                         LinkText {
                             visible: radek.bezi
-                            klic: T.l("Zastavit", T.jazyk)
+                            klic: T.l("Zastavit", T.language)
                             doslovne: true
                             barva: Vzhled.cervena
                             velikost: 13
@@ -135,7 +135,7 @@ Karta {
                         }
                         LinkText {
                             id: pokracovat
-                            klic: radek.claude ? T.l("Pokračovat v Claude", T.jazyk) : T.l("Pokračovat v Codexu", T.jazyk)
+                            klic: radek.claude ? T.l("Pokračovat v Claude", T.language) : T.l("Pokračovat v Codexu", T.language)
                             doslovne: true
                             enabled: radek.maRelaci
                             barva: radek.maRelaci ? Vzhled.link : Vzhled.seda
@@ -148,5 +148,5 @@ Karta {
             Rectangle { visible: !radek.posledni; width: parent.width; height: 1; color: Vzhled.okraj }
         }
     }
-    Caption { visible: karta.ukoly.potiz !== ""; klic: T.message(karta.ukoly.potiz, T.jazyk); doslovne: true; color: Vzhled.cervena }
+    Caption { visible: karta.ukoly.potiz !== ""; klic: T.message(karta.ukoly.potiz, T.language); doslovne: true; color: Vzhled.cervena }
 }

@@ -14,10 +14,10 @@ Item {
     property bool available: true
     readonly property bool on: enabled_ && available
     property string actionTitle
-    signal prepnuto(bool zapnuto)
-    signal akce()
+    signal prepnuto(bool switchedOn)
+    signal action()
     width: parent ? parent.width : implicitWidth
-    implicitHeight: Math.max(dlazdice.height, texty.implicitHeight, prepinac.implicitHeight) + 14
+    implicitHeight: Math.max(dlazdice.height, texty.implicitHeight, toggle.implicitHeight) + 14
 
     Rectangle {
         id: dlazdice
@@ -56,7 +56,7 @@ Item {
                 // Up to two lines, then cut: it never runs under the action
                 // or the switch.
                 width: parent.width - dot.width - parent.spacing
-                text: radek.enabled_ || !radek.available ? radek.detail : T.l("Vypnuto", T.jazyk)
+                text: radek.enabled_ || !radek.available ? radek.detail : T.l("Vypnuto", T.language)
                 color: Vzhled.seda
                 font.pixelSize: 11
                 wrapMode: Text.Wrap
@@ -71,15 +71,15 @@ Item {
         visible: radek.actionTitle !== ""
         klic: radek.actionTitle
         doslovne: true
-        anchors.right: prepinac.left
+        anchors.right: toggle.left
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        onClicked: radek.akce()
+        onClicked: radek.action()
         // Which row's action, for a screen reader among several alike.
         Accessible.description: radek.title
     }
     ToggleSwitch {
-        id: prepinac
+        id: toggle
         checked: radek.on
         enabled: radek.available
         anchors.right: parent.right

@@ -9,7 +9,7 @@ Button {
     property bool doslovne: false
     property color barva: Vzhled.link
     property int velikost: 12
-    text: doslovne ? klic : T.l(klic, T.jazyk)
+    text: doslovne ? klic : T.l(klic, T.language)
     padding: 0
     flat: true
     contentItem: Text {

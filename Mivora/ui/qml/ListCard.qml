@@ -11,7 +11,7 @@ Karta {
     signal otevrit(var zaznam)
 
     Nadpis { klic: karta.nadpis }
-    Caption { visible: karta.seznam.pocet === 0; klic: karta.prazdne; font.pixelSize: 13 }
+    Caption { visible: karta.seznam.count === 0; klic: karta.prazdne; font.pixelSize: 13 }
     Repeater {
         model: karta.seznam
         delegate: AbstractButton {
@@ -29,10 +29,10 @@ Karta {
                 spacing: 3
                 Text { text: polozka.nazev; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; width: parent.width; elide: Text.ElideRight }
                 Text { text: polozka.telo; color: Vzhled.seda; font.pixelSize: 11; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; width: parent.width }
-                Text { text: T.pred(polozka.cas, T.jazyk + T.tik); color: Vzhled.seda; font.pixelSize: 10 }
+                Text { text: T.pred(polozka.cas, T.language + T.tick); color: Vzhled.seda; font.pixelSize: 10 }
             }
             background: Item {}
         }
     }
-    Caption { visible: karta.potiz !== ""; klic: T.message(karta.potiz, T.jazyk); doslovne: true; color: Vzhled.cervena }
+    Caption { visible: karta.potiz !== ""; klic: T.message(karta.potiz, T.language); doslovne: true; color: Vzhled.cervena }
 }

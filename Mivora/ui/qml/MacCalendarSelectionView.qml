@@ -26,8 +26,8 @@ Popup {
         spacing: 16
         SheetHeader {
             Layout.fillWidth: true
-            title: T.l("Vybrat kalendáře", T.jazyk)
-            subtitle: T.l("Mivora uvidí pouze označené kalendáře.", T.jazyk)
+            title: T.l("Vybrat kalendáře", T.language)
+            subtitle: T.l("Mivora uvidí pouze označené kalendáře.", T.language)
             onDismiss: list.close()
         }
         ScrollView {
@@ -45,12 +45,12 @@ Popup {
                         required property var modelData
                         objectName: "kalendar"
                         width: parent.width
-                        implicitHeight: Math.max(popis.implicitHeight, prepinac.implicitHeight) + 18
+                        implicitHeight: Math.max(popis.implicitHeight, toggle.implicitHeight) + 18
                         Column {
                             id: popis
                             spacing: 2
                             anchors.left: parent.left
-                            anchors.right: prepinac.left
+                            anchors.right: toggle.left
                             anchors.rightMargin: 12
                             anchors.verticalCenter: parent.verticalCenter
                             // Names as the folders give them, never looked up.
@@ -58,8 +58,8 @@ Popup {
                             Text { text: kalendar.modelData.ucet; color: Vzhled.seda; font.pixelSize: 11; elide: Text.ElideRight; width: parent.width }
                         }
                         ToggleSwitch {
-                            id: prepinac
-                            checked: kalendar.modelData.zapnuty
+                            id: toggle
+                            checked: kalendar.modelData.enabled
                             anchors.right: parent.right
                             // Clear of the scroll bar.
                             anchors.rightMargin: 16
@@ -76,22 +76,22 @@ Popup {
         }
         RowLayout {
             Layout.fillWidth: true
-            Text { text: T.l("Výchozí pro nové události", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text }
+            Text { text: T.l("Výchozí pro nové události", T.language); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text }
             Item { Layout.fillWidth: true }
             ValuePicker {
                 objectName: "vychoziKalendar"
                 Layout.preferredWidth: 270
-                model: [T.l("Automaticky", T.jazyk)].concat(list.kalendare.moznosti.map(m => m.nazev))
+                model: [T.l("Automaticky", T.language)].concat(list.kalendare.options.map(m => m.nazev))
                 storedIndex: list.kalendare.vychozi
                 onActivated: (index) => list.kalendare.nastavVychozi(index)
-                Accessible.name: T.l("Výchozí pro nové události", T.jazyk)
+                Accessible.name: T.l("Výchozí pro nové události", T.language)
             }
         }
         // The folder and the grant live in the access sheet.
         Tlacitko {
             objectName: "pristupKeKalendarum"
             klic: "Přístup ke složce…"
-            onClicked: { list.close(); Okno.osobniData.manageAccess("calendar") }
+            onClicked: { list.close(); Okno.personalData.manageAccess("calendar") }
         }
     }
 }

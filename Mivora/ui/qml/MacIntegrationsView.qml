@@ -12,25 +12,25 @@ Karta {
     property bool showCalendars: false
     property bool showAccess: false
 
-    function akce(prepinac) {
-        if (prepinac === "calendar" || prepinac === "reminders" || prepinac === "contacts")
-            Okno.osobniData.akce(prepinac)
-        else if (prepinac === "appleMail")
+    function action(toggle) {
+        if (toggle === "calendar" || toggle === "reminders" || toggle === "contacts")
+            Okno.personalData.action(toggle)
+        else if (toggle === "appleMail")
             Okno.spravovatUctyPosty()
-        else if (prepinac === "smtp")
+        else if (toggle === "smtp")
             karta.showSMTPAccounts = true
-        else if (prepinac === "customApps")
+        else if (toggle === "customApps")
             karta.showCustomApps = true
     }
 
     Connections {
         target: Okno
         // The Apple Mail sheet opens once its account refresh is back.
-        function onUctyPostyNacteny() { karta.showMailAccounts = true }
+        function onMailAccountsLoaded() { karta.showMailAccounts = true }
     }
     Connections {
-        target: Okno.osobniData
-        function onOtevritPristup() { karta.showAccess = true }
+        target: Okno.personalData
+        function onOpenAccess() { karta.showAccess = true }
         // A good grant closes the access sheet before the calendars open.
         function onPovoleno() { karta.showAccess = false }
         function onOtevritKalendare() { karta.showCalendars = true }
@@ -38,7 +38,7 @@ Karta {
     // The language row.
     Item {
         width: parent.width
-        implicitHeight: Math.max(jazykTexty.implicitHeight, jazyk.implicitHeight) + 4
+        implicitHeight: Math.max(jazykTexty.implicitHeight, language.implicitHeight) + 4
         Rectangle {
             id: dlazdice
             width: 30; height: 30; radius: 8; color: Vzhled.plocha
@@ -49,23 +49,23 @@ Karta {
             id: jazykTexty
             spacing: 2
             anchors.left: dlazdice.right; anchors.leftMargin: 12
-            anchors.right: jazyk.left; anchors.rightMargin: 12
+            anchors.right: language.left; anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            Text { text: T.l("Jazyk aplikace a asistentky", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.Medium }
-            Text { text: T.l("Výchozí volba se synchronizuje z hlavního iPhonu.", T.jazyk); color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width }
+            Text { text: T.l("Jazyk aplikace a asistentky", T.language); color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.Medium }
+            Text { text: T.l("Výchozí volba se synchronizuje z hlavního iPhonu.", T.language); color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width }
         }
         ValuePicker {
-            id: jazyk
+            id: language
             objectName: "jazyk"
             width: 165
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             textRole: "popis"
             valueRole: "hodnota"
-            model: Okno.jazyky.map(j => ({ hodnota: j.hodnota, popis: j.prelozit ? T.l(j.nazev, T.jazyk) : j.nazev }))
-            storedIndex: Okno.jazyky.findIndex(j => j.hodnota === Okno.hlas.languageMode)
+            model: Okno.languages.map(j => ({ hodnota: j.hodnota, popis: j.prelozit ? T.l(j.nazev, T.language) : j.nazev }))
+            storedIndex: Okno.languages.findIndex(j => j.hodnota === Okno.hlas.languageMode)
             onActivated: Okno.hlas.setLanguageMode(currentValue)
-            Accessible.name: T.l("Jazyk aplikace a asistentky", T.jazyk)
+            Accessible.name: T.l("Jazyk aplikace a asistentky", T.language)
         }
     }
 
@@ -85,8 +85,8 @@ Karta {
             anchors.left: dlazdiceZkratky.right; anchors.leftMargin: 12
             anchors.right: zkratka.left; anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            Text { text: T.l("Klávesová zkratka pro hlas", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.Medium }
-            Text { text: T.l("Stisk otevře plovoucí rozhovor nad právě používanou aplikací.", T.jazyk); color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width }
+            Text { text: T.l("Klávesová zkratka pro hlas", T.language); color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.Medium }
+            Text { text: T.l("Stisk otevře plovoucí rozhovor nad právě používanou aplikací.", T.language); color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width }
         }
         VoiceShortcut {
             id: zkratka
@@ -114,32 +114,32 @@ Karta {
     Repeater {
         model: ["Osobní data", "Nástroje Macu", "Vlastní aplikace"]
         delegate: Column {
-            id: sekce
+            id: sections
             required property string modelData
-            property var radky: Okno.radkyIntegraci.filter(r => r.sekce === modelData)
+            property var radky: Okno.integrationRows.filter(r => r.sections === modelData)
             visible: radky.length > 0
             width: parent ? parent.width : 0
             spacing: 0
             Text {
                 topPadding: 8; bottomPadding: 4
-                text: T.velka(T.l(sekce.modelData, T.jazyk))
+                text: T.velka(T.l(sections.modelData, T.language))
                 color: Vzhled.seda
                 font.pixelSize: 10
                 font.weight: Font.DemiBold
             }
             Repeater {
-                model: sekce.radky
+                model: sections.radky
                 delegate: IntegrationRow {
                     required property var modelData
                     icon: modelData.symbol
                     title: modelData.nazev
                     detail: modelData.detail
-                    healthy: modelData.zdravy
-                    actionTitle: modelData.akce
-                    enabled_: Okno.prepinace[modelData.prepinac]
+                    healthy: modelData.healthy
+                    actionTitle: modelData.action
+                    enabled_: Okno.switches[modelData.toggle]
                     available: modelData.available
-                    onPrepnuto: (zapnuto) => Okno.prepni(modelData.prepinac, zapnuto)
-                    onAkce: karta.akce(modelData.prepinac)
+                    onPrepnuto: (switchedOn) => Okno.prepni(modelData.toggle, switchedOn)
+                    onAction: karta.action(modelData.toggle)
                 }
             }
         }

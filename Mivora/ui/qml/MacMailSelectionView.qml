@@ -8,7 +8,7 @@ import QtQuick.Layouts
 Popup {
     id: list
     objectName: "uctyAppleMail"
-    readonly property var ucty: Okno.uctyPosty
+    readonly property var ucty: Okno.mailAccounts
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -26,8 +26,8 @@ Popup {
         spacing: 16
         SheetHeader {
             Layout.fillWidth: true
-            title: T.l("Apple Mail", T.jazyk)
-            subtitle: T.l("Mivora zde vidí jen účty přidané přímo do Apple Mailu.", T.jazyk)
+            title: T.l("Apple Mail", T.language)
+            subtitle: T.l("Mivora zde vidí jen účty přidané přímo do Apple Mailu.", T.language)
             onDismiss: list.close()
         }
         Text {
@@ -35,7 +35,7 @@ Popup {
             visible: list.ucty.ucty.length === 0
             Layout.fillWidth: true
             Layout.fillHeight: true
-            text: list.ucty.potiz !== "" ? T.message(list.ucty.potiz, T.jazyk) : T.l("V Apple Mailu není nastavený žádný účet.", T.jazyk)
+            text: list.ucty.potiz !== "" ? T.message(list.ucty.potiz, T.language) : T.l("V Apple Mailu není nastavený žádný účet.", T.language)
             color: Vzhled.seda
             font.pixelSize: 13
             wrapMode: Text.Wrap
@@ -58,7 +58,7 @@ Popup {
                         id: ucet
                         required property var modelData
                         width: parent.width
-                        implicitHeight: prepinac.implicitHeight + 20
+                        implicitHeight: toggle.implicitHeight + 20
                         Text {
                             // Exactly as Apple Mail names it, never looked up.
                             text: ucet.modelData.nazev
@@ -66,13 +66,13 @@ Popup {
                             font.pixelSize: 13
                             elide: Text.ElideRight
                             anchors.left: parent.left
-                            anchors.right: prepinac.left
+                            anchors.right: toggle.left
                             anchors.rightMargin: 12
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         ToggleSwitch {
-                            id: prepinac
-                            checked: ucet.modelData.zapnuty
+                            id: toggle
+                            checked: ucet.modelData.enabled
                             anchors.right: parent.right
                             // Clear of the scroll bar.
                             anchors.rightMargin: 16
@@ -89,15 +89,15 @@ Popup {
         RowLayout {
             visible: list.ucty.ucty.length > 0
             Layout.fillWidth: true
-            Text { text: T.l("Výchozí účet pro odesílání", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text }
+            Text { text: T.l("Výchozí účet pro odesílání", T.language); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text }
             Item { Layout.fillWidth: true }
             ValuePicker {
                 objectName: "vychoziUcetPosty"
                 Layout.preferredWidth: 250
-                model: [T.l("Není vybrán", T.jazyk)].concat(list.ucty.moznosti)
+                model: [T.l("Není vybrán", T.language)].concat(list.ucty.options)
                 storedIndex: list.ucty.vychozi
                 onActivated: (index) => list.ucty.nastavVychozi(index)
-                Accessible.name: T.l("Výchozí účet pro odesílání", T.jazyk)
+                Accessible.name: T.l("Výchozí účet pro odesílání", T.language)
             }
         }
     }

@@ -45,15 +45,15 @@ Popup {
                     SheetHeader {
                         Layout.fillWidth: true
                         // The label as it is typed; none yet reads as a new account.
-                        title: formular.e.label !== "" ? formular.e.label : T.l("Přidat SMTP účet", T.jazyk)
-                        subtitle: T.l("Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.", T.jazyk)
+                        title: formular.e.label !== "" ? formular.e.label : T.l("Přidat SMTP účet", T.language)
+                        subtitle: T.l("Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.", T.language)
                         onDismiss: Okno.primeUcty.zavritEditor()
                     }
                     GridLayout {
                         columns: 2
                         columnSpacing: 14
                         rowSpacing: 12
-                        Text { text: T.l("Název účtu", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13 }
+                        Text { text: T.l("Název účtu", T.language); color: Vzhled.inkoust; font.pixelSize: 13 }
                         TextField {
                             objectName: "pole_label"
                         // The first field takes the keyboard as the form opens.
@@ -63,9 +63,9 @@ Popup {
                             placeholderText: "Studio"
                             text: formular.e.label
                             onTextChanged: formular.e.label = text
-                            Accessible.name: T.l("Název účtu", T.jazyk)
+                            Accessible.name: T.l("Název účtu", T.language)
                         }
-                        Text { text: T.l("E-mailová adresa", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13 }
+                        Text { text: T.l("E-mailová adresa", T.language); color: Vzhled.inkoust; font.pixelSize: 13 }
                         TextField {
                             objectName: "pole_address"
                             Layout.minimumWidth: 160
@@ -73,9 +73,9 @@ Popup {
                             placeholderText: "jana@example.com"
                             text: formular.e.address
                             onTextChanged: formular.e.address = text
-                            Accessible.name: T.l("E-mailová adresa", T.jazyk)
+                            Accessible.name: T.l("E-mailová adresa", T.language)
                         }
-                        Text { text: T.l("Jméno odesílatele", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13 }
+                        Text { text: T.l("Jméno odesílatele", T.language); color: Vzhled.inkoust; font.pixelSize: 13 }
                         TextField {
                             objectName: "pole_senderName"
                             Layout.minimumWidth: 160
@@ -83,18 +83,18 @@ Popup {
                             placeholderText: "Jana"
                             text: formular.e.senderName
                             onTextChanged: formular.e.senderName = text
-                            Accessible.name: T.l("Jméno odesílatele", T.jazyk)
+                            Accessible.name: T.l("Jméno odesílatele", T.language)
                         }
-                        Text { text: T.l("Heslo nebo heslo pro aplikaci", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13 }
+                        Text { text: T.l("Heslo nebo heslo pro aplikaci", T.language); color: Vzhled.inkoust; font.pixelSize: 13 }
                         TextField {
                             objectName: "pole_heslo"
                             Layout.minimumWidth: 160
                             Layout.fillWidth: true
                             placeholderText: "••••••••"
                             echoMode: TextInput.Password
-                            text: formular.e.heslo
-                            onTextChanged: formular.e.heslo = text
-                            Accessible.name: T.l("Heslo nebo heslo pro aplikaci", T.jazyk)
+                            text: formular.e.password
+                            onTextChanged: formular.e.password = text
+                            Accessible.name: T.l("Heslo nebo heslo pro aplikaci", T.language)
                         }
                         Text { text: "IMAP"; color: Vzhled.inkoust; font.pixelSize: 13 }
                         TextField {
@@ -121,7 +121,7 @@ Popup {
                     Text {
                         visible: text !== ""
                         Layout.fillWidth: true
-                        text: T.message(formular.e.savePotiz, T.jazyk)
+                        text: T.message(formular.e.savePotiz, T.language)
                         color: "red"
                         font.pixelSize: 11
                         wrapMode: Text.Wrap
@@ -130,7 +130,7 @@ Popup {
                     Text {
                         visible: text !== ""
                         Layout.fillWidth: true
-                        text: T.message(formular.e.testPotiz, T.jazyk)
+                        text: T.message(formular.e.testPotiz, T.language)
                         color: "red"
                         font.pixelSize: 11
                         wrapMode: Text.Wrap
@@ -138,10 +138,10 @@ Popup {
                     }
                     RowLayout {
                         Layout.fillWidth: true
-                        Tlacitko { visible: formular.e.ulozeny; klic: "Odstranit účet"; cervene: true; onClicked: formular.e.odstranit() }
+                        Tlacitko { visible: formular.e.saved; klic: "Odstranit účet"; cervene: true; onClicked: formular.e.remove() }
                         Item { Layout.fillWidth: true }
                         Tlacitko { klic: "Uložit"; onClicked: formular.e.ulozit() }
-                        Tlacitko { klic: "Uložit a ověřit"; hlavni: true; enabled: formular.e.lzeOverit; onClicked: formular.e.ulozitAOverit() }
+                        Tlacitko { klic: "Uložit a ověřit"; hlavni: true; enabled: formular.e.canTest; onClicked: formular.e.ulozitAOverit() }
                     }
                 }
             }

@@ -28,7 +28,7 @@ Popup {
         SheetHeader {
             Layout.fillWidth: true
             title: "SMTP / IMAP"
-            subtitle: T.l("Přímé poštovní účty fungují nezávisle na Apple Mailu. Hesla zůstávají v Keychainu tohoto Macu.", T.jazyk)
+            subtitle: T.l("Přímé poštovní účty fungují nezávisle na Apple Mailu. Hesla zůstávají v Keychainu tohoto Macu.", T.language)
             // Escape belongs to the editor while it is open.
             zkratka: list.ucty.editor === null
             onDismiss: list.close()
@@ -44,7 +44,7 @@ Popup {
                 Symbol { anchors.horizontalCenter: parent.horizontalCenter; nazev: "server.rack"; velikost: 34; barva: Vzhled.seda }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: T.l("Zatím není připojený žádný SMTP účet.", T.jazyk)
+                    text: T.l("Zatím není připojený žádný SMTP účet.", T.language)
                     color: Vzhled.seda
                     font.pixelSize: 13
                     Accessible.name: text
@@ -93,9 +93,9 @@ Popup {
                             anchors.rightMargin: 12
                             anchors.verticalCenter: parent.verticalCenter
                             width: ucet.modelData.stav === "overuje" ? 16
-                                 : ucet.modelData.stav === "overeno" ? overeno.implicitWidth
+                                 : ucet.modelData.stav === "overeno" ? tested.implicitWidth
                                  : ucet.modelData.stav === "selhalo" ? selhalo.width : 0
-                            height: Math.max(16, overeno.implicitHeight)
+                            height: Math.max(16, tested.implicitHeight)
                             BusyIndicator {
                                 visible: ucet.modelData.stav === "overuje"
                                 running: visible
@@ -104,18 +104,18 @@ Popup {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Row {
-                                id: overeno
+                                id: tested
                                 visible: ucet.modelData.stav === "overeno"
                                 spacing: 4
                                 anchors.verticalCenter: parent.verticalCenter
                                 Symbol { nazev: "checkmark.circle.fill"; barva: Vzhled.zelena; velikost: 13; anchors.verticalCenter: parent.verticalCenter }
-                                Text { text: T.l("Ověřeno", T.jazyk); color: Vzhled.zelena; font.pixelSize: 12; Accessible.name: text }
+                                Text { text: T.l("Ověřeno", T.language); color: Vzhled.zelena; font.pixelSize: 12; Accessible.name: text }
                             }
                             Text {
                                 id: selhalo
                                 visible: ucet.modelData.stav === "selhalo"
                                 // The failure as the service said it, one line at most.
-                                text: T.message(ucet.modelData.chyba, T.jazyk)
+                                text: T.message(ucet.modelData.chyba, T.language)
                                 color: "red"
                                 font.pixelSize: 11
                                 width: Math.min(implicitWidth, 220)
@@ -148,16 +148,16 @@ Popup {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
                 elide: Text.ElideRight
-                text: T.l("Výchozí účet pro odesílání", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text
+                text: T.l("Výchozí účet pro odesílání", T.language); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text
             }
             ValuePicker {
                 objectName: "vychoziPrimyUcet"
                 Layout.preferredWidth: 220
                 Layout.minimumWidth: 120
-                model: [T.l("Není vybrán", T.jazyk)].concat(list.ucty.moznosti.map(m => m.nazev))
+                model: [T.l("Není vybrán", T.language)].concat(list.ucty.options.map(m => m.nazev))
                 storedIndex: list.ucty.vychozi
                 onActivated: (index) => list.ucty.nastavVychozi(index)
-                Accessible.name: T.l("Výchozí účet pro odesílání", T.jazyk)
+                Accessible.name: T.l("Výchozí účet pro odesílání", T.language)
             }
         }
     }

@@ -42,7 +42,7 @@ Window {
                 Column {
                     spacing: 2
                     width: obsah.width - 30
-                    Text { text: T.l("Mivora", T.jazyk); color: Vzhled.inkoust; font.pixelSize: 15; font.weight: Font.DemiBold }
+                    Text { text: T.l("Mivora", T.language); color: Vzhled.inkoust; font.pixelSize: 15; font.weight: Font.DemiBold }
                     Text { objectName: "stavPanelu"; width: parent.width; text: Okno.stavTelefonu; color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; Accessible.name: text }
                 }
             }
@@ -56,15 +56,15 @@ Window {
             Text {
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: T.f("Čeká na potvrzení: %@", [T.l(Okno.schvalovani.nadpis, T.jazyk)], T.jazyk)
+                text: T.f("Čeká na potvrzení: %@", [T.l(Okno.schvalovani.nadpis, T.language)], T.language)
                 color: Vzhled.inkoust
                 font.pixelSize: 13
                 Accessible.name: text
             }
             Row {
                 spacing: 8
-                Button { text: T.l("Potvrdit", T.jazyk); onClicked: Okno.schvalovani.rozhodnout(true); Accessible.name: text; Accessible.onPressAction: clicked() }
-                Button { text: T.l("Zamítnout", T.jazyk); onClicked: Okno.schvalovani.rozhodnout(false); Accessible.name: text; Accessible.onPressAction: clicked() }
+                Button { text: T.l("Potvrdit", T.language); onClicked: Okno.schvalovani.rozhodnout(true); Accessible.name: text; Accessible.onPressAction: clicked() }
+                Button { text: T.l("Zamítnout", T.language); onClicked: Okno.schvalovani.rozhodnout(false); Accessible.name: text; Accessible.onPressAction: clicked() }
             }
         }
 
@@ -77,7 +77,7 @@ Window {
                 objectName: "beziciUkol"
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: T.f("Běží: %@", [Okno.beziciUkol], T.jazyk)
+                text: T.f("Běží: %@", [Okno.beziciUkol], T.language)
                 color: Vzhled.inkoust
                 font.pixelSize: 13
                 Accessible.name: text
@@ -87,18 +87,18 @@ Window {
         Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
         Item {
             width: parent.width
-            implicitHeight: Math.max(stavHlasu.implicitHeight, zastavit.visible ? zastavit.implicitHeight : 0)
+            implicitHeight: Math.max(voiceStatus.implicitHeight, zastavit.visible ? zastavit.implicitHeight : 0)
             Rectangle {
                 id: teckaHlasu
                 objectName: "teckaHlasu"
                 width: 8; height: 8; radius: 4
-                color: Okno.stavHlasu.barvaPanelu
+                color: Okno.voiceStatus.panelColor
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
-                id: stavHlasu
+                id: voiceStatus
                 objectName: "stavHlasuPanelu"
-                text: Okno.stavHlasu.textPanelu
+                text: Okno.voiceStatus.panelText
                 color: Vzhled.inkoust
                 font.pixelSize: 13
                 elide: Text.ElideRight
@@ -115,7 +115,7 @@ Window {
                 visible: Okno.hlas.continuous
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: T.l("Zastavit", T.jazyk)
+                text: T.l("Zastavit", T.language)
                 onClicked: Okno.hlas.stop()
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
@@ -124,17 +124,17 @@ Window {
         Text {
             width: parent.width
             wrapMode: Text.Wrap
-            text: T.f("Stiskni %@ pro otevření hlasového rozhovoru", [Okno.hlas.shortcutText], T.jazyk)
+            text: T.f("Stiskni %@ pro otevření hlasového rozhovoru", [Okno.hlas.shortcutText], T.language)
             color: Vzhled.seda
             font.pixelSize: 11
             Accessible.name: text
         }
         Text {
             objectName: "problemHlasuPanelu"
-            visible: Okno.stavHlasu.potiz !== ""
+            visible: Okno.voiceStatus.potiz !== ""
             width: parent.width
             wrapMode: Text.Wrap
-            text: Okno.stavHlasu.potiz
+            text: Okno.voiceStatus.potiz
             color: Vzhled.cervena
             font.pixelSize: 11
             Accessible.name: text
@@ -144,8 +144,8 @@ Window {
         Item {
             width: parent.width
             implicitHeight: otevrit.implicitHeight
-            Button { id: otevrit; text: T.l("Otevřít nastavení", T.jazyk); onClicked: Aplikace.zobrazOkno(); Accessible.name: text; Accessible.onPressAction: clicked() }
-            Button { anchors.right: parent.right; text: T.l("Ukončit Mivora", T.jazyk); onClicked: Aplikace.ukonci(); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { id: otevrit; text: T.l("Otevřít nastavení", T.language); onClicked: Aplikace.zobrazOkno(); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { anchors.right: parent.right; text: T.l("Ukončit Mivora", T.language); onClicked: Aplikace.ukonci(); Accessible.name: text; Accessible.onPressAction: clicked() }
         }
     }
 }

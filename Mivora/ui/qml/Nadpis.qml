@@ -3,7 +3,7 @@ import QtQuick
 // A card's title (headline), looked up.
 Text {
     property string klic
-    text: T.l(klic, T.jazyk)
+    text: T.l(klic, T.language)
     color: Vzhled.inkoust
     font.pixelSize: 15
     font.weight: Font.DemiBold

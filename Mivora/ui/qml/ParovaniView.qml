@@ -10,11 +10,11 @@ Karta {
 
     // Paired, idle.
     Column {
-        visible: p.blok === "sparovany"
+        visible: p.block === "sparovany"
         width: parent.width
         spacing: 10
         RadekStavu { nazev: "Spárovaný telefon"; hodnota: p.zkraceneId; barva: Vzhled.zelena }
-        Caption { klic: T.f("Potvrzeno %@.", [T.datumACas(p.potvrzeno, T.jazyk)], T.jazyk); doslovne: true }
+        Caption { klic: T.f("Potvrzeno %@.", [T.datumACas(p.potvrzeno, T.language)], T.language); doslovne: true }
         Item {
             width: parent.width
             implicitHeight: jiny.implicitHeight
@@ -29,7 +29,7 @@ Karta {
 
     // Not paired, idle.
     Column {
-        visible: p.blok === "nesparovany"
+        visible: p.block === "nesparovany"
         width: parent.width
         spacing: 10
         Caption { visible: !p.pairingLost; klic: "Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."; font.pixelSize: 13 }
@@ -49,7 +49,7 @@ Karta {
                 padding: 8
                 onTextEdited: p.relayAdresa = text
                 background: Rectangle { radius: 8; color: Vzhled.plocha }
-                Accessible.name: T.l("Relay", T.jazyk)
+                Accessible.name: T.l("Relay", T.language)
             }
         }
         Tlacitko { visible: !p.pairingLost; klic: "Zobrazit QR kód"; hlavni: true; onClicked: p.zacni() }
@@ -58,15 +58,15 @@ Karta {
 
     // Creating the pair at the relay.
     Row {
-        visible: p.blok === "zakladam"
+        visible: p.block === "zakladam"
         spacing: 8
         BusyIndicator { running: parent.visible; width: 18; height: 18 }
-        Text { text: T.l("Zakládám pár…", T.jazyk); color: Vzhled.seda; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
+        Text { text: T.l("Zakládám pár…", T.language); color: Vzhled.seda; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
     }
 
     // Waiting for the phone to read the code.
     Column {
-        visible: p.blok === "cekam"
+        visible: p.block === "cekam"
         width: parent.width
         spacing: 10
         Caption { klic: "Načti tento kód v aplikaci Mivora na telefonu."; color: Vzhled.inkoust; font.pixelSize: 13 }
@@ -80,12 +80,12 @@ Karta {
         }
         Text {
             visible: !qr.platny
-            text: T.l("QR kód se nepodařilo vykreslit.", T.jazyk)
+            text: T.l("QR kód se nepodařilo vykreslit.", T.language)
             color: Vzhled.cervena
             Accessible.name: text
         }
         Caption {
-            klic: T.f("Kód platí do %@. Po vypršení si nech zobrazit nový — krátká platnost je záměr.", [T.cas(p.platiDo, T.jazyk)], T.jazyk)
+            klic: T.f("Kód platí do %@. Po vypršení si nech zobrazit nový — krátká platnost je záměr.", [T.cas(p.platiDo, T.language)], T.language)
             doslovne: true
         }
         Tlacitko { klic: "Zrušit"; onClicked: p.zrus() }
@@ -93,7 +93,7 @@ Karta {
 
     // Comparing the six-digit code.
     Column {
-        visible: p.blok === "overeni"
+        visible: p.block === "overeni"
         width: parent.width
         spacing: 10
         Caption { klic: "Telefon se ozval. Shoduje se tohle číslo s tím na jeho obrazovce?"; color: Vzhled.inkoust; font.pixelSize: 13 }
@@ -118,10 +118,10 @@ Karta {
 
     // An error and a new attempt.
     Column {
-        visible: p.blok === "chyba"
+        visible: p.block === "chyba"
         width: parent.width
         spacing: 10
-        Caption { objectName: "chybaParovani"; klic: T.message(p.potiz, T.jazyk); doslovne: true; color: Vzhled.cervena; font.pixelSize: 13 }
+        Caption { objectName: "chybaParovani"; klic: T.message(p.potiz, T.language); doslovne: true; color: Vzhled.cervena; font.pixelSize: 13 }
         Tlacitko { klic: "Zkusit znovu"; hlavni: true; onClicked: p.zacni() }
     }
 }

@@ -23,8 +23,8 @@ Popup {
         Item {
             width: parent.width
             implicitHeight: nazev.implicitHeight
-            Text { id: nazev; text: list.zaznam.nazev || ""; font.pixelSize: 17; font.weight: Font.DemiBold; color: Vzhled.inkoust; anchors.left: parent.left; anchors.right: zavrit.left; elide: Text.ElideRight; Accessible.name: text }
-            Button { id: zavrit; anchors.right: parent.right; text: T.l("Zavřít", T.jazyk); onClicked: list.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Text { id: nazev; text: list.zaznam.nazev || ""; font.pixelSize: 17; font.weight: Font.DemiBold; color: Vzhled.inkoust; anchors.left: parent.left; anchors.right: close.left; elide: Text.ElideRight; Accessible.name: text }
+            Button { id: close; anchors.right: parent.right; text: T.l("Zavřít", T.language); onClicked: list.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
         }
         Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
         ScrollView {
@@ -47,11 +47,11 @@ Popup {
             implicitHeight: kopirovat.implicitHeight
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: list.zaznam.cas ? T.f("Upraveno %@", [T.datumACas(list.zaznam.cas, T.jazyk)], T.jazyk) : ""
+                text: list.zaznam.cas ? T.f("Upraveno %@", [T.datumACas(list.zaznam.cas, T.language)], T.language) : ""
                 color: Vzhled.seda
                 font.pixelSize: 11
             }
-            Button { id: kopirovat; anchors.right: parent.right; text: T.l("Kopírovat", T.jazyk); onClicked: Okno.poznamky.kopirovat(list.zaznam); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { id: kopirovat; anchors.right: parent.right; text: T.l("Kopírovat", T.language); onClicked: Okno.poznamky.kopirovat(list.zaznam); Accessible.name: text; Accessible.onPressAction: clicked() }
         }
     }
 }

@@ -17,7 +17,7 @@ Item {
     }
     Text {
         id: popisek
-        text: T.l(nazev, T.jazyk)
+        text: T.l(nazev, T.language)
         color: Vzhled.inkoust
         font.pixelSize: 13
         anchors.left: tecka.right
@@ -30,7 +30,7 @@ Item {
     }
     Text {
         id: hodnotaText
-        text: hodnota === "" ? "" : T.l(hodnota, T.jazyk)
+        text: hodnota === "" ? "" : T.l(hodnota, T.language)
         color: barva
         font.pixelSize: 12
         elide: Text.ElideMiddle

@@ -24,9 +24,9 @@ Item {
     Button {
         id: hotovo
         anchors.right: parent.right
-        text: "✕ " + T.l("Hotovo", T.jazyk)
+        text: "✕ " + T.l("Hotovo", T.language)
         onClicked: hlavicka.dismiss()
-        Accessible.name: T.l("Hotovo", T.jazyk)
+        Accessible.name: T.l("Hotovo", T.language)
         Accessible.onPressAction: hlavicka.dismiss()
     }
     Shortcut { sequence: StandardKey.Cancel; enabled: hlavicka.zkratka && hlavicka.visible; onActivated: hlavicka.dismiss() }

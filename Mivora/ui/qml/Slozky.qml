@@ -10,7 +10,7 @@ Karta {
         font.pixelSize: 13
     }
     Caption {
-        visible: Okno.slozky.length > 0 && Okno.spravceSlozek.vyzadujiObnoveni.length > 0
+        visible: Okno.slozky.length > 0 && Okno.folderManager.vyzadujiObnoveni.length > 0
         klic: "U složek označených níže je potřeba jednou obnovit přístup. Klikni na Přidat nebo obnovit složku a vyber je znovu."
         color: Vzhled.cervena
         font.pixelSize: 13
@@ -33,8 +33,8 @@ Karta {
                     Text { width: parent.width; text: Okno.nazevSlozky(modelData); color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; Accessible.name: text }
                     Text { width: parent.width; text: modelData; color: Vzhled.seda; font.pixelSize: 10; elide: Text.ElideMiddle }
                     Text {
-                        visible: Okno.spravceSlozek.vyzadujiObnoveni.indexOf(modelData) >= 0
-                        text: T.l("Vyžaduje znovu povolit", T.jazyk)
+                        visible: Okno.folderManager.vyzadujiObnoveni.indexOf(modelData) >= 0
+                        text: T.l("Vyžaduje znovu povolit", T.language)
                         color: Vzhled.cervena
                         font.pixelSize: 10
                     }
@@ -44,13 +44,13 @@ Karta {
                 id: removeButton
                 klic: "Odebrat"; barva: Vzhled.cervena
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
-                onClicked: Okno.spravceSlozek.odebrat(modelData)
+                onClicked: Okno.folderManager.odebrat(modelData)
             }
         }
     }
     Caption {
-        visible: Okno.spravceSlozek.chybaOpravneni !== ""
-        klic: T.message(Okno.spravceSlozek.chybaOpravneni, T.jazyk)
+        visible: Okno.folderManager.chybaOpravneni !== ""
+        klic: T.message(Okno.folderManager.chybaOpravneni, T.language)
         doslovne: true
         color: Vzhled.cervena
         font.pixelSize: 13

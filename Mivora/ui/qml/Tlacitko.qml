@@ -10,7 +10,7 @@ Button {
     property bool hlavni: false
     property bool cervene: false
     property int vodorovne: 14
-    text: T.l(klic, T.jazyk)
+    text: T.l(klic, T.language)
     topPadding: 9; bottomPadding: 9
     leftPadding: vodorovne; rightPadding: vodorovne
     font.pixelSize: 13

@@ -7,7 +7,7 @@ import QtQuick.Controls.Basic
 Karta {
     id: karta
     readonly property var hlas: Okno.hlas
-    readonly property var stav: Okno.stavHlasu
+    readonly property var stav: Okno.voiceStatus
     // The settings buttons are offered only where the desktop has a page to
     // open; with neither, the problem stands alone.
     readonly property bool mikrofonJde: hlas.canOpenPrivacySettings("Privacy_Microphone")
@@ -39,7 +39,7 @@ Karta {
             objectName: "spustitHlas"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: karta.hlas.continuous ? T.l("Zastavit", T.jazyk) : T.l("Mluvit bez držení", T.jazyk)
+            text: karta.hlas.continuous ? T.l("Zastavit", T.language) : T.l("Mluvit bez držení", T.language)
             topPadding: 7; bottomPadding: 7; leftPadding: 14; rightPadding: 14
             contentItem: Text {
                 text: tlacitko.text
@@ -69,7 +69,7 @@ Karta {
         }
     }
 
-    Caption { text: T.f("Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.", [karta.hlas.shortcutText], T.jazyk) }
+    Caption { text: T.f("Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.", [karta.hlas.shortcutText], T.language) }
 
     // The key's state and the main device side by side, the second going
     // under the first where both do not fit.
@@ -91,7 +91,7 @@ Karta {
             Text {
                 width: Math.min(implicitWidth, karta.width - 32 - 18)
                 wrapMode: Text.Wrap
-                text: karta.hlas.hasApiKey ? T.l("OpenAI klíč bezpečně převzat z iPhonu", T.jazyk) : T.l("Čekám na OpenAI klíč z iPhonu", T.jazyk)
+                text: karta.hlas.hasApiKey ? T.l("OpenAI klíč bezpečně převzat z iPhonu", T.language) : T.l("Čekám na OpenAI klíč z iPhonu", T.language)
                 color: klic.barva
                 font.pixelSize: 11
                 Accessible.name: text
@@ -101,7 +101,7 @@ Karta {
             id: hlavni
             width: Math.min(implicitWidth, karta.width - 32)
             wrapMode: Text.Wrap
-            text: T.l("iPhone zůstává hlavní zařízení", T.jazyk)
+            text: T.l("iPhone zůstává hlavní zařízení", T.language)
             color: Vzhled.seda
             font.pixelSize: 11
             Accessible.name: text
@@ -138,7 +138,7 @@ Karta {
         objectName: "posledniOdpoved"
         visible: text !== ""
         width: parent.width
-        text: karta.stav.posledniOdpoved
+        text: karta.stav.lastAnswer
         color: Vzhled.inkoust
         font.pixelSize: 11
         wrapMode: Text.Wrap

@@ -83,7 +83,7 @@ Item {
             objectName: "stavovyRadek"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, koren.width - 24)
-            text: Overlay.stavovyText(koren.stav, koren.mikrofon, T.jazyk)
+            text: Overlay.stavovyText(koren.stav, koren.mikrofon, T.language)
             color: Vzhled.inkoust
             font.pixelSize: 11
             font.weight: Font.DemiBold
@@ -101,7 +101,7 @@ Item {
         barva: koren.mikrofon ? Vzhled.modra : Vzhled.cervena
         podklad: barva
         kryti: 0.22
-        napoveda: koren.mikrofon ? T.l("Vypnout mikrofon", T.jazyk) : T.l("Zapnout mikrofon", T.jazyk)
+        napoveda: koren.mikrofon ? T.l("Vypnout mikrofon", T.language) : T.l("Zapnout mikrofon", T.language)
         onClicked: if (Klient) Klient.toggleMicrophone()
     }
 
@@ -111,7 +111,7 @@ Item {
         symbol: "xmark"
         barva: Vzhled.inkoust
         podklad: Vzhled.plocha
-        napoveda: T.l("Ukončit rozhovor", T.jazyk)
+        napoveda: T.l("Ukončit rozhovor", T.language)
         onClicked: if (Hlas) Hlas.stop()
     }
 }

@@ -38,7 +38,7 @@ Row {
         objectName: "zkratkaHlasu"
         width: Math.max(110, implicitWidth)
         anchors.verticalCenter: parent.verticalCenter
-        text: nahravac.recording ? T.l("Stiskni zkratku…", T.jazyk) : Okno.hlas.shortcutText
+        text: nahravac.recording ? T.l("Stiskni zkratku…", T.language) : Okno.hlas.shortcutText
         focusPolicy: Qt.StrongFocus
         onClicked: nahravac.recording ? nahravac.stopRecording() : nahravac.startRecording()
         onActiveFocusChanged: if (!activeFocus) Qt.callLater(radek.hlidejFokus)
@@ -48,7 +48,7 @@ Row {
                 event.accepted = nahravac.handleKeyDown(event.key, event.modifiers, event.text)
         }
         Accessible.name: text
-        Accessible.description: T.l("Klávesová zkratka pro hlas", T.jazyk)
+        Accessible.description: T.l("Klávesová zkratka pro hlas", T.language)
         Accessible.onPressAction: clicked()
     }
 
@@ -70,7 +70,7 @@ Row {
             visible: dalsi.visualFocus
         }
         onClicked: nabidka.open()
-        Accessible.name: T.l("Možnosti zkratky", T.jazyk)
+        Accessible.name: T.l("Možnosti zkratky", T.language)
         Accessible.onPressAction: clicked()
 
         Menu {
@@ -87,7 +87,7 @@ Row {
             }
             MenuSeparator {}
             MenuItem {
-                text: T.l("Nahrát vlastní zkratku", T.jazyk)
+                text: T.l("Nahrát vlastní zkratku", T.language)
                 onTriggered: nahravac.startRecording()
                 Accessible.name: text
                 Accessible.onPressAction: clicked()

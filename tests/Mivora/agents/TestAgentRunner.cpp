@@ -26,9 +26,9 @@ namespace {
 class SkokoveHodiny final : public ProcessRunner::Hodiny
 {
 public:
-    void poProdleve(std::chrono::milliseconds, QObject *kontext, std::function<void()> akce) override
+    void poProdleve(std::chrono::milliseconds, QObject *kontext, std::function<void()> action) override
     {
-        QTimer::singleShot(0, kontext, std::move(akce));
+        QTimer::singleShot(0, kontext, std::move(action));
     }
 };
 
@@ -44,7 +44,7 @@ QCoro::Task<bool> bezi(AgentRunner *runner)
 
 const Uuid s_workItem = *Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
-struct Zaznam {
+struct Entry {
     QStringList prubehy;
     QStringList relace;
 };
@@ -96,7 +96,7 @@ protected:
     FakeAgent m_agent;
     SkokoveHodiny m_hodiny;
     AgentRunner::Prostredi m_prostredi;
-    Zaznam m_zaznam;
+    Entry m_zaznam;
 };
 
 TEST_F(AgentRunnerTest, RunsCodexInTheFolderAndReturnsItsAnswer)
@@ -342,13 +342,13 @@ TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
     FakeAgent prazdny; // a search path without any agent
     AgentRunner::Prostredi bez = m_prostredi;
     bez.shell = &prazdny.shell();
-    AgentRunner nic(bez);
-    const AgentStatus chybi = QCoro::waitFor(nic.zjisti(QStringLiteral("codex")));
+    AgentRunner idle(bez);
+    const AgentStatus chybi = QCoro::waitFor(idle.zjisti(QStringLiteral("codex")));
     EXPECT_FALSE(chybi.installed);
     EXPECT_EQ(chybi.problem,
               "Binárku „codex“ jsem nenašel (prohledáno 1 adresářů). Nainstaluj: npm i -g @openai/codex (nebo brew "
               "install codex). Codex ve webovém ChatGPT ani rozšíření do editoru žádné CLI neinstalují.");
-    const auto ukol = dokonci(nic, QStringLiteral("codex"), QStringLiteral("x"), std::nullopt, m_agent.project());
+    const auto ukol = dokonci(idle, QStringLiteral("codex"), QStringLiteral("x"), std::nullopt, m_agent.project());
     ASSERT_TRUE(ukol.error);
     EXPECT_EQ(textChyby(ukol.error), *chybi.problem);
 

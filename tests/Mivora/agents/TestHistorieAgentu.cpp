@@ -500,12 +500,12 @@ TEST_F(HistorieAgentuTest, OpeningASessionReportsWhatWentWrongAndClearsOnSuccess
 
 TEST_F(HistorieAgentuTest, FailedSaveIsReportedAndTheNextGoodSaveClearsIt)
 {
-    const QString blok = m_dir.filePath(QStringLiteral("blok"));
+    const QString block = m_dir.filePath(QStringLiteral("blok"));
     {
-        QFile f(blok);
+        QFile f(block);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    auto h = otevri(blok + QStringLiteral("/Lintrel"));
+    auto h = otevri(block + QStringLiteral("/Lintrel"));
     int zmenyPotize = 0;
     QObject::connect(h.get(), &HistorieAgentu::potizChanged, [&] { ++zmenyPotize; });
 
@@ -515,11 +515,11 @@ TEST_F(HistorieAgentuTest, FailedSaveIsReportedAndTheNextGoodSaveClearsIt)
     EXPECT_TRUE(h->ukol(id)) << "the change stands in memory";
     EXPECT_EQ(zmenyPotize, 1);
 
-    ASSERT_TRUE(QFile::remove(blok));
+    ASSERT_TRUE(QFile::remove(block));
     h->dokonci(id, QStringLiteral("ok"));
     EXPECT_TRUE(h->potiz().isEmpty());
     EXPECT_EQ(zmenyPotize, 2);
-    EXPECT_EQ(Json::parse(obsahSouboru(blok + QStringLiteral("/Lintrel/agent-tasks.json")).toStdString()).size(), 1u);
+    EXPECT_EQ(Json::parse(obsahSouboru(block + QStringLiteral("/Lintrel/agent-tasks.json")).toStdString()).size(), 1u);
 }
 
 TEST_F(HistorieAgentuTest, SavedFileIsTheOwnersOnlyAndReadsBackTheSame)

@@ -375,9 +375,9 @@ TEST_F(CompanionSkript, InterruptionReasonIsShownThroughTheTextLookup)
     ASSERT_TRUE(nastaveni.isValid());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nastaveni.path());
     {
-        QSettings jazyk;
-        jazyk.setValue(QStringLiteral("app.language.receivedFromPhone"), true);
-        jazyk.setValue(QStringLiteral("app.language"), QStringLiteral("en"));
+        QSettings language;
+        language.setValue(QStringLiteral("app.language.receivedFromPhone"), true);
+        language.setValue(QStringLiteral("app.language"), QStringLiteral("en"));
     }
     m_spojeni->stav(MacAvailability{MacAvailability::Preruseno{"Relay odmítl spojení."}});
     const bool zobrazeno = waitUntil(

@@ -307,19 +307,19 @@ TEST_P(CompanionGating, OffersExactlyTheGroupsItsSwitchesAndFoldersAllow)
         companion->slozky().pridatVybrane({projekt});
         ASSERT_EQ(companion->slozky().nazvy(), QStringList{QStringLiteral("Projekt")});
     }
-    auto &prepinace = companion->integrations();
+    auto &switches = companion->integrations();
     if (p.osobni)
         ASSERT_FALSE(companion->calendar().grantAccess(env.environment().slozkaDat + QStringLiteral("/kalendare")));
     for (auto nastav : {&MacIntegrationSettings::setCalendar, &MacIntegrationSettings::setCustomApps,
                         &MacIntegrationSettings::setAppleMail, &MacIntegrationSettings::setSmtp,
                         &MacIntegrationSettings::setCodex, &MacIntegrationSettings::setClaude,
                         &MacIntegrationSettings::setWebSearch})
-        (prepinace.*nastav)(true);
-    prepinace.setNotes(p.notes);
-    prepinace.setReminders(p.osobni);
-    prepinace.setContacts(p.osobni);
-    prepinace.setFiles(p.files);
-    prepinace.setTerminal(p.terminal);
+        (switches.*nastav)(true);
+    switches.setNotes(p.notes);
+    switches.setReminders(p.osobni);
+    switches.setContacts(p.osobni);
+    switches.setFiles(p.files);
+    switches.setTerminal(p.terminal);
 
     EXPECT_EQ(nazvy(companion->dostupneNastroje()), p.ocekavane);
     // Two calls without a change in between give the same list.

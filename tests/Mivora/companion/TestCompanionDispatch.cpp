@@ -189,10 +189,10 @@ TEST_F(CompanionDispatch, SearchLimitIsReadOnlyAsAnIntegralNumber)
         {json{{"limit", 3}}, 3}, {json{{"limit", 3.0}}, 3}, {json{{"limit", 50}}, 12},
         {json{{"query", 7}}, 10},
     };
-    for (const auto &[argumenty, pocet] : pripady) {
+    for (const auto &[argumenty, count] : pripady) {
         const auto [ok, vysledek] = jedna(*m_companion, "mac.notes.search", argumenty);
         EXPECT_TRUE(ok);
-        EXPECT_EQ(vysledek.at("notes").size(), std::min<std::size_t>(pocet, 20)) << argumenty.dump();
+        EXPECT_EQ(vysledek.at("notes").size(), std::min<std::size_t>(count, 20)) << argumenty.dump();
     }
 }
 

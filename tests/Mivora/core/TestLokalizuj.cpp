@@ -22,13 +22,13 @@ protected:
         m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
     }
 
-    void nastav(const QVariant &prijato, const QVariant &jazyk)
+    void nastav(const QVariant &prijato, const QVariant &language)
     {
         m_settings->clear();
         if (prijato.isValid())
             m_settings->setValue(QStringLiteral("app.language.receivedFromPhone"), prijato);
-        if (jazyk.isValid())
-            m_settings->setValue(QStringLiteral("app.language"), jazyk);
+        if (language.isValid())
+            m_settings->setValue(QStringLiteral("app.language"), language);
         m_settings->sync();
         // Read back through a new object, as INI hands booleans back as text.
         m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
@@ -42,7 +42,7 @@ TEST_F(LokalizujTest, LanguageFollowsThePhoneOnlyAfterItSentOne)
 {
     struct Pripad {
         const char *nazev;
-        QVariant prijato, jazyk;
+        QVariant prijato, language;
         QStringList system;
         QString klic, ocekavano;
     };
@@ -66,7 +66,7 @@ TEST_F(LokalizujTest, LanguageFollowsThePhoneOnlyAfterItSentOne)
     };
     for (const auto &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        nastav(p.prijato, p.jazyk);
+        nastav(p.prijato, p.language);
         EXPECT_EQ(lokalizuj(p.klic, *m_settings, p.system), p.ocekavano);
     }
 }
@@ -91,8 +91,8 @@ TEST_F(LokalizujTest, CzechIsRenderedForThisComputerAndPluralsFollowEachLanguage
     EXPECT_EQ(lokalizuj(QStringLiteral("Připraven"), *m_settings, {}), QStringLiteral("Připraven"));
 
     struct Pripad {
-        const char *jazyk;
-        int pocet;
+        const char *language;
+        int count;
         const char *ocekavano;
     };
     const QString slozky = QStringLiteral("%d povolených složek");
@@ -105,9 +105,9 @@ TEST_F(LokalizujTest, CzechIsRenderedForThisComputerAndPluralsFollowEachLanguage
         {"es", 7, "7 carpetas permitidas"},
     };
     for (const Pripad &p : pripady) {
-        SCOPED_TRACE(std::string(p.jazyk) + " " + std::to_string(p.pocet));
-        nastav(true, QString::fromLatin1(p.jazyk));
-        EXPECT_EQ(naformatuj(lokalizuj(slozky, p.pocet, *m_settings, {}), {p.pocet}), QString::fromUtf8(p.ocekavano));
+        SCOPED_TRACE(std::string(p.language) + " " + std::to_string(p.count));
+        nastav(true, QString::fromLatin1(p.language));
+        EXPECT_EQ(naformatuj(lokalizuj(slozky, p.count, *m_settings, {}), {p.count}), QString::fromUtf8(p.ocekavano));
     }
     // A key without plural forms answers the same with a count.
     nastav(true, QStringLiteral("en"));

@@ -23,7 +23,7 @@ protected:
     }
     void TearDown() override { QSettings().clear(); }
 
-    void jazyk(const QString &kod)
+    void language(const QString &kod)
     {
         QSettings s;
         s.setValue(QStringLiteral("app.language.receivedFromPhone"), true);
@@ -78,7 +78,7 @@ TEST_F(PopisNaMacuTest, CzechTextsMatchTheSharedModuleForEveryState)
 
 TEST_F(PopisNaMacuTest, EnglishTableFillsTheSamePlaceholders)
 {
-    jazyk(QStringLiteral("en"));
+    language(QStringLiteral("en"));
     for (const auto &p : pripady())
         EXPECT_EQ(popisNaMacu(p.stav, QStringLiteral("Telefon"), s_ted).toStdString(), p.anglicky);
 }

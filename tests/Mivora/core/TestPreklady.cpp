@@ -104,8 +104,8 @@ QSet<QString> kliceRadkuIntegraci()
     nainstalovane.kalendar.status = 3;
     QSet<QString> klice;
     for (const IntegrationInput &vstup : {IntegrationInput{}, nainstalovane})
-        for (const IntegrationRow &r : radkyIntegraci(vstup))
-            for (const QString &klic : {r.sekce, r.prelozit ? r.nazev : QString(), r.detailJeKlic ? r.detail : QString(), r.akce})
+        for (const IntegrationRow &r : integrationRows(vstup))
+            for (const QString &klic : {r.sections, r.translate ? r.nazev : QString(), r.detailJeKlic ? r.detail : QString(), r.action})
                 if (!klic.isEmpty())
                     klice.insert(klic);
     return klice;
@@ -117,7 +117,7 @@ QSet<QString> kliceRadkuIntegraci()
 // the services compose in Czech.
 QSet<QString> kliceKodu()
 {
-    QSet<QString> klice{ParovaniModel::s_neshoda,          QStringLiteral("Povolit akci na Macu"),
+    QSet<QString> klice{ParovaniModel::s_mismatch,          QStringLiteral("Povolit akci na Macu"),
                         QStringLiteral("Odeslat mail"),      QStringLiteral("Odesílatel:"),
                         QStringLiteral("Komu:"),             QStringLiteral("Předmět:"),
                         QStringLiteral("Žádný účet"),        QStringLiteral("%d připojeno"),
@@ -208,12 +208,12 @@ protected:
     }
 
     // The app's own lookup, with the language as the phone would have sent it.
-    std::unique_ptr<QSettings> nastaveni(const QString &jazyk)
+    std::unique_ptr<QSettings> nastaveni(const QString &language)
     {
-        const QString cesta = m_dir.filePath(jazyk + QStringLiteral(".ini"));
+        const QString cesta = m_dir.filePath(language + QStringLiteral(".ini"));
         {
             QSettings zapis(cesta, QSettings::IniFormat);
-            zapis.setValue(QStringLiteral("app.language"), jazyk);
+            zapis.setValue(QStringLiteral("app.language"), language);
             zapis.setValue(QStringLiteral("app.language.receivedFromPhone"), true);
         }
         return std::make_unique<QSettings>(cesta, QSettings::IniFormat);
@@ -271,17 +271,17 @@ TEST_F(PrekladyTest, PluralFormsAndTheCzechTableMatchTheKeys)
     const QStringList mnozne{QStringLiteral("%d povolených složek"), QStringLiteral("%d účtů vybráno"),
                              QStringLiteral("%d kalendářů vybráno"), QStringLiteral("%d synchronizováno"),
                              QStringLiteral("%d připojeno · %d nástrojů"), QStringLiteral("%d připojeno")};
-    for (auto jazyk = pocetTvaru.cbegin(); jazyk != pocetTvaru.cend(); ++jazyk) {
+    for (auto language = pocetTvaru.cbegin(); language != pocetTvaru.cend(); ++language) {
         const auto zaznamy =
-            zaznamyTabulky(m_koren + QStringLiteral("/Mivora/core/translations/mivora_%1.ts").arg(jazyk.key()));
-        ASSERT_FALSE(zaznamy.isEmpty()) << jazyk.key().toStdString();
+            zaznamyTabulky(m_koren + QStringLiteral("/Mivora/core/translations/mivora_%1.ts").arg(language.key()));
+        ASSERT_FALSE(zaznamy.isEmpty()) << language.key().toStdString();
         for (const QString &klic : mnozne) {
-            ASSERT_TRUE(zaznamy.contains(klic)) << jazyk.key().toStdString() << " lacks " << klic.toStdString();
-            EXPECT_EQ(zaznamy[klic].size(), jazyk.value()) << jazyk.key().toStdString() << " " << klic.toStdString();
+            ASSERT_TRUE(zaznamy.contains(klic)) << language.key().toStdString() << " lacks " << klic.toStdString();
+            EXPECT_EQ(zaznamy[klic].size(), language.value()) << language.key().toStdString() << " " << klic.toStdString();
             for (const QString &tvar : zaznamy[klic])
                 EXPECT_EQ(zastupneZnaky(tvar), zastupneZnaky(klic)) << tvar.toStdString();
         }
-        if (jazyk.key() == u"cs") {
+        if (language.key() == u"cs") {
             for (auto z = zaznamy.cbegin(); z != zaznamy.cend(); ++z)
                 EXPECT_TRUE(klice.contains(z.key())) << "the Czech table renders an unused key: " << z.key().toStdString();
         }

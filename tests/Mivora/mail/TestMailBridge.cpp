@@ -13,10 +13,10 @@ namespace {
 using json = nlohmann::json;
 using mivoratest::run;
 
-QString textChyby(const std::function<void()> &akce)
+QString textChyby(const std::function<void()> &action)
 {
     try {
-        akce();
+        action();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     }
@@ -119,8 +119,8 @@ TEST(MailBridgeErrors, ResultFormsRefuseOtherValues)
         [] { (void)MailBridge::jakoTexty(json::object()); },
         [] { (void)MailBridge::jakoZaznamy(json::array({json::object(), "x"})); },
     };
-    for (const auto &akce : spatne)
-        EXPECT_EQ(textChyby(akce), s_nerozumim);
+    for (const auto &action : spatne)
+        EXPECT_EQ(textChyby(action), s_nerozumim);
 }
 
 TEST(MailBridgeZprava, FillsMissingFieldsAndCleansThePreview)

@@ -54,17 +54,17 @@ protected:
         QFile::setPermissions(m_hostitel, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         m_settings = std::make_unique<QSettings>(m_slozka.filePath("nastaveni.ini"), QSettings::IniFormat);
-        m_prepinace = std::make_unique<MacIntegrationSettings>(*m_settings);
+        m_switches = std::make_unique<MacIntegrationSettings>(*m_settings);
         m_most = std::make_unique<MailBridge>(m_hostitel);
         m_ucty = std::make_unique<MacMailAccounts>(*m_settings, *m_most);
         m_prima = std::make_unique<MacSMTPService>(*m_settings);
         m_schvalovani = std::make_unique<Schvalovani>();
-        m_posta = std::make_unique<NastrojePosty>(*m_prepinace, *m_ucty, *m_prima, *m_most, *m_schvalovani,
+        m_posta = std::make_unique<NastrojePosty>(*m_switches, *m_ucty, *m_prima, *m_most, *m_schvalovani,
                                                   [] { return true; });
         QCoro::waitFor(m_ucty->refresh());
         ASSERT_EQ(m_ucty->available(), (QStringList{"Osobní", "Práce"}));
-        m_prepinace->setAppleMail(true);
-        m_prepinace->setSmtp(true);
+        m_switches->setAppleMail(true);
+        m_switches->setSmtp(true);
     }
 
     void pridejPrimy(const QString &id, const QString &label)
@@ -98,7 +98,7 @@ protected:
     QTemporaryDir m_slozka;
     QString m_hostitel;
     std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<MacIntegrationSettings> m_prepinace;
+    std::unique_ptr<MacIntegrationSettings> m_switches;
     std::unique_ptr<MailBridge> m_most;
     std::unique_ptr<MacMailAccounts> m_ucty;
     std::unique_ptr<MacSMTPService> m_prima;
@@ -124,14 +124,14 @@ TEST_F(NastrojePostyTest, TheRouteOfASendPrefersDirectAccounts)
     EXPECT_EQ(std::get<MacSMTPAccount>(m_posta->mailTarget(std::nullopt)).id, QStringLiteral("prace"));
     EXPECT_EQ(std::get<MacSMTPAccount>(m_posta->mailTarget(QStringLiteral(""))).id, QStringLiteral("prace"));
 
-    m_prepinace->setAppleMail(false);
+    m_switches->setAppleMail(false);
     try {
         static_cast<void>(m_posta->mailTarget(QStringLiteral("Neznámý")));
         ADD_FAILURE() << "an unknown name has no route";
     } catch (const std::exception &e) {
         EXPECT_STREQ(e.what(), "SMTP účet „Neznámý“ není připojený.");
     }
-    m_prepinace->setSmtp(false);
+    m_switches->setSmtp(false);
     try {
         static_cast<void>(m_posta->mailTarget(std::nullopt));
         ADD_FAILURE() << "no road is on";
@@ -188,13 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(NastrojePostyTest, RefusalsBeforeAnythingIsSent)
 {
-    m_prepinace->setAppleMail(false);
+    m_switches->setAppleMail(false);
     // Unknown account: refused before "to" and "body" are looked at.
     auto vysledek = zavolej("mac.mail.send", json{{"account", "Nikdo"}});
     EXPECT_FALSE(vysledek.ok);
     EXPECT_EQ(vysledek.objekt, (json{{"sent", false}, {"error", "SMTP účet „Nikdo“ není připojený."}}));
 
-    m_prepinace->setAppleMail(true);
+    m_switches->setAppleMail(true);
     vysledek = zavolej("mac.mail.send", json{{"account", "Osobní"}, {"to", "x@example.test"}});
     EXPECT_EQ(vysledek.objekt, (json{{"error", "Chybí příjemce nebo text."}}));
     vysledek = zavolej("mac.mail.createDraft", json{{"account", "Nikdo"}});
@@ -224,7 +224,7 @@ TEST_F(NastrojePostyTest, ReadingRespectsTheUsersChoices)
     EXPECT_EQ(zavolej("mac.mail.read", json{{"id", "1234"}}).objekt,
               (json{{"error", "V Mivora není povolený žádný poštovní účet."}}));
     // A road that is switched off is not read.
-    m_prepinace->setSmtp(false);
+    m_switches->setSmtp(false);
     EXPECT_EQ(zavolej("mac.mail.read", json{{"id", "smtp:abc:7"}}).objekt,
               (json{{"error", "Není nastavený žádný přímý SMTP/IMAP účet."}}));
 }
@@ -327,9 +327,9 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
         QSettings settings(slozka.filePath(QStringLiteral("nastaveni-%1.ini").arg(++cislo)), QSettings::IniFormat);
-        MacIntegrationSettings prepinace(settings);
-        prepinace.setAppleMail(p.appleMail);
-        prepinace.setSmtp(p.smtp);
+        MacIntegrationSettings switches(settings);
+        switches.setAppleMail(p.appleMail);
+        switches.setSmtp(p.smtp);
         MailBridge most(hostitel);
         MacMailAccounts ucty(settings, most);
         QCoro::waitFor(ucty.refresh());
@@ -342,7 +342,7 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
         // The first account saved becomes the default; these rows have none.
         prima.setDefaultAccountID(std::nullopt);
         Schvalovani schvalovani;
-        NastrojePosty posta(prepinace, ucty, prima, most, schvalovani, [&p] { return p.postaDostupna; });
+        NastrojePosty posta(switches, ucty, prima, most, schvalovani, [&p] { return p.postaDostupna; });
 
         const auto vysledek = mivoratest::run(posta.proved("mac.mail.search", p.argumenty, "req"));
         if (!p.chyba.empty()) {
@@ -369,7 +369,7 @@ TEST_F(NastrojePostyTest, SearchQueryIsTrimmedOfHorizontalWhiteSpace)
     ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
     soubor.write(s_hostitelSeznamu);
     soubor.close();
-    m_prepinace->setSmtp(false);
+    m_switches->setSmtp(false);
     struct Pripad {
         QString dotaz;
         std::string hledano;

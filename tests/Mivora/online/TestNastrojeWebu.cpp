@@ -20,18 +20,18 @@ class Prostredi
 public:
     Prostredi()
         : m_settings(std::make_shared<QSettings>(m_slozka.filePath(QStringLiteral("s.ini")), QSettings::IniFormat))
-        , m_prepinace(*m_settings)
+        , m_switches(*m_settings)
     {
     }
 
     NastrojeWebu skupina()
     {
-        return NastrojeWebu(m_prepinace, m_settings, [this] { return udaje; });
+        return NastrojeWebu(m_switches, m_settings, [this] { return udaje; });
     }
 
     QTemporaryDir m_slozka;
     std::shared_ptr<QSettings> m_settings;
-    MacIntegrationSettings m_prepinace;
+    MacIntegrationSettings m_switches;
     NastrojeWebu::Udaje udaje{QStringLiteral("sk-1"), QStringLiteral("cs")};
 };
 
@@ -44,7 +44,7 @@ SkupinaNastroju::Vysledek zavolej(NastrojeWebu &skupina, json argumenty)
 
 struct Brana {
     const char *popis;
-    bool prepinac;
+    bool toggle;
     QString klic;
     bool nabizi;
 };
@@ -54,7 +54,7 @@ class NastrojeWebuGate : public ::testing::TestWithParam<Brana> {};
 TEST_P(NastrojeWebuGate, OffersTheToolOnlyWithTheSwitchOnAndAKey)
 {
     Prostredi p;
-    p.m_prepinace.setWebSearch(GetParam().prepinac);
+    p.m_switches.setWebSearch(GetParam().toggle);
     p.udaje.apiKey = GetParam().klic;
     NastrojeWebu skupina = p.skupina();
     EXPECT_EQ(skupina.nabidka(), GetParam().nabizi ? NastrojeWebu::popisy() : std::vector<lintrel::ToolDescriptor>{});

@@ -39,12 +39,12 @@ public:
     QUrlQuery posledniDotaz;
     QByteArray posledniAgent;
     QByteArray posledniJazyk;
-    int pocet = 0;
+    int count = 0;
 
     FakeGeocoder()
     {
         m_server.route("/search", [this](const QHttpServerRequest &pozadavek) {
-            ++pocet;
+            ++count;
             posledniDotaz = pozadavek.query();
             posledniAgent = pozadavek.value("User-Agent");
             posledniJazyk = pozadavek.value("Accept-Language");
@@ -165,7 +165,7 @@ TEST(HledaniMist, followsRedirectsOnlyWithinTheSameOrigin)
     NominatimHledani hledani(geokoder.adresa());
 
     EXPECT_EQ(chybaHledani(hledani), "Místo se nepodařilo vyhledat: služba přesměrovala dotaz na jinou adresu.");
-    EXPECT_EQ(jinde.pocet, 0);
+    EXPECT_EQ(jinde.count, 0);
 
     // The same host moving its own path is followed.
     FakeGeocoder stejny;

@@ -114,11 +114,11 @@ TEST_F(KalendarniSkladTest, NewCollectionsAndItemsAreTheOwnersOnly)
     EXPECT_EQ(kolekce[0].nazev, "Nový kalendář");
     EXPECT_NE(Vdir::zalozKolekci(m_koren, "../ven", "x"), std::nullopt);
 
-    const QString novy = Vdir::novaCesta(kolekce[0], ".ics");
-    EXPECT_TRUE(novy.startsWith(cesta("nova/")) && novy.endsWith(".ics"));
-    ASSERT_EQ(Vdir::zapis(novy, "obsah"), std::nullopt);
-    EXPECT_EQ(mivoratest::readFile(novy), "obsah");
-    EXPECT_EQ(QFileInfo(novy).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+    const QString isNew = Vdir::novaCesta(kolekce[0], ".ics");
+    EXPECT_TRUE(isNew.startsWith(cesta("nova/")) && isNew.endsWith(".ics"));
+    ASSERT_EQ(Vdir::zapis(isNew, "obsah"), std::nullopt);
+    EXPECT_EQ(mivoratest::readFile(isNew), "obsah");
+    EXPECT_EQ(QFileInfo(isNew).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                                                  | QFileDevice::WriteUser);
     EXPECT_NE(Vdir::zapis(cesta("chybi/x.ics"), "obsah"), std::nullopt);
 }
@@ -263,10 +263,10 @@ TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
     }
     EXPECT_EQ(mivoratest::readFile(cesta("prace/tydenni.ics")), pred);
 
-    const auto pocet = QDir(cesta("prace")).entryList(QDir::Files).size();
+    const auto count = QDir(cesta("prace")).entryList(QDir::Files).size();
     EXPECT_THROW((void)m_sklad.vytvorUdalost(m_kolekce.at("prace"), {"X", prague(2025, 3, 2, 10), prague(2025, 3, 2, 9), {}}),
                  KalendarniSklad::Chyba);
-    EXPECT_EQ(QDir(cesta("prace")).entryList(QDir::Files).size(), pocet);
+    EXPECT_EQ(QDir(cesta("prace")).entryList(QDir::Files).size(), count);
 }
 
 TEST_F(KalendarniSkladTest, CreatesEventsAndRefusesReadOnlyCollections)

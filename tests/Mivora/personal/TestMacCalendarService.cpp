@@ -80,10 +80,10 @@ struct Prostredi : ::testing::Test {
     }
 };
 
-std::string chyba(const std::function<void()> &akce)
+std::string chyba(const std::function<void()> &action)
 {
     try {
-        akce();
+        action();
     } catch (const std::exception &e) {
         return e.what();
     }
@@ -139,12 +139,12 @@ TEST(ParseDate, LocalTextCarriesTheOffsetOfTheDay)
 TEST(CalendarOrder, IsAStrictWeakOrderingEvenForAccountsDifferingInCase)
 {
     using O = MacCalendarService::CalendarOption;
-    const std::vector<O> moznosti{{"1", "z", "Work", true},  {"2", "a", "work", true}, {"3", "a", "Work", true},
+    const std::vector<O> options{{"1", "z", "Work", true},  {"2", "a", "work", true}, {"3", "a", "Work", true},
                                   {"4", "B", "domov", true}, {"5", "a", "Domov", true}, {"6", "č", "Work", true}};
-    for (const O &a : moznosti) {
+    for (const O &a : options) {
         EXPECT_FALSE(MacCalendarService::sortsBefore(a, a));
-        for (const O &b : moznosti) {
-            for (const O &c : moznosti) {
+        for (const O &b : options) {
+            for (const O &c : options) {
                 const bool ab = MacCalendarService::sortsBefore(a, b);
                 const bool bc = MacCalendarService::sortsBefore(b, c);
                 if (ab && bc)
@@ -286,14 +286,14 @@ TEST(CalendarStatus, Texts)
 namespace {
 
 struct Nastroje : Prostredi {
-    std::unique_ptr<MacIntegrationSettings> prepinace;
+    std::unique_ptr<MacIntegrationSettings> switches;
     std::unique_ptr<NastrojeKalendare> skupina;
 
     void SetUp() override
     {
         Prostredi::SetUp();
-        prepinace = std::make_unique<MacIntegrationSettings>(*settings);
-        skupina = std::make_unique<NastrojeKalendare>(*prepinace, *kalendar);
+        switches = std::make_unique<MacIntegrationSettings>(*settings);
+        skupina = std::make_unique<NastrojeKalendare>(*switches, *kalendar);
     }
 
     SkupinaNastroju::Vysledek volej(const char *nazev, json argumenty)
@@ -309,9 +309,9 @@ TEST_F(Nastroje, OfferedOnlyWithAccessAndAnEnabledCalendar)
     EXPECT_TRUE(skupina->nabidka().empty());
     povol();
     EXPECT_EQ(skupina->nabidka().size(), 5U);
-    prepinace->setCalendar(false);
+    switches->setCalendar(false);
     EXPECT_TRUE(skupina->nabidka().empty());
-    prepinace->setCalendar(true);
+    switches->setCalendar(true);
     for (const auto &o : std::vector(kalendar->options()))
         kalendar->setCalendar(false, o.id);
     EXPECT_TRUE(skupina->nabidka().empty());
@@ -410,14 +410,14 @@ TEST_F(Nastroje, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
     hodiny.start();
     qint64 posledni = 0;
     qint64 nejdelsiMezera = 0;
-    QTimer tik;
-    QObject::connect(&tik, &QTimer::timeout, [&] {
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
         nejdelsiMezera = std::max(nejdelsiMezera, hodiny.elapsed() - posledni);
         posledni = hodiny.elapsed();
     });
-    tik.start(10);
+    tick.start(10);
     const SkupinaNastroju::Vysledek v = volej("mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "2025-03-14"}});
-    tik.stop();
+    tick.stop();
     const qint64 trvani = hodiny.elapsed();
     const qint64 narust = mivoratest::peakMemory() - pamet;
 

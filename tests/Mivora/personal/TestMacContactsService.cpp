@@ -136,9 +136,9 @@ TEST_F(MacContactsServiceFolders, limitIsClampedToOneToTen)
 {
     Prostredi prostredi(s_fixture);
     MacContactsService kontakty(prostredi.settings);
-    for (const auto &[limit, pocet] : std::vector<std::pair<int, std::size_t>>{{0, 1}, {-5, 1}, {3, 3}, {50, 10}}) {
+    for (const auto &[limit, count] : std::vector<std::pair<int, std::size_t>>{{0, 1}, {-5, 1}, {3, 3}, {50, 10}}) {
         std::vector<std::string> prvni;
-        for (std::size_t i = 1; i <= pocet; ++i)
+        for (std::size_t i = 1; i <= count; ++i)
             prvni.push_back(QStringLiteral("tym-%1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
         EXPECT_EQ(idcka(najdi(kontakty, QStringLiteral("tomas"), limit)), prvni) << limit;
     }

@@ -59,10 +59,10 @@ QByteArray vsechno(const QString &koren)
     return vysledek;
 }
 
-std::string chyba(const std::function<void()> &akce)
+std::string chyba(const std::function<void()> &action)
 {
     try {
-        akce();
+        action();
     } catch (const std::exception &e) {
         return e.what();
     }
@@ -133,10 +133,10 @@ TEST_F(Pripominky, CreateChoosesTheListByNameElseTheDefault)
     EXPECT_EQ(v["created"], true);
     EXPECT_EQ(v["title"], "Chleba");
     json seznam = mivoratest::run(sluzba->list(false));
-    const auto novy = std::find_if(seznam.begin(), seznam.end(), [&v](const json &r) { return r["id"] == v["id"]; });
-    ASSERT_NE(novy, seznam.end());
-    EXPECT_EQ((*novy)["list"], "Nákup");
-    EXPECT_EQ((*novy)["due"], "2025-02-01T09:15:00Z"); // to the minute
+    const auto isNew = std::find_if(seznam.begin(), seznam.end(), [&v](const json &r) { return r["id"] == v["id"]; });
+    ASSERT_NE(isNew, seznam.end());
+    EXPECT_EQ((*isNew)["list"], "Nákup");
+    EXPECT_EQ((*isNew)["due"], "2025-02-01T09:15:00Z"); // to the minute
     EXPECT_TRUE(vsechno(koren).contains("BEGIN:VALARM"));
 
     v = mivoratest::run(sluzba->create(QStringLiteral("Jiné"), {}, QStringLiteral("Neexistuje"), {}, true));
@@ -206,9 +206,9 @@ TEST_F(Pripominky, NoWritableListRefusesCreate)
 TEST_F(Pripominky, ToolArguments)
 {
     povol();
-    MacIntegrationSettings prepinace(*settings);
+    MacIntegrationSettings switches(*settings);
     std::vector<std::optional<QString>> mista;
-    NastrojePripominek skupina(prepinace, *sluzba, [&mista](const std::optional<QString> &text) {
+    NastrojePripominek skupina(switches, *sluzba, [&mista](const std::optional<QString> &text) {
         mista.push_back(text);
         return text && text->compare(QStringLiteral("doma"), Qt::CaseInsensitive) == 0
             ? std::optional<QString>(QStringLiteral("Vinohradská 1, Praha"))
@@ -243,6 +243,6 @@ TEST_F(Pripominky, ToolArguments)
         EXPECT_EQ(po.count(p.ocekavano) - pred.count(p.ocekavano), 1) << p.proximity;
     }
     EXPECT_EQ(hledani->dotazy.back(), QStringLiteral("Vinohradská 1, Praha"));
-    prepinace.setReminders(false);
+    switches.setReminders(false);
     EXPECT_TRUE(skupina.nabidka().empty());
 }

@@ -34,16 +34,16 @@ TEST(NastrojeKontaktu, TheNameIsRequiredAndTheLimitDefaultsToFive)
     auto settings = std::make_shared<QSettings>(slozka.filePath(QStringLiteral("nastaveni.ini")), QSettings::IniFormat);
     settings->setValue(QStringLiteral("contacts.root"), slozka.filePath(QStringLiteral("kontakty")));
     settings->setValue(QStringLiteral("contacts.accessGranted"), true);
-    MacIntegrationSettings prepinace(*settings);
+    MacIntegrationSettings switches(*settings);
     MacContactsService kontakty(settings);
-    NastrojeKontaktu nastroje(prepinace, kontakty);
+    NastrojeKontaktu nastroje(switches, kontakty);
 
     const std::string chybi = "Chybí jméno kontaktu.";
     struct Pripad {
         const char *nazev;
         json argumenty;
         std::string chyba; // empty: the call succeeds
-        std::size_t pocet;
+        std::size_t count;
     };
     const Pripad pripady[] = {
         {"no query", json::object(), chybi, 0},
@@ -70,7 +70,7 @@ TEST(NastrojeKontaktu, TheNameIsRequiredAndTheLimitDefaultsToFive)
         }
         ASSERT_TRUE(vysledek.ok) << vysledek.objekt.dump();
         ASSERT_TRUE(vysledek.objekt["contacts"].is_array()) << vysledek.objekt.dump();
-        EXPECT_EQ(vysledek.objekt["contacts"].size(), p.pocet);
+        EXPECT_EQ(vysledek.objekt["contacts"].size(), p.count);
         for (const json &kontakt : vysledek.objekt["contacts"])
             EXPECT_EQ(kontakt["name"].get<std::string>().rfind("Jana Nováková ", 0), 0u) << kontakt.dump();
     }

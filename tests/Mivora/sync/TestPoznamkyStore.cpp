@@ -37,10 +37,10 @@ nlohmann::json archivJson(const QString &cesta)
     return nlohmann::json::parse(mivoratest::readFile(cesta).toStdString());
 }
 
-std::string chybaTextem(const std::function<void()> &akce)
+std::string chybaTextem(const std::function<void()> &action)
 {
     try {
-        akce();
+        action();
     } catch (const NoteError &e) {
         return e.text().toStdString();
     }
@@ -228,7 +228,7 @@ TEST_F(PoznamkyStoreTest, SearchIgnoresCaseNotDiacriticsAndClampsLimit)
     struct Pripad {
         QString dotaz;
         std::int64_t limit;
-        size_t pocet;
+        size_t count;
     };
     const Pripad pripady[] = {
         {QStringLiteral("   "), 50, 20},          {QStringLiteral(""), 0, 1},
@@ -237,7 +237,7 @@ TEST_F(PoznamkyStoreTest, SearchIgnoresCaseNotDiacriticsAndClampsLimit)
         {QStringLiteral("POZNÁMKA"), 3, 3},
     };
     for (const auto &p : pripady)
-        EXPECT_EQ(s->hledat(p.dotaz, p.limit).size(), p.pocet) << p.dotaz.toStdString() << " / " << p.limit;
+        EXPECT_EQ(s->hledat(p.dotaz, p.limit).size(), p.count) << p.dotaz.toStdString() << " / " << p.limit;
     EXPECT_EQ(s->hledat(QString(), 1)[0].updatedAt, Date::sinceReference(124)) << "newest first";
 }
 
@@ -281,8 +281,8 @@ TEST_F(PoznamkyStoreTest, EditFindsTitleWithoutCaseAndDiacriticsSkippingTombston
     EXPECT_EQ(upravena.revision, 2u);
     EXPECT_GT(upravena.updatedAt, prvni.updatedAt);
 
-    const auto nic = s->upravit(QStringLiteral("nákup"), std::nullopt, std::nullopt);
-    EXPECT_EQ(nic.revision, 3u) << "an edit without values still raises the revision";
+    const auto idle = s->upravit(QStringLiteral("nákup"), std::nullopt, std::nullopt);
+    EXPECT_EQ(idle.revision, 3u) << "an edit without values still raises the revision";
 
     const auto tombstone = s->smazat(QStringLiteral("Nákup"));
     EXPECT_EQ(tombstone.id, prvni.id);
@@ -337,10 +337,10 @@ TEST_F(PoznamkyStoreTest, RevisionRefusesToWrapAtLargestValue)
     auto s = otevri();
     const auto n = poznamka("Nákup", std::numeric_limits<std::uint64_t>::max(), 1);
     ASSERT_TRUE(s->prijmoutZTelefonu(n));
-    for (const auto &akce : std::vector<std::function<void()>>{
+    for (const auto &action : std::vector<std::function<void()>>{
              [&] { s->upravit(QStringLiteral("Nákup"), std::nullopt, QStringLiteral("x")); },
              [&] { s->smazat(QStringLiteral("Nákup")); }}) {
-        EXPECT_EQ(chybaTextem(akce), "Poznámku už nejde dál měnit: došla čísla revizí.");
+        EXPECT_EQ(chybaTextem(action), "Poznámku už nejde dál měnit: došla čísla revizí.");
         EXPECT_EQ(s->vsechny(), std::vector<MivoraNote>{n});
     }
     EXPECT_EQ(otevri()->vsechny(), std::vector<MivoraNote>{n});

@@ -62,23 +62,23 @@ void hledej(QAccessibleInterface *rozhrani, const QString &jmeno, QList<QAccessi
         hledej(rozhrani->child(i), jmeno, nalezene);
 }
 
-QList<QAccessibleInterface *> vsechny(QQuickWindow *okno, const QString &jmeno)
+QList<QAccessibleInterface *> vsechny(QQuickWindow *window, const QString &jmeno)
 {
     QList<QAccessibleInterface *> nalezene;
-    hledej(QAccessible::queryAccessibleInterface(okno), jmeno, nalezene);
+    hledej(QAccessible::queryAccessibleInterface(window), jmeno, nalezene);
     return nalezene;
 }
 
-QAccessibleInterface *prvni(QQuickWindow *okno, const QString &jmeno)
+QAccessibleInterface *prvni(QQuickWindow *window, const QString &jmeno)
 {
-    const QList<QAccessibleInterface *> nalezene = vsechny(okno, jmeno);
+    const QList<QAccessibleInterface *> nalezene = vsechny(window, jmeno);
     return nalezene.isEmpty() ? nullptr : nalezene.first();
 }
 
 // Presses what a screen reader calls `jmeno`; false when nothing has that name.
-bool stiskni(QQuickWindow *okno, const QString &jmeno)
+bool stiskni(QQuickWindow *window, const QString &jmeno)
 {
-    QAccessibleInterface *rozhrani = prvni(okno, jmeno);
+    QAccessibleInterface *rozhrani = prvni(window, jmeno);
     if (!rozhrani || !rozhrani->actionInterface())
         return false;
     rozhrani->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -142,10 +142,10 @@ protected:
         QCoro::waitFor(m_companion->spust());
         m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Nastaveni{false});
         m_okna->zobrazOkno();
-        ASSERT_NE(okno(), nullptr);
+        ASSERT_NE(window(), nullptr);
         // Tall enough that every card is on screen without scrolling.
-        okno()->resize(720, 1600);
-        ASSERT_TRUE(waitUntil([&] { return okno()->isExposed(); }));
+        window()->resize(720, 1600);
+        ASSERT_TRUE(waitUntil([&] { return window()->isExposed(); }));
     }
 
     void TearDown() override
@@ -160,20 +160,20 @@ protected:
             << mivoratest::QmlWarnings::list().join(u'\n').toStdString();
     }
 
-    QQuickWindow *okno() const { return m_okna->okno(); }
+    QQuickWindow *window() const { return m_okna->window(); }
     ParovaniModel &parovani() const { return *m_okna->model().parovani(); }
 
     // Waits for a named control to appear, then presses it.
     bool stiskniAz(const QString &jmeno)
     {
-        if (!waitUntil([&] { return prvni(okno(), jmeno) != nullptr; }, s_limit))
+        if (!waitUntil([&] { return prvni(window(), jmeno) != nullptr; }, s_limit))
             return false;
-        return stiskni(okno(), jmeno);
+        return stiskni(window(), jmeno);
     }
 
     QImage snimek(const QString &nazev)
     {
-        const QImage obrazek = okno()->grabWindow();
+        const QImage obrazek = window()->grabWindow();
         const QString slozka = qEnvironmentVariable("MIVORA_TEST_BIN_DIR") + QStringLiteral("/../screenshots");
         QDir().mkpath(slozka);
         obrazek.save(slozka + QLatin1Char('/') + nazev + QStringLiteral(".png"));
@@ -191,19 +191,19 @@ protected:
         }
         return nullptr;
     }
-    QQuickItem *polozka(const char *jmeno) const { return hledejPolozku(okno()->contentItem(), QLatin1String(jmeno)); }
+    QQuickItem *polozka(const char *jmeno) const { return hledejPolozku(window()->contentItem(), QLatin1String(jmeno)); }
     static int pocetPolozek(QQuickItem *koren, const QString &jmeno)
     {
-        int pocet = koren->objectName() == jmeno && koren->isVisible() ? 1 : 0;
+        int count = koren->objectName() == jmeno && koren->isVisible() ? 1 : 0;
         for (QQuickItem *dite : koren->childItems())
-            pocet += pocetPolozek(dite, jmeno);
-        return pocet;
+            count += pocetPolozek(dite, jmeno);
+        return count;
     }
 
     // Presses the action of the integration row titled `radek`.
-    bool stiskniAkci(const QString &akce, const QString &radek)
+    bool stiskniAkci(const QString &action, const QString &radek)
     {
-        for (QAccessibleInterface *tlacitko : vsechny(okno(), lokalizuj(akce))) {
+        for (QAccessibleInterface *tlacitko : vsechny(window(), lokalizuj(action))) {
             if (tlacitko->text(QAccessible::Description) == radek && tlacitko->actionInterface()) {
                 tlacitko->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
                 return true;
@@ -239,10 +239,10 @@ TEST_F(ContentView, PairsWithMatchingCodesReadFromTheScreen)
     EXPECT_EQ(nesparovano.pixelColor(rohKarty.toPoint()).rgb(), Vzhled::pozadiKarty().rgb());
 
     // The link line a screen reader hears is the one on the screen.
-    EXPECT_NE(prvni(okno(), m_okna->model().stavTelefonu()), nullptr);
+    EXPECT_NE(prvni(window(), m_okna->model().stavTelefonu()), nullptr);
 
     ASSERT_TRUE(stiskniAz(QStringLiteral("Zobrazit QR kód")));
-    ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("cekam"); }));
+    ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("cekam"); }));
     QQuickItem *qr = polozka("qrRamecek");
     ASSERT_NE(qr, nullptr);
     ASSERT_TRUE(waitUntil([&] { return qr->isVisible() && qr->height() > 0; }));
@@ -262,30 +262,30 @@ TEST_F(ContentView, PairsWithMatchingCodesReadFromTheScreen)
     EXPECT_EQ(precteno, parovani().qr().toUtf8());
 
     const std::string kodTelefonu = pair();
-    ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("overeni"); }));
+    ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("overeni"); }));
     snimek(QStringLiteral("3-porovnani"));
     // The code on screen is the phone's, and a screen reader says it the same.
     EXPECT_EQ(parovani().cislo().toStdString(), kodTelefonu);
-    EXPECT_NE(prvni(okno(), QString::fromStdString(kodTelefonu)), nullptr);
+    EXPECT_NE(prvni(window(), QString::fromStdString(kodTelefonu)), nullptr);
 
-    ASSERT_TRUE(stiskni(okno(), QStringLiteral("Souhlasí")));
-    ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("sparovany"); }));
+    ASSERT_TRUE(stiskni(window(), QStringLiteral("Souhlasí")));
+    ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("sparovany"); }));
     EXPECT_EQ(m_companion->protejsek()->deviceID, m_telefon->deviceID());
-    EXPECT_NE(prvni(okno(), parovani().zkraceneId()), nullptr);
+    EXPECT_NE(prvni(window(), parovani().zkraceneId()), nullptr);
 }
 
 TEST_F(ContentView, DifferingCodesStoreNothingAndSayWhy)
 {
     ASSERT_TRUE(stiskniAz(QStringLiteral("Zobrazit QR kód")));
-    ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("cekam"); }));
+    ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("cekam"); }));
     pair();
-    ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("overeni"); }));
-    ASSERT_TRUE(stiskni(okno(), QStringLiteral("Neshoduje se")));
-    ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("chyba"); }));
-    EXPECT_EQ(parovani().potiz(), ParovaniModel::s_neshoda);
+    ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("overeni"); }));
+    ASSERT_TRUE(stiskni(window(), QStringLiteral("Neshoduje se")));
+    ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("chyba"); }));
+    EXPECT_EQ(parovani().potiz(), ParovaniModel::s_mismatch);
     EXPECT_FALSE(m_companion->sparovano());
-    EXPECT_NE(prvni(okno(), ParovaniModel::s_neshoda), nullptr);
-    EXPECT_NE(prvni(okno(), QStringLiteral("Zkusit znovu")), nullptr);
+    EXPECT_NE(prvni(window(), ParovaniModel::s_mismatch), nullptr);
+    EXPECT_NE(prvni(window(), QStringLiteral("Zkusit znovu")), nullptr);
 }
 
 TEST_F(ContentView, ApprovalIsConfirmedOrRefusedInTheWindow)
@@ -295,14 +295,14 @@ TEST_F(ContentView, ApprovalIsConfirmedOrRefusedInTheWindow)
         QCoro::connect(m_companion->schvalovani().pozadat("mac.notes.create", "Vytvořit poznámku", "Nahlas",
                                                          "Podrobnosti\nna dva řádky"),
                        m_companion.get(), [vysledek](bool v) { *vysledek = v; });
-        ASSERT_TRUE(waitUntil([&] { return m_okna->model().sekce().contains("ApprovalCard"); }));
-        ASSERT_TRUE(stiskniAz(QStringLiteral("Vytvořit poznámku")) || prvni(okno(), "Vytvořit poznámku"));
+        ASSERT_TRUE(waitUntil([&] { return m_okna->model().sections().contains("ApprovalCard"); }));
+        ASSERT_TRUE(stiskniAz(QStringLiteral("Vytvořit poznámku")) || prvni(window(), "Vytvořit poznámku"));
         if (potvrdit)
             snimek(QStringLiteral("4-schvaleni"));
-        ASSERT_TRUE(stiskni(okno(), potvrdit ? QStringLiteral("Potvrdit") : QStringLiteral("Zamítnout")));
+        ASSERT_TRUE(stiskni(window(), potvrdit ? QStringLiteral("Potvrdit") : QStringLiteral("Zamítnout")));
         ASSERT_TRUE(waitUntil([&] { return vysledek->has_value(); }));
         EXPECT_EQ(**vysledek, potvrdit);
-        ASSERT_TRUE(waitUntil([&] { return !m_okna->model().sekce().contains("ApprovalCard"); }));
+        ASSERT_TRUE(waitUntil([&] { return !m_okna->model().sections().contains("ApprovalCard"); }));
     }
 }
 
@@ -314,8 +314,8 @@ TEST_F(ContentView, FolderIsAddedThroughTheChooserAndRemoved)
     ASSERT_TRUE(stiskniAz(QStringLiteral("Přidat nebo obnovit složku")));
     ASSERT_TRUE(waitUntil([&] { return m_companion->slozky().povolene().size() == 1; }));
     const QString nazev = QDir(slozka.path()).dirName();
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), nazev) != nullptr; }));
-    ASSERT_TRUE(stiskni(okno(), QStringLiteral("Odebrat")));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), nazev) != nullptr; }));
+    ASSERT_TRUE(stiskni(window(), QStringLiteral("Odebrat")));
     ASSERT_TRUE(waitUntil([&] { return m_companion->slozky().povolene().isEmpty(); }));
 }
 
@@ -324,7 +324,7 @@ TEST_F(ContentView, NoteOpensInItsSheet)
     m_companion->integrations().setNotes(true);
     m_companion->poznamky().vytvorit(QStringLiteral("Nákup"), QStringLiteral("mléko\nchléb"));
     ASSERT_TRUE(stiskniAz(QStringLiteral("Nákup")));
-    auto *list = okno()->findChild<QObject *>(QStringLiteral("poznamka"));
+    auto *list = window()->findChild<QObject *>(QStringLiteral("poznamka"));
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] { return list->property("visible").toBool(); }));
     EXPECT_EQ(list->property("zaznam").toMap().value("telo").toString(), QStringLiteral("mléko\nchléb"));
@@ -332,10 +332,10 @@ TEST_F(ContentView, NoteOpensInItsSheet)
 
 TEST_F(ContentView, TextsFollowTheChosenLanguage)
 {
-    ASSERT_NE(prvni(okno(), QStringLiteral("Telefon")), nullptr);
+    ASSERT_NE(prvni(window(), QStringLiteral("Telefon")), nullptr);
     m_companion->hlas().setLanguageMode(QStringLiteral("en"));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Phone")) != nullptr; }));
-    EXPECT_EQ(prvni(okno(), QStringLiteral("Telefon")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Phone")) != nullptr; }));
+    EXPECT_EQ(prvni(window(), QStringLiteral("Telefon")), nullptr);
 }
 
 TEST_F(ContentView, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
@@ -353,49 +353,49 @@ TEST_F(ContentView, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
     m_companion->integrations().setCodex(true);
     m_companion->historieAgentu().setPolozky({claude, hotovy, chybny});
 
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Přidat přihlášení")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Přidat přihlášení")) != nullptr; }));
     snimek(QStringLiteral("5-historie-ukolu"));
-    EXPECT_EQ(pocetPolozek(okno()->contentItem(), QStringLiteral("ukol")), 3);
+    EXPECT_EQ(pocetPolozek(window()->contentItem(), QStringLiteral("ukol")), 3);
     // The instruction only where the title differs; the error, not the summary.
-    EXPECT_NE(prvni(okno(), claude.instrukce), nullptr);
-    EXPECT_EQ(vsechny(okno(), hotovy.instrukce).size(), 1);
-    EXPECT_NE(prvni(okno(), *chybny.chyba), nullptr);
-    EXPECT_EQ(prvni(okno(), *chybny.shrnuti), nullptr);
-    EXPECT_NE(prvni(okno(), *hotovy.shrnuti), nullptr);
+    EXPECT_NE(prvni(window(), claude.instrukce), nullptr);
+    EXPECT_EQ(vsechny(window(), hotovy.instrukce).size(), 1);
+    EXPECT_NE(prvni(window(), *chybny.chyba), nullptr);
+    EXPECT_EQ(prvni(window(), *chybny.shrnuti), nullptr);
+    EXPECT_NE(prvni(window(), *hotovy.shrnuti), nullptr);
 
     // Only the running task can be stopped; only a task with a session continued.
-    EXPECT_EQ(vsechny(okno(), lokalizuj(QStringLiteral("Zastavit"))).size(), 1);
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Zastavit"))));
+    EXPECT_EQ(vsechny(window(), lokalizuj(QStringLiteral("Zastavit"))).size(), 1);
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Zastavit"))));
     // Qt 6.4 reports no disabled state for Quick items, so the item is asked.
     const auto zapnute = [](QAccessibleInterface *tlacitko) {
         return qobject_cast<QQuickItem *>(tlacitko->object())->isEnabled();
     };
-    QAccessibleInterface *pokracovatClaude = prvni(okno(), lokalizuj(QStringLiteral("Pokračovat v Claude")));
+    QAccessibleInterface *pokracovatClaude = prvni(window(), lokalizuj(QStringLiteral("Pokračovat v Claude")));
     ASSERT_NE(pokracovatClaude, nullptr);
     EXPECT_TRUE(zapnute(pokracovatClaude));
-    const auto pokracovatCodex = vsechny(okno(), lokalizuj(QStringLiteral("Pokračovat v Codexu")));
+    const auto pokracovatCodex = vsechny(window(), lokalizuj(QStringLiteral("Pokračovat v Codexu")));
     ASSERT_EQ(pokracovatCodex.size(), 2);
     for (QAccessibleInterface *tlacitko : pokracovatCodex)
         EXPECT_FALSE(zapnute(tlacitko));
 
     // "Zrušit" keeps the list; "Vymazat historii" empties it.
     const QString vymazat = lokalizuj(QStringLiteral("Vymazat"));
-    auto *dialog = okno()->findChild<QObject *>(QStringLiteral("potvrditVymazaniHistorie"));
+    auto *dialog = window()->findChild<QObject *>(QStringLiteral("potvrditVymazaniHistorie"));
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(stiskni(okno(), vymazat));
+    ASSERT_TRUE(stiskni(window(), vymazat));
     ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
     snimek(QStringLiteral("6-vymazat-historii"));
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Zrušit"))));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Zrušit"))));
     ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
     EXPECT_EQ(m_companion->historieAgentu().polozky().size(), 3u);
 
-    ASSERT_TRUE(stiskni(okno(), vymazat));
+    ASSERT_TRUE(stiskni(window(), vymazat));
     ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Vymazat historii"))));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Vymazat historii"))));
     ASSERT_TRUE(waitUntil([&] { return m_companion->historieAgentu().polozky().empty(); }));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), vymazat) == nullptr; }));
-    EXPECT_EQ(pocetPolozek(okno()->contentItem(), QStringLiteral("ukol")), 0);
-    EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("Úkoly zadané Codexu nebo Claude přes telefon se objeví "
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), vymazat) == nullptr; }));
+    EXPECT_EQ(pocetPolozek(window()->contentItem(), QStringLiteral("ukol")), 0);
+    EXPECT_NE(prvni(window(), lokalizuj(QStringLiteral("Úkoly zadané Codexu nebo Claude přes telefon se objeví "
                                                                 "tady. Pak v nich můžeš pokračovat jedním kliknutím."))),
               nullptr);
 }
@@ -408,21 +408,21 @@ TEST_F(ContentView, TaskHistoryShowsTwelveAndOnlyWhileAnAgentIsOn)
                              QStringLiteral("Úkol %1").arg(i)));
     m_companion->integrations().setCodex(true);
     m_companion->historieAgentu().setPolozky(ukoly);
-    ASSERT_TRUE(waitUntil([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("ukol")) == 12; }));
-    EXPECT_NE(prvni(okno(), QStringLiteral("Úkol 11")), nullptr);
-    EXPECT_EQ(prvni(okno(), QStringLiteral("Úkol 12")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pocetPolozek(window()->contentItem(), QStringLiteral("ukol")) == 12; }));
+    EXPECT_NE(prvni(window(), QStringLiteral("Úkol 11")), nullptr);
+    EXPECT_EQ(prvni(window(), QStringLiteral("Úkol 12")), nullptr);
 
     m_companion->integrations().setCodex(false);
     m_companion->integrations().setClaude(false);
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Úkol 0")) == nullptr; }));
-    EXPECT_FALSE(m_okna->model().sekce().contains(QStringLiteral("HistorieUkolu")));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Úkol 0")) == nullptr; }));
+    EXPECT_FALSE(m_okna->model().sections().contains(QStringLiteral("HistorieUkolu")));
     m_companion->integrations().setClaude(true);
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Úkol 0")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Úkol 0")) != nullptr; }));
 }
 
 TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
 {
-    MailSelectionModel &posta = *m_okna->model().uctyPosty();
+    MailSelectionModel &posta = *m_okna->model().mailAccounts();
     const QString potiz = QStringLiteral("Apple Mail neodpověděl do 45 sekund.");
     posta.snimek = [potiz] {
         MailAccountsSnapshot snimek;
@@ -431,9 +431,9 @@ TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
     };
     posta.obnov();
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), potiz) != nullptr; }));
-    EXPECT_EQ(prvni(okno(), lokalizuj(QStringLiteral("V Apple Mailu není nastavený žádný účet."))), nullptr);
-    EXPECT_EQ(prvni(okno(), lokalizuj(QStringLiteral("Výchozí účet pro odesílání"))), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), potiz) != nullptr; }));
+    EXPECT_EQ(prvni(window(), lokalizuj(QStringLiteral("V Apple Mailu není nastavený žádný účet."))), nullptr);
+    EXPECT_EQ(prvni(window(), lokalizuj(QStringLiteral("Výchozí účet pro odesílání"))), nullptr);
 
     // With accounts listed the problem gives way to their switches.
     posta.snimek = [potiz] {
@@ -444,15 +444,15 @@ TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
         return snimek;
     };
     posta.obnov();
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Práce")) != nullptr; }));
-    EXPECT_EQ(prvni(okno(), potiz), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Práce")) != nullptr; }));
+    EXPECT_EQ(prvni(window(), potiz), nullptr);
     snimek(QStringLiteral("7-ucty-apple-mail"));
 
     // "Hotovo" closes the sheet, and the row opens it again.
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Hotovo"))));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Práce")) == nullptr; }));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Hotovo"))));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Práce")) == nullptr; }));
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Práce")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Práce")) != nullptr; }));
 }
 
 TEST_F(ContentView, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
@@ -465,18 +465,18 @@ TEST_F(ContentView, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
         ulozene.emplace_back(std::move(ucet), std::move(heslo));
         return hotovo();
     };
-    ucty.volani.overit = [&](MacSMTPAccount ucet, QString heslo) {
+    ucty.volani.test = [&](MacSMTPAccount ucet, QString heslo) {
         overene.emplace_back(std::move(ucet), std::move(heslo));
         return hotovo();
     };
 
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), QStringLiteral("SMTP / IMAP")));
     ASSERT_TRUE(waitUntil(
-        [&] { return prvni(okno(), lokalizuj(QStringLiteral("Zatím není připojený žádný SMTP účet."))) != nullptr; }));
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Přidat účet"))));
+        [&] { return prvni(window(), lokalizuj(QStringLiteral("Zatím není připojený žádný SMTP účet."))) != nullptr; }));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Přidat účet"))));
     ASSERT_TRUE(waitUntil([&] { return polozka("pole_smtpHost") != nullptr; }));
     // A new account offers nothing to delete.
-    EXPECT_EQ(prvni(okno(), lokalizuj(QStringLiteral("Odstranit účet"))), nullptr);
+    EXPECT_EQ(prvni(window(), lokalizuj(QStringLiteral("Odstranit účet"))), nullptr);
 
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): a plain callback, not a coroutine
     const auto napis = [&](const char *pole, const QString &text) { polozka(pole)->setProperty("text", text); };
@@ -485,19 +485,19 @@ TEST_F(ContentView, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
     napis("pole_senderName", QStringLiteral("Jana"));
     napis("pole_imapHost", QStringLiteral("imap.example.com"));
     napis("pole_smtpHost", QStringLiteral("smtp.example.com"));
-    const auto overit = [&] { return prvni(okno(), lokalizuj(QStringLiteral("Uložit a ověřit"))); };
+    const auto test = [&] { return prvni(window(), lokalizuj(QStringLiteral("Uložit a ověřit"))); };
     const auto zapnute = [](QAccessibleInterface *tlacitko) {
         return qobject_cast<QQuickItem *>(tlacitko->object())->isEnabled();
     };
-    ASSERT_NE(overit(), nullptr);
-    EXPECT_FALSE(zapnute(overit())) << "no password yet";
+    ASSERT_NE(test(), nullptr);
+    EXPECT_FALSE(zapnute(test())) << "no password yet";
     // Pressed while disabled, it does nothing.
-    stiskni(okno(), lokalizuj(QStringLiteral("Uložit a ověřit")));
+    stiskni(window(), lokalizuj(QStringLiteral("Uložit a ověřit")));
     napis("pole_heslo", QStringLiteral("tajne heslo"));
-    ASSERT_TRUE(waitUntil([&] { return zapnute(overit()); }));
+    ASSERT_TRUE(waitUntil([&] { return zapnute(test()); }));
     snimek(QStringLiteral("8-editor-smtp-uctu"));
 
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit a ověřit"))));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Uložit a ověřit"))));
     ASSERT_TRUE(waitUntil([&] { return overene.size() == 1; }));
     ASSERT_EQ(ulozene.size(), 1u);
     const MacSMTPAccount &ucet = ulozene[0].first;
@@ -512,7 +512,7 @@ TEST_F(ContentView, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
     EXPECT_EQ(overene[0], ulozene[0]);
     // The editor stays open after saving.
     EXPECT_NE(ucty.editor(), nullptr);
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit"))));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Uložit"))));
     ASSERT_TRUE(waitUntil([&] { return ulozene.size() == 2; }));
     EXPECT_EQ(overene.size(), 1u);
 }
@@ -528,23 +528,23 @@ TEST_F(ContentView, CalendarAccessIsGrantedInItsSheetThenTheCalendarsAreChosen)
     const QString kalendar = lokalizuj(QStringLiteral("Kalendář"));
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Povolit"), kalendar));
     const QString vychozi = lokalizuj(QStringLiteral("Použít výchozí složku"));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), vychozi) != nullptr; }));
-    EXPECT_NE(prvni(okno(), m_companion->calendar().defaultRoot()), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), vychozi) != nullptr; }));
+    EXPECT_NE(prvni(window(), m_companion->calendar().defaultRoot()), nullptr);
     snimek(QStringLiteral("9-povolit-pristup"));
 
-    ASSERT_TRUE(stiskni(okno(), vychozi));
+    ASSERT_TRUE(stiskni(window(), vychozi));
     // The grant made one calendar, titled after the kind, and its switch shows.
-    ASSERT_TRUE(waitUntil([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("kalendar")) == 1; }));
-    EXPECT_EQ(prvni(okno(), vychozi), nullptr) << "the access sheet closed";
+    ASSERT_TRUE(waitUntil([&] { return pocetPolozek(window()->contentItem(), QStringLiteral("kalendar")) == 1; }));
+    EXPECT_EQ(prvni(window(), vychozi), nullptr) << "the access sheet closed";
     EXPECT_EQ(m_companion->calendar().authorizationStatus(), 3);
-    EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("Výchozí pro nové události"))), nullptr);
+    EXPECT_NE(prvni(window(), lokalizuj(QStringLiteral("Výchozí pro nové události"))), nullptr);
     snimek(QStringLiteral("10-vybrat-kalendare"));
 
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Hotovo"))));
-    ASSERT_TRUE(waitUntil([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("kalendar")) == 0; }));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Hotovo"))));
+    ASSERT_TRUE(waitUntil([&] { return pocetPolozek(window()->contentItem(), QStringLiteral("kalendar")) == 0; }));
     // Allowed now: the row's action is "Vybrat" and opens the selection again.
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Vybrat"), kalendar));
-    ASSERT_TRUE(waitUntil([&] { return pocetPolozek(okno()->contentItem(), QStringLiteral("kalendar")) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return pocetPolozek(window()->contentItem(), QStringLiteral("kalendar")) == 1; }));
 }
 
 // Regression: a grant could not be taken back in the window, and the place
@@ -560,30 +560,30 @@ TEST_F(ContentView, RemindersSheetTakesTheGrantBackAndSetsThePlaceSearch)
     const QString odebrat = lokalizuj(QStringLiteral("Odebrat přístup"));
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Povolit"), pripominky));
     const QString vychozi = lokalizuj(QStringLiteral("Použít výchozí složku"));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), vychozi) != nullptr; }));
-    EXPECT_EQ(prvni(okno(), odebrat), nullptr) << "nothing to take back yet";
-    ASSERT_TRUE(stiskni(okno(), vychozi));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), vychozi) != nullptr; }));
+    EXPECT_EQ(prvni(window(), odebrat), nullptr) << "nothing to take back yet";
+    ASSERT_TRUE(stiskni(window(), vychozi));
     ASSERT_TRUE(waitUntil([&] { return m_companion->reminders().authorizationStatus() == 3; }));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), vychozi) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), vychozi) == nullptr; }));
 
     // Allowed: "Spravovat" opens the sheet with the removal and the address.
     ASSERT_TRUE(waitUntil([&] { return stiskniAkci(QStringLiteral("Spravovat"), pripominky); }));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), odebrat) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), odebrat) != nullptr; }));
     QQuickItem *adresa = polozka("geocoderURL");
     ASSERT_NE(adresa, nullptr);
     adresa->setProperty("text", QStringLiteral("http://mista.example.org/search"));
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit adresu"))));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Uložit adresu"))));
     const QString odmitnuto = lokalizuj(QStringLiteral("Adresa musí začínat https:// (http:// jen pro tento počítač)."));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), odmitnuto) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), odmitnuto) != nullptr; }));
     EXPECT_TRUE(m_companion->reminders().geocoderURL().isEmpty());
     adresa->setProperty("text", QStringLiteral("https://mista.example.org/search"));
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit adresu"))));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), odmitnuto) == nullptr; }));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Uložit adresu"))));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), odmitnuto) == nullptr; }));
     EXPECT_EQ(m_companion->reminders().geocoderURL(), QStringLiteral("https://mista.example.org/search"));
 
-    ASSERT_TRUE(stiskni(okno(), odebrat));
+    ASSERT_TRUE(stiskni(window(), odebrat));
     ASSERT_TRUE(waitUntil([&] { return m_companion->reminders().authorizationStatus() == 0; }));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), odebrat) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), odebrat) == nullptr; }));
     EXPECT_TRUE(QFileInfo(m_companion->reminders().root()).isDir()) << "the files stay";
 }
 
@@ -591,22 +591,22 @@ TEST_F(ContentView, CustomAppSheetShowsARefusedSaveInTheEditor)
 {
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Vlastní aplikace"))));
     ASSERT_TRUE(waitUntil(
-        [&] { return prvni(okno(), lokalizuj(QStringLiteral("Žádné vlastní aplikace"))) != nullptr; }));
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Přidat aplikaci"))));
+        [&] { return prvni(window(), lokalizuj(QStringLiteral("Žádné vlastní aplikace"))) != nullptr; }));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Přidat aplikaci"))));
     ASSERT_TRUE(waitUntil([&] { return polozka("pole_endpoint") != nullptr; }));
-    EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("Přístupový token — volitelný"))), nullptr);
+    EXPECT_NE(prvni(window(), lokalizuj(QStringLiteral("Přístupový token — volitelný"))), nullptr);
 
     polozka("pole_name")->setProperty("text", QStringLiteral("Moje MCP"));
     polozka("pole_endpoint")->setProperty("text", QStringLiteral("http://mcp.example.com/mcp"));
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Uložit"))));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Uložit"))));
     const QString chyba = QStringLiteral("Adresa vlastní aplikace musí být platné HTTPS.");
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), chyba) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), chyba) != nullptr; }));
     EXPECT_TRUE(m_companion->customApps().apps().empty());
     snimek(QStringLiteral("11-vlastni-aplikace"));
 
     // "Zrušit" drops the form, "Hotovo" the sheet.
     bool zruseno = false;
-    for (QAccessibleInterface *tlacitko : vsechny(okno(), lokalizuj(QStringLiteral("Zrušit")))) {
+    for (QAccessibleInterface *tlacitko : vsechny(window(), lokalizuj(QStringLiteral("Zrušit")))) {
         if (tlacitko->object()->objectName() == QStringLiteral("zrusitVlastniAplikaci")) {
             tlacitko->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
             zruseno = true;
@@ -614,20 +614,20 @@ TEST_F(ContentView, CustomAppSheetShowsARefusedSaveInTheEditor)
     }
     ASSERT_TRUE(zruseno);
     ASSERT_TRUE(waitUntil([&] { return polozka("pole_endpoint") == nullptr; }));
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Hotovo"))));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Hotovo"))));
     ASSERT_TRUE(waitUntil(
-        [&] { return prvni(okno(), lokalizuj(QStringLiteral("Žádné vlastní aplikace"))) == nullptr; }));
+        [&] { return prvni(window(), lokalizuj(QStringLiteral("Žádné vlastní aplikace"))) == nullptr; }));
 }
 
 namespace {
 
 // A key press as the window receives it from the keyboard.
-void stiskniKlavesu(QQuickWindow *okno, int klavesa, Qt::KeyboardModifiers modifikatory, const QString &text = {})
+void stiskniKlavesu(QQuickWindow *window, int klavesa, Qt::KeyboardModifiers modifikatory, const QString &text = {})
 {
     QKeyEvent stisk(QEvent::KeyPress, klavesa, modifikatory, text);
-    QCoreApplication::sendEvent(okno, &stisk);
+    QCoreApplication::sendEvent(window, &stisk);
     QKeyEvent pusteni(QEvent::KeyRelease, klavesa, modifikatory, text);
-    QCoreApplication::sendEvent(okno, &pusteni);
+    QCoreApplication::sendEvent(window, &pusteni);
 }
 
 } // namespace
@@ -635,22 +635,22 @@ void stiskniKlavesu(QQuickWindow *okno, int klavesa, Qt::KeyboardModifiers modif
 TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
 {
     MacVoiceController &hlas = m_companion->hlas();
-    ASSERT_GE(m_okna->model().sekce().size(), 3);
-    EXPECT_EQ(m_okna->model().sekce().at(2), QStringLiteral("VoiceCard"));
+    ASSERT_GE(m_okna->model().sections().size(), 3);
+    EXPECT_EQ(m_okna->model().sections().at(2), QStringLiteral("VoiceCard"));
     ASSERT_TRUE(waitUntil([&] { return polozka("stavHlasu") != nullptr; }));
 
     QQuickItem *stav = polozka("stavHlasu");
     const QString pripraven = naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()});
     EXPECT_EQ(stav->property("text").toString(), pripraven);
     EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
-    EXPECT_NE(prvni(okno(), naformatuj(lokalizuj(QStringLiteral("Stiskni %@. Plovoucí rozhovor zůstane otevřený, "
+    EXPECT_NE(prvni(window(), naformatuj(lokalizuj(QStringLiteral("Stiskni %@. Plovoucí rozhovor zůstane otevřený, "
                                                                  "dokud jej nezavřeš křížkem.")),
                                        {hlas.shortcutText()})),
               nullptr);
     // No key from the phone yet: the grey waiting line.
     const QString cekam = lokalizuj(QStringLiteral("Čekám na OpenAI klíč z iPhonu"));
-    ASSERT_NE(prvni(okno(), cekam), nullptr);
-    EXPECT_EQ(prvni(okno(), cekam)->object()->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
+    ASSERT_NE(prvni(window(), cekam), nullptr);
+    EXPECT_EQ(prvni(window(), cekam)->object()->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
     EXPECT_TRUE(polozka("symbolKlice")->property("source").toString().startsWith("image://symbol/iphone.slash?"));
     // No credential problem yet (the shortcut's may come as soon as its
     // watchers are armed) and no transcript: their lines take no room.
@@ -658,16 +658,16 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     EXPECT_FALSE(polozka("posledniDotaz")->isVisible());
     EXPECT_FALSE(polozka("posledniOdpoved")->isVisible());
 
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Mluvit bez držení"))));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Mluvit bez držení"))));
     EXPECT_FALSE(hlas.continuous());
     const QString bezTelefonu = lokalizuj(MacVoiceController::noPhoneText());
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), bezTelefonu) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), bezTelefonu) != nullptr; }));
     EXPECT_TRUE(polozka("problemHlasu")->isVisible());
-    const auto *problem = qobject_cast<QQuickItem *>(prvni(okno(), bezTelefonu)->object());
+    const auto *problem = qobject_cast<QQuickItem *>(prvni(window(), bezTelefonu)->object());
     EXPECT_EQ(problem->property("color").value<QColor>().rgb(), Vzhled::cervena().rgb());
     // The credential problem stands in for a shortcut problem.
     if (!hlas.hotkeyProblem().isEmpty()) {
-        EXPECT_EQ(prvni(okno(), lokalizuj(hlas.hotkeyProblem())), nullptr);
+        EXPECT_EQ(prvni(window(), lokalizuj(hlas.hotkeyProblem())), nullptr);
     }
     snimek(QStringLiteral("12-hlas-bez-telefonu"));
 
@@ -725,16 +725,16 @@ TEST_F(ContentView, ClosingTheWindowEndsAContinuousConversation)
     hlas.setOverlayVisibleCallback([&](bool viditelny) { skryti += viditelny ? 0 : 1; });
 
     // Closing with the assistant idle changes nothing.
-    okno()->close();
+    window()->close();
     EXPECT_EQ(skryti, 0);
     m_okna->zobrazOkno();
-    ASSERT_TRUE(waitUntil([&] { return okno()->isExposed(); }));
+    ASSERT_TRUE(waitUntil([&] { return window()->isExposed(); }));
 
     ASSERT_TRUE(stiskniAz(lokalizuj(QStringLiteral("Mluvit bez držení"))));
     EXPECT_TRUE(hlas.continuous());
-    EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("Zastavit"))), nullptr);
-    EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("OpenAI klíč bezpečně převzat z iPhonu"))), nullptr);
-    okno()->close();
+    EXPECT_NE(prvni(window(), lokalizuj(QStringLiteral("Zastavit"))), nullptr);
+    EXPECT_NE(prvni(window(), lokalizuj(QStringLiteral("OpenAI klíč bezpečně převzat z iPhonu"))), nullptr);
+    window()->close();
     EXPECT_FALSE(hlas.continuous());
     EXPECT_GT(skryti, 0) << "the floating panel was not hidden";
 }
@@ -784,25 +784,25 @@ TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
 
     // Escape ends recording and leaves the shortcut; a plain key only waits.
     ASSERT_TRUE(stiskniAz(jina.linuxText()));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), nahravam) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), nahravam) != nullptr; }));
     ASSERT_TRUE(polozka("zkratkaHlasu")->hasActiveFocus());
-    stiskniKlavesu(okno(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    stiskniKlavesu(window(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     EXPECT_TRUE(nahravac->property("recording").toBool());
     snimek(QStringLiteral("13-nahravani-zkratky"));
-    stiskniKlavesu(okno(), Qt::Key_Escape, Qt::NoModifier);
+    stiskniKlavesu(window(), Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(nahravac->property("recording").toBool());
     EXPECT_EQ(hlas.shortcut(), jina);
-    ASSERT_NE(prvni(okno(), jina.linuxText()), nullptr);
+    ASSERT_NE(prvni(window(), jina.linuxText()), nullptr);
 
     // The menu's default item sets the default, shown by its own text.
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Možnosti zkratky"))));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Možnosti zkratky"))));
     ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().linuxText()));
     ASSERT_TRUE(waitUntil([&] { return hlas.shortcut() == MacHotkey::vychozi(); }));
 
     // Recording ends when the window closes.
     ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().linuxText()));
     ASSERT_TRUE(nahravac->property("recording").toBool());
-    okno()->close();
+    window()->close();
     EXPECT_FALSE(nahravac->property("recording").toBool());
     m_okna->zobrazOkno();
 
@@ -811,7 +811,7 @@ TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
     // A combination becomes the shortcut; the keys reach nothing else.
     ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().linuxText()));
     ASSERT_TRUE(waitUntil([&] { return polozka("zkratkaHlasu")->hasActiveFocus(); }));
-    stiskniKlavesu(okno(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("K"));
+    stiskniKlavesu(window(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("K"));
     EXPECT_EQ(hlas.shortcut(), (MacHotkey{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control | MacHotkey::shift,
                                           QStringLiteral("K")}));
     EXPECT_FALSE(nahravac->property("recording").toBool());
@@ -850,20 +850,20 @@ void collect(QQuickItem *koren, QList<QQuickItem *> &polozky)
 }
 
 // Every item shown in the window, the sheets over it included.
-QList<QQuickItem *> shownItems(QQuickWindow *okno)
+QList<QQuickItem *> shownItems(QQuickWindow *window)
 {
     QList<QQuickItem *> polozky;
-    collect(okno->contentItem()->parentItem() ? okno->contentItem()->parentItem() : okno->contentItem(), polozky);
+    collect(window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem(), polozky);
     polozky.erase(std::remove_if(polozky.begin(), polozky.end(), [](QQuickItem *p) { return !isShown(p); }),
                   polozky.end());
     return polozky;
 }
 
 // What a person reads: every shown text and every name a screen reader says.
-QStringList shownTexts(QQuickWindow *okno)
+QStringList shownTexts(QQuickWindow *window)
 {
     QStringList vysledek;
-    for (QQuickItem *polozka : shownItems(okno)) {
+    for (QQuickItem *polozka : shownItems(window)) {
         if (isText(polozka))
             vysledek << polozka->property("text").toString();
         if (polozka->inherits("QQuickComboBox"))
@@ -876,7 +876,7 @@ QStringList shownTexts(QQuickWindow *okno)
         for (int i = 0; i < rozhrani->childCount(); ++i)
             jmena(rozhrani->child(i));
     };
-    jmena(QAccessible::queryAccessibleInterface(okno));
+    jmena(QAccessible::queryAccessibleInterface(window));
     vysledek.removeAll(QString());
     return vysledek;
 }
@@ -912,9 +912,9 @@ const QQuickItem *sheetOf(const QQuickItem *polozka)
 // Each shown text that runs into a control it is not part of, or out of
 // the window's width; only within `koren` where given (a sheet covers the
 // window beneath it).
-QStringList overlaps(QQuickWindow *okno, const QQuickItem *koren = nullptr)
+QStringList overlaps(QQuickWindow *window, const QQuickItem *koren = nullptr)
 {
-    QList<QQuickItem *> polozky = shownItems(okno);
+    QList<QQuickItem *> polozky = shownItems(window);
     if (koren)
         polozky.erase(std::remove_if(polozky.begin(), polozky.end(), [&](QQuickItem *p) { return !isInside(p, koren); }),
                       polozky.end());
@@ -924,7 +924,7 @@ QStringList overlaps(QQuickWindow *okno, const QQuickItem *koren = nullptr)
             continue;
         const QRectF obrys = textBounds(text).adjusted(1, 1, -1, -1);
         const QString popis = text->property("text").toString().left(50);
-        if (obrys.right() > okno->width() || obrys.left() < 0)
+        if (obrys.right() > window->width() || obrys.left() < 0)
             vysledek << QStringLiteral("\"%1\" runs out of the window (%2 to %3)")
                             .arg(popis)
                             .arg(obrys.left())
@@ -967,18 +967,18 @@ TEST_F(ContentView, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
     QCoro::connect(m_companion->schvalovani().pozadat("mac.mail.send", "Odeslat mail", "Nahlas",
                                                      "Odesílatel: Jana\nKomu: petr@example.com\nPředmět: Hello\n\nHi"),
                    m_companion.get(), [](bool) {});
-    ASSERT_TRUE(waitUntil([&] { return m_okna->model().sekce().contains("ApprovalCard"); }));
+    ASSERT_TRUE(waitUntil([&] { return m_okna->model().sections().contains("ApprovalCard"); }));
 
     for (const char *kod : {"cs", "en", "de", "fr", "es"}) {
         SCOPED_TRACE(kod);
         m_companion->hlas().setLanguageMode(QString::fromLatin1(kod));
         const QString spojeni = lokalizuj(QStringLiteral("Spojení"));
-        ASSERT_TRUE(waitUntil([&] { return prvni(okno(), spojeni) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return prvni(window(), spojeni) != nullptr; }));
         // The integration rows follow on their own signal.
         const QString pocitac = lokalizuj(QStringLiteral("Nástroje Macu"));
         ASSERT_TRUE(waitUntil(
-            [&] { return shownTexts(okno()).join(u'\n').contains(pocitac, Qt::CaseInsensitive); }));
-        const QStringList videt = shownTexts(okno());
+            [&] { return shownTexts(window()).join(u'\n').contains(pocitac, Qt::CaseInsensitive); }));
+        const QStringList videt = shownTexts(window());
         ASSERT_GE(videt.size(), 60);
         for (const QString &text : videt) {
             EXPECT_FALSE(s_otherComputer.match(text).hasMatch()) << text.toStdString();
@@ -991,11 +991,11 @@ TEST_F(ContentView, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
         // For a person to look at: the default and the minimum size, and
         // the whole window at both widths.
         for (const QSize velikost : {QSize(720, 560), QSize(560, 420), QSize(720, 2000), QSize(560, 2400)}) {
-            okno()->resize(velikost);
-            waitUntil([&] { return okno()->contentItem()->size() == velikost; });
+            window()->resize(velikost);
+            waitUntil([&] { return window()->contentItem()->size() == velikost; });
             snimek(QStringLiteral("jazyk-%1-%2x%3").arg(QLatin1String(kod)).arg(velikost.width()).arg(velikost.height()));
         }
-        okno()->resize(720, 1600);
+        window()->resize(720, 1600);
     }
 }
 
@@ -1029,32 +1029,32 @@ TEST_F(ContentView, ServiceProblemsAreShownInTheChosenLanguage)
         SCOPED_TRACE(p.cesky.toStdString());
         m_companion->hlas().setLanguageMode(QStringLiteral("en"));
         m_companion->setPotiz(p.cesky);
-        EXPECT_TRUE(waitUntil([&] { return prvni(okno(), p.anglicky) != nullptr; }))
-            << shownTexts(okno()).join(u'\n').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return prvni(window(), p.anglicky) != nullptr; }))
+            << shownTexts(window()).join(u'\n').toStdString();
         // A change of language alone renders it again.
         m_companion->hlas().setLanguageMode(QStringLiteral("de"));
-        EXPECT_TRUE(waitUntil([&] { return prvni(okno(), p.nemecky) != nullptr; }))
-            << shownTexts(okno()).join(u'\n').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return prvni(window(), p.nemecky) != nullptr; }))
+            << shownTexts(window()).join(u'\n').toStdString();
         EXPECT_EQ(m_companion->potiz(), p.cesky);
     }
     m_companion->hlas().setLanguageMode(QStringLiteral("cs"));
-    EXPECT_TRUE(waitUntil([&] { return prvni(okno(), std::rbegin(pripady)->cesky) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return prvni(window(), std::rbegin(pripady)->cesky) != nullptr; }));
 }
 
 // Regression: once a picker had been used, a language change showed its
 // first entry ("Podle iPhonu", "Není vybrán") although nothing was stored.
 TEST_F(ContentView, PickersShowTheStoredValueAfterALanguageChange)
 {
-    QQuickItem *jazyk = polozka("jazyk");
-    ASSERT_NE(jazyk, nullptr);
-    ASSERT_EQ(jazyk->property("displayText").toString(), lokalizuj(QStringLiteral("Podle iPhonu")));
+    QQuickItem *language = polozka("jazyk");
+    ASSERT_NE(language, nullptr);
+    ASSERT_EQ(language->property("displayText").toString(), lokalizuj(QStringLiteral("Podle iPhonu")));
     // Chosen with the keyboard, as a person would: down twice is English.
-    jazyk->forceActiveFocus();
-    stiskniKlavesu(okno(), Qt::Key_Down, Qt::NoModifier);
-    stiskniKlavesu(okno(), Qt::Key_Down, Qt::NoModifier);
+    language->forceActiveFocus();
+    stiskniKlavesu(window(), Qt::Key_Down, Qt::NoModifier);
+    stiskniKlavesu(window(), Qt::Key_Down, Qt::NoModifier);
     ASSERT_TRUE(waitUntil([&] { return m_companion->hlas().languageMode() == u"en"; }));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Connection")) != nullptr; }));
-    EXPECT_EQ(jazyk->property("displayText").toString(), QStringLiteral("English"));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Connection")) != nullptr; }));
+    EXPECT_EQ(language->property("displayText").toString(), QStringLiteral("English"));
 
     // The Apple Mail default sender, stored, then the language changes twice.
     ASSERT_TRUE(waitUntil([&] { return m_companion->mailAccounts().available().size() == 2; }));
@@ -1065,16 +1065,16 @@ TEST_F(ContentView, PickersShowTheStoredValueAfterALanguageChange)
     EXPECT_EQ(odesilatel->property("displayText").toString(), QStringLiteral("Prace"));
     // Used once: the first entry, then back to the stored one.
     odesilatel->forceActiveFocus();
-    stiskniKlavesu(okno(), Qt::Key_Up, Qt::NoModifier);
+    stiskniKlavesu(window(), Qt::Key_Up, Qt::NoModifier);
     ASSERT_TRUE(waitUntil([&] { return m_companion->mailAccounts().defaultAccount() == u"Domov"; }));
-    stiskniKlavesu(okno(), Qt::Key_Down, Qt::NoModifier);
+    stiskniKlavesu(window(), Qt::Key_Down, Qt::NoModifier);
     ASSERT_TRUE(waitUntil([&] { return m_companion->mailAccounts().defaultAccount() == u"Prace"; }));
     for (const char *kod : {"de", "fr"}) {
         m_companion->hlas().setLanguageMode(QString::fromLatin1(kod));
         const QString nadpis = lokalizuj(QStringLiteral("Výchozí účet pro odesílání"));
-        ASSERT_TRUE(waitUntil([&] { return prvni(okno(), nadpis) != nullptr; })) << kod;
+        ASSERT_TRUE(waitUntil([&] { return prvni(window(), nadpis) != nullptr; })) << kod;
         EXPECT_EQ(odesilatel->property("displayText").toString(), QStringLiteral("Prace")) << kod;
-        EXPECT_EQ(jazyk->property("displayText").toString(),
+        EXPECT_EQ(language->property("displayText").toString(),
                   qstrcmp(kod, "de") == 0 ? QStringLiteral("Deutsch") : QStringLiteral("Français"));
     }
 }
@@ -1087,12 +1087,12 @@ TEST_F(ContentView, SheetsHoldTheKeyboardAndEscapeClosesThem)
     m_companion->integrations().setNotes(true);
     m_companion->poznamky().vytvorit(QStringLiteral("Nákup"), QStringLiteral("mléko"));
     ASSERT_TRUE(stiskniAz(QStringLiteral("Nákup")));
-    QObject *root = m_okna->okno();
+    QObject *root = m_okna->window();
     const auto zavreEscape = [&](const char *jmeno) {
         QObject *list = root->findChild<QObject *>(QLatin1String(jmeno));
         if (!list || !waitUntil([&] { return list->property("opened").toBool(); }))
             return false;
-        stiskniKlavesu(okno(), Qt::Key_Escape, Qt::NoModifier);
+        stiskniKlavesu(window(), Qt::Key_Escape, Qt::NoModifier);
         return waitUntil([&] { return !list->property("visible").toBool(); });
     };
     EXPECT_TRUE(zavreEscape("poznamka"));
@@ -1112,13 +1112,13 @@ TEST_F(ContentView, SheetsHoldTheKeyboardAndEscapeClosesThem)
     const QQuickItem *editor = sheetOf(nazev);
     ASSERT_NE(editor, nullptr);
     for (int i = 0; i < 12; ++i) {
-        stiskniKlavesu(okno(), i % 5 == 4 ? Qt::Key_Backtab : Qt::Key_Tab, Qt::NoModifier);
-        ASSERT_TRUE(isInside(okno()->activeFocusItem(), editor))
+        stiskniKlavesu(window(), i % 5 == 4 ? Qt::Key_Backtab : Qt::Key_Tab, Qt::NoModifier);
+        ASSERT_TRUE(isInside(window()->activeFocusItem(), editor))
             << "Tab " << i << " left the editor for "
-            << (okno()->activeFocusItem() ? okno()->activeFocusItem()->metaObject()->className() : "nothing");
+            << (window()->activeFocusItem() ? window()->activeFocusItem()->metaObject()->className() : "nothing");
     }
     // A space typed there presses nothing of the sheet beneath.
-    stiskniKlavesu(okno(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    stiskniKlavesu(window(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     EXPECT_NE(polozka("pole_name"), nullptr);
 }
 
@@ -1129,11 +1129,11 @@ TEST_F(ContentView, NothingOverlapsAtTheMinimumSize)
     m_companion->integrations().setCodex(true);
     m_companion->integrations().setFiles(true);
     m_companion->hlas().setLanguageMode(QStringLiteral("fr"));
-    okno()->resize(okno()->minimumSize());
-    ASSERT_TRUE(waitUntil([&] { return okno()->contentItem()->width() == 560; }));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), QStringLiteral("Connexion")) != nullptr; }));
+    window()->resize(window()->minimumSize());
+    ASSERT_TRUE(waitUntil([&] { return window()->contentItem()->width() == 560; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Connexion")) != nullptr; }));
     snimek(QStringLiteral("13-nejmensi"));
-    const QStringList vOkne = overlaps(okno());
+    const QStringList vOkne = overlaps(window());
     EXPECT_TRUE(vOkne.isEmpty()) << vOkne.join(u'\n').toStdString();
 
     // The sheets: each fits the window, its close button included.
@@ -1146,28 +1146,28 @@ TEST_F(ContentView, NothingOverlapsAtTheMinimumSize)
     const QQuickItem *smtp = sheetOf(pridat);
     ASSERT_NE(smtp, nullptr);
     snimek(QStringLiteral("14-nejmensi-smtp"));
-    EXPECT_LE(smtp->width(), okno()->width());
-    EXPECT_LE(smtp->height(), okno()->height());
-    const QStringList vListu = overlaps(okno(), smtp);
+    EXPECT_LE(smtp->width(), window()->width());
+    EXPECT_LE(smtp->height(), window()->height());
+    const QStringList vListu = overlaps(window(), smtp);
     EXPECT_TRUE(vListu.isEmpty()) << vListu.join(u'\n').toStdString();
-    QAccessibleInterface *hotovo = prvni(okno(), lokalizuj(QStringLiteral("Hotovo")));
+    QAccessibleInterface *hotovo = prvni(window(), lokalizuj(QStringLiteral("Hotovo")));
     ASSERT_NE(hotovo, nullptr);
-    EXPECT_TRUE(QRect(QPoint(), okno()->size()).contains(hotovo->rect().translated(-okno()->position())))
+    EXPECT_TRUE(QRect(QPoint(), window()->size()).contains(hotovo->rect().translated(-window()->position())))
         << "the close button is cut off";
 }
 
 // Unpaired, the first thing in view is the way to pair.
 TEST_F(ContentView, UnpairedWindowOpensAtThePairingCard)
 {
-    okno()->resize(720, 560);
+    window()->resize(720, 560);
     QQuickItem *posuv = polozka("scrollView");
     ASSERT_NE(posuv, nullptr);
     auto *plocha = posuv->property("flick").value<QQuickItem *>();
     ASSERT_NE(plocha, nullptr);
     QAccessibleInterface *zobrazit = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        zobrazit = prvni(okno(), lokalizuj(QStringLiteral("Zobrazit QR kód")));
-        return zobrazit && QRect(QPoint(), okno()->size()).contains(zobrazit->rect().translated(-okno()->position()));
+        zobrazit = prvni(window(), lokalizuj(QStringLiteral("Zobrazit QR kód")));
+        return zobrazit && QRect(QPoint(), window()->size()).contains(zobrazit->rect().translated(-window()->position()));
     })) << "contentY " << plocha->property("contentY").toReal();
     EXPECT_GT(plocha->property("contentY").toReal(), 0);
 }
@@ -1179,12 +1179,12 @@ TEST_F(ContentView, ForgottenPairingIsSaidAlikeOnBothCards)
     // The relay's verdict as the link reports it.
     m_companion->setDostupnost(lintrel::MacAvailability{lintrel::MacAvailability::NeplatneParovani{"Relay pár nezná."}});
     ASSERT_TRUE(waitUntil([&] { return parovani().pairingLost(); }));
-    EXPECT_NE(prvni(okno(), lokalizuj(QStringLiteral("Párování už neplatí. Spáruj telefon znovu."))), nullptr);
-    EXPECT_EQ(vsechny(okno(), m_okna->model().stavTelefonu()).size(), 2) << "the link card and the pairing card";
-    EXPECT_EQ(prvni(okno(), lokalizuj(QStringLiteral("Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."))),
+    EXPECT_NE(prvni(window(), lokalizuj(QStringLiteral("Párování už neplatí. Spáruj telefon znovu."))), nullptr);
+    EXPECT_EQ(vsechny(window(), m_okna->model().stavTelefonu()).size(), 2) << "the link card and the pairing card";
+    EXPECT_EQ(prvni(window(), lokalizuj(QStringLiteral("Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."))),
               nullptr);
-    ASSERT_TRUE(stiskni(okno(), lokalizuj(QStringLiteral("Spárovat znovu"))));
-    ASSERT_TRUE(waitUntil([&] { return parovani().blok() == QLatin1String("cekam"); }));
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Spárovat znovu"))));
+    ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("cekam"); }));
 }
 
 // Without its scripting host Apple Mail is not a problem to fix: the row
@@ -1198,31 +1198,31 @@ protected:
 TEST_F(HlavniOknoWithoutMailHost, AppleMailRowSaysItIsNotAvailableHere)
 {
     const QString nedostupne = lokalizuj(QStringLiteral("Na tomto počítači není k dispozici"));
-    ASSERT_TRUE(waitUntil([&] { return prvni(okno(), nedostupne) != nullptr; }));
-    QAccessibleInterface *prepinac = nullptr;
-    for (QAccessibleInterface *r : vsechny(okno(), lokalizuj(QStringLiteral("Apple Mail")))) {
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), nedostupne) != nullptr; }));
+    QAccessibleInterface *toggle = nullptr;
+    for (QAccessibleInterface *r : vsechny(window(), lokalizuj(QStringLiteral("Apple Mail")))) {
         if (r->object()->inherits("QQuickAbstractButton"))
-            prepinac = r;
+            toggle = r;
     }
-    ASSERT_NE(prepinac, nullptr);
-    EXPECT_FALSE(prepinac->object()->property("checked").toBool());
-    EXPECT_FALSE(prepinac->object()->property("enabled").toBool());
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->object()->property("checked").toBool());
+    EXPECT_FALSE(toggle->object()->property("enabled").toBool());
     EXPECT_FALSE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
 }
 
 // Keyboard focus moving to a control out of view brings it into view.
 TEST_F(ContentView, FocusOutOfViewScrollsTheWindowToIt)
 {
-    okno()->resize(720, 560);
-    ASSERT_TRUE(waitUntil([&] { return okno()->contentItem()->height() == 560; }));
+    window()->resize(720, 560);
+    ASSERT_TRUE(waitUntil([&] { return window()->contentItem()->height() == 560; }));
     auto *plocha = polozka("scrollView")->property("flick").value<QQuickItem *>();
     ASSERT_NE(plocha, nullptr);
     const auto videt = [&](QQuickItem *polozka) {
         const QRectF misto = polozka->mapRectToScene(QRectF(0, 0, polozka->width(), polozka->height()));
-        return misto.top() >= 0 && misto.bottom() <= okno()->height();
+        return misto.top() >= 0 && misto.bottom() <= window()->height();
     };
     for (const char *klic : {"Obnovit stav", "Spouštět po přihlášení"}) {
-        QAccessibleInterface *cil = prvni(okno(), lokalizuj(QString::fromUtf8(klic)));
+        QAccessibleInterface *cil = prvni(window(), lokalizuj(QString::fromUtf8(klic)));
         ASSERT_NE(cil, nullptr) << klic;
         auto *polozka = qobject_cast<QQuickItem *>(cil->object());
         ASSERT_NE(polozka, nullptr);

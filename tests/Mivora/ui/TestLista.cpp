@@ -90,9 +90,9 @@ enum class Motiv { sVarovanim, bezVarovani, sIkonamiAplikace };
 class MotivIkon
 {
 public:
-    explicit MotivIkon(Motiv motiv)
+    explicit MotivIkon(Motiv theme)
     {
-        const bool sVarovanim = motiv == Motiv::sVarovanim;
+        const bool sVarovanim = theme == Motiv::sVarovanim;
         const QString koren = m_slozka.filePath(QStringLiteral("mivora-test"));
         QDir().mkpath(koren + QStringLiteral("/32x32/status"));
         QFile index(koren + QStringLiteral("/index.theme"));
@@ -105,7 +105,7 @@ public:
             varovani.fill(Qt::red);
             varovani.save(koren + QStringLiteral("/32x32/status/dialog-warning.png"));
         }
-        if (motiv == Motiv::sIkonamiAplikace) {
+        if (theme == Motiv::sIkonamiAplikace) {
             // Where every theme looks last, as installed.
             const QString hicolor = m_slozka.filePath(QStringLiteral("hicolor"));
             QDir().mkpath(hicolor + QStringLiteral("/scalable/status"));
@@ -119,20 +119,20 @@ public:
                 QFile::copy(zdroj.filePath(soubor), hicolor + QStringLiteral("/scalable/status/") + soubor);
         }
         m_cesty = QIcon::themeSearchPaths();
-        m_motiv = QIcon::themeName();
+        m_theme = QIcon::themeName();
         QIcon::setThemeSearchPaths({m_slozka.path()});
         QIcon::setThemeName(QStringLiteral("mivora-test"));
     }
     ~MotivIkon()
     {
         QIcon::setThemeSearchPaths(m_cesty);
-        QIcon::setThemeName(m_motiv);
+        QIcon::setThemeName(m_theme);
     }
 
 private:
     QTemporaryDir m_slozka;
     QStringList m_cesty;
-    QString m_motiv;
+    QString m_theme;
 };
 
 class Lista : public ::testing::TestWithParam<Motiv>
@@ -141,7 +141,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        m_motiv = std::make_unique<MotivIkon>(GetParam());
+        m_theme = std::make_unique<MotivIkon>(GetParam());
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         // Qt decides between a D-Bus tray and an X tray window once per
         // process, the first time it looks for a tray: the watcher must be
@@ -151,7 +151,7 @@ protected:
         QCoro::waitFor(m_companion->spust());
         m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Nastaveni{});
         m_okna->spust();
-        ASSERT_TRUE(m_okna->maListu());
+        ASSERT_TRUE(m_okna->hasTray());
         ASSERT_TRUE(waitUntil([&] { return !m_watcher.items().isEmpty(); }));
         m_sluzba = m_watcher.items().constFirst();
     }
@@ -163,7 +163,7 @@ protected:
     }
 
     CompanionTestEnv m_env;
-    std::unique_ptr<MotivIkon> m_motiv;
+    std::unique_ptr<MotivIkon> m_theme;
     FakeStatusNotifierWatcher m_watcher;
     std::unique_ptr<Companion> m_companion;
     std::unique_ptr<AppWindows> m_okna;
@@ -230,8 +230,8 @@ TEST_P(Lista, ItemAsksForAttentionWhileAnApprovalWaits)
         return vlastnost(m_watcher.items().constLast(), QStringLiteral("Status")).toString() == QLatin1String("Active");
     }));
     // Still the app's icon, with its menu.
-    EXPECT_TRUE(m_okna->maListu());
-    EXPECT_NE(m_okna->lista()->contextMenu(), nullptr);
+    EXPECT_TRUE(m_okna->hasTray());
+    EXPECT_NE(m_okna->tray()->contextMenu(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motiv, Lista,
@@ -277,16 +277,16 @@ TEST(ListaPozdeji, AppMovesToTheTrayWhenTheHostStartsAfterIt)
     AppWindows okna(*companion, AppWindows::Nastaveni{});
     okna.spust();
     // No tray yet: the window is the app.
-    EXPECT_FALSE(okna.maListu());
-    ASSERT_NE(okna.okno(), nullptr);
-    EXPECT_TRUE(okna.okno()->isVisible());
+    EXPECT_FALSE(okna.hasTray());
+    ASSERT_NE(okna.window(), nullptr);
+    EXPECT_TRUE(okna.window()->isVisible());
     EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
 
     FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.publish());
-    ASSERT_TRUE(waitUntil([&] { return okna.maListu() && !watcher.items().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return okna.hasTray() && !watcher.items().isEmpty(); }));
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
-    EXPECT_TRUE(okna.okno()->isVisible());
+    EXPECT_TRUE(okna.window()->isVisible());
     // The icon a panel shows, over D-Bus.
     EXPECT_FALSE(vlastnost(watcher.items().constFirst(), QStringLiteral("Status")).toString().isEmpty());
 }

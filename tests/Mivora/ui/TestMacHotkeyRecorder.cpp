@@ -9,12 +9,12 @@
 
 namespace {
 
-struct Zaznam {
+struct Entry {
     MacHotkeyRecorder nahravac;
     std::vector<MacHotkey> hlaseno;
     int zmenyNahravani = 0;
 
-    Zaznam()
+    Entry()
     {
         QObject::connect(&nahravac, &MacHotkeyRecorder::zmena, &nahravac,
                          [this](const MacHotkey &zkratka) { hlaseno.push_back(zkratka); });
@@ -53,7 +53,7 @@ TEST(MacHotkeyRecorder, CombinationIsReportedOnceAndEndsRecording)
          MacHotkey::control | MacHotkey::option, "K", Qt::Key_K},
     };
     for (const Pripad &p : pripady) {
-        Zaznam z;
+        Entry z;
         z.nahravac.startRecording();
         EXPECT_TRUE(z.nahravac.handleKeyDown(p.klavesa, p.modifikatory.toInt(), p.text));
         ASSERT_EQ(z.hlaseno.size(), 1u) << p.popisek;
@@ -85,7 +85,7 @@ TEST(MacHotkeyRecorder, PressesWithoutAModifierOrLabelAreSwallowedAndRecordingGo
         {Qt::Key_Control, Qt::ControlModifier, QString()},
         {Qt::Key_Shift, Qt::ShiftModifier, QString()},
     };
-    Zaznam z;
+    Entry z;
     z.nahravac.startRecording();
     for (const Pripad &p : pripady)
         EXPECT_TRUE(z.nahravac.handleKeyDown(p.klavesa, p.modifikatory.toInt(), p.text)) << p.klavesa;
@@ -95,7 +95,7 @@ TEST(MacHotkeyRecorder, PressesWithoutAModifierOrLabelAreSwallowedAndRecordingGo
 
 TEST(MacHotkeyRecorder, EscapeEndsRecordingWithoutAShortcut)
 {
-    Zaznam z;
+    Entry z;
     z.nahravac.startRecording();
     EXPECT_TRUE(z.nahravac.handleKeyDown(Qt::Key_Escape, Qt::ControlModifier, QString()));
     EXPECT_FALSE(z.nahravac.recording());
@@ -108,7 +108,7 @@ TEST(MacHotkeyRecorder, EscapeEndsRecordingWithoutAShortcut)
 
 TEST(MacHotkeyRecorder, DefaultItemReportsTheDefaultAndLeavesRecordingAlone)
 {
-    Zaznam z;
+    Entry z;
     z.nahravac.chooseDefault();
     z.nahravac.startRecording();
     z.nahravac.chooseDefault();

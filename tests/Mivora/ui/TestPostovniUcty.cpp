@@ -37,7 +37,7 @@ TEST(MailAccountModels, VerifyNeedsACompleteAccountATypedPasswordAndNoRunningTes
     struct Pripad {
         const char *nazev;
         MacSMTPAccount ucet;
-        QString heslo;
+        QString password;
         std::optional<Stav> stav;
         bool povoleno;
     };
@@ -57,16 +57,16 @@ TEST(MailAccountModels, VerifyNeedsACompleteAccountATypedPasswordAndNoRunningTes
         {"no label", ucet("A", "", "jana@example.com", "imap.example.com", "smtp.example.com"), "x", std::nullopt, true},
     };
     for (const Pripad &p : pripady)
-        EXPECT_EQ(lzeOverit(p.ucet, p.heslo, p.stav), p.povoleno) << p.nazev;
+        EXPECT_EQ(canTest(p.ucet, p.password, p.stav), p.povoleno) << p.nazev;
 }
 
 TEST(MailAccountModels, RowShowsTheLastTest)
 {
     using D = TestState::Druh;
-    EXPECT_EQ(stavOvereni(std::nullopt), (TestState{D::nic, {}}));
-    EXPECT_EQ(stavOvereni(Stav{Stav::Idle{}}), (TestState{D::nic, {}}));
-    EXPECT_EQ(stavOvereni(Stav{Stav::Testing{}}), (TestState{D::overuje, {}}));
-    EXPECT_EQ(stavOvereni(Stav{Stav::Ready{}}), (TestState{D::overeno, {}}));
+    EXPECT_EQ(stavOvereni(std::nullopt), (TestState{D::idle, {}}));
+    EXPECT_EQ(stavOvereni(Stav{Stav::Idle{}}), (TestState{D::idle, {}}));
+    EXPECT_EQ(stavOvereni(Stav{Stav::Testing{}}), (TestState{D::testing, {}}));
+    EXPECT_EQ(stavOvereni(Stav{Stav::Ready{}}), (TestState{D::tested, {}}));
     EXPECT_EQ(stavOvereni(Stav{Stav::Failed{"Přihlášení k IMAP selhalo."}}),
               (TestState{D::selhalo, QStringLiteral("Přihlášení k IMAP selhalo.")}));
 }
@@ -103,7 +103,7 @@ TEST(MailAccountModels, AppleMailSwitchesPickerAndEmptyText)
         MailAccountsSnapshot snimek;
         std::vector<MailAccountsContent::Ucet> ucty;
         QString potiz;
-        QStringList moznosti;
+        QStringList options;
         int vychozi;
     };
     const QStringList dva{"iCloud", "Práce"};
@@ -133,7 +133,7 @@ TEST(MailAccountModels, AppleMailSwitchesPickerAndEmptyText)
         const MailAccountsContent obsah = obsahUctuPosty(p.snimek);
         EXPECT_EQ(obsah.ucty, p.ucty) << p.nazev;
         EXPECT_EQ(obsah.potiz, p.potiz) << p.nazev;
-        EXPECT_EQ(obsah.moznosti, p.moznosti) << p.nazev;
+        EXPECT_EQ(obsah.options, p.options) << p.nazev;
         EXPECT_EQ(obsah.vychozi, p.vychozi) << p.nazev;
     }
 }
@@ -146,17 +146,17 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
         m_sluzba = std::make_unique<MacSMTPService>(*m_settings);
-        m_volani.ulozit = [this](MacSMTPAccount, QString heslo) {
-            m_ulozeno.push_back(heslo);
+        m_volani.ulozit = [this](MacSMTPAccount, QString password) {
+            m_ulozeno.push_back(password);
             return m_odmitnout ? odmitni() : hotovo();
         };
-        m_volani.overit = [this](MacSMTPAccount, QString heslo) {
-            m_overeno.push_back(heslo);
+        m_volani.test = [this](MacSMTPAccount, QString password) {
+            m_tested.push_back(password);
             return hotovo();
         };
-        m_volani.odstranit = [](MacSMTPAccount) { return hotovo(); };
+        m_volani.remove = [](MacSMTPAccount) { return hotovo(); };
         m_hesloPrislo.setSingleShot(true);
-        m_volani.prectiHeslo = [this](QString) { return cekejNaHeslo(&m_hesloPrislo); };
+        m_volani.readPassword = [this](QString) { return cekejNaHeslo(&m_hesloPrislo); };
     }
     // A real keychain read always ends; so does every read the test left
     // waiting, also of an editor already gone (which must then change nothing).
@@ -198,7 +198,7 @@ protected:
     SMTPCalls m_volani;
     QTimer m_hesloPrislo;
     std::vector<QString> m_ulozeno;
-    std::vector<QString> m_overeno;
+    std::vector<QString> m_tested;
     bool m_odmitnout = false;
 };
 
@@ -206,32 +206,32 @@ TEST_F(EditorPosty, RefusedSaveShowsWhyAndTestsNothing)
 {
     m_odmitnout = true;
     auto e = editor();
-    e->setHeslo(QStringLiteral("tajne"));
+    e->setPassword(QStringLiteral("tajne"));
     e->ulozitAOverit();
     ASSERT_TRUE(waitUntil([&] { return !e->savePotiz().isEmpty(); }));
     EXPECT_EQ(e->savePotiz(), QStringLiteral("Klíčenka odmítla uložení."));
     EXPECT_EQ(m_ulozeno, std::vector<QString>{"tajne"});
-    EXPECT_TRUE(m_overeno.empty());
+    EXPECT_TRUE(m_tested.empty());
 
     // The next good save clears the message and runs the test.
     m_odmitnout = false;
     e->ulozitAOverit();
-    ASSERT_TRUE(waitUntil([&] { return !m_overeno.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_tested.empty(); }));
     EXPECT_EQ(e->savePotiz(), QString());
-    EXPECT_EQ(m_overeno, std::vector<QString>{"tajne"});
+    EXPECT_EQ(m_tested, std::vector<QString>{"tajne"});
 }
 
 TEST_F(EditorPosty, StoredPasswordFillsTheFieldUnlessSomethingWasTyped)
 {
     auto nepsano = editor();
     dorucHeslo();
-    EXPECT_EQ(nepsano->heslo(), QStringLiteral("ulozene"));
+    EXPECT_EQ(nepsano->password(), QStringLiteral("ulozene"));
 
     auto napsano = editor();
-    napsano->setHeslo(QStringLiteral("nove"));
+    napsano->setPassword(QStringLiteral("nove"));
     dorucHeslo();
-    EXPECT_EQ(napsano->heslo(), QStringLiteral("nove"));
+    EXPECT_EQ(napsano->password(), QStringLiteral("nove"));
     // Cleared on purpose is typed too: an empty save keeps the stored one.
-    napsano->setHeslo(QString());
-    EXPECT_FALSE(napsano->lzeOverit());
+    napsano->setPassword(QString());
+    EXPECT_FALSE(napsano->canTest());
 }

@@ -24,9 +24,9 @@ namespace {
 template<class Signal>
 std::shared_ptr<int> pocitej(PersonalDataAccess *model, Signal signal)
 {
-    auto pocet = std::make_shared<int>(0);
-    QObject::connect(model, signal, model, [pocet] { ++*pocet; });
-    return pocet;
+    auto count = std::make_shared<int>(0);
+    QObject::connect(model, signal, model, [count] { ++*count; });
+    return count;
 }
 
 class PristupOsobnichDatTest : public ::testing::Test
@@ -53,7 +53,7 @@ protected:
         IntegrationInput vstup;
         vstup.kalendar = stavOsobnichDat(*m_kalendar, true);
         vstup.kalendare = m_kalendar->enabledCalendarCount();
-        return radkyIntegraci(vstup).front();
+        return integrationRows(vstup).front();
     }
 
     QTemporaryDir m_dir;
@@ -69,33 +69,33 @@ protected:
 
 TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
 {
-    const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::otevritPristup);
+    const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::openAccess);
     const auto kalendare = pocitej(m_pristup.get(), &PersonalDataAccess::otevritKalendare);
     const auto povoleno = pocitej(m_pristup.get(), &PersonalDataAccess::povoleno);
     ASSERT_EQ(m_kalendar->authorizationStatus(), 0);
-    EXPECT_EQ(radekKalendare().akce, QStringLiteral("Povolit"));
-    EXPECT_FALSE(radekKalendare().zdravy);
+    EXPECT_EQ(radekKalendare().action, QStringLiteral("Povolit"));
+    EXPECT_FALSE(radekKalendare().healthy);
 
-    QCoro::waitFor(m_pristup->provedAkci(QStringLiteral("calendar")));
+    QCoro::waitFor(m_pristup->runAction(QStringLiteral("calendar")));
     EXPECT_EQ(*pristup, 1);
     EXPECT_EQ(*kalendare, 0);
     EXPECT_EQ(m_pristup->druh(), QStringLiteral("calendar"));
     EXPECT_EQ(m_pristup->vychoziKoren(), m_dir.filePath(QStringLiteral("data/Mivora/calendars")));
-    EXPECT_FALSE(m_pristup->korenExistuje());
+    EXPECT_FALSE(m_pristup->rootExists());
 
     ASSERT_TRUE(m_pristup->pouzitVychozi()) << m_pristup->potiz().toStdString();
     EXPECT_EQ(*povoleno, 1);
     EXPECT_EQ(*kalendare, 1) << "the selection follows a calendar grant";
     EXPECT_EQ(m_kalendar->authorizationStatus(), 3);
-    EXPECT_TRUE(m_pristup->korenExistuje());
+    EXPECT_TRUE(m_pristup->rootExists());
     const IntegrationRow radek = radekKalendare();
-    EXPECT_TRUE(radek.zdravy);
+    EXPECT_TRUE(radek.healthy);
     EXPECT_EQ(radek.detail, QStringLiteral("%d kalendářů vybráno"));
     EXPECT_EQ(radek.argumenty, QVariantList{1}) << "the grant made one calendar in the empty folder";
-    EXPECT_EQ(radek.akce, QStringLiteral("Vybrat"));
+    EXPECT_EQ(radek.action, QStringLiteral("Vybrat"));
 
     // Allowed: the action goes straight to the selection.
-    QCoro::waitFor(m_pristup->provedAkci(QStringLiteral("calendar")));
+    QCoro::waitFor(m_pristup->runAction(QStringLiteral("calendar")));
     EXPECT_EQ(*kalendare, 2);
     EXPECT_EQ(*pristup, 1);
 
@@ -106,16 +106,16 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
 TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirSheet)
 {
     for (const char *druh : {"reminders", "contacts"}) {
-        const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::otevritPristup);
+        const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::openAccess);
         const auto kalendare = pocitej(m_pristup.get(), &PersonalDataAccess::otevritKalendare);
-        QCoro::waitFor(m_pristup->provedAkci(QLatin1String(druh)));
+        QCoro::waitFor(m_pristup->runAction(QLatin1String(druh)));
         ASSERT_EQ(*pristup, 1) << druh;
         EXPECT_EQ(m_pristup->druh(), QLatin1String(druh));
         EXPECT_FALSE(m_pristup->accessGranted());
         ASSERT_TRUE(m_pristup->pouzitVychozi()) << druh << ": " << m_pristup->potiz().toStdString();
         EXPECT_TRUE(m_pristup->accessGranted());
         // Allowed: the row's "Spravovat" opens the sheet again.
-        QCoro::waitFor(m_pristup->provedAkci(QLatin1String(druh)));
+        QCoro::waitFor(m_pristup->runAction(QLatin1String(druh)));
         EXPECT_EQ(*pristup, 2) << druh;
         EXPECT_EQ(*kalendare, 0) << druh;
     }
@@ -126,7 +126,7 @@ TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirS
 
 TEST_F(PristupOsobnichDatTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
 {
-    QCoro::waitFor(m_pristup->provedAkci(QStringLiteral("calendar")));
+    QCoro::waitFor(m_pristup->runAction(QStringLiteral("calendar")));
     const auto povoleno = pocitej(m_pristup.get(), &PersonalDataAccess::povoleno);
     // A file where a folder should be.
     const QString soubor = m_dir.filePath(QStringLiteral("soubor"));
@@ -162,7 +162,7 @@ TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
     EXPECT_GE(*zmeny, 1);
     EXPECT_FALSE(m_pristup->accessGranted());
     EXPECT_EQ(m_pripominky->authorizationStatus(), 0);
-    EXPECT_TRUE(m_pristup->korenExistuje()) << "the files stay";
+    EXPECT_TRUE(m_pristup->rootExists()) << "the files stay";
     EXPECT_FALSE(QCoro::waitFor(m_pripominky->requestAccess())) << "the tools are refused again";
     EXPECT_EQ(m_kontakty->authorizationStatus(), 3);
     EXPECT_EQ(m_kalendar->authorizationStatus(), 3);
@@ -172,7 +172,7 @@ TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
     EXPECT_EQ(m_pristup->druh(), QStringLiteral("calendar"));
     m_pristup->revokeAccess();
     EXPECT_EQ(m_kalendar->authorizationStatus(), 0);
-    EXPECT_EQ(radekKalendare().akce, QStringLiteral("Povolit"));
+    EXPECT_EQ(radekKalendare().action, QStringLiteral("Povolit"));
     EXPECT_TRUE(QFileInfo(kalendare).isDir());
 
     // Granted again, the same folder serves.

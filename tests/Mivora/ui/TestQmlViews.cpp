@@ -57,9 +57,9 @@ protected:
         QCoro::waitFor(m_companion->spust());
         m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Nastaveni{false});
         m_okna->zobrazOkno();
-        ASSERT_NE(okno(), nullptr);
-        okno()->resize(720, 1000);
-        ASSERT_TRUE(waitUntil([&] { return okno()->isExposed(); }));
+        ASSERT_NE(window(), nullptr);
+        window()->resize(720, 1000);
+        ASSERT_TRUE(waitUntil([&] { return window()->isExposed(); }));
     }
 
     void TearDown() override
@@ -73,14 +73,14 @@ protected:
             << mivoratest::QmlWarnings::list().join(u'\n').toStdString();
     }
 
-    QQuickWindow *okno() const { return m_okna->okno(); }
+    QQuickWindow *window() const { return m_okna->window(); }
 
     // The folder chooser's list once it is open, in the window's overlay
     // (its name differs between the styles' variants of the dialog).
     QQuickItem *seznamDialogu() const
     {
         for (const char *jmeno : {"folderDialogListView", "fileDialogListView"}) {
-            if (QQuickItem *seznam = AccessibleUi::item(okno()->contentItem(), QLatin1String(jmeno)))
+            if (QQuickItem *seznam = AccessibleUi::item(window()->contentItem(), QLatin1String(jmeno)))
                 return seznam;
         }
         return nullptr;
@@ -105,7 +105,7 @@ protected:
     QQuickItem *tlacitko(const QString &text) const
     {
         QQuickItem *vrstva = nullptr;
-        for (QQuickItem *dite : okno()->contentItem()->childItems()) {
+        for (QQuickItem *dite : window()->contentItem()->childItems()) {
             if (QByteArray(dite->metaObject()->className()).contains("Overlay"))
                 vrstva = dite;
         }
@@ -128,11 +128,11 @@ protected:
     {
         ASSERT_NE(polozka, nullptr);
         const QPointF stred = polozka->mapToScene(QPointF(polozka->width() / 2, polozka->height() / 2));
-        const QPointF globalne = okno()->mapToGlobal(stred);
+        const QPointF globalne = window()->mapToGlobal(stred);
         for (const QEvent::Type typ : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent udalost(typ, stred, globalne, Qt::LeftButton,
                                 typ == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(okno(), &udalost);
+            QCoreApplication::sendEvent(window(), &udalost);
         }
     }
 
@@ -184,7 +184,7 @@ TEST_F(QmlViews, FolderPickedInTheRealChooserIsAllowed)
     m_companion->integrations().setFiles(true);
 
     ASSERT_TRUE(waitUntil(
-        [&] { return AccessibleUi::press(okno(), lokalizuj(QStringLiteral("Přidat nebo obnovit složku"))); }));
+        [&] { return AccessibleUi::press(window(), lokalizuj(QStringLiteral("Přidat nebo obnovit složku"))); }));
     ASSERT_TRUE(waitUntil([&] { return seznamDialogu() && seznamDialogu()->isVisible(); }))
         << "the folder chooser did not open";
 

@@ -47,9 +47,9 @@ QString decode(const QImage &obrazek)
 TEST(QrKod, TerminalTextIsTheWindowsCodeInAQuietZoneAndScans)
 {
     const QString text = QStringLiteral("mivora-pair:v1:relay=https://relay.example.net:8443/;pair=Zkouška-ěščř-0123456789");
-    const std::optional<QImage> okno = qrObrazek(text);
-    ASSERT_TRUE(okno.has_value());
-    const int pocet = okno->width() / 10;
+    const std::optional<QImage> window = qrObrazek(text);
+    ASSERT_TRUE(window.has_value());
+    const int count = window->width() / 10;
 
     for (const bool ansi : {false, true}) {
         SCOPED_TRACE(ansi ? "ansi" : "plain");
@@ -64,7 +64,7 @@ TEST(QrKod, TerminalTextIsTheWindowsCodeInAQuietZoneAndScans)
             terminal.remove(QStringLiteral("\x1b[30;47m")).remove(QStringLiteral("\x1b[0m"));
         }
         const auto m = modules(terminal);
-        const int strana = pocet + 8;
+        const int strana = count + 8;
         ASSERT_GE(static_cast<int>(m.size()), strana);
         ASSERT_EQ(static_cast<int>(m.front().size()), strana);
         QImage obrazek(strana * 8, strana * 8, QImage::Format_Grayscale8);
@@ -72,12 +72,12 @@ TEST(QrKod, TerminalTextIsTheWindowsCodeInAQuietZoneAndScans)
         for (int y = 0; y < strana; ++y) {
             for (int x = 0; x < strana; ++x) {
                 const bool tmavy = m[y][x];
-                const bool vKodu = x >= 4 && y >= 4 && x < pocet + 4 && y < pocet + 4;
+                const bool vKodu = x >= 4 && y >= 4 && x < count + 4 && y < count + 4;
                 // Four light modules all round; inside, the window's modules.
                 if (!vKodu)
                     EXPECT_FALSE(tmavy) << x << "," << y;
                 else
-                    EXPECT_EQ(tmavy, qGray(okno->pixel((x - 4) * 10 + 5, (y - 4) * 10 + 5)) < 128) << x << "," << y;
+                    EXPECT_EQ(tmavy, qGray(window->pixel((x - 4) * 10 + 5, (y - 4) * 10 + 5)) < 128) << x << "," << y;
                 if (tmavy)
                     for (int dy = 0; dy < 8; ++dy)
                         std::fill_n(obrazek.scanLine(y * 8 + dy) + x * 8, 8, uchar(0));

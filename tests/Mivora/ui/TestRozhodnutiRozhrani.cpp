@@ -28,15 +28,15 @@ TEST(WindowSections, ShowEachSectionByItsCondition)
     };
     const Pripad pripady[] = {
         {{}, {}},
-        {{.cekaSchvaleni = true}, {"ApprovalCard"}},
+        {{.awaitingApproval = true}, {"ApprovalCard"}},
         {{.terminal = true}, {"Slozky"}},
         {{.claude = true}, {"Slozky", "HistorieUkolu"}},
         {{.soubory = true, .codex = true}, {"Slozky", "HistorieUkolu"}},
         {{.poznamky = true}, {"Poznamky"}},
-        {{.cekaSchvaleni = true, .soubory = true, .poznamky = true}, {"ApprovalCard", "Slozky", "Poznamky"}},
+        {{.awaitingApproval = true, .soubory = true, .poznamky = true}, {"ApprovalCard", "Slozky", "Poznamky"}},
     };
     for (const Pripad &p : pripady) {
-        const QStringList sekce = sekceOkna(p.vstup);
+        const QStringList sections = sekceOkna(p.vstup);
         // The fixed order: link, integrations, voice, approval, pairing,
         // folders, availability, task history, notes, summaries, about.
         QStringList ocekavane;
@@ -48,7 +48,7 @@ TEST(WindowSections, ShowEachSectionByItsCondition)
             if (vzdy.contains(nazev) || p.navic.contains(nazev))
                 ocekavane << nazev;
         }
-        EXPECT_EQ(sekce, ocekavane) << p.navic.join(',').toStdString();
+        EXPECT_EQ(sections, ocekavane) << p.navic.join(',').toStdString();
     }
 }
 
@@ -63,11 +63,11 @@ TEST(PairingBlock, OneBlockPerStateAndTheStoredPhoneOnlyWhileIdle)
                              Date::fromUnix(1'700'000'000)};
 
     using Druh = PairingBlock::Druh;
-    EXPECT_EQ(blokParovani(Stav{Stav::Necinne{}}, std::nullopt).druh, Druh::nesparovany);
-    const PairingBlock sparovany = blokParovani(Stav{Stav::Necinne{}}, telefon);
-    EXPECT_EQ(sparovany.druh, Druh::sparovany);
-    EXPECT_EQ(sparovany.zkraceneId, QStringLiteral("ABCDEF…WXYZ"));
-    EXPECT_EQ(sparovany.potvrzeno.toSecsSinceEpoch(), 1'700'000'000);
+    EXPECT_EQ(blokParovani(Stav{Stav::Necinne{}}, std::nullopt).druh, Druh::unpaired);
+    const PairingBlock paired = blokParovani(Stav{Stav::Necinne{}}, telefon);
+    EXPECT_EQ(paired.druh, Druh::paired);
+    EXPECT_EQ(paired.zkraceneId, QStringLiteral("ABCDEF…WXYZ"));
+    EXPECT_EQ(paired.potvrzeno.toSecsSinceEpoch(), 1'700'000'000);
 
     // A pairing in progress hides the stored phone.
     EXPECT_EQ(blokParovani(Stav{Stav::Zakladam{}}, telefon).druh, Druh::zakladam);
@@ -75,9 +75,9 @@ TEST(PairingBlock, OneBlockPerStateAndTheStoredPhoneOnlyWhileIdle)
     EXPECT_EQ(cekam.druh, Druh::cekam);
     EXPECT_EQ(cekam.qr, QStringLiteral("{\"v\":1}"));
     EXPECT_EQ(cekam.platiDo.toSecsSinceEpoch(), 60);
-    const PairingBlock overeni = blokParovani(Stav{Stav::OverCislo{"123 456"}}, telefon);
-    EXPECT_EQ(overeni.druh, Druh::overeni);
-    EXPECT_EQ(overeni.cislo, QStringLiteral("123 456"));
+    const PairingBlock verification = blokParovani(Stav{Stav::OverCislo{"123 456"}}, telefon);
+    EXPECT_EQ(verification.druh, Druh::verification);
+    EXPECT_EQ(verification.cislo, QStringLiteral("123 456"));
     const PairingBlock potiz = blokParovani(Stav{Stav::Chyba{"Adresa relaye nedává smysl."}}, std::nullopt);
     EXPECT_EQ(potiz.druh, Druh::potiz);
     EXPECT_EQ(potiz.potiz, QStringLiteral("Adresa relaye nedává smysl."));
@@ -104,35 +104,35 @@ TEST(SymbolMenu, SymbolPerLinkStateAndAPictureForEach)
 }
 
 // The row of one switch for that input; an empty row when there is none.
-static IntegrationRow najdi(const IntegrationInput &vstup, const char *prepinac)
+static IntegrationRow najdi(const IntegrationInput &vstup, const char *toggle)
 {
-    for (const IntegrationRow &r : radkyIntegraci(vstup))
-        if (r.prepinac == QLatin1String(prepinac))
+    for (const IntegrationRow &r : integrationRows(vstup))
+        if (r.toggle == QLatin1String(toggle))
             return r;
     return IntegrationRow{};
 }
 
 TEST(IntegrationRows, FilesAndTerminalNeedAFolderNotesAreAlwaysReady)
 {
-    auto radek = [](const std::vector<IntegrationRow> &radky, const char *prepinac) {
+    auto radek = [](const std::vector<IntegrationRow> &radky, const char *toggle) {
         for (const IntegrationRow &r : radky) {
-            if (r.prepinac == QLatin1String(prepinac))
+            if (r.toggle == QLatin1String(toggle))
                 return r;
         }
         return IntegrationRow{};
     };
-    const auto bezSlozek = radkyIntegraci({.poznamky = 0, .slozky = 0});
-    EXPECT_TRUE(radek(bezSlozek, "notes").zdravy);
+    const auto bezSlozek = integrationRows({.poznamky = 0, .slozky = 0});
+    EXPECT_TRUE(radek(bezSlozek, "notes").healthy);
     EXPECT_EQ(radek(bezSlozek, "notes").argumenty, QVariantList{0});
-    EXPECT_FALSE(radek(bezSlozek, "files").zdravy);
-    EXPECT_FALSE(radek(bezSlozek, "terminal").zdravy);
+    EXPECT_FALSE(radek(bezSlozek, "files").healthy);
+    EXPECT_FALSE(radek(bezSlozek, "terminal").healthy);
 
-    const auto seSlozkou = radkyIntegraci({.poznamky = 3, .slozky = 2});
-    EXPECT_TRUE(radek(seSlozkou, "files").zdravy);
+    const auto seSlozkou = integrationRows({.poznamky = 3, .slozky = 2});
+    EXPECT_TRUE(radek(seSlozkou, "files").healthy);
     EXPECT_EQ(radek(seSlozkou, "files").argumenty, QVariantList{2});
-    EXPECT_TRUE(radek(seSlozkou, "terminal").zdravy);
-    EXPECT_EQ(radek(seSlozkou, "notes").sekce, QStringLiteral("Osobní data"));
-    EXPECT_EQ(radek(seSlozkou, "terminal").sekce, QStringLiteral("Nástroje Macu"));
+    EXPECT_TRUE(radek(seSlozkou, "terminal").healthy);
+    EXPECT_EQ(radek(seSlozkou, "notes").sections, QStringLiteral("Osobní data"));
+    EXPECT_EQ(radek(seSlozkou, "terminal").sections, QStringLiteral("Nástroje Macu"));
 }
 
 TEST(IntegrationRows, CodingAgentsReadTheirStatusAndKeepTheirNames)
@@ -141,7 +141,7 @@ TEST(IntegrationRows, CodingAgentsReadTheirStatusAndKeepTheirNames)
         AgentStatus stav;
         const char *detail;
         bool jeKlic;
-        bool zdravy;
+        bool healthy;
     };
     const Pripad pripady[] = {
         {AgentStatus{.installed = false}, "Nenainstalováno", true, false},
@@ -154,24 +154,24 @@ TEST(IntegrationRows, CodingAgentsReadTheirStatusAndKeepTheirNames)
         for (const bool codex : {true, false}) {
             IntegrationInput vstup;
             (codex ? vstup.codex : vstup.claude) = p.stav;
-            const auto radky = radkyIntegraci(vstup);
+            const auto radky = integrationRows(vstup);
             const auto r = std::find_if(radky.begin(), radky.end(), [&](const IntegrationRow &radek) {
-                return radek.prepinac == (codex ? QLatin1String("codex") : QLatin1String("claude"));
+                return radek.toggle == (codex ? QLatin1String("codex") : QLatin1String("claude"));
             });
             ASSERT_NE(r, radky.end());
             EXPECT_EQ(r->detail, QString::fromUtf8(p.detail));
             EXPECT_EQ(r->detailJeKlic, p.jeKlic);
-            EXPECT_EQ(r->zdravy, p.zdravy);
-            EXPECT_FALSE(r->prelozit);
+            EXPECT_EQ(r->healthy, p.healthy);
+            EXPECT_FALSE(r->translate);
             EXPECT_EQ(r->nazev, codex ? QStringLiteral("Codex") : QStringLiteral("Claude Code"));
         }
     }
     // Both among the Mac's tools after web search and the two mail rows,
     // Codex first, ahead of files and terminal.
     QStringList poradi;
-    for (const IntegrationRow &r : radkyIntegraci({}))
-        if (r.sekce == QStringLiteral("Nástroje Macu"))
-            poradi << r.prepinac;
+    for (const IntegrationRow &r : integrationRows({}))
+        if (r.sections == QStringLiteral("Nástroje Macu"))
+            poradi << r.toggle;
     EXPECT_EQ(poradi, (QStringList{"webSearch", "appleMail", "smtp", "codex", "claude", "files", "terminal"}));
 }
 
@@ -180,30 +180,30 @@ TEST(IntegrationRows, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
     struct Pripad {
         const char *nazev;
         IntegrationInput vstup;
-        const char *prepinac;
+        const char *toggle;
         QString detail;
         QVariantList argumenty;
-        bool zdravy;
-        QString akce;
+        bool healthy;
+        QString action;
     };
     const Pripad pripady[] = {
         {"no key", {}, "webSearch", "Čekám na OpenAI klíč z iPhonu", {}, false, ""},
         {"key", {.openAiKlic = true}, "webSearch", "Aktuální veřejné informace se zdroji", {}, true, ""},
         {"no apps", {}, "customApps", "%d připojeno · %d nástrojů", {0, 0}, false, "Spravovat"},
         // Servers that answer nothing still leave the apps ready.
-        {"apps without tools", {.vlastniAplikace = 2}, "customApps", "%d připojeno · %d nástrojů", {2, 0}, true,
+        {"apps without tools", {.customApps = 2}, "customApps", "%d připojeno · %d nástrojů", {2, 0}, true,
          "Spravovat"},
-        {"apps with tools", {.vlastniAplikace = 1, .vlastniNastroje = 5}, "customApps", "%d připojeno · %d nástrojů",
+        {"apps with tools", {.customApps = 1, .customTools = 5}, "customApps", "%d připojeno · %d nástrojů",
          {1, 5}, true, "Spravovat"},
     };
     for (const Pripad &p : pripady) {
-        const IntegrationRow r = najdi(p.vstup, p.prepinac);
+        const IntegrationRow r = najdi(p.vstup, p.toggle);
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
         EXPECT_TRUE(r.detailJeKlic) << p.nazev;
         EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
-        EXPECT_EQ(r.zdravy, p.zdravy) << p.nazev;
-        EXPECT_EQ(r.akce, p.akce) << p.nazev;
-        EXPECT_TRUE(r.prelozit) << p.nazev;
+        EXPECT_EQ(r.healthy, p.healthy) << p.nazev;
+        EXPECT_EQ(r.action, p.action) << p.nazev;
+        EXPECT_TRUE(r.translate) << p.nazev;
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(r.symbol))) << r.symbol.toStdString();
     }
     const IntegrationRow hledani = najdi({}, "webSearch");
@@ -211,11 +211,11 @@ TEST(IntegrationRows, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
     EXPECT_EQ(hledani.symbol, QStringLiteral("globe"));
     const IntegrationRow vlastni = najdi({}, "customApps");
     EXPECT_EQ(vlastni.nazev, QStringLiteral("Vlastní aplikace"));
-    EXPECT_EQ(vlastni.sekce, QStringLiteral("Vlastní aplikace"));
+    EXPECT_EQ(vlastni.sections, QStringLiteral("Vlastní aplikace"));
     EXPECT_EQ(vlastni.symbol, QStringLiteral("puzzlepiece.extension"));
     // The sheet's row symbol has a picture of our own too.
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/puzzlepiece.extension.fill.svg")));
-    EXPECT_EQ(radkyIntegraci({}).size(), 12u);
+    EXPECT_EQ(integrationRows({}).size(), 12u);
 }
 
 TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
@@ -226,16 +226,16 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
         QString detail;
         QVariantList argumenty;
         bool jeKlic;
-        bool zdravy;
+        bool healthy;
     };
     const Pripad apple[] = {
-        {"usable with accounts", {.postaDostupna = true, .postovniUcty = 2}, "%d účtů vybráno", {2}, true, true},
-        {"usable, every account off", {.postaDostupna = true, .postovniUcty = 0}, "%d účtů vybráno", {0}, true, false},
+        {"usable with accounts", {.postaDostupna = true, .mailAccountRows = 2}, "%d účtů vybráno", {2}, true, true},
+        {"usable, every account off", {.postaDostupna = true, .mailAccountRows = 0}, "%d účtů vybráno", {0}, true, false},
         // The account refresh may find accounts the environment refresh did
         // not: the count follows, the dot waits for the app to be usable.
-        {"accounts, not usable", {.postaDostupna = false, .postovniUcty = 1}, "%d účtů vybráno", {1}, true, false},
+        {"accounts, not usable", {.postaDostupna = false, .mailAccountRows = 1}, "%d účtů vybráno", {1}, true, false},
         {"a problem wins over the count",
-         {.postaPotiz = "Mail neodpověděl.", .postaDostupna = false, .postovniUcty = 3}, "Mail neodpověděl.", {}, false,
+         {.postaPotiz = "Mail neodpověděl.", .postaDostupna = false, .mailAccountRows = 3}, "Mail neodpověděl.", {}, false,
          false},
     };
     for (const Pripad &p : apple) {
@@ -243,24 +243,24 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
         EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
         EXPECT_EQ(r.detailJeKlic, p.jeKlic) << p.nazev;
-        EXPECT_EQ(r.zdravy, p.zdravy) << p.nazev;
+        EXPECT_EQ(r.healthy, p.healthy) << p.nazev;
         EXPECT_EQ(r.nazev, QStringLiteral("Apple Mail"));
-        EXPECT_TRUE(r.prelozit);
+        EXPECT_TRUE(r.translate);
         EXPECT_EQ(r.symbol, QStringLiteral("envelope"));
-        EXPECT_EQ(r.akce, QStringLiteral("Spravovat"));
+        EXPECT_EQ(r.action, QStringLiteral("Spravovat"));
         EXPECT_TRUE(r.available) << p.nazev;
     }
     // Without the scripting host the road does not exist here: not a
     // problem to fix, so no warning colour and nothing to manage.
     for (const IntegrationInput &vstup : {IntegrationInput{.mailHostAvailable = false},
                                         IntegrationInput{.mailHostAvailable = false, .postaPotiz = "Mail neodpověděl.",
-                                                       .postovniUcty = 2}}) {
+                                                       .mailAccountRows = 2}}) {
         const IntegrationRow r = najdi(vstup, "appleMail");
         EXPECT_FALSE(r.available);
-        EXPECT_FALSE(r.zdravy);
+        EXPECT_FALSE(r.healthy);
         EXPECT_EQ(r.detail, QStringLiteral("Na tomto počítači není k dispozici"));
         EXPECT_TRUE(r.detailJeKlic);
-        EXPECT_TRUE(r.akce.isEmpty());
+        EXPECT_TRUE(r.action.isEmpty());
     }
 
     const Pripad prima[] = {
@@ -273,12 +273,12 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
         EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
         EXPECT_EQ(r.detailJeKlic, p.jeKlic) << p.nazev;
-        EXPECT_EQ(r.zdravy, p.zdravy) << p.nazev;
+        EXPECT_EQ(r.healthy, p.healthy) << p.nazev;
         // A protocol name, never looked up.
         EXPECT_EQ(r.nazev, QStringLiteral("SMTP / IMAP"));
-        EXPECT_FALSE(r.prelozit);
+        EXPECT_FALSE(r.translate);
         EXPECT_EQ(r.symbol, QStringLiteral("server.rack"));
-        EXPECT_EQ(r.akce, QStringLiteral("Spravovat"));
+        EXPECT_EQ(r.action, QStringLiteral("Spravovat"));
     }
 
     // Every symbol the mail rows and sheets show has a picture of our own.
@@ -294,14 +294,14 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
     const PersonalDataState potiz{0, QStringLiteral("Složka zmizela."), QStringLiteral("Čeká na povolení"), true};
     const PersonalDataState jenZapis{4, {}, QStringLiteral("Jen zápis"), true};
     const auto vypnuto = [](PersonalDataState s) {
-        s.zapnuto = false;
+        s.switchedOn = false;
         return s;
     };
     struct Pripad {
         const char *nazev;
         PersonalDataState stav;
         QString detail; // a key when `argumenty` is not empty
-        bool zdravy;
+        bool healthy;
         QString akceKalendare;
         QString akceOstatnich;
     };
@@ -316,36 +316,36 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         {"off, not determined", vypnuto(nerozhodnuto), "Čeká na povolení", false, "Vybrat", ""},
         {"off, allowed", vypnuto(povoleno), "%d kalendářů vybráno", true, "Vybrat", ""},
     };
-    const auto najdi = [](const std::vector<IntegrationRow> &radky, const char *prepinac) {
+    const auto najdi = [](const std::vector<IntegrationRow> &radky, const char *toggle) {
         for (const IntegrationRow &r : radky)
-            if (r.prepinac == QLatin1String(prepinac))
+            if (r.toggle == QLatin1String(toggle))
                 return r;
         return IntegrationRow{};
     };
     for (const Pripad &p : pripady) {
-        const auto radky = radkyIntegraci({.kalendar = p.stav, .kalendare = 2, .pripominky = p.stav, .kontakty = p.stav});
+        const auto radky = integrationRows({.kalendar = p.stav, .kalendare = 2, .pripominky = p.stav, .kontakty = p.stav});
         const IntegrationRow kalendar = najdi(radky, "calendar");
         const bool pocita = p.detail == QStringLiteral("%d kalendářů vybráno");
         EXPECT_EQ(kalendar.detail, p.detail) << p.nazev;
         EXPECT_EQ(kalendar.detailJeKlic, pocita) << p.nazev;
         EXPECT_EQ(kalendar.argumenty, pocita ? QVariantList{2} : QVariantList{}) << p.nazev;
-        EXPECT_EQ(kalendar.zdravy, p.zdravy) << p.nazev;
-        EXPECT_EQ(kalendar.akce, p.akceKalendare) << p.nazev;
-        for (const char *prepinac : {"reminders", "contacts"}) {
-            const IntegrationRow r = najdi(radky, prepinac);
+        EXPECT_EQ(kalendar.healthy, p.healthy) << p.nazev;
+        EXPECT_EQ(kalendar.action, p.akceKalendare) << p.nazev;
+        for (const char *toggle : {"reminders", "contacts"}) {
+            const IntegrationRow r = najdi(radky, toggle);
             // Never a count: the service's own text, as it came.
-            EXPECT_EQ(r.detail, pocita ? p.stav.statusText : p.detail) << p.nazev << ' ' << prepinac;
-            EXPECT_FALSE(r.detailJeKlic) << p.nazev << ' ' << prepinac;
-            EXPECT_EQ(r.zdravy, p.zdravy) << p.nazev << ' ' << prepinac;
-            EXPECT_EQ(r.akce, p.akceOstatnich) << p.nazev << ' ' << prepinac;
+            EXPECT_EQ(r.detail, pocita ? p.stav.statusText : p.detail) << p.nazev << ' ' << toggle;
+            EXPECT_FALSE(r.detailJeKlic) << p.nazev << ' ' << toggle;
+            EXPECT_EQ(r.healthy, p.healthy) << p.nazev << ' ' << toggle;
+            EXPECT_EQ(r.action, p.akceOstatnich) << p.nazev << ' ' << toggle;
         }
     }
 
     // First in "Osobní data", before the notes, each with a picture of our own.
     QStringList poradi;
-    for (const IntegrationRow &r : radkyIntegraci({}))
-        if (r.sekce == QStringLiteral("Osobní data")) {
-            poradi << r.prepinac;
+    for (const IntegrationRow &r : integrationRows({}))
+        if (r.sections == QStringLiteral("Osobní data")) {
+            poradi << r.toggle;
             EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(r.symbol))) << r.symbol.toStdString();
         }
     EXPECT_EQ(poradi, (QStringList{"calendar", "reminders", "contacts", "notes"}));
@@ -453,7 +453,7 @@ TEST(RelativeTime, FiveLanguagesWithTheirNumberForms)
     const QDateTime ted = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     struct Pripad {
         qint64 sekund;
-        const char *jazyk;
+        const char *language;
         const char *text;
     };
     const Pripad pripady[] = {
@@ -467,8 +467,8 @@ TEST(RelativeTime, FiveLanguagesWithTheirNumberForms)
         {300, "it", "před 5 minutami"},
     };
     for (const Pripad &p : pripady)
-        EXPECT_EQ(relativniCas(ted.addSecs(-p.sekund), ted, QLatin1String(p.jazyk)), QString::fromUtf8(p.text))
-            << p.jazyk << " " << p.sekund;
+        EXPECT_EQ(relativniCas(ted.addSecs(-p.sekund), ted, QLatin1String(p.language)), QString::fromUtf8(p.text))
+            << p.language << " " << p.sekund;
 }
 
 namespace {

@@ -58,7 +58,7 @@ TEST_F(SeznamUkoluTest, ShowsTheNewestTwelveWithNoDividerAfterTheLast)
 
     // The list follows the history, and its count tells the card.
     int zmenyPoctu = 0;
-    QObject::connect(&seznam(), &TaskListModel::pocetChanged, [&] { ++zmenyPoctu; });
+    QObject::connect(&seznam(), &TaskListModel::countChanged, [&] { ++zmenyPoctu; });
     m_historie.setPolozky({ukoly[5]});
     EXPECT_EQ(seznam().rowCount(), 1);
     EXPECT_EQ(zmenyPoctu, 1);
@@ -81,8 +81,8 @@ TEST_F(SeznamUkoluTest, ButtonsActOnTheirRowsTask)
 TEST_F(SeznamUkoluTest, ClearingEmptiesTheHistory)
 {
     m_historie.setPolozky({ukol(0), ukol(1)});
-    ASSERT_EQ(seznam().pocet(), 2);
+    ASSERT_EQ(seznam().count(), 2);
     seznam().vymazat();
     EXPECT_TRUE(m_historie.polozky().empty());
-    EXPECT_EQ(seznam().pocet(), 0);
+    EXPECT_EQ(seznam().count(), 0);
 }

@@ -16,10 +16,10 @@ namespace {
 class StavHlasuTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { jazyk(QStringLiteral("cs")); }
+    void SetUp() override { language(QStringLiteral("cs")); }
     void TearDown() override { QSettings().clear(); }
 
-    static void jazyk(const QString &kod)
+    static void language(const QString &kod)
     {
         QSettings nastaveni;
         nastaveni.setValue(QStringLiteral("app.language.mode"), kod);
@@ -84,7 +84,7 @@ TEST_F(StavHlasuTest, PanelLineKeepsAFailureToItself)
 // language, while the voice service's own words stay as they came.
 TEST_F(StavHlasuTest, FixedTextsAndOwnFailuresFollowTheLanguageButServiceWordsStayAsTheyCame)
 {
-    jazyk(QStringLiteral("en"));
+    language(QStringLiteral("en"));
     EXPECT_EQ(stavHlasuVOkne({Pripad::idle, {}}, false, s_zkratka).text, QStringLiteral("Ready — press ⌃⌥Space"));
     EXPECT_EQ(stavHlasuVOkne({Pripad::listening, {}}, true, s_zkratka).text, QStringLiteral("Listening continuously"));
     EXPECT_EQ(stavHlasuVOkne(MacRealtimeClientState::failed(s_chyba), false, s_zkratka).text,

@@ -107,11 +107,11 @@ TEST_F(VlastniAplikaceTest, RefusedSaveShowsTheServiceTextAndAllowsAnotherTry)
         e->setName(p.jmeno);
         e->setEndpoint(p.adresa);
         e->setToken(QStringLiteral("tajny-token"));
-        ASSERT_TRUE(e->lzeUlozit()) << p.nazev;
+        ASSERT_TRUE(e->canSave()) << p.nazev;
         run(e->uloz());
         EXPECT_EQ(e->potiz(), p.chyba) << p.nazev;
         EXPECT_FALSE(e->saving()) << p.nazev;
-        EXPECT_TRUE(e->lzeUlozit()) << p.nazev;
+        EXPECT_TRUE(e->canSave()) << p.nazev;
         EXPECT_EQ(zavrit, 0) << p.nazev;
         EXPECT_EQ(m_sheet->editor(), e) << p.nazev;
     }
@@ -134,7 +134,7 @@ TEST_F(VlastniAplikaceTest, SavedAppClosesTheEditorAndEditingKeepsTheStoredToken
     m_sheet->upravit(id);
     CustomAppEditorModel *e = m_sheet->editor();
     ASSERT_NE(e, nullptr);
-    EXPECT_FALSE(e->novy());
+    EXPECT_FALSE(e->isNew());
     e->setName(QStringLiteral("Neuloženo"));
     m_sheet->upravit(id);
     e = m_sheet->editor();

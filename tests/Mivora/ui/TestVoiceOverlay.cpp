@@ -35,9 +35,9 @@ namespace {
 using namespace std::chrono_literals;
 
 
-bool vystaveno(QWindow *okno)
+bool vystaveno(QWindow *window)
 {
-    return waitUntil([okno] { return okno->isExposed(); }, 5s);
+    return waitUntil([window] { return window->isExposed(); }, 5s);
 }
 
 // Lets queued events (focus changes, repaints) arrive.

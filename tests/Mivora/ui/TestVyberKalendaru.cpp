@@ -15,7 +15,7 @@
 
 namespace {
 
-using Moznost = CalendarContent::Moznost;
+using Choice = CalendarContent::Choice;
 
 class VyberKalendaruTest : public ::testing::Test
 {
@@ -40,10 +40,10 @@ protected:
     }
 
     // Each switch by calendar id.
-    std::map<QString, bool> prepinace() const
+    std::map<QString, bool> switches() const
     {
         std::map<QString, bool> vysledek;
-        for (const CalendarContent::Kalendar &k : m_model->obsah().kalendare)
+        for (const CalendarContent::CalendarEntry &k : m_model->obsah().kalendare)
             vysledek[k.id] = k.zapnuty;
         return vysledek;
     }
@@ -51,9 +51,9 @@ protected:
     // The picker's entry index of a calendar id; 0 ("Automaticky") for none.
     int index(const char *id) const
     {
-        const auto &moznosti = m_model->obsah().moznosti;
-        for (std::size_t i = 0; i < moznosti.size(); ++i)
-            if (moznosti[i].id == QLatin1String(id))
+        const auto &options = m_model->obsah().options;
+        for (std::size_t i = 0; i < options.size(); ++i)
+            if (options[i].id == QLatin1String(id))
                 return static_cast<int>(i) + 1;
         return -1;
     }
@@ -69,10 +69,10 @@ protected:
 
 TEST_F(VyberKalendaruTest, BeforeAnyChoiceEverySwitchIsOnAndEveryWritableCalendarOffered)
 {
-    EXPECT_EQ(prepinace(), (std::map<QString, bool>{{"domov", true}, {"prace", true}, {"svatky", true}}));
+    EXPECT_EQ(switches(), (std::map<QString, bool>{{"domov", true}, {"prace", true}, {"svatky", true}}));
     // In the service's order; the read-only calendar is never offered.
-    EXPECT_EQ(m_model->obsah().moznosti,
-              (std::vector<Moznost>{{QStringLiteral("Domov · Jana"), QStringLiteral("domov")},
+    EXPECT_EQ(m_model->obsah().options,
+              (std::vector<Choice>{{QStringLiteral("Domov · Jana"), QStringLiteral("domov")},
                                     {QStringLiteral("Práce · Jana"), QStringLiteral("prace")}}));
     EXPECT_EQ(m_model->vychozi(), 0);
 }
@@ -80,7 +80,7 @@ TEST_F(VyberKalendaruTest, BeforeAnyChoiceEverySwitchIsOnAndEveryWritableCalenda
 TEST_F(VyberKalendaruTest, SwitchingOneOffOnFirstUseLeavesTheOthersOn)
 {
     m_model->nastavKalendar(QStringLiteral("domov"), false);
-    EXPECT_EQ(prepinace(), (std::map<QString, bool>{{"domov", false}, {"prace", true}, {"svatky", true}}));
+    EXPECT_EQ(switches(), (std::map<QString, bool>{{"domov", false}, {"prace", true}, {"svatky", true}}));
     EXPECT_EQ(index("domov"), -1) << "a calendar switched off is not offered for new events";
     EXPECT_EQ(m_sluzba->enabledCalendarCount(), 2);
 
@@ -123,7 +123,7 @@ TEST(CalendarContent, SameNamesInTwoAccountsAreToldApartAndReadOnlyIsNeverOffere
     snimek.selectedIDs = {"a", "b", "c"};
     snimek.writeCalendarID = QStringLiteral("b");
     const CalendarContent obsah = obsahKalendaru(snimek);
-    EXPECT_EQ(obsah.moznosti, (std::vector<Moznost>{{QStringLiteral("Rodina · iCloud"), QStringLiteral("a")},
+    EXPECT_EQ(obsah.options, (std::vector<Choice>{{QStringLiteral("Rodina · iCloud"), QStringLiteral("a")},
                                                    {QStringLiteral("Rodina · Práce"), QStringLiteral("b")}}));
     EXPECT_EQ(obsah.vychozi, 2);
 

@@ -32,9 +32,9 @@ QString screenshotFolder()
     return slozka;
 }
 
-void save(QQuickWindow *okno, const QString &nazev)
+void save(QQuickWindow *window, const QString &nazev)
 {
-    okno->grabWindow().save(screenshotFolder() + QLatin1Char('/') + nazev + QStringLiteral(".png"));
+    window->grabWindow().save(screenshotFolder() + QLatin1Char('/') + nazev + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -51,11 +51,11 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
         AppWindows okna(*companion, AppWindows::Nastaveni{false});
 
         okna.zobrazOkno();
-        QQuickWindow *okno = okna.okno();
-        ASSERT_NE(okno, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return okno->isExposed(); }));
-        EXPECT_EQ(okno->size(), QSize(720, 560));
-        save(okno, QStringLiteral("wayland-okno"));
+        QQuickWindow *window = okna.window();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        EXPECT_EQ(window->size(), QSize(720, 560));
+        save(window, QStringLiteral("wayland-okno"));
 
         // The panel: no place of its own, still shown, and it stays until it
         // loses the keyboard.

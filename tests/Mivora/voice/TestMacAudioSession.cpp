@@ -78,9 +78,9 @@ protected:
         : m_zarizeni(std::make_shared<FakeAudioDevices::State>())
         , m_session(std::make_unique<FakeAudioDevices>(m_zarizeni))
     {
-        m_session.setOnCapture([this](const QByteArray &blok) {
+        m_session.setOnCapture([this](const QByteArray &block) {
             const std::lock_guard zamek(m_zamek);
-            m_bloky.push_back(blok);
+            m_bloky.push_back(block);
         });
         m_session.setOnLevel([this](double uroven) {
             const std::lock_guard zamek(m_zamek);
@@ -299,9 +299,9 @@ TEST_F(MacAudioSessionTest, PlayBeforeStartOrAfterStopDoesNothing)
 TEST_F(MacAudioSessionTest, PlaybackStateFollowsTheCounter)
 {
     mivoratest::run(m_session.start());
-    const QByteArray blok = ton({24000, 1, Vzorek::int16}, 2400, 0.4);
-    m_session.play(blok);
-    m_session.play(blok);
+    const QByteArray block = ton({24000, 1, Vzorek::int16}, 2400, 0.4);
+    m_session.play(block);
+    m_session.play(block);
     EXPECT_EQ(m_stavy, std::vector<bool>{true});
     EXPECT_EQ(m_session.queuedPlayback(), 2);
 
@@ -313,16 +313,16 @@ TEST_F(MacAudioSessionTest, PlaybackStateFollowsTheCounter)
     EXPECT_EQ(m_session.queuedPlayback(), 0);
 
     // Playing again after the queue ran dry is a new start.
-    m_session.play(blok);
+    m_session.play(block);
     EXPECT_EQ(m_stavy, (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(MacAudioSessionTest, CompletionsAfterStopKeepTheCounterAtZero)
 {
     mivoratest::run(m_session.start());
-    const QByteArray blok = ton({24000, 1, Vzorek::int16}, 2400, 0.4);
-    m_session.play(blok);
-    m_session.play(blok);
+    const QByteArray block = ton({24000, 1, Vzorek::int16}, 2400, 0.4);
+    m_session.play(block);
+    m_session.play(block);
     // The output reports these only after the session has stopped.
     QList<std::function<void()>> pozdni;
     {
@@ -339,7 +339,7 @@ TEST_F(MacAudioSessionTest, CompletionsAfterStopKeepTheCounterAtZero)
 
     // A new session starts counting from zero.
     mivoratest::run(m_session.start());
-    m_session.play(blok);
+    m_session.play(block);
     EXPECT_EQ(m_session.queuedPlayback(), 1);
     EXPECT_EQ(m_stavy.back(), true);
 }
@@ -456,9 +456,9 @@ TEST_F(MacAudioSessionTest, CaptureRacingStopAndStartIsSafe)
 
     const std::lock_guard zamek(m_zamek);
     EXPECT_FALSE(m_bloky.empty());
-    for (const QByteArray &blok : m_bloky) {
-        ASSERT_EQ(blok.size() % 2, 0);
+    for (const QByteArray &block : m_bloky) {
+        ASSERT_EQ(block.size() % 2, 0);
         // 2048 frames at 44.1 kHz give the most: 1114.6 wire frames.
-        EXPECT_LE(blok.size() / 2, 1116);
+        EXPECT_LE(block.size() / 2, 1116);
     }
 }

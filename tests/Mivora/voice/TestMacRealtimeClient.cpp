@@ -158,10 +158,10 @@ TEST(MacRealtimeClientPure, AppendMessageIsExactlyThisText)
               QByteArray(R"({"type":"input_audio_buffer.append","audio":"AAH//g=="})"));
     EXPECT_EQ(MacRealtimeClient::appendMessage({}), QByteArray(R"({"type":"input_audio_buffer.append","audio":""})"));
     // A whole block of 2048 frames is one line of base64.
-    const QByteArray blok(4096, '\x7f');
-    const QByteArray zprava = MacRealtimeClient::appendMessage(blok);
+    const QByteArray block(4096, '\x7f');
+    const QByteArray zprava = MacRealtimeClient::appendMessage(block);
     EXPECT_FALSE(zprava.contains('\n'));
-    EXPECT_EQ(json::parse(zprava.toStdString())["audio"].get<std::string>(), blok.toBase64().toStdString());
+    EXPECT_EQ(json::parse(zprava.toStdString())["audio"].get<std::string>(), block.toBase64().toStdString());
 }
 
 TEST_F(MacRealtimeClientTest, KeyOfOnlySpacesFailsAndOpensNothing)
@@ -466,14 +466,14 @@ TEST_F(MacRealtimeClientTest, CapturedAudioReachesTheServerInOrder)
     bloky.append(QByteArray("\x00\x80", 2).repeated(64));
     // Delivered from a thread of its own, as the sound server does.
     std::thread zvukovyVlakno([&] {
-        for (const QByteArray &blok : bloky)
-            FakeAudioDevices::capture(*m_zvuk, blok);
+        for (const QByteArray &block : bloky)
+            FakeAudioDevices::capture(*m_zvuk, block);
     });
     zvukovyVlakno.join();
     ASSERT_TRUE(m_server.waitForMessages(int(bloky.size())));
     QStringList ocekavane;
-    for (const QByteArray &blok : bloky)
-        ocekavane.append(QString::fromLatin1(MacRealtimeClient::appendMessage(blok)));
+    for (const QByteArray &block : bloky)
+        ocekavane.append(QString::fromLatin1(MacRealtimeClient::appendMessage(block)));
     EXPECT_EQ(m_server.received(), ocekavane);
     EXPECT_TRUE(waitUntil([&] { return m_klient->level() > 0.99; })) << "the level of full-scale samples";
 }

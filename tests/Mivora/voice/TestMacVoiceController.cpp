@@ -44,7 +44,7 @@ protected:
 TEST_F(MacVoiceControllerTest, CreationReadsModeAndCodeByTheirRules)
 {
     struct Pripad {
-        QVariant rezim, jazyk, odTelefonu;
+        QVariant rezim, language, odTelefonu;
         const char *ocekavanyRezim, *ocekavanyKod;
     };
     const Pripad pripady[] = {
@@ -58,8 +58,8 @@ TEST_F(MacVoiceControllerTest, CreationReadsModeAndCodeByTheirRules)
         m_settings->clear();
         if (p.rezim.isValid())
             m_settings->setValue("app.language.mode", p.rezim);
-        if (p.jazyk.isValid())
-            m_settings->setValue("app.language", p.jazyk);
+        if (p.language.isValid())
+            m_settings->setValue("app.language", p.language);
         if (p.odTelefonu.isValid())
             m_settings->setValue("app.language.receivedFromPhone", p.odTelefonu);
         const MacVoiceController hlas(m_settings);

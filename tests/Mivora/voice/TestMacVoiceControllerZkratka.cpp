@@ -145,7 +145,7 @@ TEST_F(ZkratkaTest, OurOwnWindowsSeeTheShortcutAndPassItOn)
 {
     auto h = hlas({});
     h->startMonitoring();
-    QWindow okno;
+    QWindow window;
     QObject neniOkno;
     const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
     QKeyEvent stisk(QEvent::KeyPress, Qt::Key_Space, ctrlAlt, QStringLiteral(" "));
@@ -153,7 +153,7 @@ TEST_F(ZkratkaTest, OurOwnWindowsSeeTheShortcutAndPassItOn)
     QKeyEvent pusteni(QEvent::KeyRelease, Qt::Key_Space, ctrlAlt, QStringLiteral(" "));
     for (QKeyEvent *udalost : {&stisk, &opakovani, &pusteni}) {
         udalost->ignore();
-        QCoreApplication::sendEvent(&okno, udalost);
+        QCoreApplication::sendEvent(&window, udalost);
     }
     // The same press passed on to the window's contents is not a second one.
     QCoreApplication::sendEvent(&neniOkno, &stisk);
@@ -162,6 +162,6 @@ TEST_F(ZkratkaTest, OurOwnWindowsSeeTheShortcutAndPassItOn)
     EXPECT_FALSE(stisk.isAccepted());
 
     h.reset();
-    QCoreApplication::sendEvent(&okno, &stisk);
+    QCoreApplication::sendEvent(&window, &stisk);
     EXPECT_EQ(m_spusteni, 1);
 }

@@ -136,9 +136,9 @@ TEST_F(ZdrojZkratkyX11Test, APressIsSeenOnceAndItsRepeatsAsRepeats)
         return i;
     };
     ASSERT_TRUE(waitUntil([&] { return novyStisk() < stisky.size(); }));
-    const std::size_t novy = novyStisk();
-    EXPECT_EQ(stisky[novy], Stisk(Qt::Key_Space, s_ctrlAlt, false));
-    for (std::size_t i = poPusteni + 1; i < novy; ++i)
+    const std::size_t isNew = novyStisk();
+    EXPECT_EQ(stisky[isNew], Stisk(Qt::Key_Space, s_ctrlAlt, false));
+    for (std::size_t i = poPusteni + 1; i < isNew; ++i)
         EXPECT_EQ(stisky[i], Stisk(Qt::Key_Space, s_ctrlAlt, true)) << i;
 }
 

@@ -36,12 +36,12 @@ namespace {
 const QString s_sink = QStringLiteral("mivora_test");
 
 
-double rms(const std::vector<float> &vzorky, std::size_t od, std::size_t pocet)
+double rms(const std::vector<float> &vzorky, std::size_t od, std::size_t count)
 {
     double soucet = 0;
-    for (std::size_t i = od; i < od + pocet && i < vzorky.size(); ++i)
+    for (std::size_t i = od; i < od + count && i < vzorky.size(); ++i)
         soucet += double(vzorky[i]) * vzorky[i];
-    return std::sqrt(soucet / double(std::max<std::size_t>(pocet, 1)));
+    return std::sqrt(soucet / double(std::max<std::size_t>(count, 1)));
 }
 
 class ZvukPulseAudioTest : public ::testing::Test
@@ -145,22 +145,22 @@ TEST_F(ZvukPulseAudioTest, SpeechInTheRoomArrivesAsWireBlocks)
     ASSERT_EQ(spust(QStringLiteral("sox"), {rec, QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"),
                                             QStringLiteral("-b"), QStringLiteral("16"), proSink}), 0);
 
-    struct Zaznam {
+    struct Entry {
         std::mutex zamek;
         std::vector<QByteArray> bloky;
         std::vector<qint64> casy;
         std::vector<double> urovne;
         bool naHlavnimVlakne = false;
     };
-    auto zaznam = std::make_shared<Zaznam>();
+    auto zaznam = std::make_shared<Entry>();
     QElapsedTimer hodiny;
     hodiny.start();
     QThread *const hlavni = QThread::currentThread();
 
     MacAudioSession session(vytvorQtZvukovaZarizeni());
-    session.setOnCapture([zaznam, &hodiny, hlavni](const QByteArray &blok) {
+    session.setOnCapture([zaznam, &hodiny, hlavni](const QByteArray &block) {
         const std::lock_guard zamek(zaznam->zamek);
-        zaznam->bloky.push_back(blok);
+        zaznam->bloky.push_back(block);
         zaznam->casy.push_back(hodiny.elapsed());
         zaznam->naHlavnimVlakne |= QThread::currentThread() == hlavni;
     });
@@ -189,11 +189,11 @@ TEST_F(ZvukPulseAudioTest, SpeechInTheRoomArrivesAsWireBlocks)
     // Blocks of about 2048 frames, arriving at 24,000 frames a second.
     qint64 snimku = 0;
     for (std::size_t i = 0; i < zaznam->bloky.size(); ++i) {
-        const QByteArray &blok = zaznam->bloky[i];
-        ASSERT_EQ(blok.size() % 2, 0);
+        const QByteArray &block = zaznam->bloky[i];
+        ASSERT_EQ(block.size() % 2, 0);
         if (i > 0) {
-            EXPECT_NEAR(blok.size() / 2, MacAudioSession::snimkuNaBlok, 512) << "block " << i;
-            snimku += blok.size() / 2;
+            EXPECT_NEAR(block.size() / 2, MacAudioSession::snimkuNaBlok, 512) << "block " << i;
+            snimku += block.size() / 2;
         }
     }
     const double sekund = double(zaznam->casy.back() - zaznam->casy.front()) / 1000.0;
@@ -202,13 +202,13 @@ TEST_F(ZvukPulseAudioTest, SpeechInTheRoomArrivesAsWireBlocks)
 
     // The speech itself came through: its loudest block is far above the quietest.
     double nejhlasitejsi = 0;
-    for (const QByteArray &blok : zaznam->bloky) {
+    for (const QByteArray &block : zaznam->bloky) {
         double soucet = 0;
-        for (qsizetype o = 0; o + 1 < blok.size(); o += 2) {
-            const double x = qFromLittleEndian<qint16>(blok.constData() + o) / 32768.0;
+        for (qsizetype o = 0; o + 1 < block.size(); o += 2) {
+            const double x = qFromLittleEndian<qint16>(block.constData() + o) / 32768.0;
             soucet += x * x;
         }
-        nejhlasitejsi = std::max(nejhlasitejsi, std::sqrt(soucet / double(blok.size() / 2)));
+        nejhlasitejsi = std::max(nejhlasitejsi, std::sqrt(soucet / double(block.size() / 2)));
     }
     EXPECT_GT(nejhlasitejsi, 0.02);
 }
@@ -239,13 +239,13 @@ TEST_F(ZvukPulseAudioTest, PlayedSpeechReachesTheOutputAndEndsOnTime)
     const int rate = MacAudioSession::wireRate;
     hodiny.start();
     for (int b = 0; b < 10; ++b) {
-        QByteArray blok(rate / 10 * 2, Qt::Uninitialized);
+        QByteArray block(rate / 10 * 2, Qt::Uninitialized);
         for (int i = 0; i < rate / 10; ++i) {
             const double t = double(b * rate / 10 + i) / rate;
             qToLittleEndian<qint16>(static_cast<qint16>(std::lround(0.5 * 32767 * std::sin(2 * std::numbers::pi * 440 * t))),
-                                    blok.data() + i * 2);
+                                    block.data() + i * 2);
         }
-        session.play(blok);
+        session.play(block);
     }
     const auto skoncilo = [&] {
         const std::lock_guard zamek(stavy->zamek);
@@ -297,11 +297,11 @@ TEST_F(ZvukPulseAudioTest, StopDropsQueuedSpeechAtOnce)
     });
     mivoratest::run(session.start());
     const int rate = MacAudioSession::wireRate;
-    QByteArray blok(rate / 10 * 2, Qt::Uninitialized);
+    QByteArray block(rate / 10 * 2, Qt::Uninitialized);
     for (int i = 0; i < rate / 10; ++i)
-        qToLittleEndian<qint16>(static_cast<qint16>(std::lround(8000 * std::sin(2 * std::numbers::pi * 300 * i / rate))), blok.data() + i * 2);
+        qToLittleEndian<qint16>(static_cast<qint16>(std::lround(8000 * std::sin(2 * std::numbers::pi * 300 * i / rate))), block.data() + i * 2);
     for (int b = 0; b < 50; ++b)
-        session.play(blok);
+        session.play(block);
     EXPECT_EQ(session.queuedPlayback(), 50);
     waitUntil([] { return false; }, std::chrono::milliseconds(300));
 

@@ -16,10 +16,10 @@ namespace {
 class SkokoveHodiny final : public ProcessRunner::Hodiny
 {
 public:
-    void poProdleve(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> akce) override
+    void poProdleve(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> action) override
     {
         prodlevy.append(prodleva);
-        QTimer::singleShot(0, kontext, std::move(akce));
+        QTimer::singleShot(0, kontext, std::move(action));
     }
     QList<std::chrono::milliseconds> prodlevy;
 };

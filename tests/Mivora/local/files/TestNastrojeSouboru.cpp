@@ -35,12 +35,12 @@ std::string q(const QStringList &seznam)
     return s + "]";
 }
 
-struct Zaznam {
+struct Entry {
     std::string volani;          // the one bridge call seen, rendered
     std::function<void()> vyhod; // what the bridge throws, when set
 };
 
-[[nodiscard]] QCoro::Task<TerminalBridge::Vysledek> falesnySpust(QString program, std::shared_ptr<Zaznam> zaznam)
+[[nodiscard]] QCoro::Task<TerminalBridge::Vysledek> falesnySpust(QString program, std::shared_ptr<Entry> zaznam)
 {
     if (zaznam->vyhod)
         zaznam->vyhod();
@@ -49,7 +49,7 @@ struct Zaznam {
     co_return TerminalBridge::Vysledek{QStringLiteral("výstup ž"), QStringLiteral("chyby"), kod};
 }
 
-NastrojeSouboru::Mosty falesneMosty(std::shared_ptr<Zaznam> zaznam)
+NastrojeSouboru::Mosty falesneMosty(std::shared_ptr<Entry> zaznam)
 {
     NastrojeSouboru::Mosty mosty;
     mosty.hledat = [zaznam](const std::optional<QString> &vzor, const std::optional<QString> &slozka, const Slozky &,
@@ -200,7 +200,7 @@ TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
 
     for (const Radek &radek : radky) {
         SCOPED_TRACE(radek.popis);
-        auto zaznam = std::make_shared<Zaznam>();
+        auto zaznam = std::make_shared<Entry>();
         zaznam->vyhod = radek.vyhod;
         const NastrojeSouboru nastroje(*m_slozky, falesneMosty(zaznam));
         const Vysledek vysledek = proved(nastroje, radek.nazev, radek.argumenty);
@@ -212,7 +212,7 @@ TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
 
 TEST_F(NastrojeSouboruTest, CountAlwaysEqualsTheListedFiles)
 {
-    auto zaznam = std::make_shared<Zaznam>();
+    auto zaznam = std::make_shared<Entry>();
     auto mosty = falesneMosty(zaznam);
     mosty.hledat = [](const std::optional<QString> &, const std::optional<QString> &, const Slozky &, int limit) {
         QStringList vse;

@@ -402,15 +402,15 @@ TEST(Uzavreni, ChildSeesOnlyWhatWasGranted)
 // Processes anywhere on this machine whose command line holds `znacka`.
 int procesySeZnackou(const QString &znacka)
 {
-    int pocet = 0;
+    int count = 0;
     QDirIterator it("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         QFile cmdline(it.filePath() + "/cmdline");
         if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(znacka.toUtf8()))
-            ++pocet;
+            ++count;
     }
-    return pocet;
+    return count;
 }
 
 // A path the bridge's argument checks cannot recognise; the probe decodes it.
