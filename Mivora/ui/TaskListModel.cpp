@@ -105,7 +105,7 @@ void TaskListModel::pokracovat(int radek) const
         m_pokracuj(m_ukoly[static_cast<std::size_t>(radek)]);
 }
 
-void TaskListModel::vymazat()
+void TaskListModel::clearAll()
 {
     if (!m_historie)
         return;

@@ -55,7 +55,7 @@ public:
     Q_INVOKABLE void pokracovat(int radek) const;
     /// Empties the history and writes it so; a failed write becomes the
     /// history's problem text.
-    Q_INVOKABLE void vymazat();
+    Q_INVOKABLE void clearAll();
 
 Q_SIGNALS:
     void countChanged();

@@ -502,10 +502,10 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
             if (d > 0.78 * R - 2 && d < 0.98 * R + 2) {
                 // Left, right and top; none at the bottom. They never meet.
                 const double ax = std::abs(dx);
-                const float vodorovne = cara(sirkaZnacek, std::abs(dy)) * hrana(ax - 0.78 * R) * hrana(0.98 * R - ax);
+                const float horizontal = cara(sirkaZnacek, std::abs(dy)) * hrana(ax - 0.78 * R) * hrana(0.98 * R - ax);
                 const float nahore =
                     cara(sirkaZnacek, std::abs(dx)) * hrana(-dy - 0.78 * R) * hrana(0.98 * R + dy);
-                pres(p, barvaZnacek, std::max(vodorovne, nahore));
+                pres(p, barvaZnacek, std::max(horizontal, nahore));
             }
 
             if (d < tecka + 1)

@@ -43,7 +43,7 @@ Karta {
     Caption { klic: "Potvrdit můžeš tady i hlasem na telefonu. Bez potvrzení se neprovede nic — ani po vypršení." }
     Row {
         spacing: 10
-        Tlacitko { klic: "Potvrdit"; hlavni: true; vodorovne: 16; onClicked: Okno.schvalovani.rozhodnout(true) }
-        Tlacitko { klic: "Zamítnout"; cervene: true; vodorovne: 16; onClicked: Okno.schvalovani.rozhodnout(false) }
+        Tlacitko { klic: "Potvrdit"; hlavni: true; horizontal: 16; onClicked: Okno.schvalovani.rozhodnout(true) }
+        Tlacitko { klic: "Zamítnout"; destructive: true; horizontal: 16; onClicked: Okno.schvalovani.rozhodnout(false) }
     }
 }

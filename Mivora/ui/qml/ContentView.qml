@@ -6,7 +6,7 @@ import QtQuick.Dialogs
 // The main window: the sections the model lists, top to bottom, the note
 // and summary sheets and the confirmation before the task history is cleared.
 ApplicationWindow {
-    id: hlavniOkno
+    id: mainWindow
     objectName: "hlavniOkno"
     title: "Mivora"
     width: 720
@@ -18,7 +18,7 @@ ApplicationWindow {
     palette.windowText: Vzhled.inkoust
     palette.highlight: Vzhled.modra
 
-    function otevriPoznamku(zaznam) { poznamka.zaznam = zaznam; poznamka.open() }
+    function openNote(zaznam) { poznamka.zaznam = zaznam; poznamka.open() }
     function otevriSouhrn(zaznam) { souhrn.zaznam = zaznam; souhrn.open() }
     function potvrditVymazaniHistorie() { vymazaniHistorie.open() }
 
@@ -28,13 +28,13 @@ ApplicationWindow {
 
     // Keyboard focus moving to a control below (or above) the visible part
     // brings it into view; controls in sheets are left alone.
-    onActiveFocusItemChanged: posuv.reveal(activeFocusItem)
+    onActiveFocusItemChanged: scrollView.reveal(activeFocusItem)
 
     Shortcut { sequence: StandardKey.Quit; context: Qt.ApplicationShortcut; onActivated: Aplikace.ukonci() }
     Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Aplikace.ukonci() }
 
     ScrollView {
-        id: posuv
+        id: scrollView
         objectName: "scrollView"
         anchors.fill: parent
         contentWidth: availableWidth
@@ -73,17 +73,17 @@ ApplicationWindow {
             flick.contentY = pairingY
         }
         Connections {
-            target: posuv.flick
-            function onContentYChanged() { if (posuv.pairingY >= 0 && posuv.flick.contentY !== posuv.pairingY) posuv.toPairing = false }
-            function onContentHeightChanged() { posuv.scrollToPairing() }
-            function onHeightChanged() { posuv.scrollToPairing() }
+            target: scrollView.flick
+            function onContentYChanged() { if (scrollView.pairingY >= 0 && scrollView.flick.contentY !== scrollView.pairingY) scrollView.toPairing = false }
+            function onContentHeightChanged() { scrollView.scrollToPairing() }
+            function onHeightChanged() { scrollView.scrollToPairing() }
         }
 
         Column {
             id: sections
             x: 14
             y: 14
-            width: posuv.availableWidth - 28
+            width: scrollView.availableWidth - 28
             spacing: 14
             bottomPadding: 14
             Repeater {
@@ -94,7 +94,7 @@ ApplicationWindow {
                     objectName: "sekce" + modelData
                     width: sections.width
                     source: modelData + ".qml"
-                    onYChanged: if (modelData === "ParovaniView") posuv.scrollToPairing()
+                    onYChanged: if (modelData === "ParovaniView") scrollView.scrollToPairing()
                 }
             }
         }
@@ -111,8 +111,8 @@ ApplicationWindow {
         focus: true
         anchors.centerIn: Overlay.overlay
         // 520 × 420 where the window allows it, never more than the window.
-        width: Math.min(Math.max(520, hlavniOkno.width * 0.8), hlavniOkno.width - 24)
-        height: Math.min(Math.max(420, hlavniOkno.height * 0.8), hlavniOkno.height - 24)
+        width: Math.min(Math.max(520, mainWindow.width * 0.8), mainWindow.width - 24)
+        height: Math.min(Math.max(420, mainWindow.height * 0.8), mainWindow.height - 24)
         padding: 20
         background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
         Column {
@@ -121,9 +121,9 @@ ApplicationWindow {
             Item {
                 width: parent.width
                 implicitHeight: nazev.implicitHeight
-                Text { id: nazev; text: souhrn.zaznam.nazev || ""; font.pixelSize: 17; font.weight: Font.DemiBold; color: Vzhled.inkoust; anchors.left: parent.left; anchors.right: tlacitka.left; elide: Text.ElideRight }
+                Text { id: nazev; text: souhrn.zaznam.nazev || ""; font.pixelSize: 17; font.weight: Font.DemiBold; color: Vzhled.inkoust; anchors.left: parent.left; anchors.right: buttons.left; elide: Text.ElideRight }
                 Row {
-                    id: tlacitka
+                    id: buttons
                     anchors.right: parent.right
                     spacing: 8
                     Button { text: T.l("Kopírovat", T.language); onClicked: Okno.souhrny.kopirovat(souhrn.zaznam); Accessible.name: text; Accessible.onPressAction: clicked() }
@@ -152,7 +152,7 @@ ApplicationWindow {
         modal: true
         focus: true
         anchors.centerIn: Overlay.overlay
-        width: Math.min(380, hlavniOkno.width - 24)
+        width: Math.min(380, mainWindow.width - 24)
         padding: 20
         background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
         Column {
@@ -182,25 +182,25 @@ ApplicationWindow {
                 Tlacitko { text: T.l("Zrušit", T.language); onClicked: vymazaniHistorie.close() }
                 Tlacitko {
                     text: T.l("Vymazat historii", T.language)
-                    cervene: true
-                    onClicked: { Okno.ukoly.vymazat(); vymazaniHistorie.close() }
+                    destructive: true
+                    onClicked: { Okno.ukoly.clearAll(); vymazaniHistorie.close() }
                 }
             }
         }
     }
 
     FolderDialog {
-        id: vyberSlozky
+        id: folderPicker
         onAccepted: VyberSlozek.vybrano(selectedFolder)
         onRejected: VyberSlozek.zruseno()
     }
     Connections {
         target: VyberSlozek
         function onOtevrit(tlacitko, zprava, pocatek) {
-            vyberSlozky.title = T.l(zprava, T.language)
-            vyberSlozky.acceptLabel = T.l(tlacitko, T.language)
-            vyberSlozky.currentFolder = pocatek
-            vyberSlozky.open()
+            folderPicker.title = T.l(zprava, T.language)
+            folderPicker.acceptLabel = T.l(tlacitko, T.language)
+            folderPicker.currentFolder = pocatek
+            folderPicker.open()
         }
     }
 }

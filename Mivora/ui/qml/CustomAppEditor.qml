@@ -37,13 +37,13 @@ Popup {
             Repeater {
                 model: list.editor !== null ? [list.editor] : []
                 delegate: ColumnLayout {
-                    id: formular
+                    id: form
                     required property var modelData
                     readonly property var e: modelData
                     width: obsah.width
                     spacing: 14
                     Text {
-                        text: formular.e.isNew ? T.l("Přidat vlastní aplikaci", T.language) : T.l("Upravit vlastní aplikaci", T.language)
+                        text: form.e.isNew ? T.l("Přidat vlastní aplikaci", T.language) : T.l("Upravit vlastní aplikaci", T.language)
                         color: Vzhled.inkoust
                         font.pixelSize: 20
                         font.weight: Font.DemiBold
@@ -55,25 +55,25 @@ Popup {
                         // The first field takes the keyboard as the form opens.
                         Component.onCompleted: forceActiveFocus()
                         placeholderText: T.l("Název", T.language)
-                        text: formular.e.name
-                        onTextChanged: formular.e.name = text
+                        text: form.e.name
+                        onTextChanged: form.e.name = text
                         Accessible.name: T.l("Název", T.language)
                     }
                     TextField {
                         objectName: "pole_endpoint"
                         Layout.fillWidth: true
                         placeholderText: "https://mcp.example.com/mcp"
-                        text: formular.e.endpoint
-                        onTextChanged: formular.e.endpoint = text
+                        text: form.e.endpoint
+                        onTextChanged: form.e.endpoint = text
                         Accessible.name: "URL"
                     }
                     TextField {
                         objectName: "pole_token"
                         Layout.fillWidth: true
                         echoMode: TextInput.Password
-                        placeholderText: formular.e.isNew ? T.l("Přístupový token — volitelný", T.language)
+                        placeholderText: form.e.isNew ? T.l("Přístupový token — volitelný", T.language)
                                                          : T.l("Nový token — ponech prázdné beze změny", T.language)
-                        onTextChanged: formular.e.setToken(text)
+                        onTextChanged: form.e.setToken(text)
                         Accessible.name: placeholderText
                     }
                     Text {
@@ -88,7 +88,7 @@ Popup {
                         objectName: "chybaVlastniAplikace"
                         visible: text !== ""
                         Layout.fillWidth: true
-                        text: T.message(formular.e.potiz, T.language)
+                        text: T.message(form.e.potiz, T.language)
                         color: Vzhled.cervena
                         font.pixelSize: 11
                         wrapMode: Text.Wrap
@@ -98,7 +98,7 @@ Popup {
                         Layout.fillWidth: true
                         Item { Layout.fillWidth: true }
                         Tlacitko { objectName: "zrusitVlastniAplikaci"; klic: "Zrušit"; onClicked: Okno.customApps.zavritEditor() }
-                        Tlacitko { klic: "Uložit"; hlavni: true; enabled: formular.e.canSave; onClicked: formular.e.ulozit() }
+                        Tlacitko { klic: "Uložit"; hlavni: true; enabled: form.e.canSave; onClicked: form.e.ulozit() }
                     }
                     Shortcut { sequence: StandardKey.Cancel; enabled: list.visible; onActivated: Okno.customApps.zavritEditor() }
                 }

@@ -22,5 +22,5 @@ Karta {
     }
     Caption { klic: b.popis }
     Caption { klic: "Na baterii Mac usne bez ohledu na tohle nastavení. Bránit spánku bez napájení by ti vybilo notebook v tašce." }
-    Caption { visible: b.potiz !== ""; klic: T.message(b.potiz, T.language); doslovne: true; color: Vzhled.cervena }
+    Caption { visible: b.potiz !== ""; klic: T.message(b.potiz, T.language); verbatim: true; color: Vzhled.cervena }
 }

@@ -10,7 +10,7 @@ import QtQuick.Layouts
 Popup {
     id: list
     objectName: "povolitPristup"
-    readonly property var pristup: Okno.personalData
+    readonly property var access: Okno.personalData
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -26,9 +26,9 @@ Popup {
         SheetHeader {
             Layout.fillWidth: true
             title: T.l("Povolit přístup", T.language)
-            subtitle: list.pristup.druh === "reminders"
+            subtitle: list.access.druh === "reminders"
                       ? T.l("Mivora bude číst a měnit připomínky ve složce, kterou vybereš. Každá podsložka je jeden seznam připomínek (formát vdir, jako vdirsyncer a todoman).", T.language)
-                      : list.pristup.druh === "contacts"
+                      : list.access.druh === "contacts"
                         ? T.l("Mivora bude číst kontakty ve složce, kterou vybereš. Každá podsložka je jeden adresář (formát vdir, jako vdirsyncer a khard).", T.language)
                         : T.l("Mivora bude číst a měnit kalendáře ve složce, kterou vybereš. Každá podsložka je jeden kalendář (formát vdir, jako vdirsyncer a khal).", T.language)
             // Closing grants nothing.
@@ -42,7 +42,7 @@ Popup {
                 // Paths as they are; selectable so they can be copied.
                 objectName: "vychoziKoren"
                 width: parent.width
-                text: list.pristup.vychoziKoren
+                text: list.access.vychoziKoren
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.WrapAnywhere
@@ -52,13 +52,13 @@ Popup {
             }
         }
         Column {
-            visible: list.pristup.koren !== list.pristup.vychoziKoren
+            visible: list.access.koren !== list.access.vychoziKoren
             Layout.fillWidth: true
             spacing: 2
             Text { text: T.l("Nyní používaná složka", T.language); color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }
             TextEdit {
                 width: parent.width
-                text: list.pristup.koren
+                text: list.access.koren
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.WrapAnywhere
@@ -69,9 +69,9 @@ Popup {
         }
         Text {
             // The service's reason, as it came.
-            visible: list.pristup.potiz !== ""
+            visible: list.access.potiz !== ""
             Layout.fillWidth: true
-            text: T.message(list.pristup.potiz, T.language)
+            text: T.message(list.access.potiz, T.language)
             color: Vzhled.cervena
             font.pixelSize: 12
             wrapMode: Text.Wrap
@@ -80,13 +80,13 @@ Popup {
         Flow {
             Layout.fillWidth: true
             spacing: 10
-            Tlacitko { klic: "Použít výchozí složku"; hlavni: true; onClicked: list.pristup.pouzitVychozi() }
-            Tlacitko { klic: "Vybrat složku…"; onClicked: vyberSlozky.open() }
-            Tlacitko { klic: "Otevřít složku"; visible: list.pristup.rootExists; onClicked: list.pristup.otevritSlozku() }
+            Tlacitko { klic: "Použít výchozí složku"; hlavni: true; onClicked: list.access.pouzitVychozi() }
+            Tlacitko { klic: "Vybrat složku…"; onClicked: folderPicker.open() }
+            Tlacitko { klic: "Otevřít složku"; visible: list.access.rootExists; onClicked: list.access.otevritSlozku() }
         }
         // A grant made here can be taken back here; the files stay.
         Column {
-            visible: list.pristup.accessGranted
+            visible: list.access.accessGranted
             Layout.fillWidth: true
             spacing: 8
             Text {
@@ -97,12 +97,12 @@ Popup {
                 wrapMode: Text.Wrap
                 Accessible.name: text
             }
-            Tlacitko { objectName: "odebratPristup"; klic: "Odebrat přístup"; cervene: true; onClicked: list.pristup.revokeAccess() }
+            Tlacitko { objectName: "odebratPristup"; klic: "Odebrat přístup"; destructive: true; onClicked: list.access.revokeAccess() }
         }
         // Place reminders look places up in a service the user names: it
         // receives what was typed, so nothing is preset.
         Column {
-            visible: list.pristup.druh === "reminders"
+            visible: list.access.druh === "reminders"
             Layout.fillWidth: true
             spacing: 6
             Text { text: T.l("Služba pro hledání míst", T.language); color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }
@@ -118,25 +118,25 @@ Popup {
                 width: parent.width
                 spacing: 10
                 TextField {
-                    id: adresaHledani
+                    id: searchAddress
                     objectName: "geocoderURL"
                     Layout.fillWidth: true
-                    text: list.pristup.geocoderURL
+                    text: list.access.geocoderURL
                     placeholderText: "https://"
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                     selectByMouse: true
-                    onAccepted: list.pristup.saveGeocoderURL(text)
+                    onAccepted: list.access.saveGeocoderURL(text)
                     Accessible.name: T.l("Služba pro hledání míst", T.language)
                 }
-                Tlacitko { objectName: "ulozitAdresuHledani"; klic: "Uložit adresu"; onClicked: list.pristup.saveGeocoderURL(adresaHledani.text) }
+                Tlacitko { objectName: "ulozitAdresuHledani"; klic: "Uložit adresu"; onClicked: list.access.saveGeocoderURL(searchAddress.text) }
             }
         }
     }
 
     FolderDialog {
-        id: vyberSlozky
+        id: folderPicker
         title: T.l("Vybrat složku…", T.language)
         currentFolder: VyberSlozek.home
-        onAccepted: list.pristup.pouzitSlozku(selectedFolder)
+        onAccepted: list.access.pouzitSlozku(selectedFolder)
     }
 }

@@ -9,19 +9,19 @@ Karta {
 
     Item {
         width: parent.width
-        implicitHeight: Math.max(nadpis.implicitHeight, vymazat.implicitHeight)
+        implicitHeight: Math.max(nadpis.implicitHeight, clearAll.implicitHeight)
         Nadpis { id: nadpis; klic: "Poslední úkoly"; anchors.verticalCenter: parent.verticalCenter }
         LinkText {
-            id: vymazat
+            id: clearAll
             objectName: "vymazatHistorii"
             visible: karta.ukoly.count > 0
             klic: T.l("Vymazat", T.language)
-            doslovne: true
+            verbatim: true
             barva: Vzhled.seda
             velikost: 11
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            onClicked: hlavniOkno.potvrditVymazaniHistorie()
+            onClicked: mainWindow.potvrditVymazaniHistorie()
         }
     }
     Caption {
@@ -110,7 +110,7 @@ Karta {
                 }
                 Item {
                     width: parent.width
-                    implicitHeight: Math.max(slozka.implicitHeight, pokracovat.implicitHeight)
+                    implicitHeight: Math.max(slozka.implicitHeight, resume.implicitHeight)
                     Row {
                         id: slozka
                         spacing: 4
@@ -127,20 +127,20 @@ Karta {
                         LinkText {
                             visible: radek.bezi
                             klic: T.l("Zastavit", T.language)
-                            doslovne: true
+                            verbatim: true
                             barva: Vzhled.cervena
                             velikost: 13
                             font.weight: Font.Medium
                             onClicked: karta.ukoly.zastavit(radek.index)
                         }
                         LinkText {
-                            id: pokracovat
+                            id: resume
                             klic: radek.claude ? T.l("Pokračovat v Claude", T.language) : T.l("Pokračovat v Codexu", T.language)
-                            doslovne: true
+                            verbatim: true
                             enabled: radek.maRelaci
                             barva: radek.maRelaci ? Vzhled.link : Vzhled.seda
                             velikost: 13
-                            onClicked: karta.ukoly.pokracovat(radek.index)
+                            onClicked: karta.ukoly.resume(radek.index)
                         }
                     }
                 }
@@ -148,5 +148,5 @@ Karta {
             Rectangle { visible: !radek.posledni; width: parent.width; height: 1; color: Vzhled.okraj }
         }
     }
-    Caption { visible: karta.ukoly.potiz !== ""; klic: T.message(karta.ukoly.potiz, T.language); doslovne: true; color: Vzhled.cervena }
+    Caption { visible: karta.ukoly.potiz !== ""; klic: T.message(karta.ukoly.potiz, T.language); verbatim: true; color: Vzhled.cervena }
 }

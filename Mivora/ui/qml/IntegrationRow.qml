@@ -14,13 +14,13 @@ Item {
     property bool available: true
     readonly property bool on: enabled_ && available
     property string actionTitle
-    signal prepnuto(bool switchedOn)
+    signal toggled(bool switchedOn)
     signal action()
     width: parent ? parent.width : implicitWidth
-    implicitHeight: Math.max(dlazdice.height, texty.implicitHeight, toggle.implicitHeight) + 14
+    implicitHeight: Math.max(tile.height, texty.implicitHeight, toggle.implicitHeight) + 14
 
     Rectangle {
-        id: dlazdice
+        id: tile
         width: 30; height: 30; radius: 8
         color: Vzhled.plocha
         anchors.verticalCenter: parent.verticalCenter
@@ -29,9 +29,9 @@ Item {
     Column {
         id: texty
         spacing: 2
-        anchors.left: dlazdice.right
+        anchors.left: tile.right
         anchors.leftMargin: 12
-        anchors.right: akceTlacitko.left
+        anchors.right: actionButton.left
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         Text {
@@ -67,10 +67,10 @@ Item {
         }
     }
     LinkText {
-        id: akceTlacitko
+        id: actionButton
         visible: radek.actionTitle !== ""
         klic: radek.actionTitle
-        doslovne: true
+        verbatim: true
         anchors.right: toggle.left
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
@@ -84,9 +84,9 @@ Item {
         enabled: radek.available
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        onToggled: radek.prepnuto(checked)
+        onToggled: radek.toggled(checked)
         Accessible.name: radek.title
-        Accessible.onPressAction: { toggle(); radek.prepnuto(checked) }
+        Accessible.onPressAction: { toggle(); radek.toggled(checked) }
     }
     Rectangle {
         anchors.bottom: parent.bottom

@@ -4,8 +4,8 @@ import QtQuick
 // card background, a 1-point inner border with radius 14 and a soft shadow.
 Item {
     id: karta
-    default property alias obsah: sloupec.data
-    implicitHeight: sloupec.implicitHeight + 32
+    default property alias obsah: column.data
+    implicitHeight: column.implicitHeight + 32
     width: parent ? parent.width : implicitWidth
 
     Rectangle {
@@ -24,7 +24,7 @@ Item {
         border.width: 1
     }
     Column {
-        id: sloupec
+        id: column
         x: 16
         y: 16
         width: karta.width - 32

@@ -1,23 +1,23 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// A plain text button (link style); `klic` is a lookup key unless `doslovne`.
+// A plain text button (link style); `klic` is a lookup key unless `verbatim`.
 // Keyboard focus draws a ring around it, as the text alone shows none.
 Button {
-    id: odkaz
+    id: link
     property string klic
-    property bool doslovne: false
+    property bool verbatim: false
     property color barva: Vzhled.link
     property int velikost: 12
-    text: doslovne ? klic : T.l(klic, T.language)
+    text: verbatim ? klic : T.l(klic, T.language)
     padding: 0
     flat: true
     contentItem: Text {
-        text: odkaz.text
-        color: odkaz.barva
-        font.pixelSize: odkaz.velikost
-        font.weight: odkaz.font.weight
-        font.underline: odkaz.hovered
+        text: link.text
+        color: link.barva
+        font.pixelSize: link.velikost
+        font.weight: link.font.weight
+        font.underline: link.hovered
     }
     background: Item {
         Rectangle {
@@ -27,7 +27,7 @@ Button {
             color: "transparent"
             border.width: 2
             border.color: Vzhled.link
-            visible: odkaz.visualFocus
+            visible: link.visualFocus
         }
     }
     hoverEnabled: true

@@ -5,17 +5,17 @@ import QtQuick.Controls.Basic
 Karta {
     id: karta
     property string nadpis
-    property string prazdne
+    property string emptyText
     property var seznam
     property string potiz
     signal otevrit(var zaznam)
 
     Nadpis { klic: karta.nadpis }
-    Caption { visible: karta.seznam.count === 0; klic: karta.prazdne; font.pixelSize: 13 }
+    Caption { visible: karta.seznam.count === 0; klic: karta.emptyText; font.pixelSize: 13 }
     Repeater {
         model: karta.seznam
         delegate: AbstractButton {
-            id: polozka
+            id: rowDelegate
             required property int index
             required property string nazev
             required property string telo
@@ -27,12 +27,12 @@ Karta {
             Accessible.onPressAction: clicked()
             contentItem: Column {
                 spacing: 3
-                Text { text: polozka.nazev; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; width: parent.width; elide: Text.ElideRight }
-                Text { text: polozka.telo; color: Vzhled.seda; font.pixelSize: 11; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; width: parent.width }
-                Text { text: T.pred(polozka.cas, T.language + T.tick); color: Vzhled.seda; font.pixelSize: 10 }
+                Text { text: rowDelegate.nazev; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; width: parent.width; elide: Text.ElideRight }
+                Text { text: rowDelegate.telo; color: Vzhled.seda; font.pixelSize: 11; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; width: parent.width }
+                Text { text: T.pred(rowDelegate.cas, T.language + T.tick); color: Vzhled.seda; font.pixelSize: 10 }
             }
             background: Item {}
         }
     }
-    Caption { visible: karta.potiz !== ""; klic: T.message(karta.potiz, T.language); doslovne: true; color: Vzhled.cervena }
+    Caption { visible: karta.potiz !== ""; klic: T.message(karta.potiz, T.language); verbatim: true; color: Vzhled.cervena }
 }

@@ -32,23 +32,23 @@ Karta {
         target: Okno.personalData
         function onOpenAccess() { karta.showAccess = true }
         // A good grant closes the access sheet before the calendars open.
-        function onPovoleno() { karta.showAccess = false }
+        function onGranted() { karta.showAccess = false }
         function onOtevritKalendare() { karta.showCalendars = true }
     }
     // The language row.
     Item {
         width: parent.width
-        implicitHeight: Math.max(jazykTexty.implicitHeight, language.implicitHeight) + 4
+        implicitHeight: Math.max(languageTexts.implicitHeight, language.implicitHeight) + 4
         Rectangle {
-            id: dlazdice
+            id: tile
             width: 30; height: 30; radius: 8; color: Vzhled.plocha
             anchors.verticalCenter: parent.verticalCenter
             Symbol { anchors.centerIn: parent; nazev: "globe" }
         }
         Column {
-            id: jazykTexty
+            id: languageTexts
             spacing: 2
-            anchors.left: dlazdice.right; anchors.leftMargin: 12
+            anchors.left: tile.right; anchors.leftMargin: 12
             anchors.right: language.left; anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             Text { text: T.l("Jazyk aplikace a asistentky", T.language); color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.Medium }
@@ -72,24 +72,24 @@ Karta {
     // The voice shortcut row.
     Item {
         width: parent.width
-        implicitHeight: Math.max(zkratkaTexty.implicitHeight, zkratka.implicitHeight) + 8
+        implicitHeight: Math.max(shortcutTexts.implicitHeight, shortcut.implicitHeight) + 8
         Rectangle {
-            id: dlazdiceZkratky
+            id: shortcutTile
             width: 30; height: 30; radius: 8; color: Vzhled.plocha
             anchors.verticalCenter: parent.verticalCenter
             Symbol { anchors.centerIn: parent; nazev: "keyboard" }
         }
         Column {
-            id: zkratkaTexty
+            id: shortcutTexts
             spacing: 2
-            anchors.left: dlazdiceZkratky.right; anchors.leftMargin: 12
-            anchors.right: zkratka.left; anchors.rightMargin: 12
+            anchors.left: shortcutTile.right; anchors.leftMargin: 12
+            anchors.right: shortcut.left; anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             Text { text: T.l("Klávesová zkratka pro hlas", T.language); color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.Medium }
             Text { text: T.l("Stisk otevře plovoucí rozhovor nad právě používanou aplikací.", T.language); color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width }
         }
         VoiceShortcut {
-            id: zkratka
+            id: shortcut
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
         }
@@ -103,12 +103,12 @@ Karta {
             id: hlavicka
             spacing: 4
             anchors.left: parent.left
-            anchors.right: obnovit.left
+            anchors.right: refresh.left
             anchors.rightMargin: 12
             Nadpis { klic: "Integrace" }
             Caption { klic: "Zapni jen služby, které má Mivora na tomto Macu používat." }
         }
-        LinkText { id: obnovit; klic: "Obnovit stav"; anchors.right: parent.right; onClicked: Okno.obnovitStav() }
+        LinkText { id: refresh; klic: "Obnovit stav"; anchors.right: parent.right; onClicked: Okno.obnovitStav() }
     }
 
     Repeater {
@@ -138,7 +138,7 @@ Karta {
                     actionTitle: modelData.action
                     enabled_: Okno.switches[modelData.toggle]
                     available: modelData.available
-                    onPrepnuto: (switchedOn) => Okno.prepni(modelData.toggle, switchedOn)
+                    onToggled: (switchedOn) => Okno.prepni(modelData.toggle, switchedOn)
                     onAction: karta.action(modelData.toggle)
                 }
             }

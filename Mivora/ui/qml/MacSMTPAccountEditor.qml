@@ -37,7 +37,7 @@ Popup {
             Repeater {
                 model: list.editor !== null ? [list.editor] : []
                 delegate: ColumnLayout {
-                    id: formular
+                    id: form
                     required property var modelData
                     readonly property var e: modelData
                     width: obsah.width
@@ -45,7 +45,7 @@ Popup {
                     SheetHeader {
                         Layout.fillWidth: true
                         // The label as it is typed; none yet reads as a new account.
-                        title: formular.e.label !== "" ? formular.e.label : T.l("Přidat SMTP účet", T.language)
+                        title: form.e.label !== "" ? form.e.label : T.l("Přidat SMTP účet", T.language)
                         subtitle: T.l("Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.", T.language)
                         onDismiss: Okno.primeUcty.zavritEditor()
                     }
@@ -61,8 +61,8 @@ Popup {
                             Layout.minimumWidth: 160
                             Layout.fillWidth: true
                             placeholderText: "Studio"
-                            text: formular.e.label
-                            onTextChanged: formular.e.label = text
+                            text: form.e.label
+                            onTextChanged: form.e.label = text
                             Accessible.name: T.l("Název účtu", T.language)
                         }
                         Text { text: T.l("E-mailová adresa", T.language); color: Vzhled.inkoust; font.pixelSize: 13 }
@@ -71,8 +71,8 @@ Popup {
                             Layout.minimumWidth: 160
                             Layout.fillWidth: true
                             placeholderText: "jana@example.com"
-                            text: formular.e.address
-                            onTextChanged: formular.e.address = text
+                            text: form.e.address
+                            onTextChanged: form.e.address = text
                             Accessible.name: T.l("E-mailová adresa", T.language)
                         }
                         Text { text: T.l("Jméno odesílatele", T.language); color: Vzhled.inkoust; font.pixelSize: 13 }
@@ -81,8 +81,8 @@ Popup {
                             Layout.minimumWidth: 160
                             Layout.fillWidth: true
                             placeholderText: "Jana"
-                            text: formular.e.senderName
-                            onTextChanged: formular.e.senderName = text
+                            text: form.e.senderName
+                            onTextChanged: form.e.senderName = text
                             Accessible.name: T.l("Jméno odesílatele", T.language)
                         }
                         Text { text: T.l("Heslo nebo heslo pro aplikaci", T.language); color: Vzhled.inkoust; font.pixelSize: 13 }
@@ -92,8 +92,8 @@ Popup {
                             Layout.fillWidth: true
                             placeholderText: "••••••••"
                             echoMode: TextInput.Password
-                            text: formular.e.password
-                            onTextChanged: formular.e.password = text
+                            text: form.e.password
+                            onTextChanged: form.e.password = text
                             Accessible.name: T.l("Heslo nebo heslo pro aplikaci", T.language)
                         }
                         Text { text: "IMAP"; color: Vzhled.inkoust; font.pixelSize: 13 }
@@ -102,8 +102,8 @@ Popup {
                             Layout.minimumWidth: 160
                             Layout.fillWidth: true
                             placeholderText: "imap.example.com"
-                            text: formular.e.imapHost
-                            onTextChanged: formular.e.imapHost = text
+                            text: form.e.imapHost
+                            onTextChanged: form.e.imapHost = text
                             Accessible.name: "IMAP"
                         }
                         Text { text: "SMTP"; color: Vzhled.inkoust; font.pixelSize: 13 }
@@ -112,8 +112,8 @@ Popup {
                             Layout.minimumWidth: 160
                             Layout.fillWidth: true
                             placeholderText: "smtp.example.com"
-                            text: formular.e.smtpHost
-                            onTextChanged: formular.e.smtpHost = text
+                            text: form.e.smtpHost
+                            onTextChanged: form.e.smtpHost = text
                             Accessible.name: "SMTP"
                         }
                     }
@@ -121,7 +121,7 @@ Popup {
                     Text {
                         visible: text !== ""
                         Layout.fillWidth: true
-                        text: T.message(formular.e.savePotiz, T.language)
+                        text: T.message(form.e.savePotiz, T.language)
                         color: "red"
                         font.pixelSize: 11
                         wrapMode: Text.Wrap
@@ -130,7 +130,7 @@ Popup {
                     Text {
                         visible: text !== ""
                         Layout.fillWidth: true
-                        text: T.message(formular.e.testPotiz, T.language)
+                        text: T.message(form.e.testPotiz, T.language)
                         color: "red"
                         font.pixelSize: 11
                         wrapMode: Text.Wrap
@@ -138,10 +138,10 @@ Popup {
                     }
                     RowLayout {
                         Layout.fillWidth: true
-                        Tlacitko { visible: formular.e.saved; klic: "Odstranit účet"; cervene: true; onClicked: formular.e.remove() }
+                        Tlacitko { visible: form.e.saved; klic: "Odstranit účet"; destructive: true; onClicked: form.e.remove() }
                         Item { Layout.fillWidth: true }
-                        Tlacitko { klic: "Uložit"; onClicked: formular.e.ulozit() }
-                        Tlacitko { klic: "Uložit a ověřit"; hlavni: true; enabled: formular.e.canTest; onClicked: formular.e.ulozitAOverit() }
+                        Tlacitko { klic: "Uložit"; onClicked: form.e.ulozit() }
+                        Tlacitko { klic: "Uložit a ověřit"; hlavni: true; enabled: form.e.canTest; onClicked: form.e.ulozitAOverit() }
                     }
                 }
             }

@@ -30,7 +30,7 @@ Popup {
             title: "SMTP / IMAP"
             subtitle: T.l("Přímé poštovní účty fungují nezávisle na Apple Mailu. Hesla zůstávají v Keychainu tohoto Macu.", T.language)
             // Escape belongs to the editor while it is open.
-            zkratka: list.ucty.editor === null
+            shortcut: list.ucty.editor === null
             onDismiss: list.close()
         }
 
@@ -71,7 +71,7 @@ Popup {
                         width: parent.width
                         implicitHeight: Math.max(texty.implicitHeight, upravit.implicitHeight) + 20
                         Symbol {
-                            id: ikona
+                            id: iconName
                             nazev: "envelope.badge"
                             anchors.left: parent.left
                             anchors.verticalCenter: parent.verticalCenter
@@ -79,7 +79,7 @@ Popup {
                         Column {
                             id: texty
                             spacing: 2
-                            anchors.left: ikona.right
+                            anchors.left: iconName.right
                             anchors.leftMargin: 12
                             anchors.right: stav.left
                             anchors.rightMargin: 12

@@ -89,7 +89,7 @@ Window {
             width: parent.width
             implicitHeight: Math.max(voiceStatus.implicitHeight, zastavit.visible ? zastavit.implicitHeight : 0)
             Rectangle {
-                id: teckaHlasu
+                id: voiceDot
                 objectName: "teckaHlasu"
                 width: 8; height: 8; radius: 4
                 color: Okno.voiceStatus.panelColor
@@ -102,7 +102,7 @@ Window {
                 color: Vzhled.inkoust
                 font.pixelSize: 13
                 elide: Text.ElideRight
-                anchors.left: teckaHlasu.right
+                anchors.left: voiceDot.right
                 anchors.leftMargin: 8
                 anchors.right: zastavit.visible ? zastavit.left : parent.right
                 anchors.rightMargin: zastavit.visible ? 8 : 0

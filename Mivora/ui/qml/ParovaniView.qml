@@ -14,11 +14,11 @@ Karta {
         width: parent.width
         spacing: 10
         RadekStavu { nazev: "Spárovaný telefon"; hodnota: p.zkraceneId; barva: Vzhled.zelena }
-        Caption { klic: T.f("Potvrzeno %@.", [T.datumACas(p.potvrzeno, T.language)], T.language); doslovne: true }
+        Caption { klic: T.f("Potvrzeno %@.", [T.datumACas(p.potvrzeno, T.language)], T.language); verbatim: true }
         Item {
             width: parent.width
-            implicitHeight: jiny.implicitHeight
-            Tlacitko { id: jiny; klic: "Spárovat jiný telefon"; onClicked: p.zacni() }
+            implicitHeight: differs.implicitHeight
+            Tlacitko { id: differs; klic: "Spárovat jiný telefon"; onClicked: p.zacni() }
             LinkText {
                 klic: "Odpojit telefon"; barva: Vzhled.cervena; velikost: 13
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
@@ -36,7 +36,7 @@ Karta {
         // The relay forgot the pair: the same words as the link card, and
         // the way back.
         Caption { objectName: "parovaniNeplati"; visible: p.pairingLost; klic: "Párování už neplatí. Spáruj telefon znovu."; color: Vzhled.cervena; font.pixelSize: 13 }
-        Caption { visible: p.pairingLost; klic: Okno.stavTelefonu; doslovne: true }
+        Caption { visible: p.pairingLost; klic: Okno.stavTelefonu; verbatim: true }
         Column {
             width: parent.width
             spacing: 4
@@ -86,7 +86,7 @@ Karta {
         }
         Caption {
             klic: T.f("Kód platí do %@. Po vypršení si nech zobrazit nový — krátká platnost je záměr.", [T.cas(p.platiDo, T.language)], T.language)
-            doslovne: true
+            verbatim: true
         }
         Tlacitko { klic: "Zrušit"; onClicked: p.zrus() }
     }
@@ -112,7 +112,7 @@ Karta {
         Row {
             spacing: 10
             Tlacitko { objectName: "souhlasi"; klic: "Souhlasí"; hlavni: true; onClicked: p.potvrd() }
-            Tlacitko { objectName: "neshoduje"; klic: "Neshoduje se"; cervene: true; onClicked: p.neshoduje() }
+            Tlacitko { objectName: "neshoduje"; klic: "Neshoduje se"; destructive: true; onClicked: p.neshoduje() }
         }
     }
 
@@ -121,7 +121,7 @@ Karta {
         visible: p.block === "chyba"
         width: parent.width
         spacing: 10
-        Caption { objectName: "chybaParovani"; klic: T.message(p.potiz, T.language); doslovne: true; color: Vzhled.cervena; font.pixelSize: 13 }
+        Caption { objectName: "chybaParovani"; klic: T.message(p.potiz, T.language); verbatim: true; color: Vzhled.cervena; font.pixelSize: 13 }
         Tlacitko { klic: "Zkusit znovu"; hlavni: true; onClicked: p.zacni() }
     }
 }

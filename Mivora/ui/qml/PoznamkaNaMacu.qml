@@ -29,7 +29,7 @@ Popup {
         Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
         ScrollView {
             width: parent.width
-            height: parent.height - nazev.implicitHeight - spodek.implicitHeight - 2 * 14 - 4 * 14
+            height: parent.height - nazev.implicitHeight - bottomBar.implicitHeight - 2 * 14 - 4 * 14
             TextEdit {
                 width: parent.width
                 text: list.zaznam.telo || ""
@@ -42,7 +42,7 @@ Popup {
         }
         Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
         Item {
-            id: spodek
+            id: bottomBar
             width: parent.width
             implicitHeight: kopirovat.implicitHeight
             Text {

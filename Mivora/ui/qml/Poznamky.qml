@@ -2,8 +2,8 @@ import QtQuick
 
 ListCard {
     nadpis: "Poznámky Mivora"
-    prazdne: "Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline."
+    emptyText: "Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline."
     seznam: Okno.poznamky
     potiz: Okno.poznamkyPotiz
-    onOtevrit: (zaznam) => hlavniOkno.otevriPoznamku(zaznam)
+    onOtevrit: (zaznam) => mainWindow.openNote(zaznam)
 }

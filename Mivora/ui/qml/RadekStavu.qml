@@ -7,20 +7,20 @@ Item {
     property string hodnota
     property color barva: Vzhled.seda
     width: parent ? parent.width : implicitWidth
-    implicitHeight: Math.max(popisek.implicitHeight, hodnotaText.implicitHeight) + 6
+    implicitHeight: Math.max(caption.implicitHeight, hodnotaText.implicitHeight) + 6
 
     Rectangle {
-        id: tecka
+        id: dot
         width: 7; height: 7; radius: 3.5
         color: barva
         anchors.verticalCenter: parent.verticalCenter
     }
     Text {
-        id: popisek
+        id: caption
         text: T.l(nazev, T.language)
         color: Vzhled.inkoust
         font.pixelSize: 13
-        anchors.left: tecka.right
+        anchors.left: dot.right
         anchors.leftMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         // The label keeps at most half the row; the value elides in the rest.
@@ -36,7 +36,7 @@ Item {
         elide: Text.ElideMiddle
         horizontalAlignment: Text.AlignRight
         anchors.right: parent.right
-        anchors.left: popisek.right
+        anchors.left: caption.right
         anchors.leftMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         Accessible.name: text

@@ -7,13 +7,13 @@ Item {
     property string title
     property string subtitle
     // Off while a sheet over this one takes Escape.
-    property bool zkratka: true
+    property bool shortcut: true
     signal dismiss()
     width: parent ? parent.width : implicitWidth
-    implicitHeight: Math.max(sloupec.implicitHeight, hotovo.implicitHeight)
+    implicitHeight: Math.max(column.implicitHeight, hotovo.implicitHeight)
 
     Column {
-        id: sloupec
+        id: column
         spacing: 3
         anchors.left: parent.left
         anchors.right: hotovo.left
@@ -29,5 +29,5 @@ Item {
         Accessible.name: T.l("Hotovo", T.language)
         Accessible.onPressAction: hlavicka.dismiss()
     }
-    Shortcut { sequence: StandardKey.Cancel; enabled: hlavicka.zkratka && hlavicka.visible; onActivated: hlavicka.dismiss() }
+    Shortcut { sequence: StandardKey.Cancel; enabled: hlavicka.shortcut && hlavicka.visible; onActivated: hlavicka.dismiss() }
 }

@@ -51,7 +51,7 @@ Karta {
     Caption {
         visible: Okno.folderManager.chybaOpravneni !== ""
         klic: T.message(Okno.folderManager.chybaOpravneni, T.language)
-        doslovne: true
+        verbatim: true
         color: Vzhled.cervena
         font.pixelSize: 13
     }

@@ -2,8 +2,8 @@ import QtQuick
 
 ListCard {
     nadpis: "Souhrny Mivora"
-    prazdne: "Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline."
+    emptyText: "Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline."
     seznam: Okno.souhrny
     potiz: Okno.souhrnyPotiz
-    onOtevrit: (zaznam) => hlavniOkno.otevriSouhrn(zaznam)
+    onOtevrit: (zaznam) => mainWindow.otevriSouhrn(zaznam)
 }

@@ -12,13 +12,13 @@ Karta {
     Caption {
         visible: Okno.settingsPotiz !== ""
         klic: Okno.settingsPotiz
-        doslovne: true
+        verbatim: true
         color: Vzhled.cervena
     }
     Caption {
         visible: Okno.potiz !== ""
         klic: Okno.potiz
-        doslovne: true
+        verbatim: true
         color: Vzhled.cervena
     }
 }

@@ -2,29 +2,29 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // A tinted button: primary (blue on pale blue) or secondary (ink on the
-// light fill), 9 points above and below, `vodorovne` at the sides, radius 9.
-// `text` is a lookup key; `cervene` makes a plain red text button.
+// light fill), 9 points above and below, `horizontal` at the sides, radius 9.
+// `text` is a lookup key; `destructive` makes a plain red text button.
 Button {
     id: tlacitko
     property string klic
     property bool hlavni: false
-    property bool cervene: false
-    property int vodorovne: 14
+    property bool destructive: false
+    property int horizontal: 14
     text: T.l(klic, T.language)
     topPadding: 9; bottomPadding: 9
-    leftPadding: vodorovne; rightPadding: vodorovne
+    leftPadding: horizontal; rightPadding: horizontal
     font.pixelSize: 13
     hoverEnabled: true
     contentItem: Text {
         text: tlacitko.text
         font: tlacitko.font
-        color: tlacitko.cervene ? Vzhled.cervena : (tlacitko.hlavni ? Vzhled.link : Vzhled.inkoust)
+        color: tlacitko.destructive ? Vzhled.cervena : (tlacitko.hlavni ? Vzhled.link : Vzhled.inkoust)
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
     background: Rectangle {
         radius: 9
-        color: tlacitko.cervene ? "transparent" : (tlacitko.hlavni ? Vzhled.modraPodklad : Vzhled.plocha)
+        color: tlacitko.destructive ? "transparent" : (tlacitko.hlavni ? Vzhled.modraPodklad : Vzhled.plocha)
         opacity: tlacitko.down ? 0.7 : 1
         border.width: tlacitko.visualFocus ? 2 : 0
         border.color: Vzhled.link

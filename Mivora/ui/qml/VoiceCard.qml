@@ -10,8 +10,8 @@ Karta {
     readonly property var stav: Okno.voiceStatus
     // The settings buttons are offered only where the desktop has a page to
     // open; with neither, the problem stands alone.
-    readonly property bool mikrofonJde: hlas.canOpenPrivacySettings("Privacy_Microphone")
-    readonly property bool zkratkyJdou: hlas.canOpenPrivacySettings("Privacy_Accessibility")
+    readonly property bool microphoneWorks: hlas.canOpenPrivacySettings("Privacy_Microphone")
+    readonly property bool shortcutsWork: hlas.canOpenPrivacySettings("Privacy_Accessibility")
 
     Item {
         width: parent.width
@@ -57,7 +57,7 @@ Karta {
     }
 
     ProgressBar {
-        id: uroven
+        id: level
         objectName: "urovenHlasu"
         width: parent.width
         from: 0; to: 1
@@ -65,7 +65,7 @@ Karta {
         background: Rectangle { implicitHeight: 4; radius: 2; color: Vzhled.plocha }
         contentItem: Item {
             implicitHeight: 4
-            Rectangle { width: uroven.visualPosition * parent.width; height: parent.height; radius: 2; color: Vzhled.modra }
+            Rectangle { width: level.visualPosition * parent.width; height: parent.height; radius: 2; color: Vzhled.modra }
         }
     }
 
@@ -113,12 +113,12 @@ Karta {
         visible: karta.stav.potiz !== ""
         width: parent.width
         spacing: 6
-        Caption { klic: karta.stav.potiz; doslovne: true; color: Vzhled.cervena }
+        Caption { klic: karta.stav.potiz; verbatim: true; color: Vzhled.cervena }
         Row {
             spacing: 12
-            visible: karta.mikrofonJde || karta.zkratkyJdou
-            LinkText { klic: "Otevřít nastavení mikrofonu"; visible: karta.mikrofonJde; onClicked: karta.hlas.openPrivacySettings("Privacy_Microphone") }
-            LinkText { klic: "Otevřít nastavení klávesových zkratek"; visible: karta.zkratkyJdou; onClicked: karta.hlas.openPrivacySettings("Privacy_Accessibility") }
+            visible: karta.microphoneWorks || karta.shortcutsWork
+            LinkText { klic: "Otevřít nastavení mikrofonu"; visible: karta.microphoneWorks; onClicked: karta.hlas.openPrivacySettings("Privacy_Microphone") }
+            LinkText { klic: "Otevřít nastavení klávesových zkratek"; visible: karta.shortcutsWork; onClicked: karta.hlas.openPrivacySettings("Privacy_Accessibility") }
         }
     }
 

@@ -10,7 +10,7 @@ Item {
     id: koren
     width: 232; height: 232
     // The client goes away with the app; until then it is always there.
-    readonly property bool mikrofon: Klient ? Klient.microphoneEnabled : true
+    readonly property bool microphone: Klient ? Klient.microphoneEnabled : true
     readonly property int stav: Klient ? Klient.stav : 0
 
     component KulateTlacitko: Button {
@@ -18,7 +18,7 @@ Item {
         property string symbol
         property color barva
         property color podklad
-        property real kryti: 1
+        property real cover: 1
         property string napoveda
         width: 28; height: 28
         padding: 0
@@ -28,7 +28,7 @@ Item {
         background: Rectangle {
             radius: width / 2
             color: tlacitko.podklad
-            opacity: tlacitko.kryti * (tlacitko.down ? 0.7 : 1)
+            opacity: tlacitko.cover * (tlacitko.down ? 0.7 : 1)
         }
         contentItem: Item {
             Symbol {
@@ -83,7 +83,7 @@ Item {
             objectName: "stavovyRadek"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, koren.width - 24)
-            text: Overlay.stavovyText(koren.stav, koren.mikrofon, T.language)
+            text: Overlay.stavovyText(koren.stav, koren.microphone, T.language)
             color: Vzhled.inkoust
             font.pixelSize: 11
             font.weight: Font.DemiBold
@@ -97,11 +97,11 @@ Item {
     KulateTlacitko {
         objectName: "mikrofon"
         x: 12; y: 12
-        symbol: koren.mikrofon ? "mic.fill" : "mic.slash.fill"
-        barva: koren.mikrofon ? Vzhled.modra : Vzhled.cervena
+        symbol: koren.microphone ? "mic.fill" : "mic.slash.fill"
+        barva: koren.microphone ? Vzhled.modra : Vzhled.cervena
         podklad: barva
-        kryti: 0.22
-        napoveda: koren.mikrofon ? T.l("Vypnout mikrofon", T.language) : T.l("Zapnout mikrofon", T.language)
+        cover: 0.22
+        napoveda: koren.microphone ? T.l("Vypnout mikrofon", T.language) : T.l("Zapnout mikrofon", T.language)
         onClicked: if (Klient) Klient.toggleMicrophone()
     }
 

@@ -11,41 +11,41 @@ Row {
     id: radek
     objectName: "radekZkratky"
     spacing: 8
-    readonly property alias recording: nahravac.recording
+    readonly property alias recording: recorder.recording
 
     MacHotkeyRecorder {
-        id: nahravac
+        id: recorder
         objectName: "nahravacZkratky"
-        onZmena: (zkratka) => Okno.hlas.setShortcut(zkratka)
+        onZmena: (shortcut) => Okno.hlas.setShortcut(shortcut)
         onRecordingChanged: if (recording) tlacitko.forceActiveFocus()
     }
 
     // Keys come only while the button has the keyboard: once it is elsewhere
     // (not in this row's menu) the recording ends rather than wait unseen.
-    function hlidejFokus() {
-        if (nahravac.recording && !tlacitko.activeFocus && !nabidka.visible)
-            nahravac.stopRecording()
+    function watchFocus() {
+        if (recorder.recording && !tlacitko.activeFocus && !nabidka.visible)
+            recorder.stopRecording()
     }
 
-    onVisibleChanged: if (!visible) nahravac.stopRecording()
-    Component.onDestruction: nahravac.stopRecording()
+    onVisibleChanged: if (!visible) recorder.stopRecording()
+    Component.onDestruction: recorder.stopRecording()
     // A closed window hears no keys.
-    readonly property bool oknoViditelne: Window.visibility !== Window.Hidden
-    onOknoViditelneChanged: if (!oknoViditelne) nahravac.stopRecording()
+    readonly property bool windowVisible: Window.visibility !== Window.Hidden
+    onWindowVisibleChanged: if (!windowVisible) recorder.stopRecording()
 
     Button {
         id: tlacitko
         objectName: "zkratkaHlasu"
         width: Math.max(110, implicitWidth)
         anchors.verticalCenter: parent.verticalCenter
-        text: nahravac.recording ? T.l("Stiskni zkratku…", T.language) : Okno.hlas.shortcutText
+        text: recorder.recording ? T.l("Stiskni zkratku…", T.language) : Okno.hlas.shortcutText
         focusPolicy: Qt.StrongFocus
-        onClicked: nahravac.recording ? nahravac.stopRecording() : nahravac.startRecording()
-        onActiveFocusChanged: if (!activeFocus) Qt.callLater(radek.hlidejFokus)
-        Keys.onShortcutOverride: (event) => { event.accepted = nahravac.recording }
+        onClicked: recorder.recording ? recorder.stopRecording() : recorder.startRecording()
+        onActiveFocusChanged: if (!activeFocus) Qt.callLater(radek.watchFocus)
+        Keys.onShortcutOverride: (event) => { event.accepted = recorder.recording }
         Keys.onPressed: (event) => {
-            if (nahravac.recording)
-                event.accepted = nahravac.handleKeyDown(event.key, event.modifiers, event.text)
+            if (recorder.recording)
+                event.accepted = recorder.handleKeyDown(event.key, event.modifiers, event.text)
         }
         Accessible.name: text
         Accessible.description: T.l("Klávesová zkratka pro hlas", T.language)
@@ -78,17 +78,17 @@ Row {
             objectName: "nabidkaZkratky"
             y: dalsi.height
             // Back to the button, so a recording that goes on still hears the keys.
-            onClosed: if (nahravac.recording) tlacitko.forceActiveFocus()
+            onClosed: if (recorder.recording) tlacitko.forceActiveFocus()
             MenuItem {
-                text: nahravac.defaultText()
-                onTriggered: nahravac.chooseDefault()
+                text: recorder.defaultText()
+                onTriggered: recorder.chooseDefault()
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
             }
             MenuSeparator {}
             MenuItem {
                 text: T.l("Nahrát vlastní zkratku", T.language)
-                onTriggered: nahravac.startRecording()
+                onTriggered: recorder.startRecording()
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
             }

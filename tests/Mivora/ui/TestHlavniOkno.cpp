@@ -379,21 +379,21 @@ TEST_F(ContentView, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
         EXPECT_FALSE(zapnute(tlacitko));
 
     // "Zrušit" keeps the list; "Vymazat historii" empties it.
-    const QString vymazat = lokalizuj(QStringLiteral("Vymazat"));
+    const QString clearAll = lokalizuj(QStringLiteral("Vymazat"));
     auto *dialog = window()->findChild<QObject *>(QStringLiteral("potvrditVymazaniHistorie"));
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(stiskni(window(), vymazat));
+    ASSERT_TRUE(stiskni(window(), clearAll));
     ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
     snimek(QStringLiteral("6-vymazat-historii"));
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Zrušit"))));
     ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
     EXPECT_EQ(m_companion->historieAgentu().polozky().size(), 3u);
 
-    ASSERT_TRUE(stiskni(window(), vymazat));
+    ASSERT_TRUE(stiskni(window(), clearAll));
     ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Vymazat historii"))));
     ASSERT_TRUE(waitUntil([&] { return m_companion->historieAgentu().polozky().empty(); }));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), vymazat) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return prvni(window(), clearAll) == nullptr; }));
     EXPECT_EQ(pocetPolozek(window()->contentItem(), QStringLiteral("ukol")), 0);
     EXPECT_NE(prvni(window(), lokalizuj(QStringLiteral("Úkoly zadané Codexu nebo Claude přes telefon se objeví "
                                                                 "tady. Pak v nich můžeš pokračovat jedním kliknutím."))),
@@ -779,18 +779,18 @@ TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
     const MacHotkey jina{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control, QStringLiteral("K")};
     hlas.setShortcut(jina);
     const QString nahravam = lokalizuj(QStringLiteral("Stiskni zkratku…"));
-    QQuickItem *nahravac = polozka("radekZkratky");
-    ASSERT_NE(nahravac, nullptr);
+    QQuickItem *recorder = polozka("radekZkratky");
+    ASSERT_NE(recorder, nullptr);
 
     // Escape ends recording and leaves the shortcut; a plain key only waits.
     ASSERT_TRUE(stiskniAz(jina.linuxText()));
     ASSERT_TRUE(waitUntil([&] { return prvni(window(), nahravam) != nullptr; }));
     ASSERT_TRUE(polozka("zkratkaHlasu")->hasActiveFocus());
     stiskniKlavesu(window(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    EXPECT_TRUE(nahravac->property("recording").toBool());
+    EXPECT_TRUE(recorder->property("recording").toBool());
     snimek(QStringLiteral("13-nahravani-zkratky"));
     stiskniKlavesu(window(), Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_FALSE(nahravac->property("recording").toBool());
+    EXPECT_FALSE(recorder->property("recording").toBool());
     EXPECT_EQ(hlas.shortcut(), jina);
     ASSERT_NE(prvni(window(), jina.linuxText()), nullptr);
 
@@ -801,9 +801,9 @@ TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
 
     // Recording ends when the window closes.
     ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().linuxText()));
-    ASSERT_TRUE(nahravac->property("recording").toBool());
+    ASSERT_TRUE(recorder->property("recording").toBool());
     window()->close();
-    EXPECT_FALSE(nahravac->property("recording").toBool());
+    EXPECT_FALSE(recorder->property("recording").toBool());
     m_okna->zobrazOkno();
 
     if (MacHotkey::bityModifikatoru(Qt::ControlModifier) != MacHotkey::control)
@@ -814,7 +814,7 @@ TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
     stiskniKlavesu(window(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("K"));
     EXPECT_EQ(hlas.shortcut(), (MacHotkey{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control | MacHotkey::shift,
                                           QStringLiteral("K")}));
-    EXPECT_FALSE(nahravac->property("recording").toBool());
+    EXPECT_FALSE(recorder->property("recording").toBool());
 }
 
 namespace {
@@ -1160,9 +1160,9 @@ TEST_F(ContentView, NothingOverlapsAtTheMinimumSize)
 TEST_F(ContentView, UnpairedWindowOpensAtThePairingCard)
 {
     window()->resize(720, 560);
-    QQuickItem *posuv = polozka("scrollView");
-    ASSERT_NE(posuv, nullptr);
-    auto *plocha = posuv->property("flick").value<QQuickItem *>();
+    QQuickItem *scrollView = polozka("scrollView");
+    ASSERT_NE(scrollView, nullptr);
+    auto *plocha = scrollView->property("flick").value<QQuickItem *>();
     ASSERT_NE(plocha, nullptr);
     QAccessibleInterface *zobrazit = nullptr;
     ASSERT_TRUE(waitUntil([&] {

@@ -10,15 +10,15 @@
 namespace {
 
 struct Entry {
-    MacHotkeyRecorder nahravac;
+    MacHotkeyRecorder recorder;
     std::vector<MacHotkey> hlaseno;
     int zmenyNahravani = 0;
 
     Entry()
     {
-        QObject::connect(&nahravac, &MacHotkeyRecorder::zmena, &nahravac,
+        QObject::connect(&recorder, &MacHotkeyRecorder::zmena, &recorder,
                          [this](const MacHotkey &zkratka) { hlaseno.push_back(zkratka); });
-        QObject::connect(&nahravac, &MacHotkeyRecorder::recordingChanged, &nahravac, [this] { ++zmenyNahravani; });
+        QObject::connect(&recorder, &MacHotkeyRecorder::recordingChanged, &recorder, [this] { ++zmenyNahravani; });
     }
 };
 
@@ -54,8 +54,8 @@ TEST(MacHotkeyRecorder, CombinationIsReportedOnceAndEndsRecording)
     };
     for (const Pripad &p : pripady) {
         Entry z;
-        z.nahravac.startRecording();
-        EXPECT_TRUE(z.nahravac.handleKeyDown(p.klavesa, p.modifikatory.toInt(), p.text));
+        z.recorder.startRecording();
+        EXPECT_TRUE(z.recorder.handleKeyDown(p.klavesa, p.modifikatory.toInt(), p.text));
         ASSERT_EQ(z.hlaseno.size(), 1u) << p.popisek;
         const MacHotkey &zkratka = z.hlaseno.front();
         EXPECT_EQ(zkratka.kind, MacHotkey::Kind::key);
@@ -64,7 +64,7 @@ TEST(MacHotkeyRecorder, CombinationIsReportedOnceAndEndsRecording)
         if (p.kod) {
             EXPECT_EQ(zkratka.keyCode, *p.kod) << p.popisek;
         }
-        EXPECT_FALSE(z.nahravac.recording());
+        EXPECT_FALSE(z.recorder.recording());
     }
 }
 
@@ -86,41 +86,41 @@ TEST(MacHotkeyRecorder, PressesWithoutAModifierOrLabelAreSwallowedAndRecordingGo
         {Qt::Key_Shift, Qt::ShiftModifier, QString()},
     };
     Entry z;
-    z.nahravac.startRecording();
+    z.recorder.startRecording();
     for (const Pripad &p : pripady)
-        EXPECT_TRUE(z.nahravac.handleKeyDown(p.klavesa, p.modifikatory.toInt(), p.text)) << p.klavesa;
+        EXPECT_TRUE(z.recorder.handleKeyDown(p.klavesa, p.modifikatory.toInt(), p.text)) << p.klavesa;
     EXPECT_TRUE(z.hlaseno.empty());
-    EXPECT_TRUE(z.nahravac.recording());
+    EXPECT_TRUE(z.recorder.recording());
 }
 
 TEST(MacHotkeyRecorder, EscapeEndsRecordingWithoutAShortcut)
 {
     Entry z;
-    z.nahravac.startRecording();
-    EXPECT_TRUE(z.nahravac.handleKeyDown(Qt::Key_Escape, Qt::ControlModifier, QString()));
-    EXPECT_FALSE(z.nahravac.recording());
+    z.recorder.startRecording();
+    EXPECT_TRUE(z.recorder.handleKeyDown(Qt::Key_Escape, Qt::ControlModifier, QString()));
+    EXPECT_FALSE(z.recorder.recording());
     EXPECT_TRUE(z.hlaseno.empty());
     EXPECT_EQ(z.zmenyNahravani, 2);
     // Not recording: the keys are the window's again.
-    EXPECT_FALSE(z.nahravac.handleKeyDown(Qt::Key_Space, Qt::ControlModifier, QStringLiteral(" ")));
+    EXPECT_FALSE(z.recorder.handleKeyDown(Qt::Key_Space, Qt::ControlModifier, QStringLiteral(" ")));
     EXPECT_TRUE(z.hlaseno.empty());
 }
 
 TEST(MacHotkeyRecorder, DefaultItemReportsTheDefaultAndLeavesRecordingAlone)
 {
     Entry z;
-    z.nahravac.chooseDefault();
-    z.nahravac.startRecording();
-    z.nahravac.chooseDefault();
+    z.recorder.chooseDefault();
+    z.recorder.startRecording();
+    z.recorder.chooseDefault();
     ASSERT_EQ(z.hlaseno.size(), 2u);
     EXPECT_EQ(z.hlaseno[0], MacHotkey::vychozi());
     EXPECT_EQ(z.hlaseno[1], MacHotkey::vychozi());
-    EXPECT_TRUE(z.nahravac.recording());
-    EXPECT_EQ(z.nahravac.defaultText(), QStringLiteral("Ctrl+Alt+Space"));
+    EXPECT_TRUE(z.recorder.recording());
+    EXPECT_EQ(z.recorder.defaultText(), QStringLiteral("Ctrl+Alt+Space"));
 
     // Starting again while recording keeps one recording.
-    z.nahravac.startRecording();
-    EXPECT_TRUE(z.nahravac.recording());
-    z.nahravac.stopRecording();
-    EXPECT_FALSE(z.nahravac.recording());
+    z.recorder.startRecording();
+    EXPECT_TRUE(z.recorder.recording());
+    z.recorder.stopRecording();
+    EXPECT_FALSE(z.recorder.recording());
 }

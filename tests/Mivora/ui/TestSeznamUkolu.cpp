@@ -82,7 +82,7 @@ TEST_F(SeznamUkoluTest, ClearingEmptiesTheHistory)
 {
     m_historie.setPolozky({ukol(0), ukol(1)});
     ASSERT_EQ(seznam().count(), 2);
-    seznam().vymazat();
+    seznam().clearAll();
     EXPECT_TRUE(m_historie.polozky().empty());
     EXPECT_EQ(seznam().count(), 0);
 }

@@ -60,8 +60,8 @@ TEST_F(SlozkyTest, FindsTheSoleFolderWithoutAName)
         EXPECT_EQ(s->najitSlozku(nazev), a);
     s->pridatVybrane({slozka("b")});
     EXPECT_EQ(s->najitSlozku(std::nullopt), std::nullopt);
-    auto prazdne = std::make_unique<Slozky>(std::make_shared<QSettings>(root() + "/other.ini", QSettings::IniFormat));
-    EXPECT_EQ(prazdne->najitSlozku(std::nullopt), std::nullopt);
+    auto emptyText = std::make_unique<Slozky>(std::make_shared<QSettings>(root() + "/other.ini", QSettings::IniFormat));
+    EXPECT_EQ(emptyText->najitSlozku(std::nullopt), std::nullopt);
 }
 
 TEST_F(SlozkyTest, DesktopAnswersToItsAliasesAndNamesIgnoreCaseAndDiacritics)
