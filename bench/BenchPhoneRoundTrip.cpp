@@ -70,7 +70,7 @@ struct Cesta {
             auto udalost = co_await link->udalosti().next();
             if (!guard || !udalost)
                 co_return;
-            if (auto *zprava = std::get_if<SecureLinkUdalost::Zprava>(&udalost->hodnota))
+            if (auto *zprava = std::get_if<SecureLinkEvent::Zprava>(&udalost->hodnota))
                 co_await link->posli(zprava->payload, zprava->requestID);
         }
     }
@@ -91,7 +91,7 @@ struct Cesta {
         auto udalost = co_await link->udalosti().next();
         if (!guard || !udalost)
             co_return;
-        if (auto *obalka = std::get_if<RelayLinkUdalost::Obalka>(&udalost->hodnota))
+        if (auto *obalka = std::get_if<RelayLinkEvent::Obalka>(&udalost->hodnota))
             link->posli(Envelope::vymenaKlicu(pair, od, k, "bench", obalka->obalka.ciphertext));
     }
 }
@@ -104,7 +104,7 @@ struct Cesta {
         auto udalost = co_await link->udalosti().next();
         if (!guard || !udalost)
             co_return;
-        if (std::holds_alternative<RelayLinkUdalost::Obalka>(udalost->hodnota) && *cekajici)
+        if (std::holds_alternative<RelayLinkEvent::Obalka>(udalost->hodnota) && *cekajici)
             (*cekajici)->resolve(1);
     }
 }

@@ -26,11 +26,11 @@ using nlohmann::json;
 
 namespace {
 
-PozadavekSKlicem::Nastaveni sit(std::chrono::milliseconds necinnost)
+KeyedRequest::Settings sit(std::chrono::milliseconds idleLimit)
 {
-    PozadavekSKlicem::Nastaveni n;
+    KeyedRequest::Settings n;
     n.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
-    n.necinnost = necinnost;
+    n.idleLimit = idleLimit;
     return n;
 }
 

@@ -29,7 +29,7 @@ public:
     std::optional<Clock::duration> roundTrip(const QByteArray &frame)
     {
         const auto start = Clock::now();
-        m_socket->posliText(frame);
+        m_socket->sendText(frame);
         auto back = QCoro::waitFor(m_socket->prijmi());
         if (!back)
             return std::nullopt;

@@ -39,7 +39,7 @@ std::array<std::uint8_t, ChaChaPoly::nonceSize> nonceFor(std::uint64_t counter)
 
 } // namespace
 
-SecureChannel::Chyba::Chyba(Pripad pripad, std::string text)
+SecureChannel::Chyba::Chyba(Case pripad, std::string text)
     : m_pripad(pripad)
     , m_text(std::move(text))
     , m_popis("Operaci nelze dokončit. (SecureChannel.Chyba chyba " + std::to_string(static_cast<int>(pripad)) + ".)")
@@ -83,7 +83,7 @@ Envelope SecureChannel::zasifruj(std::span<const std::uint8_t> plaintext, const 
     // A counter is never reused under one key: at the top of its range the
     // channel refuses instead of wrapping around to a nonce already used.
     if (m_odchoziPocitadlo == std::numeric_limits<std::uint64_t>::max())
-        throw Chyba::vycerpano();
+        throw Chyba::exhausted();
     const std::uint64_t counter = ++m_odchoziPocitadlo;
 
     const Date now = m_hodiny();
@@ -112,9 +112,9 @@ Bytes SecureChannel::rozsifruj(const Envelope &obalka)
 {
     const std::lock_guard lock(m_mutex);
     if (obalka.pair != m_pair)
-        throw Chyba::cizi(jinyPar);
+        throw Chyba::cizi(otherPair);
     if (obalka.from != m_protejsek)
-        throw Chyba::cizi(jineZarizeni);
+        throw Chyba::cizi(otherDevice);
     if (obalka.to != m_mujID)
         throw Chyba::cizi(neniProMe);
 
@@ -163,7 +163,7 @@ std::uint64_t SecureChannel::poslednPrichozi() const
     return m_poslednPrichozi;
 }
 
-void SecureChannel::posunOdchoziPocitadlo(std::uint64_t na)
+void SecureChannel::advanceOutgoingCounter(std::uint64_t na)
 {
     const std::lock_guard lock(m_mutex);
     if (na < m_odchoziPocitadlo)

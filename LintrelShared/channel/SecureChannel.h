@@ -37,7 +37,7 @@ public:
     /// generic description, and the reason of `cizi` is in text().
     class Chyba : public std::exception, public UserFacingError {
     public:
-        enum class Pripad {
+        enum class Case {
             cizi,         ///< not for this session (text() says why)
             prehrani,     ///< replay: counter not above the last, or id seen
             prosla,       ///< outside the envelope's time window
@@ -45,16 +45,16 @@ public:
             /// Sealing only: the outgoing counter reached its largest value
             /// and no unused nonce is left under this key. Start a new
             /// session (a new handshake) to go on sending.
-            vycerpano,
+            exhausted,
         };
 
-        static Chyba cizi(std::string duvod) { return Chyba(Pripad::cizi, std::move(duvod)); }
-        static Chyba prehrani() { return Chyba(Pripad::prehrani); }
-        static Chyba prosla() { return Chyba(Pripad::prosla); }
-        static Chyba neoveritelna() { return Chyba(Pripad::neoveritelna); }
-        static Chyba vycerpano() { return Chyba(Pripad::vycerpano); }
+        static Chyba cizi(std::string duvod) { return Chyba(Case::cizi, std::move(duvod)); }
+        static Chyba prehrani() { return Chyba(Case::prehrani); }
+        static Chyba prosla() { return Chyba(Case::prosla); }
+        static Chyba neoveritelna() { return Chyba(Case::neoveritelna); }
+        static Chyba exhausted() { return Chyba(Case::exhausted); }
 
-        [[nodiscard]] Pripad pripad() const noexcept { return m_pripad; }
+        [[nodiscard]] Case pripad() const noexcept { return m_pripad; }
         [[nodiscard]] const std::string &text() const noexcept { return m_text; }
         [[nodiscard]] const char *what() const noexcept override { return m_popis.c_str(); }
 
@@ -64,16 +64,16 @@ public:
         }
 
     private:
-        explicit Chyba(Pripad pripad, std::string text = {});
+        explicit Chyba(Case pripad, std::string text = {});
 
-        Pripad m_pripad;
+        Case m_pripad;
         std::string m_text;
         std::string m_popis;
     };
 
     /// The three reasons of `Chyba::cizi`.
-    static constexpr const char *jinyPar = "Obálka patří jinému páru.";
-    static constexpr const char *jineZarizeni = "Obálka je od jiného zařízení.";
+    static constexpr const char *otherPair = "Obálka patří jinému páru.";
+    static constexpr const char *otherDevice = "Obálka je od jiného zařízení.";
     static constexpr const char *neniProMe = "Obálka není pro mě.";
 
     /// The source of the current time, replaceable for tests.
@@ -90,7 +90,7 @@ public:
     SecureChannel &operator=(const SecureChannel &) = delete;
 
     /// Seals the plaintext into a new envelope with the next counter. Throws
-    /// Chyba::vycerpano once the counter cannot rise any more.
+    /// Chyba::exhausted once the counter cannot rise any more.
     [[nodiscard]] Envelope zasifruj(std::span<const std::uint8_t> plaintext, const std::string &requestID,
                                     EnvelopeKind kind, double zivotnost);
 
@@ -113,7 +113,7 @@ public:
     /// Moves the outgoing counter forward to `na` (the next seal uses
     /// `na` + 1). It only ever rises, so no nonce can be used twice; a lower
     /// value throws std::invalid_argument.
-    void posunOdchoziPocitadlo(std::uint64_t na);
+    void advanceOutgoingCounter(std::uint64_t na);
 
 private:
     SecureChannel(const SymmetricKey &klicSezeni, DeviceRole role, PairID pair, DeviceID mujID, DeviceID protejsek,

@@ -31,11 +31,11 @@ public:
     using Case = std::variant<SpatnaDelkaKlice, NeplatnyKlic, NesedicOtisk>;
 
     /// The only text `neplatnyKlic` is used with.
-    static constexpr const char* nejdePrecistBase64 = "Nejde to přečíst jako base64.";
+    static constexpr const char* unreadableBase64 = "Nejde to přečíst jako base64.";
 
     explicit KryptoChyba(Case value);
     static KryptoChyba spatnaDelkaKlice(std::int64_t dostal) { return KryptoChyba(SpatnaDelkaKlice{32, dostal}); }
-    static KryptoChyba neplatnyKlic(std::string text = nejdePrecistBase64)
+    static KryptoChyba neplatnyKlic(std::string text = unreadableBase64)
     {
         return KryptoChyba(NeplatnyKlic{std::move(text)});
     }

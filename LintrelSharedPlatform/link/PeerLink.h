@@ -4,7 +4,7 @@
 #include "LintrelSharedPlatform/async/EventQueue.h"
 #include "LintrelShared/coding/JsonCoding.h"
 #include "LintrelShared/protocol/MacPayload.h"
-#include "LintrelSharedPlatform/link/SecureLinkUdalost.h"
+#include "LintrelSharedPlatform/link/SecureLinkEvent.h"
 #endif
 
 #include <QObject>
@@ -26,7 +26,7 @@ public:
     ~PeerLink() override = default;
 
     /// The link's events; one reader, which takes it before calling spust().
-    virtual EventQueue<SecureLinkUdalost> &udalosti() = 0;
+    virtual EventQueue<SecureLinkEvent> &udalosti() = 0;
 
     /// Starts the relay link and the handling of its events; a second call does nothing.
     virtual void spust() = 0;

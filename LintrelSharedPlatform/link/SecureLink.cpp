@@ -3,7 +3,7 @@
 #include "LintrelShared/coding/JsonCoding.h"
 #include "LintrelShared/protocol/LintrelError.h"
 #include "LintrelShared/crypto/Otisk.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "LintrelSharedPlatform/relay/RelayLink.h"
 #include "LintrelSharedPlatform/relay/RelayLog.h"
 #include "LintrelShared/channel/SessionHello.h"
@@ -30,7 +30,7 @@ std::string_view text(const Bytes &bytes)
     return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
 }
 
-Bytes bajty(const std::string &text)
+Bytes byteCount(const std::string &text)
 {
     return Bytes(text.begin(), text.end());
 }
@@ -62,7 +62,7 @@ SecureLink::SecureLink(lintrel::DeviceIdentity identita, PairedPeer protejsek, D
     , m_mojeID(m_identita.deviceID())
     , m_nastaveni(std::move(nastaveni))
     , m_spojeni(std::move(relay))
-    , m_udalosti(m_nastaveni.maxUdalosti, [](const SecureLinkUdalost &u) { return u.velikost(); })
+    , m_udalosti(m_nastaveni.maxUdalosti, [](const SecureLinkEvent &u) { return u.velikost(); })
 {
     m_odlozenaObnova.setSingleShot(true);
     connect(&m_odlozenaObnova, &QTimer::timeout, this, &SecureLink::obnov);
@@ -100,9 +100,9 @@ QCoro::Task<> SecureLink::zastav()
 QCoro::Task<> SecureLink::posluchac()
 {
     QPointer self(this);
-    EventQueue<RelayLinkUdalost> &fronta = m_spojeni->udalosti();
+    EventQueue<RelayLinkEvent> &fronta = m_spojeni->udalosti();
     while (true) {
-        std::optional<RelayLinkUdalost> udalost = co_await fronta.next();
+        std::optional<RelayLinkEvent> udalost = co_await fronta.next();
         if (!self)
             co_return;
         if (!udalost)
@@ -142,9 +142,9 @@ void SecureLink::sealAndSend(std::string_view plaintext, const std::string &requ
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t *>(plaintext.data()), plaintext.size());
     std::optional<Envelope> obalka;
     try {
-        obalka = kanal->zasifruj(data, requestID, EnvelopeKind::data, s_zivotnost);
+        obalka = kanal->zasifruj(data, requestID, EnvelopeKind::data, s_lifetime);
     } catch (const SecureChannel::Chyba &chyba) {
-        if (chyba.pripad() != SecureChannel::Chyba::Pripad::vycerpano)
+        if (chyba.pripad() != SecureChannel::Chyba::Case::exhausted)
             throw;
         // The channel has no unused nonce left: a new handshake gives new
         // keys and fresh counters.
@@ -152,12 +152,12 @@ void SecureLink::sealAndSend(std::string_view plaintext, const std::string &requ
         if (!m_kanal || m_kanal == kanal)
             throw LintrelError::macOffline();
         kanal = m_kanal;
-        obalka = kanal->zasifruj(data, requestID, EnvelopeKind::data, s_zivotnost);
+        obalka = kanal->zasifruj(data, requestID, EnvelopeKind::data, s_lifetime);
     }
     m_spojeni->posli(*obalka);
 }
 
-void SecureLink::zverejni(SecureLinkUdalost udalost)
+void SecureLink::zverejni(SecureLinkEvent udalost)
 {
     if (m_udalosti.push(std::move(udalost)) == PushResult::Overflow) {
         // The application does not keep up: stop the relay from feeding us
@@ -179,20 +179,20 @@ void SecureLink::novyEfemerni()
     m_pouziteEfemerni.clear();
 }
 
-void SecureLink::zpracuj(const RelayLinkUdalost &udalost)
+void SecureLink::zpracuj(const RelayLinkEvent &udalost)
 {
     std::visit(
         [this](const auto &u) {
             using T = std::decay_t<decltype(u)>;
-            if constexpr (std::is_same_v<T, RelayLinkUdalost::Pripojuji>) {
+            if constexpr (std::is_same_v<T, RelayLinkEvent::Pripojuji>) {
                 m_odlozenaObnova.stop();
                 nastavKanal(nullptr);
                 m_prihlaseno = false;
                 m_kanalNaSpojeni = false;
                 m_posledniEfemerniProtejsku.reset();
                 m_obnovyVRade = 0;
-                zverejni({SecureLinkUdalost::Stav{MacAvailability{MacAvailability::Pripojuji{u.pokus, u.za}}}});
-            } else if constexpr (std::is_same_v<T, RelayLinkUdalost::Prihlaseno>) {
+                zverejni({SecureLinkEvent::Stav{MacAvailability{MacAvailability::Pripojuji{u.pokus, u.za}}}});
+            } else if constexpr (std::is_same_v<T, RelayLinkEvent::Prihlaseno>) {
                 m_odlozenaObnova.stop();
                 novyEfemerni();
                 nastavKanal(nullptr);
@@ -200,10 +200,10 @@ void SecureLink::zpracuj(const RelayLinkUdalost &udalost)
                 m_protejsekOnline = u.protejsekOnline;
                 m_kanalNaSpojeni = false;
                 m_posledniEfemerniProtejsku.reset();
-                zverejni({SecureLinkUdalost::Stav{MacAvailability{MacAvailability::Offline{}}}});
+                zverejni({SecureLinkEvent::Stav{MacAvailability{MacAvailability::Offline{}}}});
                 if (u.protejsekOnline)
                     posliPredstaveni();
-            } else if constexpr (std::is_same_v<T, RelayLinkUdalost::Protejsek>) {
+            } else if constexpr (std::is_same_v<T, RelayLinkEvent::Protejsek>) {
                 m_odlozenaObnova.stop();
                 nastavKanal(nullptr);
                 m_protejsekOnline = u.online;
@@ -214,39 +214,39 @@ void SecureLink::zpracuj(const RelayLinkUdalost &udalost)
                 } else {
                     m_mujEfemerni.reset();
                     m_pouziteEfemerni.clear();
-                    zverejni({SecureLinkUdalost::Stav{MacAvailability{MacAvailability::Offline{}}}});
+                    zverejni({SecureLinkEvent::Stav{MacAvailability{MacAvailability::Offline{}}}});
                 }
-            } else if constexpr (std::is_same_v<T, RelayLinkUdalost::Obalka>) {
+            } else if constexpr (std::is_same_v<T, RelayLinkEvent::Obalka>) {
                 if (u.obalka.kind == EnvelopeKind::keyExchange)
                     prijmiPredstaveni(u.obalka);
                 else
                     prijmiObalku(u.obalka);
-            } else if constexpr (std::is_same_v<T, RelayLinkUdalost::Selhalo>) {
+            } else if constexpr (std::is_same_v<T, RelayLinkEvent::Selhalo>) {
                 zpracujSelhani(u);
-            } else if constexpr (std::is_same_v<T, RelayLinkUdalost::Odpojeno>) {
+            } else if constexpr (std::is_same_v<T, RelayLinkEvent::Odpojeno>) {
                 m_odlozenaObnova.stop();
                 nastavKanal(nullptr);
                 m_prihlaseno = false;
-                zverejni({SecureLinkUdalost::Stav{MacAvailability{MacAvailability::Preruseno{u.duvod.toStdString()}}}});
+                zverejni({SecureLinkEvent::Stav{MacAvailability{MacAvailability::Preruseno{u.duvod.toStdString()}}}});
             }
         },
         udalost.hodnota);
 }
 
-void SecureLink::zpracujSelhani(const RelayLinkUdalost::Selhalo &selhani)
+void SecureLink::zpracujSelhani(const RelayLinkEvent::Selhalo &selhani)
 {
     const bool meliKanal = m_kanal != nullptr;
     nastavKanal(nullptr);
     if (selhani.kod == RelayFailure::peerOffline) {
         m_protejsekOnline = false;
-        zverejni({SecureLinkUdalost::Stav{MacAvailability{MacAvailability::Offline{}}}});
+        zverejni({SecureLinkEvent::Stav{MacAvailability{MacAvailability::Offline{}}}});
         return;
     }
     if (selhani.kod == RelayFailure::revoked) {
-        zverejni({SecureLinkUdalost::Stav{MacAvailability{MacAvailability::NeplatneParovani{s_odvolano.toStdString()}}}});
+        zverejni({SecureLinkEvent::Stav{MacAvailability{MacAvailability::NeplatneParovani{s_odvolano.toStdString()}}}});
         return;
     }
-    zverejni({SecureLinkUdalost::Chyba{selhani.detail}});
+    zverejni({SecureLinkEvent::Chyba{selhani.detail}});
     // The phone is not told that the channel was dropped, so the session
     // would stall until the next reconnect: start a new one at once, and
     // after repeated failures on the back-off table.
@@ -256,7 +256,7 @@ void SecureLink::zpracujSelhani(const RelayLinkUdalost::Selhalo &selhani)
         ++m_obnovyVRade;
         obnov();
     } else {
-        m_odlozenaObnova.start(m_nastaveni.casovani.odstupPro(m_obnovyVRade));
+        m_odlozenaObnova.start(m_nastaveni.casovani.backoffFor(m_obnovyVRade));
         ++m_obnovyVRade;
     }
 }
@@ -281,11 +281,11 @@ void SecureLink::obnov()
         nastavKanal(std::move(kanal));
     } catch (const std::exception &chyba) {
         nastavKanal(nullptr);
-        zverejni({SecureLinkUdalost::Chyba{s_klicNejde + popisChyby(chyba)}});
+        zverejni({SecureLinkEvent::Chyba{s_klicNejde + popisChyby(chyba)}});
         return;
     }
-    zverejni({SecureLinkUdalost::Stav{MacAvailability{MacAvailability::Pripraveny{}}}});
-    zverejni({SecureLinkUdalost::Pripraveno{true}});
+    zverejni({SecureLinkEvent::Stav{MacAvailability{MacAvailability::Pripraveny{}}}});
+    zverejni({SecureLinkEvent::Pripraveno{true}});
 }
 
 void SecureLink::posliPredstaveni()
@@ -298,7 +298,7 @@ void SecureLink::posliPredstaveni()
         const auto podpis = m_identita.podepis(podepisovana);
         const SessionHello hello{m_mojeID, efemerni, Bytes(podpis.begin(), podpis.end())};
         const Envelope obalka = Envelope::vymenaKlicu(m_protejsek.pairID, m_mojeID, m_protejsek.deviceID,
-                                                      s_requestIDPredstaveni, bajty(encodeJson(hello, DateCoding::wire)));
+                                                      s_requestIDPredstaveni, byteCount(encodeJson(hello, DateCoding::wire)));
         m_spojeni->posli(obalka);
     } catch (const std::exception &chyba) {
         // Nothing fails outward: the handshake completes with a later exchange.
@@ -331,12 +331,12 @@ void SecureLink::prijmiPredstaveni(const Envelope &obalka)
     try {
         hello = decodeJson<SessionHello>(text(obalka.ciphertext), DateCoding::wire);
     } catch (const std::exception &) {
-        zverejni({SecureLinkUdalost::Chyba{s_nerozumim}});
+        zverejni({SecureLinkEvent::Chyba{s_nerozumim}});
         return;
     }
     if (!hello->jePlatne(m_protejsek.pairID, m_protejsek.podpisovyKlic)) {
         nastavKanal(nullptr);
-        zverejni({SecureLinkUdalost::Chyba{s_neplatnyPodpis}});
+        zverejni({SecureLinkEvent::Chyba{s_neplatnyPodpis}});
         return;
     }
     Klic efemerni{};
@@ -350,7 +350,7 @@ void SecureLink::prijmiPredstaveni(const Envelope &obalka)
         nastavKanal(std::move(kanal));
     } catch (const std::exception &chyba) {
         nastavKanal(nullptr);
-        zverejni({SecureLinkUdalost::Chyba{s_klicNejde + popisChyby(chyba)}});
+        zverejni({SecureLinkEvent::Chyba{s_klicNejde + popisChyby(chyba)}});
         return;
     }
     m_pouziteEfemerni.insert(efemerni);
@@ -358,27 +358,27 @@ void SecureLink::prijmiPredstaveni(const Envelope &obalka)
     m_kanalNaSpojeni = true;
     m_obnovyVRade = 0;
     m_odlozenaObnova.stop();
-    zverejni({SecureLinkUdalost::Stav{MacAvailability{MacAvailability::Pripraveny{}}}});
-    zverejni({SecureLinkUdalost::Pripraveno{}});
+    zverejni({SecureLinkEvent::Stav{MacAvailability{MacAvailability::Pripraveny{}}}});
+    zverejni({SecureLinkEvent::Pripraveno{}});
 }
 
 void SecureLink::prijmiObalku(const Envelope &obalka)
 {
     const auto kanal = m_kanal;
     if (!kanal) {
-        zverejni({SecureLinkUdalost::Chyba{s_driv}});
+        zverejni({SecureLinkEvent::Chyba{s_driv}});
         return;
     }
     try {
         const Bytes otevreno = kanal->rozsifruj(obalka);
         MacPayload payload = decodeJson<MacPayload>(text(otevreno), DateCoding::wire);
         m_obnovyVRade = 0;
-        zverejni({SecureLinkUdalost::Zprava{std::move(payload), obalka.requestID, otevreno.size()}});
+        zverejni({SecureLinkEvent::Zprava{std::move(payload), obalka.requestID, otevreno.size()}});
     } catch (const SecureChannel::Chyba &chyba) {
-        if (chyba.pripad() == SecureChannel::Chyba::Pripad::prehrani)
+        if (chyba.pripad() == SecureChannel::Chyba::Case::prehrani)
             return; // a replay is dropped without telling anyone
-        zverejni({SecureLinkUdalost::Chyba{s_neoverit + popisChyby(chyba)}});
+        zverejni({SecureLinkEvent::Chyba{s_neoverit + popisChyby(chyba)}});
     } catch (const std::exception &chyba) {
-        zverejni({SecureLinkUdalost::Chyba{s_neoverit + popisChyby(chyba)}});
+        zverejni({SecureLinkEvent::Chyba{s_neoverit + popisChyby(chyba)}});
     }
 }

@@ -8,7 +8,7 @@
 #include "LintrelSharedPlatform/identity/PairedPeer.h"
 #include "LintrelSharedPlatform/link/PeerLink.h"
 #include "LintrelSharedPlatform/relay/RelayConnection.h"
-#include "LintrelSharedPlatform/relay/RelayLinkCasovani.h"
+#include "LintrelSharedPlatform/relay/RelayLinkTiming.h"
 #include "LintrelShared/channel/SecureChannel.h"
 #endif
 
@@ -23,7 +23,7 @@
 
 /// What a secure link lets tests replace.
 struct SecureLinkNastaveni {
-    RelayLinkCasovani casovani;
+    RelayLinkTiming casovani;
     /// The clock for the time window of key-exchange envelopes and for the channel.
     std::function<lintrel::Date()> hodiny = &lintrel::Date::now;
     /// Bound of undelivered events; beyond it the relay connection is dropped.
@@ -39,7 +39,7 @@ class SecureLink : public PeerLink {
     Q_OBJECT
 public:
     static constexpr const char *s_requestIDPredstaveni = "session";
-    static constexpr double s_zivotnost = 60;
+    static constexpr double s_lifetime = 60;
 
     /// A link over a new RelayLink to the peer's stored relay address. Throws
     /// LintrelError (notPaired) when that address does not parse.
@@ -50,7 +50,7 @@ public:
                std::unique_ptr<RelayConnection> relay, SecureLinkNastaveni nastaveni = {}, QObject *parent = nullptr);
     ~SecureLink() override;
 
-    EventQueue<SecureLinkUdalost> &udalosti() override { return m_udalosti; }
+    EventQueue<SecureLinkEvent> &udalosti() override { return m_udalosti; }
     void spust() override;
     [[nodiscard]] QCoro::Task<> zastav() override;
     [[nodiscard]] bool jeZabezpeceno() const override { return m_kanal != nullptr; }
@@ -66,8 +66,8 @@ private:
 
     [[nodiscard]] QCoro::Task<> posluchac();
     void sealAndSend(std::string_view plaintext, const std::string &requestID);
-    void zpracuj(const RelayLinkUdalost &udalost);
-    void zpracujSelhani(const RelayLinkUdalost::Selhalo &selhani);
+    void zpracuj(const RelayLinkEvent &udalost);
+    void zpracujSelhani(const RelayLinkEvent::Selhalo &selhani);
     void novyEfemerni();
     void posliPredstaveni();
     void prijmiPredstaveni(const lintrel::Envelope &obalka);
@@ -75,7 +75,7 @@ private:
     std::shared_ptr<lintrel::SecureChannel> novyKanal(const Klic &efemerniProtejsku);
     bool lzeObnovit() const;
     void obnov();
-    void zverejni(SecureLinkUdalost udalost);
+    void zverejni(SecureLinkEvent udalost);
     void nastavKanal(std::shared_ptr<lintrel::SecureChannel> kanal);
 
     const lintrel::DeviceIdentity m_identita;
@@ -103,5 +103,5 @@ private:
     int m_obnovyVRade = 0;
     QTimer m_odlozenaObnova;
 
-    EventQueue<SecureLinkUdalost> m_udalosti;
+    EventQueue<SecureLinkEvent> m_udalosti;
 };

@@ -3,7 +3,7 @@
 #ifndef Q_MOC_RUN // moc cannot parse concepts and coroutine headers
 #include "LintrelShared/channel/Envelope.h"
 #include "LintrelSharedPlatform/async/EventQueue.h"
-#include "LintrelSharedPlatform/relay/RelayLinkUdalost.h"
+#include "LintrelSharedPlatform/relay/RelayLinkEvent.h"
 #endif
 
 #include <QObject>
@@ -19,7 +19,7 @@ public:
     ~RelayConnection() override = default;
 
     /// The link's events; one reader, which takes it before calling spust().
-    virtual EventQueue<RelayLinkUdalost> &udalosti() = 0;
+    virtual EventQueue<RelayLinkEvent> &udalosti() = 0;
 
     /// Starts connecting (and reconnecting after failures); a second call
     /// while running does nothing.

@@ -4,7 +4,7 @@
 #include "LintrelShared/coding/JsonCoding.h"
 #include "LintrelShared/protocol/LintrelError.h"
 #include "LintrelSharedPlatform/async/OneShot.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "LintrelShared/protocol/ProtocolVersion.h"
 #include "LintrelSharedPlatform/relay/RelayLog.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"
@@ -43,13 +43,13 @@ const QString s_selhalo = QStringLiteral("Spojení s relayem selhalo.");
 } // namespace
 
 RelayLink::RelayLink(QUrl relayURL, lintrel::DeviceIdentity identita, PairID pair,
-                     RelayLinkCasovani casovani, QObject *parent)
+                     RelayLinkTiming casovani, QObject *parent)
     : RelayConnection(parent)
     , m_relayURL(std::move(relayURL))
     , m_identita(std::move(identita))
     , m_pair(std::move(pair))
     , m_casovani(casovani)
-    , m_udalosti(64u * 1024u * 1024u, [](const RelayLinkUdalost &u) { return u.velikost(); })
+    , m_udalosti(64u * 1024u * 1024u, [](const RelayLinkEvent &u) { return u.velikost(); })
 {
 }
 
@@ -61,7 +61,7 @@ RelayLink::~RelayLink()
         m_socket->zavri(QWebSocketProtocol::CloseCodeGoingAway);
 }
 
-QUrl RelayLink::adresaSocketu(const QUrl &relayURL)
+QUrl RelayLink::socketAddress(const QUrl &relayURL)
 {
     QUrl url = relayURL;
     QString path = url.path();
@@ -78,7 +78,7 @@ QUrl RelayLink::adresaSocketu(const QUrl &relayURL)
     return url;
 }
 
-bool RelayLink::smiPodepsat(const Bytes &nonce)
+bool RelayLink::maySign(const Bytes &nonce)
 {
     const std::string_view text(reinterpret_cast<const char *>(nonce.data()), nonce.size());
     return !text.starts_with("qz-") && !text.starts_with("revoke|");
@@ -89,7 +89,7 @@ QByteArray RelayLink::zakoduj(const RelayMessage &zprava)
     return QByteArray::fromStdString(encodeJson(zprava, DateCoding::wire));
 }
 
-QString RelayLink::redigovano(const RelayMessage &zprava)
+QString RelayLink::redacted(const RelayMessage &zprava)
 {
     return std::visit(
         [](const auto &pripad) -> QString {
@@ -143,12 +143,12 @@ void RelayLink::zastav()
 
 void RelayLink::posli(const Envelope &obalka)
 {
-    if (!m_socket || !m_socket->jeOtevreny())
+    if (!m_socket || !m_socket->isOpen())
         throw LintrelError::macOffline();
     // Straight from the encoder's text to the socket, without another copy;
     // the ciphertext goes into the text as base64 straight from its bytes.
     const std::string ramec = encodeJsonWithBase64(RelayMessage{RelayMessage::Forward{obalka}}, DateCoding::wire);
-    if (!m_socket->posliText(ramec))
+    if (!m_socket->sendText(ramec))
         throw LintrelError::macOffline();
 }
 
@@ -158,12 +158,12 @@ void RelayLink::prerusSpojeni(const QString &duvod)
         m_socket->prerus(duvod);
 }
 
-void RelayLink::zverejni(RelayLinkUdalost udalost)
+void RelayLink::zverejni(RelayLinkEvent udalost)
 {
     if (m_udalosti.push(std::move(udalost)) == PushResult::Overflow) {
         // Nobody drains the events fast enough: drop the connection so the
         // relay stops feeding us, rather than growing memory.
-        if (m_socket && m_socket->jeOtevreny()) {
+        if (m_socket && m_socket->isOpen()) {
             qCWarning(lcRelay) << "relay link events overflow; dropping the connection";
             prerusSpojeni(QStringLiteral("Události spojení se nestíhají zpracovávat."));
         }
@@ -174,8 +174,8 @@ QCoro::Task<> RelayLink::smycka(CancelFlag zruseni)
 {
     QPointer self(this);
     while (self && m_chceBezet && !zruseni.isCancelled()) {
-        const auto odstup = m_casovani.odstupPro(m_pokus);
-        zverejni({RelayLinkUdalost::Pripojuji{m_pokus + 1, double(odstup.count()) / 1000.0}});
+        const auto odstup = m_casovani.backoffFor(m_pokus);
+        zverejni({RelayLinkEvent::Pripojuji{m_pokus + 1, double(odstup.count()) / 1000.0}});
         if (odstup.count() > 0) {
             const SleepOutcome konec = co_await zruseni.sleep(odstup);
             if (!self || konec == SleepOutcome::Cancelled || !m_chceBezet)
@@ -214,7 +214,7 @@ QCoro::Task<> RelayLink::smycka(CancelFlag zruseni)
         if (zastaveno || zruseni.isCancelled())
             co_return;
         qCInfo(lcRelay) << "relay connection ended:" << duvod;
-        zverejni({RelayLinkUdalost::Odpojeno{duvod}});
+        zverejni({RelayLinkEvent::Odpojeno{duvod}});
         ++m_pokus;
     }
 }
@@ -225,7 +225,7 @@ QCoro::Task<RelayMessage> RelayLink::prijmi(std::shared_ptr<RelaySocket> socket,
     if (zruseni.isCancelled())
         throw Zastaveno{};
     if (!ramec)
-        throw KonecSpojeni(socket->duvodKonce());
+        throw KonecSpojeni(socket->closeReason());
     co_return dekoduj(ramec->data);
 }
 
@@ -241,11 +241,11 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
     });
     limit.start(m_casovani.prihlaseniLimit);
 
-    const bool otevreno = co_await socket->otevri(adresaSocketu(m_relayURL), m_casovani.prihlaseniLimit);
+    const bool otevreno = co_await socket->otevri(socketAddress(m_relayURL), m_casovani.prihlaseniLimit);
     if (!self || zruseni.isCancelled())
         throw Zastaveno{};
     if (!otevreno)
-        throw KonecSpojeni(socket->duvodKonce());
+        throw KonecSpojeni(socket->closeReason());
 
     const RelayMessage vyzva = co_await prijmi(socket, zruseni);
     if (!self)
@@ -255,15 +255,15 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
         throw LintrelError::notPaired("Relay neposlal výzvu.");
     if (!challenge->v.jeKompatibilni(ProtocolVersion::aktualni))
         throw LintrelError::protocolMismatch(ProtocolVersion::aktualni.description(), challenge->v.description());
-    if (!smiPodepsat(challenge->nonce))
+    if (!maySign(challenge->nonce))
         throw KonecSpojeni(QStringLiteral("Relay poslal výzvu, kterou nejde podepsat."));
 
     const auto verejny = m_identita.podpisovyVerejny();
     const auto podpis = m_identita.podepis(challenge->nonce);
     RelayMessage::Authenticate prihlaseni{m_pair, m_identita.deviceID(), SigningPublicKey(verejny),
                                           Bytes(podpis.begin(), podpis.end())};
-    if (!socket->posliText(zakoduj(RelayMessage{prihlaseni})))
-        throw KonecSpojeni(socket->duvodKonce());
+    if (!socket->sendText(zakoduj(RelayMessage{prihlaseni})))
+        throw KonecSpojeni(socket->closeReason());
 
     const RelayMessage odpoved = co_await prijmi(socket, zruseni);
     if (!self)
@@ -271,7 +271,7 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
     limit.stop();
     if (const auto *selhani = std::get_if<RelayMessage::Failure>(&odpoved.value)) {
         const QString detail = QString::fromStdString(selhani->detail);
-        zverejni({RelayLinkUdalost::Selhalo{selhani->code, detail}});
+        zverejni({RelayLinkEvent::Selhalo{selhani->code, detail}});
         if (selhani->code == RelayFailure::protocolMismatch || selhani->code == RelayFailure::unknownPair
             || selhani->code == RelayFailure::revoked)
             m_chceBezet = false;
@@ -284,38 +284,38 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
     m_pokus = 0;
     m_prihlaseno = true;
     qCInfo(lcRelay) << "logged in to the relay, peer online:" << prijato->peerOnline;
-    zverejni({RelayLinkUdalost::Prihlaseno{prijato->peerOnline}});
+    zverejni({RelayLinkEvent::Prihlaseno{prijato->peerOnline}});
     startDetached(hlidac(socket, m_casovani), "relay keep-alive");
 
     while (true) {
         const RelayMessage zprava = co_await prijmi(socket, zruseni);
         if (!self)
             throw Zastaveno{};
-        qCDebug(lcRelay) << "frame:" << redigovano(zprava);
+        qCDebug(lcRelay) << "frame:" << redacted(zprava);
         if (const auto *online = std::get_if<RelayMessage::PeerOnline>(&zprava.value)) {
-            zverejni({RelayLinkUdalost::Protejsek{online->online}});
+            zverejni({RelayLinkEvent::Protejsek{online->online}});
         } else if (const auto *obalka = std::get_if<RelayMessage::Forward>(&zprava.value)) {
-            zverejni({RelayLinkUdalost::Obalka{obalka->envelope}});
+            zverejni({RelayLinkEvent::Obalka{obalka->envelope}});
         } else if (const auto *selhani = std::get_if<RelayMessage::Failure>(&zprava.value)) {
-            zverejni({RelayLinkUdalost::Selhalo{selhani->code, QString::fromStdString(selhani->detail)}});
+            zverejni({RelayLinkEvent::Selhalo{selhani->code, QString::fromStdString(selhani->detail)}});
         }
         // challenge, authenticate and authenticated mean nothing here.
     }
 }
 
-QCoro::Task<> RelayLink::hlidac(std::shared_ptr<RelaySocket> socket, RelayLinkCasovani casovani)
+QCoro::Task<> RelayLink::hlidac(std::shared_ptr<RelaySocket> socket, RelayLinkTiming casovani)
 {
-    while (socket->jeOtevreny()) {
+    while (socket->isOpen()) {
         OneShot<bool> konec;
-        const auto spojeni = QObject::connect(socket.get(), &RelaySocket::skoncil, socket.get(), [konec] { konec.resolve(true); });
-        const std::optional<bool> skoncil = co_await konec.wait(casovani.pingKazdych);
+        const auto spojeni = QObject::connect(socket.get(), &RelaySocket::finished, socket.get(), [konec] { konec.resolve(true); });
+        const std::optional<bool> finished = co_await konec.wait(casovani.pingKazdych);
         QObject::disconnect(spojeni);
-        if (skoncil || !socket->jeOtevreny())
+        if (finished || !socket->isOpen())
             co_return;
         if (!co_await socket->ping(casovani.pongLimit)) {
             // 1006 is only reported locally: the connection is dropped, and
             // the receive loop ends with this reason.
-            if (socket->jeOtevreny())
+            if (socket->isOpen())
                 socket->prerus(QStringLiteral("Relay neodpověděl na ping (1006)."));
             co_return;
         }

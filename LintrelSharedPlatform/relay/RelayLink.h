@@ -5,7 +5,7 @@
 #include "LintrelSharedPlatform/identity/DeviceIdentity.h"
 #include "LintrelShared/base/PairID.h"
 #include "LintrelSharedPlatform/relay/RelayConnection.h"
-#include "LintrelSharedPlatform/relay/RelayLinkCasovani.h"
+#include "LintrelSharedPlatform/relay/RelayLinkTiming.h"
 #include "LintrelShared/relay/RelayMessage.h"
 #include "LintrelSharedPlatform/relay/RelaySocket.h"
 #endif
@@ -30,10 +30,10 @@ class RelayLink : public RelayConnection {
     Q_OBJECT
 public:
     RelayLink(QUrl relayURL, lintrel::DeviceIdentity identita, lintrel::PairID pair,
-              RelayLinkCasovani casovani = {}, QObject *parent = nullptr);
+              RelayLinkTiming casovani = {}, QObject *parent = nullptr);
     ~RelayLink() override;
 
-    EventQueue<RelayLinkUdalost> &udalosti() override { return m_udalosti; }
+    EventQueue<RelayLinkEvent> &udalosti() override { return m_udalosti; }
     void spust() override;
     void zastav() override;
     void posli(const lintrel::Envelope &obalka) override;
@@ -46,18 +46,18 @@ public:
     /// The socket address for a relay address: "v1/ws" appended to its path,
     /// the query replaced by "v" = the current protocol version, and "wss"
     /// when the scheme is https (in any letter case), else "ws".
-    [[nodiscard]] static QUrl adresaSocketu(const QUrl &relayURL);
+    [[nodiscard]] static QUrl socketAddress(const QUrl &relayURL);
 
     /// Whether a challenge nonce may be signed with the device key. The same
     /// key signs revokes and introductions, whose texts begin with "qz-" or
     /// "revoke|"; a relay must not obtain such a signature through the login.
-    [[nodiscard]] static bool smiPodepsat(const lintrel::Bytes &nonce);
+    [[nodiscard]] static bool maySign(const lintrel::Bytes &nonce);
 
     /// The JSON text of a frame as the link writes it (wire coding, compact).
     [[nodiscard]] static QByteArray zakoduj(const lintrel::RelayMessage &zprava);
     /// A frame for the log: its kind and ids only, never keys, signatures,
     /// nonces, failure details or envelope bytes.
-    [[nodiscard]] static QString redigovano(const lintrel::RelayMessage &zprava);
+    [[nodiscard]] static QString redacted(const lintrel::RelayMessage &zprava);
     /// Reads a frame; throws CodingError or LintrelError.
     [[nodiscard]] static lintrel::RelayMessage dekoduj(const QByteArray &data);
 
@@ -65,18 +65,18 @@ private:
     [[nodiscard]] QCoro::Task<> smycka(CancelFlag zruseni);
     [[nodiscard]] QCoro::Task<> relace(std::shared_ptr<RelaySocket> socket, CancelFlag zruseni);
     [[nodiscard]] QCoro::Task<lintrel::RelayMessage> prijmi(std::shared_ptr<RelaySocket> socket, CancelFlag zruseni);
-    [[nodiscard]] static QCoro::Task<> hlidac(std::shared_ptr<RelaySocket> socket, RelayLinkCasovani casovani);
-    void zverejni(RelayLinkUdalost udalost);
+    [[nodiscard]] static QCoro::Task<> hlidac(std::shared_ptr<RelaySocket> socket, RelayLinkTiming casovani);
+    void zverejni(RelayLinkEvent udalost);
 
     const QUrl m_relayURL;
     const lintrel::DeviceIdentity m_identita;
     const lintrel::PairID m_pair;
-    const RelayLinkCasovani m_casovani;
+    const RelayLinkTiming m_casovani;
 
     std::shared_ptr<RelaySocket> m_socket;
     CancelFlag m_zruseni;
     std::int64_t m_pokus = 0;
     bool m_chceBezet = false;
     bool m_prihlaseno = false;
-    EventQueue<RelayLinkUdalost> m_udalosti;
+    EventQueue<RelayLinkEvent> m_udalosti;
 };

@@ -1,6 +1,6 @@
 #include "LintrelSharedPlatform/relay/RelayParovani.h"
 
-#include "LintrelSharedPlatform/web/PozadavekSKlicem.h"
+#include "LintrelSharedPlatform/web/KeyedRequest.h"
 
 #include "LintrelShared/coding/Base64.h"
 #include "LintrelShared/coding/JsonCoding.h"
@@ -147,26 +147,26 @@ std::string podepisovanyText(const PairID &pair, const DeviceID &cil, const Devi
 
 [[nodiscard]] QCoro::Task<QByteArray> posliJSON(QUrl adresa, QByteArray body, std::chrono::milliseconds limit)
 {
-    const PozadavekSKlicem::SpravceSite spravce(new QNetworkAccessManager);
+    const KeyedRequest::NetworkManager spravce(new QNetworkAccessManager);
     QNetworkRequest pozadavek(adresa);
     pozadavek.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    const PozadavekSKlicem::OdpovedSite odpoved(spravce->post(pozadavek, body));
+    const KeyedRequest::NetworkReply odpoved(spravce->post(pozadavek, body));
 
     // The whole exchange has one limit, and a body larger than the cap is
     // refused as it streams in instead of being buffered.
     bool vyprselo = false;
-    bool prilisVelka = false;
+    bool tooLarge = false;
     QTimer casovac;
     casovac.setSingleShot(true);
     QObject::connect(&casovac, &QTimer::timeout, odpoved.get(), [&vyprselo, reply = odpoved.get()] {
         vyprselo = true;
-        PozadavekSKlicem::prerusPozdeji(reply);
+        KeyedRequest::prerusPozdeji(reply);
     });
     QObject::connect(odpoved.get(), &QNetworkReply::downloadProgress, odpoved.get(),
-                     [&prilisVelka, reply = odpoved.get()](qint64 prijato, qint64 celkem) {
-                         if (prijato > s_maxOdpoved || celkem > s_maxOdpoved) {
-                             prilisVelka = true;
-                             PozadavekSKlicem::prerusPozdeji(reply);
+                     [&tooLarge, reply = odpoved.get()](qint64 prijato, qint64 totalLimit) {
+                         if (prijato > s_maxOdpoved || totalLimit > s_maxOdpoved) {
+                             tooLarge = true;
+                             KeyedRequest::prerusPozdeji(reply);
                          }
                      });
     casovac.start(limit);
@@ -175,7 +175,7 @@ std::string podepisovanyText(const PairID &pair, const DeviceID &cil, const Devi
 
     const QVariant status = odpoved->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int kod = status.isValid() ? status.toInt() : 0;
-    if (prilisVelka)
+    if (tooLarge)
         throw RelayChyba(kod, QStringLiteral("Odpověď relaye je příliš velká."));
     if (vyprselo) {
         qCInfo(lcRelay) << "relay call timed out:" << adresa.path();

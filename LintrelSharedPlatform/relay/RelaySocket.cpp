@@ -12,7 +12,7 @@
 
 namespace {
 
-std::size_t velikostRamce(const RelaySocket::Ramec &ramec)
+std::size_t velikostRamce(const RelaySocket::Frame &ramec)
 {
     return static_cast<std::size_t>(ramec.data.size()) + 64;
 }
@@ -37,17 +37,17 @@ bool isAscii(QByteArrayView bytes)
 
 RelaySocket::RelaySocket()
     : m_ws(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest))
-    , m_prijate(s_maxNeprectenych, velikostRamce)
+    , m_prijate(s_maxUnread, velikostRamce)
 {
-    pripoj();
+    connectToRelay();
 }
 
 RelaySocket::RelaySocket(QWebSocket *accepted)
     : m_ws(accepted)
-    , m_prijate(s_maxNeprectenych, velikostRamce)
+    , m_prijate(s_maxUnread, velikostRamce)
 {
     m_ws->setParent(nullptr);
-    pripoj();
+    connectToRelay();
     bezZdrzeni();
 }
 
@@ -63,14 +63,14 @@ RelaySocket::~RelaySocket()
     m_prijate.cancel();
 }
 
-void RelaySocket::pripoj()
+void RelaySocket::connectToRelay()
 {
     m_ws->setMaxAllowedIncomingMessageSize(s_maxZprava);
     m_ws->setMaxAllowedIncomingFrameSize(s_maxZprava);
     connect(m_ws, &QWebSocket::textMessageReceived, this, [this](const QString &text) { prijmiRamec(text.toUtf8(), false); });
     connect(m_ws, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &data) { prijmiRamec(data, true); });
     connect(m_ws, &QWebSocket::disconnected, this, [this] {
-        if (m_skoncil)
+        if (m_finished)
             return;
         QString duvod;
         if (m_ws->closeCode() != QWebSocketProtocol::CloseCodeNormal || !m_ws->closeReason().isEmpty()) {
@@ -117,9 +117,9 @@ QString RelaySocket::popisChyby(QAbstractSocket::SocketError chyba)
 
 void RelaySocket::prijmiRamec(QByteArray data, bool binarni)
 {
-    if (m_skoncil)
+    if (m_finished)
         return;
-    if (m_prijate.push(Ramec{std::move(data), binarni}) == PushResult::Overflow) {
+    if (m_prijate.push(Frame{std::move(data), binarni}) == PushResult::Overflow) {
         // A peer that floods faster than we read loses its connection rather
         // than growing our memory.
         prerus(QStringLiteral("Příliš mnoho nepřečtených rámců."));
@@ -128,12 +128,12 @@ void RelaySocket::prijmiRamec(QByteArray data, bool binarni)
 
 void RelaySocket::skonci(const QString &duvod)
 {
-    if (m_skoncil)
+    if (m_finished)
         return;
-    m_skoncil = true;
+    m_finished = true;
     m_duvod = duvod;
     m_prijate.close();
-    Q_EMIT skoncil();
+    Q_EMIT finished();
 }
 
 QCoro::Task<bool> RelaySocket::otevri(QUrl adresa, std::chrono::milliseconds limit)
@@ -142,12 +142,12 @@ QCoro::Task<bool> RelaySocket::otevri(QUrl adresa, std::chrono::milliseconds lim
     QPointer ws(m_ws);
     // Our own wait rather than QCoro's open(): an abort while connecting
     // (stop, or the owner going away) must wake this coroutine at once
-    // through `skoncil`, not leave it parked until the time limit.
+    // through `finished`, not leave it parked until the time limit.
     OneShot<bool> hotovo;
-    if (m_skoncil)
+    if (m_finished)
         co_return false;
     const auto pripojeno = connect(ws.data(), &QWebSocket::connected, this, [hotovo] { hotovo.resolve(true); });
-    const auto konec = connect(this, &RelaySocket::skoncil, this, [hotovo] { hotovo.resolve(false); });
+    const auto konec = connect(this, &RelaySocket::finished, this, [hotovo] { hotovo.resolve(false); });
     ws->open(adresa);
     const std::optional<bool> vysledek = co_await hotovo.wait(limit);
     if (!self)
@@ -176,9 +176,9 @@ void RelaySocket::bezZdrzeni()
         transport->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
-bool RelaySocket::posliText(QByteArrayView utf8)
+bool RelaySocket::sendText(QByteArrayView utf8)
 {
-    if (!jeOtevreny())
+    if (!isOpen())
         return false;
     // Qt 6.4 sends text frames only from a QString, which it turns back
     // into UTF-8. A frame is nearly always ASCII (its bulk is base64), and
@@ -193,7 +193,7 @@ bool RelaySocket::posliText(QByteArrayView utf8)
 
 bool RelaySocket::posliBinarni(const QByteArray &data)
 {
-    if (!jeOtevreny())
+    if (!isOpen())
         return false;
     m_ws->sendBinaryMessage(data);
     m_ws->flush();
@@ -202,12 +202,12 @@ bool RelaySocket::posliBinarni(const QByteArray &data)
 
 QCoro::Task<bool> RelaySocket::ping(std::chrono::milliseconds limit)
 {
-    if (!jeOtevreny())
+    if (!isOpen())
         co_return false;
     OneShot<bool> odpoved;
     QPointer self(this);
     const auto pong = connect(m_ws, &QWebSocket::pong, this, [odpoved](quint64, QByteArray) { odpoved.resolve(true); });
-    const auto konec = connect(this, &RelaySocket::skoncil, this, [odpoved] { odpoved.resolve(false); });
+    const auto konec = connect(this, &RelaySocket::finished, this, [odpoved] { odpoved.resolve(false); });
     m_ws->ping();
     const std::optional<bool> vysledek = co_await odpoved.wait(limit);
     if (self) {
@@ -235,9 +235,9 @@ void RelaySocket::prerus(const QString &duvod)
         m_ws->abort();
 }
 
-bool RelaySocket::jeOtevreny() const
+bool RelaySocket::isOpen() const
 {
-    return !m_skoncil && m_ws && m_ws->state() == QAbstractSocket::ConnectedState;
+    return !m_finished && m_ws && m_ws->state() == QAbstractSocket::ConnectedState;
 }
 
 QUrl RelaySocket::adresaPozadavku() const

@@ -36,10 +36,10 @@ class RelaySocket : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 s_maxZprava = 8 * 1024 * 1024;
-    static constexpr std::size_t s_maxNeprectenych = 32 * 1024 * 1024;
+    static constexpr std::size_t s_maxUnread = 32 * 1024 * 1024;
 
     /// One received frame: its bytes and whether it came as a binary frame.
-    struct Ramec {
+    struct Frame {
         QByteArray data;
         bool binarni = false;
     };
@@ -61,7 +61,7 @@ public:
     auto prijmi() { return m_prijate.next(); }
 
     /// Queues one text frame (UTF-8 bytes). False when the socket is not open.
-    bool posliText(QByteArrayView utf8);
+    bool sendText(QByteArrayView utf8);
     /// Queues one binary frame. False when the socket is not open.
     bool posliBinarni(const QByteArray &data);
 
@@ -76,11 +76,11 @@ public:
     /// reported locally; no close frame carries it.
     void prerus(const QString &duvod);
 
-    [[nodiscard]] bool jeOtevreny() const;
+    [[nodiscard]] bool isOpen() const;
     /// Why the socket ended, in a fixed Czech sentence of ours (a text key of
     /// the app's lookup); Qt's English error strings and the peer's close
     /// reason go to the log only.
-    [[nodiscard]] QString duvodKonce() const { return m_duvod; }
+    [[nodiscard]] QString closeReason() const { return m_duvod; }
     /// Our sentence for a transport error.
     [[nodiscard]] static QString popisChyby(QAbstractSocket::SocketError chyba);
     /// For a socket a server accepted: the address the client asked for.
@@ -88,16 +88,16 @@ public:
 
 Q_SIGNALS:
     /// The socket ended; emitted once.
-    void skoncil();
+    void finished();
 
 private:
-    void pripoj();
+    void connectToRelay();
     void bezZdrzeni();
     void prijmiRamec(QByteArray data, bool binarni);
     void skonci(const QString &duvod);
 
     QPointer<QWebSocket> m_ws;
-    EventQueue<Ramec> m_prijate;
+    EventQueue<Frame> m_prijate;
     QString m_duvod;
-    bool m_skoncil = false;
+    bool m_finished = false;
 };

@@ -1,7 +1,7 @@
 #include "LintrelSharedPlatform/web/WebSearchClient.h"
 
 #include "LintrelShared/coding/JsonCoding.h"
-#include "LintrelSharedPlatform/web/PozadavekSKlicem.h"
+#include "LintrelSharedPlatform/web/KeyedRequest.h"
 #include "LintrelSharedPlatform/common/TextHelpers.h"
 
 #include <QNetworkRequest>
@@ -175,7 +175,7 @@ WebSearchResult precti(const QByteArray &telo)
 } // namespace
 
 QCoro::Task<WebSearchResult> search(QString query, QString apiKey, QString languageCode, QUrl baseURL,
-                                    Nastaveni nastaveni)
+                                    Settings nastaveni)
 {
     const QString dotaz = query.trimmed();
     const QString klic = apiKey.trimmed();
@@ -187,20 +187,20 @@ QCoro::Task<WebSearchResult> search(QString query, QString apiKey, QString langu
     QNetworkRequest pozadavek(adresaPozadavku(std::move(baseURL)));
     pozadavek.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + klic.toUtf8());
     pozadavek.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
-    PozadavekSKlicem::Nastaveni spojeni;
-    spojeni.nejvetsiOdpoved = s_nejvetsiOdpoved;
-    spojeni.necinnost = s_necinnost;
-    spojeni.celkem = s_necinnost;
+    KeyedRequest::Settings spojeni;
+    spojeni.maxReplySize = s_nejvetsiOdpoved;
+    spojeni.idleLimit = s_necinnost;
+    spojeni.totalLimit = s_necinnost;
     spojeni.dalsiCA = std::move(nastaveni.dalsiCA);
 
-    PozadavekSKlicem::Odpoved odpoved;
+    KeyedRequest::Odpoved odpoved;
     try {
-        QCoro::Task<PozadavekSKlicem::Odpoved> ukol =
-            PozadavekSKlicem::posli(std::move(pozadavek), teloPozadavku(dotaz, languageCode), std::move(spojeni));
+        QCoro::Task<KeyedRequest::Odpoved> ukol =
+            KeyedRequest::posli(std::move(pozadavek), teloPozadavku(dotaz, languageCode), std::move(spojeni));
         odpoved = co_await std::move(ukol);
-    } catch (const PozadavekSKlicem::Chyba &chyba) {
+    } catch (const KeyedRequest::Chyba &chyba) {
         // The other transport failures pass on unchanged.
-        if (chyba.druh() == PozadavekSKlicem::Chyba::Druh::prilisVelka)
+        if (chyba.druh() == KeyedRequest::Chyba::Druh::tooLarge)
             throw WebSearchError::service(QStringLiteral("Webové hledání vrátilo příliš velkou odpověď."));
         throw;
     }

@@ -31,7 +31,7 @@ inline constexpr qsizetype s_nejdelsiDotaz = 600;
 inline constexpr qsizetype s_nejdelsiOdpoved = 16000;
 inline constexpr qsizetype s_nejvicZdroju = 8;
 
-struct Nastaveni {
+struct Settings {
     /// Extra trusted CAs beside the system's, for tests only.
     QList<QSslCertificate> dalsiCA;
 };
@@ -40,8 +40,8 @@ struct Nastaveni {
 /// `languageCode`. Query and key are trimmed; an empty query fails with
 /// `emptyQuery`, then an empty key with `missingKey`. Fails with
 /// WebSearchError for a refusal or a reply it cannot use, and with
-/// PozadavekSKlicem::Chyba when no reply arrives.
+/// KeyedRequest::Chyba when no reply arrives.
 [[nodiscard]] QCoro::Task<WebSearchResult> search(QString query, QString apiKey, QString languageCode, QUrl baseURL,
-                                                  Nastaveni nastaveni = {});
+                                                  Settings nastaveni = {});
 
 } // namespace WebSearchClient

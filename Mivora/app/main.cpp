@@ -287,7 +287,7 @@ int main(int argc, char **argv)
 
     std::unique_ptr<AppWindows> okna;
     if (!bezOken) {
-        okna = std::make_unique<AppWindows>(companion, AppWindows::Nastaveni{});
+        okna = std::make_unique<AppWindows>(companion, AppWindows::Settings{});
         QObject::connect(&instance, &JednaInstance::zobrazitOkno, okna.get(), &AppWindows::zobrazOkno);
         if (qEnvironmentVariableIntValue("MIVORA_MERIT_START") == 1)
             hlasPrvniSnimek(*okna, odStartu);

@@ -6,7 +6,7 @@
 #include "ArgumentyNastroje.h"
 #include "HistorieAgentu.h"
 #include "LintrelShared/protocol/LintrelError.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "Slozky.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"
 

@@ -24,7 +24,7 @@
 #include "OtviracAdres.h"
 #include "MacMailAccounts.h"
 #include "MailBridge.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "MacIntegrationSettings.h"
 #include "MacRealtimeClient.h"
 #include "MacVoiceController.h"
@@ -151,7 +151,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_mailAccounts = std::make_unique<MacMailAccounts>(*m_settings, *m_mailBridge);
     m_smtpMail = std::make_unique<MacSMTPService>(*m_settings, prostredi.postovniServery);
     {
-        PozadavekSKlicem::Nastaveni sit;
+        KeyedRequest::Settings sit;
         sit.dalsiCA = prostredi.vlastniAplikaceCA;
         m_customApps = std::make_unique<MacCustomAppsService>(*m_settings, std::move(sit));
     }

@@ -8,7 +8,7 @@
 #include "Lokalizuj.h"
 #include "MacIntegrationSettings.h"
 #include "MacSMTPService.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "Slozky.h"
 
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "CompanionLog.h"
 
 #include "LintrelShared/coding/JsonCoding.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "Schvalovani.h"
 #include "LintrelShared/base/Uuid.h"
 

@@ -2,7 +2,7 @@
 
 #include "LintrelSharedPlatform/identity/DeviceIdentity.h"
 #include "LintrelSharedPlatform/identity/PairedPeer.h"
-#include "LintrelSharedPlatform/relay/RelayLinkCasovani.h"
+#include "LintrelSharedPlatform/relay/RelayLinkTiming.h"
 #include "LintrelSharedPlatform/link/SecureLink.h"
 
 #include "AgentRunnerEnvironment.h"
@@ -37,7 +37,7 @@ struct CompanionEnvironment {
     Bdelost::Prostredi bdelost;
     SecureLinkNastaveni spojeni;
     /// Timings of the relay link of a pairing in progress.
-    RelayLinkCasovani parovani;
+    RelayLinkTiming parovani;
     /// How long the pairing link may take to log in to the relay (the QR
     /// code is shown only after) before the pairing fails; empty means
     /// half a minute.

@@ -7,7 +7,7 @@
 #include "LintrelSharedPlatform/async/EventQueue.h"
 #include "LintrelSharedPlatform/async/OneShot.h"
 #include "LintrelSharedPlatform/async/CancelFlag.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QPointer>
@@ -29,7 +29,7 @@ using namespace lintrel;
 /// the relay connection instead of growing memory.
 struct LinkSession::Listener {
     explicit Listener(std::size_t maxBajtu)
-        : fronta(maxBajtu, [](const SecureLinkUdalost &u) { return u.velikost(); })
+        : fronta(maxBajtu, [](const SecureLinkEvent &u) { return u.velikost(); })
         , maxBajtu(maxBajtu)
     {
     }
@@ -43,7 +43,7 @@ struct LinkSession::Listener {
 
     std::weak_ptr<PeerLink> spojeni;
     CancelFlag zruseni;
-    EventQueue<SecureLinkUdalost> fronta;
+    EventQueue<SecureLinkEvent> fronta;
     const std::size_t maxBajtu;
     /// Set while the listener waits for room in the queue.
     std::optional<OneShot<std::monostate>> misto;
@@ -146,15 +146,15 @@ QCoro::Task<> LinkSession::listen(std::shared_ptr<Listener> listener)
             break;
         auto dalsi = spojeni->udalosti().next();
         spojeni.reset(); // a link being stopped must be free to go
-        std::optional<SecureLinkUdalost> udalost = co_await dalsi;
+        std::optional<SecureLinkEvent> udalost = co_await dalsi;
         if (!udalost || listener->zruseni.isCancelled() || !self)
             break;
-        if (const auto *zprava = std::get_if<SecureLinkUdalost::Zprava>(&udalost->hodnota)) {
+        if (const auto *zprava = std::get_if<SecureLinkEvent::Zprava>(&udalost->hodnota)) {
             if (const auto *rozhodnuti = std::get_if<MacPayload::ApprovalDecision>(&zprava->payload.value)) {
                 self->m_ports.applyDecision(*rozhodnuti);
                 continue;
             }
-        } else if (const auto *stav = std::get_if<SecureLinkUdalost::Stav>(&udalost->hodnota)) {
+        } else if (const auto *stav = std::get_if<SecureLinkEvent::Stav>(&udalost->hodnota)) {
             if (!stav->stav.jeDostupny())
                 self->m_ports.refusePendingApproval();
         }
@@ -182,7 +182,7 @@ QCoro::Task<> LinkSession::handle(std::shared_ptr<Listener> listener)
 {
     QPointer<LinkSession> self(this);
     while (true) {
-        std::optional<SecureLinkUdalost> udalost = co_await listener->fronta.next();
+        std::optional<SecureLinkEvent> udalost = co_await listener->fronta.next();
         listener->uvolni();
         if (!udalost || !self || listener->zruseni.isCancelled())
             co_return;
@@ -196,10 +196,10 @@ QCoro::Task<> LinkSession::handle(std::shared_ptr<Listener> listener)
     }
 }
 
-QCoro::Task<> LinkSession::zpracujUdalost(SecureLinkUdalost udalost)
+QCoro::Task<> LinkSession::zpracujUdalost(SecureLinkEvent udalost)
 {
     QPointer<LinkSession> self(this);
-    if (auto *stav = std::get_if<SecureLinkUdalost::Stav>(&udalost.hodnota)) {
+    if (auto *stav = std::get_if<SecureLinkEvent::Stav>(&udalost.hodnota)) {
         const MacAvailability novy = stav->stav;
         m_ports.setAvailability(novy);
         // The link's reasons are fixed Czech sentences, which are also keys
@@ -216,16 +216,16 @@ QCoro::Task<> LinkSession::zpracujUdalost(SecureLinkUdalost udalost)
                 co_return;
             odpoj();
         }
-    } else if (auto *zprava = std::get_if<SecureLinkUdalost::Zprava>(&udalost.hodnota)) {
+    } else if (auto *zprava = std::get_if<SecureLinkEvent::Zprava>(&udalost.hodnota)) {
         co_await m_ports.handlePayload(std::move(zprava->payload), std::move(zprava->requestID));
-    } else if (const auto *chyba = std::get_if<SecureLinkUdalost::Chyba>(&udalost.hodnota)) {
+    } else if (const auto *chyba = std::get_if<SecureLinkEvent::Chyba>(&udalost.hodnota)) {
         m_ports.setProblem(chyba->text);
-    } else if (const auto *pripraveno = std::get_if<SecureLinkUdalost::Pripraveno>(&udalost.hodnota)) {
+    } else if (const auto *pripraveno = std::get_if<SecureLinkEvent::Pripraveno>(&udalost.hodnota)) {
         // A channel the link renewed by itself continues the session: the
         // failure that made it do so stays shown, and the phone already has
         // the status, work items and notes. Resending them would repeat at
         // every step of the back-off, into the very relay that refused.
-        if (pripraveno->obnoveno)
+        if (pripraveno->renewed)
             co_return;
         m_ports.setProblem({});
         co_await m_ports.resync();

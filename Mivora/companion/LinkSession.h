@@ -5,7 +5,7 @@
 #include "LintrelShared/protocol/MacPayload.h"
 #include "LintrelSharedPlatform/identity/PairedPeer.h"
 #include "LintrelSharedPlatform/link/PeerLink.h"
-#include "LintrelSharedPlatform/link/SecureLinkUdalost.h"
+#include "LintrelSharedPlatform/link/SecureLinkEvent.h"
 
 #include <QObject>
 #include <QString>
@@ -71,7 +71,7 @@ private:
 
     [[nodiscard]] QCoro::Task<> listen(std::shared_ptr<Listener> listener);
     [[nodiscard]] QCoro::Task<> handle(std::shared_ptr<Listener> listener);
-    [[nodiscard]] QCoro::Task<> zpracujUdalost(SecureLinkUdalost udalost);
+    [[nodiscard]] QCoro::Task<> zpracujUdalost(SecureLinkEvent udalost);
 
     const std::size_t m_maxQueuedBytes;
     const Ports m_ports;

@@ -9,7 +9,7 @@
 #include "LintrelShared/pairing/PairingBundle.h"
 #include "LintrelShared/pairing/PairingHello.h"
 #include "LintrelShared/pairing/Parovani.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "LintrelSharedPlatform/relay/RelayLink.h"
 #include "LintrelSharedPlatform/relay/RelayParovani.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"
@@ -46,7 +46,7 @@ bool stejnyTelefon(const PairedPeer &a, const PairedPeer &b)
 
 PairingFlow::PairingFlow(IdentityStore &store, const std::optional<DeviceIdentity> &identity,
                          const std::optional<PairedPeer> &pairedPhone, const QString &relayAddress,
-                         RelayLinkCasovani linkTimings, std::chrono::milliseconds loginLimit, Ports ports)
+                         RelayLinkTiming linkTimings, std::chrono::milliseconds loginLimit, Ports ports)
     : m_store(store)
     , m_identita(identity)
     , m_protejsek(pairedPhone)
@@ -174,14 +174,14 @@ QCoro::Task<> PairingFlow::listen(RelayConnection *spojeni, CancelFlag zruseni, 
     QPointer<PairingFlow> self(this);
     QPointer<RelayConnection> hlidany(spojeni);
     while (hlidany && !zruseni.isCancelled()) {
-        std::optional<RelayLinkUdalost> udalost = co_await spojeni->udalosti().next();
+        std::optional<RelayLinkEvent> udalost = co_await spojeni->udalosti().next();
         if (!udalost || zruseni.isCancelled() || !self)
             break;
-        if (std::holds_alternative<RelayLinkUdalost::Prihlaseno>(udalost->hodnota))
+        if (std::holds_alternative<RelayLinkEvent::Prihlaseno>(udalost->hodnota))
             loggedIn.resolve(true);
-        else if (const auto *odpojeno = std::get_if<RelayLinkUdalost::Odpojeno>(&udalost->hodnota))
+        else if (const auto *odpojeno = std::get_if<RelayLinkEvent::Odpojeno>(&udalost->hodnota))
             *lastFailure = odpojeno->duvod;
-        const auto *obalka = std::get_if<RelayLinkUdalost::Obalka>(&udalost->hodnota);
+        const auto *obalka = std::get_if<RelayLinkEvent::Obalka>(&udalost->hodnota);
         if (!obalka)
             continue;
         const Envelope &e = obalka->obalka;

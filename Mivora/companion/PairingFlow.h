@@ -9,7 +9,7 @@
 #include "LintrelSharedPlatform/identity/PairedPeer.h"
 #include "PairingState.h"
 #include "LintrelSharedPlatform/relay/RelayConnection.h"
-#include "LintrelSharedPlatform/relay/RelayLinkCasovani.h"
+#include "LintrelSharedPlatform/relay/RelayLinkTiming.h"
 
 #include <QObject>
 #include <QString>
@@ -55,7 +55,7 @@ public:
     /// must outlive this object.
     PairingFlow(lintrel::IdentityStore &store, const std::optional<lintrel::DeviceIdentity> &identity,
                 const std::optional<lintrel::PairedPeer> &pairedPhone, const QString &relayAddress,
-                RelayLinkCasovani linkTimings, std::chrono::milliseconds loginLimit, Ports ports);
+                RelayLinkTiming linkTimings, std::chrono::milliseconds loginLimit, Ports ports);
     ~PairingFlow() override;
 
     /// A relay address the links and the HTTP calls can use.
@@ -83,7 +83,7 @@ private:
     const std::optional<lintrel::DeviceIdentity> &m_identita;
     const std::optional<lintrel::PairedPeer> &m_protejsek;
     const QString &m_relayAdresa;
-    const RelayLinkCasovani m_linkTimings;
+    const RelayLinkTiming m_linkTimings;
     const std::chrono::milliseconds m_loginLimit;
     const Ports m_ports;
 

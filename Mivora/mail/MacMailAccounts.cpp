@@ -1,7 +1,7 @@
 #include "MacMailAccounts.h"
 
 #include "MailBridge.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "SettingsValues.h"
 #include "LintrelSharedPlatform/common/TextHelpers.h"
 

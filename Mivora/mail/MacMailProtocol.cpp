@@ -95,7 +95,7 @@ QCoro::Task<MacMailConnection::Event> MacMailConnection::wait(QString timeoutTex
     checkDeadline();
     // The single wait's limit, or less when the whole connection ends sooner.
     const auto zbyva = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline.remainingTimeAsDuration());
-    const bool celkem = zbyva < m_reach.limit;
+    const bool totalLimit = zbyva < m_reach.limit;
     m_waiter->shot.emplace();
     const std::optional<Event> event = co_await m_waiter->shot->wait(std::min(zbyva, m_reach.limit));
     m_waiter->shot.reset();
@@ -103,7 +103,7 @@ QCoro::Task<MacMailConnection::Event> MacMailConnection::wait(QString timeoutTex
         m_socket->abort();
         // The wait was cut to the connection's end: that end has come, even
         // where a coarse timer fired a little before the deadline's clock.
-        if (celkem)
+        if (totalLimit)
             throw MacMailProtocolError::connection(QStringLiteral("Server posílal data příliš dlouho."));
         throw MacMailProtocolError::connection(timeoutText);
     }

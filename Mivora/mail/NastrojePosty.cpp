@@ -5,7 +5,7 @@
 #include "MacMailAccounts.h"
 #include "LintrelShared/protocol/MacToolName.h"
 #include "MailBridge.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "Schvalovani.h"
 
 using namespace lintrel;

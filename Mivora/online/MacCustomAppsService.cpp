@@ -3,7 +3,7 @@
 #include "LintrelShared/coding/JsonCoding.h"
 #include "MacKeychain.h"
 #include "McpKlient.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "ServiceError.h"
 
 #include <QCoreApplication>
@@ -152,11 +152,11 @@ json selhani(const QString &text)
 } // namespace
 
 MacCustomAppsService::MacCustomAppsService(QSettings &settings, QObject *parent)
-    : MacCustomAppsService(settings, PozadavekSKlicem::Nastaveni(), parent)
+    : MacCustomAppsService(settings, KeyedRequest::Settings(), parent)
 {
 }
 
-MacCustomAppsService::MacCustomAppsService(QSettings &settings, PozadavekSKlicem::Nastaveni sit, QObject *parent)
+MacCustomAppsService::MacCustomAppsService(QSettings &settings, KeyedRequest::Settings sit, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_apps(loadApps(settings))

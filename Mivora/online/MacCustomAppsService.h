@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LintrelShared/records/CompanionCustomApp.h"
-#include "LintrelSharedPlatform/web/PozadavekSKlicem.h"
+#include "LintrelSharedPlatform/web/KeyedRequest.h"
 #include "LintrelShared/protocol/ToolDescriptor.h"
 
 #include <QCoro/QCoroTask>
@@ -70,7 +70,7 @@ public:
     explicit MacCustomAppsService(QSettings &settings, QObject *parent = nullptr);
     /// Tests reach their own servers: an extra trusted CA, a shorter idle
     /// time-out or a smaller answer cap.
-    MacCustomAppsService(QSettings &settings, PozadavekSKlicem::Nastaveni sit, QObject *parent = nullptr);
+    MacCustomAppsService(QSettings &settings, KeyedRequest::Settings sit, QObject *parent = nullptr);
     ~MacCustomAppsService() override;
 
     [[nodiscard]] const std::vector<StoredApp> &apps() const { return m_apps; }

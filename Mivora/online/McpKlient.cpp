@@ -13,10 +13,10 @@
 Q_LOGGING_CATEGORY(lcMcp, "mivora.online.mcp")
 
 using nlohmann::json;
-using PozadavekSKlicem::Odpoved;
+using KeyedRequest::Odpoved;
 
 struct McpKlient::Stav {
-    PozadavekSKlicem::Nastaveni nastaveni;
+    KeyedRequest::Settings nastaveni;
     QString verzeAplikace;
     std::function<qint64()> dalsiId;
     QHash<QString, Relace> relace;
@@ -35,7 +35,7 @@ struct McpKlient::Stav {
         if (it == managers.end()) {
             if (managers.size() >= s_maxManagers)
                 managers.clear();
-            it = managers.insert(origin, PozadavekSKlicem::makeSharedManager());
+            it = managers.insert(origin, KeyedRequest::makeSharedManager());
         }
         return *it;
     }
@@ -62,7 +62,7 @@ json parseBody(const QByteArray &telo)
 
 } // namespace
 
-McpKlient::McpKlient(PozadavekSKlicem::Nastaveni nastaveni, QString verzeAplikace, std::function<qint64()> dalsiId)
+McpKlient::McpKlient(KeyedRequest::Settings nastaveni, QString verzeAplikace, std::function<qint64()> dalsiId)
     : m_stav(std::make_shared<Stav>(Stav{std::move(nastaveni), std::move(verzeAplikace), std::move(dalsiId), {}, {}}))
 {
 }
@@ -174,7 +174,7 @@ QCoro::Task<Odpoved> McpKlient::odesli(Cil cil, QByteArray telo, std::optional<R
         pozadavek.setRawHeader(QByteArrayLiteral("MCP-Protocol-Version"), relace->protocolVersion);
     }
     std::shared_ptr<QNetworkAccessManager> manager = stav->managerFor(cil.url);
-    QCoro::Task<Odpoved> beh = PozadavekSKlicem::posli(std::move(pozadavek), std::move(telo), stav->nastaveni,
+    QCoro::Task<Odpoved> beh = KeyedRequest::posli(std::move(pozadavek), std::move(telo), stav->nastaveni,
                                                        QByteArrayLiteral("POST"), std::move(manager));
     Odpoved odpoved = co_await std::move(beh);
     co_return odpoved;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LintrelSharedPlatform/web/PozadavekSKlicem.h"
+#include "LintrelSharedPlatform/web/KeyedRequest.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -38,10 +38,10 @@ public:
 
     /// `dalsiId` hands out the id of every request sent, the handshake's
     /// included; `verzeAplikace` is the version named in `initialize`.
-    McpKlient(PozadavekSKlicem::Nastaveni nastaveni, QString verzeAplikace, std::function<qint64()> dalsiId);
+    McpKlient(KeyedRequest::Settings nastaveni, QString verzeAplikace, std::function<qint64()> dalsiId);
 
     /// Sends `method` with `params` under `id` and returns the reply's
-    /// "result" object. Throws ServiceError, PozadavekSKlicem::Chyba for a
+    /// "result" object. Throws ServiceError, KeyedRequest::Chyba for a
     /// request without an HTTP answer, or lintrel::CodingError for a reply
     /// that is not JSON.
     [[nodiscard]] QCoro::Task<nlohmann::json> posli(Cil cil, qint64 id, QString method, nlohmann::json params);
@@ -50,7 +50,7 @@ public:
     void zapomen(const QString &appID);
 
     /// The reply's "result" object, or the error its status or body means.
-    [[nodiscard]] static nlohmann::json decodeResponse(const PozadavekSKlicem::Odpoved &odpoved);
+    [[nodiscard]] static nlohmann::json decodeResponse(const KeyedRequest::Odpoved &odpoved);
     /// The last "data:" line of an event stream, or the body unchanged when
     /// it is no event stream or has no such line.
     [[nodiscard]] static QByteArray parseEventStream(const QByteArray &body, const std::optional<QString> &contentType);
@@ -63,11 +63,11 @@ private:
     };
     struct Stav;
 
-    [[nodiscard]] static QCoro::Task<PozadavekSKlicem::Odpoved> odesli(Cil cil, QByteArray telo, std::optional<Relace> relace,
+    [[nodiscard]] static QCoro::Task<KeyedRequest::Odpoved> odesli(Cil cil, QByteArray telo, std::optional<Relace> relace,
                                                                       std::shared_ptr<Stav> stav);
     [[nodiscard]] static QCoro::Task<Relace> inicializuj(Cil cil, std::shared_ptr<Stav> stav);
     [[nodiscard]] static std::optional<Relace> ulozenaRelace(const Stav &stav, const Cil &cil);
-    [[nodiscard]] static bool odmitnutoBezRelace(const PozadavekSKlicem::Odpoved &odpoved, bool poslanaRelace);
+    [[nodiscard]] static bool odmitnutoBezRelace(const KeyedRequest::Odpoved &odpoved, bool poslanaRelace);
 
     // Shared with the requests in flight, which may outlive this object.
     const std::shared_ptr<Stav> m_stav;

@@ -2,7 +2,7 @@
 
 #include "LintrelShared/coding/JsonCoding.h"
 #include "PersonalError.h"
-#include "LintrelSharedPlatform/web/PozadavekSKlicem.h"
+#include "LintrelSharedPlatform/web/KeyedRequest.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -53,18 +53,18 @@ std::optional<double> souradnice(const nlohmann::json &objekt, const char *klic,
 // A stalled transfer is cut by the transfer timeout, a slow trickle by the
 // timer; a body larger than the cap is refused as it streams in, whether or
 // not the server announced its length.
-void hlidej(QNetworkReply *odpoved, QTimer &casovac, bool &vyprselo, bool &prilisVelka)
+void hlidej(QNetworkReply *odpoved, QTimer &casovac, bool &vyprselo, bool &tooLarge)
 {
     casovac.setSingleShot(true);
     QObject::connect(&casovac, &QTimer::timeout, odpoved, [&vyprselo, odpoved] {
         vyprselo = true;
-        PozadavekSKlicem::prerusPozdeji(odpoved);
+        KeyedRequest::prerusPozdeji(odpoved);
     });
-    const auto zkontroluj = [&prilisVelka, odpoved](qint64 prijato, qint64 celkem) {
+    const auto zkontroluj = [&tooLarge, odpoved](qint64 prijato, qint64 totalLimit) {
         constexpr qint64 strop = NominatimHledani::s_nejvetsiOdpoved;
-        if (!prilisVelka && (prijato > strop || celkem > strop)) {
-            prilisVelka = true;
-            PozadavekSKlicem::prerusPozdeji(odpoved);
+        if (!tooLarge && (prijato > strop || totalLimit > strop)) {
+            tooLarge = true;
+            KeyedRequest::prerusPozdeji(odpoved);
         }
     };
     QObject::connect(odpoved, &QNetworkReply::downloadProgress, odpoved, zkontroluj);
@@ -105,13 +105,13 @@ QCoro::Task<std::vector<HledaniMist::Misto>> NominatimHledani::hledej(QString do
     // The manager lives in the coroutine's frame, not in this object, so a
     // search still running when its owner goes away ends cleanly; the reply
     // is declared after it and so destroyed first.
-    const PozadavekSKlicem::SpravceSite sit(new QNetworkAccessManager);
-    const PozadavekSKlicem::OdpovedSite odpoved(sit->get(pozadavek));
+    const KeyedRequest::NetworkManager sit(new QNetworkAccessManager);
+    const KeyedRequest::NetworkReply odpoved(sit->get(pozadavek));
 
     bool vyprselo = false;
-    bool prilisVelka = false;
+    bool tooLarge = false;
     QTimer casovac;
-    hlidej(odpoved.get(), casovac, vyprselo, prilisVelka);
+    hlidej(odpoved.get(), casovac, vyprselo, tooLarge);
     casovac.start(s_limitMs);
     co_await odpoved.get();
     casovac.stop();
@@ -122,7 +122,7 @@ QCoro::Task<std::vector<HledaniMist::Misto>> NominatimHledani::hledej(QString do
     if (chyba != QNetworkReply::NoError || kod < 200 || kod > 299)
         qCInfo(lcHledaniMist) << "place search failed:" << adresa.host() << adresa.path() << chyba << kod;
 
-    if (prilisVelka)
+    if (tooLarge)
         throw selhani(QStringLiteral("odpověď služby je příliš velká"));
     if (vyprselo || chyba == QNetworkReply::OperationCanceledError || chyba == QNetworkReply::TimeoutError)
         throw selhani(QStringLiteral("služba neodpověděla včas"));

@@ -3,7 +3,7 @@
 #include "ArgumentyNastroje.h"
 #include "MacIntegrationSettings.h"
 #include "LintrelShared/protocol/MacToolName.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "PoznamkyStore.h"
 
 using namespace lintrel;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "LintrelShared/protocol/ToolDescriptor.h"
 
 #include <QCoro/QCoroTask>

@@ -72,7 +72,7 @@ void zaregistrujTypy()
 
 } // namespace
 
-AppWindows::AppWindows(Companion &companion, Nastaveni nastaveni, QObject *parent)
+AppWindows::AppWindows(Companion &companion, Settings nastaveni, QObject *parent)
     : QObject(parent)
     , m_companion(companion)
     , m_nastaveni(nastaveni)

@@ -26,12 +26,12 @@ class AppWindows : public QObject
     Q_OBJECT
 
 public:
-    struct Nastaveni {
+    struct Settings {
         /// Use the system tray when one is available.
         bool tray = true;
     };
 
-    AppWindows(Companion &companion, Nastaveni nastaveni, QObject *parent = nullptr);
+    AppWindows(Companion &companion, Settings nastaveni, QObject *parent = nullptr);
     ~AppWindows() override;
 
     /// Shows the tray icon, or the main window when there is no tray.
@@ -68,7 +68,7 @@ private:
     void oknoZavreno();
 
     Companion &m_companion;
-    Nastaveni m_nastaveni;
+    Settings m_nastaveni;
     Texts *m_texts = nullptr;
     Vzhled *m_vzhled = nullptr;
     WindowModel *m_model = nullptr;

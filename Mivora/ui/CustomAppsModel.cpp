@@ -1,7 +1,7 @@
 #include "CustomAppsModel.h"
 
 #include "MacCustomAppsService.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QVariantMap>

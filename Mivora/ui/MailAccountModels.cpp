@@ -2,7 +2,7 @@
 
 #include "MacKeychain.h"
 #include "MacMailAccounts.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QUuid>

@@ -2,8 +2,8 @@
 
 #include "LintrelShared/coding/JsonCoding.h"
 #include "OpenAIService.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
-#include "LintrelSharedPlatform/web/PozadavekSKlicem.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
+#include "LintrelSharedPlatform/web/KeyedRequest.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"
 
 #include <QCoreApplication>
@@ -542,15 +542,15 @@ QCoro::Task<QString> MacRealtimeClient::fetchClientSecret(QString apiKey, QStrin
     QNetworkRequest pozadavek(OpenAIService::endpoint(*m_settings, QStringLiteral("/v1/realtime/client_secrets")));
     pozadavek.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + apiKey.toUtf8());
     pozadavek.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
-    PozadavekSKlicem::Nastaveni nastaveni;
-    nastaveni.nejvetsiOdpoved = s_nejvetsiOdpovedTajemstvi;
-    nastaveni.necinnost = s_casovyLimit;
-    nastaveni.celkem = s_casovyLimit;
+    KeyedRequest::Settings nastaveni;
+    nastaveni.maxReplySize = s_nejvetsiOdpovedTajemstvi;
+    nastaveni.idleLimit = s_casovyLimit;
+    nastaveni.totalLimit = s_casovyLimit;
     nastaveni.dalsiCA = m_dalsiCA;
 
-    QCoro::Task<PozadavekSKlicem::Odpoved> beh = PozadavekSKlicem::posli(
+    QCoro::Task<KeyedRequest::Odpoved> beh = KeyedRequest::posli(
         std::move(pozadavek), QByteArray::fromStdString(lintrel::dumpJson(telo)), std::move(nastaveni));
-    const PozadavekSKlicem::Odpoved odpoved = co_await std::move(beh);
+    const KeyedRequest::Odpoved odpoved = co_await std::move(beh);
 
     if (odpoved.status <= 0)
         throw MacRealtimeError(QStringLiteral("OpenAI nevrátilo platnou odpověď."));

@@ -5,7 +5,7 @@
 #include "MacRealtimeClient.h"
 #include "QtZvukovaZarizeni.h"
 #include "ZdrojZkratky.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "SettingsValues.h"
 #include "LintrelSharedPlatform/common/TextHelpers.h"
 

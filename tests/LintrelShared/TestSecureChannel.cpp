@@ -149,7 +149,7 @@ TEST(SecureChannel, MacAndPhoneOpenEachOthersEnvelopesOnly)
     EXPECT_EQ(std::string(fromPhone.begin(), fromPhone.end()), "to the Mac");
 
     // Its own envelope comes from the wrong device.
-    EXPECT_EQ(describe(openOn(*s.mac, s.sealFromMac())), describe(SecureChannel::Chyba::cizi(SecureChannel::jineZarizeni)));
+    EXPECT_EQ(describe(openOn(*s.mac, s.sealFromMac())), describe(SecureChannel::Chyba::cizi(SecureChannel::otherDevice)));
 
     // A second channel with the Mac's role, whose ids would let the envelope
     // through, still derives the wrong key.
@@ -176,21 +176,21 @@ TEST(SecureChannel, OpeningChecksRunInOrderAndAFailureChangesNothing)
     const Bytes ok = bytesOf("payload");
     const Row rows[] = {
         {"genuine", false, 0, [](Envelope &) {}, ok},
-        {"other pair", false, 0, [](Envelope &e) { e.pair = PairID{"PAIR-2"}; }, Chyba::cizi(SecureChannel::jinyPar)},
+        {"other pair", false, 0, [](Envelope &e) { e.pair = PairID{"PAIR-2"}; }, Chyba::cizi(SecureChannel::otherPair)},
         {"pair, sender and recipient all wrong", false, 0,
          [](Envelope &e) {
              e.pair = PairID{"X"};
              e.from = DeviceID{"Y"};
              e.to = DeviceID{"Z"};
          },
-         Chyba::cizi(SecureChannel::jinyPar)},
-        {"other sender", false, 0, [](Envelope &e) { e.from = DeviceID{"Y"}; }, Chyba::cizi(SecureChannel::jineZarizeni)},
+         Chyba::cizi(SecureChannel::otherPair)},
+        {"other sender", false, 0, [](Envelope &e) { e.from = DeviceID{"Y"}; }, Chyba::cizi(SecureChannel::otherDevice)},
         {"other sender and recipient", false, 0,
          [](Envelope &e) {
              e.from = DeviceID{"Y"};
              e.to = DeviceID{"Z"};
          },
-         Chyba::cizi(SecureChannel::jineZarizeni)},
+         Chyba::cizi(SecureChannel::otherDevice)},
         {"other recipient", false, 0, [](Envelope &e) { e.to = DeviceID{"Z"}; }, Chyba::cizi(SecureChannel::neniProMe)},
         {"expired 29 s ago", false, 60 + 29, [](Envelope &) {}, ok},
         {"expired exactly 30 s ago", false, 60 + 30, [](Envelope &) {}, ok},
@@ -295,7 +295,7 @@ TEST(SecureChannel, RefusesToSealPastTheLargestCounter)
 {
     Session s;
     const auto largest = std::numeric_limits<std::uint64_t>::max();
-    s.mac->posunOdchoziPocitadlo(largest - 1);
+    s.mac->advanceOutgoingCounter(largest - 1);
     const Envelope last = s.sealFromMac();
     EXPECT_EQ(last.counter, largest);
     EXPECT_EQ(toHex(last.nonce), "00000000ffffffffffffffff");
@@ -303,10 +303,10 @@ TEST(SecureChannel, RefusesToSealPastTheLargestCounter)
         (void)s.sealFromMac();
         FAIL() << "sealed past the largest counter";
     } catch (const SecureChannel::Chyba &e) {
-        EXPECT_EQ(e.pripad(), SecureChannel::Chyba::Pripad::vycerpano);
+        EXPECT_EQ(e.pripad(), SecureChannel::Chyba::Case::exhausted);
     }
     EXPECT_EQ(s.mac->odchoziPocitadlo(), largest);
-    EXPECT_THROW(s.mac->posunOdchoziPocitadlo(5), std::invalid_argument);
+    EXPECT_THROW(s.mac->advanceOutgoingCounter(5), std::invalid_argument);
     EXPECT_EQ(describe(openOn(*s.phone, last)), "opened");
 }
 
@@ -339,7 +339,7 @@ TEST(SecureChannel, RefusesAnUnusablePeerKey)
 
 TEST(SecureChannel, ErrorsCarryNoReasonInTheirDescription)
 {
-    const auto chyba = SecureChannel::Chyba::cizi(SecureChannel::jinyPar);
+    const auto chyba = SecureChannel::Chyba::cizi(SecureChannel::otherPair);
     EXPECT_EQ(std::string(chyba.what()).find("páru"), std::string::npos);
     EXPECT_EQ(chyba.text(), "Obálka patří jinému páru.");
     EXPECT_NE(chyba, SecureChannel::Chyba::cizi(SecureChannel::neniProMe));

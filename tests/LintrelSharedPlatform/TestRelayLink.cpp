@@ -18,7 +18,7 @@
 
 using namespace lintrel;
 using namespace std::chrono_literals;
-using U = RelayLinkUdalost;
+using U = RelayLinkEvent;
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST(RelayLinkAdresa, SocketAddressFollowsTheRelayAddress)
         {"ftp://relay.example.org/x/", "ws://relay.example.org/x/v1/ws?v=1.4"},
     };
     for (const auto &pripad : pripady)
-        EXPECT_EQ(RelayLink::adresaSocketu(QUrl(QString::fromUtf8(pripad.relay))).toString(), QString::fromUtf8(pripad.socket))
+        EXPECT_EQ(RelayLink::socketAddress(QUrl(QString::fromUtf8(pripad.relay))).toString(), QString::fromUtf8(pripad.socket))
             << pripad.relay;
 }
 
@@ -76,16 +76,16 @@ TEST(RelayLinkLog, FramesAreLoggedWithoutKeysSignaturesOrBytes)
     const Bytes podpis(64, 0x42);
     const RelayMessage prihlaseni{RelayMessage::Authenticate{PairID{"P1"}, kdo.deviceID(),
                                                              SigningPublicKey(kdo.podpisovyVerejny()), podpis}};
-    const QString text = RelayLink::redigovano(prihlaseni);
+    const QString text = RelayLink::redacted(prihlaseni);
     EXPECT_TRUE(text.contains(QString::fromStdString(kdo.deviceID().rawValue)));
     EXPECT_FALSE(text.contains(QString::fromStdString(Base64::encode(kdo.podpisovyVerejny()))));
     EXPECT_FALSE(text.contains(QString::fromStdString(Base64::encode(podpis))));
 
     const RelayMessage vyzva{RelayMessage::Challenge{Bytes(32, 0x43), ProtocolVersion::aktualni}};
-    EXPECT_FALSE(RelayLink::redigovano(vyzva).contains(QString::fromStdString(Base64::encode(Bytes(32, 0x43)))));
+    EXPECT_FALSE(RelayLink::redacted(vyzva).contains(QString::fromStdString(Base64::encode(Bytes(32, 0x43)))));
 
     Envelope obalka = Envelope::vymenaKlicu(PairID{"P1"}, kdo.deviceID(), DeviceID{"B"}, "session", Bytes(48, 0x44));
-    EXPECT_FALSE(RelayLink::redigovano(RelayMessage{RelayMessage::Forward{obalka}})
+    EXPECT_FALSE(RelayLink::redacted(RelayMessage{RelayMessage::Forward{obalka}})
                      .contains(QString::fromStdString(Base64::encode(obalka.ciphertext))));
 }
 

@@ -58,10 +58,10 @@ TEST_F(RelayParovaniTest, PairingGivesBothSidesTheSameRecordsAndCode)
     // The Mac listens on a relay link of its own for the new pair; the
     // creator may log in before the phone has joined.
     RelayLink parovaci(relay.address(), mac, zalozeni.pairID, RelayFixtures::fastTimings());
-    EventRecorder<RelayLinkUdalost> udalosti(parovaci.udalosti());
+    EventRecorder<RelayLinkEvent> udalosti(parovaci.udalosti());
     parovaci.spust();
     ASSERT_TRUE(udalosti.nextMatching(
-        [](const RelayLinkUdalost &u) { return std::holds_alternative<RelayLinkUdalost::Prihlaseno>(u.hodnota); }));
+        [](const RelayLinkEvent &u) { return std::holds_alternative<RelayLinkEvent::Prihlaseno>(u.hodnota); }));
 
     SecureLinkNastaveni nastaveni;
     nastaveni.casovani = RelayFixtures::fastTimings();
@@ -69,9 +69,9 @@ TEST_F(RelayParovaniTest, PairingGivesBothSidesTheSameRecordsAndCode)
     const std::string kodTelefonu = QCoro::waitFor(phone.pair(bundle.qrText(), 5000ms));
 
     auto obalka = udalosti.nextMatching(
-        [](const RelayLinkUdalost &u) { return std::holds_alternative<RelayLinkUdalost::Obalka>(u.hodnota); });
+        [](const RelayLinkEvent &u) { return std::holds_alternative<RelayLinkEvent::Obalka>(u.hodnota); });
     ASSERT_TRUE(obalka);
-    const Envelope &predstaveni = std::get<RelayLinkUdalost::Obalka>(obalka->hodnota).obalka;
+    const Envelope &predstaveni = std::get<RelayLinkEvent::Obalka>(obalka->hodnota).obalka;
     EXPECT_EQ(predstaveni.kind, EnvelopeKind::keyExchange);
     EXPECT_EQ(predstaveni.requestID, "parovani");
     EXPECT_EQ(predstaveni.pair, zalozeni.pairID);

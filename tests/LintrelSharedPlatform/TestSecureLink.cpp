@@ -19,7 +19,7 @@
 
 using namespace lintrel;
 using namespace std::chrono_literals;
-using S = SecureLinkUdalost;
+using S = SecureLinkEvent;
 
 namespace {
 
@@ -114,7 +114,7 @@ TEST_F(SecureLinkTest, HandshakeThenPayloadsBothWaysWithTheExactWireForm)
     ASSERT_TRUE(pripraveny && jeStav(*pripraveny, MacAvailability::Pripraveny{}));
     auto pripraveno = udalosti->next();
     ASSERT_TRUE(pripraveno && je<S::Pripraveno>(*pripraveno));
-    EXPECT_FALSE(std::get<S::Pripraveno>(pripraveno->hodnota).obnoveno) << "a new session";
+    EXPECT_FALSE(std::get<S::Pripraveno>(pripraveno->hodnota).renewed) << "a new session";
     ASSERT_TRUE(QCoro::waitFor(phone->waitReady(5000ms)));
 
     ASSERT_FALSE(posli(*link, vysledek(R"({"a":1})"), "r-1"));
@@ -310,7 +310,7 @@ TEST_F(SecureLinkTest, RecoversAtOnceAfterARelayFailureThenOnTheBackOff)
         // it just showed nor resends everything at each step.
         auto pripraveno = udalosti->next();
         ASSERT_TRUE(pripraveno && je<S::Pripraveno>(*pripraveno));
-        EXPECT_TRUE(std::get<S::Pripraveno>(pripraveno->hodnota).obnoveno);
+        EXPECT_TRUE(std::get<S::Pripraveno>(pripraveno->hodnota).renewed);
 
         ASSERT_FALSE(posli(*link, vysledek("{}"), "po-obnove"));
         auto prijato = QCoro::waitFor(phone->next(5000ms));
@@ -326,7 +326,7 @@ TEST_F(SecureLinkTest, RecoversAtOnceAfterARelayFailureThenOnTheBackOff)
 TEST_F(SecureLinkTest, ExhaustedCounterStartsANewSession)
 {
     spojObe();
-    link->kanal()->posunOdchoziPocitadlo(std::numeric_limits<std::uint64_t>::max() - 1);
+    link->kanal()->advanceOutgoingCounter(std::numeric_limits<std::uint64_t>::max() - 1);
     ASSERT_FALSE(posli(*link, vysledek("{}"), "posledni"));
     ASSERT_FALSE(posli(*link, vysledek("{}"), "nova-relace"));
     auto prvni = QCoro::waitFor(phone->next(5000ms));

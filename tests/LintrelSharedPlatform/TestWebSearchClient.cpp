@@ -2,7 +2,7 @@
 // sends, how it reads answers, sources and refusals, and what it refuses to
 // follow or accept.
 #include "FakeOpenAI.h"
-#include "LintrelSharedPlatform/web/PozadavekSKlicem.h"
+#include "LintrelSharedPlatform/web/KeyedRequest.h"
 #include "RunTask.h"
 #include "TestCertificates.h"
 #include "LintrelSharedPlatform/web/WebSearchClient.h"
@@ -20,7 +20,7 @@ namespace {
 // The result, or the text the caller would report.
 std::variant<WebSearchResult, QString> hledej(const QUrl &zaklad, QString dotaz = QStringLiteral("Kdo vyhrál?"),
                                               QString klic = QStringLiteral("sk-test"),
-                                              WebSearchClient::Nastaveni nastaveni = {})
+                                              WebSearchClient::Settings nastaveni = {})
 {
     try {
         return mivoratest::run(
@@ -302,8 +302,8 @@ TEST(WebSearchClient, TrustsTheServiceOnlyThroughAKnownCertificate)
         mivoratest::run(WebSearchClient::search(QStringLiteral("q"), QStringLiteral("sk-test"), QStringLiteral("cs"),
                                                 server.address()));
         ADD_FAILURE() << "an unknown certificate was accepted";
-    } catch (const PozadavekSKlicem::Chyba &e) {
-        EXPECT_EQ(e.druh(), PozadavekSKlicem::Chyba::Druh::spojeni);
+    } catch (const KeyedRequest::Chyba &e) {
+        EXPECT_EQ(e.druh(), KeyedRequest::Chyba::Druh::spojeni);
     }
     EXPECT_TRUE(server.requests().empty());
 

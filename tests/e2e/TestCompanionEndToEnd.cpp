@@ -565,7 +565,7 @@ TEST(CompanionPairing, APairingLinkThatCannotLogInEndsInTheFailureText)
 TEST_F(CompanionEndToEnd, EveryRefusedIntroductionAndAFailedSaveEndInTheirText)
 {
     const DeviceIdentity telefon;
-    std::array<std::uint8_t, AgreementPublicKey::velikost> nulovy{}; // a low-order point: no shared key
+    std::array<std::uint8_t, AgreementPublicKey::size> nulovy{}; // a low-order point: no shared key
     struct Pripad {
         const char *nazev;
         std::function<QByteArray(const PairID &)> ramec;

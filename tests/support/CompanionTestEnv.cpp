@@ -43,7 +43,7 @@ Companion::Prostredi CompanionTestEnv::environment() const
     p.bdelost.relace = QDBusConnection(QStringLiteral("mivora-tests-no-session-bus"));
     p.bdelost.autostartSoubor = m_slozka.filePath(QStringLiteral("autostart/mivora.desktop"));
     p.bdelost.zdrojeNapajeni = m_slozka.filePath(QStringLiteral("power_supply"));
-    RelayLinkCasovani rychle;
+    RelayLinkTiming rychle;
     rychle.odstup = {0ms, 20ms, 20ms, 20ms, 20ms, 20ms, 20ms};
     rychle.prihlaseniLimit = 5000ms;
     p.spojeni.casovani = rychle;

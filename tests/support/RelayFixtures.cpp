@@ -11,9 +11,9 @@ using namespace std::chrono_literals;
 
 namespace RelayFixtures {
 
-RelayLinkCasovani fastTimings()
+RelayLinkTiming fastTimings()
 {
-    RelayLinkCasovani casovani;
+    RelayLinkTiming casovani;
     casovani.odstup = {0ms, 10ms, 20ms, 50ms, 100ms, 200ms, 300ms};
     casovani.pingKazdych = 50ms;
     casovani.pongLimit = 100ms;

@@ -2,7 +2,7 @@
 
 #include "LintrelSharedPlatform/identity/DeviceIdentity.h"
 #include "LintrelSharedPlatform/identity/PairedPeer.h"
-#include "LintrelSharedPlatform/relay/RelayLinkCasovani.h"
+#include "LintrelSharedPlatform/relay/RelayLinkTiming.h"
 #include "TestRelay.h"
 
 #include <chrono>
@@ -19,7 +19,7 @@ namespace RelayFixtures {
 
 /// The protocol's back-off table scaled from seconds to 10 ms steps, with
 /// quick pings and a short login limit.
-RelayLinkCasovani fastTimings();
+RelayLinkTiming fastTimings();
 
 /// Creates a pair at `relay` for `mac` (through the create call) and lets
 /// `phone` join it; returns the pair.

@@ -52,7 +52,7 @@ QCoro::Task<std::string> SimulatedPhone::pair(std::string qrText, std::chrono::m
             throw std::runtime_error("phone gone");
         if (!event)
             break;
-        loggedIn = std::holds_alternative<RelayLinkUdalost::Prihlaseno>(event->hodnota);
+        loggedIn = std::holds_alternative<RelayLinkEvent::Prihlaseno>(event->hodnota);
         if (!loggedIn && std::chrono::steady_clock::now() >= deadline)
             break;
     }
@@ -172,12 +172,12 @@ QCoro::Task<> SimulatedPhone::drain(SecureLink *link)
         auto event = co_await link->udalosti().next();
         if (!self || !guard || !event)
             co_return;
-        if (auto *message = std::get_if<SecureLinkUdalost::Zprava>(&event->hodnota)) {
+        if (auto *message = std::get_if<SecureLinkEvent::Zprava>(&event->hodnota)) {
             m_inbox.push_back(Received{std::move(message->payload), std::move(message->requestID)});
             Q_EMIT received();
-        } else if (auto *problem = std::get_if<SecureLinkUdalost::Chyba>(&event->hodnota)) {
+        } else if (auto *problem = std::get_if<SecureLinkEvent::Chyba>(&event->hodnota)) {
             m_errors.push_back(problem->text);
-        } else if (std::holds_alternative<SecureLinkUdalost::Pripraveno>(event->hodnota)) {
+        } else if (std::holds_alternative<SecureLinkEvent::Pripraveno>(event->hodnota)) {
             Q_EMIT ready();
         }
         wake();

@@ -67,7 +67,7 @@ void TestRelay::sendRaw(const DeviceID &device, const QByteArray &frame, bool bi
         if (binary)
             session->socket->posliBinarni(frame);
         else
-            session->socket->posliText(frame);
+            session->socket->sendText(frame);
     }
 }
 
@@ -161,7 +161,7 @@ void TestRelay::record(const DeviceID &device, const QByteArray &frame)
 void TestRelay::send(const DeviceID &device, const QByteArray &frame)
 {
     if (auto *session = sessionOf(device))
-        session->socket->posliText(frame);
+        session->socket->sendText(frame);
 }
 
 void TestRelay::acceptSockets()
@@ -198,7 +198,7 @@ QCoro::Task<> TestRelay::echo(std::shared_ptr<RelaySocket> socket)
         if (frame->binarni)
             socket->posliBinarni(frame->data);
         else
-            socket->posliText(frame->data);
+            socket->sendText(frame->data);
     }
 }
 
@@ -211,7 +211,7 @@ QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
         co_return;
     }
     auto refuse = [&socket](RelayFailure code, std::string detail) {
-        socket->posliText(RelayLink::zakoduj(RelayMessage{RelayMessage::Failure{code, std::move(detail)}}));
+        socket->sendText(RelayLink::zakoduj(RelayMessage{RelayMessage::Failure{code, std::move(detail)}}));
         socket->zavri(QWebSocketProtocol::CloseCodePolicyViolated);
     };
     if (url.path() != QLatin1String("/v1/ws")) {
@@ -240,7 +240,7 @@ QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
     if (m_challengeNonce)
         nonce = *m_challengeNonce;
     const auto challengeVersion = decodeJson<ProtocolVersion>(nlohmann::json(m_challengeVersion).dump(), DateCoding::wire);
-    socket->posliText(RelayLink::zakoduj(RelayMessage{RelayMessage::Challenge{nonce, challengeVersion}}));
+    socket->sendText(RelayLink::zakoduj(RelayMessage{RelayMessage::Challenge{nonce, challengeVersion}}));
 
     const auto answer = co_await socket->prijmi();
     if (!self || !answer)
@@ -258,7 +258,7 @@ QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
     }
     record(login->device, answer->data);
     if (!m_loginAnswers.empty()) {
-        socket->posliText(m_loginAnswers.front());
+        socket->sendText(m_loginAnswers.front());
         m_loginAnswers.pop_front();
         socket->zavri(QWebSocketProtocol::CloseCodePolicyViolated);
         co_return;
@@ -282,7 +282,7 @@ QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
     // In one step, before the newcomer's next frame is read: its answer first,
     // then the other device learns of it, so an introduction never overtakes
     // either announcement.
-    socket->posliText(RelayLink::zakoduj(RelayMessage{RelayMessage::Authenticated{otherOnline}}));
+    socket->sendText(RelayLink::zakoduj(RelayMessage{RelayMessage::Authenticated{otherOnline}}));
     if (otherOnline)
         send(*other, RelayLink::zakoduj(RelayMessage{RelayMessage::PeerOnline{true}}));
     Q_EMIT loggedIn(QString::fromStdString(login->device.rawValue));
@@ -310,13 +310,13 @@ QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
             }
             if (route) {
                 if (route->first != session->pair.rawValue || route->second != session->device.rawValue)
-                    socket->posliText(RelayLink::zakoduj(
+                    socket->sendText(RelayLink::zakoduj(
                         RelayMessage{RelayMessage::Failure{RelayFailure::malformed, "Obálka nepatří tomuto spojení."}}));
                 else
                     forward(*session, frame->data, envelope);
             }
         } catch (const std::exception &) {
-            socket->posliText(
+            socket->sendText(
                 RelayLink::zakoduj(RelayMessage{RelayMessage::Failure{RelayFailure::malformed, "Rámci nerozumím."}}));
         }
     }
@@ -348,7 +348,7 @@ void TestRelay::forward(const Session &from, const QByteArray &frame, const std:
 {
     const auto other = otherMember(from.pair, from.device);
     if (!other || !sessionOf(*other)) {
-        from.socket->posliText(RelayLink::zakoduj(
+        from.socket->sendText(RelayLink::zakoduj(
             RelayMessage{RelayMessage::Failure{RelayFailure::peerOffline, "Protějšek není připojen."}}));
         return;
     }

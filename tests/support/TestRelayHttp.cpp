@@ -223,7 +223,7 @@ TestRelay::HttpAnswer TestRelay::revoke(const QByteArray &request)
             return {403, reason("Podpis odvolání nesedí.")};
         pair->revoked.insert(target);
         if (auto *session = sessionOf(target)) {
-            session->socket->posliText(RelayLink::zakoduj(
+            session->socket->sendText(RelayLink::zakoduj(
                 RelayMessage{RelayMessage::Failure{RelayFailure::revoked, "Zařízení bylo odvoláno."}}));
             session->socket->zavri(QWebSocketProtocol::CloseCodePolicyViolated);
         }

@@ -40,7 +40,7 @@ namespace {
 // be held until the test opens the gate.
 class SkriptovaneSpojeni : public PeerLink {
 public:
-    EventQueue<SecureLinkUdalost> &udalosti() override { return m_udalosti; }
+    EventQueue<SecureLinkEvent> &udalosti() override { return m_udalosti; }
     void spust() override { ++m_spusteni; }
     [[nodiscard]] QCoro::Task<> zastav() override
     {
@@ -65,22 +65,22 @@ public:
 
     void zprava(MacPayload payload, std::string requestID = "phone-1")
     {
-        static_cast<void>(m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Zprava{std::move(payload), std::move(requestID)}}));
+        static_cast<void>(m_udalosti.push(SecureLinkEvent{SecureLinkEvent::Zprava{std::move(payload), std::move(requestID)}}));
     }
-    void stav(MacAvailability stav) { static_cast<void>(m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Stav{std::move(stav)}})); }
+    void stav(MacAvailability stav) { static_cast<void>(m_udalosti.push(SecureLinkEvent{SecureLinkEvent::Stav{std::move(stav)}})); }
     // The channel comes up, as the real link reports it.
-    void pripraveno(SecureLinkUdalost::Pripraveno udalost = {})
+    void pripraveno(SecureLinkEvent::Pripraveno udalost = {})
     {
         m_zabezpeceno = true;
         stav(MacAvailability{MacAvailability::Pripraveny{}});
-        static_cast<void>(m_udalosti.push(SecureLinkUdalost{udalost}));
+        static_cast<void>(m_udalosti.push(SecureLinkEvent{udalost}));
     }
     [[nodiscard]] long odeslano(std::string_view druh) const
     {
         return std::count_if(m_odeslane.begin(), m_odeslane.end(), [&](const auto &o) { return o.first == druh; });
     }
 
-    EventQueue<SecureLinkUdalost> m_udalosti;
+    EventQueue<SecureLinkEvent> m_udalosti;
     std::vector<std::pair<std::string_view, std::string>> m_odeslane;
     std::vector<std::string> m_vysledky;
     std::optional<MacStatus> m_stav; // the last status sent
@@ -136,7 +136,7 @@ class CompanionMalaFronta : public CompanionSkript {
 protected:
     void SetUp() override
     {
-        m_maxUdalosti = 8 * SecureLinkUdalost{SecureLinkUdalost::Pripraveno{}}.velikost();
+        m_maxUdalosti = 8 * SecureLinkEvent{SecureLinkEvent::Pripraveno{}}.velikost();
         CompanionSkript::SetUp();
     }
 };
@@ -350,8 +350,8 @@ TEST_F(CompanionSkript, RenewedChannelKeepsTheFailureAndResendsNothing)
     ASSERT_TRUE(waitUntil([&] { return m_spojeni->odeslano("noteAck") == 1; }));
 
     for (int krok = 0; krok < 3; ++krok) {
-        static_cast<void>(m_spojeni->m_udalosti.push(SecureLinkUdalost{SecureLinkUdalost::Chyba{QStringLiteral("Zpomal.")}}));
-        m_spojeni->pripraveno(SecureLinkUdalost::Pripraveno{true});
+        static_cast<void>(m_spojeni->m_udalosti.push(SecureLinkEvent{SecureLinkEvent::Chyba{QStringLiteral("Zpomal.")}}));
+        m_spojeni->pripraveno(SecureLinkEvent::Pripraveno{true});
     }
     ASSERT_TRUE(waitUntil([&] { return m_spojeni->m_udalosti.size() == 0; }));
     QCoro::waitFor(delay(100ms)); // the handler's turn for the last events

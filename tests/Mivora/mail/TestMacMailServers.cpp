@@ -176,8 +176,8 @@ TEST(MacMailServers, AiosmtpdReceivesWhatPythonsEmailReadsBack)
 
     QFile eml(out.filePath(QStringLiteral("1.eml")));
     ASSERT_TRUE(eml.open(QIODevice::ReadOnly));
-    const QByteArray bajty = eml.readAll();
-    for (const QByteArray &radek : bajty.split('\n')) {
+    const QByteArray byteCount = eml.readAll();
+    for (const QByteArray &radek : byteCount.split('\n')) {
         EXPECT_TRUE(radek.isEmpty() || radek.endsWith('\r')) << "bare LF";
         EXPECT_LE(radek.size(), 78) << radek.constData();
         for (char c : radek)

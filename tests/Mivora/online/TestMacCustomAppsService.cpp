@@ -72,20 +72,20 @@ struct Svet {
             settings.setValue(s_klic, metadata(apps));
     }
 
-    static PozadavekSKlicem::Nastaveni sit(std::chrono::milliseconds necinnost = std::chrono::seconds(20),
-                                           std::chrono::milliseconds celkem = std::chrono::seconds(60))
+    static KeyedRequest::Settings sit(std::chrono::milliseconds idleLimit = std::chrono::seconds(20),
+                                           std::chrono::milliseconds totalLimit = std::chrono::seconds(60))
     {
-        PozadavekSKlicem::Nastaveni n;
+        KeyedRequest::Settings n;
         n.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
-        n.necinnost = necinnost;
-        n.celkem = celkem;
+        n.idleLimit = idleLimit;
+        n.totalLimit = totalLimit;
         return n;
     }
 
-    std::unique_ptr<MacCustomAppsService> sluzba(std::chrono::milliseconds necinnost = std::chrono::seconds(20),
-                                                 std::chrono::milliseconds celkem = std::chrono::seconds(60))
+    std::unique_ptr<MacCustomAppsService> sluzba(std::chrono::milliseconds idleLimit = std::chrono::seconds(20),
+                                                 std::chrono::milliseconds totalLimit = std::chrono::seconds(60))
     {
-        return std::make_unique<MacCustomAppsService>(settings, sit(necinnost, celkem));
+        return std::make_unique<MacCustomAppsService>(settings, sit(idleLimit, totalLimit));
     }
 };
 

@@ -88,7 +88,7 @@ TEST(McpKlient, DecodeResponseTable)
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        PozadavekSKlicem::Odpoved odpoved;
+        KeyedRequest::Odpoved odpoved;
         odpoved.status = p.status;
         odpoved.contentType = p.typ;
         odpoved.telo = p.telo;
@@ -119,7 +119,7 @@ TEST(McpKlient, CallsToOneOriginReuseOneConnection)
     FakeMcpServer druhy;
     for (FakeMcpServer *server : {&prvni, &druhy})
         server->setCallHandler([](const json &) { return json{{"content", json::array()}}; });
-    PozadavekSKlicem::Nastaveni nastaveni;
+    KeyedRequest::Settings nastaveni;
     nastaveni.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
     qint64 dalsi = 0;
     McpKlient klient(nastaveni, QStringLiteral("1.0"), [&dalsi] { return ++dalsi; });

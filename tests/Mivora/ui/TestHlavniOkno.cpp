@@ -140,7 +140,7 @@ protected:
         m_companion = std::make_unique<Companion>(std::make_unique<lintrel::PametoveUloziste>(), prostredi);
         m_companion->setRelayAdresa(m_relay.address().toString());
         QCoro::waitFor(m_companion->spust());
-        m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Nastaveni{false});
+        m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{false});
         m_okna->zobrazOkno();
         ASSERT_NE(window(), nullptr);
         // Tall enough that every card is on screen without scrolling.

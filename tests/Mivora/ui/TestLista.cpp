@@ -149,7 +149,7 @@ protected:
         ASSERT_TRUE(m_watcher.publish());
         m_companion = m_env.create();
         QCoro::waitFor(m_companion->spust());
-        m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Nastaveni{});
+        m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{});
         m_okna->spust();
         ASSERT_TRUE(m_okna->hasTray());
         ASSERT_TRUE(waitUntil([&] { return !m_watcher.items().isEmpty(); }));
@@ -274,7 +274,7 @@ TEST(ListaPozdeji, AppMovesToTheTrayWhenTheHostStartsAfterIt)
     CompanionTestEnv env;
     auto companion = env.create();
     QCoro::waitFor(companion->spust());
-    AppWindows okna(*companion, AppWindows::Nastaveni{});
+    AppWindows okna(*companion, AppWindows::Settings{});
     okna.spust();
     // No tray yet: the window is the app.
     EXPECT_FALSE(okna.hasTray());

@@ -55,7 +55,7 @@ protected:
         prostredi.souborNastaveni = QSettings().fileName();
         m_companion = std::make_unique<Companion>(std::make_unique<lintrel::PametoveUloziste>(), prostredi);
         QCoro::waitFor(m_companion->spust());
-        m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Nastaveni{false});
+        m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{false});
         m_okna->zobrazOkno();
         ASSERT_NE(window(), nullptr);
         window()->resize(720, 1000);

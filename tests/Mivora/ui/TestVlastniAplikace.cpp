@@ -40,7 +40,7 @@ protected:
         m_settings->setValue(QStringLiteral("custom.apps.metadata"),
                              QByteArray(R"([{"id":"tel-1","name":"Z telefonu","endpoint":")")
                                  + m_server.address().toUtf8() + QByteArray(R"(","source":"iphone"}])"));
-        PozadavekSKlicem::Nastaveni sit;
+        KeyedRequest::Settings sit;
         sit.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
         m_sluzba = std::make_unique<MacCustomAppsService>(*m_settings, sit);
         m_sheet = std::make_unique<CustomAppsModel>(*m_sluzba);

@@ -48,7 +48,7 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
     std::unique_ptr<Companion> companion = env.create();
     QCoro::waitFor(companion->spust());
     {
-        AppWindows okna(*companion, AppWindows::Nastaveni{false});
+        AppWindows okna(*companion, AppWindows::Settings{false});
 
         okna.zobrazOkno();
         QQuickWindow *window = okna.window();

@@ -8,7 +8,7 @@
 #include "FakeAudioDevices.h"
 #include "FakeRealtimeServer.h"
 #include "Lokalizuj.h"
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 #include "RunTask.h"
 
 #include <QSettings>

@@ -9,7 +9,7 @@
 #include <variant>
 
 /// One event of a relay link, in the order the link publishes them.
-struct RelayLinkUdalost {
+struct RelayLinkEvent {
     /// An attempt begins: `pokus` counts from 1, `za` is the wait before it in seconds.
     struct Pripojuji {
         std::int64_t pokus = 1;

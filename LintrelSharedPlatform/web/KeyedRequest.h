@@ -24,16 +24,16 @@ class QNetworkReply;
 /// redirects are followed only within the same origin, so the secret never
 /// reaches another host; TLS errors are never ignored; the answer is read up
 /// to a cap and the transfer ends after an idle time without data.
-namespace PozadavekSKlicem {
+namespace KeyedRequest {
 
-struct Nastaveni {
-    /// The largest answer read; a longer one fails with `prilisVelka`.
-    qint64 nejvetsiOdpoved = 8 * 1024 * 1024;
+struct Settings {
+    /// The largest answer read; a longer one fails with `tooLarge`.
+    qint64 maxReplySize = 8 * 1024 * 1024;
     /// The longest time without any data moving.
-    std::chrono::milliseconds necinnost{20000};
+    std::chrono::milliseconds idleLimit{20000};
     /// The longest time the whole exchange may take: a server trickling a
     /// byte now and then never trips the idle limit.
-    std::chrono::milliseconds celkem{60000};
+    std::chrono::milliseconds totalLimit{60000};
     /// Extra trusted CAs beside the system's, for tests only.
     QList<QSslCertificate> dalsiCA;
 };
@@ -56,7 +56,7 @@ struct Odpoved {
 class Chyba : public std::exception, public lintrel::UserFacingError
 {
 public:
-    enum class Druh { spojeni, necinnost, prilisVelka };
+    enum class Druh { spojeni, idleLimit, tooLarge };
     Chyba(Druh druh, QString text) : m_druh(druh), m_text(std::move(text)), m_utf8(m_text.toStdString()) {}
     [[nodiscard]] Druh druh() const { return m_druh; }
     [[nodiscard]] const QString &text() const { return m_text; }
@@ -69,7 +69,7 @@ private:
 };
 
 /// Deletes a Qt object from the event loop.
-struct SmazPozdeji {
+struct DeleteLater {
     void operator()(QObject *objekt) const;
 };
 
@@ -77,8 +77,8 @@ struct SmazPozdeji {
 /// coroutine may end inside one of the reply's own signals (its `finished`
 /// resumes the coroutine there), so both are deleted from the event loop,
 /// never while the signal is still being delivered.
-using SpravceSite = std::unique_ptr<QNetworkAccessManager, SmazPozdeji>;
-using OdpovedSite = std::unique_ptr<QNetworkReply, SmazPozdeji>;
+using NetworkManager = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
+using NetworkReply = std::unique_ptr<QNetworkReply, DeleteLater>;
 
 /// Aborts the reply from the event loop, not at once. Called from inside
 /// one of the reply's own signals (a progress report, a timer of the same
@@ -95,8 +95,8 @@ void prerusPozdeji(QNetworkReply *odpoved);
 /// POSTs `telo` (GET when `metoda` is "GET") and returns the answer of any
 /// status. Throws Chyba when no complete answer arrives. Without `manager`
 /// the request has a network manager, and so a connection, of its own.
-[[nodiscard]] QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni nastaveni,
+[[nodiscard]] QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Settings nastaveni,
                                          QByteArray metoda = QByteArrayLiteral("POST"),
                                          std::shared_ptr<QNetworkAccessManager> manager = {});
 
-} // namespace PozadavekSKlicem
+} // namespace KeyedRequest

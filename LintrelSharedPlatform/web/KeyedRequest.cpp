@@ -1,4 +1,4 @@
-#include "LintrelSharedPlatform/web/PozadavekSKlicem.h"
+#include "LintrelSharedPlatform/web/KeyedRequest.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace PozadavekSKlicem {
+namespace KeyedRequest {
 
 std::optional<QByteArray> Odpoved::hlavicka(const QByteArray &nazev) const
 {
@@ -19,7 +19,7 @@ std::optional<QByteArray> Odpoved::hlavicka(const QByteArray &nazev) const
     return std::nullopt;
 }
 
-void SmazPozdeji::operator()(QObject *objekt) const
+void DeleteLater::operator()(QObject *objekt) const
 {
     objekt->deleteLater();
 }
@@ -33,14 +33,14 @@ namespace {
 
 // The answer is collected as it arrives and refused once it passes the cap,
 // instead of being buffered whole first.
-void sbirej(QNetworkReply *reply, std::shared_ptr<QByteArray> prijato, std::shared_ptr<bool> prilisVelka,
+void sbirej(QNetworkReply *reply, std::shared_ptr<QByteArray> prijato, std::shared_ptr<bool> tooLarge,
             qint64 strop)
 {
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, prijato, prilisVelka, strop] {
-        if (*prilisVelka)
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, prijato, tooLarge, strop] {
+        if (*tooLarge)
             return;
         if (prijato->size() + reply->bytesAvailable() > strop) {
-            *prilisVelka = true;
+            *tooLarge = true;
             prerusPozdeji(reply);
             return;
         }
@@ -52,16 +52,16 @@ void sbirej(QNetworkReply *reply, std::shared_ptr<QByteArray> prijato, std::shar
 
 std::shared_ptr<QNetworkAccessManager> makeSharedManager()
 {
-    return std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager, SmazPozdeji());
+    return std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager, DeleteLater());
 }
 
-QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni nastaveni, QByteArray metoda,
+QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Settings nastaveni, QByteArray metoda,
                            std::shared_ptr<QNetworkAccessManager> manager)
 {
     // Qt's default follows a redirect to any host with every header the
     // request carries, Authorization included.
     pozadavek.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    pozadavek.setTransferTimeout(static_cast<int>(nastaveni.necinnost.count()));
+    pozadavek.setTransferTimeout(static_cast<int>(nastaveni.idleLimit.count()));
     pozadavek.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     if (!nastaveni.dalsiCA.isEmpty()) {
         QSslConfiguration tls = pozadavek.sslConfiguration();
@@ -72,21 +72,21 @@ QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni
     // Held by this frame until the reply is gone: the reply is deleted from
     // the event loop first, its manager (when this was its last holder) after it.
     const std::shared_ptr<QNetworkAccessManager> kept = manager ? std::move(manager) : makeSharedManager();
-    const OdpovedSite odpoved(metoda == "GET" ? kept->get(pozadavek) : kept->sendCustomRequest(pozadavek, metoda, telo));
+    const NetworkReply odpoved(metoda == "GET" ? kept->get(pozadavek) : kept->sendCustomRequest(pozadavek, metoda, telo));
 
     auto prijato = std::make_shared<QByteArray>();
-    auto prilisVelka = std::make_shared<bool>(false);
-    sbirej(odpoved.get(), prijato, prilisVelka, nastaveni.nejvetsiOdpoved);
+    auto tooLarge = std::make_shared<bool>(false);
+    sbirej(odpoved.get(), prijato, tooLarge, nastaveni.maxReplySize);
     QTimer lhuta;
     lhuta.setSingleShot(true);
     QObject::connect(&lhuta, &QTimer::timeout, odpoved.get(), [reply = odpoved.get()] { prerusPozdeji(reply); });
-    lhuta.start(nastaveni.celkem);
+    lhuta.start(nastaveni.totalLimit);
     co_await odpoved.get();
     lhuta.stop();
-    if (*prilisVelka)
-        throw Chyba(Chyba::Druh::prilisVelka, QStringLiteral("Odpověď služby je příliš velká."));
+    if (*tooLarge)
+        throw Chyba(Chyba::Druh::tooLarge, QStringLiteral("Odpověď služby je příliš velká."));
     if (odpoved->error() == QNetworkReply::OperationCanceledError || odpoved->error() == QNetworkReply::TimeoutError)
-        throw Chyba(Chyba::Druh::necinnost, QStringLiteral("Služba neodpověděla včas."));
+        throw Chyba(Chyba::Druh::idleLimit, QStringLiteral("Služba neodpověděla včas."));
     const QVariant status = odpoved->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         throw Chyba(Chyba::Druh::spojeni,
@@ -94,8 +94,8 @@ QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni
     }
     // A redirect that was not followed (another origin) is an answer of its
     // own status; its target is never contacted.
-    if (prijato->size() + odpoved->bytesAvailable() > nastaveni.nejvetsiOdpoved)
-        throw Chyba(Chyba::Druh::prilisVelka, QStringLiteral("Odpověď služby je příliš velká."));
+    if (prijato->size() + odpoved->bytesAvailable() > nastaveni.maxReplySize)
+        throw Chyba(Chyba::Druh::tooLarge, QStringLiteral("Odpověď služby je příliš velká."));
     prijato->append(odpoved->readAll());
 
     Odpoved vysledek;
@@ -107,4 +107,4 @@ QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Nastaveni
     co_return vysledek;
 }
 
-} // namespace PozadavekSKlicem
+} // namespace KeyedRequest

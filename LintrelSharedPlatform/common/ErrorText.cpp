@@ -1,4 +1,4 @@
-#include "LintrelSharedPlatform/common/PopisChyby.h"
+#include "LintrelSharedPlatform/common/ErrorText.h"
 
 #include "LintrelShared/base/UserFacingError.h"
 

@@ -10,7 +10,7 @@
 #include <variant>
 
 /// One event of a secure link.
-struct SecureLinkUdalost {
+struct SecureLinkEvent {
     /// The link state changed: pripojuji, offline, neplatneParovani,
     /// preruseno or pripraveny.
     struct Stav {
@@ -21,7 +21,7 @@ struct SecureLinkUdalost {
         lintrel::MacPayload payload;
         std::string requestID;
         /// Size of the opened plaintext; only for the queue's byte bound.
-        std::size_t bajty = 0;
+        std::size_t byteCount = 0;
     };
     /// A problem to show to the user; the link goes on.
     struct Chyba {
@@ -32,7 +32,7 @@ struct SecureLinkUdalost {
         /// The link renewed the channel of a running session by itself (after
         /// a relay failure frame or an exhausted counter) rather than through
         /// a handshake the peer started: the peer keeps what it received.
-        bool obnoveno = false;
+        bool renewed = false;
     };
 
     std::variant<Stav, Zprava, Chyba, Pripraveno> hodnota;
@@ -41,7 +41,7 @@ struct SecureLinkUdalost {
     [[nodiscard]] std::size_t velikost() const
     {
         if (const auto *zprava = std::get_if<Zprava>(&hodnota))
-            return zprava->bajty + 256;
+            return zprava->byteCount + 256;
         return 256;
     }
 };

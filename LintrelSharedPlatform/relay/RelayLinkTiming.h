@@ -6,7 +6,7 @@
 
 /// The timings of a relay link. The defaults are the protocol's; tests pass
 /// milliseconds so reconnects and heartbeats run quickly.
-struct RelayLinkCasovani {
+struct RelayLinkTiming {
     using ms = std::chrono::milliseconds;
 
     /// Wait before an attempt, by the attempt counter capped at the last entry.
@@ -21,7 +21,7 @@ struct RelayLinkCasovani {
     ms prihlaseniLimit{15000};
 
     /// The wait before the attempt after `pokus` earlier ones.
-    [[nodiscard]] ms odstupPro(std::int64_t pokus) const
+    [[nodiscard]] ms backoffFor(std::int64_t pokus) const
     {
         if (pokus < 0)
             pokus = 0;
