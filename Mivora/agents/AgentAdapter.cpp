@@ -1,6 +1,6 @@
 #include "AgentAdapter.h"
 
-bool AgentAdapter::jeBezpecnaRelace(const QString &relace)
+bool AgentAdapter::isSafeSessionID(const QString &relace)
 {
     if (relace.isEmpty() || relace.size() > 200 || relace.startsWith(QLatin1Char('-')))
         return false;

@@ -45,7 +45,7 @@ public:
 
     /// Whether a session id from outside may go into an argument list: letters,
     /// digits, "-", "_", ".", ":", not starting with "-", at most 200 characters.
-    [[nodiscard]] static bool jeBezpecnaRelace(const QString &relace);
+    [[nodiscard]] static bool isSafeSessionID(const QString &relace);
 };
 
 /// Codex (OpenAI's command-line agent).

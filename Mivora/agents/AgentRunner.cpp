@@ -173,7 +173,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     if (!jeSlozka(slozka))
         throw Chyba::slozkaNeexistuje(slozka);
 
-    m_rezervace = Rezervace{nastroj};
+    m_rezervace = Reservation{nastroj};
     QPointer<AgentRunner> self(this);
     struct Uvolneni {
         QPointer<AgentRunner> runner;
@@ -187,14 +187,14 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     const QString nenainstalovano = QStringLiteral("Nástroj %1 není nainstalovaný.").arg(nastroj);
     QCoro::Task<lintrel::AgentStatus> detekce = zjisti(nastroj);
     const lintrel::AgentStatus stav = co_await std::move(detekce);
-    if (!self || self->m_rezervace->zrusit)
+    if (!self || self->m_rezervace->cancelled)
         throw lintrel::LintrelError::cancelled();
     if (!stav.installed)
         throw Chyba::nenainstalovano(stav.problem ? QString::fromStdString(*stav.problem) : nenainstalovano);
     QCoro::Task<std::optional<ShellEnvironment::NalezenyProgram>> hledani =
         self->shell().findExecutable(adapter->jmenaBinarky());
     std::optional<ShellEnvironment::NalezenyProgram> nalezeny = co_await std::move(hledani);
-    if (!self || self->m_rezervace->zrusit)
+    if (!self || self->m_rezervace->cancelled)
         throw lintrel::LintrelError::cancelled();
     if (!nalezeny)
         throw Chyba::nenainstalovano(stav.problem ? QString::fromStdString(*stav.problem) : nenainstalovano);
@@ -298,7 +298,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     QCoro::Task<QProcessEnvironment> prostrediPotomka = shell().childEnvironment();
     const QProcessEnvironment env = co_await std::move(prostrediPotomka);
     Prubeh prubeh;
-    if (!self || !self->m_rezervace || self->m_rezervace->zrusit) {
+    if (!self || !self->m_rezervace || self->m_rezervace->cancelled) {
         prubeh.vysledek.zruseno = true;
         co_return prubeh;
     }
@@ -310,7 +310,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     ProcessRunner *beh = proces.get();
     ProcessRunner::NaRadek naRadek = obsluhaRadku(adapter, sber, beh, self, naPrubeh);
 
-    const bool sRelaci = relace.has_value() && AgentAdapter::jeBezpecnaRelace(*relace);
+    const bool sRelaci = relace.has_value() && AgentAdapter::isSafeSessionID(*relace);
     QCoro::Task<VysledekProcesu> spusteni =
         proces->spustit(binarka, argumenty, slozka, env, nastaveni.limitUkolu, std::move(naRadek));
     VysledekProcesu vysledek = co_await std::move(spusteni);
@@ -339,8 +339,8 @@ bool AgentRunner::zrus()
     if (m_proces)
         return m_proces->zrus();
     // Still detecting, or between two runs: the start stops before its agent runs.
-    if (m_rezervace && !m_rezervace->zrusit) {
-        m_rezervace->zrusit = true;
+    if (m_rezervace && !m_rezervace->cancelled) {
+        m_rezervace->cancelled = true;
         return true;
     }
     return false;

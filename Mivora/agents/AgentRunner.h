@@ -102,9 +102,9 @@ Q_SIGNALS:
 
 private:
     struct Prubeh;
-    struct Rezervace {
+    struct Reservation {
         QString nastroj;
-        bool zrusit = false;
+        bool cancelled = false;
     };
 
     [[nodiscard]] QCoro::Task<Prubeh> jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
@@ -121,6 +121,6 @@ private:
     std::map<QString, std::shared_ptr<const AgentAdapter>> m_adaptery;
     std::shared_ptr<ProcessRunner> m_proces;
     std::optional<Bezici> m_bezici;
-    std::optional<Rezervace> m_rezervace;
+    std::optional<Reservation> m_rezervace;
     std::map<QString, QString> m_relace;
 };

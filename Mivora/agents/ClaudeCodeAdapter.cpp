@@ -1,6 +1,6 @@
 #include "AgentAdapter.h"
 
-#include "RadekJson.h"
+#include "JsonLine.h"
 
 #include <initializer_list>
 
@@ -170,7 +170,7 @@ QStringList ClaudeCodeAdapter::argumenty(const QString &prompt, const QString &,
     // The folder is the child's working directory, so it is not named here.
     QStringList argumenty{QStringLiteral("-p"), QStringLiteral("--output-format"), QStringLiteral("stream-json"),
                           QStringLiteral("--verbose")};
-    if (relace && jeBezpecnaRelace(*relace))
+    if (relace && isSafeSessionID(*relace))
         argumenty << QStringLiteral("--resume") << *relace;
     // Only the user's own settings: the project folder's (.claude/settings.json
     // with its hooks, .mcp.json servers) may have been written by the phone or

@@ -1,6 +1,6 @@
 #include "AgentAdapter.h"
 
-#include "RadekJson.h"
+#include "JsonLine.h"
 #include "LintrelSharedPlatform/common/TextHelpers.h"
 
 #include <array>
@@ -117,7 +117,7 @@ QStringList CodexAdapter::argumenty(const QString &prompt, const QString &slozka
                           QStringLiteral("--skip-git-repo-check"),
                           QStringLiteral("--sandbox"),
                           QStringLiteral("workspace-write")};
-    if (relace && jeBezpecnaRelace(*relace))
+    if (relace && isSafeSessionID(*relace))
         argumenty << QStringLiteral("resume") << *relace;
     // The prompt comes from the phone: after "--" nothing in it reads as an option.
     argumenty << QStringLiteral("--") << prompt;

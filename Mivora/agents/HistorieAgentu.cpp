@@ -1,6 +1,6 @@
 #include "HistorieAgentu.h"
 
-#include "OtviracAdres.h"
+#include "UrlOpener.h"
 
 #include "LintrelShared/coding/CodingError.h"
 #include "LintrelShared/coding/JsonCoding.h"
@@ -113,7 +113,7 @@ static UkolAgenta fromJson(const lintrel::JsonReader &in, std::type_identity<Uko
     ukol.dokonceno = in.field<std::optional<Date>>("dokonceno");
     ukol.relace = text(in.field<std::optional<std::string>>("relace"));
     const QString stav = text(in.field<std::string>("stav"));
-    const auto znamy = UkolAgenta::stavZTextu(stav);
+    const auto znamy = UkolAgenta::stavFromText(stav);
     if (!znamy) {
         auto cesta = in.path();
         cesta.emplace_back("stav");
@@ -374,7 +374,7 @@ std::vector<UkolAgenta> HistorieAgentu::nedorucene() const
 {
     std::vector<UkolAgenta> vysledek;
     std::copy_if(m_polozky.begin(), m_polozky.end(), std::back_inserter(vysledek),
-                 [](const UkolAgenta &ukol) { return ukol.nedoruceny(); });
+                 [](const UkolAgenta &ukol) { return ukol.undelivered(); });
     return vysledek;
 }
 
@@ -401,11 +401,11 @@ QCoro::Task<> HistorieAgentu::otevriRelaci(UkolAgenta ukol)
         co_return;
     }
     const QUrl adresa = adresaRelace(ukol);
-    OtviracAdres &otvirac = m_otvirac ? *m_otvirac : OtviracAdres::systemovy();
+    UrlOpener &opener = m_opener ? *m_opener : UrlOpener::systemOpener();
     QPointer<HistorieAgentu> zije(this);
     bool otevreno = false;
     if (!adresa.isEmpty() && adresa.isValid()) {
-        otevreno = co_await otvirac.otevri(adresa);
+        otevreno = co_await opener.otevri(adresa);
         if (!zije)
             co_return;
     }

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-class OtviracAdres;
+class UrlOpener;
 
 /// The coding-agent tasks the phone started here, newest first, kept in
 /// "agent-tasks.json" and rewritten as a whole after every change. It maps
@@ -49,9 +49,9 @@ public:
     [[nodiscard]] QString soubor() const { return m_archiv.cesta(); }
 
     /// The clock of new records and changes; the wall clock unless set.
-    void setHodiny(std::function<lintrel::Date()> hodiny) { m_hodiny = std::move(hodiny); }
+    void setClock(std::function<lintrel::Date()> hodiny) { m_hodiny = std::move(hodiny); }
     /// Where continuation addresses go; the desktop's opener unless set.
-    void setOtvirac(OtviracAdres *otvirac) { m_otvirac = otvirac; }
+    void setOpener(UrlOpener *opener) { m_opener = opener; }
 
     void uloz();
 
@@ -105,5 +105,5 @@ private:
     std::vector<UkolAgenta> m_polozky;
     QString m_potiz;
     std::function<lintrel::Date()> m_hodiny = [] { return lintrel::Date::now(); };
-    OtviracAdres *m_otvirac = nullptr;
+    UrlOpener *m_opener = nullptr;
 };

@@ -51,7 +51,7 @@ const std::vector<NastrojeAgentu::Entry> &NastrojeAgentu::table()
 }
 
 NastrojeAgentu::NastrojeAgentu(const Slozky &slozky, const MacIntegrationSettings &switches, AgentRunner &agenti,
-                               HistorieAgentu &historie, Jadro jadro)
+                               HistorieAgentu &historie, Core jadro)
     : m_slozky(slozky), m_switches(switches), m_agenti(agenti), m_historie(historie), m_jadro(std::move(jadro))
 {
 }

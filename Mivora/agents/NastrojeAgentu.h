@@ -30,7 +30,7 @@ class NastrojeAgentu : public ToolTableGroup<NastrojeAgentu>
 {
 public:
     /// What the tools need of the application core.
-    struct Jadro {
+    struct Core {
         /// Whether Codex and Claude Code were found usable by the last detection.
         std::function<bool()> codexNainstalovan;
         std::function<bool()> claudeNainstalovan;
@@ -42,7 +42,7 @@ public:
     };
 
     NastrojeAgentu(const Slozky &slozky, const MacIntegrationSettings &switches, AgentRunner &agenti,
-                   HistorieAgentu &historie, Jadro jadro);
+                   HistorieAgentu &historie, Core jadro);
 
     [[nodiscard]] static const std::vector<Entry> &table();
 
@@ -59,5 +59,5 @@ private:
     const MacIntegrationSettings &m_switches;
     AgentRunner &m_agenti;
     HistorieAgentu &m_historie;
-    Jadro m_jadro;
+    Core m_jadro;
 };

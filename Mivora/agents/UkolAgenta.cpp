@@ -83,7 +83,7 @@ QString UkolAgenta::textStavu(Stav stav)
     return QStringLiteral("preruseno");
 }
 
-std::optional<UkolAgenta::Stav> UkolAgenta::stavZTextu(const QString &text)
+std::optional<UkolAgenta::Stav> UkolAgenta::stavFromText(const QString &text)
 {
     for (const Stav stav : {Stav::bezi, Stav::hotovo, Stav::chyba, Stav::preruseno}) {
         if (textStavu(stav) == text)

@@ -34,7 +34,7 @@ struct UkolAgenta {
     bool operator==(const UkolAgenta &) const = default;
 
     /// Undelivered while the phone has not acknowledged the latest revision.
-    [[nodiscard]] bool nedoruceny() const { return dorucenaRevize < revize; }
+    [[nodiscard]] bool undelivered() const { return dorucenaRevize < revize; }
     /// The folder's own name: the last component of `slozka` as a file path.
     [[nodiscard]] QString nazevSlozky() const;
     /// The shared work item the phone is sent for this task.
@@ -44,5 +44,5 @@ struct UkolAgenta {
     /// The title a task gets from its instruction: one line, its first
     /// hundred characters.
     [[nodiscard]] static QString nazevZInstrukce(const QString &instrukce);
-    [[nodiscard]] static std::optional<Stav> stavZTextu(const QString &text);
+    [[nodiscard]] static std::optional<Stav> stavFromText(const QString &text);
 };

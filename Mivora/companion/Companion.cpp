@@ -21,7 +21,7 @@
 #include "NastrojeVlastnichAplikaci.h"
 #include "NastrojePripominek.h"
 #include "NastrojeWebu.h"
-#include "OtviracAdres.h"
+#include "UrlOpener.h"
 #include "MacMailAccounts.h"
 #include "MailBridge.h"
 #include "LintrelSharedPlatform/common/ErrorText.h"
@@ -124,9 +124,9 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_souhrny = std::make_unique<SouhrnyStore>(slozkaDat);
     // The personal-data folders open in the file manager (or the tests' opener).
     std::function<void(QUrl)> otevriSlozku;
-    if (prostredi.otvirac) {
-        std::shared_ptr<OtviracAdres> otvirac = prostredi.otvirac;
-        otevriSlozku = [otvirac](const QUrl &adresa) { otvirac->otevri(adresa); };
+    if (prostredi.opener) {
+        std::shared_ptr<UrlOpener> opener = prostredi.opener;
+        otevriSlozku = [opener](const QUrl &adresa) { opener->otevri(adresa); };
     }
     m_calendar = std::make_unique<MacCalendarService>(m_settings, otevriSlozku);
     m_reminders = std::make_unique<MacRemindersService>(m_settings, hledaniMist(prostredi, *m_settings), otevriSlozku);
@@ -144,8 +144,8 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_agenti = std::make_unique<AgentRunner>(prostredi.agenti);
     m_historieAgentu = std::make_unique<HistorieAgentu>(
         prostredi.slozkaDat.isEmpty() ? HistorieAgentu::vychoziSlozka() : prostredi.slozkaDat);
-    if (prostredi.otvirac)
-        m_historieAgentu->setOtvirac(prostredi.otvirac.get());
+    if (prostredi.opener)
+        m_historieAgentu->setOpener(prostredi.opener.get());
     m_mailBridge = prostredi.postovniHostitel.isEmpty() ? std::make_unique<MailBridge>()
                                                           : std::make_unique<MailBridge>(prostredi.postovniHostitel);
     m_mailAccounts = std::make_unique<MacMailAccounts>(*m_settings, *m_mailBridge);

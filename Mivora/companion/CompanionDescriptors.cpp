@@ -18,34 +18,34 @@ using namespace lintrel;
 
 const std::vector<ToolDescriptor> &Companion::nastrojeKalendare()
 {
-    return NastrojeKalendare::popisy();
+    return NastrojeKalendare::descriptors();
 }
 
 const std::vector<ToolDescriptor> &Companion::nastrojePoznamek()
 {
-    return NastrojePoznamek::popisy();
+    return NastrojePoznamek::descriptors();
 }
 
 const std::vector<ToolDescriptor> &Companion::nastrojePripominek()
 {
-    return NastrojePripominek::popisy();
+    return NastrojePripominek::descriptors();
 }
 
 const std::vector<ToolDescriptor> &Companion::nastrojeKontaktu()
 {
-    return NastrojeKontaktu::popisy();
+    return NastrojeKontaktu::descriptors();
 }
 
 const std::vector<ToolDescriptor> &Companion::nastrojeWebu()
 {
-    return NastrojeWebu::popisy();
+    return NastrojeWebu::descriptors();
 }
 
 const ToolDescriptor &Companion::vlastniNastroj(const std::string &nazev)
 {
     if (nazev == NastrojStavu::popis().name)
         return NastrojStavu::popis();
-    for (const auto *seznam : {&NastrojeAgentu::popisy(), &NastrojeSouboru::popisy(), &NastrojePosty::popisy()}) {
+    for (const auto *seznam : {&NastrojeAgentu::descriptors(), &NastrojeSouboru::descriptors(), &NastrojePosty::descriptors()}) {
         for (const ToolDescriptor &d : *seznam) {
             if (d.name == nazev)
                 return d;

@@ -94,7 +94,7 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
 
     std::optional<SkupinaNastroju::Vysledek> selhani;
     try {
-        QCoro::Task<> beh = skupina->provedSOdpovedi(nazev, std::move(argumenty), std::move(requestID), jednou);
+        QCoro::Task<> beh = skupina->runWithReply(nazev, std::move(argumenty), std::move(requestID), jednou);
         co_await std::move(beh);
     } catch (const std::exception &e) {
         selhani = SkupinaNastroju::chyba(e);

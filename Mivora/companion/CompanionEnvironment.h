@@ -21,7 +21,7 @@
 #include <vector>
 
 class HledaniMist;
-class OtviracAdres;
+class UrlOpener;
 class PeerLink;
 class ZdrojZkratky;
 class ZvukovaZarizeni;
@@ -50,7 +50,7 @@ struct CompanionEnvironment {
     /// The coding agents' search path, clock and time limits.
     AgentRunnerProstredi agenti;
     /// Where a task's session is opened; empty means the desktop.
-    std::shared_ptr<OtviracAdres> otvirac;
+    std::shared_ptr<UrlOpener> opener;
     /// The mail application's scripting host; empty means the Mac's path.
     QString postovniHostitel;
     /// The direct mail servers' ports, extra trusted CA and time limit.

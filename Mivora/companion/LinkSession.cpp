@@ -37,7 +37,7 @@ struct LinkSession::Listener {
     /// Wakes a listener waiting for room in the queue.
     void uvolni()
     {
-        if (auto cekajici = std::exchange(misto, std::nullopt))
+        if (auto cekajici = std::exchange(place, std::nullopt))
             cekajici->resolve(std::monostate{});
     }
 
@@ -46,7 +46,7 @@ struct LinkSession::Listener {
     EventQueue<SecureLinkEvent> fronta;
     const std::size_t maxBajtu;
     /// Set while the listener waits for room in the queue.
-    std::optional<OneShot<std::monostate>> misto;
+    std::optional<OneShot<std::monostate>> place;
 };
 
 namespace {
@@ -163,9 +163,9 @@ QCoro::Task<> LinkSession::listen(std::shared_ptr<Listener> listener)
         const std::size_t velikost = udalost->velikost();
         while (listener->maxBajtu > 0 && listener->fronta.pendingBytes() > 0 && !listener->zruseni.isCancelled()
                && velikost > listener->maxBajtu - std::min(listener->maxBajtu, listener->fronta.pendingBytes())) {
-            OneShot<std::monostate> misto;
-            listener->misto = misto;
-            co_await misto.wait();
+            OneShot<std::monostate> place;
+            listener->place = place;
+            co_await place.wait();
         }
         if (listener->zruseni.isCancelled() || !self)
             break;

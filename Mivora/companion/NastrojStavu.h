@@ -28,7 +28,7 @@ public:
     explicit NastrojStavu(std::function<Values()> values);
 
     [[nodiscard]] static const std::vector<Entry> &table();
-    [[nodiscard]] static const lintrel::ToolDescriptor &popis() { return popisy().front(); }
+    [[nodiscard]] static const lintrel::ToolDescriptor &popis() { return descriptors().front(); }
 
     [[nodiscard]] bool offersNow(std::string_view /*name*/) const override { return true; }
     void watchOffer(CatalogWatch & /*watch*/) const override {}

@@ -119,8 +119,8 @@ QString lokalizuj(const QString &klic, int pocet, const QSettings &settings, con
     const QString jazyk = zvolenyJazyk(settings).value_or(s_vychoziJazyk);
     if (const auto text = vJazyce(klic, jazyk, pocet))
         return *text;
-    for (const QString &systemovy : systemoveJazyky) {
-        if (const auto text = vJazyce(klic, systemovy, pocet))
+    for (const QString &systemOpener : systemoveJazyky) {
+        if (const auto text = vJazyce(klic, systemOpener, pocet))
             return *text;
     }
     return klic;
@@ -256,13 +256,13 @@ const std::vector<ServicePattern> &compiledPatterns()
 {
     static const std::vector<ServicePattern> s_zkompilovane = [] {
         std::vector<ServicePattern> vysledek;
-        const QString misto = QStringLiteral("%@");
+        const QString place = QStringLiteral("%@");
         for (const QString &vzor : serviceTextPatterns()) {
             QString regex = QStringLiteral("^");
             qsizetype od = 0;
-            for (qsizetype i = vzor.indexOf(misto); i >= 0; i = vzor.indexOf(misto, od)) {
+            for (qsizetype i = vzor.indexOf(place); i >= 0; i = vzor.indexOf(place, od)) {
                 regex += QRegularExpression::escape(vzor.mid(od, i - od)) + QStringLiteral("(.+?)");
-                od = i + misto.size();
+                od = i + place.size();
             }
             regex += QRegularExpression::escape(vzor.mid(od)) + QStringLiteral("$");
             vysledek.push_back({vzor,

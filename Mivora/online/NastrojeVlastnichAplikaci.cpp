@@ -13,7 +13,7 @@ NastrojeVlastnichAplikaci::NastrojeVlastnichAplikaci(const MacIntegrationSetting
 {
 }
 
-std::vector<lintrel::ToolDescriptor> NastrojeVlastnichAplikaci::nabidka() const
+std::vector<lintrel::ToolDescriptor> NastrojeVlastnichAplikaci::offer() const
 {
     if (!m_switches.customApps())
         return {};
@@ -40,7 +40,7 @@ bool NastrojeVlastnichAplikaci::offeredToPhone(const std::string &nazev) const
     return false;
 }
 
-bool NastrojeVlastnichAplikaci::obsluhuje(const std::string &nazev) const
+bool NastrojeVlastnichAplikaci::handles(const std::string &nazev) const
 {
     return m_aplikace.handles(nazev);
 }

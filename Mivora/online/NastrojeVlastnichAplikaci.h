@@ -17,10 +17,10 @@ class NastrojeVlastnichAplikaci : public SkupinaNastroju
 public:
     NastrojeVlastnichAplikaci(const MacIntegrationSettings &switches, MacCustomAppsService &aplikace);
 
-    [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override;
+    [[nodiscard]] std::vector<lintrel::ToolDescriptor> offer() const override;
     void watchOffer(CatalogWatch &watch) const override;
     [[nodiscard]] bool offeredToPhone(const std::string &nazev) const override;
-    [[nodiscard]] bool obsluhuje(const std::string &nazev) const override;
+    [[nodiscard]] bool handles(const std::string &nazev) const override;
     [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
                                                std::string requestID) override;
 

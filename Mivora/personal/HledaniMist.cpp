@@ -81,7 +81,7 @@ NominatimHledani::NominatimHledani(QUrl adresa, QString verzeAplikace)
 
 NominatimHledani::~NominatimHledani() = default;
 
-QCoro::Task<std::vector<HledaniMist::Misto>> NominatimHledani::hledej(QString dotaz)
+QCoro::Task<std::vector<HledaniMist::Place>> NominatimHledani::hledej(QString dotaz)
 {
     QUrl adresa = m_adresa;
     // Percent-encoded by hand: QUrlQuery leaves '+' as it is, which the
@@ -139,7 +139,7 @@ QCoro::Task<std::vector<HledaniMist::Misto>> NominatimHledani::hledej(QString do
     co_return precti(data);
 }
 
-std::vector<HledaniMist::Misto> NominatimHledani::precti(const QByteArray &odpoved)
+std::vector<HledaniMist::Place> NominatimHledani::precti(const QByteArray &odpoved)
 {
     nlohmann::json seznam;
     try {
@@ -151,7 +151,7 @@ std::vector<HledaniMist::Misto> NominatimHledani::precti(const QByteArray &odpov
     if (!seznam.is_array())
         throw necitelna();
 
-    std::vector<Misto> mista;
+    std::vector<Place> mista;
     for (const nlohmann::json &polozka : seznam) {
         if (!polozka.is_object())
             continue;
@@ -159,15 +159,15 @@ std::vector<HledaniMist::Misto> NominatimHledani::precti(const QByteArray &odpov
         const std::optional<double> delka = souradnice(polozka, "lon", 180);
         if (!sirka || !delka)
             continue;
-        Misto misto;
-        misto.sirka = *sirka;
-        misto.delka = *delka;
+        Place place;
+        place.sirka = *sirka;
+        place.delka = *delka;
         if (const auto nazev = polozka.find("name"); nazev != polozka.end() && nazev->is_string()) {
             const QString text = QString::fromStdString(nazev->get<std::string>()).trimmed();
             if (!text.isEmpty())
-                misto.nazev = text;
+                place.nazev = text;
         }
-        mista.push_back(std::move(misto));
+        mista.push_back(std::move(place));
     }
     return mista;
 }

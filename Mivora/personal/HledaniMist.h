@@ -12,7 +12,7 @@
 class HledaniMist
 {
 public:
-    struct Misto {
+    struct Place {
         /// The place's own name; absent when the service gives none.
         std::optional<QString> nazev;
         double sirka = 0;
@@ -22,7 +22,7 @@ public:
     virtual ~HledaniMist() = default;
     /// The places found, best first; an empty list when there is none.
     /// Throws PersonalError with a Czech text when the search fails.
-    [[nodiscard]] virtual QCoro::Task<std::vector<Misto>> hledej(QString dotaz) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::vector<Place>> hledej(QString dotaz) = 0;
 };
 
 /// A geocoder answering in the Nominatim JSON form (a list of objects with
@@ -36,10 +36,10 @@ public:
 
     explicit NominatimHledani(QUrl adresa, QString verzeAplikace = {});
     ~NominatimHledani() override;
-    [[nodiscard]] QCoro::Task<std::vector<Misto>> hledej(QString dotaz) override;
+    [[nodiscard]] QCoro::Task<std::vector<Place>> hledej(QString dotaz) override;
 
     /// Reads an answer; throws PersonalError when it is not one.
-    [[nodiscard]] static std::vector<Misto> precti(const QByteArray &odpoved);
+    [[nodiscard]] static std::vector<Place> precti(const QByteArray &odpoved);
 
 private:
     QUrl m_adresa;

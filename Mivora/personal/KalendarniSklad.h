@@ -110,7 +110,7 @@ public:
         QString nazev;
         /// Stored to the minute, with an alarm at that moment.
         std::optional<QDateTime> termin;
-        std::optional<MistoAlarmu> misto;
+        std::optional<MistoAlarmu> place;
     };
 
     KalendarniSklad();

@@ -88,8 +88,8 @@ QString KalendarniSklad::vytvorUkol(const Kolekce &kolekce, const NovyUkol &ukol
         icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
         icalcomponent_add_property(alarm(), p);
     }
-    if (ukol.misto) {
-        const MistoAlarmu &m = *ukol.misto;
+    if (ukol.place) {
+        const MistoAlarmu &m = *ukol.place;
         icalcomponent_add_property(u, icalproperty_new_location(m.nazev.toUtf8().constData()));
         icalcomponent_add_property(u, icalproperty_new_geo(icalgeotype{m.sirka, m.delka}));
         icalcomponent *a = alarm();
@@ -105,19 +105,19 @@ QString KalendarniSklad::vytvorUkol(const Kolekce &kolekce, const NovyUkol &ukol
         icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
         icalcomponent_add_property(a, p);
         const QByteArray geo = QStringLiteral("geo:%1,%2").arg(m.sirka, 0, 'f', 6).arg(m.delka, 0, 'f', 6).toUtf8();
-        icalproperty *misto = icalproperty_new_x(geo.constData());
-        icalproperty_set_x_name(misto, "X-APPLE-STRUCTURED-LOCATION");
-        icalproperty_add_parameter(misto, icalparameter_new_value(ICAL_VALUE_URI));
+        icalproperty *place = icalproperty_new_x(geo.constData());
+        icalproperty_set_x_name(place, "X-APPLE-STRUCTURED-LOCATION");
+        icalproperty_add_parameter(place, icalparameter_new_value(ICAL_VALUE_URI));
         icalparameter *polomer = icalparameter_new_x(QByteArray::number(m.polomer, 'g', 10).constData());
         icalparameter_set_xname(polomer, "X-APPLE-RADIUS");
-        icalproperty_add_parameter(misto, polomer);
+        icalproperty_add_parameter(place, polomer);
         // A quote cannot stand inside a quoted parameter value.
         icalparameter *titulek = icalparameter_new_x(QString(m.nazev).replace(QLatin1Char('"'), QLatin1Char('\''))
                                                          .toUtf8()
                                                          .constData());
         icalparameter_set_xname(titulek, "X-TITLE");
-        icalproperty_add_parameter(misto, titulek);
-        icalcomponent_add_property(u, misto);
+        icalproperty_add_parameter(place, titulek);
+        icalcomponent_add_property(u, place);
     }
     icalcomponent_add_component(kalendar.get(), u);
     ulozNovy(kolekce, kalendar.get(), s_seznam);

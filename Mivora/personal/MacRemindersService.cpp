@@ -195,19 +195,19 @@ QCoro::Task<json> MacRemindersService::create(QString title, std::optional<QDate
         throw PersonalServiceError(PersonalServiceError::Case::remindersAccess);
 
     KalendarniSklad::NovyUkol ukol{title, due, std::nullopt};
-    const QString misto = location ? location->trimmed() : QString();
-    if (!misto.isEmpty()) {
+    const QString place = location ? location->trimmed() : QString();
+    if (!place.isEmpty()) {
         // Without a place search a place alarm cannot be made; saving the
         // reminder without it would lose what the user asked for.
         if (!m_mista)
             throw PersonalError(bezHledaniMist());
         std::shared_ptr<HledaniMist> mista = m_mista;
-        QCoro::Task<std::vector<HledaniMist::Misto>> hledani = mista->hledej(misto);
-        const std::vector<HledaniMist::Misto> nalezena = co_await std::move(hledani);
+        QCoro::Task<std::vector<HledaniMist::Place>> hledani = mista->hledej(place);
+        const std::vector<HledaniMist::Place> nalezena = co_await std::move(hledani);
         if (nalezena.empty())
             throw PersonalServiceError(PersonalServiceError::Case::locationNotFound);
-        const HledaniMist::Misto &prvni = nalezena.front();
-        ukol.misto = KalendarniSklad::MistoAlarmu{prvni.nazev.value_or(misto), prvni.sirka, prvni.delka, 200.0,
+        const HledaniMist::Place &prvni = nalezena.front();
+        ukol.place = KalendarniSklad::MistoAlarmu{prvni.nazev.value_or(place), prvni.sirka, prvni.delka, 200.0,
                                                   arriving};
     }
 

@@ -63,11 +63,11 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePripominek::create(json argumenty
     const std::optional<QString> terminText = textQt(argumenty, "due");
     const std::optional<QDateTime> termin = terminText ? MacCalendarService::parseDate(*terminText) : std::nullopt;
     const std::optional<QString> seznam = textQt(argumenty, "list");
-    std::optional<QString> misto = textQt(argumenty, "location");
+    std::optional<QString> place = textQt(argumenty, "location");
     if (m_placeNamed)
-        misto = m_placeNamed(misto);
+        place = m_placeNamed(place);
     const bool prijezd = text(argumenty, "proximity") != std::optional<std::string>("leave");
-    QCoro::Task<json> ukol = m_pripominky.create(*titulek, termin, seznam, misto, prijezd);
+    QCoro::Task<json> ukol = m_pripominky.create(*titulek, termin, seznam, place, prijezd);
     json vysledek = co_await std::move(ukol);
     co_return Vysledek{true, std::move(vysledek)};
 }

@@ -47,7 +47,7 @@ public:
     /// Called after a change made by the tools was written; never for phone notes.
     void setPriZmene(std::function<void(const lintrel::MivoraNote &)> callback) { m_priZmene = std::move(callback); }
     /// The clock of new notes and changes; the wall clock unless set.
-    void setHodiny(std::function<lintrel::Date()> hodiny) { m_hodiny = std::move(hodiny); }
+    void setClock(std::function<lintrel::Date()> hodiny) { m_hodiny = std::move(hodiny); }
 
     /// Applies a note from the phone when it is new or newer (higher revision,
     /// or the same revision updated later). True when this note or a newer one

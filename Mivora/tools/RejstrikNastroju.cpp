@@ -20,10 +20,10 @@ const RejstrikNastroju::Catalog &RejstrikNastroju::current() const
         return *m_catalog;
     Catalog katalog;
     for (const auto &skupina : m_skupiny) {
-        for (ToolDescriptor &nastroj : skupina->nabidka()) {
+        for (ToolDescriptor &nastroj : skupina->offer()) {
             // A group offers only names it answers; the first entry of a name
             // decides, as a search in catalog order would.
-            if (skupina->obsluhuje(nastroj.name))
+            if (skupina->handles(nastroj.name))
                 katalog.byName.try_emplace(nastroj.name, Indexed{katalog.tools.size(), skupina.get()});
             katalog.offeredToPhone.push_back(skupina->offeredToPhone(nastroj.name));
             katalog.tools.push_back(std::move(nastroj));
@@ -56,8 +56,8 @@ std::optional<RejstrikNastroju::Entry> RejstrikNastroju::najdi(const std::string
     const auto nalezeny = katalog.byName.find(nazev);
     if (nalezeny == katalog.byName.end())
         return std::nullopt;
-    const Indexed &misto = nalezeny->second;
-    return Entry{&katalog.tools[misto.index], misto.group, katalog.offeredToPhone[misto.index]};
+    const Indexed &place = nalezeny->second;
+    return Entry{&katalog.tools[place.index], place.group, katalog.offeredToPhone[place.index]};
 }
 
 void RejstrikNastroju::invalidate()

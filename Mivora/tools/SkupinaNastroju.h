@@ -36,8 +36,8 @@ public:
 
     /// The entries offered at this moment, in catalog order. The registry
     /// keeps the result until something watched in watchOffer() changes.
-    [[nodiscard]] virtual std::vector<lintrel::ToolDescriptor> nabidka() const = 0;
-    /// Connects every change that can alter nabidka() or offeredToPhone() to
+    [[nodiscard]] virtual std::vector<lintrel::ToolDescriptor> offer() const = 0;
+    /// Connects every change that can alter offer() or offeredToPhone() to
     /// `watch`. A value the group reads through a callback is watched where
     /// the group is registered.
     virtual void watchOffer(CatalogWatch &watch) const = 0;
@@ -46,7 +46,7 @@ public:
     /// voice model and the dispatcher still see them.
     [[nodiscard]] virtual bool offeredToPhone(const std::string &nazev) const = 0;
     /// Whether a call of `nazev` belongs to this group.
-    [[nodiscard]] virtual bool obsluhuje(const std::string &nazev) const = 0;
+    [[nodiscard]] virtual bool handles(const std::string &nazev) const = 0;
     /// Runs one call. Refusals and service errors come back as a result
     /// object with "error"; an exception that escapes is answered by the
     /// dispatcher.
@@ -55,7 +55,7 @@ public:
     /// Runs one call and answers it through `odpoved`. Most tools answer
     /// when they are done (the default); a tool that answers at once and
     /// goes on working afterwards (the coding agents) replies itself.
-    [[nodiscard]] virtual QCoro::Task<> provedSOdpovedi(std::string nazev, nlohmann::json argumenty,
+    [[nodiscard]] virtual QCoro::Task<> runWithReply(std::string nazev, nlohmann::json argumenty,
                                                         std::string requestID, Odpoved odpoved);
 
     /// Whether `seznam` holds an entry named `nazev`.

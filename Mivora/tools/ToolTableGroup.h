@@ -51,14 +51,14 @@ public:
     };
 
     /// The descriptors of the whole table, in its order; built once.
-    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &popisy()
+    [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &descriptors()
     {
         static const std::vector<lintrel::ToolDescriptor> s_popisy = [] {
-            std::vector<lintrel::ToolDescriptor> popisy;
+            std::vector<lintrel::ToolDescriptor> descriptors;
             for (const Entry &entry : Group::table())
-                popisy.push_back(lintrel::ToolDescriptor{std::string(entry.name), entry.summary, entry.risk,
+                descriptors.push_back(lintrel::ToolDescriptor{std::string(entry.name), entry.summary, entry.risk,
                                                          entry.parametersJSON, entry.streamsProgress});
-            return popisy;
+            return descriptors;
         }();
         return s_popisy;
     }
@@ -76,17 +76,17 @@ public:
     /// Whether the table's tool `name` is offered at this moment.
     [[nodiscard]] virtual bool offersNow(std::string_view name) const = 0;
 
-    [[nodiscard]] std::vector<lintrel::ToolDescriptor> nabidka() const override
+    [[nodiscard]] std::vector<lintrel::ToolDescriptor> offer() const override
     {
-        std::vector<lintrel::ToolDescriptor> nabidka;
-        for (const lintrel::ToolDescriptor &popis : popisy()) {
+        std::vector<lintrel::ToolDescriptor> offer;
+        for (const lintrel::ToolDescriptor &popis : descriptors()) {
             if (offersNow(popis.name))
-                nabidka.push_back(popis);
+                offer.push_back(popis);
         }
-        return nabidka;
+        return offer;
     }
 
-    [[nodiscard]] bool obsluhuje(const std::string &nazev) const override { return entry(nazev) != nullptr; }
+    [[nodiscard]] bool handles(const std::string &nazev) const override { return entry(nazev) != nullptr; }
 
     [[nodiscard]] bool offeredToPhone(const std::string &nazev) const override
     {
@@ -103,12 +103,12 @@ public:
         co_return vysledek;
     }
 
-    [[nodiscard]] QCoro::Task<> provedSOdpovedi(std::string nazev, nlohmann::json argumenty, std::string requestID,
+    [[nodiscard]] QCoro::Task<> runWithReply(std::string nazev, nlohmann::json argumenty, std::string requestID,
                                                 Odpoved odpoved) override
     {
         const Entry *e = entry(nazev);
         if (!e || !e->replyingHandler) {
-            QCoro::Task<> beh = SkupinaNastroju::provedSOdpovedi(std::move(nazev), std::move(argumenty),
+            QCoro::Task<> beh = SkupinaNastroju::runWithReply(std::move(nazev), std::move(argumenty),
                                                                  std::move(requestID), std::move(odpoved));
             co_await std::move(beh);
             co_return;

@@ -203,9 +203,9 @@ std::optional<QString> MacVoiceController::placeNamed(const std::optional<QStrin
     if (!text)
         return std::nullopt;
     const QString hledane = foldCaseAndDiacritics(*text);
-    for (const CompanionPlace &misto : m_places) {
-        if (foldCaseAndDiacritics(QString::fromStdString(misto.name)) == hledane)
-            return QString::fromStdString(misto.address);
+    for (const CompanionPlace &place : m_places) {
+        if (foldCaseAndDiacritics(QString::fromStdString(place.name)) == hledane)
+            return QString::fromStdString(place.address);
     }
     return *text;
 }

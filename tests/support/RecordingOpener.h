@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OtviracAdres.h"
+#include "UrlOpener.h"
 
 #include <QUrl>
 
@@ -8,7 +8,7 @@
 
 /// An opener that keeps every address it is handed and answers as told,
 /// instead of asking the desktop to start an application.
-class RecordingOpener final : public OtviracAdres
+class RecordingOpener final : public UrlOpener
 {
 public:
     QCoro::Task<bool> otevri(QUrl address) override

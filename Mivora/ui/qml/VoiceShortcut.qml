@@ -23,7 +23,7 @@ Row {
     // Keys come only while the button has the keyboard: once it is elsewhere
     // (not in this row's menu) the recording ends rather than wait unseen.
     function watchFocus() {
-        if (recorder.recording && !tlacitko.activeFocus && !nabidka.visible)
+        if (recorder.recording && !tlacitko.activeFocus && !offer.visible)
             recorder.stopRecording()
     }
 
@@ -69,12 +69,12 @@ Row {
             border.color: Vzhled.link
             visible: dalsi.visualFocus
         }
-        onClicked: nabidka.open()
+        onClicked: offer.open()
         Accessible.name: T.l("Možnosti zkratky", T.language)
         Accessible.onPressAction: clicked()
 
         Menu {
-            id: nabidka
+            id: offer
             objectName: "nabidkaZkratky"
             y: dalsi.height
             // Back to the button, so a recording that goes on still hears the keys.

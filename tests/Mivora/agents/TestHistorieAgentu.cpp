@@ -77,8 +77,8 @@ protected:
     std::unique_ptr<HistorieAgentu> otevri(const QString &kde = {})
     {
         auto historie = std::make_unique<HistorieAgentu>(kde.isEmpty() ? slozka() : kde);
-        historie->setHodiny([this] { return Date::sinceReference(m_cas += 1.0); });
-        historie->setOtvirac(&m_otvirac);
+        historie->setClock([this] { return Date::sinceReference(m_cas += 1.0); });
+        historie->setOpener(&m_opener);
         return historie;
     }
 
@@ -91,7 +91,7 @@ protected:
 
     QTemporaryDir m_dir;
     double m_cas = 700'000'000.0;
-    RecordingOpener m_otvirac;
+    RecordingOpener m_opener;
 };
 
 TEST_F(HistorieAgentuTest, RecordsWithoutNewerKeysLoadWithTheirDefaultsAndCountAsDelivered)
@@ -440,8 +440,8 @@ TEST_F(HistorieAgentuTest, SessionAddressesCarryAwkwardSessionIdsAndPathsUnalter
     h->nastavRelaci(relace, claude);
 
     h->otevriRelaci(*h->ukol(codex));
-    ASSERT_EQ(m_otvirac.m_addresses.size(), 1u);
-    const QUrl codexUrl = m_otvirac.m_addresses[0];
+    ASSERT_EQ(m_opener.m_addresses.size(), 1u);
+    const QUrl codexUrl = m_opener.m_addresses[0];
     EXPECT_EQ(codexUrl.scheme(), QStringLiteral("codex"));
     EXPECT_EQ(codexUrl.host(), QStringLiteral("threads"));
     EXPECT_FALSE(codexUrl.hasQuery());
@@ -452,8 +452,8 @@ TEST_F(HistorieAgentuTest, SessionAddressesCarryAwkwardSessionIdsAndPathsUnalter
     EXPECT_EQ(QUrl(codexUrl.toString(QUrl::FullyEncoded)), codexUrl) << "survives being passed on as text";
 
     h->otevriRelaci(*h->ukol(claude));
-    ASSERT_EQ(m_otvirac.m_addresses.size(), 2u);
-    const QUrl claudeUrl(m_otvirac.m_addresses[1].toString(QUrl::FullyEncoded));
+    ASSERT_EQ(m_opener.m_addresses.size(), 2u);
+    const QUrl claudeUrl(m_opener.m_addresses[1].toString(QUrl::FullyEncoded));
     EXPECT_EQ(claudeUrl.scheme(), QStringLiteral("claude"));
     EXPECT_EQ(claudeUrl.host(), QStringLiteral("resume"));
     EXPECT_FALSE(claudeUrl.hasFragment());
@@ -474,13 +474,13 @@ TEST_F(HistorieAgentuTest, OpeningASessionReportsWhatWentWrongAndClearsOnSuccess
 
     h->otevriRelaci(*h->ukol(codex));
     EXPECT_EQ(h->potiz(), QStringLiteral("Tento úkol ještě nemá relaci, ve které by šlo pokračovat."));
-    EXPECT_TRUE(m_otvirac.m_addresses.empty());
+    EXPECT_TRUE(m_opener.m_addresses.empty());
     h->otevriRelaci(*h->ukol(codex));
     EXPECT_EQ(zmenyPotize, 1) << "the same text again is no change";
 
     h->nastavRelaci(QStringLiteral("S"), codex);
     h->nastavRelaci(QStringLiteral("S"), claude);
-    m_otvirac.m_accepts = false;
+    m_opener.m_accepts = false;
     h->otevriRelaci(*h->ukol(claude));
     EXPECT_EQ(h->potiz(),
               QStringLiteral("Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aktuální aplikace Claude."));
@@ -488,12 +488,12 @@ TEST_F(HistorieAgentuTest, OpeningASessionReportsWhatWentWrongAndClearsOnSuccess
     EXPECT_EQ(h->potiz(),
               QStringLiteral("Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aplikace Codex."));
 
-    m_otvirac.m_accepts = true;
+    m_opener.m_accepts = true;
     const auto predtim = h->polozky();
     QFile::remove(soubor());
     h->otevriRelaci(*h->ukol(codex));
     EXPECT_TRUE(h->potiz().isEmpty());
-    EXPECT_EQ(m_otvirac.m_addresses.size(), 3u);
+    EXPECT_EQ(m_opener.m_addresses.size(), 3u);
     EXPECT_EQ(h->polozky(), predtim) << "opening changes no record";
     EXPECT_FALSE(QFileInfo::exists(soubor())) << "and saves nothing";
 }

@@ -3,7 +3,7 @@
 // "Pokračovat v …" did nothing at all and showed no problem, because the
 // opener counted a started xdg-open as success.
 #include "HistorieAgentu.h"
-#include "OtviracAdres.h"
+#include "UrlOpener.h"
 
 #include "EventRecorder.h"
 

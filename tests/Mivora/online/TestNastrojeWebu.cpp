@@ -57,8 +57,8 @@ TEST_P(NastrojeWebuGate, OffersTheToolOnlyWithTheSwitchOnAndAKey)
     p.m_switches.setWebSearch(GetParam().toggle);
     p.udaje.apiKey = GetParam().klic;
     NastrojeWebu skupina = p.skupina();
-    EXPECT_EQ(skupina.nabidka(), GetParam().nabizi ? NastrojeWebu::popisy() : std::vector<lintrel::ToolDescriptor>{});
-    EXPECT_TRUE(skupina.obsluhuje("mac.web.search"));
+    EXPECT_EQ(skupina.offer(), GetParam().nabizi ? NastrojeWebu::descriptors() : std::vector<lintrel::ToolDescriptor>{});
+    EXPECT_TRUE(skupina.handles("mac.web.search"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NastrojeWebuGate,

@@ -18,7 +18,7 @@
 
 namespace {
 
-using Misto = HledaniMist::Misto;
+using Place = HledaniMist::Place;
 
 const QByteArray s_seznam = R"([
   {"place_id": 1, "lat": "50.0875", "lon": "14.4214", "name": "Staroměstské náměstí", "display_name": "Staroměstské náměstí, Praha"},

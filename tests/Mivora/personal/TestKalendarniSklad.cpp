@@ -488,9 +488,9 @@ TEST_F(KalendarniSkladTest, CreatesToDosWithTimeAndPlaceAlarms)
                              "DESCRIPTION:Zavolat mámě", "TRIGGER;VALUE=DATE-TIME:20250309T093000Z"})
         EXPECT_TRUE(text.contains(cast)) << cast << "\n" << text.toStdString();
 
-    KalendarniSklad::NovyUkol misto{"Koupit chleba", std::nullopt,
+    KalendarniSklad::NovyUkol place{"Koupit chleba", std::nullopt,
                                     KalendarniSklad::MistoAlarmu{"Pekárna, Vodičkova", 50.0791, 14.4244, 200, false}};
-    const QString id2 = m_sklad.vytvorUkol(m_kolekce.at("ukoly"), misto);
+    const QString id2 = m_sklad.vytvorUkol(m_kolekce.at("ukoly"), place);
     QByteArray text2 = mivoratest::readFile(souborSUid(cesta("ukoly"), id2));
     text2.replace("\r\n ", "");
     for (const char *cast : {"LOCATION:Pekárna\\, Vodičkova", "GEO:50.079100;14.424400", "PROXIMITY:DEPART",

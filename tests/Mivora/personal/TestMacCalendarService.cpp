@@ -306,15 +306,15 @@ struct Nastroje : Prostredi {
 
 TEST_F(Nastroje, OfferedOnlyWithAccessAndAnEnabledCalendar)
 {
-    EXPECT_TRUE(skupina->nabidka().empty());
+    EXPECT_TRUE(skupina->offer().empty());
     povol();
-    EXPECT_EQ(skupina->nabidka().size(), 5U);
+    EXPECT_EQ(skupina->offer().size(), 5U);
     switches->setCalendar(false);
-    EXPECT_TRUE(skupina->nabidka().empty());
+    EXPECT_TRUE(skupina->offer().empty());
     switches->setCalendar(true);
     for (const auto &o : std::vector(kalendar->options()))
         kalendar->setCalendar(false, o.id);
-    EXPECT_TRUE(skupina->nabidka().empty());
+    EXPECT_TRUE(skupina->offer().empty());
 }
 
 TEST_F(Nastroje, ArgumentRefusals)

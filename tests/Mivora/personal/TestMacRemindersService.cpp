@@ -35,13 +35,13 @@ QByteArray ukol(const char *uid, const char *nazev, const QByteArray &navic = {}
 class FakePlaceSearch : public HledaniMist
 {
 public:
-    std::vector<Misto> odpoved;
+    std::vector<Place> odpoved;
     std::vector<QString> dotazy;
-    QCoro::Task<std::vector<Misto>> hledej(QString dotaz) override
+    QCoro::Task<std::vector<Place>> hledej(QString dotaz) override
     {
         dotazy.push_back(dotaz);
         // GCC 12 moves from a member named in co_return; hand out a copy.
-        std::vector<Misto> kopie = odpoved;
+        std::vector<Place> kopie = odpoved;
         co_return kopie;
     }
 };
@@ -164,8 +164,8 @@ TEST_F(Pripominky, PlaceAlarms)
     EXPECT_EQ(hledani->dotazy.back(), QStringLiteral("Nikde"));
     EXPECT_EQ(vsechno(koren), predNenalezenym);
 
-    hledani->odpoved = {HledaniMist::Misto{QStringLiteral("Albert Anděl"), 50.0712, 14.4036},
-                        HledaniMist::Misto{std::nullopt, 1, 2}};
+    hledani->odpoved = {HledaniMist::Place{QStringLiteral("Albert Anděl"), 50.0712, 14.4036},
+                        HledaniMist::Place{std::nullopt, 1, 2}};
     mivoratest::run(sluzba->create(QStringLiteral("c"), {}, {}, QStringLiteral("albert"), false));
     const QByteArray po = vsechno(koren);
     EXPECT_TRUE(po.contains("PROXIMITY:DEPART")) << po.toStdString();
@@ -217,7 +217,7 @@ TEST_F(Pripominky, ToolArguments)
     auto volej = [&skupina](const char *nazev, json a) {
         return mivoratest::run(skupina.proved(nazev, std::move(a), "r"));
     };
-    EXPECT_EQ(skupina.nabidka().size(), 3U);
+    EXPECT_EQ(skupina.offer().size(), 3U);
 
     // A text "true" is not a boolean: open reminders only.
     EXPECT_EQ(volej("mac.reminders.list", json{{"include_completed", "true"}}).objekt["reminders"].size(), 2U);
@@ -227,7 +227,7 @@ TEST_F(Pripominky, ToolArguments)
     EXPECT_EQ(volej("mac.reminders.complete", json{{"id", 3}}).objekt.value("error", ""),
               "Chybí identifikátor připomínky.");
 
-    hledani->odpoved = {HledaniMist::Misto{QStringLiteral("Doma"), 50.07, 14.44}};
+    hledani->odpoved = {HledaniMist::Place{QStringLiteral("Doma"), 50.07, 14.44}};
     struct Pripad {
         const char *proximity;
         const char *ocekavano;
@@ -244,5 +244,5 @@ TEST_F(Pripominky, ToolArguments)
     }
     EXPECT_EQ(hledani->dotazy.back(), QStringLiteral("Vinohradská 1, Praha"));
     switches.setReminders(false);
-    EXPECT_TRUE(skupina.nabidka().empty());
+    EXPECT_TRUE(skupina.offer().empty());
 }

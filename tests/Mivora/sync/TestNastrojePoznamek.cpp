@@ -42,17 +42,17 @@ protected:
 TEST_F(NastrojePoznamekTest, TheFourToolsAreOfferedOnlyWhileTheSwitchIsOn)
 {
     std::vector<std::string> offered;
-    for (const lintrel::ToolDescriptor &d : m_tools.nabidka())
+    for (const lintrel::ToolDescriptor &d : m_tools.offer())
         offered.push_back(d.name);
     EXPECT_EQ(offered, s_nazvy);
 
     m_switches.setNotes(false);
-    EXPECT_TRUE(m_tools.nabidka().empty());
+    EXPECT_TRUE(m_tools.offer().empty());
     // The group still owns its names, so a late call is answered by it.
     for (const std::string &name : s_nazvy)
-        EXPECT_TRUE(m_tools.obsluhuje(name)) << name;
+        EXPECT_TRUE(m_tools.handles(name)) << name;
     for (const std::string name : {"mac.notes", "mac.notes.search ", "MAC.NOTES.SEARCH", "mac.calendar.list", ""})
-        EXPECT_FALSE(m_tools.obsluhuje(name)) << name;
+        EXPECT_FALSE(m_tools.handles(name)) << name;
 }
 
 TEST_F(NastrojePoznamekTest, MissingOrMistypedArgumentsAreRefusedWithTheirText)

@@ -57,7 +57,7 @@ protected:
     std::unique_ptr<PoznamkyStore> otevri()
     {
         auto s = std::make_unique<PoznamkyStore>(slozka());
-        s->setHodiny([this] { return Date::sinceReference(m_ted += 10); });
+        s->setClock([this] { return Date::sinceReference(m_ted += 10); });
         return s;
     }
     // Writes fail while a plain file stands where the folder should be.

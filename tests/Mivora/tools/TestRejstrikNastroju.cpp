@@ -23,7 +23,7 @@ public:
         , m_vsechno(vsechno)
     {
     }
-    std::vector<ToolDescriptor> nabidka() const override
+    std::vector<ToolDescriptor> offer() const override
     {
         std::vector<ToolDescriptor> seznam;
         if (nabizi) {
@@ -34,7 +34,7 @@ public:
     }
     void watchOffer(CatalogWatch &watch) const override { watch.on(&zmena, &QObject::objectNameChanged); }
     bool offeredToPhone(const std::string &nazev) const override { return nazev != "hidden"; }
-    bool obsluhuje(const std::string &nazev) const override
+    bool handles(const std::string &nazev) const override
     {
         return m_vsechno || std::find(m_jmena.begin(), m_jmena.end(), nazev) != m_jmena.end();
     }

@@ -71,22 +71,22 @@ std::vector<std::string> jmena(const std::vector<ToolDescriptor> &seznam)
 
 TEST(ToolTableGroup, TheEntriesGiveDescriptorsRoutingPhoneFlagAndGate)
 {
-    EXPECT_EQ(Ukazka::popisy(),
+    EXPECT_EQ(Ukazka::descriptors(),
               (std::vector<ToolDescriptor>{
                   {"demo.echo", "Vrátí argumenty.", ToolRisk::safeRead, R"({"type":"object"})", false},
                   {"demo.fail", "Selže.", ToolRisk::change, "{}", false},
                   {"demo.later", "Odpoví hned, pracuje dál.", ToolRisk::change, "{}", true},
               }));
     Ukazka skupina;
-    EXPECT_TRUE(skupina.obsluhuje("demo.later"));
-    EXPECT_FALSE(skupina.obsluhuje("demo"));
+    EXPECT_TRUE(skupina.handles("demo.later"));
+    EXPECT_FALSE(skupina.handles("demo"));
     EXPECT_TRUE(skupina.offeredToPhone("demo.echo"));
     EXPECT_FALSE(skupina.offeredToPhone("demo.fail"));
     EXPECT_FALSE(skupina.offeredToPhone("unknown"));
 
-    EXPECT_EQ(jmena(skupina.nabidka()), (std::vector<std::string>{"demo.echo", "demo.later"}));
+    EXPECT_EQ(jmena(skupina.offer()), (std::vector<std::string>{"demo.echo", "demo.later"}));
     skupina.failOffered = true;
-    EXPECT_EQ(jmena(skupina.nabidka()), (std::vector<std::string>{"demo.echo", "demo.fail", "demo.later"}));
+    EXPECT_EQ(jmena(skupina.offer()), (std::vector<std::string>{"demo.echo", "demo.fail", "demo.later"}));
 }
 
 TEST(ToolTableGroup, ACallRunsItsEntrysHandler)
@@ -124,8 +124,8 @@ TEST(ToolTableGroup, AReplyingEntryAnswersThroughTheReplyAndOthersAfterTheirResu
         odpovedi.emplace_back(ok, std::move(vysledek));
         return hotovo();
     };
-    mivoratest::run(skupina.provedSOdpovedi("demo.later", json{{"x", 1}}, "r1", zapis));
-    mivoratest::run(skupina.provedSOdpovedi("demo.echo", json{{"y", 2}}, "r2", zapis));
+    mivoratest::run(skupina.runWithReply("demo.later", json{{"x", 1}}, "r1", zapis));
+    mivoratest::run(skupina.runWithReply("demo.echo", json{{"y", 2}}, "r2", zapis));
     ASSERT_EQ(odpovedi.size(), 2U);
     EXPECT_EQ(odpovedi[0], std::make_pair(true, json{{"accepted", {{"x", 1}}}}));
     EXPECT_EQ(odpovedi[1], std::make_pair(true, json{{"args", {{"y", 2}}}, {"request", "r2"}}));

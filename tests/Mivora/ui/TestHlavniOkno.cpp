@@ -932,8 +932,8 @@ QStringList overlaps(QQuickWindow *window, const QQuickItem *koren = nullptr)
         for (const QQuickItem *ovladac : polozky) {
             if (!isControl(ovladac) || isInside(text, ovladac) || isInside(ovladac, text))
                 continue;
-            const QRectF misto = ovladac->mapRectToScene(QRectF(0, 0, ovladac->width(), ovladac->height()));
-            if (obrys.intersects(misto))
+            const QRectF place = ovladac->mapRectToScene(QRectF(0, 0, ovladac->width(), ovladac->height()));
+            if (obrys.intersects(place))
                 vysledek << QStringLiteral("\"%1\" runs under %2 \"%3\"")
                                 .arg(popis, QString::fromLatin1(ovladac->metaObject()->className()),
                                      ovladac->property("text").toString());
@@ -1218,8 +1218,8 @@ TEST_F(ContentView, FocusOutOfViewScrollsTheWindowToIt)
     auto *plocha = polozka("scrollView")->property("flick").value<QQuickItem *>();
     ASSERT_NE(plocha, nullptr);
     const auto videt = [&](QQuickItem *polozka) {
-        const QRectF misto = polozka->mapRectToScene(QRectF(0, 0, polozka->width(), polozka->height()));
-        return misto.top() >= 0 && misto.bottom() <= window()->height();
+        const QRectF place = polozka->mapRectToScene(QRectF(0, 0, polozka->width(), polozka->height()));
+        return place.top() >= 0 && place.bottom() <= window()->height();
     };
     for (const char *klic : {"Obnovit stav", "Spouštět po přihlášení"}) {
         QAccessibleInterface *cil = prvni(window(), lokalizuj(QString::fromUtf8(klic)));

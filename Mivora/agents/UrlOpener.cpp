@@ -1,4 +1,4 @@
-#include "OtviracAdres.h"
+#include "UrlOpener.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
 #include "ProcessRunner.h"
@@ -16,7 +16,7 @@ namespace {
 // machine it takes a second or two.
 constexpr double s_limitDotazu = 15.0;
 
-class DesktopovyOtvirac final : public OtviracAdres
+class DesktopovyOtvirac final : public UrlOpener
 {
 public:
     QCoro::Task<bool> otevri(QUrl adresa) override
@@ -28,7 +28,7 @@ public:
         // soon as xdg-open starts, whether or not an application takes the
         // scheme: on a desktop without Codex or Claude the button would do
         // nothing at all. Ask the registry first.
-        if (!co_await maObsluhu(adresa.scheme()))
+        if (!co_await hasHandler(adresa.scheme()))
             co_return false;
         // On some desktops xdg-open waits for the application: it runs on its own.
         QStringList argumenty;
@@ -39,13 +39,13 @@ public:
 
 } // namespace
 
-OtviracAdres &OtviracAdres::systemovy()
+UrlOpener &UrlOpener::systemOpener()
 {
     static DesktopovyOtvirac s_otvirac;
     return s_otvirac;
 }
 
-QCoro::Task<bool> OtviracAdres::maObsluhu(QString scheme)
+QCoro::Task<bool> UrlOpener::hasHandler(QString scheme)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (scheme.isEmpty() || program.isEmpty()) {

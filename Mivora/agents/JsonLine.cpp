@@ -1,4 +1,4 @@
-#include "RadekJson.h"
+#include "JsonLine.h"
 
 #include <QStringEncoder>
 
