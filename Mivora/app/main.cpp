@@ -1,13 +1,13 @@
 // Entry point of the Mivora desktop companion.
 #include "Companion.h"
 #include "CompanionEnvironment.h"
-#include "JednaInstance.h"
+#include "SingleInstance.h"
 #include "LintrelSharedPlatform/keychain/KeychainStore.h"
 #include "Lokalizuj.h"
 #include "MacVoiceController.h"
 #include "LintrelSharedPlatform/common/MemoryTuning.h"
 #include "AppWindows.h"
-#include "ParovaniZKonzole.h"
+#include "ConsolePairing.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"
 #include "ZdrojZkratky.h"
 #include "PopisNaMacu.h"
@@ -244,11 +244,11 @@ int main(int argc, char **argv)
     }
 
     // A second start hands over to the running instance.
-    JednaInstance instance;
+    SingleInstance instance;
     const bool hlas = parser.isSet(voiceOption);
-    if (instance.zaber(!bezOken && !hlas) == JednaInstance::Vysledek::dalsi) {
+    if (instance.claim(!bezOken && !hlas) == SingleInstance::Vysledek::dalsi) {
         if (hlas)
-            return JednaInstance::predejHlas() ? 0 : 1;
+            return SingleInstance::handOverVoice() ? 0 : 1;
         if (bezOken) {
             std::fprintf(stderr, "mivora: another Mivora is already running in this session.\n");
             return 1;
@@ -278,7 +278,7 @@ int main(int argc, char **argv)
     vypisujStav(companion);
     MacVoiceController &hlasovy = companion.hlas();
     if (!bezOken)
-        QObject::connect(&instance, &JednaInstance::hlas, &hlasovy, &MacVoiceController::trigger);
+        QObject::connect(&instance, &SingleInstance::hlas, &hlasovy, &MacVoiceController::trigger);
     if (hlas && !bezOken) {
         // Asked for at start: once the start-up has armed the shortcut.
         QObject::connect(&hlasovy, &MacVoiceController::monitoringChanged, &hlasovy, &MacVoiceController::trigger,
@@ -288,7 +288,7 @@ int main(int argc, char **argv)
     std::unique_ptr<AppWindows> okna;
     if (!bezOken) {
         okna = std::make_unique<AppWindows>(companion, AppWindows::Settings{});
-        QObject::connect(&instance, &JednaInstance::zobrazitOkno, okna.get(), &AppWindows::zobrazOkno);
+        QObject::connect(&instance, &SingleInstance::showWindow, okna.get(), &AppWindows::zobrazOkno);
         if (qEnvironmentVariableIntValue("MIVORA_MERIT_START") == 1)
             hlasPrvniSnimek(*okna, odStartu);
         okna->spust();

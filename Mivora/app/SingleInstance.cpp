@@ -1,17 +1,17 @@
-#include "JednaInstance.h"
+#include "SingleInstance.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
-const QString JednaInstance::s_sluzba = QStringLiteral("app.mivora.Mivora");
-const QString JednaInstance::s_cesta = QStringLiteral("/app/mivora/Mivora");
+const QString SingleInstance::s_sluzba = QStringLiteral("app.mivora.Mivora");
+const QString SingleInstance::s_cesta = QStringLiteral("/app/mivora/Mivora");
 
-JednaInstance::Vysledek JednaInstance::zaber(bool zobrazit)
+SingleInstance::Vysledek SingleInstance::claim(bool zobrazit)
 {
     QDBusConnection sbernice = QDBusConnection::sessionBus();
     if (!sbernice.isConnected())
-        return Vysledek::bezSbernice;
+        return Vysledek::noSessionBus;
     // The object first, so a caller that sees the name also finds it.
     sbernice.registerObject(s_cesta, this, QDBusConnection::ExportScriptableSlots);
     if (sbernice.registerService(s_sluzba))
@@ -26,17 +26,17 @@ JednaInstance::Vysledek JednaInstance::zaber(bool zobrazit)
     return Vysledek::dalsi;
 }
 
-void JednaInstance::ZobrazitOkno()
+void SingleInstance::ZobrazitOkno()
 {
-    Q_EMIT zobrazitOkno();
+    Q_EMIT showWindow();
 }
 
-void JednaInstance::Hlas()
+void SingleInstance::Hlas()
 {
     Q_EMIT hlas();
 }
 
-bool JednaInstance::predejHlas()
+bool SingleInstance::handOverVoice()
 {
     QDBusConnection sbernice = QDBusConnection::sessionBus();
     if (!sbernice.isConnected())

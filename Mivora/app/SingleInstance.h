@@ -5,7 +5,7 @@
 /// One running Mivora per session: two would keep replacing each other's
 /// relay connection with the same identity. The first instance owns a name
 /// on the session bus; a later start asks it to show its window and leaves.
-class JednaInstance : public QObject
+class SingleInstance : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.mivora.Mivora")
@@ -17,16 +17,16 @@ public:
     enum class Vysledek {
         prvni,      // this process now owns the name
         dalsi,      // another instance owns it (and was asked to show itself)
-        bezSbernice // no session bus: nothing to coordinate with
+        noSessionBus // no session bus: nothing to coordinate with
     };
 
     using QObject::QObject;
 
     /// Claims the name, or hands over to its owner when `zobrazit` is true.
-    Vysledek zaber(bool zobrazit);
+    Vysledek claim(bool zobrazit);
     /// Asks the running instance to start the voice conversation; false
     /// when none answered.
-    static bool predejHlas();
+    static bool handOverVoice();
 
 public Q_SLOTS:
     /// Called by a later start: show the main window.
@@ -36,6 +36,6 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Hlas();
 
 Q_SIGNALS:
-    void zobrazitOkno();
+    void showWindow();
     void hlas();
 };

@@ -1,4 +1,4 @@
-#include "ParovaniZKonzole.h"
+#include "ConsolePairing.h"
 
 #include "Companion.h"
 #include "ParovaniModel.h"

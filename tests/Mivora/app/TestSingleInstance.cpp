@@ -1,7 +1,7 @@
 // The running instance answers the voice call on the session bus, the way
 // a desktop shortcut bound to `mivora --voice` or to a D-Bus call reaches it.
 #include "Wait.h"
-#include "JednaInstance.h"
+#include "SingleInstance.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,21 +9,21 @@
 
 #include <gtest/gtest.h>
 
-TEST(JednaInstance, TheVoiceCallReachesTheRunningInstance)
+TEST(SingleInstance, TheVoiceCallReachesTheRunningInstance)
 {
-    JednaInstance instance;
-    ASSERT_EQ(instance.zaber(false), JednaInstance::Vysledek::prvni);
+    SingleInstance instance;
+    ASSERT_EQ(instance.claim(false), SingleInstance::Vysledek::prvni);
     int hlasy = 0;
-    QObject::connect(&instance, &JednaInstance::hlas, &instance, [&hlasy] { ++hlasy; });
+    QObject::connect(&instance, &SingleInstance::hlas, &instance, [&hlasy] { ++hlasy; });
 
     // A plain call from another client, as a desktop's shortcut would make it.
     QDBusConnection jinyKlient = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("jiny"));
     // Asynchronous: the instance answers from this very thread.
-    jinyKlient.asyncCall(QDBusMessage::createMethodCall(JednaInstance::s_sluzba, JednaInstance::s_cesta,
+    jinyKlient.asyncCall(QDBusMessage::createMethodCall(SingleInstance::s_sluzba, SingleInstance::s_cesta,
                                                         QStringLiteral("app.mivora.Mivora"), QStringLiteral("Hlas")));
     ASSERT_TRUE(waitUntil([&] { return hlasy == 1; }));
 
-    EXPECT_TRUE(JednaInstance::predejHlas());
+    EXPECT_TRUE(SingleInstance::handOverVoice());
     EXPECT_EQ(hlasy, 2);
     QDBusConnection::disconnectFromBus(QStringLiteral("jiny"));
 }
