@@ -92,7 +92,7 @@ QCoro::Task<bool> parujZKonzole(QPointer<Companion> self)
             if (!self)
                 co_return false;
             if (std::holds_alternative<Companion::StavParovani::Necinne>(self->parovani().hodnota)
-                && self->sparovano()) {
+                && self->paired()) {
                 out << "Spárováno.\n" << Qt::flush;
                 co_return true;
             }

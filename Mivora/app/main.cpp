@@ -177,7 +177,7 @@ QCoro::Task<> spustAplikaci(QPointer<Companion> self, bool parovat, bool bezOken
         const bool povedlo = co_await std::move(parovani);
         if (!povedlo)
             QCoreApplication::exit(1);
-    } else if (bezOken && !self->sparovano()) {
+    } else if (bezOken && !self->paired()) {
         // When the keychain failed, a pairing would fail the same way: the
         // link's line ("Párování neplatí — …") has already named the
         // keychain's problem, and no advice to pair follows it.

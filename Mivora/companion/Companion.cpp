@@ -10,7 +10,7 @@
 #include "Bdelost.h"
 #include "DeviceName.h"
 #include "HistorieAgentu.h"
-#include "HledaniMist.h"
+#include "PlaceSearch.h"
 #include "LintrelSharedPlatform/keychain/KeychainChyba.h"
 #include "MacCalendarService.h"
 #include "MacContactsService.h"
@@ -30,7 +30,7 @@
 #include "MacVoiceController.h"
 #include "QtZvukovaZarizeni.h"
 #include "ZdrojZkratky.h"
-#include "NastrojStavu.h"
+#include "StatusTool.h"
 #include "NastrojeAgentu.h"
 #include "NastrojePosty.h"
 #include "NastrojePoznamek.h"
@@ -86,15 +86,15 @@ QString verze()
 // The place search of place reminders: the tests' own, else the geocoder
 // the user named in the settings (off until then: it sends what the user
 // typed to that service).
-std::shared_ptr<HledaniMist> hledaniMist(const Companion::Prostredi &prostredi, const QSettings &settings)
+std::shared_ptr<PlaceSearch> placeSearch(const Companion::Prostredi &prostredi, const QSettings &settings)
 {
-    if (prostredi.hledaniMist)
-        return prostredi.hledaniMist;
+    if (prostredi.placeSearch)
+        return prostredi.placeSearch;
     const std::optional<QUrl> adresa =
         MacRemindersService::geocoderAddress(settings.value(QStringLiteral("reminders.geocoderURL")).toString());
     if (!adresa)
         return {};
-    return std::make_shared<NominatimHledani>(*adresa, verze());
+    return std::make_shared<NominatimSearch>(*adresa, verze());
 }
 
 AgentStatus zjistuji()
@@ -129,8 +129,8 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
         otevriSlozku = [opener](const QUrl &adresa) { opener->otevri(adresa); };
     }
     m_calendar = std::make_unique<MacCalendarService>(m_settings, otevriSlozku);
-    m_reminders = std::make_unique<MacRemindersService>(m_settings, hledaniMist(prostredi, *m_settings), otevriSlozku);
-    m_reminders->setGeocoderFactory([](QUrl adresa) { return std::make_shared<NominatimHledani>(std::move(adresa), verze()); });
+    m_reminders = std::make_unique<MacRemindersService>(m_settings, placeSearch(prostredi, *m_settings), otevriSlozku);
+    m_reminders->setGeocoderFactory([](QUrl adresa) { return std::make_shared<NominatimSearch>(std::move(adresa), verze()); });
     m_contacts = std::make_unique<MacContactsService>(m_settings, otevriSlozku);
     m_integrations = std::make_unique<MacIntegrationSettings>(*m_settings);
     {
@@ -146,13 +146,13 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
         prostredi.slozkaDat.isEmpty() ? HistorieAgentu::vychoziSlozka() : prostredi.slozkaDat);
     if (prostredi.opener)
         m_historieAgentu->setOpener(prostredi.opener.get());
-    m_mailBridge = prostredi.postovniHostitel.isEmpty() ? std::make_unique<MailBridge>()
-                                                          : std::make_unique<MailBridge>(prostredi.postovniHostitel);
+    m_mailBridge = prostredi.mailHost.isEmpty() ? std::make_unique<MailBridge>()
+                                                          : std::make_unique<MailBridge>(prostredi.mailHost);
     m_mailAccounts = std::make_unique<MacMailAccounts>(*m_settings, *m_mailBridge);
-    m_smtpMail = std::make_unique<MacSMTPService>(*m_settings, prostredi.postovniServery);
+    m_smtpMail = std::make_unique<MacSMTPService>(*m_settings, prostredi.mailServers);
     {
         KeyedRequest::Settings sit;
-        sit.dalsiCA = prostredi.vlastniAplikaceCA;
+        sit.dalsiCA = prostredi.customAppsCA;
         m_customApps = std::make_unique<MacCustomAppsService>(*m_settings, std::move(sit));
     }
     m_customApps->setActive(m_integrations->customApps());
@@ -161,8 +161,8 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     // The groups in catalog order: the voice model receives the tools in
     // this order and the status report keeps it.
     // The status tool reads the values of the moment it is called.
-    m_nastroje.registruj(std::make_unique<NastrojStavu>([this] {
-        NastrojStavu::Values hodnoty;
+    m_nastroje.registruj(std::make_unique<StatusTool>([this] {
+        StatusTool::Values hodnoty;
         hodnoty.device = m_jmenoZarizeni.toStdString();
         hodnoty.appVersion = m_verzeAplikace.toStdString();
         for (const ToolDescriptor &nastroj : dostupneNastroje())
@@ -200,7 +200,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_nastroje.watch(this, &Companion::stavCodexuChanged);
     m_nastroje.watch(this, &Companion::stavClaudaChanged);
     m_nastroje.registruj(std::make_unique<NastrojeSouboru>(
-        *m_slozky, *m_integrations, prostredi.mostySouboru.value_or(NastrojeSouboru::Mosty::skutecne())));
+        *m_slozky, *m_integrations, prostredi.fileBridges.value_or(NastrojeSouboru::Mosty::skutecne())));
     m_nastroje.registruj(std::make_unique<NastrojePosty>(*m_integrations, *m_mailAccounts, *m_smtpMail, *m_mailBridge,
                                                          *m_schvalovani,
                                                          [slaby] { return slaby && slaby->m_postaDostupna; }));
@@ -229,10 +229,10 @@ Companion::~Companion()
 std::unique_ptr<LinkSession> Companion::createLinkSession(const Prostredi &prostredi)
 {
     LinkSession::Ports ports;
-    if (prostredi.noveSpojeni) {
-        ports.createLink = [noveSpojeni = prostredi.noveSpojeni](const DeviceIdentity &identita,
+    if (prostredi.newLink) {
+        ports.createLink = [newLink = prostredi.newLink](const DeviceIdentity &identita,
                                                                  const PairedPeer &protejsek) {
-            return noveSpojeni(identita, protejsek);
+            return newLink(identita, protejsek);
         };
     } else {
         ports.createLink = [nastaveni = prostredi.spojeni](const DeviceIdentity &identita,
@@ -393,7 +393,7 @@ QCoro::Task<> Companion::spust()
 {
     QPointer<Companion> self(this);
 
-    zapojHlas();
+    connectVoice();
 
     m_schvalovani->poslatNaTelefon = [self](ApprovalRequest zadost) {
         if (!self || !self->m_link->spojeni())

@@ -67,7 +67,7 @@ class Companion : public QObject {
     Q_OBJECT
     Q_PROPERTY(lintrel::MacAvailability dostupnost READ dostupnost NOTIFY dostupnostChanged)
     Q_PROPERTY(StavParovani parovani READ parovani WRITE setParovani NOTIFY parovaniChanged)
-    Q_PROPERTY(bool sparovano READ sparovano NOTIFY protejsekChanged)
+    Q_PROPERTY(bool paired READ paired NOTIFY protejsekChanged)
     Q_PROPERTY(QString potiz READ potiz WRITE setPotiz NOTIFY potizChanged)
     Q_PROPERTY(QString relayAdresa READ relayAdresa WRITE setRelayAdresa NOTIFY relayAdresaChanged)
     Q_PROPERTY(QString verzeAplikace READ verzeAplikace CONSTANT)
@@ -106,7 +106,7 @@ public:
     [[nodiscard]] const StavParovani &parovani() const { return m_parovani; }
     void setParovani(StavParovani hodnota);
     [[nodiscard]] const std::optional<lintrel::PairedPeer> &protejsek() const { return m_protejsek; }
-    [[nodiscard]] bool sparovano() const { return m_protejsek.has_value(); }
+    [[nodiscard]] bool paired() const { return m_protejsek.has_value(); }
     /// The last problem shown to the user; empty when there is none.
     [[nodiscard]] const QString &potiz() const { return m_potiz; }
     void setPotiz(QString text);
@@ -184,7 +184,7 @@ public:
     [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &nastrojeKontaktu();
     [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &nastrojeWebu();
     /// One of the catalog's own entries (status, agents, files, terminal, mail) by name.
-    [[nodiscard]] static const lintrel::ToolDescriptor &vlastniNastroj(const std::string &nazev);
+    [[nodiscard]] static const lintrel::ToolDescriptor &customTool(const std::string &nazev);
     [[nodiscard]] static bool obsahujeNastroj(const std::vector<lintrel::ToolDescriptor> &seznam,
                                               const std::string &nazev);
 
@@ -212,7 +212,7 @@ public:
     [[nodiscard]] std::function<QCoro::Task<nlohmann::json>(std::string, nlohmann::json)> vykonavacNastroju();
     /// The compact JSON text of a result object, for the phone. A text that
     /// cannot be written even with replacement characters gives nothing.
-    [[nodiscard]] static std::optional<std::string> textVysledku(const nlohmann::json &vysledek);
+    [[nodiscard]] static std::optional<std::string> resultText(const nlohmann::json &vysledek);
 
 Q_SIGNALS:
     void dostupnostChanged();
@@ -238,7 +238,7 @@ private:
     void spustStav();
     /// Gives the voice assistant the catalog, the tool road and the pairing
     /// check, and arms its shortcut a quarter of a second later.
-    void zapojHlas();
+    void connectVoice();
 
     // CompanionLink.cpp
     void odmitniCekajiciSchvaleni();

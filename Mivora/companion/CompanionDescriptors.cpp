@@ -2,7 +2,7 @@
 // the callers that ask the root object.
 #include "Companion.h"
 
-#include "NastrojStavu.h"
+#include "StatusTool.h"
 #include "NastrojeAgentu.h"
 #include "NastrojeKalendare.h"
 #include "NastrojeKontaktu.h"
@@ -41,10 +41,10 @@ const std::vector<ToolDescriptor> &Companion::nastrojeWebu()
     return NastrojeWebu::descriptors();
 }
 
-const ToolDescriptor &Companion::vlastniNastroj(const std::string &nazev)
+const ToolDescriptor &Companion::customTool(const std::string &nazev)
 {
-    if (nazev == NastrojStavu::popis().name)
-        return NastrojStavu::popis();
+    if (nazev == StatusTool::popis().name)
+        return StatusTool::popis();
     for (const auto *seznam : {&NastrojeAgentu::descriptors(), &NastrojeSouboru::descriptors(), &NastrojePosty::descriptors()}) {
         for (const ToolDescriptor &d : *seznam) {
             if (d.name == nazev)

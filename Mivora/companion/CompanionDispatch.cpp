@@ -108,7 +108,7 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
         co_await jednou(selhani->ok, std::move(selhani->objekt));
 }
 
-std::optional<std::string> Companion::textVysledku(const json &vysledek)
+std::optional<std::string> Companion::resultText(const json &vysledek)
 {
     try {
         return dumpJson(vysledek);
@@ -181,7 +181,7 @@ std::function<QCoro::Task<json>(std::string, json)> Companion::vykonavacNastroju
     return [slaby](std::string nazev, json argumenty) { return vykonej(slaby, std::move(nazev), std::move(argumenty)); };
 }
 
-void Companion::zapojHlas()
+void Companion::connectVoice()
 {
     QPointer<Companion> slaby(this);
     m_hlas->configure([slaby] { return slaby ? slaby->dostupneNastroje() : std::vector<ToolDescriptor>{}; },

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-class HledaniMist;
+class PlaceSearch;
 class UrlOpener;
 class PeerLink;
 class ZdrojZkratky;
@@ -44,22 +44,22 @@ struct CompanionEnvironment {
     std::optional<std::chrono::milliseconds> pairingLoginLimit;
     /// Creates the link to the paired phone; empty means a SecureLink with
     /// the role mac. Throws when the peer's relay address is unusable.
-    std::function<std::unique_ptr<PeerLink>(lintrel::DeviceIdentity, lintrel::PairedPeer)> noveSpojeni;
+    std::function<std::unique_ptr<PeerLink>(lintrel::DeviceIdentity, lintrel::PairedPeer)> newLink;
     /// The file and terminal bridges behind the file tools; empty means the real ones.
-    std::optional<NastrojeSouboru::Mosty> mostySouboru;
+    std::optional<NastrojeSouboru::Mosty> fileBridges;
     /// The coding agents' search path, clock and time limits.
     AgentRunnerProstredi agenti;
     /// Where a task's session is opened; empty means the desktop.
     std::shared_ptr<UrlOpener> opener;
     /// The mail application's scripting host; empty means the Mac's path.
-    QString postovniHostitel;
+    QString mailHost;
     /// The direct mail servers' ports, extra trusted CA and time limit.
-    MacSMTPService::Servery postovniServery;
+    MacSMTPService::Servery mailServers;
     /// The place search of place reminders; empty means the geocoder
     /// named in "reminders.geocoderURL", or none.
-    std::shared_ptr<HledaniMist> hledaniMist;
+    std::shared_ptr<PlaceSearch> placeSearch;
     /// CAs the custom apps' servers may be signed by, besides the system's.
-    QList<QSslCertificate> vlastniAplikaceCA;
+    QList<QSslCertificate> customAppsCA;
     /// Extra trusted CAs for the OpenAI address, for tests only.
     QList<QSslCertificate> openAiCA;
     /// The voice assistant's sound devices; empty means the sound server's defaults.

@@ -28,9 +28,9 @@ using namespace lintrel;
 /// the phone sends meanwhile waits in the link's queue, whose overflow drops
 /// the relay connection instead of growing memory.
 struct LinkSession::Listener {
-    explicit Listener(std::size_t maxBajtu)
-        : fronta(maxBajtu, [](const SecureLinkEvent &u) { return u.velikost(); })
-        , maxBajtu(maxBajtu)
+    explicit Listener(std::size_t maxBytes)
+        : fronta(maxBytes, [](const SecureLinkEvent &u) { return u.velikost(); })
+        , maxBytes(maxBytes)
     {
     }
 
@@ -44,7 +44,7 @@ struct LinkSession::Listener {
     std::weak_ptr<PeerLink> spojeni;
     CancelFlag zruseni;
     EventQueue<SecureLinkEvent> fronta;
-    const std::size_t maxBajtu;
+    const std::size_t maxBytes;
     /// Set while the listener waits for room in the queue.
     std::optional<OneShot<std::monostate>> place;
 };
@@ -161,8 +161,8 @@ QCoro::Task<> LinkSession::listen(std::shared_ptr<Listener> listener)
         // Read ahead only as far as the bound: wait for the handler to take
         // events while this one does not fit. An empty queue never waits.
         const std::size_t velikost = udalost->velikost();
-        while (listener->maxBajtu > 0 && listener->fronta.pendingBytes() > 0 && !listener->zruseni.isCancelled()
-               && velikost > listener->maxBajtu - std::min(listener->maxBajtu, listener->fronta.pendingBytes())) {
+        while (listener->maxBytes > 0 && listener->fronta.pendingBytes() > 0 && !listener->zruseni.isCancelled()
+               && velikost > listener->maxBytes - std::min(listener->maxBytes, listener->fronta.pendingBytes())) {
             OneShot<std::monostate> place;
             listener->place = place;
             co_await place.wait();

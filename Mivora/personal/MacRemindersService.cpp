@@ -54,7 +54,7 @@ auto dokonciUkol(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> ko
 
 } // namespace
 
-MacRemindersService::MacRemindersService(std::shared_ptr<QSettings> settings, std::shared_ptr<HledaniMist> mista,
+MacRemindersService::MacRemindersService(std::shared_ptr<QSettings> settings, std::shared_ptr<PlaceSearch> mista,
                                          std::function<void(QUrl)> otevri, QObject *parent)
     : OsobniSluzba(settings,
                    PristupKeSlozce(settings, QStringLiteral("reminders"), QStringLiteral("reminders"),
@@ -84,7 +84,7 @@ QString MacRemindersService::statusText() const
     }
 }
 
-QString MacRemindersService::bezHledaniMist()
+QString MacRemindersService::withoutPlaceSearch()
 {
     return QStringLiteral("Polohové připomínky nejsou zapnuté: v okně Mivora u připomínek chybí adresa služby "
                           "pro hledání míst (reminders.geocoderURL).");
@@ -109,7 +109,7 @@ std::optional<QUrl> MacRemindersService::geocoderAddress(const QString &text)
 std::optional<QString> MacRemindersService::setGeocoderURL(const QString &adresa)
 {
     const QString text = adresa.trimmed();
-    std::shared_ptr<HledaniMist> mista;
+    std::shared_ptr<PlaceSearch> mista;
     if (!text.isEmpty()) {
         const std::optional<QUrl> platna = geocoderAddress(text);
         if (!platna)
@@ -126,7 +126,7 @@ std::optional<QString> MacRemindersService::setGeocoderURL(const QString &adresa
     return std::nullopt;
 }
 
-void MacRemindersService::setGeocoderFactory(std::function<std::shared_ptr<HledaniMist>(QUrl)> factory)
+void MacRemindersService::setGeocoderFactory(std::function<std::shared_ptr<PlaceSearch>(QUrl)> factory)
 {
     m_geocoderFactory = std::move(factory);
 }
@@ -200,13 +200,13 @@ QCoro::Task<json> MacRemindersService::create(QString title, std::optional<QDate
         // Without a place search a place alarm cannot be made; saving the
         // reminder without it would lose what the user asked for.
         if (!m_mista)
-            throw PersonalError(bezHledaniMist());
-        std::shared_ptr<HledaniMist> mista = m_mista;
-        QCoro::Task<std::vector<HledaniMist::Place>> hledani = mista->hledej(place);
-        const std::vector<HledaniMist::Place> nalezena = co_await std::move(hledani);
+            throw PersonalError(withoutPlaceSearch());
+        std::shared_ptr<PlaceSearch> mista = m_mista;
+        QCoro::Task<std::vector<PlaceSearch::Place>> hledani = mista->hledej(place);
+        const std::vector<PlaceSearch::Place> nalezena = co_await std::move(hledani);
         if (nalezena.empty())
             throw PersonalServiceError(PersonalServiceError::Case::locationNotFound);
-        const HledaniMist::Place &prvni = nalezena.front();
+        const PlaceSearch::Place &prvni = nalezena.front();
         ukol.place = KalendarniSklad::MistoAlarmu{prvni.nazev.value_or(place), prvni.sirka, prvni.delka, 200.0,
                                                   arriving};
     }

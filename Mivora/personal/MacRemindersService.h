@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HledaniMist.h"
+#include "PlaceSearch.h"
 #include "KalendarniSklad.h"
 #include "OsobniSluzba.h"
 #include "PersonalError.h"
@@ -31,7 +31,7 @@ class MacRemindersService : public OsobniSluzba
 public:
     /// `mista` finds the places of place alarms (none: place alarms fail
     /// with a clear text); `otevri` opens a folder, empty means the desktop's.
-    MacRemindersService(std::shared_ptr<QSettings> settings, std::shared_ptr<HledaniMist> mista = {},
+    MacRemindersService(std::shared_ptr<QSettings> settings, std::shared_ptr<PlaceSearch> mista = {},
                         std::function<void(QUrl)> otevri = {}, QObject *parent = nullptr);
     ~MacRemindersService() override;
 
@@ -44,7 +44,7 @@ public:
     [[nodiscard]] QCoro::Task<nlohmann::json> complete(QString id);
 
     /// The text when place alarms have no search service.
-    static QString bezHledaniMist();
+    static QString withoutPlaceSearch();
 
     /// Where place alarms look places up ("reminders.geocoderURL"), as stored.
     [[nodiscard]] QString geocoderURL() const;
@@ -54,7 +54,7 @@ public:
     /// there) nothing is stored and the Czech refusal comes back.
     [[nodiscard]] std::optional<QString> setGeocoderURL(const QString &adresa);
     /// Makes the place search of an address; the app names its version there.
-    void setGeocoderFactory(std::function<std::shared_ptr<HledaniMist>(QUrl)> factory);
+    void setGeocoderFactory(std::function<std::shared_ptr<PlaceSearch>(QUrl)> factory);
     /// The text as a place search address the app may use, or none.
     [[nodiscard]] static std::optional<QUrl> geocoderAddress(const QString &text);
 
@@ -65,9 +65,9 @@ private:
     [[nodiscard]] std::optional<Kolekce> seznamPro(const std::optional<QString> &nazev,
                                                    const std::vector<Kolekce> &vsechny) const;
 
-    std::shared_ptr<HledaniMist> m_mista;
-    std::function<std::shared_ptr<HledaniMist>(QUrl)> m_geocoderFactory = [](QUrl adresa) {
-        return std::make_shared<NominatimHledani>(std::move(adresa));
+    std::shared_ptr<PlaceSearch> m_mista;
+    std::function<std::shared_ptr<PlaceSearch>(QUrl)> m_geocoderFactory = [](QUrl adresa) {
+        return std::make_shared<NominatimSearch>(std::move(adresa));
     };
     // Shared with the jobs on the calendar thread, which may outlive a call.
     std::shared_ptr<KalendarniSklad> m_sklad = std::make_shared<KalendarniSklad>();

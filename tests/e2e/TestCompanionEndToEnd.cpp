@@ -283,7 +283,7 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
         if (paired) {
             ASSERT_TRUE(waitUntil([&] { return companion->spojeni() != nullptr; }));
             EXPECT_TRUE(std::holds_alternative<Companion::StavParovani::Necinne>(companion->parovani().hodnota));
-            EXPECT_TRUE(companion->sparovano());
+            EXPECT_TRUE(companion->paired());
         } else {
             ASSERT_TRUE(waitUntil(
                 [&] { return pripad<Companion::StavParovani::CekamNaTelefon>(companion->parovani()) != nullptr; }));

@@ -33,7 +33,7 @@ TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatc
     ASSERT_TRUE(relay.listen());
     SimulatedPhone telefon(env.environment().spojeni);
     Companion::Prostredi prostredi = env.environment();
-    prostredi.vlastniAplikaceCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
+    prostredi.customAppsCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
     auto companion = std::make_unique<Companion>(RelayFixtures::pairedMac(relay, telefon), prostredi);
     companion->setRelayAdresa(relay.address().toString());
     QCoro::waitFor(companion->spust());

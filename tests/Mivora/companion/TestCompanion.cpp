@@ -109,7 +109,7 @@ protected:
         Companion::Prostredi prostredi = m_env.environment();
         if (m_maxUdalosti > 0)
             prostredi.spojeni.maxUdalosti = m_maxUdalosti;
-        prostredi.noveSpojeni = [this](DeviceIdentity, PairedPeer) {
+        prostredi.newLink = [this](DeviceIdentity, PairedPeer) {
             auto spojeni = std::make_unique<SkriptovaneSpojeni>();
             m_spojeni = spojeni.get();
             return std::unique_ptr<PeerLink>(std::move(spojeni));
@@ -435,9 +435,9 @@ TEST(CompanionStatus, MailAvailabilityAndSwitchedOffAgentsFollowTheSwitches)
         auto pamet = std::make_unique<PametoveUloziste>();
         QCoro::waitFor(pamet->ulozProtejsek(telefon("http://127.0.0.1:9")));
         Companion::Prostredi prostredi = env.environment();
-        prostredi.postovniHostitel = FakeMailHost::path();
+        prostredi.mailHost = FakeMailHost::path();
         SkriptovaneSpojeni *spojeni = nullptr;
-        prostredi.noveSpojeni = [&spojeni](DeviceIdentity, PairedPeer) {
+        prostredi.newLink = [&spojeni](DeviceIdentity, PairedPeer) {
             auto nove = std::make_unique<SkriptovaneSpojeni>();
             spojeni = nove.get();
             return std::unique_ptr<PeerLink>(std::move(nove));

@@ -103,7 +103,7 @@ std::vector<ToolDescriptor> vsechnyPopisy()
                               "mac.agent.rename", "mac.files.search", "mac.files.read", "mac.files.write",
                               "mac.terminal.run", "mac.mail.search", "mac.mail.read", "mac.mail.send",
                               "mac.mail.createDraft"})
-        vse.push_back(Companion::vlastniNastroj(nazev));
+        vse.push_back(Companion::customTool(nazev));
     for (const auto *skupina : {&Companion::nastrojeKalendare(), &Companion::nastrojePoznamek(),
                                 &Companion::nastrojePripominek(), &Companion::nastrojeKontaktu(),
                                 &Companion::nastrojeWebu()})
@@ -145,7 +145,7 @@ TEST(CompanionCatalog, EveryDescriptorMatchesItsGoldenText)
 TEST(CompanionCatalog, NeverOffersTheTwoUnusedNames)
 {
     for (const char *nazev : {"mac.terminal.cancel", "mac.app.open"})
-        EXPECT_THROW(static_cast<void>(Companion::vlastniNastroj(nazev)), std::logic_error) << nazev;
+        EXPECT_THROW(static_cast<void>(Companion::customTool(nazev)), std::logic_error) << nazev;
 }
 
 // Every fixed tool is named by its constant, once: twenty-eight of the thirty

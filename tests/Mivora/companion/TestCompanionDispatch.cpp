@@ -248,7 +248,7 @@ TEST_F(CompanionDispatch, AnUnexpectedExceptionReachesThePhoneAsAFixedText)
     mosty.precist = [](const QString &, const std::optional<QString> &, const Slozky &) -> std::string {
         throw std::runtime_error("internal detail");
     };
-    prostredi.mostySouboru = std::move(mosty);
+    prostredi.fileBridges = std::move(mosty);
     Companion companion(std::make_unique<lintrel::PametoveUloziste>(), std::move(prostredi));
     companion.slozky().pridatVybrane({slozka.path()});
     companion.integrations().setFiles(true);
@@ -261,7 +261,7 @@ TEST_F(CompanionDispatch, AnUnexpectedExceptionReachesThePhoneAsAFixedText)
 
 TEST(CompanionResultText, InvalidUtf8IsReplacedNotRefused)
 {
-    const auto text = Companion::textVysledku(json{{"output", std::string("a\xff" "b")}});
+    const auto text = Companion::resultText(json{{"output", std::string("a\xff" "b")}});
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, "{\"output\":\"a\xEF\xBF\xBD" "b\"}");
 }

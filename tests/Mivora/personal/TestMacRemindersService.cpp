@@ -32,7 +32,7 @@ QByteArray ukol(const char *uid, const char *nazev, const QByteArray &navic = {}
 }
 
 // A place search that answers from a table and counts its calls.
-class FakePlaceSearch : public HledaniMist
+class FakePlaceSearch : public PlaceSearch
 {
 public:
     std::vector<Place> odpoved;
@@ -164,8 +164,8 @@ TEST_F(Pripominky, PlaceAlarms)
     EXPECT_EQ(hledani->dotazy.back(), QStringLiteral("Nikde"));
     EXPECT_EQ(vsechno(koren), predNenalezenym);
 
-    hledani->odpoved = {HledaniMist::Place{QStringLiteral("Albert Anděl"), 50.0712, 14.4036},
-                        HledaniMist::Place{std::nullopt, 1, 2}};
+    hledani->odpoved = {PlaceSearch::Place{QStringLiteral("Albert Anděl"), 50.0712, 14.4036},
+                        PlaceSearch::Place{std::nullopt, 1, 2}};
     mivoratest::run(sluzba->create(QStringLiteral("c"), {}, {}, QStringLiteral("albert"), false));
     const QByteArray po = vsechno(koren);
     EXPECT_TRUE(po.contains("PROXIMITY:DEPART")) << po.toStdString();
@@ -177,7 +177,7 @@ TEST_F(Pripominky, PlaceAlarms)
     MacRemindersService bez(settings);
     const QByteArray predBez = vsechno(koren);
     EXPECT_EQ(chyba([&bez] { mivoratest::run(bez.create(QStringLiteral("d"), {}, {}, QStringLiteral("Doma"), true)); }),
-              MacRemindersService::bezHledaniMist().toStdString());
+              MacRemindersService::withoutPlaceSearch().toStdString());
     EXPECT_EQ(vsechno(koren), predBez);
 }
 
@@ -227,7 +227,7 @@ TEST_F(Pripominky, ToolArguments)
     EXPECT_EQ(volej("mac.reminders.complete", json{{"id", 3}}).objekt.value("error", ""),
               "Chybí identifikátor připomínky.");
 
-    hledani->odpoved = {HledaniMist::Place{QStringLiteral("Doma"), 50.07, 14.44}};
+    hledani->odpoved = {PlaceSearch::Place{QStringLiteral("Doma"), 50.07, 14.44}};
     struct Pripad {
         const char *proximity;
         const char *ocekavano;

@@ -135,7 +135,7 @@ protected:
         if (m_mailHost) {
             m_fakeMail.emplace();
             m_fakeMail->setAccounts(nlohmann::json::array({{{"name", "Domov"}}, {{"name", "Prace"}}}));
-            prostredi.postovniHostitel = FakeMailHost::path();
+            prostredi.mailHost = FakeMailHost::path();
         }
         m_companion = std::make_unique<Companion>(std::make_unique<lintrel::PametoveUloziste>(), prostredi);
         m_companion->setRelayAdresa(m_relay.address().toString());
@@ -283,7 +283,7 @@ TEST_F(ContentView, DifferingCodesStoreNothingAndSayWhy)
     ASSERT_TRUE(stiskni(window(), QStringLiteral("Neshoduje se")));
     ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("chyba"); }));
     EXPECT_EQ(parovani().potiz(), ParovaniModel::s_mismatch);
-    EXPECT_FALSE(m_companion->sparovano());
+    EXPECT_FALSE(m_companion->paired());
     EXPECT_NE(prvni(window(), ParovaniModel::s_mismatch), nullptr);
     EXPECT_NE(prvni(window(), QStringLiteral("Zkusit znovu")), nullptr);
 }

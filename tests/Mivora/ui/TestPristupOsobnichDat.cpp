@@ -219,9 +219,9 @@ TEST_F(PristupOsobnichDatTest, ThePlaceSearchAddressIsSetInTheRemindersSheet)
         }
         return std::string("(created)");
     };
-    EXPECT_EQ(chybaMista(), MacRemindersService::bezHledaniMist().toStdString());
+    EXPECT_EQ(chybaMista(), MacRemindersService::withoutPlaceSearch().toStdString());
     ASSERT_TRUE(m_pristup->saveGeocoderURL(QStringLiteral("http://127.0.0.1:1/search")));
     const std::string potiz = chybaMista();
-    EXPECT_NE(potiz, MacRemindersService::bezHledaniMist().toStdString());
+    EXPECT_NE(potiz, MacRemindersService::withoutPlaceSearch().toStdString());
     EXPECT_NE(potiz, "(created)");
 }

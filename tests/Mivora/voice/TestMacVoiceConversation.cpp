@@ -51,10 +51,10 @@ protected:
         QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("openai.apiKey")));
     }
 
-    void nastav(bool sparovano, std::vector<ToolDescriptor> katalog = {}, MacVoiceController::ToolExecutor vykonavac = {})
+    void nastav(bool paired, std::vector<ToolDescriptor> katalog = {}, MacVoiceController::ToolExecutor vykonavac = {})
     {
         m_katalog = std::move(katalog);
-        m_hlas->configure([this] { return m_katalog; }, std::move(vykonavac), [sparovano] { return sparovano; });
+        m_hlas->configure([this] { return m_katalog; }, std::move(vykonavac), [paired] { return paired; });
     }
 
     QTemporaryDir m_slozka;

@@ -1,4 +1,4 @@
-#include "HledaniMist.h"
+#include "PlaceSearch.h"
 
 #include "LintrelShared/coding/JsonCoding.h"
 #include "PersonalError.h"
@@ -61,7 +61,7 @@ void hlidej(QNetworkReply *odpoved, QTimer &casovac, bool &vyprselo, bool &tooLa
         KeyedRequest::prerusPozdeji(odpoved);
     });
     const auto zkontroluj = [&tooLarge, odpoved](qint64 prijato, qint64 totalLimit) {
-        constexpr qint64 strop = NominatimHledani::s_nejvetsiOdpoved;
+        constexpr qint64 strop = NominatimSearch::s_nejvetsiOdpoved;
         if (!tooLarge && (prijato > strop || totalLimit > strop)) {
             tooLarge = true;
             KeyedRequest::prerusPozdeji(odpoved);
@@ -74,14 +74,14 @@ void hlidej(QNetworkReply *odpoved, QTimer &casovac, bool &vyprselo, bool &tooLa
 
 } // namespace
 
-NominatimHledani::NominatimHledani(QUrl adresa, QString verzeAplikace)
+NominatimSearch::NominatimSearch(QUrl adresa, QString verzeAplikace)
     : m_adresa(std::move(adresa)), m_verze(std::move(verzeAplikace))
 {
 }
 
-NominatimHledani::~NominatimHledani() = default;
+NominatimSearch::~NominatimSearch() = default;
 
-QCoro::Task<std::vector<HledaniMist::Place>> NominatimHledani::hledej(QString dotaz)
+QCoro::Task<std::vector<PlaceSearch::Place>> NominatimSearch::hledej(QString dotaz)
 {
     QUrl adresa = m_adresa;
     // Percent-encoded by hand: QUrlQuery leaves '+' as it is, which the
@@ -139,7 +139,7 @@ QCoro::Task<std::vector<HledaniMist::Place>> NominatimHledani::hledej(QString do
     co_return precti(data);
 }
 
-std::vector<HledaniMist::Place> NominatimHledani::precti(const QByteArray &odpoved)
+std::vector<PlaceSearch::Place> NominatimSearch::precti(const QByteArray &odpoved)
 {
     nlohmann::json seznam;
     try {

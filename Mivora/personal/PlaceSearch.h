@@ -9,7 +9,7 @@
 
 /// Finds a place by a name or an address typed by a person, for the place
 /// alarms of reminders.
-class HledaniMist
+class PlaceSearch
 {
 public:
     struct Place {
@@ -19,7 +19,7 @@ public:
         double delka = 0;
     };
 
-    virtual ~HledaniMist() = default;
+    virtual ~PlaceSearch() = default;
     /// The places found, best first; an empty list when there is none.
     /// Throws PersonalError with a Czech text when the search fails.
     [[nodiscard]] virtual QCoro::Task<std::vector<Place>> hledej(QString dotaz) = 0;
@@ -28,14 +28,14 @@ public:
 /// A geocoder answering in the Nominatim JSON form (a list of objects with
 /// "lat", "lon" as texts and "name" / "display_name"): GET <adresa>?q=…
 /// &format=jsonv2&limit=5. The answer is capped in size and time.
-class NominatimHledani : public HledaniMist
+class NominatimSearch : public PlaceSearch
 {
 public:
     static constexpr qint64 s_nejvetsiOdpoved = 1024 * 1024;
     static constexpr int s_limitMs = 15000;
 
-    explicit NominatimHledani(QUrl adresa, QString verzeAplikace = {});
-    ~NominatimHledani() override;
+    explicit NominatimSearch(QUrl adresa, QString verzeAplikace = {});
+    ~NominatimSearch() override;
     [[nodiscard]] QCoro::Task<std::vector<Place>> hledej(QString dotaz) override;
 
     /// Reads an answer; throws PersonalError when it is not one.

@@ -1,7 +1,7 @@
 // The place search against a fake geocoder on 127.0.0.1: the request it
 // sends, the answers it reads, and the ones it refuses (errors, an oversized
 // body, a redirect to another host).
-#include "HledaniMist.h"
+#include "PlaceSearch.h"
 #include "PersonalError.h"
 
 #include "RunTask.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using Place = HledaniMist::Place;
+using Place = PlaceSearch::Place;
 
 const QByteArray s_seznam = R"([
   {"place_id": 1, "lat": "50.0875", "lon": "14.4214", "name": "Staroměstské náměstí", "display_name": "Staroměstské náměstí, Praha"},
@@ -70,7 +70,7 @@ QHttpServerResponse presmeruj(const QUrl &kam)
     return odpoved;
 }
 
-std::string chybaHledani(HledaniMist &hledani)
+std::string chybaHledani(PlaceSearch &hledani)
 {
     try {
         (void)mivoratest::run(hledani.hledej(QStringLiteral("Praha")));
@@ -80,11 +80,11 @@ std::string chybaHledani(HledaniMist &hledani)
     return "(no error)";
 }
 
-TEST(HledaniMist, sendsTheQueryWithAnAgentAndReadsThePlaces)
+TEST(PlaceSearch, sendsTheQueryWithAnAgentAndReadsThePlaces)
 {
     FakeGeocoder geokoder;
     geokoder.odpovez = [] { return QHttpServerResponse("application/json", s_seznam); };
-    NominatimHledani hledani(geokoder.adresa(), QStringLiteral("1.4 (7)"));
+    NominatimSearch hledani(geokoder.adresa(), QStringLiteral("1.4 (7)"));
 
     const auto mista = mivoratest::run(hledani.hledej(QStringLiteral("Náměstí Míru 1 + 2 & spol")));
 
@@ -107,15 +107,15 @@ TEST(HledaniMist, sendsTheQueryWithAnAgentAndReadsThePlaces)
     EXPECT_DOUBLE_EQ(mista[2].delka, -3.25);
 }
 
-TEST(HledaniMist, anEmptyListIsNoPlaceAndNotAnError)
+TEST(PlaceSearch, anEmptyListIsNoPlaceAndNotAnError)
 {
     FakeGeocoder geokoder;
-    NominatimHledani hledani(geokoder.adresa());
+    NominatimSearch hledani(geokoder.adresa());
     EXPECT_TRUE(mivoratest::run(hledani.hledej(QStringLiteral("Nikde"))).empty());
     EXPECT_EQ(geokoder.posledniAgent, "Mivora");
 }
 
-TEST(HledaniMist, failuresGiveCzechTexts)
+TEST(PlaceSearch, failuresGiveCzechTexts)
 {
     const std::string nelze = "Místo se nepodařilo vyhledat: ";
     struct Pripad {
@@ -133,7 +133,7 @@ TEST(HledaniMist, failuresGiveCzechTexts)
          nelze + "služba odpověděla chybou 500."},
         {"body over the cap",
          [] {
-             QByteArray velka = "[" + QByteArray(NominatimHledani::s_nejvetsiOdpoved, ' ') + "]";
+             QByteArray velka = "[" + QByteArray(NominatimSearch::s_nejvetsiOdpoved, ' ') + "]";
              return QHttpServerResponse("application/json", velka);
          },
          nelze + "odpověď služby je příliš velká."},
@@ -142,7 +142,7 @@ TEST(HledaniMist, failuresGiveCzechTexts)
         SCOPED_TRACE(pripad.nazev);
         FakeGeocoder geokoder;
         geokoder.odpovez = pripad.odpovez;
-        NominatimHledani hledani(geokoder.adresa());
+        NominatimSearch hledani(geokoder.adresa());
         EXPECT_EQ(chybaHledani(hledani), pripad.text);
     }
 
@@ -151,18 +151,18 @@ TEST(HledaniMist, failuresGiveCzechTexts)
     ASSERT_TRUE(zavreny.listen(QHostAddress::LocalHost));
     const quint16 port = zavreny.serverPort();
     zavreny.close();
-    NominatimHledani nikdo(QUrl(QStringLiteral("http://127.0.0.1:%1/search").arg(port)));
+    NominatimSearch nikdo(QUrl(QStringLiteral("http://127.0.0.1:%1/search").arg(port)));
     EXPECT_EQ(chybaHledani(nikdo), nelze + "služba není dostupná.");
 }
 
-TEST(HledaniMist, followsRedirectsOnlyWithinTheSameOrigin)
+TEST(PlaceSearch, followsRedirectsOnlyWithinTheSameOrigin)
 {
     FakeGeocoder jinde;
     jinde.odpovez = [] { return QHttpServerResponse("application/json", s_seznam); };
     FakeGeocoder geokoder;
     const QUrl cizi = jinde.adresa();
     geokoder.odpovez = [cizi] { return presmeruj(cizi); };
-    NominatimHledani hledani(geokoder.adresa());
+    NominatimSearch hledani(geokoder.adresa());
 
     EXPECT_EQ(chybaHledani(hledani), "Místo se nepodařilo vyhledat: služba přesměrovala dotaz na jinou adresu.");
     EXPECT_EQ(jinde.count, 0);
@@ -174,17 +174,17 @@ TEST(HledaniMist, followsRedirectsOnlyWithinTheSameOrigin)
     stejny.odpovez = [&kolikrat, tamze] {
         return ++kolikrat == 1 ? presmeruj(tamze) : QHttpServerResponse("application/json", s_seznam);
     };
-    NominatimHledani presmerovana(stejny.adresa());
+    NominatimSearch presmerovana(stejny.adresa());
     EXPECT_EQ(mivoratest::run(presmerovana.hledej(QStringLiteral("Brno"))).size(), 3u);
 }
 
-TEST(HledaniMist, readsAnswersOfEveryShape)
+TEST(PlaceSearch, readsAnswersOfEveryShape)
 {
-    EXPECT_TRUE(NominatimHledani::precti("[]").empty());
-    EXPECT_EQ(NominatimHledani::precti("\xEF\xBB\xBF[{\"lat\":\"-33.9\",\"lon\":\"151.2\"}]").size(), 1u);
+    EXPECT_TRUE(NominatimSearch::precti("[]").empty());
+    EXPECT_EQ(NominatimSearch::precti("\xEF\xBB\xBF[{\"lat\":\"-33.9\",\"lon\":\"151.2\"}]").size(), 1u);
     for (const QByteArray &vadna : {QByteArray(""), QByteArray("null"), QByteArray("[{]"), QByteArray("\"[]\""),
                                    QByteArray("[" + QByteArray(200, '[') + QByteArray(200, ']') + "]")}) {
-        EXPECT_THROW((void)NominatimHledani::precti(vadna), PersonalError) << vadna.left(20).constData();
+        EXPECT_THROW((void)NominatimSearch::precti(vadna), PersonalError) << vadna.left(20).constData();
     }
 }
 

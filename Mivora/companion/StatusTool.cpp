@@ -1,4 +1,4 @@
-#include "NastrojStavu.h"
+#include "StatusTool.h"
 
 #include "LintrelShared/protocol/MacToolName.h"
 
@@ -18,26 +18,26 @@ std::string textAgenta(const AgentStatus &stav)
 
 } // namespace
 
-NastrojStavu::NastrojStavu(std::function<Values()> values)
+StatusTool::StatusTool(std::function<Values()> values)
     : m_values(std::move(values))
 {
 }
 
-const std::vector<NastrojStavu::Entry> &NastrojStavu::table()
+const std::vector<StatusTool::Entry> &StatusTool::table()
 {
     static const std::vector<Entry> s_table{
         {MacToolName::status, "Zjistí, co Mac umí a jestli na něm něco běží.", ToolRisk::safeRead,
-         R"({"type":"object","properties":{}})", &NastrojStavu::report},
+         R"({"type":"object","properties":{}})", &StatusTool::report},
     };
     return s_table;
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojStavu::report(json /*argumenty*/, std::string /*requestID*/) const
+QCoro::Task<SkupinaNastroju::Vysledek> StatusTool::report(json /*argumenty*/, std::string /*requestID*/) const
 {
     co_return Vysledek{true, vysledek(m_values())};
 }
 
-json NastrojStavu::vysledek(const Values &values)
+json StatusTool::vysledek(const Values &values)
 {
     json nastroje = json::array();
     for (const std::string &nazev : values.tools)

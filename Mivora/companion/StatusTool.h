@@ -9,7 +9,7 @@
 
 /// "mac.status": what this computer offers and whether something runs on it.
 /// Always offered.
-class NastrojStavu : public ToolTableGroup<NastrojStavu>
+class StatusTool : public ToolTableGroup<StatusTool>
 {
 public:
     /// What the status reports, read when the tool is called.
@@ -25,7 +25,7 @@ public:
         std::string busy;
     };
 
-    explicit NastrojStavu(std::function<Values()> values);
+    explicit StatusTool(std::function<Values()> values);
 
     [[nodiscard]] static const std::vector<Entry> &table();
     [[nodiscard]] static const lintrel::ToolDescriptor &popis() { return descriptors().front(); }
