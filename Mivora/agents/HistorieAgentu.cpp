@@ -156,13 +156,13 @@ void HistorieAgentu::nacti()
     const QFileInfo info(m_archiv.cesta());
     if (info.isFile() && info.size() > s_nejvetsiSoubor) {
         qCWarning(lcHistorie) << "task history" << m_archiv.cesta() << "is too large to read:" << info.size();
-        m_archiv.oznacNepouzitelny();
+        m_archiv.markUnusable();
         setPotiz(s_nenacteno + QStringLiteral("soubor je větší než 8 MB."));
         return;
     }
     const std::optional<QByteArray> obsah = m_archiv.precti();
     if (!obsah) {
-        if (m_archiv.cekaNaOdlozeni())
+        if (m_archiv.awaitsSetAside())
             setPotiz(s_nenacteno + QStringLiteral("soubor nejde přečíst."));
         return;
     }
@@ -174,12 +174,12 @@ void HistorieAgentu::nacti()
         ukoly = lintrel::JsonReader(json, lintrel::DateCoding::archive).read<std::vector<UkolAgenta>>();
     } catch (const lintrel::CodingError &chyba) {
         qCWarning(lcHistorie) << "task history" << m_archiv.cesta() << "cannot be decoded:" << chyba.what();
-        m_archiv.oznacNepouzitelny();
+        m_archiv.markUnusable();
         setPotiz(s_nenacteno + popisChybyCteni(chyba));
         return;
     } catch (const std::exception &chyba) {
         qCWarning(lcHistorie) << "task history" << m_archiv.cesta() << "cannot be decoded:" << chyba.what();
-        m_archiv.oznacNepouzitelny();
+        m_archiv.markUnusable();
         setPotiz(s_nenacteno + QStringLiteral("soubor není platný JSON."));
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ArchivSoubor.h"
+#include "ArchiveFile.h"
 #include "UkolAgenta.h"
 
 #include <QCoro/QCoroTask>

@@ -3,14 +3,14 @@
 #include "CompanionEnvironment.h"
 #include "SingleInstance.h"
 #include "LintrelSharedPlatform/keychain/KeychainStore.h"
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "MacVoiceController.h"
 #include "LintrelSharedPlatform/common/MemoryTuning.h"
 #include "AppWindows.h"
 #include "ConsolePairing.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"
 #include "ZdrojZkratky.h"
-#include "PopisNaMacu.h"
+#include "MacDescription.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

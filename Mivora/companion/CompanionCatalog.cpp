@@ -5,7 +5,7 @@
 
 #include "AgentRunner.h"
 #include "Bdelost.h"
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "MacIntegrationSettings.h"
 #include "MacSMTPService.h"
 #include "LintrelSharedPlatform/common/ErrorText.h"

@@ -53,14 +53,14 @@ void Companion::priUsnuti()
     // The machine waits for the link to close (up to the keep-awake
     // control's own limit), so the phone sees a clean goodbye.
     if (!spojeni) {
-        m_bdelost->pustitDoSpanku();
+        m_bdelost->allowSleep();
         return;
     }
     startDetached(
         [](std::shared_ptr<PeerLink> s, QPointer<Companion> self) -> QCoro::Task<> {
             co_await LinkSession::zastavSpojeni(std::move(s));
             if (self)
-                self->m_bdelost->pustitDoSpanku();
+                self->m_bdelost->allowSleep();
         }(std::move(spojeni), QPointer<Companion>(this)),
         "link stop before sleep");
 }

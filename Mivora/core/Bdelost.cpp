@@ -89,11 +89,11 @@ Bdelost::Bdelost(QSettings &settings, Prostredi prostredi, QObject *parent)
     }
 
     m_limitSpanku.setSingleShot(true);
-    connect(&m_limitSpanku, &QTimer::timeout, this, &Bdelost::pustitDoSpanku);
+    connect(&m_limitSpanku, &QTimer::timeout, this, &Bdelost::allowSleep);
 
-    startDetached(vezmiZdrzeniSpanku(), "sleep delay inhibitor");
+    startDetached(takeSleepDelay(), "sleep delay inhibitor");
     startDetached(zkontrolujNapajeni(), "power check");
-    m_kontrola.setInterval(m_prostredi.intervalKontroly);
+    m_kontrola.setInterval(m_prostredi.checkInterval);
     connect(&m_kontrola, &QTimer::timeout, this, [this] { startDetached(zkontrolujNapajeni(), "power check"); });
     m_kontrola.start();
     startDetached(aktualizujAktivitu(), "keep-awake update");
@@ -175,7 +175,7 @@ QCoro::Task<> Bdelost::zkontrolujNapajeni()
                                                      QStringLiteral("Get"));
         zprava << QStringLiteral("org.freedesktop.UPower") << QStringLiteral("OnBattery");
         const QDBusPendingCall volani =
-            m_prostredi.sbernice.asyncCall(zprava, int(m_prostredi.limitVolani.count()));
+            m_prostredi.sbernice.asyncCall(zprava, int(m_prostredi.callTimeout.count()));
         const QDBusMessage odpoved = co_await volani;
         if (!self)
             co_return;
@@ -237,7 +237,7 @@ QCoro::Task<std::optional<QDBusUnixFileDescriptor>> Bdelost::inhibuj(QString co,
         co_return std::nullopt;
     auto zprava = QDBusMessage::createMethodCall(s_login1, s_login1Cesta, s_login1Rozhrani, QStringLiteral("Inhibit"));
     zprava << co << s_kdo << proc << rezim;
-    const QDBusPendingCall volani = m_prostredi.sbernice.asyncCall(zprava, int(m_prostredi.limitVolani.count()));
+    const QDBusPendingCall volani = m_prostredi.sbernice.asyncCall(zprava, int(m_prostredi.callTimeout.count()));
     const QDBusMessage odpoved = co_await volani;
     if (odpoved.type() != QDBusMessage::ReplyMessage || odpoved.arguments().size() != 1) {
         qCInfo(lcBdelost) << "logind refused the" << co << "inhibitor:" << odpoved.errorName();
@@ -258,7 +258,7 @@ QCoro::Task<> Bdelost::aktualizujAktivitu()
     m_aktivita.reset();
     if (!(m_drzetVzhuru && m_naNapajeni))
         co_return;
-    IdleSleepInhibitor::Buses sbernice{m_prostredi.relace, m_prostredi.sbernice, m_prostredi.limitVolani};
+    IdleSleepInhibitor::Buses sbernice{m_prostredi.relace, m_prostredi.sbernice, m_prostredi.callTimeout};
     auto zamek = co_await IdleSleepInhibitor::take(std::move(sbernice), s_duvodAktivity);
     // A hold that a newer update overtook is dropped, which releases it.
     if (!self || generace != m_generaceAktivity)
@@ -266,7 +266,7 @@ QCoro::Task<> Bdelost::aktualizujAktivitu()
     m_aktivita = std::move(zamek);
 }
 
-QCoro::Task<> Bdelost::vezmiZdrzeniSpanku()
+QCoro::Task<> Bdelost::takeSleepDelay()
 {
     QPointer<Bdelost> self(this);
     if (m_zdrzeniSpanku || m_spi)
@@ -278,7 +278,7 @@ QCoro::Task<> Bdelost::vezmiZdrzeniSpanku()
     m_zdrzeniSpanku = std::move(zamek);
 }
 
-void Bdelost::pustitDoSpanku()
+void Bdelost::allowSleep()
 {
     m_limitSpanku.stop();
     ++m_generaceZdrzeni;
@@ -291,19 +291,19 @@ void Bdelost::priPripraveSpanku(bool zacina)
     if (zacina) {
         nastavSpi(true);
         if (!m_naUsnuti) {
-            pustitDoSpanku();
+            allowSleep();
             return;
         }
-        m_limitSpanku.start(m_prostredi.maxZdrzeniSpanku);
+        m_limitSpanku.start(m_prostredi.maxSleepDelay);
         m_naUsnuti();
         return;
     }
-    pustitDoSpanku();
+    allowSleep();
     nastavSpi(false);
     if (m_naProbuzeni)
         m_naProbuzeni();
     if (self)
-        startDetached(vezmiZdrzeniSpanku(), "sleep delay inhibitor");
+        startDetached(takeSleepDelay(), "sleep delay inhibitor");
 }
 
 QString Bdelost::programForLogin(const QString &installed, const QString &running)

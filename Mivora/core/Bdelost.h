@@ -53,9 +53,9 @@ public:
         /// program when there is one, else this executable.
         QString program;
         /// How long the machine's sleep waits for the link to close at most.
-        std::chrono::milliseconds maxZdrzeniSpanku{3000};
-        std::chrono::milliseconds intervalKontroly{60000};
-        std::chrono::milliseconds limitVolani{5000};
+        std::chrono::milliseconds maxSleepDelay{3000};
+        std::chrono::milliseconds checkInterval{60000};
+        std::chrono::milliseconds callTimeout{5000};
     };
 
     /// The program a login start runs: the running one when it is installed
@@ -85,13 +85,13 @@ public:
     QString popis() const;
 
     /// Called when the machine goes to sleep, after `spi` became true. The
-    /// sleep is held back until `pustitDoSpanku` or the time limit.
+    /// sleep is held back until `allowSleep` or the time limit.
     void setNaUsnuti(std::function<void()> callback) { m_naUsnuti = std::move(callback); }
     /// Called when the machine wakes, after `spi` became false.
     void setNaProbuzeni(std::function<void()> callback) { m_naProbuzeni = std::move(callback); }
 
     /// Lets a sleep that is being held back go on (the link is closed).
-    void pustitDoSpanku();
+    void allowSleep();
 
     /// Re-reads the power source; runs at creation and on every check tick.
     [[nodiscard]] QCoro::Task<> zkontrolujNapajeni();
@@ -99,14 +99,14 @@ public:
     [[nodiscard]] QCoro::Task<> aktualizujAktivitu();
 
     /// Whether idle suspend is held off right now.
-    bool drziAktivitu() const { return m_aktivita != nullptr; }
-    /// Which service holds it; meaningful while `drziAktivitu`.
-    IdleSleepInhibitor::Layer vrstvaAktivity() const { return m_aktivita ? m_aktivita->layer() : IdleSleepInhibitor::Layer::logind; }
+    bool holdsActivity() const { return m_aktivita != nullptr; }
+    /// Which service holds it; meaningful while `holdsActivity`.
+    IdleSleepInhibitor::Layer activityLayer() const { return m_aktivita ? m_aktivita->layer() : IdleSleepInhibitor::Layer::logind; }
     /// Whether a sleep delay inhibitor is held right now.
-    bool drziZdrzeniSpanku() const { return m_zdrzeniSpanku.has_value(); }
+    bool holdsSleepDelay() const { return m_zdrzeniSpanku.has_value(); }
 
     /// Takes the sleep delay inhibitor when none is held (at creation and after wake).
-    [[nodiscard]] QCoro::Task<> vezmiZdrzeniSpanku();
+    [[nodiscard]] QCoro::Task<> takeSleepDelay();
 
 Q_SIGNALS:
     void spoustetPoPrihlaseniChanged();

@@ -1,7 +1,7 @@
 #include "SettingsFile.h"
 
-#include "ArchivSoubor.h"
-#include "Lokalizuj.h"
+#include "ArchiveFile.h"
+#include "Localize.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -73,7 +73,7 @@ SettingsFile::Opened SettingsFile::open(const QString &path)
     if (info.exists() || info.isSymLink()) {
         if (const std::optional<QString> why = whyUnusable(file)) {
             qCWarning(lcSettingsFile) << "settings file" << path << "cannot be used:" << *why;
-            if (file.odloz()) {
+            if (file.setAside()) {
                 qCWarning(lcSettingsFile) << "and cannot be moved aside; no settings are kept this run";
                 const QString pattern = lokalizuj(QStringLiteral(
                     "Soubor nastavení %@ nejde přečíst ani odložit stranou. Mivora běží s výchozím nastavením a nic do něj neukládá."));
@@ -81,7 +81,7 @@ SettingsFile::Opened SettingsFile::open(const QString &path)
             }
             const QString pattern = lokalizuj(QStringLiteral(
                 "Soubor nastavení %1$@ nešel přečíst. Mivora ho odložila jako %2$@ a začala s výchozím nastavením."));
-            problem = naformatuj(pattern, {path, QFileInfo(file.odlozeno()).fileName()});
+            problem = naformatuj(pattern, {path, QFileInfo(file.setAsidePath()).fileName()});
         } else if ((info.permissions() & s_groupOrOthers) && !QFile::setPermissions(path, s_ownerOnly)) {
             qCWarning(lcSettingsFile) << "settings file" << path << "could not be made the owner's only";
         }

@@ -1,7 +1,7 @@
 #include "MacCalendarService.h"
 
 #include "CalendarThread.h"
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "SettingsValues.h"
 #include "LintrelSharedPlatform/common/TextHelpers.h"
 

@@ -1,6 +1,6 @@
 #include "MacContactsService.h"
 
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "LintrelSharedPlatform/common/TextHelpers.h"
 #include "Vdir.h"
 

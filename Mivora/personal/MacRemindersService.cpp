@@ -1,7 +1,7 @@
 #include "MacRemindersService.h"
 
 #include "CalendarThread.h"
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "LintrelSharedPlatform/common/TextHelpers.h"
 
 #include <QHostAddress>

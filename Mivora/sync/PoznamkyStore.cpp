@@ -2,7 +2,7 @@
 
 #include "NoteError.h"
 
-#include "ArchivJson.h"
+#include "JsonArchive.h"
 #include "LintrelShared/coding/JsonCoding.h"
 #include "LintrelSharedPlatform/common/TextHelpers.h"
 

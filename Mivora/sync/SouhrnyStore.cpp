@@ -1,6 +1,6 @@
 #include "SouhrnyStore.h"
 
-#include "ArchivJson.h"
+#include "JsonArchive.h"
 #include "LintrelShared/coding/JsonCoding.h"
 
 #include <QClipboard>

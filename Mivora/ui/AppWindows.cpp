@@ -2,7 +2,7 @@
 
 #include "Bdelost.h"
 #include "Companion.h"
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "MacIntegrationSettings.h"
 #include "MacHotkeyRecorder.h"
 #include "MacVoiceController.h"

@@ -1,7 +1,7 @@
 #include "ParovaniModel.h"
 
 #include "Companion.h"
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"
 
 const QString ParovaniModel::s_mismatch = QStringLiteral(

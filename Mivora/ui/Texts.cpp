@@ -1,6 +1,6 @@
 #include "Texts.h"
 
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "RelativeTime.h"
 
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "VoiceOverlay.h"
 
 #include "VoiceDial.h"
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "MacVoiceController.h"
 #include "SymbolImages.h"
 #include "Texts.h"

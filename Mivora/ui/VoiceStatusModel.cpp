@@ -1,6 +1,6 @@
 #include "VoiceStatusModel.h"
 
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "MacVoiceController.h"
 #include "Texts.h"
 #include "Vzhled.h"

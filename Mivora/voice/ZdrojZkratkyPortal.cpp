@@ -1,6 +1,6 @@
 #include "ZdrojZkratkyPortal.h"
 
-#include "Lokalizuj.h"
+#include "Localize.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

@@ -10,7 +10,7 @@
 
 #include "LintrelShared/coding/JsonCoding.h"
 #include "LintrelSharedPlatform/keychain/KeychainChyba.h"
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "LintrelShared/pairing/PairingHello.h"
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "PoznamkyStore.h"

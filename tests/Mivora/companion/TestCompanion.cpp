@@ -8,7 +8,7 @@
 
 #include "LintrelSharedPlatform/async/Delay.h"
 #include "LintrelShared/protocol/LintrelError.h"
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "MacIntegrationSettings.h"
 #include "MacSMTPService.h"
 #include "MacKeychain.h"

@@ -1,6 +1,6 @@
 // The archive file of a store: what the phone sent stays the user's own,
 // in files and folders nobody else on the machine can read.
-#include "ArchivSoubor.h"
+#include "ArchiveFile.h"
 
 #include <QDir>
 #include <QFile>

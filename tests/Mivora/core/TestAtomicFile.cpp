@@ -4,7 +4,7 @@
 // files were replaced by empty or 4096-byte ones.
 #include "FileSizeLimit.h"
 
-#include "ArchivSoubor.h"
+#include "ArchiveFile.h"
 #include "AtomicFile.h"
 #include "Vdir.h"
 

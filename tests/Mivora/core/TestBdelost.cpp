@@ -147,7 +147,7 @@ TEST_F(BdelostTest, PowerFallsBackToSysfsTable)
             auto b = vytvor(p);
             EXPECT_EQ(b->naNapajeni(), pripad.naNapajeni);
             if (!sBusem) {
-                EXPECT_FALSE(b->drziAktivitu());
+                EXPECT_FALSE(b->holdsActivity());
             }
         }
     }
@@ -163,7 +163,7 @@ TEST_F(BdelostTest, KeepAwakeHoldsIdleInhibitorOnlyOnPower)
     EXPECT_EQ(b->popis(), QStringLiteral("Po chvíli nečinnosti usne a přestane být dostupný"));
 
     b->setDrzetVzhuru(true);
-    ASSERT_TRUE(waitUntil([&] { return b->drziAktivitu(); }));
+    ASSERT_TRUE(waitUntil([&] { return b->holdsActivity(); }));
     EXPECT_EQ(m_settings->value(QStringLiteral("bdelost.drzet")).toString(), QStringLiteral("true"));
     ASSERT_EQ(m_logind.heldCount(QStringLiteral("idle")), 1);
     const auto &zamek = m_logind.inhibitors().back();
@@ -176,18 +176,18 @@ TEST_F(BdelostTest, KeepAwakeHoldsIdleInhibitorOnlyOnPower)
     // Unplugged: the next check drops the inhibitor.
     m_upower.setOnBattery(true);
     QCoro::waitFor(b->zkontrolujNapajeni());
-    EXPECT_FALSE(b->drziAktivitu());
+    EXPECT_FALSE(b->holdsActivity());
     EXPECT_TRUE(waitUntil([&] { return m_logind.heldCount(QStringLiteral("idle")) == 0; }));
     EXPECT_EQ(b->popis(), QStringLiteral("Na baterii usne — držení vzhůru platí jen při napájení"));
 
     // Plugged in again: the next check takes a new one.
     m_upower.setOnBattery(false);
     QCoro::waitFor(b->zkontrolujNapajeni());
-    EXPECT_TRUE(b->drziAktivitu());
+    EXPECT_TRUE(b->holdsActivity());
     EXPECT_EQ(m_logind.heldCount(QStringLiteral("idle")), 1);
 
     b->setDrzetVzhuru(false);
-    EXPECT_FALSE(b->drziAktivitu());
+    EXPECT_FALSE(b->holdsActivity());
     EXPECT_TRUE(waitUntil([&] { return m_logind.heldCount(QStringLiteral("idle")) == 0; }));
     EXPECT_EQ(m_settings->value(QStringLiteral("bdelost.drzet")).toString(), QStringLiteral("false"));
 }
@@ -243,10 +243,10 @@ TEST_F(BdelostTest, KeepAwakeTakesTheInhibitorTheDesktopHonours)
         prostredi.relace = relace.connect(QStringLiteral("app"));
         auto b = vytvor(prostredi);
         ASSERT_TRUE(b->naNapajeni());
-        EXPECT_EQ(b->drziAktivitu(), p.vrstva.has_value());
+        EXPECT_EQ(b->holdsActivity(), p.vrstva.has_value());
         if (!p.vrstva)
             continue;
-        EXPECT_EQ(b->vrstvaAktivity(), *p.vrstva);
+        EXPECT_EQ(b->activityLayer(), *p.vrstva);
         // Creation and the explicit update each take one; the older is given
         // back, so exactly one is held, on the chosen layer only.
         const auto drzene = [](const std::vector<InhibitRecord> &zaznamy) {
@@ -286,7 +286,7 @@ TEST_F(BdelostTest, KeepAwakeTakesTheInhibitorTheDesktopHonours)
             b->setDrzetVzhuru(false);
             EXPECT_TRUE(waitUntil([&] { return m_logind.heldCount(QStringLiteral("idle")) == 0; }));
         }
-        EXPECT_FALSE(b->drziAktivitu());
+        EXPECT_FALSE(b->holdsActivity());
     }
 }
 
@@ -295,7 +295,7 @@ TEST_F(BdelostTest, ReassigningKeepAwakeRenewsInhibitorWithoutNotifying)
     m_settings->setValue(QStringLiteral("bdelost.drzet"), QStringLiteral("true"));
     auto b = vytvor();
     ASSERT_TRUE(b->drzetVzhuru());
-    ASSERT_TRUE(b->drziAktivitu());
+    ASSERT_TRUE(b->holdsActivity());
     const size_t prvni = m_logind.inhibitors().size() - 1;
     int zmeny = 0;
     QObject::connect(b.get(), &Bdelost::drzetVzhuruChanged, [&] { ++zmeny; });
@@ -304,7 +304,7 @@ TEST_F(BdelostTest, ReassigningKeepAwakeRenewsInhibitorWithoutNotifying)
     b->setDrzetVzhuru(true);
     EXPECT_TRUE(m_settings->contains(QStringLiteral("bdelost.drzet")));
     EXPECT_TRUE(waitUntil([&] { return !m_logind.isHeld(prvni); }));
-    ASSERT_TRUE(waitUntil([&] { return b->drziAktivitu(); }));
+    ASSERT_TRUE(waitUntil([&] { return b->holdsActivity(); }));
     EXPECT_EQ(m_logind.heldCount(QStringLiteral("idle")), 1);
     EXPECT_EQ(zmeny, 0);
 }
@@ -316,14 +316,14 @@ TEST_F(BdelostTest, RefusedInhibitorLeavesNothingHeld)
     auto b = vytvor();
     QCoro::waitFor(b->aktualizujAktivitu());
     EXPECT_TRUE(b->naNapajeni());
-    EXPECT_FALSE(b->drziAktivitu());
+    EXPECT_FALSE(b->holdsActivity());
     EXPECT_EQ(b->potiz(), QString());
 }
 
 TEST_F(BdelostTest, SleepIsHeldBackUntilLinkClosesThenWakeRenewsDelay)
 {
     auto b = vytvor();
-    ASSERT_TRUE(waitUntil([&] { return b->drziZdrzeniSpanku(); }));
+    ASSERT_TRUE(waitUntil([&] { return b->holdsSleepDelay(); }));
     EXPECT_EQ(m_logind.heldCount(QStringLiteral("sleep")), 1);
     EXPECT_EQ(m_logind.inhibitors().front().mode, QStringLiteral("delay"));
 
@@ -345,14 +345,14 @@ TEST_F(BdelostTest, SleepIsHeldBackUntilLinkClosesThenWakeRenewsDelay)
     EXPECT_TRUE(drzenoPriUsnuti);
     EXPECT_EQ(b->popis(), QStringLiteral("Mac spí"));
     EXPECT_EQ(m_logind.heldCount(QStringLiteral("sleep")), 1) << "sleep must wait for the link";
-    b->pustitDoSpanku();
+    b->allowSleep();
     EXPECT_TRUE(waitUntil([&] { return m_logind.heldCount(QStringLiteral("sleep")) == 0; }));
 
     Q_EMIT m_logind.PrepareForSleep(false);
     ASSERT_TRUE(QCoro::waitFor(qCoro(b.get(), &Bdelost::spiChanged, 2s)).has_value());
     EXPECT_FALSE(spiPriProbuzeni);
     EXPECT_EQ(udalosti, (std::vector<std::string>{"usnuti", "probuzeni"}));
-    EXPECT_TRUE(waitUntil([&] { return b->drziZdrzeniSpanku(); }));
+    EXPECT_TRUE(waitUntil([&] { return b->holdsSleepDelay(); }));
     EXPECT_EQ(m_logind.heldCount(QStringLiteral("sleep")), 1);
 }
 
@@ -361,9 +361,9 @@ TEST_F(BdelostTest, SleepDelayEndsAtItsLimitOrAtOnceWithoutCallback)
     for (const bool sCallbackem : {true, false}) {
         SCOPED_TRACE(sCallbackem ? "callback that never lets go" : "no callback");
         auto p = prostredi();
-        p.maxZdrzeniSpanku = 30ms;
+        p.maxSleepDelay = 30ms;
         auto b = vytvor(p);
-        ASSERT_TRUE(waitUntil([&] { return b->drziZdrzeniSpanku(); }));
+        ASSERT_TRUE(waitUntil([&] { return b->holdsSleepDelay(); }));
         if (sCallbackem)
             b->setNaUsnuti([] {});
         Q_EMIT m_logind.PrepareForSleep(true);
@@ -371,7 +371,7 @@ TEST_F(BdelostTest, SleepDelayEndsAtItsLimitOrAtOnceWithoutCallback)
         EXPECT_TRUE(waitUntil([&] { return m_logind.heldCount(QStringLiteral("sleep")) == 0; }));
         Q_EMIT m_logind.PrepareForSleep(false);
         ASSERT_TRUE(QCoro::waitFor(qCoro(b.get(), &Bdelost::spiChanged, 2s)).has_value());
-        ASSERT_TRUE(waitUntil([&] { return b->drziZdrzeniSpanku(); }));
+        ASSERT_TRUE(waitUntil([&] { return b->holdsSleepDelay(); }));
         b.reset();
         EXPECT_TRUE(waitUntil([&] { return m_logind.heldCount(QStringLiteral("sleep")) == 0; }));
     }

@@ -1,5 +1,5 @@
 // The text lookup keyed by Czech texts and the pattern formatting.
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "SettingsFile.h"
 
 #include <QLocale>

@@ -1,5 +1,5 @@
 // The app's own texts of the link states, in Czech and through the English table.
-#include "PopisNaMacu.h"
+#include "MacDescription.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

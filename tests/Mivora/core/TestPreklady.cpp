@@ -1,7 +1,7 @@
 // The translation tables against the texts the app really shows: every key
 // the window's QML and the C++ lookups use has an entry in each language the
 // phone can choose, and each entry keeps its key's placeholders.
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "MacRealtimeClient.h"
 #include "MacVoiceController.h"
 #include "ParovaniModel.h"

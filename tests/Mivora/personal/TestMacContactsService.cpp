@@ -3,7 +3,7 @@
 // cache of parsed files.
 #include "MacContactsService.h"
 
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "RunTask.h"
 #include "Files.h"
 #include "Vdir.h"

@@ -11,7 +11,7 @@
 
 #include "HistorieAgentu.h"
 #include "MacMailAccounts.h"
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "MacCalendarService.h"
 #include "MacCustomAppsService.h"
 #include "MacIntegrationSettings.h"

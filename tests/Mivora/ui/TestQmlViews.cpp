@@ -9,7 +9,7 @@
 #include "QmlWarnings.h"
 #include "Wait.h"
 
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
 #include "AppWindows.h"

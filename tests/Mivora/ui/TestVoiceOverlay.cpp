@@ -5,7 +5,7 @@
 #include "Wait.h"
 
 #include "VoiceDial.h"
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "MacAudioSession.h"
 #include "MacRealtimeClient.h"
 #include "MacVoiceController.h"

@@ -7,7 +7,7 @@
 #include "Wait.h"
 #include "FakeAudioDevices.h"
 #include "FakeRealtimeServer.h"
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "LintrelSharedPlatform/common/ErrorText.h"
 #include "RunTask.h"
 

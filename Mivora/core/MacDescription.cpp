@@ -1,6 +1,6 @@
-#include "PopisNaMacu.h"
+#include "MacDescription.h"
 
-#include "Lokalizuj.h"
+#include "Localize.h"
 #include "LintrelShared/base/Overloaded.h"
 
 #include <cmath>

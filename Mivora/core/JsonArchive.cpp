@@ -1,4 +1,4 @@
-#include "ArchivJson.h"
+#include "JsonArchive.h"
 
 #include <QLoggingCategory>
 
@@ -10,7 +10,7 @@ void nepouzitelny(ArchivSoubor &archiv, const QString &proc)
 {
     qCWarning(lcArchivJson).noquote() << "archive" << archiv.cesta() << proc
                                       << "; it stays unused and is moved aside on the next save";
-    archiv.oznacNepouzitelny();
+    archiv.markUnusable();
 }
 
 void nezakodovano(const ArchivSoubor &archiv, const char *chyba)

@@ -1,4 +1,4 @@
-#include "Lokalizuj.h"
+#include "Localize.h"
 
 #include "SettingsFile.h"
 #include "SettingsValues.h"

@@ -26,23 +26,23 @@ public:
     /// existing but unreadable file is then marked to be moved aside).
     std::optional<QByteArray> precti();
     /// The store could not use what `precti` gave; move it aside before writing.
-    void oznacNepouzitelny() { m_odlozit = true; }
-    bool cekaNaOdlozeni() const { return m_odlozit; }
+    void markUnusable() { m_odlozit = true; }
+    bool awaitsSetAside() const { return m_odlozit; }
 
     /// Creates the folder, moves an unusable file aside when needed, then
     /// writes atomically. Returns the Czech error text on failure.
     std::optional<QString> zapis(const QByteArray &obsah);
 
     /// Where an unusable file was moved; empty when none was.
-    const QString &odlozeno() const { return m_odlozeno; }
+    const QString &setAsidePath() const { return m_setAsidePath; }
 
-    /// Moves the file aside now (see `odlozeno`); nothing to do when there is
+    /// Moves the file aside now (see `setAsidePath`); nothing to do when there is
     /// no file. Returns the Czech error text when it cannot be moved.
-    std::optional<QString> odloz();
+    std::optional<QString> setAside();
 
 private:
     QString m_cesta;
     QString m_priponaOdlozeni;
     bool m_odlozit = false;
-    QString m_odlozeno;
+    QString m_setAsidePath;
 };

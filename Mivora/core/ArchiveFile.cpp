@@ -1,4 +1,4 @@
-#include "ArchivSoubor.h"
+#include "ArchiveFile.h"
 
 #include "AtomicFile.h"
 
@@ -49,7 +49,7 @@ std::optional<QByteArray> ArchivSoubor::precti()
     return soubor.readAll();
 }
 
-std::optional<QString> ArchivSoubor::odloz()
+std::optional<QString> ArchivSoubor::setAside()
 {
     if (!QFileInfo::exists(m_cesta) && !QFileInfo(m_cesta).isSymLink()) {
         m_odlozit = false;
@@ -64,7 +64,7 @@ std::optional<QString> ArchivSoubor::odloz()
             .arg(QFileInfo(m_cesta).fileName());
     }
     qCWarning(lcArchiv) << "unusable archive" << m_cesta << "moved aside to" << cil;
-    m_odlozeno = cil;
+    m_setAsidePath = cil;
     m_odlozit = false;
     return std::nullopt;
 }
@@ -76,7 +76,7 @@ std::optional<QString> ArchivSoubor::zapis(const QByteArray &obsah)
     if (!vytvorSlozky(info.absolutePath()))
         return QStringLiteral("Složku pro soubor %1 nejde vytvořit.").arg(jmeno);
     if (m_odlozit) {
-        if (auto chyba = odloz())
+        if (auto chyba = setAside())
             return chyba;
     }
     if (auto chyba = AtomicFile::write(m_cesta, obsah, AtomicFile::Mode::OwnerOnly))

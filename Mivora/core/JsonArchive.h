@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ArchivSoubor.h"
+#include "ArchiveFile.h"
 
 #include "LintrelShared/coding/DateCoding.h"
 #include "LintrelShared/coding/JsonCoding.h"
