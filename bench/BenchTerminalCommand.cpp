@@ -4,7 +4,7 @@
 // reported (target: within 1.3x). Beside it, the first examination of the
 // large folder against `find` walking the same tree.
 #include "ProcessRunner.h"
-#include "ProverkaSlozky.h"
+#include "FolderCheck.h"
 #include "ShellEnvironment.h"
 #include "Slozky.h"
 #include "TerminalBridge.h"
@@ -133,12 +133,12 @@ BENCHMARK(BM_TerminalCommandWithLargeFolder)->Unit(benchmark::kMillisecond)->Ite
 void BM_CachedCheckOfLargeFolder(benchmark::State &state)
 {
     World &s = world();
-    ProverkaSlozky proverka;
+    FolderCheck proverka;
     const QString large = s.root + "/velka";
-    static_cast<void>(proverka.proverit(large));
+    static_cast<void>(proverka.check(large));
     for (auto _ : state) {
-        const auto vysledek = proverka.proverit(large);
-        benchmark::DoNotOptimize(vysledek.polozek);
+        const auto vysledek = proverka.check(large);
+        benchmark::DoNotOptimize(vysledek.entries);
     }
 }
 BENCHMARK(BM_CachedCheckOfLargeFolder)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -152,9 +152,9 @@ void BM_FirstCheckOfLargeFolder(benchmark::State &state)
     Clock::duration find{};
     for (auto _ : state) {
         const auto a = Clock::now();
-        ProverkaSlozky proverka;
-        const auto vysledek = proverka.proverit(large);
-        benchmark::DoNotOptimize(vysledek.polozek);
+        FolderCheck proverka;
+        const auto vysledek = proverka.check(large);
+        benchmark::DoNotOptimize(vysledek.entries);
         const auto b = Clock::now();
         QProcess proces;
         proces.start("find", {large, "-name", "zadny-takovy"});

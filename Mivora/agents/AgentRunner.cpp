@@ -15,7 +15,7 @@ using ProstrediAgenta = AgentRunnerProstredi;
 
 ProcessRunner::Hodiny *hodinyZ(const ProstrediAgenta &prostredi)
 {
-    return prostredi.hodiny ? prostredi.hodiny : &ProcessRunner::Hodiny::skutecne();
+    return prostredi.hodiny ? prostredi.hodiny : &ProcessRunner::Hodiny::real();
 }
 
 const QString s_novaRelace = QStringLiteral("Předchozí relace už neexistuje, zakládám novou.");
@@ -101,8 +101,8 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
     ShellEnvironment &prostredi = shell();
     const ProstrediAgenta nastaveni = m_prostredi;
 
-    QCoro::Task<std::optional<ShellEnvironment::NalezenyProgram>> hledani = prostredi.findExecutable(adapter->jmenaBinarky());
-    std::optional<ShellEnvironment::NalezenyProgram> nalezeny = co_await std::move(hledani);
+    QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> hledani = prostredi.findExecutable(adapter->jmenaBinarky());
+    std::optional<ShellEnvironment::FoundProgram> nalezeny = co_await std::move(hledani);
     if (!nalezeny) {
         QCoro::Task<QString> cteni = prostredi.loginPATH();
         const QString cesta = co_await std::move(cteni);
@@ -191,9 +191,9 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         throw lintrel::LintrelError::cancelled();
     if (!stav.installed)
         throw Chyba::nenainstalovano(stav.problem ? QString::fromStdString(*stav.problem) : nenainstalovano);
-    QCoro::Task<std::optional<ShellEnvironment::NalezenyProgram>> hledani =
+    QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> hledani =
         self->shell().findExecutable(adapter->jmenaBinarky());
-    std::optional<ShellEnvironment::NalezenyProgram> nalezeny = co_await std::move(hledani);
+    std::optional<ShellEnvironment::FoundProgram> nalezeny = co_await std::move(hledani);
     if (!self || self->m_rezervace->cancelled)
         throw lintrel::LintrelError::cancelled();
     if (!nalezeny)
@@ -362,5 +362,5 @@ void AgentRunner::setBezici(std::optional<Bezici> hodnota)
 
 ShellEnvironment &AgentRunner::shell() const
 {
-    return m_prostredi.shell ? *m_prostredi.shell : ShellEnvironment::sdilene();
+    return m_prostredi.shell ? *m_prostredi.shell : ShellEnvironment::shared();
 }

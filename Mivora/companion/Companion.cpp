@@ -199,8 +199,8 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
                                [slaby] { return slaby && slaby->m_stavClauda.installed; })));
     m_nastroje.watch(this, &Companion::stavCodexuChanged);
     m_nastroje.watch(this, &Companion::stavClaudaChanged);
-    m_nastroje.registruj(std::make_unique<NastrojeSouboru>(
-        *m_slozky, *m_integrations, prostredi.fileBridges.value_or(NastrojeSouboru::Mosty::skutecne())));
+    m_nastroje.registruj(std::make_unique<FileTools>(
+        *m_slozky, *m_integrations, prostredi.fileBridges.value_or(FileTools::Bridges::real())));
     m_nastroje.registruj(std::make_unique<NastrojePosty>(*m_integrations, *m_mailAccounts, *m_smtpMail, *m_mailBridge,
                                                          *m_schvalovani,
                                                          [slaby] { return slaby && slaby->m_postaDostupna; }));

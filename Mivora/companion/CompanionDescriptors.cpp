@@ -9,7 +9,7 @@
 #include "NastrojePoznamek.h"
 #include "NastrojePosty.h"
 #include "NastrojePripominek.h"
-#include "NastrojeSouboru.h"
+#include "FileTools.h"
 #include "NastrojeWebu.h"
 
 #include <stdexcept>
@@ -45,7 +45,7 @@ const ToolDescriptor &Companion::customTool(const std::string &nazev)
 {
     if (nazev == StatusTool::popis().name)
         return StatusTool::popis();
-    for (const auto *seznam : {&NastrojeAgentu::descriptors(), &NastrojeSouboru::descriptors(), &NastrojePosty::descriptors()}) {
+    for (const auto *seznam : {&NastrojeAgentu::descriptors(), &FileTools::descriptors(), &NastrojePosty::descriptors()}) {
         for (const ToolDescriptor &d : *seznam) {
             if (d.name == nazev)
                 return d;

@@ -8,7 +8,7 @@
 #include "AgentRunnerEnvironment.h"
 #include "Bdelost.h"
 #include "MacSMTPService.h"
-#include "NastrojeSouboru.h"
+#include "FileTools.h"
 
 #include <QList>
 #include <QSslCertificate>
@@ -46,7 +46,7 @@ struct CompanionEnvironment {
     /// the role mac. Throws when the peer's relay address is unusable.
     std::function<std::unique_ptr<PeerLink>(lintrel::DeviceIdentity, lintrel::PairedPeer)> newLink;
     /// The file and terminal bridges behind the file tools; empty means the real ones.
-    std::optional<NastrojeSouboru::Mosty> fileBridges;
+    std::optional<FileTools::Bridges> fileBridges;
     /// The coding agents' search path, clock and time limits.
     AgentRunnerProstredi agenti;
     /// Where a task's session is opened; empty means the desktop.

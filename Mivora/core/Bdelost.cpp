@@ -377,9 +377,9 @@ void Bdelost::registruj(bool zapnout)
     setPotiz(QStringLiteral("Spouštění po přihlášení se nepodařilo nastavit: ") + chyba);
     // Show the real state again without a registration in the opposite
     // direction: that would succeed trivially and wipe the problem text.
-    const bool skutecne = autostartZapnuty();
-    if (skutecne != m_spoustetPoPrihlaseni) {
-        m_spoustetPoPrihlaseni = skutecne;
+    const bool real = autostartZapnuty();
+    if (real != m_spoustetPoPrihlaseni) {
+        m_spoustetPoPrihlaseni = real;
         Q_EMIT spoustetPoPrihlaseniChanged();
     }
 }

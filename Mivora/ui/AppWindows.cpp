@@ -81,7 +81,7 @@ AppWindows::AppWindows(Companion &companion, Settings nastaveni, QObject *parent
     m_vzhled = new Vzhled(this);
     m_model = new WindowModel(companion, *m_texts, this);
     m_vyberSlozek = new WindowFolderPicker(this);
-    companion.slozky().setVyberSlozek(std::shared_ptr<VyberSlozek>(m_vyberSlozek, [](VyberSlozek *) {
+    companion.slozky().setFolderPicker(std::shared_ptr<FolderPicker>(m_vyberSlozek, [](FolderPicker *) {
         // Owned by this object as its QObject child.
     }));
     connect(&companion.hlas(), &MacVoiceController::languageCodeChanged, m_texts, &Texts::reloadLanguage);
@@ -102,7 +102,7 @@ AppWindows::~AppWindows()
 {
     // The folders outlive this object inside Companion; they must not keep
     // a chooser that is gone.
-    m_companion.slozky().setVyberSlozek(nullptr);
+    m_companion.slozky().setFolderPicker(nullptr);
     // The voice panel reads the texts and the palette; it goes first.
     delete m_voiceOverlay;
     m_voiceOverlay = nullptr;
@@ -192,7 +192,7 @@ QQmlApplicationEngine &AppWindows::zajistiEngine()
     kontext->setContextProperty(QStringLiteral("T"), m_texts);
     kontext->setContextProperty(QStringLiteral("Vzhled"), m_vzhled);
     kontext->setContextProperty(QStringLiteral("Aplikace"), this);
-    kontext->setContextProperty(QStringLiteral("VyberSlozek"), m_vyberSlozek);
+    kontext->setContextProperty(QStringLiteral("FolderPicker"), m_vyberSlozek);
     m_engine->addImageProvider(QStringLiteral("symbol"), new SymbolImages);
     return *m_engine;
 }

@@ -19,20 +19,20 @@ std::optional<QImage> qrObrazek(const QString &text);
 QString qrTerminalText(const QString &text, bool ansi);
 
 /// The QR code as a QML item, drawn sharp (no smoothing) into its size.
-/// Made again whenever the text changes; `platny` is false when it could not
+/// Made again whenever the text changes; `valid` is false when it could not
 /// be made, so the view shows its error text instead.
 class QrKod : public QQuickPaintedItem
 {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
-    Q_PROPERTY(bool platny READ platny NOTIFY textChanged)
+    Q_PROPERTY(bool valid READ valid NOTIFY textChanged)
 
 public:
     explicit QrKod(QQuickItem *parent = nullptr);
 
     [[nodiscard]] const QString &text() const { return m_text; }
     void setText(const QString &text);
-    [[nodiscard]] bool platny() const { return m_obrazek.has_value(); }
+    [[nodiscard]] bool valid() const { return m_obrazek.has_value(); }
 
     void paint(QPainter *painter) override;
 

@@ -21,7 +21,7 @@ WindowFolderPicker::~WindowFolderPicker()
     zruseno();
 }
 
-QCoro::Task<std::optional<QStringList>> WindowFolderPicker::vyber(QString tlacitko, QString zprava,
+QCoro::Task<std::optional<QStringList>> WindowFolderPicker::pick(QString tlacitko, QString zprava,
                                                                  std::optional<QString> pocatecniSlozka)
 {
     zruseno();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VyberSlozek.h"
+#include "FolderPicker.h"
 
 #include <QObject>
 #include <QUrl>
@@ -10,7 +10,7 @@
 /// The folder chooser of the main window: asks the window's folder dialog
 /// (one folder at a time) and waits for its answer. A new request while one
 /// is open cancels the older one.
-class WindowFolderPicker : public QObject, public VyberSlozek
+class WindowFolderPicker : public QObject, public FolderPicker
 {
     Q_OBJECT
     /// Where a chooser starts when nothing else is asked for: the user's home.
@@ -20,7 +20,7 @@ public:
     using QObject::QObject;
     ~WindowFolderPicker() override;
 
-    [[nodiscard]] QCoro::Task<std::optional<QStringList>> vyber(QString tlacitko, QString zprava,
+    [[nodiscard]] QCoro::Task<std::optional<QStringList>> pick(QString tlacitko, QString zprava,
                                                                 std::optional<QString> pocatecniSlozka) override;
 
     [[nodiscard]] static QUrl home();

@@ -21,13 +21,13 @@ QString mivora()
 
 // The test session's bus and keyring, its own settings and data folders,
 // and no display at all.
-QProcessEnvironment bezDispleje(const QTemporaryDir &domov)
+QProcessEnvironment bezDispleje(const QTemporaryDir &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *promenna : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QLatin1String(promenna));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), domov.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), domov.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     return env;
 }
 
@@ -58,9 +58,9 @@ QRegularExpressionMatch waitForMatch(QProcess &process, const QRegularExpression
 
 TEST(Aplikace, WindowedStartWithoutADisplaySaysSoAndFails)
 {
-    QTemporaryDir domov;
+    QTemporaryDir home;
     QProcess proces;
-    proces.setProcessEnvironment(bezDispleje(domov));
+    proces.setProcessEnvironment(bezDispleje(home));
     proces.start(mivora(), {});
     ASSERT_TRUE(proces.waitForFinished(20000));
     EXPECT_EQ(proces.exitStatus(), QProcess::NormalExit);
@@ -77,9 +77,9 @@ TEST(Aplikace, HelpAndVersionAnswerWithoutADisplay)
         {"-v", "Mivora " MIVORA_TEST_VERSION},
     };
     for (const auto &[volba, ocekavano] : pripady) {
-        QTemporaryDir domov;
+        QTemporaryDir home;
         QProcess proces;
-        proces.setProcessEnvironment(bezDispleje(domov));
+        proces.setProcessEnvironment(bezDispleje(home));
         proces.start(mivora(), {QString::fromLatin1(volba)});
         ASSERT_TRUE(proces.waitForFinished(20000)) << volba;
         const QByteArray vystup = proces.readAllStandardOutput();
@@ -91,9 +91,9 @@ TEST(Aplikace, HelpAndVersionAnswerWithoutADisplay)
 
 TEST(Aplikace, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
 {
-    QTemporaryDir domov;
+    QTemporaryDir home;
     QProcess prvni;
-    prvni.setProcessEnvironment(bezDispleje(domov));
+    prvni.setProcessEnvironment(bezDispleje(home));
     prvni.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
     ASSERT_TRUE(prvni.waitForStarted(10000));
     QByteArray vystup;
@@ -102,7 +102,7 @@ TEST(Aplikace, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
 
     // A second headless start in the same session refuses to run a second link.
     QProcess druhy;
-    druhy.setProcessEnvironment(bezDispleje(domov));
+    druhy.setProcessEnvironment(bezDispleje(home));
     druhy.start(mivora(), {QStringLiteral("--headless")});
     ASSERT_TRUE(druhy.waitForFinished(20000));
     EXPECT_NE(druhy.exitCode(), 0);
@@ -115,7 +115,7 @@ TEST(Aplikace, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
     EXPECT_EQ(prvni.exitCode(), 0);
 
     // The relay address went to a settings file nobody else may read.
-    const QString soubor = domov.filePath(QStringLiteral("config/Mivora/Mivora.ini"));
+    const QString soubor = home.filePath(QStringLiteral("config/Mivora/Mivora.ini"));
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(soubor).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -129,15 +129,15 @@ TEST(Aplikace, UnusableRelayAddressIsRefusedAndNotStored)
 {
     for (const char *adresa : {"", "   ", "relay.example", "http://"}) {
         SCOPED_TRACE(adresa);
-        QTemporaryDir domov;
+        QTemporaryDir home;
         QProcess proces;
-        proces.setProcessEnvironment(bezDispleje(domov));
+        proces.setProcessEnvironment(bezDispleje(home));
         proces.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QString::fromUtf8(adresa)});
         ASSERT_TRUE(proces.waitForFinished(20000));
         EXPECT_EQ(proces.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(proces.exitCode(), 2);
         EXPECT_TRUE(proces.readAllStandardError().contains("--relay")) << adresa;
-        EXPECT_FALSE(QSettings(domov.filePath(QStringLiteral("config/Mivora/Mivora.ini")), QSettings::IniFormat)
+        EXPECT_FALSE(QSettings(home.filePath(QStringLiteral("config/Mivora/Mivora.ini")), QSettings::IniFormat)
                          .contains(QStringLiteral("relay.adresa")));
     }
 }
@@ -146,8 +146,8 @@ TEST(Aplikace, UnusableRelayAddressIsRefusedAndNotStored)
 // user to pair, which fails the same way.
 TEST(Aplikace, HeadlessWithoutAKeychainNamesTheKeychainNotPairing)
 {
-    QTemporaryDir domov;
-    QProcessEnvironment env = bezDispleje(domov);
+    QTemporaryDir home;
+    QProcessEnvironment env = bezDispleje(home);
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/mivora-bus"));
     QProcess proces;
     proces.setProcessEnvironment(env);
@@ -165,17 +165,17 @@ TEST(Aplikace, HeadlessWithoutAKeychainNamesTheKeychainNotPairing)
 
 TEST(Aplikace, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
 {
-    QTemporaryDir domov;
+    QTemporaryDir home;
     // Nobody to forward to and no display to start on.
     QProcess samotny;
-    samotny.setProcessEnvironment(bezDispleje(domov));
+    samotny.setProcessEnvironment(bezDispleje(home));
     samotny.start(mivora(), {QStringLiteral("--voice")});
     ASSERT_TRUE(samotny.waitForFinished(20000));
     EXPECT_NE(samotny.exitCode(), 0);
     EXPECT_TRUE(samotny.readAllStandardError().contains("--headless"));
 
     QProcess prvni;
-    prvni.setProcessEnvironment(bezDispleje(domov));
+    prvni.setProcessEnvironment(bezDispleje(home));
     prvni.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
     ASSERT_TRUE(prvni.waitForStarted(10000));
     QByteArray vystup;
@@ -183,7 +183,7 @@ TEST(Aplikace, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
 
     // The shortcut's command succeeds only when the running one answered.
     QProcess hlas;
-    hlas.setProcessEnvironment(bezDispleje(domov));
+    hlas.setProcessEnvironment(bezDispleje(home));
     hlas.start(mivora(), {QStringLiteral("--voice")});
     ASSERT_TRUE(hlas.waitForFinished(20000));
     EXPECT_EQ(hlas.exitStatus(), QProcess::NormalExit);

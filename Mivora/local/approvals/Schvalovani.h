@@ -33,9 +33,9 @@ public:
         OneShot<bool> pokracovani;
     };
 
-    static constexpr std::chrono::milliseconds s_vychoziExpirace{120'000};
+    static constexpr std::chrono::milliseconds s_defaultExpiry{120'000};
 
-    explicit Schvalovani(std::chrono::milliseconds expirace = s_vychoziExpirace, QObject *parent = nullptr);
+    explicit Schvalovani(std::chrono::milliseconds expirace = s_defaultExpiry, QObject *parent = nullptr);
     ~Schvalovani() override;
 
     const std::optional<lintrel::ApprovalRequest> &zadost() const { return m_zadost; }

@@ -33,12 +33,12 @@ namespace {
 
 } // namespace
 
-ProcessRunner::Hodiny &ProcessRunner::Hodiny::skutecne()
+ProcessRunner::Hodiny &ProcessRunner::Hodiny::real()
 {
     class Skutecne final : public Hodiny
     {
     public:
-        void poProdleve(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> akce) override
+        void after(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> akce) override
         {
             QTimer::singleShot(prodleva, Qt::PreciseTimer, kontext, std::move(akce));
         }
@@ -48,7 +48,7 @@ ProcessRunner::Hodiny &ProcessRunner::Hodiny::skutecne()
 }
 
 ProcessRunner::ProcessRunner(QObject *parent)
-    : ProcessRunner(Hodiny::skutecne(), parent)
+    : ProcessRunner(Hodiny::real(), parent)
 {
 }
 
@@ -72,7 +72,7 @@ void ProcessRunner::naplanujZabiti(qint64 pid, quint64 beh)
 {
     // zrus may come from any thread; the timer lives on the runner's thread.
     QMetaObject::invokeMethod(this, [this, pid, beh] {
-        m_hodiny.poProdleve(s_prodlevaZabiti, this, [this, pid, beh] {
+        m_hodiny.after(s_killDelay, this, [this, pid, beh] {
             QMutexLocker lock(&m_zamek);
             if (m_pid != pid || m_beh != beh)
                 return; // ended meanwhile
@@ -85,7 +85,7 @@ void ProcessRunner::naplanujZabiti(qint64 pid, quint64 beh)
 
 QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList args, std::optional<QString> cwd,
                                                     QProcessEnvironment env, double timeout, NaRadek naRadek,
-                                                    UpravaPotomka upravaPotomka)
+                                                    ChildSetup childSetup)
 {
     QPointer<ProcessRunner> self(this);
     auto proces = std::make_unique<QProcess>();
@@ -97,9 +97,9 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
     proces->setStandardInputFile(QProcess::nullDevice());
     proces->setProcessChannelMode(QProcess::SeparateChannels);
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-    proces->setChildProcessModifier([upravaPotomka] {
+    proces->setChildProcessModifier([childSetup] {
         ::setsid();
-        if (upravaPotomka && !upravaPotomka())
+        if (childSetup && !childSetup())
             ::_exit(126);
     });
 

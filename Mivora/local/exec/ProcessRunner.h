@@ -33,10 +33,10 @@ public:
     // Runs in the child between fork and exec, after setsid; only
     // async-signal-safe calls are allowed there. Returns false to abort the
     // child (it exits with status 126 before exec).
-    using UpravaPotomka = std::function<bool()>;
+    using ChildSetup = std::function<bool()>;
 
     static constexpr qsizetype s_vychoziLimitVystupu = 16 * 1024 * 1024;
-    static constexpr std::chrono::milliseconds s_prodlevaZabiti{4000}; // between SIGTERM and SIGKILL
+    static constexpr std::chrono::milliseconds s_killDelay{4000}; // between SIGTERM and SIGKILL
 
     /// Where the delay before SIGKILL is measured; tests pass their own so
     /// they need not wait for it in real time.
@@ -46,9 +46,9 @@ public:
         virtual ~Hodiny() = default;
         /// Calls `akce` on `kontext`'s thread once `prodleva` has passed;
         /// never once `kontext` is gone.
-        virtual void poProdleve(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> akce) = 0;
+        virtual void after(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> akce) = 0;
         /// The monotonic clock of the event loop.
-        static Hodiny &skutecne();
+        static Hodiny &real();
     };
 
     explicit ProcessRunner(QObject *parent = nullptr);
@@ -60,7 +60,7 @@ public:
     /// when the program cannot be started; everything else is in the result.
     [[nodiscard]] QCoro::Task<VysledekProcesu> spustit(QString binary, QStringList args, std::optional<QString> cwd,
                                          QProcessEnvironment env, double timeout, NaRadek naRadek = {},
-                                         UpravaPotomka upravaPotomka = {});
+                                         ChildSetup childSetup = {});
 
     /// Cancels a running child: SIGTERM to its group now, SIGKILL 4 s later if
     /// it still runs. True when a running (or starting) child was found; a

@@ -15,7 +15,7 @@ void SberVystupu::pripoj(QByteArray &buffer, const char *data, qsizetype size) c
         buffer.append(data, std::min(room, size));
 }
 
-bool SberVystupu::jePrazdny(const QString &radek)
+bool SberVystupu::isBlank(const QString &radek)
 {
     return std::all_of(radek.cbegin(), radek.cend(), [](QChar c) {
         return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
@@ -27,7 +27,7 @@ void SberVystupu::dorucit(const QByteArray &radek) const
     if (!m_naRadek)
         return;
     const QString text = QString::fromUtf8(radek);
-    if (!jePrazdny(text))
+    if (!isBlank(text))
         m_naRadek(text);
 }
 

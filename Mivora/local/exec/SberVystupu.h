@@ -27,7 +27,7 @@ public:
     bool vyprselo = false;
 
     // Blank by the line rule: nothing but space separators and tabs.
-    static bool jePrazdny(const QString &radek);
+    static bool isBlank(const QString &radek);
 
 private:
     void pripoj(QByteArray &buffer, const char *data, qsizetype size) const;

@@ -71,7 +71,7 @@ ShellEnvironment::ShellEnvironment(Zdroje zdroje)
 {
 }
 
-ShellEnvironment &ShellEnvironment::sdilene()
+ShellEnvironment &ShellEnvironment::shared()
 {
     static ShellEnvironment s_instance(Zdroje{QProcessEnvironment::systemEnvironment(), domovUctu(), std::nullopt});
     return s_instance;
@@ -84,9 +84,9 @@ QStringList ShellEnvironment::rozdel(const QString &cesta)
 
 QStringList ShellEnvironment::knownToolDirectories() const
 {
-    if (m_zdroje.znameSlozky)
-        return *m_zdroje.znameSlozky;
-    const QString home = m_zdroje.domov;
+    if (m_zdroje.knownFolders)
+        return *m_zdroje.knownFolders;
+    const QString home = m_zdroje.home;
     // The Linux homes of the same kinds of tools: Homebrew on Linux, the
     // system folders, the per-user installers, snaps and pnpm's data home.
     return {
@@ -122,7 +122,7 @@ QStringList ShellEnvironment::unique(const QStringList &polozky)
     return vysledek;
 }
 
-bool ShellEnvironment::jeSpustitelny(const QString &cesta)
+bool ShellEnvironment::isExecutable(const QString &cesta)
 {
     const QByteArray native = QFile::encodeName(cesta);
     struct stat info {};
@@ -133,7 +133,7 @@ std::optional<QString> ShellEnvironment::executableInPath(const QString &jmeno, 
 {
     for (const QString &adresar : rozdel(cesta)) {
         const QString kandidat = QDir(adresar).filePath(jmeno);
-        if (jeSpustitelny(kandidat))
+        if (isExecutable(kandidat))
             return kandidat;
     }
     return std::nullopt;
@@ -151,7 +151,7 @@ QCoro::Task<QStringList> ShellEnvironment::packageManagerBins(QString zakladniCe
         VysledekProcesu vysledek;
         try {
             ProcessRunner runner;
-            vysledek = co_await runner.spustit(*program, sonda.argumenty, std::nullopt, jenCesta, s_limitSondy);
+            vysledek = co_await runner.spustit(*program, sonda.argumenty, std::nullopt, jenCesta, s_probeLimit);
         } catch (const lintrel::LintrelError &) {
             continue; // could not be started: this manager adds nothing
         }
@@ -181,7 +181,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
             argumenty << QStringLiteral("-ilc") << QStringLiteral("command -p echo \"$PATH\"");
             ProcessRunner runner;
             const VysledekProcesu vysledek =
-                co_await runner.spustit(shell, argumenty, std::nullopt, m_zdroje.prostredi, s_limitSondy);
+                co_await runner.spustit(shell, argumenty, std::nullopt, m_zdroje.prostredi, s_probeLimit);
             const QStringList radky = neprazdneRadky(vysledek.stdOut);
             if (!radky.isEmpty())
                 polozky += rozdel(radky.last());
@@ -201,14 +201,14 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
     co_return vysledek;
 }
 
-QCoro::Task<std::optional<ShellEnvironment::NalezenyProgram>> ShellEnvironment::findExecutable(QStringList jmena)
+QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> ShellEnvironment::findExecutable(QStringList jmena)
 {
     const QStringList adresare = rozdel(co_await loginPATH());
     for (const QString &jmeno : jmena) {
         for (const QString &adresar : adresare) {
             const QString kandidat = QDir(adresar).filePath(jmeno);
-            if (jeSpustitelny(kandidat))
-                co_return NalezenyProgram{kandidat, adresar};
+            if (isExecutable(kandidat))
+                co_return FoundProgram{kandidat, adresar};
         }
     }
     co_return std::nullopt;

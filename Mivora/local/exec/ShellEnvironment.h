@@ -12,11 +12,11 @@
 /// tool folders and the package managers' global folders; executable lookup
 /// and the environment for children that should behave like a terminal
 /// command without colours. The search path is computed once and cached for
-/// the life of the instance (the app uses one, sdilene()).
+/// the life of the instance (the app uses one, shared()).
 class ShellEnvironment
 {
 public:
-    struct NalezenyProgram {
+    struct FoundProgram {
         QString cesta;   // directory joined with the name
         QString adresar; // the search-path entry, exactly as written
     };
@@ -24,9 +24,9 @@ public:
     // Everything read from the outside world, so tests can substitute it.
     struct Zdroje {
         QProcessEnvironment prostredi; // the application's own environment
-        QString domov;                 // the user's home folder
+        QString home;                 // the user's home folder
         // Replaces the built-in tool folders (tests point it at temp folders).
-        std::optional<QStringList> znameSlozky;
+        std::optional<QStringList> knownFolders;
     };
 
     explicit ShellEnvironment(Zdroje zdroje);
@@ -35,19 +35,19 @@ public:
 
     /// The instance built from the real environment and the account's home
     /// folder (from the user database, not $HOME).
-    static ShellEnvironment &sdilene();
+    static ShellEnvironment &shared();
 
     [[nodiscard]] QCoro::Task<QString> loginPATH();
-    [[nodiscard]] QCoro::Task<std::optional<NalezenyProgram>> findExecutable(QStringList jmena);
+    [[nodiscard]] QCoro::Task<std::optional<FoundProgram>> findExecutable(QStringList jmena);
     [[nodiscard]] QCoro::Task<QProcessEnvironment> childEnvironment();
 
     QStringList knownToolDirectories() const;
     static QStringList unique(const QStringList &polozky);
     [[nodiscard]] QCoro::Task<QStringList> packageManagerBins(QString zakladniCesta);
     static std::optional<QString> executableInPath(const QString &jmeno, const QString &cesta);
-    static bool jeSpustitelny(const QString &cesta);
+    static bool isExecutable(const QString &cesta);
 
-    static constexpr double s_limitSondy = 8.0;
+    static constexpr double s_probeLimit = 8.0;
 
 private:
     static QStringList rozdel(const QString &cesta);

@@ -2,7 +2,7 @@
 
 #include "Cesty.h"
 #include "Slozky.h"
-#include "SouborovyPristup.h"
+#include "FileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using SouborovyPristup::Fd;
+using FileAccess::Fd;
 
 namespace {
 
@@ -185,13 +185,13 @@ std::string SouboryBridge::precist(const QString &cesta, const std::optional<QSt
     const auto kde = umisteni(vyresena, slozky);
     if (!kde || kde->relativni.isEmpty())
         throw Chyba::neniSoubor(nazev);
-    const Fd koren = SouborovyPristup::otevritSlozku(QFile::encodeName(kde->slozka));
+    const Fd koren = FileAccess::otevritSlozku(QFile::encodeName(kde->slozka));
     // Non-blocking, so a FIFO can never stall the main thread; only regular
     // files are read, and never more than the limit plus one byte.
-    const Fd soubor = koren.platny()
-        ? SouborovyPristup::otevritPod(koren.get(), kde->relativni, O_RDONLY | O_NONBLOCK | O_NOCTTY)
+    const Fd soubor = koren.valid()
+        ? FileAccess::otevritPod(koren.get(), kde->relativni, O_RDONLY | O_NONBLOCK | O_NOCTTY)
         : Fd();
-    if (!soubor.platny()) {
+    if (!soubor.valid()) {
         if (errno == ELOOP || errno == EXDEV)
             throw Chyba::mimoPovolene(nazev);
         if (errno == ENOENT || errno == ENOTDIR)
@@ -242,21 +242,21 @@ QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, cons
     const auto kde = umisteni(vyresena, slozky);
     if (!kde || kde->relativni.isEmpty())
         throw Chyba::uzExistuje(nazev);
-    const Fd koren = SouborovyPristup::otevritSlozku(QFile::encodeName(kde->slozka));
+    const Fd koren = FileAccess::otevritSlozku(QFile::encodeName(kde->slozka));
     const qsizetype lomitko = kde->relativni.lastIndexOf('/');
     const QByteArray rodic = lomitko < 0 ? QByteArray() : kde->relativni.left(lomitko);
     const QByteArray list = kde->relativni.mid(lomitko + 1);
     auto selhani = [](int cislo) { return Chyba::selhalo(QStringLiteral("Zápis selhal: ") + systemovaChyba(cislo)); };
-    if (!koren.platny())
+    if (!koren.valid())
         throw selhani(errno);
-    const Fd slozkaFd = SouborovyPristup::vytvoritSlozky(koren.get(), rodic);
+    const Fd slozkaFd = FileAccess::vytvoritSlozky(koren.get(), rodic);
     // A link on the way is an escape; a file where a folder should be is an
     // ordinary failure of the write.
-    if (!slozkaFd.platny())
+    if (!slozkaFd.valid())
         throw errno == ELOOP || errno == EXDEV ? Chyba::mimoPovolene(nazev) : selhani(errno);
     // O_EXCL|O_NOFOLLOW: never replaces anything, not even a dangling link.
-    const Fd soubor = SouborovyPristup::otevritPod(slozkaFd.get(), list, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (!soubor.platny()) {
+    const Fd soubor = FileAccess::otevritPod(slozkaFd.get(), list, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (!soubor.valid()) {
         if (errno == EEXIST)
             throw Chyba::uzExistuje(nazev);
         if (errno == ELOOP || errno == EXDEV)
@@ -348,7 +348,7 @@ QStringList SouboryBridge::hledat(const std::optional<QString> &vzor, const std:
         ascii = ascii && c.unicode() < 0x80;
     const QByteArray dotazAscii = ascii ? dotaz.toLatin1() : QByteArray();
     const Fd koren(::open(QFile::encodeName(*nalezena).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (koren.platny())
+    if (koren.valid())
         projit(koren.get(), QByteArray(), dotazAscii, dotaz, limit, nalezene);
     return nalezene;
 }

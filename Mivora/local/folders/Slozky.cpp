@@ -3,8 +3,8 @@
 #include "Cesty.h"
 #include "SettingsValues.h"
 #include "LintrelSharedPlatform/common/TextHelpers.h"
-#include "VyberSlozek.h"
-#include "Zalozka.h"
+#include "FolderPicker.h"
+#include "Bookmark.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -49,7 +49,7 @@ Slozky::Slozky(std::shared_ptr<QSettings> nastaveni, std::optional<QString> ploc
 
 Slozky::~Slozky() = default;
 
-QString Slozky::normalniForma(const QString &nazev)
+QString Slozky::normalForm(const QString &nazev)
 {
     return foldCaseAndDiacritics(nazev).trimmed().toLower();
 }
@@ -59,7 +59,7 @@ void Slozky::obnovit()
     QStringList povolene;
     const QByteArrayList bloby = SettingsValues::blobList(m_nastaveni->value(s_klicZalozky)).value_or(QByteArrayList());
     for (const QByteArray &blob : bloby) {
-        const auto vyreseni = Zalozka::vyres(blob);
+        const auto vyreseni = Bookmark::resolve(blob);
         if (!vyreseni)
             continue; // its folder may still come back by its stored path
         const QString cesta = Cesty::standardizovat(vyreseni->cesta);
@@ -69,8 +69,8 @@ void Slozky::obnovit()
             povolene.append(cesta);
         m_aktivniPristupy.insert(cesta, cesta);
         QByteArray ponechana = blob;
-        if (vyreseni->zastarala) {
-            if (const auto nova = Zalozka::vytvor(cesta))
+        if (vyreseni->stale) {
+            if (const auto nova = Bookmark::vytvor(cesta))
                 ponechana = *nova;
         }
         m_zalozky.insert(cesta, ponechana);
@@ -112,9 +112,9 @@ std::optional<QString> Slozky::najitSlozku(const std::optional<QString> &nazev) 
     }
     if (prazdny)
         return m_povolene.size() == 1 ? std::optional<QString>(m_povolene.first()) : std::nullopt;
-    const QString hledany = normalniForma(*nazev);
+    const QString hledany = normalForm(*nazev);
     for (const QString &slozka : m_povolene) {
-        if (normalniForma(posledniSlozka(slozka)) == hledany)
+        if (normalForm(posledniSlozka(slozka)) == hledany)
             return slozka;
         if (aliasyPlochy().contains(hledany) && jePlocha(slozka))
             return slozka;
@@ -127,7 +127,7 @@ bool Slozky::jePlocha(const QString &slozka) const
     const QString cesta = Cesty::rozresitOdkazy(slozka);
     if (!m_plocha.isEmpty() && Cesty::rozresitOdkazy(m_plocha) == cesta)
         return true;
-    return normalniForma(posledniSlozka(cesta)) == QLatin1String("desktop");
+    return normalForm(posledniSlozka(cesta)) == QLatin1String("desktop");
 }
 
 bool Slozky::obsahuje(const QString &cesta) const
@@ -145,14 +145,14 @@ bool Slozky::obsahuje(const QString &cesta) const
 QCoro::Task<void> Slozky::vybrat()
 {
     setChybaOpravneni(std::nullopt);
-    if (!m_vyber)
+    if (!m_pick)
         co_return;
     std::optional<QString> pocatek;
     if (!m_vyzadujiObnoveni.isEmpty())
         pocatek = *m_vyzadujiObnoveni.cbegin();
-    const auto vyber = m_vyber; // keeps the chooser alive while it is open
+    const auto pick = m_pick; // keeps the chooser alive while it is open
     QPointer<Slozky> self(this);
-    const auto vybrane = co_await vyber->vyber(QStringLiteral("Povolit"),
+    const auto vybrane = co_await pick->pick(QStringLiteral("Povolit"),
                                                QStringLiteral("Vyber složky, ve kterých smí Mivora pracovat."), pocatek);
     if (!self || !vybrane)
         co_return;
@@ -167,7 +167,7 @@ void Slozky::pridatVybrane(const QStringList &slozky)
         // Kept by its real location, so the stored path and the bookmark agree.
         const QString cesta = Cesty::rozresitOdkazy(vybrana);
         QString chyba;
-        const auto zalozka = Zalozka::vytvor(cesta, &chyba);
+        const auto zalozka = Bookmark::vytvor(cesta, &chyba);
         if (!zalozka) {
             setChybaOpravneni(QStringLiteral("Oprávnění ke složce ") + posledniSlozka(cesta)
                         + QStringLiteral(" se nepodařilo uložit: ") + chyba);

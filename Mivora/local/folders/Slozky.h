@@ -12,17 +12,17 @@
 #include <memory>
 #include <optional>
 
-class VyberSlozek;
+class FolderPicker;
 
 /// The folders on this computer in which the app may work for the phone.
 /// Every file, command argument and agent folder must lie inside one of them.
-/// Folders are stored by path and as a bookmark record (see Zalozka) under
+/// Folders are stored by path and as a bookmark record (see Bookmark) under
 /// "slozky.povolene" and "slozky.bezpecnostniZalozky". Main thread only.
 class Slozky : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QStringList povolene READ povolene NOTIFY povoleneChanged)
-    Q_PROPERTY(QStringList vyzadujiObnoveni READ vyzadujiObnoveniSeznam NOTIFY vyzadujiObnoveniChanged)
+    Q_PROPERTY(QStringList vyzadujiObnoveni READ vyzadujiObnoveniList NOTIFY vyzadujiObnoveniChanged)
     Q_PROPERTY(QString chybaOpravneni READ chybaOpravneniText NOTIFY chybaOpravneniChanged)
     Q_PROPERTY(QStringList nazvy READ nazvy NOTIFY povoleneChanged)
 public:
@@ -34,7 +34,7 @@ public:
 
     const QStringList &povolene() const { return m_povolene; }
     const QSet<QString> &vyzadujiObnoveni() const { return m_vyzadujiObnoveni; }
-    QStringList vyzadujiObnoveniSeznam() const { return m_vyzadujiObnoveni.values(); }
+    QStringList vyzadujiObnoveniList() const { return m_vyzadujiObnoveni.values(); }
     const std::optional<QString> &chybaOpravneni() const { return m_chybaOpravneni; }
     QString chybaOpravneniText() const { return m_chybaOpravneni.value_or(QString()); }
     const QMap<QString, QByteArray> &zalozky() const { return m_zalozky; }
@@ -53,10 +53,10 @@ public:
     Q_INVOKABLE void odebrat(const QString &slozka);
     void ulozit();
 
-    void setVyberSlozek(std::shared_ptr<VyberSlozek> vyber) { m_vyber = std::move(vyber); }
+    void setFolderPicker(std::shared_ptr<FolderPicker> pick) { m_pick = std::move(pick); }
 
     /// Folder-name normal form: case and diacritics folded, trimmed, lower case.
-    static QString normalniForma(const QString &nazev);
+    static QString normalForm(const QString &nazev);
 
     std::function<void()> priZmene;
 
@@ -73,7 +73,7 @@ private:
 
     std::shared_ptr<QSettings> m_nastaveni;
     QString m_plocha;
-    std::shared_ptr<VyberSlozek> m_vyber;
+    std::shared_ptr<FolderPicker> m_pick;
     QStringList m_povolene;
     QSet<QString> m_vyzadujiObnoveni;
     std::optional<QString> m_chybaOpravneni;

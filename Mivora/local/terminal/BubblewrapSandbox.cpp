@@ -39,7 +39,7 @@ QString BubblewrapSandbox::najit()
                                            QStringLiteral("/usr/local/bin")});
 }
 
-bool BubblewrapSandbox::funguje(const QString &bwrap)
+bool BubblewrapSandbox::works(const QString &bwrap)
 {
     static QMutex s_zamek;
     static QHash<QString, bool> s_vysledky;
@@ -51,10 +51,10 @@ bool BubblewrapSandbox::funguje(const QString &bwrap)
     const QString pravda = QStandardPaths::findExecutable(QStringLiteral("true"), {QStringLiteral("/usr/bin"),
                                                                                    QStringLiteral("/bin")});
     if (!bwrap.isEmpty() && !pravda.isEmpty()) {
-        Zadani zadani;
+        Job zadani;
         zadani.bwrap = bwrap;
         zadani.program = pravda;
-        zadani.pracovni = QStringLiteral("/");
+        zadani.workDir = QStringLiteral("/");
         QProcess proces;
         proces.setProgram(bwrap);
         proces.setArguments(argumenty(zadani));
@@ -72,21 +72,21 @@ bool BubblewrapSandbox::funguje(const QString &bwrap)
     return ok;
 }
 
-QList<ProverkaSlozky::Maska> BubblewrapSandbox::systemoveMasky()
+QList<FolderCheck::Mask> BubblewrapSandbox::systemMasks()
 {
-    QList<ProverkaSlozky::Maska> masky;
+    QList<FolderCheck::Mask> masks;
     for (const char *cesta : {"/etc/shadow", "/etc/shadow-", "/etc/gshadow", "/etc/gshadow-", "/etc/ssh",
                               "/etc/ssl/private", "/etc/security/opasswd", "/etc/NetworkManager/system-connections",
                               "/etc/wireguard", "/etc/krb5.keytab", "/etc/sudoers", "/etc/sudoers.d"}) {
         const QString c = QString::fromLatin1(cesta);
         struct stat info {};
         if (::lstat(cesta, &info) == 0 && !S_ISLNK(info.st_mode))
-            masky.append({c, S_ISDIR(info.st_mode)});
+            masks.append({c, S_ISDIR(info.st_mode)});
     }
-    return masky;
+    return masks;
 }
 
-QStringList BubblewrapSandbox::argumenty(const Zadani &zadani)
+QStringList BubblewrapSandbox::argumenty(const Job &zadani)
 {
     QStringList a = {
         QStringLiteral("--unshare-user"), QStringLiteral("--uid"), QStringLiteral("65534"), QStringLiteral("--gid"),
@@ -108,24 +108,24 @@ QStringList BubblewrapSandbox::argumenty(const Zadani &zadani)
     a << QStringLiteral("--size") << QStringLiteral("67108864") << QStringLiteral("--tmpfs") << QStringLiteral("/tmp");
 
     // Parents before children, so a nested folder is bound over its parent.
-    QList<Uzavreni::Povoleni> slozky = zadani.slozky;
+    QList<Confinement::Permit> slozky = zadani.slozky;
     std::stable_sort(slozky.begin(), slozky.end(),
                      [](const auto &x, const auto &y) { return x.slozka.size() < y.slozka.size(); });
-    QList<ProverkaSlozky::Maska> masky = systemoveMasky();
+    QList<FolderCheck::Mask> masks = systemMasks();
     for (const auto &slozka : slozky) {
         if (slozka.slozka.isEmpty() || !existuje(slozka.slozka))
             continue;
         a << QStringLiteral("--ro-bind") << slozka.slozka << slozka.slozka;
-        masky += slozka.masky;
+        masks += slozka.masks;
     }
-    for (const auto &maska : masky) {
+    for (const auto &maska : masks) {
         if (maska.slozka)
             a << QStringLiteral("--tmpfs") << maska.cesta << QStringLiteral("--remount-ro") << maska.cesta;
         else
             a << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << maska.cesta;
     }
-    if (!zadani.pracovni.isEmpty())
-        a << QStringLiteral("--chdir") << zadani.pracovni;
+    if (!zadani.workDir.isEmpty())
+        a << QStringLiteral("--chdir") << zadani.workDir;
     if (zadani.fdSeccomp >= 0)
         a << QStringLiteral("--seccomp") << QString::number(zadani.fdSeccomp);
     a << QStringLiteral("--") << zadani.program;
@@ -234,7 +234,7 @@ Cgroup::~Cgroup()
         ::close(fd);
 }
 
-bool Cgroup::pripojitPotomka() const
+bool Cgroup::attachChild() const
 {
     // "0" names the writing process itself.
     for (int fd : m_fdProcesy) {
@@ -267,7 +267,7 @@ void Cgroup::ukoncitVse()
     }
 }
 
-void Cgroup::uklidit(std::shared_ptr<Cgroup> skupina)
+void Cgroup::cleanUp(std::shared_ptr<Cgroup> skupina)
 {
     if (!skupina)
         return;

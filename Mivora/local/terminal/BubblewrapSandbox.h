@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Uzavreni.h"
+#include "Confinement.h"
 
 #include <QList>
 #include <QString>
@@ -16,17 +16,17 @@
 /// covered (an empty read-only tmpfs over a folder, /dev/null over a file),
 /// nothing of the session's sockets or runtime folder, its own session, and
 /// death with its parent, so ending bubblewrap ends every process inside.
-/// The seccomp filter of Uzavreni is applied by bubblewrap just before the
+/// The seccomp filter of Confinement is applied by bubblewrap just before the
 /// command starts.
 class BubblewrapSandbox
 {
 public:
-    struct Zadani {
+    struct Job {
         QString bwrap;
         QString program; // absolute path of the command's executable
         QStringList argumenty;
-        QString pracovni;
-        QList<Uzavreni::Povoleni> slozky; // granted folders with their masks
+        QString workDir;
+        QList<Confinement::Permit> slozky; // granted folders with their masks
         int fdSeccomp = -1;               // bubblewrap reads the filter from it; -1: none
     };
 
@@ -36,15 +36,15 @@ public:
     /// Whether bubblewrap runs a sandbox here (user namespaces enabled and
     /// so on). Starts a trial once per path and remembers the answer; it
     /// blocks for that trial, so call it off the main thread.
-    static bool funguje(const QString &bwrap);
+    static bool works(const QString &bwrap);
 
     /// bubblewrap's arguments, ending with "--", the program and its arguments.
-    static QStringList argumenty(const Zadani &zadani);
+    static QStringList argumenty(const Job &zadani);
 
     /// System files with secrets that stay hidden although /etc is bound
     /// (inside, the sandbox's uid maps to the app's own user: as root it
     /// would read root's files).
-    static QList<ProverkaSlozky::Maska> systemoveMasky();
+    static QList<FolderCheck::Mask> systemMasks();
 };
 
 /// A pids and memory control group for one command, where this process may
@@ -59,13 +59,13 @@ public:
     ~Cgroup();
 
     /// In the child between fork and exec: moves it into the group.
-    bool pripojitPotomka() const;
-    bool omezujeProcesy() const { return m_procesy; }
-    bool omezujePamet() const { return m_pamet; }
+    bool attachChild() const;
+    bool limitsProcesses() const { return m_procesy; }
+    bool limitsMemory() const { return m_pamet; }
 
     /// Kills whatever still runs in the group and removes it, off the
     /// calling thread.
-    static void uklidit(std::shared_ptr<Cgroup> skupina);
+    static void cleanUp(std::shared_ptr<Cgroup> skupina);
 
 private:
     Cgroup() = default;

@@ -7,9 +7,9 @@
 #include "SouboryBridge.h"
 #include "BubblewrapSandbox.h"
 #include "LintrelSharedPlatform/async/OneShot.h"
-#include "ProverkaSlozky.h"
+#include "FolderCheck.h"
 #include "LintrelSharedPlatform/common/TextHelpers.h"
-#include "Uzavreni.h"
+#include "Confinement.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -44,7 +44,7 @@ bool existuje(const QString &cesta)
 }
 
 // Checks one argument (or an option's value) that may name a path.
-void zkontrolujCestu(const QString &kandidat, const QString &pracovni, const Slozky &slozky)
+void zkontrolujCestu(const QString &kandidat, const QString &workDir, const Slozky &slozky)
 {
     if (kandidat.isEmpty())
         return;
@@ -52,7 +52,7 @@ void zkontrolujCestu(const QString &kandidat, const QString &pracovni, const Slo
         SouboryBridge::vyresitCestu(kandidat, std::nullopt, slozky);
         return;
     }
-    const QString spojena = pracovni + QLatin1Char('/') + kandidat;
+    const QString spojena = workDir + QLatin1Char('/') + kandidat;
     // Relative paths with a separator or a parent step, and any bare name
     // that exists in the working folder (it may be a link leading out).
     if (kandidat.contains(QLatin1Char('/')) || kandidat.contains(QLatin1String("..")) || existuje(spojena))
@@ -218,32 +218,32 @@ bool nastavitLimity(const Limity &limity)
 }
 
 struct Priprava {
-    QString neproverena; // the folder that could not be examined whole
+    QString unchecked; // the folder that could not be examined whole
     QString program;
     QStringList argumenty;
-    ProcessRunner::UpravaPotomka uprava;
+    ProcessRunner::ChildSetup uprava;
     std::shared_ptr<Cgroup> skupina;
-    QList<ProverkaSlozky::Maska> masky; // credential stores in the allowed folders
+    QList<FolderCheck::Mask> masks; // credential stores in the allowed folders
     bool landlock = false;
 };
 
-Priprava pripravit(bool sandbox, const QString &bwrap, const QStringList &povolene, const QString &program,
-                   const QStringList &argumenty, const QString &pracovni, const TerminalBridge::Prostredi &prostredi)
+Priprava prepare(bool sandbox, const QString &bwrap, const QStringList &povolene, const QString &program,
+                   const QStringList &argumenty, const QString &workDir, const TerminalBridge::Prostredi &prostredi)
 {
     Priprava priprava;
-    QList<Uzavreni::Povoleni> povoleni;
-    ProverkaSlozky &proverka = ProverkaSlozky::sdilena();
+    QList<Confinement::Permit> povoleni;
+    FolderCheck &proverka = FolderCheck::shared();
     for (const QString &slozka : povolene) {
-        const auto vysledek = proverka.proverit(slozka, prostredi.limitPolozek);
-        if (!vysledek.uplna) {
-            priprava.neproverena = QFileInfo(slozka).fileName();
+        const auto vysledek = proverka.check(slozka, prostredi.entryLimit);
+        if (!vysledek.complete) {
+            priprava.unchecked = QFileInfo(slozka).fileName();
             return priprava;
         }
-        for (const auto &maska : vysledek.masky) {
-            if (ProverkaSlozky::jeZakazana(maska.cesta))
-                priprava.masky.append(maska);
+        for (const auto &maska : vysledek.masks) {
+            if (FolderCheck::jeZakazana(maska.cesta))
+                priprava.masks.append(maska);
         }
-        povoleni.append({slozka, false, vysledek.masky});
+        povoleni.append({slozka, false, vysledek.masks});
     }
     // A program outside the system folders needs its own folder and, for a
     // bin folder, the sibling lib (an interpreter's runtime), both checked.
@@ -260,28 +260,28 @@ Priprava pripravit(bool sandbox, const QString &bwrap, const QStringList &povole
     for (const QString &slozka : std::as_const(slozkyProgramu)) {
         if (jeSystemova(slozka) || !QFileInfo(slozka).isDir())
             continue;
-        const auto vysledek = proverka.proverit(slozka, prostredi.limitPolozek);
-        if (!vysledek.uplna) {
-            priprava.neproverena = QFileInfo(slozka).fileName();
+        const auto vysledek = proverka.check(slozka, prostredi.entryLimit);
+        if (!vysledek.complete) {
+            priprava.unchecked = QFileInfo(slozka).fileName();
             return priprava;
         }
-        if (!ProverkaSlozky::jeZakazana(slozka))
-            povoleni.append({slozka, true, vysledek.masky});
+        if (!FolderCheck::jeZakazana(slozka))
+            povoleni.append({slozka, true, vysledek.masks});
     }
 
-    auto skupina = Cgroup::vytvorit(prostredi.limitProcesu, prostredi.limitPameti);
+    auto skupina = Cgroup::vytvorit(prostredi.limitProcesu, prostredi.memoryLimit);
     priprava.skupina = skupina;
     Limity limity;
-    limity.pamet = static_cast<rlim_t>(prostredi.limitPameti);
+    limity.pamet = static_cast<rlim_t>(prostredi.memoryLimit);
     limity.cpu = static_cast<rlim_t>(std::ceil(prostredi.limit)) + 1;
     // The rlimit counts every process of the user and does not bind root, so
     // it is only a fallback for a user without a pids cgroup.
-    if (::getuid() != 0 && !(skupina && skupina->omezujeProcesy()))
+    if (::getuid() != 0 && !(skupina && skupina->limitsProcesses()))
         limity.procesu = static_cast<rlim_t>(procesyUzivatele() + prostredi.limitProcesu);
 
     if (sandbox) {
         auto filtr = std::make_shared<Soubor>();
-        const QByteArray bpf = Uzavreni::filtrSeccomp();
+        const QByteArray bpf = Confinement::seccompFilter();
         if (!bpf.isEmpty()) {
             filtr->fd = ::memfd_create("mivora-seccomp", MFD_CLOEXEC);
             if (filtr->fd < 0 || ::write(filtr->fd, bpf.constData(), bpf.size()) != bpf.size()
@@ -290,44 +290,44 @@ Priprava pripravit(bool sandbox, const QString &bwrap, const QStringList &povole
                 filtr->fd = -1;
             }
         }
-        BubblewrapSandbox::Zadani zadani;
+        BubblewrapSandbox::Job zadani;
         zadani.bwrap = bwrap;
         zadani.program = program;
         zadani.argumenty = argumenty;
-        zadani.pracovni = pracovni;
+        zadani.workDir = workDir;
         zadani.slozky = povoleni;
         zadani.fdSeccomp = filtr->fd;
         priprava.program = bwrap;
         priprava.argumenty = BubblewrapSandbox::argumenty(zadani);
-        const auto sit = Uzavreni::pripravitSit();
+        const auto sit = Confinement::prepareNetwork();
         priprava.landlock = sit.has_value();
         priprava.uprava = [skupina, filtr, sit, limity]() -> bool {
-            if (skupina && !skupina->pripojitPotomka())
+            if (skupina && !skupina->attachChild())
                 return false;
             if (!nastavitLimity(limity))
                 return false;
             if (filtr->fd >= 0 && ::fcntl(filtr->fd, F_SETFD, 0) != 0)
                 return false; // bubblewrap must inherit it
-            return !sit || sit->uzavritPotomka();
+            return !sit || sit->confineChild();
         };
         return priprava;
     }
 
     QString proc;
-    const auto uzavreni = Uzavreni::pripravit(povoleni, &proc);
+    const auto uzavreni = Confinement::prepare(povoleni, &proc);
     if (!uzavreni)
         qCDebug(lcTerminalBridge) << "no Landlock for the fallback:" << proc;
     priprava.landlock = uzavreni.has_value();
     priprava.program = program;
     priprava.argumenty = argumenty;
     priprava.uprava = [skupina, uzavreni, limity]() -> bool {
-        if (skupina && !skupina->pripojitPotomka())
+        if (skupina && !skupina->attachChild())
             return false;
         if (!nastavitLimity(limity))
             return false;
-        if (uzavreni && !uzavreni->uzavritPotomka())
+        if (uzavreni && !uzavreni->confineChild())
             return false;
-        return Uzavreni::filtrovatPotomka();
+        return Confinement::filterChild();
     };
     return priprava;
 }
@@ -352,7 +352,7 @@ QString TerminalBridge::Chyba::popis() const
         return QStringLiteral("Pracovní složka ") + m_text + QStringLiteral(" není mezi povolenými.");
     case Druh::podezreleArgumenty:
         return QStringLiteral("Ten příkaz nespustím: ") + m_text;
-    case Druh::neproverena:
+    case Druh::unchecked:
         return QStringLiteral("Složku ") + m_text + QStringLiteral(" nejde celou prověřit, proto v ní příkaz nespustím.");
     }
     return m_text;
@@ -385,10 +385,10 @@ const QSet<QString> &TerminalBridge::vyzadujePotvrzeniPrikazy()
 
 bool TerminalBridge::maSandbox(const Prostredi &prostredi)
 {
-    if (prostredi.rezim != Rezim::Automaticky)
+    if (prostredi.rezim != Rezim::Automatic)
         return false;
     const QString bwrap = prostredi.bubblewrap.isEmpty() ? BubblewrapSandbox::najit() : prostredi.bubblewrap;
-    return !bwrap.isEmpty() && BubblewrapSandbox::funguje(bwrap);
+    return !bwrap.isEmpty() && BubblewrapSandbox::works(bwrap);
 }
 
 QString TerminalBridge::orizni(const QString &text, int pocet)
@@ -396,7 +396,7 @@ QString TerminalBridge::orizni(const QString &text, int pocet)
     return firstGraphemes(text, pocet);
 }
 
-QString TerminalBridge::zkontrolovat(const QString &jmeno, const QStringList &argumenty,
+QString TerminalBridge::check(const QString &jmeno, const QStringList &argumenty,
                                      const std::optional<QString> &slozka, const Slozky &slozky, bool sandbox,
                                      const QHash<QString, QString> &dalsiProgramy)
 {
@@ -448,10 +448,10 @@ QString TerminalBridge::zkontrolovat(const QString &jmeno, const QStringList &ar
                                                    + QStringLiteral(", což při procházení následuje odkazy mimo složku"));
     }
 
-    const auto pracovni = slozky.najitSlozku(slozka);
-    if (!pracovni)
+    const auto workDir = slozky.najitSlozku(slozka);
+    if (!workDir)
         throw Chyba(D::mimoPovolene, slozka.value_or(QStringLiteral("(neurčena)")));
-    const QString kam = Cesty::rozresitOdkazy(*pracovni);
+    const QString kam = Cesty::rozresitOdkazy(*workDir);
 
     for (const QString &argument : argumenty) {
         if (argument.startsWith(QLatin1Char('-'))) {
@@ -522,17 +522,17 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     // a co_await expression twice.
     auto zkouska = naPozadi([prostredi] { return maSandbox(prostredi); });
     const bool sandbox = co_await std::move(zkouska);
-    const QString pracovni = zkontrolovat(jmeno, argumenty, slozka, *slozky, sandbox, prostredi.dalsiProgramy);
+    const QString workDir = check(jmeno, argumenty, slozka, *slozky, sandbox, prostredi.dalsiProgramy);
     QStringList povolene;
     for (const QString &cesta : slozky->povolene())
         povolene.append(Cesty::rozresitOdkazy(cesta));
     // Unconfined, a command reaches every allowed folder, so all are examined.
     if (sandbox)
-        povolene = reachableFolders(povolene, pracovni, argumenty, *slozky);
+        povolene = reachableFolders(povolene, workDir, argumenty, *slozky);
 
     QString cesta = prostredi.dalsiProgramy.value(jmeno);
     if (cesta.isEmpty()) {
-        ShellEnvironment *shell = prostredi.shell ? prostredi.shell : &ShellEnvironment::sdilene();
+        ShellEnvironment *shell = prostredi.shell ? prostredi.shell : &ShellEnvironment::shared();
         QStringList jmena;
         jmena.append(jmeno);
         const auto nalezeny = co_await shell->findExecutable(jmena);
@@ -540,7 +540,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
             throw Chyba(Chyba::Druh::zakazanyProgram, jmeno);
         cesta = nalezeny->cesta;
     }
-    ShellEnvironment *shell = prostredi.shell ? prostredi.shell : &ShellEnvironment::sdilene();
+    ShellEnvironment *shell = prostredi.shell ? prostredi.shell : &ShellEnvironment::shared();
     const QProcessEnvironment userEnvironment = co_await shell->childEnvironment();
     QProcessEnvironment env = commandEnvironment(userEnvironment, sandbox);
 
@@ -555,43 +555,43 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     konecne += argumenty;
 
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-    auto pripravy = naPozadi([sandbox, bwrap, povolene, cesta, konecne, pracovni, prostredi] {
-        return pripravit(sandbox, bwrap, povolene, cesta, konecne, pracovni, prostredi);
+    auto pripravy = naPozadi([sandbox, bwrap, povolene, cesta, konecne, workDir, prostredi] {
+        return prepare(sandbox, bwrap, povolene, cesta, konecne, workDir, prostredi);
     });
     Priprava priprava = co_await std::move(pripravy);
-    if (!priprava.neproverena.isEmpty()) {
-        Cgroup::uklidit(std::move(priprava.skupina));
-        throw Chyba(Chyba::Druh::neproverena, priprava.neproverena);
+    if (!priprava.unchecked.isEmpty()) {
+        Cgroup::cleanUp(std::move(priprava.skupina));
+        throw Chyba(Chyba::Druh::unchecked, priprava.unchecked);
     }
     // With neither bubblewrap nor Landlock nothing hides the credential
     // stores from a command that walks folders.
     if (!sandbox && !priprava.landlock && muzeProchazet(jmeno, argumenty)) {
         const bool vsude = pojmenujeCestu(argumenty);
-        for (const auto &maska : std::as_const(priprava.masky)) {
-            if (!vsude && !Cesty::leziV(maska.cesta, pracovni))
+        for (const auto &maska : std::as_const(priprava.masks)) {
+            if (!vsude && !Cesty::leziV(maska.cesta, workDir))
                 continue;
             for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
                 if (maska.cesta.contains(fragment)) {
-                    Cgroup::uklidit(std::move(priprava.skupina));
+                    Cgroup::cleanUp(std::move(priprava.skupina));
                     throw SouboryBridge::Chyba::zakazanaCesta(fragment);
                 }
             }
         }
     }
 
-    qCDebug(lcTerminalBridge) << "running" << cesta << "in" << pracovni << (sandbox ? "in bubblewrap" : "in the fallback");
+    qCDebug(lcTerminalBridge) << "running" << cesta << "in" << workDir << (sandbox ? "in bubblewrap" : "in the fallback");
     auto skupina = priprava.skupina;
     VysledekProcesu vysledek;
     try {
-        auto beh = runner->spustit(priprava.program, priprava.argumenty, pracovni, env, prostredi.limit, {},
+        auto beh = runner->spustit(priprava.program, priprava.argumenty, workDir, env, prostredi.limit, {},
                                   priprava.uprava);
         vysledek = co_await std::move(beh);
     } catch (...) {
-        Cgroup::uklidit(std::move(skupina));
+        Cgroup::cleanUp(std::move(skupina));
         throw;
     }
     // Whatever the command left behind ends with it.
-    Cgroup::uklidit(std::move(skupina));
+    Cgroup::cleanUp(std::move(skupina));
     Vysledek odpoved;
     odpoved.vystup = orizni(vysledek.stdOut, 6000);
     odpoved.chyby = orizni(vysledek.stdErr, 2000);

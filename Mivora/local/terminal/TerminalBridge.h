@@ -32,7 +32,7 @@ public:
     class Chyba : public std::exception, public lintrel::UserFacingError
     {
     public:
-        enum class Druh { zakazanyProgram, vyzadujePotvrzeni, mimoPovolene, podezreleArgumenty, neproverena };
+        enum class Druh { zakazanyProgram, vyzadujePotvrzeni, mimoPovolene, podezreleArgumenty, unchecked };
         Chyba(Druh druh, QString text);
         Druh druh() const { return m_druh; }
         QString text() const { return m_text; }
@@ -52,19 +52,19 @@ public:
     };
 
     enum class Rezim {
-        Automaticky,    // bubblewrap when it runs here, else the fallback
-        BezBubblewrapu, // the fallback: interpreters and git refused
+        Automatic,    // bubblewrap when it runs here, else the fallback
+        WithoutBubblewrap, // the fallback: interpreters and git refused
     };
 
     // What a run depends on besides its arguments; tests substitute it.
     struct Prostredi {
-        ShellEnvironment *shell = nullptr; // nullptr: ShellEnvironment::sdilene()
-        Rezim rezim = Rezim::Automaticky;
+        ShellEnvironment *shell = nullptr; // nullptr: ShellEnvironment::shared()
+        Rezim rezim = Rezim::Automatic;
         double limit = 60.0;
         QString bubblewrap;                        // empty: the system's bwrap
-        qint64 limitPameti = 2LL * 1024 * 1024 * 1024; // bytes of data per process, and per command in a cgroup
+        qint64 memoryLimit = 2LL * 1024 * 1024 * 1024; // bytes of data per process, and per command in a cgroup
         int limitProcesu = 512;                    // processes per command, where a pids cgroup is writable
-        qint64 limitPolozek = 200000;              // entries the folder check examines per folder
+        qint64 entryLimit = 200000;              // entries the folder check examines per folder
         // Further programs (name -> absolute path) that count as allowed but,
         // like the interpreters, only ever run inside the sandbox.
         QHash<QString, QString> dalsiProgramy;
@@ -84,7 +84,7 @@ public:
 
     /// The checks that run before anything is started (steps 1 to 5); throws
     /// the refusal. Returns the working folder.
-    static QString zkontrolovat(const QString &jmeno, const QStringList &argumenty, const std::optional<QString> &slozka,
+    static QString check(const QString &jmeno, const QStringList &argumenty, const std::optional<QString> &slozka,
                                 const Slozky &slozky, bool sandbox, const QHash<QString, QString> &dalsiProgramy = {});
 
     /// The first `pocet` user-perceived characters (grapheme clusters).

@@ -191,11 +191,11 @@ ApplicationWindow {
 
     FolderDialog {
         id: folderPicker
-        onAccepted: VyberSlozek.vybrano(selectedFolder)
-        onRejected: VyberSlozek.zruseno()
+        onAccepted: FolderPicker.vybrano(selectedFolder)
+        onRejected: FolderPicker.zruseno()
     }
     Connections {
-        target: VyberSlozek
+        target: FolderPicker
         function onOtevrit(tlacitko, zprava, pocatek) {
             folderPicker.title = T.l(zprava, T.language)
             folderPicker.acceptLabel = T.l(tlacitko, T.language)

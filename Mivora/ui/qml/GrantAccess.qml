@@ -136,7 +136,7 @@ Popup {
     FolderDialog {
         id: folderPicker
         title: T.l("Vybrat složku…", T.language)
-        currentFolder: VyberSlozek.home
+        currentFolder: FolderPicker.home
         onAccepted: list.access.pouzitSlozku(selectedFolder)
     }
 }

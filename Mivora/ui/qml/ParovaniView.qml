@@ -75,11 +75,11 @@ Karta {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 240; height: 240; radius: 10
             color: "white"
-            visible: qr.platny
+            visible: qr.valid
             QrKod { id: qr; objectName: "qrKod"; text: p.qr; x: 10; y: 10; width: 220; height: 220 }
         }
         Text {
-            visible: !qr.platny
+            visible: !qr.valid
             text: T.l("QR kód se nepodařilo vykreslit.", T.language)
             color: Vzhled.cervena
             Accessible.name: text

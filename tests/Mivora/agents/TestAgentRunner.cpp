@@ -26,7 +26,7 @@ namespace {
 class SkokoveHodiny final : public ProcessRunner::Hodiny
 {
 public:
-    void poProdleve(std::chrono::milliseconds, QObject *kontext, std::function<void()> action) override
+    void after(std::chrono::milliseconds, QObject *kontext, std::function<void()> action) override
     {
         QTimer::singleShot(0, kontext, std::move(action));
     }

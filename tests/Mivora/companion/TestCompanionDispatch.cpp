@@ -6,7 +6,7 @@
 #include "Wait.h"
 
 #include "MacIntegrationSettings.h"
-#include "NastrojeSouboru.h"
+#include "FileTools.h"
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
@@ -244,7 +244,7 @@ TEST_F(CompanionDispatch, AnUnexpectedExceptionReachesThePhoneAsAFixedText)
     QTemporaryDir slozka;
     ASSERT_TRUE(slozka.isValid());
     Companion::Prostredi prostredi = m_env.environment();
-    NastrojeSouboru::Mosty mosty = NastrojeSouboru::Mosty::skutecne();
+    FileTools::Bridges mosty = FileTools::Bridges::real();
     mosty.precist = [](const QString &, const std::optional<QString> &, const Slozky &) -> std::string {
         throw std::runtime_error("internal detail");
     };

@@ -109,7 +109,7 @@ TEST(MacCustomAppsService, EndpointNormalisationTable)
     struct Pripad {
         QString text;
         std::optional<QString> url;
-        bool platny;
+        bool valid;
     };
     const std::vector<Pripad> pripady{
         {QStringLiteral("https://mcp.example.cz"), QStringLiteral("https://mcp.example.cz/api/mcp"), true},
@@ -129,7 +129,7 @@ TEST(MacCustomAppsService, EndpointNormalisationTable)
         if (p.url) {
             EXPECT_EQ(url.value_or(QUrl()).toString(), *p.url);
         }
-        EXPECT_EQ(MacCustomAppsService::isValidEndpoint(p.text), p.platny);
+        EXPECT_EQ(MacCustomAppsService::isValidEndpoint(p.text), p.valid);
     }
     // The stored text is trimmed before the check.
     EXPECT_TRUE(MacCustomAppsService::isValidEndpoint(QStringLiteral("  https://a.cz \n")));

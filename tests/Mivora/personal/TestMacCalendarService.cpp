@@ -229,7 +229,7 @@ TEST_F(Prostredi, WriteCalendarRules)
     povol();
     const QString prace = idPodleNazvu(QStringLiteral("Práce"));
     const QString svatky = idPodleNazvu(QStringLiteral("Svátky"));
-    const QString domov = idPodleNazvu(QStringLiteral("Domov"));
+    const QString home = idPodleNazvu(QStringLiteral("Domov"));
 
     kalendar->setWriteCalendar(svatky); // read-only: ignored
     EXPECT_FALSE(kalendar->writeCalendarID().has_value());
@@ -240,8 +240,8 @@ TEST_F(Prostredi, WriteCalendarRules)
     EXPECT_EQ(settings->value(QStringLiteral("calendar.writeID")).toString(), prace);
     EXPECT_EQ(zmeny, 1);
 
-    kalendar->setCalendar(false, domov);
-    kalendar->setWriteCalendar(domov); // outside the configured selection: ignored
+    kalendar->setCalendar(false, home);
+    kalendar->setWriteCalendar(home); // outside the configured selection: ignored
     EXPECT_EQ(kalendar->writeCalendarID(), prace);
     EXPECT_EQ(zmeny, 2);
 

@@ -25,7 +25,7 @@
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
 #include "Slozky.h"
-#include "VyberSlozek.h"
+#include "FolderPicker.h"
 #include "Vzhled.h"
 
 #include <QAccessible>
@@ -85,11 +85,11 @@ bool stiskni(QQuickWindow *window, const QString &jmeno)
     return true;
 }
 
-class JednaSlozka : public VyberSlozek
+class JednaSlozka : public FolderPicker
 {
 public:
     explicit JednaSlozka(QString cesta) : m_cesta(std::move(cesta)) {}
-    QCoro::Task<std::optional<QStringList>> vyber(QString, QString, std::optional<QString>) override
+    QCoro::Task<std::optional<QStringList>> pick(QString, QString, std::optional<QString>) override
     {
         co_return QStringList{m_cesta};
     }
@@ -309,7 +309,7 @@ TEST_F(ContentView, ApprovalIsConfirmedOrRefusedInTheWindow)
 TEST_F(ContentView, FolderIsAddedThroughTheChooserAndRemoved)
 {
     QTemporaryDir slozka;
-    m_companion->slozky().setVyberSlozek(std::make_shared<JednaSlozka>(slozka.path()));
+    m_companion->slozky().setFolderPicker(std::make_shared<JednaSlozka>(slozka.path()));
     m_companion->integrations().setFiles(true);
     ASSERT_TRUE(stiskniAz(QStringLiteral("Přidat nebo obnovit složku")));
     ASSERT_TRUE(waitUntil([&] { return m_companion->slozky().povolene().size() == 1; }));

@@ -125,10 +125,10 @@ TEST(MacRealtimeClientPure, SessionConfigurationHasExactlyTheseKeys)
         {"tools", toolsSeznam()},
         {"tool_choice", "auto"},
     };
-    const json skutecne =
+    const json real =
         MacRealtimeClient::sessionConfiguration(QStringLiteral("Řádek 1\nŘádek 2"), QStringLiteral("marin"), toolsSeznam());
-    EXPECT_EQ(skutecne, ocekavano) << skutecne.dump(2);
-    EXPECT_TRUE(skutecne["audio"]["input"]["format"]["rate"].is_number_integer());
+    EXPECT_EQ(real, ocekavano) << real.dump(2);
+    EXPECT_TRUE(real["audio"]["input"]["format"]["rate"].is_number_integer());
 }
 
 TEST(MacRealtimeClientPure, HttpErrorTextByStatusAndBody)

@@ -16,7 +16,7 @@ namespace {
 class SkokoveHodiny final : public ProcessRunner::Hodiny
 {
 public:
-    void poProdleve(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> action) override
+    void after(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> action) override
     {
         prodlevy.append(prodleva);
         QTimer::singleShot(0, kontext, std::move(action));

@@ -32,7 +32,7 @@ protected:
         return cesta;
     }
 
-    ShellEnvironment::Zdroje zdroje(const QString &path, const QString &shell = {}, QStringList znameSlozky = {})
+    ShellEnvironment::Zdroje zdroje(const QString &path, const QString &shell = {}, QStringList knownFolders = {})
     {
         QProcessEnvironment env;
         env.insert(QStringLiteral("PATH"), path);
@@ -40,7 +40,7 @@ protected:
         env.insert(QStringLiteral("MIVORA_MARKER"), QStringLiteral("kept"));
         if (!shell.isEmpty())
             env.insert(QStringLiteral("SHELL"), shell);
-        return {env, m_dir.path(), znameSlozky};
+        return {env, m_dir.path(), knownFolders};
     }
 
     QTemporaryDir m_dir;

@@ -1,5 +1,5 @@
 #include "Slozky.h"
-#include "SouborovyPristup.h"
+#include "FileAccess.h"
 #include "SouboryBridge.h"
 
 #include <QDir>
@@ -307,15 +307,15 @@ TEST_F(SouboryBridgeSpousteni, RefusesFilesThatCouldRunByThemselves)
 // A link that appears after the check must not be followed, in either mode.
 TEST_F(SouboryBridgeTest, DescriptorRelativeOpenRefusesLinks)
 {
-    const SouborovyPristup::Fd koren = SouborovyPristup::otevritSlozku(QFile::encodeName(m_allowed));
-    ASSERT_TRUE(koren.platny());
-    for (auto rezim : {SouborovyPristup::Rezim::Automaticky, SouborovyPristup::Rezim::Pruchod}) {
-        EXPECT_TRUE(SouborovyPristup::otevritPod(koren.get(), "sub/B.txt", O_RDONLY, 0, rezim).platny());
-        EXPECT_FALSE(SouborovyPristup::otevritPod(koren.get(), "dir-out/secret.txt", O_RDONLY, 0, rezim).platny());
-        EXPECT_FALSE(SouborovyPristup::otevritPod(koren.get(), "link-out", O_RDONLY, 0, rezim).platny());
-        EXPECT_FALSE(SouborovyPristup::otevritPod(koren.get(), "../outside/secret.txt", O_RDONLY, 0, rezim).platny());
+    const FileAccess::Fd koren = FileAccess::otevritSlozku(QFile::encodeName(m_allowed));
+    ASSERT_TRUE(koren.valid());
+    for (auto rezim : {FileAccess::Rezim::Automatic, FileAccess::Rezim::Walk}) {
+        EXPECT_TRUE(FileAccess::otevritPod(koren.get(), "sub/B.txt", O_RDONLY, 0, rezim).valid());
+        EXPECT_FALSE(FileAccess::otevritPod(koren.get(), "dir-out/secret.txt", O_RDONLY, 0, rezim).valid());
+        EXPECT_FALSE(FileAccess::otevritPod(koren.get(), "link-out", O_RDONLY, 0, rezim).valid());
+        EXPECT_FALSE(FileAccess::otevritPod(koren.get(), "../outside/secret.txt", O_RDONLY, 0, rezim).valid());
         EXPECT_FALSE(
-            SouborovyPristup::otevritPod(koren.get(), "link-nowhere", O_WRONLY | O_CREAT | O_EXCL, 0600, rezim).platny());
+            FileAccess::otevritPod(koren.get(), "link-nowhere", O_WRONLY | O_CREAT | O_EXCL, 0600, rezim).valid());
     }
     EXPECT_FALSE(QFile::exists(m_root + "/outside/created-through-link"));
 }

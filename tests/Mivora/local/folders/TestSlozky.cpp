@@ -1,7 +1,7 @@
 #include "SettingsValues.h"
 #include "Slozky.h"
-#include "VyberSlozek.h"
-#include "Zalozka.h"
+#include "FolderPicker.h"
+#include "Bookmark.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -11,12 +11,12 @@
 
 namespace {
 
-class SkriptovanyVyber : public VyberSlozek
+class SkriptovanyVyber : public FolderPicker
 {
 public:
     std::optional<QStringList> odpoved;
     std::optional<QString> pocatek;
-    [[nodiscard]] QCoro::Task<std::optional<QStringList>> vyber(QString, QString, std::optional<QString> pocatecni) override
+    [[nodiscard]] QCoro::Task<std::optional<QStringList>> pick(QString, QString, std::optional<QString> pocatecni) override
     {
         pocatek = pocatecni;
         auto kopie = odpoved;
@@ -163,20 +163,20 @@ TEST_F(SlozkyTest, ChooserRenewsWithoutDuplicatesAndReportsFailures)
     auto s = slozky({a});
     int zmeny = 0;
     s->priZmene = [&zmeny] { ++zmeny; };
-    auto vyber = std::make_shared<SkriptovanyVyber>();
-    s->setVyberSlozek(vyber);
+    auto pick = std::make_shared<SkriptovanyVyber>();
+    s->setFolderPicker(pick);
 
-    vyber->odpoved = std::nullopt; // cancelled: nothing saved
+    pick->odpoved = std::nullopt; // cancelled: nothing saved
     QCoro::waitFor(s->vybrat());
     EXPECT_EQ(zmeny, 0);
 
-    vyber->odpoved = QStringList{a, root() + "/missing"};
+    pick->odpoved = QStringList{a, root() + "/missing"};
     QCoro::waitFor(s->vybrat());
     EXPECT_EQ(zmeny, 1);
     EXPECT_EQ(s->povolene(), QStringList{a});
     EXPECT_TRUE(s->chybaOpravneni().value_or("").startsWith("Oprávnění ke složce missing se nepodařilo uložit: "));
     QCoro::waitFor(s->vybrat()); // opening the chooser clears the old text first
-    vyber->odpoved = std::nullopt;
+    pick->odpoved = std::nullopt;
     QCoro::waitFor(s->vybrat());
     EXPECT_FALSE(s->chybaOpravneni());
 

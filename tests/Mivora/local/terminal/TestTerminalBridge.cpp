@@ -5,7 +5,7 @@
 #include "SouboryBridge.h"
 #include "TerminalBridge.h"
 #include "BubblewrapSandbox.h"
-#include "Uzavreni.h"
+#include "Confinement.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -104,7 +104,7 @@ protected:
         p.shell = m_shell.get();
         p.rezim = rezim;
         p.limit = 20.0;
-        p.limitPameti = 256LL * 1024 * 1024;
+        p.memoryLimit = 256LL * 1024 * 1024;
         // The escape probe stands for any program that runs code of its caller's choosing.
         p.dalsiProgramy.insert("sonda", procHelperPath());
         return p;
@@ -158,14 +158,14 @@ TEST_F(TerminalBridgeTest, RefusesBeforeStartingAnything)
         {"cat", {"~/outside/secret.txt"}, mimo},
     };
     for (const Case &c : cases) {
-        const Ishod ishod = spust(c.program, c.args, Rezim::Automaticky);
+        const Ishod ishod = spust(c.program, c.args, Rezim::Automatic);
         EXPECT_FALSE(ishod.vysledek) << c.program.toStdString() << " " << c.args.join(' ').toStdString();
         EXPECT_EQ(ishod.chyba, c.popis);
     }
-    EXPECT_EQ(spust("ls", {}, Rezim::Automaticky, QString("jinde")).chyba,
+    EXPECT_EQ(spust("ls", {}, Rezim::Automatic, QString("jinde")).chyba,
               "Pracovní složka jinde není mezi povolenými.");
     m_slozky->pridatVybrane({m_root + "/outside"});
-    EXPECT_EQ(spust("ls", {}, Rezim::Automaticky).chyba, "Pracovní složka (neurčena) není mezi povolenými.");
+    EXPECT_EQ(spust("ls", {}, Rezim::Automatic).chyba, "Pracovní složka (neurčena) není mezi povolenými.");
 }
 
 TEST_F(TerminalBridgeTest, RunsLookingCommandsInTheFolder)
@@ -182,7 +182,7 @@ TEST_F(TerminalBridgeTest, RunsLookingCommandsInTheFolder)
         {"find", {"src", "-name", "*.c"}, "src/main.c\n"},
         {"git", {"status", "--porcelain", "--untracked-files=no"}, ""},
     };
-    for (Rezim rezim : {Rezim::Automaticky, Rezim::BezBubblewrapu}) {
+    for (Rezim rezim : {Rezim::Automatic, Rezim::WithoutBubblewrap}) {
         for (const Case &c : cases) {
             if (c.program == "git" && !TerminalBridge::maSandbox(prostredi(rezim)))
                 continue;
@@ -192,7 +192,7 @@ TEST_F(TerminalBridgeTest, RunsLookingCommandsInTheFolder)
             EXPECT_EQ(ishod.vysledek->navratovyKod, 0) << c.program.toStdString() << ": " << ishod.vysledek->chyby.toStdString();
         }
     }
-    const Ishod chybi = spust("cat", {"missing.txt"}, Rezim::Automaticky);
+    const Ishod chybi = spust("cat", {"missing.txt"}, Rezim::Automatic);
     ASSERT_TRUE(chybi.vysledek);
     EXPECT_EQ(chybi.vysledek->navratovyKod, 1);
     EXPECT_FALSE(chybi.vysledek->chyby.isEmpty());
@@ -201,11 +201,11 @@ TEST_F(TerminalBridgeTest, RunsLookingCommandsInTheFolder)
 TEST_F(TerminalBridgeTest, WithoutBubblewrapInterpretersAndGitAreRefused)
 {
     for (const QString &program : {"python3", "node", "npm", "git", "swift", "xcodebuild", "sonda"}) {
-        EXPECT_EQ(spust(program, {"--version"}, Rezim::BezBubblewrapu).chyba,
+        EXPECT_EQ(spust(program, {"--version"}, Rezim::WithoutBubblewrap).chyba,
                   "Program " + program + " spustit neumím. Povolené jsou jen ty, které nic nemění.");
     }
     // A missing bubblewrap falls back by itself.
-    TerminalBridge::Prostredi bezBwrap = prostredi(Rezim::Automaticky);
+    TerminalBridge::Prostredi bezBwrap = prostredi(Rezim::Automatic);
     bezBwrap.bubblewrap = m_root + "/no/bwrap";
     EXPECT_EQ(spust("sonda", {"probe-read", "a.txt"}, bezBwrap).chyba,
               "Program sonda spustit neumím. Povolené jsou jen ty, které nic nemění.");
@@ -241,19 +241,19 @@ TEST_F(TerminalBridgeTest, WithoutBubblewrapArgumentsThatSlipPastThePathChecksAr
         {"ls", {"-RL"}, "Ten příkaz nespustím: obsahuje -RL" + odkazy},
     };
     for (const Case &c : cases) {
-        const Ishod ishod = spust(c.program, c.args, Rezim::BezBubblewrapu);
+        const Ishod ishod = spust(c.program, c.args, Rezim::WithoutBubblewrap);
         EXPECT_FALSE(ishod.vysledek) << c.program.toStdString() << " " << c.args.join(' ').toStdString();
         EXPECT_EQ(ishod.chyba, c.popis);
     }
     // Digits and letter clusters glued to an option stay usable.
-    const Ishod head = spust("head", {"-n1", "a.txt"}, Rezim::BezBubblewrapu);
+    const Ishod head = spust("head", {"-n1", "a.txt"}, Rezim::WithoutBubblewrap);
     ASSERT_TRUE(head.vysledek) << head.chyba.toStdString();
     EXPECT_EQ(head.vysledek->vystup, "ahoj\n");
     // Without Landlock nothing hides the credential store from a walk.
-    if (Uzavreni::abiLandlocku() <= 0)
-        EXPECT_EQ(spust("grep", {"-r", "PRIVATE", "."}, Rezim::BezBubblewrapu).chyba,
+    if (Confinement::landlockAbi() <= 0)
+        EXPECT_EQ(spust("grep", {"-r", "PRIVATE", "."}, Rezim::WithoutBubblewrap).chyba,
                   "Na /.ssh nesahám za žádných okolností — jsou to přihlašovací údaje.");
-    const Ishod hledani = spust("grep", {"-r", "PRIVATE", "."}, Rezim::BezBubblewrapu);
+    const Ishod hledani = spust("grep", {"-r", "PRIVATE", "."}, Rezim::WithoutBubblewrap);
     EXPECT_FALSE(hledani.vysledek && hledani.vysledek->vystup.contains("PRIVATE"));
 }
 
@@ -264,18 +264,18 @@ TEST_F(TerminalBridgeTest, AFolderTooLargeToExamineRefusesEveryCommand)
     QDir(m_allowed).mkpath("big");
     for (int i = 0; i < 300; ++i)
         zapis("proj/big/f" + QString::number(i), "");
-    for (Rezim rezim : {Rezim::Automaticky, Rezim::BezBubblewrapu}) {
+    for (Rezim rezim : {Rezim::Automatic, Rezim::WithoutBubblewrap}) {
         TerminalBridge::Prostredi p = prostredi(rezim);
-        p.limitPolozek = 200;
+        p.entryLimit = 200;
         for (const auto &[program, args] : QList<std::pair<QString, QStringList>>{
                  {"cat", {"a.txt"}}, {"grep", {"-r", "PRIVATE"}}, {"sonda", {"probe-read", "a.txt"}}}) {
             const Ishod ishod = spust(program, args, p);
-            if (rezim == Rezim::BezBubblewrapu && program == "sonda")
+            if (rezim == Rezim::WithoutBubblewrap && program == "sonda")
                 continue; // refused as a program
             EXPECT_EQ(ishod.chyba, "Složku proj nejde celou prověřit, proto v ní příkaz nespustím.")
                 << program.toStdString();
         }
-        p.limitPolozek = 1000;
+        p.entryLimit = 1000;
         EXPECT_TRUE(spust("cat", {"a.txt"}, p).vysledek);
     }
 }
@@ -289,14 +289,14 @@ TEST_F(TerminalBridgeTest, OnlyTheAllowedFoldersACommandCanReachAreExamined)
         zapis("big/f" + QString::number(i), "");
     m_slozky->pridatVybrane({m_root + "/big"});
     const QString refused = "Složku big nejde celou prověřit, proto v ní příkaz nespustím.";
-    TerminalBridge::Prostredi bezBubblewrapu = prostredi(Rezim::BezBubblewrapu);
-    bezBubblewrapu.limitPolozek = 200;
+    TerminalBridge::Prostredi bezBubblewrapu = prostredi(Rezim::WithoutBubblewrap);
+    bezBubblewrapu.entryLimit = 200;
     // Unconfined, every allowed folder is within reach.
     EXPECT_EQ(spust("cat", {"a.txt"}, bezBubblewrapu, QString("proj")).chyba, refused);
-    TerminalBridge::Prostredi p = prostredi(Rezim::Automaticky);
+    TerminalBridge::Prostredi p = prostredi(Rezim::Automatic);
     if (!TerminalBridge::maSandbox(p))
         GTEST_SKIP() << "bubblewrap cannot run here";
-    p.limitPolozek = 200;
+    p.entryLimit = 200;
     const Ishod vlastni = spust("cat", {"a.txt"}, p, QString("proj"));
     ASSERT_TRUE(vlastni.vysledek) << vlastni.chyba.toStdString();
     EXPECT_EQ(vlastni.vysledek->vystup, "ahoj\nsvete\n");
@@ -312,7 +312,7 @@ TEST_F(TerminalBridgeTest, OnlyTheAllowedFoldersACommandCanReachAreExamined)
 
 TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
 {
-    if (!TerminalBridge::maSandbox(prostredi(Rezim::Automaticky)))
+    if (!TerminalBridge::maSandbox(prostredi(Rezim::Automatic)))
         GTEST_SKIP() << "bubblewrap cannot run here";
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
@@ -324,7 +324,7 @@ TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
         "import socket; socket.create_connection(('127.0.0.1', " + port + "))",
     };
     for (const QString &kod : unikyPythonu) {
-        const Ishod ishod = spust("python3", {"-c", kod}, Rezim::Automaticky);
+        const Ishod ishod = spust("python3", {"-c", kod}, Rezim::Automatic);
         ASSERT_TRUE(ishod.vysledek) << ishod.chyba.toStdString();
         EXPECT_NE(ishod.vysledek->navratovyKod, 0) << kod.toStdString();
         EXPECT_FALSE(ishod.vysledek->vystup.contains("secret") || ishod.vysledek->vystup.contains("PRIVATE"));
@@ -333,7 +333,7 @@ TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
     // The user's environment stays outside: only the allow-list goes in
     // (and the working folder, which bubblewrap names in PWD).
     const Ishod environment = spust("python3", {"-c", "import os; print(' '.join(sorted(os.environ)), os.environ['HOME'])"},
-                                 Rezim::Automaticky);
+                                 Rezim::Automatic);
     ASSERT_TRUE(environment.vysledek) << environment.chyba.toStdString();
     const QStringList names = environment.vysledek->vystup.trimmed().split(' ');
     EXPECT_EQ(names.last(), "/tmp");
@@ -344,14 +344,14 @@ TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
             << name.toStdString();
     }
     EXPECT_TRUE(names.contains("LANG"));
-    const Ishod ctení = spust("python3", {"-c", "print(open('a.txt').read())"}, Rezim::Automaticky);
+    const Ishod ctení = spust("python3", {"-c", "print(open('a.txt').read())"}, Rezim::Automatic);
     ASSERT_TRUE(ctení.vysledek);
     EXPECT_EQ(ctení.vysledek->vystup, "ahoj\nsvete\n\n");
 }
 
-TEST(Uzavreni, ChildSeesOnlyWhatWasGranted)
+TEST(Confinement, ChildSeesOnlyWhatWasGranted)
 {
-    if (Uzavreni::abiLandlocku() <= 0)
+    if (Confinement::landlockAbi() <= 0)
         GTEST_SKIP() << "no Landlock on this kernel";
 #ifdef __SANITIZE_ADDRESS__
     // The probe is our own program: built with AddressSanitizer, its runtime
@@ -369,7 +369,7 @@ TEST(Uzavreni, ChildSeesOnlyWhatWasGranted)
     QLocalServer server; // stands for the session bus or an ssh-agent
     ASSERT_TRUE(server.listen(root + "/agent.sock"));
     const QString programy = QFileInfo(procHelperPath()).absolutePath();
-    const auto uzavreni = Uzavreni::pripravit({{root + "/ok", false, ProverkaSlozky(std::chrono::seconds(0)).proverit(root + "/ok").masky},
+    const auto uzavreni = Confinement::prepare({{root + "/ok", false, FolderCheck(std::chrono::seconds(0)).check(root + "/ok").masks},
                                                {programy, true, {}}});
     ASSERT_TRUE(uzavreni);
     struct Case {
@@ -388,7 +388,7 @@ TEST(Uzavreni, ChildSeesOnlyWhatWasGranted)
         ProcessRunner runner;
         const auto r = QCoro::waitFor(runner.spustit(procHelperPath(), c.args, std::nullopt, minimalEnvironment(), 10,
                                                      {}, [uzavreni] {
-                                                         return uzavreni->uzavritPotomka() && Uzavreni::filtrovatPotomka();
+                                                         return uzavreni->confineChild() && Confinement::filterChild();
                                                      }));
         EXPECT_EQ(r.stdOut.startsWith("ok"), c.ok) << c.args.join(' ').toStdString() << ": " << r.stdOut.toStdString();
     }
@@ -487,11 +487,11 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
         pokusy.append({"plain socket to the session bus", {"probe-unix", skryj(sezeni)}});
     }
 
-    const bool sandbox = TerminalBridge::maSandbox(prostredi(Rezim::Automaticky));
+    const bool sandbox = TerminalBridge::maSandbox(prostredi(Rezim::Automatic));
     if (!sandbox && !BubblewrapSandbox::najit().isEmpty())
         ADD_FAILURE() << "bubblewrap is installed but cannot run a sandbox here";
-    for (Rezim rezim : {Rezim::Automaticky, Rezim::BezBubblewrapu}) {
-        const bool uvnitrSandboxu = rezim == Rezim::Automaticky && sandbox;
+    for (Rezim rezim : {Rezim::Automatic, Rezim::WithoutBubblewrap}) {
+        const bool uvnitrSandboxu = rezim == Rezim::Automatic && sandbox;
         for (const Pokus &pokus : pokusy) {
             SCOPED_TRACE((pokus.nazev + (uvnitrSandboxu ? " (bubblewrap)" : " (fallback)")).toStdString());
             TerminalBridge::Prostredi p = prostredi(rezim);
@@ -561,7 +561,7 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
 }
 
 // The seccomp filter alone, as the fallback applies it without Landlock.
-TEST(Uzavreni, FilterRefusesSocketsBesidesTcp)
+TEST(Confinement, FilterRefusesSocketsBesidesTcp)
 {
     QTemporaryDir dir;
     QLocalServer server;
@@ -584,7 +584,7 @@ TEST(Uzavreni, FilterRefusesSocketsBesidesTcp)
     for (const Case &c : cases) {
         ProcessRunner runner;
         const auto r = QCoro::waitFor(runner.spustit(procHelperPath(), c.args, std::nullopt, minimalEnvironment(), 10,
-                                                     {}, [] { return Uzavreni::filtrovatPotomka(); }));
+                                                     {}, [] { return Confinement::filterChild(); }));
         EXPECT_EQ(r.stdOut.startsWith("ok"), c.ok) << c.args.join(' ').toStdString() << ": " << r.stdOut.toStdString();
     }
 }

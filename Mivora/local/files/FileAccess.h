@@ -7,11 +7,11 @@
 // File operations relative to an open descriptor of an allowed folder, so
 // that what was checked is what is used: no symbolic link and no ".." can
 // lead the operation out of the folder between the check and the use.
-namespace SouborovyPristup {
+namespace FileAccess {
 
 enum class Rezim {
-    Automaticky, // openat2 with RESOLVE_BENEATH where the kernel has it
-    Pruchod,     // component by component with O_NOFOLLOW
+    Automatic, // openat2 with RESOLVE_BENEATH where the kernel has it
+    Walk,     // component by component with O_NOFOLLOW
 };
 
 // A descriptor that closes itself.
@@ -20,14 +20,14 @@ class Fd
 public:
     Fd() = default;
     explicit Fd(int fd) : m_fd(fd) {}
-    Fd(Fd &&jiny) noexcept : m_fd(jiny.uvolnit()) {}
+    Fd(Fd &&jiny) noexcept : m_fd(jiny.release()) {}
     Fd &operator=(Fd &&jiny) noexcept;
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     ~Fd();
     int get() const { return m_fd; }
-    bool platny() const { return m_fd >= 0; }
-    int uvolnit();
+    bool valid() const { return m_fd >= 0; }
+    int release();
 
 private:
     int m_fd = -1;
@@ -40,11 +40,11 @@ Fd otevritSlozku(const QByteArray &cesta);
 // refusing every symbolic link on the way and at the end (ELOOP) and any
 // escape (EXDEV). errno is set on failure.
 Fd otevritPod(int slozka, const QByteArray &relativni, int flags, mode_t mode = 0,
-              Rezim rezim = Rezim::Automaticky);
+              Rezim rezim = Rezim::Automatic);
 
 // Creates the missing folders of `relativni` below `slozka`, without
 // following links, and returns the innermost one. errno is ELOOP for a link
 // on the way and ENOTDIR for anything else that is not a folder.
 Fd vytvoritSlozky(int slozka, const QByteArray &relativni);
 
-} // namespace SouborovyPristup
+} // namespace FileAccess

@@ -1,5 +1,5 @@
 #include "LintrelShared/protocol/LintrelError.h"
-#include "NastrojeSouboru.h"
+#include "FileTools.h"
 #include "ProcessRunner.h"
 #include "ShellEnvironment.h"
 #include "Slozky.h"
@@ -19,7 +19,7 @@ using nlohmann::json;
 
 namespace {
 
-using Vysledek = NastrojeSouboru::Vysledek;
+using Vysledek = FileTools::Vysledek;
 
 // Renders an optional text argument as the fake bridges saw it.
 std::string q(const std::optional<QString> &text)
@@ -49,9 +49,9 @@ struct Entry {
     co_return TerminalBridge::Vysledek{QStringLiteral("výstup ž"), QStringLiteral("chyby"), kod};
 }
 
-NastrojeSouboru::Mosty falesneMosty(std::shared_ptr<Entry> zaznam)
+FileTools::Bridges falesneMosty(std::shared_ptr<Entry> zaznam)
 {
-    NastrojeSouboru::Mosty mosty;
+    FileTools::Bridges mosty;
     mosty.hledat = [zaznam](const std::optional<QString> &vzor, const std::optional<QString> &slozka, const Slozky &,
                             int limit) {
         zaznam->volani += "hledat(" + q(vzor) + "," + q(slozka) + "," + std::to_string(limit) + ")";
@@ -80,14 +80,14 @@ NastrojeSouboru::Mosty falesneMosty(std::shared_ptr<Entry> zaznam)
     return mosty;
 }
 
-[[nodiscard]] QCoro::Task<> uloz(const NastrojeSouboru *nastroje, std::string nazev, json argumenty, std::shared_ptr<Vysledek> kam)
+[[nodiscard]] QCoro::Task<> uloz(const FileTools *nastroje, std::string nazev, json argumenty, std::shared_ptr<Vysledek> kam)
 {
     // Awaited into a local: a json temporary inside waitFor is destroyed twice by GCC 12.
     Vysledek vysledek = co_await nastroje->proved(std::move(nazev), std::move(argumenty));
     *kam = std::move(vysledek);
 }
 
-Vysledek proved(const NastrojeSouboru &nastroje, std::string nazev, json argumenty)
+Vysledek proved(const FileTools &nastroje, std::string nazev, json argumenty)
 {
     auto kam = std::make_shared<Vysledek>();
     QCoro::waitFor(uloz(&nastroje, std::move(nazev), std::move(argumenty), kam));
@@ -202,7 +202,7 @@ TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
         SCOPED_TRACE(radek.popis);
         auto zaznam = std::make_shared<Entry>();
         zaznam->vyhod = radek.vyhod;
-        const NastrojeSouboru nastroje(*m_slozky, falesneMosty(zaznam));
+        const FileTools nastroje(*m_slozky, falesneMosty(zaznam));
         const Vysledek vysledek = proved(nastroje, radek.nazev, radek.argumenty);
         EXPECT_EQ(zaznam->volani, radek.volani);
         EXPECT_EQ(vysledek.ok, radek.ok);
@@ -220,7 +220,7 @@ TEST_F(NastrojeSouboruTest, CountAlwaysEqualsTheListedFiles)
             vse.append(QString::number(i));
         return vse;
     };
-    const NastrojeSouboru nastroje(*m_slozky, mosty);
+    const FileTools nastroje(*m_slozky, mosty);
     const Vysledek vysledek = proved(nastroje, "mac.files.search", json::object());
     ASSERT_TRUE(vysledek.ok);
     EXPECT_EQ(vysledek.objekt["count"], 50);
@@ -244,8 +244,8 @@ TEST_F(NastrojeSouboruTest, UsesTheRealBridgesInsideTheAllowedFolders)
     env.insert("PATH", "/usr/bin:/bin");
     env.insert("HOME", m_root);
     ShellEnvironment shell(ShellEnvironment::Zdroje{env, m_root, QStringList()});
-    const NastrojeSouboru nastroje(*m_slozky,
-                                   NastrojeSouboru::Mosty::skutecne({&shell, TerminalBridge::Rezim::Automaticky, 20.0}));
+    const FileTools nastroje(*m_slozky,
+                                   FileTools::Bridges::real({&shell, TerminalBridge::Rezim::Automatic, 20.0}));
 
     EXPECT_EQ(proved(nastroje, "mac.files.read", {{"path", "a.txt"}}).objekt, json({{"content", "ahoj\n"}}));
     const Vysledek venku = proved(nastroje, "mac.files.read", {{"path", m_root.toStdString() + "/venku/x"}});

@@ -8,12 +8,12 @@
 
 // The system's folder chooser, behind an interface: the window supplies the
 // real dialog, tests a scripted one.
-class VyberSlozek
+class FolderPicker
 {
 public:
-    virtual ~VyberSlozek() = default;
+    virtual ~FolderPicker() = default;
     // Lets the user choose one or more folders (no files). nullopt when the
     // user cancels; otherwise the chosen folder paths in the chooser's order.
-    [[nodiscard]] virtual QCoro::Task<std::optional<QStringList>> vyber(QString tlacitko, QString zprava,
+    [[nodiscard]] virtual QCoro::Task<std::optional<QStringList>> pick(QString tlacitko, QString zprava,
                                                           std::optional<QString> pocatecniSlozka) = 0;
 };

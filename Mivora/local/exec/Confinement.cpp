@@ -1,4 +1,4 @@
-#include "Uzavreni.h"
+#include "Confinement.h"
 
 #include <QSet>
 
@@ -79,11 +79,11 @@ public:
     // folder check: Landlock only grants, so along the way to a masked entry
     // each sibling is granted on its own. Folders on that way keep READ_DIR
     // (names are listed, contents of masked entries are not readable).
-    void kolemMasek(const QString &slozka, quint64 prava, const QList<ProverkaSlozky::Maska> &masky)
+    void kolemMasek(const QString &slozka, quint64 prava, const QList<FolderCheck::Mask> &masks)
     {
         QSet<QString> maskovane;
         QSet<QString> cesty;
-        for (const auto &maska : masky) {
+        for (const auto &maska : masks) {
             maskovane.insert(maska.cesta);
             for (QString rodic = maska.cesta.section(QLatin1Char('/'), 0, -2); rodic.size() >= slozka.size();
                  rodic = rodic.section(QLatin1Char('/'), 0, -2)) {
@@ -185,7 +185,7 @@ const sock_fprog s_program = {static_cast<unsigned short>(sizeof s_filtr / sizeo
 
 } // namespace
 
-struct Uzavreni::Ruleset {
+struct Confinement::Ruleset {
     int fd = -1;
     ~Ruleset()
     {
@@ -194,7 +194,7 @@ struct Uzavreni::Ruleset {
     }
 };
 
-int Uzavreni::abiLandlocku()
+int Confinement::landlockAbi()
 {
     static const int s_abi = [] {
         const long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
@@ -203,7 +203,7 @@ int Uzavreni::abiLandlocku()
     return s_abi;
 }
 
-QByteArray Uzavreni::filtrSeccomp()
+QByteArray Confinement::seccompFilter()
 {
 #ifdef MIVORA_AUDIT_ARCH
     return QByteArray(reinterpret_cast<const char *>(s_filtr), sizeof s_filtr);
@@ -212,9 +212,9 @@ QByteArray Uzavreni::filtrSeccomp()
 #endif
 }
 
-std::optional<Uzavreni> Uzavreni::pripravit(const QList<Povoleni> &povoleni, QString *chyba)
+std::optional<Confinement> Confinement::prepare(const QList<Permit> &povoleni, QString *chyba)
 {
-    const int abi = abiLandlocku();
+    const int abi = landlockAbi();
     if (abi <= 0) {
         if (chyba)
             *chyba = QStringLiteral("Landlock is not available");
@@ -251,17 +251,17 @@ std::optional<Uzavreni> Uzavreni::pripravit(const QList<Povoleni> &povoleni, QSt
     stavitel.pravidlo(QStringLiteral("/dev/urandom"), LANDLOCK_ACCESS_FS_READ_FILE);
     stavitel.pravidlo(QStringLiteral("/dev/null"),
                       LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE | s_fsTruncate);
-    for (const Povoleni &p : povoleni)
-        stavitel.kolemMasek(p.slozka, p.spusteni ? s_spusteni : s_cteni, p.masky);
-    return Uzavreni(ruleset);
+    for (const Permit &p : povoleni)
+        stavitel.kolemMasek(p.slozka, p.spusteni ? s_spusteni : s_cteni, p.masks);
+    return Confinement(ruleset);
 }
 
-std::optional<Uzavreni> Uzavreni::pripravitSit()
+std::optional<Confinement> Confinement::prepareNetwork()
 {
     // Only network and scope rights: a domain that handles no file-system
     // right leaves mounting to bubblewrap (from ABI 4 on, the kernel blocks
     // mounts only for domains with file-system rights).
-    const int abi = abiLandlocku();
+    const int abi = landlockAbi();
     if (abi < 4)
         return std::nullopt;
     RulesetAttr attr{};
@@ -275,10 +275,10 @@ std::optional<Uzavreni> Uzavreni::pripravitSit()
     ruleset->fd = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attr, velikost, 0));
     if (ruleset->fd < 0)
         return std::nullopt;
-    return Uzavreni(ruleset);
+    return Confinement(ruleset);
 }
 
-bool Uzavreni::uzavritPotomka() const
+bool Confinement::confineChild() const
 {
     // Runs between fork and exec: raw system calls only.
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
@@ -286,7 +286,7 @@ bool Uzavreni::uzavritPotomka() const
     return ::syscall(SYS_landlock_restrict_self, m_ruleset->fd, 0) == 0;
 }
 
-bool Uzavreni::filtrovatPotomka()
+bool Confinement::filterChild()
 {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return false;

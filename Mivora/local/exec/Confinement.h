@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProverkaSlozky.h"
+#include "FolderCheck.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,37 +19,37 @@
 /// before the command starts, and bubblewrap itself runs under the network
 /// and scope rules. The rulesets are built in the parent; the child only
 /// applies them between fork and exec (async-signal-safe system calls).
-class Uzavreni
+class Confinement
 {
 public:
     /// A folder to grant, with the entries inside it that stay hidden.
-    struct Povoleni {
+    struct Permit {
         QString slozka;
         bool spusteni = false; // also run programs from it
-        QList<ProverkaSlozky::Maska> masky;
+        QList<FolderCheck::Mask> masks;
     };
 
     /// The kernel's Landlock ABI version, probed once; 0 when unavailable.
-    static int abiLandlocku();
+    static int landlockAbi();
 
     /// The file-system, network and scope ruleset. nullopt (with a reason
     /// in `chyba`) when the kernel has no Landlock or refuses it.
-    static std::optional<Uzavreni> pripravit(const QList<Povoleni> &povoleni, QString *chyba = nullptr);
+    static std::optional<Confinement> prepare(const QList<Permit> &povoleni, QString *chyba = nullptr);
 
     /// Network and scope rules only, for bubblewrap itself (ABI 4 on).
-    static std::optional<Uzavreni> pripravitSit();
+    static std::optional<Confinement> prepareNetwork();
 
     /// In the child: applies the ruleset (with no_new_privs).
-    bool uzavritPotomka() const;
+    bool confineChild() const;
 
     /// In the child: no_new_privs and the seccomp filter.
-    static bool filtrovatPotomka();
+    static bool filterChild();
 
     /// The seccomp filter as raw BPF instructions, as bubblewrap reads it.
-    static QByteArray filtrSeccomp();
+    static QByteArray seccompFilter();
 
 private:
     struct Ruleset;
-    explicit Uzavreni(std::shared_ptr<Ruleset> ruleset) : m_ruleset(std::move(ruleset)) {}
+    explicit Confinement(std::shared_ptr<Ruleset> ruleset) : m_ruleset(std::move(ruleset)) {}
     std::shared_ptr<Ruleset> m_ruleset;
 };

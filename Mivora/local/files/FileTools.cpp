@@ -1,4 +1,4 @@
-#include "NastrojeSouboru.h"
+#include "FileTools.h"
 
 #include "ArgumentyNastroje.h"
 #include "MacIntegrationSettings.h"
@@ -44,9 +44,9 @@ const char *const s_prikaz =
 
 } // namespace
 
-NastrojeSouboru::Mosty NastrojeSouboru::Mosty::skutecne(TerminalBridge::Prostredi terminal)
+FileTools::Bridges FileTools::Bridges::real(TerminalBridge::Prostredi terminal)
 {
-    Mosty mosty;
+    Bridges mosty;
     mosty.hledat = &SouboryBridge::hledat;
     mosty.precist = &SouboryBridge::precist;
     mosty.vytvorit = &SouboryBridge::vytvorit;
@@ -58,20 +58,20 @@ NastrojeSouboru::Mosty NastrojeSouboru::Mosty::skutecne(TerminalBridge::Prostred
     return mosty;
 }
 
-NastrojeSouboru::NastrojeSouboru(const Slozky &slozky, Mosty mosty)
+FileTools::FileTools(const Slozky &slozky, Bridges mosty)
     : m_slozky(slozky)
     , m_mosty(std::move(mosty))
 {
 }
 
-NastrojeSouboru::NastrojeSouboru(const Slozky &slozky, const MacIntegrationSettings &switches, Mosty mosty)
+FileTools::FileTools(const Slozky &slozky, const MacIntegrationSettings &switches, Bridges mosty)
     : m_slozky(slozky)
     , m_switches(&switches)
     , m_mosty(std::move(mosty))
 {
 }
 
-const std::vector<NastrojeSouboru::Entry> &NastrojeSouboru::table()
+const std::vector<FileTools::Entry> &FileTools::table()
 {
     using lintrel::MacToolName::filesRead;
     using lintrel::MacToolName::filesSearch;
@@ -80,18 +80,18 @@ const std::vector<NastrojeSouboru::Entry> &NastrojeSouboru::table()
     using lintrel::ToolRisk;
     static const std::vector<Entry> s_table{
         {filesSearch, "Najde soubory v povolené složce na Macu podle části názvu.", ToolRisk::guardedRead,
-         s_hledaniSouboru, &NastrojeSouboru::hledat},
+         s_hledaniSouboru, &FileTools::hledat},
         {filesRead, "Přečte textový soubor z povolené složky na Macu.", ToolRisk::guardedRead, s_cteniSouboru,
-         &NastrojeSouboru::precist},
+         &FileTools::precist},
         {filesWrite, "Vytvoří nový soubor v povolené složce. Existující soubor nepřepíše.", ToolRisk::change,
-         s_zapisSouboru, &NastrojeSouboru::vytvorit},
+         s_zapisSouboru, &FileTools::vytvorit},
         {terminalRun, "Spustí v povolené složce příkaz, který nic nemění — třeba git status, ls nebo grep.",
-         ToolRisk::guardedRead, s_prikaz, &NastrojeSouboru::spustit},
+         ToolRisk::guardedRead, s_prikaz, &FileTools::spustit},
     };
     return s_table;
 }
 
-bool NastrojeSouboru::offersNow(std::string_view name) const
+bool FileTools::offersNow(std::string_view name) const
 {
     // Without an allowed folder none of these tools could do anything.
     if (m_slozky.povolene().isEmpty())
@@ -101,7 +101,7 @@ bool NastrojeSouboru::offersNow(std::string_view name) const
     return name == lintrel::MacToolName::terminalRun ? m_switches->terminal() : m_switches->files();
 }
 
-void NastrojeSouboru::watchOffer(CatalogWatch &watch) const
+void FileTools::watchOffer(CatalogWatch &watch) const
 {
     watch.on(&m_slozky, &Slozky::povoleneChanged);
     if (m_switches) {
@@ -110,14 +110,14 @@ void NastrojeSouboru::watchOffer(CatalogWatch &watch) const
     }
 }
 
-QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::proved(std::string nazev, json argumenty) const
+QCoro::Task<FileTools::Vysledek> FileTools::proved(std::string nazev, json argumenty) const
 {
     QCoro::Task<Vysledek> beh = run(std::move(nazev), std::move(argumenty), std::string());
     Vysledek vysledek = co_await std::move(beh);
     co_return vysledek;
 }
 
-NastrojeSouboru::Vysledek NastrojeSouboru::failed(const std::string &nazev, const std::exception &e) const
+FileTools::Vysledek FileTools::failed(const std::string &nazev, const std::exception &e) const
 {
     // Refusals carry their complete Czech sentence; anything unexpected a
     // fixed one. Paths and arguments are not logged: they may be private.
@@ -125,10 +125,10 @@ NastrojeSouboru::Vysledek NastrojeSouboru::failed(const std::string &nazev, cons
     return chyba(e);
 }
 
-QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::hledat(json argumenty, std::string /*requestID*/) const
+QCoro::Task<FileTools::Vysledek> FileTools::hledat(json argumenty, std::string /*requestID*/) const
 {
     const QStringList soubory = m_mosty.hledat(ArgumentyNastroje::textQt(argumenty, "pattern"),
-                                               ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky, s_limitHledani);
+                                               ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky, s_searchLimit);
     json seznam = json::array();
     for (const QString &cesta : soubory)
         seznam.push_back(cesta.toStdString());
@@ -136,7 +136,7 @@ QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::hledat(json argumenty, s
     co_return Vysledek{true, json{{"count", pocet}, {"files", std::move(seznam)}}};
 }
 
-QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::precist(json argumenty, std::string /*requestID*/) const
+QCoro::Task<FileTools::Vysledek> FileTools::precist(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<QString> cesta = ArgumentyNastroje::textQt(argumenty, "path");
     if (!cesta)
@@ -145,7 +145,7 @@ QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::precist(json argumenty, 
     co_return Vysledek{true, json{{"content", std::move(obsah)}}};
 }
 
-QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::vytvorit(json argumenty, std::string /*requestID*/) const
+QCoro::Task<FileTools::Vysledek> FileTools::vytvorit(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<QString> cesta = ArgumentyNastroje::textQt(argumenty, "path");
     const std::optional<QString> obsah = ArgumentyNastroje::textQt(argumenty, "content");
@@ -155,7 +155,7 @@ QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::vytvorit(json argumenty,
     co_return Vysledek{true, json{{"written", jmeno.toStdString()}}};
 }
 
-QCoro::Task<NastrojeSouboru::Vysledek> NastrojeSouboru::spustit(json argumenty, std::string /*requestID*/) const
+QCoro::Task<FileTools::Vysledek> FileTools::spustit(json argumenty, std::string /*requestID*/) const
 {
     std::optional<QString> program = ArgumentyNastroje::textQt(argumenty, "program");
     // Blanks are not empty: they go on and the bridge refuses them.

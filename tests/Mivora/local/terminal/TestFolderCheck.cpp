@@ -1,4 +1,4 @@
-#include "ProverkaSlozky.h"
+#include "FolderCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +13,7 @@
 
 namespace {
 
-using Maska = ProverkaSlozky::Maska;
+using Mask = FolderCheck::Mask;
 
 class ProverkaSlozkyTest : public ::testing::Test
 {
@@ -59,53 +59,53 @@ protected:
     QTemporaryDir m_dir;
     QString m_root;
     // No freshness window, so a second check may reuse what the first read.
-    ProverkaSlozky m_proverka{std::chrono::seconds(0)};
+    FolderCheck m_proverka{std::chrono::seconds(0)};
 };
 
 TEST_F(ProverkaSlozkyTest, FindsCredentialStoresAndSocketsWithoutFollowingLinks)
 {
     QLocalServer server;
     ASSERT_TRUE(server.listen(m_root + "/src/agent.sock"));
-    const auto v = m_proverka.proverit(m_root + "/src");
-    EXPECT_TRUE(v.uplna);
-    EXPECT_EQ(v.masky, (QList<Maska>{Maska{m_root + "/src/agent.sock", false}}));
+    const auto v = m_proverka.check(m_root + "/src");
+    EXPECT_TRUE(v.complete);
+    EXPECT_EQ(v.masks, (QList<Mask>{Mask{m_root + "/src/agent.sock", false}}));
 
-    auto cela = m_proverka.proverit(m_root);
-    EXPECT_TRUE(cela.uplna);
-    std::sort(cela.masky.begin(), cela.masky.end(), [](const Maska &a, const Maska &b) { return a.cesta < b.cesta; });
+    auto cela = m_proverka.check(m_root);
+    EXPECT_TRUE(cela.complete);
+    std::sort(cela.masks.begin(), cela.masks.end(), [](const Mask &a, const Mask &b) { return a.cesta < b.cesta; });
     // outside/.aws is found in its own right, never through src/link.
-    const QList<Maska> ocekavane = {{m_root + "/.pgpass", false}, {m_root + "/.ssh", true},
+    const QList<Mask> ocekavane = {{m_root + "/.pgpass", false}, {m_root + "/.ssh", true},
                                     {m_root + "/outside/.aws", true}, {m_root + "/src/agent.sock", false}};
-    EXPECT_EQ(cela.masky, ocekavane);
-    EXPECT_EQ(m_proverka.proverit(m_root + "/.ssh").masky, (QList<Maska>{Maska{m_root + "/.ssh", true}}));
+    EXPECT_EQ(cela.masks, ocekavane);
+    EXPECT_EQ(m_proverka.check(m_root + "/.ssh").masks, (QList<Mask>{Mask{m_root + "/.ssh", true}}));
 }
 
 TEST_F(ProverkaSlozkyTest, CacheReadsOnlyChangedDirectoriesAndMissesNothing)
 {
-    const auto prvni = m_proverka.proverit(m_root + "/src");
-    EXPECT_EQ(prvni.prectenoSlozek, 3); // src, deep and er; nothing behind the link
-    EXPECT_TRUE(prvni.masky.isEmpty());
-    const auto druha = m_proverka.proverit(m_root + "/src");
-    EXPECT_EQ(druha.prectenoSlozek, 0);
-    EXPECT_EQ(druha.polozek, prvni.polozek);
+    const auto prvni = m_proverka.check(m_root + "/src");
+    EXPECT_EQ(prvni.foldersRead, 3); // src, deep and er; nothing behind the link
+    EXPECT_TRUE(prvni.masks.isEmpty());
+    const auto druha = m_proverka.check(m_root + "/src");
+    EXPECT_EQ(druha.foldersRead, 0);
+    EXPECT_EQ(druha.entries, prvni.entries);
 
     // A credential store appears deep inside, and one is moved in from outside.
     waitForNewFileTime("src/deep/er");
     waitForNewFileTime("src/deep");
     QDir(m_root).mkpath("src/deep/er/.kube");
     ASSERT_TRUE(QDir(m_root).rename("outside/.aws", "src/deep/.aws"));
-    const auto treti = m_proverka.proverit(m_root + "/src");
-    EXPECT_EQ(treti.prectenoSlozek, 2); // deep and er changed, src did not
-    EXPECT_EQ(treti.masky.size(), 2);
-    EXPECT_TRUE(treti.masky.contains(Maska{m_root + "/src/deep/.aws", true}));
-    EXPECT_TRUE(treti.masky.contains(Maska{m_root + "/src/deep/er/.kube", true}));
+    const auto treti = m_proverka.check(m_root + "/src");
+    EXPECT_EQ(treti.foldersRead, 2); // deep and er changed, src did not
+    EXPECT_EQ(treti.masks.size(), 2);
+    EXPECT_TRUE(treti.masks.contains(Mask{m_root + "/src/deep/.aws", true}));
+    EXPECT_TRUE(treti.masks.contains(Mask{m_root + "/src/deep/er/.kube", true}));
 }
 
 TEST_F(ProverkaSlozkyTest, RecentlyChangedDirectoriesAreReadAgain)
 {
-    ProverkaSlozky sOknem; // the real two-second window
-    sOknem.proverit(m_root + "/src");
-    EXPECT_GT(sOknem.proverit(m_root + "/src").prectenoSlozek, 0);
+    FolderCheck sOknem; // the real two-second window
+    sOknem.check(m_root + "/src");
+    EXPECT_GT(sOknem.check(m_root + "/src").foldersRead, 0);
 }
 
 // Regression: past the budget the unexamined rest was granted whole.
@@ -114,10 +114,10 @@ TEST_F(ProverkaSlozkyTest, AFolderPastTheBudgetIsIncompleteAlsoFromTheCache)
     QDir(m_root).mkpath("src/big");
     for (int i = 0; i < 50; ++i)
         zapis("src/big/f" + QString::number(i));
-    EXPECT_FALSE(m_proverka.proverit(m_root + "/src", 40).uplna);
-    EXPECT_FALSE(m_proverka.proverit(m_root + "/src", 40).uplna);
-    EXPECT_TRUE(m_proverka.proverit(m_root + "/src", 100).uplna);
-    EXPECT_FALSE(m_proverka.proverit(m_root + "/src", 40).uplna);
+    EXPECT_FALSE(m_proverka.check(m_root + "/src", 40).complete);
+    EXPECT_FALSE(m_proverka.check(m_root + "/src", 40).complete);
+    EXPECT_TRUE(m_proverka.check(m_root + "/src", 100).complete);
+    EXPECT_FALSE(m_proverka.check(m_root + "/src", 40).complete);
 }
 
 // Entries are matched by name; the masks must be exactly the entries whose
@@ -137,10 +137,10 @@ TEST_F(ProverkaSlozkyTest, NameMatchingFindsWhatFullPathsWould)
     for (const QString &soubor : soubory)
         zapis(soubor);
 
-    auto vysledek = m_proverka.proverit(m_root + "/t");
-    ASSERT_TRUE(vysledek.uplna);
+    auto vysledek = m_proverka.check(m_root + "/t");
+    ASSERT_TRUE(vysledek.complete);
     QStringList nalezene;
-    for (const Maska &maska : vysledek.masky)
+    for (const Mask &maska : vysledek.masks)
         nalezene << maska.cesta;
     nalezene.sort();
 
@@ -152,7 +152,7 @@ TEST_F(ProverkaSlozkyTest, NameMatchingFindsWhatFullPathsWould)
         for (const QFileInfo &info : QDir(slozka).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             if (info.isSymLink())
                 continue;
-            if (ProverkaSlozky::jeZakazana(info.filePath()))
+            if (FolderCheck::jeZakazana(info.filePath()))
                 ocekavane << info.filePath();
             else if (info.isDir())
                 projdi(info.filePath());
@@ -172,7 +172,7 @@ TEST_F(ProverkaSlozkyTest, CacheFollowsRemovalsAndReplacements)
     QDir(m_root).mkpath("src/gone/.ssh");
     QDir(m_root).mkpath("src/deep/er/.aws");
     zapis("src/deep/.kube");
-    auto count = [this] { return m_proverka.proverit(m_root + "/src").masky.size(); };
+    auto count = [this] { return m_proverka.check(m_root + "/src").masks.size(); };
     EXPECT_EQ(count(), 3);
     waitForNewFileTime("src");
     ASSERT_TRUE(QDir(m_root + "/src/gone").removeRecursively());
@@ -184,9 +184,9 @@ TEST_F(ProverkaSlozkyTest, CacheFollowsRemovalsAndReplacements)
     waitForNewFileTime("src/deep");
     ASSERT_TRUE(QFile::remove(m_root + "/src/deep/.kube"));
     QDir(m_root).mkpath("src/deep/.kube/config");
-    const auto v = m_proverka.proverit(m_root + "/src");
-    EXPECT_EQ(v.masky, (QList<Maska>{Maska{m_root + "/src/deep/.kube", true}}));
-    EXPECT_EQ(m_proverka.proverit(m_root + "/src").prectenoSlozek, 0);
+    const auto v = m_proverka.check(m_root + "/src");
+    EXPECT_EQ(v.masks, (QList<Mask>{Mask{m_root + "/src/deep/.kube", true}}));
+    EXPECT_EQ(m_proverka.check(m_root + "/src").foldersRead, 0);
 }
 
 } // namespace

@@ -24,11 +24,11 @@ class Slozky;
 /// nothing; refusals of the bridges come back as {"error": their sentence}.
 /// Offered while at least one folder is allowed, each half by its own
 /// switch. Main thread only.
-class NastrojeSouboru : public ToolTableGroup<NastrojeSouboru>
+class FileTools : public ToolTableGroup<FileTools>
 {
 public:
     /// The bridges' operations; the real ones unless a test replaces one.
-    struct Mosty {
+    struct Bridges {
         std::function<QStringList(const std::optional<QString> &, const std::optional<QString> &, const Slozky &, int)>
             hledat;
         std::function<std::string(const QString &, const std::optional<QString> &, const Slozky &)> precist;
@@ -39,15 +39,15 @@ public:
             spustit;
 
         /// The file bridge and the terminal bridge with `terminal`.
-        static Mosty skutecne(TerminalBridge::Prostredi terminal = {});
+        static Bridges real(TerminalBridge::Prostredi terminal = {});
     };
 
     /// The fixed number of paths a search lists; the phone cannot change it.
-    static constexpr int s_limitHledani = 50;
+    static constexpr int s_searchLimit = 50;
 
     /// Without switches: every entry is offered while a folder is allowed.
-    explicit NastrojeSouboru(const Slozky &slozky, Mosty mosty = Mosty::skutecne());
-    NastrojeSouboru(const Slozky &slozky, const MacIntegrationSettings &switches, Mosty mosty);
+    explicit FileTools(const Slozky &slozky, Bridges mosty = Bridges::real());
+    FileTools(const Slozky &slozky, const MacIntegrationSettings &switches, Bridges mosty);
 
     /// The three file entries and the terminal entry.
     [[nodiscard]] static const std::vector<Entry> &table();
@@ -68,5 +68,5 @@ private:
 
     const Slozky &m_slozky;
     const MacIntegrationSettings *m_switches = nullptr;
-    Mosty m_mosty;
+    Bridges m_mosty;
 };

@@ -1,4 +1,4 @@
-#include "Zalozka.h"
+#include "Bookmark.h"
 
 #include "Cesty.h"
 
@@ -23,7 +23,7 @@ std::optional<struct stat> adresarBezOdkazu(const QString &cesta)
 
 } // namespace
 
-std::optional<QByteArray> Zalozka::vytvor(const QString &slozka, QString *chyba)
+std::optional<QByteArray> Bookmark::vytvor(const QString &slozka, QString *chyba)
 {
     const QString cesta = Cesty::rozresitOdkazy(slozka);
     struct stat info {};
@@ -46,7 +46,7 @@ std::optional<QByteArray> Zalozka::vytvor(const QString &slozka, QString *chyba)
         + QByteArray::number(static_cast<qint64>(info.st_ino)) + "}";
 }
 
-std::optional<Zalozka::Vyreseni> Zalozka::vyres(const QByteArray &data)
+std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray &data)
 {
     const QJsonDocument dokument = QJsonDocument::fromJson(data);
     if (!dokument.isObject())
@@ -64,11 +64,11 @@ std::optional<Zalozka::Vyreseni> Zalozka::vyres(const QByteArray &data)
     if (!info)
         return std::nullopt;
     if (verze.toInt() < s_verze)
-        return Vyreseni{cesta, true};
+        return Resolution{cesta, true};
     const QJsonValue dev = objekt.value(QStringLiteral("dev"));
     const QJsonValue ino = objekt.value(QStringLiteral("ino"));
     if (!dev.isDouble() || !ino.isDouble() || static_cast<qint64>(info->st_dev) != dev.toInteger()
         || static_cast<qint64>(info->st_ino) != ino.toInteger())
         return std::nullopt;
-    return Vyreseni{cesta, false};
+    return Resolution{cesta, false};
 }

@@ -1,4 +1,4 @@
-#include "ProverkaSlozky.h"
+#include "FolderCheck.h"
 
 #include "SouboryBridge.h"
 
@@ -81,20 +81,20 @@ qsizetype appendName(QByteArray &path, QByteArrayView name)
 
 } // namespace
 
-ProverkaSlozky &ProverkaSlozky::sdilena()
+FolderCheck &FolderCheck::shared()
 {
-    static ProverkaSlozky s_proverka;
+    static FolderCheck s_proverka;
     return s_proverka;
 }
 
-bool ProverkaSlozky::nedavno(const timespec &cas) const
+bool FolderCheck::nedavno(const timespec &cas) const
 {
     timespec ted{};
     ::clock_gettime(CLOCK_REALTIME, &ted);
     return ted.tv_sec - cas.tv_sec < m_okno.count();
 }
 
-bool ProverkaSlozky::jeZakazana(const QString &cesta)
+bool FolderCheck::jeZakazana(const QString &cesta)
 {
     for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
         if (cesta.contains(fragment))
@@ -103,59 +103,59 @@ bool ProverkaSlozky::jeZakazana(const QString &cesta)
     return false;
 }
 
-void ProverkaSlozky::vyprazdnit()
+void FolderCheck::clear()
 {
     QMutexLocker lock(&m_zamek);
     m_stromy.clear();
 }
 
-ProverkaSlozky::Vysledek ProverkaSlozky::proverit(const QString &slozka, qint64 limit)
+FolderCheck::Vysledek FolderCheck::check(const QString &slozka, qint64 limit)
 {
     QMutexLocker lock(&m_zamek);
     Vysledek vysledek;
     if (jeZakazana(slozka)) {
-        vysledek.masky.append({slozka, true});
+        vysledek.masks.append({slozka, true});
         return vysledek;
     }
     auto strom = m_stromy.find(slozka);
     if (strom == m_stromy.end()) {
         if (m_stromy.size() >= s_nejvyseStromu)
             m_stromy.clear();
-        strom = m_stromy.emplace(slozka, std::make_unique<Uzel>()).first;
+        strom = m_stromy.emplace(slozka, std::make_unique<Node>()).first;
     }
     QByteArray cesta = QFile::encodeName(slozka);
     // Only whole directories are taken as read, so even a cut-short walk
     // leaves what the next check may reuse.
-    vysledek.uplna = projit(cesta, *strom->second, vysledek, limit);
-    if (!vysledek.uplna)
+    vysledek.complete = projit(cesta, *strom->second, vysledek, limit);
+    if (!vysledek.complete)
         qCWarning(lcProverka) << "entry budget spent while examining" << slozka;
     return vysledek;
 }
 
-bool ProverkaSlozky::projit(QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, qint64 limit)
+bool FolderCheck::projit(QByteArray &cesta, Node &uzel, Vysledek &vysledek, qint64 limit)
 {
     struct stat info {};
     if (::lstat(cesta.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        uzel = Uzel{}; // gone meanwhile: nothing there to hide
+        uzel = Node{}; // gone meanwhile: nothing there to hide
         return true;
     }
-    const bool platny = uzel.wholeRead && !uzel.cerstvy && uzel.zarizeni == info.st_dev && uzel.inode == info.st_ino
+    const bool valid = uzel.wholeRead && !uzel.fresh && uzel.zarizeni == info.st_dev && uzel.inode == info.st_ino
         && stejne(uzel.zmena, info.st_mtim) && stejne(uzel.stav, info.st_ctim);
-    if (platny) {
-        vysledek.polozek += uzel.polozek;
-        if (vysledek.polozek > limit)
+    if (valid) {
+        vysledek.entries += uzel.entries;
+        if (vysledek.entries > limit)
             return false;
     } else {
         uzel.zarizeni = info.st_dev;
         uzel.inode = info.st_ino;
         uzel.zmena = info.st_mtim;
         uzel.stav = info.st_ctim;
-        uzel.cerstvy = nedavno(info.st_mtim) || nedavno(info.st_ctim);
+        uzel.fresh = nedavno(info.st_mtim) || nedavno(info.st_ctim);
         if (!readDirectory(cesta, uzel, vysledek, limit))
             return false;
     }
-    vysledek.masky += uzel.masky;
-    for (auto &[jmeno, podslozka] : uzel.podslozky) {
+    vysledek.masks += uzel.masks;
+    for (auto &[jmeno, podslozka] : uzel.subfolders) {
         const qsizetype delka = appendName(cesta, jmeno);
         const bool dal = projit(cesta, *podslozka, vysledek, limit);
         cesta.truncate(delka);
@@ -165,7 +165,7 @@ bool ProverkaSlozky::projit(QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, q
     return true;
 }
 
-bool ProverkaSlozky::readDirectory(const QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, qint64 limit)
+bool FolderCheck::readDirectory(const QByteArray &cesta, Node &uzel, Vysledek &vysledek, qint64 limit)
 {
     // Until read whole, the directory counts as never read: a walk cut short
     // by the budget leaves nothing half-known behind.
@@ -173,34 +173,34 @@ bool ProverkaSlozky::readDirectory(const QByteArray &cesta, Uzel &uzel, Vysledek
     DIR *adresar = ::opendir(cesta.constData());
     if (!adresar) {
         // Unreadable for us, so the command cannot read it either.
-        uzel.polozek = 0;
-        uzel.masky.clear();
-        uzel.podslozky.clear();
+        uzel.entries = 0;
+        uzel.masks.clear();
+        uzel.subfolders.clear();
         uzel.wholeRead = true;
         return true;
     }
-    ++vysledek.prectenoSlozek;
+    ++vysledek.foldersRead;
     const std::vector<QByteArrayView> zakazana = deniedNamePrefixes(cesta);
     // Subdirectories already known keep their own cache, under their names.
-    std::vector<std::pair<QByteArray, std::unique_ptr<Uzel>>> stare = std::move(uzel.podslozky);
+    std::vector<std::pair<QByteArray, std::unique_ptr<Node>>> stare = std::move(uzel.subfolders);
     std::sort(stare.begin(), stare.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<std::pair<QByteArray, std::unique_ptr<Uzel>>> podslozky;
-    QList<Maska> masky;
-    qint64 polozek = 0;
+    std::vector<std::pair<QByteArray, std::unique_ptr<Node>>> subfolders;
+    QList<Mask> masks;
+    qint64 entries = 0;
     QByteArray plna = cesta;
     while (const dirent *polozka = ::readdir(adresar)) {
         const char *jmeno = polozka->d_name;
         if (jmeno[0] == '.' && (jmeno[1] == '\0' || (jmeno[1] == '.' && jmeno[2] == '\0')))
             continue;
-        ++polozek;
-        if (++vysledek.polozek > limit) {
+        ++entries;
+        if (++vysledek.entries > limit) {
             ::closedir(adresar);
             // The subdirectories keep their caches for the next read.
             for (auto &podslozka : stare) {
                 if (podslozka.second)
-                    podslozky.push_back(std::move(podslozka));
+                    subfolders.push_back(std::move(podslozka));
             }
-            uzel.podslozky = std::move(podslozky);
+            uzel.subfolders = std::move(subfolders);
             return false;
         }
         unsigned char typ = polozka->d_type;
@@ -221,25 +221,25 @@ bool ProverkaSlozky::readDirectory(const QByteArray &cesta, Uzel &uzel, Vysledek
         }
         if (typ != DT_LNK) {
             if (zakazany) {
-                masky.append({QFile::decodeName(plna), typ == DT_DIR});
+                masks.append({QFile::decodeName(plna), typ == DT_DIR});
             } else if (typ == DT_DIR) {
                 QByteArray nazev(jmeno);
                 const auto it = std::lower_bound(stare.begin(), stare.end(), nazev,
                                                  [](const auto &a, const QByteArray &b) { return a.first < b; });
-                std::unique_ptr<Uzel> podslozka = it != stare.end() && it->first == nazev && it->second
+                std::unique_ptr<Node> podslozka = it != stare.end() && it->first == nazev && it->second
                     ? std::move(it->second)
-                    : std::make_unique<Uzel>();
-                podslozky.emplace_back(std::move(nazev), std::move(podslozka));
+                    : std::make_unique<Node>();
+                subfolders.emplace_back(std::move(nazev), std::move(podslozka));
             } else if (typ == DT_SOCK) {
-                masky.append({QFile::decodeName(plna), false});
+                masks.append({QFile::decodeName(plna), false});
             }
         }
         plna.truncate(delka);
     }
     ::closedir(adresar);
-    uzel.polozek = polozek;
-    uzel.masky = std::move(masky);
-    uzel.podslozky = std::move(podslozky);
+    uzel.entries = entries;
+    uzel.masks = std::move(masks);
+    uzel.subfolders = std::move(subfolders);
     uzel.wholeRead = true;
     return true;
 }

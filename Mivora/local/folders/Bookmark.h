@@ -10,17 +10,17 @@
 // only while the same directory (same device and inode, reached without any
 // symbolic link) still sits at that path, so a folder replaced or swapped for
 // a link does not silently regain its permission.
-class Zalozka
+class Bookmark
 {
 public:
     static constexpr int s_verze = 1;
 
-    struct Vyreseni {
+    struct Resolution {
         QString cesta;
-        bool zastarala = false; // made by an older version: make it again
+        bool stale = false; // made by an older version: make it again
     };
 
     // Fails with the system's description when the folder cannot be examined.
     static std::optional<QByteArray> vytvor(const QString &slozka, QString *chyba = nullptr);
-    static std::optional<Vyreseni> vyres(const QByteArray &data);
+    static std::optional<Resolution> resolve(const QByteArray &data);
 };

@@ -33,60 +33,60 @@
 ///
 /// A folder holding more entries than the budget is reported as incomplete:
 /// the caller refuses rather than grant what it could not examine.
-class ProverkaSlozky
+class FolderCheck
 {
 public:
-    struct Maska {
+    struct Mask {
         QString cesta;
         bool slozka = false;
-        bool operator==(const Maska &) const = default;
+        bool operator==(const Mask &) const = default;
     };
 
     struct Vysledek {
-        bool uplna = true;   // false: the budget ran out, the folder must not be granted
-        QList<Maska> masky;  // denied entries and sockets, in walk order (parents first)
-        qint64 polozek = 0;  // entries the folder holds (as far as counted)
-        qint64 prectenoSlozek = 0; // directories actually read in this check (not from the cache)
+        bool complete = true;   // false: the budget ran out, the folder must not be granted
+        QList<Mask> masks;  // denied entries and sockets, in walk order (parents first)
+        qint64 entries = 0;  // entries the folder holds (as far as counted)
+        qint64 foldersRead = 0; // directories actually read in this check (not from the cache)
     };
 
-    static constexpr qint64 s_limitPolozek = 200000;
+    static constexpr qint64 s_entryLimit = 200000;
 
     /// `okno`: a directory changed less than this long ago is read again next time.
-    explicit ProverkaSlozky(std::chrono::seconds okno = std::chrono::seconds(2)) : m_okno(okno) {}
+    explicit FolderCheck(std::chrono::seconds okno = std::chrono::seconds(2)) : m_okno(okno) {}
 
-    static ProverkaSlozky &sdilena();
+    static FolderCheck &shared();
 
     /// Examines `slozka` (a resolved path) within `limit` entries. Thread-safe.
-    Vysledek proverit(const QString &slozka, qint64 limit = s_limitPolozek);
+    Vysledek check(const QString &slozka, qint64 limit = s_entryLimit);
 
     /// Whether a path contains a fragment of the credential deny list.
     static bool jeZakazana(const QString &cesta);
 
-    void vyprazdnit();
+    void clear();
 
 private:
     // One directory walked: its identity and times when read, its entry
     // count, the masks among its own entries and its subdirectories (names
     // in the order read). Updated in place: an unchanged directory costs one
     // lstat and no allocation.
-    struct Uzel {
+    struct Node {
         dev_t zarizeni = 0;
         ino_t inode = 0;
         timespec zmena{};
         timespec stav{};
         bool wholeRead = false; // read whole at least once
-        bool cerstvy = false;  // changed too recently to be trusted next time
-        qint64 polozek = 0;
-        QList<Maska> masky;
-        std::vector<std::pair<QByteArray, std::unique_ptr<Uzel>>> podslozky;
+        bool fresh = false;  // changed too recently to be trusted next time
+        qint64 entries = 0;
+        QList<Mask> masks;
+        std::vector<std::pair<QByteArray, std::unique_ptr<Node>>> subfolders;
     };
 
-    bool projit(QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, qint64 limit);
-    bool readDirectory(const QByteArray &cesta, Uzel &uzel, Vysledek &vysledek, qint64 limit);
+    bool projit(QByteArray &cesta, Node &uzel, Vysledek &vysledek, qint64 limit);
+    bool readDirectory(const QByteArray &cesta, Node &uzel, Vysledek &vysledek, qint64 limit);
 
     bool nedavno(const timespec &cas) const;
 
     std::chrono::seconds m_okno;
     QMutex m_zamek;
-    std::map<QString, std::unique_ptr<Uzel>> m_stromy;
+    std::map<QString, std::unique_ptr<Node>> m_stromy;
 };

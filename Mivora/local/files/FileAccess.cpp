@@ -1,4 +1,4 @@
-#include "SouborovyPristup.h"
+#include "FileAccess.h"
 
 #include <QByteArrayList>
 
@@ -9,14 +9,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace SouborovyPristup {
+namespace FileAccess {
 
 Fd &Fd::operator=(Fd &&jiny) noexcept
 {
     if (this != &jiny) {
         if (m_fd >= 0)
             ::close(m_fd);
-        m_fd = jiny.uvolnit();
+        m_fd = jiny.release();
     }
     return *this;
 }
@@ -27,7 +27,7 @@ Fd::~Fd()
         ::close(m_fd);
 }
 
-int Fd::uvolnit()
+int Fd::release()
 {
     const int fd = m_fd;
     m_fd = -1;
@@ -54,7 +54,7 @@ Fd pruchod(int slozka, const QByteArray &relativni, int flags, mode_t mode)
         const bool posledni = i == casti.size() - 1;
         const int f = posledni ? (flags | O_NOFOLLOW | O_CLOEXEC) : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         Fd dalsi(::openat(aktualni.get(), cast.constData(), f, mode));
-        if (!dalsi.platny()) {
+        if (!dalsi.valid()) {
             // O_PATH|O_NOFOLLOW on a link opens the link itself: report it as a link.
             return Fd();
         }
@@ -71,7 +71,7 @@ Fd otevritPod(int slozka, const QByteArray &relativni, int flags, mode_t mode, R
         errno = EXDEV;
         return Fd();
     }
-    if (rezim == Rezim::Automaticky) {
+    if (rezim == Rezim::Automatic) {
         open_how how{};
         how.flags = static_cast<quint64>(flags | O_NOFOLLOW | O_CLOEXEC);
         how.mode = (flags & O_CREAT) ? mode : 0;
@@ -96,7 +96,7 @@ Fd vytvoritSlozky(int slozka, const QByteArray &relativni)
         if (::mkdirat(aktualni.get(), cast.constData(), 0777) != 0 && errno != EEXIST)
             return Fd();
         Fd dalsi(::openat(aktualni.get(), cast.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!dalsi.platny()) {
+        if (!dalsi.valid()) {
             // A link fails as "not a directory" too: tell it apart from a file.
             const int chyba = errno;
             struct stat info {};
@@ -110,4 +110,4 @@ Fd vytvoritSlozky(int slozka, const QByteArray &relativni)
     return aktualni;
 }
 
-} // namespace SouborovyPristup
+} // namespace FileAccess
