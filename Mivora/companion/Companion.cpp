@@ -32,7 +32,7 @@
 #include "ZdrojZkratky.h"
 #include "StatusTool.h"
 #include "NastrojeAgentu.h"
-#include "NastrojePosty.h"
+#include "MailTools.h"
 #include "NastrojePoznamek.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
@@ -201,7 +201,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_nastroje.watch(this, &Companion::stavClaudaChanged);
     m_nastroje.registruj(std::make_unique<FileTools>(
         *m_slozky, *m_integrations, prostredi.fileBridges.value_or(FileTools::Bridges::real())));
-    m_nastroje.registruj(std::make_unique<NastrojePosty>(*m_integrations, *m_mailAccounts, *m_smtpMail, *m_mailBridge,
+    m_nastroje.registruj(std::make_unique<MailTools>(*m_integrations, *m_mailAccounts, *m_smtpMail, *m_mailBridge,
                                                          *m_schvalovani,
                                                          [slaby] { return slaby && slaby->m_postaDostupna; }));
     m_nastroje.watch(this, &Companion::postaDostupnaChanged);

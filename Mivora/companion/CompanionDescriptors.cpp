@@ -7,7 +7,7 @@
 #include "NastrojeKalendare.h"
 #include "NastrojeKontaktu.h"
 #include "NastrojePoznamek.h"
-#include "NastrojePosty.h"
+#include "MailTools.h"
 #include "NastrojePripominek.h"
 #include "FileTools.h"
 #include "NastrojeWebu.h"
@@ -45,7 +45,7 @@ const ToolDescriptor &Companion::customTool(const std::string &nazev)
 {
     if (nazev == StatusTool::popis().name)
         return StatusTool::popis();
-    for (const auto *seznam : {&NastrojeAgentu::descriptors(), &FileTools::descriptors(), &NastrojePosty::descriptors()}) {
+    for (const auto *seznam : {&NastrojeAgentu::descriptors(), &FileTools::descriptors(), &MailTools::descriptors()}) {
         for (const ToolDescriptor &d : *seznam) {
             if (d.name == nazev)
                 return d;

@@ -54,7 +54,7 @@ struct CompanionEnvironment {
     /// The mail application's scripting host; empty means the Mac's path.
     QString mailHost;
     /// The direct mail servers' ports, extra trusted CA and time limit.
-    MacSMTPService::Servery mailServers;
+    MacSMTPService::Servers mailServers;
     /// The place search of place reminders; empty means the geocoder
     /// named in "reminders.geocoderURL", or none.
     std::shared_ptr<PlaceSearch> placeSearch;

@@ -63,7 +63,7 @@ QCoro::Task<> MacMailAccounts::refresh()
         // scripting host is missing; its text becomes the problem.
         const nlohmann::json hodnota =
             co_await m_bridge.runMailScript(MailBridge::skriptUctu(), nlohmann::json::object(), MailBridge::s_limit);
-        QStringList nalezene = MailBridge::jakoTexty(hodnota);
+        QStringList nalezene = MailBridge::asTexts(hodnota);
         if (nalezene.isEmpty())
             throw MailBridge::Chyba::appleMailBezUctu();
         jmena = std::move(nalezene);

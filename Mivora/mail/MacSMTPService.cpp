@@ -84,9 +84,9 @@ MacSMTPService::Error MacSMTPService::Error::draftUnsupported()
     return {Case::draftUnsupported, "Přímé SMTP neumí ukládat koncepty. Pro koncept použij účet v Apple Mailu."};
 }
 
-MacSMTPService::MacSMTPService(QSettings &settings, QObject *parent) : MacSMTPService(settings, Servery(), parent) {}
+MacSMTPService::MacSMTPService(QSettings &settings, QObject *parent) : MacSMTPService(settings, Servers(), parent) {}
 
-MacSMTPService::MacSMTPService(QSettings &settings, Servery servery, QObject *parent)
+MacSMTPService::MacSMTPService(QSettings &settings, Servers servery, QObject *parent)
     : QObject(parent), m_settings(settings), m_servery(std::move(servery)), m_accounts(loadAccounts(settings))
 {
     const QVariant stored = settings.value(defaultKey);

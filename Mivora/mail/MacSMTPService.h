@@ -100,7 +100,7 @@ public:
 
     /// Where the servers are reached; tests point both ports at their fake
     /// servers and trust their own certificate authority.
-    struct Servery {
+    struct Servers {
         quint16 imapPort = 993;
         quint16 smtpPort = 465;
         /// PEM certificates trusted besides the system's; tests only.
@@ -110,7 +110,7 @@ public:
     };
 
     explicit MacSMTPService(QSettings &settings, QObject *parent = nullptr);
-    MacSMTPService(QSettings &settings, Servery servery, QObject *parent = nullptr);
+    MacSMTPService(QSettings &settings, Servers servery, QObject *parent = nullptr);
     ~MacSMTPService() override;
 
     [[nodiscard]] const std::vector<MacSMTPAccount> &accounts() const { return m_accounts; }
@@ -153,7 +153,7 @@ private:
     [[nodiscard]] QCoro::Task<QString> storedPassword(QString id);
 
     QSettings &m_settings;
-    Servery m_servery;
+    Servers m_servery;
     std::vector<MacSMTPAccount> m_accounts;
     QHash<QString, AccountState> m_states;
     std::optional<QString> m_defaultAccountID;

@@ -198,7 +198,7 @@ QString textPole(const nlohmann::json &zaznam, const char *klic, const QString &
 
 } // namespace
 
-const QString MailBridge::s_textNedostupnosti =
+const QString MailBridge::s_unavailableText =
     QStringLiteral("Apple Mail tu není k dispozici: chybí program, který ho ovládá skripty (osascript).");
 
 MailBridge::Chyba MailBridge::Chyba::selhalo(const QString &text) { return {Druh::selhalo, text.toStdString()}; }
@@ -214,7 +214,7 @@ MailBridge::Chyba MailBridge::Chyba::nepodporovaneRozhrani()
     return {Druh::nepodporovaneRozhrani, "Apple Mail neposkytl podporované automatizační rozhraní."};
 }
 
-MailBridge::Zprava MailBridge::Zprava::zeSlovniku(const nlohmann::json &zaznam)
+MailBridge::Zprava MailBridge::Zprava::fromDictionary(const nlohmann::json &zaznam)
 {
     Zprava zprava;
     if (!zaznam.is_object())
@@ -233,15 +233,15 @@ MailBridge::Zprava MailBridge::Zprava::zeSlovniku(const nlohmann::json &zaznam)
     return zprava;
 }
 
-MailBridge::MailBridge(QString hostitel) : m_hostitel(std::move(hostitel)) {}
+MailBridge::MailBridge(QString host) : m_host(std::move(host)) {}
 
 bool MailBridge::jeDostupny() const
 {
-    const QFileInfo info(m_hostitel);
+    const QFileInfo info(m_host);
     return info.isAbsolute() && info.isFile() && info.isExecutable();
 }
 
-QString MailBridge::sestavSkript(const QString &body, const nlohmann::json &params)
+QString MailBridge::buildScript(const QString &body, const nlohmann::json &params)
 {
     std::string parametry;
     try {
@@ -258,17 +258,17 @@ QString MailBridge::sestavSkript(const QString &body, const nlohmann::json &para
 QCoro::Task<nlohmann::json> MailBridge::runMailScript(QString body, nlohmann::json params, double timeout)
 {
     if (!jeDostupny())
-        throw Chyba::selhalo(s_textNedostupnosti);
-    const QString skript = sestavSkript(body, params);
+        throw Chyba::selhalo(s_unavailableText);
+    const QString skript = buildScript(body, params);
     // The whole script travels as one argument; past the kernel's limit the
     // start would fail with a bare E2BIG.
-    if (skript.toUtf8().size() > s_maxDelkaSkriptu)
+    if (skript.toUtf8().size() > s_maxScriptLength)
         throw Chyba::selhalo(QString::fromUtf8(s_prilisDlouha));
 
-    const QString hostitel = m_hostitel;
+    const QString host = m_host;
     QStringList argumenty{QStringLiteral("-l"), QStringLiteral("JavaScript"), QStringLiteral("-e"), skript};
     ProcessRunner runner;
-    const VysledekProcesu vysledek = co_await runner.spustit(hostitel, std::move(argumenty), std::nullopt,
+    const VysledekProcesu vysledek = co_await runner.spustit(host, std::move(argumenty), std::nullopt,
                                                              QProcessEnvironment::systemEnvironment(), timeout);
     if (vysledek.navratovyKod != 0 || vysledek.zruseno || vysledek.vyprselCas)
         throw chybaZVystupu(vysledek.stdErr, vysledek.vyprselCas);
@@ -312,24 +312,24 @@ MailBridge::Chyba MailBridge::chybaZVystupu(const QString &stderrText, bool time
     return Chyba::selhalo(radek.isEmpty() ? QString::fromUtf8(s_odmitl) : radek);
 }
 
-QString MailBridge::jakoText(const nlohmann::json &hodnota)
+QString MailBridge::asText(const nlohmann::json &hodnota)
 {
     if (!hodnota.is_string())
         throw Chyba::selhalo(QString::fromUtf8(s_nerozumim));
     return QString::fromStdString(hodnota.get<std::string>());
 }
 
-QStringList MailBridge::jakoTexty(const nlohmann::json &hodnota)
+QStringList MailBridge::asTexts(const nlohmann::json &hodnota)
 {
     if (!hodnota.is_array())
         throw Chyba::selhalo(QString::fromUtf8(s_nerozumim));
     QStringList texty;
     for (const auto &prvek : hodnota)
-        texty.append(jakoText(prvek));
+        texty.append(asText(prvek));
     return texty;
 }
 
-std::vector<nlohmann::json> MailBridge::jakoZaznamy(const nlohmann::json &hodnota)
+std::vector<nlohmann::json> MailBridge::asRecords(const nlohmann::json &hodnota)
 {
     if (!hodnota.is_array())
         throw Chyba::selhalo(QString::fromUtf8(s_nerozumim));
@@ -349,10 +349,10 @@ QCoro::Task<std::vector<MailBridge::Zprava>> MailBridge::seznam(QString dotaz, s
                                 {"ucet", ucet.value_or(QString()).toStdString()},
                                 {"jenNeprectene", jenNeprectene},
                                 {"limit", std::clamp(limit, 1, s_maxZprav)}};
-    const nlohmann::json hodnota = co_await runMailScript(pomocneFunkce() + teloSeznamu(), params, s_limit);
+    const nlohmann::json hodnota = co_await runMailScript(pomocneFunkce() + listBody(), params, s_limit);
     std::vector<Zprava> zpravy;
-    for (const auto &zaznam : jakoZaznamy(hodnota))
-        zpravy.push_back(Zprava::zeSlovniku(zaznam));
+    for (const auto &zaznam : asRecords(hodnota))
+        zpravy.push_back(Zprava::fromDictionary(zaznam));
     co_return zpravy;
 }
 
@@ -373,7 +373,7 @@ QCoro::Task<QString> MailBridge::precist(QString id, std::optional<QStringList> 
         seznamUctu.push_back(nazev.toStdString());
     const nlohmann::json params{{"id", id.toStdString()}, {"ucty", std::move(seznamUctu)}};
     const nlohmann::json hodnota = co_await runMailScript(pomocneFunkce() + teloCteni(), params, s_limit);
-    co_return firstGraphemes(jakoText(hodnota), s_maxZnakuCteni);
+    co_return firstGraphemes(asText(hodnota), s_maxZnakuCteni);
 }
 
 QCoro::Task<QString> MailBridge::posta(QString telo, QString komu, QString predmet, QString text, QString ucet,
@@ -383,15 +383,15 @@ QCoro::Task<QString> MailBridge::posta(QString telo, QString komu, QString predm
                                 {"predmet", predmet.toStdString()},
                                 {"telo", text.toStdString()},
                                 {"ucet", ucet.toStdString()}};
-    co_return jakoText(co_await runMailScript(pomocneFunkce() + telo, params, timeout));
+    co_return asText(co_await runMailScript(pomocneFunkce() + telo, params, timeout));
 }
 
-QCoro::Task<QString> MailBridge::odeslat(QString komu, QString predmet, QString telo, QString ucet, double timeout)
+QCoro::Task<QString> MailBridge::send(QString komu, QString predmet, QString telo, QString ucet, double timeout)
 {
     return posta(skriptOdeslani(), std::move(komu), std::move(predmet), std::move(telo), std::move(ucet), timeout);
 }
 
-QCoro::Task<QString> MailBridge::vytvoritKoncept(QString komu, QString predmet, QString telo, QString ucet,
+QCoro::Task<QString> MailBridge::createDraft(QString komu, QString predmet, QString telo, QString ucet,
                                                  double timeout)
 {
     return posta(skriptKonceptu(), std::move(komu), std::move(predmet), std::move(telo), std::move(ucet), timeout);
@@ -407,7 +407,7 @@ const QString &MailBridge::skriptUctu()
     static const QString s_text = QString::fromUtf8(s_skriptUctu);
     return s_text;
 }
-const QString &MailBridge::teloSeznamu()
+const QString &MailBridge::listBody()
 {
     static const QString s_text = QString::fromUtf8(s_teloSeznamu);
     return s_text;

@@ -53,20 +53,20 @@ public:
 
         /// One record of a list script; a missing or mistyped field takes its
         /// fallback ("(bez předmětu)" for the subject, read for the flag).
-        [[nodiscard]] static Zprava zeSlovniku(const nlohmann::json &zaznam);
+        [[nodiscard]] static Zprava fromDictionary(const nlohmann::json &zaznam);
     };
 
     static constexpr double s_limit = 45.0;
     /// The longest single program argument Linux accepts (MAX_ARG_STRLEN,
     /// 32 pages), less its terminating zero byte.
-    static constexpr qsizetype s_maxDelkaSkriptu = 32 * 4096 - 1;
+    static constexpr qsizetype s_maxScriptLength = 32 * 4096 - 1;
     /// What the road answers while the scripting host program is missing.
-    static const QString s_textNedostupnosti;
+    static const QString s_unavailableText;
 
-    /// `hostitel`: the scripting host's path (the default is the Mac's).
-    explicit MailBridge(QString hostitel = QStringLiteral("/usr/bin/osascript"));
+    /// `host`: the scripting host's path (the default is the Mac's).
+    explicit MailBridge(QString host = QStringLiteral("/usr/bin/osascript"));
 
-    [[nodiscard]] const QString &hostitel() const { return m_hostitel; }
+    [[nodiscard]] const QString &host() const { return m_host; }
     /// Whether the scripting host exists and can be run.
     [[nodiscard]] bool jeDostupny() const;
 
@@ -79,23 +79,23 @@ public:
     [[nodiscard]] static Chyba chybaZVystupu(const QString &stderrText, bool timedOut);
     /// The complete script text: `PARAMS`, `body` as the inside of `main`,
     /// and the line that prints main's value as JSON. Throws Chyba.
-    [[nodiscard]] static QString sestavSkript(const QString &body, const nlohmann::json &params);
+    [[nodiscard]] static QString buildScript(const QString &body, const nlohmann::json &params);
 
     /// The result forms of runMailScript's value; anything else throws
     /// Chyba::selhalo("Mail vrátil něco, čemu nerozumím.").
-    [[nodiscard]] static QString jakoText(const nlohmann::json &hodnota);
-    [[nodiscard]] static QStringList jakoTexty(const nlohmann::json &hodnota);
-    [[nodiscard]] static std::vector<nlohmann::json> jakoZaznamy(const nlohmann::json &hodnota);
+    [[nodiscard]] static QString asText(const nlohmann::json &hodnota);
+    [[nodiscard]] static QStringList asTexts(const nlohmann::json &hodnota);
+    [[nodiscard]] static std::vector<nlohmann::json> asRecords(const nlohmann::json &hodnota);
 
     [[nodiscard]] QCoro::Task<std::vector<Zprava>> neprectene(std::optional<QString> ucet, int limit);
     [[nodiscard]] QCoro::Task<std::vector<Zprava>> hledat(QString dotaz, std::optional<QString> ucet, int limit);
     [[nodiscard]] QCoro::Task<QString> precist(QString id, std::optional<QStringList> ucty);
     /// Sends a message hidden from the window; "Odesláno." on success.
     /// `ucet` names the sending account (empty: Mail's own choice).
-    [[nodiscard]] QCoro::Task<QString> odeslat(QString komu, QString predmet, QString telo, QString ucet,
+    [[nodiscard]] QCoro::Task<QString> send(QString komu, QString predmet, QString telo, QString ucet,
                                                double timeout = s_limit);
     /// Leaves the message open in Mail as a draft; "Koncept je otevřený v Mailu.".
-    [[nodiscard]] QCoro::Task<QString> vytvoritKoncept(QString komu, QString predmet, QString telo, QString ucet,
+    [[nodiscard]] QCoro::Task<QString> createDraft(QString komu, QString predmet, QString telo, QString ucet,
                                                        double timeout = s_limit);
 
     /// The shared script functions in front of every list, read, send and
@@ -103,7 +103,7 @@ public:
     [[nodiscard]] static const QString &pomocneFunkce();
     /// The whole account-list script (it needs none of the shared functions).
     [[nodiscard]] static const QString &skriptUctu();
-    [[nodiscard]] static const QString &teloSeznamu();
+    [[nodiscard]] static const QString &listBody();
     [[nodiscard]] static const QString &teloCteni();
     [[nodiscard]] static const QString &skriptOdeslani();
     [[nodiscard]] static const QString &skriptKonceptu();
@@ -114,5 +114,5 @@ private:
     [[nodiscard]] QCoro::Task<QString> posta(QString telo, QString komu, QString predmet, QString text, QString ucet,
                                              double timeout);
 
-    QString m_hostitel;
+    QString m_host;
 };

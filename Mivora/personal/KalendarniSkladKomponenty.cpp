@@ -91,7 +91,7 @@ std::vector<icalcomponent *> kalendare(icalcomponent *koren)
     return vysledek;
 }
 
-QByteArray jakoText(icalcomponent *c)
+QByteArray asText(icalcomponent *c)
 {
     char *s = icalcomponent_as_ical_string_r(c);
     QByteArray vysledek(s ? s : "");

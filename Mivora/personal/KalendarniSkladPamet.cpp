@@ -37,7 +37,7 @@ QString malym(QString veta)
 
 void ulozNovy(const Kolekce &kolekce, icalcomponent *kalendar, const QString &druh)
 {
-    if (auto chyba = Vdir::zapis(Vdir::novaCesta(kolekce, QStringLiteral(".ics")), vratNezname(jakoText(kalendar), {}, {})))
+    if (auto chyba = Vdir::zapis(Vdir::novaCesta(kolekce, QStringLiteral(".ics")), vratNezname(asText(kalendar), {}, {})))
         throw chybaSouboru(druh, kolekce, QStringLiteral("zapsat"), malym(*chyba));
 }
 
@@ -60,7 +60,7 @@ ZonyPodleTzid KalendarniSklad::Pamet::zonySouboru(icalcomponent *kalendar, std::
             continue;
         if (!zoneWithinBudget(c, zoneChanges))
             throw OverBudget{};
-        const QByteArray text = jakoText(c);
+        const QByteArray text = asText(c);
         Zona &zona = zony[text];
         if (!zona) {
             icaltimezone *nova = icaltimezone_new();
@@ -224,7 +224,7 @@ void KalendarniSklad::Pamet::uloz(const Kolekce &kolekce, const QString &cesta, 
         chyba = Vdir::smaz(cesta);
     } else {
         icalcomponent_strip_errors(dokument.koren.get());
-        chyba = Vdir::zapis(cesta, vratNezname(jakoText(dokument.koren.get()), dokument.znacka, dokument.skryte));
+        chyba = Vdir::zapis(cesta, vratNezname(asText(dokument.koren.get()), dokument.znacka, dokument.skryte));
     }
     if (chyba)
         throw chybaSouboru(druh, kolekce, QStringLiteral("zapsat"), malym(*chyba));

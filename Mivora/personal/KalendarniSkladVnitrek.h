@@ -184,7 +184,7 @@ Vtodo vyjmiUkol(icalcomponent *c, const ZonyPodleTzid &zony, const QString &naze
 // The calendars a parsed file holds: usually one VCALENDAR, a few tools
 // write several, and a bare component is taken as its own calendar.
 std::vector<icalcomponent *> kalendare(icalcomponent *koren);
-QByteArray jakoText(icalcomponent *c);
+QByteArray asText(icalcomponent *c);
 
 template<typename Funkce>
 void proKazdou(icalcomponent *kalendar, icalcomponent_kind druh, Funkce funkce)

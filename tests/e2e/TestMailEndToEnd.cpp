@@ -70,7 +70,7 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
     auto uloziste = RelayFixtures::pairedMac(relay, telefon);
 
     Companion::Prostredi prostredi = env.environment();
-    prostredi.mailServers = MacSMTPService::Servery{dovecot.port(), pripraven.mid(6).toUShort(), certifikaty.ca, 10.0};
+    prostredi.mailServers = MacSMTPService::Servers{dovecot.port(), pripraven.mid(6).toUShort(), certifikaty.ca, 10.0};
     auto companion = std::make_unique<Companion>(std::move(uloziste), prostredi);
     companion->setRelayAdresa(relay.address().toString());
     companion->integrations().setSmtp(true);
@@ -150,7 +150,7 @@ TEST(MailEndToEnd, LinkLossEndsAPhoneSendWaitingForApproval)
         ASSERT_TRUE(relay.listen());
         SimulatedPhone telefon(env.environment().spojeni);
         Companion::Prostredi prostredi = env.environment();
-        prostredi.mailServers = MacSMTPService::Servery{server.serverPort(), server.serverPort(), {}, 10.0};
+        prostredi.mailServers = MacSMTPService::Servers{server.serverPort(), server.serverPort(), {}, 10.0};
         auto companion = std::make_unique<Companion>(RelayFixtures::pairedMac(relay, telefon), prostredi);
         companion->setRelayAdresa(relay.address().toString());
         companion->integrations().setSmtp(true);

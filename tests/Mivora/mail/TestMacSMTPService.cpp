@@ -44,7 +44,7 @@ struct Prostredi {
     QSettings znovu() const { return QSettings(cesta, QSettings::IniFormat); }
 };
 
-MacSMTPService::Servery servery(quint16 imap = 1, quint16 smtp = 1)
+MacSMTPService::Servers servery(quint16 imap = 1, quint16 smtp = 1)
 {
     return {imap, smtp, TestCertificates::instance().ca, 0.8};
 }

@@ -46,7 +46,7 @@ TEST(MailBridgeScripts, HaveTheirFixedLengthsAndEdges)
         EXPECT_FALSE(p.text.endsWith(u'\n'));
     }
     // Bodies follow the shared functions directly, each opening with a line feed.
-    for (const QString *telo : {&MailBridge::teloSeznamu(), &MailBridge::teloCteni(), &MailBridge::skriptOdeslani(),
+    for (const QString *telo : {&MailBridge::listBody(), &MailBridge::teloCteni(), &MailBridge::skriptOdeslani(),
                                 &MailBridge::skriptKonceptu()})
         EXPECT_TRUE(telo->startsWith(QStringLiteral("\nconst app = Application('com.apple.mail');\n")));
     EXPECT_TRUE(MailBridge::skriptOdeslani().endsWith(QStringLiteral("zprava.send();\nreturn 'Odesláno.';")));
@@ -63,9 +63,9 @@ TEST(MailBridgeScripts, DraftDiffersFromSendOnlyInVisibilitySendAndAnswer)
 
 TEST(MailBridgeScripts, FrameWrapsTheBodyInMainAndPrintsItsValue)
 {
-    EXPECT_EQ(MailBridge::sestavSkript(QStringLiteral("return 1;"), json{{"a", "č"}}),
+    EXPECT_EQ(MailBridge::buildScript(QStringLiteral("return 1;"), json{{"a", "č"}}),
               QStringLiteral("const PARAMS = {\"a\":\"č\"};\nfunction main() {\nreturn 1;\n}\nJSON.stringify(main() ?? null);"));
-    EXPECT_EQ(textChyby([] { (void)MailBridge::sestavSkript(QString(), json{{"telo", std::string("\xff\xfe")}}); }),
+    EXPECT_EQ(textChyby([] { (void)MailBridge::buildScript(QString(), json{{"telo", std::string("\xff\xfe")}}); }),
               QStringLiteral("Údaje pro Apple Mail obsahují neplatné znaky, skript jsem nespustil."));
 }
 
@@ -109,15 +109,15 @@ TEST(MailBridgeErrors, ChoosesTheErrorFromStandardError)
 
 TEST(MailBridgeErrors, ResultFormsRefuseOtherValues)
 {
-    EXPECT_EQ(MailBridge::jakoText(json("ahoj")), QStringLiteral("ahoj"));
-    EXPECT_EQ(MailBridge::jakoTexty(json::array({"a", "b"})), (QStringList{"a", "b"}));
-    EXPECT_EQ(MailBridge::jakoZaznamy(json::parse(R"([{"id":"1"}])")).size(), 1u);
+    EXPECT_EQ(MailBridge::asText(json("ahoj")), QStringLiteral("ahoj"));
+    EXPECT_EQ(MailBridge::asTexts(json::array({"a", "b"})), (QStringList{"a", "b"}));
+    EXPECT_EQ(MailBridge::asRecords(json::parse(R"([{"id":"1"}])")).size(), 1u);
     const std::vector<std::function<void()>> spatne = {
-        [] { (void)MailBridge::jakoText(json(nullptr)); },
-        [] { (void)MailBridge::jakoText(json(5)); },
-        [] { (void)MailBridge::jakoTexty(json::array({"a", 1})); },
-        [] { (void)MailBridge::jakoTexty(json::object()); },
-        [] { (void)MailBridge::jakoZaznamy(json::array({json::object(), "x"})); },
+        [] { (void)MailBridge::asText(json(nullptr)); },
+        [] { (void)MailBridge::asText(json(5)); },
+        [] { (void)MailBridge::asTexts(json::array({"a", 1})); },
+        [] { (void)MailBridge::asTexts(json::object()); },
+        [] { (void)MailBridge::asRecords(json::array({json::object(), "x"})); },
     };
     for (const auto &action : spatne)
         EXPECT_EQ(textChyby(action), s_nerozumim);
@@ -125,7 +125,7 @@ TEST(MailBridgeErrors, ResultFormsRefuseOtherValues)
 
 TEST(MailBridgeZprava, FillsMissingFieldsAndCleansThePreview)
 {
-    const auto z = MailBridge::Zprava::zeSlovniku(
+    const auto z = MailBridge::Zprava::fromDictionary(
         json::parse(R"({"id":"7","ucet":"Práce","od":5,"ukazka":" \tDobrý den,\nposílám\n"})"));
     EXPECT_EQ(z.id, QStringLiteral("7"));
     EXPECT_EQ(z.ucet, QStringLiteral("Práce"));
@@ -134,7 +134,7 @@ TEST(MailBridgeZprava, FillsMissingFieldsAndCleansThePreview)
     EXPECT_TRUE(z.precteno);
     EXPECT_EQ(z.ukazka, QStringLiteral("Dobrý den, posílám"));
 
-    const auto prazdny = MailBridge::Zprava::zeSlovniku(json::parse(R"({"predmet":"","precteno":false})"));
+    const auto prazdny = MailBridge::Zprava::fromDictionary(json::parse(R"({"predmet":"","precteno":false})"));
     EXPECT_EQ(prazdny.predmet, QString());
     EXPECT_FALSE(prazdny.precteno);
 }
@@ -244,8 +244,8 @@ TEST_F(MailBridgeRun, ReadIsCutToEightThousandCharacters)
 
 TEST_F(MailBridgeRun, SendAndDraftReachMailFromTheAccountsFirstAddress)
 {
-    EXPECT_EQ(run(m_bridge.odeslat("eva@example.cz", "Ahoj", "Zítra v 9", "prace")), QStringLiteral("Odesláno."));
-    EXPECT_EQ(run(m_bridge.vytvoritKoncept("eva@example.cz", "", "Koncept", "")),
+    EXPECT_EQ(run(m_bridge.send("eva@example.cz", "Ahoj", "Zítra v 9", "prace")), QStringLiteral("Odesláno."));
+    EXPECT_EQ(run(m_bridge.createDraft("eva@example.cz", "", "Koncept", "")),
               QStringLiteral("Koncept je otevřený v Mailu."));
     const auto odeslane = m_host.outgoing();
     ASSERT_EQ(odeslane.size(), 2u);
@@ -257,7 +257,7 @@ TEST_F(MailBridgeRun, SendAndDraftReachMailFromTheAccountsFirstAddress)
 
 TEST_F(MailBridgeRun, SendFromAnAccountWithoutAddressSendsNothing)
 {
-    EXPECT_EQ(textChyby([&] { run(m_bridge.odeslat("eva@example.cz", "Ahoj", "Text", "Osobní")); }),
+    EXPECT_EQ(textChyby([&] { run(m_bridge.send("eva@example.cz", "Ahoj", "Text", "Osobní")); }),
               QStringLiteral("Error: Účet nemá nastavenou adresu."));
     EXPECT_TRUE(m_host.outgoing().empty());
 }
@@ -294,7 +294,7 @@ TEST_F(MailBridgeRun, HostAnswersBecomeTheirErrors)
 TEST_F(MailBridgeRun, ValuesOfTheWrongFormAreNotUnderstood)
 {
     EXPECT_EQ(run(m_bridge.runMailScript(QStringLiteral("return '  ahoj ';"), json::object())), json("  ahoj "));
-    EXPECT_EQ(textChyby([&] { (void)MailBridge::jakoText(run(m_bridge.runMailScript(QStringLiteral("return;"), json::object()))); }),
+    EXPECT_EQ(textChyby([&] { (void)MailBridge::asText(run(m_bridge.runMailScript(QStringLiteral("return;"), json::object()))); }),
               s_nerozumim);
 }
 
@@ -318,8 +318,8 @@ TEST(MailBridgeHost, MissingHostAndOverlongScriptsRunNothing)
 
     MailBridge bridge(FakeMailHost::path());
     ASSERT_TRUE(bridge.jeDostupny());
-    const QString telo(MailBridge::s_maxDelkaSkriptu, u'x');
-    EXPECT_EQ(textChyby([&] { run(bridge.odeslat("eva@example.cz", "Velká", telo, "")); }),
+    const QString telo(MailBridge::s_maxScriptLength, u'x');
+    EXPECT_EQ(textChyby([&] { run(bridge.send("eva@example.cz", "Velká", telo, "")); }),
               QStringLiteral("Zpráva je pro Apple Mail příliš dlouhá."));
     EXPECT_TRUE(host.lastScript().isEmpty());
 }

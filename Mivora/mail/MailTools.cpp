@@ -1,4 +1,4 @@
-#include "NastrojePosty.h"
+#include "MailTools.h"
 
 #include "ArgumentyNastroje.h"
 #include "MacIntegrationSettings.h"
@@ -23,19 +23,19 @@ const char *const s_zprava =
 
 } // namespace
 
-const std::vector<NastrojePosty::Entry> &NastrojePosty::table()
+const std::vector<MailTools::Entry> &MailTools::table()
 {
     static const std::vector<Entry> s_table{
         {MacToolName::mailSearch,
          "Najde zprávy v povolených účtech Apple Mail nebo SMTP/IMAP. Bez dotazu vrátí nepřečtené.",
-         ToolRisk::guardedRead, s_hledaniPosty, &NastrojePosty::hledat},
+         ToolRisk::guardedRead, s_hledaniPosty, &MailTools::hledat},
         {MacToolName::mailRead, "Přečte celé znění jedné zprávy podle jejího čísla z hledání.", ToolRisk::guardedRead,
-         s_cteniPosty, &NastrojePosty::precist},
+         s_cteniPosty, &MailTools::precist},
         {MacToolName::mailSend,
          "Odešle mail z Macu. Napřed se zeptá na potvrzení a přečte příjemce, předmět i celý text.",
-         ToolRisk::change, s_zprava, &NastrojePosty::odeslat},
+         ToolRisk::change, s_zprava, &MailTools::send},
         {MacToolName::mailCreateDraft, "Připraví koncept v Apple Mailu. Přímé SMTP koncepty nepodporuje.",
-         ToolRisk::change, s_zprava, &NastrojePosty::koncept},
+         ToolRisk::change, s_zprava, &MailTools::koncept},
     };
     return s_table;
 }
@@ -91,7 +91,7 @@ SkupinaNastroju::Vysledek neodeslano(const QString &text)
 
 } // namespace
 
-NastrojePosty::NastrojePosty(const MacIntegrationSettings &switches, MacMailAccounts &ucty, MacSMTPService &prima,
+MailTools::MailTools(const MacIntegrationSettings &switches, MacMailAccounts &ucty, MacSMTPService &prima,
                              MailBridge &most, Schvalovani &schvalovani, std::function<bool()> postaDostupna)
     : m_switches(switches)
     , m_ucty(ucty)
@@ -102,7 +102,7 @@ NastrojePosty::NastrojePosty(const MacIntegrationSettings &switches, MacMailAcco
 {
 }
 
-bool NastrojePosty::offersNow(std::string_view /*name*/) const
+bool MailTools::offersNow(std::string_view /*name*/) const
 {
     // The four tools come together, whichever road makes mail usable.
     const bool aplikace =
@@ -111,7 +111,7 @@ bool NastrojePosty::offersNow(std::string_view /*name*/) const
     return aplikace || prime;
 }
 
-void NastrojePosty::watchOffer(CatalogWatch &watch) const
+void MailTools::watchOffer(CatalogWatch &watch) const
 {
     watch.on(&m_switches, &MacIntegrationSettings::appleMailChanged);
     watch.on(&m_switches, &MacIntegrationSettings::smtpChanged);
@@ -120,7 +120,7 @@ void NastrojePosty::watchOffer(CatalogWatch &watch) const
     watch.on(&m_prima, &MacSMTPService::accountsChanged);
 }
 
-NastrojePosty::MailTarget NastrojePosty::mailTarget(const std::optional<QString> &ucet) const
+MailTools::MailTarget MailTools::mailTarget(const std::optional<QString> &ucet) const
 {
     const std::optional<QString> nazev = neprazdny(ucet);
     // Direct accounts come first: a name both roads know sends directly.
@@ -141,7 +141,7 @@ NastrojePosty::MailTarget NastrojePosty::mailTarget(const std::optional<QString>
     throw MacMailAccounts::Error::noAccountEnabled();
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::hledat(json argumenty, std::string /*requestID*/) const
+QCoro::Task<SkupinaNastroju::Vysledek> MailTools::hledat(json argumenty, std::string /*requestID*/) const
 {
     const QString dotaz = orizniMezery(ArgumentyNastroje::textQt(argumenty, "query").value_or(QString()));
     const std::optional<QString> ucet = ArgumentyNastroje::textQt(argumenty, "account");
@@ -210,7 +210,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::hledat(json argumenty, std
     co_return Vysledek{true, json{{"count", kolik}, {"messages", std::move(zpravy)}}};
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::precist(json argumenty, std::string /*requestID*/) const
+QCoro::Task<SkupinaNastroju::Vysledek> MailTools::precist(json argumenty, std::string /*requestID*/) const
 {
     const QString id = ArgumentyNastroje::textQt(argumenty, "id").value_or(QString());
     if (id.isEmpty())
@@ -238,7 +238,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::precist(json argumenty, st
     }
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::odeslat(json argumenty, std::string /*requestID*/) const
+QCoro::Task<SkupinaNastroju::Vysledek> MailTools::send(json argumenty, std::string /*requestID*/) const
 {
     const QString komu = ArgumentyNastroje::textQt(argumenty, "to").value_or(QString());
     const QString predmet = ArgumentyNastroje::textQt(argumenty, "subject").value_or(QString());
@@ -270,7 +270,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::odeslat(json argumenty, st
             co_return neodeslano(s_nepotvrzeno);
         bool koncept = false;
         try {
-            QCoro::Task<QString> skript = m_most.vytvoritKoncept(komu, predmet, telo, *aplikace);
+            QCoro::Task<QString> skript = m_most.createDraft(komu, predmet, telo, *aplikace);
             co_await std::move(skript);
             koncept = true;
         } catch (const std::exception &) {
@@ -281,7 +281,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::odeslat(json argumenty, st
     try {
         QString potvrzeni;
         if (aplikace) {
-            QCoro::Task<QString> skript = m_most.odeslat(komu, predmet, telo, *aplikace);
+            QCoro::Task<QString> skript = m_most.send(komu, predmet, telo, *aplikace);
             potvrzeni = co_await std::move(skript);
         } else {
             QCoro::Task<QString> odeslani = m_prima.send(*prime, komu, predmet, telo);
@@ -293,7 +293,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::odeslat(json argumenty, st
     }
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::koncept(json argumenty, std::string /*requestID*/) const
+QCoro::Task<SkupinaNastroju::Vysledek> MailTools::koncept(json argumenty, std::string /*requestID*/) const
 {
     const QString komu = ArgumentyNastroje::textQt(argumenty, "to").value_or(QString());
     const QString predmet = ArgumentyNastroje::textQt(argumenty, "subject").value_or(QString());
@@ -306,7 +306,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePosty::koncept(json argumenty, st
         const QString *aplikace = std::get_if<QString>(&cil);
         if (!aplikace)
             co_return chyba(MacSMTPService::Error::draftUnsupported());
-        QCoro::Task<QString> skript = m_most.vytvoritKoncept(komu, predmet, telo, *aplikace);
+        QCoro::Task<QString> skript = m_most.createDraft(komu, predmet, telo, *aplikace);
         const QString zprava = co_await std::move(skript);
         co_return Vysledek{true, json{{"message", zprava.toStdString()}, {"sent", false}}};
     } catch (const std::exception &e) {

@@ -27,14 +27,14 @@ class Schvalovani;
 /// through the mail application is left there as a draft. Whether the mail
 /// application answers arrives through a callback, so its changes are
 /// watched where the group is registered.
-class NastrojePosty : public ToolTableGroup<NastrojePosty>
+class MailTools : public ToolTableGroup<MailTools>
 {
 public:
     /// The route of one send or draft: a mail-application account name, or a
     /// direct account.
     using MailTarget = std::variant<QString, MacSMTPAccount>;
 
-    NastrojePosty(const MacIntegrationSettings &switches, MacMailAccounts &ucty, MacSMTPService &prima,
+    MailTools(const MacIntegrationSettings &switches, MacMailAccounts &ucty, MacSMTPService &prima,
                   MailBridge &most, Schvalovani &schvalovani, std::function<bool()> postaDostupna);
 
     [[nodiscard]] static const std::vector<Entry> &table();
@@ -48,7 +48,7 @@ public:
 private:
     [[nodiscard]] QCoro::Task<Vysledek> hledat(nlohmann::json argumenty, std::string requestID) const;
     [[nodiscard]] QCoro::Task<Vysledek> precist(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> odeslat(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Vysledek> send(nlohmann::json argumenty, std::string requestID) const;
     [[nodiscard]] QCoro::Task<Vysledek> koncept(nlohmann::json argumenty, std::string requestID) const;
 
     const MacIntegrationSettings &m_switches;

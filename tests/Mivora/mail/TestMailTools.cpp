@@ -7,7 +7,7 @@
 #include "MacMailAccounts.h"
 #include "MacSMTPService.h"
 #include "MailBridge.h"
-#include "NastrojePosty.h"
+#include "MailTools.h"
 #include "Schvalovani.h"
 #include "TestCertificates.h"
 #include "TestDovecot.h"
@@ -46,20 +46,20 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_slozka.isValid());
-        m_hostitel = m_slozka.filePath("osascript");
-        QFile soubor(m_hostitel);
+        m_host = m_slozka.filePath("osascript");
+        QFile soubor(m_host);
         ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
         soubor.write(s_hostitel);
         soubor.close();
-        QFile::setPermissions(m_hostitel, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(m_host, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         m_settings = std::make_unique<QSettings>(m_slozka.filePath("nastaveni.ini"), QSettings::IniFormat);
         m_switches = std::make_unique<MacIntegrationSettings>(*m_settings);
-        m_most = std::make_unique<MailBridge>(m_hostitel);
+        m_most = std::make_unique<MailBridge>(m_host);
         m_ucty = std::make_unique<MacMailAccounts>(*m_settings, *m_most);
         m_prima = std::make_unique<MacSMTPService>(*m_settings);
         m_schvalovani = std::make_unique<Schvalovani>();
-        m_posta = std::make_unique<NastrojePosty>(*m_switches, *m_ucty, *m_prima, *m_most, *m_schvalovani,
+        m_posta = std::make_unique<MailTools>(*m_switches, *m_ucty, *m_prima, *m_most, *m_schvalovani,
                                                   [] { return true; });
         QCoro::waitFor(m_ucty->refresh());
         ASSERT_EQ(m_ucty->available(), (QStringList{"Osobní", "Práce"}));
@@ -96,14 +96,14 @@ protected:
     bool zaznam(const char *nazev) const { return QFile::exists(m_slozka.filePath(nazev)); }
 
     QTemporaryDir m_slozka;
-    QString m_hostitel;
+    QString m_host;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<MacIntegrationSettings> m_switches;
     std::unique_ptr<MailBridge> m_most;
     std::unique_ptr<MacMailAccounts> m_ucty;
     std::unique_ptr<MacSMTPService> m_prima;
     std::unique_ptr<Schvalovani> m_schvalovani;
-    std::unique_ptr<NastrojePosty> m_posta;
+    std::unique_ptr<MailTools> m_posta;
     std::optional<lintrel::ApprovalRequest> m_zadost;
 };
 
@@ -267,13 +267,13 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
                            + "\r\nDate: Mon, 3 Mar 2025 10:00:00 +0100\r\n\r\nText\r\n");
     ASSERT_TRUE(dovecot.start()) << dovecot.error().toStdString();
     QTemporaryDir slozka;
-    const QString hostitel = slozka.filePath(QStringLiteral("osascript"));
+    const QString host = slozka.filePath(QStringLiteral("osascript"));
     {
-        QFile soubor(hostitel);
+        QFile soubor(host);
         ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
         soubor.write(s_hostitelSeznamu);
     }
-    QFile::setPermissions(hostitel, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(host, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     struct Pripad {
         const char *nazev;
@@ -330,7 +330,7 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
         MacIntegrationSettings switches(settings);
         switches.setAppleMail(p.appleMail);
         switches.setSmtp(p.smtp);
-        MailBridge most(hostitel);
+        MailBridge most(host);
         MacMailAccounts ucty(settings, most);
         QCoro::waitFor(ucty.refresh());
         ucty.setDefaultAccount(p.vychoziAplikace);
@@ -342,7 +342,7 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
         // The first account saved becomes the default; these rows have none.
         prima.setDefaultAccountID(std::nullopt);
         Schvalovani schvalovani;
-        NastrojePosty posta(switches, ucty, prima, most, schvalovani, [&p] { return p.postaDostupna; });
+        MailTools posta(switches, ucty, prima, most, schvalovani, [&p] { return p.postaDostupna; });
 
         const auto vysledek = mivoratest::run(posta.proved("mac.mail.search", p.argumenty, "req"));
         if (!p.chyba.empty()) {
@@ -365,7 +365,7 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
 // break; a query of white space alone asks for unread messages.
 TEST_F(NastrojePostyTest, SearchQueryIsTrimmedOfHorizontalWhiteSpace)
 {
-    QFile soubor(m_hostitel);
+    QFile soubor(m_host);
     ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
     soubor.write(s_hostitelSeznamu);
     soubor.close();
