@@ -18,7 +18,7 @@
 #include "MacRemindersService.h"
 #include "NastrojeKalendare.h"
 #include "NastrojeKontaktu.h"
-#include "NastrojeVlastnichAplikaci.h"
+#include "CustomAppTools.h"
 #include "NastrojePripominek.h"
 #include "NastrojeWebu.h"
 #include "UrlOpener.h"
@@ -187,11 +187,11 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_nastroje.registruj(std::make_unique<NastrojeWebu>(
         *m_integrations, m_settings,
         [hlas = QPointer<MacVoiceController>(m_hlas.get())] {
-            return hlas ? NastrojeWebu::Udaje{hlas->apiKey(), hlas->languageCode()} : NastrojeWebu::Udaje{};
+            return hlas ? NastrojeWebu::Credentials{hlas->apiKey(), hlas->languageCode()} : NastrojeWebu::Credentials{};
         },
         prostredi.openAiCA));
     m_nastroje.watch(m_hlas.get(), &MacVoiceController::apiKeyChanged);
-    m_nastroje.registruj(std::make_unique<NastrojeVlastnichAplikaci>(*m_integrations, *m_customApps));
+    m_nastroje.registruj(std::make_unique<CustomAppTools>(*m_integrations, *m_customApps));
     QPointer<Companion> slaby(this);
     m_nastroje.registruj(std::make_unique<NastrojeAgentu>(
         *m_slozky, *m_integrations, *m_agenti, *m_historieAgentu,

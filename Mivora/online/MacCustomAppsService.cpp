@@ -2,7 +2,7 @@
 
 #include "LintrelShared/coding/JsonCoding.h"
 #include "MacKeychain.h"
-#include "McpKlient.h"
+#include "McpClient.h"
 #include "LintrelSharedPlatform/common/ErrorText.h"
 #include "ServiceError.h"
 
@@ -160,7 +160,7 @@ MacCustomAppsService::MacCustomAppsService(QSettings &settings, KeyedRequest::Se
     : QObject(parent)
     , m_settings(settings)
     , m_apps(loadApps(settings))
-    , m_klient(std::make_shared<McpKlient>(std::move(sit), verzeAplikace(),
+    , m_klient(std::make_shared<McpClient>(std::move(sit), verzeAplikace(),
                                            [self = QPointer<MacCustomAppsService>(this)]() -> qint64 {
                                                return self ? self->nextId() : 0;
                                            }))
@@ -305,7 +305,7 @@ QCoro::Task<> MacCustomAppsService::applyAppsFromPhone(std::vector<lintrel::Comp
             zmizele.push_back(app.id);
     }
     for (const QString &id : zmizele) {
-        m_klient->zapomen(id);
+        m_klient->forget(id);
         QCoro::Task<> smazani = MacKeychain::deleteItem(tokenAccount(id));
         co_await std::move(smazani);
         if (!self)
@@ -315,7 +315,7 @@ QCoro::Task<> MacCustomAppsService::applyAppsFromPhone(std::vector<lintrel::Comp
         const QString id = QString::fromStdString(app.id);
         if (!noveId.contains(id))
             continue;
-        m_klient->zapomen(id);
+        m_klient->forget(id);
         bool ulozeno = true;
         try {
             QCoro::Task<> ulozeni = MacKeychain::save(QString::fromStdString(app.token).trimmed(), tokenAccount(id));
@@ -392,7 +392,7 @@ QCoro::Task<> MacCustomAppsService::saveApp(std::optional<QString> storedID, QSt
         app->name = name;
         app->endpoint = endpoint;
         Q_EMIT appsChanged();
-        m_klient->zapomen(id);
+        m_klient->forget(id);
         saveMetadata();
         QCoro::Task<> obnova = refreshTools();
         co_await std::move(obnova);
@@ -432,7 +432,7 @@ QCoro::Task<> MacCustomAppsService::removeApp(QString id)
     if (!app || !app->isMacApp())
         co_return;
     odeberApp(id);
-    m_klient->zapomen(id);
+    m_klient->forget(id);
     saveMetadata();
     QPointer self(this);
     QCoro::Task<> smazani = MacKeychain::deleteItem(tokenAccount(id));
@@ -530,7 +530,7 @@ QCoro::Task<json> MacCustomAppsService::sendRequest(StoredApp app, QString metho
         throw ServiceError::invalidAddress();
     const qint64 id = nextId();
     // The client is shared with this request, which may outlive the service.
-    std::shared_ptr<McpKlient> klient = m_klient;
+    std::shared_ptr<McpClient> klient = m_klient;
     QCoro::Task<std::optional<QString>> cteni = MacKeychain::read(tokenAccount(app.id));
     std::optional<QString> token = co_await std::move(cteni);
     QCoro::Task<json> dotaz = klient->posli({app.id, *url, std::move(token)}, id, std::move(method), std::move(params));

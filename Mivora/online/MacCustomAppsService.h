@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-class McpKlient;
+class McpClient;
 class QSettings;
 
 /// One custom app as stored: "mac" apps are created on this Mac, the others
@@ -151,5 +151,5 @@ private:
     // Bumped by every refresh and by switching off; a refresh whose number
     // is no longer current adds nothing more.
     quint64 m_generation = 0;
-    const std::shared_ptr<McpKlient> m_klient;
+    const std::shared_ptr<McpClient> m_klient;
 };

@@ -24,7 +24,7 @@ const std::vector<NastrojeWebu::Entry> &NastrojeWebu::table()
 }
 
 NastrojeWebu::NastrojeWebu(const MacIntegrationSettings &switches, std::shared_ptr<const QSettings> settings,
-                           ZdrojUdaju udaje, QList<QSslCertificate> dalsiCA)
+                           CredentialSource udaje, QList<QSslCertificate> dalsiCA)
     : m_switches(switches)
     , m_settings(std::move(settings))
     , m_udaje(std::move(udaje))
@@ -32,9 +32,9 @@ NastrojeWebu::NastrojeWebu(const MacIntegrationSettings &switches, std::shared_p
 {
 }
 
-NastrojeWebu::Udaje NastrojeWebu::udaje() const
+NastrojeWebu::Credentials NastrojeWebu::udaje() const
 {
-    return m_udaje ? m_udaje() : Udaje{};
+    return m_udaje ? m_udaje() : Credentials{};
 }
 
 bool NastrojeWebu::offersNow(std::string_view /*name*/) const
@@ -54,7 +54,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojeWebu::search(json argumenty, std:
         co_return chyba("Chybí vyhledávací dotaz.");
     // Key and language as they are at this moment; the search itself refuses
     // an empty query or key.
-    const Udaje u = udaje();
+    const Credentials u = udaje();
     try {
         QCoro::Task<WebSearchResult> ukol = WebSearchClient::search(
             *dotaz, u.apiKey, u.languageCode, OpenAIService::baseURL(*m_settings), {m_dalsiCA});

@@ -20,16 +20,16 @@ class NastrojeWebu : public ToolTableGroup<NastrojeWebu>
 {
 public:
     /// The OpenAI key and the assistant's language code as they are now.
-    struct Udaje {
+    struct Credentials {
         QString apiKey;
         QString languageCode;
     };
-    using ZdrojUdaju = std::function<Udaje()>;
+    using CredentialSource = std::function<Credentials()>;
 
     /// `settings` names the OpenAI address; `dalsiCA` are extra trusted CAs
     /// for it, for tests only.
     NastrojeWebu(const MacIntegrationSettings &switches, std::shared_ptr<const QSettings> settings,
-                 ZdrojUdaju udaje, QList<QSslCertificate> dalsiCA = {});
+                 CredentialSource udaje, QList<QSslCertificate> dalsiCA = {});
 
     [[nodiscard]] static const std::vector<Entry> &table();
 
@@ -38,10 +38,10 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<Vysledek> search(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] Udaje udaje() const;
+    [[nodiscard]] Credentials udaje() const;
 
     const MacIntegrationSettings &m_switches;
     const std::shared_ptr<const QSettings> m_settings;
-    ZdrojUdaju m_udaje;
+    CredentialSource m_udaje;
     QList<QSslCertificate> m_dalsiCA;
 };

@@ -3,7 +3,7 @@
 #include <QHostAddress>
 #include <QSettings>
 
-const QString OpenAIService::s_klicAdresy = QStringLiteral("openai.baseURL");
+const QString OpenAIService::s_addressKey = QStringLiteral("openai.baseURL");
 
 QUrl OpenAIService::vychoziAdresa()
 {
@@ -12,7 +12,7 @@ QUrl OpenAIService::vychoziAdresa()
 
 QUrl OpenAIService::baseURL(const QSettings &settings)
 {
-    const QVariant hodnota = settings.value(s_klicAdresy);
+    const QVariant hodnota = settings.value(s_addressKey);
     if (hodnota.typeId() != QMetaType::QString)
         return vychoziAdresa();
     const QUrl adresa(hodnota.toString().trimmed(), QUrl::StrictMode);

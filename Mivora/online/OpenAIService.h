@@ -13,7 +13,7 @@ public:
     OpenAIService() = delete;
 
     /// The settings key of the address.
-    static const QString s_klicAdresy;
+    static const QString s_addressKey;
 
     /// The public OpenAI API.
     [[nodiscard]] static QUrl vychoziAdresa();

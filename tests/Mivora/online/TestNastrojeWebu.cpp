@@ -32,7 +32,7 @@ public:
     QTemporaryDir m_slozka;
     std::shared_ptr<QSettings> m_settings;
     MacIntegrationSettings m_switches;
-    NastrojeWebu::Udaje udaje{QStringLiteral("sk-1"), QStringLiteral("cs")};
+    NastrojeWebu::Credentials udaje{QStringLiteral("sk-1"), QStringLiteral("cs")};
 };
 
 SkupinaNastroju::Vysledek zavolej(NastrojeWebu &skupina, json argumenty)
@@ -75,7 +75,7 @@ TEST(NastrojeWebu, SearchesAtTheConfiguredAddressWithTheKeyAndLanguageOfTheMomen
         {"type":"web_search_call","action":{"type":"search","sources":[{"type":"url","url":"https://meteo.example/","title":"Meteo"}]}},
         {"type":"message","content":[{"type":"output_text","text":"Slunečno.","annotations":[]}]}]})");
     Prostredi p;
-    p.m_settings->setValue(OpenAIService::s_klicAdresy, server.address().toString());
+    p.m_settings->setValue(OpenAIService::s_addressKey, server.address().toString());
     NastrojeWebu skupina = p.skupina();
     // Changed after the group was made: the call reads them when it runs.
     p.udaje = {QStringLiteral("sk-2"), QStringLiteral("fr")};
@@ -106,7 +106,7 @@ TEST_P(NastrojeWebuRefusal, AnswersWithAnErrorObject)
     FakeOpenAI server;
     server.setResponse({401, R"({"error":{"message":"Incorrect API key provided."}})", "application/json", {}});
     Prostredi p;
-    p.m_settings->setValue(OpenAIService::s_klicAdresy, server.address().toString());
+    p.m_settings->setValue(OpenAIService::s_addressKey, server.address().toString());
     p.udaje.apiKey = GetParam().klic;
     NastrojeWebu skupina = p.skupina();
 

@@ -30,7 +30,7 @@ TEST_P(OpenAIServiceAddress, TakesOnlyASafeAddress)
     QTemporaryDir slozka;
     QSettings settings(slozka.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
     if (GetParam().nastaveno)
-        settings.setValue(OpenAIService::s_klicAdresy, *GetParam().nastaveno);
+        settings.setValue(OpenAIService::s_addressKey, *GetParam().nastaveno);
     EXPECT_EQ(OpenAIService::baseURL(settings).toString(), GetParam().zaklad);
     EXPECT_EQ(OpenAIService::endpoint(settings, QStringLiteral("/v1/responses")).toString(), GetParam().responses);
 }

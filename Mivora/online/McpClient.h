@@ -22,7 +22,7 @@
 /// and the refused request is repeated once. The requests to one origin go
 /// through one network manager, so its connections and TLS sessions are
 /// reused from call to call. Main thread only.
-class McpKlient
+class McpClient
 {
 public:
     /// The protocol version offered in `initialize`.
@@ -38,7 +38,7 @@ public:
 
     /// `dalsiId` hands out the id of every request sent, the handshake's
     /// included; `verzeAplikace` is the version named in `initialize`.
-    McpKlient(KeyedRequest::Settings nastaveni, QString verzeAplikace, std::function<qint64()> dalsiId);
+    McpClient(KeyedRequest::Settings nastaveni, QString verzeAplikace, std::function<qint64()> dalsiId);
 
     /// Sends `method` with `params` under `id` and returns the reply's
     /// "result" object. Throws ServiceError, KeyedRequest::Chyba for a
@@ -47,7 +47,7 @@ public:
     [[nodiscard]] QCoro::Task<nlohmann::json> posli(Cil cil, qint64 id, QString method, nlohmann::json params);
 
     /// Forgets the session of an app (removed, edited, or its token changed).
-    void zapomen(const QString &appID);
+    void forget(const QString &appID);
 
     /// The reply's "result" object, or the error its status or body means.
     [[nodiscard]] static nlohmann::json decodeResponse(const KeyedRequest::Odpoved &odpoved);

@@ -3,7 +3,7 @@
 // requests go over.
 #include "LintrelShared/coding/CodingError.h"
 #include "FakeMcpServer.h"
-#include "McpKlient.h"
+#include "McpClient.h"
 #include "ServiceError.h"
 #include "TestCertificates.h"
 
@@ -16,7 +16,7 @@
 
 using nlohmann::json;
 
-TEST(McpKlient, ParseEventStreamTable)
+TEST(McpClient, ParseEventStreamTable)
 {
     struct Pripad {
         const char *nazev;
@@ -45,11 +45,11 @@ TEST(McpKlient, ParseEventStreamTable)
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        EXPECT_EQ(McpKlient::parseEventStream(p.telo, p.typ), p.ocekavane);
+        EXPECT_EQ(McpClient::parseEventStream(p.telo, p.typ), p.ocekavane);
     }
 }
 
-TEST(McpKlient, DecodeResponseTable)
+TEST(McpClient, DecodeResponseTable)
 {
     using Chyba = ServiceError::Case;
     struct JsonChyba {};
@@ -93,10 +93,10 @@ TEST(McpKlient, DecodeResponseTable)
         odpoved.contentType = p.typ;
         odpoved.telo = p.telo;
         if (const json *vysledek = std::get_if<json>(&p.ocekavane)) {
-            EXPECT_EQ(McpKlient::decodeResponse(odpoved), *vysledek);
+            EXPECT_EQ(McpClient::decodeResponse(odpoved), *vysledek);
         } else if (const Chyba *chyba = std::get_if<Chyba>(&p.ocekavane)) {
             try {
-                (void)McpKlient::decodeResponse(odpoved);
+                (void)McpClient::decodeResponse(odpoved);
                 ADD_FAILURE() << "no error";
             } catch (const ServiceError &e) {
                 EXPECT_EQ(e.value(), *chyba);
@@ -105,7 +105,7 @@ TEST(McpKlient, DecodeResponseTable)
                 }
             }
         } else {
-            EXPECT_THROW((void)McpKlient::decodeResponse(odpoved), lintrel::CodingError);
+            EXPECT_THROW((void)McpClient::decodeResponse(odpoved), lintrel::CodingError);
         }
     }
 }
@@ -113,7 +113,7 @@ TEST(McpKlient, DecodeResponseTable)
 // Regression: every request made a network manager of its own, so every
 // call opened a new TLS connection. Calls to one origin now share one
 // connection; another origin has its own.
-TEST(McpKlient, CallsToOneOriginReuseOneConnection)
+TEST(McpClient, CallsToOneOriginReuseOneConnection)
 {
     FakeMcpServer prvni;
     FakeMcpServer druhy;
@@ -122,10 +122,10 @@ TEST(McpKlient, CallsToOneOriginReuseOneConnection)
     KeyedRequest::Settings nastaveni;
     nastaveni.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
     qint64 dalsi = 0;
-    McpKlient klient(nastaveni, QStringLiteral("1.0"), [&dalsi] { return ++dalsi; });
+    McpClient klient(nastaveni, QStringLiteral("1.0"), [&dalsi] { return ++dalsi; });
     for (int i = 0; i < 3; ++i) {
         for (FakeMcpServer *server : {&prvni, &druhy}) {
-            const McpKlient::Cil cil{server == &prvni ? QStringLiteral("a") : QStringLiteral("b"),
+            const McpClient::Cil cil{server == &prvni ? QStringLiteral("a") : QStringLiteral("b"),
                                      QUrl(server->address()), QStringLiteral("token")};
             const json vysledek =
                 QCoro::waitFor(klient.posli(cil, ++dalsi, QStringLiteral("tools/call"), json{{"name", "x"}}));

@@ -12,10 +12,10 @@ class MacIntegrationSettings;
 /// service routes it. The reply flag is the result's own "ok". Only the
 /// tools of apps created on the Mac are reported to the phone: the phone
 /// calls its own apps itself.
-class NastrojeVlastnichAplikaci : public SkupinaNastroju
+class CustomAppTools : public SkupinaNastroju
 {
 public:
-    NastrojeVlastnichAplikaci(const MacIntegrationSettings &switches, MacCustomAppsService &aplikace);
+    CustomAppTools(const MacIntegrationSettings &switches, MacCustomAppsService &aplikace);
 
     [[nodiscard]] std::vector<lintrel::ToolDescriptor> offer() const override;
     void watchOffer(CatalogWatch &watch) const override;

@@ -1,4 +1,4 @@
-#include "NastrojeVlastnichAplikaci.h"
+#include "CustomAppTools.h"
 
 #include "CatalogWatch.h"
 #include "MacCustomAppsService.h"
@@ -6,21 +6,21 @@
 
 using nlohmann::json;
 
-NastrojeVlastnichAplikaci::NastrojeVlastnichAplikaci(const MacIntegrationSettings &switches,
+CustomAppTools::CustomAppTools(const MacIntegrationSettings &switches,
                                                      MacCustomAppsService &aplikace)
     : m_switches(switches)
     , m_aplikace(aplikace)
 {
 }
 
-std::vector<lintrel::ToolDescriptor> NastrojeVlastnichAplikaci::offer() const
+std::vector<lintrel::ToolDescriptor> CustomAppTools::offer() const
 {
     if (!m_switches.customApps())
         return {};
     return m_aplikace.tools();
 }
 
-void NastrojeVlastnichAplikaci::watchOffer(CatalogWatch &watch) const
+void CustomAppTools::watchOffer(CatalogWatch &watch) const
 {
     watch.on(&m_switches, &MacIntegrationSettings::customAppsChanged);
     watch.on(&m_aplikace, &MacCustomAppsService::toolsChanged);
@@ -28,7 +28,7 @@ void NastrojeVlastnichAplikaci::watchOffer(CatalogWatch &watch) const
     watch.on(&m_aplikace, &MacCustomAppsService::appsChanged);
 }
 
-bool NastrojeVlastnichAplikaci::offeredToPhone(const std::string &nazev) const
+bool CustomAppTools::offeredToPhone(const std::string &nazev) const
 {
     const auto route = m_aplikace.routes().find(nazev);
     if (route == m_aplikace.routes().end())
@@ -40,12 +40,12 @@ bool NastrojeVlastnichAplikaci::offeredToPhone(const std::string &nazev) const
     return false;
 }
 
-bool NastrojeVlastnichAplikaci::handles(const std::string &nazev) const
+bool CustomAppTools::handles(const std::string &nazev) const
 {
     return m_aplikace.handles(nazev);
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojeVlastnichAplikaci::proved(std::string nazev, json argumenty,
+QCoro::Task<SkupinaNastroju::Vysledek> CustomAppTools::proved(std::string nazev, json argumenty,
                                                                          std::string /*requestID*/)
 {
     // The service never throws: its failures come inside the object.

@@ -1,4 +1,4 @@
-#include "McpKlient.h"
+#include "McpClient.h"
 
 #include "LintrelShared/coding/JsonCoding.h"
 #include "ServiceError.h"
@@ -15,7 +15,7 @@ Q_LOGGING_CATEGORY(lcMcp, "mivora.online.mcp")
 using nlohmann::json;
 using KeyedRequest::Odpoved;
 
-struct McpKlient::Stav {
+struct McpClient::Stav {
     KeyedRequest::Settings nastaveni;
     QString verzeAplikace;
     std::function<qint64()> dalsiId;
@@ -62,17 +62,17 @@ json parseBody(const QByteArray &telo)
 
 } // namespace
 
-McpKlient::McpKlient(KeyedRequest::Settings nastaveni, QString verzeAplikace, std::function<qint64()> dalsiId)
+McpClient::McpClient(KeyedRequest::Settings nastaveni, QString verzeAplikace, std::function<qint64()> dalsiId)
     : m_stav(std::make_shared<Stav>(Stav{std::move(nastaveni), std::move(verzeAplikace), std::move(dalsiId), {}, {}}))
 {
 }
 
-void McpKlient::zapomen(const QString &appID)
+void McpClient::forget(const QString &appID)
 {
     m_stav->relace.remove(appID);
 }
 
-QByteArray McpKlient::parseEventStream(const QByteArray &body, const std::optional<QString> &contentType)
+QByteArray McpClient::parseEventStream(const QByteArray &body, const std::optional<QString> &contentType)
 {
     if (!contentType || !contentType->toLower().contains(QLatin1String("text/event-stream")))
         return body;
@@ -100,7 +100,7 @@ QByteArray McpKlient::parseEventStream(const QByteArray &body, const std::option
     return body;
 }
 
-json McpKlient::decodeResponse(const Odpoved &odpoved)
+json McpClient::decodeResponse(const Odpoved &odpoved)
 {
     if (odpoved.status <= 0)
         throw ServiceError::invalidResponse();
@@ -126,7 +126,7 @@ json McpKlient::decodeResponse(const Odpoved &odpoved)
     throw ServiceError::invalidResponse();
 }
 
-std::optional<McpKlient::Relace> McpKlient::ulozenaRelace(const Stav &stav, const Cil &cil)
+std::optional<McpClient::Relace> McpClient::ulozenaRelace(const Stav &stav, const Cil &cil)
 {
     // A session belongs to the endpoint it was opened with.
     const auto it = stav.relace.constFind(cil.appID);
@@ -135,7 +135,7 @@ std::optional<McpKlient::Relace> McpKlient::ulozenaRelace(const Stav &stav, cons
     return *it;
 }
 
-bool McpKlient::odmitnutoBezRelace(const Odpoved &odpoved, bool poslanaRelace)
+bool McpClient::odmitnutoBezRelace(const Odpoved &odpoved, bool poslanaRelace)
 {
     // A session the server has forgotten.
     if (odpoved.status == 404)
@@ -160,7 +160,7 @@ bool McpKlient::odmitnutoBezRelace(const Odpoved &odpoved, bool poslanaRelace)
     return text.contains(QLatin1String("not initialized")) || text.contains(QLatin1String("session"));
 }
 
-QCoro::Task<Odpoved> McpKlient::odesli(Cil cil, QByteArray telo, std::optional<Relace> relace,
+QCoro::Task<Odpoved> McpClient::odesli(Cil cil, QByteArray telo, std::optional<Relace> relace,
                                        std::shared_ptr<Stav> stav)
 {
     QNetworkRequest pozadavek(cil.url);
@@ -180,7 +180,7 @@ QCoro::Task<Odpoved> McpKlient::odesli(Cil cil, QByteArray telo, std::optional<R
     co_return odpoved;
 }
 
-QCoro::Task<McpKlient::Relace> McpKlient::inicializuj(Cil cil, std::shared_ptr<Stav> stav)
+QCoro::Task<McpClient::Relace> McpClient::inicializuj(Cil cil, std::shared_ptr<Stav> stav)
 {
     const json pozadavek{
         {"jsonrpc", "2.0"},
@@ -219,7 +219,7 @@ QCoro::Task<McpKlient::Relace> McpKlient::inicializuj(Cil cil, std::shared_ptr<S
     co_return relace;
 }
 
-QCoro::Task<json> McpKlient::posli(Cil cil, qint64 id, QString method, json params)
+QCoro::Task<json> McpClient::posli(Cil cil, qint64 id, QString method, json params)
 {
     // Nothing of `this` is touched after the first wait: the state is shared.
     std::shared_ptr<Stav> stav = m_stav;
