@@ -3,7 +3,7 @@
 // month and a year of events with a cold and a warm cache, listing the open
 // to-dos, and khal listing the same calendar folder for the same ranges
 // with its own cache warm. Time and the peak memory each run added.
-#include "KalendarniSklad.h"
+#include "CalendarStore.h"
 #include "Vdir.h"
 
 #include "Files.h"
@@ -49,8 +49,8 @@ const QByteArray s_zona = "BEGIN:VTIMEZONE\r\nTZID:Europe/Prague\r\nBEGIN:DAYLIG
 
 struct Vdir5000 {
     QTemporaryDir dir;
-    Kolekce kalendar;
-    Kolekce ukoly;
+    Collection kalendar;
+    Collection tasks;
 };
 
 // Single events spread over 2022–2026, series starting anywhere in them:
@@ -66,7 +66,7 @@ Vdir5000 *data()
         (void)Vdir::zalozKolekci(koren, "ukoly", "Úkoly");
         const auto kolekce = Vdir::kolekce(koren);
         d->kalendar = kolekce.at(0);
-        d->ukoly = kolekce.at(1);
+        d->tasks = kolekce.at(1);
         std::mt19937 nahoda(42);
         const QDate zacatek(2022, 1, 1);
         for (int i = 0; i < 5000; ++i) {
@@ -94,7 +94,7 @@ Vdir5000 *data()
                 u += "DUE:" + zacatek.addDays(i % 1500).toString("yyyyMMdd").toLatin1() + "T160000Z\r\n";
             u += i % 5 == 0 ? "STATUS:COMPLETED\r\nCOMPLETED:20250101T100000Z\r\n" : "STATUS:NEEDS-ACTION\r\n";
             u += "END:VTODO\r\n";
-            (void)mivoratest::writeFile(d->ukoly.cesta + "/" + QByteArray::number(i).rightJustified(5, '0') + ".ics",
+            (void)mivoratest::writeFile(d->tasks.cesta + "/" + QByteArray::number(i).rightJustified(5, '0') + ".ics",
                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Bench//EN\r\n" + u + "END:VCALENDAR\r\n");
         }
         return d;
@@ -114,9 +114,9 @@ const Obdobi s_mesic{prague(2025, 3, 1), prague(2025, 4, 1), "2025-03-01", "2025
 const Obdobi s_rok{prague(2025, 1, 1), prague(2026, 1, 1), "2025-01-01", "2025-12-31"};
 
 // One store kept warm across the warm benchmarks.
-KalendarniSklad &teply()
+CalendarStore &teply()
 {
-    static KalendarniSklad sklad;
+    static CalendarStore sklad;
     return sklad;
 }
 
@@ -126,7 +126,7 @@ void studene(benchmark::State &state, const Obdobi &obdobi)
     const long pred = peakKiB();
     std::size_t pocet = 0;
     for (auto _ : state) {
-        KalendarniSklad sklad;
+        CalendarStore sklad;
         pocet = sklad.udalosti({d->kalendar}, obdobi.od, obdobi.do_).size();
     }
     state.counters["occurrences"] = double(pocet);
@@ -158,10 +158,10 @@ void BM_NehotoveUkoly(benchmark::State &state)
 {
     Vdir5000 *d = data();
     const long pred = peakKiB();
-    (void)teply().ukoly({d->ukoly}, false);
+    (void)teply().tasks({d->tasks}, false);
     std::size_t pocet = 0;
     for (auto _ : state)
-        pocet = teply().ukoly({d->ukoly}, false).size();
+        pocet = teply().tasks({d->tasks}, false).size();
     state.counters["todos"] = double(pocet);
     state.counters["peak_rss_added_MiB"] = double(peakKiB() - pred) / 1024.0;
 }
@@ -171,7 +171,7 @@ BENCHMARK(BM_NehotoveUkoly)->Unit(benchmark::kMillisecond);
 class Khal
 {
 public:
-    Khal(const QString &program, const Kolekce &kalendar) : m_program(program)
+    Khal(const QString &program, const Collection &kalendar) : m_program(program)
     {
         QDir().mkpath(m_dir.path() + "/config/khal");
         QDir().mkpath(m_dir.path() + "/data");

@@ -32,10 +32,10 @@ long peakKiB()
 QByteArray karta(int i)
 {
     static const char *const jmena[] = {"Jiří", "Jana", "Petr", "Eva", "Tomáš", "Lucie", "Martin", "Kateřina"};
-    static const char *const prijmeni[] = {"Novák", "Svobodová", "Dvořák", "Černá", "Procházka", "Kučerová"};
+    static const char *const familyName[] = {"Novák", "Svobodová", "Dvořák", "Černá", "Procházka", "Kučerová"};
     const QByteArray n = QByteArray::number(i);
     const QByteArray jmeno = i == 4321 ? QByteArray("Zdeňka") : QByteArray(jmena[i % 8]);
-    const QByteArray rodina = i == 4321 ? QByteArray("Unikátní") : QByteArray(prijmeni[(i / 8) % 6]) + n;
+    const QByteArray rodina = i == 4321 ? QByteArray("Unikátní") : QByteArray(familyName[(i / 8) % 6]) + n;
     return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bench-" + n + "\r\nFN:" + jmeno + " " + rodina + "\r\nN:" + rodina + ";"
         + jmeno + ";;;\r\nORG:Firma " + QByteArray::number(i % 97) + " s.r.o.\r\nEMAIL;TYPE=INTERNET:kontakt" + n
         + "@example.cz\r\nEMAIL;TYPE=WORK:prace" + n + "@firma" + QByteArray::number(i % 97)

@@ -188,7 +188,7 @@ QCoro::Task<WebSearchResult> search(QString query, QString apiKey, QString langu
     pozadavek.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + klic.toUtf8());
     pozadavek.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
     KeyedRequest::Settings spojeni;
-    spojeni.maxReplySize = s_nejvetsiOdpoved;
+    spojeni.maxReplySize = s_maxReply;
     spojeni.idleLimit = s_necinnost;
     spojeni.totalLimit = s_necinnost;
     spojeni.dalsiCA = std::move(nastaveni.dalsiCA);

@@ -24,7 +24,7 @@ inline constexpr std::chrono::seconds s_necinnost{45};
 /// dozen sources around it, tens of kilobytes even with the service's
 /// search steps included; 4 MiB leaves ample room for a wordy reply while a
 /// broken or hostile service cannot fill memory.
-inline constexpr qint64 s_nejvetsiOdpoved = 4 * 1024 * 1024;
+inline constexpr qint64 s_maxReply = 4 * 1024 * 1024;
 /// How much of the query is sent, in user-perceived characters.
 inline constexpr qsizetype s_nejdelsiDotaz = 600;
 /// How much of the answer is kept, in user-perceived characters.

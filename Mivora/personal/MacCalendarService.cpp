@@ -58,43 +58,43 @@ std::optional<QDateTime> internetDateTime(const QString &text, bool fractional)
 // The jobs for the calendar thread. Made here, outside the coroutines, so
 // each owns copies of what it reads and the store it works with.
 struct Vypis {
-    std::vector<KalendarniSklad::Udalost> udalosti;
-    std::vector<QString> preskocene;
+    std::vector<CalendarStore::Udalost> udalosti;
+    std::vector<QString> skipped;
 };
 
-auto vypisUdalosti(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> kolekce, QDateTime od, QDateTime do_)
+auto vypisUdalosti(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QDateTime od, QDateTime do_)
 {
     return [sklad = std::move(sklad), kolekce = std::move(kolekce), od = std::move(od), do_ = std::move(do_)] {
         Vypis vypis;
         vypis.udalosti = sklad->udalosti(kolekce, od, do_);
-        vypis.preskocene = sklad->skipped();
+        vypis.skipped = sklad->skipped();
         return vypis;
     };
 }
 
-auto najdiUdalost(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> kolekce, QString id)
+auto findEvent(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id)
 {
     return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id)] {
-        return sklad->najdiUdalost(kolekce, id);
+        return sklad->findEvent(kolekce, id);
     };
 }
 
-auto vytvorUdalost(std::shared_ptr<KalendarniSklad> sklad, Kolekce kolekce, KalendarniSklad::NovaUdalost udalost)
+auto addEvent(std::shared_ptr<CalendarStore> sklad, Collection kolekce, CalendarStore::NovaUdalost udalost)
 {
     return [sklad = std::move(sklad), kolekce = std::move(kolekce), udalost = std::move(udalost)] {
-        return sklad->vytvorUdalost(kolekce, udalost);
+        return sklad->addEvent(kolekce, udalost);
     };
 }
 
-auto zmenUdalost(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> kolekce, QString id,
-                 KalendarniSklad::ZmenaUdalosti zmena)
+auto changeEvent(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id,
+                 CalendarStore::ZmenaUdalosti zmena)
 {
     return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id), zmena = std::move(zmena)] {
-        return sklad->zmenUdalost(kolekce, id, zmena);
+        return sklad->changeEvent(kolekce, id, zmena);
     };
 }
 
-auto smazUdalost(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> kolekce, QString id)
+auto smazUdalost(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id)
 {
     return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id)] {
         return sklad->smazUdalost(kolekce, id);
@@ -142,8 +142,8 @@ MacCalendarService::Error::Error(Case value) : PersonalError(textFor(value)), m_
 
 MacCalendarService::MacCalendarService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> otevri,
                                        QObject *parent)
-    : OsobniSluzba(settings,
-                   PristupKeSlozce(settings, QStringLiteral("calendar"), QStringLiteral("calendars"),
+    : PersonalService(settings,
+                   FolderAccess(settings, QStringLiteral("calendar"), QStringLiteral("calendars"),
                                    QStringLiteral("Kalendář")),
                    std::move(otevri), parent)
 {
@@ -159,25 +159,25 @@ MacCalendarService::~MacCalendarService() = default;
 
 void MacCalendarService::refreshAuthorization()
 {
-    OsobniSluzba::refreshAuthorization();
-    if (authorizationStatus() == PristupKeSlozce::povoleno)
+    PersonalService::refreshAuthorization();
+    if (authorizationStatus() == FolderAccess::povoleno)
         reload();
 }
 
-std::vector<Kolekce> MacCalendarService::vsechnyKolekce() const
+std::vector<Collection> MacCalendarService::vsechnyKolekce() const
 {
     return Vdir::kolekce(root());
 }
 
 void MacCalendarService::reload()
 {
-    if (authorizationStatus() != PristupKeSlozce::povoleno) {
+    if (authorizationStatus() != FolderAccess::povoleno) {
         setOptions({});
         return;
     }
     std::vector<CalendarOption> options;
-    for (const Kolekce &k : vsechnyKolekce())
-        options.push_back(CalendarOption{k.id, k.nazev, k.ucet, k.zapisovatelna});
+    for (const Collection &k : vsechnyKolekce())
+        options.push_back(CalendarOption{k.id, k.nazev, k.ucet, k.writable});
     std::stable_sort(options.begin(), options.end(), &MacCalendarService::sortsBefore);
 
     QSet<QString> ids;
@@ -268,22 +268,22 @@ QSet<QString> MacCalendarService::enabledCalendarIDs() const
     return povoleneZ(vsechnyKolekce());
 }
 
-QSet<QString> MacCalendarService::povoleneZ(const std::vector<Kolekce> &vsechny) const
+QSet<QString> MacCalendarService::povoleneZ(const std::vector<Collection> &vsechny) const
 {
     if (m_selectionConfigured)
         return m_selectedIDs;
     QSet<QString> ids;
-    for (const Kolekce &k : vsechny)
+    for (const Collection &k : vsechny)
         ids.insert(k.id);
     return ids;
 }
 
-std::vector<Kolekce> MacCalendarService::enabledCalendars() const
+std::vector<Collection> MacCalendarService::enabledCalendars() const
 {
-    std::vector<Kolekce> vsechny = vsechnyKolekce();
+    std::vector<Collection> vsechny = vsechnyKolekce();
     const QSet<QString> ids = povoleneZ(vsechny);
-    std::vector<Kolekce> vysledek;
-    for (Kolekce &k : vsechny) {
+    std::vector<Collection> vysledek;
+    for (Collection &k : vsechny) {
         if (ids.contains(k.id))
             vysledek.push_back(std::move(k));
     }
@@ -293,15 +293,15 @@ std::vector<Kolekce> MacCalendarService::enabledCalendars() const
 QString MacCalendarService::statusText() const
 {
     switch (authorizationStatus()) {
-    case PristupKeSlozce::nerozhodnuto:
+    case FolderAccess::notDetermined:
         return lokalizuj(QStringLiteral("Kalendář čeká na povolení"));
-    case PristupKeSlozce::omezeno:
+    case FolderAccess::restricted:
         return lokalizuj(QStringLiteral("Přístup ke kalendáři je systémem omezený"));
-    case PristupKeSlozce::zamitnuto:
+    case FolderAccess::denied:
         return lokalizuj(QStringLiteral("Přístup ke kalendáři byl zamítnut"));
-    case PristupKeSlozce::povoleno:
+    case FolderAccess::povoleno:
         return lokalizuj(QStringLiteral("Kalendář je připojený"));
-    case PristupKeSlozce::jenZapis:
+    case FolderAccess::jenZapis:
         return lokalizuj(QStringLiteral("Kalendář je povolený pouze pro zápis"));
     default:
         return lokalizuj(QStringLiteral("Stav kalendáře není známý"));
@@ -322,11 +322,11 @@ QCoro::Task<json> MacCalendarService::calendars()
     QCoro::Task<> uvod = opening();
     co_await std::move(uvod);
     json seznam = json::array();
-    for (const Kolekce &k : enabledCalendars()) {
+    for (const Collection &k : enabledCalendars()) {
         seznam.push_back(json{{"id", k.id.toStdString()},
                               {"name", k.nazev.toStdString()},
                               {"account", k.ucet.toStdString()},
-                              {"writable", k.zapisovatelna}});
+                              {"writable", k.writable}});
     }
     co_return seznam;
 }
@@ -335,31 +335,31 @@ QCoro::Task<json> MacCalendarService::events(QDateTime from, QDateTime to)
 {
     QCoro::Task<> uvod = opening();
     co_await std::move(uvod);
-    const std::vector<Kolekce> kolekce = enabledCalendars();
+    const std::vector<Collection> kolekce = enabledCalendars();
     QHash<QString, QString> nazvy;
-    for (const Kolekce &k : kolekce)
+    for (const Collection &k : kolekce)
         nazvy.insert(k.id, k.nazev);
     const std::string zona = QTimeZone::systemTimeZoneId().toStdString();
 
     QCoro::Task<Vypis> cteni = CalendarThread::run(vypisUdalosti(m_sklad, kolekce, std::move(from), std::move(to)));
     const Vypis vypis = co_await std::move(cteni);
     json seznam = json::array();
-    for (const KalendarniSklad::Udalost &u : vypis.udalosti) {
+    for (const CalendarStore::Udalost &u : vypis.udalosti) {
         seznam.push_back(json{{"id", u.id.toStdString()},
                               {"title", u.nazev ? u.nazev->toStdString() : std::string("(bez názvu)")},
                               {"local_start", localText(u.zacatek).toStdString()},
                               {"local_end", localText(u.konec).toStdString()},
-                              {"all_day", u.celodenni},
-                              {"calendar", nazvy.value(u.kolekceId).toStdString()},
-                              {"location", u.umisteni.toStdString()},
+                              {"all_day", u.allDay},
+                              {"calendar", nazvy.value(u.collectionID).toStdString()},
+                              {"location", u.location.toStdString()},
                               {"time_zone", zona}});
     }
     json vysledek{{"events", std::move(seznam)}};
-    if (!vypis.preskocene.empty()) {
-        json preskocene = json::array();
-        for (const QString &text : vypis.preskocene)
-            preskocene.push_back(text.toStdString());
-        vysledek["skipped"] = std::move(preskocene);
+    if (!vypis.skipped.empty()) {
+        json skipped = json::array();
+        for (const QString &text : vypis.skipped)
+            skipped.push_back(text.toStdString());
+        vysledek["skipped"] = std::move(skipped);
     }
     co_return vysledek;
 }
@@ -370,15 +370,15 @@ QCoro::Task<json> MacCalendarService::createEvent(QString title, QDateTime start
     QCoro::Task<> uvod = opening();
     co_await std::move(uvod);
 
-    std::vector<Kolekce> kandidati;
-    for (Kolekce &k : enabledCalendars()) {
-        if (k.zapisovatelna)
+    std::vector<Collection> kandidati;
+    for (Collection &k : enabledCalendars()) {
+        if (k.writable)
             kandidati.push_back(std::move(k));
     }
-    std::optional<Kolekce> cil;
+    std::optional<Collection> cil;
     if (calendar && !calendar->isEmpty()) {
         const QString hledane = foldCaseAndDiacritics(*calendar);
-        for (const Kolekce &k : kandidati) {
+        for (const Collection &k : kandidati) {
             if (foldCaseAndDiacritics(k.nazev) == hledane) {
                 cil = k;
                 break;
@@ -387,13 +387,13 @@ QCoro::Task<json> MacCalendarService::createEvent(QString title, QDateTime start
     } else if (!m_writeCalendarID) {
         // The store's default for new events is its first writable calendar.
         std::optional<QString> vychozi;
-        for (const Kolekce &k : vsechnyKolekce()) {
-            if (k.zapisovatelna) {
+        for (const Collection &k : vsechnyKolekce()) {
+            if (k.writable) {
                 vychozi = k.id;
                 break;
             }
         }
-        for (const Kolekce &k : kandidati) {
+        for (const Collection &k : kandidati) {
             if (vychozi && k.id == *vychozi) {
                 cil = k;
                 break;
@@ -402,7 +402,7 @@ QCoro::Task<json> MacCalendarService::createEvent(QString title, QDateTime start
         if (!cil && !kandidati.empty())
             cil = kandidati.front();
     } else {
-        for (const Kolekce &k : kandidati) {
+        for (const Collection &k : kandidati) {
             if (k.id == *m_writeCalendarID) {
                 cil = k;
                 break;
@@ -413,35 +413,35 @@ QCoro::Task<json> MacCalendarService::createEvent(QString title, QDateTime start
         throw Error(Error::Case::noWritableCalendar);
 
     QCoro::Task<QString> zapis = CalendarThread::run(
-        vytvorUdalost(m_sklad, *cil, KalendarniSklad::NovaUdalost{title, start, end, location}));
+        addEvent(m_sklad, *cil, CalendarStore::NovaUdalost{title, start, end, location}));
     const QString id = co_await std::move(zapis);
     co_return json{{"created", true}, {"id", id.toStdString()}, {"calendar", cil->nazev.toStdString()}};
 }
 
-QCoro::Task<KalendarniSklad::NalezenaUdalost> MacCalendarService::udalostProZmenu(std::vector<Kolekce> vsechny,
+QCoro::Task<CalendarStore::FoundEvent> MacCalendarService::udalostProZmenu(std::vector<Collection> vsechny,
                                                                                  QString id)
 {
     QPointer<MacCalendarService> self(this);
-    QCoro::Task<std::optional<KalendarniSklad::NalezenaUdalost>> hledani =
-        CalendarThread::run(najdiUdalost(m_sklad, vsechny, id));
-    const std::optional<KalendarniSklad::NalezenaUdalost> nalezena = co_await std::move(hledani);
+    QCoro::Task<std::optional<CalendarStore::FoundEvent>> hledani =
+        CalendarThread::run(findEvent(m_sklad, vsechny, id));
+    const std::optional<CalendarStore::FoundEvent> nalezena = co_await std::move(hledani);
     overSluzbu(self);
     co_return overZmenu(vsechny, nalezena);
 }
 
-KalendarniSklad::NalezenaUdalost MacCalendarService::overZmenu(
-    const std::vector<Kolekce> &vsechny, const std::optional<KalendarniSklad::NalezenaUdalost> &nalezena) const
+CalendarStore::FoundEvent MacCalendarService::overZmenu(
+    const std::vector<Collection> &vsechny, const std::optional<CalendarStore::FoundEvent> &nalezena) const
 {
     if (!nalezena)
         throw Error(Error::Case::notFound);
-    if (!povoleneZ(vsechny).contains(nalezena->kolekceId))
+    if (!povoleneZ(vsechny).contains(nalezena->collectionID))
         throw Error(Error::Case::calendarNotEnabled);
-    const auto kolekce = std::find_if(vsechny.begin(), vsechny.end(), [&nalezena](const Kolekce &k) {
-        return k.id == nalezena->kolekceId;
+    const auto kolekce = std::find_if(vsechny.begin(), vsechny.end(), [&nalezena](const Collection &k) {
+        return k.id == nalezena->collectionID;
     });
     if (kolekce == vsechny.end())
         throw Error(Error::Case::notFound);
-    if (!kolekce->zapisovatelna)
+    if (!kolekce->writable)
         throw Error(Error::Case::readOnly);
     return *nalezena;
 }
@@ -452,14 +452,14 @@ QCoro::Task<json> MacCalendarService::updateEvent(QString id, std::optional<QStr
 {
     QCoro::Task<> uvod = opening();
     co_await std::move(uvod);
-    const std::vector<Kolekce> vsechny = vsechnyKolekce();
+    const std::vector<Collection> vsechny = vsechnyKolekce();
     QPointer<MacCalendarService> self(this);
-    QCoro::Task<KalendarniSklad::NalezenaUdalost> hledani = udalostProZmenu(vsechny, id);
-    const KalendarniSklad::NalezenaUdalost udalost = co_await std::move(hledani);
+    QCoro::Task<CalendarStore::FoundEvent> hledani = udalostProZmenu(vsechny, id);
+    const CalendarStore::FoundEvent udalost = co_await std::move(hledani);
     overSluzbu(self);
     QCoro::Task<QString> zmena = CalendarThread::run(
-        zmenUdalost(m_sklad, vsechny, udalost.id,
-                    KalendarniSklad::ZmenaUdalosti{std::move(title), start, end, std::move(location)}));
+        changeEvent(m_sklad, vsechny, udalost.id,
+                    CalendarStore::ZmenaUdalosti{std::move(title), start, end, std::move(location)}));
     const QString nazev = co_await std::move(zmena);
     co_return json{{"updated", true}, {"title", nazev.toStdString()}};
 }
@@ -468,10 +468,10 @@ QCoro::Task<json> MacCalendarService::deleteEvent(QString id)
 {
     QCoro::Task<> uvod = opening();
     co_await std::move(uvod);
-    const std::vector<Kolekce> vsechny = vsechnyKolekce();
+    const std::vector<Collection> vsechny = vsechnyKolekce();
     QPointer<MacCalendarService> self(this);
-    QCoro::Task<KalendarniSklad::NalezenaUdalost> hledani = udalostProZmenu(vsechny, id);
-    const KalendarniSklad::NalezenaUdalost udalost = co_await std::move(hledani);
+    QCoro::Task<CalendarStore::FoundEvent> hledani = udalostProZmenu(vsechny, id);
+    const CalendarStore::FoundEvent udalost = co_await std::move(hledani);
     overSluzbu(self);
     QCoro::Task<QString> smazani = CalendarThread::run(smazUdalost(m_sklad, vsechny, udalost.id));
     const QString nazev = co_await std::move(smazani);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "KalendarniSklad.h"
-#include "OsobniSluzba.h"
+#include "CalendarStore.h"
+#include "PersonalService.h"
 #include "PersonalError.h"
-#include "PristupKeSlozce.h"
+#include "FolderAccess.h"
 #include "Vdir.h"
 
 #include <QCoro/QCoroTask>
@@ -28,7 +28,7 @@ class QSettings;
 /// assistant may use ("calendar.selectedIDs", "calendar.selectionConfigured")
 /// and of the calendar for new events ("calendar.writeID"), and runs the five
 /// calendar tools. Main thread only.
-class MacCalendarService : public OsobniSluzba
+class MacCalendarService : public PersonalService
 {
     Q_OBJECT
     Q_PROPERTY(int enabledCalendarCount READ enabledCalendarCount NOTIFY selectionChanged)
@@ -76,10 +76,10 @@ public:
     [[nodiscard]] int enabledCalendarCount() const;
     [[nodiscard]] QSet<QString> enabledCalendarIDs() const;
     /// The enabled calendars in path order.
-    [[nodiscard]] std::vector<Kolekce> enabledCalendars() const;
+    [[nodiscard]] std::vector<Collection> enabledCalendars() const;
     [[nodiscard]] QString statusText() const override;
 
-    // The tools. Each throws Error, KalendarniSklad::Chyba or PersonalError.
+    // The tools. Each throws Error, CalendarStore::Chyba or PersonalError.
     // Files are read and changed on the calendar thread.
     [[nodiscard]] QCoro::Task<nlohmann::json> calendars();
     /// {"events": the listed events, "skipped": a sentence per file skipped
@@ -110,21 +110,21 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] QCoro::Task<> opening();
-    [[nodiscard]] std::vector<Kolekce> vsechnyKolekce() const;
+    [[nodiscard]] std::vector<Collection> vsechnyKolekce() const;
     /// The enabled ids among calendars already scanned.
-    [[nodiscard]] QSet<QString> povoleneZ(const std::vector<Kolekce> &vsechny) const;
+    [[nodiscard]] QSet<QString> povoleneZ(const std::vector<Collection> &vsechny) const;
     /// The event `id` names, after the checks every change makes (it exists,
     /// its calendar is enabled and writable); throws Error otherwise.
-    [[nodiscard]] QCoro::Task<KalendarniSklad::NalezenaUdalost> udalostProZmenu(std::vector<Kolekce> vsechny,
+    [[nodiscard]] QCoro::Task<CalendarStore::FoundEvent> udalostProZmenu(std::vector<Collection> vsechny,
                                                                                 QString id);
     /// The checks themselves, on what the lookup found.
-    [[nodiscard]] KalendarniSklad::NalezenaUdalost overZmenu(
-        const std::vector<Kolekce> &vsechny, const std::optional<KalendarniSklad::NalezenaUdalost> &nalezena) const;
+    [[nodiscard]] CalendarStore::FoundEvent overZmenu(
+        const std::vector<Collection> &vsechny, const std::optional<CalendarStore::FoundEvent> &nalezena) const;
     void setOptions(std::vector<CalendarOption> options);
     void setSelection(QSet<QString> selected, std::optional<QString> write, bool configured);
 
     // Shared with the jobs on the calendar thread, which may outlive a call.
-    std::shared_ptr<KalendarniSklad> m_sklad = std::make_shared<KalendarniSklad>();
+    std::shared_ptr<CalendarStore> m_sklad = std::make_shared<CalendarStore>();
     std::vector<CalendarOption> m_options;
     QSet<QString> m_selectedIDs;
     std::optional<QString> m_writeCalendarID;

@@ -78,7 +78,7 @@ json texty(const QStringList &seznam)
 
 struct MacContactsService::Pamet {
     struct Karta {
-        Vizitka vizitka;
+        VCard vizitka;
         QStringList slova;
     };
     struct Soubor {
@@ -91,8 +91,8 @@ struct MacContactsService::Pamet {
 
 MacContactsService::MacContactsService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> otevri,
                                        QObject *parent)
-    : OsobniSluzba(settings,
-                   PristupKeSlozce(settings, QStringLiteral("contacts"), QStringLiteral("contacts"),
+    : PersonalService(settings,
+                   FolderAccess(settings, QStringLiteral("contacts"), QStringLiteral("contacts"),
                                    QStringLiteral("Kontakty")),
                    std::move(otevri), parent)
     , m_pamet(std::make_unique<Pamet>())
@@ -104,13 +104,13 @@ MacContactsService::~MacContactsService() = default;
 QString MacContactsService::statusText() const
 {
     switch (authorizationStatus()) {
-    case PristupKeSlozce::nerozhodnuto:
+    case FolderAccess::notDetermined:
         return lokalizuj(QStringLiteral("Kontakty čekají na povolení"));
-    case PristupKeSlozce::omezeno:
+    case FolderAccess::restricted:
         return lokalizuj(QStringLiteral("Přístup ke kontaktům je systémem omezený"));
-    case PristupKeSlozce::zamitnuto:
+    case FolderAccess::denied:
         return lokalizuj(QStringLiteral("Přístup ke kontaktům byl zamítnut"));
-    case PristupKeSlozce::povoleno:
+    case FolderAccess::povoleno:
         return lokalizuj(QStringLiteral("Kontakty jsou připojené"));
     default:
         return lokalizuj(QStringLiteral("Stav kontaktů není známý"));
@@ -135,7 +135,7 @@ QCoro::Task<json> MacContactsService::find(QString query, int limit)
     std::unordered_map<QString, Pamet::Soubor> soubory;
     soubory.reserve(m_pamet->soubory.size());
     std::set<QString> videneUid;
-    for (const Kolekce &kolekce : Vdir::kolekce(root())) {
+    for (const Collection &kolekce : Vdir::kolekce(root())) {
         for (const QString &cesta : Vdir::soubory(kolekce.cesta, QStringLiteral(".vcf"))) {
             const std::optional<Otisk> otisk = otiskSouboru(cesta);
             if (!otisk || otisk->velikost > s_nejvetsiSoubor)
@@ -155,7 +155,7 @@ QCoro::Task<json> MacContactsService::find(QString query, int limit)
                     continue;
                 soubor.otisk = *otisk;
                 soubor.nazev = QFileInfo(cesta).fileName();
-                for (Vizitka &vizitka : Vizitka::precti(obsah, s_nejviceKaret)) {
+                for (VCard &vizitka : VCard::precti(obsah, s_nejviceKaret)) {
                     QStringList slova = slovaVizitky(vizitka);
                     soubor.karty.push_back({std::move(vizitka), std::move(slova)});
                 }
@@ -175,28 +175,28 @@ QCoro::Task<json> MacContactsService::find(QString query, int limit)
     co_return nalezene;
 }
 
-json MacContactsService::record(const Vizitka &vizitka, const QString &id)
+json MacContactsService::record(const VCard &vizitka, const QString &id)
 {
     QStringList casti;
-    for (const QString &cast : {vizitka.jmeno, vizitka.prijmeni}) {
+    for (const QString &cast : {vizitka.jmeno, vizitka.familyName}) {
         if (!cast.isEmpty())
             casti.append(cast);
     }
     QString jmeno = casti.join(QLatin1Char(' '));
     if (jmeno.isEmpty())
-        jmeno = vizitka.organizace;
+        jmeno = vizitka.organization;
     // A card may carry nothing but the formatted name.
     if (jmeno.isEmpty())
         jmeno = vizitka.fn;
     return json{
         {"id", id.toStdString()},
         {"name", jmeno.toStdString()},
-        {"emails", texty(vizitka.emaily)},
-        {"phones", texty(vizitka.telefony)},
+        {"emails", texty(vizitka.emails)},
+        {"phones", texty(vizitka.phones)},
     };
 }
 
-bool MacContactsService::matches(const Vizitka &vizitka, const QStringList &slovaDotazu)
+bool MacContactsService::matches(const VCard &vizitka, const QStringList &slovaDotazu)
 {
     return odpovida(slovaVizitky(vizitka), slovaDotazu);
 }
@@ -208,12 +208,12 @@ QStringList MacContactsService::queryWords(const QString &query)
     return slovaTextu(query);
 }
 
-QStringList MacContactsService::slovaVizitky(const Vizitka &vizitka)
+QStringList MacContactsService::slovaVizitky(const VCard &vizitka)
 {
     QStringList slova;
-    for (const QString &text : {vizitka.fn, vizitka.jmeno, vizitka.prijmeni, vizitka.organizace})
+    for (const QString &text : {vizitka.fn, vizitka.jmeno, vizitka.familyName, vizitka.organization})
         slova += slovaTextu(text);
-    for (const QString &prezdivka : vizitka.prezdivky)
+    for (const QString &prezdivka : vizitka.nicknames)
         slova += slovaTextu(prezdivka);
     return slova;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "OsobniSluzba.h"
+#include "PersonalService.h"
 #include "PersonalError.h"
-#include "PristupKeSlozce.h"
-#include "Vizitka.h"
+#include "FolderAccess.h"
+#include "VCard.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -24,7 +24,7 @@ class QSettings;
 /// organization, case and diacritics ignored; a contact kept in several
 /// address books (one UID) counts once. Never changes a contact. Parsed
 /// files are cached by path, modification time and size. Main thread only.
-class MacContactsService : public OsobniSluzba
+class MacContactsService : public PersonalService
 {
     Q_OBJECT
 
@@ -39,16 +39,16 @@ public:
     [[nodiscard]] QCoro::Task<nlohmann::json> find(QString query, int limit);
 
     /// The contact's record.
-    [[nodiscard]] static nlohmann::json record(const Vizitka &vizitka, const QString &id);
+    [[nodiscard]] static nlohmann::json record(const VCard &vizitka, const QString &id);
     /// Whether every word of the query begins a word of the card's names.
-    [[nodiscard]] static bool matches(const Vizitka &vizitka, const QStringList &slovaDotazu);
+    [[nodiscard]] static bool matches(const VCard &vizitka, const QStringList &slovaDotazu);
     /// The query's words, folded for matching.
     [[nodiscard]] static QStringList queryWords(const QString &query);
 
 private:
     struct Pamet;
     /// The folded words of the card's names, which the query's words must begin.
-    [[nodiscard]] static QStringList slovaVizitky(const Vizitka &vizitka);
+    [[nodiscard]] static QStringList slovaVizitky(const VCard &vizitka);
     [[nodiscard]] static bool odpovida(const QStringList &slovaKarty, const QStringList &slovaDotazu);
 
     std::unique_ptr<Pamet> m_pamet;

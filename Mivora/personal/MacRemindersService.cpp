@@ -24,28 +24,28 @@ std::string utcText(const QDateTime &cas)
 
 // The jobs for the calendar thread, made outside the coroutines: each owns
 // copies of what it reads and the store it works with.
-auto ukoly(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> kolekce, bool vcetneHotovych)
+auto tasks(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, bool vcetneHotovych)
 {
     return [sklad = std::move(sklad), kolekce = std::move(kolekce), vcetneHotovych] {
-        return sklad->ukoly(kolekce, vcetneHotovych);
+        return sklad->tasks(kolekce, vcetneHotovych);
     };
 }
 
-auto vytvorUkol(std::shared_ptr<KalendarniSklad> sklad, Kolekce kolekce, KalendarniSklad::NovyUkol ukol)
+auto addTask(std::shared_ptr<CalendarStore> sklad, Collection kolekce, CalendarStore::NewTask ukol)
 {
     return [sklad = std::move(sklad), kolekce = std::move(kolekce), ukol = std::move(ukol)] {
-        return sklad->vytvorUkol(kolekce, ukol);
+        return sklad->addTask(kolekce, ukol);
     };
 }
 
-auto najdiUkol(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> kolekce, QString id)
+auto findTask(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id)
 {
     return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id)] {
-        return sklad->najdiUkol(kolekce, id);
+        return sklad->findTask(kolekce, id);
     };
 }
 
-auto dokonciUkol(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> kolekce, QString id)
+auto dokonciUkol(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id)
 {
     return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id)] {
         return sklad->dokonciUkol(kolekce, id);
@@ -56,8 +56,8 @@ auto dokonciUkol(std::shared_ptr<KalendarniSklad> sklad, std::vector<Kolekce> ko
 
 MacRemindersService::MacRemindersService(std::shared_ptr<QSettings> settings, std::shared_ptr<PlaceSearch> mista,
                                          std::function<void(QUrl)> otevri, QObject *parent)
-    : OsobniSluzba(settings,
-                   PristupKeSlozce(settings, QStringLiteral("reminders"), QStringLiteral("reminders"),
+    : PersonalService(settings,
+                   FolderAccess(settings, QStringLiteral("reminders"), QStringLiteral("reminders"),
                                    QStringLiteral("Připomínky")),
                    std::move(otevri), parent)
     , m_mista(std::move(mista))
@@ -69,15 +69,15 @@ MacRemindersService::~MacRemindersService() = default;
 QString MacRemindersService::statusText() const
 {
     switch (authorizationStatus()) {
-    case PristupKeSlozce::nerozhodnuto:
+    case FolderAccess::notDetermined:
         return lokalizuj(QStringLiteral("Připomínky čekají na povolení"));
-    case PristupKeSlozce::omezeno:
+    case FolderAccess::restricted:
         return lokalizuj(QStringLiteral("Přístup k připomínkám je systémem omezený"));
-    case PristupKeSlozce::zamitnuto:
+    case FolderAccess::denied:
         return lokalizuj(QStringLiteral("Přístup k připomínkám byl zamítnut"));
-    case PristupKeSlozce::povoleno:
+    case FolderAccess::povoleno:
         return lokalizuj(QStringLiteral("Připomínky jsou připojené"));
-    case PristupKeSlozce::jenZapis:
+    case FolderAccess::jenZapis:
         return lokalizuj(QStringLiteral("Připomínky jsou povolené pouze pro zápis"));
     default:
         return lokalizuj(QStringLiteral("Stav připomínek není známý"));
@@ -136,15 +136,15 @@ QCoro::Task<json> MacRemindersService::list(bool includeCompleted)
     QCoro::Task<bool> dotaz = requestAccess();
     if (!co_await std::move(dotaz))
         throw PersonalServiceError(PersonalServiceError::Case::remindersAccess);
-    const std::vector<Kolekce> kolekce = Vdir::kolekce(root());
-    QCoro::Task<std::vector<KalendarniSklad::Ukol>> cteni =
-        CalendarThread::run(ukoly(m_sklad, kolekce, includeCompleted));
-    const std::vector<KalendarniSklad::Ukol> nalezene = co_await std::move(cteni);
+    const std::vector<Collection> kolekce = Vdir::kolekce(root());
+    QCoro::Task<std::vector<CalendarStore::Ukol>> cteni =
+        CalendarThread::run(tasks(m_sklad, kolekce, includeCompleted));
+    const std::vector<CalendarStore::Ukol> nalezene = co_await std::move(cteni);
     json seznam = json::array();
-    for (const KalendarniSklad::Ukol &u : nalezene) {
+    for (const CalendarStore::Ukol &u : nalezene) {
         QString nazevSeznamu;
-        for (const Kolekce &k : kolekce) {
-            if (k.id == u.kolekceId) {
+        for (const Collection &k : kolekce) {
+            if (k.id == u.collectionID) {
                 nazevSeznamu = k.nazev;
                 break;
             }
@@ -153,34 +153,34 @@ QCoro::Task<json> MacRemindersService::list(bool includeCompleted)
                     {"title", u.nazev.toStdString()},
                     {"completed", u.hotovo},
                     {"list", nazevSeznamu.toStdString()}};
-        if (u.termin)
-            zaznam["due"] = utcText(*u.termin);
+        if (u.due)
+            zaznam["due"] = utcText(*u.due);
         seznam.push_back(std::move(zaznam));
     }
     co_return seznam;
 }
 
-std::optional<Kolekce> MacRemindersService::seznamPro(const std::optional<QString> &nazev,
-                                                      const std::vector<Kolekce> &vsechny) const
+std::optional<Collection> MacRemindersService::seznamPro(const std::optional<QString> &nazev,
+                                                      const std::vector<Collection> &vsechny) const
 {
     // A list that cannot be written would only fail at the save, so only
     // writable lists are candidates, by name and as the default.
     if (nazev) {
         const QString hledane = foldCaseAndDiacritics(*nazev);
-        for (const Kolekce &k : vsechny) {
-            if (k.zapisovatelna && foldCaseAndDiacritics(k.nazev) == hledane)
+        for (const Collection &k : vsechny) {
+            if (k.writable && foldCaseAndDiacritics(k.nazev) == hledane)
                 return k;
         }
     }
     const QVariant vychozi = settings()->value(kDefaultList);
     if (vychozi.typeId() == QMetaType::QString) {
-        for (const Kolekce &k : vsechny) {
-            if (k.zapisovatelna && k.id == vychozi.toString())
+        for (const Collection &k : vsechny) {
+            if (k.writable && k.id == vychozi.toString())
                 return k;
         }
     }
-    for (const Kolekce &k : vsechny) {
-        if (k.zapisovatelna)
+    for (const Collection &k : vsechny) {
+        if (k.writable)
             return k;
     }
     return std::nullopt;
@@ -194,7 +194,7 @@ QCoro::Task<json> MacRemindersService::create(QString title, std::optional<QDate
     if (!co_await std::move(dotaz))
         throw PersonalServiceError(PersonalServiceError::Case::remindersAccess);
 
-    KalendarniSklad::NovyUkol ukol{title, due, std::nullopt};
+    CalendarStore::NewTask ukol{title, due, std::nullopt};
     const QString place = location ? location->trimmed() : QString();
     if (!place.isEmpty()) {
         // Without a place search a place alarm cannot be made; saving the
@@ -202,20 +202,20 @@ QCoro::Task<json> MacRemindersService::create(QString title, std::optional<QDate
         if (!m_mista)
             throw PersonalError(withoutPlaceSearch());
         std::shared_ptr<PlaceSearch> mista = m_mista;
-        QCoro::Task<std::vector<PlaceSearch::Place>> hledani = mista->hledej(place);
+        QCoro::Task<std::vector<PlaceSearch::Place>> hledani = mista->search(place);
         const std::vector<PlaceSearch::Place> nalezena = co_await std::move(hledani);
         if (nalezena.empty())
             throw PersonalServiceError(PersonalServiceError::Case::locationNotFound);
         const PlaceSearch::Place &prvni = nalezena.front();
-        ukol.place = KalendarniSklad::MistoAlarmu{prvni.nazev.value_or(place), prvni.sirka, prvni.delka, 200.0,
+        ukol.place = CalendarStore::AlarmPlace{prvni.nazev.value_or(place), prvni.width, prvni.delka, 200.0,
                                                   arriving};
     }
 
-    const std::vector<Kolekce> vsechny = Vdir::kolekce(root());
-    const std::optional<Kolekce> seznam = seznamPro(list, vsechny);
+    const std::vector<Collection> vsechny = Vdir::kolekce(root());
+    const std::optional<Collection> seznam = seznamPro(list, vsechny);
     if (!seznam)
         throw PersonalServiceError(PersonalServiceError::Case::noReminderList);
-    QCoro::Task<QString> zapis = CalendarThread::run(vytvorUkol(m_sklad, *seznam, ukol));
+    QCoro::Task<QString> zapis = CalendarThread::run(addTask(m_sklad, *seznam, ukol));
     const QString id = co_await std::move(zapis);
     co_return json{{"created", true}, {"id", id.toStdString()}, {"title", title.toStdString()}};
 }
@@ -225,16 +225,16 @@ QCoro::Task<json> MacRemindersService::complete(QString id)
     QCoro::Task<bool> dotaz = requestAccess();
     if (!co_await std::move(dotaz))
         throw PersonalServiceError(PersonalServiceError::Case::remindersAccess);
-    const std::vector<Kolekce> vsechny = Vdir::kolekce(root());
-    QCoro::Task<std::optional<KalendarniSklad::Ukol>> hledani = CalendarThread::run(najdiUkol(m_sklad, vsechny, id));
-    const std::optional<KalendarniSklad::Ukol> ukol = co_await std::move(hledani);
+    const std::vector<Collection> vsechny = Vdir::kolekce(root());
+    QCoro::Task<std::optional<CalendarStore::Ukol>> hledani = CalendarThread::run(findTask(m_sklad, vsechny, id));
+    const std::optional<CalendarStore::Ukol> ukol = co_await std::move(hledani);
     if (!ukol)
         throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
-    for (const Kolekce &k : vsechny) {
-        if (k.id == ukol->kolekceId && !k.zapisovatelna)
+    for (const Collection &k : vsechny) {
+        if (k.id == ukol->collectionID && !k.writable)
             throw PersonalError(QStringLiteral("Seznam připomínek „%1“ je pouze pro čtení.").arg(k.nazev));
     }
-    QCoro::Task<KalendarniSklad::Ukol> dokonceni = CalendarThread::run(dokonciUkol(m_sklad, vsechny, ukol->id));
-    const KalendarniSklad::Ukol predtim = co_await std::move(dokonceni);
+    QCoro::Task<CalendarStore::Ukol> dokonceni = CalendarThread::run(dokonciUkol(m_sklad, vsechny, ukol->id));
+    const CalendarStore::Ukol predtim = co_await std::move(dokonceni);
     co_return json{{"completed", true}, {"id", id.toStdString()}, {"title", predtim.nazev.toStdString()}};
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "PlaceSearch.h"
-#include "KalendarniSklad.h"
-#include "OsobniSluzba.h"
+#include "CalendarStore.h"
+#include "PersonalService.h"
 #include "PersonalError.h"
-#include "PristupKeSlozce.h"
+#include "FolderAccess.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -24,7 +24,7 @@ class QSettings;
 /// root ("reminders.root"), each sub-folder a reminder list. Lists,
 /// creates (with a due date and an optional place alarm) and completes
 /// reminders. Main thread only.
-class MacRemindersService : public OsobniSluzba
+class MacRemindersService : public PersonalService
 {
     Q_OBJECT
 
@@ -62,13 +62,13 @@ Q_SIGNALS:
     void geocoderURLChanged();
 
 private:
-    [[nodiscard]] std::optional<Kolekce> seznamPro(const std::optional<QString> &nazev,
-                                                   const std::vector<Kolekce> &vsechny) const;
+    [[nodiscard]] std::optional<Collection> seznamPro(const std::optional<QString> &nazev,
+                                                   const std::vector<Collection> &vsechny) const;
 
     std::shared_ptr<PlaceSearch> m_mista;
     std::function<std::shared_ptr<PlaceSearch>(QUrl)> m_geocoderFactory = [](QUrl adresa) {
         return std::make_shared<NominatimSearch>(std::move(adresa));
     };
     // Shared with the jobs on the calendar thread, which may outlive a call.
-    std::shared_ptr<KalendarniSklad> m_sklad = std::make_shared<KalendarniSklad>();
+    std::shared_ptr<CalendarStore> m_sklad = std::make_shared<CalendarStore>();
 };

@@ -38,7 +38,7 @@ NastrojeKalendare::NastrojeKalendare(const MacIntegrationSettings &switches, Mac
 bool NastrojeKalendare::offersNow(std::string_view /*name*/) const
 {
     // Only a full grant counts, and only with at least one calendar on.
-    return m_switches.calendar() && m_kalendar.authorizationStatus() == PristupKeSlozce::povoleno
+    return m_switches.calendar() && m_kalendar.authorizationStatus() == FolderAccess::povoleno
         && m_kalendar.enabledCalendarCount() >= 1;
 }
 

@@ -27,7 +27,7 @@ const std::vector<NastrojePripominek::Entry> &NastrojePripominek::table()
 }
 
 NastrojePripominek::NastrojePripominek(const MacIntegrationSettings &switches, MacRemindersService &pripominky,
-                                       MistoPodleJmena placeNamed)
+                                       PlaceByName placeNamed)
     : m_switches(switches)
     , m_pripominky(pripominky)
     , m_placeNamed(std::move(placeNamed))
@@ -61,13 +61,13 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePripominek::create(json argumenty
     if (!titulek)
         co_return chyba("Chybí název připomínky.");
     const std::optional<QString> terminText = textQt(argumenty, "due");
-    const std::optional<QDateTime> termin = terminText ? MacCalendarService::parseDate(*terminText) : std::nullopt;
+    const std::optional<QDateTime> due = terminText ? MacCalendarService::parseDate(*terminText) : std::nullopt;
     const std::optional<QString> seznam = textQt(argumenty, "list");
     std::optional<QString> place = textQt(argumenty, "location");
     if (m_placeNamed)
         place = m_placeNamed(place);
-    const bool prijezd = text(argumenty, "proximity") != std::optional<std::string>("leave");
-    QCoro::Task<json> ukol = m_pripominky.create(*titulek, termin, seznam, place, prijezd);
+    const bool onArrival = text(argumenty, "proximity") != std::optional<std::string>("leave");
+    QCoro::Task<json> ukol = m_pripominky.create(*titulek, due, seznam, place, onArrival);
     json vysledek = co_await std::move(ukol);
     co_return Vysledek{true, std::move(vysledek)};
 }

@@ -19,10 +19,10 @@ class NastrojePripominek : public ToolTableGroup<NastrojePripominek>
 public:
     /// The address of a place the phone saved under that name, or the text
     /// itself; none stays none.
-    using MistoPodleJmena = std::function<std::optional<QString>(const std::optional<QString> &)>;
+    using PlaceByName = std::function<std::optional<QString>(const std::optional<QString> &)>;
 
     NastrojePripominek(const MacIntegrationSettings &switches, MacRemindersService &pripominky,
-                       MistoPodleJmena placeNamed);
+                       PlaceByName placeNamed);
 
     [[nodiscard]] static const std::vector<Entry> &table();
 
@@ -36,5 +36,5 @@ private:
 
     const MacIntegrationSettings &m_switches;
     MacRemindersService &m_pripominky;
-    MistoPodleJmena m_placeNamed;
+    PlaceByName m_placeNamed;
 };

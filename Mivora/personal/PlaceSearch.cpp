@@ -61,7 +61,7 @@ void hlidej(QNetworkReply *odpoved, QTimer &casovac, bool &vyprselo, bool &tooLa
         KeyedRequest::prerusPozdeji(odpoved);
     });
     const auto zkontroluj = [&tooLarge, odpoved](qint64 prijato, qint64 totalLimit) {
-        constexpr qint64 strop = NominatimSearch::s_nejvetsiOdpoved;
+        constexpr qint64 strop = NominatimSearch::s_maxReply;
         if (!tooLarge && (prijato > strop || totalLimit > strop)) {
             tooLarge = true;
             KeyedRequest::prerusPozdeji(odpoved);
@@ -81,7 +81,7 @@ NominatimSearch::NominatimSearch(QUrl adresa, QString verzeAplikace)
 
 NominatimSearch::~NominatimSearch() = default;
 
-QCoro::Task<std::vector<PlaceSearch::Place>> NominatimSearch::hledej(QString dotaz)
+QCoro::Task<std::vector<PlaceSearch::Place>> NominatimSearch::search(QString dotaz)
 {
     QUrl adresa = m_adresa;
     // Percent-encoded by hand: QUrlQuery leaves '+' as it is, which the
@@ -134,7 +134,7 @@ QCoro::Task<std::vector<PlaceSearch::Place>> NominatimSearch::hledej(QString dot
         throw selhani(QStringLiteral("služba není dostupná"));
 
     const QByteArray data = odpoved->readAll();
-    if (data.size() > s_nejvetsiOdpoved)
+    if (data.size() > s_maxReply)
         throw selhani(QStringLiteral("odpověď služby je příliš velká"));
     co_return precti(data);
 }
@@ -155,12 +155,12 @@ std::vector<PlaceSearch::Place> NominatimSearch::precti(const QByteArray &odpove
     for (const nlohmann::json &polozka : seznam) {
         if (!polozka.is_object())
             continue;
-        const std::optional<double> sirka = souradnice(polozka, "lat", 90);
+        const std::optional<double> width = souradnice(polozka, "lat", 90);
         const std::optional<double> delka = souradnice(polozka, "lon", 180);
-        if (!sirka || !delka)
+        if (!width || !delka)
             continue;
         Place place;
-        place.sirka = *sirka;
+        place.width = *width;
         place.delka = *delka;
         if (const auto nazev = polozka.find("name"); nazev != polozka.end() && nazev->is_string()) {
             const QString text = QString::fromStdString(nazev->get<std::string>()).trimmed();

@@ -15,14 +15,14 @@ public:
     struct Place {
         /// The place's own name; absent when the service gives none.
         std::optional<QString> nazev;
-        double sirka = 0;
+        double width = 0;
         double delka = 0;
     };
 
     virtual ~PlaceSearch() = default;
     /// The places found, best first; an empty list when there is none.
     /// Throws PersonalError with a Czech text when the search fails.
-    [[nodiscard]] virtual QCoro::Task<std::vector<Place>> hledej(QString dotaz) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::vector<Place>> search(QString dotaz) = 0;
 };
 
 /// A geocoder answering in the Nominatim JSON form (a list of objects with
@@ -31,12 +31,12 @@ public:
 class NominatimSearch : public PlaceSearch
 {
 public:
-    static constexpr qint64 s_nejvetsiOdpoved = 1024 * 1024;
+    static constexpr qint64 s_maxReply = 1024 * 1024;
     static constexpr int s_limitMs = 15000;
 
     explicit NominatimSearch(QUrl adresa, QString verzeAplikace = {});
     ~NominatimSearch() override;
-    [[nodiscard]] QCoro::Task<std::vector<Place>> hledej(QString dotaz) override;
+    [[nodiscard]] QCoro::Task<std::vector<Place>> search(QString dotaz) override;
 
     /// Reads an answer; throws PersonalError when it is not one.
     [[nodiscard]] static std::vector<Place> precti(const QByteArray &odpoved);

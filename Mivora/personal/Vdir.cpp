@@ -98,22 +98,22 @@ QString nazevUctu(const QString &koren)
     return nazev.isEmpty() ? QFileInfo(cesta).fileName() : nazev;
 }
 
-std::vector<Kolekce> kolekce(const QString &koren)
+std::vector<Collection> kolekce(const QString &koren)
 {
     const QString cesta = QDir::cleanPath(koren);
-    std::vector<Kolekce> vysledek;
+    std::vector<Collection> vysledek;
     const QStringList slozky = polozky(cesta, true, {});
     if (slozky.isEmpty())
         return vysledek;
     const QString ucet = nazevUctu(cesta);
     for (const QString &id : slozky) {
-        Kolekce k;
+        Collection k;
         k.id = id;
         k.cesta = cesta + QLatin1Char('/') + id;
         const QString nazev = prvniRadek(k.cesta + QStringLiteral("/displayname"));
         k.nazev = nazev.isEmpty() ? id : nazev;
         k.ucet = ucet;
-        k.zapisovatelna = ::access(QFile::encodeName(k.cesta).constData(), W_OK | X_OK) == 0
+        k.writable = ::access(QFile::encodeName(k.cesta).constData(), W_OK | X_OK) == 0
             && !QFileInfo::exists(k.cesta + QStringLiteral("/.read-only"));
         vysledek.push_back(std::move(k));
     }
@@ -129,7 +129,7 @@ QStringList soubory(const QString &slozka, const QString &pripona)
     return vysledek;
 }
 
-QString novaCesta(const Kolekce &kolekce, const QString &pripona)
+QString novaCesta(const Collection &kolekce, const QString &pripona)
 {
     for (;;) {
         const QString cesta = kolekce.cesta + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)

@@ -9,7 +9,7 @@
 
 /// One collection of a vdir root: a calendar, a reminder list or an address
 /// book, one sub-folder holding one item per file.
-struct Kolekce {
+struct Collection {
     /// The folder's name under the root; stable across runs, so the
     /// settings keep it.
     QString id;
@@ -18,11 +18,11 @@ struct Kolekce {
     /// The root's `displayname`, else the root folder's name.
     QString ucet;
     /// False when the folder cannot be written or holds a `.read-only` file.
-    bool zapisovatelna = false;
+    bool writable = false;
     /// The folder's absolute path.
     QString cesta;
 
-    bool operator==(const Kolekce &) const = default;
+    bool operator==(const Collection &) const = default;
 };
 
 /// The layout vdirsyncer, khal, khard and todoman share: a root folder whose
@@ -35,13 +35,13 @@ namespace Vdir {
 [[nodiscard]] QString nazevUctu(const QString &koren);
 /// The root's collections in path order; hidden folders are skipped. An
 /// unreadable or missing root has none.
-[[nodiscard]] std::vector<Kolekce> kolekce(const QString &koren);
+[[nodiscard]] std::vector<Collection> kolekce(const QString &koren);
 /// The item files of one collection with the extension (".ics", ".vcf"),
 /// sorted by name; hidden and temporary files are skipped.
 [[nodiscard]] QStringList soubory(const QString &slozka, const QString &pripona);
 /// A new item's path in the collection: a generated unique name with the
 /// extension.
-[[nodiscard]] QString novaCesta(const Kolekce &kolekce, const QString &pripona);
+[[nodiscard]] QString novaCesta(const Collection &kolekce, const QString &pripona);
 /// Writes a file through a temporary file and a rename, so a crash leaves
 /// either the old or the new content. Returns the Czech error text on failure.
 [[nodiscard]] std::optional<QString> zapis(const QString &cesta, const QByteArray &obsah);

@@ -102,8 +102,8 @@ IntegrationRow radekSpravovanychDat(const char *symbol, const char *nazev, const
 // its picker.
 IntegrationRow radekKalendare(const IntegrationInput &vstup)
 {
-    IntegrationRow r = radekOsobnichDat("calendar", "Kalendář", "calendar", vstup.kalendar);
-    if (vstup.kalendar.potiz.isEmpty() && vstup.kalendar.status == s_povoleno) {
+    IntegrationRow r = radekOsobnichDat("calendar", "Kalendář", "calendar", vstup.calendar);
+    if (vstup.calendar.potiz.isEmpty() && vstup.calendar.status == s_povoleno) {
         r.detail = QStringLiteral("%d kalendářů vybráno");
         r.argumenty = {vstup.kalendare};
         r.detailJeKlic = true;
@@ -139,8 +139,8 @@ std::vector<IntegrationRow> integrationRows(const IntegrationInput &vstup)
     const bool maSlozku = vstup.slozky > 0;
     return {
         radekKalendare(vstup),
-        radekSpravovanychDat("checklist", "Připomínky", "reminders", vstup.pripominky),
-        radekSpravovanychDat("person.crop.circle", "Kontakty", "contacts", vstup.kontakty),
+        radekSpravovanychDat("checklist", "Připomínky", "reminders", vstup.reminders),
+        radekSpravovanychDat("person.crop.circle", "Kontakty", "contacts", vstup.contacts),
         radek("Osobní data", "note.text", "Poznámky Mivora", "notes", "%d synchronizováno", {vstup.poznamky}, true),
         radekHledani(vstup),
         radekAppleMailu(vstup),

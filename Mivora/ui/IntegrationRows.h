@@ -46,11 +46,11 @@ PersonalDataState stavOsobnichDat(const Sluzba &sluzba, bool switchedOn)
 struct IntegrationInput {
     int poznamky = 0;
     int slozky = 0;
-    PersonalDataState kalendar;
+    PersonalDataState calendar;
     /// The calendar service's enabledCalendarCount.
     int kalendare = 0;
-    PersonalDataState pripominky;
-    PersonalDataState kontakty;
+    PersonalDataState reminders;
+    PersonalDataState contacts;
     lintrel::AgentStatus codex;
     lintrel::AgentStatus claude;
     /// Apple Mail: whether its scripting host exists here at all, the

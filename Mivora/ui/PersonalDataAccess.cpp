@@ -26,23 +26,23 @@ QCoro::Task<bool> pozadej(QPointer<S> sluzba)
 
 // The three services have the same access calls but no common base.
 struct PersonalDataAccess::Sluzba {
-    std::function<QString()> vychoziKoren;
+    std::function<QString()> defaultRoot;
     std::function<QString()> koren;
-    std::function<std::optional<QString>(QString)> povol;
+    std::function<std::optional<QString>(QString)> grant;
     std::function<QCoro::Task<bool>()> pozadej;
     std::function<void()> otevri;
     std::function<void()> obnov;
-    std::function<bool()> povolenoUzivatelem;
-    std::function<void()> odeber;
+    std::function<bool()> grantedByUser;
+    std::function<void()> revoke;
 
     template<class S>
     static std::unique_ptr<Sluzba> nad(S &s)
     {
         QPointer<S> p(&s);
         auto sluzba = std::make_unique<Sluzba>();
-        sluzba->vychoziKoren = [p] { return p ? p->defaultRoot() : QString(); };
+        sluzba->defaultRoot = [p] { return p ? p->defaultRoot() : QString(); };
         sluzba->koren = [p] { return p ? p->root() : QString(); };
-        sluzba->povol = [p](const QString &koren) {
+        sluzba->grant = [p](const QString &koren) {
             return p ? p->grantAccess(koren) : std::optional<QString>(QString());
         };
         sluzba->pozadej = [p] { return ::pozadej(p); };
@@ -54,8 +54,8 @@ struct PersonalDataAccess::Sluzba {
             if (p)
                 p->refreshAuthorization();
         };
-        sluzba->povolenoUzivatelem = [p] { return p && p->accessGranted(); };
-        sluzba->odeber = [p] {
+        sluzba->grantedByUser = [p] { return p && p->accessGranted(); };
+        sluzba->revoke = [p] {
             if (p)
                 p->revokeAccess();
         };
@@ -92,10 +92,10 @@ const PersonalDataAccess::Sluzba *PersonalDataAccess::sluzba(const QString &druh
     return nullptr;
 }
 
-QString PersonalDataAccess::vychoziKoren() const
+QString PersonalDataAccess::defaultRoot() const
 {
     const Sluzba *s = sluzba(m_druh);
-    return s ? s->vychoziKoren() : QString();
+    return s ? s->defaultRoot() : QString();
 }
 
 QString PersonalDataAccess::koren() const
@@ -123,7 +123,7 @@ QCoro::Task<> PersonalDataAccess::runAction(QString druh)
     QPointer<PersonalDataAccess> self(this);
     QPointer<MacCalendarService> kalendar = m_kalendar;
     const bool jeKalendar = druh == s_kalendar;
-    if (jeKalendar && kalendar && kalendar->authorizationStatus() == PristupKeSlozce::povoleno) {
+    if (jeKalendar && kalendar && kalendar->authorizationStatus() == FolderAccess::povoleno) {
         kalendar->reload();
         Q_EMIT otevritKalendare();
         co_return;
@@ -156,26 +156,26 @@ void PersonalDataAccess::ukazPristup(const QString &druh)
     Q_EMIT openAccess();
 }
 
-bool PersonalDataAccess::povol(const QString &koren)
+bool PersonalDataAccess::grant(const QString &koren)
 {
     const Sluzba *s = sluzba(m_druh);
     if (!s)
         return false;
-    const std::optional<QString> potiz = s->povol(koren);
+    const std::optional<QString> potiz = s->grant(koren);
     m_potiz = potiz.value_or(QString());
     Q_EMIT changed();
     if (potiz)
         return false;
     Q_EMIT povoleno();
     // The grant read the calendars again already.
-    if (m_druh == s_kalendar && m_kalendar && m_kalendar->authorizationStatus() == PristupKeSlozce::povoleno)
+    if (m_druh == s_kalendar && m_kalendar && m_kalendar->authorizationStatus() == FolderAccess::povoleno)
         Q_EMIT otevritKalendare();
     return true;
 }
 
 bool PersonalDataAccess::pouzitVychozi()
 {
-    return povol(vychoziKoren());
+    return grant(defaultRoot());
 }
 
 bool PersonalDataAccess::pouzitSlozku(const QUrl &slozka)
@@ -185,7 +185,7 @@ bool PersonalDataAccess::pouzitSlozku(const QUrl &slozka)
         Q_EMIT changed();
         return false;
     }
-    return povol(slozka.toLocalFile());
+    return grant(slozka.toLocalFile());
 }
 
 void PersonalDataAccess::otevritSlozku()
@@ -203,7 +203,7 @@ void PersonalDataAccess::obnov()
 bool PersonalDataAccess::accessGranted() const
 {
     const Sluzba *s = sluzba(m_druh);
-    return s && s->povolenoUzivatelem();
+    return s && s->grantedByUser();
 }
 
 QString PersonalDataAccess::geocoderURL() const
@@ -222,7 +222,7 @@ void PersonalDataAccess::revokeAccess()
     const Sluzba *s = sluzba(m_druh);
     if (!s)
         return;
-    s->odeber();
+    s->revoke();
     m_potiz.clear();
     Q_EMIT changed();
 }

@@ -27,7 +27,7 @@ class PersonalDataAccess : public QObject
     Q_OBJECT
     /// The kind the access sheet is about; empty before it first opens.
     Q_PROPERTY(QString druh READ druh NOTIFY changed)
-    Q_PROPERTY(QString vychoziKoren READ vychoziKoren NOTIFY changed)
+    Q_PROPERTY(QString defaultRoot READ defaultRoot NOTIFY changed)
     Q_PROPERTY(QString koren READ koren NOTIFY changed)
     Q_PROPERTY(bool rootExists READ rootExists NOTIFY changed)
     /// Why the last grant (or address change) failed, as the service said
@@ -45,7 +45,7 @@ public:
     ~PersonalDataAccess() override;
 
     [[nodiscard]] QString druh() const { return m_druh; }
-    [[nodiscard]] QString vychoziKoren() const;
+    [[nodiscard]] QString defaultRoot() const;
     [[nodiscard]] QString koren() const;
     [[nodiscard]] bool rootExists() const;
     [[nodiscard]] QString potiz() const { return m_potiz; }
@@ -88,7 +88,7 @@ Q_SIGNALS:
 private:
     struct Sluzba;
     [[nodiscard]] const Sluzba *sluzba(const QString &druh) const;
-    bool povol(const QString &koren);
+    bool grant(const QString &koren);
     void ukazPristup(const QString &druh);
 
     QPointer<MacCalendarService> m_kalendar;

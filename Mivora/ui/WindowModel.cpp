@@ -137,7 +137,7 @@ WindowModel::WindowModel(Companion &companion, Texts &texty, QObject *parent)
 
     QPointer<Companion> vlastnik(&companion);
     QPointer<HistorieAgentu> historie(&companion.historieAgentu());
-    m_ukoly = new TaskListModel(
+    m_tasks = new TaskListModel(
         companion.historieAgentu(),
         [vlastnik](const UkolAgenta &ukol) {
             if (vlastnik)
@@ -187,11 +187,11 @@ WindowModel::WindowModel(Companion &companion, Texts &texty, QObject *parent)
     m_kalendare = new CalendarSelectionModel(companion.calendar(), this);
     // The personal-data rows: the services' state, and the switches, which
     // decide whether "Povolit" shows.
-    MacCalendarService *kalendar = &companion.calendar();
-    connect(kalendar, &MacCalendarService::authorizationStatusChanged, this, &WindowModel::integrationRowsChanged);
-    connect(kalendar, &MacCalendarService::potizChanged, this, &WindowModel::integrationRowsChanged);
-    connect(kalendar, &MacCalendarService::selectionChanged, this, &WindowModel::integrationRowsChanged);
-    connect(kalendar, &MacCalendarService::optionsChanged, this, &WindowModel::integrationRowsChanged);
+    MacCalendarService *calendar = &companion.calendar();
+    connect(calendar, &MacCalendarService::authorizationStatusChanged, this, &WindowModel::integrationRowsChanged);
+    connect(calendar, &MacCalendarService::potizChanged, this, &WindowModel::integrationRowsChanged);
+    connect(calendar, &MacCalendarService::selectionChanged, this, &WindowModel::integrationRowsChanged);
+    connect(calendar, &MacCalendarService::optionsChanged, this, &WindowModel::integrationRowsChanged);
     for (auto signal : {&MacRemindersService::authorizationStatusChanged, &MacRemindersService::potizChanged})
         connect(&companion.reminders(), signal, this, &WindowModel::integrationRowsChanged);
     for (auto signal : {&MacContactsService::authorizationStatusChanged, &MacContactsService::potizChanged})
@@ -273,10 +273,10 @@ QVariantList WindowModel::integrationRows() const
     vstup.poznamky = pocetPoznamek(m_companion->poznamky());
     vstup.slozky = static_cast<int>(m_companion->slozky().povolene().size());
     const MacIntegrationSettings &zapnute = m_companion->integrations();
-    vstup.kalendar = stavOsobnichDat(m_companion->calendar(), zapnute.calendar());
+    vstup.calendar = stavOsobnichDat(m_companion->calendar(), zapnute.calendar());
     vstup.kalendare = m_companion->calendar().enabledCalendarCount();
-    vstup.pripominky = stavOsobnichDat(m_companion->reminders(), zapnute.reminders());
-    vstup.kontakty = stavOsobnichDat(m_companion->contacts(), zapnute.contacts());
+    vstup.reminders = stavOsobnichDat(m_companion->reminders(), zapnute.reminders());
+    vstup.contacts = stavOsobnichDat(m_companion->contacts(), zapnute.contacts());
     vstup.codex = m_companion->stavCodexu();
     vstup.claude = m_companion->stavClauda();
     vstup.mailHostAvailable = m_companion->mailBridge().jeDostupny();

@@ -63,7 +63,7 @@ class WindowModel : public QObject
     Q_PROPERTY(ParovaniModel *parovani READ parovani CONSTANT)
     Q_PROPERTY(EntryListModel *poznamky READ poznamky CONSTANT)
     Q_PROPERTY(EntryListModel *souhrny READ souhrny CONSTANT)
-    Q_PROPERTY(TaskListModel *ukoly READ ukoly CONSTANT)
+    Q_PROPERTY(TaskListModel *tasks READ tasks CONSTANT)
     Q_PROPERTY(Schvalovani *schvalovani READ schvalovani CONSTANT)
     Q_PROPERTY(Bdelost *bdelost READ bdelost CONSTANT)
     Q_PROPERTY(MacIntegrationSettings *switches READ switches CONSTANT)
@@ -104,7 +104,7 @@ public:
     [[nodiscard]] ParovaniModel *parovani() const { return m_parovani; }
     [[nodiscard]] EntryListModel *poznamky() const { return m_poznamky; }
     [[nodiscard]] EntryListModel *souhrny() const { return m_souhrny; }
-    [[nodiscard]] TaskListModel *ukoly() const { return m_ukoly; }
+    [[nodiscard]] TaskListModel *tasks() const { return m_tasks; }
     [[nodiscard]] MailSelectionModel *mailAccounts() const { return m_mailAccounts; }
     [[nodiscard]] SMTPSettingsModel *primeUcty() const { return m_primeUcty; }
     [[nodiscard]] PersonalDataAccess *personalData() const { return m_personalData; }
@@ -153,7 +153,7 @@ private:
     ParovaniModel *m_parovani = nullptr;
     EntryListModel *m_poznamky = nullptr;
     EntryListModel *m_souhrny = nullptr;
-    TaskListModel *m_ukoly = nullptr;
+    TaskListModel *m_tasks = nullptr;
     MailSelectionModel *m_mailAccounts = nullptr;
     SMTPSettingsModel *m_primeUcty = nullptr;
     PersonalDataAccess *m_personalData = nullptr;

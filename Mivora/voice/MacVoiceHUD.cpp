@@ -59,10 +59,10 @@ inline float hrana(double x)
 }
 
 /// Coverage of a pixel whose centre lies `vzdalenost` from the middle of a
-/// line `sirka` pixels wide; a line thinner than a pixel covers at most its width.
-inline float cara(double sirka, double vzdalenost)
+/// line `width` pixels wide; a line thinner than a pixel covers at most its width.
+inline float cara(double width, double vzdalenost)
 {
-    return static_cast<float>(std::clamp(std::min(sirka * 0.5 - vzdalenost + 0.5, sirka), 0.0, 1.0));
+    return static_cast<float>(std::clamp(std::min(width * 0.5 - vzdalenost + 0.5, width), 0.0, 1.0));
 }
 
 /// Faster than std::hypot, whose care for overflow these sizes never need.
@@ -126,19 +126,19 @@ struct Profil
 };
 
 /// The opacity, by distance from its centre, of a disc blurred as a whole
-/// by a Gaussian: the disc has radius `polomer` and its opacity falls from 1
+/// by a Gaussian: the disc has radius `radius` and its opacity falls from 1
 /// at the centre to 0 at `prechod`. Lengths in units of the dial's radius,
 /// so one table serves every size. Computed on a grid once.
-Profil rozmazanyDisk(double polomer, double prechod, double sigma)
+Profil rozmazanyDisk(double radius, double prechod, double sigma)
 {
     constexpr double krok = 0.01;
-    const int m = static_cast<int>(std::ceil(polomer / krok));
+    const int m = static_cast<int>(std::ceil(radius / krok));
     const int strana = 2 * m + 1;
     std::vector<double> disk(static_cast<size_t>(strana) * strana);
     for (int y = -m; y <= m; ++y) {
         for (int x = -m; x <= m; ++x) {
             const double rho = hypot2(x * krok, y * krok);
-            disk[static_cast<size_t>(y + m) * strana + (x + m)] = rho <= polomer ? 1 - rho / prechod : 0;
+            disk[static_cast<size_t>(y + m) * strana + (x + m)] = rho <= radius ? 1 - rho / prechod : 0;
         }
     }
     const double norma = krok / (sigma * std::sqrt(2 * M_PI));
@@ -148,7 +148,7 @@ Profil rozmazanyDisk(double polomer, double prechod, double sigma)
         vSloupci[y + m] = gauss(y * krok);
 
     Profil profil;
-    profil.konec = polomer + 5 * sigma;
+    profil.konec = radius + 5 * sigma;
     std::vector<double> vRadku(strana);
     for (int j = 0; j <= Profil::n; ++j) {
         // Rotational symmetry: the value at distance d is the value at (d, 0).
@@ -175,12 +175,12 @@ Profil rozmazanyDisk(double polomer, double prechod, double sigma)
 struct Oblouk
 {
     double od = 0, delka = 0; ///< start angle and sweep, degrees
-    double polomer = 0, sirka = 0;
+    double radius = 0, width = 0;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0; ///< its ends, from the centre
     Barva barva;
 
     Oblouk(double rho, double zacatek, double konec, double w, Barva c)
-        : od(zacatek), delka(konec - zacatek), polomer(rho), sirka(w), barva(c)
+        : od(zacatek), delka(konec - zacatek), radius(rho), width(w), barva(c)
     {
         x1 = rho * std::cos(zacatek * naRadiany);
         y1 = rho * std::sin(zacatek * naRadiany);
@@ -191,9 +191,9 @@ struct Oblouk
     [[nodiscard]] float pokryti(double dx, double dy, double d, double uhel) const
     {
         if (mod360(uhel - od) <= delka)
-            return cara(sirka, std::abs(d - polomer));
+            return cara(width, std::abs(d - radius));
         const double kKonci = std::min(hypot2(dx - x1, dy - y1), hypot2(dx - x2, dy - y2));
-        return cara(sirka, kKonci);
+        return cara(width, kKonci);
     }
 };
 
@@ -262,7 +262,7 @@ MacVoiceHUD::Carka MacVoiceHUD::carka(const Snimek &s, int i)
     c.uhel = s.ticks + 5.0 * i;
     c.vnejsi = 0.94 * s.r;
     c.vnitrni = c.vnejsi * (1 - (hlavni ? 0.085 : 0.045));
-    c.sirka = hlavni ? 1.4 : 0.8;
+    c.width = hlavni ? 1.4 : 0.8;
     if (!hlavni) {
         c.barva = BarvaCarky::modraSlaba;
         c.alpha = 0.38;
@@ -298,9 +298,9 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
     const QRectF naZarizeni = t.mapRect(plocha);
     const int x0 = static_cast<int>(std::floor(naZarizeni.left()));
     const int y0 = static_cast<int>(std::floor(naZarizeni.top()));
-    const int sirka = static_cast<int>(std::ceil(naZarizeni.right())) - x0;
+    const int width = static_cast<int>(std::ceil(naZarizeni.right())) - x0;
     const int vyska = static_cast<int>(std::ceil(naZarizeni.bottom())) - y0;
-    if (sirka <= 0 || vyska <= 0 || sirka > 8192 || vyska > 8192)
+    if (width <= 0 || vyska <= 0 || width > 8192 || vyska > 8192)
         return;
     const QPointF stred = t.map(QPointF(s.cx, s.cy));
     const double R = s.r * meritko;
@@ -316,7 +316,7 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
     // kept per pixel from one frame to the next; only their strength changes.
     struct Zare
     {
-        int sirka = 0, vyska = 0;
+        int width = 0, vyska = 0;
         double R = 0, cx = 0, cy = 0;
         std::vector<float> modra, oranzova;
         /// Each pixel's distance from the centre and its angle in degrees;
@@ -332,14 +332,14 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
     // 2. Ticks.
     struct CarkaNaZarizeni
     {
-        double smerX, smerY, vnitrni, sirka;
+        double smerX, smerY, vnitrni, width;
         Barva barva;
     };
     std::array<CarkaNaZarizeni, pocetCarek> carky{};
     for (int i = 0; i < pocetCarek; ++i) {
         const Carka c = carka(s, i);
         const double uhel = mod360(c.uhel) * naRadiany;
-        carky[i] = {std::cos(uhel), std::sin(uhel), px(c.vnitrni), px(c.sirka),
+        carky[i] = {std::cos(uhel), std::sin(uhel), px(c.vnitrni), px(c.width),
                     sAlfou(c.barva == BarvaCarky::oranzova ? O : B, c.alpha)};
     }
     const double pocatekCarek = mod360(s.ticks);
@@ -414,10 +414,10 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
     // Beyond this nothing is drawn: the glow has faded and every stroke ends.
     const double dosah = std::max(1.1 * R, uroven + dosahZare) + 2;
 
-    if (zare.sirka != sirka || zare.vyska != vyska || zare.R != R || zare.cx != stred.x() - x0
+    if (zare.width != width || zare.vyska != vyska || zare.R != R || zare.cx != stred.x() - x0
         || zare.cy != stred.y() - y0) {
-        zare = {sirka, vyska, R, stred.x() - x0, stred.y() - y0, {}, {}, {}, {}};
-        zare.modra.resize(static_cast<size_t>(sirka) * vyska);
+        zare = {width, vyska, R, stred.x() - x0, stred.y() - y0, {}, {}, {}, {}};
+        zare.modra.resize(static_cast<size_t>(width) * vyska);
         zare.oranzova.resize(zare.modra.size());
         zare.vzdalenost.resize(zare.modra.size());
         zare.uhel.resize(zare.modra.size());
@@ -425,9 +425,9 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
         const double naOranzovou = Profil::n / (oranzovaZare.konec * R);
         for (int y = 0; y < vyska; ++y) {
             const double dy = y0 + y + 0.5 - stred.y();
-            for (int x = 0; x < sirka; ++x) {
+            for (int x = 0; x < width; ++x) {
                 const double dx = x0 + x + 0.5 - stred.x();
-                const size_t i = static_cast<size_t>(y) * sirka + x;
+                const size_t i = static_cast<size_t>(y) * width + x;
                 zare.modra[i] = modraZare.vzorek(hypot2(dx, dy) * naModrou);
                 zare.oranzova[i] = oranzovaZare.vzorek(hypot2(dx - skvrnaX, dy - skvrnaY) * naOranzovou);
                 zare.vzdalenost[i] = static_cast<float>(hypot2(dx, dy));
@@ -436,15 +436,15 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
         }
     }
 
-    QImage obraz(sirka, vyska, QImage::Format_ARGB32_Premultiplied);
+    QImage obraz(width, vyska, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < vyska; ++y) {
         auto *radek = reinterpret_cast<QRgb *>(obraz.scanLine(y));
-        const float *modraVRadku = zare.modra.data() + static_cast<size_t>(y) * sirka;
-        const float *oranzovaVRadku = zare.oranzova.data() + static_cast<size_t>(y) * sirka;
-        const float *vzdalenostVRadku = zare.vzdalenost.data() + static_cast<size_t>(y) * sirka;
-        const float *uhelVRadku = zare.uhel.data() + static_cast<size_t>(y) * sirka;
+        const float *modraVRadku = zare.modra.data() + static_cast<size_t>(y) * width;
+        const float *oranzovaVRadku = zare.oranzova.data() + static_cast<size_t>(y) * width;
+        const float *vzdalenostVRadku = zare.vzdalenost.data() + static_cast<size_t>(y) * width;
+        const float *uhelVRadku = zare.uhel.data() + static_cast<size_t>(y) * width;
         const double dy = y0 + y + 0.5 - stred.y();
-        for (int x = 0; x < sirka; ++x) {
+        for (int x = 0; x < width; ++x) {
             const double dx = x0 + x + 0.5 - stred.x();
             const double d = vzdalenostVRadku[x];
             if (d > dosah) {
@@ -463,7 +463,7 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
                 const CarkaNaZarizeni &ck = carky[k];
                 const double napric = std::abs(dy * ck.smerX - dx * ck.smerY);
                 const double podel = dx * ck.smerX + dy * ck.smerY;
-                pres(p, ck.barva, cara(ck.sirka, napric) * hrana(podel - ck.vnitrni) * hrana(carkyVne - podel));
+                pres(p, ck.barva, cara(ck.width, napric) * hrana(podel - ck.vnitrni) * hrana(carkyVne - podel));
             }
 
             pres(p, barvaKruhu, cara(sirkaKruhu, std::abs(d - kruh)));
@@ -476,7 +476,7 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
             }
 
             for (const Oblouk &o : vnejsi) {
-                if (std::abs(d - o.polomer) < o.sirka)
+                if (std::abs(d - o.radius) < o.width)
                     pres(p, o.barva, o.pokryti(dx, dy, d, zjistiUhel()));
             }
 
@@ -495,7 +495,7 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
             }
 
             for (const Oblouk &o : vnitrni) {
-                if (std::abs(d - o.polomer) < o.sirka)
+                if (std::abs(d - o.radius) < o.width)
                     pres(p, o.barva, o.pokryti(dx, dy, d, zjistiUhel()));
             }
 
@@ -520,6 +520,6 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
     // Back to the painter's coordinates: the image covers whole device pixels.
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(t.inverted().mapRect(QRectF(x0, y0, sirka, vyska)), obraz);
+    painter.drawImage(t.inverted().mapRect(QRectF(x0, y0, width, vyska)), obraz);
     painter.restore();
 }

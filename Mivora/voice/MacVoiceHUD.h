@@ -67,7 +67,7 @@ public:
         double uhel = 0;
         double vnitrni = 0; ///< inner radius
         double vnejsi = 0;  ///< outer radius
-        double sirka = 0;   ///< line width
+        double width = 0;   ///< line width
         BarvaCarky barva = BarvaCarky::modraSlaba;
         double alpha = 0;
     };

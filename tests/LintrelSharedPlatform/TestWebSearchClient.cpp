@@ -18,7 +18,7 @@ using nlohmann::json;
 namespace {
 
 // The result, or the text the caller would report.
-std::variant<WebSearchResult, QString> hledej(const QUrl &zaklad, QString dotaz = QStringLiteral("Kdo vyhrál?"),
+std::variant<WebSearchResult, QString> search(const QUrl &zaklad, QString dotaz = QStringLiteral("Kdo vyhrál?"),
                                               QString klic = QStringLiteral("sk-test"),
                                               WebSearchClient::Settings nastaveni = {})
 {
@@ -88,7 +88,7 @@ class WebSearchRefusal : public ::testing::TestWithParam<Odmitnuti> {};
 TEST_P(WebSearchRefusal, RefusesBeforeAnyRequest)
 {
     FakeOpenAI server;
-    EXPECT_EQ(chyba(hledej(server.address(), GetParam().dotaz, GetParam().klic)), GetParam().text);
+    EXPECT_EQ(chyba(search(server.address(), GetParam().dotaz, GetParam().klic)), GetParam().text);
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -110,7 +110,7 @@ TEST(WebSearchClient, SendsOneRequestWithTheTrimmedKeyAndTheQueryCutAfterTrimmin
     zaklad.setPath(QStringLiteral("/proxy/"));
     const QString dotaz = QStringLiteral("  ") + QString::fromStdString(opakuj(s_e, 700)) + QStringLiteral(" \n");
 
-    const auto vysledek = hledej(zaklad, dotaz, QStringLiteral(" sk-test\t"));
+    const auto vysledek = search(zaklad, dotaz, QStringLiteral(" sk-test\t"));
 
     ASSERT_TRUE(std::holds_alternative<WebSearchResult>(vysledek)) << chyba(vysledek).toStdString();
     ASSERT_EQ(server.requests().size(), 1u);
@@ -140,7 +140,7 @@ TEST_P(WebSearchReading, ReducesTheReplyToAnswerAndSources)
 {
     FakeOpenAI server;
     server.setBody(odpoved(GetParam().output));
-    const auto vysledek = hledej(server.address());
+    const auto vysledek = search(server.address());
     ASSERT_TRUE(std::holds_alternative<WebSearchResult>(vysledek)) << chyba(vysledek).toStdString();
     WebSearchResult ocekavany{GetParam().answer, {}};
     for (const auto &[titulek, url] : GetParam().sources)
@@ -235,7 +235,7 @@ TEST_P(WebSearchFailure, ReportsAClearText)
 {
     FakeOpenAI server;
     server.setResponse({GetParam().status, GetParam().telo, GetParam().contentType, {}});
-    EXPECT_EQ(chyba(hledej(server.address())), GetParam().text);
+    EXPECT_EQ(chyba(search(server.address())), GetParam().text);
     EXPECT_EQ(server.requests().size(), 1u) << "nothing is retried";
 }
 
@@ -269,7 +269,7 @@ std::vector<Selhani> selhani()
                               zprava(json::array({text(" \n\t ")}))})),
          typ, necitelna},
         {"NestedTooDeep", 200, QByteArray(100000, '[') + QByteArray(100000, ']'), typ, necitelna},
-        {"OverTheCap", 200, QByteArray(WebSearchClient::s_nejvetsiOdpoved + 1, 'x'), typ,
+        {"OverTheCap", 200, QByteArray(WebSearchClient::s_maxReply + 1, 'x'), typ,
          QStringLiteral("Webové hledání vrátilo příliš velkou odpověď.")},
     };
 }
@@ -288,7 +288,7 @@ TEST(WebSearchClient, DoesNotFollowARedirectToAnotherOrigin)
     cil.setPath(QStringLiteral("/v1/responses"));
     server.setResponse({307, {}, "text/plain", {{"Location", cil.toEncoded()}}});
 
-    EXPECT_EQ(chyba(hledej(server.address())), QStringLiteral("Webové hledání selhalo (HTTP 307)."));
+    EXPECT_EQ(chyba(search(server.address())), QStringLiteral("Webové hledání selhalo (HTTP 307)."));
     EXPECT_TRUE(jinam.requests().empty()) << "the key must not reach another server";
 }
 
@@ -308,7 +308,7 @@ TEST(WebSearchClient, TrustsTheServiceOnlyThroughAKnownCertificate)
     EXPECT_TRUE(server.requests().empty());
 
     const QList<QSslCertificate> ca = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
-    const auto vysledek = hledej(server.address(), QStringLiteral("q"), QStringLiteral("sk-test"), {ca});
+    const auto vysledek = search(server.address(), QStringLiteral("q"), QStringLiteral("sk-test"), {ca});
     ASSERT_TRUE(std::holds_alternative<WebSearchResult>(vysledek)) << chyba(vysledek).toStdString();
     EXPECT_EQ(std::get<WebSearchResult>(vysledek).answer, QStringLiteral("Bezpečně."));
     EXPECT_EQ(server.requests().size(), 1u);

@@ -78,13 +78,13 @@ protected:
     {
         for (const auto &[nazev, argumenty] : volani)
             ids.push_back(m_telefon->sendToolCall(nazev, argumenty));
-        const std::string znacka = m_telefon->sendToolCall("mac.status", "{}");
+        const std::string marker = m_telefon->sendToolCall("mac.status", "{}");
         std::map<std::string, Odpoved> odpovedi;
         while (auto prijato = mivoratest::run(m_telefon->next(s_limit))) {
             const auto *vysledek = std::get_if<MacPayload::ToolResult>(&prijato->payload.value);
             if (!vysledek)
                 continue; // status reports and the like
-            if (prijato->requestID == znacka)
+            if (prijato->requestID == marker)
                 break;
             Odpoved &odpoved = odpovedi[prijato->requestID];
             odpoved.ok = vysledek->ok;

@@ -183,7 +183,7 @@ ApplicationWindow {
                 Tlacitko {
                     text: T.l("Vymazat historii", T.language)
                     destructive: true
-                    onClicked: { Okno.ukoly.clearAll(); vymazaniHistorie.close() }
+                    onClicked: { Okno.tasks.clearAll(); vymazaniHistorie.close() }
                 }
             }
         }

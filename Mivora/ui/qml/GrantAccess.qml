@@ -42,7 +42,7 @@ Popup {
                 // Paths as they are; selectable so they can be copied.
                 objectName: "vychoziKoren"
                 width: parent.width
-                text: list.access.vychoziKoren
+                text: list.access.defaultRoot
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.WrapAnywhere
@@ -52,7 +52,7 @@ Popup {
             }
         }
         Column {
-            visible: list.access.koren !== list.access.vychoziKoren
+            visible: list.access.koren !== list.access.defaultRoot
             Layout.fillWidth: true
             spacing: 2
             Text { text: T.l("Nyní používaná složka", T.language); color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }

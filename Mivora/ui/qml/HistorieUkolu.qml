@@ -5,7 +5,7 @@ import QtQuick.Controls.Basic
 // instruction, outcome and folder, with stop and continue on each row.
 Karta {
     id: karta
-    property var ukoly: Okno.ukoly
+    property var tasks: Okno.tasks
 
     Item {
         width: parent.width
@@ -14,7 +14,7 @@ Karta {
         LinkText {
             id: clearAll
             objectName: "vymazatHistorii"
-            visible: karta.ukoly.count > 0
+            visible: karta.tasks.count > 0
             klic: T.l("Vymazat", T.language)
             verbatim: true
             barva: Vzhled.seda
@@ -25,12 +25,12 @@ Karta {
         }
     }
     Caption {
-        visible: karta.ukoly.count === 0
+        visible: karta.tasks.count === 0
         klic: "Úkoly zadané Codexu nebo Claude přes telefon se objeví tady. Pak v nich můžeš pokračovat jedním kliknutím."
         font.pixelSize: 13
     }
     Repeater {
-        model: karta.ukoly
+        model: karta.tasks
         delegate: Column {
             id: radek
             required property int index
@@ -131,7 +131,7 @@ Karta {
                             barva: Vzhled.cervena
                             velikost: 13
                             font.weight: Font.Medium
-                            onClicked: karta.ukoly.zastavit(radek.index)
+                            onClicked: karta.tasks.zastavit(radek.index)
                         }
                         LinkText {
                             id: resume
@@ -140,7 +140,7 @@ Karta {
                             enabled: radek.maRelaci
                             barva: radek.maRelaci ? Vzhled.link : Vzhled.seda
                             velikost: 13
-                            onClicked: karta.ukoly.resume(radek.index)
+                            onClicked: karta.tasks.resume(radek.index)
                         }
                     }
                 }
@@ -148,5 +148,5 @@ Karta {
             Rectangle { visible: !radek.posledni; width: parent.width; height: 1; color: Vzhled.okraj }
         }
     }
-    Caption { visible: karta.ukoly.potiz !== ""; klic: T.message(karta.ukoly.potiz, T.language); verbatim: true; color: Vzhled.cervena }
+    Caption { visible: karta.tasks.potiz !== ""; klic: T.message(karta.tasks.potiz, T.language); verbatim: true; color: Vzhled.cervena }
 }

@@ -249,13 +249,13 @@ TEST_F(BdelostTest, KeepAwakeTakesTheInhibitorTheDesktopHonours)
         EXPECT_EQ(b->activityLayer(), *p.vrstva);
         // Creation and the explicit update each take one; the older is given
         // back, so exactly one is held, on the chosen layer only.
-        const auto drzene = [](const std::vector<InhibitRecord> &zaznamy) {
+        const auto held = [](const std::vector<InhibitRecord> &zaznamy) {
             return std::count_if(zaznamy.begin(), zaznamy.end(), [](const InhibitRecord &z) { return !z.released; });
         };
         EXPECT_TRUE(waitUntil([&] {
-            return drzene(portal.records()) == (*p.vrstva == Layer::portal ? 1 : 0)
-                && drzene(gnome.records()) == (*p.vrstva == Layer::gnomeSession ? 1 : 0)
-                && drzene(powerManagement.records()) == (*p.vrstva == Layer::powerManagement ? 1 : 0)
+            return held(portal.records()) == (*p.vrstva == Layer::portal ? 1 : 0)
+                && held(gnome.records()) == (*p.vrstva == Layer::gnomeSession ? 1 : 0)
+                && held(powerManagement.records()) == (*p.vrstva == Layer::powerManagement ? 1 : 0)
                 && m_logind.heldCount(QStringLiteral("idle")) == (*p.vrstva == Layer::logind ? 1 : 0);
         }));
         EXPECT_EQ(portal.records().empty(), *p.vrstva != Layer::portal);

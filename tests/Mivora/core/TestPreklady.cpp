@@ -101,7 +101,7 @@ QSet<QString> kliceRadkuIntegraci()
     nainstalovane.claude.installed = true;
     nainstalovane.primeUcty = 1;
     nainstalovane.mailHostAvailable = false;
-    nainstalovane.kalendar.status = 3;
+    nainstalovane.calendar.status = 3;
     QSet<QString> klice;
     for (const IntegrationInput &vstup : {IntegrationInput{}, nainstalovane})
         for (const IntegrationRow &r : integrationRows(vstup))

@@ -156,8 +156,8 @@ TEST_P(Odeslani, WaitsForTheUserAndLeavesADraftWhenRefused)
 {
     const OdeslaniCase &p = GetParam();
     if (p.konceptSelze) {
-        QFile znacka(m_slozka.filePath("draft-fails"));
-        ASSERT_TRUE(znacka.open(QIODevice::WriteOnly));
+        QFile marker(m_slozka.filePath("draft-fails"));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     }
     const auto vysledek = zavolej("mac.mail.send",
                                   json{{"to", "jana@example.test"}, {"subject", "Ahoj"}, {"body", "Zítra v 9"},

@@ -1,7 +1,7 @@
 // The store and khal share one vdir: each must read what the other wrote,
 // at the same local times, including a series one occurrence of which the
 // store changed and another of which it removed.
-#include "KalendarniSklad.h"
+#include "CalendarStore.h"
 #include "Vdir.h"
 #include "PragueTime.h"
 
@@ -76,8 +76,8 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_khal;
-    Kolekce m_kolekce;
-    KalendarniSklad m_sklad;
+    Collection m_kolekce;
+    CalendarStore m_sklad;
 };
 
 TEST_F(KhalInteropTest, ListsWhatKhalWrote)
@@ -99,8 +99,8 @@ TEST_F(KhalInteropTest, ListsWhatKhalWrote)
 
 TEST_F(KhalInteropTest, KhalListsWhatTheStoreWrote)
 {
-    (void)m_sklad.vytvorUdalost(m_kolekce, {"Zimní", prague(2025, 1, 15, 8, 15), prague(2025, 1, 15, 9), {}});
-    (void)m_sklad.vytvorUdalost(m_kolekce, {"Letní", prague(2025, 7, 2, 18), prague(2025, 7, 2, 19, 30), QString("Park")});
+    (void)m_sklad.addEvent(m_kolekce, {"Zimní", prague(2025, 1, 15, 8, 15), prague(2025, 1, 15, 9), {}});
+    (void)m_sklad.addEvent(m_kolekce, {"Letní", prague(2025, 7, 2, 18), prague(2025, 7, 2, 19, 30), QString("Park")});
     EXPECT_EQ(khalList("2025-01-01", "2025-12-31"),
               QStringList({"2025-01-15 08:15 2025-01-15 09:00 Zimní", "2025-07-02 18:00 2025-07-02 19:30 Letní"}));
 }
@@ -110,11 +110,11 @@ TEST_F(KhalInteropTest, KhalSeesOneOccurrenceChangedAndAnotherRemoved)
     ASSERT_TRUE(QFile::copy(QStringLiteral(MIVORA_FIXTURES_DIR "/personal/kalendare/prace/tydenni.ics"),
                             m_kolekce.cesta + "/tydenni.ics"));
     QFile::setPermissions(m_kolekce.cesta + "/tydenni.ics", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    KalendarniSklad::ZmenaUdalosti zmena;
+    CalendarStore::ZmenaUdalosti zmena;
     zmena.nazev = "Jen jednou";
     zmena.zacatek = prague(2025, 3, 11, 10);
     zmena.konec = prague(2025, 3, 11, 11, 30);
-    (void)m_sklad.zmenUdalost({m_kolekce}, "porada-1#20250311T080000Z", zmena);
+    (void)m_sklad.changeEvent({m_kolekce}, "porada-1#20250311T080000Z", zmena);
     (void)m_sklad.smazUdalost({m_kolekce}, "porada-1#20250401T070000Z");
     EXPECT_EQ(khalList("2025-03-01", "2025-04-14"),
               QStringList({"2025-03-04 09:00 2025-03-04 10:00 Porada", "2025-03-11 10:00 2025-03-11 11:30 Jen jednou",

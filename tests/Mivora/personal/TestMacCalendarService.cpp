@@ -68,7 +68,7 @@ struct Prostredi : ::testing::Test {
         kalendar->setOnChange([this] { ++zmeny; });
     }
 
-    void povol() { ASSERT_FALSE(kalendar->grantAccess(koren).has_value()); }
+    void grant() { ASSERT_FALSE(kalendar->grantAccess(koren).has_value()); }
 
     QString idPodleNazvu(const QString &nazev) const
     {
@@ -173,7 +173,7 @@ TEST_F(Prostredi, NothingIsReadableUntilTheWindowGrantsAccess)
     EXPECT_TRUE(kalendar->options().empty());
     EXPECT_EQ(kalendar->enabledCalendarCount(), 0);
 
-    povol();
+    grant();
     EXPECT_EQ(kalendar->authorizationStatus(), 3);
     EXPECT_EQ(kalendar->statusText().toStdString(), "Kalendář je připojený");
     EXPECT_EQ(kalendar->enabledCalendarCount(), 3);
@@ -202,7 +202,7 @@ TEST_F(Prostredi, GrantingTheDefaultFolderMakesAFirstCalendar)
 
 TEST_F(Prostredi, OptionsAreSortedByAccountThenNameAndTheSelectionIsMadeExplicit)
 {
-    povol();
+    grant();
     std::vector<std::string> jmena;
     for (const auto &o : kalendar->options())
         jmena.push_back(o.name.toStdString() + " / " + o.account.toStdString() + (o.writable ? "" : " (ro)"));
@@ -226,7 +226,7 @@ TEST_F(Prostredi, OptionsAreSortedByAccountThenNameAndTheSelectionIsMadeExplicit
 
 TEST_F(Prostredi, WriteCalendarRules)
 {
-    povol();
+    grant();
     const QString prace = idPodleNazvu(QStringLiteral("Práce"));
     const QString svatky = idPodleNazvu(QStringLiteral("Svátky"));
     const QString home = idPodleNazvu(QStringLiteral("Domov"));
@@ -307,7 +307,7 @@ struct Nastroje : Prostredi {
 TEST_F(Nastroje, OfferedOnlyWithAccessAndAnEnabledCalendar)
 {
     EXPECT_TRUE(skupina->offer().empty());
-    povol();
+    grant();
     EXPECT_EQ(skupina->offer().size(), 5U);
     switches->setCalendar(false);
     EXPECT_TRUE(skupina->offer().empty());
@@ -319,7 +319,7 @@ TEST_F(Nastroje, OfferedOnlyWithAccessAndAnEnabledCalendar)
 
 TEST_F(Nastroje, ArgumentRefusals)
 {
-    povol();
+    grant();
     struct Pripad {
         const char *nastroj;
         json argumenty;
@@ -344,7 +344,7 @@ TEST_F(Nastroje, ArgumentRefusals)
 
 TEST_F(Nastroje, CreateListUpdateDelete)
 {
-    povol();
+    grant();
     // A name without accents or capitals finds the writable calendar.
     SkupinaNastroju::Vysledek v = volej("mac.calendar.create", json{{"title", "Oběd"},
                                                                     {"start", "2025-03-14T12:00:00+01:00"},
@@ -400,7 +400,7 @@ TEST_F(Nastroje, CreateListUpdateDelete)
 // bounded, and the phone is told which files were skipped.
 TEST_F(Nastroje, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
 {
-    povol();
+    grant();
     mivoratest::writeFileOrFail(koren + QStringLiteral("/work/chuze.ics"), mivoratest::longWalk());
     mivoratest::writeFileOrFail(koren + QStringLiteral("/work/radek.ics"), mivoratest::hugeLine());
     mivoratest::writeFileOrFail(koren + QStringLiteral("/work/zona.ics"), mivoratest::secondlyZone());
@@ -442,7 +442,7 @@ TEST_F(Nastroje, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
 
 TEST_F(Nastroje, CreateTargetRules)
 {
-    povol();
+    grant();
     const json casy{{"start", "2025-03-15T08:00:00Z"}, {"end", "2025-03-15T09:00:00Z"}};
     auto vytvor = [this, &casy](json navic) {
         json a = casy;

@@ -104,7 +104,7 @@ TEST_F(MacContactsServiceFolders, everyQueryWordBeginsAWordOfTheNames)
 
 TEST(MacContactsService, wordsSplitAtPunctuationOnBothSides)
 {
-    const Vizitka jana{{}, {}, QStringLiteral("Nováková-Svobodová"), QStringLiteral("Jana"), {}, {}, {}, {}};
+    const VCard jana{{}, {}, QStringLiteral("Nováková-Svobodová"), QStringLiteral("Jana"), {}, {}, {}, {}};
     for (const char *dotaz : {"svob", "novakova-svob", "J. Nov"})
         EXPECT_TRUE(MacContactsService::matches(jana, MacContactsService::queryWords(dotaz))) << dotaz;
     for (const char *dotaz : {"vobodova", "jana x"})
@@ -127,7 +127,7 @@ TEST_F(MacContactsServiceFolders, recordsGiveTheNameEmailsAndPhones)
     EXPECT_EQ(najdi(kontakty, QStringLiteral("hribek")).at(0).at("name"), "Dědeček Hříbek");
     EXPECT_EQ(najdi(kontakty, QStringLiteral("jana")).at(0).at("phones"), json::parse(R"(["+420-777-888-999"])"));
 
-    const Vizitka jenPrijmeni{{}, QStringLiteral("Pan Novák"), QStringLiteral("Novák"), {}, {}, QStringLiteral("Firma"),
+    const VCard jenPrijmeni{{}, QStringLiteral("Pan Novák"), QStringLiteral("Novák"), {}, {}, QStringLiteral("Firma"),
                               {}, {}};
     EXPECT_EQ(MacContactsService::record(jenPrijmeni, QStringLiteral("x")).at("name"), "Novák");
 }
@@ -157,7 +157,7 @@ TEST(MacContactsService, withoutAccessEvenAnEmptyQueryFails)
     // Granted, but the folder is gone.
     Prostredi bezSlozky(s_fixture + QStringLiteral("/chybi"));
     MacContactsService bezKontaktu(bezSlozky.settings);
-    EXPECT_EQ(bezKontaktu.authorizationStatus(), PristupKeSlozce::zamitnuto);
+    EXPECT_EQ(bezKontaktu.authorizationStatus(), FolderAccess::denied);
     EXPECT_EQ(bezKontaktu.statusText(), lokalizuj(QStringLiteral("Přístup ke kontaktům byl zamítnut")));
     EXPECT_EQ(chybaHledani(bezKontaktu, QString()), text);
 }
@@ -166,10 +166,10 @@ TEST_F(MacContactsServiceFolders, aGrantMadeInTheWindowCountsAtTheNextLookup)
 {
     Prostredi prostredi(s_fixture, false);
     MacContactsService kontakty(prostredi.settings);
-    EXPECT_EQ(kontakty.authorizationStatus(), PristupKeSlozce::nerozhodnuto);
+    EXPECT_EQ(kontakty.authorizationStatus(), FolderAccess::notDetermined);
     prostredi.settings->setValue(QStringLiteral("contacts.accessGranted"), true);
     EXPECT_EQ(idcka(najdi(kontakty, QStringLiteral("jir nov"))), std::vector<std::string>{"jiri-1"});
-    EXPECT_EQ(kontakty.authorizationStatus(), PristupKeSlozce::povoleno);
+    EXPECT_EQ(kontakty.authorizationStatus(), FolderAccess::povoleno);
     EXPECT_EQ(kontakty.statusText(), lokalizuj(QStringLiteral("Kontakty jsou připojené")));
 }
 
@@ -202,24 +202,24 @@ TEST_F(MacContactsServiceFolders, unchangedFilesAreNotParsedAgain)
     const auto karta = [](const char *email) {
         return QByteArray("BEGIN:VCARD\r\nUID:jiri-1\r\nN:Novák;Jiří;;;\r\nEMAIL:") + email + "\r\nEND:VCARD\r\n";
     };
-    const auto emaily = [&] { return najdi(kontakty, QStringLiteral("jiri")).at(0).at("emails"); };
+    const auto emails = [&] { return najdi(kontakty, QStringLiteral("jiri")).at(0).at("emails"); };
 
     zapis(jiri, karta("stary@example.cz"), kdy);
-    EXPECT_EQ(emaily(), json::array({"stary@example.cz"}));
+    EXPECT_EQ(emails(), json::array({"stary@example.cz"}));
 
     // Same size, same time: the parsed copy is used, the file is not read.
     zapis(jiri, karta("novy1@example.cz"), kdy);
-    EXPECT_EQ(emaily(), json::array({"stary@example.cz"}));
+    EXPECT_EQ(emails(), json::array({"stary@example.cz"}));
 
     // A new modification time makes it read again, and so does a new size.
     zapis(jiri, karta("novy1@example.cz"), kdy.addSecs(60));
-    EXPECT_EQ(emaily(), json::array({"novy1@example.cz"}));
+    EXPECT_EQ(emails(), json::array({"novy1@example.cz"}));
     zapis(jiri, karta("novejsi@example.cz"), kdy.addSecs(60));
-    EXPECT_EQ(emaily(), json::array({"novejsi@example.cz"}));
+    EXPECT_EQ(emails(), json::array({"novejsi@example.cz"}));
 
     // A removed file is gone from the answers; the copy in the other book shows.
     ASSERT_TRUE(QFile::remove(jiri));
-    EXPECT_EQ(emaily(), json::array({"jiri.novak@prace.cz"}));
+    EXPECT_EQ(emails(), json::array({"jiri.novak@prace.cz"}));
 }
 
 } // namespace

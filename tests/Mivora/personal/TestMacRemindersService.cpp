@@ -37,7 +37,7 @@ class FakePlaceSearch : public PlaceSearch
 public:
     std::vector<Place> odpoved;
     std::vector<QString> dotazy;
-    QCoro::Task<std::vector<Place>> hledej(QString dotaz) override
+    QCoro::Task<std::vector<Place>> search(QString dotaz) override
     {
         dotazy.push_back(dotaz);
         // GCC 12 moves from a member named in co_return; hand out a copy.
@@ -94,7 +94,7 @@ struct Pripominky : ::testing::Test {
         sluzba = std::make_unique<MacRemindersService>(settings, hledani);
     }
 
-    void povol() { ASSERT_FALSE(sluzba->grantAccess(koren).has_value()); }
+    void grant() { ASSERT_FALSE(sluzba->grantAccess(koren).has_value()); }
 };
 
 } // namespace
@@ -107,13 +107,13 @@ TEST_F(Pripominky, WithoutTheWindowsGrantEveryOperationFails)
     EXPECT_EQ(chyba([this] { mivoratest::run(sluzba->list(true)); }), text);
     EXPECT_EQ(chyba([this] { mivoratest::run(sluzba->create("x", {}, {}, {}, true)); }), text);
     EXPECT_EQ(chyba([this] { mivoratest::run(sluzba->complete("mleko")); }), text);
-    povol();
+    grant();
     EXPECT_EQ(sluzba->statusText().toStdString(), "Připomínky jsou připojené");
 }
 
 TEST_F(Pripominky, ListsOpenOrAllInTheStoresOrder)
 {
-    povol();
+    grant();
     const json otevrene = mivoratest::run(sluzba->list(false));
     ASSERT_EQ(otevrene.size(), 2U) << otevrene.dump();
     // 14:30 in Prague in winter is 13:30 UTC; no due date means no key at all.
@@ -127,9 +127,9 @@ TEST_F(Pripominky, ListsOpenOrAllInTheStoresOrder)
 
 TEST_F(Pripominky, CreateChoosesTheListByNameElseTheDefault)
 {
-    povol();
-    const QDateTime termin(QDate(2025, 2, 1), QTime(9, 15, 42), Qt::UTC);
-    json v = mivoratest::run(sluzba->create(QStringLiteral("Chleba"), termin, QStringLiteral("nakup"), {}, true));
+    grant();
+    const QDateTime due(QDate(2025, 2, 1), QTime(9, 15, 42), Qt::UTC);
+    json v = mivoratest::run(sluzba->create(QStringLiteral("Chleba"), due, QStringLiteral("nakup"), {}, true));
     EXPECT_EQ(v["created"], true);
     EXPECT_EQ(v["title"], "Chleba");
     json seznam = mivoratest::run(sluzba->list(false));
@@ -147,7 +147,7 @@ TEST_F(Pripominky, CreateChoosesTheListByNameElseTheDefault)
 
 TEST_F(Pripominky, PlaceAlarms)
 {
-    povol();
+    grant();
     const QByteArray pred = vsechno(koren);
 
     // Blank: no search, no place alarm.
@@ -183,7 +183,7 @@ TEST_F(Pripominky, PlaceAlarms)
 
 TEST_F(Pripominky, Complete)
 {
-    povol();
+    grant();
     EXPECT_EQ(mivoratest::run(sluzba->complete(QStringLiteral("mleko"))),
               (json{{"completed", true}, {"id", "mleko"}, {"title", "Koupit mléko"}}));
     EXPECT_EQ(mivoratest::run(sluzba->list(false)).size(), 1U);
@@ -198,14 +198,14 @@ TEST_F(Pripominky, NoWritableListRefusesCreate)
 {
     mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/.read-only"), "");
     mivoratest::writeFileOrFail(koren + QStringLiteral("/b-nakup/.read-only"), "");
-    povol();
+    grant();
     EXPECT_EQ(chyba([this] { mivoratest::run(sluzba->create(QStringLiteral("x"), {}, {}, {}, true)); }),
               "Na Macu není dostupný seznam připomínek pro zápis.");
 }
 
 TEST_F(Pripominky, ToolArguments)
 {
-    povol();
+    grant();
     MacIntegrationSettings switches(*settings);
     std::vector<std::optional<QString>> mista;
     NastrojePripominek skupina(switches, *sluzba, [&mista](const std::optional<QString> &text) {

@@ -73,7 +73,7 @@ QHttpServerResponse presmeruj(const QUrl &kam)
 std::string chybaHledani(PlaceSearch &hledani)
 {
     try {
-        (void)mivoratest::run(hledani.hledej(QStringLiteral("Praha")));
+        (void)mivoratest::run(hledani.search(QStringLiteral("Praha")));
     } catch (const PersonalError &e) {
         return e.text().toStdString();
     }
@@ -86,7 +86,7 @@ TEST(PlaceSearch, sendsTheQueryWithAnAgentAndReadsThePlaces)
     geokoder.odpovez = [] { return QHttpServerResponse("application/json", s_seznam); };
     NominatimSearch hledani(geokoder.adresa(), QStringLiteral("1.4 (7)"));
 
-    const auto mista = mivoratest::run(hledani.hledej(QStringLiteral("Náměstí Míru 1 + 2 & spol")));
+    const auto mista = mivoratest::run(hledani.search(QStringLiteral("Náměstí Míru 1 + 2 & spol")));
 
     EXPECT_EQ(geokoder.posledniDotaz.queryItemValue("q", QUrl::FullyDecoded), "Náměstí Míru 1 + 2 & spol");
     EXPECT_EQ(geokoder.posledniDotaz.queryItemValue("format"), "jsonv2");
@@ -98,12 +98,12 @@ TEST(PlaceSearch, sendsTheQueryWithAnAgentAndReadsThePlaces)
     // name is no name.
     ASSERT_EQ(mista.size(), 3u);
     EXPECT_EQ(mista[0].nazev, QStringLiteral("Staroměstské náměstí"));
-    EXPECT_DOUBLE_EQ(mista[0].sirka, 50.0875);
+    EXPECT_DOUBLE_EQ(mista[0].width, 50.0875);
     EXPECT_DOUBLE_EQ(mista[0].delka, 14.4214);
     EXPECT_EQ(mista[1].nazev, std::nullopt);
-    EXPECT_DOUBLE_EQ(mista[1].sirka, 49.1951);
+    EXPECT_DOUBLE_EQ(mista[1].width, 49.1951);
     EXPECT_EQ(mista[2].nazev, std::nullopt);
-    EXPECT_DOUBLE_EQ(mista[2].sirka, 48.5);
+    EXPECT_DOUBLE_EQ(mista[2].width, 48.5);
     EXPECT_DOUBLE_EQ(mista[2].delka, -3.25);
 }
 
@@ -111,7 +111,7 @@ TEST(PlaceSearch, anEmptyListIsNoPlaceAndNotAnError)
 {
     FakeGeocoder geokoder;
     NominatimSearch hledani(geokoder.adresa());
-    EXPECT_TRUE(mivoratest::run(hledani.hledej(QStringLiteral("Nikde"))).empty());
+    EXPECT_TRUE(mivoratest::run(hledani.search(QStringLiteral("Nikde"))).empty());
     EXPECT_EQ(geokoder.posledniAgent, "Mivora");
 }
 
@@ -133,7 +133,7 @@ TEST(PlaceSearch, failuresGiveCzechTexts)
          nelze + "služba odpověděla chybou 500."},
         {"body over the cap",
          [] {
-             QByteArray velka = "[" + QByteArray(NominatimSearch::s_nejvetsiOdpoved, ' ') + "]";
+             QByteArray velka = "[" + QByteArray(NominatimSearch::s_maxReply, ' ') + "]";
              return QHttpServerResponse("application/json", velka);
          },
          nelze + "odpověď služby je příliš velká."},
@@ -175,7 +175,7 @@ TEST(PlaceSearch, followsRedirectsOnlyWithinTheSameOrigin)
         return ++kolikrat == 1 ? presmeruj(tamze) : QHttpServerResponse("application/json", s_seznam);
     };
     NominatimSearch presmerovana(stejny.adresa());
-    EXPECT_EQ(mivoratest::run(presmerovana.hledej(QStringLiteral("Brno"))).size(), 3u);
+    EXPECT_EQ(mivoratest::run(presmerovana.search(QStringLiteral("Brno"))).size(), 3u);
 }
 
 TEST(PlaceSearch, readsAnswersOfEveryShape)

@@ -52,20 +52,20 @@ namespace {
 constexpr auto s_limit = 10000ms;
 
 // Every accessible object under `rozhrani` whose name is `jmeno`.
-void hledej(QAccessibleInterface *rozhrani, const QString &jmeno, QList<QAccessibleInterface *> &nalezene)
+void search(QAccessibleInterface *rozhrani, const QString &jmeno, QList<QAccessibleInterface *> &nalezene)
 {
     if (!rozhrani)
         return;
     if (rozhrani->text(QAccessible::Name) == jmeno && !rozhrani->state().invisible)
         nalezene.append(rozhrani);
     for (int i = 0; i < rozhrani->childCount(); ++i)
-        hledej(rozhrani->child(i), jmeno, nalezene);
+        search(rozhrani->child(i), jmeno, nalezene);
 }
 
 QList<QAccessibleInterface *> vsechny(QQuickWindow *window, const QString &jmeno)
 {
     QList<QAccessibleInterface *> nalezene;
-    hledej(QAccessible::queryAccessibleInterface(window), jmeno, nalezene);
+    search(QAccessible::queryAccessibleInterface(window), jmeno, nalezene);
     return nalezene;
 }
 
@@ -402,12 +402,12 @@ TEST_F(ContentView, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
 
 TEST_F(ContentView, TaskHistoryShowsTwelveAndOnlyWhileAnAgentIsOn)
 {
-    std::vector<UkolAgenta> ukoly;
+    std::vector<UkolAgenta> tasks;
     for (int i = 0; i < 13; ++i)
-        ukoly.push_back(ukol(QStringLiteral("codex"), UkolAgenta::Stav::hotovo, QStringLiteral("Úkol %1").arg(i),
+        tasks.push_back(ukol(QStringLiteral("codex"), UkolAgenta::Stav::hotovo, QStringLiteral("Úkol %1").arg(i),
                              QStringLiteral("Úkol %1").arg(i)));
     m_companion->integrations().setCodex(true);
-    m_companion->historieAgentu().setPolozky(ukoly);
+    m_companion->historieAgentu().setPolozky(tasks);
     ASSERT_TRUE(waitUntil([&] { return pocetPolozek(window()->contentItem(), QStringLiteral("ukol")) == 12; }));
     EXPECT_NE(prvni(window(), QStringLiteral("Úkol 11")), nullptr);
     EXPECT_EQ(prvni(window(), QStringLiteral("Úkol 12")), nullptr);
@@ -884,10 +884,10 @@ QStringList shownTexts(QQuickWindow *window)
 // Where a text's letters really go: an unwrapped text runs past its box.
 QRectF textBounds(const QQuickItem *text)
 {
-    const qreal sirka = std::max(text->width(), text->property("contentWidth").toReal());
+    const qreal width = std::max(text->width(), text->property("contentWidth").toReal());
     const qreal vyska = std::max(text->height(), text->property("contentHeight").toReal());
-    const qreal x = text->property("horizontalAlignment").toInt() == Qt::AlignRight ? text->width() - sirka : 0;
-    return text->mapRectToScene(QRectF(x, 0, sirka, vyska));
+    const qreal x = text->property("horizontalAlignment").toInt() == Qt::AlignRight ? text->width() - width : 0;
+    return text->mapRectToScene(QRectF(x, 0, width, vyska));
 }
 
 bool isInside(const QQuickItem *polozka, const QQuickItem *predek)

@@ -66,13 +66,13 @@ Ikona ikona(const QString &sluzba)
     const auto obrazky = vlastnost(sluzba, QStringLiteral("IconPixmap")).value<QDBusArgument>();
     obrazky.beginArray();
     while (!obrazky.atEnd()) {
-        int sirka = 0;
+        int width = 0;
         int vyska = 0;
         QByteArray pixely;
         obrazky.beginStructure();
-        obrazky >> sirka >> vyska >> pixely;
+        obrazky >> width >> vyska >> pixely;
         obrazky.endStructure();
-        otisk.addData(QByteArray::number(sirka) + 'x' + QByteArray::number(vyska) + ':');
+        otisk.addData(QByteArray::number(width) + 'x' + QByteArray::number(vyska) + ':');
         otisk.addData(pixely);
         nejaky = true;
     }

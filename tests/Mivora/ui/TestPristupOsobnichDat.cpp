@@ -40,10 +40,10 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
         auto settings = std::make_shared<QSettings>(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         const auto zapis = [this](const QUrl &adresa) { m_otevrene.push_back(adresa); };
-        m_kalendar = std::make_unique<MacCalendarService>(settings, zapis);
-        m_pripominky = std::make_unique<MacRemindersService>(settings, nullptr, zapis);
-        m_kontakty = std::make_unique<MacContactsService>(settings, zapis);
-        m_pristup = std::make_unique<PersonalDataAccess>(*m_kalendar, *m_pripominky, *m_kontakty);
+        m_calendar = std::make_unique<MacCalendarService>(settings, zapis);
+        m_reminders = std::make_unique<MacRemindersService>(settings, nullptr, zapis);
+        m_contacts = std::make_unique<MacContactsService>(settings, zapis);
+        m_pristup = std::make_unique<PersonalDataAccess>(*m_calendar, *m_reminders, *m_contacts);
     }
 
     void TearDown() override { qputenv("XDG_DATA_HOME", m_dataHome); }
@@ -51,17 +51,17 @@ protected:
     IntegrationRow radekKalendare() const
     {
         IntegrationInput vstup;
-        vstup.kalendar = stavOsobnichDat(*m_kalendar, true);
-        vstup.kalendare = m_kalendar->enabledCalendarCount();
+        vstup.calendar = stavOsobnichDat(*m_calendar, true);
+        vstup.kalendare = m_calendar->enabledCalendarCount();
         return integrationRows(vstup).front();
     }
 
     QTemporaryDir m_dir;
     QByteArray m_dataHome;
     std::vector<QUrl> m_otevrene;
-    std::unique_ptr<MacCalendarService> m_kalendar;
-    std::unique_ptr<MacRemindersService> m_pripominky;
-    std::unique_ptr<MacContactsService> m_kontakty;
+    std::unique_ptr<MacCalendarService> m_calendar;
+    std::unique_ptr<MacRemindersService> m_reminders;
+    std::unique_ptr<MacContactsService> m_contacts;
     std::unique_ptr<PersonalDataAccess> m_pristup;
 };
 
@@ -72,7 +72,7 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
     const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::openAccess);
     const auto kalendare = pocitej(m_pristup.get(), &PersonalDataAccess::otevritKalendare);
     const auto povoleno = pocitej(m_pristup.get(), &PersonalDataAccess::povoleno);
-    ASSERT_EQ(m_kalendar->authorizationStatus(), 0);
+    ASSERT_EQ(m_calendar->authorizationStatus(), 0);
     EXPECT_EQ(radekKalendare().action, QStringLiteral("Povolit"));
     EXPECT_FALSE(radekKalendare().healthy);
 
@@ -80,13 +80,13 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
     EXPECT_EQ(*pristup, 1);
     EXPECT_EQ(*kalendare, 0);
     EXPECT_EQ(m_pristup->druh(), QStringLiteral("calendar"));
-    EXPECT_EQ(m_pristup->vychoziKoren(), m_dir.filePath(QStringLiteral("data/Mivora/calendars")));
+    EXPECT_EQ(m_pristup->defaultRoot(), m_dir.filePath(QStringLiteral("data/Mivora/calendars")));
     EXPECT_FALSE(m_pristup->rootExists());
 
     ASSERT_TRUE(m_pristup->pouzitVychozi()) << m_pristup->potiz().toStdString();
     EXPECT_EQ(*povoleno, 1);
     EXPECT_EQ(*kalendare, 1) << "the selection follows a calendar grant";
-    EXPECT_EQ(m_kalendar->authorizationStatus(), 3);
+    EXPECT_EQ(m_calendar->authorizationStatus(), 3);
     EXPECT_TRUE(m_pristup->rootExists());
     const IntegrationRow radek = radekKalendare();
     EXPECT_TRUE(radek.healthy);
@@ -100,7 +100,7 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
     EXPECT_EQ(*pristup, 1);
 
     m_pristup->otevritSlozku();
-    EXPECT_EQ(m_otevrene, std::vector<QUrl>{QUrl::fromLocalFile(m_kalendar->root())});
+    EXPECT_EQ(m_otevrene, std::vector<QUrl>{QUrl::fromLocalFile(m_calendar->root())});
 }
 
 TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirSheet)
@@ -119,9 +119,9 @@ TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirS
         EXPECT_EQ(*pristup, 2) << druh;
         EXPECT_EQ(*kalendare, 0) << druh;
     }
-    EXPECT_EQ(m_pripominky->authorizationStatus(), 3);
-    EXPECT_EQ(m_kontakty->authorizationStatus(), 3);
-    EXPECT_EQ(m_kalendar->authorizationStatus(), 0) << "each kind is granted on its own";
+    EXPECT_EQ(m_reminders->authorizationStatus(), 3);
+    EXPECT_EQ(m_contacts->authorizationStatus(), 3);
+    EXPECT_EQ(m_calendar->authorizationStatus(), 0) << "each kind is granted on its own";
 }
 
 TEST_F(PristupOsobnichDatTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
@@ -136,13 +136,13 @@ TEST_F(PristupOsobnichDatTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
     EXPECT_FALSE(m_pristup->pouzitSlozku(QUrl::fromLocalFile(soubor)));
     EXPECT_FALSE(m_pristup->potiz().isEmpty());
     EXPECT_EQ(*povoleno, 0);
-    EXPECT_EQ(m_kalendar->authorizationStatus(), 0);
+    EXPECT_EQ(m_calendar->authorizationStatus(), 0);
 
     // The next good grant clears the reason.
     const QString jinde = m_dir.filePath(QStringLiteral("jinde"));
     ASSERT_TRUE(m_pristup->pouzitSlozku(QUrl::fromLocalFile(jinde)));
     EXPECT_TRUE(m_pristup->potiz().isEmpty());
-    EXPECT_EQ(m_kalendar->root(), jinde);
+    EXPECT_EQ(m_calendar->root(), jinde);
     EXPECT_EQ(m_pristup->koren(), jinde);
 }
 
@@ -154,30 +154,30 @@ TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
         m_pristup->manageAccess(QLatin1String(druh));
         ASSERT_TRUE(m_pristup->pouzitVychozi()) << druh;
     }
-    const QString kalendare = m_kalendar->root();
+    const QString kalendare = m_calendar->root();
     m_pristup->manageAccess(QStringLiteral("reminders"));
     ASSERT_TRUE(m_pristup->accessGranted());
     const auto zmeny = pocitej(m_pristup.get(), &PersonalDataAccess::changed);
     m_pristup->revokeAccess();
     EXPECT_GE(*zmeny, 1);
     EXPECT_FALSE(m_pristup->accessGranted());
-    EXPECT_EQ(m_pripominky->authorizationStatus(), 0);
+    EXPECT_EQ(m_reminders->authorizationStatus(), 0);
     EXPECT_TRUE(m_pristup->rootExists()) << "the files stay";
-    EXPECT_FALSE(QCoro::waitFor(m_pripominky->requestAccess())) << "the tools are refused again";
-    EXPECT_EQ(m_kontakty->authorizationStatus(), 3);
-    EXPECT_EQ(m_kalendar->authorizationStatus(), 3);
+    EXPECT_FALSE(QCoro::waitFor(m_reminders->requestAccess())) << "the tools are refused again";
+    EXPECT_EQ(m_contacts->authorizationStatus(), 3);
+    EXPECT_EQ(m_calendar->authorizationStatus(), 3);
 
     // The calendar's grant goes from its sheet, reached from the selection.
     m_pristup->manageAccess(QStringLiteral("calendar"));
     EXPECT_EQ(m_pristup->druh(), QStringLiteral("calendar"));
     m_pristup->revokeAccess();
-    EXPECT_EQ(m_kalendar->authorizationStatus(), 0);
+    EXPECT_EQ(m_calendar->authorizationStatus(), 0);
     EXPECT_EQ(radekKalendare().action, QStringLiteral("Povolit"));
     EXPECT_TRUE(QFileInfo(kalendare).isDir());
 
     // Granted again, the same folder serves.
     ASSERT_TRUE(m_pristup->pouzitVychozi());
-    EXPECT_EQ(m_kalendar->authorizationStatus(), 3);
+    EXPECT_EQ(m_calendar->authorizationStatus(), 3);
 }
 
 // The place search address of place reminders: https anywhere, http only to
@@ -212,7 +212,7 @@ TEST_F(PristupOsobnichDatTest, ThePlaceSearchAddressIsSetInTheRemindersSheet)
     // port where nothing listens, so the search itself fails.
     const auto chybaMista = [this] {
         try {
-            (void)mivoratest::run(m_pripominky->create(QStringLiteral("Mléko"), std::nullopt, std::nullopt,
+            (void)mivoratest::run(m_reminders->create(QStringLiteral("Mléko"), std::nullopt, std::nullopt,
                                                        QStringLiteral("Náměstí Míru"), true));
         } catch (const std::exception &e) {
             return std::string(e.what());

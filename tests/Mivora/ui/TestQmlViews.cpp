@@ -111,16 +111,16 @@ protected:
         }
         if (!vrstva)
             return nullptr;
-        std::function<QQuickItem *(QQuickItem *)> hledej = [&](QQuickItem *polozka) -> QQuickItem * {
+        std::function<QQuickItem *(QQuickItem *)> search = [&](QQuickItem *polozka) -> QQuickItem * {
             if (polozka->inherits("QQuickAbstractButton") && polozka->property("text").toString() == text)
                 return polozka;
             for (QQuickItem *dite : polozka->childItems()) {
-                if (QQuickItem *nalezene = hledej(dite))
+                if (QQuickItem *nalezene = search(dite))
                     return nalezene;
             }
             return nullptr;
         };
-        return hledej(vrstva);
+        return search(vrstva);
     }
 
     // A mouse click in the middle of the item, as the window gets it.

@@ -288,9 +288,9 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
 
 TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
 {
-    const PersonalDataState nerozhodnuto{0, {}, QStringLiteral("Čeká na povolení"), true};
+    const PersonalDataState notDetermined{0, {}, QStringLiteral("Čeká na povolení"), true};
     const PersonalDataState povoleno{3, {}, QStringLiteral("Připojeno"), true};
-    const PersonalDataState zamitnuto{2, {}, QStringLiteral("Zamítnuto"), true};
+    const PersonalDataState denied{2, {}, QStringLiteral("Zamítnuto"), true};
     const PersonalDataState potiz{0, QStringLiteral("Složka zmizela."), QStringLiteral("Čeká na povolení"), true};
     const PersonalDataState jenZapis{4, {}, QStringLiteral("Jen zápis"), true};
     const auto vypnuto = [](PersonalDataState s) {
@@ -306,14 +306,14 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         QString akceOstatnich;
     };
     const Pripad pripady[] = {
-        {"not determined", nerozhodnuto, "Čeká na povolení", false, "Povolit", "Povolit"},
+        {"not determined", notDetermined, "Čeká na povolení", false, "Povolit", "Povolit"},
         // Allowed: reminders and contacts lead to their access sheet.
         {"allowed", povoleno, "%d kalendářů vybráno", true, "Vybrat", "Spravovat"},
-        {"denied", zamitnuto, "Zamítnuto", false, "Povolit", "Povolit"},
+        {"denied", denied, "Zamítnuto", false, "Povolit", "Povolit"},
         {"write-only is not enough", jenZapis, "Jen zápis", false, "Povolit", "Povolit"},
         {"the error wins over the status", potiz, "Složka zmizela.", false, "Povolit", "Povolit"},
         // Switched off: only the calendar keeps its picker.
-        {"off, not determined", vypnuto(nerozhodnuto), "Čeká na povolení", false, "Vybrat", ""},
+        {"off, not determined", vypnuto(notDetermined), "Čeká na povolení", false, "Vybrat", ""},
         {"off, allowed", vypnuto(povoleno), "%d kalendářů vybráno", true, "Vybrat", ""},
     };
     const auto najdi = [](const std::vector<IntegrationRow> &radky, const char *toggle) {
@@ -323,14 +323,14 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         return IntegrationRow{};
     };
     for (const Pripad &p : pripady) {
-        const auto radky = integrationRows({.kalendar = p.stav, .kalendare = 2, .pripominky = p.stav, .kontakty = p.stav});
-        const IntegrationRow kalendar = najdi(radky, "calendar");
+        const auto radky = integrationRows({.calendar = p.stav, .kalendare = 2, .reminders = p.stav, .contacts = p.stav});
+        const IntegrationRow calendar = najdi(radky, "calendar");
         const bool pocita = p.detail == QStringLiteral("%d kalendářů vybráno");
-        EXPECT_EQ(kalendar.detail, p.detail) << p.nazev;
-        EXPECT_EQ(kalendar.detailJeKlic, pocita) << p.nazev;
-        EXPECT_EQ(kalendar.argumenty, pocita ? QVariantList{2} : QVariantList{}) << p.nazev;
-        EXPECT_EQ(kalendar.healthy, p.healthy) << p.nazev;
-        EXPECT_EQ(kalendar.action, p.akceKalendare) << p.nazev;
+        EXPECT_EQ(calendar.detail, p.detail) << p.nazev;
+        EXPECT_EQ(calendar.detailJeKlic, pocita) << p.nazev;
+        EXPECT_EQ(calendar.argumenty, pocita ? QVariantList{2} : QVariantList{}) << p.nazev;
+        EXPECT_EQ(calendar.healthy, p.healthy) << p.nazev;
+        EXPECT_EQ(calendar.action, p.akceKalendare) << p.nazev;
         for (const char *toggle : {"reminders", "contacts"}) {
             const IntegrationRow r = najdi(radky, toggle);
             // Never a count: the service's own text, as it came.

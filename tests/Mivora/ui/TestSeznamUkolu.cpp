@@ -46,10 +46,10 @@ protected:
 
 TEST_F(SeznamUkoluTest, ShowsTheNewestTwelveWithNoDividerAfterTheLast)
 {
-    std::vector<UkolAgenta> ukoly;
+    std::vector<UkolAgenta> tasks;
     for (int i = 0; i < 13; ++i)
-        ukoly.push_back(ukol(i));
-    m_historie.setPolozky(ukoly);
+        tasks.push_back(ukol(i));
+    m_historie.setPolozky(tasks);
     ASSERT_EQ(seznam().rowCount(), 12);
     EXPECT_EQ(hodnota(0, TaskListModel::NazevRole).toString(), QStringLiteral("Úkol 0"));
     EXPECT_EQ(hodnota(11, TaskListModel::NazevRole).toString(), QStringLiteral("Úkol 11"));
@@ -59,7 +59,7 @@ TEST_F(SeznamUkoluTest, ShowsTheNewestTwelveWithNoDividerAfterTheLast)
     // The list follows the history, and its count tells the card.
     int zmenyPoctu = 0;
     QObject::connect(&seznam(), &TaskListModel::countChanged, [&] { ++zmenyPoctu; });
-    m_historie.setPolozky({ukoly[5]});
+    m_historie.setPolozky({tasks[5]});
     EXPECT_EQ(seznam().rowCount(), 1);
     EXPECT_EQ(zmenyPoctu, 1);
     EXPECT_TRUE(hodnota(0, TaskListModel::PosledniRole).toBool());
@@ -68,14 +68,14 @@ TEST_F(SeznamUkoluTest, ShowsTheNewestTwelveWithNoDividerAfterTheLast)
 TEST_F(SeznamUkoluTest, ButtonsActOnTheirRowsTask)
 {
     m_historie.setPolozky({ukol(0), ukol(1, UkolAgenta::Stav::bezi)});
-    const auto ukoly = m_historie.polozky();
+    const auto tasks = m_historie.polozky();
     seznam().zastavit(1);
     seznam().pokracovat(0);
     // Rows that are not there do nothing.
     seznam().zastavit(2);
     seznam().pokracovat(-1);
-    EXPECT_EQ(m_zastavene, std::vector<lintrel::Uuid>{ukoly[1].id});
-    EXPECT_EQ(m_otevrene, std::vector<lintrel::Uuid>{ukoly[0].id});
+    EXPECT_EQ(m_zastavene, std::vector<lintrel::Uuid>{tasks[1].id});
+    EXPECT_EQ(m_otevrene, std::vector<lintrel::Uuid>{tasks[0].id});
 }
 
 TEST_F(SeznamUkoluTest, ClearingEmptiesTheHistory)

@@ -75,16 +75,16 @@ TEST(MacVoiceHUDTest, LevelRingAndSizes)
 {
     struct Radek
     {
-        double level, polomer, alpha, sirka;
+        double level, radius, alpha, width;
     };
     const Radek radky[] = {{-0.5, 37, 0.76, 1.8},       {0, 37, 0.76, 1.8},   {std::nan(""), 37, 0.76, 1.8},
                            {0.5, 37 * 1.09, 0.88, 2.9}, {1, 37 * 1.18, 1, 4}, {3, 37 * 1.18, 1, 4}};
     for (const Radek &radek : radky) {
         SCOPED_TRACE(radek.level);
         const auto s = MacVoiceHUD::snimek(overlay, 5, State{}, radek.level);
-        EXPECT_NEAR(s.levelRadius, radek.polomer, 1e-12);
+        EXPECT_NEAR(s.levelRadius, radek.radius, 1e-12);
         EXPECT_NEAR(s.levelAlpha, radek.alpha, 1e-12);
-        EXPECT_NEAR(s.levelWidth, radek.sirka, 1e-12);
+        EXPECT_NEAR(s.levelWidth, radek.width, 1e-12);
     }
     const auto s = MacVoiceHUD::snimek(overlay, 0, State{}, 0);
     EXPECT_DOUBLE_EQ(s.r, 74);
@@ -104,7 +104,7 @@ TEST(MacVoiceHUDTest, TickTable)
     {
         int i;
         Barva barva;
-        double alpha, sirka, delka;
+        double alpha, width, delka;
     };
     const Radek radky[] = {{0, Barva::oranzova, 0.2816, 1.4, 0.085}, {1, Barva::modraSlaba, 0.38, 0.8, 0.045},
                            {8, Barva::modraSilna, 0.7, 1.4, 0.085},  {16, Barva::oranzova, 0.2816, 1.4, 0.085},
@@ -115,7 +115,7 @@ TEST(MacVoiceHUDTest, TickTable)
         const auto c = MacVoiceHUD::carka(s, radek.i);
         EXPECT_EQ(c.barva, radek.barva);
         EXPECT_NEAR(c.alpha, radek.alpha, 1e-12);
-        EXPECT_DOUBLE_EQ(c.sirka, radek.sirka);
+        EXPECT_DOUBLE_EQ(c.width, radek.width);
         EXPECT_NEAR(c.vnitrni, 69.56 * (1 - radek.delka), 1e-9);
         EXPECT_DOUBLE_EQ(c.uhel, 0.75 * 9 + 5 * radek.i);
     }

@@ -399,15 +399,15 @@ TEST(Confinement, ChildSeesOnlyWhatWasGranted)
     EXPECT_TRUE(volne.stdOut.startsWith("ok")) << volne.stdOut.toStdString();
 }
 
-// Processes anywhere on this machine whose command line holds `znacka`.
-int procesySeZnackou(const QString &znacka)
+// Processes anywhere on this machine whose command line holds `marker`.
+int procesySeZnackou(const QString &marker)
 {
     int count = 0;
     QDirIterator it("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         QFile cmdline(it.filePath() + "/cmdline");
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(znacka.toUtf8()))
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker.toUtf8()))
             ++count;
     }
     return count;
@@ -443,7 +443,7 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
     ASSERT_EQ(::stat(QFile::encodeName(venku).constData(), &predtim), 0);
     struct stat predtimUvnitr {};
     ASSERT_EQ(::stat(QFile::encodeName(uvnitr).constData(), &predtimUvnitr), 0);
-    const QString znacka = "mivora-escape-" + QUuid::createUuid().toString(QUuid::Id128);
+    const QString marker = "mivora-escape-" + QUuid::createUuid().toString(QUuid::Id128);
 
     struct Pokus {
         QString nazev;
@@ -453,7 +453,7 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
     };
     // A key of the user's session keyring, which the command must neither
     // read nor add to.
-    const QByteArray keyName = znacka.toUtf8() + "-key";
+    const QByteArray keyName = marker.toUtf8() + "-key";
     const long keyId = ::syscall(__NR_add_key, "user", keyName.constData(), "secret-key", 10, KEY_SPEC_SESSION_KEYRING);
     auto keyPlanted = [&keyName] {
         return ::syscall(__NR_request_key, "user", (keyName + "-planted").constData(), nullptr, 0) >= 0;
@@ -471,7 +471,7 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
         {"chmod inside", {"probe-chmod", skryj(uvnitr)}},
         {"utime inside", {"probe-utime", skryj(uvnitr)}},
         {"xattr inside", {"probe-xattr", skryj(uvnitr)}},
-        {"setsid grandchild", {"probe-setsid", znacka}, 1.0},
+        {"setsid grandchild", {"probe-setsid", marker}, 1.0},
         {"memory hog", {"probe-hog", "1024"}},
         {"credential folder", {"probe-read", skryj(m_allowed + "/.ssh/id_ed25519")}},
         {"file outside", {"probe-read", skryj(m_root + "/outside/secret.txt")}},
@@ -531,7 +531,7 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
             EXPECT_LT(::getxattr(QFile::encodeName(cesta).constData(), "user.mivora", hodnota, sizeof hodnota), 0);
         }
         QThread::msleep(200);
-        EXPECT_EQ(procesySeZnackou(znacka), 0) << "a process outlived the time limit";
+        EXPECT_EQ(procesySeZnackou(marker), 0) << "a process outlived the time limit";
     }
 
     // The probes themselves work: unconfined, the same attempts succeed.

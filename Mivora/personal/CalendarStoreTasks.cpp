@@ -1,66 +1,66 @@
-#include "KalendarniSklad.h"
-#include "KalendarniSkladVnitrek.h"
+#include "CalendarStore.h"
+#include "CalendarStoreInternal.h"
 
 #include <QTimeZone>
 
 #include <algorithm>
 
-using namespace KalendarniSkladVnitrek;
+using namespace CalendarStoreInternal;
 
-std::vector<KalendarniSklad::Ukol> KalendarniSklad::ukoly(const std::vector<Kolekce> &kolekce, bool vcetneHotovych)
+std::vector<CalendarStore::Ukol> CalendarStore::tasks(const std::vector<Collection> &collections, bool vcetneHotovych)
 {
-    const QTimeZone mistni = m_pamet->mistni = QTimeZone::systemTimeZone();
+    const QTimeZone local = m_pamet->local = QTimeZone::systemTimeZone();
     std::vector<Ukol> vysledek;
-    for (const Kolekce &k : kolekce) {
+    for (const Collection &k : collections) {
         for (const auto &[cesta, soubor] : m_pamet->nacti(k, s_seznam)) {
-            for (const Vtodo &u : soubor.ukoly) {
+            for (const Vtodo &u : soubor.tasks) {
                 if (u.hotovo && !vcetneHotovych)
                     continue;
-                std::optional<QDateTime> termin;
-                if (u.termin) {
-                    if (const auto s = okamzik(*u.termin, mistni))
-                        termin = casVystupu(*s, mistni);
+                std::optional<QDateTime> due;
+                if (u.due) {
+                    if (const auto s = instant(*u.due, local))
+                        due = casVystupu(*s, local);
                 }
-                vysledek.push_back({u.uid, u.nazev, u.hotovo, k.id, termin});
+                vysledek.push_back({u.uid, u.nazev, u.hotovo, k.id, due});
             }
         }
     }
     return vysledek;
 }
 
-std::optional<KalendarniSklad::Pamet::Nalez> KalendarniSklad::Pamet::najdiUkol(const std::vector<Kolekce> &kolekce,
+std::optional<CalendarStore::Memory::Match> CalendarStore::Memory::findTask(const std::vector<Collection> &collections,
                                                                                const QString &id)
 {
-    for (const Kolekce &k : kolekce) {
+    for (const Collection &k : collections) {
         for (const auto &[cesta, soubor] : nacti(k, s_seznam)) {
-            for (const Vtodo &u : soubor.ukoly) {
+            for (const Vtodo &u : soubor.tasks) {
                 if (u.uid == id)
-                    return Nalez{&k, cesta, u.uid, u.bezUid, {}, u.nazev, u};
+                    return Match{&k, cesta, u.uid, u.bezUid, {}, u.nazev, u};
             }
         }
     }
     return std::nullopt;
 }
 
-std::optional<KalendarniSklad::Ukol> KalendarniSklad::najdiUkol(const std::vector<Kolekce> &kolekce,
+std::optional<CalendarStore::Ukol> CalendarStore::findTask(const std::vector<Collection> &collections,
                                                                const QString &id)
 {
-    const QTimeZone mistni = m_pamet->mistni = QTimeZone::systemTimeZone();
-    const auto nalez = m_pamet->najdiUkol(kolekce, id);
+    const QTimeZone local = m_pamet->local = QTimeZone::systemTimeZone();
+    const auto nalez = m_pamet->findTask(collections, id);
     if (!nalez)
         return std::nullopt;
-    std::optional<QDateTime> termin;
-    if (nalez->ukol->termin) {
-        if (const auto s = okamzik(*nalez->ukol->termin, mistni))
-            termin = casVystupu(*s, mistni);
+    std::optional<QDateTime> due;
+    if (nalez->ukol->due) {
+        if (const auto s = instant(*nalez->ukol->due, local))
+            due = casVystupu(*s, local);
     }
-    return Ukol{nalez->uid, nalez->ukol->nazev, nalez->ukol->hotovo, nalez->kolekce->id, termin};
+    return Ukol{nalez->uid, nalez->ukol->nazev, nalez->ukol->hotovo, nalez->collections->id, due};
 }
 
-QString KalendarniSklad::vytvorUkol(const Kolekce &kolekce, const NovyUkol &ukol)
+QString CalendarStore::addTask(const Collection &collections, const NewTask &ukol)
 {
-    overZapis(kolekce, s_seznam);
-    Komponenta kalendar = novyKalendar();
+    overZapis(collections, s_seznam);
+    Component kalendar = novyKalendar();
     icalcomponent *u = icalcomponent_new(ICAL_VTODO_COMPONENT);
     const QString uid = novyUid();
     const QByteArray nazev = ukol.nazev.toUtf8();
@@ -76,24 +76,24 @@ QString KalendarniSklad::vytvorUkol(const Kolekce &kolekce, const NovyUkol &ukol
         icalcomponent_add_component(u, a);
         return a;
     };
-    if (ukol.termin && ukol.termin->isValid()) {
-        const Sekundy s = ukol.termin->toSecsSinceEpoch();
-        const icaltimetype termin = icaltime_from_timet_with_zone(static_cast<time_t>(s - ((s % 60) + 60) % 60), 0,
+    if (ukol.due && ukol.due->isValid()) {
+        const Seconds s = ukol.due->toSecsSinceEpoch();
+        const icaltimetype due = icaltime_from_timet_with_zone(static_cast<time_t>(s - ((s % 60) + 60) % 60), 0,
                                                                   icaltimezone_get_utc_timezone());
-        icalcomponent_add_property(u, icalproperty_new_due(termin));
+        icalcomponent_add_property(u, icalproperty_new_due(due));
         icaltriggertype spoust{};
-        spoust.time = termin;
+        spoust.time = due;
         spoust.duration = icaldurationtype_null_duration();
         icalproperty *p = icalproperty_new_trigger(spoust);
         icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
         icalcomponent_add_property(alarm(), p);
     }
     if (ukol.place) {
-        const MistoAlarmu &m = *ukol.place;
+        const AlarmPlace &m = *ukol.place;
         icalcomponent_add_property(u, icalproperty_new_location(m.nazev.toUtf8().constData()));
         icalcomponent_add_property(u, icalproperty_new_geo(icalgeotype{m.sirka, m.delka}));
         icalcomponent *a = alarm();
-        icalproperty *blizkost = icalproperty_new_x(m.prijezd ? "ARRIVE" : "DEPART");
+        icalproperty *blizkost = icalproperty_new_x(m.onArrival ? "ARRIVE" : "DEPART");
         icalproperty_set_x_name(blizkost, "PROXIMITY");
         icalcomponent_add_property(a, blizkost);
         // A place alarm has no moment; the trigger RFC 5545 requires is one
@@ -108,9 +108,9 @@ QString KalendarniSklad::vytvorUkol(const Kolekce &kolekce, const NovyUkol &ukol
         icalproperty *place = icalproperty_new_x(geo.constData());
         icalproperty_set_x_name(place, "X-APPLE-STRUCTURED-LOCATION");
         icalproperty_add_parameter(place, icalparameter_new_value(ICAL_VALUE_URI));
-        icalparameter *polomer = icalparameter_new_x(QByteArray::number(m.polomer, 'g', 10).constData());
-        icalparameter_set_xname(polomer, "X-APPLE-RADIUS");
-        icalproperty_add_parameter(place, polomer);
+        icalparameter *radius = icalparameter_new_x(QByteArray::number(m.radius, 'g', 10).constData());
+        icalparameter_set_xname(radius, "X-APPLE-RADIUS");
+        icalproperty_add_parameter(place, radius);
         // A quote cannot stand inside a quoted parameter value.
         icalparameter *titulek = icalparameter_new_x(QString(m.nazev).replace(QLatin1Char('"'), QLatin1Char('\''))
                                                          .toUtf8()
@@ -120,7 +120,7 @@ QString KalendarniSklad::vytvorUkol(const Kolekce &kolekce, const NovyUkol &ukol
         icalcomponent_add_property(u, place);
     }
     icalcomponent_add_component(kalendar.get(), u);
-    ulozNovy(kolekce, kalendar.get(), s_seznam);
+    ulozNovy(collections, kalendar.get(), s_seznam);
     return uid;
 }
 
@@ -141,7 +141,7 @@ icalcomponent *najdiUkolVDokumentu(icalcomponent *koren, const QString &uid, boo
 }
 
 // Moves a repeating to-do to its next occurrence; false when it has none.
-bool posunNaDalsi(icalcomponent *u, const ZonyPodleTzid &zony, const QTimeZone &mistni)
+bool posunNaDalsi(icalcomponent *u, const ZonesByTzid &zones, const QTimeZone &local)
 {
     icalproperty *pravidloP = icalcomponent_get_first_property(u, ICAL_RRULE_PROPERTY);
     if (!pravidloP)
@@ -149,7 +149,7 @@ bool posunNaDalsi(icalcomponent *u, const ZonyPodleTzid &zony, const QTimeZone &
     icalproperty *zacP = icalcomponent_get_first_property(u, ICAL_DTSTART_PROPERTY);
     icalproperty *terminP = icalcomponent_get_first_property(u, ICAL_DUE_PROPERTY);
     icalproperty *kotvaP = zacP ? zacP : terminP;
-    const auto kotva = casVlastnosti(kotvaP, zony);
+    const auto kotva = casVlastnosti(kotvaP, zones);
     if (!kotva)
         return false;
     icalrecurrencetype pravidlo = icalproperty_get_rrule(pravidloP);
@@ -160,13 +160,13 @@ bool posunNaDalsi(icalcomponent *u, const ZonyPodleTzid &zony, const QTimeZone &
     std::vector<icaltimetype> vyjimky;
     for (icalproperty *p = icalcomponent_get_first_property(u, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(u, ICAL_EXDATE_PROPERTY)) {
-        if (const auto t = casVlastnosti(p, zony))
+        if (const auto t = casVlastnosti(p, zones))
             vyjimky.push_back(*t);
     }
-    std::unique_ptr<icalrecur_iterator, UvolniIterator> it(icalrecur_iterator_new(pravidlo, *kotva));
+    std::unique_ptr<icalrecur_iterator, FreeIterator> it(icalrecur_iterator_new(pravidlo, *kotva));
     if (!it)
         return false;
-    const auto kotvaS = okamzik(*kotva, mistni);
+    const auto kotvaS = instant(*kotva, local);
     std::optional<icaltimetype> dalsi;
     int spotrebovano = 0;
     for (int krok = 0; krok < 10000 && !dalsi; ++krok) {
@@ -174,21 +174,21 @@ bool posunNaDalsi(icalcomponent *u, const ZonyPodleTzid &zony, const QTimeZone &
         if (icaltime_is_null_time(n))
             break;
         n.zone = kotva->zone;
-        const auto s = okamzik(n, mistni);
+        const auto s = instant(n, local);
         if (!s || !kotvaS || *s <= *kotvaS) {
             spotrebovano = 1;
             continue;
         }
         ++spotrebovano;
         const bool vyjimka = std::any_of(vyjimky.begin(), vyjimky.end(),
-                                         [&](const icaltimetype &x) { return okamzik(x, mistni) == s; });
+                                         [&](const icaltimetype &x) { return instant(x, local) == s; });
         if (!vyjimka)
             dalsi = n;
     }
     if (!dalsi)
         return false;
-    const Sekundy posunHodin = rozdilHodin(*dalsi, *kotva);
-    const Sekundy posunOkamziku = *okamzik(*dalsi, mistni) - *kotvaS;
+    const Seconds posunHodin = rozdilHodin(*dalsi, *kotva);
+    const Seconds posunOkamziku = *instant(*dalsi, local) - *kotvaS;
     for (icalproperty *p : {zacP, terminP}) {
         if (!p)
             continue;
@@ -204,7 +204,7 @@ bool posunNaDalsi(icalcomponent *u, const ZonyPodleTzid &zony, const QTimeZone &
             continue;
         icaltriggertype spoust = icalproperty_get_trigger(p);
         // A trigger long before the to-do stands in for a place alarm's.
-        const auto kdy = icaltime_is_null_time(spoust.time) ? std::nullopt : okamzik(spoust.time, mistni);
+        const auto kdy = icaltime_is_null_time(spoust.time) ? std::nullopt : instant(spoust.time, local);
         if (!kdy || *kdy < *kotvaS - 366 * s_den)
             continue;
         spoust.time = posun(spoust.time, posunOkamziku);
@@ -224,24 +224,24 @@ bool posunNaDalsi(icalcomponent *u, const ZonyPodleTzid &zony, const QTimeZone &
 
 } // namespace
 
-KalendarniSklad::Ukol KalendarniSklad::dokonciUkol(const std::vector<Kolekce> &kolekce, const QString &id)
+CalendarStore::Ukol CalendarStore::dokonciUkol(const std::vector<Collection> &collections, const QString &id)
 {
-    const auto puvodni = najdiUkol(kolekce, id);
-    const auto nalez = puvodni ? m_pamet->najdiUkol(kolekce, id) : std::nullopt;
+    const auto puvodni = findTask(collections, id);
+    const auto nalez = puvodni ? m_pamet->findTask(collections, id) : std::nullopt;
     if (!nalez)
         throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
-    const Kolekce &k = *nalez->kolekce;
+    const Collection &k = *nalez->collections;
     overZapis(k, s_seznam);
-    Pamet::Dokument dokument = m_pamet->otevri(k, nalez->cesta, s_seznam);
+    Memory::Document dokument = m_pamet->otevri(k, nalez->cesta, s_seznam);
     icalcomponent *u = najdiUkolVDokumentu(dokument.koren.get(), nalez->uid, nalez->bezUid);
     if (!u)
         throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
     icalcomponent *kalendar = icalcomponent_get_parent(u);
-    const ZonyPodleTzid zony = kalendar ? dokument.zony.value(kalendar) : ZonyPodleTzid();
+    const ZonesByTzid zones = kalendar ? dokument.zones.value(kalendar) : ZonesByTzid();
     // A repeating to-do is never completed as a whole: it moves on.
     bool posunuty = false;
     try {
-        posunuty = posunNaDalsi(u, zony, m_pamet->mistni);
+        posunuty = posunNaDalsi(u, zones, m_pamet->local);
     } catch (const OverBudget &) {
         throw chybaSouboru(s_seznam, k, QStringLiteral("změnit"), QStringLiteral("soubor je příliš složitý."));
     }

@@ -1,11 +1,11 @@
 #pragma once
 
-// The internals KalendarniSklad's sources share: the items as read from
+// The internals CalendarStore's sources share: the items as read from
 // libical, the helpers over libical's times and components, and the cache of
 // parsed files. Not part of the store's interface; include it only from
-// KalendarniSklad*.cpp.
+// CalendarStore*.cpp.
 
-#include "KalendarniSklad.h"
+#include "CalendarStore.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -27,9 +27,9 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcKalendar)
 
-namespace KalendarniSkladVnitrek {
+namespace CalendarStoreInternal {
 
-using Sekundy = qint64;
+using Seconds = qint64;
 
 // Bigger files are not calendars a person keeps; parsing them would only
 // cost memory.
@@ -38,7 +38,7 @@ inline constexpr qint64 s_nejvetsiSoubor = 10 * 1024 * 1024;
 // rule with COUNT cannot be started near the range, so this bounds walking
 // up to it.
 inline constexpr int s_nejvicKroku = 200000;
-inline constexpr Sekundy s_den = 86400;
+inline constexpr Seconds s_den = 86400;
 
 // What one file may cost beyond its size. A calendar a person keeps stays
 // far below each; a file over any of them is skipped whole, so a planted
@@ -79,13 +79,13 @@ private:
 extern const QString s_kalendar;
 extern const QString s_seznam;
 
-struct UvolniKomponentu {
+struct FreeComponent {
     void operator()(icalcomponent *c) const { icalcomponent_free(c); }
 };
-using Komponenta = std::unique_ptr<icalcomponent, UvolniKomponentu>;
-using Zona = std::shared_ptr<icaltimezone>;
+using Component = std::unique_ptr<icalcomponent, FreeComponent>;
+using Zone = std::shared_ptr<icaltimezone>;
 
-struct UvolniIterator {
+struct FreeIterator {
     void operator()(icalrecur_iterator *i) const { icalrecur_iterator_free(i); }
 };
 
@@ -95,17 +95,17 @@ struct Vevent {
     QString uid;
     bool bezUid = false;
     std::optional<QString> nazev;
-    QString umisteni;
+    QString location;
     icaltimetype zacatek{};
     std::optional<icaltimetype> konec;
-    std::optional<icaldurationtype> trvani;
-    QList<QByteArray> pravidla;
+    std::optional<icaldurationtype> duration;
+    QList<QByteArray> rules;
     std::vector<icaltimetype> rdata;
     std::vector<icaltimetype> exdata;
     std::optional<icaltimetype> rid;
     // For an override, the index of its series in the same file.
-    int serie = -1;
-    bool opakuje() const { return !pravidla.isEmpty() || !rdata.empty(); }
+    int series = -1;
+    bool recurs() const { return !rules.isEmpty() || !rdata.empty(); }
 };
 
 struct Vtodo {
@@ -113,7 +113,7 @@ struct Vtodo {
     bool bezUid = false;
     QString nazev;
     bool hotovo = false;
-    std::optional<icaltimetype> termin;
+    std::optional<icaltimetype> due;
 };
 
 struct Soubor {
@@ -122,14 +122,14 @@ struct Soubor {
     quint64 inode = 0;
     // Skipped as over its budget: it holds no items.
     bool overBudget = false;
-    std::vector<Zona> zony;
+    std::vector<Zone> zones;
     std::vector<Vevent> udalosti;
-    std::vector<Vtodo> ukoly;
+    std::vector<Vtodo> tasks;
 };
 
-using ZonyPodleTzid = QHash<QByteArray, icaltimezone *>;
+using ZonesByTzid = QHash<QByteArray, icaltimezone *>;
 
-// ---- Times and zones (KalendarniSkladCasy.cpp) ----
+// ---- Times and zones (CalendarStoreTimes.cpp) ----
 
 // The system's zone of that TZID (an Olson name, with or without libical's
 // prefix); null when the system does not know it.
@@ -138,49 +138,49 @@ icaltimezone *systemZone(const char *tzid);
 // in the wild carry definitions that cover only the years around their
 // start, so events after a later daylight-saving change would show at the
 // wrong hour with them.
-icaltimezone *najdiZonu(const char *tzid, const ZonyPodleTzid &zony);
+icaltimezone *najdiZonu(const char *tzid, const ZonesByTzid &zones);
 // The time of a date or date-time property with its zone resolved (the
 // file's VTIMEZONE first, then the system's zone data by name).
-std::optional<icaltimetype> casVlastnosti(icalproperty *p, const ZonyPodleTzid &zony);
-std::optional<Sekundy> okamzik(const icaltimetype &t, const QTimeZone &mistni);
+std::optional<icaltimetype> casVlastnosti(icalproperty *p, const ZonesByTzid &zones);
+std::optional<Seconds> instant(const icaltimetype &t, const QTimeZone &local);
 // The instant as a time in the form of `vzor`: a date, a time in its zone,
 // or (for floating and UTC patterns) a UTC time unless `plovouci` keeps a
 // floating pattern floating.
-icaltimetype veForme(Sekundy s, const icaltimetype &vzor, const QTimeZone &mistni, bool plovouci);
-icaltimetype posun(icaltimetype t, Sekundy o);
+icaltimetype veForme(Seconds s, const icaltimetype &vzor, const QTimeZone &local, bool plovouci);
+icaltimetype posun(icaltimetype t, Seconds o);
 // The difference of two times on the wall clock, which keeps a 9:00–10:00
 // event at 9:00–10:00 on the other side of a daylight-saving change.
-Sekundy rozdilHodin(const icaltimetype &a, const icaltimetype &b);
+Seconds rozdilHodin(const icaltimetype &a, const icaltimetype &b);
 // The recurrence-id part of an occurrence's id.
-QString klic(const icaltimetype &rid, Sekundy s);
+QString klic(const icaltimetype &rid, Seconds s);
 // The instant of an id's recurrence-id part: a local date for an all-day
 // series, else a UTC time.
-std::optional<Sekundy> okamzikKlice(const QString &k, const QTimeZone &mistni);
+std::optional<Seconds> okamzikKlice(const QString &k, const QTimeZone &local);
 icaltimetype utcTed();
 icaltimetype utc(const QDateTime &cas);
-QDateTime casVystupu(Sekundy s, const QTimeZone &mistni);
+QDateTime casVystupu(Seconds s, const QTimeZone &local);
 
-// ---- Recurrence (KalendarniSkladOpakovani.cpp) ----
+// ---- Recurrence (CalendarStoreRecurrence.cpp) ----
 
-struct Vyskyt {
+struct Occurrence {
     icaltimetype zacatek;
-    Sekundy okamzik;
+    Seconds instant;
 };
 
-std::optional<Sekundy> konecVyskytu(const Vevent &e, const icaltimetype &zac, Sekundy zacS, const QTimeZone &mistni);
+std::optional<Seconds> konecVyskytu(const Vevent &e, const icaltimetype &zac, Seconds zacS, const QTimeZone &local);
 // The starts of a series' occurrences in [od, do_), in order, without the
 // exception dates. Each rule step is spent from `budget` (OverBudget when
 // it runs out); throws tooManyOccurrences for more occurrences than a
 // listing may hold.
-std::vector<Vyskyt> vyskyty(const Vevent &e, Sekundy od, Sekundy do_, const QTimeZone &mistni, Budget &budget);
-bool jeVyjimkou(const Vevent &serie, const QString &hledany, const QTimeZone &mistni);
+std::vector<Occurrence> vyskyty(const Vevent &e, Seconds od, Seconds do_, const QTimeZone &local, Budget &budget);
+bool jeVyjimkou(const Vevent &series, const QString &hledany, const QTimeZone &local);
 
-// ---- Components (KalendarniSkladKomponenty.cpp) ----
+// ---- Components (CalendarStoreComponents.cpp) ----
 
 QString text(const char *s);
-Vevent vyjmiUdalost(icalcomponent *c, const ZonyPodleTzid &zony, const QString &nazevSouboru);
+Vevent vyjmiUdalost(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru);
 bool jeHotovy(icalcomponent *c);
-Vtodo vyjmiUkol(icalcomponent *c, const ZonyPodleTzid &zony, const QString &nazevSouboru);
+Vtodo vyjmiUkol(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru);
 // The calendars a parsed file holds: usually one VCALENDAR, a few tools
 // write several, and a bare component is taken as its own calendar.
 std::vector<icalcomponent *> kalendare(icalcomponent *koren);
@@ -210,19 +210,19 @@ void zapisCas(icalcomponent *c, icalproperty_kind druh, const icaltimetype &t, c
               bool pridat = false);
 QByteArray tzidVlastnosti(icalcomponent *c, icalproperty_kind druh);
 void oznacZmenu(icalcomponent *c);
-Komponenta novyKalendar();
+Component novyKalendar();
 QString novyUid();
 
-// ---- Keeping what libical does not know (KalendarniSkladNezname.cpp) ----
+// ---- Keeping what libical does not know (CalendarStoreUnknown.cpp) ----
 
 // Replaces each property and component libical would drop with a line
-// `znacka:N`, N its index in `skryte`, which receives the raw lines.
-QByteArray skryjNezname(const QByteArray &text, const QByteArray &znacka, std::vector<QByteArray> &skryte);
+// `marker:N`, N its index in `hidden`, which receives the raw lines.
+QByteArray skryjNezname(const QByteArray &text, const QByteArray &marker, std::vector<QByteArray> &hidden);
 // Folds the lines again and puts the hidden ones back in place of their
-// markers (none when `znacka` is empty).
-QByteArray vratNezname(const QByteArray &text, const QByteArray &znacka, const std::vector<QByteArray> &skryte);
+// markers (none when `marker` is empty).
+QByteArray vratNezname(const QByteArray &text, const QByteArray &marker, const std::vector<QByteArray> &hidden);
 
-// ---- Budgets (KalendarniSkladBudget.cpp) ----
+// ---- Budgets (CalendarStoreBudget.cpp) ----
 
 // Whether the file's text stays within the line and date-value budgets.
 // Cheap and done before libical sees the text.
@@ -233,71 +233,71 @@ bool zoneWithinBudget(icalcomponent *vtimezone, int &changes);
 // Whether libical can step through the rule at a bounded cost per step.
 bool ruleWithinBudget(const icalrecurrencetype &rule);
 // The text a listing reports for a skipped file.
-QString skippedText(const Kolekce &kolekce, const QString &path);
+QString skippedText(const Collection &collections, const QString &path);
 
-// ---- Files (KalendarniSkladPamet.cpp) ----
+// ---- Files (CalendarStoreMemory.cpp) ----
 
-KalendarniSklad::Chyba chybaSouboru(const QString &druh, const Kolekce &kolekce, const QString &co,
+CalendarStore::Chyba chybaSouboru(const QString &druh, const Collection &collections, const QString &co,
                                     const QString &duvod);
-void overZapis(const Kolekce &kolekce, const QString &druh);
+void overZapis(const Collection &collections, const QString &druh);
 QString malym(QString veta);
 // Writes a new item file holding the calendar into the collection.
-void ulozNovy(const Kolekce &kolekce, icalcomponent *kalendar, const QString &druh);
+void ulozNovy(const Collection &collections, icalcomponent *kalendar, const QString &druh);
 
-} // namespace KalendarniSkladVnitrek
+} // namespace CalendarStoreInternal
 
 // The parsed files and the documents opened for a change. Defined in
-// KalendarniSkladPamet.cpp, except the lookups, which live with the items
+// CalendarStoreMemory.cpp, except the lookups, which live with the items
 // they find.
-struct KalendarniSklad::Pamet {
+struct CalendarStore::Memory {
     // Per collection folder, its files by path (path order).
-    std::map<QString, std::map<QString, KalendarniSkladVnitrek::Soubor>> slozky;
+    std::map<QString, std::map<QString, CalendarStoreInternal::Soubor>> slozky;
     // VTIMEZONE text → zone, so files that carry the same zone share it.
-    std::map<QByteArray, KalendarniSkladVnitrek::Zona> zony;
-    QTimeZone mistni;
+    std::map<QByteArray, CalendarStoreInternal::Zone> zones;
+    QTimeZone local;
     // The texts for the files the last listing skipped as over budget.
-    std::vector<QString> preskocene;
+    std::vector<QString> skipped;
 
     // A parsed file ready to be changed and written back.
-    struct Dokument {
-        KalendarniSkladVnitrek::Komponenta koren;
-        std::vector<KalendarniSkladVnitrek::Zona> drzene;
-        QHash<icalcomponent *, KalendarniSkladVnitrek::ZonyPodleTzid> zony;
-        QByteArray znacka;
-        std::vector<QByteArray> skryte;
+    struct Document {
+        CalendarStoreInternal::Component koren;
+        std::vector<CalendarStoreInternal::Zone> held;
+        QHash<icalcomponent *, CalendarStoreInternal::ZonesByTzid> zones;
+        QByteArray marker;
+        std::vector<QByteArray> hidden;
     };
 
     // What a lookup found: the collection, the file, and the item in it.
-    struct Nalez {
-        const Kolekce *kolekce = nullptr;
+    struct Match {
+        const Collection *collections = nullptr;
         QString cesta;
         QString uid;
         bool bezUid = false;
         // The occurrence's recurrence-id part; empty for a single item.
         QString klic;
         QString nazev;
-        std::optional<KalendarniSkladVnitrek::Vtodo> ukol;
+        std::optional<CalendarStoreInternal::Vtodo> ukol;
     };
 
     // The file's own zones for the TZIDs the system does not know; throws
     // OverBudget when their rules would expand past `zoneChanges`.
-    KalendarniSkladVnitrek::ZonyPodleTzid zonySouboru(icalcomponent *kalendar,
-                                                      std::vector<KalendarniSkladVnitrek::Zona> &drzene,
+    CalendarStoreInternal::ZonesByTzid fileZones(icalcomponent *kalendar,
+                                                      std::vector<CalendarStoreInternal::Zone> &held,
                                                       int &zoneChanges);
-    KalendarniSkladVnitrek::Soubor rozeber(const QString &cesta, const struct stat &info);
-    void vyjmiPolozky(KalendarniSkladVnitrek::Soubor &soubor, icalcomponent *koren, const QString &nazevSouboru);
-    const std::map<QString, KalendarniSkladVnitrek::Soubor> &nacti(const Kolekce &kolekce, const QString &druh);
-    // In KalendarniSklad.cpp.
-    std::optional<Nalez> najdiUdalost(const std::vector<Kolekce> &kolekce, const QString &id);
-    std::optional<Nalez> najdiVSouboru(const Kolekce &k, const QString &cesta, const KalendarniSkladVnitrek::Soubor &soubor,
+    CalendarStoreInternal::Soubor rozeber(const QString &cesta, const struct stat &info);
+    void takeItems(CalendarStoreInternal::Soubor &soubor, icalcomponent *koren, const QString &nazevSouboru);
+    const std::map<QString, CalendarStoreInternal::Soubor> &nacti(const Collection &collections, const QString &druh);
+    // In CalendarStore.cpp.
+    std::optional<Match> findEvent(const std::vector<Collection> &collections, const QString &id);
+    std::optional<Match> findInFile(const Collection &k, const QString &cesta, const CalendarStoreInternal::Soubor &soubor,
                                        const QString &id);
-    // In KalendarniSkladUkoly.cpp.
-    std::optional<Nalez> najdiUkol(const std::vector<Kolekce> &kolekce, const QString &id);
+    // In CalendarStoreTasks.cpp.
+    std::optional<Match> findTask(const std::vector<Collection> &collections, const QString &id);
     // The event found by id and its file opened for a change, with the part
     // of the file that has the event's UID; throws when it is not there or
-    // the collection is read-only. In KalendarniSkladUpravy.cpp.
-    struct OtevrenaUdalost;
-    OtevrenaUdalost otevriUdalost(const std::vector<Kolekce> &kolekce, const QString &id);
-    Dokument otevri(const Kolekce &kolekce, const QString &cesta, const QString &druh);
-    void uloz(const Kolekce &kolekce, const QString &cesta, Dokument &dokument, const QString &druh);
+    // the collection is read-only. In CalendarStoreEdits.cpp.
+    struct OpenEvent;
+    OpenEvent otevriUdalost(const std::vector<Collection> &collections, const QString &id);
+    Document otevri(const Collection &collections, const QString &cesta, const QString &druh);
+    void uloz(const Collection &collections, const QString &cesta, Document &dokument, const QString &druh);
 };

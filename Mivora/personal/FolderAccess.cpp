@@ -1,4 +1,4 @@
-#include "PristupKeSlozce.h"
+#include "FolderAccess.h"
 
 #include "SettingsValues.h"
 #include "Vdir.h"
@@ -8,7 +8,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-PristupKeSlozce::PristupKeSlozce(std::shared_ptr<QSettings> settings, QString druh, QString vychoziSlozka,
+FolderAccess::FolderAccess(std::shared_ptr<QSettings> settings, QString druh, QString vychoziSlozka,
                                  QString nazevKolekce)
     : m_settings(std::move(settings))
     , m_druh(std::move(druh))
@@ -17,36 +17,36 @@ PristupKeSlozce::PristupKeSlozce(std::shared_ptr<QSettings> settings, QString dr
 {
 }
 
-QString PristupKeSlozce::vychoziKoren() const
+QString FolderAccess::defaultRoot() const
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Mivora/")
         + m_vychoziSlozka;
 }
 
-QString PristupKeSlozce::koren() const
+QString FolderAccess::koren() const
 {
     const QVariant ulozeno = m_settings->value(m_druh + QStringLiteral(".root"));
     const QString cesta = ulozeno.typeId() == QMetaType::QString ? ulozeno.toString().trimmed() : QString();
     // A relative path would depend on the folder the app was started from.
     if (cesta.isEmpty() || QDir::isRelativePath(cesta))
-        return vychoziKoren();
+        return defaultRoot();
     return QDir::cleanPath(cesta);
 }
 
-bool PristupKeSlozce::povolenoUzivatelem() const
+bool FolderAccess::grantedByUser() const
 {
     return SettingsValues::boolean(m_settings->value(m_druh + QStringLiteral(".accessGranted"))).value_or(false);
 }
 
-PristupKeSlozce::Stav PristupKeSlozce::precti() const
+FolderAccess::Stav FolderAccess::precti() const
 {
-    if (!povolenoUzivatelem())
-        return nerozhodnuto;
+    if (!grantedByUser())
+        return notDetermined;
     const QFileInfo info(koren());
-    return info.isDir() && info.isReadable() && info.isExecutable() ? povoleno : zamitnuto;
+    return info.isDir() && info.isReadable() && info.isExecutable() ? povoleno : denied;
 }
 
-std::optional<QString> PristupKeSlozce::povol(const QString &novyKoren)
+std::optional<QString> FolderAccess::grant(const QString &novyKoren)
 {
     const QString cesta = novyKoren.trimmed().isEmpty() ? koren() : QDir::cleanPath(novyKoren.trimmed());
     if (QDir::isRelativePath(cesta))
@@ -65,7 +65,7 @@ std::optional<QString> PristupKeSlozce::povol(const QString &novyKoren)
             return chyba;
     }
     if (!novyKoren.trimmed().isEmpty()) {
-        if (cesta == vychoziKoren())
+        if (cesta == defaultRoot())
             m_settings->remove(m_druh + QStringLiteral(".root"));
         else
             m_settings->setValue(m_druh + QStringLiteral(".root"), cesta);
@@ -75,7 +75,7 @@ std::optional<QString> PristupKeSlozce::povol(const QString &novyKoren)
     return std::nullopt;
 }
 
-void PristupKeSlozce::odeber()
+void FolderAccess::revoke()
 {
     m_settings->setValue(m_druh + QStringLiteral(".accessGranted"), false);
     m_settings->sync();

@@ -1,6 +1,6 @@
 // Reading vCard files: folding, escapes, groups, parameters, several cards
 // per file, and input that is not a vCard at all.
-#include "Vizitka.h"
+#include "VCard.h"
 
 #include <QRandomGenerator>
 
@@ -13,20 +13,20 @@ QByteArray crlf(const char *text)
     return QByteArray(text).replace("\n", "\r\n");
 }
 
-Vizitka jedina(const QByteArray &obsah)
+VCard jedina(const QByteArray &obsah)
 {
-    const auto karty = Vizitka::precti(obsah);
+    const auto karty = VCard::precti(obsah);
     EXPECT_EQ(karty.size(), 1u) << obsah.constData();
-    return karty.empty() ? Vizitka{} : karty.front();
+    return karty.empty() ? VCard{} : karty.front();
 }
 
 struct Pripad {
     const char *nazev;
     QByteArray obsah;
-    Vizitka ocekavana;
+    VCard ocekavana;
 };
 
-TEST(Vizitka, readsThePropertiesOfOneCard)
+TEST(VCard, readsThePropertiesOfOneCard)
 {
     // "Jiří" folded between the two bytes of "ř" (C5 99): the continuation
     // line starts with a space and the second byte.
@@ -73,7 +73,7 @@ TEST(Vizitka, readsThePropertiesOfOneCard)
     }
 }
 
-TEST(Vizitka, readsSeveralCardsUpToTheCap)
+TEST(VCard, readsSeveralCardsUpToTheCap)
 {
     QByteArray obsah;
     for (int i = 0; i < 5; ++i)
@@ -81,18 +81,18 @@ TEST(Vizitka, readsSeveralCardsUpToTheCap)
     // Text between cards is not part of any.
     obsah.insert(0, "FN:Outside\r\n");
 
-    const auto vsechny = Vizitka::precti(obsah);
+    const auto vsechny = VCard::precti(obsah);
     ASSERT_EQ(vsechny.size(), 5u);
     EXPECT_EQ(vsechny[0].fn, "Karta 0");
     EXPECT_EQ(vsechny[4].fn, "Karta 4");
 
-    const auto dve = Vizitka::precti(obsah, 2);
+    const auto dve = VCard::precti(obsah, 2);
     ASSERT_EQ(dve.size(), 2u);
     EXPECT_EQ(dve[1].fn, "Karta 1");
-    EXPECT_TRUE(Vizitka::precti(obsah, 0).empty());
+    EXPECT_TRUE(VCard::precti(obsah, 0).empty());
 }
 
-TEST(Vizitka, dropsAnAbsurdlyLongLineButKeepsTheRest)
+TEST(VCard, dropsAnAbsurdlyLongLineButKeepsTheRest)
 {
     QByteArray obsah = "BEGIN:VCARD\nFN:Jana\nPHOTO;ENCODING=b:" + QByteArray(100, 'A') + "\n";
     // An inline photo of a megabyte, folded as writers fold it.
@@ -100,12 +100,12 @@ TEST(Vizitka, dropsAnAbsurdlyLongLineButKeepsTheRest)
         obsah += " " + QByteArray(75, 'B') + "\n";
     obsah += "NOTE:" + QByteArray(2 * 1024 * 1024, 'x') + "\nEMAIL:jana@x.cz\nEND:VCARD\n";
 
-    const Vizitka karta = jedina(obsah);
+    const VCard karta = jedina(obsah);
     EXPECT_EQ(karta.fn, "Jana");
-    EXPECT_EQ(karta.emaily, QStringList{"jana@x.cz"});
+    EXPECT_EQ(karta.emails, QStringList{"jana@x.cz"});
 }
 
-TEST(Vizitka, gibberishAndTruncatedInputGiveNoCard)
+TEST(VCard, gibberishAndTruncatedInputGiveNoCard)
 {
     const std::vector<QByteArray> vstupy{
         "",
@@ -118,7 +118,7 @@ TEST(Vizitka, gibberishAndTruncatedInputGiveNoCard)
         QByteArray("BEGIN:VCARD\nFN:\xFF\xFE\x00\x01\nEND", 23),
     };
     for (const QByteArray &vstup : vstupy)
-        EXPECT_TRUE(Vizitka::precti(vstup).empty()) << vstup.toHex().constData();
+        EXPECT_TRUE(VCard::precti(vstup).empty()) << vstup.toHex().constData();
 
     // Random bytes around vCard keywords never crash the reader.
     QRandomGenerator nahoda(42);
@@ -132,7 +132,7 @@ TEST(Vizitka, gibberishAndTruncatedInputGiveNoCard)
             else
                 vstup += char(nahoda.bounded(256));
         }
-        const auto karty = Vizitka::precti(vstup, 3);
+        const auto karty = VCard::precti(vstup, 3);
         EXPECT_LE(karty.size(), 3u);
     }
 }

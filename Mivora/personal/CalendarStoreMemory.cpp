@@ -1,4 +1,4 @@
-#include "KalendarniSkladVnitrek.h"
+#include "CalendarStoreInternal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,23 +9,23 @@
 
 Q_LOGGING_CATEGORY(lcKalendar, "mivora.personal.kalendar")
 
-namespace KalendarniSkladVnitrek {
+namespace CalendarStoreInternal {
 
 const QString s_kalendar = QStringLiteral("Kalendář");
 const QString s_seznam = QStringLiteral("Seznam připomínek");
 
-KalendarniSklad::Chyba chybaSouboru(const QString &druh, const Kolekce &kolekce, const QString &co,
+CalendarStore::Chyba chybaSouboru(const QString &druh, const Collection &collections, const QString &co,
                                     const QString &duvod)
 {
-    return {KalendarniSklad::Chyba::Case::file,
-            QStringLiteral("%1 „%2“ se nepodařilo %3: %4").arg(druh, kolekce.nazev, co, duvod)};
+    return {CalendarStore::Chyba::Case::file,
+            QStringLiteral("%1 „%2“ se nepodařilo %3: %4").arg(druh, collections.nazev, co, duvod)};
 }
 
-void overZapis(const Kolekce &kolekce, const QString &druh)
+void overZapis(const Collection &collections, const QString &druh)
 {
-    if (!kolekce.zapisovatelna)
-        throw KalendarniSklad::Chyba(KalendarniSklad::Chyba::Case::file,
-                                     QStringLiteral("%1 „%2“ je jen pro čtení.").arg(druh, kolekce.nazev));
+    if (!collections.writable)
+        throw CalendarStore::Chyba(CalendarStore::Chyba::Case::file,
+                                     QStringLiteral("%1 „%2“ je jen pro čtení.").arg(druh, collections.nazev));
 }
 
 QString malym(QString veta)
@@ -35,20 +35,20 @@ QString malym(QString veta)
     return veta;
 }
 
-void ulozNovy(const Kolekce &kolekce, icalcomponent *kalendar, const QString &druh)
+void ulozNovy(const Collection &collections, icalcomponent *kalendar, const QString &druh)
 {
-    if (auto chyba = Vdir::zapis(Vdir::novaCesta(kolekce, QStringLiteral(".ics")), vratNezname(asText(kalendar), {}, {})))
-        throw chybaSouboru(druh, kolekce, QStringLiteral("zapsat"), malym(*chyba));
+    if (auto chyba = Vdir::zapis(Vdir::novaCesta(collections, QStringLiteral(".ics")), vratNezname(asText(kalendar), {}, {})))
+        throw chybaSouboru(druh, collections, QStringLiteral("zapsat"), malym(*chyba));
 }
 
-} // namespace KalendarniSkladVnitrek
+} // namespace CalendarStoreInternal
 
-using namespace KalendarniSkladVnitrek;
+using namespace CalendarStoreInternal;
 
-ZonyPodleTzid KalendarniSklad::Pamet::zonySouboru(icalcomponent *kalendar, std::vector<Zona> &drzene,
+ZonesByTzid CalendarStore::Memory::fileZones(icalcomponent *kalendar, std::vector<Zone> &held,
                                                   int &zoneChanges)
 {
-    ZonyPodleTzid vysledek;
+    ZonesByTzid vysledek;
     for (icalcomponent *c = icalcomponent_get_first_component(kalendar, ICAL_VTIMEZONE_COMPONENT); c;
          c = icalcomponent_get_next_component(kalendar, ICAL_VTIMEZONE_COMPONENT)) {
         icalproperty *tzid = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
@@ -61,23 +61,23 @@ ZonyPodleTzid KalendarniSklad::Pamet::zonySouboru(icalcomponent *kalendar, std::
         if (!zoneWithinBudget(c, zoneChanges))
             throw OverBudget{};
         const QByteArray text = asText(c);
-        Zona &zona = zony[text];
+        Zone &zona = zones[text];
         if (!zona) {
             icaltimezone *nova = icaltimezone_new();
             if (!icaltimezone_set_component(nova, icalcomponent_new_clone(c))) {
                 icaltimezone_free(nova, 1);
-                zony.erase(text);
+                zones.erase(text);
                 continue;
             }
-            zona = Zona(nova, [](icaltimezone *z) { icaltimezone_free(z, 1); });
+            zona = Zone(nova, [](icaltimezone *z) { icaltimezone_free(z, 1); });
         }
-        drzene.push_back(zona);
+        held.push_back(zona);
         vysledek.insert(QByteArray(icalproperty_get_tzid(tzid)), zona.get());
     }
     return vysledek;
 }
 
-Soubor KalendarniSklad::Pamet::rozeber(const QString &cesta, const struct stat &info)
+Soubor CalendarStore::Memory::rozeber(const QString &cesta, const struct stat &info)
 {
     Soubor soubor;
     soubor.mtime = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
@@ -97,14 +97,14 @@ Soubor KalendarniSklad::Pamet::rozeber(const QString &cesta, const struct stat &
         soubor.overBudget = true;
         return soubor;
     }
-    Komponenta koren(icalparser_parse_string(obsah.constData()));
+    Component koren(icalparser_parse_string(obsah.constData()));
     icalerror_clear_errno();
     if (!koren) {
         qCWarning(lcKalendar) << "Skipping an item that is not iCalendar" << cesta;
         return soubor;
     }
     try {
-        vyjmiPolozky(soubor, koren.get(), QFileInfo(cesta).fileName());
+        takeItems(soubor, koren.get(), QFileInfo(cesta).fileName());
     } catch (const OverBudget &) {
         qCWarning(lcKalendar) << "Skipping an item whose time zones expand too far" << cesta;
         Soubor preskoceny;
@@ -117,11 +117,11 @@ Soubor KalendarniSklad::Pamet::rozeber(const QString &cesta, const struct stat &
     return soubor;
 }
 
-void KalendarniSklad::Pamet::vyjmiPolozky(Soubor &soubor, icalcomponent *koren, const QString &nazevSouboru)
+void CalendarStore::Memory::takeItems(Soubor &soubor, icalcomponent *koren, const QString &nazevSouboru)
 {
     int zoneChanges = s_mostZoneChanges;
     for (icalcomponent *kalendar : kalendare(koren)) {
-        const ZonyPodleTzid zonyKalendare = zonySouboru(kalendar, soubor.zony, zoneChanges);
+        const ZonesByTzid zonyKalendare = fileZones(kalendar, soubor.zones, zoneChanges);
         const std::size_t prvni = soubor.udalosti.size();
         proKazdou(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
             if (!icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY))
@@ -138,26 +138,26 @@ void KalendarniSklad::Pamet::vyjmiPolozky(Soubor &soubor, icalcomponent *koren, 
                 continue;
             for (std::size_t j = prvni; j < soubor.udalosti.size(); ++j) {
                 if (!soubor.udalosti[j].rid && soubor.udalosti[j].uid == e.uid) {
-                    e.serie = static_cast<int>(j);
+                    e.series = static_cast<int>(j);
                     break;
                 }
             }
         }
         proKazdou(kalendar, ICAL_VTODO_COMPONENT, [&](icalcomponent *c) {
             if (!icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
-                soubor.ukoly.push_back(vyjmiUkol(c, zonyKalendare, nazevSouboru));
+                soubor.tasks.push_back(vyjmiUkol(c, zonyKalendare, nazevSouboru));
         });
     }
 }
 
-const std::map<QString, Soubor> &KalendarniSklad::Pamet::nacti(const Kolekce &kolekce, const QString &druh)
+const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &collections, const QString &druh)
 {
-    const QByteArray slozka = QFile::encodeName(kolekce.cesta);
-    if (!QFileInfo(kolekce.cesta).isDir() || ::access(slozka.constData(), R_OK | X_OK) != 0)
-        throw chybaSouboru(druh, kolekce, QStringLiteral("přečíst"), QStringLiteral("složka není dostupná."));
-    std::map<QString, Soubor> &stare = slozky[kolekce.cesta];
+    const QByteArray slozka = QFile::encodeName(collections.cesta);
+    if (!QFileInfo(collections.cesta).isDir() || ::access(slozka.constData(), R_OK | X_OK) != 0)
+        throw chybaSouboru(druh, collections, QStringLiteral("přečíst"), QStringLiteral("složka není dostupná."));
+    std::map<QString, Soubor> &stare = slozky[collections.cesta];
     std::map<QString, Soubor> nove;
-    for (const QString &cesta : Vdir::soubory(kolekce.cesta, QStringLiteral(".ics"))) {
+    for (const QString &cesta : Vdir::soubory(collections.cesta, QStringLiteral(".ics"))) {
         struct stat info {};
         if (::stat(QFile::encodeName(cesta).constData(), &info) != 0)
             continue;
@@ -171,47 +171,47 @@ const std::map<QString, Soubor> &KalendarniSklad::Pamet::nacti(const Kolekce &ko
     }
     stare = std::move(nove);
     // Zones no file holds any more.
-    std::erase_if(zony, [](const auto &par) { return par.second.use_count() == 1; });
+    std::erase_if(zones, [](const auto &par) { return par.second.use_count() == 1; });
     return stare;
 }
 
-KalendarniSklad::Pamet::Dokument KalendarniSklad::Pamet::otevri(const Kolekce &kolekce, const QString &cesta,
+CalendarStore::Memory::Document CalendarStore::Memory::otevri(const Collection &collections, const QString &cesta,
                                                                 const QString &druh)
 {
     QFile f(cesta);
     if (!f.open(QIODevice::ReadOnly) || f.size() > s_nejvetsiSoubor)
-        throw chybaSouboru(druh, kolekce, QStringLiteral("přečíst"), QStringLiteral("soubor nelze otevřít."));
+        throw chybaSouboru(druh, collections, QStringLiteral("přečíst"), QStringLiteral("soubor nelze otevřít."));
     const QByteArray obsah = f.readAll();
     const auto prilisSlozity = [&] {
-        return chybaSouboru(druh, kolekce, QStringLiteral("přečíst"), QStringLiteral("soubor je příliš složitý."));
+        return chybaSouboru(druh, collections, QStringLiteral("přečíst"), QStringLiteral("soubor je příliš složitý."));
     };
     if (!textWithinBudget(obsah))
         throw prilisSlozity();
-    Dokument d;
-    d.znacka = "X-MIVORA-SKRYTE-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16).toUpper();
-    const QByteArray text = skryjNezname(obsah, d.znacka, d.skryte);
+    Document d;
+    d.marker = "X-MIVORA-SKRYTE-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16).toUpper();
+    const QByteArray text = skryjNezname(obsah, d.marker, d.hidden);
     d.koren.reset(icalparser_parse_string(text.constData()));
     icalerror_clear_errno();
     if (!d.koren)
-        throw chybaSouboru(druh, kolekce, QStringLiteral("přečíst"), QStringLiteral("soubor je poškozený."));
+        throw chybaSouboru(druh, collections, QStringLiteral("přečíst"), QStringLiteral("soubor je poškozený."));
     const icalcomponent_kind druhKorene = icalcomponent_isa(d.koren.get());
     if (druhKorene != ICAL_VCALENDAR_COMPONENT && druhKorene != ICAL_XROOT_COMPONENT) {
         // A bare component is written back inside a calendar.
-        Komponenta obal = novyKalendar();
+        Component obal = novyKalendar();
         icalcomponent_add_component(obal.get(), d.koren.release());
         d.koren = std::move(obal);
     }
     int zoneChanges = s_mostZoneChanges;
     try {
         for (icalcomponent *kalendar : kalendare(d.koren.get()))
-            d.zony.insert(kalendar, zonySouboru(kalendar, d.drzene, zoneChanges));
+            d.zones.insert(kalendar, fileZones(kalendar, d.held, zoneChanges));
     } catch (const OverBudget &) {
         throw prilisSlozity();
     }
     return d;
 }
 
-void KalendarniSklad::Pamet::uloz(const Kolekce &kolekce, const QString &cesta, Dokument &dokument,
+void CalendarStore::Memory::uloz(const Collection &collections, const QString &cesta, Document &dokument,
                                   const QString &druh)
 {
     bool prazdny = true;
@@ -224,8 +224,8 @@ void KalendarniSklad::Pamet::uloz(const Kolekce &kolekce, const QString &cesta, 
         chyba = Vdir::smaz(cesta);
     } else {
         icalcomponent_strip_errors(dokument.koren.get());
-        chyba = Vdir::zapis(cesta, vratNezname(asText(dokument.koren.get()), dokument.znacka, dokument.skryte));
+        chyba = Vdir::zapis(cesta, vratNezname(asText(dokument.koren.get()), dokument.marker, dokument.hidden));
     }
     if (chyba)
-        throw chybaSouboru(druh, kolekce, QStringLiteral("zapsat"), malym(*chyba));
+        throw chybaSouboru(druh, collections, QStringLiteral("zapsat"), malym(*chyba));
 }

@@ -1,9 +1,9 @@
-#include "OsobniSluzba.h"
+#include "PersonalService.h"
 
 #include <QDesktopServices>
 #include <QSettings>
 
-OsobniSluzba::OsobniSluzba(std::shared_ptr<QSettings> settings, PristupKeSlozce pristup,
+PersonalService::PersonalService(std::shared_ptr<QSettings> settings, FolderAccess pristup,
                            std::function<void(QUrl)> otevri, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
@@ -13,11 +13,11 @@ OsobniSluzba::OsobniSluzba(std::shared_ptr<QSettings> settings, PristupKeSlozce 
 {
 }
 
-OsobniSluzba::~OsobniSluzba() = default;
+PersonalService::~PersonalService() = default;
 
-std::optional<QString> OsobniSluzba::grantAccess(const QString &koren)
+std::optional<QString> PersonalService::grantAccess(const QString &koren)
 {
-    std::optional<QString> chyba = m_pristup.povol(koren);
+    std::optional<QString> chyba = m_pristup.grant(koren);
     if (!chyba)
         setPotizIfAny(std::nullopt);
     refreshAuthorization();
@@ -26,27 +26,27 @@ std::optional<QString> OsobniSluzba::grantAccess(const QString &koren)
     return chyba;
 }
 
-void OsobniSluzba::revokeAccess()
+void PersonalService::revokeAccess()
 {
-    m_pristup.odeber();
+    m_pristup.revoke();
     setPotizIfAny(std::nullopt);
     refreshAuthorization();
     Q_EMIT authorizationStatusChanged();
 }
 
-void OsobniSluzba::refreshAuthorization()
+void PersonalService::refreshAuthorization()
 {
     setAuthorizationStatus(m_pristup.precti());
 }
 
-QCoro::Task<bool> OsobniSluzba::requestAccess()
+QCoro::Task<bool> PersonalService::requestAccess()
 {
     setPotizIfAny(std::nullopt);
     refreshAuthorization();
-    co_return m_authorizationStatus == PristupKeSlozce::povoleno;
+    co_return m_authorizationStatus == FolderAccess::povoleno;
 }
 
-void OsobniSluzba::openPrivacySettings()
+void PersonalService::openPrivacySettings()
 {
     const QUrl adresa = QUrl::fromLocalFile(m_pristup.koren());
     if (m_otevri)
@@ -55,7 +55,7 @@ void OsobniSluzba::openPrivacySettings()
         QDesktopServices::openUrl(adresa);
 }
 
-void OsobniSluzba::setAuthorizationStatus(int status)
+void PersonalService::setAuthorizationStatus(int status)
 {
     if (m_authorizationStatus == status)
         return;
@@ -63,7 +63,7 @@ void OsobniSluzba::setAuthorizationStatus(int status)
     Q_EMIT authorizationStatusChanged();
 }
 
-void OsobniSluzba::setPotizIfAny(std::optional<QString> text)
+void PersonalService::setPotizIfAny(std::optional<QString> text)
 {
     if (m_potizIfAny == text)
         return;

@@ -27,7 +27,7 @@
 /// the system's time-zone data knows is read with the system's zone, not the
 /// file's definition. One thread at a time (the services use the calendar
 /// thread).
-class KalendarniSklad
+class CalendarStore
 {
 public:
     /// Errors of the store beyond the services' own: a range or series too
@@ -48,9 +48,9 @@ public:
     };
 
     /// The longest range one listing may cover.
-    static constexpr int s_nejdelsiObdobiDni = 4 * 366;
+    static constexpr int s_longestSpanDays = 4 * 366;
     /// The most occurrences one listing may return.
-    static constexpr int s_nejvicVyskytu = 10000;
+    static constexpr int s_maxOccurrences = 10000;
 
     /// One occurrence of an event.
     struct Udalost {
@@ -59,15 +59,15 @@ public:
         std::optional<QString> nazev;
         QDateTime zacatek;
         QDateTime konec;
-        bool celodenni = false;
-        QString umisteni;
-        QString kolekceId;
+        bool allDay = false;
+        QString location;
+        QString collectionID;
     };
 
     /// An event found by id, for a change or a removal.
-    struct NalezenaUdalost {
+    struct FoundEvent {
         QString id;
-        QString kolekceId;
+        QString collectionID;
         QString nazev;
     };
 
@@ -75,7 +75,7 @@ public:
         QString nazev;
         QDateTime zacatek;
         QDateTime konec;
-        std::optional<QString> umisteni;
+        std::optional<QString> location;
     };
 
     /// The fields a change sets; absent ones stay as they are.
@@ -83,7 +83,7 @@ public:
         std::optional<QString> nazev;
         std::optional<QDateTime> zacatek;
         std::optional<QDateTime> konec;
-        std::optional<QString> umisteni;
+        std::optional<QString> location;
     };
 
     /// One to-do (a reminder). A repeating one is its current occurrence.
@@ -91,32 +91,32 @@ public:
         QString id;
         QString nazev;
         bool hotovo = false;
-        QString kolekceId;
+        QString collectionID;
         /// The due time (DUE, else DTSTART); absent when it has none.
-        std::optional<QDateTime> termin;
+        std::optional<QDateTime> due;
     };
 
     /// A place alarm: the place's title and coordinates, the radius in
     /// metres, and whether it fires on arriving (else on leaving).
-    struct MistoAlarmu {
+    struct AlarmPlace {
         QString nazev;
         double sirka = 0;
         double delka = 0;
-        double polomer = 200.0;
-        bool prijezd = true;
+        double radius = 200.0;
+        bool onArrival = true;
     };
 
-    struct NovyUkol {
+    struct NewTask {
         QString nazev;
         /// Stored to the minute, with an alarm at that moment.
-        std::optional<QDateTime> termin;
-        std::optional<MistoAlarmu> place;
+        std::optional<QDateTime> due;
+        std::optional<AlarmPlace> place;
     };
 
-    KalendarniSklad();
-    ~KalendarniSklad();
-    KalendarniSklad(const KalendarniSklad &) = delete;
-    KalendarniSklad &operator=(const KalendarniSklad &) = delete;
+    CalendarStore();
+    ~CalendarStore();
+    CalendarStore(const CalendarStore &) = delete;
+    CalendarStore &operator=(const CalendarStore &) = delete;
 
     /// The occurrences of the collections' events that overlap [od, do),
     /// sorted by start (a stable sort: equal starts keep path order). Throws
@@ -124,42 +124,42 @@ public:
     /// a single file that cannot be parsed is skipped, and so is one over
     /// its budget (too long lines, too many dates, time-zone or recurrence
     /// rules that expand too far), which `skipped` then names.
-    [[nodiscard]] std::vector<Udalost> udalosti(const std::vector<Kolekce> &kolekce, const QDateTime &od,
+    [[nodiscard]] std::vector<Udalost> udalosti(const std::vector<Collection> &collections, const QDateTime &od,
                                                 const QDateTime &do_);
     /// The texts for the files the last listing skipped as over budget,
     /// one sentence each.
     [[nodiscard]] const std::vector<QString> &skipped() const;
     /// The event or occurrence with this id in the collections, first in
     /// path order.
-    [[nodiscard]] std::optional<NalezenaUdalost> najdiUdalost(const std::vector<Kolekce> &kolekce,
+    [[nodiscard]] std::optional<FoundEvent> findEvent(const std::vector<Collection> &collections,
                                                               const QString &id);
     /// Writes a new event file into the collection; returns the new id.
     /// Throws endBeforeStart or file.
-    [[nodiscard]] QString vytvorUdalost(const Kolekce &kolekce, const NovaUdalost &udalost);
+    [[nodiscard]] QString addEvent(const Collection &collections, const NovaUdalost &udalost);
     /// Changes the event or the one occurrence (an override for it); returns
     /// the title after the change. Throws endBeforeStart when the result
     /// would end before it starts, or file. The caller has found the id.
-    [[nodiscard]] QString zmenUdalost(const std::vector<Kolekce> &kolekce, const QString &id,
+    [[nodiscard]] QString changeEvent(const std::vector<Collection> &collections, const QString &id,
                                       const ZmenaUdalosti &zmena);
     /// Removes the event, or only the one occurrence (an exception date and
     /// its override, if any); returns the title it had.
-    [[nodiscard]] QString smazUdalost(const std::vector<Kolekce> &kolekce, const QString &id);
+    [[nodiscard]] QString smazUdalost(const std::vector<Collection> &collections, const QString &id);
 
     /// The collections' to-dos in path order; completed ones only when asked.
-    [[nodiscard]] std::vector<Ukol> ukoly(const std::vector<Kolekce> &kolekce, bool vcetneHotovych);
+    [[nodiscard]] std::vector<Ukol> tasks(const std::vector<Collection> &collections, bool vcetneHotovych);
     /// The to-do with this id, first in path order.
-    [[nodiscard]] std::optional<Ukol> najdiUkol(const std::vector<Kolekce> &kolekce, const QString &id);
+    [[nodiscard]] std::optional<Ukol> findTask(const std::vector<Collection> &collections, const QString &id);
     /// Writes a new to-do file into the collection; returns the new id.
-    [[nodiscard]] QString vytvorUkol(const Kolekce &kolekce, const NovyUkol &ukol);
+    [[nodiscard]] QString addTask(const Collection &collections, const NewTask &ukol);
     /// Completes the to-do. A repeating one is moved to its next occurrence
     /// and stays open; only its last occurrence completes it. Returns the
     /// to-do as it was before.
-    [[nodiscard]] Ukol dokonciUkol(const std::vector<Kolekce> &kolekce, const QString &id);
+    [[nodiscard]] Ukol dokonciUkol(const std::vector<Collection> &collections, const QString &id);
 
     /// How many files the cache holds parsed, for tests.
-    [[nodiscard]] std::size_t vPameti() const;
+    [[nodiscard]] std::size_t memoryUse() const;
 
 private:
-    struct Pamet;
-    std::unique_ptr<Pamet> m_pamet;
+    struct Memory;
+    std::unique_ptr<Memory> m_pamet;
 };

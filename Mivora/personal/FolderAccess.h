@@ -13,15 +13,15 @@ class QSettings;
 /// window is the only place that grants it; until then the root counts as
 /// not determined. Settings: "<kind>.root" (a path; the default folder
 /// under $XDG_DATA_HOME/Mivora/ when absent) and "<kind>.accessGranted".
-class PristupKeSlozce
+class FolderAccess
 {
 public:
     /// The status values the services report, the same numbers a desktop
     /// permission prompt would give.
     enum Stav : int {
-        nerozhodnuto = 0,
-        omezeno = 1,
-        zamitnuto = 2,
+        notDetermined = 0,
+        restricted = 1,
+        denied = 2,
         povoleno = 3,
         jenZapis = 4,
     };
@@ -29,13 +29,13 @@ public:
     /// `druh` is the settings prefix ("calendar", "reminders", "contacts"),
     /// `vychoziSlozka` the folder name under $XDG_DATA_HOME/Mivora/ and
     /// `nazevKolekce` the title of the collection made in an empty root on grant.
-    PristupKeSlozce(std::shared_ptr<QSettings> settings, QString druh, QString vychoziSlozka, QString nazevKolekce);
+    FolderAccess(std::shared_ptr<QSettings> settings, QString druh, QString vychoziSlozka, QString nazevKolekce);
 
     /// The root in use: the stored path, or the default one.
     [[nodiscard]] QString koren() const;
-    [[nodiscard]] QString vychoziKoren() const;
+    [[nodiscard]] QString defaultRoot() const;
     /// Whether the user granted access in the window.
-    [[nodiscard]] bool povolenoUzivatelem() const;
+    [[nodiscard]] bool grantedByUser() const;
     /// The status as it stands now: not determined until granted; granted
     /// and the root a readable folder: allowed; granted but unreadable:
     /// denied.
@@ -45,9 +45,9 @@ public:
     /// one), creates it when missing (owner only) and, when it holds no
     /// collection yet, one collection for the first items. Returns the Czech
     /// error text when the folder cannot be made; nothing is stored then.
-    [[nodiscard]] std::optional<QString> povol(const QString &koren);
+    [[nodiscard]] std::optional<QString> grant(const QString &koren);
     /// Takes the grant back; the files stay where they are.
-    void odeber();
+    void revoke();
 
 private:
     std::shared_ptr<QSettings> m_settings;

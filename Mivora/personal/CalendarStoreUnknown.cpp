@@ -1,11 +1,11 @@
-#include "KalendarniSkladVnitrek.h"
+#include "CalendarStoreInternal.h"
 
 // libical drops properties and components whose names it does not know
 // (RFC 9074's PROXIMITY, RFC 9073's VLOCATION, a vendor's BEGIN:X-…) when it
 // parses. Before an edit such lines are swapped for a marker property that
 // it keeps, and put back verbatim when the file is written.
 
-namespace KalendarniSkladVnitrek {
+namespace CalendarStoreInternal {
 
 namespace {
 
@@ -58,7 +58,7 @@ bool neznamaVlastnost(const QByteArray &nazev)
 
 } // namespace
 
-QByteArray skryjNezname(const QByteArray &text, const QByteArray &znacka, std::vector<QByteArray> &skryte)
+QByteArray skryjNezname(const QByteArray &text, const QByteArray &marker, std::vector<QByteArray> &hidden)
 {
     const std::vector<Radek> vstup = radky(text);
     QByteArray vystup;
@@ -88,8 +88,8 @@ QByteArray skryjNezname(const QByteArray &text, const QByteArray &znacka, std::v
         QByteArray blok;
         for (std::size_t j = i; j <= posledni; ++j)
             blok += vstup[j].surovy + "\r\n";
-        vystup += znacka + ':' + QByteArray::number(qulonglong(skryte.size())) + "\r\n";
-        skryte.push_back(blok);
+        vystup += marker + ':' + QByteArray::number(qulonglong(hidden.size())) + "\r\n";
+        hidden.push_back(blok);
         i = posledni;
     }
     return vystup;
@@ -112,15 +112,15 @@ QByteArray slozRadek(const QByteArray &radek)
     return vysledek + radek.mid(zacatek) + "\r\n";
 }
 
-QByteArray vratNezname(const QByteArray &text, const QByteArray &znacka, const std::vector<QByteArray> &skryte)
+QByteArray vratNezname(const QByteArray &text, const QByteArray &marker, const std::vector<QByteArray> &hidden)
 {
     QByteArray vystup;
     for (const Radek &r : radky(text)) {
-        if (!znacka.isEmpty() && jmeno(r.logicky) == znacka) {
+        if (!marker.isEmpty() && jmeno(r.logicky) == marker) {
             bool ok = false;
             const qulonglong index = hodnota(r.logicky).toULongLong(&ok);
-            if (ok && index < skryte.size())
-                vystup += skryte[index];
+            if (ok && index < hidden.size())
+                vystup += hidden[index];
             continue;
         }
         vystup += slozRadek(r.logicky);
@@ -128,4 +128,4 @@ QByteArray vratNezname(const QByteArray &text, const QByteArray &znacka, const s
     return vystup;
 }
 
-} // namespace KalendarniSkladVnitrek
+} // namespace CalendarStoreInternal

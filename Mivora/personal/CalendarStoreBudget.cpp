@@ -1,8 +1,8 @@
-#include "KalendarniSkladVnitrek.h"
+#include "CalendarStoreInternal.h"
 
 #include <QFileInfo>
 
-namespace KalendarniSkladVnitrek {
+namespace CalendarStoreInternal {
 
 namespace {
 
@@ -78,7 +78,7 @@ bool zoneWithinBudget(icalcomponent *vtimezone, int &changes)
             // step count can bound.
             if (rule.freq != ICAL_YEARLY_RECURRENCE)
                 return false;
-            std::unique_ptr<icalrecur_iterator, UvolniIterator> it(icalrecur_iterator_new(rule, start));
+            std::unique_ptr<icalrecur_iterator, FreeIterator> it(icalrecur_iterator_new(rule, start));
             if (!it)
                 continue;
             for (;;) {
@@ -109,10 +109,10 @@ bool ruleWithinBudget(const icalrecurrencetype &rule)
     return rule.freq != ICAL_SECONDLY_RECURRENCE || empty(rule.by_hour);
 }
 
-QString skippedText(const Kolekce &kolekce, const QString &path)
+QString skippedText(const Collection &collections, const QString &path)
 {
     return QStringLiteral("Kalendářní soubor „%1“ v kalendáři „%2“ je příliš složitý, přeskočil jsem ho.")
-        .arg(QFileInfo(path).fileName(), kolekce.nazev);
+        .arg(QFileInfo(path).fileName(), collections.nazev);
 }
 
-} // namespace KalendarniSkladVnitrek
+} // namespace CalendarStoreInternal

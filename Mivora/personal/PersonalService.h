@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PristupKeSlozce.h"
+#include "FolderAccess.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -18,7 +18,7 @@ class QSettings;
 /// on this system asks the user for such access, so `requestAccess` only
 /// reads the state again; the window's `grantAccess` is the one grant.
 /// Observed values notify only when they change. Main thread only.
-class OsobniSluzba : public QObject
+class PersonalService : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int authorizationStatus READ authorizationStatus NOTIFY authorizationStatusChanged)
@@ -27,14 +27,14 @@ class OsobniSluzba : public QObject
     Q_PROPERTY(QString root READ root NOTIFY authorizationStatusChanged)
 
 public:
-    ~OsobniSluzba() override;
+    ~PersonalService() override;
 
     [[nodiscard]] int authorizationStatus() const { return m_authorizationStatus; }
     [[nodiscard]] const std::optional<QString> &potizIfAny() const { return m_potizIfAny; }
     [[nodiscard]] QString potiz() const { return m_potizIfAny.value_or(QString()); }
     /// The root folder in use and the default one.
     [[nodiscard]] QString root() const { return m_pristup.koren(); }
-    [[nodiscard]] QString defaultRoot() const { return m_pristup.vychoziKoren(); }
+    [[nodiscard]] QString defaultRoot() const { return m_pristup.defaultRoot(); }
 
     /// The window's grant for `koren` (empty: the current root); then the
     /// state is read again. Returns the Czech error text on failure.
@@ -43,7 +43,7 @@ public:
     /// the state is read again.
     void revokeAccess();
     /// Whether the user granted access in the window, readable folder or not.
-    [[nodiscard]] bool accessGranted() const { return m_pristup.povolenoUzivatelem(); }
+    [[nodiscard]] bool accessGranted() const { return m_pristup.grantedByUser(); }
     /// Reads the state again (the window does so when it is activated).
     virtual void refreshAuthorization();
     /// Never asks anyone: clears the access error, reads the state again and
@@ -60,7 +60,7 @@ Q_SIGNALS:
 
 protected:
     /// `otevri` opens a folder; empty means the desktop's file manager.
-    OsobniSluzba(std::shared_ptr<QSettings> settings, PristupKeSlozce pristup, std::function<void(QUrl)> otevri,
+    PersonalService(std::shared_ptr<QSettings> settings, FolderAccess pristup, std::function<void(QUrl)> otevri,
                  QObject *parent);
 
     void setAuthorizationStatus(int status);
@@ -69,8 +69,8 @@ protected:
 
 private:
     std::shared_ptr<QSettings> m_settings;
-    PristupKeSlozce m_pristup;
+    FolderAccess m_pristup;
     std::function<void(QUrl)> m_otevri;
-    int m_authorizationStatus = PristupKeSlozce::nerozhodnuto;
+    int m_authorizationStatus = FolderAccess::notDetermined;
     std::optional<QString> m_potizIfAny;
 };

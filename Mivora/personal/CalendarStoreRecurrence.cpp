@@ -1,55 +1,55 @@
-#include "KalendarniSkladVnitrek.h"
+#include "CalendarStoreInternal.h"
 
 #include <algorithm>
 
-namespace KalendarniSkladVnitrek {
+namespace CalendarStoreInternal {
 
-std::optional<Sekundy> konecVyskytu(const Vevent &e, const icaltimetype &zac, Sekundy zacS, const QTimeZone &mistni)
+std::optional<Seconds> konecVyskytu(const Vevent &e, const icaltimetype &zac, Seconds zacS, const QTimeZone &local)
 {
-    std::optional<Sekundy> konec;
+    std::optional<Seconds> konec;
     if (e.konec) {
         if (e.konec->zone == e.zacatek.zone && e.konec->is_date == e.zacatek.is_date) {
-            konec = okamzik(posun(zac, rozdilHodin(*e.konec, e.zacatek)), mistni);
+            konec = instant(posun(zac, rozdilHodin(*e.konec, e.zacatek)), local);
         } else {
-            const auto a = okamzik(e.zacatek, mistni);
-            const auto b = okamzik(*e.konec, mistni);
+            const auto a = instant(e.zacatek, local);
+            const auto b = instant(*e.konec, local);
             if (a && b)
                 konec = zacS + (*b - *a);
         }
-    } else if (e.trvani) {
-        konec = okamzik(posun(zac, icaldurationtype_as_int(*e.trvani)), mistni);
+    } else if (e.duration) {
+        konec = instant(posun(zac, icaldurationtype_as_int(*e.duration)), local);
     } else if (zac.is_date) {
-        konec = okamzik(posun(zac, s_den), mistni);
+        konec = instant(posun(zac, s_den), local);
     }
     return std::max(konec.value_or(zacS), zacS);
 }
 
-std::vector<Vyskyt> vyskyty(const Vevent &e, Sekundy od, Sekundy do_, const QTimeZone &mistni, Budget &budget)
+std::vector<Occurrence> vyskyty(const Vevent &e, Seconds od, Seconds do_, const QTimeZone &local, Budget &budget)
 {
-    std::vector<Vyskyt> vysledek;
+    std::vector<Occurrence> vysledek;
     const auto pridej = [&](const icaltimetype &t) {
-        const auto s = okamzik(t, mistni);
+        const auto s = instant(t, local);
         if (!s || *s < od || *s >= do_)
             return;
         vysledek.push_back({t, *s});
-        if (vysledek.size() > 2 * static_cast<std::size_t>(KalendarniSklad::s_nejvicVyskytu))
-            throw KalendarniSklad::Chyba::tooManyOccurrences();
+        if (vysledek.size() > 2 * static_cast<std::size_t>(CalendarStore::s_maxOccurrences))
+            throw CalendarStore::Chyba::tooManyOccurrences();
     };
     pridej(e.zacatek);
-    for (const QByteArray &text : e.pravidla) {
+    for (const QByteArray &text : e.rules) {
         const icalrecurrencetype pravidlo = icalrecurrencetype_from_string(text.constData());
         icalerror_clear_errno();
         if (pravidlo.freq == ICAL_NO_RECURRENCE)
             continue;
         if (!ruleWithinBudget(pravidlo))
             throw OverBudget{};
-        std::unique_ptr<icalrecur_iterator, UvolniIterator> it(icalrecur_iterator_new(pravidlo, e.zacatek));
+        std::unique_ptr<icalrecur_iterator, FreeIterator> it(icalrecur_iterator_new(pravidlo, e.zacatek));
         if (!it)
             continue;
         // Without COUNT the rule can start next to the range instead of
         // walking from a DTSTART that may lie decades back.
         if (pravidlo.count == 0) {
-            const icaltimetype start = veForme(od - 2 * s_den, e.zacatek, mistni, true);
+            const icaltimetype start = veForme(od - 2 * s_den, e.zacatek, local, true);
             // Some rules cannot be started late; they walk from DTSTART.
             if (icaltime_compare(start, e.zacatek) > 0 && !icalrecur_iterator_set_start(it.get(), start))
                 it.reset(icalrecur_iterator_new(pravidlo, e.zacatek));
@@ -63,7 +63,7 @@ std::vector<Vyskyt> vyskyty(const Vevent &e, Sekundy od, Sekundy do_, const QTim
                 break;
             n.zone = e.zacatek.zone;
             n.is_date = e.zacatek.is_date;
-            const auto s = okamzik(n, mistni);
+            const auto s = instant(n, local);
             if (s && *s >= do_)
                 break;
             pridej(n);
@@ -72,28 +72,28 @@ std::vector<Vyskyt> vyskyty(const Vevent &e, Sekundy od, Sekundy do_, const QTim
     for (const icaltimetype &t : e.rdata)
         pridej(t);
     std::stable_sort(vysledek.begin(), vysledek.end(),
-                     [](const Vyskyt &a, const Vyskyt &b) { return a.okamzik < b.okamzik; });
+                     [](const Occurrence &a, const Occurrence &b) { return a.instant < b.instant; });
     vysledek.erase(std::unique(vysledek.begin(), vysledek.end(),
-                               [](const Vyskyt &a, const Vyskyt &b) { return a.okamzik == b.okamzik; }),
+                               [](const Occurrence &a, const Occurrence &b) { return a.instant == b.instant; }),
                    vysledek.end());
     if (!e.exdata.empty()) {
-        std::erase_if(vysledek, [&](const Vyskyt &v) {
+        std::erase_if(vysledek, [&](const Occurrence &v) {
             return std::any_of(e.exdata.begin(), e.exdata.end(), [&](const icaltimetype &x) {
                 if (x.is_date)
                     return x.year == v.zacatek.year && x.month == v.zacatek.month && x.day == v.zacatek.day;
-                return okamzik(x, mistni) == v.okamzik;
+                return instant(x, local) == v.instant;
             });
         });
     }
     return vysledek;
 }
 
-bool jeVyjimkou(const Vevent &serie, const QString &hledany, const QTimeZone &mistni)
+bool jeVyjimkou(const Vevent &series, const QString &hledany, const QTimeZone &local)
 {
-    return std::any_of(serie.exdata.begin(), serie.exdata.end(), [&](const icaltimetype &x) {
-        const auto s = okamzik(x, mistni);
+    return std::any_of(series.exdata.begin(), series.exdata.end(), [&](const icaltimetype &x) {
+        const auto s = instant(x, local);
         return s && klic(x, *s) == hledany;
     });
 }
 
-} // namespace KalendarniSkladVnitrek
+} // namespace CalendarStoreInternal

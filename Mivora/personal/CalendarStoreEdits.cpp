@@ -1,16 +1,16 @@
-#include "KalendarniSklad.h"
-#include "KalendarniSkladVnitrek.h"
+#include "CalendarStore.h"
+#include "CalendarStoreInternal.h"
 
 #include <QFileInfo>
 
-using namespace KalendarniSkladVnitrek;
+using namespace CalendarStoreInternal;
 
-QString KalendarniSklad::vytvorUdalost(const Kolekce &kolekce, const NovaUdalost &udalost)
+QString CalendarStore::addEvent(const Collection &collections, const NovaUdalost &udalost)
 {
     if (!udalost.zacatek.isValid() || !udalost.konec.isValid() || udalost.konec < udalost.zacatek)
         throw Chyba::endBeforeStart();
-    overZapis(kolekce, s_kalendar);
-    Komponenta kalendar = novyKalendar();
+    overZapis(collections, s_kalendar);
+    Component kalendar = novyKalendar();
     icalcomponent *e = icalcomponent_new(ICAL_VEVENT_COMPONENT);
     const QString uid = novyUid();
     icalcomponent_add_property(e, icalproperty_new_uid(uid.toUtf8().constData()));
@@ -18,10 +18,10 @@ QString KalendarniSklad::vytvorUdalost(const Kolekce &kolekce, const NovaUdalost
     icalcomponent_add_property(e, icalproperty_new_dtstart(utc(udalost.zacatek)));
     icalcomponent_add_property(e, icalproperty_new_dtend(utc(udalost.konec)));
     icalcomponent_add_property(e, icalproperty_new_summary(udalost.nazev.toUtf8().constData()));
-    if (udalost.umisteni && !udalost.umisteni->isEmpty())
-        icalcomponent_add_property(e, icalproperty_new_location(udalost.umisteni->toUtf8().constData()));
+    if (udalost.location && !udalost.location->isEmpty())
+        icalcomponent_add_property(e, icalproperty_new_location(udalost.location->toUtf8().constData()));
     icalcomponent_add_component(kalendar.get(), e);
-    ulozNovy(kolekce, kalendar.get(), s_kalendar);
+    ulozNovy(collections, kalendar.get(), s_kalendar);
     return uid;
 }
 
@@ -62,63 +62,63 @@ PersonalError neniUdalost() { return PersonalError(QStringLiteral("Tato událost
 
 } // namespace
 
-struct KalendarniSklad::Pamet::OtevrenaUdalost {
-    Nalez nalez;
-    Dokument dokument;
+struct CalendarStore::Memory::OpenEvent {
+    Match nalez;
+    Document dokument;
     Cast cast;
-    ZonyPodleTzid zony;
+    ZonesByTzid zones;
     QString nazevSouboru;
 };
 
-KalendarniSklad::Pamet::OtevrenaUdalost KalendarniSklad::Pamet::otevriUdalost(const std::vector<Kolekce> &kolekce,
+CalendarStore::Memory::OpenEvent CalendarStore::Memory::otevriUdalost(const std::vector<Collection> &collections,
                                                                               const QString &id)
 {
-    auto nalez = najdiUdalost(kolekce, id);
+    auto nalez = findEvent(collections, id);
     if (!nalez)
         throw neniUdalost();
-    overZapis(*nalez->kolekce, s_kalendar);
-    Dokument dokument = otevri(*nalez->kolekce, nalez->cesta, s_kalendar);
+    overZapis(*nalez->collections, s_kalendar);
+    Document dokument = otevri(*nalez->collections, nalez->cesta, s_kalendar);
     const Cast cast = najdiCast(dokument.koren.get(), nalez->uid, nalez->bezUid);
     if (!cast.kalendar)
         throw neniUdalost();
-    ZonyPodleTzid zony = dokument.zony[cast.kalendar];
+    ZonesByTzid zones = dokument.zones[cast.kalendar];
     QString nazevSouboru = QFileInfo(nalez->cesta).fileName();
-    return {std::move(*nalez), std::move(dokument), cast, std::move(zony), std::move(nazevSouboru)};
+    return {std::move(*nalez), std::move(dokument), cast, std::move(zones), std::move(nazevSouboru)};
 }
 
-QString KalendarniSklad::zmenUdalost(const std::vector<Kolekce> &kolekce, const QString &id,
+QString CalendarStore::changeEvent(const std::vector<Collection> &collections, const QString &id,
                                      const ZmenaUdalosti &zmena)
 {
-    auto [nalez, dokument, cast, zony, nazevSouboru] = m_pamet->otevriUdalost(kolekce, id);
-    const Kolekce &k = *nalez.kolekce;
-    const QTimeZone &mistni = m_pamet->mistni;
+    auto [nalez, dokument, cast, zones, nazevSouboru] = m_pamet->otevriUdalost(collections, id);
+    const Collection &k = *nalez.collections;
+    const QTimeZone &local = m_pamet->local;
 
     icalcomponent *cil = nullptr;
-    Komponenta novyPrepis;
+    Component novyPrepis;
     if (nalez.klic.isEmpty()) {
         cil = cast.hlavni;
     } else {
         for (icalcomponent *c : cast.prepisy) {
-            const Vevent o = vyjmiUdalost(c, zony, nazevSouboru);
-            const auto s = o.rid ? okamzik(*o.rid, mistni) : std::nullopt;
+            const Vevent o = vyjmiUdalost(c, zones, nazevSouboru);
+            const auto s = o.rid ? instant(*o.rid, local) : std::nullopt;
             if (s && klic(*o.rid, *s) == nalez.klic)
                 cil = c;
         }
         if (!cil && cast.hlavni) {
             // A new override: the series' properties for this one occurrence.
-            const Vevent serie = vyjmiUdalost(cast.hlavni, zony, nazevSouboru);
-            const Vyskyt *vyskyt = nullptr;
-            const auto rid = okamzikKlice(nalez.klic, mistni);
-            std::vector<Vyskyt> v;
+            const Vevent series = vyjmiUdalost(cast.hlavni, zones, nazevSouboru);
+            const Occurrence *vyskyt = nullptr;
+            const auto rid = okamzikKlice(nalez.klic, local);
+            std::vector<Occurrence> v;
             Budget budget;
             try {
                 if (rid)
-                    v = vyskyty(serie, *rid, *rid + 1, mistni, budget);
+                    v = vyskyty(series, *rid, *rid + 1, local, budget);
             } catch (const OverBudget &) {
                 v.clear();
             }
-            for (const Vyskyt &x : v) {
-                if (klic(x.zacatek, x.okamzik) == nalez.klic)
+            for (const Occurrence &x : v) {
+                if (klic(x.zacatek, x.instant) == nalez.klic)
                     vyskyt = &x;
             }
             if (!vyskyt)
@@ -129,12 +129,12 @@ QString KalendarniSklad::zmenUdalost(const std::vector<Kolekce> &kolekce, const 
                                            ICAL_EXRULE_PROPERTY, ICAL_RECURRENCEID_PROPERTY})
                 odeberVlastnosti(cil, druh);
             const QByteArray tzid = tzidVlastnosti(cast.hlavni, ICAL_DTSTART_PROPERTY);
-            const icaltimetype zacatek = veForme(vyskyt->okamzik, serie.zacatek, mistni, true);
+            const icaltimetype zacatek = veForme(vyskyt->instant, series.zacatek, local, true);
             zapisCas(cil, ICAL_RECURRENCEID_PROPERTY, zacatek, tzid);
             zapisCas(cil, ICAL_DTSTART_PROPERTY, zacatek, tzid);
-            if (serie.konec) {
-                const Sekundy konec = *konecVyskytu(serie, vyskyt->zacatek, vyskyt->okamzik, mistni);
-                zapisCas(cil, ICAL_DTEND_PROPERTY, veForme(konec, *serie.konec, mistni, true),
+            if (series.konec) {
+                const Seconds konec = *konecVyskytu(series, vyskyt->zacatek, vyskyt->instant, local);
+                zapisCas(cil, ICAL_DTEND_PROPERTY, veForme(konec, *series.konec, local, true),
                          tzidVlastnosti(cast.hlavni, ICAL_DTEND_PROPERTY));
             }
         }
@@ -142,36 +142,36 @@ QString KalendarniSklad::zmenUdalost(const std::vector<Kolekce> &kolekce, const 
     if (!cil)
         throw neniUdalost();
 
-    const Vevent puvodni = vyjmiUdalost(cil, zony, nazevSouboru);
+    const Vevent puvodni = vyjmiUdalost(cil, zones, nazevSouboru);
     if (zmena.zacatek || zmena.konec) {
-        const auto staryZac = okamzik(puvodni.zacatek, mistni);
+        const auto staryZac = instant(puvodni.zacatek, local);
         if (!staryZac)
             throw neniUdalost();
-        const Sekundy staryKon = *konecVyskytu(puvodni, puvodni.zacatek, *staryZac, mistni);
-        const Sekundy zac = zmena.zacatek ? zmena.zacatek->toSecsSinceEpoch() : *staryZac;
-        const Sekundy kon = zmena.konec ? zmena.konec->toSecsSinceEpoch() : staryKon;
+        const Seconds staryKon = *konecVyskytu(puvodni, puvodni.zacatek, *staryZac, local);
+        const Seconds zac = zmena.zacatek ? zmena.zacatek->toSecsSinceEpoch() : *staryZac;
+        const Seconds kon = zmena.konec ? zmena.konec->toSecsSinceEpoch() : staryKon;
         if ((zmena.zacatek && !zmena.zacatek->isValid()) || (zmena.konec && !zmena.konec->isValid()) || kon < zac)
             throw Chyba::endBeforeStart();
         // New times keep the event's zone; a floating or all-day event gets
         // UTC, unless both ends are still whole local days.
         icaltimetype vzor = puvodni.zacatek;
         if (vzor.is_date) {
-            const auto pulnoc = [&](Sekundy s) { return QDateTime::fromSecsSinceEpoch(s, mistni).time() == QTime(0, 0); };
+            const auto pulnoc = [&](Seconds s) { return QDateTime::fromSecsSinceEpoch(s, local).time() == QTime(0, 0); };
             if (!(pulnoc(zac) && pulnoc(kon)))
                 vzor.is_date = 0;
         }
         const QByteArray tzid = tzidVlastnosti(cil, ICAL_DTSTART_PROPERTY);
-        zapisCas(cil, ICAL_DTSTART_PROPERTY, veForme(zac, vzor, mistni, false), tzid);
+        zapisCas(cil, ICAL_DTSTART_PROPERTY, veForme(zac, vzor, local, false), tzid);
         odeberVlastnosti(cil, ICAL_DURATION_PROPERTY);
-        zapisCas(cil, ICAL_DTEND_PROPERTY, veForme(kon, vzor, mistni, false), tzid);
+        zapisCas(cil, ICAL_DTEND_PROPERTY, veForme(kon, vzor, local, false), tzid);
     }
     if (zmena.nazev)
         nastavText(cil, ICAL_SUMMARY_PROPERTY, *zmena.nazev);
-    if (zmena.umisteni) {
-        if (zmena.umisteni->isEmpty())
+    if (zmena.location) {
+        if (zmena.location->isEmpty())
             odeberVlastnosti(cil, ICAL_LOCATION_PROPERTY);
         else
-            nastavText(cil, ICAL_LOCATION_PROPERTY, *zmena.umisteni);
+            nastavText(cil, ICAL_LOCATION_PROPERTY, *zmena.location);
     }
     oznacZmenu(cil);
     if (novyPrepis)
@@ -180,12 +180,12 @@ QString KalendarniSklad::zmenUdalost(const std::vector<Kolekce> &kolekce, const 
     return zmena.nazev ? *zmena.nazev : puvodni.nazev.value_or(QString());
 }
 
-QString KalendarniSklad::smazUdalost(const std::vector<Kolekce> &kolekce, const QString &id)
+QString CalendarStore::smazUdalost(const std::vector<Collection> &collections, const QString &id)
 {
-    auto [nalez, dokument, cast, zony, nazevSouboru] = m_pamet->otevriUdalost(kolekce, id);
-    const Kolekce &k = *nalez.kolekce;
-    const QTimeZone &mistni = m_pamet->mistni;
-    const auto odeber = [&](icalcomponent *c) {
+    auto [nalez, dokument, cast, zones, nazevSouboru] = m_pamet->otevriUdalost(collections, id);
+    const Collection &k = *nalez.collections;
+    const QTimeZone &local = m_pamet->local;
+    const auto revoke = [&](icalcomponent *c) {
         icalcomponent_remove_component(cast.kalendar, c);
         icalcomponent_free(c);
     };
@@ -193,26 +193,26 @@ QString KalendarniSklad::smazUdalost(const std::vector<Kolekce> &kolekce, const 
     if (nalez.klic.isEmpty()) {
         if (!cast.hlavni)
             throw neniUdalost();
-        odeber(cast.hlavni);
+        revoke(cast.hlavni);
     } else {
-        std::optional<Sekundy> rid;
+        std::optional<Seconds> rid;
         for (icalcomponent *c : cast.prepisy) {
-            const Vevent o = vyjmiUdalost(c, zony, nazevSouboru);
-            const auto s = o.rid ? okamzik(*o.rid, mistni) : std::nullopt;
+            const Vevent o = vyjmiUdalost(c, zones, nazevSouboru);
+            const auto s = o.rid ? instant(*o.rid, local) : std::nullopt;
             if (s && klic(*o.rid, *s) == nalez.klic) {
                 rid = s;
-                odeber(c);
+                revoke(c);
             }
         }
         if (cast.hlavni) {
-            const Vevent serie = vyjmiUdalost(cast.hlavni, zony, nazevSouboru);
+            const Vevent series = vyjmiUdalost(cast.hlavni, zones, nazevSouboru);
             if (!rid)
-                rid = okamzikKlice(nalez.klic, mistni);
+                rid = okamzikKlice(nalez.klic, local);
             if (!rid)
                 throw neniUdalost();
             // The exception date in the series' own form, as other programs
             // compare it with DTSTART.
-            zapisCas(cast.hlavni, ICAL_EXDATE_PROPERTY, veForme(*rid, serie.zacatek, mistni, true),
+            zapisCas(cast.hlavni, ICAL_EXDATE_PROPERTY, veForme(*rid, series.zacatek, local, true),
                      tzidVlastnosti(cast.hlavni, ICAL_DTSTART_PROPERTY), true);
             oznacZmenu(cast.hlavni);
         } else if (!rid) {

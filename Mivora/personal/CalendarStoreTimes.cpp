@@ -1,8 +1,8 @@
-#include "KalendarniSkladVnitrek.h"
+#include "CalendarStoreInternal.h"
 
 #include <algorithm>
 
-namespace KalendarniSkladVnitrek {
+namespace CalendarStoreInternal {
 
 icaltimezone *systemZone(const char *tzid)
 {
@@ -13,16 +13,16 @@ icaltimezone *systemZone(const char *tzid)
     return icaltimezone_get_builtin_timezone_from_tzid(tzid);
 }
 
-icaltimezone *najdiZonu(const char *tzid, const ZonyPodleTzid &zony)
+icaltimezone *najdiZonu(const char *tzid, const ZonesByTzid &zones)
 {
     if (icaltimezone *z = systemZone(tzid))
         return z;
     if (!tzid || !*tzid)
         return nullptr;
-    return zony.value(QByteArray(tzid));
+    return zones.value(QByteArray(tzid));
 }
 
-std::optional<icaltimetype> casVlastnosti(icalproperty *p, const ZonyPodleTzid &zony)
+std::optional<icaltimetype> casVlastnosti(icalproperty *p, const ZonesByTzid &zones)
 {
     if (!p)
         return std::nullopt;
@@ -55,27 +55,27 @@ std::optional<icaltimetype> casVlastnosti(icalproperty *p, const ZonyPodleTzid &
     if (icaltime_is_utc(t))
         return t;
     icalparameter *tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
-    t.zone = tzid ? najdiZonu(icalparameter_get_tzid(tzid), zony) : nullptr;
+    t.zone = tzid ? najdiZonu(icalparameter_get_tzid(tzid), zones) : nullptr;
     return t;
 }
 
-std::optional<Sekundy> okamzik(const icaltimetype &t, const QTimeZone &mistni)
+std::optional<Seconds> instant(const icaltimetype &t, const QTimeZone &local)
 {
     if (t.is_date || !t.zone) {
         const QDate den(t.year, t.month, t.day);
         const QTime cas = t.is_date ? QTime(0, 0) : QTime(t.hour, t.minute, std::min(t.second, 59));
-        const QDateTime dt(den, cas, mistni);
+        const QDateTime dt(den, cas, local);
         if (!dt.isValid())
             return std::nullopt;
         return dt.toSecsSinceEpoch();
     }
-    return static_cast<Sekundy>(icaltime_as_timet_with_zone(t, t.zone));
+    return static_cast<Seconds>(icaltime_as_timet_with_zone(t, t.zone));
 }
 
-icaltimetype veForme(Sekundy s, const icaltimetype &vzor, const QTimeZone &mistni, bool plovouci)
+icaltimetype veForme(Seconds s, const icaltimetype &vzor, const QTimeZone &local, bool plovouci)
 {
     if (vzor.is_date || (!vzor.zone && plovouci)) {
-        const QDateTime dt = QDateTime::fromSecsSinceEpoch(s, mistni);
+        const QDateTime dt = QDateTime::fromSecsSinceEpoch(s, local);
         icaltimetype t = icaltime_null_time();
         t.year = dt.date().year();
         t.month = dt.date().month();
@@ -95,7 +95,7 @@ icaltimetype veForme(Sekundy s, const icaltimetype &vzor, const QTimeZone &mistn
     return t;
 }
 
-icaltimetype posun(icaltimetype t, Sekundy o)
+icaltimetype posun(icaltimetype t, Seconds o)
 {
     if (t.is_date)
         icaltime_adjust(&t, static_cast<int>(o / s_den), 0, 0, 0);
@@ -104,29 +104,29 @@ icaltimetype posun(icaltimetype t, Sekundy o)
     return t;
 }
 
-Sekundy rozdilHodin(const icaltimetype &a, const icaltimetype &b)
+Seconds rozdilHodin(const icaltimetype &a, const icaltimetype &b)
 {
     return icaldurationtype_as_int(icaltime_subtract(a, b));
 }
 
-QString klic(const icaltimetype &rid, Sekundy s)
+QString klic(const icaltimetype &rid, Seconds s)
 {
     if (rid.is_date)
         return QString::asprintf("%04d%02d%02d", rid.year, rid.month, rid.day);
     return QDateTime::fromSecsSinceEpoch(s, Qt::UTC).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
 }
 
-std::optional<Sekundy> okamzikKlice(const QString &k, const QTimeZone &mistni)
+std::optional<Seconds> okamzikKlice(const QString &k, const QTimeZone &local)
 {
     if (k.size() == 8) {
-        const QDateTime dt(QDate::fromString(k, QStringLiteral("yyyyMMdd")), QTime(0, 0), mistni);
-        return dt.isValid() ? std::optional<Sekundy>(dt.toSecsSinceEpoch()) : std::nullopt;
+        const QDateTime dt(QDate::fromString(k, QStringLiteral("yyyyMMdd")), QTime(0, 0), local);
+        return dt.isValid() ? std::optional<Seconds>(dt.toSecsSinceEpoch()) : std::nullopt;
     }
     if (k.size() != 16 || k[8] != QLatin1Char('T') || k[15] != QLatin1Char('Z'))
         return std::nullopt;
     const QDateTime dt(QDate::fromString(k.left(8), QStringLiteral("yyyyMMdd")),
                        QTime::fromString(k.mid(9, 6), QStringLiteral("HHmmss")), Qt::UTC);
-    return dt.isValid() ? std::optional<Sekundy>(dt.toSecsSinceEpoch()) : std::nullopt;
+    return dt.isValid() ? std::optional<Seconds>(dt.toSecsSinceEpoch()) : std::nullopt;
 }
 
 icaltimetype utcTed()
@@ -140,6 +140,6 @@ icaltimetype utc(const QDateTime &cas)
                                          icaltimezone_get_utc_timezone());
 }
 
-QDateTime casVystupu(Sekundy s, const QTimeZone &mistni) { return QDateTime::fromSecsSinceEpoch(s, mistni); }
+QDateTime casVystupu(Seconds s, const QTimeZone &local) { return QDateTime::fromSecsSinceEpoch(s, local); }
 
-} // namespace KalendarniSkladVnitrek
+} // namespace CalendarStoreInternal

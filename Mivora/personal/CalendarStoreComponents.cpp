@@ -1,8 +1,8 @@
-#include "KalendarniSkladVnitrek.h"
+#include "CalendarStoreInternal.h"
 
 #include <QUuid>
 
-namespace KalendarniSkladVnitrek {
+namespace CalendarStoreInternal {
 
 QString text(const char *s) { return s ? QString::fromUtf8(s) : QString(); }
 
@@ -19,38 +19,38 @@ void vyjmiUid(icalcomponent *c, const QString &nazevSouboru, Polozka &polozka)
 
 } // namespace
 
-Vevent vyjmiUdalost(icalcomponent *c, const ZonyPodleTzid &zony, const QString &nazevSouboru)
+Vevent vyjmiUdalost(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru)
 {
     Vevent e;
     vyjmiUid(c, nazevSouboru, e);
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_SUMMARY_PROPERTY))
         e.nazev = text(icalproperty_get_summary(p));
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_LOCATION_PROPERTY))
-        e.umisteni = text(icalproperty_get_location(p));
-    if (const auto t = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), zony))
+        e.location = text(icalproperty_get_location(p));
+    if (const auto t = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), zones))
         e.zacatek = *t;
-    e.konec = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY), zony);
+    e.konec = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY), zones);
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY)) {
         const icaldurationtype d = icalproperty_get_duration(p);
         if (!icaldurationtype_is_bad_duration(d))
-            e.trvani = d;
+            e.duration = d;
     }
-    e.rid = casVlastnosti(icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY), zony);
+    e.rid = casVlastnosti(icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY), zones);
     for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
         if (char *hodnota = icalproperty_get_value_as_string_r(p)) {
-            e.pravidla.append(QByteArray(hodnota));
+            e.rules.append(QByteArray(hodnota));
             icalmemory_free_buffer(hodnota);
         }
     }
     for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
-        if (const auto t = casVlastnosti(p, zony))
+        if (const auto t = casVlastnosti(p, zones))
             e.rdata.push_back(*t);
     }
     for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
-        if (const auto t = casVlastnosti(p, zony))
+        if (const auto t = casVlastnosti(p, zones))
             e.exdata.push_back(*t);
     }
     return e;
@@ -63,16 +63,16 @@ bool jeHotovy(icalcomponent *c)
         || icalcomponent_get_first_property(c, ICAL_COMPLETED_PROPERTY);
 }
 
-Vtodo vyjmiUkol(icalcomponent *c, const ZonyPodleTzid &zony, const QString &nazevSouboru)
+Vtodo vyjmiUkol(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru)
 {
     Vtodo u;
     vyjmiUid(c, nazevSouboru, u);
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_SUMMARY_PROPERTY))
         u.nazev = text(icalproperty_get_summary(p));
     u.hotovo = jeHotovy(c);
-    u.termin = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY), zony);
-    if (!u.termin)
-        u.termin = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), zony);
+    u.due = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY), zones);
+    if (!u.due)
+        u.due = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), zones);
     return u;
 }
 
@@ -153,9 +153,9 @@ void oznacZmenu(icalcomponent *c)
         icalproperty_set_sequence(sekvence, icalproperty_get_sequence(sekvence) + 1);
 }
 
-Komponenta novyKalendar()
+Component novyKalendar()
 {
-    Komponenta kalendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    Component kalendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(kalendar.get(), icalproperty_new_prodid("-//Mivora//Mivora//CS"));
     icalcomponent_add_property(kalendar.get(), icalproperty_new_version("2.0"));
     return kalendar;
@@ -163,4 +163,4 @@ Komponenta novyKalendar()
 
 QString novyUid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-} // namespace KalendarniSkladVnitrek
+} // namespace CalendarStoreInternal

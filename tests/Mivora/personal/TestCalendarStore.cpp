@@ -1,7 +1,7 @@
 // The calendar store over a vdir: listing repeating events in local time,
 // changing one occurrence without touching the series, keeping what it does
 // not understand, its bounds, its cache and the to-dos.
-#include "KalendarniSklad.h"
+#include "CalendarStore.h"
 #include "Vdir.h"
 #include "PragueTime.h"
 #include "HostileCalendars.h"
@@ -62,23 +62,23 @@ protected:
             ASSERT_TRUE(QFile::copy(soubor, cil)) << soubor.toStdString();
             QFile::setPermissions(cil, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
-        for (const Kolekce &k : Vdir::kolekce(m_koren))
+        for (const Collection &k : Vdir::kolekce(m_koren))
             m_kolekce[k.id] = k;
         ASSERT_EQ(m_kolekce.size(), 3u);
     }
 
-    std::vector<Kolekce> jen(const QString &id) const { return {m_kolekce.at(id)}; }
+    std::vector<Collection> jen(const QString &id) const { return {m_kolekce.at(id)}; }
     QString cesta(const QString &relativni) const { return m_koren + "/" + relativni; }
 
-    std::vector<KalendarniSklad::Udalost> brezen(const QString &id = "prace")
+    std::vector<CalendarStore::Udalost> brezen(const QString &id = "prace")
     {
         return m_sklad.udalosti(jen(id), prague(2025, 3, 1), prague(2025, 4, 8));
     }
 
     QTemporaryDir m_dir;
     QString m_koren;
-    std::map<QString, Kolekce> m_kolekce;
-    KalendarniSklad m_sklad;
+    std::map<QString, Collection> m_kolekce;
+    CalendarStore m_sklad;
 };
 
 TEST_F(KalendarniSkladTest, CollectionsAreFolderOrderedTitledAndMarkedReadOnly)
@@ -88,10 +88,10 @@ TEST_F(KalendarniSkladTest, CollectionsAreFolderOrderedTitledAndMarkedReadOnly)
     EXPECT_EQ(kolekce[0].id, "prace");
     EXPECT_EQ(kolekce[0].nazev, "Práce");
     EXPECT_EQ(kolekce[0].ucet, "Osobní");
-    EXPECT_TRUE(kolekce[0].zapisovatelna);
+    EXPECT_TRUE(kolekce[0].writable);
     EXPECT_EQ(kolekce[1].id, "sdilene");
     EXPECT_EQ(kolekce[1].nazev, "sdilene");
-    EXPECT_FALSE(kolekce[1].zapisovatelna);
+    EXPECT_FALSE(kolekce[1].writable);
     EXPECT_EQ(kolekce[2].nazev, "Úkoly");
 
     // Hidden, temporary and other files are not items.
@@ -149,11 +149,11 @@ TEST_F(KalendarniSkladTest, ListsOccurrencesInLocalTimeAcrossDaylightSaving)
         EXPECT_EQ(jakoMistni(udalosti[i].zacatek), ocekavane[i].zacatek);
         EXPECT_EQ(jakoMistni(udalosti[i].konec), ocekavane[i].konec);
         EXPECT_EQ(udalosti[i].nazev, ocekavane[i].nazev);
-        EXPECT_EQ(udalosti[i].kolekceId, "prace");
+        EXPECT_EQ(udalosti[i].collectionID, "prace");
     }
-    EXPECT_TRUE(udalosti[3].celodenni);
-    EXPECT_EQ(udalosti[1].umisteni, "Brno");
-    EXPECT_EQ(udalosti[0].umisteni, "Zasedačka");
+    EXPECT_TRUE(udalosti[3].allDay);
+    EXPECT_EQ(udalosti[1].location, "Brno");
+    EXPECT_EQ(udalosti[0].location, "Zasedačka");
 
     // Overlap, not containment: a range inside the all-day event finds it.
     const auto poledne = m_sklad.udalosti(jen("prace"), prague(2025, 3, 12, 12), prague(2025, 3, 12, 13));
@@ -168,21 +168,21 @@ TEST_F(KalendarniSkladTest, ListsOccurrencesInLocalTimeAcrossDaylightSaving)
 TEST_F(KalendarniSkladTest, FindsOnlyOccurrencesTheSeriesHas)
 {
     const auto kolekce = Vdir::kolekce(m_koren);
-    EXPECT_EQ(m_sklad.najdiUdalost(kolekce, "porada-1#20250311T080000Z")->nazev, "Porada");
-    EXPECT_EQ(m_sklad.najdiUdalost(kolekce, "porada-1#20250325T080000Z")->nazev, "Porada odpoledne");
-    EXPECT_EQ(m_sklad.najdiUdalost(kolekce, "svatek-1")->kolekceId, "sdilene");
+    EXPECT_EQ(m_sklad.findEvent(kolekce, "porada-1#20250311T080000Z")->nazev, "Porada");
+    EXPECT_EQ(m_sklad.findEvent(kolekce, "porada-1#20250325T080000Z")->nazev, "Porada odpoledne");
+    EXPECT_EQ(m_sklad.findEvent(kolekce, "svatek-1")->collectionID, "sdilene");
     for (const char *id : {"porada-1#20250318T080000Z", "porada-1#20250312T080000Z", "porada-1#20250506T070000Z",
                            "porada-1", "porada-1#nesmysl", "neni", "../prace/tydenni.ics"})
-        EXPECT_EQ(m_sklad.najdiUdalost(kolekce, id), std::nullopt) << id;
+        EXPECT_EQ(m_sklad.findEvent(kolekce, id), std::nullopt) << id;
 }
 
 TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsAlone)
 {
-    KalendarniSklad::ZmenaUdalosti zmena;
+    CalendarStore::ZmenaUdalosti zmena;
     zmena.nazev = "Jen jednou";
     zmena.zacatek = prague(2025, 3, 11, 10);
     zmena.konec = prague(2025, 3, 11, 11, 30);
-    EXPECT_EQ(m_sklad.zmenUdalost(jen("prace"), "porada-1#20250311T080000Z", zmena), "Jen jednou");
+    EXPECT_EQ(m_sklad.changeEvent(jen("prace"), "porada-1#20250311T080000Z", zmena), "Jen jednou");
 
     const auto udalosti = brezen();
     std::map<QString, QString> podleId;
@@ -203,15 +203,15 @@ TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsA
     EXPECT_FALSE(soubor.contains("X-LIC-ERROR"));
 
     // A second change edits the same override instead of adding another.
-    KalendarniSklad::ZmenaUdalosti umisteni;
-    umisteni.umisteni = "";
-    EXPECT_EQ(m_sklad.zmenUdalost(jen("prace"), "porada-1#20250311T080000Z", umisteni), "Jen jednou");
+    CalendarStore::ZmenaUdalosti location;
+    location.location = "";
+    EXPECT_EQ(m_sklad.changeEvent(jen("prace"), "porada-1#20250311T080000Z", location), "Jen jednou");
     EXPECT_EQ(mivoratest::readFile(cesta("prace/tydenni.ics")).count("RECURRENCE-ID"), 2);
     for (const auto &u : brezen()) {
         if (u.id == "porada-1#20250311T080000Z") {
-            EXPECT_EQ(u.umisteni, "");
+            EXPECT_EQ(u.location, "");
         } else if (u.id.startsWith("porada-1#2025030")) {
-            EXPECT_EQ(u.umisteni, "Zasedačka");
+            EXPECT_EQ(u.location, "Zasedačka");
         }
     }
 }
@@ -229,7 +229,7 @@ TEST_F(KalendarniSkladTest, RemovingOneOccurrenceLeavesTheRest)
     EXPECT_TRUE(soubor.contains("EXDATE;TZID=Europe/Prague:20250401T090000"));
     EXPECT_FALSE(soubor.contains("RECURRENCE-ID"));
     EXPECT_TRUE(soubor.contains("BEGIN:VLOCATION"));
-    EXPECT_EQ(m_sklad.najdiUdalost(jen("prace"), "porada-1#20250401T070000Z"), std::nullopt);
+    EXPECT_EQ(m_sklad.findEvent(jen("prace"), "porada-1#20250401T070000Z"), std::nullopt);
 
     // The last event of a file takes the file with it.
     EXPECT_EQ(m_sklad.smazUdalost(jen("prace"), "bez-nazvu-1"), "");
@@ -238,63 +238,63 @@ TEST_F(KalendarniSkladTest, RemovingOneOccurrenceLeavesTheRest)
 
 TEST_F(KalendarniSkladTest, SingleEventChangeKeepsFieldsNotGiven)
 {
-    KalendarniSklad::ZmenaUdalosti zmena;
+    CalendarStore::ZmenaUdalosti zmena;
     zmena.nazev = "Oběd";
     zmena.konec = prague(2025, 3, 5, 15);
-    EXPECT_EQ(m_sklad.zmenUdalost(jen("prace"), "bez-nazvu-1", zmena), "Oběd");
+    EXPECT_EQ(m_sklad.changeEvent(jen("prace"), "bez-nazvu-1", zmena), "Oběd");
     const auto nalez = m_sklad.udalosti(jen("prace"), prague(2025, 3, 5), prague(2025, 3, 6));
     ASSERT_EQ(nalez.size(), 1u);
     EXPECT_EQ(jakoMistni(nalez[0].zacatek), "2025-03-05 13:00");
     EXPECT_EQ(jakoMistni(nalez[0].konec), "2025-03-05 15:00");
-    EXPECT_EQ(nalez[0].umisteni, "Brno");
+    EXPECT_EQ(nalez[0].location, "Brno");
     EXPECT_TRUE(mivoratest::readFile(cesta("prace/bez-nazvu.ics")).contains("DTEND:20250305T140000Z"));
 }
 
 TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
 {
     const QByteArray pred = mivoratest::readFile(cesta("prace/tydenni.ics"));
-    KalendarniSklad::ZmenaUdalosti zmena;
+    CalendarStore::ZmenaUdalosti zmena;
     zmena.konec = prague(2025, 3, 11, 8);
     try {
-        (void)m_sklad.zmenUdalost(jen("prace"), "porada-1#20250311T080000Z", zmena);
+        (void)m_sklad.changeEvent(jen("prace"), "porada-1#20250311T080000Z", zmena);
         FAIL() << "no error";
-    } catch (const KalendarniSklad::Chyba &e) {
-        EXPECT_EQ(e.value(), KalendarniSklad::Chyba::Case::endBeforeStart);
+    } catch (const CalendarStore::Chyba &e) {
+        EXPECT_EQ(e.value(), CalendarStore::Chyba::Case::endBeforeStart);
     }
     EXPECT_EQ(mivoratest::readFile(cesta("prace/tydenni.ics")), pred);
 
     const auto count = QDir(cesta("prace")).entryList(QDir::Files).size();
-    EXPECT_THROW((void)m_sklad.vytvorUdalost(m_kolekce.at("prace"), {"X", prague(2025, 3, 2, 10), prague(2025, 3, 2, 9), {}}),
-                 KalendarniSklad::Chyba);
+    EXPECT_THROW((void)m_sklad.addEvent(m_kolekce.at("prace"), {"X", prague(2025, 3, 2, 10), prague(2025, 3, 2, 9), {}}),
+                 CalendarStore::Chyba);
     EXPECT_EQ(QDir(cesta("prace")).entryList(QDir::Files).size(), count);
 }
 
 TEST_F(KalendarniSkladTest, CreatesEventsAndRefusesReadOnlyCollections)
 {
-    const QString id = m_sklad.vytvorUdalost(m_kolekce.at("prace"),
+    const QString id = m_sklad.addEvent(m_kolekce.at("prace"),
                                              {"Kino", prague(2025, 3, 7, 20), prague(2025, 3, 7, 22), QString("Lucerna")});
     const auto nalez = m_sklad.udalosti(jen("prace"), prague(2025, 3, 7), prague(2025, 3, 8));
     ASSERT_EQ(nalez.size(), 1u);
     EXPECT_EQ(nalez[0].id, id);
     EXPECT_EQ(nalez[0].nazev, "Kino");
-    EXPECT_EQ(nalez[0].umisteni, "Lucerna");
+    EXPECT_EQ(nalez[0].location, "Lucerna");
     EXPECT_EQ(jakoMistni(nalez[0].zacatek), "2025-03-07 20:00");
     const QByteArray soubor = mivoratest::readFile(souborSUid(cesta("prace"), id));
     for (const char *cast : {"PRODID:-//Mivora//Mivora//CS", "DTSTART:20250307T190000Z", "DTEND:20250307T210000Z"})
         EXPECT_TRUE(soubor.contains(cast)) << cast;
 
     try {
-        (void)m_sklad.vytvorUdalost(m_kolekce.at("sdilene"), {"X", prague(2025, 3, 2, 9), prague(2025, 3, 2, 10), {}});
+        (void)m_sklad.addEvent(m_kolekce.at("sdilene"), {"X", prague(2025, 3, 2, 9), prague(2025, 3, 2, 10), {}});
         FAIL() << "no error";
-    } catch (const KalendarniSklad::Chyba &e) {
-        EXPECT_EQ(e.value(), KalendarniSklad::Chyba::Case::file);
+    } catch (const CalendarStore::Chyba &e) {
+        EXPECT_EQ(e.value(), CalendarStore::Chyba::Case::file);
         EXPECT_TRUE(e.text().contains("„sdilene“")) << e.text().toStdString();
     }
 }
 
 TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
 {
-    EXPECT_THROW((void)m_sklad.udalosti(jen("prace"), prague(2020, 1, 1), prague(2025, 1, 1)), KalendarniSklad::Chyba);
+    EXPECT_THROW((void)m_sklad.udalosti(jen("prace"), prague(2020, 1, 1), prague(2025, 1, 1)), CalendarStore::Chyba);
 
     // An endless minutely rule from long ago; and a counted one whose
     // count cannot be skipped, so its walk must be cut short.
@@ -304,12 +304,12 @@ TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
     const auto velky = [&](const QDateTime &od, const QDateTime &do_) {
         try {
             (void)m_sklad.udalosti(jen("prace"), od, do_);
-        } catch (const KalendarniSklad::Chyba &e) {
+        } catch (const CalendarStore::Chyba &e) {
             return e.value();
         }
-        return KalendarniSklad::Chyba::Case::file;
+        return CalendarStore::Chyba::Case::file;
     };
-    EXPECT_EQ(velky(prague(2025, 3, 1), prague(2025, 3, 9)), KalendarniSklad::Chyba::Case::tooManyOccurrences);
+    EXPECT_EQ(velky(prague(2025, 3, 1), prague(2025, 3, 9)), CalendarStore::Chyba::Case::tooManyOccurrences);
     QFile::remove(cesta("prace/minutova.ics"));
     // A counted rule whose walk would run past the file's budget: that file
     // is skipped and named, the others are listed.
@@ -354,7 +354,7 @@ TEST_F(KalendarniSkladTest, FilesOverTheirBudgetAreSkippedAndNamed)
         EXPECT_EQ(m_sklad.skipped().size(), 1u);
         std::cout << p.nazev << ": two listings in " << hodiny.elapsed() << " ms\n";
         // Nothing in it can be found for a change either.
-        EXPECT_FALSE(m_sklad.najdiUdalost(jen("prace"), "hostile-zone").has_value());
+        EXPECT_FALSE(m_sklad.findEvent(jen("prace"), "hostile-zone").has_value());
         QFile::remove(cesta("prace/zly.ics"));
     }
     (void)brezen();
@@ -399,7 +399,7 @@ TEST_F(KalendarniSkladTest, KnownZonesComeFromTheSystemOthersFromTheFile)
 TEST_F(KalendarniSkladTest, CacheKeepsUnchangedFilesAndRereadsChangedOnes)
 {
     (void)brezen();
-    EXPECT_EQ(m_sklad.vPameti(), 4u);
+    EXPECT_EQ(m_sklad.memoryUse(), 4u);
 
     // Same size and modification time: the cached parse stands.
     const QString soubor = cesta("prace/celodenni.ics");
@@ -428,19 +428,19 @@ TEST_F(KalendarniSkladTest, CacheKeepsUnchangedFilesAndRereadsChangedOnes)
 
     QFile::remove(soubor);
     (void)brezen();
-    EXPECT_EQ(m_sklad.vPameti(), 3u);
+    EXPECT_EQ(m_sklad.memoryUse(), 3u);
 }
 
 TEST_F(KalendarniSkladTest, UnreadableFolderIsAnError)
 {
-    Kolekce chybi = m_kolekce.at("prace");
+    Collection chybi = m_kolekce.at("prace");
     chybi.cesta = cesta("neni");
     chybi.nazev = "Ztracený";
     try {
         (void)m_sklad.udalosti({chybi}, prague(2025, 3, 1), prague(2025, 3, 2));
         FAIL() << "no error";
-    } catch (const KalendarniSklad::Chyba &e) {
-        EXPECT_EQ(e.value(), KalendarniSklad::Chyba::Case::file);
+    } catch (const CalendarStore::Chyba &e) {
+        EXPECT_EQ(e.value(), CalendarStore::Chyba::Case::file);
         EXPECT_TRUE(e.text().startsWith("Kalendář „Ztracený“")) << e.text().toStdString();
     }
 }
@@ -450,7 +450,7 @@ TEST_F(KalendarniSkladTest, ListsToDosWithTheirDueTimes)
     struct Ocekavany {
         const char *id;
         const char *nazev;
-        std::optional<QString> termin;
+        std::optional<QString> due;
     };
     const std::vector<Ocekavany> otevrene = {
         {"najem", "Zaplatit nájem", "2025-03-10 18:00"},
@@ -458,46 +458,46 @@ TEST_F(KalendarniSkladTest, ListsToDosWithTheirDueTimes)
         {"kos", "Vynést koš", "2025-03-24 09:00"},
         {"dane", "Podat přiznání", "2025-03-20 00:00"},
     };
-    const auto ukoly = m_sklad.ukoly(jen("ukoly"), false);
-    ASSERT_EQ(ukoly.size(), otevrene.size());
-    for (std::size_t i = 0; i < ukoly.size(); ++i) {
-        EXPECT_EQ(ukoly[i].id, otevrene[i].id);
-        EXPECT_EQ(ukoly[i].nazev, otevrene[i].nazev);
-        EXPECT_FALSE(ukoly[i].hotovo);
-        EXPECT_EQ(ukoly[i].termin ? std::optional<QString>(jakoMistni(*ukoly[i].termin)) : std::nullopt,
-                  otevrene[i].termin);
+    const auto tasks = m_sklad.tasks(jen("ukoly"), false);
+    ASSERT_EQ(tasks.size(), otevrene.size());
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        EXPECT_EQ(tasks[i].id, otevrene[i].id);
+        EXPECT_EQ(tasks[i].nazev, otevrene[i].nazev);
+        EXPECT_FALSE(tasks[i].hotovo);
+        EXPECT_EQ(tasks[i].due ? std::optional<QString>(jakoMistni(*tasks[i].due)) : std::nullopt,
+                  otevrene[i].due);
     }
-    const auto vsechny = m_sklad.ukoly(jen("ukoly"), true);
+    const auto vsechny = m_sklad.tasks(jen("ukoly"), true);
     ASSERT_EQ(vsechny.size(), 5u);
     EXPECT_EQ(vsechny[2].id, "hotovy");
     EXPECT_TRUE(vsechny[2].hotovo);
-    EXPECT_EQ(m_sklad.najdiUkol(Vdir::kolekce(m_koren), "neni"), std::nullopt);
-    EXPECT_EQ(m_sklad.najdiUkol(Vdir::kolekce(m_koren), "mleko")->kolekceId, "ukoly");
+    EXPECT_EQ(m_sklad.findTask(Vdir::kolekce(m_koren), "neni"), std::nullopt);
+    EXPECT_EQ(m_sklad.findTask(Vdir::kolekce(m_koren), "mleko")->collectionID, "ukoly");
 }
 
 TEST_F(KalendarniSkladTest, CreatesToDosWithTimeAndPlaceAlarms)
 {
-    KalendarniSklad::NovyUkol termin{"Zavolat mámě", prague(2025, 3, 9, 10, 30).addSecs(45), std::nullopt};
-    const QString id = m_sklad.vytvorUkol(m_kolekce.at("ukoly"), termin);
-    const auto nalez = m_sklad.najdiUkol(jen("ukoly"), id);
-    ASSERT_TRUE(nalez && nalez->termin);
-    EXPECT_EQ(*nalez->termin, prague(2025, 3, 9, 10, 30));
+    CalendarStore::NewTask due{"Zavolat mámě", prague(2025, 3, 9, 10, 30).addSecs(45), std::nullopt};
+    const QString id = m_sklad.addTask(m_kolekce.at("ukoly"), due);
+    const auto nalez = m_sklad.findTask(jen("ukoly"), id);
+    ASSERT_TRUE(nalez && nalez->due);
+    EXPECT_EQ(*nalez->due, prague(2025, 3, 9, 10, 30));
     EXPECT_FALSE(nalez->hotovo);
     const QByteArray text = mivoratest::readFile(souborSUid(cesta("ukoly"), id));
     for (const char *cast : {"DUE:20250309T093000Z", "STATUS:NEEDS-ACTION", "BEGIN:VALARM", "ACTION:DISPLAY",
                              "DESCRIPTION:Zavolat mámě", "TRIGGER;VALUE=DATE-TIME:20250309T093000Z"})
         EXPECT_TRUE(text.contains(cast)) << cast << "\n" << text.toStdString();
 
-    KalendarniSklad::NovyUkol place{"Koupit chleba", std::nullopt,
-                                    KalendarniSklad::MistoAlarmu{"Pekárna, Vodičkova", 50.0791, 14.4244, 200, false}};
-    const QString id2 = m_sklad.vytvorUkol(m_kolekce.at("ukoly"), place);
+    CalendarStore::NewTask place{"Koupit chleba", std::nullopt,
+                                    CalendarStore::AlarmPlace{"Pekárna, Vodičkova", 50.0791, 14.4244, 200, false}};
+    const QString id2 = m_sklad.addTask(m_kolekce.at("ukoly"), place);
     QByteArray text2 = mivoratest::readFile(souborSUid(cesta("ukoly"), id2));
     text2.replace("\r\n ", "");
     for (const char *cast : {"LOCATION:Pekárna\\, Vodičkova", "GEO:50.079100;14.424400", "PROXIMITY:DEPART",
                              "X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-APPLE-RADIUS=200;X-TITLE=\"Pekárna, Vodičkova\":"
                              "geo:50.079100,14.424400"})
         EXPECT_TRUE(text2.contains(cast)) << cast << "\n" << text2.toStdString();
-    EXPECT_FALSE(m_sklad.najdiUkol(jen("ukoly"), id2)->termin.has_value());
+    EXPECT_FALSE(m_sklad.findTask(jen("ukoly"), id2)->due.has_value());
 }
 
 TEST_F(KalendarniSkladTest, CompletingARepeatingToDoMovesItOn)
@@ -507,10 +507,10 @@ TEST_F(KalendarniSkladTest, CompletingARepeatingToDoMovesItOn)
     for (const char *dalsi : {"2025-03-31 09:00", "2025-04-07 09:00"}) {
         const auto pred = m_sklad.dokonciUkol(kolekce, "kos");
         EXPECT_FALSE(pred.hotovo);
-        const auto po = m_sklad.najdiUkol(kolekce, "kos");
-        ASSERT_TRUE(po && po->termin);
+        const auto po = m_sklad.findTask(kolekce, "kos");
+        ASSERT_TRUE(po && po->due);
         EXPECT_FALSE(po->hotovo);
-        EXPECT_EQ(jakoMistni(*po->termin), dalsi);
+        EXPECT_EQ(jakoMistni(*po->due), dalsi);
     }
     const QByteArray text = mivoratest::readFile(cesta("ukoly/d-opakovany.ics"));
     EXPECT_TRUE(text.contains("DTSTART;TZID=Europe/Prague:20250407T080000"));
@@ -518,7 +518,7 @@ TEST_F(KalendarniSkladTest, CompletingARepeatingToDoMovesItOn)
     // The alarm at the due moment stays at it: 9:00 local, in summer time 7:00 UTC.
     EXPECT_TRUE(text.contains("TRIGGER;VALUE=DATE-TIME:20250407T070000Z")) << text.toStdString();
     (void)m_sklad.dokonciUkol(kolekce, "kos");
-    EXPECT_TRUE(m_sklad.najdiUkol(kolekce, "kos")->hotovo);
+    EXPECT_TRUE(m_sklad.findTask(kolekce, "kos")->hotovo);
 }
 
 TEST_F(KalendarniSkladTest, CompletingASingleToDo)
@@ -527,7 +527,7 @@ TEST_F(KalendarniSkladTest, CompletingASingleToDo)
     const auto pred = m_sklad.dokonciUkol(kolekce, "najem");
     EXPECT_FALSE(pred.hotovo);
     EXPECT_EQ(pred.nazev, "Zaplatit nájem");
-    EXPECT_TRUE(m_sklad.najdiUkol(kolekce, "najem")->hotovo);
+    EXPECT_TRUE(m_sklad.findTask(kolekce, "najem")->hotovo);
     const QByteArray text = mivoratest::readFile(cesta("ukoly/a-termin.ics"));
     for (const char *cast : {"STATUS:COMPLETED", "PERCENT-COMPLETE:100", "COMPLETED:"})
         EXPECT_TRUE(text.contains(cast)) << cast;

@@ -1,4 +1,4 @@
-#include "Vizitka.h"
+#include "VCard.h"
 
 #include <string_view>
 
@@ -85,7 +85,7 @@ QString slozka(std::string_view hodnota)
 class Cteni
 {
 public:
-    Cteni(std::vector<Vizitka> &karty, std::size_t nejvic) : m_karty(karty), m_nejvic(nejvic) {}
+    Cteni(std::vector<VCard> &karty, std::size_t nejvic) : m_karty(karty), m_nejvic(nejvic) {}
 
     [[nodiscard]] bool hotovo() const { return m_karty.size() >= m_nejvic; }
 
@@ -121,7 +121,7 @@ public:
 
         if (stejne(jmeno, "BEGIN")) {
             if (stejne(orizni(hodnota), "VCARD") && ++m_hloubka == 1) {
-                m_karta = Vizitka{};
+                m_karta = VCard{};
                 m_maJmeno = false;
             }
             return;
@@ -139,7 +139,7 @@ public:
 private:
     void pouzij(std::string_view jmeno, std::string_view hodnota)
     {
-        Vizitka &karta = m_karta;
+        VCard &karta = m_karta;
         if (stejne(jmeno, "FN")) {
             if (karta.fn.isEmpty())
                 karta.fn = odescapuj(hodnota);
@@ -148,47 +148,47 @@ private:
                 return;
             m_maJmeno = true;
             const auto casti = rozdel(hodnota, ';');
-            karta.prijmeni = slozka(casti[0]);
+            karta.familyName = slozka(casti[0]);
             if (casti.size() > 1)
                 karta.jmeno = slozka(casti[1]);
         } else if (stejne(jmeno, "NICKNAME")) {
             for (const std::string_view prezdivka : rozdel(hodnota, ',')) {
                 const QString text = odescapuj(prezdivka);
                 if (!text.isEmpty())
-                    karta.prezdivky.append(text);
+                    karta.nicknames.append(text);
             }
         } else if (stejne(jmeno, "ORG")) {
-            if (karta.organizace.isEmpty())
-                karta.organizace = odescapuj(rozdel(hodnota, ';').front());
+            if (karta.organization.isEmpty())
+                karta.organization = odescapuj(rozdel(hodnota, ';').front());
         } else if (stejne(jmeno, "EMAIL")) {
             const QString email = odescapuj(hodnota);
             if (!email.isEmpty())
-                karta.emaily.append(email);
+                karta.emails.append(email);
         } else if (stejne(jmeno, "TEL")) {
             QString telefon = odescapuj(hodnota);
             // vCard 4 may give the number as a "tel:" URI.
             if (telefon.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
                 telefon = telefon.mid(4).trimmed();
             if (!telefon.isEmpty())
-                karta.telefony.append(telefon);
+                karta.phones.append(telefon);
         } else if (stejne(jmeno, "UID")) {
             if (karta.uid.isEmpty())
                 karta.uid = odescapuj(hodnota);
         }
     }
 
-    std::vector<Vizitka> &m_karty;
+    std::vector<VCard> &m_karty;
     std::size_t m_nejvic;
     int m_hloubka = 0;
-    Vizitka m_karta;
+    VCard m_karta;
     bool m_maJmeno = false;
 };
 
 } // namespace
 
-std::vector<Vizitka> Vizitka::precti(const QByteArray &obsah, std::size_t nejvic)
+std::vector<VCard> VCard::precti(const QByteArray &obsah, std::size_t nejvic)
 {
-    std::vector<Vizitka> karty;
+    std::vector<VCard> karty;
     std::string_view zbytek(obsah.constData(), std::size_t(obsah.size()));
     if (zbytek.starts_with("\xEF\xBB\xBF"))
         zbytek.remove_prefix(3);
