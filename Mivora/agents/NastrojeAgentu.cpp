@@ -1,7 +1,7 @@
 #include "NastrojeAgentu.h"
 
 #include "AgentRunner.h"
-#include "ArgumentyNastroje.h"
+#include "ToolArguments.h"
 #include "HistorieAgentu.h"
 #include "MacIntegrationSettings.h"
 #include "LintrelShared/protocol/MacToolName.h"
@@ -93,7 +93,7 @@ QCoro::Task<> NastrojeAgentu::runClaude(nlohmann::json argumenty, std::string re
 }
 
 // Whatever agent runs is stopped: the tool's name does not pick one.
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojeAgentu::cancel(nlohmann::json /*argumenty*/,
+QCoro::Task<ToolGroup::Vysledek> NastrojeAgentu::cancel(nlohmann::json /*argumenty*/,
                                                               std::string /*requestID*/) const
 {
     const bool zastaveno = m_agenti.zrus();
@@ -103,7 +103,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojeAgentu::cancel(nlohmann::json /*a
     co_return Vysledek{true, std::move(objekt)};
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojeAgentu::prejmenuj(nlohmann::json argumenty,
+QCoro::Task<ToolGroup::Vysledek> NastrojeAgentu::prejmenuj(nlohmann::json argumenty,
                                                                  std::string /*requestID*/) const
 {
     const QString nazev = ArgumentyNastroje::textQt(argumenty, "title").value_or(QString());

@@ -3,7 +3,7 @@
 #include "AgentTasks.h"
 
 #include "AgentRunner.h"
-#include "ArgumentyNastroje.h"
+#include "ToolArguments.h"
 #include "HistorieAgentu.h"
 #include "LintrelShared/protocol/LintrelError.h"
 #include "LintrelSharedPlatform/common/ErrorText.h"
@@ -28,7 +28,7 @@ NastrojeAgentu::Jadro AgentTasks::toolCore(std::function<bool()> codexInstalled,
     jadro.codexNainstalovan = std::move(codexInstalled);
     jadro.claudeNainstalovan = std::move(claudeInstalled);
     jadro.spustAgenta = [self](QString nastroj, json argumenty, std::string requestID,
-                               SkupinaNastroju::Odpoved odpoved) {
+                               ToolGroup::Odpoved odpoved) {
         return self->spustAgenta(std::move(nastroj), std::move(argumenty), std::move(requestID), std::move(odpoved));
     };
     jadro.odesliUkol = [self](UkolAgenta ukol) { return self->odesliUkol(std::move(ukol)); };
@@ -36,7 +36,7 @@ NastrojeAgentu::Jadro AgentTasks::toolCore(std::function<bool()> codexInstalled,
 }
 
 QCoro::Task<> AgentTasks::spustAgenta(QString nastroj, json argumenty, std::string requestID,
-                                      SkupinaNastroju::Odpoved odpoved)
+                                      ToolGroup::Odpoved odpoved)
 {
     QPointer<AgentTasks> self(this);
     const QString instrukce = ArgumentyNastroje::textQt(argumenty, "instruction").value_or(QString());
@@ -51,7 +51,7 @@ QCoro::Task<> AgentTasks::spustAgenta(QString nastroj, json argumenty, std::stri
             ? QStringLiteral("Na Macu není povolená žádná složka. Přidej ji v okně Mivora.")
             : QStringLiteral("Neurčil jsi složku. Povolené jsou: ") + m_slozky.nazvy().join(QStringLiteral(", "))
                 + QLatin1Char('.');
-        QCoro::Task<> odmitnuti = odpoved(false, SkupinaNastroju::chyba(text).objekt);
+        QCoro::Task<> odmitnuti = odpoved(false, ToolGroup::chyba(text).objekt);
         co_await std::move(odmitnuti);
         co_return;
     }
@@ -59,7 +59,7 @@ QCoro::Task<> AgentTasks::spustAgenta(QString nastroj, json argumenty, std::stri
     // a second call in the moments before the runner is busy is refused too.
     if (m_agentniUloha || m_agenti.zaneprazdneno()) {
         QCoro::Task<> odmitnuti =
-            odpoved(false, SkupinaNastroju::chyba("Na Macu už běží jiný úkol. Nejdřív ho dokonči nebo zastav.").objekt);
+            odpoved(false, ToolGroup::chyba("Na Macu už běží jiný úkol. Nejdřív ho dokonči nebo zastav.").objekt);
         co_await std::move(odmitnuti);
         co_return;
     }

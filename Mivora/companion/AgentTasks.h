@@ -2,7 +2,7 @@
 
 #include "LintrelShared/protocol/MacPayload.h"
 #include "NastrojeAgentu.h"
-#include "SkupinaNastroju.h"
+#include "ToolGroup.h"
 #include "UkolAgenta.h"
 #include "LintrelShared/base/Uuid.h"
 
@@ -48,7 +48,7 @@ public:
     /// item and starts the agent in the background; returns once the reply
     /// and the first work item update have been sent.
     [[nodiscard]] QCoro::Task<> spustAgenta(QString nastroj, nlohmann::json argumenty, std::string requestID,
-                                            SkupinaNastroju::Odpoved odpoved);
+                                            ToolGroup::Odpoved odpoved);
     /// One work item update of the task to the phone, when a link exists.
     [[nodiscard]] QCoro::Task<> odesliUkol(UkolAgenta ukol);
     /// Stops the running agent when it works for this task's work item.

@@ -161,7 +161,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     // The groups in catalog order: the voice model receives the tools in
     // this order and the status report keeps it.
     // The status tool reads the values of the moment it is called.
-    m_nastroje.registruj(std::make_unique<StatusTool>([this] {
+    m_nastroje.add(std::make_unique<StatusTool>([this] {
         StatusTool::Values hodnoty;
         hodnoty.device = m_jmenoZarizeni.toStdString();
         hodnoty.appVersion = m_verzeAplikace.toStdString();
@@ -175,33 +175,33 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
             hodnoty.busy = bezici->nastroj.toStdString();
         return hodnoty;
     }));
-    m_nastroje.registruj(std::make_unique<NastrojeKalendare>(*m_integrations, *m_calendar));
-    m_nastroje.registruj(std::make_unique<NastrojePoznamek>(*m_integrations, *m_poznamky));
+    m_nastroje.add(std::make_unique<NastrojeKalendare>(*m_integrations, *m_calendar));
+    m_nastroje.add(std::make_unique<NastrojePoznamek>(*m_integrations, *m_poznamky));
     {
         QPointer<MacVoiceController> hlas(m_hlas.get());
-        m_nastroje.registruj(std::make_unique<NastrojePripominek>(
+        m_nastroje.add(std::make_unique<NastrojePripominek>(
             *m_integrations, *m_reminders,
             [hlas](const std::optional<QString> &text) { return hlas ? hlas->placeNamed(text) : text; }));
     }
-    m_nastroje.registruj(std::make_unique<NastrojeKontaktu>(*m_integrations, *m_contacts));
-    m_nastroje.registruj(std::make_unique<NastrojeWebu>(
+    m_nastroje.add(std::make_unique<NastrojeKontaktu>(*m_integrations, *m_contacts));
+    m_nastroje.add(std::make_unique<NastrojeWebu>(
         *m_integrations, m_settings,
         [hlas = QPointer<MacVoiceController>(m_hlas.get())] {
             return hlas ? NastrojeWebu::Credentials{hlas->apiKey(), hlas->languageCode()} : NastrojeWebu::Credentials{};
         },
         prostredi.openAiCA));
     m_nastroje.watch(m_hlas.get(), &MacVoiceController::apiKeyChanged);
-    m_nastroje.registruj(std::make_unique<CustomAppTools>(*m_integrations, *m_customApps));
+    m_nastroje.add(std::make_unique<CustomAppTools>(*m_integrations, *m_customApps));
     QPointer<Companion> slaby(this);
-    m_nastroje.registruj(std::make_unique<NastrojeAgentu>(
+    m_nastroje.add(std::make_unique<NastrojeAgentu>(
         *m_slozky, *m_integrations, *m_agenti, *m_historieAgentu,
         m_agentTasks->toolCore([slaby] { return slaby && slaby->m_stavCodexu.installed; },
                                [slaby] { return slaby && slaby->m_stavClauda.installed; })));
     m_nastroje.watch(this, &Companion::stavCodexuChanged);
     m_nastroje.watch(this, &Companion::stavClaudaChanged);
-    m_nastroje.registruj(std::make_unique<FileTools>(
+    m_nastroje.add(std::make_unique<FileTools>(
         *m_slozky, *m_integrations, prostredi.fileBridges.value_or(FileTools::Bridges::real())));
-    m_nastroje.registruj(std::make_unique<MailTools>(*m_integrations, *m_mailAccounts, *m_smtpMail, *m_mailBridge,
+    m_nastroje.add(std::make_unique<MailTools>(*m_integrations, *m_mailAccounts, *m_smtpMail, *m_mailBridge,
                                                          *m_schvalovani,
                                                          [slaby] { return slaby && slaby->m_postaDostupna; }));
     m_nastroje.watch(this, &Companion::postaDostupnaChanged);

@@ -9,8 +9,8 @@
 #include "LintrelSharedPlatform/link/PeerLink.h"
 #include "LintrelShared/protocol/ToolDescriptor.h"
 
-#include "RejstrikNastroju.h"
-#include "SkupinaNastroju.h"
+#include "ToolRegistry.h"
+#include "ToolGroup.h"
 
 #include <QObject>
 #include <QString>
@@ -86,7 +86,7 @@ public:
     using Rozdelany = PendingPairing;
 
     /// A tool's reply: the ok flag and the result object.
-    using Odpoved = SkupinaNastroju::Odpoved;
+    using Odpoved = ToolGroup::Odpoved;
 
     /// What tests and the executable may replace.
     using Prostredi = CompanionEnvironment;
@@ -176,7 +176,7 @@ public:
     // Catalog.
     [[nodiscard]] std::vector<lintrel::ToolDescriptor> dostupneNastroje() const;
     /// The registered tool groups and the catalog they build.
-    [[nodiscard]] const RejstrikNastroju &nastroje() const { return m_nastroje; }
+    [[nodiscard]] const ToolRegistry &nastroje() const { return m_nastroje; }
     /// The fixed lists of the integrations' tools, built once.
     [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &nastrojeKalendare();
     [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &nastrojePoznamek();
@@ -301,7 +301,7 @@ private:
     std::unique_ptr<MacSMTPService> m_smtpMail;
     std::unique_ptr<MacCustomAppsService> m_customApps;
     // The tool groups of the services above, in catalog order.
-    RejstrikNastroju m_nastroje;
+    ToolRegistry m_nastroje;
 
     lintrel::AgentStatus m_stavClauda;
     lintrel::AgentStatus m_stavCodexu;

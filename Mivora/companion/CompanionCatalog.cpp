@@ -19,12 +19,12 @@ using namespace lintrel;
 // model, the dispatcher and the status report share it.
 std::vector<ToolDescriptor> Companion::dostupneNastroje() const
 {
-    return m_nastroje.katalog();
+    return m_nastroje.catalog();
 }
 
 bool Companion::obsahujeNastroj(const std::vector<ToolDescriptor> &seznam, const std::string &nazev)
 {
-    return SkupinaNastroju::obsahuje(seznam, nazev);
+    return ToolGroup::obsahuje(seznam, nazev);
 }
 
 MacStatus Companion::sestavStav() const

@@ -25,7 +25,7 @@ namespace {
 
 json chyba(std::string text)
 {
-    return SkupinaNastroju::chyba(std::move(text)).objekt;
+    return ToolGroup::chyba(std::move(text)).objekt;
 }
 
 // A failure on the voice road: the tools' failure object with "ok" false.
@@ -83,27 +83,27 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
 
     // One lookup answers whether the catalog offers the name now and which
     // group runs it.
-    const std::optional<RejstrikNastroju::Entry> nastroj = m_nastroje.najdi(nazev);
+    const std::optional<ToolRegistry::Entry> nastroj = m_nastroje.find(nazev);
     if (!nastroj) {
         setPotiz(QString::fromStdString("Byl požadován nástroj " + nazev + ", který tento Mac neumí."));
         json odpovedChyby = chyba("Nástroj " + nazev + " tenhle Mac nemá.");
         co_await jednou(false, std::move(odpovedChyby));
         co_return;
     }
-    SkupinaNastroju *skupina = nastroj->group;
+    ToolGroup *skupina = nastroj->group;
 
-    std::optional<SkupinaNastroju::Vysledek> selhani;
+    std::optional<ToolGroup::Vysledek> selhani;
     try {
         QCoro::Task<> beh = skupina->runWithReply(nazev, std::move(argumenty), std::move(requestID), jednou);
         co_await std::move(beh);
     } catch (const std::exception &e) {
-        selhani = SkupinaNastroju::chyba(e);
+        selhani = ToolGroup::chyba(e);
     } catch (...) {
         qCWarning(lcCompanion) << "tool" << QString::fromStdString(nazev) << "threw a non-standard exception";
-        selhani = SkupinaNastroju::chyba(SkupinaNastroju::s_neocekavana);
+        selhani = ToolGroup::chyba(ToolGroup::s_unexpected);
     }
     if (!selhani && !*odpovezeno)
-        selhani = SkupinaNastroju::chyba("Nástroj nevrátil výsledek.");
+        selhani = ToolGroup::chyba("Nástroj nevrátil výsledek.");
     if (selhani && !*odpovezeno)
         co_await jednou(selhani->ok, std::move(selhani->objekt));
 }
@@ -143,7 +143,7 @@ QCoro::Task<> Companion::odesliVysledek(bool ok, json vysledek, std::shared_ptr<
 QCoro::Task<json> Companion::provedLokalne(std::string nazev, json argumenty)
 {
     QPointer<Companion> self(this);
-    const std::optional<RejstrikNastroju::Entry> nastroj = m_nastroje.najdi(nazev);
+    const std::optional<ToolRegistry::Entry> nastroj = m_nastroje.find(nazev);
     if (!nastroj)
         co_return selhani("Nástroj " + nazev + " tenhle Mac nemá.");
 

@@ -32,7 +32,7 @@ const std::vector<StatusTool::Entry> &StatusTool::table()
     return s_table;
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> StatusTool::report(json /*argumenty*/, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> StatusTool::report(json /*argumenty*/, std::string /*requestID*/) const
 {
     co_return Vysledek{true, vysledek(m_values())};
 }

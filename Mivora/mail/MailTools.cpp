@@ -1,6 +1,6 @@
 #include "MailTools.h"
 
-#include "ArgumentyNastroje.h"
+#include "ToolArguments.h"
 #include "MacIntegrationSettings.h"
 #include "MacMailAccounts.h"
 #include "LintrelShared/protocol/MacToolName.h"
@@ -84,7 +84,7 @@ json polozka(const MacSMTPMessage &z)
                 {"preview", ""}};
 }
 
-SkupinaNastroju::Vysledek neodeslano(const QString &text)
+ToolGroup::Vysledek neodeslano(const QString &text)
 {
     return {false, json{{"sent", false}, {"error", text.toStdString()}}};
 }
@@ -141,7 +141,7 @@ MailTools::MailTarget MailTools::mailTarget(const std::optional<QString> &ucet) 
     throw MacMailAccounts::Error::noAccountEnabled();
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> MailTools::hledat(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> MailTools::hledat(json argumenty, std::string /*requestID*/) const
 {
     const QString dotaz = orizniMezery(ArgumentyNastroje::textQt(argumenty, "query").value_or(QString()));
     const std::optional<QString> ucet = ArgumentyNastroje::textQt(argumenty, "account");
@@ -210,7 +210,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> MailTools::hledat(json argumenty, std::st
     co_return Vysledek{true, json{{"count", kolik}, {"messages", std::move(zpravy)}}};
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> MailTools::precist(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> MailTools::precist(json argumenty, std::string /*requestID*/) const
 {
     const QString id = ArgumentyNastroje::textQt(argumenty, "id").value_or(QString());
     if (id.isEmpty())
@@ -238,7 +238,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> MailTools::precist(json argumenty, std::s
     }
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> MailTools::send(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> MailTools::send(json argumenty, std::string /*requestID*/) const
 {
     const QString komu = ArgumentyNastroje::textQt(argumenty, "to").value_or(QString());
     const QString predmet = ArgumentyNastroje::textQt(argumenty, "subject").value_or(QString());
@@ -293,7 +293,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> MailTools::send(json argumenty, std::stri
     }
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> MailTools::koncept(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> MailTools::koncept(json argumenty, std::string /*requestID*/) const
 {
     const QString komu = ArgumentyNastroje::textQt(argumenty, "to").value_or(QString());
     const QString predmet = ArgumentyNastroje::textQt(argumenty, "subject").value_or(QString());

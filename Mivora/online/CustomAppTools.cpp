@@ -45,7 +45,7 @@ bool CustomAppTools::handles(const std::string &nazev) const
     return m_aplikace.handles(nazev);
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> CustomAppTools::proved(std::string nazev, json argumenty,
+QCoro::Task<ToolGroup::Vysledek> CustomAppTools::proved(std::string nazev, json argumenty,
                                                                          std::string /*requestID*/)
 {
     // The service never throws: its failures come inside the object.

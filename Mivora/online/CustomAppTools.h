@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SkupinaNastroju.h"
+#include "ToolGroup.h"
 
 #include <vector>
 
@@ -12,7 +12,7 @@ class MacIntegrationSettings;
 /// service routes it. The reply flag is the result's own "ok". Only the
 /// tools of apps created on the Mac are reported to the phone: the phone
 /// calls its own apps itself.
-class CustomAppTools : public SkupinaNastroju
+class CustomAppTools : public ToolGroup
 {
 public:
     CustomAppTools(const MacIntegrationSettings &switches, MacCustomAppsService &aplikace);

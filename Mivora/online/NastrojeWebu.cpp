@@ -1,6 +1,6 @@
 #include "NastrojeWebu.h"
 
-#include "ArgumentyNastroje.h"
+#include "ToolArguments.h"
 #include "MacIntegrationSettings.h"
 #include "LintrelShared/protocol/MacToolName.h"
 #include "OpenAIService.h"
@@ -47,7 +47,7 @@ void NastrojeWebu::watchOffer(CatalogWatch &watch) const
     watch.on(&m_switches, &MacIntegrationSettings::webSearchChanged);
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojeWebu::search(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> NastrojeWebu::search(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<QString> dotaz = ArgumentyNastroje::textQt(argumenty, "query");
     if (!dotaz)

@@ -1,6 +1,6 @@
 #include "NastrojeKalendare.h"
 
-#include "ArgumentyNastroje.h"
+#include "ToolArguments.h"
 #include "MacCalendarService.h"
 #include "MacIntegrationSettings.h"
 #include "LintrelShared/protocol/MacToolName.h"
@@ -62,14 +62,14 @@ std::optional<QDateTime> datum(const json &argumenty, const char *klic, bool kon
 
 // The calendar service throws its own errors, which come back with their text.
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojeKalendare::calendars(json /*argumenty*/, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> NastrojeKalendare::calendars(json /*argumenty*/, std::string /*requestID*/) const
 {
     QCoro::Task<json> ukol = m_kalendar.calendars();
     json seznam = co_await std::move(ukol);
     co_return Vysledek{true, json{{"calendars", std::move(seznam)}}};
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojeKalendare::list(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> NastrojeKalendare::list(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<QDateTime> od = datum(argumenty, "from");
     const std::optional<QDateTime> do_ = datum(argumenty, "to", true);
@@ -80,7 +80,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojeKalendare::list(json argumenty, s
     co_return Vysledek{true, std::move(vysledek)};
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojeKalendare::create(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> NastrojeKalendare::create(json argumenty, std::string /*requestID*/) const
 {
     using ArgumentyNastroje::textQt;
     const std::optional<QString> titulek = textQt(argumenty, "title");
@@ -98,7 +98,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojeKalendare::create(json argumenty,
     co_return Vysledek{true, std::move(vysledek)};
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojeKalendare::update(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> NastrojeKalendare::update(json argumenty, std::string /*requestID*/) const
 {
     using ArgumentyNastroje::textQt;
     const std::optional<QString> id = textQt(argumenty, "id");
@@ -110,7 +110,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojeKalendare::update(json argumenty,
     co_return Vysledek{true, std::move(vysledek)};
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojeKalendare::remove(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> NastrojeKalendare::remove(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<QString> id = ArgumentyNastroje::textQt(argumenty, "id");
     if (!id)

@@ -1,6 +1,6 @@
 #include "NastrojeKontaktu.h"
 
-#include "ArgumentyNastroje.h"
+#include "ToolArguments.h"
 #include "MacContactsService.h"
 #include "MacIntegrationSettings.h"
 #include "LintrelShared/protocol/MacToolName.h"
@@ -37,7 +37,7 @@ void NastrojeKontaktu::watchOffer(CatalogWatch &watch) const
     watch.on(&m_switches, &MacIntegrationSettings::contactsChanged);
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojeKontaktu::find(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> NastrojeKontaktu::find(json argumenty, std::string /*requestID*/) const
 {
     using namespace ArgumentyNastroje;
     const std::optional<QString> dotaz = textQt(argumenty, "query");

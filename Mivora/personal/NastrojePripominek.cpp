@@ -1,6 +1,6 @@
 #include "NastrojePripominek.h"
 
-#include "ArgumentyNastroje.h"
+#include "ToolArguments.h"
 #include "MacCalendarService.h"
 #include "MacIntegrationSettings.h"
 #include "LintrelShared/protocol/MacToolName.h"
@@ -46,7 +46,7 @@ void NastrojePripominek::watchOffer(CatalogWatch &watch) const
 
 // The reminders service throws its own errors, which come back with their text.
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePripominek::list(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> NastrojePripominek::list(json argumenty, std::string /*requestID*/) const
 {
     QCoro::Task<json> ukol =
         m_pripominky.list(ArgumentyNastroje::pravdivost(argumenty, "include_completed").value_or(false));
@@ -54,7 +54,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePripominek::list(json argumenty, 
     co_return Vysledek{true, json{{"reminders", std::move(seznam)}}};
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePripominek::create(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> NastrojePripominek::create(json argumenty, std::string /*requestID*/) const
 {
     using namespace ArgumentyNastroje;
     const std::optional<QString> titulek = textQt(argumenty, "title");
@@ -72,7 +72,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePripominek::create(json argumenty
     co_return Vysledek{true, std::move(vysledek)};
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePripominek::complete(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> NastrojePripominek::complete(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<QString> id = ArgumentyNastroje::textQt(argumenty, "id");
     if (!id)

@@ -1,6 +1,6 @@
 #include "NastrojePoznamek.h"
 
-#include "ArgumentyNastroje.h"
+#include "ToolArguments.h"
 #include "MacIntegrationSettings.h"
 #include "LintrelShared/protocol/MacToolName.h"
 #include "LintrelSharedPlatform/common/ErrorText.h"
@@ -29,10 +29,10 @@ std::optional<QString> qText(const std::optional<std::string> &text)
 }
 
 // The answer to a change the store made: what happened, and the note's title.
-SkupinaNastroju::Vysledek hotovo(const std::optional<MivoraNote> &hotova, const char *co)
+ToolGroup::Vysledek hotovo(const std::optional<MivoraNote> &hotova, const char *co)
 {
     if (!hotova)
-        return SkupinaNastroju::chyba("Poznámku se nepodařilo uložit.");
+        return ToolGroup::chyba("Poznámku se nepodařilo uložit.");
     json vysledek = json::object();
     vysledek[co] = true;
     vysledek["title"] = hotova->title;
@@ -80,7 +80,7 @@ void NastrojePoznamek::watchOffer(CatalogWatch &watch) const
 // The store's operations are synchronous; what they throw carries its own
 // Czech text.
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePoznamek::search(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> NastrojePoznamek::search(json argumenty, std::string /*requestID*/) const
 {
     using namespace ArgumentyNastroje;
     const std::string dotaz = text(argumenty, "query").value_or("");
@@ -91,7 +91,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePoznamek::search(json argumenty, 
     co_return Vysledek{true, json{{"notes", std::move(poznamky)}}};
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePoznamek::create(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> NastrojePoznamek::create(json argumenty, std::string /*requestID*/) const
 {
     using ArgumentyNastroje::text;
     const std::optional<std::string> titulek = text(argumenty, "title");
@@ -102,7 +102,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePoznamek::create(json argumenty, 
                      "created");
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePoznamek::update(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> NastrojePoznamek::update(json argumenty, std::string /*requestID*/) const
 {
     using ArgumentyNastroje::text;
     const std::optional<std::string> titulek = text(argumenty, "title");
@@ -113,7 +113,7 @@ QCoro::Task<SkupinaNastroju::Vysledek> NastrojePoznamek::update(json argumenty, 
                      "updated");
 }
 
-QCoro::Task<SkupinaNastroju::Vysledek> NastrojePoznamek::remove(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Vysledek> NastrojePoznamek::remove(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<std::string> titulek = ArgumentyNastroje::text(argumenty, "title");
     if (!titulek)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CatalogWatch.h"
-#include "SkupinaNastroju.h"
+#include "ToolGroup.h"
 #include "LintrelShared/protocol/ToolDescriptor.h"
 
 #include <QCoro/QCoroTask>
@@ -20,7 +20,7 @@
 ///     bool offersNow(std::string_view name) const override;   // the gate
 ///     void watchOffer(CatalogWatch &watch) const override;      // what the gate reads
 template <class Group>
-class ToolTableGroup : public SkupinaNastroju
+class ToolTableGroup : public ToolGroup
 {
 public:
     /// Runs one call and gives its outcome. Arguments that are not a JSON
@@ -108,7 +108,7 @@ public:
     {
         const Entry *e = entry(nazev);
         if (!e || !e->replyingHandler) {
-            QCoro::Task<> beh = SkupinaNastroju::runWithReply(std::move(nazev), std::move(argumenty),
+            QCoro::Task<> beh = ToolGroup::runWithReply(std::move(nazev), std::move(argumenty),
                                                                  std::move(requestID), std::move(odpoved));
             co_await std::move(beh);
             co_return;

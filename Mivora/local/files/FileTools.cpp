@@ -1,6 +1,6 @@
 #include "FileTools.h"
 
-#include "ArgumentyNastroje.h"
+#include "ToolArguments.h"
 #include "MacIntegrationSettings.h"
 #include "LintrelShared/protocol/MacToolName.h"
 #include "LintrelSharedPlatform/common/ErrorText.h"

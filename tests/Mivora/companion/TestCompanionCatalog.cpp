@@ -7,7 +7,7 @@
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
 #include "LintrelShared/protocol/MacToolName.h"
-#include "RejstrikNastroju.h"
+#include "ToolRegistry.h"
 #include "RunTask.h"
 #include "Slozky.h"
 
@@ -116,10 +116,10 @@ std::vector<ToolDescriptor> vsechnyPopisy()
     co_return;
 }
 
-std::vector<std::string> nazvy(const std::vector<ToolDescriptor> &katalog)
+std::vector<std::string> nazvy(const std::vector<ToolDescriptor> &catalog)
 {
     std::vector<std::string> n;
-    for (const ToolDescriptor &d : katalog)
+    for (const ToolDescriptor &d : catalog)
         n.push_back(d.name);
     return n;
 }
@@ -173,7 +173,7 @@ TEST(CompanionCatalog, VoiceAndPhoneShareOneCatalogBuiltOncePerChange)
     CompanionTestEnv env;
     auto companion = env.create();
     companion->integrations().setFiles(true);
-    const RejstrikNastroju &rejstrik = companion->nastroje();
+    const ToolRegistry &rejstrik = companion->nastroje();
     auto hlas = companion->vykonavacNastroju();
     const auto telefon = [&companion](const std::string &nazev) {
         auto odpoved = std::make_shared<bool>(false);

@@ -75,7 +75,7 @@ protected:
     }
 
     // Runs a call; `odpoved` answers the approval request when one comes.
-    SkupinaNastroju::Vysledek zavolej(const std::string &nazev, json argumenty, std::optional<bool> odpoved = {})
+    ToolGroup::Vysledek zavolej(const std::string &nazev, json argumenty, std::optional<bool> odpoved = {})
     {
         QMetaObject::Connection spojeni;
         if (odpoved) {
@@ -88,7 +88,7 @@ protected:
                                        },
                                        Qt::QueuedConnection);
         }
-        SkupinaNastroju::Vysledek vysledek = mivoratest::run(m_posta->proved(nazev, std::move(argumenty), "req"));
+        ToolGroup::Vysledek vysledek = mivoratest::run(m_posta->proved(nazev, std::move(argumenty), "req"));
         QObject::disconnect(spojeni);
         return vysledek;
     }

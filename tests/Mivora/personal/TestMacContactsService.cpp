@@ -34,7 +34,7 @@ struct Prostredi {
     }
 };
 
-json najdi(MacContactsService &kontakty, const QString &dotaz, int limit = 10)
+json find(MacContactsService &kontakty, const QString &dotaz, int limit = 10)
 {
     return mivoratest::run(kontakty.find(dotaz, limit));
 }
@@ -50,7 +50,7 @@ std::vector<std::string> idcka(const json &seznam)
 std::string chybaHledani(MacContactsService &kontakty, const QString &dotaz)
 {
     try {
-        (void)najdi(kontakty, dotaz);
+        (void)find(kontakty, dotaz);
     } catch (const PersonalServiceError &e) {
         EXPECT_EQ(e.value(), PersonalServiceError::Case::contactsAccess);
         return e.text().toStdString();
@@ -99,7 +99,7 @@ TEST_F(MacContactsServiceFolders, everyQueryWordBeginsAWordOfTheNames)
         {"novák syn", {"petr-3"}},
     };
     for (const auto &[dotaz, ocekavane] : pripady)
-        EXPECT_EQ(idcka(najdi(kontakty, dotaz)), ocekavane) << dotaz.toStdString();
+        EXPECT_EQ(idcka(find(kontakty, dotaz)), ocekavane) << dotaz.toStdString();
 }
 
 TEST(MacContactsService, wordsSplitAtPunctuationOnBothSides)
@@ -117,15 +117,15 @@ TEST_F(MacContactsServiceFolders, recordsGiveTheNameEmailsAndPhones)
     MacContactsService kontakty(prostredi.settings);
 
     // The copy of the same person in the second address book is not listed.
-    EXPECT_EQ(najdi(kontakty, QStringLiteral("jiri")),
+    EXPECT_EQ(find(kontakty, QStringLiteral("jiri")),
               json::parse(R"([{"id":"jiri-1","name":"Jiří Novák",
                                "emails":["jiri.novak@example.cz","jiri@novak.cz"],
                                "phones":["+420 601 111 222","+420 222 333 444"]}])"));
-    EXPECT_EQ(najdi(kontakty, QStringLiteral("kvetin")),
+    EXPECT_EQ(find(kontakty, QStringLiteral("kvetin")),
               json::parse(R"([{"id":"firma.vcf","name":"Květinářství U Růže s.r.o.","emails":[],
                                "phones":["+420 800 100 200"]}])"));
-    EXPECT_EQ(najdi(kontakty, QStringLiteral("hribek")).at(0).at("name"), "Dědeček Hříbek");
-    EXPECT_EQ(najdi(kontakty, QStringLiteral("jana")).at(0).at("phones"), json::parse(R"(["+420-777-888-999"])"));
+    EXPECT_EQ(find(kontakty, QStringLiteral("hribek")).at(0).at("name"), "Dědeček Hříbek");
+    EXPECT_EQ(find(kontakty, QStringLiteral("jana")).at(0).at("phones"), json::parse(R"(["+420-777-888-999"])"));
 
     const VCard jenPrijmeni{{}, QStringLiteral("Pan Novák"), QStringLiteral("Novák"), {}, {}, QStringLiteral("Firma"),
                               {}, {}};
@@ -140,7 +140,7 @@ TEST_F(MacContactsServiceFolders, limitIsClampedToOneToTen)
         std::vector<std::string> prvni;
         for (std::size_t i = 1; i <= count; ++i)
             prvni.push_back(QStringLiteral("tym-%1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
-        EXPECT_EQ(idcka(najdi(kontakty, QStringLiteral("tomas"), limit)), prvni) << limit;
+        EXPECT_EQ(idcka(find(kontakty, QStringLiteral("tomas"), limit)), prvni) << limit;
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(MacContactsServiceFolders, aGrantMadeInTheWindowCountsAtTheNextLookup)
     MacContactsService kontakty(prostredi.settings);
     EXPECT_EQ(kontakty.authorizationStatus(), FolderAccess::notDetermined);
     prostredi.settings->setValue(QStringLiteral("contacts.accessGranted"), true);
-    EXPECT_EQ(idcka(najdi(kontakty, QStringLiteral("jir nov"))), std::vector<std::string>{"jiri-1"});
+    EXPECT_EQ(idcka(find(kontakty, QStringLiteral("jir nov"))), std::vector<std::string>{"jiri-1"});
     EXPECT_EQ(kontakty.authorizationStatus(), FolderAccess::povoleno);
     EXPECT_EQ(kontakty.statusText(), lokalizuj(QStringLiteral("Kontakty jsou připojené")));
 }
@@ -178,7 +178,7 @@ TEST(MacContactsService, emptyQueryWithAccessGivesAnEmptyList)
     Prostredi prostredi(s_fixture);
     MacContactsService kontakty(prostredi.settings);
     for (const char *dotaz : {"", "   \n\t", "--"})
-        EXPECT_EQ(najdi(kontakty, QString::fromUtf8(dotaz)), json::array()) << dotaz;
+        EXPECT_EQ(find(kontakty, QString::fromUtf8(dotaz)), json::array()) << dotaz;
 }
 
 TEST(MacContactsService, opensTheRootFolderForItsSettings)
@@ -202,7 +202,7 @@ TEST_F(MacContactsServiceFolders, unchangedFilesAreNotParsedAgain)
     const auto karta = [](const char *email) {
         return QByteArray("BEGIN:VCARD\r\nUID:jiri-1\r\nN:Novák;Jiří;;;\r\nEMAIL:") + email + "\r\nEND:VCARD\r\n";
     };
-    const auto emails = [&] { return najdi(kontakty, QStringLiteral("jiri")).at(0).at("emails"); };
+    const auto emails = [&] { return find(kontakty, QStringLiteral("jiri")).at(0).at("emails"); };
 
     zapis(jiri, karta("stary@example.cz"), kdy);
     EXPECT_EQ(emails(), json::array({"stary@example.cz"}));

@@ -1,6 +1,6 @@
 // Reading a tool call's arguments by kind: what counts as the kind asked
 // for and what counts as absent.
-#include "ArgumentyNastroje.h"
+#include "ToolArguments.h"
 
 #include <gtest/gtest.h>
 

@@ -102,7 +102,7 @@ TEST(ToolTableGroup, ACallRunsItsEntrysHandler)
         // Arguments that are not an object arrive as an empty one.
         {"demo.echo", json::array({1}), true, json{{"args", json::object()}, {"request", "r1"}}},
         // An exception of no error type of ours gives the fixed text, never its own.
-        {"demo.fail", json::object(), false, json{{"error", SkupinaNastroju::s_neocekavana}}},
+        {"demo.fail", json::object(), false, json{{"error", ToolGroup::s_unexpected}}},
         // A tool that replies itself is not run as an ordinary call.
         {"demo.later", json::object(), false, json{{"error", "Nástroj demo.later zatím neumím provést."}}},
         {"demo.none", json::object(), false, json{{"error", "Nástroj demo.none zatím neumím provést."}}},
@@ -110,7 +110,7 @@ TEST(ToolTableGroup, ACallRunsItsEntrysHandler)
     Ukazka skupina;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.nazev);
-        const SkupinaNastroju::Vysledek v = mivoratest::run(skupina.proved(c.nazev, c.argumenty, "r1"));
+        const ToolGroup::Vysledek v = mivoratest::run(skupina.proved(c.nazev, c.argumenty, "r1"));
         EXPECT_EQ(v.ok, c.ok);
         EXPECT_EQ(v.objekt, c.objekt);
     }

@@ -104,7 +104,7 @@ TEST(SymbolMenu, SymbolPerLinkStateAndAPictureForEach)
 }
 
 // The row of one switch for that input; an empty row when there is none.
-static IntegrationRow najdi(const IntegrationInput &vstup, const char *toggle)
+static IntegrationRow find(const IntegrationInput &vstup, const char *toggle)
 {
     for (const IntegrationRow &r : integrationRows(vstup))
         if (r.toggle == QLatin1String(toggle))
@@ -197,7 +197,7 @@ TEST(IntegrationRows, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
          {1, 5}, true, "Spravovat"},
     };
     for (const Pripad &p : pripady) {
-        const IntegrationRow r = najdi(p.vstup, p.toggle);
+        const IntegrationRow r = find(p.vstup, p.toggle);
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
         EXPECT_TRUE(r.detailJeKlic) << p.nazev;
         EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
@@ -206,10 +206,10 @@ TEST(IntegrationRows, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
         EXPECT_TRUE(r.translate) << p.nazev;
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(r.symbol))) << r.symbol.toStdString();
     }
-    const IntegrationRow hledani = najdi({}, "webSearch");
+    const IntegrationRow hledani = find({}, "webSearch");
     EXPECT_EQ(hledani.nazev, QStringLiteral("Vyhledávání na webu"));
     EXPECT_EQ(hledani.symbol, QStringLiteral("globe"));
-    const IntegrationRow vlastni = najdi({}, "customApps");
+    const IntegrationRow vlastni = find({}, "customApps");
     EXPECT_EQ(vlastni.nazev, QStringLiteral("Vlastní aplikace"));
     EXPECT_EQ(vlastni.sections, QStringLiteral("Vlastní aplikace"));
     EXPECT_EQ(vlastni.symbol, QStringLiteral("puzzlepiece.extension"));
@@ -239,7 +239,7 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
          false},
     };
     for (const Pripad &p : apple) {
-        const IntegrationRow r = najdi(p.vstup, "appleMail");
+        const IntegrationRow r = find(p.vstup, "appleMail");
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
         EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
         EXPECT_EQ(r.detailJeKlic, p.jeKlic) << p.nazev;
@@ -255,7 +255,7 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
     for (const IntegrationInput &vstup : {IntegrationInput{.mailHostAvailable = false},
                                         IntegrationInput{.mailHostAvailable = false, .postaPotiz = "Mail neodpověděl.",
                                                        .mailAccountRows = 2}}) {
-        const IntegrationRow r = najdi(vstup, "appleMail");
+        const IntegrationRow r = find(vstup, "appleMail");
         EXPECT_FALSE(r.available);
         EXPECT_FALSE(r.healthy);
         EXPECT_EQ(r.detail, QStringLiteral("Na tomto počítači není k dispozici"));
@@ -269,7 +269,7 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
         {"two complete", {.primeUcty = 2}, "%d připojeno", {2}, true, true},
     };
     for (const Pripad &p : prima) {
-        const IntegrationRow r = najdi(p.vstup, "smtp");
+        const IntegrationRow r = find(p.vstup, "smtp");
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
         EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
         EXPECT_EQ(r.detailJeKlic, p.jeKlic) << p.nazev;
@@ -316,7 +316,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         {"off, not determined", vypnuto(notDetermined), "Čeká na povolení", false, "Vybrat", ""},
         {"off, allowed", vypnuto(povoleno), "%d kalendářů vybráno", true, "Vybrat", ""},
     };
-    const auto najdi = [](const std::vector<IntegrationRow> &radky, const char *toggle) {
+    const auto find = [](const std::vector<IntegrationRow> &radky, const char *toggle) {
         for (const IntegrationRow &r : radky)
             if (r.toggle == QLatin1String(toggle))
                 return r;
@@ -324,7 +324,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
     };
     for (const Pripad &p : pripady) {
         const auto radky = integrationRows({.calendar = p.stav, .kalendare = 2, .reminders = p.stav, .contacts = p.stav});
-        const IntegrationRow calendar = najdi(radky, "calendar");
+        const IntegrationRow calendar = find(radky, "calendar");
         const bool pocita = p.detail == QStringLiteral("%d kalendářů vybráno");
         EXPECT_EQ(calendar.detail, p.detail) << p.nazev;
         EXPECT_EQ(calendar.detailJeKlic, pocita) << p.nazev;
@@ -332,7 +332,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         EXPECT_EQ(calendar.healthy, p.healthy) << p.nazev;
         EXPECT_EQ(calendar.action, p.akceKalendare) << p.nazev;
         for (const char *toggle : {"reminders", "contacts"}) {
-            const IntegrationRow r = najdi(radky, toggle);
+            const IntegrationRow r = find(radky, toggle);
             // Never a count: the service's own text, as it came.
             EXPECT_EQ(r.detail, pocita ? p.stav.statusText : p.detail) << p.nazev << ' ' << toggle;
             EXPECT_FALSE(r.detailJeKlic) << p.nazev << ' ' << toggle;

@@ -51,16 +51,16 @@ protected:
         QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("openai.apiKey")));
     }
 
-    void nastav(bool paired, std::vector<ToolDescriptor> katalog = {}, MacVoiceController::ToolExecutor vykonavac = {})
+    void nastav(bool paired, std::vector<ToolDescriptor> catalog = {}, MacVoiceController::ToolExecutor vykonavac = {})
     {
-        m_katalog = std::move(katalog);
-        m_hlas->configure([this] { return m_katalog; }, std::move(vykonavac), [paired] { return paired; });
+        m_catalog = std::move(catalog);
+        m_hlas->configure([this] { return m_catalog; }, std::move(vykonavac), [paired] { return paired; });
     }
 
     QTemporaryDir m_slozka;
     std::shared_ptr<QSettings> m_settings;
     std::unique_ptr<MacVoiceController> m_hlas;
-    std::vector<ToolDescriptor> m_katalog;
+    std::vector<ToolDescriptor> m_catalog;
     std::vector<bool> m_panel;
 };
 

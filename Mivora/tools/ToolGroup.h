@@ -20,7 +20,7 @@ class CatalogWatch;
 /// a call. A subsystem adds a tool by adding it to its own group; the
 /// registry keeps the groups in the order they were registered in, which is
 /// the catalog's order. Main thread only.
-class SkupinaNastroju
+class ToolGroup
 {
 public:
     /// A call's outcome: the ok flag and the result object.
@@ -32,7 +32,7 @@ public:
     /// The dispatcher's reply to one call: the ok flag and the result object.
     using Odpoved = std::function<QCoro::Task<>(bool ok, nlohmann::json vysledek)>;
 
-    virtual ~SkupinaNastroju() = default;
+    virtual ~ToolGroup() = default;
 
     /// The entries offered at this moment, in catalog order. The registry
     /// keeps the result until something watched in watchOffer() changes.
@@ -67,13 +67,13 @@ public:
 
     /// The answer to a call that failed on an unexpected exception (one not
     /// of our error types); the exception's own text goes to the log.
-    static constexpr const char *s_neocekavana = "Nástroj selhal na neočekávané chybě.";
+    static constexpr const char *s_unexpected = "Nástroj selhal na neočekávané chybě.";
 
     /// {"error": text}, the failure object of every tool.
     [[nodiscard]] static Vysledek chyba(std::string text) { return {false, nlohmann::json{{"error", std::move(text)}}}; }
     [[nodiscard]] static Vysledek chyba(const char *text) { return chyba(std::string(text)); }
     [[nodiscard]] static Vysledek chyba(const QString &text) { return chyba(text.toStdString()); }
     /// The failure object for a thrown error: our error types' user text,
-    /// s_neocekavana for any other exception.
-    [[nodiscard]] static Vysledek chyba(const std::exception &e) { return chyba(popisChyby(e, s_neocekavana)); }
+    /// s_unexpected for any other exception.
+    [[nodiscard]] static Vysledek chyba(const std::exception &e) { return chyba(popisChyby(e, s_unexpected)); }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CatalogWatch.h"
-#include "SkupinaNastroju.h"
+#include "ToolGroup.h"
 
 #include <cstddef>
 #include <memory>
@@ -15,7 +15,7 @@
 /// current offers until something the offers depend on changes, and answers
 /// a tool name with its descriptor and its group in one lookup; the single
 /// reply and the error texts stay with the dispatcher. Main thread only.
-class RejstrikNastroju
+class ToolRegistry
 {
 public:
     /// One offered tool: its descriptor, the group that runs it and whether
@@ -23,17 +23,17 @@ public:
     /// caller copies what it needs before it suspends.
     struct Entry {
         const lintrel::ToolDescriptor *descriptor = nullptr;
-        SkupinaNastroju *group = nullptr;
+        ToolGroup *group = nullptr;
         bool offeredToPhone = false;
     };
 
-    RejstrikNastroju();
-    RejstrikNastroju(const RejstrikNastroju &) = delete;
-    RejstrikNastroju &operator=(const RejstrikNastroju &) = delete;
+    ToolRegistry();
+    ToolRegistry(const ToolRegistry &) = delete;
+    ToolRegistry &operator=(const ToolRegistry &) = delete;
 
     /// Adds a group after those registered before it and watches what its
     /// offer depends on.
-    void registruj(std::unique_ptr<SkupinaNastroju> skupina);
+    void add(std::unique_ptr<ToolGroup> skupina);
 
     /// Watches a change the groups read through callbacks (the voice key, the
     /// agents' detection, the mail application's state).
@@ -44,14 +44,14 @@ public:
     }
 
     /// Every group's current offer, in catalog order.
-    [[nodiscard]] const std::vector<lintrel::ToolDescriptor> &katalog() const;
+    [[nodiscard]] const std::vector<lintrel::ToolDescriptor> &catalog() const;
     /// The offered tools the phone is told about, in catalog order.
     [[nodiscard]] std::vector<lintrel::ToolDescriptor> phoneCatalog() const;
 
     /// The offered tool `nazev`; nothing when the catalog does not hold it now.
-    [[nodiscard]] std::optional<Entry> najdi(const std::string &nazev) const;
+    [[nodiscard]] std::optional<Entry> find(const std::string &nazev) const;
     /// Whether the catalog holds `nazev` now.
-    [[nodiscard]] bool offers(const std::string &nazev) const { return najdi(nazev).has_value(); }
+    [[nodiscard]] bool offers(const std::string &nazev) const { return find(nazev).has_value(); }
 
     /// Marks the catalog stale: the next question builds it again.
     void invalidate();
@@ -61,7 +61,7 @@ public:
 private:
     struct Indexed {
         std::size_t index = 0;
-        SkupinaNastroju *group = nullptr;
+        ToolGroup *group = nullptr;
     };
     struct Catalog {
         std::vector<lintrel::ToolDescriptor> tools;
@@ -71,7 +71,7 @@ private:
 
     const Catalog &current() const;
 
-    std::vector<std::unique_ptr<SkupinaNastroju>> m_skupiny;
+    std::vector<std::unique_ptr<ToolGroup>> m_skupiny;
     mutable std::optional<Catalog> m_catalog;
     mutable std::size_t m_builds = 0;
     // Last, so its connections end before the groups and the catalog go.

@@ -1,6 +1,6 @@
-#include "SkupinaNastroju.h"
+#include "ToolGroup.h"
 
-QCoro::Task<> SkupinaNastroju::runWithReply(std::string nazev, nlohmann::json argumenty, std::string requestID,
+QCoro::Task<> ToolGroup::runWithReply(std::string nazev, nlohmann::json argumenty, std::string requestID,
                                                Odpoved odpoved)
 {
     QCoro::Task<Vysledek> beh = proved(std::move(nazev), std::move(argumenty), std::move(requestID));

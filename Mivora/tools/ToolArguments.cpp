@@ -1,4 +1,4 @@
-#include "ArgumentyNastroje.h"
+#include "ToolArguments.h"
 
 #include <cmath>
 
