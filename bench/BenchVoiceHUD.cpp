@@ -9,14 +9,14 @@
 static void BM_VoiceHUDFrame(benchmark::State &state)
 {
     QImage obraz(296, 296, QImage::Format_ARGB32_Premultiplied);
-    const MacVoiceHUD::Barvy barvy;
+    const MacVoiceHUD::Colors barvy;
     const MacVoiceHUD::State mluvi{MacVoiceHUD::State::Case::speaking, {}};
     double t = 700000000;
     for (auto _ : state) {
         obraz.fill(Qt::transparent);
         QPainter painter(&obraz);
         painter.scale(2, 2);
-        MacVoiceHUD::nakresli(painter, QRectF(0, 0, 148, 148), t, mluvi, 0.6, barvy);
+        MacVoiceHUD::draw(painter, QRectF(0, 0, 148, 148), t, mluvi, 0.6, barvy);
         painter.end();
         benchmark::DoNotOptimize(obraz.constBits());
         t += 1.0 / 30;

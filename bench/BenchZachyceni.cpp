@@ -4,7 +4,7 @@
 #include "FakeAudioDevices.h"
 #include "MacAudioSession.h"
 #include "MacRealtimeClient.h"
-#include "PrevodnikZvuku.h"
+#include "Resampler.h"
 
 #include <QCoreApplication>
 #include <QtEndian>
@@ -18,7 +18,7 @@
 
 namespace {
 
-using Format = ZvukovaZarizeni::Format;
+using Format = AudioDevices::Format;
 
 const Format s_mikrofon{48000, 1, Format::Vzorek::float32};
 const Format s_wire{MacAudioSession::wireRate, 1, Format::Vzorek::int16};
@@ -29,7 +29,7 @@ QByteArray blok(int cislo)
     QByteArray data(MacAudioSession::snimkuNaBlok * 4, Qt::Uninitialized);
     unsigned sum = 12345U + static_cast<unsigned>(cislo);
     for (int i = 0; i < MacAudioSession::snimkuNaBlok; ++i) {
-        const double t = double(cislo * MacAudioSession::snimkuNaBlok + i) / s_mikrofon.vzorkovaFrekvence;
+        const double t = double(cislo * MacAudioSession::snimkuNaBlok + i) / s_mikrofon.sampleRate;
         sum = sum * 1103515245U + 12345U;
         const double x = 0.3 * std::sin(2 * std::numbers::pi * 180 * t) + 0.1 * std::sin(2 * std::numbers::pi * 2300 * t)
                        + 0.01 * (double(sum >> 16) / 32768.0 - 1.0);
@@ -72,12 +72,12 @@ BENCHMARK(BM_Level)->Unit(benchmark::kMicrosecond);
 
 static void BM_Conversion(benchmark::State &state)
 {
-    const auto prevodnik = PrevodnikZvuku::vytvor(s_mikrofon, s_wire);
+    const auto prevodnik = Resampler::vytvor(s_mikrofon, s_wire);
     const QByteArray bloky[] = {blok(0), blok(1), blok(2), blok(3)};
     int i = 0;
     for (auto _ : state) {
         const QByteArray &data = bloky[i++ % 4];
-        benchmark::DoNotOptimize(prevodnik->preved(data.constData(), data.size()));
+        benchmark::DoNotOptimize(prevodnik->convert(data.constData(), data.size()));
     }
 }
 BENCHMARK(BM_Conversion)->Unit(benchmark::kMicrosecond);
@@ -85,9 +85,9 @@ BENCHMARK(BM_Conversion)->Unit(benchmark::kMicrosecond);
 // The base64 of one converted block, the bulk of the message text.
 static void BM_Base64(benchmark::State &state)
 {
-    const auto prevodnik = PrevodnikZvuku::vytvor(s_mikrofon, s_wire);
+    const auto prevodnik = Resampler::vytvor(s_mikrofon, s_wire);
     const QByteArray data = blok(1);
-    const QByteArray wire = prevodnik->preved(data.constData(), data.size());
+    const QByteArray wire = prevodnik->convert(data.constData(), data.size());
     for (auto _ : state)
         benchmark::DoNotOptimize(wire.toBase64());
 }
@@ -95,9 +95,9 @@ BENCHMARK(BM_Base64)->Unit(benchmark::kMicrosecond);
 
 static void BM_AppendMessage(benchmark::State &state)
 {
-    const auto prevodnik = PrevodnikZvuku::vytvor(s_mikrofon, s_wire);
+    const auto prevodnik = Resampler::vytvor(s_mikrofon, s_wire);
     const QByteArray data = blok(1);
-    const QByteArray wire = prevodnik->preved(data.constData(), data.size());
+    const QByteArray wire = prevodnik->convert(data.constData(), data.size());
     for (auto _ : state)
         benchmark::DoNotOptimize(MacRealtimeClient::appendMessage(wire));
 }

@@ -28,8 +28,8 @@
 #include "MacIntegrationSettings.h"
 #include "MacRealtimeClient.h"
 #include "MacVoiceController.h"
-#include "QtZvukovaZarizeni.h"
-#include "ZdrojZkratky.h"
+#include "QtAudioDevices.h"
+#include "ShortcutSource.h"
 #include "StatusTool.h"
 #include "NastrojeAgentu.h"
 #include "MailTools.h"
@@ -134,12 +134,12 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_contacts = std::make_unique<MacContactsService>(m_settings, otevriSlozku);
     m_integrations = std::make_unique<MacIntegrationSettings>(*m_settings);
     {
-        std::unique_ptr<ZvukovaZarizeni> zvuk = prostredi.zvuk ? prostredi.zvuk() : vytvorQtZvukovaZarizeni();
+        std::unique_ptr<AudioDevices> zvuk = prostredi.zvuk ? prostredi.zvuk() : vytvorQtZvukovaZarizeni();
         auto realtime = std::make_unique<MacRealtimeClient>(
             m_settings, std::make_unique<MacAudioSession>(std::move(zvuk)), prostredi.openAiCA);
         m_hlas = std::make_unique<MacVoiceController>(m_settings, std::move(realtime));
         if (prostredi.zdrojeZkratky)
-            m_hlas->setZdrojeZkratky(prostredi.zdrojeZkratky());
+            m_hlas->setShortcutSources(prostredi.zdrojeZkratky());
     }
     m_agenti = std::make_unique<AgentRunner>(prostredi.agenti);
     m_historieAgentu = std::make_unique<HistorieAgentu>(

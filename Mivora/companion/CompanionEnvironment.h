@@ -23,8 +23,8 @@
 class PlaceSearch;
 class UrlOpener;
 class PeerLink;
-class ZdrojZkratky;
-class ZvukovaZarizeni;
+class ShortcutSource;
+class AudioDevices;
 
 /// What tests and the executable may replace in the root object. In a
 /// header of its own so that what only includes the root object does not
@@ -63,7 +63,7 @@ struct CompanionEnvironment {
     /// Extra trusted CAs for the OpenAI address, for tests only.
     QList<QSslCertificate> openAiCA;
     /// The voice assistant's sound devices; empty means the sound server's defaults.
-    std::function<std::unique_ptr<ZvukovaZarizeni>()> zvuk;
+    std::function<std::unique_ptr<AudioDevices>()> zvuk;
     /// The voice shortcut's watchers; empty means the desktop's own.
-    std::function<std::vector<std::unique_ptr<ZdrojZkratky>>()> zdrojeZkratky;
+    std::function<std::vector<std::unique_ptr<ShortcutSource>>()> zdrojeZkratky;
 };

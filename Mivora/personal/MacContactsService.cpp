@@ -161,7 +161,7 @@ QCoro::Task<json> MacContactsService::find(QString query, int limit)
                 }
             }
             for (const Pamet::Karta &karta : soubor.karty) {
-                if (std::size_t(nalezene.size()) >= nejvic || !odpovida(karta.slova, slovaDotazu))
+                if (std::size_t(nalezene.size()) >= nejvic || !matches(karta.slova, slovaDotazu))
                     continue;
                 // One person kept in several address books is listed once.
                 if (!karta.vizitka.uid.isEmpty() && !videneUid.insert(karta.vizitka.uid).second)
@@ -198,7 +198,7 @@ json MacContactsService::record(const VCard &vizitka, const QString &id)
 
 bool MacContactsService::matches(const VCard &vizitka, const QStringList &slovaDotazu)
 {
-    return odpovida(slovaVizitky(vizitka), slovaDotazu);
+    return matches(slovaVizitky(vizitka), slovaDotazu);
 }
 
 QStringList MacContactsService::queryWords(const QString &query)
@@ -218,7 +218,7 @@ QStringList MacContactsService::slovaVizitky(const VCard &vizitka)
     return slova;
 }
 
-bool MacContactsService::odpovida(const QStringList &slovaKarty, const QStringList &slovaDotazu)
+bool MacContactsService::matches(const QStringList &slovaKarty, const QStringList &slovaDotazu)
 {
     return std::all_of(slovaDotazu.begin(), slovaDotazu.end(), [&](const QString &slovoDotazu) {
         return std::any_of(slovaKarty.begin(), slovaKarty.end(),

@@ -49,7 +49,7 @@ private:
     struct Pamet;
     /// The folded words of the card's names, which the query's words must begin.
     [[nodiscard]] static QStringList slovaVizitky(const VCard &vizitka);
-    [[nodiscard]] static bool odpovida(const QStringList &slovaKarty, const QStringList &slovaDotazu);
+    [[nodiscard]] static bool matches(const QStringList &slovaKarty, const QStringList &slovaDotazu);
 
     std::unique_ptr<Pamet> m_pamet;
 };

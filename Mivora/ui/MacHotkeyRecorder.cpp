@@ -29,13 +29,13 @@ bool MacHotkeyRecorder::handleKeyDown(int qtKey, int qtModifiers, const QString 
     }
     // Caps Lock and the like are no part of a shortcut; a press without a
     // real modifier would fire while typing, so it is not one either.
-    const std::uint64_t bity = MacHotkey::bityModifikatoru(qtModifiers) & MacHotkey::maska;
+    const std::uint64_t bity = MacHotkey::modifierBits(qtModifiers) & MacHotkey::mask;
     if (bity == 0)
         return true;
     // A modifier pressed alone has no label and is the start of a
     // combination, not the end of one.
     const QString popisek = MacHotkey::keyLabelFor(qtKey, text);
-    const std::uint32_t kod = MacHotkey::kodKlavesy(qtKey);
+    const std::uint32_t kod = MacHotkey::keyCodeFor(qtKey);
     if (popisek.isEmpty() || kod == 0)
         return true;
     const MacHotkey zkratka{MacHotkey::Kind::key, kod, bity, popisek};

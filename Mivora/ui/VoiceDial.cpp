@@ -9,7 +9,7 @@
 VoiceDial::VoiceDial(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
-    const MacVoiceHUD::Barvy vychozi;
+    const MacVoiceHUD::Colors vychozi;
     m_modra = vychozi.blue;
     m_oranzova = vychozi.orange;
     setAntialiasing(true);
@@ -25,9 +25,9 @@ void VoiceDial::paint(QPainter *painter)
     using State = MacRealtimeClientState;
     const bool znamy = m_stav >= static_cast<int>(State::Case::idle) && m_stav <= static_cast<int>(State::Case::failed);
     const State stav{znamy ? static_cast<State::Case>(m_stav) : State::Case::idle, {}};
-    MacVoiceHUD::nakresli(*painter, QRectF(0, 0, width(), height()),
+    MacVoiceHUD::draw(*painter, QRectF(0, 0, width(), height()),
                           MacVoiceHUD::cas(QDateTime::currentDateTimeUtc()), stav, m_level,
-                          MacVoiceHUD::Barvy{m_modra, m_oranzova});
+                          MacVoiceHUD::Colors{m_modra, m_oranzova});
 }
 
 void VoiceDial::setStav(int stav)

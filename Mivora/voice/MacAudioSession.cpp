@@ -1,6 +1,6 @@
 #include "MacAudioSession.h"
 
-#include "PrevodnikZvuku.h"
+#include "Resampler.h"
 
 #include <QtEndian>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using Format = ZvukovaZarizeni::Format;
+using Format = AudioDevices::Format;
 
 constexpr Format s_wireFormat{MacAudioSession::wireRate, 1, Format::Vzorek::int16};
 
@@ -38,12 +38,12 @@ MacAudioError::MacAudioError(Case pripad)
 
 struct MacAudioSession::Stav
 {
-    std::unique_ptr<ZvukovaZarizeni> zarizeni;
+    std::unique_ptr<AudioDevices> zarizeni;
 
     // Main thread only.
     bool running = false;
     std::optional<Format> playbackFormat;
-    std::unique_ptr<PrevodnikZvuku> outputConverter;
+    std::unique_ptr<Resampler> outputConverter;
 
     // The capture converter is shared with the audio thread: a buffer in
     // flight keeps its own reference, so `stop` may drop the cache at any
@@ -51,7 +51,7 @@ struct MacAudioSession::Stav
     struct Zachyceni
     {
         std::mutex zamek;
-        std::unique_ptr<PrevodnikZvuku> prevodnik;
+        std::unique_ptr<Resampler> prevodnik;
     };
     std::mutex zamekPrevodu;
     std::shared_ptr<Zachyceni> inputConverter;
@@ -64,9 +64,9 @@ struct MacAudioSession::Stav
     // Set on the main thread, called on the audio thread: each call takes
     // its own reference under the lock and runs without it.
     std::mutex zamekVolani;
-    std::shared_ptr<const PriZachyceni> onCapture;
-    std::shared_ptr<const PriUrovni> onLevel;
-    std::shared_ptr<const PriPrehravani> onPlaybackState;
+    std::shared_ptr<const OnCapture> onCapture;
+    std::shared_ptr<const OnLevel> onLevel;
+    std::shared_ptr<const OnPlayback> onPlaybackState;
 
     template<typename T>
     std::shared_ptr<const T> volani(const std::shared_ptr<const T> &pole)
@@ -85,9 +85,9 @@ struct MacAudioSession::Stav
     std::shared_ptr<Zachyceni> prevodnikPro(const Format &format)
     {
         const std::lock_guard zamek(zamekPrevodu);
-        if (!inputConverter || !inputConverter->prevodnik || inputConverter->prevodnik->zdroj() != format) {
+        if (!inputConverter || !inputConverter->prevodnik || inputConverter->prevodnik->source() != format) {
             inputConverter = std::make_shared<Zachyceni>();
-            inputConverter->prevodnik = PrevodnikZvuku::vytvor(format, s_wireFormat);
+            inputConverter->prevodnik = Resampler::vytvor(format, s_wireFormat);
         }
         return inputConverter;
     }
@@ -110,7 +110,7 @@ struct MacAudioSession::Stav
             const std::lock_guard zamek(prevod->zamek);
             if (!prevod->prevodnik)
                 return;
-            blok = prevod->prevodnik->preved(vzorky.constData(), vzorky.size());
+            blok = prevod->prevodnik->convert(vzorky.constData(), vzorky.size());
         }
         if (blok.isEmpty())
             return;
@@ -120,7 +120,7 @@ struct MacAudioSession::Stav
 
     /// The device's receiver; it holds the state weakly, so a buffer
     /// arriving after the session is gone is dropped.
-    static ZvukovaZarizeni::PrijemBloku prijemPro(const std::shared_ptr<Stav> &stav)
+    static AudioDevices::PrijemBloku prijemPro(const std::shared_ptr<Stav> &stav)
     {
         return [slaby = std::weak_ptr<Stav>(stav)](const QByteArray &vzorky, const Format &format) {
             if (const auto s = slaby.lock())
@@ -141,7 +141,7 @@ struct MacAudioSession::Stav
     }
 };
 
-MacAudioSession::MacAudioSession(std::unique_ptr<ZvukovaZarizeni> zarizeni)
+MacAudioSession::MacAudioSession(std::unique_ptr<AudioDevices> zarizeni)
     : m_stav(std::make_shared<Stav>())
 {
     m_stav->zarizeni = std::move(zarizeni);
@@ -176,12 +176,12 @@ QCoro::Task<> MacAudioSession::start()
         co_return;
 
     const std::optional<Format> vstup = stav->zarizeni->vstupniFormat();
-    if (!vstup || !vstup->pouzitelny())
+    if (!vstup || !vstup->usable())
         throw MacAudioError(MacAudioError::Case::microphoneUnavailable);
 
     if (!stav->playbackFormat) {
         const std::optional<Format> vystup = stav->zarizeni->vystupniFormat();
-        std::unique_ptr<PrevodnikZvuku> prevodnik = vystup ? PrevodnikZvuku::vytvor(s_wireFormat, *vystup) : nullptr;
+        std::unique_ptr<Resampler> prevodnik = vystup ? Resampler::vytvor(s_wireFormat, *vystup) : nullptr;
         if (!prevodnik)
             throw MacAudioError(MacAudioError::Case::microphoneUnavailable);
         stav->playbackFormat = *vystup;
@@ -203,7 +203,7 @@ void MacAudioSession::stop()
     // keeps its own reference to the old converter.
     stav.zapomenPrevodnik();
     if (stav.outputConverter)
-        stav.outputConverter->vynuluj();
+        stav.outputConverter->reset();
     {
         const std::lock_guard zamek(stav.playbackLock);
         stav.queuedPlayback = 0;
@@ -218,7 +218,7 @@ void MacAudioSession::play(const QByteArray &data)
     if (!stav.running || !stav.outputConverter || data.size() < 2)
         return;
     const qsizetype snimku = data.size() / 2;
-    QByteArray vystup = stav.outputConverter->preved(data.constData(), snimku * 2);
+    QByteArray vystup = stav.outputConverter->convert(data.constData(), snimku * 2);
     if (vystup.isEmpty())
         return;
     int n = 0;
@@ -264,39 +264,39 @@ int MacAudioSession::queuedPlayback() const
     return m_stav->queuedPlayback;
 }
 
-void MacAudioSession::setOnCapture(PriZachyceni callback)
+void MacAudioSession::setOnCapture(OnCapture callback)
 {
-    auto nove = std::make_shared<const PriZachyceni>(std::move(callback));
+    auto nove = std::make_shared<const OnCapture>(std::move(callback));
     const std::lock_guard zamek(m_stav->zamekVolani);
     m_stav->onCapture = std::move(nove);
 }
 
-void MacAudioSession::setOnLevel(PriUrovni callback)
+void MacAudioSession::setOnLevel(OnLevel callback)
 {
-    auto nove = std::make_shared<const PriUrovni>(std::move(callback));
+    auto nove = std::make_shared<const OnLevel>(std::move(callback));
     const std::lock_guard zamek(m_stav->zamekVolani);
     m_stav->onLevel = std::move(nove);
 }
 
-void MacAudioSession::setOnPlaybackState(PriPrehravani callback)
+void MacAudioSession::setOnPlaybackState(OnPlayback callback)
 {
-    auto nove = std::make_shared<const PriPrehravani>(std::move(callback));
+    auto nove = std::make_shared<const OnPlayback>(std::move(callback));
     const std::lock_guard zamek(m_stav->zamekVolani);
     m_stav->onPlaybackState = std::move(nove);
 }
 
-double MacAudioSession::inputLevel(const QByteArray &vzorky, const ZvukovaZarizeni::Format &format)
+double MacAudioSession::inputLevel(const QByteArray &vzorky, const AudioDevices::Format &format)
 {
-    if (!format.pouzitelny())
+    if (!format.usable())
         return 0;
-    const int naSnimek = format.bajtuNaSnimek();
+    const int naSnimek = format.bytesPerFrame();
     const qsizetype snimku = vzorky.size() / naSnimek;
     if (snimku == 0)
         return 0;
     const char *p = vzorky.constData();
     double soucet = 0;
     for (qsizetype i = 0; i < snimku; ++i, p += naSnimek) {
-        const double x = format.vzorek == Format::Vzorek::int16 ? qFromLittleEndian<qint16>(p) / 32768.0
+        const double x = format.sampleFormat == Format::Vzorek::int16 ? qFromLittleEndian<qint16>(p) / 32768.0
                                                                  : static_cast<double>(qFromLittleEndian<float>(p));
         soucet += x * x;
     }

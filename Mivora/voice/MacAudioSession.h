@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LintrelShared/base/UserFacingError.h"
-#include "ZvukovaZarizeni.h"
+#include "AudioDevices.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -44,11 +44,11 @@ public:
     /// Frames the microphone is asked for at a time.
     static constexpr int snimkuNaBlok = 2048;
 
-    using PriZachyceni = std::function<void(const QByteArray &blok)>;
-    using PriUrovni = std::function<void(double uroven)>;
-    using PriPrehravani = std::function<void(bool hraje)>;
+    using OnCapture = std::function<void(const QByteArray &blok)>;
+    using OnLevel = std::function<void(double uroven)>;
+    using OnPlayback = std::function<void(bool hraje)>;
 
-    explicit MacAudioSession(std::unique_ptr<ZvukovaZarizeni> zarizeni);
+    explicit MacAudioSession(std::unique_ptr<AudioDevices> zarizeni);
     ~MacAudioSession();
     MacAudioSession(const MacAudioSession &) = delete;
     MacAudioSession &operator=(const MacAudioSession &) = delete;
@@ -70,13 +70,13 @@ public:
     /// Scheduled playback blocks not yet reported finished.
     [[nodiscard]] int queuedPlayback() const;
 
-    void setOnCapture(PriZachyceni callback);
-    void setOnLevel(PriUrovni callback);
-    void setOnPlaybackState(PriPrehravani callback);
+    void setOnCapture(OnCapture callback);
+    void setOnLevel(OnLevel callback);
+    void setOnPlaybackState(OnPlayback callback);
 
     /// The level of interleaved samples' first channel: rms in dBFS mapped
     /// so that −55 dBFS and below read 0 and full scale reads 1.
-    [[nodiscard]] static double inputLevel(const QByteArray &vzorky, const ZvukovaZarizeni::Format &format);
+    [[nodiscard]] static double inputLevel(const QByteArray &vzorky, const AudioDevices::Format &format);
 
 private:
     struct Stav;

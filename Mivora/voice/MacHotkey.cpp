@@ -30,19 +30,19 @@ MacHotkey MacHotkey::fn()
     return MacHotkey{Kind::function, 0, 0, QStringLiteral("fn")};
 }
 
-MacHotkey MacHotkey::ucinna() const
+MacHotkey MacHotkey::effective() const
 {
     return kind == Kind::function ? vychozi() : *this;
 }
 
-std::uint32_t MacHotkey::kodKlavesy(int qtKey)
+std::uint32_t MacHotkey::keyCodeFor(int qtKey)
 {
     if (qtKey <= 0 || qtKey == Qt::Key_unknown)
         return 0;
     return static_cast<std::uint32_t>(qtKey);
 }
 
-int MacHotkey::qtKlavesa(std::uint32_t keyCode)
+int MacHotkey::qtKeyFor(std::uint32_t keyCode)
 {
     return keyCode > static_cast<std::uint32_t>(std::numeric_limits<int>::max()) ? 0 : static_cast<int>(keyCode);
 }
@@ -92,7 +92,7 @@ QString MacHotkey::keyLabelFor(int qtKey, const QString &text)
     return {};
 }
 
-std::uint64_t MacHotkey::bityModifikatoru(int qtModifiers)
+std::uint64_t MacHotkey::modifierBits(int qtModifiers)
 {
     std::uint64_t bity = 0;
     if (qtModifiers & Qt::ControlModifier)
@@ -106,11 +106,11 @@ std::uint64_t MacHotkey::bityModifikatoru(int qtModifiers)
     return bity;
 }
 
-bool MacHotkey::odpovida(int qtKey, std::uint64_t modifikatory, bool opakovani) const
+bool MacHotkey::matches(int qtKey, std::uint64_t modifikatory, bool opakovani) const
 {
-    const MacHotkey klavesa = ucinna();
-    const std::uint32_t kod = kodKlavesy(qtKey);
-    return kod != 0 && kod == klavesa.keyCode && !opakovani && (modifikatory & maska) == (klavesa.modifiers & maska);
+    const MacHotkey keyPressed = effective();
+    const std::uint32_t kod = keyCodeFor(qtKey);
+    return kod != 0 && kod == keyPressed.keyCode && !opakovani && (modifikatory & mask) == (keyPressed.modifiers & mask);
 }
 
 QByteArray MacHotkey::json() const

@@ -33,7 +33,7 @@ public:
     static constexpr std::uint64_t command = 0x100000;
     static constexpr std::uint64_t functionBit = 0x800000;
     /// The bits a key shortcut is compared on: shift, control, option, command.
-    static constexpr std::uint64_t maska = 0x1E0000;
+    static constexpr std::uint64_t mask = 0x1E0000;
 
     Kind kind = Kind::key;
     std::uint32_t keyCode = 0;
@@ -47,13 +47,13 @@ public:
     static MacHotkey fn();
 
     /// The shortcut that is actually listened for: `vychozi()` for `function`.
-    [[nodiscard]] MacHotkey ucinna() const;
+    [[nodiscard]] MacHotkey effective() const;
 
     /// The stored code of a Qt key: the key itself; 0 for no key or
     /// `Qt::Key_unknown`, which cannot be a shortcut.
-    [[nodiscard]] static std::uint32_t kodKlavesy(int qtKey);
+    [[nodiscard]] static std::uint32_t keyCodeFor(int qtKey);
     /// The Qt key of a stored code.
-    [[nodiscard]] static int qtKlavesa(std::uint32_t keyCode);
+    [[nodiscard]] static int qtKeyFor(std::uint32_t keyCode);
 
     /// "fn" for `function`; otherwise the glyphs of the modifiers present,
     /// always in the order ⌃ ⌥ ⇧ ⌘, followed by `keyLabel`.
@@ -69,12 +69,12 @@ public:
     [[nodiscard]] static QString keyLabelFor(int qtKey, const QString &text);
 
     /// The stored bits of Qt's modifier flags (`Qt::KeyboardModifiers` as int).
-    [[nodiscard]] static std::uint64_t bityModifikatoru(int qtModifiers);
+    [[nodiscard]] static std::uint64_t modifierBits(int qtModifiers);
 
     /// Whether a key press matches: same key, not an automatic repeat, and
     /// the same shift/control/option/command bits. A `function` shortcut
     /// matches as `vychozi()`.
-    [[nodiscard]] bool odpovida(int qtKey, std::uint64_t modifikatory, bool opakovani) const;
+    [[nodiscard]] bool matches(int qtKey, std::uint64_t modifikatory, bool opakovani) const;
 
     /// {"kind", "keyCode", "modifiers", "keyLabel"}, compact.
     [[nodiscard]] QByteArray json() const;

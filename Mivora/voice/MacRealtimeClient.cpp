@@ -223,8 +223,8 @@ void MacRealtimeClient::pripoj(const QString &secret)
     pozadavek.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + secret.toUtf8());
 
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(s_nejvetsiZprava));
-    socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(s_nejvetsiZprava));
+    socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(s_maxMessage));
+    socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(s_maxMessage));
     if (!m_dalsiCA.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(m_dalsiCA);
@@ -376,7 +376,7 @@ void MacRealtimeClient::handleServerEvent(const QByteArray &text)
     json udalost;
     try {
         udalost = lintrel::parseJson(std::string_view(text.constData(), static_cast<size_t>(text.size())),
-                                     {static_cast<size_t>(s_nejvetsiZprava), 64, 256u * 1024u});
+                                     {static_cast<size_t>(s_maxMessage), 64, 256u * 1024u});
     } catch (const std::exception &) {
         return;
     }

@@ -61,7 +61,7 @@ public:
     /// The realtime model, fixed.
     static const QString s_model;
     /// The largest server message read; a longer one ends the conversation.
-    static constexpr qint64 s_nejvetsiZprava = 16 * 1024 * 1024;
+    static constexpr qint64 s_maxMessage = 16 * 1024 * 1024;
 
     /// `settings` gives the OpenAI address ("openai.baseURL"); `dalsiCA`
     /// are extra trusted CAs, for tests only.
@@ -77,7 +77,7 @@ public:
     [[nodiscard]] const QString &lastAssistantText() const { return m_lastAssistantText; }
     [[nodiscard]] bool microphoneEnabled() const { return m_microphoneEnabled; }
     /// A conversation is open exactly while its socket exists.
-    [[nodiscard]] bool otevreno() const { return m_socket != nullptr; }
+    [[nodiscard]] bool isOpen() const { return m_socket != nullptr; }
     [[nodiscard]] MacAudioSession &audio() { return *m_audio; }
 
     void setOnToolCall(ToolCall callback) { m_onToolCall = std::move(callback); }

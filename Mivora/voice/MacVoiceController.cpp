@@ -3,8 +3,8 @@
 #include "LintrelShared/coding/JsonCoding.h"
 #include "MacKeychain.h"
 #include "MacRealtimeClient.h"
-#include "QtZvukovaZarizeni.h"
-#include "ZdrojZkratky.h"
+#include "QtAudioDevices.h"
+#include "ShortcutSource.h"
 #include "LintrelSharedPlatform/common/ErrorText.h"
 #include "SettingsValues.h"
 #include "LintrelSharedPlatform/common/TextHelpers.h"
@@ -99,7 +99,7 @@ MacVoiceController::MacVoiceController(std::shared_ptr<QSettings> settings,
 
     if (const std::optional<MacHotkey> ulozena =
             MacHotkey::zJson(m_settings->value(QStringLiteral("voice.hotkey")).toByteArray()))
-        m_shortcut = ulozena->ucinna(); // a stored Fn shortcut is shown and heard as the default
+        m_shortcut = ulozena->effective(); // a stored Fn shortcut is shown and heard as the default
 }
 
 MacVoiceController::~MacVoiceController() = default;

@@ -21,7 +21,7 @@
 #include <vector>
 
 class QSettings;
-class ZdrojZkratky;
+class ShortcutSource;
 
 /// The voice assistant as the rest of the app sees it. It keeps the voice
 /// settings and the credentials that arrive from the phone (the OpenAI key
@@ -130,7 +130,7 @@ public:
     Q_INVOKABLE void setShortcut(const MacHotkey &hotkey);
     /// The sources that watch the shortcut; set before `startMonitoring`
     /// (tests). Without them the desktop's own are used.
-    void setZdrojeZkratky(std::vector<std::unique_ptr<ZdrojZkratky>> zdroje);
+    void setShortcutSources(std::vector<std::unique_ptr<ShortcutSource>> zdroje);
     /// Installs the shortcut watchers once per run.
     void startMonitoring();
     /// A key press seen by a watcher or by one of our own windows.
@@ -181,7 +181,7 @@ private:
     ToolExecutor m_toolExecutor;
     AccessProvider m_accessProvider;
     std::function<void(bool)> m_setOverlayVisible;
-    std::vector<std::unique_ptr<ZdrojZkratky>> m_zdrojeZkratky;
+    std::vector<std::unique_ptr<ShortcutSource>> m_zdrojeZkratky;
     bool m_zdrojeNastaveny = false;
     /// Per source: whether it observes the current shortcut.
     std::vector<bool> m_zdrojSleduje;

@@ -3,9 +3,9 @@
 // desktop's settings the privacy buttons open.
 #include "MacVoiceController.h"
 
-#include "NastaveniSystemu.h"
-#include "ZdrojZkratky.h"
-#include "ZdrojeZkratky.h"
+#include "SystemSettings.h"
+#include "ShortcutSource.h"
+#include "ShortcutSources.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -34,9 +34,9 @@ protected:
         // each delivery passing the application's filters again: only the
         // window's delivery counts, so one press is one call.
         if (udalost->type() == QEvent::KeyPress && cil->isWindowType()) {
-            const auto *klavesa = static_cast<const QKeyEvent *>(udalost);
-            m_volani(klavesa->key(), MacHotkey::bityModifikatoru(static_cast<int>(klavesa->modifiers())),
-                     klavesa->isAutoRepeat());
+            const auto *keyPressed = static_cast<const QKeyEvent *>(udalost);
+            m_volani(keyPressed->key(), MacHotkey::modifierBits(static_cast<int>(keyPressed->modifiers())),
+                     keyPressed->isAutoRepeat());
         }
         return false;
     }
@@ -57,16 +57,16 @@ QString textProblemuZkratky()
 void MacVoiceController::setShortcut(const MacHotkey &hotkey)
 {
     m_settings->setValue(QStringLiteral("voice.hotkey"), hotkey.json());
-    const MacHotkey ucinna = hotkey.ucinna();
-    if (ucinna == m_shortcut)
+    const MacHotkey effective = hotkey.effective();
+    if (effective == m_shortcut)
         return;
-    m_shortcut = ucinna;
+    m_shortcut = effective;
     Q_EMIT shortcutChanged();
     if (m_monitoring)
         sledujZkratku();
 }
 
-void MacVoiceController::setZdrojeZkratky(std::vector<std::unique_ptr<ZdrojZkratky>> zdroje)
+void MacVoiceController::setShortcutSources(std::vector<std::unique_ptr<ShortcutSource>> zdroje)
 {
     m_zdrojeZkratky = std::move(zdroje);
     m_zdrojeNastaveny = true;
@@ -84,13 +84,13 @@ void MacVoiceController::startMonitoring()
         m_zdrojeZapojeny = true;
         m_zdrojSleduje.assign(m_zdrojeZkratky.size(), false);
         for (std::size_t i = 0; i < m_zdrojeZkratky.size(); ++i) {
-            ZdrojZkratky *zdroj = m_zdrojeZkratky[i].get();
-            connect(zdroj, &ZdrojZkratky::klavesa, this,
+            ShortcutSource *zdroj = m_zdrojeZkratky[i].get();
+            connect(zdroj, &ShortcutSource::keyPressed, this,
                     [this](int qtKey, quint64 modifikatory, bool opakovani) {
                         handleKeyEvent(qtKey, modifikatory, opakovani);
                     });
-            connect(zdroj, &ZdrojZkratky::aktivovano, this, &MacVoiceController::trigger);
-            connect(zdroj, &ZdrojZkratky::nelze, this, [this, i] {
+            connect(zdroj, &ShortcutSource::activated, this, &MacVoiceController::trigger);
+            connect(zdroj, &ShortcutSource::unavailable, this, [this, i] {
                 m_zdrojSleduje[i] = false;
                 obnovProblemZkratky();
             });
@@ -115,7 +115,7 @@ void MacVoiceController::startMonitoring()
 void MacVoiceController::sledujZkratku()
 {
     for (std::size_t i = 0; i < m_zdrojeZkratky.size(); ++i)
-        m_zdrojSleduje[i] = m_zdrojeZkratky[i]->sleduj(m_shortcut.ucinna());
+        m_zdrojSleduje[i] = m_zdrojeZkratky[i]->watch(m_shortcut.effective());
     obnovProblemZkratky();
 }
 
@@ -127,17 +127,17 @@ void MacVoiceController::obnovProblemZkratky()
 
 void MacVoiceController::handleKeyEvent(int qtKey, std::uint64_t modifikatory, bool opakovani)
 {
-    if (m_shortcut.odpovida(qtKey, modifikatory, opakovani))
+    if (m_shortcut.matches(qtKey, modifikatory, opakovani))
         trigger();
 }
 
 void MacVoiceController::openPrivacySettings(const QString &anchor)
 {
-    if (const std::optional<NastaveniSystemu::Prikaz> prikaz = NastaveniSystemu::prikaz(anchor))
-        QProcess::startDetached(prikaz->program, prikaz->argumenty);
+    if (const std::optional<SystemSettings::Command> command = SystemSettings::command(anchor))
+        QProcess::startDetached(command->program, command->argumenty);
 }
 
 bool MacVoiceController::canOpenPrivacySettings(const QString &anchor) const
 {
-    return NastaveniSystemu::prikaz(anchor).has_value();
+    return SystemSettings::command(anchor).has_value();
 }

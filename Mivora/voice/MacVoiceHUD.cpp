@@ -102,9 +102,9 @@ inline double rychlyAtan2(double y, double x)
     return y < 0 ? -a : a;
 }
 
-inline double mod360(double uhel)
+inline double mod360(double angle)
 {
-    return uhel - 360 * std::floor(uhel / 360);
+    return angle - 360 * std::floor(angle / 360);
 }
 
 /// A radial profile sampled evenly from 0 to `konec`, read with linear interpolation.
@@ -115,7 +115,7 @@ struct Profil
     std::array<float, n + 1> hodnoty{};
 
     /// The value at `x` given as `x` · n / `konec`, so the division is done once.
-    [[nodiscard]] float vzorek(double u) const
+    [[nodiscard]] float sampleFormat(double u) const
     {
         if (u >= n)
             return hodnoty[n];
@@ -188,9 +188,9 @@ struct Oblouk
         y2 = rho * std::sin(konec * naRadiany);
     }
 
-    [[nodiscard]] float pokryti(double dx, double dy, double d, double uhel) const
+    [[nodiscard]] float pokryti(double dx, double dy, double d, double angle) const
     {
-        if (mod360(uhel - od) <= delka)
+        if (mod360(angle - od) <= delka)
             return cara(width, std::abs(d - radius));
         const double kKonci = std::min(hypot2(dx - x1, dy - y1), hypot2(dx - x2, dy - y2));
         return cara(width, kKonci);
@@ -199,7 +199,7 @@ struct Oblouk
 
 } // namespace
 
-double MacVoiceHUD::rychlost(State::Case stav)
+double MacVoiceHUD::speed(State::Case stav)
 {
     switch (stav) {
     case State::Case::connecting:
@@ -228,14 +228,14 @@ double MacVoiceHUD::cas(const QDateTime &kdy)
     return static_cast<double>(kdy.toMSecsSinceEpoch() - pocatek) / 1000.0;
 }
 
-MacVoiceHUD::Snimek MacVoiceHUD::snimek(const QRectF &plocha, double cas, const State &stav,
+MacVoiceHUD::Frame MacVoiceHUD::frame(const QRectF &plocha, double cas, const State &stav,
                                         double level)
 {
-    Snimek s;
+    Frame s;
     s.cx = plocha.center().x();
     s.cy = plocha.center().y();
     s.r = std::min(plocha.width(), plocha.height()) / 2;
-    s.k = rychlost(stav.kind);
+    s.k = speed(stav.kind);
     s.p = cas * s.k;
     s.speaking = stav.kind == State::Case::speaking;
     // Also catches NaN: a level that is not above 0 counts as silence.
@@ -255,37 +255,37 @@ MacVoiceHUD::Snimek MacVoiceHUD::snimek(const QRectF &plocha, double cas, const 
     return s;
 }
 
-MacVoiceHUD::Carka MacVoiceHUD::carka(const Snimek &s, int i)
+MacVoiceHUD::Tick MacVoiceHUD::tick(const Frame &s, int i)
 {
-    Carka c;
+    Tick c;
     const bool hlavni = i % 8 == 0;
-    c.uhel = s.ticks + 5.0 * i;
-    c.vnejsi = 0.94 * s.r;
-    c.vnitrni = c.vnejsi * (1 - (hlavni ? 0.085 : 0.045));
+    c.angle = s.ticks + 5.0 * i;
+    c.outer = 0.94 * s.r;
+    c.inner = c.outer * (1 - (hlavni ? 0.085 : 0.045));
     c.width = hlavni ? 1.4 : 0.8;
     if (!hlavni) {
-        c.barva = BarvaCarky::modraSlaba;
+        c.barva = TickColor::modraWeak;
         c.alpha = 0.38;
     } else if (i % 16 == 8) {
-        c.barva = BarvaCarky::modraSilna;
+        c.barva = TickColor::modraStrong;
         c.alpha = 0.7;
     } else {
-        c.barva = BarvaCarky::oranzova;
+        c.barva = TickColor::oranzova;
         c.alpha = s.oranzova.majorTick;
     }
     return c;
 }
 
-QPointF MacVoiceHUD::bod(const Snimek &s, double uhel, double rho)
+QPointF MacVoiceHUD::point(const Frame &s, double angle, double rho)
 {
-    const double rad = uhel * M_PI / 180;
+    const double rad = angle * M_PI / 180;
     return {s.cx + rho * std::cos(rad), s.cy + rho * std::sin(rad)};
 }
 
-void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, const State &stav,
-                           double level, const Barvy &barvy)
+void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double cas, const State &stav,
+                           double level, const Colors &barvy)
 {
-    const Snimek s = snimek(plocha, cas, stav, level);
+    const Frame s = frame(plocha, cas, stav, level);
     if (!(s.r > 0))
         return;
 
@@ -321,7 +321,7 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
         std::vector<float> modra, oranzova;
         /// Each pixel's distance from the centre and its angle in degrees;
         /// they change only with the canvas, so no frame computes them.
-        std::vector<float> vzdalenost, uhel;
+        std::vector<float> vzdalenost, angle;
     };
     static thread_local Zare zare;
     const Barva zareModra = sAlfou(B, s.glowAlpha);
@@ -332,15 +332,15 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
     // 2. Ticks.
     struct CarkaNaZarizeni
     {
-        double smerX, smerY, vnitrni, width;
+        double smerX, smerY, inner, width;
         Barva barva;
     };
-    std::array<CarkaNaZarizeni, pocetCarek> carky{};
-    for (int i = 0; i < pocetCarek; ++i) {
-        const Carka c = carka(s, i);
-        const double uhel = mod360(c.uhel) * naRadiany;
-        carky[i] = {std::cos(uhel), std::sin(uhel), px(c.vnitrni), px(c.width),
-                    sAlfou(c.barva == BarvaCarky::oranzova ? O : B, c.alpha)};
+    std::array<CarkaNaZarizeni, tickCount> carky{};
+    for (int i = 0; i < tickCount; ++i) {
+        const Tick c = tick(s, i);
+        const double angle = mod360(c.angle) * naRadiany;
+        carky[i] = {std::cos(angle), std::sin(angle), px(c.inner), px(c.width),
+                    sAlfou(c.barva == TickColor::oranzova ? O : B, c.alpha)};
     }
     const double pocatekCarek = mod360(s.ticks);
     const double carkyVne = px(0.94 * s.r);
@@ -356,7 +356,7 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
     const double prstenec = 0.8 * R;
     const Barva barvaPrstence = sAlfou(B, 0.6);
     const double sirkaPrstence = px(1.3);
-    const double carka = px(3);
+    const double tick = px(3);
     const double perioda = px(10);
 
     // 5., 6. Outer and counter-rotating arcs.
@@ -364,7 +364,7 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
     // taken within one turn before any trigonometry.
     const double a = mod360(s.outerArcs);
     const double b = mod360(s.counterArcs);
-    const std::array<Oblouk, 5> vnejsi{
+    const std::array<Oblouk, 5> outer{
         Oblouk(0.72 * R, a + 2, a + 68, px(3), sAlfou(B, 1)),
         Oblouk(0.72 * R, a + 102, a + 178, px(2), sAlfou(B, 0.64)),
         Oblouk(0.72 * R, a + 214, a + 306, px(3), sAlfou(O, s.oranzova.outerArc)),
@@ -400,7 +400,7 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
 
     // 9. Inner arcs.
     const double c = mod360(s.innerArcs);
-    const std::array<Oblouk, 2> vnitrni{
+    const std::array<Oblouk, 2> inner{
         Oblouk(0.27 * R, c, c + 92, px(2), sAlfou(B, 1)),
         Oblouk(0.27 * R, c + 150, c + 238, px(2), sAlfou(O, s.oranzova.innerArc)),
     };
@@ -420,7 +420,7 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
         zare.modra.resize(static_cast<size_t>(width) * vyska);
         zare.oranzova.resize(zare.modra.size());
         zare.vzdalenost.resize(zare.modra.size());
-        zare.uhel.resize(zare.modra.size());
+        zare.angle.resize(zare.modra.size());
         const double naModrou = Profil::n / (modraZare.konec * R);
         const double naOranzovou = Profil::n / (oranzovaZare.konec * R);
         for (int y = 0; y < vyska; ++y) {
@@ -428,10 +428,10 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
             for (int x = 0; x < width; ++x) {
                 const double dx = x0 + x + 0.5 - stred.x();
                 const size_t i = static_cast<size_t>(y) * width + x;
-                zare.modra[i] = modraZare.vzorek(hypot2(dx, dy) * naModrou);
-                zare.oranzova[i] = oranzovaZare.vzorek(hypot2(dx - skvrnaX, dy - skvrnaY) * naOranzovou);
+                zare.modra[i] = modraZare.sampleFormat(hypot2(dx, dy) * naModrou);
+                zare.oranzova[i] = oranzovaZare.sampleFormat(hypot2(dx - skvrnaX, dy - skvrnaY) * naOranzovou);
                 zare.vzdalenost[i] = static_cast<float>(hypot2(dx, dy));
-                zare.uhel[i] = static_cast<float>(rychlyAtan2(dy, dx) / naRadiany);
+                zare.angle[i] = static_cast<float>(rychlyAtan2(dy, dx) / naRadiany);
             }
         }
     }
@@ -442,7 +442,7 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
         const float *modraVRadku = zare.modra.data() + static_cast<size_t>(y) * width;
         const float *oranzovaVRadku = zare.oranzova.data() + static_cast<size_t>(y) * width;
         const float *vzdalenostVRadku = zare.vzdalenost.data() + static_cast<size_t>(y) * width;
-        const float *uhelVRadku = zare.uhel.data() + static_cast<size_t>(y) * width;
+        const float *uhelVRadku = zare.angle.data() + static_cast<size_t>(y) * width;
         const double dy = y0 + y + 0.5 - stred.y();
         for (int x = 0; x < width; ++x) {
             const double dx = x0 + x + 0.5 - stred.x();
@@ -459,11 +459,11 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
 
             if (d > carkyUvnitr - 2 && d < carkyVne + 2) {
                 // The nearest tick; they lie 5 degrees apart.
-                const auto k = static_cast<int>(std::lround(mod360(zjistiUhel() - pocatekCarek) / 5)) % pocetCarek;
+                const auto k = static_cast<int>(std::lround(mod360(zjistiUhel() - pocatekCarek) / 5)) % tickCount;
                 const CarkaNaZarizeni &ck = carky[k];
                 const double napric = std::abs(dy * ck.smerX - dx * ck.smerY);
                 const double podel = dx * ck.smerX + dy * ck.smerY;
-                pres(p, ck.barva, cara(ck.width, napric) * hrana(podel - ck.vnitrni) * hrana(carkyVne - podel));
+                pres(p, ck.barva, cara(ck.width, napric) * hrana(podel - ck.inner) * hrana(carkyVne - podel));
             }
 
             pres(p, barvaKruhu, cara(sirkaKruhu, std::abs(d - kruh)));
@@ -471,18 +471,18 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
             if (std::abs(d - prstenec) < sirkaPrstence) {
                 const double delka = mod360(zjistiUhel() - pocatekPrstence) * naRadiany * prstenec;
                 const double m = delka - perioda * std::floor(delka / perioda);
-                const float podel = std::max(hrana(std::min(m, carka - m)), hrana(m - perioda));
+                const float podel = std::max(hrana(std::min(m, tick - m)), hrana(m - perioda));
                 pres(p, barvaPrstence, cara(sirkaPrstence, std::abs(d - prstenec)) * podel);
             }
 
-            for (const Oblouk &o : vnejsi) {
+            for (const Oblouk &o : outer) {
                 if (std::abs(d - o.radius) < o.width)
                     pres(p, o.barva, o.pokryti(dx, dy, d, zjistiUhel()));
             }
 
             const double odUrovne = std::abs(d - uroven);
             if (odUrovne < dosahZare) {
-                pres(p, barvaUrovne, zareUrovne.vzorek(odUrovne * naZarUrovne));
+                pres(p, barvaUrovne, zareUrovne.sampleFormat(odUrovne * naZarUrovne));
                 pres(p, barvaUrovne, cara(sirkaUrovne, odUrovne));
             }
 
@@ -494,7 +494,7 @@ void MacVoiceHUD::nakresli(QPainter &painter, const QRectF &plocha, double cas, 
                 pres(p, okrajJadra, cara(px(1), std::abs(d - q)));
             }
 
-            for (const Oblouk &o : vnitrni) {
+            for (const Oblouk &o : inner) {
                 if (std::abs(d - o.radius) < o.width)
                     pres(p, o.barva, o.pokryti(dx, dy, d, zjistiUhel()));
             }

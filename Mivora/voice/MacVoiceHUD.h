@@ -20,7 +20,7 @@ class MacVoiceHUD
 public:
     using State = MacRealtimeClientState;
 
-    struct Barvy
+    struct Colors
     {
         QColor blue{QColor::fromRgbF(0.0f, 0.36f, 0.64f)};
         QColor orange{QColor::fromRgbF(0.82f, 0.3f, 0.04f)};
@@ -38,7 +38,7 @@ public:
 
     /// Everything one frame needs, derived from its inputs. Angles in degrees,
     /// clockwise on screen (y points down).
-    struct Snimek
+    struct Frame
     {
         double cx = 0, cy = 0, r = 0;
         double k = 0;     ///< degrees of phase per second
@@ -59,35 +59,35 @@ public:
         double dotRadius = 0;
     };
 
-    enum class BarvaCarky { modraSlaba, modraSilna, oranzova };
+    enum class TickColor { modraWeak, modraStrong, oranzova };
 
     /// One of the 72 ticks.
-    struct Carka
+    struct Tick
     {
-        double uhel = 0;
-        double vnitrni = 0; ///< inner radius
-        double vnejsi = 0;  ///< outer radius
+        double angle = 0;
+        double inner = 0; ///< inner radius
+        double outer = 0;  ///< outer radius
         double width = 0;   ///< line width
-        BarvaCarky barva = BarvaCarky::modraSlaba;
+        TickColor barva = TickColor::modraWeak;
         double alpha = 0;
     };
 
-    static constexpr int pocetCarek = 72;
+    static constexpr int tickCount = 72;
 
     /// The phase speed of a state.
-    static double rychlost(State::Case stav);
+    static double speed(State::Case stav);
     static Oranzova oranzova(bool speaking);
     /// Seconds since 2001-01-01 00:00:00 UTC, the time base of the dial.
     static double cas(const QDateTime &kdy);
 
-    static Snimek snimek(const QRectF &plocha, double cas, const State &stav, double level);
-    static Carka carka(const Snimek &s, int i);
-    /// The point at `uhel` degrees and radius `rho` from the centre.
-    static QPointF bod(const Snimek &s, double uhel, double rho);
+    static Frame frame(const QRectF &plocha, double cas, const State &stav, double level);
+    static Tick tick(const Frame &s, int i);
+    /// The point at `angle` degrees and radius `rho` from the centre.
+    static QPointF point(const Frame &s, double angle, double rho);
 
     /// Draws one frame into `plocha`; the painter's transform (a scale and a
     /// translation) decides the pixel scale. The frame is computed on the
     /// calling thread and put down as one image.
-    static void nakresli(QPainter &painter, const QRectF &plocha, double cas, const State &stav,
-                         double level, const Barvy &barvy);
+    static void draw(QPainter &painter, const QRectF &plocha, double cas, const State &stav,
+                         double level, const Colors &barvy);
 };

@@ -18,7 +18,7 @@
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
 #include "VoiceOverlay.h"
-#include "ZdrojZkratkyX11.h"
+#include "X11ShortcutSource.h"
 
 #include <QProcess>
 #include <QQuickView>
@@ -114,8 +114,8 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     prostredi.zvuk = [zvuk] { return std::make_unique<FakeAudioDevices>(zvuk); };
     const QByteArray jmenoDispleje = displej.jmeno();
     prostredi.zdrojeZkratky = [jmenoDispleje] {
-        std::vector<std::unique_ptr<ZdrojZkratky>> zdroje;
-        zdroje.push_back(std::make_unique<ZdrojZkratkyX11>(jmenoDispleje));
+        std::vector<std::unique_ptr<ShortcutSource>> zdroje;
+        zdroje.push_back(std::make_unique<X11ShortcutSource>(jmenoDispleje));
         return zdroje;
     };
 

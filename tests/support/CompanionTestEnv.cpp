@@ -2,7 +2,7 @@
 #include "RunTask.h"
 
 #include "FakeAudioDevices.h"
-#include "ZdrojZkratky.h"
+#include "ShortcutSource.h"
 
 #include "LintrelShared/coding/JsonCoding.h"
 #include "SimulatedPhone.h"
@@ -50,7 +50,7 @@ Companion::Prostredi CompanionTestEnv::environment() const
     p.parovani = rychle;
     // Never the machine's microphone, speakers or keyboard grabs.
     p.zvuk = [] { return std::make_unique<FakeAudioDevices>(); };
-    p.zdrojeZkratky = [] { return std::vector<std::unique_ptr<ZdrojZkratky>>{}; };
+    p.zdrojeZkratky = [] { return std::vector<std::unique_ptr<ShortcutSource>>{}; };
     return p;
 }
 

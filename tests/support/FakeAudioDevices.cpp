@@ -8,13 +8,13 @@ QCoro::Task<bool> FakeAudioDevices::requestMicrophone()
     co_return m_stav->allowed;
 }
 
-std::optional<ZvukovaZarizeni::Format> FakeAudioDevices::vstupniFormat()
+std::optional<AudioDevices::Format> FakeAudioDevices::vstupniFormat()
 {
     const std::lock_guard zamek(m_stav->mutex);
     return m_stav->input;
 }
 
-std::optional<ZvukovaZarizeni::Format> FakeAudioDevices::vystupniFormat()
+std::optional<AudioDevices::Format> FakeAudioDevices::vystupniFormat()
 {
     const std::lock_guard zamek(m_stav->mutex);
     return m_stav->output;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZvukovaZarizeni.h"
+#include "AudioDevices.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,7 +14,7 @@
 /// and which formats the devices have, injects captured buffers, and reads
 /// back what was played. Playback completes only when the test says so.
 /// The object the session owns shares its state with the test's handle.
-class FakeAudioDevices final : public ZvukovaZarizeni
+class FakeAudioDevices final : public AudioDevices
 {
 public:
     struct State

@@ -83,9 +83,9 @@ public:
     {
         QSet<QString> maskovane;
         QSet<QString> cesty;
-        for (const auto &maska : masks) {
-            maskovane.insert(maska.cesta);
-            for (QString rodic = maska.cesta.section(QLatin1Char('/'), 0, -2); rodic.size() >= slozka.size();
+        for (const auto &mask : masks) {
+            maskovane.insert(mask.cesta);
+            for (QString rodic = mask.cesta.section(QLatin1Char('/'), 0, -2); rodic.size() >= slozka.size();
                  rodic = rodic.section(QLatin1Char('/'), 0, -2)) {
                 cesty.insert(rodic.isEmpty() ? QStringLiteral("/") : rodic);
                 if (rodic.isEmpty())

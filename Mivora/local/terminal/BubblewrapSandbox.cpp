@@ -118,11 +118,11 @@ QStringList BubblewrapSandbox::argumenty(const Job &zadani)
         a << QStringLiteral("--ro-bind") << slozka.slozka << slozka.slozka;
         masks += slozka.masks;
     }
-    for (const auto &maska : masks) {
-        if (maska.slozka)
-            a << QStringLiteral("--tmpfs") << maska.cesta << QStringLiteral("--remount-ro") << maska.cesta;
+    for (const auto &mask : masks) {
+        if (mask.slozka)
+            a << QStringLiteral("--tmpfs") << mask.cesta << QStringLiteral("--remount-ro") << mask.cesta;
         else
-            a << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << maska.cesta;
+            a << QStringLiteral("--ro-bind") << QStringLiteral("/dev/null") << mask.cesta;
     }
     if (!zadani.workDir.isEmpty())
         a << QStringLiteral("--chdir") << zadani.workDir;

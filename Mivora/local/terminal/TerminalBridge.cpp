@@ -239,9 +239,9 @@ Priprava prepare(bool sandbox, const QString &bwrap, const QStringList &povolene
             priprava.unchecked = QFileInfo(slozka).fileName();
             return priprava;
         }
-        for (const auto &maska : vysledek.masks) {
-            if (FolderCheck::jeZakazana(maska.cesta))
-                priprava.masks.append(maska);
+        for (const auto &mask : vysledek.masks) {
+            if (FolderCheck::jeZakazana(mask.cesta))
+                priprava.masks.append(mask);
         }
         povoleni.append({slozka, false, vysledek.masks});
     }
@@ -567,11 +567,11 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     // stores from a command that walks folders.
     if (!sandbox && !priprava.landlock && muzeProchazet(jmeno, argumenty)) {
         const bool vsude = pojmenujeCestu(argumenty);
-        for (const auto &maska : std::as_const(priprava.masks)) {
-            if (!vsude && !Cesty::leziV(maska.cesta, workDir))
+        for (const auto &mask : std::as_const(priprava.masks)) {
+            if (!vsude && !Cesty::leziV(mask.cesta, workDir))
                 continue;
             for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
-                if (maska.cesta.contains(fragment)) {
+                if (mask.cesta.contains(fragment)) {
                     Cgroup::cleanUp(std::move(priprava.skupina));
                     throw SouboryBridge::Chyba::zakazanaCesta(fragment);
                 }

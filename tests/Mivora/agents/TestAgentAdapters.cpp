@@ -109,7 +109,7 @@ Sber sber(const AgentAdapter &adapter, const QByteArray &vystup)
 TEST(AgentAdapters, RecordedRunsCollectTheirSessionProgressAndAnswer)
 {
     const QString spusteno = q("Relace navázána.");
-    const QString prikaz = q(R"(Spouštím: /bin/bash -lc "printf '%s\\n' hi > hello.txt")");
+    const QString command = q(R"(Spouštím: /bin/bash -lc "printf '%s\\n' hi > hello.txt")");
     const QString neznama = QStringLiteral("00000000-0000-0000-0000-000000000000");
     struct Pripad {
         const AgentAdapter &adapter;
@@ -124,7 +124,7 @@ TEST(AgentAdapters, RecordedRunsCollectTheirSessionProgressAndAnswer)
          {q("01a274f3-daf4-74e3-a85a-502818079fe6"), {spusteno}, q("TEST-MODEL pong"), {}, {}}},
         // The command is reported as started and as completed.
         {s_codex, "codex-write.stdout.jsonl",
-         {q("01a274f3-de89-79e3-8f2d-b6d781711ae0"), {spusteno, prikaz, prikaz}, q("TEST-MODEL done"), {}, {}}},
+         {q("01a274f3-de89-79e3-8f2d-b6d781711ae0"), {spusteno, command, command}, q("TEST-MODEL done"), {}, {}}},
         {s_claude, "claude-reply.stdout.jsonl",
          {q("02af0ef4-1c40-4f3b-97f5-ea08a9cbbea0"), {spusteno}, q("TEST-MODEL pong"), q("TEST-MODEL pong"), {}}},
         {s_claude, "claude-resume.stdout.jsonl",

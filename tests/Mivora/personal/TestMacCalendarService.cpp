@@ -43,7 +43,7 @@ struct Prostredi : ::testing::Test {
     std::shared_ptr<QSettings> settings;
     std::unique_ptr<MacCalendarService> kalendar;
     int zmeny = 0;
-    std::vector<QUrl> otevreno;
+    std::vector<QUrl> isOpen;
 
     void SetUp() override
     {
@@ -64,7 +64,7 @@ struct Prostredi : ::testing::Test {
 
     void novaSluzba()
     {
-        kalendar = std::make_unique<MacCalendarService>(settings, [this](const QUrl &u) { otevreno.push_back(u); });
+        kalendar = std::make_unique<MacCalendarService>(settings, [this](const QUrl &u) { isOpen.push_back(u); });
         kalendar->setOnChange([this] { ++zmeny; });
     }
 
@@ -185,8 +185,8 @@ TEST_F(Prostredi, NothingIsReadableUntilTheWindowGrantsAccess)
     EXPECT_EQ(kalendar->authorizationStatus(), 2);
     EXPECT_EQ(kalendar->statusText().toStdString(), "Přístup ke kalendáři byl zamítnut");
     kalendar->openPrivacySettings();
-    ASSERT_EQ(otevreno.size(), 1U);
-    EXPECT_EQ(otevreno[0], QUrl::fromLocalFile(koren));
+    ASSERT_EQ(isOpen.size(), 1U);
+    EXPECT_EQ(isOpen[0], QUrl::fromLocalFile(koren));
 }
 
 TEST_F(Prostredi, GrantingTheDefaultFolderMakesAFirstCalendar)

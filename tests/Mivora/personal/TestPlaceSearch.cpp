@@ -117,7 +117,7 @@ TEST(PlaceSearch, anEmptyListIsNoPlaceAndNotAnError)
 
 TEST(PlaceSearch, failuresGiveCzechTexts)
 {
-    const std::string nelze = "Místo se nepodařilo vyhledat: ";
+    const std::string unavailable = "Místo se nepodařilo vyhledat: ";
     struct Pripad {
         const char *nazev;
         std::function<QHttpServerResponse()> odpovez;
@@ -130,13 +130,13 @@ TEST(PlaceSearch, failuresGiveCzechTexts)
          "Služba pro hledání míst vrátila nečitelnou odpověď."},
         {"server error",
          [] { return QHttpServerResponse(QByteArray("[]"), QHttpServerResponse::StatusCode::InternalServerError); },
-         nelze + "služba odpověděla chybou 500."},
+         unavailable + "služba odpověděla chybou 500."},
         {"body over the cap",
          [] {
              QByteArray velka = "[" + QByteArray(NominatimSearch::s_maxReply, ' ') + "]";
              return QHttpServerResponse("application/json", velka);
          },
-         nelze + "odpověď služby je příliš velká."},
+         unavailable + "odpověď služby je příliš velká."},
     };
     for (const Pripad &pripad : pripady) {
         SCOPED_TRACE(pripad.nazev);
@@ -152,7 +152,7 @@ TEST(PlaceSearch, failuresGiveCzechTexts)
     const quint16 port = zavreny.serverPort();
     zavreny.close();
     NominatimSearch nikdo(QUrl(QStringLiteral("http://127.0.0.1:%1/search").arg(port)));
-    EXPECT_EQ(chybaHledani(nikdo), nelze + "služba není dostupná.");
+    EXPECT_EQ(chybaHledani(nikdo), unavailable + "služba není dostupná.");
 }
 
 TEST(PlaceSearch, followsRedirectsOnlyWithinTheSameOrigin)

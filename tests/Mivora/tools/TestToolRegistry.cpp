@@ -41,10 +41,10 @@ public:
     [[nodiscard]] QCoro::Task<Vysledek> proved(std::string, nlohmann::json, std::string) override { co_return Vysledek{}; }
 
     /// Opens or closes the gate and reports the change.
-    void nastav(bool otevreno)
+    void nastav(bool isOpen)
     {
-        nabizi = otevreno;
-        zmena.setObjectName(otevreno ? QStringLiteral("open") : QStringLiteral("closed"));
+        nabizi = isOpen;
+        zmena.setObjectName(isOpen ? QStringLiteral("open") : QStringLiteral("closed"));
     }
 
     QObject zmena;

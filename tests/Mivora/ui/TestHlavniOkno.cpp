@@ -622,11 +622,11 @@ TEST_F(ContentView, CustomAppSheetShowsARefusedSaveInTheEditor)
 namespace {
 
 // A key press as the window receives it from the keyboard.
-void stiskniKlavesu(QQuickWindow *window, int klavesa, Qt::KeyboardModifiers modifikatory, const QString &text = {})
+void stiskniKlavesu(QQuickWindow *window, int keyPressed, Qt::KeyboardModifiers modifikatory, const QString &text = {})
 {
-    QKeyEvent stisk(QEvent::KeyPress, klavesa, modifikatory, text);
+    QKeyEvent stisk(QEvent::KeyPress, keyPressed, modifikatory, text);
     QCoreApplication::sendEvent(window, &stisk);
-    QKeyEvent pusteni(QEvent::KeyRelease, klavesa, modifikatory, text);
+    QKeyEvent pusteni(QEvent::KeyRelease, keyPressed, modifikatory, text);
     QCoreApplication::sendEvent(window, &pusteni);
 }
 
@@ -806,7 +806,7 @@ TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
     EXPECT_FALSE(recorder->property("recording").toBool());
     m_okna->zobrazOkno();
 
-    if (MacHotkey::bityModifikatoru(Qt::ControlModifier) != MacHotkey::control)
+    if (MacHotkey::modifierBits(Qt::ControlModifier) != MacHotkey::control)
         GTEST_SKIP() << "MacHotkey's modifier bits are not in this build";
     // A combination becomes the shortcut; the keys reach nothing else.
     ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().linuxText()));

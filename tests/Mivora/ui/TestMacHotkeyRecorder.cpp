@@ -26,7 +26,7 @@ struct Entry {
 // combination would look like a plain key.
 bool hotkeyUmiModifikatory()
 {
-    return MacHotkey::bityModifikatoru(Qt::ControlModifier) == MacHotkey::control
+    return MacHotkey::modifierBits(Qt::ControlModifier) == MacHotkey::control
         && MacHotkey::keyLabelFor(Qt::Key_Space, QStringLiteral(" ")) == QLatin1String("Space");
 }
 
@@ -37,7 +37,7 @@ TEST(MacHotkeyRecorder, CombinationIsReportedOnceAndEndsRecording)
     if (!hotkeyUmiModifikatory())
         GTEST_SKIP() << "MacHotkey's key labels and modifier bits are not in this build";
     struct Pripad {
-        int klavesa;
+        int keyPressed;
         Qt::KeyboardModifiers modifikatory;
         QString text;
         std::uint64_t bity;
@@ -55,7 +55,7 @@ TEST(MacHotkeyRecorder, CombinationIsReportedOnceAndEndsRecording)
     for (const Pripad &p : pripady) {
         Entry z;
         z.recorder.startRecording();
-        EXPECT_TRUE(z.recorder.handleKeyDown(p.klavesa, p.modifikatory.toInt(), p.text));
+        EXPECT_TRUE(z.recorder.handleKeyDown(p.keyPressed, p.modifikatory.toInt(), p.text));
         ASSERT_EQ(z.hlaseno.size(), 1u) << p.popisek;
         const MacHotkey &zkratka = z.hlaseno.front();
         EXPECT_EQ(zkratka.kind, MacHotkey::Kind::key);
@@ -71,7 +71,7 @@ TEST(MacHotkeyRecorder, CombinationIsReportedOnceAndEndsRecording)
 TEST(MacHotkeyRecorder, PressesWithoutAModifierOrLabelAreSwallowedAndRecordingGoesOn)
 {
     struct Pripad {
-        int klavesa;
+        int keyPressed;
         Qt::KeyboardModifiers modifikatory;
         QString text;
     };
@@ -88,7 +88,7 @@ TEST(MacHotkeyRecorder, PressesWithoutAModifierOrLabelAreSwallowedAndRecordingGo
     Entry z;
     z.recorder.startRecording();
     for (const Pripad &p : pripady)
-        EXPECT_TRUE(z.recorder.handleKeyDown(p.klavesa, p.modifikatory.toInt(), p.text)) << p.klavesa;
+        EXPECT_TRUE(z.recorder.handleKeyDown(p.keyPressed, p.modifikatory.toInt(), p.text)) << p.keyPressed;
     EXPECT_TRUE(z.hlaseno.empty());
     EXPECT_TRUE(z.recorder.recording());
 }

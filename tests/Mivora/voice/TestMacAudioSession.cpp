@@ -18,20 +18,20 @@
 #include <thread>
 #include <vector>
 
-using Format = ZvukovaZarizeni::Format;
+using Format = AudioDevices::Format;
 using Vzorek = Format::Vzorek;
 
 namespace {
 
-/// Interleaved PCM of `snimku` frames; `vzorek(kanal, i)` gives each sample.
-QByteArray pcm(const Format &format, int snimku, const std::function<double(int, int)> &vzorek)
+/// Interleaved PCM of `snimku` frames; `sampleFormat(kanal, i)` gives each sample.
+QByteArray pcm(const Format &format, int snimku, const std::function<double(int, int)> &sampleFormat)
 {
     QByteArray data;
-    data.reserve(static_cast<qsizetype>(snimku) * format.bajtuNaSnimek());
+    data.reserve(static_cast<qsizetype>(snimku) * format.bytesPerFrame());
     for (int i = 0; i < snimku; ++i) {
-        for (int k = 0; k < format.kanaly; ++k) {
-            const double x = vzorek(k, i);
-            if (format.vzorek == Vzorek::int16) {
+        for (int k = 0; k < format.channels; ++k) {
+            const double x = sampleFormat(k, i);
+            if (format.sampleFormat == Vzorek::int16) {
                 char b[2];
                 qToLittleEndian<qint16>(static_cast<qint16>(std::lround(std::clamp(x * 32768.0, -32768.0, 32767.0))), b);
                 data.append(b, 2);
@@ -48,17 +48,17 @@ QByteArray pcm(const Format &format, int snimku, const std::function<double(int,
 QByteArray ton(const Format &format, int snimku, double amplituda, double hz = 440, int posun = 0)
 {
     return pcm(format, snimku, [&](int, int i) {
-        return amplituda * std::sin(2 * std::numbers::pi * hz * (i + posun) / format.vzorkovaFrekvence);
+        return amplituda * std::sin(2 * std::numbers::pi * hz * (i + posun) / format.sampleRate);
     });
 }
 
 std::vector<float> vzorkyKanalu0(const QByteArray &data, const Format &format)
 {
     std::vector<float> vzorky;
-    const int naSnimek = format.bajtuNaSnimek();
+    const int naSnimek = format.bytesPerFrame();
     for (qsizetype o = 0; o + naSnimek <= data.size(); o += naSnimek) {
         const char *p = data.constData() + o;
-        vzorky.push_back(format.vzorek == Vzorek::int16 ? qFromLittleEndian<qint16>(p) / 32768.0F : qFromLittleEndian<float>(p));
+        vzorky.push_back(format.sampleFormat == Vzorek::int16 ? qFromLittleEndian<qint16>(p) / 32768.0F : qFromLittleEndian<float>(p));
     }
     return vzorky;
 }
@@ -161,7 +161,7 @@ TEST_F(MacAudioSessionTest, CaptureIsConvertedToWireFramesAtTheWireRate)
         {{96000, 6, Vzorek::int16}, 4096},
     };
     for (const Pripad &p : pripady) {
-        const QString nazev = QStringLiteral("%1 Hz, %2 ch").arg(p.vstup.vzorkovaFrekvence).arg(p.vstup.kanaly);
+        const QString nazev = QStringLiteral("%1 Hz, %2 ch").arg(p.vstup.sampleRate).arg(p.vstup.channels);
         nastavVstup(p.vstup);
         m_session.stop();
         mivoratest::run(m_session.start());
@@ -172,7 +172,7 @@ TEST_F(MacAudioSessionTest, CaptureIsConvertedToWireFramesAtTheWireRate)
             zachyt(ton(p.vstup, p.snimkuNaBlok, 0.5, 440, b * p.snimkuNaBlok));
         ASSERT_EQ(m_bloky.size(), std::size_t{bloku}) << qPrintable(nazev);
 
-        const double ocekavano = double(p.snimkuNaBlok) * MacAudioSession::wireRate / p.vstup.vzorkovaFrekvence;
+        const double ocekavano = double(p.snimkuNaBlok) * MacAudioSession::wireRate / p.vstup.sampleRate;
         std::vector<float> vse;
         for (std::size_t b = 0; b < m_bloky.size(); ++b) {
             ASSERT_EQ(m_bloky[b].size() % 2, 0);
@@ -261,8 +261,8 @@ TEST_F(MacAudioSessionTest, PlayConvertsWholeWireFramesToTheOutputFormat)
             continue;
         }
         ASSERT_EQ(hrano.size(), 1) << p.nazev;
-        EXPECT_EQ(hrano[0].size() % p.vystup.bajtuNaSnimek(), 0) << p.nazev;
-        EXPECT_NEAR(hrano[0].size() / p.vystup.bajtuNaSnimek(), p.snimku, p.tolerance) << p.nazev;
+        EXPECT_EQ(hrano[0].size() % p.vystup.bytesPerFrame(), 0) << p.nazev;
+        EXPECT_NEAR(hrano[0].size() / p.vystup.bytesPerFrame(), p.snimku, p.tolerance) << p.nazev;
         EXPECT_EQ(session.queuedPlayback(), 1) << p.nazev;
     }
     // The exact sample values where no resampling is involved.
@@ -430,7 +430,7 @@ TEST_F(MacAudioSessionTest, CaptureRacingStopAndStartIsSafe)
         while (!konec.load()) {
             // As a device does: the receiver is taken under the lock and
             // called without it, so it may run while stop is under way.
-            ZvukovaZarizeni::PrijemBloku prijem;
+            AudioDevices::PrijemBloku prijem;
             Format format;
             {
                 const std::lock_guard zamek(m_zarizeni->mutex);

@@ -16,9 +16,9 @@ constexpr std::uint64_t s_fnBit = MacHotkey::functionBit;
 // Qt names keys beyond Latin-1 by their upper-case code point.
 constexpr int s_klavesaCh = 0x010C;
 
-MacHotkey klavesa(int qtKey, std::uint64_t modifikatory, const char *popisek)
+MacHotkey keyPressed(int qtKey, std::uint64_t modifikatory, const char *popisek)
 {
-    return MacHotkey{MacHotkey::Kind::key, MacHotkey::kodKlavesy(qtKey), modifikatory, QString::fromUtf8(popisek)};
+    return MacHotkey{MacHotkey::Kind::key, MacHotkey::keyCodeFor(qtKey), modifikatory, QString::fromUtf8(popisek)};
 }
 
 } // namespace
@@ -33,12 +33,12 @@ TEST(MacHotkey, DisplayTextPutsTheGlyphsInTheirOrder)
     } pripady[] = {
         {MacHotkey::fn(), "fn", "Ctrl+Alt+Space"},
         {MacHotkey::vychozi(), "⌃⌥Space", "Ctrl+Alt+Space"},
-        {klavesa(Qt::Key_Space, MacHotkey::command | MacHotkey::shift | MacHotkey::option | MacHotkey::control,
+        {keyPressed(Qt::Key_Space, MacHotkey::command | MacHotkey::shift | MacHotkey::option | MacHotkey::control,
                  "Space"),
          "⌃⌥⇧⌘Space", "Ctrl+Alt+Shift+Super+Space"},
-        {klavesa(Qt::Key_K, MacHotkey::command | MacHotkey::shift | MacHotkey::control, "K"), "⌃⇧⌘K",
+        {keyPressed(Qt::Key_K, MacHotkey::command | MacHotkey::shift | MacHotkey::control, "K"), "⌃⇧⌘K",
          "Ctrl+Shift+Super+K"},
-        {klavesa(Qt::Key_F5, s_capsLock | s_fnBit, ""), "", ""},
+        {keyPressed(Qt::Key_F5, s_capsLock | s_fnBit, ""), "", ""},
     };
     for (const auto &p : pripady) {
         EXPECT_EQ(p.zkratka.displayText(), QString::fromUtf8(p.text)) << p.text;
@@ -49,7 +49,7 @@ TEST(MacHotkey, DisplayTextPutsTheGlyphsInTheirOrder)
 TEST(MacHotkey, KeyLabelNamesTheKeyEvenWhenCtrlSpoilsTheText)
 {
     const struct {
-        int klavesa;
+        int keyPressed;
         QString text;
         const char *popisek;
     } pripady[] = {
@@ -65,36 +65,36 @@ TEST(MacHotkey, KeyLabelNamesTheKeyEvenWhenCtrlSpoilsTheText)
         {Qt::Key_Shift, QString(), ""},
     };
     for (const auto &p : pripady)
-        EXPECT_EQ(MacHotkey::keyLabelFor(p.klavesa, p.text), QString::fromUtf8(p.popisek)) << p.klavesa;
+        EXPECT_EQ(MacHotkey::keyLabelFor(p.keyPressed, p.text), QString::fromUtf8(p.popisek)) << p.keyPressed;
 }
 
 TEST(MacHotkey, ModifierBitsComeFromQtsFlagsOnly)
 {
-    EXPECT_EQ(MacHotkey::bityModifikatoru(Qt::ControlModifier | Qt::AltModifier), MacHotkey::control | MacHotkey::option);
-    EXPECT_EQ(MacHotkey::bityModifikatoru(Qt::ShiftModifier | Qt::MetaModifier), MacHotkey::shift | MacHotkey::command);
-    EXPECT_EQ(MacHotkey::bityModifikatoru(Qt::KeypadModifier | Qt::GroupSwitchModifier), 0u);
+    EXPECT_EQ(MacHotkey::modifierBits(Qt::ControlModifier | Qt::AltModifier), MacHotkey::control | MacHotkey::option);
+    EXPECT_EQ(MacHotkey::modifierBits(Qt::ShiftModifier | Qt::MetaModifier), MacHotkey::shift | MacHotkey::command);
+    EXPECT_EQ(MacHotkey::modifierBits(Qt::KeypadModifier | Qt::GroupSwitchModifier), 0u);
 }
 
 TEST(MacHotkey, KeyCodesAreTheQtKeysThemselves)
 {
-    EXPECT_EQ(MacHotkey::kodKlavesy(Qt::Key_Return), 0x01000004u);
-    EXPECT_EQ(MacHotkey::kodKlavesy(Qt::Key_Escape), static_cast<std::uint32_t>(Qt::Key_Escape));
+    EXPECT_EQ(MacHotkey::keyCodeFor(Qt::Key_Return), 0x01000004u);
+    EXPECT_EQ(MacHotkey::keyCodeFor(Qt::Key_Escape), static_cast<std::uint32_t>(Qt::Key_Escape));
     for (const int qt : {int(Qt::Key_Space), int(Qt::Key_K), int(Qt::Key_0), int(Qt::Key_Return), int(Qt::Key_Escape),
                          int(Qt::Key_F1), s_klavesaCh}) {
-        EXPECT_NE(MacHotkey::kodKlavesy(qt), 0) << qt;
-        EXPECT_EQ(MacHotkey::qtKlavesa(MacHotkey::kodKlavesy(qt)), qt) << qt;
+        EXPECT_NE(MacHotkey::keyCodeFor(qt), 0) << qt;
+        EXPECT_EQ(MacHotkey::qtKeyFor(MacHotkey::keyCodeFor(qt)), qt) << qt;
     }
     // F1 must not pass for the digit 0, which a 16-bit truncation would give.
-    EXPECT_NE(MacHotkey::kodKlavesy(Qt::Key_F1), MacHotkey::kodKlavesy(Qt::Key_0));
-    EXPECT_EQ(MacHotkey::kodKlavesy(Qt::Key_unknown), 0);
+    EXPECT_NE(MacHotkey::keyCodeFor(Qt::Key_F1), MacHotkey::keyCodeFor(Qt::Key_0));
+    EXPECT_EQ(MacHotkey::keyCodeFor(Qt::Key_unknown), 0);
 }
 
 TEST(MacHotkey, MatchingComparesTheFourModifiersAndSkipsRepeats)
 {
-    const MacHotkey cmdK = klavesa(Qt::Key_K, MacHotkey::command, "K");
+    const MacHotkey cmdK = keyPressed(Qt::Key_K, MacHotkey::command, "K");
     const struct {
         MacHotkey zkratka;
-        int klavesa;
+        int keyPressed;
         std::uint64_t modifikatory;
         bool opakovani;
         bool spusti;
@@ -106,7 +106,7 @@ TEST(MacHotkey, MatchingComparesTheFourModifiersAndSkipsRepeats)
         {cmdK, Qt::Key_K, 0, false, false},
         {cmdK, Qt::Key_K, MacHotkey::command, true, false},
         {cmdK, Qt::Key_L, MacHotkey::command, false, false},
-        {klavesa(Qt::Key_Return, MacHotkey::control, "Return"), Qt::Key_Return, MacHotkey::control, false, true},
+        {keyPressed(Qt::Key_Return, MacHotkey::control, "Return"), Qt::Key_Return, MacHotkey::control, false, true},
         // The Fn shortcut acts as the default, and nothing else.
         {MacHotkey::fn(), Qt::Key_Space, MacHotkey::control | MacHotkey::option, false, true},
         {MacHotkey::fn(), Qt::Key_Space, MacHotkey::control | MacHotkey::option, true, false},
@@ -114,8 +114,8 @@ TEST(MacHotkey, MatchingComparesTheFourModifiersAndSkipsRepeats)
         {MacHotkey::fn(), 0, 0, false, false},
     };
     for (const auto &p : pripady) {
-        EXPECT_EQ(p.zkratka.odpovida(p.klavesa, p.modifikatory, p.opakovani), p.spusti)
-            << p.zkratka.displayText().toStdString() << " key " << p.klavesa << " mods " << p.modifikatory;
+        EXPECT_EQ(p.zkratka.matches(p.keyPressed, p.modifikatory, p.opakovani), p.spusti)
+            << p.zkratka.displayText().toStdString() << " key " << p.keyPressed << " mods " << p.modifikatory;
     }
 }
 
@@ -125,8 +125,8 @@ TEST(MacHotkey, JsonRoundTripsAndRefusesBrokenForms)
               QByteArray(R"({"kind":"key","keyCode":32,"modifiers":786432,"keyLabel":"Space"})"));
     EXPECT_EQ(MacHotkey::fn().json(), QByteArray(R"({"kind":"function","keyCode":0,"modifiers":0,"keyLabel":"fn"})"));
     for (const MacHotkey &zkratka :
-         {MacHotkey::vychozi(), MacHotkey::fn(), klavesa(Qt::Key_Return, MacHotkey::shift | s_capsLock, "Return"),
-          klavesa(s_klavesaCh, MacHotkey::command, "Č")}) {
+         {MacHotkey::vychozi(), MacHotkey::fn(), keyPressed(Qt::Key_Return, MacHotkey::shift | s_capsLock, "Return"),
+          keyPressed(s_klavesaCh, MacHotkey::command, "Č")}) {
         EXPECT_EQ(MacHotkey::zJson(zkratka.json()), zkratka) << zkratka.json().toStdString();
     }
     for (const char *spatny : {

@@ -29,7 +29,7 @@ using Case = MacRealtimeClientState::Case;
 
 namespace {
 
-const ZvukovaZarizeni::Format s_dratovy{MacAudioSession::wireRate, 1, ZvukovaZarizeni::Format::Vzorek::int16};
+const AudioDevices::Format s_dratovy{MacAudioSession::wireRate, 1, AudioDevices::Format::Vzorek::int16};
 
 struct Volani {
     std::string nazev;
@@ -169,7 +169,7 @@ TEST_F(MacRealtimeClientTest, KeyOfOnlySpacesFailsAndOpensNothing)
     spust(QStringLiteral("  \n\t "));
     EXPECT_EQ(m_klient->state(), MacRealtimeClientState::failed(lokalizuj(QStringLiteral("Nejdřív vlož OpenAI API klíč."))));
     EXPECT_TRUE(m_server.requests().empty());
-    EXPECT_FALSE(m_klient->otevreno());
+    EXPECT_FALSE(m_klient->isOpen());
 }
 
 TEST_F(MacRealtimeClientTest, StartFetchesSecretAndOpensTheSocketWithIt)
@@ -179,7 +179,7 @@ TEST_F(MacRealtimeClientTest, StartFetchesSecretAndOpensTheSocketWithIt)
                      [&] { stavy.push_back(m_klient->state().kind); });
     spust(QStringLiteral(" sk-test\n"));
     EXPECT_EQ(stavy, (std::vector<Case>{Case::connecting, Case::listening}));
-    EXPECT_TRUE(m_klient->otevreno());
+    EXPECT_TRUE(m_klient->isOpen());
     EXPECT_TRUE(m_klient->microphoneEnabled());
 
     ASSERT_EQ(m_server.requests().size(), 1u);
@@ -225,7 +225,7 @@ TEST_F(MacRealtimeClientTest, StartWhileOpenSendsUpdateAndClearOnly)
 TEST_F(MacRealtimeClientTest, MessagesSentBeforeTheHandshakeWaitForIt)
 {
     spust();
-    ASSERT_TRUE(m_klient->otevreno());
+    ASSERT_TRUE(m_klient->isOpen());
     m_klient->toggleMicrophone();
     m_klient->toggleMicrophone();
     m_klient->send({{"type", "response.create"}});
@@ -272,7 +272,7 @@ TEST_F(MacRealtimeClientTest, ServerEventsMoveStateAndTranscripts)
         EXPECT_EQ(m_klient->state(), p.stav) << p.udalost << " → " << m_klient->state().text.toStdString();
         EXPECT_EQ(m_klient->lastUserText(), *p.uzivatel ? QString::fromUtf8(p.uzivatel) : uzivatel) << p.udalost;
         EXPECT_EQ(m_klient->lastAssistantText(), *p.asistent ? QString::fromUtf8(p.asistent) : asistent) << p.udalost;
-        EXPECT_TRUE(m_klient->otevreno()) << p.udalost;
+        EXPECT_TRUE(m_klient->isOpen()) << p.udalost;
     }
 
     // The transcripts outlive the conversation.
@@ -295,7 +295,7 @@ TEST_F(MacRealtimeClientTest, EventsArriveOverTheSocketAndBinaryIsIgnored)
     EXPECT_EQ(stavy, std::vector<Case>{Case::failed}) << "the binary message did nothing";
     m_server.send({{"type", "response.created"}});
     ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::thinking; }));
-    EXPECT_TRUE(m_klient->otevreno());
+    EXPECT_TRUE(m_klient->isOpen());
 }
 
 TEST_F(MacRealtimeClientTest, FunctionCallRunsTheToolAndAsksForAResponse)
@@ -369,7 +369,7 @@ TEST_F(MacRealtimeClientTest, StopWhileTheSecretIsFetchedDropsIt)
     mivoratest::run(std::move(start));
     EXPECT_EQ(m_server.issued().size(), 1);
     EXPECT_EQ(m_klient->state().kind, Case::idle);
-    EXPECT_FALSE(m_klient->otevreno());
+    EXPECT_FALSE(m_klient->isOpen());
     EXPECT_FALSE(m_server.waitForConnection(std::chrono::milliseconds(200)));
     EXPECT_TRUE(m_server.connections().empty());
 }
@@ -491,7 +491,7 @@ TEST_F(MacRealtimeClientTest, EndOfTheConnectionFailsTheConversation)
         {"closed with an error", [](FakeRealtimeServer &s) { s.close(QWebSocketProtocol::CloseCodeAbnormalDisconnection); },
          {}},
         {"dropped", [](FakeRealtimeServer &s) { s.drop(); }, {}},
-        {"message over the cap", [](FakeRealtimeServer &s) { s.sendLarge(MacRealtimeClient::s_nejvetsiZprava + 1); },
+        {"message over the cap", [](FakeRealtimeServer &s) { s.sendLarge(MacRealtimeClient::s_maxMessage + 1); },
          lokalizuj(QStringLiteral("Hlasová služba poslala příliš velkou zprávu."))},
     };
     for (const Pripad &p : pripady) {
@@ -501,7 +501,7 @@ TEST_F(MacRealtimeClientTest, EndOfTheConnectionFailsTheConversation)
         if (!p.text.isEmpty())
             EXPECT_EQ(m_klient->state().text, p.text) << p.nazev;
         EXPECT_FALSE(m_klient->state().text.isEmpty()) << p.nazev;
-        EXPECT_FALSE(m_klient->otevreno()) << p.nazev;
+        EXPECT_FALSE(m_klient->isOpen()) << p.nazev;
         EXPECT_EQ(m_klient->level(), 0) << p.nazev;
         EXPECT_EQ(m_zastaveni, 0) << p.nazev << ": the controller keeps its conversation";
     }
@@ -529,7 +529,7 @@ TEST_F(MacRealtimeClientTest, SecretRequestFailuresShowTheirText)
         m_server.setSecretAnswer(p.odpoved);
         spust(QString::fromUtf8(p.klic));
         EXPECT_EQ(m_klient->state(), MacRealtimeClientState::failed(p.text)) << m_klient->state().text.toStdString();
-        EXPECT_FALSE(m_klient->otevreno());
+        EXPECT_FALSE(m_klient->isOpen());
     }
     EXPECT_EQ(dlouhe.toUtf8().size(), 400);
     EXPECT_TRUE(m_server.connections().empty());
@@ -555,7 +555,7 @@ TEST_F(MacRealtimeClientTest, AudioStartFailureClosesTheConversation)
     spust();
     EXPECT_EQ(m_klient->state(),
               MacRealtimeClientState::failed(MacAudioError(MacAudioError::Case::microphoneDenied).text()));
-    EXPECT_FALSE(m_klient->otevreno());
+    EXPECT_FALSE(m_klient->isOpen());
 
     {
         const std::lock_guard zamceno(m_zvuk->mutex);
@@ -565,7 +565,7 @@ TEST_F(MacRealtimeClientTest, AudioStartFailureClosesTheConversation)
     spust();
     EXPECT_EQ(m_klient->state(),
               MacRealtimeClientState::failed(MacAudioError(MacAudioError::Case::microphoneUnavailable).text()));
-    EXPECT_FALSE(m_klient->otevreno());
+    EXPECT_FALSE(m_klient->isOpen());
     EXPECT_EQ(m_zastaveni, 0);
 }
 
@@ -587,6 +587,6 @@ TEST_F(MacRealtimeClientTest, StopAfterFailureKeepsItsText)
     m_klient->stop(false);
     EXPECT_EQ(m_klient->state().kind, Case::idle);
     EXPECT_TRUE(m_klient->microphoneEnabled());
-    EXPECT_FALSE(m_klient->otevreno());
+    EXPECT_FALSE(m_klient->isOpen());
     EXPECT_EQ(m_zastaveni, 1);
 }

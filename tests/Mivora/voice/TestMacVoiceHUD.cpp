@@ -30,7 +30,7 @@ TEST(MacVoiceHUDTest, SpeedsAndAnglesAtFixedTimes)
     for (const Radek &radek : radky) {
         for (double t : {0.0, 2.0, 700000000.5}) {
             SCOPED_TRACE(::testing::Message() << "state " << int(radek.stav) << " t " << t);
-            const auto s = MacVoiceHUD::snimek(overlay, t, State{radek.stav, {}}, 0);
+            const auto s = MacVoiceHUD::frame(overlay, t, State{radek.stav, {}}, 0);
             const double p = t * radek.k;
             EXPECT_DOUBLE_EQ(s.p, p);
             EXPECT_DOUBLE_EQ(s.ticks, 9 * p);
@@ -38,12 +38,12 @@ TEST(MacVoiceHUDTest, SpeedsAndAnglesAtFixedTimes)
             EXPECT_DOUBLE_EQ(s.outerArcs, 28 * p);
             EXPECT_DOUBLE_EQ(s.counterArcs, -35 * p);
             EXPECT_DOUBLE_EQ(s.innerArcs, 58 * p);
-            EXPECT_DOUBLE_EQ(MacVoiceHUD::carka(s, 3).uhel, 9 * p + 15);
+            EXPECT_DOUBLE_EQ(MacVoiceHUD::tick(s, 3).angle, 9 * p + 15);
         }
     }
     // Connecting turns everything 2.4 times as fast as the calm states.
-    const auto idle = MacVoiceHUD::snimek(overlay, 10, State{}, 0);
-    const auto connecting = MacVoiceHUD::snimek(overlay, 10, State{Case::connecting, {}}, 0);
+    const auto idle = MacVoiceHUD::frame(overlay, 10, State{}, 0);
+    const auto connecting = MacVoiceHUD::frame(overlay, 10, State{Case::connecting, {}}, 0);
     EXPECT_DOUBLE_EQ(connecting.innerArcs / idle.innerArcs, 2.4);
     // The time base is 2001-01-01 UTC.
     EXPECT_DOUBLE_EQ(MacVoiceHUD::cas(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 2, 500), Qt::UTC)), 2.5);
@@ -57,16 +57,16 @@ TEST(MacVoiceHUDTest, OrangeOpacitiesAndDotFollowSpeaking)
         const double f = mluvi ? 1.0 : 0.32;
         // sin(7t) = 1 here, so a speaking dot is at its largest.
         const double t = M_PI / 14;
-        const auto s = MacVoiceHUD::snimek(overlay, t, State{stav, {}}, 0.3);
+        const auto s = MacVoiceHUD::frame(overlay, t, State{stav, {}}, 0.3);
         SCOPED_TRACE(int(stav));
         EXPECT_DOUBLE_EQ(s.oranzova.majorTick, 0.88 * f);
         EXPECT_DOUBLE_EQ(s.oranzova.glowSpot, 0.38 * f);
         EXPECT_DOUBLE_EQ(s.oranzova.outerArc, 0.68 * f);
         EXPECT_DOUBLE_EQ(s.oranzova.counterArc, 0.68 * f);
         EXPECT_DOUBLE_EQ(s.oranzova.innerArc, 1.0 * f);
-        EXPECT_DOUBLE_EQ(MacVoiceHUD::carka(s, 0).alpha, 0.88 * f);
+        EXPECT_DOUBLE_EQ(MacVoiceHUD::tick(s, 0).alpha, 0.88 * f);
         EXPECT_NEAR(s.dotRadius, 0.035 * 74 * (mluvi ? 1.3 : 1.0), 1e-12);
-        const auto dole = MacVoiceHUD::snimek(overlay, 3 * M_PI / 14, State{stav, {}}, 0.3);
+        const auto dole = MacVoiceHUD::frame(overlay, 3 * M_PI / 14, State{stav, {}}, 0.3);
         EXPECT_NEAR(dole.dotRadius, 0.035 * 74 * (mluvi ? 0.7 : 1.0), 1e-12);
     }
 }
@@ -81,17 +81,17 @@ TEST(MacVoiceHUDTest, LevelRingAndSizes)
                            {0.5, 37 * 1.09, 0.88, 2.9}, {1, 37 * 1.18, 1, 4}, {3, 37 * 1.18, 1, 4}};
     for (const Radek &radek : radky) {
         SCOPED_TRACE(radek.level);
-        const auto s = MacVoiceHUD::snimek(overlay, 5, State{}, radek.level);
+        const auto s = MacVoiceHUD::frame(overlay, 5, State{}, radek.level);
         EXPECT_NEAR(s.levelRadius, radek.radius, 1e-12);
         EXPECT_NEAR(s.levelAlpha, radek.alpha, 1e-12);
         EXPECT_NEAR(s.levelWidth, radek.width, 1e-12);
     }
-    const auto s = MacVoiceHUD::snimek(overlay, 0, State{}, 0);
+    const auto s = MacVoiceHUD::frame(overlay, 0, State{}, 0);
     EXPECT_DOUBLE_EQ(s.r, 74);
-    EXPECT_NEAR(MacVoiceHUD::carka(s, 5).vnejsi, 69.56, 1e-9);
+    EXPECT_NEAR(MacVoiceHUD::tick(s, 5).outer, 69.56, 1e-9);
     EXPECT_NEAR(s.coreRadius, 26.64, 1e-9);
     // A wide canvas uses its shorter side and stays centred.
-    const auto siroky = MacVoiceHUD::snimek(QRectF(10, 20, 300, 100), 0, State{}, 0);
+    const auto siroky = MacVoiceHUD::frame(QRectF(10, 20, 300, 100), 0, State{}, 0);
     EXPECT_DOUBLE_EQ(siroky.r, 50);
     EXPECT_DOUBLE_EQ(siroky.cx, 160);
     EXPECT_DOUBLE_EQ(siroky.cy, 70);
@@ -99,25 +99,25 @@ TEST(MacVoiceHUDTest, LevelRingAndSizes)
 
 TEST(MacVoiceHUDTest, TickTable)
 {
-    using Barva = MacVoiceHUD::BarvaCarky;
+    using Barva = MacVoiceHUD::TickColor;
     struct Radek
     {
         int i;
         Barva barva;
         double alpha, width, delka;
     };
-    const Radek radky[] = {{0, Barva::oranzova, 0.2816, 1.4, 0.085}, {1, Barva::modraSlaba, 0.38, 0.8, 0.045},
-                           {8, Barva::modraSilna, 0.7, 1.4, 0.085},  {16, Barva::oranzova, 0.2816, 1.4, 0.085},
-                           {56, Barva::modraSilna, 0.7, 1.4, 0.085}, {71, Barva::modraSlaba, 0.38, 0.8, 0.045}};
-    const auto s = MacVoiceHUD::snimek(overlay, 1, State{}, 0);
+    const Radek radky[] = {{0, Barva::oranzova, 0.2816, 1.4, 0.085}, {1, Barva::modraWeak, 0.38, 0.8, 0.045},
+                           {8, Barva::modraStrong, 0.7, 1.4, 0.085},  {16, Barva::oranzova, 0.2816, 1.4, 0.085},
+                           {56, Barva::modraStrong, 0.7, 1.4, 0.085}, {71, Barva::modraWeak, 0.38, 0.8, 0.045}};
+    const auto s = MacVoiceHUD::frame(overlay, 1, State{}, 0);
     for (const Radek &radek : radky) {
         SCOPED_TRACE(radek.i);
-        const auto c = MacVoiceHUD::carka(s, radek.i);
+        const auto c = MacVoiceHUD::tick(s, radek.i);
         EXPECT_EQ(c.barva, radek.barva);
         EXPECT_NEAR(c.alpha, radek.alpha, 1e-12);
         EXPECT_DOUBLE_EQ(c.width, radek.width);
-        EXPECT_NEAR(c.vnitrni, 69.56 * (1 - radek.delka), 1e-9);
-        EXPECT_DOUBLE_EQ(c.uhel, 0.75 * 9 + 5 * radek.i);
+        EXPECT_NEAR(c.inner, 69.56 * (1 - radek.delka), 1e-9);
+        EXPECT_DOUBLE_EQ(c.angle, 0.75 * 9 + 5 * radek.i);
     }
 }
 
@@ -128,7 +128,7 @@ QImage vykresli(Case stav)
     obraz.fill(Qt::transparent);
     QPainter painter(&obraz);
     painter.scale(2, 2);
-    MacVoiceHUD::nakresli(painter, overlay, 0, State{stav, {}}, 0, MacVoiceHUD::Barvy{});
+    MacVoiceHUD::draw(painter, overlay, 0, State{stav, {}}, 0, MacVoiceHUD::Colors{});
     return obraz;
 }
 
@@ -164,7 +164,7 @@ QImage vykresliV(double cas, Case stav, double level)
     obraz.fill(Qt::transparent);
     QPainter painter(&obraz);
     painter.scale(2, 2);
-    MacVoiceHUD::nakresli(painter, overlay, cas, State{stav, {}}, level, MacVoiceHUD::Barvy{});
+    MacVoiceHUD::draw(painter, overlay, cas, State{stav, {}}, level, MacVoiceHUD::Colors{});
     return obraz;
 }
 

@@ -3,7 +3,7 @@
 // played into the sink is what the app hears; what the app plays is
 // recorded back from the monitor.
 #include "MacAudioSession.h"
-#include "QtZvukovaZarizeni.h"
+#include "QtAudioDevices.h"
 #include "RunTask.h"
 #include "Wait.h"
 

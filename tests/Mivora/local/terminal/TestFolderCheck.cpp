@@ -140,8 +140,8 @@ TEST_F(ProverkaSlozkyTest, NameMatchingFindsWhatFullPathsWould)
     auto vysledek = m_proverka.check(m_root + "/t");
     ASSERT_TRUE(vysledek.complete);
     QStringList nalezene;
-    for (const Mask &maska : vysledek.masks)
-        nalezene << maska.cesta;
+    for (const Mask &mask : vysledek.masks)
+        nalezene << mask.cesta;
     nalezene.sort();
 
     // What the full-path rule gives: every entry whose path is denied and

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZvukovaZarizeni.h"
+#include "AudioDevices.h"
 
 #include <QByteArray>
 
@@ -16,31 +16,31 @@ struct SRC_STATE_tag;
 /// the next, so consecutive buffers join without clicks; it holds back a few
 /// samples (well under a millisecond) that come out with the next buffer.
 /// One object serves one stream and is not thread-safe.
-class PrevodnikZvuku
+class Resampler
 {
 public:
-    using Format = ZvukovaZarizeni::Format;
+    using Format = AudioDevices::Format;
 
     /// None when either format is unusable or the resampler cannot be made.
-    [[nodiscard]] static std::unique_ptr<PrevodnikZvuku> vytvor(const Format &zdroj, const Format &cil);
-    ~PrevodnikZvuku();
-    PrevodnikZvuku(const PrevodnikZvuku &) = delete;
-    PrevodnikZvuku &operator=(const PrevodnikZvuku &) = delete;
+    [[nodiscard]] static std::unique_ptr<Resampler> vytvor(const Format &source, const Format &target);
+    ~Resampler();
+    Resampler(const Resampler &) = delete;
+    Resampler &operator=(const Resampler &) = delete;
 
-    [[nodiscard]] const Format &zdroj() const { return m_zdroj; }
-    [[nodiscard]] const Format &cil() const { return m_cil; }
+    [[nodiscard]] const Format &source() const { return m_source; }
+    [[nodiscard]] const Format &target() const { return m_target; }
 
     /// Converts the whole frames of `data`; a trailing partial frame is
     /// ignored. Empty when nothing came out (or the resampler failed).
-    [[nodiscard]] QByteArray preved(const char *data, qsizetype bajtu);
+    [[nodiscard]] QByteArray convert(const char *data, qsizetype bajtu);
     /// Forgets the samples held back from earlier buffers.
-    void vynuluj();
+    void reset();
 
 private:
-    PrevodnikZvuku(const Format &zdroj, const Format &cil);
+    Resampler(const Format &source, const Format &target);
 
-    Format m_zdroj;
-    Format m_cil;
+    Format m_source;
+    Format m_target;
     double m_pomer = 1;
     SRC_STATE_tag *m_resampler = nullptr;
     std::vector<float> m_mono;

@@ -1,4 +1,4 @@
-#include "ZdrojZkratkyPortal.h"
+#include "PortalShortcutSource.h"
 
 #include "Localize.h"
 
@@ -9,10 +9,10 @@
 #include <QDBusPendingReply>
 
 
-const QString ZdrojZkratkyPortal::s_sluzba = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString ZdrojZkratkyPortal::s_cesta = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString ZdrojZkratkyPortal::s_rozhrani = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString ZdrojZkratkyPortal::s_id = QStringLiteral("voice");
+const QString PortalShortcutSource::s_sluzba = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString PortalShortcutSource::s_cesta = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString PortalShortcutSource::s_rozhrani = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString PortalShortcutSource::s_id = QStringLiteral("voice");
 
 namespace {
 
@@ -48,23 +48,23 @@ QString nazevKlavesy(int qtKey)
 
 } // namespace
 
-QDBusArgument &operator<<(QDBusArgument &argument, const PortalZkratka &zkratka)
+QDBusArgument &operator<<(QDBusArgument &argument, const PortalShortcut &zkratka)
 {
     argument.beginStructure();
-    argument << zkratka.id << zkratka.vlastnosti;
+    argument << zkratka.id << zkratka.properties;
     argument.endStructure();
     return argument;
 }
 
-const QDBusArgument &operator>>(const QDBusArgument &argument, PortalZkratka &zkratka)
+const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &zkratka)
 {
     argument.beginStructure();
-    argument >> zkratka.id >> zkratka.vlastnosti;
+    argument >> zkratka.id >> zkratka.properties;
     argument.endStructure();
     return argument;
 }
 
-bool ZdrojZkratkyPortal::jeDostupny(const QDBusConnection &sbernice)
+bool PortalShortcutSource::jeDostupny(const QDBusConnection &sbernice)
 {
     const QDBusConnectionInterface *rozhrani = sbernice.interface();
     if (!sbernice.isConnected() || !rozhrani)
@@ -78,49 +78,49 @@ bool ZdrojZkratkyPortal::jeDostupny(const QDBusConnection &sbernice)
     return aktivovatelne.isValid() && aktivovatelne.value().contains(s_sluzba);
 }
 
-QString ZdrojZkratkyPortal::spoustec(const MacHotkey &zkratka)
+QString PortalShortcutSource::trigger(const MacHotkey &zkratka)
 {
-    const MacHotkey ucinna = zkratka.ucinna();
-    const QString klavesa = nazevKlavesy(MacHotkey::qtKlavesa(ucinna.keyCode));
-    if (klavesa.isEmpty())
+    const MacHotkey effective = zkratka.effective();
+    const QString keyPressed = nazevKlavesy(MacHotkey::qtKeyFor(effective.keyCode));
+    if (keyPressed.isEmpty())
         return {};
     QString text;
-    if (ucinna.modifiers & MacHotkey::control)
+    if (effective.modifiers & MacHotkey::control)
         text += QStringLiteral("CTRL+");
-    if (ucinna.modifiers & MacHotkey::option)
+    if (effective.modifiers & MacHotkey::option)
         text += QStringLiteral("ALT+");
-    if (ucinna.modifiers & MacHotkey::shift)
+    if (effective.modifiers & MacHotkey::shift)
         text += QStringLiteral("SHIFT+");
-    if (ucinna.modifiers & MacHotkey::command)
+    if (effective.modifiers & MacHotkey::command)
         text += QStringLiteral("LOGO+");
-    return text + klavesa;
+    return text + keyPressed;
 }
 
-ZdrojZkratkyPortal::ZdrojZkratkyPortal(const QDBusConnection &sbernice, QObject *parent)
-    : ZdrojZkratky(parent), m_sbernice(sbernice)
+PortalShortcutSource::PortalShortcutSource(const QDBusConnection &sbernice, QObject *parent)
+    : ShortcutSource(parent), m_sbernice(sbernice)
 {
-    qDBusRegisterMetaType<PortalZkratka>();
-    qDBusRegisterMetaType<QList<PortalZkratka>>();
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
     // Taking the whole message keeps the subscription independent of the
     // optional trailing arguments different portal versions send.
     m_sbernice.connect(s_sluzba, s_cesta, s_rozhrani, QStringLiteral("Activated"), this,
                        SLOT(aktivace(QDBusMessage)));
 }
 
-bool ZdrojZkratkyPortal::sleduj(const MacHotkey &zkratka)
+bool PortalShortcutSource::watch(const MacHotkey &zkratka)
 {
-    m_zkratka = zkratka.ucinna();
+    m_zkratka = zkratka.effective();
     if (m_krok == Krok::selhalo || !jeDostupny(m_sbernice))
         return false;
     if (m_krok == Krok::nic)
         zaloz();
-    else if (m_krok == Krok::svazano)
+    else if (m_krok == Krok::bound)
         svaz();
     // While a request runs, its answer binds the newest shortcut.
     return true;
 }
 
-QString ZdrojZkratkyPortal::dalsiZeton(QString &cestaPozadavku)
+QString PortalShortcutSource::dalsiZeton(QString &cestaPozadavku)
 {
     const QString zeton = QStringLiteral("mivora%1").arg(++m_poradi);
     QString odesilatel = m_sbernice.baseService();
@@ -129,7 +129,7 @@ QString ZdrojZkratkyPortal::dalsiZeton(QString &cestaPozadavku)
     return zeton;
 }
 
-void ZdrojZkratkyPortal::poslouchejPozadavek(const QString &cesta)
+void PortalShortcutSource::poslouchejPozadavek(const QString &cesta)
 {
     if (!m_pozadavek.isEmpty())
         m_sbernice.disconnect(s_sluzba, m_pozadavek, s_rozhraniPozadavku, QStringLiteral("Response"), this,
@@ -139,7 +139,7 @@ void ZdrojZkratkyPortal::poslouchejPozadavek(const QString &cesta)
                        SLOT(odpoved(uint, QVariantMap)));
 }
 
-void ZdrojZkratkyPortal::zaloz()
+void PortalShortcutSource::zaloz()
 {
     m_krok = Krok::zakladam;
     QString cesta;
@@ -150,25 +150,25 @@ void ZdrojZkratkyPortal::zaloz()
     cekejNaVolani(m_sbernice.asyncCall(volani));
 }
 
-void ZdrojZkratkyPortal::svaz()
+void PortalShortcutSource::svaz()
 {
     m_svazana = m_zkratka;
-    const QString spoustecText = spoustec(m_zkratka);
-    m_krok = Krok::vazu;
+    const QString spoustecText = trigger(m_zkratka);
+    m_krok = Krok::binding;
     QString cesta;
     const QString zeton = dalsiZeton(cesta);
     poslouchejPozadavek(cesta);
-    QVariantMap vlastnosti{{QStringLiteral("description"), lokalizuj(QStringLiteral("Hlasový rozhovor Mivora"))}};
+    QVariantMap properties{{QStringLiteral("description"), lokalizuj(QStringLiteral("Hlasový rozhovor Mivora"))}};
     if (!spoustecText.isEmpty())
-        vlastnosti.insert(QStringLiteral("preferred_trigger"), spoustecText);
-    const QList<PortalZkratka> zkratky{PortalZkratka{s_id, vlastnosti}};
+        properties.insert(QStringLiteral("preferred_trigger"), spoustecText);
+    const QList<PortalShortcut> zkratky{PortalShortcut{s_id, properties}};
     QDBusMessage volani = QDBusMessage::createMethodCall(s_sluzba, s_cesta, s_rozhrani, QStringLiteral("BindShortcuts"));
     volani << QVariant::fromValue(QDBusObjectPath(m_relace)) << QVariant::fromValue(zkratky) << QString()
            << QVariantMap{{QStringLiteral("handle_token"), zeton}};
     cekejNaVolani(m_sbernice.asyncCall(volani));
 }
 
-void ZdrojZkratkyPortal::cekejNaVolani(const QDBusPendingCall &volani)
+void PortalShortcutSource::cekejNaVolani(const QDBusPendingCall &volani)
 {
     // The reply only names the request; the outcome comes as its Response.
     // An error here means the portal has no GlobalShortcuts at all.
@@ -187,7 +187,7 @@ void ZdrojZkratkyPortal::cekejNaVolani(const QDBusPendingCall &volani)
     });
 }
 
-void ZdrojZkratkyPortal::odpoved(uint kod, const QVariantMap &vysledky)
+void PortalShortcutSource::odpoved(uint kod, const QVariantMap &vysledky)
 {
     if (kod != 0) {
         selhani();
@@ -204,28 +204,28 @@ void ZdrojZkratkyPortal::odpoved(uint kod, const QVariantMap &vysledky)
             return;
         }
         svaz();
-    } else if (m_krok == Krok::vazu) {
-        m_krok = Krok::svazano;
+    } else if (m_krok == Krok::binding) {
+        m_krok = Krok::bound;
         // The shortcut changed while the portal was binding the old one.
         if (m_svazana != m_zkratka)
             svaz();
     }
 }
 
-void ZdrojZkratkyPortal::aktivace(const QDBusMessage &zprava)
+void PortalShortcutSource::aktivace(const QDBusMessage &zprava)
 {
     const QVariantList argumenty = zprava.arguments();
     if (argumenty.size() < 2)
         return;
     const QString relace = argumenty.at(0).value<QDBusObjectPath>().path();
-    if (m_krok == Krok::svazano && relace == m_relace && argumenty.at(1).toString() == s_id)
-        Q_EMIT aktivovano();
+    if (m_krok == Krok::bound && relace == m_relace && argumenty.at(1).toString() == s_id)
+        Q_EMIT activated();
 }
 
-void ZdrojZkratkyPortal::selhani()
+void PortalShortcutSource::selhani()
 {
     if (m_krok == Krok::selhalo)
         return;
     m_krok = Krok::selhalo;
-    Q_EMIT nelze();
+    Q_EMIT unavailable();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZdrojZkratky.h"
+#include "ShortcutSource.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>
@@ -18,7 +18,7 @@ struct _XCBKeySymbols;
 /// whatever Qt draws with. The grab covers the NumLock and CapsLock states
 /// too; a key combination another program already holds cannot be grabbed.
 /// Automatic repeats of a held key are reported as such.
-class ZdrojZkratkyX11 : public ZdrojZkratky
+class X11ShortcutSource : public ShortcutSource
 {
     Q_OBJECT
 
@@ -26,15 +26,15 @@ public:
     /// Whether the session runs on X11, where a grab means something: an X
     /// display and no Wayland compositor (under Xwayland a grab only sees
     /// keys aimed at X programs).
-    [[nodiscard]] static bool jeSezeniX11(const QProcessEnvironment &prostredi);
+    [[nodiscard]] static bool isX11Session(const QProcessEnvironment &prostredi);
 
     /// Connects to `displej` (a DISPLAY value) at once.
-    explicit ZdrojZkratkyX11(const QByteArray &displej, QObject *parent = nullptr);
-    ~ZdrojZkratkyX11() override;
+    explicit X11ShortcutSource(const QByteArray &displej, QObject *parent = nullptr);
+    ~X11ShortcutSource() override;
 
     [[nodiscard]] bool pripojeno() const { return m_spojeni != nullptr; }
 
-    bool sleduj(const MacHotkey &zkratka) override;
+    bool watch(const MacHotkey &zkratka) override;
 
 private:
     bool chyt(std::uint16_t modifikatory);
@@ -47,7 +47,7 @@ private:
     std::uint32_t m_koren = 0;
     std::unique_ptr<QSocketNotifier> m_hlidac;
     MacHotkey m_zkratka;
-    int m_qtKlavesa = 0;
+    int m_qtKeyFor = 0;
     std::uint16_t m_modifikatory = 0;
     std::vector<std::uint8_t> m_kody;
     /// The grabbed key that is down now (0: none), to tell repeats apart.

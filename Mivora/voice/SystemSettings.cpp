@@ -1,4 +1,4 @@
-#include "NastaveniSystemu.h"
+#include "SystemSettings.h"
 
 #include <QStandardPaths>
 
@@ -35,8 +35,8 @@ std::vector<Kandidat> kandidati(const QStringList &plochy, bool zvuk)
 
 } // namespace
 
-std::optional<NastaveniSystemu::Prikaz> NastaveniSystemu::prikaz(const QString &desktop, const QString &anchor,
-                                                                 const Hledac &najdi)
+std::optional<SystemSettings::Command> SystemSettings::command(const QString &desktop, const QString &anchor,
+                                                                 const Finder &najdi)
 {
     bool zvuk = false;
     if (anchor == QLatin1String("Privacy_Microphone"))
@@ -46,13 +46,13 @@ std::optional<NastaveniSystemu::Prikaz> NastaveniSystemu::prikaz(const QString &
     for (const Kandidat &k : kandidati(desktop.split(QLatin1Char(':'), Qt::SkipEmptyParts), zvuk)) {
         const QString cesta = najdi(QString::fromLatin1(k.program));
         if (!cesta.isEmpty())
-            return Prikaz{cesta, k.argumenty};
+            return Command{cesta, k.argumenty};
     }
     return std::nullopt;
 }
 
-std::optional<NastaveniSystemu::Prikaz> NastaveniSystemu::prikaz(const QString &anchor)
+std::optional<SystemSettings::Command> SystemSettings::command(const QString &anchor)
 {
-    return prikaz(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), anchor,
+    return command(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), anchor,
                   [](const QString &program) { return QStandardPaths::findExecutable(program); });
 }

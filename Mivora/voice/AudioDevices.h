@@ -10,19 +10,19 @@
 /// Multimedia in the app, a scripted fake in tests. It only moves samples;
 /// levels, conversion to and from the wire format and the playback count
 /// belong to `MacAudioSession`.
-class ZvukovaZarizeni
+class AudioDevices
 {
 public:
     /// Interleaved PCM as a device delivers or accepts it.
     struct Format
     {
         enum class Vzorek { int16, float32 };
-        int vzorkovaFrekvence = 0;
-        int kanaly = 0;
-        Vzorek vzorek = Vzorek::int16;
+        int sampleRate = 0;
+        int channels = 0;
+        Vzorek sampleFormat = Vzorek::int16;
 
-        [[nodiscard]] int bajtuNaSnimek() const { return kanaly * (vzorek == Vzorek::int16 ? 2 : 4); }
-        [[nodiscard]] bool pouzitelny() const { return vzorkovaFrekvence > 0 && kanaly > 0; }
+        [[nodiscard]] int bytesPerFrame() const { return channels * (sampleFormat == Vzorek::int16 ? 2 : 4); }
+        [[nodiscard]] bool usable() const { return sampleRate > 0 && channels > 0; }
         friend bool operator==(const Format &, const Format &) = default;
     };
 
@@ -30,7 +30,7 @@ public:
     /// the device's own thread, never on the main thread.
     using PrijemBloku = std::function<void(const QByteArray &vzorky, const Format &format)>;
 
-    virtual ~ZvukovaZarizeni() = default;
+    virtual ~AudioDevices() = default;
 
     /// Whether the sound server lets this program record. False only when
     /// it refuses; a missing device is not a refusal.

@@ -1,7 +1,7 @@
 // The GlobalShortcuts portal source against a fake portal on the test
 // session bus: session, binding, activations, refusals.
 #include "Wait.h"
-#include "ZdrojZkratkyPortal.h"
+#include "PortalShortcutSource.h"
 
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -25,24 +25,24 @@ public:
     explicit FakePortal(bool globalniZkratky)
         : m_sbernice(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("falesnyPortal")))
     {
-        qDBusRegisterMetaType<PortalZkratka>();
-        qDBusRegisterMetaType<QList<PortalZkratka>>();
-        m_sbernice.registerObject(ZdrojZkratkyPortal::s_cesta, this,
+        qDBusRegisterMetaType<PortalShortcut>();
+        qDBusRegisterMetaType<QList<PortalShortcut>>();
+        m_sbernice.registerObject(PortalShortcutSource::s_cesta, this,
                                   globalniZkratky ? QDBusConnection::ExportScriptableSlots
                                                   : QDBusConnection::ExportAdaptors);
-        m_sbernice.registerService(ZdrojZkratkyPortal::s_sluzba);
+        m_sbernice.registerService(PortalShortcutSource::s_sluzba);
     }
 
     ~FakePortal() override
     {
-        m_sbernice.unregisterService(ZdrojZkratkyPortal::s_sluzba);
-        m_sbernice.unregisterObject(ZdrojZkratkyPortal::s_cesta);
+        m_sbernice.unregisterService(PortalShortcutSource::s_sluzba);
+        m_sbernice.unregisterObject(PortalShortcutSource::s_cesta);
         QDBusConnection::disconnectFromBus(QStringLiteral("falesnyPortal"));
     }
 
     void aktivuj(const QString &relace, const QString &id)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(ZdrojZkratkyPortal::s_cesta, ZdrojZkratkyPortal::s_rozhrani,
+        QDBusMessage signal = QDBusMessage::createSignal(PortalShortcutSource::s_cesta, PortalShortcutSource::s_rozhrani,
                                                          QStringLiteral("Activated"));
         signal << QVariant::fromValue(QDBusObjectPath(relace)) << id << qulonglong(1) << QVariantMap();
         m_sbernice.send(signal);
@@ -51,7 +51,7 @@ public:
     uint m_odpovedVazby = 0;
     int m_odpovedi = 0;
     QString m_relace;
-    QList<PortalZkratka> m_svazane;
+    QList<PortalShortcut> m_svazane;
 
 public Q_SLOTS:
     Q_SCRIPTABLE QDBusObjectPath CreateSession(const QVariantMap &volby)
@@ -61,7 +61,7 @@ public Q_SLOTS:
         return odpovez(volby, 0, {{QStringLiteral("session_handle"), m_relace}});
     }
 
-    Q_SCRIPTABLE QDBusObjectPath BindShortcuts(const QDBusObjectPath &relace, const QList<PortalZkratka> &zkratky,
+    Q_SCRIPTABLE QDBusObjectPath BindShortcuts(const QDBusObjectPath &relace, const QList<PortalShortcut> &zkratky,
                                                const QString &, const QVariantMap &volby)
     {
         if (relace.path() == m_relace)
@@ -90,21 +90,21 @@ private:
 };
 
 struct Pocty {
-    int aktivovano = 0;
-    int nelze = 0;
+    int activated = 0;
+    int unavailable = 0;
 };
 
-std::unique_ptr<ZdrojZkratkyPortal> zdroj(Pocty &pocty)
+std::unique_ptr<PortalShortcutSource> zdroj(Pocty &pocty)
 {
-    auto z = std::make_unique<ZdrojZkratkyPortal>(QDBusConnection::sessionBus());
-    QObject::connect(z.get(), &ZdrojZkratky::aktivovano, z.get(), [&pocty] { ++pocty.aktivovano; });
-    QObject::connect(z.get(), &ZdrojZkratky::nelze, z.get(), [&pocty] { ++pocty.nelze; });
+    auto z = std::make_unique<PortalShortcutSource>(QDBusConnection::sessionBus());
+    QObject::connect(z.get(), &ShortcutSource::activated, z.get(), [&pocty] { ++pocty.activated; });
+    QObject::connect(z.get(), &ShortcutSource::unavailable, z.get(), [&pocty] { ++pocty.unavailable; });
     return z;
 }
 
 } // namespace
 
-TEST(ZdrojZkratkyPortal, TriggerTextsInThePortalsNotation)
+TEST(PortalShortcutSource, TriggerTextsInThePortalsNotation)
 {
     const struct {
         MacHotkey zkratka;
@@ -112,24 +112,24 @@ TEST(ZdrojZkratkyPortal, TriggerTextsInThePortalsNotation)
     } pripady[] = {
         {MacHotkey::vychozi(), "CTRL+ALT+space"},
         {MacHotkey::fn(), "CTRL+ALT+space"},
-        {{MacHotkey::Kind::key, MacHotkey::kodKlavesy(Qt::Key_K),
+        {{MacHotkey::Kind::key, MacHotkey::keyCodeFor(Qt::Key_K),
           MacHotkey::control | MacHotkey::shift | MacHotkey::command, QStringLiteral("K")},
          "CTRL+SHIFT+LOGO+k"},
-        {{MacHotkey::Kind::key, MacHotkey::kodKlavesy(Qt::Key_Return), MacHotkey::option, QStringLiteral("Return")},
+        {{MacHotkey::Kind::key, MacHotkey::keyCodeFor(Qt::Key_Return), MacHotkey::option, QStringLiteral("Return")},
          "ALT+Return"},
-        {{MacHotkey::Kind::key, MacHotkey::kodKlavesy(Qt::Key_F5), 0, QString()}, "F5"},
-        {{MacHotkey::Kind::key, MacHotkey::kodKlavesy(0x010C), 0, QStringLiteral("Č")}, ""},
+        {{MacHotkey::Kind::key, MacHotkey::keyCodeFor(Qt::Key_F5), 0, QString()}, "F5"},
+        {{MacHotkey::Kind::key, MacHotkey::keyCodeFor(0x010C), 0, QStringLiteral("Č")}, ""},
     };
     for (const auto &p : pripady)
-        EXPECT_EQ(ZdrojZkratkyPortal::spoustec(p.zkratka), QString::fromUtf8(p.text)) << p.text;
+        EXPECT_EQ(PortalShortcutSource::trigger(p.zkratka), QString::fromUtf8(p.text)) << p.text;
 }
 
-TEST(ZdrojZkratkyPortal, BindsTheShortcutAndHearsOnlyItsOwnActivations)
+TEST(PortalShortcutSource, BindsTheShortcutAndHearsOnlyItsOwnActivations)
 {
     FakePortal portal(true);
     Pocty pocty;
     auto z = zdroj(pocty);
-    ASSERT_TRUE(z->sleduj(MacHotkey::vychozi()));
+    ASSERT_TRUE(z->watch(MacHotkey::vychozi()));
     ASSERT_TRUE(waitUntil([&] { return portal.m_odpovedi == 2; }));
     ASSERT_EQ(portal.m_svazane.size(), 1);
     EXPECT_EQ(portal.m_svazane.front().id, QStringLiteral("voice"));
@@ -140,44 +140,44 @@ TEST(ZdrojZkratkyPortal, BindsTheShortcutAndHearsOnlyItsOwnActivations)
 
     // Signals of one sender keep their order: the binding's Response is in.
     portal.aktivuj(portal.m_relace, QStringLiteral("voice"));
-    ASSERT_TRUE(waitUntil([&] { return pocty.aktivovano == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return pocty.activated == 1; }));
     portal.aktivuj(portal.m_relace + QStringLiteral("x"), QStringLiteral("voice"));
     portal.aktivuj(portal.m_relace, QStringLiteral("other"));
     portal.aktivuj(portal.m_relace, QStringLiteral("voice"));
-    ASSERT_TRUE(waitUntil([&] { return pocty.aktivovano == 2; }));
-    EXPECT_EQ(pocty.aktivovano, 2);
-    EXPECT_EQ(pocty.nelze, 0);
+    ASSERT_TRUE(waitUntil([&] { return pocty.activated == 2; }));
+    EXPECT_EQ(pocty.activated, 2);
+    EXPECT_EQ(pocty.unavailable, 0);
 
     // A new shortcut is bound again in the same session.
-    const MacHotkey ctrlShiftK{MacHotkey::Kind::key, MacHotkey::kodKlavesy(Qt::Key_K),
+    const MacHotkey ctrlShiftK{MacHotkey::Kind::key, MacHotkey::keyCodeFor(Qt::Key_K),
                                MacHotkey::control | MacHotkey::shift, QStringLiteral("K")};
-    ASSERT_TRUE(z->sleduj(ctrlShiftK));
+    ASSERT_TRUE(z->watch(ctrlShiftK));
     ASSERT_TRUE(waitUntil([&] {
         return portal.m_svazane.front().vlastnosti.value(QStringLiteral("preferred_trigger")).toString()
             == QStringLiteral("CTRL+SHIFT+k");
     }));
 }
 
-TEST(ZdrojZkratkyPortal, ARefusalOrAMissingInterfaceIsReported)
+TEST(PortalShortcutSource, ARefusalOrAMissingInterfaceIsReported)
 {
     for (const bool globalniZkratky : {true, false}) {
         FakePortal portal(globalniZkratky);
         portal.m_odpovedVazby = 1; // the user cancelled the dialog
         Pocty pocty;
         auto z = zdroj(pocty);
-        EXPECT_TRUE(z->sleduj(MacHotkey::vychozi()));
-        ASSERT_TRUE(waitUntil([&] { return pocty.nelze == 1; })) << globalniZkratky;
+        EXPECT_TRUE(z->watch(MacHotkey::vychozi()));
+        ASSERT_TRUE(waitUntil([&] { return pocty.unavailable == 1; })) << globalniZkratky;
         // Once failed, it says so at once.
-        EXPECT_FALSE(z->sleduj(MacHotkey::vychozi()));
+        EXPECT_FALSE(z->watch(MacHotkey::vychozi()));
     }
 }
 
-TEST(ZdrojZkratkyPortal, WithoutAPortalNothingIsWatched)
+TEST(PortalShortcutSource, WithoutAPortalNothingIsWatched)
 {
-    ASSERT_FALSE(ZdrojZkratkyPortal::jeDostupny(QDBusConnection::sessionBus()));
+    ASSERT_FALSE(PortalShortcutSource::jeDostupny(QDBusConnection::sessionBus()));
     Pocty pocty;
     auto z = zdroj(pocty);
-    EXPECT_FALSE(z->sleduj(MacHotkey::vychozi()));
+    EXPECT_FALSE(z->watch(MacHotkey::vychozi()));
 }
 
-#include "TestZdrojZkratkyPortal.moc"
+#include "TestPortalShortcutSource.moc"

@@ -1,4 +1,4 @@
-#include "ZdrojZkratkyX11.h"
+#include "X11ShortcutSource.h"
 
 #include <QSocketNotifier>
 
@@ -50,16 +50,16 @@ std::uint32_t keysym(int qtKey)
 
 std::uint16_t xModifikatory(std::uint64_t bity)
 {
-    std::uint16_t maska = 0;
+    std::uint16_t mask = 0;
     if (bity & MacHotkey::shift)
-        maska |= XCB_MOD_MASK_SHIFT;
+        mask |= XCB_MOD_MASK_SHIFT;
     if (bity & MacHotkey::control)
-        maska |= XCB_MOD_MASK_CONTROL;
+        mask |= XCB_MOD_MASK_CONTROL;
     if (bity & MacHotkey::option)
-        maska |= XCB_MOD_MASK_1;
+        mask |= XCB_MOD_MASK_1;
     if (bity & MacHotkey::command)
-        maska |= XCB_MOD_MASK_4;
-    return maska;
+        mask |= XCB_MOD_MASK_4;
+    return mask;
 }
 
 std::uint64_t bityZX(std::uint16_t stav)
@@ -82,7 +82,7 @@ constexpr std::uint16_t s_zamky[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_M
 
 } // namespace
 
-bool ZdrojZkratkyX11::jeSezeniX11(const QProcessEnvironment &prostredi)
+bool X11ShortcutSource::isX11Session(const QProcessEnvironment &prostredi)
 {
     return !prostredi.value(QStringLiteral("DISPLAY")).isEmpty()
         && prostredi.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()
@@ -90,7 +90,7 @@ bool ZdrojZkratkyX11::jeSezeniX11(const QProcessEnvironment &prostredi)
         != 0;
 }
 
-ZdrojZkratkyX11::ZdrojZkratkyX11(const QByteArray &displej, QObject *parent) : ZdrojZkratky(parent)
+X11ShortcutSource::X11ShortcutSource(const QByteArray &displej, QObject *parent) : ShortcutSource(parent)
 {
     int obrazovka = 0;
     xcb_connection_t *spojeni = xcb_connect(displej.isEmpty() ? nullptr : displej.constData(), &obrazovka);
@@ -125,10 +125,10 @@ ZdrojZkratkyX11::ZdrojZkratkyX11(const QByteArray &displej, QObject *parent) : Z
     std::free(xkb);
 
     m_hlidac = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_spojeni), QSocketNotifier::Read);
-    connect(m_hlidac.get(), &QSocketNotifier::activated, this, &ZdrojZkratkyX11::ctiUdalosti);
+    connect(m_hlidac.get(), &QSocketNotifier::activated, this, &X11ShortcutSource::ctiUdalosti);
 }
 
-ZdrojZkratkyX11::~ZdrojZkratkyX11()
+X11ShortcutSource::~X11ShortcutSource()
 {
     if (!m_spojeni)
         return;
@@ -138,14 +138,14 @@ ZdrojZkratkyX11::~ZdrojZkratkyX11()
     xcb_disconnect(m_spojeni);
 }
 
-bool ZdrojZkratkyX11::sleduj(const MacHotkey &zkratka)
+bool X11ShortcutSource::watch(const MacHotkey &zkratka)
 {
     if (!m_spojeni || xcb_connection_has_error(m_spojeni))
         return false;
     pust();
     m_zkratka = zkratka;
-    const MacHotkey ucinna = zkratka.ucinna();
-    const std::uint32_t symbol = keysym(MacHotkey::qtKlavesa(ucinna.keyCode));
+    const MacHotkey effective = zkratka.effective();
+    const std::uint32_t symbol = keysym(MacHotkey::qtKeyFor(effective.keyCode));
     if (symbol == 0)
         return false;
     xcb_keycode_t *kody = xcb_key_symbols_get_keycode(m_symboly, symbol);
@@ -154,8 +154,8 @@ bool ZdrojZkratkyX11::sleduj(const MacHotkey &zkratka)
             m_kody.push_back(*k);
         std::free(kody);
     }
-    m_qtKlavesa = MacHotkey::qtKlavesa(ucinna.keyCode);
-    m_modifikatory = xModifikatory(ucinna.modifiers);
+    m_qtKeyFor = MacHotkey::qtKeyFor(effective.keyCode);
+    m_modifikatory = xModifikatory(effective.modifiers);
     if (m_kody.empty() || !chyt(m_modifikatory)) {
         pust();
         return false;
@@ -165,7 +165,7 @@ bool ZdrojZkratkyX11::sleduj(const MacHotkey &zkratka)
     return !xcb_connection_has_error(m_spojeni);
 }
 
-bool ZdrojZkratkyX11::chyt(std::uint16_t modifikatory)
+bool X11ShortcutSource::chyt(std::uint16_t modifikatory)
 {
     std::vector<xcb_void_cookie_t> zadosti;
     for (const xcb_keycode_t kod : m_kody) {
@@ -185,7 +185,7 @@ bool ZdrojZkratkyX11::chyt(std::uint16_t modifikatory)
     return vse;
 }
 
-void ZdrojZkratkyX11::pust()
+void X11ShortcutSource::pust()
 {
     for (const xcb_keycode_t kod : m_kody) {
         for (const std::uint16_t zamek : s_zamky)
@@ -197,7 +197,7 @@ void ZdrojZkratkyX11::pust()
     m_drzena = 0;
 }
 
-void ZdrojZkratkyX11::stisk(const void *udalost, bool opakovani)
+void X11ShortcutSource::stisk(const void *udalost, bool opakovani)
 {
     const auto *stisk = static_cast<const xcb_key_press_event_t *>(udalost);
     // While our key is down the keyboard is ours, so other keys arrive too.
@@ -205,10 +205,10 @@ void ZdrojZkratkyX11::stisk(const void *udalost, bool opakovani)
         return;
     opakovani = opakovani || m_drzena == stisk->detail;
     m_drzena = stisk->detail;
-    Q_EMIT klavesa(m_qtKlavesa, bityZX(stisk->state), opakovani);
+    Q_EMIT keyPressed(m_qtKeyFor, bityZX(stisk->state), opakovani);
 }
 
-void ZdrojZkratkyX11::ctiUdalosti()
+void X11ShortcutSource::ctiUdalosti()
 {
     bool novaMapa = false;
     // An event read ahead while telling a repeat from a release, handled next.
@@ -252,10 +252,10 @@ void ZdrojZkratkyX11::ctiUdalosti()
     if (xcb_connection_has_error(m_spojeni)) {
         m_hlidac->setEnabled(false);
         m_kody.clear();
-        Q_EMIT nelze();
+        Q_EMIT unavailable();
         return;
     }
     // Another layout may put the key elsewhere.
-    if (novaMapa && !m_kody.empty() && !sleduj(m_zkratka))
-        Q_EMIT nelze();
+    if (novaMapa && !m_kody.empty() && !watch(m_zkratka))
+        Q_EMIT unavailable();
 }

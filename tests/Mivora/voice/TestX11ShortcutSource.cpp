@@ -1,7 +1,7 @@
 // The X11 key grab against a virtual display of its own, with keys pressed
 // by xdotool through the XTEST extension, as a real keyboard would.
 #include "Wait.h"
-#include "ZdrojZkratkyX11.h"
+#include "X11ShortcutSource.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -53,12 +53,12 @@ protected:
         ASSERT_EQ(proces.exitCode(), 0) << proces.readAllStandardError().toStdString();
     }
 
-    std::unique_ptr<ZdrojZkratkyX11> zdroj(std::vector<Stisk> &stisky)
+    std::unique_ptr<X11ShortcutSource> zdroj(std::vector<Stisk> &stisky)
     {
-        auto z = std::make_unique<ZdrojZkratkyX11>(m_displej);
-        QObject::connect(z.get(), &ZdrojZkratky::klavesa, z.get(),
-                         [&stisky](int klavesa, quint64 bity, bool opakovani) {
-                             stisky.emplace_back(klavesa, bity, opakovani);
+        auto z = std::make_unique<X11ShortcutSource>(m_displej);
+        QObject::connect(z.get(), &ShortcutSource::keyPressed, z.get(),
+                         [&stisky](int keyPressed, quint64 bity, bool opakovani) {
+                             stisky.emplace_back(keyPressed, bity, opakovani);
                          });
         return z;
     }
@@ -88,7 +88,7 @@ TEST(ZdrojZkratkyX11Session, OnlyAnX11SessionIsGrabbedFrom)
         prostredi.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(p.display));
         prostredi.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(p.wayland));
         prostredi.insert(QStringLiteral("XDG_SESSION_TYPE"), QString::fromLatin1(p.typ));
-        EXPECT_EQ(ZdrojZkratkyX11::jeSezeniX11(prostredi), p.x11) << p.display << p.wayland << p.typ;
+        EXPECT_EQ(X11ShortcutSource::isX11Session(prostredi), p.x11) << p.display << p.wayland << p.typ;
     }
 }
 
@@ -97,7 +97,7 @@ TEST_F(ZdrojZkratkyX11Test, APressIsSeenOnceAndItsRepeatsAsRepeats)
     std::vector<Stisk> stisky;
     auto z = zdroj(stisky);
     ASSERT_TRUE(z->pripojeno());
-    ASSERT_TRUE(z->sleduj(MacHotkey::vychozi()));
+    ASSERT_TRUE(z->watch(MacHotkey::vychozi()));
 
     // Held down, the key repeats: one press, the rest repeats.
     xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space")});
@@ -147,14 +147,14 @@ TEST_F(ZdrojZkratkyX11Test, ACombinationHeldByAnotherProgramCannotBeWatched)
     std::vector<Stisk> prvniStisky, druheStisky;
     auto prvni = zdroj(prvniStisky);
     auto druhy = zdroj(druheStisky);
-    ASSERT_TRUE(prvni->sleduj(MacHotkey::vychozi()));
-    EXPECT_FALSE(druhy->sleduj(MacHotkey::vychozi()));
+    ASSERT_TRUE(prvni->watch(MacHotkey::vychozi()));
+    EXPECT_FALSE(druhy->watch(MacHotkey::vychozi()));
 
     // Moving to another combination lets the old one go.
-    const MacHotkey ctrlShiftK{MacHotkey::Kind::key, MacHotkey::kodKlavesy(Qt::Key_K),
+    const MacHotkey ctrlShiftK{MacHotkey::Kind::key, MacHotkey::keyCodeFor(Qt::Key_K),
                                MacHotkey::control | MacHotkey::shift, QStringLiteral("K")};
-    ASSERT_TRUE(prvni->sleduj(ctrlShiftK));
-    ASSERT_TRUE(druhy->sleduj(MacHotkey::vychozi()));
+    ASSERT_TRUE(prvni->watch(ctrlShiftK));
+    ASSERT_TRUE(druhy->watch(MacHotkey::vychozi()));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")});
     ASSERT_TRUE(waitUntil([&] { return !prvniStisky.empty(); }));
     EXPECT_EQ(prvniStisky.front(), Stisk(Qt::Key_K, MacHotkey::control | MacHotkey::shift, false));
@@ -165,20 +165,20 @@ TEST_F(ZdrojZkratkyX11Test, AServerThatGoesAwayIsReportedOnce)
 {
     std::vector<Stisk> stisky;
     auto z = zdroj(stisky);
-    int nelze = 0;
-    QObject::connect(z.get(), &ZdrojZkratky::nelze, z.get(), [&nelze] { ++nelze; });
-    ASSERT_TRUE(z->sleduj(MacHotkey::vychozi()));
+    int unavailable = 0;
+    QObject::connect(z.get(), &ShortcutSource::unavailable, z.get(), [&unavailable] { ++unavailable; });
+    ASSERT_TRUE(z->watch(MacHotkey::vychozi()));
     m_xvfb.terminate();
     ASSERT_TRUE(m_xvfb.waitForFinished(10000));
-    ASSERT_TRUE(waitUntil([&] { return nelze == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return unavailable == 1; }));
     // The dead socket no longer wakes the loop, and nothing more is said.
-    EXPECT_FALSE(waitUntil([&] { return nelze > 1; }, std::chrono::milliseconds(200)));
-    EXPECT_FALSE(z->sleduj(MacHotkey::vychozi()));
+    EXPECT_FALSE(waitUntil([&] { return unavailable > 1; }, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(z->watch(MacHotkey::vychozi()));
 }
 
 TEST(ZdrojZkratkyX11NoDisplay, WithoutAServerNothingIsWatched)
 {
-    ZdrojZkratkyX11 z(QByteArrayLiteral(":9999"));
+    X11ShortcutSource z(QByteArrayLiteral(":9999"));
     EXPECT_FALSE(z.pripojeno());
-    EXPECT_FALSE(z.sleduj(MacHotkey::vychozi()));
+    EXPECT_FALSE(z.watch(MacHotkey::vychozi()));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZdrojZkratky.h"
+#include "ShortcutSource.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -10,21 +10,21 @@
 #include <QVariantMap>
 
 /// One shortcut as the GlobalShortcuts portal describes it: a(sa{sv}).
-struct PortalZkratka
+struct PortalShortcut
 {
     QString id;
-    QVariantMap vlastnosti;
+    QVariantMap properties;
 };
-Q_DECLARE_METATYPE(PortalZkratka)
-QDBusArgument &operator<<(QDBusArgument &argument, const PortalZkratka &zkratka);
-const QDBusArgument &operator>>(const QDBusArgument &argument, PortalZkratka &zkratka);
+Q_DECLARE_METATYPE(PortalShortcut)
+QDBusArgument &operator<<(QDBusArgument &argument, const PortalShortcut &zkratka);
+const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &zkratka);
 
 /// The shortcut through the desktop's GlobalShortcuts portal (Wayland
 /// desktops that offer it). The portal binds it in a session of its own and
 /// may let the user confirm or change the keys; it then reports activations,
-/// so this source emits `aktivovano` and never `klavesa`. Binding answers
-/// later than `sleduj`: a refusal or failure is reported by `nelze`.
-class ZdrojZkratkyPortal : public ZdrojZkratky
+/// so this source emits `activated` and never `keyPressed`. Binding answers
+/// later than `watch`: a refusal or failure is reported by `unavailable`.
+class PortalShortcutSource : public ShortcutSource
 {
     Q_OBJECT
 
@@ -39,18 +39,18 @@ public:
     [[nodiscard]] static bool jeDostupny(const QDBusConnection &sbernice);
     /// The keys in the portal's notation (the XDG shortcuts format),
     /// e.g. "CTRL+ALT+space"; empty when a key has no name there.
-    [[nodiscard]] static QString spoustec(const MacHotkey &zkratka);
+    [[nodiscard]] static QString trigger(const MacHotkey &zkratka);
 
-    explicit ZdrojZkratkyPortal(const QDBusConnection &sbernice, QObject *parent = nullptr);
+    explicit PortalShortcutSource(const QDBusConnection &sbernice, QObject *parent = nullptr);
 
-    bool sleduj(const MacHotkey &zkratka) override;
+    bool watch(const MacHotkey &zkratka) override;
 
 private Q_SLOTS:
     void odpoved(uint kod, const QVariantMap &vysledky);
     void aktivace(const QDBusMessage &zprava);
 
 private:
-    enum class Krok { nic, zakladam, vazu, svazano, selhalo };
+    enum class Krok { nic, zakladam, binding, bound, selhalo };
 
     /// The handle_token of the next request, and the request path the
     /// portal will answer on (it is known before the call, so the answer

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ZvukovaZarizeni.h"
+#include "AudioDevices.h"
 
 #include <memory>
 
 /// The default sound input and output of the sound server (PulseAudio or
 /// PipeWire) through Qt Multimedia.
-std::unique_ptr<ZvukovaZarizeni> vytvorQtZvukovaZarizeni();
+std::unique_ptr<AudioDevices> vytvorQtZvukovaZarizeni();

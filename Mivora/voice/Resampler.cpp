@@ -1,4 +1,4 @@
-#include "PrevodnikZvuku.h"
+#include "Resampler.h"
 
 #include <QtEndian>
 
@@ -10,16 +10,16 @@
 
 namespace {
 
-float nactiVzorek(const char *p, ZvukovaZarizeni::Format::Vzorek vzorek)
+float nactiVzorek(const char *p, AudioDevices::Format::Vzorek sampleFormat)
 {
-    if (vzorek == ZvukovaZarizeni::Format::Vzorek::int16)
+    if (sampleFormat == AudioDevices::Format::Vzorek::int16)
         return static_cast<float>(qFromLittleEndian<qint16>(p)) / 32768.0F;
     return qFromLittleEndian<float>(p);
 }
 
-void zapisVzorek(char *p, float hodnota, ZvukovaZarizeni::Format::Vzorek vzorek)
+void zapisVzorek(char *p, float hodnota, AudioDevices::Format::Vzorek sampleFormat)
 {
-    if (vzorek == ZvukovaZarizeni::Format::Vzorek::int16) {
+    if (sampleFormat == AudioDevices::Format::Vzorek::int16) {
         const float omezena = std::clamp(hodnota * 32768.0F, -32768.0F, 32767.0F);
         qToLittleEndian<qint16>(static_cast<qint16>(std::lround(omezena)), p);
     } else {
@@ -29,12 +29,12 @@ void zapisVzorek(char *p, float hodnota, ZvukovaZarizeni::Format::Vzorek vzorek)
 
 } // namespace
 
-std::unique_ptr<PrevodnikZvuku> PrevodnikZvuku::vytvor(const Format &zdroj, const Format &cil)
+std::unique_ptr<Resampler> Resampler::vytvor(const Format &source, const Format &target)
 {
-    if (!zdroj.pouzitelny() || !cil.pouzitelny())
+    if (!source.usable() || !target.usable())
         return nullptr;
-    std::unique_ptr<PrevodnikZvuku> prevodnik(new PrevodnikZvuku(zdroj, cil));
-    if (zdroj.vzorkovaFrekvence != cil.vzorkovaFrekvence) {
+    std::unique_ptr<Resampler> prevodnik(new Resampler(source, target));
+    if (source.sampleRate != target.sampleRate) {
         if (src_is_valid_ratio(prevodnik->m_pomer) == 0)
             return nullptr;
         int chyba = 0;
@@ -48,40 +48,40 @@ std::unique_ptr<PrevodnikZvuku> PrevodnikZvuku::vytvor(const Format &zdroj, cons
     return prevodnik;
 }
 
-PrevodnikZvuku::PrevodnikZvuku(const Format &zdroj, const Format &cil)
-    : m_zdroj(zdroj)
-    , m_cil(cil)
-    , m_pomer(static_cast<double>(cil.vzorkovaFrekvence) / zdroj.vzorkovaFrekvence)
+Resampler::Resampler(const Format &source, const Format &target)
+    : m_source(source)
+    , m_target(target)
+    , m_pomer(static_cast<double>(target.sampleRate) / source.sampleRate)
 {
 }
 
-PrevodnikZvuku::~PrevodnikZvuku()
+Resampler::~Resampler()
 {
     if (m_resampler != nullptr)
         src_delete(m_resampler);
 }
 
-void PrevodnikZvuku::vynuluj()
+void Resampler::reset()
 {
     if (m_resampler != nullptr)
         src_reset(m_resampler);
 }
 
-QByteArray PrevodnikZvuku::preved(const char *data, qsizetype bajtu)
+QByteArray Resampler::convert(const char *data, qsizetype bajtu)
 {
-    const int naSnimekZdroje = m_zdroj.bajtuNaSnimek();
+    const int naSnimekZdroje = m_source.bytesPerFrame();
     const qsizetype snimku = bajtu / naSnimekZdroje;
     if (snimku <= 0)
         return {};
 
-    const int velikostVzorku = m_zdroj.vzorek == Format::Vzorek::int16 ? 2 : 4;
+    const int velikostVzorku = m_source.sampleFormat == Format::Vzorek::int16 ? 2 : 4;
     m_mono.resize(static_cast<std::size_t>(snimku));
     for (qsizetype i = 0; i < snimku; ++i) {
         const char *snimek = data + i * naSnimekZdroje;
         float soucet = 0;
-        for (int k = 0; k < m_zdroj.kanaly; ++k)
-            soucet += nactiVzorek(snimek + k * velikostVzorku, m_zdroj.vzorek);
-        m_mono[static_cast<std::size_t>(i)] = soucet / static_cast<float>(m_zdroj.kanaly);
+        for (int k = 0; k < m_source.channels; ++k)
+            soucet += nactiVzorek(snimek + k * velikostVzorku, m_source.sampleFormat);
+        m_mono[static_cast<std::size_t>(i)] = soucet / static_cast<float>(m_source.channels);
     }
 
     const float *vysledek = m_mono.data();
@@ -114,13 +114,13 @@ QByteArray PrevodnikZvuku::preved(const char *data, qsizetype bajtu)
     if (vyslednych <= 0)
         return {};
 
-    const int naSnimekCile = m_cil.bajtuNaSnimek();
-    const int velikostCile = m_cil.vzorek == Format::Vzorek::int16 ? 2 : 4;
+    const int naSnimekCile = m_target.bytesPerFrame();
+    const int velikostCile = m_target.sampleFormat == Format::Vzorek::int16 ? 2 : 4;
     QByteArray vystup(static_cast<qsizetype>(vyslednych) * naSnimekCile, Qt::Uninitialized);
     char *p = vystup.data();
     for (long i = 0; i < vyslednych; ++i) {
-        for (int k = 0; k < m_cil.kanaly; ++k) {
-            zapisVzorek(p, vysledek[i], m_cil.vzorek);
+        for (int k = 0; k < m_target.channels; ++k) {
+            zapisVzorek(p, vysledek[i], m_target.sampleFormat);
             p += velikostCile;
         }
     }

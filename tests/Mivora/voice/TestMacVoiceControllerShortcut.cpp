@@ -1,7 +1,7 @@
 // The shortcut half of the voice controller: the stored shortcut, arming
 // the sources once, and which key presses start the voice.
 #include "MacVoiceController.h"
-#include "ZdrojZkratky.h"
+#include "ShortcutSource.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -15,15 +15,15 @@
 
 namespace {
 
-const MacHotkey s_ctrlShiftK{MacHotkey::Kind::key, MacHotkey::kodKlavesy(Qt::Key_K),
+const MacHotkey s_ctrlShiftK{MacHotkey::Kind::key, MacHotkey::keyCodeFor(Qt::Key_K),
                              MacHotkey::control | MacHotkey::shift, QStringLiteral("K")};
 
 // A source that answers as told and records what it was asked to watch.
-class FakeShortcutSource : public ZdrojZkratky
+class FakeShortcutSource : public ShortcutSource
 {
 public:
     explicit FakeShortcutSource(bool sleduje) : m_sleduje(sleduje) {}
-    bool sleduj(const MacHotkey &zkratka) override
+    bool watch(const MacHotkey &zkratka) override
     {
         m_sledovane.push_back(zkratka);
         return m_sleduje;
@@ -50,13 +50,13 @@ protected:
             ++m_spusteni;
             return false;
         });
-        std::vector<std::unique_ptr<ZdrojZkratky>> seznam;
+        std::vector<std::unique_ptr<ShortcutSource>> seznam;
         for (const bool sleduje : zdroje) {
             auto zdroj = std::make_unique<FakeShortcutSource>(sleduje);
             m_zdroje.push_back(zdroj.get());
             seznam.push_back(std::move(zdroj));
         }
-        h->setZdrojeZkratky(std::move(seznam));
+        h->setShortcutSources(std::move(seznam));
         return h;
     }
 
@@ -120,24 +120,24 @@ TEST_F(ZkratkaTest, OnePressTriggersOnceAndRepeatsAreIgnored)
     h->startMonitoring();
     FakeShortcutSource &zdroj = *m_zdroje.front();
     const std::uint64_t ctrlAlt = MacHotkey::control | MacHotkey::option;
-    Q_EMIT zdroj.klavesa(Qt::Key_Space, ctrlAlt, false);
-    Q_EMIT zdroj.klavesa(Qt::Key_Space, ctrlAlt, true);
-    Q_EMIT zdroj.klavesa(Qt::Key_Space, ctrlAlt, true);
-    Q_EMIT zdroj.klavesa(Qt::Key_Space, ctrlAlt | MacHotkey::shift, false);
+    Q_EMIT zdroj.keyPressed(Qt::Key_Space, ctrlAlt, false);
+    Q_EMIT zdroj.keyPressed(Qt::Key_Space, ctrlAlt, true);
+    Q_EMIT zdroj.keyPressed(Qt::Key_Space, ctrlAlt, true);
+    Q_EMIT zdroj.keyPressed(Qt::Key_Space, ctrlAlt | MacHotkey::shift, false);
     EXPECT_EQ(m_spusteni, 1);
-    Q_EMIT zdroj.aktivovano();
+    Q_EMIT zdroj.activated();
     EXPECT_EQ(m_spusteni, 2);
 
     // A new shortcut is watched at once and the old one no longer counts.
     h->setShortcut(s_ctrlShiftK);
     EXPECT_EQ(zdroj.m_sledovane.back(), s_ctrlShiftK);
-    Q_EMIT zdroj.klavesa(Qt::Key_Space, ctrlAlt, false);
-    Q_EMIT zdroj.klavesa(Qt::Key_K, MacHotkey::control | MacHotkey::shift, false);
+    Q_EMIT zdroj.keyPressed(Qt::Key_Space, ctrlAlt, false);
+    Q_EMIT zdroj.keyPressed(Qt::Key_K, MacHotkey::control | MacHotkey::shift, false);
     EXPECT_EQ(m_spusteni, 3);
 
     // A source that finds out later that it cannot observe says so.
     EXPECT_TRUE(h->hotkeyProblem().isEmpty());
-    Q_EMIT zdroj.nelze();
+    Q_EMIT zdroj.unavailable();
     EXPECT_EQ(h->hotkeyProblem(), problem());
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ZdrojZkratky.h"
+#include "ShortcutSource.h"
 
 #include <memory>
 #include <vector>
 
 /// The shortcut sources this desktop offers: the X11 key grab on an X11
 /// session, the GlobalShortcuts portal where the desktop has one.
-std::vector<std::unique_ptr<ZdrojZkratky>> vychoziZdrojeZkratky();
+std::vector<std::unique_ptr<ShortcutSource>> vychoziZdrojeZkratky();

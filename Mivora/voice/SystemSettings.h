@@ -10,22 +10,22 @@
 /// ("Privacy_Microphone") or the keyboard-shortcut settings
 /// ("Privacy_Accessibility"). The choice follows XDG_CURRENT_DESKTOP and
 /// only ever names a fixed program found in PATH.
-class NastaveniSystemu
+class SystemSettings
 {
 public:
-    struct Prikaz {
+    struct Command {
         QString program; ///< the program's full path
         QStringList argumenty;
-        friend bool operator==(const Prikaz &, const Prikaz &) = default;
+        friend bool operator==(const Command &, const Command &) = default;
     };
 
     /// The full path of a program name, empty when it is not installed.
-    using Hledac = std::function<QString(const QString &)>;
+    using Finder = std::function<QString(const QString &)>;
 
     /// The command for `anchor` on `desktop` (XDG_CURRENT_DESKTOP, a list
     /// separated by colons); none when nothing fitting is installed.
-    [[nodiscard]] static std::optional<Prikaz> prikaz(const QString &desktop, const QString &anchor,
-                                                      const Hledac &najdi);
+    [[nodiscard]] static std::optional<Command> command(const QString &desktop, const QString &anchor,
+                                                      const Finder &najdi);
     /// The same for this session, looking in PATH.
-    [[nodiscard]] static std::optional<Prikaz> prikaz(const QString &anchor);
+    [[nodiscard]] static std::optional<Command> command(const QString &anchor);
 };

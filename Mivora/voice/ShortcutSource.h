@@ -8,7 +8,7 @@
 /// another program has the keyboard: an X11 key grab, the XDG
 /// GlobalShortcuts portal. (The D-Bus call and `mivora --voice` work
 /// everywhere and need no source.)
-class ZdrojZkratky : public QObject
+class ShortcutSource : public QObject
 {
     Q_OBJECT
 
@@ -17,15 +17,15 @@ public:
 
     /// Starts watching `zkratka` (replacing an earlier one). Answers whether
     /// this source can observe it; a source that cannot stays silent.
-    virtual bool sleduj(const MacHotkey &zkratka) = 0;
+    virtual bool watch(const MacHotkey &zkratka) = 0;
 
 Q_SIGNALS:
     /// A key press seen by a source that matches keys itself (the X11 grab):
     /// Qt key code, stored modifier bits, whether it is an automatic repeat.
-    void klavesa(int qtKey, quint64 modifikatory, bool opakovani);
+    void keyPressed(int qtKey, quint64 modifikatory, bool opakovani);
     /// The shortcut was activated (a source that matches on its own, the portal).
-    void aktivovano();
-    /// A source whose `sleduj` answered yes before it knew for sure (the
+    void activated();
+    /// A source whose `watch` answered yes before it knew for sure (the
     /// portal binds asynchronously) found out that it cannot observe.
-    void nelze();
+    void unavailable();
 };

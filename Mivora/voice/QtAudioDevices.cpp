@@ -1,4 +1,4 @@
-#include "QtZvukovaZarizeni.h"
+#include "QtAudioDevices.h"
 
 #include "MacAudioSession.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcZvuk, "mivora.voice.audio")
 
-using Format = ZvukovaZarizeni::Format;
+using Format = AudioDevices::Format;
 
 /// How often queued speech is topped up and checked for completion.
 constexpr int s_krokPrehravaniMs = 20;
@@ -29,19 +29,19 @@ std::optional<Format> naFormat(const QAudioFormat &f)
     if (!f.isValid())
         return std::nullopt;
     Format format;
-    format.vzorkovaFrekvence = f.sampleRate();
-    format.kanaly = f.channelCount();
+    format.sampleRate = f.sampleRate();
+    format.channels = f.channelCount();
     switch (f.sampleFormat()) {
     case QAudioFormat::Int16:
-        format.vzorek = Format::Vzorek::int16;
+        format.sampleFormat = Format::Vzorek::int16;
         break;
     case QAudioFormat::Float:
-        format.vzorek = Format::Vzorek::float32;
+        format.sampleFormat = Format::Vzorek::float32;
         break;
     default:
         return std::nullopt;
     }
-    return format.pouzitelny() ? std::optional(format) : std::nullopt;
+    return format.usable() ? std::optional(format) : std::nullopt;
 }
 
 /// The wire format when the sound server takes it (it then resamples
@@ -84,7 +84,7 @@ struct Vlakno
     Format formatVstupu;
     qsizetype bajtuNaBlok = 0;
     QByteArray nahromadeno;
-    ZvukovaZarizeni::PrijemBloku prijem;
+    AudioDevices::PrijemBloku prijem;
 
     QAudioSink *vystup = nullptr;
     QIODevice *vystupIo = nullptr;
@@ -96,11 +96,11 @@ struct Vlakno
     qint64 dohranoPriNecinnosti = 0;
 };
 
-class QtZvukovaZarizeni final : public ZvukovaZarizeni
+class QtAudioDevices final : public AudioDevices
 {
 public:
-    QtZvukovaZarizeni() = default;
-    ~QtZvukovaZarizeni() override
+    QtAudioDevices() = default;
+    ~QtAudioDevices() override
     {
         if (!m_vlakno.isRunning())
             return;
@@ -112,8 +112,8 @@ public:
         m_vlakno.quit();
         m_vlakno.wait();
     }
-    QtZvukovaZarizeni(const QtZvukovaZarizeni &) = delete;
-    QtZvukovaZarizeni &operator=(const QtZvukovaZarizeni &) = delete;
+    QtAudioDevices(const QtAudioDevices &) = delete;
+    QtAudioDevices &operator=(const QtAudioDevices &) = delete;
 
     QCoro::Task<bool> requestMicrophone() override
     {
@@ -213,7 +213,7 @@ private:
     {
         Vlakno &s = m_stav;
         s.formatVstupu = *naFormat(formatVstupu);
-        s.bajtuNaBlok = static_cast<qsizetype>(snimkuNaBlok) * s.formatVstupu.bajtuNaSnimek();
+        s.bajtuNaBlok = static_cast<qsizetype>(snimkuNaBlok) * s.formatVstupu.bytesPerFrame();
         s.prijem = std::move(prijem);
         s.zdroj = new QAudioSource(vstup, formatVstupu, m_kontext);
         s.zdroj->setBufferSize(s.bajtuNaBlok * 2);
@@ -329,7 +329,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ZvukovaZarizeni> vytvorQtZvukovaZarizeni()
+std::unique_ptr<AudioDevices> vytvorQtZvukovaZarizeni()
 {
-    return std::make_unique<QtZvukovaZarizeni>();
+    return std::make_unique<QtAudioDevices>();
 }

@@ -1,12 +1,12 @@
 // Which settings program the privacy buttons start on which desktop.
-#include "NastaveniSystemu.h"
+#include "SystemSettings.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 // Only the listed programs are "installed".
-NastaveniSystemu::Hledac nainstalovano(QStringList programy)
+SystemSettings::Finder nainstalovano(QStringList programy)
 {
     return [programy](const QString &program) {
         return programy.contains(program) ? QStringLiteral("/usr/bin/") + program : QString();
@@ -15,7 +15,7 @@ NastaveniSystemu::Hledac nainstalovano(QStringList programy)
 
 } // namespace
 
-TEST(NastaveniSystemu, EachDesktopOpensItsOwnSettings)
+TEST(SystemSettings, EachDesktopOpensItsOwnSettings)
 {
     const QStringList vse{"gnome-control-center", "systemsettings", "systemsettings5", "pavucontrol",
                           "xfce4-keyboard-settings"};
@@ -42,15 +42,15 @@ TEST(NastaveniSystemu, EachDesktopOpensItsOwnSettings)
         {"GNOME", "Privacy_Camera", vse, "", {}},
     };
     for (const auto &p : pripady) {
-        const auto prikaz = NastaveniSystemu::prikaz(QString::fromUtf8(p.plocha), QString::fromUtf8(p.kotva),
+        const auto command = SystemSettings::command(QString::fromUtf8(p.plocha), QString::fromUtf8(p.kotva),
                                                      nainstalovano(p.programy));
         const std::string popis = std::string(p.plocha) + " " + p.kotva;
         if (*p.program == '\0') {
-            EXPECT_FALSE(prikaz.has_value()) << popis;
+            EXPECT_FALSE(command.has_value()) << popis;
             continue;
         }
-        ASSERT_TRUE(prikaz.has_value()) << popis;
-        EXPECT_EQ(prikaz->program, QStringLiteral("/usr/bin/") + QString::fromUtf8(p.program)) << popis;
-        EXPECT_EQ(prikaz->argumenty, p.argumenty) << popis;
+        ASSERT_TRUE(command.has_value()) << popis;
+        EXPECT_EQ(command->program, QStringLiteral("/usr/bin/") + QString::fromUtf8(p.program)) << popis;
+        EXPECT_EQ(command->argumenty, p.argumenty) << popis;
     }
 }
