@@ -46,6 +46,7 @@ TEST_PACKAGES=(
   dbus dbus-x11 xvfb libsecret-tools  # each test program's private session bus, keyring and display
   linux-perf  # bench/ui-figures.sh counts the idle app's wake-ups with perf stat
   zbar-tools  # a test reads the pairing QR code back with a real scanner
+  wamerican  # scripts/check-names.py: the English word list a name's words are checked against
   python3  # the terminal bridge tests' interpreter (confinement holds it in) and the lint's helpers
   desktop-file-utils  # scripts/check-install.sh validates the installed desktop entry
   dovecot-imapd python3-aiosmtpd openssl  # real IMAP and SMTP servers for the direct mail tests, and their certificates

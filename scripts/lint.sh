@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs clang-tidy over our own sources with only the coroutine checks: no
+# Checks the naming rule, then runs clang-tidy over our own sources with only the coroutine checks: no
 # reference (or view) parameters in coroutines and no capturing lambda
 # coroutines, the two rules the compiler cannot enforce (see
 # LintrelSharedPlatform/async/AsyncHelpers.h). Needs the compile_commands.json that
@@ -8,6 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
+# The naming rule (scripts/check-names.py): the visible surface always, and
+# every name added since MIVORA_NAMES_SINCE (a git revision) when it is set.
+python3 scripts/check-names.py ${MIVORA_NAMES_SINCE:+--since "$MIVORA_NAMES_SINCE"}
 BUILD_DIR="${MIVORA_BUILD_DIR:-build}"
 if [ ! -f "$BUILD_DIR/compile_commands.json" ]; then
   echo "lint: $BUILD_DIR/compile_commands.json is missing; build first (scripts/build.sh)" >&2
