@@ -41,7 +41,7 @@ public:
     /// What the agent tools need: the run and the work item update go
     /// straight here; whether an agent is installed is asked of the callers'
     /// own detection.
-    [[nodiscard]] NastrojeAgentu::Jadro toolCore(std::function<bool()> codexInstalled,
+    [[nodiscard]] NastrojeAgentu::Core toolCore(std::function<bool()> codexInstalled,
                                                  std::function<bool()> claudeInstalled);
 
     /// Accepts or refuses a run call through `odpoved`, reports the new work

@@ -391,7 +391,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
     const Pripad stavy[] = {
         {Stav::bezi, "Pracuje", Vzhled::oranzova()},
         {Stav::hotovo, "Dokončeno", Vzhled::zelena()},
-        {Stav::potiz, "Nepodařilo se", Vzhled::cervena()},
+        {Stav::chyba, "Nepodařilo se", Vzhled::cervena()},
         {Stav::preruseno, "Přerušeno", Vzhled::seda()},
     };
     for (const Pripad &p : stavy) {
@@ -407,7 +407,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
     UkolAgenta ukol;
     ukol.nastroj = QStringLiteral("claude-code");
     ukol.slozka = QStringLiteral("/home/jana/projekty/mivora/");
-    ukol.potiz = QStringLiteral("Claude skončil s chybou.");
+    ukol.chyba = QStringLiteral("Claude skončil s chybou.");
     ukol.shrnuti = QStringLiteral("Hotovo.");
     ukol.relace = QStringLiteral("");
     RadekUkoluAgenta r = radekUkolu(ukol);
@@ -423,7 +423,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
     // Anything that is not Claude Code is Codex; an empty error falls back
     // to the summary.
     ukol.nastroj = QStringLiteral("něco jiného");
-    ukol.potiz = QStringLiteral("");
+    ukol.chyba = QStringLiteral("");
     ukol.relace = QStringLiteral("019a-relace");
     r = radekUkolu(ukol);
     EXPECT_FALSE(r.claude);

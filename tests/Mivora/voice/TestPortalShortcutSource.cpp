@@ -133,9 +133,9 @@ TEST(PortalShortcutSource, BindsTheShortcutAndHearsOnlyItsOwnActivations)
     ASSERT_TRUE(waitUntil([&] { return portal.m_odpovedi == 2; }));
     ASSERT_EQ(portal.m_svazane.size(), 1);
     EXPECT_EQ(portal.m_svazane.front().id, QStringLiteral("voice"));
-    EXPECT_EQ(portal.m_svazane.front().vlastnosti.value(QStringLiteral("description")).toString(),
+    EXPECT_EQ(portal.m_svazane.front().properties.value(QStringLiteral("description")).toString(),
               QStringLiteral("Hlasový rozhovor Mivora"));
-    EXPECT_EQ(portal.m_svazane.front().vlastnosti.value(QStringLiteral("preferred_trigger")).toString(),
+    EXPECT_EQ(portal.m_svazane.front().properties.value(QStringLiteral("preferred_trigger")).toString(),
               QStringLiteral("CTRL+ALT+space"));
 
     // Signals of one sender keep their order: the binding's Response is in.
@@ -153,7 +153,7 @@ TEST(PortalShortcutSource, BindsTheShortcutAndHearsOnlyItsOwnActivations)
                                MacHotkey::control | MacHotkey::shift, QStringLiteral("K")};
     ASSERT_TRUE(z->watch(ctrlShiftK));
     ASSERT_TRUE(waitUntil([&] {
-        return portal.m_svazane.front().vlastnosti.value(QStringLiteral("preferred_trigger")).toString()
+        return portal.m_svazane.front().properties.value(QStringLiteral("preferred_trigger")).toString()
             == QStringLiteral("CTRL+SHIFT+k");
     }));
 }
