@@ -55,7 +55,7 @@ void pridejShody(const QString &text, const QRegularExpression &vyraz, QSet<QStr
 QSet<QString> kliceZQml(const QString &koren)
 {
     const QRegularExpression volani(QStringLiteral(R"re(\bT\.[lsf]\(\s*)re") + s_retezec);
-    const QRegularExpression vlastnost(QStringLiteral(R"re(\b(?:klic|nadpis|prazdne):\s*)re") + s_retezec);
+    const QRegularExpression vlastnost(QStringLiteral(R"re(\b(?:klic|nadpis|emptyText):\s*)re") + s_retezec);
     const QRegularExpression radek(QStringLiteral(R"re(\bRadekStavu\s*\{[^{}]*?\bnazev:\s*)re") + s_retezec);
     const QRegularExpression seznam(QStringLiteral(R"re(\bRepeater\s*\{\s*model:\s*\[([^\]]*)\])re"));
     const QRegularExpression polozka(s_retezec);

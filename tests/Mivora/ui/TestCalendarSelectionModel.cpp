@@ -27,7 +27,7 @@ protected:
         m_koren = m_dir.filePath(QStringLiteral("kalendare"));
         ASSERT_TRUE(QDir().mkpath(m_koren));
         mivoratest::writeFileOrFail(m_koren + QStringLiteral("/displayname"), "Jana\n");
-        for (const auto &[id, nazev] : {std::pair{"prace", "Práce"}, {"home", "Domov"}, {"svatky", "Státní svátky"}}) {
+        for (const auto &[id, nazev] : {std::pair{"prace", "Práce"}, {"domov", "Domov"}, {"svatky", "Státní svátky"}}) {
             ASSERT_TRUE(QDir().mkpath(m_koren + QLatin1Char('/') + QLatin1String(id)));
             mivoratest::writeFileOrFail(m_koren + QLatin1Char('/') + QLatin1String(id) + QStringLiteral("/displayname"), nazev);
         }
@@ -69,7 +69,7 @@ protected:
 
 TEST_F(VyberKalendaruTest, BeforeAnyChoiceEverySwitchIsOnAndEveryWritableCalendarOffered)
 {
-    EXPECT_EQ(switches(), (std::map<QString, bool>{{"home", true}, {"prace", true}, {"svatky", true}}));
+    EXPECT_EQ(switches(), (std::map<QString, bool>{{"domov", true}, {"prace", true}, {"svatky", true}}));
     // In the service's order; the read-only calendar is never offered.
     EXPECT_EQ(m_model->obsah().options,
               (std::vector<Choice>{{QStringLiteral("Domov · Jana"), QStringLiteral("domov")},
@@ -80,7 +80,7 @@ TEST_F(VyberKalendaruTest, BeforeAnyChoiceEverySwitchIsOnAndEveryWritableCalenda
 TEST_F(VyberKalendaruTest, SwitchingOneOffOnFirstUseLeavesTheOthersOn)
 {
     m_model->nastavKalendar(QStringLiteral("domov"), false);
-    EXPECT_EQ(switches(), (std::map<QString, bool>{{"home", false}, {"prace", true}, {"svatky", true}}));
+    EXPECT_EQ(switches(), (std::map<QString, bool>{{"domov", false}, {"prace", true}, {"svatky", true}}));
     EXPECT_EQ(index("domov"), -1) << "a calendar switched off is not offered for new events";
     EXPECT_EQ(m_sluzba->enabledCalendarCount(), 2);
 
