@@ -100,8 +100,8 @@ public:
     /// metres, and whether it fires on arriving (else on leaving).
     struct AlarmPlace {
         QString nazev;
-        double sirka = 0;
-        double delka = 0;
+        double latitude = 0;
+        double longitude = 0;
         double radius = 200.0;
         bool onArrival = true;
     };

@@ -91,7 +91,7 @@ QString CalendarStore::addTask(const Collection &collections, const NewTask &uko
     if (ukol.place) {
         const AlarmPlace &m = *ukol.place;
         icalcomponent_add_property(u, icalproperty_new_location(m.nazev.toUtf8().constData()));
-        icalcomponent_add_property(u, icalproperty_new_geo(icalgeotype{m.sirka, m.delka}));
+        icalcomponent_add_property(u, icalproperty_new_geo(icalgeotype{m.latitude, m.longitude}));
         icalcomponent *a = alarm();
         icalproperty *blizkost = icalproperty_new_x(m.onArrival ? "ARRIVE" : "DEPART");
         icalproperty_set_x_name(blizkost, "PROXIMITY");
@@ -104,7 +104,7 @@ QString CalendarStore::addTask(const Collection &collections, const NewTask &uko
         icalproperty *p = icalproperty_new_trigger(spoust);
         icalproperty_add_parameter(p, icalparameter_new_value(ICAL_VALUE_DATETIME));
         icalcomponent_add_property(a, p);
-        const QByteArray geo = QStringLiteral("geo:%1,%2").arg(m.sirka, 0, 'f', 6).arg(m.delka, 0, 'f', 6).toUtf8();
+        const QByteArray geo = QStringLiteral("geo:%1,%2").arg(m.latitude, 0, 'f', 6).arg(m.longitude, 0, 'f', 6).toUtf8();
         icalproperty *place = icalproperty_new_x(geo.constData());
         icalproperty_set_x_name(place, "X-APPLE-STRUCTURED-LOCATION");
         icalproperty_add_parameter(place, icalparameter_new_value(ICAL_VALUE_URI));

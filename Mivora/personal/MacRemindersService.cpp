@@ -207,7 +207,7 @@ QCoro::Task<json> MacRemindersService::create(QString title, std::optional<QDate
         if (nalezena.empty())
             throw PersonalServiceError(PersonalServiceError::Case::locationNotFound);
         const PlaceSearch::Place &prvni = nalezena.front();
-        ukol.place = CalendarStore::AlarmPlace{prvni.nazev.value_or(place), prvni.width, prvni.delka, 200.0,
+        ukol.place = CalendarStore::AlarmPlace{prvni.nazev.value_or(place), prvni.latitude, prvni.longitude, 200.0,
                                                   arriving};
     }
 

@@ -155,13 +155,13 @@ std::vector<PlaceSearch::Place> NominatimSearch::precti(const QByteArray &odpove
     for (const nlohmann::json &polozka : seznam) {
         if (!polozka.is_object())
             continue;
-        const std::optional<double> width = souradnice(polozka, "lat", 90);
-        const std::optional<double> delka = souradnice(polozka, "lon", 180);
-        if (!width || !delka)
+        const std::optional<double> latitude = souradnice(polozka, "lat", 90);
+        const std::optional<double> longitude = souradnice(polozka, "lon", 180);
+        if (!latitude || !longitude)
             continue;
         Place place;
-        place.width = *width;
-        place.delka = *delka;
+        place.latitude = *latitude;
+        place.longitude = *longitude;
         if (const auto nazev = polozka.find("name"); nazev != polozka.end() && nazev->is_string()) {
             const QString text = QString::fromStdString(nazev->get<std::string>()).trimmed();
             if (!text.isEmpty())

@@ -15,8 +15,8 @@ public:
     struct Place {
         /// The place's own name; absent when the service gives none.
         std::optional<QString> nazev;
-        double width = 0;
-        double delka = 0;
+        double latitude = 0;
+        double longitude = 0;
     };
 
     virtual ~PlaceSearch() = default;

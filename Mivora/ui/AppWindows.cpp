@@ -247,9 +247,9 @@ void AppWindows::prepniPanel()
     const QPoint ukazatel = QCursor::pos();
     QScreen *obrazovka = QGuiApplication::screenAt(ukazatel);
     const QRect plocha = obrazovka ? obrazovka->availableGeometry() : QRect(0, 0, 1280, 800);
-    const int sirka = m_panel->width();
+    const int latitude = m_panel->width();
     const int vyska = m_panel->height();
-    const int x = std::clamp(ukazatel.x() - sirka / 2, plocha.left(), std::max(plocha.left(), plocha.right() - sirka));
+    const int x = std::clamp(ukazatel.x() - latitude / 2, plocha.left(), std::max(plocha.left(), plocha.right() - latitude));
     const int y = ukazatel.y() + vyska > plocha.bottom() ? std::max(plocha.top(), ukazatel.y() - vyska)
                                                          : ukazatel.y();
     m_panel->setPosition(x, y);

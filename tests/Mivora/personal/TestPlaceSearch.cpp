@@ -98,13 +98,13 @@ TEST(PlaceSearch, sendsTheQueryWithAnAgentAndReadsThePlaces)
     // name is no name.
     ASSERT_EQ(mista.size(), 3u);
     EXPECT_EQ(mista[0].nazev, QStringLiteral("Staroměstské náměstí"));
-    EXPECT_DOUBLE_EQ(mista[0].width, 50.0875);
-    EXPECT_DOUBLE_EQ(mista[0].delka, 14.4214);
+    EXPECT_DOUBLE_EQ(mista[0].latitude, 50.0875);
+    EXPECT_DOUBLE_EQ(mista[0].longitude, 14.4214);
     EXPECT_EQ(mista[1].nazev, std::nullopt);
-    EXPECT_DOUBLE_EQ(mista[1].width, 49.1951);
+    EXPECT_DOUBLE_EQ(mista[1].latitude, 49.1951);
     EXPECT_EQ(mista[2].nazev, std::nullopt);
-    EXPECT_DOUBLE_EQ(mista[2].width, 48.5);
-    EXPECT_DOUBLE_EQ(mista[2].delka, -3.25);
+    EXPECT_DOUBLE_EQ(mista[2].latitude, 48.5);
+    EXPECT_DOUBLE_EQ(mista[2].longitude, -3.25);
 }
 
 TEST(PlaceSearch, anEmptyListIsNoPlaceAndNotAnError)
