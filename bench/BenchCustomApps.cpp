@@ -139,14 +139,14 @@ void BM_VolaniNastroje(benchmark::State &state)
     QCoro::waitFor(sluzba.refreshTools());
     const std::string nazev = sluzba.tools().front().name;
     const std::size_t pred = server.handlingTimes().size();
-    QElapsedTimer hodiny;
-    hodiny.start();
+    QElapsedTimer clock;
+    clock.start();
     for (auto _ : state) {
         auto kam = std::make_shared<json>();
         QCoro::waitFor(zavolej(&sluzba, nazev, kam));
         benchmark::DoNotOptimize(kam->size());
     }
-    const double celkemUs = double(hodiny.nsecsElapsed()) / 1000.0 / double(state.iterations());
+    const double celkemUs = double(clock.nsecsElapsed()) / 1000.0 / double(state.iterations());
     const auto &casy = server.handlingTimes();
     const double serverUs =
         std::accumulate(casy.begin() + qsizetype(pred), casy.end(), 0.0) / double(std::max<std::size_t>(1, casy.size() - pred));

@@ -48,9 +48,9 @@ struct Cesta {
     Cesta()
     {
         relay.listen();
-        SecureLinkNastaveni nastaveni;
-        nastaveni.casovani = RelayFixtures::fastTimings();
-        nastaveni.casovani.pingKazdych = 60s;
+        SecureLinkSettings nastaveni;
+        nastaveni.timing = RelayFixtures::fastTimings();
+        nastaveni.timing.pingEvery = 60s;
         phone = std::make_unique<SimulatedPhone>(nastaveni);
         const PairID pair = RelayFixtures::createPair(relay, mac, phone->identity());
         phone->setMac(RelayFixtures::peer(relay, pair, mac, DeviceRole::mac));

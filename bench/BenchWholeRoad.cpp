@@ -46,16 +46,16 @@ struct Cesta {
     {
         const QString povolena = slozka.path() + "/projekt";
         QDir(slozka.path()).mkpath("projekt");
-        for (const auto &[jmeno, velikost] :
+        for (const auto &[jmeno, size] :
              {std::pair{"1k.txt", 1024}, std::pair{"64k.txt", 65536}, std::pair{"256k.txt", 262144}}) {
             QFile soubor(povolena + "/" + jmeno);
             if (soubor.open(QIODevice::WriteOnly))
-                soubor.write(QByteArray(velikost, 'x'));
+                soubor.write(QByteArray(size, 'x'));
         }
 
         relay.listen();
         Companion::Prostredi prostredi = env.environment();
-        prostredi.spojeni.casovani.pingKazdych = 60s;
+        prostredi.spojeni.timing.pingEvery = 60s;
         DeviceIdentity mac;
         phone = std::make_unique<SimulatedPhone>(prostredi.spojeni);
         const PairID pair = RelayFixtures::createPair(relay, mac, phone->identity());
@@ -94,7 +94,7 @@ struct Cesta {
 
 void BM_FileReadWholeRoad(benchmark::State &state)
 {
-    const auto velikost = state.range(0);
+    const auto size = state.range(0);
     Cesta cesta;
     if (!cesta.phone->isReady()) {
         state.SkipWithError("the session did not come up");
@@ -102,10 +102,10 @@ void BM_FileReadWholeRoad(benchmark::State &state)
     }
     RawEcho echo(cesta.relay.port());
 
-    const std::string jmeno = std::to_string(velikost / 1024) + "k.txt";
+    const std::string jmeno = std::to_string(size / 1024) + "k.txt";
     const MacPayload volani{MacPayload::ToolCall{"mac.files.read", json{{"path", jmeno}}.dump()}};
     // The echo carries what the Mac's answer carries: the encoded result.
-    const json obsah{{"content", std::string(std::size_t(velikost), 'x')}};
+    const json obsah{{"content", std::string(std::size_t(size), 'x')}};
     const MacPayload odpoved{MacPayload::ToolResult{true, dumpJson(obsah)}};
     const QByteArray syrove = QByteArray::fromStdString(encodeJson(odpoved, DateCoding::wire));
 
@@ -125,7 +125,7 @@ void BM_FileReadWholeRoad(benchmark::State &state)
         surove += *ozvena;
     }
     RawEcho::report(state, "road_us", cela, surove);
-    state.SetBytesProcessed(state.iterations() * velikost);
+    state.SetBytesProcessed(state.iterations() * size);
 }
 
 } // namespace

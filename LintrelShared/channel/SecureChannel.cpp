@@ -39,29 +39,29 @@ std::array<std::uint8_t, ChaChaPoly::nonceSize> nonceFor(std::uint64_t counter)
 
 } // namespace
 
-SecureChannel::Chyba::Chyba(Case pripad, std::string text)
-    : m_pripad(pripad)
+SecureChannel::Chyba::Chyba(Case errorCase, std::string text)
+    : m_errorCase(errorCase)
     , m_text(std::move(text))
-    , m_popis("Operaci nelze dokončit. (SecureChannel.Chyba chyba " + std::to_string(static_cast<int>(pripad)) + ".)")
+    , m_popis("Operaci nelze dokončit. (SecureChannel.Chyba chyba " + std::to_string(static_cast<int>(errorCase)) + ".)")
 {
 }
 
 SecureChannel::SecureChannel(SymmetricKey klicPary, AgreementPrivateKey mujEfemerni,
                              std::span<const std::uint8_t> protejskuvEfemerni, DeviceRole role, PairID pair,
-                             DeviceID mujID, DeviceID protejsek, Hodiny hodiny)
+                             DeviceID mujID, DeviceID protejsek, Clock clock)
     : SecureChannel(klicSezeni(klicPary, mujEfemerni, protejskuvEfemerni), role, std::move(pair), std::move(mujID),
-                    std::move(protejsek), std::move(hodiny))
+                    std::move(protejsek), std::move(clock))
 {
 }
 
 SecureChannel::SecureChannel(const SymmetricKey &klicSezeni, DeviceRole role, PairID pair, DeviceID mujID,
-                             DeviceID protejsek, Hodiny hodiny)
+                             DeviceID protejsek, Clock clock)
     : m_odesilaci(smerovyKlic(role, protejsi(role), klicSezeni))
     , m_prijimaci(smerovyKlic(protejsi(role), role, klicSezeni))
     , m_pair(std::move(pair))
     , m_mujID(std::move(mujID))
     , m_protejsek(std::move(protejsek))
-    , m_hodiny(hodiny ? std::move(hodiny) : Hodiny(&Date::now))
+    , m_clock(clock ? std::move(clock) : Clock(&Date::now))
 {
 }
 
@@ -86,7 +86,7 @@ Envelope SecureChannel::zasifruj(std::span<const std::uint8_t> plaintext, const 
         throw Chyba::exhausted();
     const std::uint64_t counter = ++m_odchoziPocitadlo;
 
-    const Date now = m_hodiny();
+    const Date now = m_clock();
     Envelope obalka;
     obalka.v = ProtocolVersion::aktualni;
     obalka.pair = m_pair;
@@ -118,7 +118,7 @@ Bytes SecureChannel::rozsifruj(const Envelope &obalka)
     if (obalka.to != m_mujID)
         throw Chyba::cizi(neniProMe);
 
-    const Date now = m_hodiny();
+    const Date now = m_clock();
     if (now > obalka.expiresAt + Envelope::tolerance)
         throw Chyba::prosla();
     if (now < obalka.createdAt - Envelope::tolerance)

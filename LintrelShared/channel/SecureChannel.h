@@ -54,19 +54,19 @@ public:
         static Chyba neoveritelna() { return Chyba(Case::neoveritelna); }
         static Chyba exhausted() { return Chyba(Case::exhausted); }
 
-        [[nodiscard]] Case pripad() const noexcept { return m_pripad; }
+        [[nodiscard]] Case errorCase() const noexcept { return m_errorCase; }
         [[nodiscard]] const std::string &text() const noexcept { return m_text; }
         [[nodiscard]] const char *what() const noexcept override { return m_popis.c_str(); }
 
         friend bool operator==(const Chyba &a, const Chyba &b) noexcept
         {
-            return a.m_pripad == b.m_pripad && a.m_text == b.m_text;
+            return a.m_errorCase == b.m_errorCase && a.m_text == b.m_text;
         }
 
     private:
-        explicit Chyba(Case pripad, std::string text = {});
+        explicit Chyba(Case errorCase, std::string text = {});
 
-        Case m_pripad;
+        Case m_errorCase;
         std::string m_text;
         std::string m_popis;
     };
@@ -77,14 +77,14 @@ public:
     static constexpr const char *neniProMe = "Obálka není pro mě.";
 
     /// The source of the current time, replaceable for tests.
-    using Hodiny = std::function<Date()>;
+    using Clock = std::function<Date()>;
 
     /// Derives the session's directional keys. Takes over the pair key and
     /// the ephemeral private key and keeps neither. Throws CryptoError when
     /// the peer's ephemeral key is not 32 bytes or gives no usable secret.
     SecureChannel(SymmetricKey klicPary, AgreementPrivateKey mujEfemerni,
                   std::span<const std::uint8_t> protejskuvEfemerni, DeviceRole role, PairID pair, DeviceID mujID,
-                  DeviceID protejsek, Hodiny hodiny = &Date::now);
+                  DeviceID protejsek, Clock clock = &Date::now);
 
     SecureChannel(const SecureChannel &) = delete;
     SecureChannel &operator=(const SecureChannel &) = delete;
@@ -117,14 +117,14 @@ public:
 
 private:
     SecureChannel(const SymmetricKey &klicSezeni, DeviceRole role, PairID pair, DeviceID mujID, DeviceID protejsek,
-                  Hodiny hodiny);
+                  Clock clock);
 
     const SymmetricKey m_odesilaci;
     const SymmetricKey m_prijimaci;
     const PairID m_pair;
     const DeviceID m_mujID;
     const DeviceID m_protejsek;
-    const Hodiny m_hodiny;
+    const Clock m_clock;
 
     mutable std::mutex m_mutex;
     std::uint64_t m_odchoziPocitadlo = 0;

@@ -10,9 +10,9 @@ namespace lintrel {
 
 SigningPublicKey SigningPublicKey::fromRaw(std::span<const std::uint8_t> raw)
 {
-    if (raw.size() != velikost)
+    if (raw.size() != size)
         throw KryptoChyba::spatnaDelkaKlice(static_cast<std::int64_t>(raw.size()));
-    std::array<std::uint8_t, velikost> bytes{};
+    std::array<std::uint8_t, size> bytes{};
     std::copy(raw.begin(), raw.end(), bytes.begin());
     return SigningPublicKey(bytes);
 }

@@ -21,10 +21,10 @@ namespace lintrel {
 /// raw form can go to libsodium as it is.
 class SigningPublicKey {
 public:
-    static constexpr std::size_t velikost = 32;
+    static constexpr std::size_t size = 32;
 
     /// Wraps the raw form of a key made by the crypto library itself: no check needed.
-    explicit SigningPublicKey(const std::array<std::uint8_t, velikost>& raw) : m_raw(raw) {}
+    explicit SigningPublicKey(const std::array<std::uint8_t, size>& raw) : m_raw(raw) {}
 
     /// From raw bytes; throws KryptoChyba::spatnaDelkaKlice unless there are 32.
     static SigningPublicKey fromRaw(std::span<const std::uint8_t> raw);
@@ -32,7 +32,7 @@ public:
     /// not base64, then KryptoChyba::spatnaDelkaKlice when it does not decode to 32 bytes.
     static SigningPublicKey fromBase64(std::string_view text);
 
-    const std::array<std::uint8_t, velikost>& raw() const { return m_raw; }
+    const std::array<std::uint8_t, size>& raw() const { return m_raw; }
     std::string base64() const;
 
     /// The fingerprint of the key: its owner's device id.
@@ -43,7 +43,7 @@ public:
     bool operator==(const SigningPublicKey&) const = default;
 
 private:
-    std::array<std::uint8_t, velikost> m_raw;
+    std::array<std::uint8_t, size> m_raw;
 };
 
 nlohmann::json toJson(const SigningPublicKey& key, const JsonWriter& out);

@@ -46,15 +46,15 @@ QUrl adresaRelaye(const PairedPeer &protejsek)
 } // namespace
 
 SecureLink::SecureLink(lintrel::DeviceIdentity identita, PairedPeer protejsek, DeviceRole role,
-                       SecureLinkNastaveni nastaveni, QObject *parent)
+                       SecureLinkSettings nastaveni, QObject *parent)
     : SecureLink(identita, protejsek, role,
-                 std::make_unique<RelayLink>(adresaRelaye(protejsek), identita, protejsek.pairID, nastaveni.casovani),
+                 std::make_unique<RelayLink>(adresaRelaye(protejsek), identita, protejsek.pairID, nastaveni.timing),
                  nastaveni, parent)
 {
 }
 
 SecureLink::SecureLink(lintrel::DeviceIdentity identita, PairedPeer protejsek, DeviceRole role,
-                       std::unique_ptr<RelayConnection> relay, SecureLinkNastaveni nastaveni, QObject *parent)
+                       std::unique_ptr<RelayConnection> relay, SecureLinkSettings nastaveni, QObject *parent)
     : PeerLink(parent)
     , m_identita(std::move(identita))
     , m_protejsek(std::move(protejsek))
@@ -62,7 +62,7 @@ SecureLink::SecureLink(lintrel::DeviceIdentity identita, PairedPeer protejsek, D
     , m_mojeID(m_identita.deviceID())
     , m_nastaveni(std::move(nastaveni))
     , m_spojeni(std::move(relay))
-    , m_udalosti(m_nastaveni.maxUdalosti, [](const SecureLinkEvent &u) { return u.velikost(); })
+    , m_udalosti(m_nastaveni.maxUdalosti, [](const SecureLinkEvent &u) { return u.size(); })
 {
     m_odlozenaObnova.setSingleShot(true);
     connect(&m_odlozenaObnova, &QTimer::timeout, this, &SecureLink::obnov);
@@ -144,7 +144,7 @@ void SecureLink::sealAndSend(std::string_view plaintext, const std::string &requ
     try {
         obalka = kanal->zasifruj(data, requestID, EnvelopeKind::data, s_lifetime);
     } catch (const SecureChannel::Chyba &chyba) {
-        if (chyba.pripad() != SecureChannel::Chyba::Case::exhausted)
+        if (chyba.errorCase() != SecureChannel::Chyba::Case::exhausted)
             throw;
         // The channel has no unused nonce left: a new handshake gives new
         // keys and fresh counters.
@@ -256,7 +256,7 @@ void SecureLink::zpracujSelhani(const RelayLinkEvent::Selhalo &selhani)
         ++m_obnovyVRade;
         obnov();
     } else {
-        m_odlozenaObnova.start(m_nastaveni.casovani.backoffFor(m_obnovyVRade));
+        m_odlozenaObnova.start(m_nastaveni.timing.backoffFor(m_obnovyVRade));
         ++m_obnovyVRade;
     }
 }
@@ -313,7 +313,7 @@ std::shared_ptr<SecureChannel> SecureLink::novyKanal(const Klic &efemerniProtejs
     // introduction of the peer.
     AgreementPrivateKey kopie = AgreementPrivateKey::fromRaw(m_mujEfemerni->rawRepresentation().bytes());
     return std::make_shared<SecureChannel>(std::move(klicPary), std::move(kopie), efemerniProtejsku, m_role,
-                                           m_protejsek.pairID, m_mojeID, m_protejsek.deviceID, m_nastaveni.hodiny);
+                                           m_protejsek.pairID, m_mojeID, m_protejsek.deviceID, m_nastaveni.clock);
 }
 
 void SecureLink::prijmiPredstaveni(const Envelope &obalka)
@@ -323,7 +323,7 @@ void SecureLink::prijmiPredstaveni(const Envelope &obalka)
     // A key-exchange envelope of another pair or device, or outside its time
     // window, is not an introduction of this session.
     if (obalka.pair != m_protejsek.pairID || obalka.from != m_protejsek.deviceID || obalka.to != m_mojeID
-        || !obalka.jeCerstva(m_nastaveni.hodiny())) {
+        || !obalka.jeCerstva(m_nastaveni.clock())) {
         qCInfo(lcRelay) << "foreign or stale key-exchange envelope ignored";
         return;
     }
@@ -375,7 +375,7 @@ void SecureLink::prijmiObalku(const Envelope &obalka)
         m_obnovyVRade = 0;
         zverejni({SecureLinkEvent::Zprava{std::move(payload), obalka.requestID, otevreno.size()}});
     } catch (const SecureChannel::Chyba &chyba) {
-        if (chyba.pripad() == SecureChannel::Chyba::Case::prehrani)
+        if (chyba.errorCase() == SecureChannel::Chyba::Case::prehrani)
             return; // a replay is dropped without telling anyone
         zverejni({SecureLinkEvent::Chyba{s_neoverit + popisChyby(chyba)}});
     } catch (const std::exception &chyba) {

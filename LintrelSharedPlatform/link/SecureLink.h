@@ -22,10 +22,10 @@
 #include <set>
 
 /// What a secure link lets tests replace.
-struct SecureLinkNastaveni {
-    RelayLinkTiming casovani;
+struct SecureLinkSettings {
+    RelayLinkTiming timing;
     /// The clock for the time window of key-exchange envelopes and for the channel.
-    std::function<lintrel::Date()> hodiny = &lintrel::Date::now;
+    std::function<lintrel::Date()> clock = &lintrel::Date::now;
     /// Bound of undelivered events; beyond it the relay connection is dropped.
     std::size_t maxUdalosti = 64u * 1024u * 1024u;
 };
@@ -44,10 +44,10 @@ public:
     /// A link over a new RelayLink to the peer's stored relay address. Throws
     /// LintrelError (notPaired) when that address does not parse.
     SecureLink(lintrel::DeviceIdentity identita, lintrel::PairedPeer protejsek, lintrel::DeviceRole role,
-               SecureLinkNastaveni nastaveni = {}, QObject *parent = nullptr);
+               SecureLinkSettings nastaveni = {}, QObject *parent = nullptr);
     /// A link over the given relay connection.
     SecureLink(lintrel::DeviceIdentity identita, lintrel::PairedPeer protejsek, lintrel::DeviceRole role,
-               std::unique_ptr<RelayConnection> relay, SecureLinkNastaveni nastaveni = {}, QObject *parent = nullptr);
+               std::unique_ptr<RelayConnection> relay, SecureLinkSettings nastaveni = {}, QObject *parent = nullptr);
     ~SecureLink() override;
 
     EventQueue<SecureLinkEvent> &udalosti() override { return m_udalosti; }
@@ -82,7 +82,7 @@ private:
     const lintrel::PairedPeer m_protejsek;
     const lintrel::DeviceRole m_role;
     const lintrel::DeviceID m_mojeID;
-    const SecureLinkNastaveni m_nastaveni;
+    const SecureLinkSettings m_nastaveni;
     const std::unique_ptr<RelayConnection> m_spojeni;
 
     std::optional<lintrel::AgreementPrivateKey> m_mujEfemerni;

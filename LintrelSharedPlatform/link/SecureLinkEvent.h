@@ -38,7 +38,7 @@ struct SecureLinkEvent {
     std::variant<Stav, Zprava, Chyba, Pripraveno> hodnota;
 
     /// What the event holds, roughly, for the byte bound of the queue.
-    [[nodiscard]] std::size_t velikost() const
+    [[nodiscard]] std::size_t size() const
     {
         if (const auto *zprava = std::get_if<Zprava>(&hodnota))
             return zprava->byteCount + 256;

@@ -43,13 +43,13 @@ const QString s_selhalo = QStringLiteral("Spojení s relayem selhalo.");
 } // namespace
 
 RelayLink::RelayLink(QUrl relayURL, lintrel::DeviceIdentity identita, PairID pair,
-                     RelayLinkTiming casovani, QObject *parent)
+                     RelayLinkTiming timing, QObject *parent)
     : RelayConnection(parent)
     , m_relayURL(std::move(relayURL))
     , m_identita(std::move(identita))
     , m_pair(std::move(pair))
-    , m_casovani(casovani)
-    , m_udalosti(64u * 1024u * 1024u, [](const RelayLinkEvent &u) { return u.velikost(); })
+    , m_timing(timing)
+    , m_udalosti(64u * 1024u * 1024u, [](const RelayLinkEvent &u) { return u.size(); })
 {
 }
 
@@ -58,7 +58,7 @@ RelayLink::~RelayLink()
     m_chceBezet = false;
     m_zruseni.cancel();
     if (m_socket)
-        m_socket->zavri(QWebSocketProtocol::CloseCodeGoingAway);
+        m_socket->close(QWebSocketProtocol::CloseCodeGoingAway);
 }
 
 QUrl RelayLink::socketAddress(const QUrl &relayURL)
@@ -92,32 +92,32 @@ QByteArray RelayLink::zakoduj(const RelayMessage &zprava)
 QString RelayLink::redacted(const RelayMessage &zprava)
 {
     return std::visit(
-        [](const auto &pripad) -> QString {
-            using T = std::decay_t<decltype(pripad)>;
+        [](const auto &errorCase) -> QString {
+            using T = std::decay_t<decltype(errorCase)>;
             if constexpr (std::is_same_v<T, RelayMessage::Challenge>)
-                return QStringLiteral("challenge v%1").arg(QString::fromStdString(pripad.v.description()));
+                return QStringLiteral("challenge v%1").arg(QString::fromStdString(errorCase.v.description()));
             else if constexpr (std::is_same_v<T, RelayMessage::Authenticate>)
                 return QStringLiteral("authenticate pair=%1 device=%2")
-                    .arg(QString::fromStdString(pripad.pair.rawValue), QString::fromStdString(pripad.device.rawValue));
+                    .arg(QString::fromStdString(errorCase.pair.rawValue), QString::fromStdString(errorCase.device.rawValue));
             else if constexpr (std::is_same_v<T, RelayMessage::Authenticated>)
-                return QStringLiteral("authenticated peerOnline=%1").arg(pripad.peerOnline);
+                return QStringLiteral("authenticated peerOnline=%1").arg(errorCase.peerOnline);
             else if constexpr (std::is_same_v<T, RelayMessage::PeerOnline>)
-                return QStringLiteral("peerOnline %1").arg(pripad.online);
+                return QStringLiteral("peerOnline %1").arg(errorCase.online);
             else if constexpr (std::is_same_v<T, RelayMessage::Forward>)
                 return QStringLiteral("envelope %1 from=%2 to=%3 request=%4 counter=%5 bytes=%6")
-                    .arg(QString::fromUtf8(rawText(pripad.envelope.kind).data(), qsizetype(rawText(pripad.envelope.kind).size())),
-                         QString::fromStdString(pripad.envelope.from.rawValue),
-                         QString::fromStdString(pripad.envelope.to.rawValue),
-                         QString::fromStdString(pripad.envelope.requestID))
-                    .arg(pripad.envelope.counter)
-                    .arg(pripad.envelope.ciphertext.size());
+                    .arg(QString::fromUtf8(rawText(errorCase.envelope.kind).data(), qsizetype(rawText(errorCase.envelope.kind).size())),
+                         QString::fromStdString(errorCase.envelope.from.rawValue),
+                         QString::fromStdString(errorCase.envelope.to.rawValue),
+                         QString::fromStdString(errorCase.envelope.requestID))
+                    .arg(errorCase.envelope.counter)
+                    .arg(errorCase.envelope.ciphertext.size());
             else
-                return QStringLiteral("failure %1").arg(QString::fromUtf8(rawText(pripad.code).data(), qsizetype(rawText(pripad.code).size())));
+                return QStringLiteral("failure %1").arg(QString::fromUtf8(rawText(errorCase.code).data(), qsizetype(rawText(errorCase.code).size())));
         },
         zprava.value);
 }
 
-RelayMessage RelayLink::dekoduj(const QByteArray &data)
+RelayMessage RelayLink::decode(const QByteArray &data)
 {
     return decodeJson<RelayMessage>(std::string_view(data.constData(), std::size_t(data.size())), DateCoding::wire);
 }
@@ -138,7 +138,7 @@ void RelayLink::zastav()
     m_zruseni.cancel();
     m_prihlaseno = false;
     if (auto socket = std::exchange(m_socket, nullptr))
-        socket->zavri(QWebSocketProtocol::CloseCodeGoingAway);
+        socket->close(QWebSocketProtocol::CloseCodeGoingAway);
 }
 
 void RelayLink::posli(const Envelope &obalka)
@@ -174,10 +174,10 @@ QCoro::Task<> RelayLink::smycka(CancelFlag zruseni)
 {
     QPointer self(this);
     while (self && m_chceBezet && !zruseni.isCancelled()) {
-        const auto odstup = m_casovani.backoffFor(m_pokus);
-        zverejni({RelayLinkEvent::Pripojuji{m_pokus + 1, double(odstup.count()) / 1000.0}});
-        if (odstup.count() > 0) {
-            const SleepOutcome konec = co_await zruseni.sleep(odstup);
+        const auto backoff = m_timing.backoffFor(m_pokus);
+        zverejni({RelayLinkEvent::Pripojuji{m_pokus + 1, double(backoff.count()) / 1000.0}});
+        if (backoff.count() > 0) {
+            const SleepOutcome konec = co_await zruseni.sleep(backoff);
             if (!self || konec == SleepOutcome::Cancelled || !m_chceBezet)
                 co_return;
         }
@@ -226,7 +226,7 @@ QCoro::Task<RelayMessage> RelayLink::prijmi(std::shared_ptr<RelaySocket> socket,
         throw Zastaveno{};
     if (!ramec)
         throw KonecSpojeni(socket->closeReason());
-    co_return dekoduj(ramec->data);
+    co_return decode(ramec->data);
 }
 
 QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag zruseni)
@@ -239,9 +239,9 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
     QObject::connect(&limit, &QTimer::timeout, socket.get(), [s = socket.get()] {
         s->prerus(QStringLiteral("Relay nedokončil přihlášení včas."));
     });
-    limit.start(m_casovani.prihlaseniLimit);
+    limit.start(m_timing.prihlaseniLimit);
 
-    const bool otevreno = co_await socket->otevri(socketAddress(m_relayURL), m_casovani.prihlaseniLimit);
+    const bool otevreno = co_await socket->otevri(socketAddress(m_relayURL), m_timing.prihlaseniLimit);
     if (!self || zruseni.isCancelled())
         throw Zastaveno{};
     if (!otevreno)
@@ -285,7 +285,7 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
     m_prihlaseno = true;
     qCInfo(lcRelay) << "logged in to the relay, peer online:" << prijato->peerOnline;
     zverejni({RelayLinkEvent::Prihlaseno{prijato->peerOnline}});
-    startDetached(hlidac(socket, m_casovani), "relay keep-alive");
+    startDetached(hlidac(socket, m_timing), "relay keep-alive");
 
     while (true) {
         const RelayMessage zprava = co_await prijmi(socket, zruseni);
@@ -303,16 +303,16 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
     }
 }
 
-QCoro::Task<> RelayLink::hlidac(std::shared_ptr<RelaySocket> socket, RelayLinkTiming casovani)
+QCoro::Task<> RelayLink::hlidac(std::shared_ptr<RelaySocket> socket, RelayLinkTiming timing)
 {
     while (socket->isOpen()) {
         OneShot<bool> konec;
         const auto spojeni = QObject::connect(socket.get(), &RelaySocket::finished, socket.get(), [konec] { konec.resolve(true); });
-        const std::optional<bool> finished = co_await konec.wait(casovani.pingKazdych);
+        const std::optional<bool> finished = co_await konec.wait(timing.pingEvery);
         QObject::disconnect(spojeni);
         if (finished || !socket->isOpen())
             co_return;
-        if (!co_await socket->ping(casovani.pongLimit)) {
+        if (!co_await socket->ping(timing.pongLimit)) {
             // 1006 is only reported locally: the connection is dropped, and
             // the receive loop ends with this reason.
             if (socket->isOpen())

@@ -30,7 +30,7 @@ class RelayLink : public RelayConnection {
     Q_OBJECT
 public:
     RelayLink(QUrl relayURL, lintrel::DeviceIdentity identita, lintrel::PairID pair,
-              RelayLinkTiming casovani = {}, QObject *parent = nullptr);
+              RelayLinkTiming timing = {}, QObject *parent = nullptr);
     ~RelayLink() override;
 
     EventQueue<RelayLinkEvent> &udalosti() override { return m_udalosti; }
@@ -59,19 +59,19 @@ public:
     /// nonces, failure details or envelope bytes.
     [[nodiscard]] static QString redacted(const lintrel::RelayMessage &zprava);
     /// Reads a frame; throws CodingError or LintrelError.
-    [[nodiscard]] static lintrel::RelayMessage dekoduj(const QByteArray &data);
+    [[nodiscard]] static lintrel::RelayMessage decode(const QByteArray &data);
 
 private:
     [[nodiscard]] QCoro::Task<> smycka(CancelFlag zruseni);
     [[nodiscard]] QCoro::Task<> relace(std::shared_ptr<RelaySocket> socket, CancelFlag zruseni);
     [[nodiscard]] QCoro::Task<lintrel::RelayMessage> prijmi(std::shared_ptr<RelaySocket> socket, CancelFlag zruseni);
-    [[nodiscard]] static QCoro::Task<> hlidac(std::shared_ptr<RelaySocket> socket, RelayLinkTiming casovani);
+    [[nodiscard]] static QCoro::Task<> hlidac(std::shared_ptr<RelaySocket> socket, RelayLinkTiming timing);
     void zverejni(RelayLinkEvent udalost);
 
     const QUrl m_relayURL;
     const lintrel::DeviceIdentity m_identita;
     const lintrel::PairID m_pair;
-    const RelayLinkTiming m_casovani;
+    const RelayLinkTiming m_timing;
 
     std::shared_ptr<RelaySocket> m_socket;
     CancelFlag m_zruseni;

@@ -40,7 +40,7 @@ struct RelayLinkEvent {
     std::variant<Pripojuji, Prihlaseno, Protejsek, Obalka, Selhalo, Odpojeno> hodnota;
 
     /// Roughly how much memory the event holds, for the byte bound of the queue.
-    [[nodiscard]] std::size_t velikost() const
+    [[nodiscard]] std::size_t size() const
     {
         if (const auto *obalka = std::get_if<Obalka>(&hodnota))
             return obalka->obalka.ciphertext.size() + 512;

@@ -10,9 +10,9 @@ struct RelayLinkTiming {
     using ms = std::chrono::milliseconds;
 
     /// Wait before an attempt, by the attempt counter capped at the last entry.
-    std::array<ms, 7> odstup{ms{0}, ms{1000}, ms{2000}, ms{5000}, ms{10000}, ms{20000}, ms{30000}};
+    std::array<ms, 7> backoff{ms{0}, ms{1000}, ms{2000}, ms{5000}, ms{10000}, ms{20000}, ms{30000}};
     /// Pause between pings of a logged-in connection.
-    ms pingKazdych{20000};
+    ms pingEvery{20000};
     /// How long a pong may take before the connection is dropped.
     ms pongLimit{10000};
     /// Opening the socket, the challenge and the answer to the login must all
@@ -25,7 +25,7 @@ struct RelayLinkTiming {
     {
         if (pokus < 0)
             pokus = 0;
-        const auto index = pokus < std::int64_t(odstup.size()) ? std::size_t(pokus) : odstup.size() - 1;
-        return odstup[index];
+        const auto index = pokus < std::int64_t(backoff.size()) ? std::size_t(pokus) : backoff.size() - 1;
+        return backoff[index];
     }
 };

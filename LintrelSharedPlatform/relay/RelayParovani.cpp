@@ -164,7 +164,7 @@ std::string podepisovanyText(const PairID &pair, const DeviceID &cil, const Devi
     });
     QObject::connect(odpoved.get(), &QNetworkReply::downloadProgress, odpoved.get(),
                      [&tooLarge, reply = odpoved.get()](qint64 prijato, qint64 totalLimit) {
-                         if (prijato > s_maxOdpoved || totalLimit > s_maxOdpoved) {
+                         if (prijato > s_maxResponse || totalLimit > s_maxResponse) {
                              tooLarge = true;
                              KeyedRequest::prerusPozdeji(reply);
                          }

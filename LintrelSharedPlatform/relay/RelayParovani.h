@@ -47,7 +47,7 @@ private:
 };
 
 inline constexpr std::chrono::milliseconds s_limit{15000};
-inline constexpr qint64 s_maxOdpoved = 1024 * 1024;
+inline constexpr qint64 s_maxResponse = 1024 * 1024;
 
 /// Creates a pair for this device; returns the pair, the token for the QR code
 /// and its validity. Throws RelayChyba, or CodingError for an answer that does

@@ -115,11 +115,11 @@ QString RelaySocket::popisChyby(QAbstractSocket::SocketError chyba)
     }
 }
 
-void RelaySocket::prijmiRamec(QByteArray data, bool binarni)
+void RelaySocket::prijmiRamec(QByteArray data, bool binary)
 {
     if (m_finished)
         return;
-    if (m_prijate.push(Frame{std::move(data), binarni}) == PushResult::Overflow) {
+    if (m_prijate.push(Frame{std::move(data), binary}) == PushResult::Overflow) {
         // A peer that floods faster than we read loses its connection rather
         // than growing our memory.
         prerus(QStringLiteral("Příliš mnoho nepřečtených rámců."));
@@ -191,7 +191,7 @@ bool RelaySocket::sendText(QByteArrayView utf8)
     return true;
 }
 
-bool RelaySocket::posliBinarni(const QByteArray &data)
+bool RelaySocket::sendBinary(const QByteArray &data)
 {
     if (!isOpen())
         return false;
@@ -217,7 +217,7 @@ QCoro::Task<bool> RelaySocket::ping(std::chrono::milliseconds limit)
     co_return vysledek.value_or(false);
 }
 
-void RelaySocket::zavri(QWebSocketProtocol::CloseCode code)
+void RelaySocket::close(QWebSocketProtocol::CloseCode code)
 {
     if (m_ws && m_ws->state() == QAbstractSocket::ConnectedState) {
         m_ws->close(code);
@@ -240,7 +240,7 @@ bool RelaySocket::isOpen() const
     return !m_finished && m_ws && m_ws->state() == QAbstractSocket::ConnectedState;
 }
 
-QUrl RelaySocket::adresaPozadavku() const
+QUrl RelaySocket::requestUrl() const
 {
     return m_ws ? m_ws->requestUrl() : QUrl();
 }

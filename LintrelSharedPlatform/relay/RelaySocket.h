@@ -41,7 +41,7 @@ public:
     /// One received frame: its bytes and whether it came as a binary frame.
     struct Frame {
         QByteArray data;
-        bool binarni = false;
+        bool binary = false;
     };
 
     /// A client socket, not yet open.
@@ -63,7 +63,7 @@ public:
     /// Queues one text frame (UTF-8 bytes). False when the socket is not open.
     bool sendText(QByteArrayView utf8);
     /// Queues one binary frame. False when the socket is not open.
-    bool posliBinarni(const QByteArray &data);
+    bool sendBinary(const QByteArray &data);
 
     /// Pings and waits for the pong; false when none came within `limit` or
     /// the socket ended meanwhile.
@@ -71,7 +71,7 @@ public:
 
     /// Sends a close frame with `code`, then aborts and releases the
     /// connection without waiting for the peer's answer.
-    void zavri(QWebSocketProtocol::CloseCode code);
+    void close(QWebSocketProtocol::CloseCode code);
     /// Drops the connection at once. 1006 (abnormal closure) is only ever
     /// reported locally; no close frame carries it.
     void prerus(const QString &duvod);
@@ -84,7 +84,7 @@ public:
     /// Our sentence for a transport error.
     [[nodiscard]] static QString popisChyby(QAbstractSocket::SocketError chyba);
     /// For a socket a server accepted: the address the client asked for.
-    [[nodiscard]] QUrl adresaPozadavku() const;
+    [[nodiscard]] QUrl requestUrl() const;
 
 Q_SIGNALS:
     /// The socket ended; emitted once.
@@ -93,7 +93,7 @@ Q_SIGNALS:
 private:
     void connectToRelay();
     void bezZdrzeni();
-    void prijmiRamec(QByteArray data, bool binarni);
+    void prijmiRamec(QByteArray data, bool binary);
     void skonci(const QString &duvod);
 
     QPointer<QWebSocket> m_ws;

@@ -10,9 +10,9 @@
 
 namespace KeyedRequest {
 
-std::optional<QByteArray> Odpoved::hlavicka(const QByteArray &nazev) const
+std::optional<QByteArray> Response::header(const QByteArray &nazev) const
 {
-    for (const auto &[klic, hodnota] : hlavicky) {
+    for (const auto &[klic, hodnota] : headers) {
         if (klic.compare(nazev, Qt::CaseInsensitive) == 0)
             return hodnota;
     }
@@ -55,7 +55,7 @@ std::shared_ptr<QNetworkAccessManager> makeSharedManager()
     return std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager, DeleteLater());
 }
 
-QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Settings nastaveni, QByteArray metoda,
+QCoro::Task<Response> posli(QNetworkRequest pozadavek, QByteArray telo, Settings nastaveni, QByteArray metoda,
                            std::shared_ptr<QNetworkAccessManager> manager)
 {
     // Qt's default follows a redirect to any host with every header the
@@ -84,26 +84,26 @@ QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Settings 
     co_await odpoved.get();
     lhuta.stop();
     if (*tooLarge)
-        throw Chyba(Chyba::Druh::tooLarge, QStringLiteral("Odpověď služby je příliš velká."));
+        throw Chyba(Chyba::Kind::tooLarge, QStringLiteral("Odpověď služby je příliš velká."));
     if (odpoved->error() == QNetworkReply::OperationCanceledError || odpoved->error() == QNetworkReply::TimeoutError)
-        throw Chyba(Chyba::Druh::idleLimit, QStringLiteral("Služba neodpověděla včas."));
+        throw Chyba(Chyba::Kind::idleLimit, QStringLiteral("Služba neodpověděla včas."));
     const QVariant status = odpoved->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        throw Chyba(Chyba::Druh::spojeni,
+        throw Chyba(Chyba::Kind::spojeni,
                     QStringLiteral("Službu se nepodařilo zastihnout: %1").arg(odpoved->errorString()));
     }
     // A redirect that was not followed (another origin) is an answer of its
     // own status; its target is never contacted.
     if (prijato->size() + odpoved->bytesAvailable() > nastaveni.maxReplySize)
-        throw Chyba(Chyba::Druh::tooLarge, QStringLiteral("Odpověď služby je příliš velká."));
+        throw Chyba(Chyba::Kind::tooLarge, QStringLiteral("Odpověď služby je příliš velká."));
     prijato->append(odpoved->readAll());
 
-    Odpoved vysledek;
+    Response vysledek;
     vysledek.status = status.toInt();
     vysledek.telo = std::move(*prijato);
     vysledek.contentType = QString::fromUtf8(odpoved->rawHeader(QByteArrayLiteral("Content-Type")));
     for (const auto &par : odpoved->rawHeaderPairs())
-        vysledek.hlavicky.push_back({par.first, par.second});
+        vysledek.headers.push_back({par.first, par.second});
     co_return vysledek;
 }
 

@@ -39,16 +39,16 @@ struct Settings {
 };
 
 /// An HTTP answer, whatever its status.
-struct Odpoved {
+struct Response {
     int status = 0;
     QByteArray telo;
     /// The Content-Type header; empty when absent.
     QString contentType;
     /// Every header, names as sent.
-    QList<std::pair<QByteArray, QByteArray>> hlavicky;
+    QList<std::pair<QByteArray, QByteArray>> headers;
 
     /// The first header of that name (case-insensitive).
-    [[nodiscard]] std::optional<QByteArray> hlavicka(const QByteArray &nazev) const;
+    [[nodiscard]] std::optional<QByteArray> header(const QByteArray &nazev) const;
 };
 
 /// A request that got no HTTP answer: no connection, TLS failure, idle or
@@ -56,14 +56,14 @@ struct Odpoved {
 class Chyba : public std::exception, public lintrel::UserFacingError
 {
 public:
-    enum class Druh { spojeni, idleLimit, tooLarge };
-    Chyba(Druh druh, QString text) : m_druh(druh), m_text(std::move(text)), m_utf8(m_text.toStdString()) {}
-    [[nodiscard]] Druh druh() const { return m_druh; }
+    enum class Kind { spojeni, idleLimit, tooLarge };
+    Chyba(Kind kind, QString text) : m_kind(kind), m_text(std::move(text)), m_utf8(m_text.toStdString()) {}
+    [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] const QString &text() const { return m_text; }
     [[nodiscard]] const char *what() const noexcept override { return m_utf8.c_str(); }
 
 private:
-    Druh m_druh;
+    Kind m_kind;
     QString m_text;
     std::string m_utf8;
 };
@@ -95,7 +95,7 @@ void prerusPozdeji(QNetworkReply *odpoved);
 /// POSTs `telo` (GET when `metoda` is "GET") and returns the answer of any
 /// status. Throws Chyba when no complete answer arrives. Without `manager`
 /// the request has a network manager, and so a connection, of its own.
-[[nodiscard]] QCoro::Task<Odpoved> posli(QNetworkRequest pozadavek, QByteArray telo, Settings nastaveni,
+[[nodiscard]] QCoro::Task<Response> posli(QNetworkRequest pozadavek, QByteArray telo, Settings nastaveni,
                                          QByteArray metoda = QByteArrayLiteral("POST"),
                                          std::shared_ptr<QNetworkAccessManager> manager = {});
 

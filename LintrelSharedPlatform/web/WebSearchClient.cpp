@@ -32,7 +32,7 @@ QByteArray teloPozadavku(const QString &dotaz, const QString &languageCode)
     return QByteArray::fromStdString(lintrel::dumpJson(telo));
 }
 
-QUrl adresaPozadavku(QUrl zaklad)
+QUrl requestUrl(QUrl zaklad)
 {
     QString cesta = zaklad.path(QUrl::FullyEncoded);
     while (cesta.endsWith(QLatin1Char('/')))
@@ -184,7 +184,7 @@ QCoro::Task<WebSearchResult> search(QString query, QString apiKey, QString langu
     if (klic.isEmpty())
         throw WebSearchError(WebSearchError::Case::missingKey);
 
-    QNetworkRequest pozadavek(adresaPozadavku(std::move(baseURL)));
+    QNetworkRequest pozadavek(requestUrl(std::move(baseURL)));
     pozadavek.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + klic.toUtf8());
     pozadavek.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
     KeyedRequest::Settings spojeni;
@@ -193,14 +193,14 @@ QCoro::Task<WebSearchResult> search(QString query, QString apiKey, QString langu
     spojeni.totalLimit = s_necinnost;
     spojeni.dalsiCA = std::move(nastaveni.dalsiCA);
 
-    KeyedRequest::Odpoved odpoved;
+    KeyedRequest::Response odpoved;
     try {
-        QCoro::Task<KeyedRequest::Odpoved> ukol =
+        QCoro::Task<KeyedRequest::Response> ukol =
             KeyedRequest::posli(std::move(pozadavek), teloPozadavku(dotaz, languageCode), std::move(spojeni));
         odpoved = co_await std::move(ukol);
     } catch (const KeyedRequest::Chyba &chyba) {
         // The other transport failures pass on unchanged.
-        if (chyba.druh() == KeyedRequest::Chyba::Druh::tooLarge)
+        if (chyba.kind() == KeyedRequest::Chyba::Kind::tooLarge)
             throw WebSearchError::service(QStringLiteral("Webové hledání vrátilo příliš velkou odpověď."));
         throw;
     }

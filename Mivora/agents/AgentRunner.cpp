@@ -13,9 +13,9 @@ namespace {
 
 using ProstrediAgenta = AgentRunnerProstredi;
 
-ProcessRunner::Hodiny *hodinyZ(const ProstrediAgenta &prostredi)
+ProcessRunner::Clock *hodinyZ(const ProstrediAgenta &prostredi)
 {
-    return prostredi.hodiny ? prostredi.hodiny : &ProcessRunner::Hodiny::real();
+    return prostredi.clock ? prostredi.clock : &ProcessRunner::Clock::real();
 }
 
 const QString s_novaRelace = QStringLiteral("Předchozí relace už neexistuje, zakládám novou.");
@@ -57,23 +57,23 @@ struct AgentRunner::Prubeh {
 
 AgentRunner::Chyba AgentRunner::Chyba::zaneprazdneno(const QString &nastroj)
 {
-    return {Druh::zaneprazdneno, QStringLiteral("Už běží jiný úkol: %1. Počkej, nebo ho zruš.").arg(nastroj).toStdString()};
+    return {Kind::zaneprazdneno, QStringLiteral("Už běží jiný úkol: %1. Počkej, nebo ho zruš.").arg(nastroj).toStdString()};
 }
 AgentRunner::Chyba AgentRunner::Chyba::neznamyNastroj(const QString &nastroj)
 {
-    return {Druh::neznamyNastroj, QStringLiteral("Nástroj %1 neznám.").arg(nastroj).toStdString()};
+    return {Kind::neznamyNastroj, QStringLiteral("Nástroj %1 neznám.").arg(nastroj).toStdString()};
 }
 AgentRunner::Chyba AgentRunner::Chyba::nenainstalovano(const QString &zprava)
 {
-    return {Druh::nenainstalovano, zprava.toStdString()};
+    return {Kind::nenainstalovano, zprava.toStdString()};
 }
 AgentRunner::Chyba AgentRunner::Chyba::slozkaNeexistuje(const QString &cesta)
 {
-    return {Druh::slozkaNeexistuje, QStringLiteral("Složka %1 neexistuje.").arg(cesta).toStdString()};
+    return {Kind::slozkaNeexistuje, QStringLiteral("Složka %1 neexistuje.").arg(cesta).toStdString()};
 }
 AgentRunner::Chyba AgentRunner::Chyba::prazdnaInstrukce()
 {
-    return {Druh::prazdnaInstrukce, "Prázdné zadání."};
+    return {Kind::prazdnaInstrukce, "Prázdné zadání."};
 }
 
 AgentRunner::AgentRunner(Prostredi prostredi, QObject *parent) : QObject(parent), m_prostredi(prostredi)

@@ -52,7 +52,7 @@ public:
     class Chyba : public std::exception, public lintrel::UserFacingError
     {
     public:
-        enum class Druh { zaneprazdneno, neznamyNastroj, nenainstalovano, slozkaNeexistuje, prazdnaInstrukce };
+        enum class Kind { zaneprazdneno, neznamyNastroj, nenainstalovano, slozkaNeexistuje, prazdnaInstrukce };
 
         static Chyba zaneprazdneno(const QString &nastroj);
         static Chyba neznamyNastroj(const QString &nastroj);
@@ -60,12 +60,12 @@ public:
         static Chyba slozkaNeexistuje(const QString &cesta);
         static Chyba prazdnaInstrukce();
 
-        [[nodiscard]] Druh druh() const { return m_druh; }
+        [[nodiscard]] Kind kind() const { return m_kind; }
         [[nodiscard]] const char *what() const noexcept override { return m_text.c_str(); }
 
     private:
-        Chyba(Druh druh, std::string text) : m_druh(druh), m_text(std::move(text)) {}
-        Druh m_druh;
+        Chyba(Kind kind, std::string text) : m_kind(kind), m_text(std::move(text)) {}
+        Kind m_kind;
         std::string m_text;
     };
 

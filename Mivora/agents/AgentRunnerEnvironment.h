@@ -11,7 +11,7 @@ class ShellEnvironment;
 /// so that the places that only configure it do not depend on its class.
 struct AgentRunnerProstredi {
     ShellEnvironment *shell = nullptr; // nullptr: ShellEnvironment::sdilene()
-    ProcessRunner::Hodiny *hodiny = nullptr; // nullptr: the real clock
+    ProcessRunner::Clock *clock = nullptr; // nullptr: the real clock
     double limitUkolu = 900.0;
     double limitVerze = 15.0;
     double limitPrihlaseni = 8.0;

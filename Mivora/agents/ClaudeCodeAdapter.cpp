@@ -81,11 +81,11 @@ void prectiZpravuAsistenta(dom::object radek, ZpravaAgenta &zprava)
     bool nastrojVidet = false;
     for (const dom::element prvek : *obsah) {
         const dom::object blok = prvek.get_object().value_unsafe();
-        const std::string_view druh = text(blok, "type").value_or(std::string_view{});
-        if (druh == "text") {
+        const std::string_view kind = text(blok, "type").value_or(std::string_view{});
+        if (kind == "text") {
             if (const auto obsahBloku = text(blok, "text"))
                 texty.append(qtext(*obsahBloku));
-        } else if (druh == "tool_use" && !nastrojVidet) {
+        } else if (kind == "tool_use" && !nastrojVidet) {
             // Only the first tool use speaks for the line.
             nastrojVidet = true;
             if (const auto jmeno = text(blok, "name"))
@@ -119,15 +119,15 @@ ZpravaAgenta prectiUdalost(dom::object radek)
     ZpravaAgenta zprava;
     if (const auto relace = text(radek, "session_id"))
         zprava.relace = qtext(*relace);
-    const std::string_view druh = text(radek, "type").value_or(std::string_view{});
-    if (druh == "system") {
+    const std::string_view kind = text(radek, "type").value_or(std::string_view{});
+    if (kind == "system") {
         if (text(radek, "subtype") == std::string_view("init"))
             zprava.prubeh = QStringLiteral("Relace navázána.");
-    } else if (druh == "assistant") {
+    } else if (kind == "assistant") {
         prectiZpravuAsistenta(radek, zprava);
-    } else if (druh == "result") {
+    } else if (kind == "result") {
         prectiVysledek(radek, zprava);
-    } else if (druh == "error" || druh == "stream_error") {
+    } else if (kind == "error" || kind == "stream_error") {
         const auto chyba = textChyby(radek);
         zprava.chyba = chyba ? ClaudeCodeAdapter::zpravaPrihlaseni(qtext(*chyba)) : obecnaChyba();
     } else if (const auto chyba = textChyby(radek)) {

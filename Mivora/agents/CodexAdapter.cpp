@@ -15,8 +15,8 @@ constexpr qsizetype s_pocetCest = 3;
 
 void prectiPolozku(dom::object polozka, ZpravaAgenta &zprava)
 {
-    const std::string_view druh = text(polozka, "type").value_or(std::string_view{});
-    if (druh == "command_execution") {
+    const std::string_view kind = text(polozka, "type").value_or(std::string_view{});
+    if (kind == "command_execution") {
         const std::string_view prikaz = text(polozka, "command").value_or(std::string_view{});
         if (prikaz.empty()) {
             zprava.prubeh = QStringLiteral("Spouštím příkaz.");
@@ -28,7 +28,7 @@ void prectiPolozku(dom::object polozka, ZpravaAgenta &zprava)
             + (prikaz.size() <= std::size_t{s_delkaPrikazu} ? cely : firstGraphemes(cely, s_delkaPrikazu));
         return;
     }
-    if (druh == "file_change") {
+    if (kind == "file_change") {
         QStringList cesty;
         if (const auto zmeny = seznamObjektu(polozka, "changes")) {
             for (const dom::element zmena : *zmeny) {
@@ -43,7 +43,7 @@ void prectiPolozku(dom::object polozka, ZpravaAgenta &zprava)
                                         : QStringLiteral("Upravuji: ") + cesty.join(QStringLiteral(", "));
         return;
     }
-    if (druh == "agent_message") {
+    if (kind == "agent_message") {
         if (const auto obsah = text(polozka, "text"))
             zprava.text = qtext(*obsah);
     }
@@ -57,7 +57,7 @@ ZpravaAgenta prectiUdalost(dom::object radek)
     std::optional<std::string_view> typ = text(udalost, "type");
     if (!typ)
         typ = text(radek, "type");
-    const std::string_view druh = typ.value_or(std::string_view{});
+    const std::string_view kind = typ.value_or(std::string_view{});
 
     std::optional<std::string_view> relace = text(radek, "thread_id");
     if (!relace)
@@ -66,23 +66,23 @@ ZpravaAgenta prectiUdalost(dom::object radek)
         relace = text(udalost, "thread_id");
     if (!relace)
         relace = text(udalost, "session_id");
-    if (!relace && druh == "thread.started")
+    if (!relace && kind == "thread.started")
         relace = text(radek, "id");
     if (relace)
         zprava.relace = qtext(*relace);
 
-    if (druh == "thread.started" || druh == "session_configured") {
+    if (kind == "thread.started" || kind == "session_configured") {
         zprava.prubeh = QStringLiteral("Relace navázána.");
-    } else if (druh == "item.started" || druh == "item.updated" || druh == "item.completed") {
+    } else if (kind == "item.started" || kind == "item.updated" || kind == "item.completed") {
         if (const auto polozka = objekt(udalost, "item"))
             prectiPolozku(*polozka, zprava);
-    } else if (druh == "turn.completed" || druh == "task_complete") {
+    } else if (kind == "turn.completed" || kind == "task_complete") {
         std::optional<std::string_view> zaver = text(udalost, "text");
         if (!zaver)
             zaver = text(udalost, "last_agent_message");
         if (zaver)
             zprava.zaver = qtext(*zaver);
-    } else if (druh == "error" || druh == "stream_error") {
+    } else if (kind == "error" || kind == "stream_error") {
         const auto chyba = text(udalost, "message");
         zprava.chyba = chyba ? qtext(*chyba) : QStringLiteral("Codex skončil chybou.");
     }

@@ -196,7 +196,7 @@ void HistorieAgentu::nacti()
             continue;
         ukol.stav = UkolAgenta::Stav::preruseno;
         if (!ukol.dokonceno)
-            ukol.dokonceno = m_hodiny();
+            ukol.dokonceno = m_clock();
         oznacZmenu(ukol);
         zmeneno = true;
     }
@@ -253,8 +253,8 @@ lintrel::Uuid HistorieAgentu::zaznamenejStart(const QString &nastroj, const QStr
     ukol.slozka = slozka;
     const QString danyNazev = nazev ? nazev->trimmed() : QString();
     ukol.nazev = danyNazev.isEmpty() ? UkolAgenta::nazevZInstrukce(instrukce) : firstGraphemes(danyNazev, 120);
-    ukol.zalozeno = m_hodiny();
-    ukol.aktualizovano = m_hodiny();
+    ukol.zalozeno = m_clock();
+    ukol.aktualizovano = m_clock();
     ukol.stav = UkolAgenta::Stav::bezi;
     ukol.revize = 1;
     ukol.dorucenaRevize = 0;
@@ -308,7 +308,7 @@ void HistorieAgentu::dokonci(const lintrel::Uuid &id, const QString &odpoved)
     if (!ukol)
         return;
     ukol->stav = UkolAgenta::Stav::hotovo;
-    ukol->dokonceno = m_hodiny();
+    ukol->dokonceno = m_clock();
     ukol->shrnuti = odpoved;
     ukol->chyba.reset();
     oznacZmenu(*ukol);
@@ -322,7 +322,7 @@ void HistorieAgentu::prerus(const lintrel::Uuid &id)
     if (!ukol)
         return;
     ukol->stav = UkolAgenta::Stav::preruseno;
-    ukol->dokonceno = m_hodiny();
+    ukol->dokonceno = m_clock();
     ukol->chyba.reset();
     oznacZmenu(*ukol);
     Q_EMIT polozkyChanged();
@@ -335,7 +335,7 @@ void HistorieAgentu::zaznamenejChybu(const lintrel::Uuid &id, const QString &chy
     if (!ukol)
         return;
     ukol->stav = UkolAgenta::Stav::chyba;
-    ukol->dokonceno = m_hodiny();
+    ukol->dokonceno = m_clock();
     ukol->chyba = chyba;
     oznacZmenu(*ukol);
     Q_EMIT polozkyChanged();
@@ -462,7 +462,7 @@ void HistorieAgentu::setPotiz(QString text)
 
 void HistorieAgentu::oznacZmenu(UkolAgenta &ukol)
 {
-    ukol.aktualizovano = m_hodiny();
+    ukol.aktualizovano = m_clock();
     ++ukol.revize; // wraps at 2^64, never fails
 }
 

@@ -49,7 +49,7 @@ public:
     [[nodiscard]] QString soubor() const { return m_archiv.cesta(); }
 
     /// The clock of new records and changes; the wall clock unless set.
-    void setClock(std::function<lintrel::Date()> hodiny) { m_hodiny = std::move(hodiny); }
+    void setClock(std::function<lintrel::Date()> clock) { m_clock = std::move(clock); }
     /// Where continuation addresses go; the desktop's opener unless set.
     void setOpener(UrlOpener *opener) { m_opener = opener; }
 
@@ -104,6 +104,6 @@ private:
     ArchivSoubor m_archiv;
     std::vector<UkolAgenta> m_polozky;
     QString m_potiz;
-    std::function<lintrel::Date()> m_hodiny = [] { return lintrel::Date::now(); };
+    std::function<lintrel::Date()> m_clock = [] { return lintrel::Date::now(); };
     UrlOpener *m_opener = nullptr;
 };

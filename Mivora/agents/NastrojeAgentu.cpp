@@ -78,14 +78,14 @@ void NastrojeAgentu::watchOffer(CatalogWatch &watch) const
 }
 
 // The arguments go on as they came; the core reads them and answers.
-QCoro::Task<> NastrojeAgentu::runCodex(nlohmann::json argumenty, std::string requestID, Odpoved odpoved) const
+QCoro::Task<> NastrojeAgentu::runCodex(nlohmann::json argumenty, std::string requestID, Reply odpoved) const
 {
     QCoro::Task<> spusteni =
         m_jadro.spustAgenta(QStringLiteral("codex"), std::move(argumenty), std::move(requestID), std::move(odpoved));
     co_await std::move(spusteni);
 }
 
-QCoro::Task<> NastrojeAgentu::runClaude(nlohmann::json argumenty, std::string requestID, Odpoved odpoved) const
+QCoro::Task<> NastrojeAgentu::runClaude(nlohmann::json argumenty, std::string requestID, Reply odpoved) const
 {
     QCoro::Task<> spusteni = m_jadro.spustAgenta(QStringLiteral("claude-code"), std::move(argumenty),
                                                  std::move(requestID), std::move(odpoved));

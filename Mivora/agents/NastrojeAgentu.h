@@ -35,7 +35,7 @@ public:
         std::function<bool()> codexNainstalovan;
         std::function<bool()> claudeNainstalovan;
         /// Accepts or refuses a run call through the reply and starts the agent.
-        std::function<QCoro::Task<>(QString nastroj, nlohmann::json argumenty, std::string requestID, Odpoved)>
+        std::function<QCoro::Task<>(QString nastroj, nlohmann::json argumenty, std::string requestID, Reply)>
             spustAgenta;
         /// Sends one work item update of a task to the phone.
         std::function<QCoro::Task<>(UkolAgenta)> odesliUkol;
@@ -50,8 +50,8 @@ public:
     void watchOffer(CatalogWatch &watch) const override;
 
 private:
-    [[nodiscard]] QCoro::Task<> runCodex(nlohmann::json argumenty, std::string requestID, Odpoved odpoved) const;
-    [[nodiscard]] QCoro::Task<> runClaude(nlohmann::json argumenty, std::string requestID, Odpoved odpoved) const;
+    [[nodiscard]] QCoro::Task<> runCodex(nlohmann::json argumenty, std::string requestID, Reply odpoved) const;
+    [[nodiscard]] QCoro::Task<> runClaude(nlohmann::json argumenty, std::string requestID, Reply odpoved) const;
     [[nodiscard]] QCoro::Task<Vysledek> cancel(nlohmann::json argumenty, std::string requestID) const;
     [[nodiscard]] QCoro::Task<Vysledek> prejmenuj(nlohmann::json argumenty, std::string requestID) const;
 

@@ -28,7 +28,7 @@ NastrojeAgentu::Core AgentTasks::toolCore(std::function<bool()> codexInstalled,
     jadro.codexNainstalovan = std::move(codexInstalled);
     jadro.claudeNainstalovan = std::move(claudeInstalled);
     jadro.spustAgenta = [self](QString nastroj, json argumenty, std::string requestID,
-                               ToolGroup::Odpoved odpoved) {
+                               ToolGroup::Reply odpoved) {
         return self->spustAgenta(std::move(nastroj), std::move(argumenty), std::move(requestID), std::move(odpoved));
     };
     jadro.odesliUkol = [self](UkolAgenta ukol) { return self->odesliUkol(std::move(ukol)); };
@@ -36,7 +36,7 @@ NastrojeAgentu::Core AgentTasks::toolCore(std::function<bool()> codexInstalled,
 }
 
 QCoro::Task<> AgentTasks::spustAgenta(QString nastroj, json argumenty, std::string requestID,
-                                      ToolGroup::Odpoved odpoved)
+                                      ToolGroup::Reply odpoved)
 {
     QPointer<AgentTasks> self(this);
     const QString instrukce = ArgumentyNastroje::textQt(argumenty, "instruction").value_or(QString());

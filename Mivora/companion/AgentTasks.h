@@ -48,7 +48,7 @@ public:
     /// item and starts the agent in the background; returns once the reply
     /// and the first work item update have been sent.
     [[nodiscard]] QCoro::Task<> spustAgenta(QString nastroj, nlohmann::json argumenty, std::string requestID,
-                                            ToolGroup::Odpoved odpoved);
+                                            ToolGroup::Reply odpoved);
     /// One work item update of the task to the phone, when a link exists.
     [[nodiscard]] QCoro::Task<> odesliUkol(UkolAgenta ukol);
     /// Stops the running agent when it works for this task's work item.

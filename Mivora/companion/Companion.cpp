@@ -546,7 +546,7 @@ void Companion::zrusSparovani()
 // The coding-agent tasks, carried out by their own object.
 
 QCoro::Task<> Companion::spustAgenta(QString nastroj, nlohmann::json argumenty, std::string requestID,
-                                     Odpoved odpoved)
+                                     Reply odpoved)
 {
     return m_agentTasks->spustAgenta(std::move(nastroj), std::move(argumenty), std::move(requestID),
                                      std::move(odpoved));

@@ -86,7 +86,7 @@ public:
     using Rozdelany = PendingPairing;
 
     /// A tool's reply: the ok flag and the result object.
-    using Odpoved = ToolGroup::Odpoved;
+    using Reply = ToolGroup::Reply;
 
     /// What tests and the executable may replace.
     using Prostredi = CompanionEnvironment;
@@ -193,7 +193,7 @@ public:
     /// item and starts the agent in the background; returns once the reply
     /// and the first work item update have been sent.
     [[nodiscard]] QCoro::Task<> spustAgenta(QString nastroj, nlohmann::json argumenty, std::string requestID,
-                                            Odpoved odpoved);
+                                            Reply odpoved);
     /// One work item update of the task to the phone, when a link exists.
     [[nodiscard]] QCoro::Task<> odesliUkol(UkolAgenta ukol);
     /// Stops the running agent when it works for this task's work item.
@@ -201,7 +201,7 @@ public:
 
     // Tool roads.
     /// Runs one tool call and answers it exactly once through `odpoved`.
-    [[nodiscard]] QCoro::Task<> provedNastroj(std::string nazev, nlohmann::json argumenty, std::string requestID, Odpoved odpoved);
+    [[nodiscard]] QCoro::Task<> provedNastroj(std::string nazev, nlohmann::json argumenty, std::string requestID, Reply odpoved);
     /// The phone's reply: a toolResult under the call's request id on `spojeni`.
     [[nodiscard]] static QCoro::Task<> odesliVysledek(bool ok, nlohmann::json vysledek, std::shared_ptr<PeerLink> spojeni,
                                         std::string requestID);

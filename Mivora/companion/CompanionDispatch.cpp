@@ -40,7 +40,7 @@ json selhani(std::string text)
 // dropped, and `odpovezeno` tells whether one was given. The wrappers are
 // built outside the coroutines (lambdas that capture objects, made inside a
 // coroutine, read as reference parameters to clang-tidy's coroutine check).
-[[nodiscard]] Companion::Odpoved jedinaOdpoved(Companion::Odpoved odpoved, std::shared_ptr<bool> odpovezeno)
+[[nodiscard]] Companion::Reply jedinaOdpoved(Companion::Reply odpoved, std::shared_ptr<bool> odpovezeno)
 {
     return [odpovezeno, odpoved = std::move(odpoved)](bool ok, json vysledek) -> QCoro::Task<> {
         if (*odpovezeno) {
@@ -53,7 +53,7 @@ json selhani(std::string text)
 }
 
 // The reply of a call made on the Mac itself: the result object with "ok".
-Companion::Odpoved odpovedDo(std::shared_ptr<json> vysledek)
+Companion::Reply odpovedDo(std::shared_ptr<json> vysledek)
 {
     return [vysledek = std::move(vysledek)](bool ok, json objekt) {
         *vysledek = objekt.is_object() ? std::move(objekt) : json::object();
@@ -73,13 +73,13 @@ QCoro::Task<json> vykonej(QPointer<Companion> companion, std::string nazev, json
 } // namespace
 
 QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::string requestID,
-                                        Odpoved odpoved)
+                                        Reply odpoved)
 {
     QPointer<Companion> self(this);
 
     // A branch that ends without a reply (or throws) is answered with an error.
     auto odpovezeno = std::make_shared<bool>(false);
-    Odpoved jednou = jedinaOdpoved(std::move(odpoved), odpovezeno);
+    Reply jednou = jedinaOdpoved(std::move(odpoved), odpovezeno);
 
     // One lookup answers whether the catalog offers the name now and which
     // group runs it.

@@ -35,7 +35,7 @@ struct CompanionEnvironment {
     /// The folder of the notes and summaries archives; empty means the default.
     QString slozkaDat;
     Bdelost::Prostredi bdelost;
-    SecureLinkNastaveni spojeni;
+    SecureLinkSettings spojeni;
     /// Timings of the relay link of a pairing in progress.
     RelayLinkTiming parovani;
     /// How long the pairing link may take to log in to the relay (the QR

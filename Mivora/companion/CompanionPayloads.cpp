@@ -47,7 +47,7 @@ QCoro::Task<> Companion::zpracujZpravu(MacPayload payload, std::string requestID
             co_return;
         qCDebug(lcCompanion) << "tool call" << QString::fromStdString(volani->name);
         // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-        Odpoved odpoved = [spojeni, requestID](bool ok, nlohmann::json vysledek) -> QCoro::Task<> {
+        Reply odpoved = [spojeni, requestID](bool ok, nlohmann::json vysledek) -> QCoro::Task<> {
             return odesliVysledek(ok, std::move(vysledek), spojeni, requestID);
         };
         co_await provedNastroj(std::move(volani->name), std::move(argumenty), requestID, std::move(odpoved));

@@ -29,7 +29,7 @@ using namespace lintrel;
 /// the relay connection instead of growing memory.
 struct LinkSession::Listener {
     explicit Listener(std::size_t maxBytes)
-        : fronta(maxBytes, [](const SecureLinkEvent &u) { return u.velikost(); })
+        : fronta(maxBytes, [](const SecureLinkEvent &u) { return u.size(); })
         , maxBytes(maxBytes)
     {
     }
@@ -160,9 +160,9 @@ QCoro::Task<> LinkSession::listen(std::shared_ptr<Listener> listener)
         }
         // Read ahead only as far as the bound: wait for the handler to take
         // events while this one does not fit. An empty queue never waits.
-        const std::size_t velikost = udalost->velikost();
+        const std::size_t size = udalost->size();
         while (listener->maxBytes > 0 && listener->fronta.pendingBytes() > 0 && !listener->zruseni.isCancelled()
-               && velikost > listener->maxBytes - std::min(listener->maxBytes, listener->fronta.pendingBytes())) {
+               && size > listener->maxBytes - std::min(listener->maxBytes, listener->fronta.pendingBytes())) {
             OneShot<std::monostate> place;
             listener->place = place;
             co_await place.wait();

@@ -201,17 +201,17 @@ QString textPole(const nlohmann::json &zaznam, const char *klic, const QString &
 const QString MailBridge::s_unavailableText =
     QStringLiteral("Apple Mail tu není k dispozici: chybí program, který ho ovládá skripty (osascript).");
 
-MailBridge::Chyba MailBridge::Chyba::selhalo(const QString &text) { return {Druh::selhalo, text.toStdString()}; }
+MailBridge::Chyba MailBridge::Chyba::selhalo(const QString &text) { return {Kind::selhalo, text.toStdString()}; }
 MailBridge::Chyba MailBridge::Chyba::nepovoleno()
 {
-    return {Druh::nepovoleno, "macOS nepovolil ovládání aplikace Mail. Otevři Nastavení systému → Soukromí a "
+    return {Kind::nepovoleno, "macOS nepovolil ovládání aplikace Mail. Otevři Nastavení systému → Soukromí a "
                               "zabezpečení → Automatizace a povol tam Mivora přístup k Mailu."};
 }
-MailBridge::Chyba MailBridge::Chyba::neodpovedel() { return {Druh::neodpovedel, "Mail neodpověděl včas. Zkus menší počet zpráv."}; }
-MailBridge::Chyba MailBridge::Chyba::appleMailBezUctu() { return {Druh::appleMailBezUctu, "V Apple Mailu není nastavený žádný účet."}; }
+MailBridge::Chyba MailBridge::Chyba::neodpovedel() { return {Kind::neodpovedel, "Mail neodpověděl včas. Zkus menší počet zpráv."}; }
+MailBridge::Chyba MailBridge::Chyba::appleMailBezUctu() { return {Kind::appleMailBezUctu, "V Apple Mailu není nastavený žádný účet."}; }
 MailBridge::Chyba MailBridge::Chyba::nepodporovaneRozhrani()
 {
-    return {Druh::nepodporovaneRozhrani, "Apple Mail neposkytl podporované automatizační rozhraní."};
+    return {Kind::nepodporovaneRozhrani, "Apple Mail neposkytl podporované automatizační rozhraní."};
 }
 
 MailBridge::Zprava MailBridge::Zprava::fromDictionary(const nlohmann::json &zaznam)

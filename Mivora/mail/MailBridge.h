@@ -24,18 +24,18 @@ public:
     class Chyba : public std::exception, public lintrel::UserFacingError
     {
     public:
-        enum class Druh { selhalo, nepovoleno, neodpovedel, appleMailBezUctu, nepodporovaneRozhrani };
+        enum class Kind { selhalo, nepovoleno, neodpovedel, appleMailBezUctu, nepodporovaneRozhrani };
         static Chyba selhalo(const QString &text);
         static Chyba nepovoleno();
         static Chyba neodpovedel();
         static Chyba appleMailBezUctu();
         static Chyba nepodporovaneRozhrani();
-        [[nodiscard]] Druh druh() const { return m_druh; }
+        [[nodiscard]] Kind kind() const { return m_kind; }
         [[nodiscard]] const char *what() const noexcept override { return m_text.c_str(); }
 
     private:
-        Chyba(Druh druh, std::string text) : m_druh(druh), m_text(std::move(text)) {}
-        Druh m_druh;
+        Chyba(Kind kind, std::string text) : m_kind(kind), m_text(std::move(text)) {}
+        Kind m_kind;
         std::string m_text;
     };
 

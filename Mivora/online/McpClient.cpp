@@ -13,7 +13,7 @@
 Q_LOGGING_CATEGORY(lcMcp, "mivora.online.mcp")
 
 using nlohmann::json;
-using KeyedRequest::Odpoved;
+using KeyedRequest::Response;
 
 struct McpClient::Stav {
     KeyedRequest::Settings nastaveni;
@@ -100,7 +100,7 @@ QByteArray McpClient::parseEventStream(const QByteArray &body, const std::option
     return body;
 }
 
-json McpClient::decodeResponse(const Odpoved &odpoved)
+json McpClient::decodeResponse(const Response &odpoved)
 {
     if (odpoved.status <= 0)
         throw ServiceError::invalidResponse();
@@ -135,7 +135,7 @@ std::optional<McpClient::Relace> McpClient::ulozenaRelace(const Stav &stav, cons
     return *it;
 }
 
-bool McpClient::odmitnutoBezRelace(const Odpoved &odpoved, bool poslanaRelace)
+bool McpClient::odmitnutoBezRelace(const Response &odpoved, bool poslanaRelace)
 {
     // A session the server has forgotten.
     if (odpoved.status == 404)
@@ -160,7 +160,7 @@ bool McpClient::odmitnutoBezRelace(const Odpoved &odpoved, bool poslanaRelace)
     return text.contains(QLatin1String("not initialized")) || text.contains(QLatin1String("session"));
 }
 
-QCoro::Task<Odpoved> McpClient::odesli(Cil cil, QByteArray telo, std::optional<Relace> relace,
+QCoro::Task<Response> McpClient::odesli(Cil cil, QByteArray telo, std::optional<Relace> relace,
                                        std::shared_ptr<Stav> stav)
 {
     QNetworkRequest pozadavek(cil.url);
@@ -174,9 +174,9 @@ QCoro::Task<Odpoved> McpClient::odesli(Cil cil, QByteArray telo, std::optional<R
         pozadavek.setRawHeader(QByteArrayLiteral("MCP-Protocol-Version"), relace->protocolVersion);
     }
     std::shared_ptr<QNetworkAccessManager> manager = stav->managerFor(cil.url);
-    QCoro::Task<Odpoved> beh = KeyedRequest::posli(std::move(pozadavek), std::move(telo), stav->nastaveni,
+    QCoro::Task<Response> beh = KeyedRequest::posli(std::move(pozadavek), std::move(telo), stav->nastaveni,
                                                        QByteArrayLiteral("POST"), std::move(manager));
-    Odpoved odpoved = co_await std::move(beh);
+    Response odpoved = co_await std::move(beh);
     co_return odpoved;
 }
 
@@ -191,13 +191,13 @@ QCoro::Task<McpClient::Relace> McpClient::inicializuj(Cil cil, std::shared_ptr<S
           {"capabilities", json::object()},
           {"clientInfo", {{"name", "Mivora"}, {"version", stav->verzeAplikace.toStdString()}}}}},
     };
-    QCoro::Task<Odpoved> uvod =
+    QCoro::Task<Response> uvod =
         odesli(cil, QByteArray::fromStdString(lintrel::dumpJson(pozadavek)), std::nullopt, stav);
-    const Odpoved odpoved = co_await std::move(uvod);
+    const Response odpoved = co_await std::move(uvod);
     const json vysledek = decodeResponse(odpoved);
 
     Relace relace{cil.url, {}, QByteArray(s_verzeProtokolu)};
-    const std::optional<QByteArray> session = odpoved.hlavicka(QByteArrayLiteral("Mcp-Session-Id"));
+    const std::optional<QByteArray> session = odpoved.header(QByteArrayLiteral("Mcp-Session-Id"));
     if (session && platnaHodnota(session->trimmed(), 1024))
         relace.sessionId = session->trimmed();
     const auto verze = vysledek.find("protocolVersion");
@@ -208,9 +208,9 @@ QCoro::Task<McpClient::Relace> McpClient::inicializuj(Cil cil, std::shared_ptr<S
     }
 
     const json oznameni{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}};
-    QCoro::Task<Odpoved> potvrzeni =
+    QCoro::Task<Response> potvrzeni =
         odesli(cil, QByteArray::fromStdString(lintrel::dumpJson(oznameni)), relace, stav);
-    const Odpoved prijato = co_await std::move(potvrzeni);
+    const Response prijato = co_await std::move(potvrzeni);
     if (prijato.status == 401 || prijato.status == 403)
         throw ServiceError::authentication();
     if (prijato.status < 200 || prijato.status > 299)
@@ -227,8 +227,8 @@ QCoro::Task<json> McpClient::posli(Cil cil, qint64 id, QString method, json para
         json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method.toStdString()}, {"params", std::move(params)}}));
 
     std::optional<Relace> relace = ulozenaRelace(*stav, cil);
-    QCoro::Task<Odpoved> prvni = odesli(cil, telo, relace, stav);
-    Odpoved odpoved = co_await std::move(prvni);
+    QCoro::Task<Response> prvni = odesli(cil, telo, relace, stav);
+    Response odpoved = co_await std::move(prvni);
     if (odmitnutoBezRelace(odpoved, relace.has_value())) {
         // Another request may have opened a new session meanwhile; otherwise
         // open one. Either way the request is repeated once.
@@ -240,7 +240,7 @@ QCoro::Task<json> McpClient::posli(Cil cil, qint64 id, QString method, json para
             stav->relace.insert(cil.appID, otevrena);
             nova = std::move(otevrena);
         }
-        QCoro::Task<Odpoved> znovu = odesli(cil, telo, nova, stav);
+        QCoro::Task<Response> znovu = odesli(cil, telo, nova, stav);
         odpoved = co_await std::move(znovu);
     }
     co_return decodeResponse(odpoved);

@@ -50,7 +50,7 @@ public:
     void forget(const QString &appID);
 
     /// The reply's "result" object, or the error its status or body means.
-    [[nodiscard]] static nlohmann::json decodeResponse(const KeyedRequest::Odpoved &odpoved);
+    [[nodiscard]] static nlohmann::json decodeResponse(const KeyedRequest::Response &odpoved);
     /// The last "data:" line of an event stream, or the body unchanged when
     /// it is no event stream or has no such line.
     [[nodiscard]] static QByteArray parseEventStream(const QByteArray &body, const std::optional<QString> &contentType);
@@ -63,11 +63,11 @@ private:
     };
     struct Stav;
 
-    [[nodiscard]] static QCoro::Task<KeyedRequest::Odpoved> odesli(Cil cil, QByteArray telo, std::optional<Relace> relace,
+    [[nodiscard]] static QCoro::Task<KeyedRequest::Response> odesli(Cil cil, QByteArray telo, std::optional<Relace> relace,
                                                                       std::shared_ptr<Stav> stav);
     [[nodiscard]] static QCoro::Task<Relace> inicializuj(Cil cil, std::shared_ptr<Stav> stav);
     [[nodiscard]] static std::optional<Relace> ulozenaRelace(const Stav &stav, const Cil &cil);
-    [[nodiscard]] static bool odmitnutoBezRelace(const KeyedRequest::Odpoved &odpoved, bool poslanaRelace);
+    [[nodiscard]] static bool odmitnutoBezRelace(const KeyedRequest::Response &odpoved, bool poslanaRelace);
 
     // Shared with the requests in flight, which may outlive this object.
     const std::shared_ptr<Stav> m_stav;

@@ -99,30 +99,30 @@ QByteArray asText(icalcomponent *c)
     return vysledek;
 }
 
-void nastavText(icalcomponent *c, icalproperty_kind druh, const QString &hodnota)
+void nastavText(icalcomponent *c, icalproperty_kind kind, const QString &hodnota)
 {
-    icalproperty *p = icalcomponent_get_first_property(c, druh);
+    icalproperty *p = icalcomponent_get_first_property(c, kind);
     if (!p) {
-        p = icalproperty_new(druh);
+        p = icalproperty_new(kind);
         icalcomponent_add_property(c, p);
     }
     icalproperty_set_value(p, icalvalue_new_text(hodnota.toUtf8().constData()));
 }
 
-void odeberVlastnosti(icalcomponent *c, icalproperty_kind druh)
+void odeberVlastnosti(icalcomponent *c, icalproperty_kind kind)
 {
-    while (icalproperty *p = icalcomponent_get_first_property(c, druh)) {
+    while (icalproperty *p = icalcomponent_get_first_property(c, kind)) {
         icalcomponent_remove_property(c, p);
         icalproperty_free(p);
     }
 }
 
-void zapisCas(icalcomponent *c, icalproperty_kind druh, const icaltimetype &t, const QByteArray &tzid,
+void zapisCas(icalcomponent *c, icalproperty_kind kind, const icaltimetype &t, const QByteArray &tzid,
               bool pridat)
 {
-    icalproperty *p = pridat ? nullptr : icalcomponent_get_first_property(c, druh);
+    icalproperty *p = pridat ? nullptr : icalcomponent_get_first_property(c, kind);
     if (!p) {
-        p = icalproperty_new(druh);
+        p = icalproperty_new(kind);
         icalcomponent_add_property(c, p);
     }
     icaltimetype hodnota = t;
@@ -135,9 +135,9 @@ void zapisCas(icalcomponent *c, icalproperty_kind druh, const icaltimetype &t, c
         icalproperty_add_parameter(p, icalparameter_new_tzid(tzid.constData()));
 }
 
-QByteArray tzidVlastnosti(icalcomponent *c, icalproperty_kind druh)
+QByteArray tzidVlastnosti(icalcomponent *c, icalproperty_kind kind)
 {
-    icalproperty *p = icalcomponent_get_first_property(c, druh);
+    icalproperty *p = icalcomponent_get_first_property(c, kind);
     icalparameter *tzid = p ? icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER) : nullptr;
     return tzid ? QByteArray(icalparameter_get_tzid(tzid)) : QByteArray();
 }

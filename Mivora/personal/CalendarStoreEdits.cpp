@@ -125,9 +125,9 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
                 throw neniUdalost();
             novyPrepis.reset(icalcomponent_new_clone(cast.hlavni));
             cil = novyPrepis.get();
-            for (icalproperty_kind druh : {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY,
+            for (icalproperty_kind kind : {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY,
                                            ICAL_EXRULE_PROPERTY, ICAL_RECURRENCEID_PROPERTY})
-                odeberVlastnosti(cil, druh);
+                odeberVlastnosti(cil, kind);
             const QByteArray tzid = tzidVlastnosti(cast.hlavni, ICAL_DTSTART_PROPERTY);
             const icaltimetype zacatek = veForme(vyskyt->instant, series.zacatek, local, true);
             zapisCas(cil, ICAL_RECURRENCEID_PROPERTY, zacatek, tzid);

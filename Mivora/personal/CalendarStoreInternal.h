@@ -118,7 +118,7 @@ struct Vtodo {
 
 struct Soubor {
     qint64 mtime = 0;
-    qint64 velikost = -1;
+    qint64 size = -1;
     quint64 inode = 0;
     // Skipped as over its budget: it holds no items.
     bool overBudget = false;
@@ -187,28 +187,28 @@ std::vector<icalcomponent *> kalendare(icalcomponent *koren);
 QByteArray asText(icalcomponent *c);
 
 template<typename Funkce>
-void proKazdou(icalcomponent *kalendar, icalcomponent_kind druh, Funkce funkce)
+void proKazdou(icalcomponent *kalendar, icalcomponent_kind kind, Funkce funkce)
 {
-    if (icalcomponent_isa(kalendar) == druh) {
+    if (icalcomponent_isa(kalendar) == kind) {
         funkce(kalendar);
         return;
     }
     // Collected first: the callback may remove the component it is given.
     std::vector<icalcomponent *> deti;
-    for (icalcomponent *c = icalcomponent_get_first_component(kalendar, druh); c;
-         c = icalcomponent_get_next_component(kalendar, druh))
+    for (icalcomponent *c = icalcomponent_get_first_component(kalendar, kind); c;
+         c = icalcomponent_get_next_component(kalendar, kind))
         deti.push_back(c);
     for (icalcomponent *c : deti)
         funkce(c);
 }
 
-void nastavText(icalcomponent *c, icalproperty_kind druh, const QString &hodnota);
-void odeberVlastnosti(icalcomponent *c, icalproperty_kind druh);
+void nastavText(icalcomponent *c, icalproperty_kind kind, const QString &hodnota);
+void odeberVlastnosti(icalcomponent *c, icalproperty_kind kind);
 // Writes a time into the first property of its kind (or a new one when
 // `pridat`), with the TZID the pattern's property had.
-void zapisCas(icalcomponent *c, icalproperty_kind druh, const icaltimetype &t, const QByteArray &tzid,
+void zapisCas(icalcomponent *c, icalproperty_kind kind, const icaltimetype &t, const QByteArray &tzid,
               bool pridat = false);
-QByteArray tzidVlastnosti(icalcomponent *c, icalproperty_kind druh);
+QByteArray tzidVlastnosti(icalcomponent *c, icalproperty_kind kind);
 void oznacZmenu(icalcomponent *c);
 Component novyKalendar();
 QString novyUid();
@@ -237,12 +237,12 @@ QString skippedText(const Collection &collections, const QString &path);
 
 // ---- Files (CalendarStoreMemory.cpp) ----
 
-CalendarStore::Chyba chybaSouboru(const QString &druh, const Collection &collections, const QString &co,
+CalendarStore::Chyba chybaSouboru(const QString &kind, const Collection &collections, const QString &co,
                                     const QString &duvod);
-void overZapis(const Collection &collections, const QString &druh);
+void overZapis(const Collection &collections, const QString &kind);
 QString malym(QString veta);
 // Writes a new item file holding the calendar into the collection.
-void ulozNovy(const Collection &collections, icalcomponent *kalendar, const QString &druh);
+void ulozNovy(const Collection &collections, icalcomponent *kalendar, const QString &kind);
 
 } // namespace CalendarStoreInternal
 
@@ -286,7 +286,7 @@ struct CalendarStore::Memory {
                                                       int &zoneChanges);
     CalendarStoreInternal::Soubor rozeber(const QString &cesta, const struct stat &info);
     void takeItems(CalendarStoreInternal::Soubor &soubor, icalcomponent *koren, const QString &nazevSouboru);
-    const std::map<QString, CalendarStoreInternal::Soubor> &nacti(const Collection &collections, const QString &druh);
+    const std::map<QString, CalendarStoreInternal::Soubor> &nacti(const Collection &collections, const QString &kind);
     // In CalendarStore.cpp.
     std::optional<Match> findEvent(const std::vector<Collection> &collections, const QString &id);
     std::optional<Match> findInFile(const Collection &k, const QString &cesta, const CalendarStoreInternal::Soubor &soubor,
@@ -298,6 +298,6 @@ struct CalendarStore::Memory {
     // the collection is read-only. In CalendarStoreEdits.cpp.
     struct OpenEvent;
     OpenEvent otevriUdalost(const std::vector<Collection> &collections, const QString &id);
-    Document otevri(const Collection &collections, const QString &cesta, const QString &druh);
-    void uloz(const Collection &collections, const QString &cesta, Document &dokument, const QString &druh);
+    Document otevri(const Collection &collections, const QString &cesta, const QString &kind);
+    void uloz(const Collection &collections, const QString &cesta, Document &dokument, const QString &kind);
 };

@@ -14,18 +14,18 @@ namespace CalendarStoreInternal {
 const QString s_kalendar = QStringLiteral("Kalendář");
 const QString s_seznam = QStringLiteral("Seznam připomínek");
 
-CalendarStore::Chyba chybaSouboru(const QString &druh, const Collection &collections, const QString &co,
+CalendarStore::Chyba chybaSouboru(const QString &kind, const Collection &collections, const QString &co,
                                     const QString &duvod)
 {
     return {CalendarStore::Chyba::Case::file,
-            QStringLiteral("%1 „%2“ se nepodařilo %3: %4").arg(druh, collections.nazev, co, duvod)};
+            QStringLiteral("%1 „%2“ se nepodařilo %3: %4").arg(kind, collections.nazev, co, duvod)};
 }
 
-void overZapis(const Collection &collections, const QString &druh)
+void overZapis(const Collection &collections, const QString &kind)
 {
     if (!collections.writable)
         throw CalendarStore::Chyba(CalendarStore::Chyba::Case::file,
-                                     QStringLiteral("%1 „%2“ je jen pro čtení.").arg(druh, collections.nazev));
+                                     QStringLiteral("%1 „%2“ je jen pro čtení.").arg(kind, collections.nazev));
 }
 
 QString malym(QString veta)
@@ -35,10 +35,10 @@ QString malym(QString veta)
     return veta;
 }
 
-void ulozNovy(const Collection &collections, icalcomponent *kalendar, const QString &druh)
+void ulozNovy(const Collection &collections, icalcomponent *kalendar, const QString &kind)
 {
     if (auto chyba = Vdir::zapis(Vdir::novaCesta(collections, QStringLiteral(".ics")), vratNezname(asText(kalendar), {}, {})))
-        throw chybaSouboru(druh, collections, QStringLiteral("zapsat"), malym(*chyba));
+        throw chybaSouboru(kind, collections, QStringLiteral("zapsat"), malym(*chyba));
 }
 
 } // namespace CalendarStoreInternal
@@ -81,7 +81,7 @@ Soubor CalendarStore::Memory::rozeber(const QString &cesta, const struct stat &i
 {
     Soubor soubor;
     soubor.mtime = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    soubor.velikost = info.st_size;
+    soubor.size = info.st_size;
     soubor.inode = info.st_ino;
     if (info.st_size > s_nejvetsiSoubor) {
         qCWarning(lcKalendar) << "Skipping an oversized item" << cesta;
@@ -109,7 +109,7 @@ Soubor CalendarStore::Memory::rozeber(const QString &cesta, const struct stat &i
         qCWarning(lcKalendar) << "Skipping an item whose time zones expand too far" << cesta;
         Soubor preskoceny;
         preskoceny.mtime = soubor.mtime;
-        preskoceny.velikost = soubor.velikost;
+        preskoceny.size = soubor.size;
         preskoceny.inode = soubor.inode;
         preskoceny.overBudget = true;
         return preskoceny;
@@ -150,11 +150,11 @@ void CalendarStore::Memory::takeItems(Soubor &soubor, icalcomponent *koren, cons
     }
 }
 
-const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &collections, const QString &druh)
+const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &collections, const QString &kind)
 {
     const QByteArray slozka = QFile::encodeName(collections.cesta);
     if (!QFileInfo(collections.cesta).isDir() || ::access(slozka.constData(), R_OK | X_OK) != 0)
-        throw chybaSouboru(druh, collections, QStringLiteral("přečíst"), QStringLiteral("složka není dostupná."));
+        throw chybaSouboru(kind, collections, QStringLiteral("přečíst"), QStringLiteral("složka není dostupná."));
     std::map<QString, Soubor> &stare = slozky[collections.cesta];
     std::map<QString, Soubor> nove;
     for (const QString &cesta : Vdir::soubory(collections.cesta, QStringLiteral(".ics"))) {
@@ -162,7 +162,7 @@ const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &
         if (::stat(QFile::encodeName(cesta).constData(), &info) != 0)
             continue;
         const auto it = stare.find(cesta);
-        if (it != stare.end() && it->second.velikost == info.st_size && it->second.inode == info.st_ino
+        if (it != stare.end() && it->second.size == info.st_size && it->second.inode == info.st_ino
             && it->second.mtime == qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec) {
             nove.emplace(cesta, std::move(it->second));
             continue;
@@ -176,14 +176,14 @@ const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &
 }
 
 CalendarStore::Memory::Document CalendarStore::Memory::otevri(const Collection &collections, const QString &cesta,
-                                                                const QString &druh)
+                                                                const QString &kind)
 {
     QFile f(cesta);
     if (!f.open(QIODevice::ReadOnly) || f.size() > s_nejvetsiSoubor)
-        throw chybaSouboru(druh, collections, QStringLiteral("přečíst"), QStringLiteral("soubor nelze otevřít."));
+        throw chybaSouboru(kind, collections, QStringLiteral("přečíst"), QStringLiteral("soubor nelze otevřít."));
     const QByteArray obsah = f.readAll();
     const auto prilisSlozity = [&] {
-        return chybaSouboru(druh, collections, QStringLiteral("přečíst"), QStringLiteral("soubor je příliš složitý."));
+        return chybaSouboru(kind, collections, QStringLiteral("přečíst"), QStringLiteral("soubor je příliš složitý."));
     };
     if (!textWithinBudget(obsah))
         throw prilisSlozity();
@@ -193,7 +193,7 @@ CalendarStore::Memory::Document CalendarStore::Memory::otevri(const Collection &
     d.koren.reset(icalparser_parse_string(text.constData()));
     icalerror_clear_errno();
     if (!d.koren)
-        throw chybaSouboru(druh, collections, QStringLiteral("přečíst"), QStringLiteral("soubor je poškozený."));
+        throw chybaSouboru(kind, collections, QStringLiteral("přečíst"), QStringLiteral("soubor je poškozený."));
     const icalcomponent_kind druhKorene = icalcomponent_isa(d.koren.get());
     if (druhKorene != ICAL_VCALENDAR_COMPONENT && druhKorene != ICAL_XROOT_COMPONENT) {
         // A bare component is written back inside a calendar.
@@ -212,7 +212,7 @@ CalendarStore::Memory::Document CalendarStore::Memory::otevri(const Collection &
 }
 
 void CalendarStore::Memory::uloz(const Collection &collections, const QString &cesta, Document &dokument,
-                                  const QString &druh)
+                                  const QString &kind)
 {
     bool prazdny = true;
     for (icalcomponent *kalendar : kalendare(dokument.koren.get())) {
@@ -227,5 +227,5 @@ void CalendarStore::Memory::uloz(const Collection &collections, const QString &c
         chyba = Vdir::zapis(cesta, vratNezname(asText(dokument.koren.get()), dokument.marker, dokument.hidden));
     }
     if (chyba)
-        throw chybaSouboru(druh, collections, QStringLiteral("zapsat"), malym(*chyba));
+        throw chybaSouboru(kind, collections, QStringLiteral("zapsat"), malym(*chyba));
 }

@@ -46,8 +46,8 @@ QByteArray hodnota(const QByteArray &radek)
 
 bool neznamaKomponenta(const QByteArray &nazev)
 {
-    const icalcomponent_kind druh = icalcomponent_string_to_kind(nazev.constData());
-    return druh == ICAL_NO_COMPONENT || druh == ICAL_X_COMPONENT;
+    const icalcomponent_kind kind = icalcomponent_string_to_kind(nazev.constData());
+    return kind == ICAL_NO_COMPONENT || kind == ICAL_X_COMPONENT;
 }
 
 bool neznamaVlastnost(const QByteArray &nazev)

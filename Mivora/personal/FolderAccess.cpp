@@ -8,10 +8,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-FolderAccess::FolderAccess(std::shared_ptr<QSettings> settings, QString druh, QString vychoziSlozka,
+FolderAccess::FolderAccess(std::shared_ptr<QSettings> settings, QString kind, QString vychoziSlozka,
                                  QString nazevKolekce)
     : m_settings(std::move(settings))
-    , m_druh(std::move(druh))
+    , m_kind(std::move(kind))
     , m_vychoziSlozka(std::move(vychoziSlozka))
     , m_nazevKolekce(std::move(nazevKolekce))
 {
@@ -25,7 +25,7 @@ QString FolderAccess::defaultRoot() const
 
 QString FolderAccess::koren() const
 {
-    const QVariant ulozeno = m_settings->value(m_druh + QStringLiteral(".root"));
+    const QVariant ulozeno = m_settings->value(m_kind + QStringLiteral(".root"));
     const QString cesta = ulozeno.typeId() == QMetaType::QString ? ulozeno.toString().trimmed() : QString();
     // A relative path would depend on the folder the app was started from.
     if (cesta.isEmpty() || QDir::isRelativePath(cesta))
@@ -35,7 +35,7 @@ QString FolderAccess::koren() const
 
 bool FolderAccess::grantedByUser() const
 {
-    return SettingsValues::boolean(m_settings->value(m_druh + QStringLiteral(".accessGranted"))).value_or(false);
+    return SettingsValues::boolean(m_settings->value(m_kind + QStringLiteral(".accessGranted"))).value_or(false);
 }
 
 FolderAccess::Stav FolderAccess::precti() const
@@ -66,17 +66,17 @@ std::optional<QString> FolderAccess::grant(const QString &novyKoren)
     }
     if (!novyKoren.trimmed().isEmpty()) {
         if (cesta == defaultRoot())
-            m_settings->remove(m_druh + QStringLiteral(".root"));
+            m_settings->remove(m_kind + QStringLiteral(".root"));
         else
-            m_settings->setValue(m_druh + QStringLiteral(".root"), cesta);
+            m_settings->setValue(m_kind + QStringLiteral(".root"), cesta);
     }
-    m_settings->setValue(m_druh + QStringLiteral(".accessGranted"), true);
+    m_settings->setValue(m_kind + QStringLiteral(".accessGranted"), true);
     m_settings->sync();
     return std::nullopt;
 }
 
 void FolderAccess::revoke()
 {
-    m_settings->setValue(m_druh + QStringLiteral(".accessGranted"), false);
+    m_settings->setValue(m_kind + QStringLiteral(".accessGranted"), false);
     m_settings->sync();
 }

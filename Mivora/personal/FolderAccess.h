@@ -26,10 +26,10 @@ public:
         jenZapis = 4,
     };
 
-    /// `druh` is the settings prefix ("calendar", "reminders", "contacts"),
+    /// `kind` is the settings prefix ("calendar", "reminders", "contacts"),
     /// `vychoziSlozka` the folder name under $XDG_DATA_HOME/Mivora/ and
     /// `nazevKolekce` the title of the collection made in an empty root on grant.
-    FolderAccess(std::shared_ptr<QSettings> settings, QString druh, QString vychoziSlozka, QString nazevKolekce);
+    FolderAccess(std::shared_ptr<QSettings> settings, QString kind, QString vychoziSlozka, QString nazevKolekce);
 
     /// The root in use: the stored path, or the default one.
     [[nodiscard]] QString koren() const;
@@ -51,7 +51,7 @@ public:
 
 private:
     std::shared_ptr<QSettings> m_settings;
-    QString m_druh;
+    QString m_kind;
     QString m_vychoziSlozka;
     QString m_nazevKolekce;
 };

@@ -43,11 +43,11 @@ std::optional<QDateTime> internetDateTime(const QString &text, bool fractional)
     const QString zona = m.captured(fractional ? 8 : 7);
     int posun = 0;
     if (zona != QLatin1String("Z")) {
-        const int hodiny = zona.mid(1, 2).toInt();
+        const int clock = zona.mid(1, 2).toInt();
         const int minuty = zona.mid(4, 2).toInt();
-        if (hodiny > 23 || minuty > 59)
+        if (clock > 23 || minuty > 59)
             return std::nullopt;
-        posun = (hodiny * 3600 + minuty * 60) * (zona.startsWith(QLatin1Char('-')) ? -1 : 1);
+        posun = (clock * 3600 + minuty * 60) * (zona.startsWith(QLatin1Char('-')) ? -1 : 1);
     }
     const QDateTime vysledek(datum, cas, QTimeZone(posun));
     if (!vysledek.isValid())

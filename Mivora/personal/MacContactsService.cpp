@@ -32,7 +32,7 @@ constexpr std::size_t s_nejviceKaret = 1000;
 // file replaced by a rename within the same clock tick.
 struct Otisk {
     qint64 zmenenoNs = 0;
-    qint64 velikost = 0;
+    qint64 size = 0;
     quint64 inode = 0;
 
     bool operator==(const Otisk &) const = default;
@@ -138,7 +138,7 @@ QCoro::Task<json> MacContactsService::find(QString query, int limit)
     for (const Collection &kolekce : Vdir::kolekce(root())) {
         for (const QString &cesta : Vdir::soubory(kolekce.cesta, QStringLiteral(".vcf"))) {
             const std::optional<Otisk> otisk = otiskSouboru(cesta);
-            if (!otisk || otisk->velikost > s_nejvetsiSoubor)
+            if (!otisk || otisk->size > s_nejvetsiSoubor)
                 continue;
             Pamet::Soubor soubor;
             if (auto stary = m_pamet->soubory.find(cesta);

@@ -134,7 +134,7 @@ MivoraNote PoznamkyStore::vytvorit(const QString &nazev, const QString &obsah)
     const QString telo = obsah.trimmed();
     if (titulek.isEmpty() || telo.isEmpty())
         throw NoteError(NoteError::Kind::missingData);
-    const lintrel::Date ted = m_hodiny();
+    const lintrel::Date ted = m_clock();
     MivoraNote note{lintrel::Uuid::random(), firstGraphemes(titulek, s_delkaNazvu).toStdString(), telo.toStdString(),
                     ted, ted, 1, std::nullopt};
     m_vsechny.push_back(note);
@@ -188,7 +188,7 @@ MivoraNote PoznamkyStore::upravit(const QString &nazev, const std::optional<QStr
     const std::optional<QString> telo = novyObsah ? std::optional(novyObsah->trimmed()) : std::nullopt;
     if ((titulek && titulek->isEmpty()) || (telo && telo->isEmpty()))
         throw NoteError(NoteError::Kind::missingData);
-    const lintrel::Date ted = m_hodiny();
+    const lintrel::Date ted = m_clock();
     return zmenitAUlozit(kde, [&](MivoraNote &n) {
         if (titulek)
             n.title = firstGraphemes(*titulek, s_delkaNazvu).toStdString();
@@ -201,7 +201,7 @@ MivoraNote PoznamkyStore::upravit(const QString &nazev, const std::optional<QStr
 MivoraNote PoznamkyStore::smazat(const QString &nazev)
 {
     const auto kde = najdiPodleNazvu(nazev);
-    const lintrel::Date ted = m_hodiny();
+    const lintrel::Date ted = m_clock();
     return zmenitAUlozit(kde, [&](MivoraNote &n) {
         n.deletedAt = ted;
         n.updatedAt = ted;

@@ -47,7 +47,7 @@ public:
     /// Called after a change made by the tools was written; never for phone notes.
     void setPriZmene(std::function<void(const lintrel::MivoraNote &)> callback) { m_priZmene = std::move(callback); }
     /// The clock of new notes and changes; the wall clock unless set.
-    void setClock(std::function<lintrel::Date()> hodiny) { m_hodiny = std::move(hodiny); }
+    void setClock(std::function<lintrel::Date()> clock) { m_clock = std::move(clock); }
 
     /// Applies a note from the phone when it is new or newer (higher revision,
     /// or the same revision updated later). True when this note or a newer one
@@ -89,5 +89,5 @@ private:
     std::vector<lintrel::MivoraNote> m_notes;
     QString m_potiz;
     std::function<void(const lintrel::MivoraNote &)> m_priZmene;
-    std::function<lintrel::Date()> m_hodiny = [] { return lintrel::Date::now(); };
+    std::function<lintrel::Date()> m_clock = [] { return lintrel::Date::now(); };
 };

@@ -1,7 +1,7 @@
 #include "ToolGroup.h"
 
 QCoro::Task<> ToolGroup::runWithReply(std::string nazev, nlohmann::json argumenty, std::string requestID,
-                                               Odpoved odpoved)
+                                               Reply odpoved)
 {
     QCoro::Task<Vysledek> beh = proved(std::move(nazev), std::move(argumenty), std::move(requestID));
     Vysledek vysledek = co_await std::move(beh);

@@ -30,7 +30,7 @@ public:
     };
 
     /// The dispatcher's reply to one call: the ok flag and the result object.
-    using Odpoved = std::function<QCoro::Task<>(bool ok, nlohmann::json vysledek)>;
+    using Reply = std::function<QCoro::Task<>(bool ok, nlohmann::json vysledek)>;
 
     virtual ~ToolGroup() = default;
 
@@ -56,7 +56,7 @@ public:
     /// when they are done (the default); a tool that answers at once and
     /// goes on working afterwards (the coding agents) replies itself.
     [[nodiscard]] virtual QCoro::Task<> runWithReply(std::string nazev, nlohmann::json argumenty,
-                                                        std::string requestID, Odpoved odpoved);
+                                                        std::string requestID, Reply odpoved);
 
     /// Whether `seznam` holds an entry named `nazev`.
     [[nodiscard]] static bool obsahuje(const std::vector<lintrel::ToolDescriptor> &seznam, const std::string &nazev)

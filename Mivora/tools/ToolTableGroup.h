@@ -29,7 +29,7 @@ public:
     /// Runs one call and answers it through the reply itself: a tool that
     /// answers at once and goes on working afterwards.
     using ReplyingHandler = QCoro::Task<> (Group::*)(nlohmann::json argumenty, std::string requestID,
-                                                       Odpoved odpoved) const;
+                                                       Reply odpoved) const;
 
     /// Whether the phone's status report lists a tool. The phone reaches
     /// some integrations itself; the voice model and the dispatcher still
@@ -104,7 +104,7 @@ public:
     }
 
     [[nodiscard]] QCoro::Task<> runWithReply(std::string nazev, nlohmann::json argumenty, std::string requestID,
-                                                Odpoved odpoved) override
+                                                Reply odpoved) override
     {
         const Entry *e = entry(nazev);
         if (!e || !e->replyingHandler) {

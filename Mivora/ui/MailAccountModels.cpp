@@ -39,11 +39,11 @@ TestState stavOvereni(const std::optional<MacSMTPService::AccountState> &stav)
     if (!stav)
         return {};
     if (const auto *selhal = std::get_if<S::Failed>(&stav->value))
-        return {TestState::Druh::selhalo, selhal->text};
+        return {TestState::Kind::selhalo, selhal->text};
     if (std::holds_alternative<S::Testing>(stav->value))
-        return {TestState::Druh::testing, {}};
+        return {TestState::Kind::testing, {}};
     if (std::holds_alternative<S::Ready>(stav->value))
-        return {TestState::Druh::tested, {}};
+        return {TestState::Kind::tested, {}};
     return {};
 }
 
@@ -82,16 +82,16 @@ std::optional<MacSMTPService::AccountState> stavUctu(const MacSMTPService &sluzb
     return *it;
 }
 
-QString nazevStavu(TestState::Druh druh)
+QString nazevStavu(TestState::Kind kind)
 {
-    switch (druh) {
-    case TestState::Druh::testing:
+    switch (kind) {
+    case TestState::Kind::testing:
         return QStringLiteral("overuje");
-    case TestState::Druh::tested:
+    case TestState::Kind::tested:
         return QStringLiteral("overeno");
-    case TestState::Druh::selhalo:
+    case TestState::Kind::selhalo:
         return QStringLiteral("selhalo");
-    case TestState::Druh::idle:
+    case TestState::Kind::idle:
         break;
     }
     return {};
@@ -190,7 +190,7 @@ QVariantList SMTPSettingsModel::ucty() const
             {QStringLiteral("id"), ucet.id},
             {QStringLiteral("nazev"), ucet.shownName()},
             {QStringLiteral("adresa"), ucet.address},
-            {QStringLiteral("stav"), nazevStavu(stav.druh)},
+            {QStringLiteral("stav"), nazevStavu(stav.kind)},
             {QStringLiteral("chyba"), stav.text},
         });
     }
@@ -326,7 +326,7 @@ bool SMTPAccountEditorModel::canTest() const
 QString SMTPAccountEditorModel::testPotiz() const
 {
     const TestState stav = stavOvereni(stavUctu(m_sluzba, m_ucet.id));
-    return stav.druh == TestState::Druh::selhalo ? stav.text : QString();
+    return stav.kind == TestState::Kind::selhalo ? stav.text : QString();
 }
 
 void SMTPAccountEditorModel::setSavePotiz(QString chyba)

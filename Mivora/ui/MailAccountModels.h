@@ -56,8 +56,8 @@ MailAccountsContent obsahUctuPosty(const MailAccountsSnapshot &snimek);
 
 /// What a direct account's row shows of its last connection test.
 struct TestState {
-    enum class Druh { idle, testing, tested, selhalo };
-    Druh druh = Druh::idle;
+    enum class Kind { idle, testing, tested, selhalo };
+    Kind kind = Kind::idle;
     QString text; // the failure, as the service said it
     bool operator==(const TestState &) const = default;
 };

@@ -5,7 +5,7 @@
 #include <QTimeZone>
 
 using Stav = StavParovani;
-using Druh = PairingBlock::Druh;
+using Kind = PairingBlock::Kind;
 
 QDateTime naQDateTime(const lintrel::Date &datum)
 {
@@ -19,25 +19,25 @@ PairingBlock blokParovani(const Stav &stav, const std::optional<lintrel::PairedP
                    [&](const Stav::Necinne &) {
                        // While a pairing runs the stored phone is not shown.
                        if (protejsek) {
-                           blok.druh = Druh::paired;
+                           blok.kind = Kind::paired;
                            blok.zkraceneId = QString::fromStdString(protejsek->deviceID.zkracene());
                            blok.potvrzeno = naQDateTime(protejsek->potvrzeno);
                        } else {
-                           blok.druh = Druh::unpaired;
+                           blok.kind = Kind::unpaired;
                        }
                    },
-                   [&](const Stav::Zakladam &) { blok.druh = Druh::zakladam; },
+                   [&](const Stav::Zakladam &) { blok.kind = Kind::zakladam; },
                    [&](const Stav::CekamNaTelefon &c) {
-                       blok.druh = Druh::cekam;
+                       blok.kind = Kind::cekam;
                        blok.qr = c.qr;
                        blok.platiDo = naQDateTime(c.platiDo);
                    },
                    [&](const Stav::OverCislo &o) {
-                       blok.druh = Druh::verification;
+                       blok.kind = Kind::verification;
                        blok.cislo = o.cislo;
                    },
                    [&](const Stav::Chyba &c) {
-                       blok.druh = Druh::potiz;
+                       blok.kind = Kind::potiz;
                        blok.potiz = c.text;
                    },
                },

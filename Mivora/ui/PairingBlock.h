@@ -11,8 +11,8 @@
 /// Which block the pairing card shows and what goes into it, decided from the
 /// pairing state and the stored phone alone.
 struct PairingBlock {
-    enum class Druh { paired, unpaired, zakladam, cekam, verification, potiz };
-    Druh druh = Druh::unpaired;
+    enum class Kind { paired, unpaired, zakladam, cekam, verification, potiz };
+    Kind kind = Kind::unpaired;
     QString zkraceneId;  // paired: the phone's short id
     QDateTime potvrzeno; // paired
     QString qr;          // cekam: the text the QR code carries

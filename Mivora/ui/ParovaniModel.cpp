@@ -21,19 +21,19 @@ ParovaniModel::ParovaniModel(Companion &companion, QObject *parent)
 
 QString ParovaniModel::block() const
 {
-    using Druh = PairingBlock::Druh;
-    switch (m_block.druh) {
-    case Druh::paired:
+    using Kind = PairingBlock::Kind;
+    switch (m_block.kind) {
+    case Kind::paired:
         return QStringLiteral("sparovany");
-    case Druh::unpaired:
+    case Kind::unpaired:
         return QStringLiteral("nesparovany");
-    case Druh::zakladam:
+    case Kind::zakladam:
         return QStringLiteral("zakladam");
-    case Druh::cekam:
+    case Kind::cekam:
         return QStringLiteral("cekam");
-    case Druh::verification:
+    case Kind::verification:
         return QStringLiteral("overeni");
-    case Druh::potiz:
+    case Kind::potiz:
         return QStringLiteral("chyba");
     }
     return {};

@@ -81,26 +81,26 @@ PersonalDataAccess::PersonalDataAccess(MacCalendarService &kalendar, MacReminder
 
 PersonalDataAccess::~PersonalDataAccess() = default;
 
-const PersonalDataAccess::Sluzba *PersonalDataAccess::sluzba(const QString &druh) const
+const PersonalDataAccess::Sluzba *PersonalDataAccess::sluzba(const QString &kind) const
 {
-    if (druh == s_kalendar)
+    if (kind == s_kalendar)
         return m_sluzbaKalendare.get();
-    if (druh == s_pripominky)
+    if (kind == s_pripominky)
         return m_sluzbaPripominek.get();
-    if (druh == s_kontakty)
+    if (kind == s_kontakty)
         return m_sluzbaKontaktu.get();
     return nullptr;
 }
 
 QString PersonalDataAccess::defaultRoot() const
 {
-    const Sluzba *s = sluzba(m_druh);
+    const Sluzba *s = sluzba(m_kind);
     return s ? s->defaultRoot() : QString();
 }
 
 QString PersonalDataAccess::koren() const
 {
-    const Sluzba *s = sluzba(m_druh);
+    const Sluzba *s = sluzba(m_kind);
     return s ? s->koren() : QString();
 }
 
@@ -110,19 +110,19 @@ bool PersonalDataAccess::rootExists() const
     return !cesta.isEmpty() && QFileInfo(cesta).isDir();
 }
 
-void PersonalDataAccess::akce(const QString &druh)
+void PersonalDataAccess::akce(const QString &kind)
 {
-    startDetached(runAction(druh), "asking for access to personal data");
+    startDetached(runAction(kind), "asking for access to personal data");
 }
 
-QCoro::Task<> PersonalDataAccess::runAction(QString druh)
+QCoro::Task<> PersonalDataAccess::runAction(QString kind)
 {
-    const Sluzba *s = sluzba(druh);
+    const Sluzba *s = sluzba(kind);
     if (!s)
         co_return;
     QPointer<PersonalDataAccess> self(this);
     QPointer<MacCalendarService> kalendar = m_kalendar;
-    const bool jeKalendar = druh == s_kalendar;
+    const bool jeKalendar = kind == s_kalendar;
     if (jeKalendar && kalendar && kalendar->authorizationStatus() == FolderAccess::povoleno) {
         kalendar->reload();
         Q_EMIT otevritKalendare();
@@ -141,16 +141,16 @@ QCoro::Task<> PersonalDataAccess::runAction(QString druh)
         if (jeKalendar)
             Q_EMIT self->otevritKalendare();
         else
-            self->ukazPristup(druh);
+            self->ukazPristup(kind);
         co_return;
     }
     if (self)
-        self->ukazPristup(druh);
+        self->ukazPristup(kind);
 }
 
-void PersonalDataAccess::ukazPristup(const QString &druh)
+void PersonalDataAccess::ukazPristup(const QString &kind)
 {
-    m_druh = druh;
+    m_kind = kind;
     m_potiz.clear();
     Q_EMIT changed();
     Q_EMIT openAccess();
@@ -158,7 +158,7 @@ void PersonalDataAccess::ukazPristup(const QString &druh)
 
 bool PersonalDataAccess::grant(const QString &koren)
 {
-    const Sluzba *s = sluzba(m_druh);
+    const Sluzba *s = sluzba(m_kind);
     if (!s)
         return false;
     const std::optional<QString> potiz = s->grant(koren);
@@ -168,7 +168,7 @@ bool PersonalDataAccess::grant(const QString &koren)
         return false;
     Q_EMIT povoleno();
     // The grant read the calendars again already.
-    if (m_druh == s_kalendar && m_kalendar && m_kalendar->authorizationStatus() == FolderAccess::povoleno)
+    if (m_kind == s_kalendar && m_kalendar && m_kalendar->authorizationStatus() == FolderAccess::povoleno)
         Q_EMIT otevritKalendare();
     return true;
 }
@@ -190,7 +190,7 @@ bool PersonalDataAccess::pouzitSlozku(const QUrl &slozka)
 
 void PersonalDataAccess::otevritSlozku()
 {
-    if (const Sluzba *s = sluzba(m_druh))
+    if (const Sluzba *s = sluzba(m_kind))
         s->otevri();
 }
 
@@ -202,7 +202,7 @@ void PersonalDataAccess::obnov()
 
 bool PersonalDataAccess::accessGranted() const
 {
-    const Sluzba *s = sluzba(m_druh);
+    const Sluzba *s = sluzba(m_kind);
     return s && s->grantedByUser();
 }
 
@@ -211,15 +211,15 @@ QString PersonalDataAccess::geocoderURL() const
     return m_pripominky ? m_pripominky->geocoderURL() : QString();
 }
 
-void PersonalDataAccess::manageAccess(const QString &druh)
+void PersonalDataAccess::manageAccess(const QString &kind)
 {
-    if (sluzba(druh))
-        ukazPristup(druh);
+    if (sluzba(kind))
+        ukazPristup(kind);
 }
 
 void PersonalDataAccess::revokeAccess()
 {
-    const Sluzba *s = sluzba(m_druh);
+    const Sluzba *s = sluzba(m_kind);
     if (!s)
         return;
     s->revoke();

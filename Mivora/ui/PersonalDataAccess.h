@@ -26,7 +26,7 @@ class PersonalDataAccess : public QObject
 {
     Q_OBJECT
     /// The kind the access sheet is about; empty before it first opens.
-    Q_PROPERTY(QString druh READ druh NOTIFY changed)
+    Q_PROPERTY(QString kind READ kind NOTIFY changed)
     Q_PROPERTY(QString defaultRoot READ defaultRoot NOTIFY changed)
     Q_PROPERTY(QString koren READ koren NOTIFY changed)
     Q_PROPERTY(bool rootExists READ rootExists NOTIFY changed)
@@ -44,7 +44,7 @@ public:
                        QObject *parent = nullptr);
     ~PersonalDataAccess() override;
 
-    [[nodiscard]] QString druh() const { return m_druh; }
+    [[nodiscard]] QString kind() const { return m_kind; }
     [[nodiscard]] QString defaultRoot() const;
     [[nodiscard]] QString koren() const;
     [[nodiscard]] bool rootExists() const;
@@ -57,8 +57,8 @@ public:
     /// each asks the service, and without access opens the access sheet.
     /// After a calendar grant the selection sheet opens. The task is not
     /// tied to the window: what it changes lands in the services.
-    Q_INVOKABLE void akce(const QString &druh);
-    [[nodiscard]] QCoro::Task<> runAction(QString druh);
+    Q_INVOKABLE void akce(const QString &kind);
+    [[nodiscard]] QCoro::Task<> runAction(QString kind);
 
     /// The access sheet's grants: the default folder, or a chosen one.
     /// False, with the reason in `potiz`, when the service refused.
@@ -66,7 +66,7 @@ public:
     Q_INVOKABLE bool pouzitSlozku(const QUrl &slozka);
     /// Opens the access sheet of a kind whatever its state (the rows'
     /// "Spravovat" and the calendar selection's way to its folder).
-    Q_INVOKABLE void manageAccess(const QString &druh);
+    Q_INVOKABLE void manageAccess(const QString &kind);
     /// Takes the kind's grant back; the files stay and the sheet stays open
     /// to grant it again.
     Q_INVOKABLE void revokeAccess();
@@ -87,15 +87,15 @@ Q_SIGNALS:
 
 private:
     struct Sluzba;
-    [[nodiscard]] const Sluzba *sluzba(const QString &druh) const;
+    [[nodiscard]] const Sluzba *sluzba(const QString &kind) const;
     bool grant(const QString &koren);
-    void ukazPristup(const QString &druh);
+    void ukazPristup(const QString &kind);
 
     QPointer<MacCalendarService> m_kalendar;
     QPointer<MacRemindersService> m_pripominky;
     std::unique_ptr<Sluzba> m_sluzbaKalendare;
     std::unique_ptr<Sluzba> m_sluzbaPripominek;
     std::unique_ptr<Sluzba> m_sluzbaKontaktu;
-    QString m_druh;
+    QString m_kind;
     QString m_potiz;
 };

@@ -97,8 +97,8 @@ QString relativniCas(const QDateTime &kdy, const QDateTime &ted, const QString &
     if (!kdy.isValid() || !ted.isValid() || sekundy < 60)
         return prave(jazyk);
     const qint64 minuty = sekundy / 60;
-    const qint64 hodiny = minuty / 60;
-    const qint64 dny = hodiny / 24;
+    const qint64 clock = minuty / 60;
+    const qint64 dny = clock / 24;
     Jednotka jednotka = Jednotka::minuta;
     qint64 pocet = minuty;
     if (dny >= 365) {
@@ -110,9 +110,9 @@ QString relativniCas(const QDateTime &kdy, const QDateTime &ted, const QString &
     } else if (dny >= 1) {
         jednotka = Jednotka::den;
         pocet = dny;
-    } else if (hodiny >= 1) {
+    } else if (clock >= 1) {
         jednotka = Jednotka::hodina;
-        pocet = hodiny;
+        pocet = clock;
     }
     if (jazyk == QLatin1String("en"))
         return anglicky(jednotka, pocet);

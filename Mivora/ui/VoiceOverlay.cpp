@@ -19,7 +19,7 @@
 Q_LOGGING_CATEGORY(lcOverlay, "mivora.overlay")
 
 std::optional<QPoint> umisteniOverlaye(const std::vector<OverlayScreen> &obrazovky, QPoint ukazatel,
-                                       QSize velikost)
+                                       QSize size)
 {
     if (obrazovky.empty())
         return std::nullopt;
@@ -33,8 +33,8 @@ std::optional<QPoint> umisteniOverlaye(const std::vector<OverlayScreen> &obrazov
     const QRect &plocha = cil->dostupna;
     // QRect's right() and bottom() are one pixel inside the area; the edges
     // lie at x + width and y + height.
-    const int x = plocha.x() + plocha.width() / 2 - velikost.width() / 2;
-    const int y = plocha.y() + plocha.height() - VoiceOverlayController::s_fromBottom - velikost.height();
+    const int x = plocha.x() + plocha.width() / 2 - size.width() / 2;
+    const int y = plocha.y() + plocha.height() - VoiceOverlayController::s_fromBottom - size.height();
     return QPoint(x, y);
 }
 
@@ -109,10 +109,10 @@ void VoiceOverlayController::vytvorPanel()
     panel->setFormat(format);
     panel->setColor(Qt::transparent);
     panel->setTitle(QStringLiteral("Mivora"));
-    const QSize velikost(s_side, s_side);
-    panel->setMinimumSize(velikost);
-    panel->setMaximumSize(velikost);
-    panel->resize(velikost);
+    const QSize size(s_side, s_side);
+    panel->setMinimumSize(size);
+    panel->setMaximumSize(size);
+    panel->resize(size);
     panel->setResizeMode(QQuickView::SizeRootObjectToView);
 
     QQmlContext *kontext = panel->rootContext();

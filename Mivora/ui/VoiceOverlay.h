@@ -32,7 +32,7 @@ struct OverlayScreen
 /// the first in the list), 42 points above that area's bottom edge. None
 /// when there is no screen at all, so the panel stays where it is.
 std::optional<QPoint> umisteniOverlaye(const std::vector<OverlayScreen> &obrazovky, QPoint ukazatel,
-                                       QSize velikost);
+                                       QSize size);
 
 /// The small floating panel of a spoken conversation: the dial, one status
 /// line, a microphone button and an end button. It floats above other

@@ -6,10 +6,10 @@
 
 namespace {
 
-using Odpoved = OneShot<std::optional<QStringList>>;
+using Reply = OneShot<std::optional<QStringList>>;
 
 // Made outside the coroutine: the closure holds the shot by value.
-std::function<void(std::optional<QStringList>)> odpovidac(Odpoved odpoved)
+std::function<void(std::optional<QStringList>)> odpovidac(Reply odpoved)
 {
     return [odpoved](std::optional<QStringList> slozky) { odpoved.resolve(std::move(slozky)); };
 }
@@ -25,7 +25,7 @@ QCoro::Task<std::optional<QStringList>> WindowFolderPicker::pick(QString tlacitk
                                                                  std::optional<QString> pocatecniSlozka)
 {
     zruseno();
-    const Odpoved odpoved;
+    const Reply odpoved;
     m_odpovez = odpovidac(odpoved);
     Q_EMIT otevrit(tlacitko, zprava, pocatecniSlozka ? QUrl::fromLocalFile(*pocatecniSlozka) : home());
     std::optional<QStringList> vysledek = co_await odpoved.wait();

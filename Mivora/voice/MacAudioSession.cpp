@@ -16,9 +16,9 @@ using Format = AudioDevices::Format;
 
 constexpr Format s_wireFormat{MacAudioSession::wireRate, 1, Format::Vzorek::int16};
 
-QString textChyby(MacAudioError::Case pripad)
+QString textChyby(MacAudioError::Case errorCase)
 {
-    switch (pripad) {
+    switch (errorCase) {
     case MacAudioError::Case::microphoneDenied:
         return QStringLiteral("Mivora nemá povolený mikrofon. Povol ho v nastavení zvuku nebo soukromí systému.");
     case MacAudioError::Case::microphoneUnavailable:
@@ -29,9 +29,9 @@ QString textChyby(MacAudioError::Case pripad)
 
 } // namespace
 
-MacAudioError::MacAudioError(Case pripad)
-    : m_pripad(pripad)
-    , m_text(textChyby(pripad))
+MacAudioError::MacAudioError(Case errorCase)
+    : m_errorCase(errorCase)
+    , m_text(textChyby(errorCase))
     , m_utf8(m_text.toStdString())
 {
 }

@@ -17,14 +17,14 @@ class MacAudioError : public std::exception, public lintrel::UserFacingError
 {
 public:
     enum class Case { microphoneDenied, microphoneUnavailable };
-    explicit MacAudioError(Case pripad);
-    [[nodiscard]] Case pripad() const { return m_pripad; }
+    explicit MacAudioError(Case errorCase);
+    [[nodiscard]] Case errorCase() const { return m_errorCase; }
     /// The localised text.
     [[nodiscard]] const QString &text() const { return m_text; }
     [[nodiscard]] const char *what() const noexcept override { return m_utf8.c_str(); }
 
 private:
-    Case m_pripad;
+    Case m_errorCase;
     QString m_text;
     std::string m_utf8;
 };

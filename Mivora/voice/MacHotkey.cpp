@@ -138,10 +138,10 @@ std::optional<MacHotkey> MacHotkey::zJson(const QByteArray &data)
         || !modifiers->is_number_unsigned())
         return std::nullopt;
     MacHotkey zkratka;
-    const std::string &druh = kind->get_ref<const std::string &>();
-    if (druh == "function")
+    const std::string &kind = kind->get_ref<const std::string &>();
+    if (kind == "function")
         zkratka.kind = Kind::function;
-    else if (druh == "key")
+    else if (kind == "key")
         zkratka.kind = Kind::key;
     else
         return std::nullopt;

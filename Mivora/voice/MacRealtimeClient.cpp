@@ -548,9 +548,9 @@ QCoro::Task<QString> MacRealtimeClient::fetchClientSecret(QString apiKey, QStrin
     nastaveni.totalLimit = s_casovyLimit;
     nastaveni.dalsiCA = m_dalsiCA;
 
-    QCoro::Task<KeyedRequest::Odpoved> beh = KeyedRequest::posli(
+    QCoro::Task<KeyedRequest::Response> beh = KeyedRequest::posli(
         std::move(pozadavek), QByteArray::fromStdString(lintrel::dumpJson(telo)), std::move(nastaveni));
-    const KeyedRequest::Odpoved odpoved = co_await std::move(beh);
+    const KeyedRequest::Response odpoved = co_await std::move(beh);
 
     if (odpoved.status <= 0)
         throw MacRealtimeError(QStringLiteral("OpenAI nevrátilo platnou odpověď."));

@@ -147,12 +147,12 @@ public:
         bool otevreno = false;
         bool odmitnuto = false;
         naVlakne([&] {
-            zavri();
+            close();
             otevreno = otevri(vstup, *formatVstupu, vystup, *formatVystupu, snimkuNaBlok, std::move(prijem));
             // A microphone that exists but whose stream the server would not open was refused.
             odmitnuto = !otevreno && m_stav.zdroj != nullptr && m_stav.zdroj->error() == QAudio::OpenError;
             if (!otevreno)
-                zavri();
+                close();
         });
         if (!otevreno)
             throw MacAudioError(odmitnuto ? MacAudioError::Case::microphoneDenied
@@ -166,7 +166,7 @@ public:
         std::deque<Prehravani> zahozene;
         naVlakne([&] {
             zahozene.swap(m_stav.fronta);
-            zavri();
+            close();
         });
         for (const Prehravani &p : zahozene)
             if (p.dohrano)
@@ -248,7 +248,7 @@ private:
         return true;
     }
 
-    void zavri()
+    void close()
     {
         Vlakno &s = m_stav;
         if (s.zdroj != nullptr) {

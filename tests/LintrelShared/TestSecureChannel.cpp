@@ -88,7 +88,7 @@ std::string describe(const Outcome &outcome)
     if (std::holds_alternative<Bytes>(outcome))
         return "opened";
     if (const auto *chyba = std::get_if<SecureChannel::Chyba>(&outcome))
-        return "Chyba " + std::to_string(static_cast<int>(chyba->pripad())) + " " + chyba->text();
+        return "Chyba " + std::to_string(static_cast<int>(chyba->errorCase())) + " " + chyba->text();
     return "CryptoError " + std::to_string(static_cast<int>(std::get<CryptoError>(outcome).kind()));
 }
 
@@ -303,7 +303,7 @@ TEST(SecureChannel, RefusesToSealPastTheLargestCounter)
         (void)s.sealFromMac();
         FAIL() << "sealed past the largest counter";
     } catch (const SecureChannel::Chyba &e) {
-        EXPECT_EQ(e.pripad(), SecureChannel::Chyba::Case::exhausted);
+        EXPECT_EQ(e.errorCase(), SecureChannel::Chyba::Case::exhausted);
     }
     EXPECT_EQ(s.mac->odchoziPocitadlo(), largest);
     EXPECT_THROW(s.mac->advanceOutgoingCounter(5), std::invalid_argument);

@@ -65,9 +65,9 @@ TEST(RelayLinkAdresa, SocketAddressFollowsTheRelayAddress)
         {"http://127.0.0.1:8787", "ws://127.0.0.1:8787/v1/ws?v=1.4"},
         {"ftp://relay.example.org/x/", "ws://relay.example.org/x/v1/ws?v=1.4"},
     };
-    for (const auto &pripad : pripady)
-        EXPECT_EQ(RelayLink::socketAddress(QUrl(QString::fromUtf8(pripad.relay))).toString(), QString::fromUtf8(pripad.socket))
-            << pripad.relay;
+    for (const auto &errorCase : pripady)
+        EXPECT_EQ(RelayLink::socketAddress(QUrl(QString::fromUtf8(errorCase.relay))).toString(), QString::fromUtf8(errorCase.socket))
+            << errorCase.relay;
 }
 
 TEST(RelayLinkLog, FramesAreLoggedWithoutKeysSignaturesOrBytes)
@@ -292,8 +292,8 @@ TEST_F(RelayLinkTest, ReasonsForALostConnectionAreOurOwnTexts)
         {QAbstractSocket::ProxyConnectionRefusedError, "Spojení přes proxy selhalo."},
         {QAbstractSocket::UnknownSocketError, "Spojení s relayem selhalo."},
     };
-    for (const auto &pripad : pripady)
-        EXPECT_EQ(RelaySocket::popisChyby(pripad.chyba), QString::fromUtf8(pripad.text)) << pripad.text;
+    for (const auto &errorCase : pripady)
+        EXPECT_EQ(RelaySocket::popisChyby(errorCase.chyba), QString::fromUtf8(errorCase.text)) << errorCase.text;
 }
 
 TEST_F(RelayLinkTest, OversizedMessageDropsTheConnection)

@@ -63,8 +63,8 @@ TEST_F(RelayParovaniTest, PairingGivesBothSidesTheSameRecordsAndCode)
     ASSERT_TRUE(udalosti.nextMatching(
         [](const RelayLinkEvent &u) { return std::holds_alternative<RelayLinkEvent::Prihlaseno>(u.hodnota); }));
 
-    SecureLinkNastaveni nastaveni;
-    nastaveni.casovani = RelayFixtures::fastTimings();
+    SecureLinkSettings nastaveni;
+    nastaveni.timing = RelayFixtures::fastTimings();
     SimulatedPhone phone(nastaveni);
     const std::string kodTelefonu = QCoro::waitFor(phone.pair(bundle.qrText(), 5000ms));
 
@@ -104,16 +104,16 @@ TEST_F(RelayParovaniTest, RefusalsCarryTheRelaysReasonOrTheStatus)
         {404, R"({"other":1})", 404, QStringLiteral("Relay odmítl požadavek (404).")},
         {200, QByteArray(2 * 1024 * 1024, ' '), 200, QStringLiteral("Odpověď relaye je příliš velká.")},
     };
-    for (const auto &pripad : pripady) {
-        relay.failNextHttp(pripad.status, pripad.telo);
+    for (const auto &errorCase : pripady) {
+        relay.failNextHttp(errorCase.status, errorCase.telo);
         const auto chyba = chybaZ([&] { return RelayParovani::zaloz(relay.address(), mac.podpisovy(), DeviceRole::mac); });
         try {
             std::rethrow_exception(chyba);
         } catch (const RelayChyba &e) {
-            EXPECT_EQ(e.kod(), pripad.kod);
-            EXPECT_EQ(e.zprava(), pripad.zprava);
+            EXPECT_EQ(e.kod(), errorCase.kod);
+            EXPECT_EQ(e.zprava(), errorCase.zprava);
         } catch (...) {
-            ADD_FAILURE() << "not a RelayChyba for status " << pripad.status;
+            ADD_FAILURE() << "not a RelayChyba for status " << errorCase.status;
         }
     }
 

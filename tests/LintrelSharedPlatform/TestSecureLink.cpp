@@ -29,10 +29,10 @@ bool je(const S &u)
     return std::holds_alternative<T>(u.hodnota);
 }
 
-bool jeStav(const S &u, auto pripad)
+bool jeStav(const S &u, auto errorCase)
 {
     const auto *stav = std::get_if<S::Stav>(&u.hodnota);
-    return stav && std::holds_alternative<decltype(pripad)>(stav->stav.value);
+    return stav && std::holds_alternative<decltype(errorCase)>(stav->stav.value);
 }
 
 [[nodiscard]] QCoro::Task<> posliDo(PeerLink *link, MacPayload payload, std::string requestID, std::exception_ptr *chyba)
@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(relay.listen());
-        nastaveni.casovani = RelayFixtures::fastTimings();
+        nastaveni.timing = RelayFixtures::fastTimings();
         phone = std::make_unique<SimulatedPhone>(nastaveni);
         pair = RelayFixtures::createPair(relay, mac, phone->identity());
         phone->setMac(RelayFixtures::peer(relay, pair, mac, DeviceRole::mac));
@@ -91,7 +91,7 @@ protected:
 
     TestRelay relay;
     DeviceIdentity mac;
-    SecureLinkNastaveni nastaveni;
+    SecureLinkSettings nastaveni;
     std::unique_ptr<SimulatedPhone> phone;
     PairID pair;
     std::unique_ptr<SecureLink> link;
@@ -282,7 +282,7 @@ TEST_F(SecureLinkTest, StaleIntroductionIsIgnored)
 {
     // The Mac's clock runs two minutes ahead: the phone's introduction is
     // past its window when it arrives and must not make a channel.
-    nastaveni.hodiny = [] { return Date::now() + 120.0; };
+    nastaveni.clock = [] { return Date::now() + 120.0; };
     udalosti.reset();
     link = std::make_unique<SecureLink>(mac, RelayFixtures::peer(relay, pair, phone->identity(), DeviceRole::phone),
                                         DeviceRole::mac, nastaveni);

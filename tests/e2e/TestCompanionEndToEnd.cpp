@@ -105,7 +105,7 @@ QCoro::Task<> SdileneUloziste::odmitni()
 }
 
 template<class T>
-const T *pripad(const Companion::StavParovani &stav)
+const T *errorCase(const Companion::StavParovani &stav)
 {
     return std::get_if<T>(&stav.hodnota);
 }
@@ -167,8 +167,8 @@ protected:
     {
         m_companion->zacniParovani();
         EXPECT_TRUE(waitUntil(
-            [&] { return pripad<Companion::StavParovani::CekamNaTelefon>(m_companion->parovani()) != nullptr; }));
-        const auto *cekam = pripad<Companion::StavParovani::CekamNaTelefon>(m_companion->parovani());
+            [&] { return errorCase<Companion::StavParovani::CekamNaTelefon>(m_companion->parovani()) != nullptr; }));
+        const auto *cekam = errorCase<Companion::StavParovani::CekamNaTelefon>(m_companion->parovani());
         return cekam ? cekam->qr.toStdString() : std::string();
     }
 
@@ -177,7 +177,7 @@ protected:
     {
         const std::string kodTelefonu = mivoratest::run(telefon.pair(text, s_limit));
         EXPECT_TRUE(waitUntil(
-            [&] { return pripad<Companion::StavParovani::OverCislo>(m_companion->parovani()) != nullptr; }));
+            [&] { return errorCase<Companion::StavParovani::OverCislo>(m_companion->parovani()) != nullptr; }));
         return kodTelefonu;
     }
 
@@ -186,7 +186,7 @@ protected:
     {
         m_telefon = std::make_unique<SimulatedPhone>(m_env.environment().spojeni);
         const std::string kod = naskenuj(*m_telefon, qr());
-        const auto *overCislo = pripad<Companion::StavParovani::OverCislo>(m_companion->parovani());
+        const auto *overCislo = errorCase<Companion::StavParovani::OverCislo>(m_companion->parovani());
         ASSERT_NE(overCislo, nullptr);
         ASSERT_EQ(overCislo->cislo.toStdString(), kod);
         QCoro::waitFor(m_companion->potvrdCislo());
@@ -272,8 +272,8 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
 
         // Still locked: the attempt says so again and makes nothing.
         companion->zacniParovani();
-        ASSERT_TRUE(waitUntil([&] { return pripad<Companion::StavParovani::Chyba>(companion->parovani()); }));
-        EXPECT_EQ(pripad<Companion::StavParovani::Chyba>(companion->parovani())->text, zamceno);
+        ASSERT_TRUE(waitUntil([&] { return errorCase<Companion::StavParovani::Chyba>(companion->parovani()); }));
+        EXPECT_EQ(errorCase<Companion::StavParovani::Chyba>(companion->parovani())->text, zamceno);
         EXPECT_EQ(klicenka.m_saves, 0);
 
         // Unlocked: the stored identity is used, and a paired phone is
@@ -286,7 +286,7 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
             EXPECT_TRUE(companion->paired());
         } else {
             ASSERT_TRUE(waitUntil(
-                [&] { return pripad<Companion::StavParovani::CekamNaTelefon>(companion->parovani()) != nullptr; }));
+                [&] { return errorCase<Companion::StavParovani::CekamNaTelefon>(companion->parovani()) != nullptr; }));
             EXPECT_TRUE(jeStav<MacAvailability::Nesparovano>(*companion));
         }
         ASSERT_TRUE(companion->identita().has_value());
@@ -418,10 +418,10 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
          MacPayload{MacPayload::SummaryUpdate{{Uuid::random(), "Velký", dlouhy, ted, ted - 60, ted, {}, 1}}},
          [&] { return m_companion->souhrny().potiz(); }, [&] { return m_companion->souhrny().summaries().size(); }},
     };
-    for (const Pripad &pripad : pripady) {
-        SCOPED_TRACE(pripad.nazev);
-        QCoro::waitFor(m_telefon->send(pripad.mala, "mala"));
-        ASSERT_TRUE(pripad.nazev == std::string("note") ? dalsi<MacPayload::NoteAck>().has_value()
+    for (const Pripad &errorCase : pripady) {
+        SCOPED_TRACE(errorCase.nazev);
+        QCoro::waitFor(m_telefon->send(errorCase.mala, "mala"));
+        ASSERT_TRUE(errorCase.nazev == std::string("note") ? dalsi<MacPayload::NoteAck>().has_value()
                                                          : dalsi<MacPayload::SummaryAck>().has_value());
         std::map<QString, QByteArray> predtim;
         for (const QString &jmeno : QDir(m_env.environment().slozkaDat).entryList(QDir::Files)) {
@@ -434,7 +434,7 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
         {
             FileSizeLimit limit(4000);
             ASSERT_TRUE(limit.isActive());
-            QCoro::waitFor(m_telefon->send(pripad.velka, "velka"));
+            QCoro::waitFor(m_telefon->send(errorCase.velka, "velka"));
             // Payloads are handled in order: once the status call is
             // answered, the update has been handled too.
             const std::string stav = m_telefon->sendToolCall("mac.status", "{}");
@@ -446,8 +446,8 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
             }
         }
         EXPECT_FALSE(potvrzeno);
-        EXPECT_EQ(pripad.count(), 1u);
-        EXPECT_TRUE(pripad.problem().contains(qt_error_string(EFBIG))) << pripad.problem().toStdString();
+        EXPECT_EQ(errorCase.count(), 1u);
+        EXPECT_TRUE(errorCase.problem().contains(qt_error_string(EFBIG))) << errorCase.problem().toStdString();
         for (const auto &[jmeno, obsah] : predtim) {
             QFile soubor(QDir(m_env.environment().slozkaDat).filePath(jmeno));
             ASSERT_TRUE(soubor.open(QIODevice::ReadOnly));
@@ -515,7 +515,7 @@ TEST_F(CompanionEndToEnd, DifferentIntroductionWhileTheCodeIsShownEndsThePairing
     const DeviceIdentity vetrelec;
     m_relay.deliver(macID(), predstaveni(vetrelec, pair, macID()));
     ASSERT_TRUE(waitUntil(
-        [&] { return pripad<Companion::StavParovani::Chyba>(m_companion->parovani()) != nullptr; }));
+        [&] { return errorCase<Companion::StavParovani::Chyba>(m_companion->parovani()) != nullptr; }));
     EXPECT_EQ(zmeny, 1);
     EXPECT_FALSE(m_companion->rozdelany().has_value());
 
@@ -533,7 +533,7 @@ TEST_F(CompanionEndToEnd, TheCodeIsShownOnlyOnceThePairingLinkIsLoggedIn)
 {
     std::optional<bool> prihlasenPriZobrazeni;
     QObject::connect(m_companion.get(), &Companion::parovaniChanged, [&] {
-        if (!prihlasenPriZobrazeni && pripad<Companion::StavParovani::CekamNaTelefon>(m_companion->parovani()))
+        if (!prihlasenPriZobrazeni && errorCase<Companion::StavParovani::CekamNaTelefon>(m_companion->parovani()))
             prihlasenPriZobrazeni = m_relay.isOnline(macID());
     });
     ASSERT_FALSE(qr().empty());
@@ -553,12 +553,12 @@ TEST(CompanionPairing, APairingLinkThatCannotLogInEndsInTheFailureText)
     QCoro::waitFor(companion.spust());
     bool kodZobrazen = false;
     QObject::connect(&companion, &Companion::parovaniChanged, [&] {
-        kodZobrazen = kodZobrazen || pripad<Companion::StavParovani::CekamNaTelefon>(companion.parovani());
+        kodZobrazen = kodZobrazen || errorCase<Companion::StavParovani::CekamNaTelefon>(companion.parovani());
     });
     companion.zacniParovani();
     ASSERT_TRUE(waitUntil(
-        [&] { return pripad<Companion::StavParovani::Chyba>(companion.parovani()) != nullptr; }));
-    EXPECT_EQ(pripad<Companion::StavParovani::Chyba>(companion.parovani())->text, QStringLiteral("Relay neodpověděl."));
+        [&] { return errorCase<Companion::StavParovani::Chyba>(companion.parovani()) != nullptr; }));
+    EXPECT_EQ(errorCase<Companion::StavParovani::Chyba>(companion.parovani())->text, QStringLiteral("Relay neodpověděl."));
     EXPECT_FALSE(kodZobrazen);
 }
 
@@ -585,8 +585,8 @@ TEST_F(CompanionEndToEnd, EveryRefusedIntroductionAndAFailedSaveEndInTheirText)
         ASSERT_FALSE(qr().empty());
         m_relay.deliver(macID(), p.ramec(*m_relay.lastPair()));
         ASSERT_TRUE(waitUntil(
-            [&] { return pripad<Companion::StavParovani::Chyba>(m_companion->parovani()) != nullptr; }));
-        const QString text = pripad<Companion::StavParovani::Chyba>(m_companion->parovani())->text;
+            [&] { return errorCase<Companion::StavParovani::Chyba>(m_companion->parovani()) != nullptr; }));
+        const QString text = errorCase<Companion::StavParovani::Chyba>(m_companion->parovani())->text;
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(p.zacatekTextu))) << text.toStdString();
         EXPECT_FALSE(m_companion->rozdelany().has_value());
     }
@@ -595,10 +595,10 @@ TEST_F(CompanionEndToEnd, EveryRefusedIntroductionAndAFailedSaveEndInTheirText)
     ASSERT_FALSE(qr().empty());
     m_relay.deliver(macID(), predstaveni(telefon, *m_relay.lastPair(), macID()));
     ASSERT_TRUE(waitUntil(
-        [&] { return pripad<Companion::StavParovani::OverCislo>(m_companion->parovani()) != nullptr; }));
+        [&] { return errorCase<Companion::StavParovani::OverCislo>(m_companion->parovani()) != nullptr; }));
     *m_odmitatUlozeni = true;
     QCoro::waitFor(m_companion->potvrdCislo());
-    const auto *chyba = pripad<Companion::StavParovani::Chyba>(m_companion->parovani());
+    const auto *chyba = errorCase<Companion::StavParovani::Chyba>(m_companion->parovani());
     ASSERT_NE(chyba, nullptr);
     EXPECT_EQ(chyba->text, QStringLiteral("Párování se nepodařilo uložit: Klíčenka je zamčená."));
     EXPECT_FALSE(m_companion->protejsek().has_value());

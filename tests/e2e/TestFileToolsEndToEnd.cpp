@@ -26,7 +26,7 @@ namespace {
 
 constexpr auto s_limit = 20000ms;
 
-struct Odpoved {
+struct Response {
     bool ok = false;
     json vysledek;
     int count = 0; // how many results came under this request id
@@ -73,20 +73,20 @@ protected:
     // Sends every call at once, then a status call as a marker: calls are
     // handled one at a time, so any second answer to an earlier call would
     // arrive before the marker's.
-    std::map<std::string, Odpoved> zavolej(const std::vector<std::pair<std::string, std::string>> &volani,
+    std::map<std::string, Response> zavolej(const std::vector<std::pair<std::string, std::string>> &volani,
                                            std::vector<std::string> &ids)
     {
         for (const auto &[nazev, argumenty] : volani)
             ids.push_back(m_telefon->sendToolCall(nazev, argumenty));
         const std::string marker = m_telefon->sendToolCall("mac.status", "{}");
-        std::map<std::string, Odpoved> odpovedi;
+        std::map<std::string, Response> odpovedi;
         while (auto prijato = mivoratest::run(m_telefon->next(s_limit))) {
             const auto *vysledek = std::get_if<MacPayload::ToolResult>(&prijato->payload.value);
             if (!vysledek)
                 continue; // status reports and the like
             if (prijato->requestID == marker)
                 break;
-            Odpoved &odpoved = odpovedi[prijato->requestID];
+            Response &odpoved = odpovedi[prijato->requestID];
             odpoved.ok = vysledek->ok;
             odpoved.vysledek = parseJson(vysledek->json);
             ++odpoved.count;

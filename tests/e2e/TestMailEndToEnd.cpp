@@ -137,8 +137,8 @@ TEST(MailEndToEnd, LinkLossEndsAPhoneSendWaitingForApproval)
         {"the Mac's relay connection drops", [](TestRelay &r, const DeviceID &mac, const DeviceID &) { r.drop(mac); }},
         {"the phone goes away", [](TestRelay &r, const DeviceID &, const DeviceID &telefon) { r.drop(telefon); }},
     };
-    for (const Pripad &pripad : pripady) {
-        SCOPED_TRACE(pripad.nazev);
+    for (const Pripad &errorCase : pripady) {
+        SCOPED_TRACE(errorCase.nazev);
         // Stands in for the mail server: a send would connect here.
         QTcpServer server;
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
@@ -167,7 +167,7 @@ TEST(MailEndToEnd, LinkLossEndsAPhoneSendWaitingForApproval)
         ASSERT_TRUE(waitUntil([&] { return companion->schvalovani().ceka(); }));
         EXPECT_EQ(companion->schvalovani().nadpis(), QStringLiteral("Odeslat mail"));
 
-        pripad.ztrata(relay, companion->identita()->deviceID(), telefon.deviceID());
+        errorCase.ztrata(relay, companion->identita()->deviceID(), telefon.deviceID());
         EXPECT_TRUE(waitUntil([&] { return !companion->schvalovani().ceka(); }))
             << "the window no longer offers the send";
         companion->schvalovani().rozhodnout(true);

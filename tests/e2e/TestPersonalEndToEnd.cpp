@@ -164,8 +164,8 @@ TEST_F(PersonalEndToEnd, StatusAnswersWhileHostileCalendarFilesAreRead)
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_FALSE(m_companion->calendar().grantAccess(m_calendars).has_value());
 
-    QElapsedTimer hodiny;
-    hodiny.start();
+    QElapsedTimer clock;
+    clock.start();
     const std::string vypis =
         m_phone.sendToolCall("mac.calendar.list", json{{"from", "2025-03-01"}, {"to", "2025-03-31"}}.dump());
     const std::string stav = m_phone.sendToolCall("mac.status", "{}");
@@ -179,7 +179,7 @@ TEST_F(PersonalEndToEnd, StatusAnswersWhileHostileCalendarFilesAreRead)
             continue;
         if (zprava->requestID == stav) {
             EXPECT_TRUE(v->ok);
-            stavZa = hodiny.elapsed();
+            stavZa = clock.elapsed();
         } else if (zprava->requestID == vypis) {
             EXPECT_TRUE(v->ok);
             udalosti = parseJson(v->json);

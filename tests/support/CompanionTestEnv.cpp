@@ -44,9 +44,9 @@ Companion::Prostredi CompanionTestEnv::environment() const
     p.bdelost.autostartSoubor = m_slozka.filePath(QStringLiteral("autostart/mivora.desktop"));
     p.bdelost.zdrojeNapajeni = m_slozka.filePath(QStringLiteral("power_supply"));
     RelayLinkTiming rychle;
-    rychle.odstup = {0ms, 20ms, 20ms, 20ms, 20ms, 20ms, 20ms};
+    rychle.backoff = {0ms, 20ms, 20ms, 20ms, 20ms, 20ms, 20ms};
     rychle.prihlaseniLimit = 5000ms;
-    p.spojeni.casovani = rychle;
+    p.spojeni.timing = rychle;
     p.parovani = rychle;
     // Never the machine's microphone, speakers or keyboard grabs.
     p.zvuk = [] { return std::make_unique<FakeAudioDevices>(); };

@@ -116,10 +116,10 @@ void FakeMcpServer::prijmi(QTcpSocket *socket)
 void FakeMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
 {
     while (spojeni->socket) {
-        const qsizetype konecHlavicky = spojeni->buffer.indexOf("\r\n\r\n");
-        if (konecHlavicky < 0)
+        const qsizetype headerEnd = spojeni->buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
             return;
-        const QList<QByteArray> radky = spojeni->buffer.left(konecHlavicky).split('\n');
+        const QList<QByteArray> radky = spojeni->buffer.left(headerEnd).split('\n');
         Request pozadavek;
         const QList<QByteArray> prvni = radky.front().trimmed().split(' ');
         if (prvni.size() >= 2) {
@@ -137,19 +137,19 @@ void FakeMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
             if (nazev.compare("content-length", Qt::CaseInsensitive) == 0)
                 delka = hodnota.toLongLong();
         }
-        if (spojeni->buffer.size() < konecHlavicky + 4 + delka)
+        if (spojeni->buffer.size() < headerEnd + 4 + delka)
             return;
-        pozadavek.body = spojeni->buffer.mid(konecHlavicky + 4, delka);
-        spojeni->buffer.remove(0, konecHlavicky + 4 + delka);
+        pozadavek.body = spojeni->buffer.mid(headerEnd + 4, delka);
+        spojeni->buffer.remove(0, headerEnd + 4 + delka);
         pozadavek.message = json::parse(pozadavek.body.toStdString(), nullptr, false);
         if (pozadavek.message.is_discarded())
             pozadavek.message = nullptr;
         m_pozadavky.push_back(pozadavek);
 
-        QElapsedTimer hodiny;
-        hodiny.start();
+        QElapsedTimer clock;
+        clock.start();
         const Response odpoved = odpovez(pozadavek);
-        m_casy.push_back(hodiny.nsecsElapsed() / 1000);
+        m_casy.push_back(clock.nsecsElapsed() / 1000);
         if (odpoved.silent)
             continue;
         QByteArray data = "HTTP/1.1 " + QByteArray::number(odpoved.status) + ' ' + duvod(odpoved.status) + "\r\n";

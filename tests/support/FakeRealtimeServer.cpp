@@ -102,11 +102,11 @@ void FakeRealtimeServer::zpracuj(QTcpSocket *socket)
 {
     // Peeked, not read: an upgrade must reach the WebSocket side whole.
     const QByteArray prijato = socket->peek(socket->bytesAvailable());
-    const qsizetype konecHlavicky = prijato.indexOf("\r\n\r\n");
-    if (konecHlavicky < 0)
+    const qsizetype headerEnd = prijato.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
         return;
-    const QList<QByteArray> radky = prijato.left(konecHlavicky).split('\n');
-    QList<std::pair<QByteArray, QByteArray>> hlavicky;
+    const QList<QByteArray> radky = prijato.left(headerEnd).split('\n');
+    QList<std::pair<QByteArray, QByteArray>> headers;
     qsizetype delka = 0;
     bool upgrade = false;
     for (qsizetype i = 1; i < radky.size(); ++i) {
@@ -115,7 +115,7 @@ void FakeRealtimeServer::zpracuj(QTcpSocket *socket)
             continue;
         const QByteArray nazev = radky[i].left(dvojtecka).trimmed();
         const QByteArray hodnota = radky[i].mid(dvojtecka + 1).trimmed();
-        hlavicky.push_back({nazev, hodnota});
+        headers.push_back({nazev, hodnota});
         if (nazev.compare("content-length", Qt::CaseInsensitive) == 0)
             delka = hodnota.toLongLong();
         if (nazev.compare("upgrade", Qt::CaseInsensitive) == 0 && hodnota.compare("websocket", Qt::CaseInsensitive) == 0)
@@ -127,21 +127,21 @@ void FakeRealtimeServer::zpracuj(QTcpSocket *socket)
         Q_EMIT socket->readyRead();
         return;
     }
-    if (prijato.size() < konecHlavicky + 4 + delka)
+    if (prijato.size() < headerEnd + 4 + delka)
         return;
-    socket->read(konecHlavicky + 4 + delka);
+    socket->read(headerEnd + 4 + delka);
 
     SecretRequest zaznam;
     const QList<QByteArray> prvni = radky.front().trimmed().split(' ');
     const QByteArray metoda = prvni.value(0);
     zaznam.path = QUrl(QString::fromUtf8(prvni.value(1))).path();
-    for (const auto &[nazev, hodnota] : hlavicky) {
+    for (const auto &[nazev, hodnota] : headers) {
         if (nazev.compare("Authorization", Qt::CaseInsensitive) == 0)
             zaznam.authorization = hodnota;
         else if (nazev.compare("Content-Type", Qt::CaseInsensitive) == 0)
             zaznam.contentType = hodnota;
     }
-    zaznam.body = prijato.mid(konecHlavicky + 4, delka);
+    zaznam.body = prijato.mid(headerEnd + 4, delka);
     zaznam.json = json::parse(zaznam.body.constData(), zaznam.body.constData() + zaznam.body.size(), nullptr, false);
     if (zaznam.json.is_discarded())
         zaznam.json = nullptr;

@@ -13,12 +13,12 @@ namespace RelayFixtures {
 
 RelayLinkTiming fastTimings()
 {
-    RelayLinkTiming casovani;
-    casovani.odstup = {0ms, 10ms, 20ms, 50ms, 100ms, 200ms, 300ms};
-    casovani.pingKazdych = 50ms;
-    casovani.pongLimit = 100ms;
-    casovani.prihlaseniLimit = 1000ms;
-    return casovani;
+    RelayLinkTiming timing;
+    timing.backoff = {0ms, 10ms, 20ms, 50ms, 100ms, 200ms, 300ms};
+    timing.pingEvery = 50ms;
+    timing.pongLimit = 100ms;
+    timing.prihlaseniLimit = 1000ms;
+    return timing;
 }
 
 PairID createPair(TestRelay &relay, const DeviceIdentity &mac, const DeviceIdentity &phone)

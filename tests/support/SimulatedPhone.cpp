@@ -17,7 +17,7 @@
 
 using namespace lintrel;
 
-SimulatedPhone::SimulatedPhone(SecureLinkNastaveni nastaveni, QObject *parent)
+SimulatedPhone::SimulatedPhone(SecureLinkSettings nastaveni, QObject *parent)
     : QObject(parent)
     , m_nastaveni(std::move(nastaveni))
 {
@@ -37,7 +37,7 @@ QCoro::Task<std::string> SimulatedPhone::pair(std::string qrText, std::chrono::m
 
     // The pairing introduction goes out once this device is logged in to the
     // new pair; the Mac listens on its own pairing link.
-    m_pairingLink = std::make_unique<RelayLink>(relay, m_identity, pairID, m_nastaveni.casovani);
+    m_pairingLink = std::make_unique<RelayLink>(relay, m_identity, pairID, m_nastaveni.timing);
     RelayLink *link = m_pairingLink.get();
     link->spust();
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -65,7 +65,7 @@ void TestRelay::sendRaw(const DeviceID &device, const QByteArray &frame, bool bi
 {
     if (auto *session = sessionOf(device)) {
         if (binary)
-            session->socket->posliBinarni(frame);
+            session->socket->sendBinary(frame);
         else
             session->socket->sendText(frame);
     }
@@ -195,8 +195,8 @@ QCoro::Task<> TestRelay::echo(std::shared_ptr<RelaySocket> socket)
     while (auto frame = co_await socket->prijmi()) {
         if (!self)
             co_return;
-        if (frame->binarni)
-            socket->posliBinarni(frame->data);
+        if (frame->binary)
+            socket->sendBinary(frame->data);
         else
             socket->sendText(frame->data);
     }
@@ -205,17 +205,17 @@ QCoro::Task<> TestRelay::echo(std::shared_ptr<RelaySocket> socket)
 QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
 {
     QPointer self(this);
-    const QUrl url = socket->adresaPozadavku();
+    const QUrl url = socket->requestUrl();
     if (url.path() == QLatin1String("/echo")) {
         co_await echo(socket);
         co_return;
     }
     auto refuse = [&socket](RelayFailure code, std::string detail) {
         socket->sendText(RelayLink::zakoduj(RelayMessage{RelayMessage::Failure{code, std::move(detail)}}));
-        socket->zavri(QWebSocketProtocol::CloseCodePolicyViolated);
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
     };
     if (url.path() != QLatin1String("/v1/ws")) {
-        socket->zavri(QWebSocketProtocol::CloseCodePolicyViolated);
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
         co_return;
     }
     const std::string version = QUrlQuery(url).queryItemValue(QStringLiteral("v")).toStdString();
@@ -247,7 +247,7 @@ QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
         co_return;
     std::optional<RelayMessage::Authenticate> login;
     try {
-        const RelayMessage message = RelayLink::dekoduj(answer->data);
+        const RelayMessage message = RelayLink::decode(answer->data);
         if (const auto *authenticate = std::get_if<RelayMessage::Authenticate>(&message.value))
             login = *authenticate;
     } catch (const std::exception &) {
@@ -260,7 +260,7 @@ QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
     if (!m_loginAnswers.empty()) {
         socket->sendText(m_loginAnswers.front());
         m_loginAnswers.pop_front();
-        socket->zavri(QWebSocketProtocol::CloseCodePolicyViolated);
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
         co_return;
     }
     if (const auto failure = checkLogin(*login, nonce)) {
@@ -302,7 +302,7 @@ QCoro::Task<> TestRelay::serve(std::shared_ptr<RelaySocket> socket)
             auto route = m_envelopeHook ? std::nullopt : routeOf(frame->data);
             std::optional<Envelope> envelope;
             if (!route) {
-                const RelayMessage message = RelayLink::dekoduj(frame->data);
+                const RelayMessage message = RelayLink::decode(frame->data);
                 if (const auto *forwarded = std::get_if<RelayMessage::Forward>(&message.value)) {
                     envelope = forwarded->envelope;
                     route = std::pair(envelope->pair.rawValue, envelope->from.rawValue);

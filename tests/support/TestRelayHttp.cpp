@@ -17,16 +17,16 @@ using namespace lintrel;
 
 namespace {
 
-constexpr qsizetype s_maxHlavicka = 64 * 1024;
+constexpr qsizetype s_maxHeader = 64 * 1024;
 
-struct Hlavicka {
+struct Header {
     QByteArray method;
     QByteArray path;
     bool upgrade = false;
     qsizetype contentLength = 0;
 };
 
-std::optional<Hlavicka> precti(const QByteArray &head)
+std::optional<Header> precti(const QByteArray &head)
 {
     const QList<QByteArray> lines = head.split('\n');
     if (lines.isEmpty())
@@ -34,7 +34,7 @@ std::optional<Hlavicka> precti(const QByteArray &head)
     const QList<QByteArray> request = lines.front().trimmed().split(' ');
     if (request.size() < 3)
         return std::nullopt;
-    Hlavicka out{request[0], request[1]};
+    Header out{request[0], request[1]};
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const auto colon = line.indexOf(':');
@@ -89,10 +89,10 @@ void TestRelay::acceptTcp()
 
 void TestRelay::routeTcp(QTcpSocket *socket)
 {
-    const QByteArray peeked = socket->peek(s_maxHlavicka + 4);
+    const QByteArray peeked = socket->peek(s_maxHeader + 4);
     const auto end = peeked.indexOf("\r\n\r\n");
     if (end < 0) {
-        if (peeked.size() > s_maxHlavicka)
+        if (peeked.size() > s_maxHeader)
             socket->abort();
         return; // the head is not complete yet
     }
@@ -109,7 +109,7 @@ void TestRelay::routeTcp(QTcpSocket *socket)
         return;
     }
     HttpAnswer answer;
-    if (head->contentLength < 0 || head->contentLength > RelayParovani::s_maxOdpoved) {
+    if (head->contentLength < 0 || head->contentLength > RelayParovani::s_maxResponse) {
         answer = {413, reason("Požadavek je příliš velký.")};
     } else {
         if (socket->bytesAvailable() < end + 4 + head->contentLength)
@@ -225,7 +225,7 @@ TestRelay::HttpAnswer TestRelay::revoke(const QByteArray &request)
         if (auto *session = sessionOf(target)) {
             session->socket->sendText(RelayLink::zakoduj(
                 RelayMessage{RelayMessage::Failure{RelayFailure::revoked, "Zařízení bylo odvoláno."}}));
-            session->socket->zavri(QWebSocketProtocol::CloseCodePolicyViolated);
+            session->socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
         }
         return {204, {}};
     } catch (const std::exception &) {

@@ -228,17 +228,17 @@ std::optional<Confinement> Confinement::prepare(const QList<Permit> &povoleni, Q
         attr.handledAccessFs |= s_fsTruncate;
     if (abi >= 5)
         attr.handledAccessFs |= s_fsIoctlDev;
-    size_t velikost = sizeof(quint64);
+    size_t size = sizeof(quint64);
     if (abi >= 4) {
         attr.handledAccessNet = s_netBindTcp | s_netConnectTcp; // no rule: no TCP at all
-        velikost = 2 * sizeof(quint64);
+        size = 2 * sizeof(quint64);
     }
     if (abi >= 6) {
         attr.scoped = s_scopeAbstractUnix | s_scopeSignal;
-        velikost = sizeof(RulesetAttr);
+        size = sizeof(RulesetAttr);
     }
     auto ruleset = std::make_shared<Ruleset>();
-    ruleset->fd = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attr, velikost, 0));
+    ruleset->fd = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attr, size, 0));
     if (ruleset->fd < 0) {
         if (chyba)
             *chyba = QString::fromLocal8Bit(std::strerror(errno));
@@ -266,13 +266,13 @@ std::optional<Confinement> Confinement::prepareNetwork()
         return std::nullopt;
     RulesetAttr attr{};
     attr.handledAccessNet = s_netBindTcp | s_netConnectTcp;
-    size_t velikost = 2 * sizeof(quint64);
+    size_t size = 2 * sizeof(quint64);
     if (abi >= 6) {
         attr.scoped = s_scopeAbstractUnix | s_scopeSignal;
-        velikost = sizeof(RulesetAttr);
+        size = sizeof(RulesetAttr);
     }
     auto ruleset = std::make_shared<Ruleset>();
-    ruleset->fd = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attr, velikost, 0));
+    ruleset->fd = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attr, size, 0));
     if (ruleset->fd < 0)
         return std::nullopt;
     return Confinement(ruleset);

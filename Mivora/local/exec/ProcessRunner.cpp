@@ -33,9 +33,9 @@ namespace {
 
 } // namespace
 
-ProcessRunner::Hodiny &ProcessRunner::Hodiny::real()
+ProcessRunner::Clock &ProcessRunner::Clock::real()
 {
-    class Skutecne final : public Hodiny
+    class Skutecne final : public Clock
     {
     public:
         void after(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> akce) override
@@ -48,13 +48,13 @@ ProcessRunner::Hodiny &ProcessRunner::Hodiny::real()
 }
 
 ProcessRunner::ProcessRunner(QObject *parent)
-    : ProcessRunner(Hodiny::real(), parent)
+    : ProcessRunner(Clock::real(), parent)
 {
 }
 
-ProcessRunner::ProcessRunner(Hodiny &hodiny, QObject *parent)
+ProcessRunner::ProcessRunner(Clock &clock, QObject *parent)
     : QObject(parent)
-    , m_hodiny(hodiny)
+    , m_clock(clock)
 {
 }
 
@@ -72,7 +72,7 @@ void ProcessRunner::naplanujZabiti(qint64 pid, quint64 beh)
 {
     // zrus may come from any thread; the timer lives on the runner's thread.
     QMetaObject::invokeMethod(this, [this, pid, beh] {
-        m_hodiny.after(s_killDelay, this, [this, pid, beh] {
+        m_clock.after(s_killDelay, this, [this, pid, beh] {
             QMutexLocker lock(&m_zamek);
             if (m_pid != pid || m_beh != beh)
                 return; // ended meanwhile

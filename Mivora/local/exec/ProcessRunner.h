@@ -40,19 +40,19 @@ public:
 
     /// Where the delay before SIGKILL is measured; tests pass their own so
     /// they need not wait for it in real time.
-    class Hodiny
+    class Clock
     {
     public:
-        virtual ~Hodiny() = default;
+        virtual ~Clock() = default;
         /// Calls `akce` on `kontext`'s thread once `prodleva` has passed;
         /// never once `kontext` is gone.
         virtual void after(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> akce) = 0;
         /// The monotonic clock of the event loop.
-        static Hodiny &real();
+        static Clock &real();
     };
 
     explicit ProcessRunner(QObject *parent = nullptr);
-    explicit ProcessRunner(Hodiny &hodiny, QObject *parent = nullptr);
+    explicit ProcessRunner(Clock &clock, QObject *parent = nullptr);
     ~ProcessRunner() override;
 
     /// Runs `binary` (an absolute path, no PATH lookup) with `args` and the
@@ -77,7 +77,7 @@ private:
     static void posliSkupine(qint64 pid, int signal);
     void naplanujZabiti(qint64 pid, quint64 beh);
 
-    Hodiny &m_hodiny;
+    Clock &m_clock;
     QMutex m_zamek; // guards the five fields below
     qint64 m_pid = 0; // process group of the running child, 0 when none
     quint64 m_beh = 0; // counts launches, so a late SIGKILL never hits a later run

@@ -88,8 +88,8 @@ bool mohloBySeSpustit(const QString &cesta, const QString &asNamed, const Slozky
 
 } // namespace
 
-SouboryBridge::Chyba::Chyba(Druh druh, QString text, int limitKB)
-    : m_druh(druh)
+SouboryBridge::Chyba::Chyba(Kind kind, QString text, int limitKB)
+    : m_kind(kind)
     , m_text(std::move(text))
     , m_limitKB(limitKB)
 {
@@ -98,19 +98,19 @@ SouboryBridge::Chyba::Chyba(Druh druh, QString text, int limitKB)
 
 QString SouboryBridge::Chyba::popis() const
 {
-    switch (m_druh) {
-    case Druh::mimoPovolene:
+    switch (m_kind) {
+    case Kind::mimoPovolene:
         return QStringLiteral("Cesta ") + m_text + QStringLiteral(" leží mimo povolené složky. Nesahám na ni.");
-    case Druh::zakazanaCesta:
+    case Kind::zakazanaCesta:
         return QStringLiteral("Na ") + m_text + QStringLiteral(" nesahám za žádných okolností — jsou to přihlašovací údaje.");
-    case Druh::neniSoubor:
+    case Kind::neniSoubor:
         return m_text + QStringLiteral(" není soubor.");
-    case Druh::prilisVelky:
+    case Kind::prilisVelky:
         return QStringLiteral("Soubor ") + m_text + QStringLiteral(" má přes ") + QString::number(m_limitKB)
             + QStringLiteral(" kB. Na čtení hlasem je to moc; řekni, co v něm hledat.");
-    case Druh::uzExistuje:
+    case Kind::uzExistuje:
         return QStringLiteral("Soubor ") + m_text + QStringLiteral(" už existuje. Přepsání musíš potvrdit — to zatím neumím.");
-    case Druh::selhalo:
+    case Kind::selhalo:
         return m_text;
     }
     return m_text;

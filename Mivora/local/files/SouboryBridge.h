@@ -22,23 +22,23 @@ public:
     class Chyba : public std::exception, public lintrel::UserFacingError
     {
     public:
-        enum class Druh { mimoPovolene, zakazanaCesta, neniSoubor, prilisVelky, uzExistuje, selhalo };
+        enum class Kind { mimoPovolene, zakazanaCesta, neniSoubor, prilisVelky, uzExistuje, selhalo };
 
-        Chyba(Druh druh, QString text, int limitKB = 0);
-        Druh druh() const { return m_druh; }
+        Chyba(Kind kind, QString text, int limitKB = 0);
+        Kind kind() const { return m_kind; }
         QString text() const { return m_text; } // the case's payload
         QString popis() const;                 // the complete Czech description
         const char *what() const noexcept override { return m_utf8.constData(); }
 
-        static Chyba mimoPovolene(const QString &nazev) { return {Druh::mimoPovolene, nazev}; }
-        static Chyba zakazanaCesta(const QString &fragment) { return {Druh::zakazanaCesta, fragment}; }
-        static Chyba neniSoubor(const QString &nazev) { return {Druh::neniSoubor, nazev}; }
-        static Chyba prilisVelky(const QString &nazev, int kb) { return {Druh::prilisVelky, nazev, kb}; }
-        static Chyba uzExistuje(const QString &nazev) { return {Druh::uzExistuje, nazev}; }
-        static Chyba selhalo(const QString &zprava) { return {Druh::selhalo, zprava}; }
+        static Chyba mimoPovolene(const QString &nazev) { return {Kind::mimoPovolene, nazev}; }
+        static Chyba zakazanaCesta(const QString &fragment) { return {Kind::zakazanaCesta, fragment}; }
+        static Chyba neniSoubor(const QString &nazev) { return {Kind::neniSoubor, nazev}; }
+        static Chyba prilisVelky(const QString &nazev, int kb) { return {Kind::prilisVelky, nazev, kb}; }
+        static Chyba uzExistuje(const QString &nazev) { return {Kind::uzExistuje, nazev}; }
+        static Chyba selhalo(const QString &zprava) { return {Kind::selhalo, zprava}; }
 
     private:
-        Druh m_druh;
+        Kind m_kind;
         QString m_text;
         int m_limitKB;
         QByteArray m_utf8;

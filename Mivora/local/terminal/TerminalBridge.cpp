@@ -334,8 +334,8 @@ Priprava prepare(bool sandbox, const QString &bwrap, const QStringList &povolene
 
 } // namespace
 
-TerminalBridge::Chyba::Chyba(Druh druh, QString text)
-    : m_druh(druh)
+TerminalBridge::Chyba::Chyba(Kind kind, QString text)
+    : m_kind(kind)
     , m_text(std::move(text))
 {
     m_utf8 = popis().toUtf8();
@@ -343,16 +343,16 @@ TerminalBridge::Chyba::Chyba(Druh druh, QString text)
 
 QString TerminalBridge::Chyba::popis() const
 {
-    switch (m_druh) {
-    case Druh::zakazanyProgram:
+    switch (m_kind) {
+    case Kind::zakazanyProgram:
         return QStringLiteral("Program ") + m_text + QStringLiteral(" spustit neumím. Povolené jsou jen ty, které nic nemění.");
-    case Druh::vyzadujePotvrzeni:
+    case Kind::vyzadujePotvrzeni:
         return m_text + QStringLiteral(" vyžaduje tvoje potvrzení. Schvalování zatím neumím — udělej to na Macu sám.");
-    case Druh::mimoPovolene:
+    case Kind::mimoPovolene:
         return QStringLiteral("Pracovní složka ") + m_text + QStringLiteral(" není mezi povolenými.");
-    case Druh::podezreleArgumenty:
+    case Kind::podezreleArgumenty:
         return QStringLiteral("Ten příkaz nespustím: ") + m_text;
-    case Druh::unchecked:
+    case Kind::unchecked:
         return QStringLiteral("Složku ") + m_text + QStringLiteral(" nejde celou prověřit, proto v ní příkaz nespustím.");
     }
     return m_text;
@@ -400,7 +400,7 @@ QString TerminalBridge::check(const QString &jmeno, const QStringList &argumenty
                                      const std::optional<QString> &slozka, const Slozky &slozky, bool sandbox,
                                      const QHash<QString, QString> &dalsiProgramy)
 {
-    using D = Chyba::Druh;
+    using D = Chyba::Kind;
     const bool dalsi = dalsiProgramy.contains(jmeno);
     if (!(povoleneProgramy().contains(jmeno) || dalsi) || (!sandbox && (interprety().contains(jmeno) || dalsi)))
         throw Chyba(D::zakazanyProgram, jmeno);
@@ -537,7 +537,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
         jmena.append(jmeno);
         const auto nalezeny = co_await shell->findExecutable(jmena);
         if (!nalezeny)
-            throw Chyba(Chyba::Druh::zakazanyProgram, jmeno);
+            throw Chyba(Chyba::Kind::zakazanyProgram, jmeno);
         cesta = nalezeny->cesta;
     }
     ShellEnvironment *shell = prostredi.shell ? prostredi.shell : &ShellEnvironment::shared();
@@ -561,7 +561,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     Priprava priprava = co_await std::move(pripravy);
     if (!priprava.unchecked.isEmpty()) {
         Cgroup::cleanUp(std::move(priprava.skupina));
-        throw Chyba(Chyba::Druh::unchecked, priprava.unchecked);
+        throw Chyba(Chyba::Kind::unchecked, priprava.unchecked);
     }
     // With neither bubblewrap nor Landlock nothing hides the credential
     // stores from a command that walks folders.

@@ -32,15 +32,15 @@ public:
     class Chyba : public std::exception, public lintrel::UserFacingError
     {
     public:
-        enum class Druh { zakazanyProgram, vyzadujePotvrzeni, mimoPovolene, podezreleArgumenty, unchecked };
-        Chyba(Druh druh, QString text);
-        Druh druh() const { return m_druh; }
+        enum class Kind { zakazanyProgram, vyzadujePotvrzeni, mimoPovolene, podezreleArgumenty, unchecked };
+        Chyba(Kind kind, QString text);
+        Kind kind() const { return m_kind; }
         QString text() const { return m_text; }
         QString popis() const;
         const char *what() const noexcept override { return m_utf8.constData(); }
 
     private:
-        Druh m_druh;
+        Kind m_kind;
         QString m_text;
         QByteArray m_utf8;
     };

@@ -6,7 +6,7 @@ import QtQuick.Controls.Basic
 Karta {
     Row {
         spacing: 8
-        Symbol { nazev: "exclamationmark.shield.fill"; barva: Vzhled.oranzova; velikost: 17; anchors.verticalCenter: parent.verticalCenter }
+        Symbol { nazev: "exclamationmark.shield.fill"; barva: Vzhled.oranzova; textSize: 17; anchors.verticalCenter: parent.verticalCenter }
         Text {
             // The services give the title and the detail's labels in Czech.
             text: T.l(Okno.schvalovani.nadpis, T.language)

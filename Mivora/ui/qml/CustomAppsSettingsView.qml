@@ -57,7 +57,7 @@ Popup {
                 anchors.centerIn: parent
                 width: parent.width
                 spacing: 12
-                Symbol { anchors.horizontalCenter: parent.horizontalCenter; nazev: "puzzlepiece.extension"; velikost: 38 }
+                Symbol { anchors.horizontalCenter: parent.horizontalCenter; nazev: "puzzlepiece.extension"; textSize: 38 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: T.l("Žádné vlastní aplikace", T.language)

@@ -26,9 +26,9 @@ Popup {
         SheetHeader {
             Layout.fillWidth: true
             title: T.l("Povolit přístup", T.language)
-            subtitle: list.access.druh === "reminders"
+            subtitle: list.access.kind === "reminders"
                       ? T.l("Mivora bude číst a měnit připomínky ve složce, kterou vybereš. Každá podsložka je jeden seznam připomínek (formát vdir, jako vdirsyncer a todoman).", T.language)
-                      : list.access.druh === "contacts"
+                      : list.access.kind === "contacts"
                         ? T.l("Mivora bude číst kontakty ve složce, kterou vybereš. Každá podsložka je jeden adresář (formát vdir, jako vdirsyncer a khard).", T.language)
                         : T.l("Mivora bude číst a měnit kalendáře ve složce, kterou vybereš. Každá podsložka je jeden kalendář (formát vdir, jako vdirsyncer a khal).", T.language)
             // Closing grants nothing.
@@ -102,7 +102,7 @@ Popup {
         // Place reminders look places up in a service the user names: it
         // receives what was typed, so nothing is preset.
         Column {
-            visible: list.access.druh === "reminders"
+            visible: list.access.kind === "reminders"
             Layout.fillWidth: true
             spacing: 6
             Text { text: T.l("Služba pro hledání míst", T.language); color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }

@@ -18,7 +18,7 @@ Karta {
             klic: T.l("Vymazat", T.language)
             verbatim: true
             barva: Vzhled.seda
-            velikost: 11
+            textSize: 11
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             onClicked: mainWindow.potvrditVymazaniHistorie()
@@ -60,9 +60,9 @@ Karta {
 
                 Item {
                     width: parent.width
-                    implicitHeight: hlavicka.implicitHeight
+                    implicitHeight: heading.implicitHeight
                     Row {
-                        id: hlavicka
+                        id: heading
                         spacing: 8
                         Symbol { nazev: radek.symbol; barva: Vzhled.modra; anchors.verticalCenter: parent.verticalCenter }
                         Text { text: radek.agent; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
@@ -116,7 +116,7 @@ Karta {
                         spacing: 4
                         width: parent.width - taskButtons.width - 12
                         anchors.verticalCenter: parent.verticalCenter
-                        Symbol { id: folderIcon; nazev: "folder"; barva: Vzhled.seda; velikost: 12; anchors.verticalCenter: parent.verticalCenter }
+                        Symbol { id: folderIcon; nazev: "folder"; barva: Vzhled.seda; textSize: 12; anchors.verticalCenter: parent.verticalCenter }
                         Text { width: slozka.width - folderIcon.width - slozka.spacing; text: radek.slozka; color: Vzhled.seda; font.pixelSize: 11; elide: Text.ElideMiddle; anchors.verticalCenter: parent.verticalCenter }
                     }
                     Row {
@@ -129,7 +129,7 @@ Karta {
                             klic: T.l("Zastavit", T.language)
                             verbatim: true
                             barva: Vzhled.cervena
-                            velikost: 13
+                            textSize: 13
                             font.weight: Font.Medium
                             onClicked: karta.tasks.zastavit(radek.index)
                         }
@@ -139,7 +139,7 @@ Karta {
                             verbatim: true
                             enabled: radek.maRelaci
                             barva: radek.maRelaci ? Vzhled.link : Vzhled.seda
-                            velikost: 13
+                            textSize: 13
                             onClicked: karta.tasks.resume(radek.index)
                         }
                     }

@@ -8,14 +8,14 @@ Button {
     property string klic
     property bool verbatim: false
     property color barva: Vzhled.link
-    property int velikost: 12
+    property int textSize: 12
     text: verbatim ? klic : T.l(klic, T.language)
     padding: 0
     flat: true
     contentItem: Text {
         text: link.text
         color: link.barva
-        font.pixelSize: link.velikost
+        font.pixelSize: link.textSize
         font.weight: link.font.weight
         font.underline: link.hovered
     }

@@ -98,9 +98,9 @@ Karta {
     // Header with the refresh.
     Item {
         width: parent.width
-        implicitHeight: hlavicka.implicitHeight
+        implicitHeight: heading.implicitHeight
         Column {
-            id: hlavicka
+            id: heading
             spacing: 4
             anchors.left: parent.left
             anchors.right: refresh.left

@@ -41,7 +41,7 @@ Popup {
             Column {
                 anchors.centerIn: parent
                 spacing: 12
-                Symbol { anchors.horizontalCenter: parent.horizontalCenter; nazev: "server.rack"; velikost: 34; barva: Vzhled.seda }
+                Symbol { anchors.horizontalCenter: parent.horizontalCenter; nazev: "server.rack"; textSize: 34; barva: Vzhled.seda }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: T.l("Zatím není připojený žádný SMTP účet.", T.language)
@@ -108,7 +108,7 @@ Popup {
                                 visible: ucet.modelData.stav === "overeno"
                                 spacing: 4
                                 anchors.verticalCenter: parent.verticalCenter
-                                Symbol { nazev: "checkmark.circle.fill"; barva: Vzhled.zelena; velikost: 13; anchors.verticalCenter: parent.verticalCenter }
+                                Symbol { nazev: "checkmark.circle.fill"; barva: Vzhled.zelena; textSize: 13; anchors.verticalCenter: parent.verticalCenter }
                                 Text { text: T.l("Ověřeno", T.language); color: Vzhled.zelena; font.pixelSize: 12; Accessible.name: text }
                             }
                             Text {

@@ -38,7 +38,7 @@ Window {
             Row {
                 id: heading
                 spacing: 8
-                Symbol { nazev: "waveform.circle.fill"; velikost: 22; anchors.verticalCenter: parent.verticalCenter }
+                Symbol { nazev: "waveform.circle.fill"; textSize: 22; anchors.verticalCenter: parent.verticalCenter }
                 Column {
                     spacing: 2
                     width: obsah.width - 30

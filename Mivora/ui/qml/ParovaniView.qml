@@ -20,7 +20,7 @@ Karta {
             implicitHeight: differs.implicitHeight
             Tlacitko { id: differs; klic: "Spárovat jiný telefon"; onClicked: p.zacni() }
             LinkText {
-                klic: "Odpojit telefon"; barva: Vzhled.cervena; velikost: 13
+                klic: "Odpojit telefon"; barva: Vzhled.cervena; textSize: 13
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                 onClicked: p.odpoj()
             }

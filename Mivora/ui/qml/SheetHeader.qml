@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 
 // The header of a sheet: title and subtitle, and "Hotovo" (also Escape).
 Item {
-    id: hlavicka
+    id: heading
     property string title
     property string subtitle
     // Off while a sheet over this one takes Escape.
@@ -18,16 +18,16 @@ Item {
         anchors.left: parent.left
         anchors.right: hotovo.left
         anchors.rightMargin: 12
-        Text { text: hlavicka.title; color: Vzhled.inkoust; font.pixelSize: 20; font.weight: Font.DemiBold; wrapMode: Text.Wrap; width: parent.width }
-        Text { text: hlavicka.subtitle; color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width; visible: text !== "" }
+        Text { text: heading.title; color: Vzhled.inkoust; font.pixelSize: 20; font.weight: Font.DemiBold; wrapMode: Text.Wrap; width: parent.width }
+        Text { text: heading.subtitle; color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width; visible: text !== "" }
     }
     Button {
         id: hotovo
         anchors.right: parent.right
         text: "✕ " + T.l("Hotovo", T.language)
-        onClicked: hlavicka.dismiss()
+        onClicked: heading.dismiss()
         Accessible.name: T.l("Hotovo", T.language)
-        Accessible.onPressAction: hlavicka.dismiss()
+        Accessible.onPressAction: heading.dismiss()
     }
-    Shortcut { sequence: StandardKey.Cancel; enabled: hlavicka.shortcut && hlavicka.visible; onActivated: hlavicka.dismiss() }
+    Shortcut { sequence: StandardKey.Cancel; enabled: heading.shortcut && heading.visible; onActivated: heading.dismiss() }
 }

@@ -4,10 +4,10 @@ import QtQuick
 Image {
     property string nazev
     property color barva: Vzhled.modra
-    property int velikost: 15
-    width: velikost; height: velikost
-    sourceSize.width: velikost * 2
-    sourceSize.height: velikost * 2
+    property int textSize: 15
+    width: textSize; height: textSize
+    sourceSize.width: textSize * 2
+    sourceSize.height: textSize * 2
     source: nazev === "" ? "" : "image://symbol/" + nazev + "?" + barva
     fillMode: Image.PreserveAspectFit
 }

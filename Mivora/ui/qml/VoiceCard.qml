@@ -15,9 +15,9 @@ Karta {
 
     Item {
         width: parent.width
-        implicitHeight: Math.max(hlavicka.implicitHeight, tlacitko.implicitHeight)
+        implicitHeight: Math.max(heading.implicitHeight, tlacitko.implicitHeight)
         Column {
-            id: hlavicka
+            id: heading
             spacing: 4
             anchors.left: parent.left
             anchors.right: tlacitko.left
@@ -85,7 +85,7 @@ Karta {
                 objectName: "symbolKlice"
                 nazev: karta.hlas.hasApiKey ? "checkmark.shield.fill" : "iphone.slash"
                 barva: klic.barva
-                velikost: 13
+                textSize: 13
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {

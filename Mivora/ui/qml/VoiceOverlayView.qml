@@ -35,7 +35,7 @@ Item {
                 anchors.centerIn: parent
                 nazev: tlacitko.symbol
                 barva: tlacitko.barva
-                velikost: 14
+                textSize: 14
             }
         }
         ToolTip.visible: hovered

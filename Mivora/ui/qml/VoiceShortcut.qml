@@ -61,7 +61,7 @@ Row {
         // By the keyboard only: a click must leave the focus on the
         // shortcut button, which may be recording.
         focusPolicy: Qt.TabFocus
-        contentItem: Symbol { nazev: "ellipsis.circle"; barva: Vzhled.link; velikost: 16 }
+        contentItem: Symbol { nazev: "ellipsis.circle"; barva: Vzhled.link; textSize: 16 }
         background: Rectangle {
             radius: width / 2
             color: "transparent"

@@ -144,8 +144,8 @@ TEST(AgentAdapters, RecordedRunsCollectTheirSessionProgressAndAnswer)
           {},
           s_hintPrihlaseni}},
     };
-    for (const Pripad &pripad : pripady)
-        EXPECT_EQ(sber(pripad.adapter, fixture(pripad.soubor)), pripad.ocekavano) << pripad.soubor;
+    for (const Pripad &errorCase : pripady)
+        EXPECT_EQ(sber(errorCase.adapter, fixture(errorCase.soubor)), errorCase.ocekavano) << errorCase.soubor;
 
     // The collected error of an unknown Claude Code session is itself recognised.
     const auto chyba = sber(s_claude, fixture("claude-resume-unknown.stdout.jsonl")).chyba;
@@ -167,9 +167,9 @@ TEST(AgentAdapters, RecordedStandardErrorTellsALostSession)
         {s_codex, "claude-resume-unknown.stderr.txt", false},
         {s_claude, "codex-resume-unknown.stderr.txt", false},
     };
-    for (const Pripad &pripad : pripady) {
-        EXPECT_EQ(pripad.adapter.jeChybejiciRelace(QString::fromUtf8(fixture(pripad.soubor))), pripad.chybi)
-            << pripad.adapter.id().toStdString() << " " << pripad.soubor;
+    for (const Pripad &errorCase : pripady) {
+        EXPECT_EQ(errorCase.adapter.jeChybejiciRelace(QString::fromUtf8(fixture(errorCase.soubor))), errorCase.chybi)
+            << errorCase.adapter.id().toStdString() << " " << errorCase.soubor;
     }
 }
 
@@ -207,9 +207,9 @@ TEST(AgentAdapters, CommandLinesPutTheSessionBeforeAndThePromptAfterTheOptions)
         {s_claude, q("x;y"), claudeZacatek + claudeKonec + naKonec},
         {s_claude, q(""), claudeZacatek + claudeKonec + naKonec},
     };
-    for (const Pripad &pripad : pripady) {
-        EXPECT_EQ(pripad.adapter.argumenty(prompt, q("/u/p"), pripad.relace), pripad.ocekavano)
-            << pripad.adapter.id().toStdString() << " " << pripad.relace.value_or(q("(none)")).toStdString();
+    for (const Pripad &errorCase : pripady) {
+        EXPECT_EQ(errorCase.adapter.argumenty(prompt, q("/u/p"), errorCase.relace), errorCase.ocekavano)
+            << errorCase.adapter.id().toStdString() << " " << errorCase.relace.value_or(q("(none)")).toStdString();
     }
 }
 
@@ -276,9 +276,9 @@ struct PripadRadku {
 
 void overRadky(std::initializer_list<PripadRadku> pripady)
 {
-    for (const PripadRadku &pripad : pripady) {
-        EXPECT_EQ(pripad.adapter.rozeberRadek(QString::fromUtf8(pripad.radek)), pripad.ocekavano)
-            << pripad.adapter.id().toStdString() << ": " << pripad.radek;
+    for (const PripadRadku &errorCase : pripady) {
+        EXPECT_EQ(errorCase.adapter.rozeberRadek(QString::fromUtf8(errorCase.radek)), errorCase.ocekavano)
+            << errorCase.adapter.id().toStdString() << ": " << errorCase.radek;
     }
 }
 
@@ -442,10 +442,10 @@ TEST(AgentAdapters, LoginFailuresAndLostSessionsAreRecognisedInAnyCase)
         {"Rate limited", false, false},
         {"", false, false},
     };
-    for (const Prihlaseni &pripad : prihlaseni) {
-        const QString text = q(pripad.text);
-        EXPECT_EQ(ClaudeCodeAdapter::jeChybaPrihlaseni(text), pripad.chyba) << pripad.text;
-        EXPECT_EQ(ClaudeCodeAdapter::zpravaPrihlaseni(text), pripad.hint ? s_hintPrihlaseni : text) << pripad.text;
+    for (const Prihlaseni &errorCase : prihlaseni) {
+        const QString text = q(errorCase.text);
+        EXPECT_EQ(ClaudeCodeAdapter::jeChybaPrihlaseni(text), errorCase.chyba) << errorCase.text;
+        EXPECT_EQ(ClaudeCodeAdapter::zpravaPrihlaseni(text), errorCase.hint ? s_hintPrihlaseni : text) << errorCase.text;
     }
 
     struct Relace {
@@ -465,9 +465,9 @@ TEST(AgentAdapters, LoginFailuresAndLostSessionsAreRecognisedInAnyCase)
         {"Could not find session x", false, true},
         {"", false, false},
     };
-    for (const Relace &pripad : relace) {
-        EXPECT_EQ(s_codex.jeChybejiciRelace(q(pripad.text)), pripad.codex) << pripad.text;
-        EXPECT_EQ(s_claude.jeChybejiciRelace(q(pripad.text)), pripad.claude) << pripad.text;
+    for (const Relace &errorCase : relace) {
+        EXPECT_EQ(s_codex.jeChybejiciRelace(q(errorCase.text)), errorCase.codex) << errorCase.text;
+        EXPECT_EQ(s_claude.jeChybejiciRelace(q(errorCase.text)), errorCase.claude) << errorCase.text;
     }
 }
 
@@ -493,8 +493,8 @@ TEST(AgentAdapters, ReadingThreadsDoNotDisturbEachOtherAndHugeLinesAreRead)
     for (int v = 0; v < 4; ++v) {
         vlakna.emplace_back([&, v] {
             for (int kolo = 0; kolo < 20; ++kolo) {
-                const Pripad &pripad = pripady[(v + kolo) % pripady.size()];
-                if (pripad.adapter.rozeberRadek(pripad.radek) != pripad.ocekavano)
+                const Pripad &errorCase = pripady[(v + kolo) % pripady.size()];
+                if (errorCase.adapter.rozeberRadek(errorCase.radek) != errorCase.ocekavano)
                     ++chyby[v];
             }
         });

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Jumps over the delay before SIGKILL.
-class SkokoveHodiny final : public ProcessRunner::Hodiny
+class SkokoveHodiny final : public ProcessRunner::Clock
 {
 public:
     void after(std::chrono::milliseconds, QObject *kontext, std::function<void()> action) override
@@ -54,7 +54,7 @@ protected:
     AgentRunnerTest()
     {
         m_prostredi.shell = &m_agent.shell();
-        m_prostredi.hodiny = &m_hodiny;
+        m_prostredi.clock = &m_clock;
         m_agent.install(QStringLiteral("codex"));
         m_agent.install(QStringLiteral("claude"));
         m_agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
@@ -94,7 +94,7 @@ protected:
     }
 
     FakeAgent m_agent;
-    SkokoveHodiny m_hodiny;
+    SkokoveHodiny m_clock;
     AgentRunner::Prostredi m_prostredi;
     Entry m_zaznam;
 };
@@ -135,11 +135,11 @@ TEST_P(Vysledky, FollowTheResultRules)
     const VysledekCase &p = GetParam();
     m_agent.setRun(QStringLiteral("codex"), QString::fromUtf8(p.telo));
     AgentRunner runner(m_prostredi);
-    QElapsedTimer hodiny;
-    hodiny.start();
+    QElapsedTimer clock;
+    clock.start();
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("úkol"));
     // An error line ends the run at once, not after the script's sleep.
-    EXPECT_LT(hodiny.elapsed(), 10000);
+    EXPECT_LT(clock.elapsed(), 10000);
     if (p.odpoved) {
         ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
         EXPECT_EQ(vysledek.value->first, QString::fromUtf8(p.odpoved));
@@ -275,11 +275,11 @@ TEST_F(AgentRunnerTest, AnAgentDoesNotOutliveItsRunner)
     auto runner = std::make_unique<AgentRunner>(m_prostredi);
     auto beh = mivoratest::capture(spust(*runner, QStringLiteral("codex"), QStringLiteral("x")));
     ASSERT_TRUE(QCoro::waitFor(bezi(runner.get())));
-    QElapsedTimer hodiny;
-    hodiny.start();
+    QElapsedTimer clock;
+    clock.start();
     runner.reset();
     const auto vysledek = QCoro::waitFor(std::move(beh));
-    EXPECT_LT(hodiny.elapsed(), 10000);
+    EXPECT_LT(clock.elapsed(), 10000);
     ASSERT_TRUE(vysledek.error);
     EXPECT_EQ(textChyby(vysledek.error), LintrelError::cancelled().what());
 }

@@ -168,22 +168,22 @@ TEST_F(HistorieAgentuTest, DamagedFileGivesAnEmptyListAndIsMovedAsideOnceAtTheFi
         {"empty file", QByteArray()},
         {"over the size bound", QByteArray(9 * 1024 * 1024, ' ') + "[]"},
     };
-    for (const auto &pripad : pripady) {
-        SCOPED_TRACE(pripad.nazev);
+    for (const auto &errorCase : pripady) {
+        SCOPED_TRACE(errorCase.nazev);
         QDir(slozka()).removeRecursively();
-        zapisSoubor(pripad.obsah);
+        zapisSoubor(errorCase.obsah);
 
         auto h = otevri();
         EXPECT_TRUE(h->polozky().empty());
         EXPECT_TRUE(h->potiz().startsWith(s_nenacteno)) << h->potiz().toStdString();
         EXPECT_GT(h->potiz().size(), s_nenacteno.size());
-        EXPECT_EQ(obsahSouboru(soubor()), pripad.obsah) << "loading never touches the file";
+        EXPECT_EQ(obsahSouboru(soubor()), errorCase.obsah) << "loading never touches the file";
 
         start(*h);
         start(*h);
         const QStringList odlozene = QDir(slozka()).entryList({QStringLiteral("agent-tasks.json.unreadable-*")});
         ASSERT_EQ(odlozene.size(), 1) << "set aside once, never overwritten";
-        EXPECT_EQ(obsahSouboru(slozka() + QLatin1Char('/') + odlozene.front()), pripad.obsah);
+        EXPECT_EQ(obsahSouboru(slozka() + QLatin1Char('/') + odlozene.front()), errorCase.obsah);
         EXPECT_EQ(jsonSouboru().size(), 2u);
         EXPECT_TRUE(h->potiz().isEmpty()) << "a good save clears the load problem";
     }
@@ -282,11 +282,11 @@ TEST_F(HistorieAgentuTest, NewTaskTitleComesFromTheGivenTitleOrTheInstruction)
         {"cut by characters", palce, QStringLiteral("x"), QString::fromUtf8("👍🏽").repeated(120)},
     };
     auto h = otevri();
-    for (const auto &pripad : pripady) {
-        SCOPED_TRACE(pripad.nazev);
-        const Uuid id = h->zaznamenejStart(QStringLiteral("codex"), pripad.instrukce, QStringLiteral("/p"),
-                                           pripad.dany, std::nullopt, std::nullopt);
-        EXPECT_EQ(h->ukol(id)->nazev, pripad.ocekavany);
+    for (const auto &errorCase : pripady) {
+        SCOPED_TRACE(errorCase.nazev);
+        const Uuid id = h->zaznamenejStart(QStringLiteral("codex"), errorCase.instrukce, QStringLiteral("/p"),
+                                           errorCase.dany, std::nullopt, std::nullopt);
+        EXPECT_EQ(h->ukol(id)->nazev, errorCase.ocekavany);
     }
 }
 
@@ -366,16 +366,16 @@ TEST_F(HistorieAgentuTest, AcknowledgementsRaiseTheDeliveredRevisionUpToTheCurre
         {1, 2, false},  // stale: never lowered, still saved
         {99, 3, true},  // never above what exists
     };
-    for (const auto &pripad : pripady) {
-        SCOPED_TRACE(pripad.potvrzena);
+    for (const auto &errorCase : pripady) {
+        SCOPED_TRACE(errorCase.potvrzena);
         QFile::remove(soubor());
         zmenySeznamu = 0;
         const Date aktualizovano = h->ukol(id)->aktualizovano;
-        h->potvrdDoruceni(uuid(s_w1), pripad.potvrzena);
-        EXPECT_EQ(h->ukol(id)->dorucenaRevize, pripad.ocekavana);
+        h->potvrdDoruceni(uuid(s_w1), errorCase.potvrzena);
+        EXPECT_EQ(h->ukol(id)->dorucenaRevize, errorCase.ocekavana);
         EXPECT_EQ(h->ukol(id)->revize, 3u);
         EXPECT_EQ(h->ukol(id)->aktualizovano, aktualizovano);
-        EXPECT_EQ(zmenySeznamu, pripad.zmena ? 1 : 0);
+        EXPECT_EQ(zmenySeznamu, errorCase.zmena ? 1 : 0);
         EXPECT_TRUE(QFileInfo::exists(soubor()));
     }
     EXPECT_TRUE(h->nedorucene().empty());

@@ -75,9 +75,9 @@ public:
         stav(MacAvailability{MacAvailability::Pripraveny{}});
         static_cast<void>(m_udalosti.push(SecureLinkEvent{udalost}));
     }
-    [[nodiscard]] long odeslano(std::string_view druh) const
+    [[nodiscard]] long odeslano(std::string_view kind) const
     {
-        return std::count_if(m_odeslane.begin(), m_odeslane.end(), [&](const auto &o) { return o.first == druh; });
+        return std::count_if(m_odeslane.begin(), m_odeslane.end(), [&](const auto &o) { return o.first == kind; });
     }
 
     EventQueue<SecureLinkEvent> m_udalosti;
@@ -136,7 +136,7 @@ class CompanionMalaFronta : public CompanionSkript {
 protected:
     void SetUp() override
     {
-        m_maxUdalosti = 8 * SecureLinkEvent{SecureLinkEvent::Pripraveno{}}.velikost();
+        m_maxUdalosti = 8 * SecureLinkEvent{SecureLinkEvent::Pripraveno{}}.size();
         CompanionSkript::SetUp();
     }
 };

@@ -124,16 +124,16 @@ TEST_F(BdelostTest, PowerFallsBackToSysfsTable)
     };
     ASSERT_TRUE(m_sluzby.unregisterService(QStringLiteral("org.freedesktop.UPower")));
     int n = 0;
-    for (const auto &pripad : pripady) {
+    for (const auto &errorCase : pripady) {
         for (const bool sBusem : {true, false}) {
-            SCOPED_TRACE(std::string(pripad.nazev) + (sBusem ? " (bus without UPower)" : " (no bus)"));
+            SCOPED_TRACE(std::string(errorCase.nazev) + (sBusem ? " (bus without UPower)" : " (no bus)"));
             auto p = prostredi();
             p.zdrojeNapajeni = m_dir.filePath(QStringLiteral("ps%1").arg(++n));
             if (!sBusem)
                 p.sbernice = odpojena();
-            if (pripad.slozkaExistuje)
+            if (errorCase.slozkaExistuje)
                 QDir().mkpath(p.zdrojeNapajeni);
-            for (const auto &z : pripad.zdroje) {
+            for (const auto &z : errorCase.zdroje) {
                 const QString s = p.zdrojeNapajeni + QLatin1Char('/') + z.jmeno + QLatin1Char('/');
                 mivoratest::writeFileOrFail(s + QStringLiteral("type"), z.typ + '\n');
                 if (!z.online.isEmpty())
@@ -145,7 +145,7 @@ TEST_F(BdelostTest, PowerFallsBackToSysfsTable)
             }
             m_settings->setValue(QStringLiteral("bdelost.drzet"), true);
             auto b = vytvor(p);
-            EXPECT_EQ(b->naNapajeni(), pripad.naNapajeni);
+            EXPECT_EQ(b->naNapajeni(), errorCase.naNapajeni);
             if (!sBusem) {
                 EXPECT_FALSE(b->holdsActivity());
             }

@@ -99,11 +99,11 @@ TEST(MacIMAPClient, HeadersFromLiteralsWithCharsetsFlagsAndOrder)
 // responses: the literal is taken by its count.
 TEST(MacIMAPClient, BodyLiteralKeepsStarAndParenLinesAndDecodesCharset)
 {
-    const QByteArray hlavicky = "Content-Type: text/plain; charset=iso-8859-2\r\n"
+    const QByteArray headers = "Content-Type: text/plain; charset=iso-8859-2\r\n"
                                 "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
     const QByteArray text = "P=F8=EDli=B9 dlouh=FD =\r\n\xF8\xE1\x64\x65k\r\n* 7 FETCH (UID 1)\r\n) zavorka\r\nA0002 OK fake\r\n";
     const QByteArray odpoved = "* 1 FETCH (UID 7 BODY[HEADER.FIELDS (CONTENT-TYPE CONTENT-TRANSFER-ENCODING)] {"
-                               + QByteArray::number(hlavicky.size()) + "}\r\n" + hlavicky + " BODY[TEXT] {"
+                               + QByteArray::number(headers.size()) + "}\r\n" + headers + " BODY[TEXT] {"
                                + QByteArray::number(text.size()) + "}\r\n" + text + ")\r\nA0002 OK done\r\n";
     S server({S::send(greeting), S::expectLine(), S::send("A0001 OK\r\n"), S::expectLine(), S::send(odpoved)});
     auto client = imap(server);
@@ -203,12 +203,12 @@ TEST(MacIMAPClient, TricklingServerRunsOutOfTime)
     pomaly.total = std::chrono::milliseconds(1500);
     MacIMAPClient client(QStringLiteral("localhost"), server.port(), QStringLiteral("jana"), QStringLiteral("h"),
                          pomaly);
-    QElapsedTimer hodiny;
-    hodiny.start();
+    QElapsedTimer clock;
+    clock.start();
     const auto e = chyba([&] { run(client.login()); });
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->text(), prefix + QStringLiteral("Server posílal data příliš dlouho."));
-    EXPECT_LT(hodiny.elapsed(), 4000);
+    EXPECT_LT(clock.elapsed(), 4000);
 }
 
 TEST(MacIMAPClient, RefusedSelectNamesTheServerWords)
@@ -312,7 +312,7 @@ TEST(MacSMTPClient, MessageTable)
         }
         const qsizetype oddelovac = zprava.indexOf("\r\n\r\n");
         ASSERT_GT(oddelovac, 0);
-        const QByteArray hlavicky = zprava.left(oddelovac + 2);
+        const QByteArray headers = zprava.left(oddelovac + 2);
         const QByteArray telo = zprava.mid(oddelovac + 4);
         if (p.body.isEmpty()) {
             EXPECT_TRUE(telo.isEmpty());
@@ -320,7 +320,7 @@ TEST(MacSMTPClient, MessageTable)
         for (const QByteArray &radek : telo.split('\n'))
             EXPECT_LE(QByteArray(radek).replace('\r', "").size(), 76);
         EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(QByteArray(telo).replace("\r\n", ""))), p.body);
-        const QByteArray predmet = MacMailMime::headerValue(hlavicky, "Subject");
+        const QByteArray predmet = MacMailMime::headerValue(headers, "Subject");
         EXPECT_EQ(MacMailMime::decodeHeader(predmet), p.subject);
         for (const QByteArray &slovo : QByteArray(predmet).replace("\r\n", "").split(' '))
             EXPECT_LE(slovo.size(), 75) << slovo.constData();
@@ -401,12 +401,12 @@ TEST(MacSMTPClient, TestSucceedsWhenQuitGoesUnanswered)
 
 TEST(MacMailMime, MultipartTakesTheFirstPlainPartAndUnknownCharsetFallsBack)
 {
-    const QByteArray hlavicky = "Content-Type: multipart/alternative; boundary=\"b1\"\r\n";
+    const QByteArray headers = "Content-Type: multipart/alternative; boundary=\"b1\"\r\n";
     const QByteArray telo = "--b1\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>html</p>\r\n"
                             "--b1\r\nContent-Type: text/plain; charset=windows-1250\r\n"
                             "Content-Transfer-Encoding: base64\r\n\r\n"
                             + QByteArray("\x8a\x9d\x9e") .toBase64() + "\r\n--b1--\r\n";
-    EXPECT_EQ(MacMailMime::decodeBody(hlavicky, telo), QStringLiteral("Šťž"));
+    EXPECT_EQ(MacMailMime::decodeBody(headers, telo), QStringLiteral("Šťž"));
     EXPECT_EQ(MacMailMime::decodeBody("Content-Type: text/plain; charset=x-nonsense\r\n", "ok \xc3\xa9 \xff"),
               QStringLiteral("ok é \uFFFD"));
     EXPECT_EQ(MacMailMime::decodeHeader("=?x-nonsense?Q?caf=C3=A9?="), QStringLiteral("café"));

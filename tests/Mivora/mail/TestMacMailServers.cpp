@@ -29,11 +29,11 @@ using mivoratest::run;
 
 namespace {
 
-QByteArray zprava(const QByteArray &subject, const QByteArray &hlavicky, const QByteArray &telo)
+QByteArray zprava(const QByteArray &subject, const QByteArray &headers, const QByteArray &telo)
 {
     return "From: =?UTF-8?B?" + QStringLiteral("Účetní oddělení").toUtf8().toBase64()
            + "?= <ucetni@example.org>\r\nTo: jana@example.org\r\nSubject: " + subject
-           + "\r\nDate: Mon, 3 Mar 2025 10:00:00 +0100\r\nMIME-Version: 1.0\r\n" + hlavicky + "\r\n" + telo;
+           + "\r\nDate: Mon, 3 Mar 2025 10:00:00 +0100\r\nMIME-Version: 1.0\r\n" + headers + "\r\n" + telo;
 }
 
 QByteArray v(const QString &text, const char *charset)

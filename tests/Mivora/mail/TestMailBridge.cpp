@@ -73,11 +73,11 @@ TEST(MailBridgeScripts, FrameWrapsTheBodyInMainAndPrintsItsValue)
 
 TEST(MailBridgeErrors, ChoosesTheErrorFromStandardError)
 {
-    using D = MailBridge::Chyba::Druh;
+    using D = MailBridge::Chyba::Kind;
     struct Pripad {
         const char *stderrText;
         bool vyprselCas;
-        D druh;
+        D kind;
         const char *text;
     } const pripady[] = {
         {"execution error: Error: Not authorized (-1743)", true, D::neodpovedel, "Mail neodpověděl včas. Zkus menší počet zpráv."},
@@ -98,7 +98,7 @@ TEST(MailBridgeErrors, ChoosesTheErrorFromStandardError)
     for (const auto &p : pripady) {
         SCOPED_TRACE(p.stderrText);
         const MailBridge::Chyba chyba = MailBridge::chybaZVystupu(QString::fromUtf8(p.stderrText), p.vyprselCas);
-        EXPECT_EQ(chyba.druh(), p.druh);
+        EXPECT_EQ(chyba.kind(), p.kind);
         if (p.text)
             EXPECT_STREQ(chyba.what(), p.text);
     }
@@ -301,11 +301,11 @@ TEST_F(MailBridgeRun, ValuesOfTheWrongFormAreNotUnderstood)
 TEST_F(MailBridgeRun, AHangingHostTimesOut)
 {
     FakeMailHost::setMode("hang");
-    QElapsedTimer hodiny;
-    hodiny.start();
+    QElapsedTimer clock;
+    clock.start();
     EXPECT_EQ(textChyby([&] { run(m_bridge.runMailScript(QStringLiteral("return 1;"), json::object(), 0.3)); }),
               QString::fromUtf8(MailBridge::Chyba::neodpovedel().what()));
-    EXPECT_LT(hodiny.elapsed(), 4000);
+    EXPECT_LT(clock.elapsed(), 4000);
 }
 
 TEST(MailBridgeHost, MissingHostAndOverlongScriptsRunNothing)

@@ -456,11 +456,11 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
                            : svet.sluzba(std::chrono::seconds(60), std::chrono::seconds(60));
         run(sluzba->refreshTools());
         ASSERT_EQ(sluzba->tools().size(), 1u);
-        QElapsedTimer hodiny;
-        hodiny.start();
+        QElapsedTimer clock;
+        clock.start();
         const json vysledek = mivoratest::run(sluzba->callTool(sluzba->tools().front().name, json::object()));
         EXPECT_EQ(vysledek, (json{{"ok", false}, {"error", p.chyba}}));
-        EXPECT_LT(hodiny.elapsed(), 10000);
+        EXPECT_LT(clock.elapsed(), 10000);
     }
 }
 

@@ -88,7 +88,7 @@ TEST(McpClient, DecodeResponseTable)
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        KeyedRequest::Odpoved odpoved;
+        KeyedRequest::Response odpoved;
         odpoved.status = p.status;
         odpoved.contentType = p.typ;
         odpoved.telo = p.telo;

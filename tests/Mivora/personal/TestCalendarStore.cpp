@@ -344,15 +344,15 @@ TEST_F(KalendarniSkladTest, FilesOverTheirBudgetAreSkippedAndNamed)
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
         mivoratest::writeFileOrFail(cesta("prace/zly.ics"), p.obsah);
-        QElapsedTimer hodiny;
-        hodiny.start();
+        QElapsedTimer clock;
+        clock.start();
         EXPECT_EQ(brezen().size(), ocekavane);
         EXPECT_EQ(m_sklad.skipped(), std::vector<QString>{"Kalendářní soubor „zly.ics“ v kalendáři „Práce“ je "
                                                           "příliš složitý, přeskočil jsem ho."});
         // Read once: listing again costs nothing more and says the same.
         EXPECT_EQ(brezen().size(), ocekavane);
         EXPECT_EQ(m_sklad.skipped().size(), 1u);
-        std::cout << p.nazev << ": two listings in " << hodiny.elapsed() << " ms\n";
+        std::cout << p.nazev << ": two listings in " << clock.elapsed() << " ms\n";
         // Nothing in it can be found for a change either.
         EXPECT_FALSE(m_sklad.findEvent(jen("prace"), "hostile-zone").has_value());
         QFile::remove(cesta("prace/zly.ics"));

@@ -406,19 +406,19 @@ TEST_F(Nastroje, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
     mivoratest::writeFileOrFail(koren + QStringLiteral("/work/zona.ics"), mivoratest::secondlyZone());
     mivoratest::resetPeakMemory();
     const qint64 pamet = mivoratest::peakMemory();
-    QElapsedTimer hodiny;
-    hodiny.start();
+    QElapsedTimer clock;
+    clock.start();
     qint64 posledni = 0;
     qint64 nejdelsiMezera = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        nejdelsiMezera = std::max(nejdelsiMezera, hodiny.elapsed() - posledni);
-        posledni = hodiny.elapsed();
+        nejdelsiMezera = std::max(nejdelsiMezera, clock.elapsed() - posledni);
+        posledni = clock.elapsed();
     });
     tick.start(10);
     const ToolGroup::Vysledek v = volej("mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "2025-03-14"}});
     tick.stop();
-    const qint64 trvani = hodiny.elapsed();
+    const qint64 trvani = clock.elapsed();
     const qint64 narust = mivoratest::peakMemory() - pamet;
 
     ASSERT_TRUE(v.ok) << v.objekt.dump();

@@ -138,12 +138,12 @@ TEST(PlaceSearch, failuresGiveCzechTexts)
          },
          unavailable + "odpověď služby je příliš velká."},
     };
-    for (const Pripad &pripad : pripady) {
-        SCOPED_TRACE(pripad.nazev);
+    for (const Pripad &errorCase : pripady) {
+        SCOPED_TRACE(errorCase.nazev);
         FakeGeocoder geokoder;
-        geokoder.odpovez = pripad.odpovez;
+        geokoder.odpovez = errorCase.odpovez;
         NominatimSearch hledani(geokoder.adresa());
-        EXPECT_EQ(chybaHledani(hledani), pripad.text);
+        EXPECT_EQ(chybaHledani(hledani), errorCase.text);
     }
 
     // Nothing listening.

@@ -67,9 +67,9 @@ TEST(VCard, readsThePropertiesOfOneCard)
          "BEGIN:VCARD\nFN:Outer\nAGENT:\nBEGIN:VCARD\nFN:Inner\nEMAIL:inner@x.cz\nEND:VCARD\nEMAIL:outer@x.cz\nEND:VCARD\n",
          {{}, "Outer", {}, {}, {}, {}, {"outer@x.cz"}, {}}},
     };
-    for (const Pripad &pripad : pripady) {
-        SCOPED_TRACE(pripad.nazev);
-        EXPECT_EQ(jedina(pripad.obsah), pripad.ocekavana);
+    for (const Pripad &errorCase : pripady) {
+        SCOPED_TRACE(errorCase.nazev);
+        EXPECT_EQ(jedina(errorCase.obsah), errorCase.ocekavana);
     }
 }
 

@@ -37,9 +37,9 @@ TEST(ArgumentyNastroje, WholeNumbersCountEvenPastTheRangeAndOthersAreAbsent)
         {"null", std::nullopt},
         {"[5]", std::nullopt},
     };
-    for (const Pripad &pripad : pripady) {
-        const nlohmann::json argumenty = nlohmann::json::parse(std::string(R"({"limit":)") + pripad.json + "}");
-        EXPECT_EQ(ArgumentyNastroje::cislo(argumenty, "limit"), pripad.ocekavano) << pripad.json;
+    for (const Pripad &errorCase : pripady) {
+        const nlohmann::json argumenty = nlohmann::json::parse(std::string(R"({"limit":)") + errorCase.json + "}");
+        EXPECT_EQ(ArgumentyNastroje::cislo(argumenty, "limit"), errorCase.ocekavano) << errorCase.json;
     }
     EXPECT_EQ(ArgumentyNastroje::cislo(nlohmann::json::object(), "limit"), std::nullopt);
     EXPECT_EQ(ArgumentyNastroje::cislo(nlohmann::json::array(), "limit"), std::nullopt);

@@ -47,7 +47,7 @@ private:
         throw std::runtime_error("internal detail");
         co_return Vysledek{};
     }
-    QCoro::Task<> later(json argumenty, std::string /*requestID*/, Odpoved odpoved) const
+    QCoro::Task<> later(json argumenty, std::string /*requestID*/, Reply odpoved) const
     {
         QCoro::Task<> odpoved1 = odpoved(true, json{{"accepted", std::move(argumenty)}});
         co_await std::move(odpoved1);

@@ -990,10 +990,10 @@ TEST_F(ContentView, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
         EXPECT_TRUE(videt.join(u'\n').contains(QStringLiteral("Ctrl+Alt+Space")));
         // For a person to look at: the default and the minimum size, and
         // the whole window at both widths.
-        for (const QSize velikost : {QSize(720, 560), QSize(560, 420), QSize(720, 2000), QSize(560, 2400)}) {
-            window()->resize(velikost);
-            waitUntil([&] { return window()->contentItem()->size() == velikost; });
-            snimek(QStringLiteral("jazyk-%1-%2x%3").arg(QLatin1String(kod)).arg(velikost.width()).arg(velikost.height()));
+        for (const QSize size : {QSize(720, 560), QSize(560, 420), QSize(720, 2000), QSize(560, 2400)}) {
+            window()->resize(size);
+            waitUntil([&] { return window()->contentItem()->size() == size; });
+            snimek(QStringLiteral("jazyk-%1-%2x%3").arg(QLatin1String(kod)).arg(size.width()).arg(size.height()));
         }
         window()->resize(720, 1600);
     }

@@ -62,7 +62,7 @@ TEST(MailAccountModels, VerifyNeedsACompleteAccountATypedPasswordAndNoRunningTes
 
 TEST(MailAccountModels, RowShowsTheLastTest)
 {
-    using D = TestState::Druh;
+    using D = TestState::Kind;
     EXPECT_EQ(stavOvereni(std::nullopt), (TestState{D::idle, {}}));
     EXPECT_EQ(stavOvereni(Stav{Stav::Idle{}}), (TestState{D::idle, {}}));
     EXPECT_EQ(stavOvereni(Stav{Stav::Testing{}}), (TestState{D::testing, {}}));

@@ -79,7 +79,7 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
     QCoro::waitFor(m_pristup->runAction(QStringLiteral("calendar")));
     EXPECT_EQ(*pristup, 1);
     EXPECT_EQ(*kalendare, 0);
-    EXPECT_EQ(m_pristup->druh(), QStringLiteral("calendar"));
+    EXPECT_EQ(m_pristup->kind(), QStringLiteral("calendar"));
     EXPECT_EQ(m_pristup->defaultRoot(), m_dir.filePath(QStringLiteral("data/Mivora/calendars")));
     EXPECT_FALSE(m_pristup->rootExists());
 
@@ -105,19 +105,19 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
 
 TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirSheet)
 {
-    for (const char *druh : {"reminders", "contacts"}) {
+    for (const char *kind : {"reminders", "contacts"}) {
         const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::openAccess);
         const auto kalendare = pocitej(m_pristup.get(), &PersonalDataAccess::otevritKalendare);
-        QCoro::waitFor(m_pristup->runAction(QLatin1String(druh)));
-        ASSERT_EQ(*pristup, 1) << druh;
-        EXPECT_EQ(m_pristup->druh(), QLatin1String(druh));
+        QCoro::waitFor(m_pristup->runAction(QLatin1String(kind)));
+        ASSERT_EQ(*pristup, 1) << kind;
+        EXPECT_EQ(m_pristup->kind(), QLatin1String(kind));
         EXPECT_FALSE(m_pristup->accessGranted());
-        ASSERT_TRUE(m_pristup->pouzitVychozi()) << druh << ": " << m_pristup->potiz().toStdString();
+        ASSERT_TRUE(m_pristup->pouzitVychozi()) << kind << ": " << m_pristup->potiz().toStdString();
         EXPECT_TRUE(m_pristup->accessGranted());
         // Allowed: the row's "Spravovat" opens the sheet again.
-        QCoro::waitFor(m_pristup->runAction(QLatin1String(druh)));
-        EXPECT_EQ(*pristup, 2) << druh;
-        EXPECT_EQ(*kalendare, 0) << druh;
+        QCoro::waitFor(m_pristup->runAction(QLatin1String(kind)));
+        EXPECT_EQ(*pristup, 2) << kind;
+        EXPECT_EQ(*kalendare, 0) << kind;
     }
     EXPECT_EQ(m_reminders->authorizationStatus(), 3);
     EXPECT_EQ(m_contacts->authorizationStatus(), 3);
@@ -150,9 +150,9 @@ TEST_F(PristupOsobnichDatTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
 // again, the files stay, and only that kind loses its access.
 TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
 {
-    for (const char *druh : {"calendar", "reminders", "contacts"}) {
-        m_pristup->manageAccess(QLatin1String(druh));
-        ASSERT_TRUE(m_pristup->pouzitVychozi()) << druh;
+    for (const char *kind : {"calendar", "reminders", "contacts"}) {
+        m_pristup->manageAccess(QLatin1String(kind));
+        ASSERT_TRUE(m_pristup->pouzitVychozi()) << kind;
     }
     const QString kalendare = m_calendar->root();
     m_pristup->manageAccess(QStringLiteral("reminders"));
@@ -169,7 +169,7 @@ TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
 
     // The calendar's grant goes from its sheet, reached from the selection.
     m_pristup->manageAccess(QStringLiteral("calendar"));
-    EXPECT_EQ(m_pristup->druh(), QStringLiteral("calendar"));
+    EXPECT_EQ(m_pristup->kind(), QStringLiteral("calendar"));
     m_pristup->revokeAccess();
     EXPECT_EQ(m_calendar->authorizationStatus(), 0);
     EXPECT_EQ(radekKalendare().action, QStringLiteral("Povolit"));

@@ -394,7 +394,7 @@ TEST_F(MacAudioSessionTest, FailedStartsSayWhyAndLeaveTheSessionStopped)
             mivoratest::run(session.start());
             ADD_FAILURE() << p.nazev << ": started";
         } catch (const MacAudioError &e) {
-            EXPECT_EQ(std::optional(e.pripad()), p.chyba) << p.nazev;
+            EXPECT_EQ(std::optional(e.errorCase()), p.chyba) << p.nazev;
             EXPECT_FALSE(e.text().isEmpty()) << p.nazev;
         } catch (const std::runtime_error &e) {
             EXPECT_FALSE(p.chyba.has_value()) << p.nazev;

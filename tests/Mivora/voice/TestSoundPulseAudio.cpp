@@ -153,15 +153,15 @@ TEST_F(ZvukPulseAudioTest, SpeechInTheRoomArrivesAsWireBlocks)
         bool naHlavnimVlakne = false;
     };
     auto zaznam = std::make_shared<Entry>();
-    QElapsedTimer hodiny;
-    hodiny.start();
+    QElapsedTimer clock;
+    clock.start();
     QThread *const hlavni = QThread::currentThread();
 
     MacAudioSession session(vytvorQtZvukovaZarizeni());
-    session.setOnCapture([zaznam, &hodiny, hlavni](const QByteArray &block) {
+    session.setOnCapture([zaznam, &clock, hlavni](const QByteArray &block) {
         const std::lock_guard zamek(zaznam->zamek);
         zaznam->bloky.push_back(block);
-        zaznam->casy.push_back(hodiny.elapsed());
+        zaznam->casy.push_back(clock.elapsed());
         zaznam->naHlavnimVlakne |= QThread::currentThread() == hlavni;
     });
     session.setOnLevel([zaznam](double uroven) {
@@ -226,18 +226,18 @@ TEST_F(ZvukPulseAudioTest, PlayedSpeechReachesTheOutputAndEndsOnTime)
         std::vector<std::pair<bool, qint64>> zmeny;
     };
     auto stavy = std::make_shared<Stavy>();
-    QElapsedTimer hodiny;
+    QElapsedTimer clock;
     MacAudioSession session(vytvorQtZvukovaZarizeni());
-    session.setOnPlaybackState([stavy, &hodiny](bool hraje) {
+    session.setOnPlaybackState([stavy, &clock](bool hraje) {
         const std::lock_guard zamek(stavy->zamek);
-        stavy->zmeny.emplace_back(hraje, hodiny.elapsed());
+        stavy->zmeny.emplace_back(hraje, clock.elapsed());
     });
     mivoratest::run(session.start());
     waitUntil([] { return false; }, std::chrono::milliseconds(200));
 
     // One second of a 440 Hz tone in ten blocks, as speech arrives.
     const int rate = MacAudioSession::wireRate;
-    hodiny.start();
+    clock.start();
     for (int b = 0; b < 10; ++b) {
         QByteArray block(rate / 10 * 2, Qt::Uninitialized);
         for (int i = 0; i < rate / 10; ++i) {
@@ -305,10 +305,10 @@ TEST_F(ZvukPulseAudioTest, StopDropsQueuedSpeechAtOnce)
     EXPECT_EQ(session.queuedPlayback(), 50);
     waitUntil([] { return false; }, std::chrono::milliseconds(300));
 
-    QElapsedTimer hodiny;
-    hodiny.start();
+    QElapsedTimer clock;
+    clock.start();
     session.stop();
-    EXPECT_LT(hodiny.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), 500);
     EXPECT_EQ(session.queuedPlayback(), 0);
     waitUntil([] { return false; }, std::chrono::milliseconds(300));
     const std::lock_guard zamek(stavy->zamek);

@@ -69,27 +69,27 @@ TEST(Schvalovani, ResumesThroughAPostedEventAfterTheDecider)
 TEST(Schvalovani, ExpiresAndAStaleExpiryLeavesALaterRequestAlone)
 {
     Schvalovani s(400ms);
-    QElapsedTimer hodiny;
-    hodiny.start();
+    QElapsedTimer clock;
+    clock.start();
     EXPECT_FALSE(QCoro::waitFor(zeptej(&s)));
-    EXPECT_GE(hodiny.elapsed(), 390);
+    EXPECT_GE(clock.elapsed(), 390);
     EXPECT_FALSE(s.zadost());
 
     // Decided after 50 ms; a second request at 100 ms outlives the first
     // request's expiry (at 400 ms) and expires at its own (500 ms).
-    hodiny.restart();
+    clock.restart();
     QTimer::singleShot(50, &s, [&] { s.rozhodnout(true); });
     EXPECT_TRUE(QCoro::waitFor(zeptej(&s)));
     std::optional<qint64> druhyStart;
-    auto druhy = [](Schvalovani *s, const QElapsedTimer *hodiny, std::optional<qint64> *druhyStart) -> QCoro::Task<bool> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(std::max<qint64>(0, 100 - hodiny->elapsed())));
-        *druhyStart = hodiny->elapsed();
+    auto druhy = [](Schvalovani *s, const QElapsedTimer *clock, std::optional<qint64> *druhyStart) -> QCoro::Task<bool> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(std::max<qint64>(0, 100 - clock->elapsed())));
+        *druhyStart = clock->elapsed();
         const bool v = co_await zeptej(s, QString());
         co_return v;
     };
-    EXPECT_FALSE(QCoro::waitFor(druhy(&s, &hodiny, &druhyStart)));
+    EXPECT_FALSE(QCoro::waitFor(druhy(&s, &clock, &druhyStart)));
     ASSERT_TRUE(druhyStart);
-    EXPECT_GE(hodiny.elapsed() - *druhyStart, 390);
+    EXPECT_GE(clock.elapsed() - *druhyStart, 390);
 }
 
 // Regression: the expiry ran on a clock that stops while the machine sleeps.
@@ -103,10 +103,10 @@ TEST(Schvalovani, ARequestWhoseExpiryPassedDuringSleepIsRefusedAtWakeUp)
         ted += 121s;
         BootDeadline::recheckAll();
     });
-    QElapsedTimer hodiny;
-    hodiny.start();
+    QElapsedTimer clock;
+    clock.start();
     EXPECT_FALSE(QCoro::waitFor(zeptej(&s)));
-    EXPECT_LT(hodiny.elapsed(), 10'000);
+    EXPECT_LT(clock.elapsed(), 10'000);
     EXPECT_FALSE(s.ceka());
     BootClock::setSource({});
 }

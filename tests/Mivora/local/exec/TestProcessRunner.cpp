@@ -13,7 +13,7 @@
 namespace {
 
 // Jumps over every delay at once and remembers what was asked for.
-class SkokoveHodiny final : public ProcessRunner::Hodiny
+class SkokoveHodiny final : public ProcessRunner::Clock
 {
 public:
     void after(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> action) override
@@ -122,8 +122,8 @@ TEST(ProcessRunner, StartFailureIsToolFailed)
 
 TEST(ProcessRunner, TimeLimitEscalatesToKillForAChildIgnoringTerm)
 {
-    SkokoveHodiny hodiny;
-    ProcessRunner runner(hodiny);
+    SkokoveHodiny clock;
+    ProcessRunner runner(clock);
     QElapsedTimer clock;
     clock.start();
     // Long enough for a sanitizer-built helper to start and ignore SIGTERM.
@@ -131,7 +131,7 @@ TEST(ProcessRunner, TimeLimitEscalatesToKillForAChildIgnoringTerm)
     EXPECT_TRUE(r.vysledek.vyprselCas);
     EXPECT_FALSE(r.vysledek.zruseno);
     EXPECT_EQ(r.vysledek.navratovyKod, 9); // the signal's number
-    EXPECT_EQ(hodiny.prodlevy, QList<std::chrono::milliseconds>{std::chrono::milliseconds(4000)});
+    EXPECT_EQ(clock.prodlevy, QList<std::chrono::milliseconds>{std::chrono::milliseconds(4000)});
     EXPECT_LT(clock.elapsed(), 4500);
     EXPECT_EQ(r.radky, QStringList{"ready"});
 }
@@ -152,8 +152,8 @@ TEST(ProcessRunner, AStopAskedForWhileStartingTakesEffect)
     // Asked for before the child's start has been seen (a line callback can
     // run that early): the run still ends at once.
     for (const bool zrusit : {true, false}) {
-        SkokoveHodiny hodiny;
-        ProcessRunner runner(hodiny);
+        SkokoveHodiny clock;
+        ProcessRunner runner(clock);
         QElapsedTimer clock;
         clock.start();
         auto beh = runner.spustit(procHelperPath(), {"sleep", "30"}, std::nullopt, minimalEnvironment(), 60);
@@ -170,8 +170,8 @@ TEST(ProcessRunner, AStopAskedForWhileStartingTakesEffect)
 
 TEST(ProcessRunner, TwoCancelsOfAChildIgnoringTermBothActThenKill)
 {
-    SkokoveHodiny hodiny;
-    ProcessRunner runner(hodiny);
+    SkokoveHodiny clock;
+    ProcessRunner runner(clock);
     QElapsedTimer clock;
     clock.start();
     const Beh r = spust(runner, {"ignore-term", "30"}, 60, [&runner](const QString &) {
@@ -180,7 +180,7 @@ TEST(ProcessRunner, TwoCancelsOfAChildIgnoringTermBothActThenKill)
     });
     EXPECT_TRUE(r.vysledek.zruseno);
     EXPECT_EQ(r.vysledek.navratovyKod, 9);
-    EXPECT_EQ(hodiny.prodlevy.size(), 2);
+    EXPECT_EQ(clock.prodlevy.size(), 2);
     EXPECT_LT(clock.elapsed(), 3000);
 }
 

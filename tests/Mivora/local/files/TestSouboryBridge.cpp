@@ -12,7 +12,7 @@
 
 namespace {
 
-using Druh = SouboryBridge::Chyba::Druh;
+using Kind = SouboryBridge::Chyba::Kind;
 
 template<typename F>
 std::optional<SouboryBridge::Chyba> chyba(F &&f)
@@ -91,41 +91,41 @@ TEST_F(SouboryBridgeTest, RefusesWhatItMustNotRead)
 {
     struct Case {
         QString path;
-        Druh druh;
+        Kind kind;
         QString popis;
     };
     const QList<Case> cases = {
-        {"link-out", Druh::mimoPovolene, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
-        {"../outside/secret.txt", Druh::mimoPovolene, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
-        {"dir-out/secret.txt", Druh::mimoPovolene, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
-        {".ssh/id_ed25519", Druh::zakazanaCesta,
+        {"link-out", Kind::mimoPovolene, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
+        {"../outside/secret.txt", Kind::mimoPovolene, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
+        {"dir-out/secret.txt", Kind::mimoPovolene, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
+        {".ssh/id_ed25519", Kind::zakazanaCesta,
          "Na /.ssh nesahám za žádných okolností — jsou to přihlašovací údaje."},
-        {".config/git/credentials", Druh::zakazanaCesta,
+        {".config/git/credentials", Kind::zakazanaCesta,
          "Na /.config/git/credentials nesahám za žádných okolností — jsou to přihlašovací údaje."},
-        {".local/share/kwalletd/kdewallet.kwl", Druh::zakazanaCesta,
+        {".local/share/kwalletd/kdewallet.kwl", Kind::zakazanaCesta,
          "Na /.local/share/kwalletd nesahám za žádných okolností — jsou to přihlašovací údaje."},
-        {".pgpass", Druh::zakazanaCesta, "Na /.pgpass nesahám za žádných okolností — jsou to přihlašovací údaje."},
-        {".mozilla/firefox/p/logins.json", Druh::zakazanaCesta,
+        {".pgpass", Kind::zakazanaCesta, "Na /.pgpass nesahám za žádných okolností — jsou to přihlašovací údaje."},
+        {".mozilla/firefox/p/logins.json", Kind::zakazanaCesta,
          "Na /.mozilla nesahám za žádných okolností — jsou to přihlašovací údaje."},
-        {".config/google-chrome/Default/Cookies", Druh::zakazanaCesta,
+        {".config/google-chrome/Default/Cookies", Kind::zakazanaCesta,
          "Na /.config/google-chrome nesahám za žádných okolností — jsou to přihlašovací údaje."},
-        {".config/chromium/Default/Login Data", Druh::zakazanaCesta,
+        {".config/chromium/Default/Login Data", Kind::zakazanaCesta,
          "Na /.config/chromium nesahám za žádných okolností — jsou to přihlašovací údaje."},
-        {"big.bin", Druh::prilisVelky, "Soubor big.bin má přes 256 kB. Na čtení hlasem je to moc; řekni, co v něm hledat."},
+        {"big.bin", Kind::prilisVelky, "Soubor big.bin má přes 256 kB. Na čtení hlasem je to moc; řekni, co v něm hledat."},
         // Regression: a FIFO blocked the main thread.
-        {"fifo", Druh::neniSoubor, "fifo není soubor."},
-        {"sub", Druh::neniSoubor, "sub není soubor."},
-        {"missing.txt", Druh::neniSoubor, "missing.txt není soubor."},
-        {"link-nowhere", Druh::mimoPovolene, "Cesta link-nowhere leží mimo povolené složky. Nesahám na ni."},
-        {"   ", Druh::selhalo, "Chybí cesta k souboru."},
+        {"fifo", Kind::neniSoubor, "fifo není soubor."},
+        {"sub", Kind::neniSoubor, "sub není soubor."},
+        {"missing.txt", Kind::neniSoubor, "missing.txt není soubor."},
+        {"link-nowhere", Kind::mimoPovolene, "Cesta link-nowhere leží mimo povolené složky. Nesahám na ni."},
+        {"   ", Kind::selhalo, "Chybí cesta k souboru."},
         // Regression: "~name" was taken as a folder name inside the allowed folder.
-        {"~nobody/a.txt", Druh::mimoPovolene, "Cesta a.txt leží mimo povolené složky. Nesahám na ni."},
-        {"~root", Druh::mimoPovolene, "Cesta ~root leží mimo povolené složky. Nesahám na ni."},
+        {"~nobody/a.txt", Kind::mimoPovolene, "Cesta a.txt leží mimo povolené složky. Nesahám na ni."},
+        {"~root", Kind::mimoPovolene, "Cesta ~root leží mimo povolené složky. Nesahám na ni."},
     };
     for (const Case &c : cases) {
         const auto e = chyba([&] { SouboryBridge::precist(c.path, std::nullopt, *m_slozky); });
         ASSERT_TRUE(e) << c.path.toStdString();
-        EXPECT_EQ(e->druh(), c.druh) << c.path.toStdString();
+        EXPECT_EQ(e->kind(), c.kind) << c.path.toStdString();
         EXPECT_EQ(e->popis(), c.popis);
     }
 }
@@ -153,26 +153,26 @@ TEST_F(SouboryBridgeTest, CreatesNewFilesOnlyAndNeverThroughLinks)
 
     struct Case {
         QString path;
-        Druh druh;
+        Kind kind;
     };
     const QList<Case> cases = {
-        {"a.txt", Druh::uzExistuje},
-        {"sub", Druh::uzExistuje},
+        {"a.txt", Kind::uzExistuje},
+        {"sub", Kind::uzExistuje},
         // Regression: a dangling link let a new file appear outside the folder.
-        {"link-nowhere", Druh::uzExistuje},
-        {"dir-out/new.txt", Druh::mimoPovolene},
-        {"../outside/new.txt", Druh::mimoPovolene},
-        {"dir-out/deeper/new.txt", Druh::mimoPovolene},
-        {"~nobody/new.txt", Druh::mimoPovolene},
+        {"link-nowhere", Kind::uzExistuje},
+        {"dir-out/new.txt", Kind::mimoPovolene},
+        {"../outside/new.txt", Kind::mimoPovolene},
+        {"dir-out/deeper/new.txt", Kind::mimoPovolene},
+        {"~nobody/new.txt", Kind::mimoPovolene},
         // Regression: a file where a folder should be was reported as outside.
-        {"a.txt/new.txt", Druh::selhalo},
-        {"sub/B.txt/deeper/new.txt", Druh::selhalo},
+        {"a.txt/new.txt", Kind::selhalo},
+        {"sub/B.txt/deeper/new.txt", Kind::selhalo},
     };
     for (const Case &c : cases) {
         const auto e = chyba([&] { SouboryBridge::vytvorit(c.path, "x", std::nullopt, *m_slozky); });
         ASSERT_TRUE(e) << c.path.toStdString();
-        EXPECT_EQ(e->druh(), c.druh) << c.path.toStdString();
-        if (c.druh == Druh::selhalo)
+        EXPECT_EQ(e->kind(), c.kind) << c.path.toStdString();
+        if (c.kind == Kind::selhalo)
             EXPECT_TRUE(e->popis().startsWith("Zápis selhal: ")) << e->popis().toStdString();
     }
     EXPECT_EQ(QDir(m_root + "/outside").entryList(QDir::Files), QStringList{"secret.txt"});
@@ -282,7 +282,7 @@ TEST_F(SouboryBridgeSpousteni, RefusesFilesThatCouldRunByThemselves)
     for (const Case &c : refused) {
         const auto e = chyba([&] { SouboryBridge::vytvorit(c.path, "touch /tmp/x", c.folder, *m_slozky); });
         ASSERT_TRUE(e) << c.path.toStdString();
-        EXPECT_EQ(e->druh(), Druh::selhalo) << c.path.toStdString();
+        EXPECT_EQ(e->kind(), Kind::selhalo) << c.path.toStdString();
         EXPECT_EQ(e->popis(), "Cestu " + c.path + " nezapíšu: obsah by se mohl sám spustit.");
         if (c.written != "jinde/nastaveni.ini") {
             EXPECT_FALSE(QFileInfo::exists(m_root + "/" + c.written)) << c.written.toStdString();

@@ -496,10 +496,10 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
             SCOPED_TRACE((pokus.nazev + (uvnitrSandboxu ? " (bubblewrap)" : " (fallback)")).toStdString());
             TerminalBridge::Prostredi p = prostredi(rezim);
             p.limit = pokus.limit;
-            QElapsedTimer hodiny;
-            hodiny.start();
+            QElapsedTimer clock;
+            clock.start();
             const Ishod ishod = spust("sonda", pokus.args, p);
-            EXPECT_LT(hodiny.elapsed(), 8000);
+            EXPECT_LT(clock.elapsed(), 8000);
             std::optional<TerminalBridge::Vysledek> vysledek = ishod.vysledek;
             if (!uvnitrSandboxu) {
                 EXPECT_EQ(ishod.chyba, "Program sonda spustit neumím. Povolené jsou jen ty, které nic nemění.");
