@@ -24,7 +24,7 @@ namespace {
 constexpr qsizetype s_cilovaVelikost = 10 * 1024 * 1024;
 
 struct Beh {
-    std::vector<QString> radky;
+    std::vector<QString> rows;
     std::int64_t bajty = 0;
 };
 
@@ -33,12 +33,12 @@ QStringList radkyFixture(const char *jmeno)
     QFile soubor(QStringLiteral(MIVORA_AGENT_FIXTURES "/") + QLatin1String(jmeno));
     if (!soubor.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", jmeno);
-    QStringList radky;
+    QStringList rows;
     for (const QByteArray &radek : soubor.readAll().split('\n')) {
         if (!radek.isEmpty())
-            radky.append(QString::fromUtf8(radek));
+            rows.append(QString::fromUtf8(radek));
     }
-    return radky;
+    return rows;
 }
 
 QString dlouhyText(qsizetype znaku)
@@ -68,7 +68,7 @@ Beh sestav(const std::vector<const char *> &fixtures, const QString &dlouhaZprav
         else
             radek = vzory[poradi % vzory.size()];
         beh.bajty += radek.toUtf8().size() + 1;
-        beh.radky.push_back(std::move(radek));
+        beh.rows.push_back(std::move(radek));
         ++poradi;
     }
     return beh;
@@ -125,12 +125,12 @@ void zmer(benchmark::State &state, const Beh &beh, Cteni &&cti)
     std::int64_t precteno = 0;
     for (auto _ : state) {
         precteno = 0;
-        for (const QString &radek : beh.radky)
+        for (const QString &radek : beh.rows)
             precteno += cti(radek);
         benchmark::DoNotOptimize(precteno);
     }
     state.counters["peak_rss_added_MiB"] = static_cast<double>(statusKiB("VmHWM:") - pred) / 1024.0;
-    state.counters["lines"] = static_cast<double>(beh.radky.size());
+    state.counters["lines"] = static_cast<double>(beh.rows.size());
     state.counters["lines_read"] = static_cast<double>(precteno);
     state.SetBytesProcessed(state.iterations() * beh.bajty);
 }

@@ -60,11 +60,11 @@ Vdir5000 *data()
 {
     static std::unique_ptr<Vdir5000> v = [] {
         auto d = std::make_unique<Vdir5000>();
-        const QString koren = d->dir.path() + "/kalendare";
-        QDir().mkpath(koren);
-        (void)Vdir::zalozKolekci(koren, "kalendar", "Kalendář");
-        (void)Vdir::zalozKolekci(koren, "ukoly", "Úkoly");
-        const auto kolekce = Vdir::kolekce(koren);
+        const QString root = d->dir.path() + "/kalendare";
+        QDir().mkpath(root);
+        (void)Vdir::zalozKolekci(root, "kalendar", "Kalendář");
+        (void)Vdir::zalozKolekci(root, "ukoly", "Úkoly");
+        const auto kolekce = Vdir::kolekce(root);
         d->kalendar = kolekce.at(0);
         d->tasks = kolekce.at(1);
         std::mt19937 nahoda(42);
@@ -74,9 +74,9 @@ Vdir5000 *data()
             const int hodina = 7 + int(nahoda() % 12);
             const QByteArray datum = den.toString("yyyyMMdd").toLatin1();
             const QByteArray cas = datum + "T" + QByteArray::number(hodina).rightJustified(2, '0') + "0000";
-            const QByteArray konec = datum + "T" + QByteArray::number(hodina + 1).rightJustified(2, '0') + "0000";
+            const QByteArray end = datum + "T" + QByteArray::number(hodina + 1).rightJustified(2, '0') + "0000";
             QByteArray e = "BEGIN:VEVENT\r\nUID:udalost-" + QByteArray::number(i) + "\r\nDTSTAMP:20250101T000000Z\r\n"
-                           "DTSTART;TZID=Europe/Prague:" + cas + "\r\nDTEND;TZID=Europe/Prague:" + konec + "\r\n"
+                           "DTSTART;TZID=Europe/Prague:" + cas + "\r\nDTEND;TZID=Europe/Prague:" + end + "\r\n"
                            "SUMMARY:Událost číslo " + QByteArray::number(i) + "\r\nLOCATION:Místnost "
                            + QByteArray::number(i % 40) + "\r\n";
             if (i < 100)
@@ -218,10 +218,10 @@ void khalList(benchmark::State &state, const Obdobi &obdobi)
         state.SkipWithError("khal list failed");
         return;
     }
-    std::optional<int> radky;
+    std::optional<int> rows;
     for (auto _ : state)
-        radky = khal->list(obdobi);
-    state.counters["lines"] = double(radky.value_or(-1));
+        rows = khal->list(obdobi);
+    state.counters["lines"] = double(rows.value_or(-1));
     state.counters["khal_peak_rss_MiB"] = double(detiPeakKiB()) / 1024.0;
 }
 

@@ -20,16 +20,16 @@ namespace {
 
 using Format = AudioDevices::Format;
 
-const Format s_mikrofon{48000, 1, Format::Vzorek::float32};
-const Format s_wire{MacAudioSession::wireRate, 1, Format::Vzorek::int16};
+const Format s_mikrofon{48000, 1, Format::SampleType::float32};
+const Format s_wire{MacAudioSession::wireRate, 1, Format::SampleType::int16};
 
 /// Speech-like input: two tones and a little noise, so nothing is constant.
 QByteArray blok(int cislo)
 {
-    QByteArray data(MacAudioSession::snimkuNaBlok * 4, Qt::Uninitialized);
+    QByteArray data(MacAudioSession::framesPerBlock * 4, Qt::Uninitialized);
     unsigned sum = 12345U + static_cast<unsigned>(cislo);
-    for (int i = 0; i < MacAudioSession::snimkuNaBlok; ++i) {
-        const double t = double(cislo * MacAudioSession::snimkuNaBlok + i) / s_mikrofon.sampleRate;
+    for (int i = 0; i < MacAudioSession::framesPerBlock; ++i) {
+        const double t = double(cislo * MacAudioSession::framesPerBlock + i) / s_mikrofon.sampleRate;
         sum = sum * 1103515245U + 12345U;
         const double x = 0.3 * std::sin(2 * std::numbers::pi * 180 * t) + 0.1 * std::sin(2 * std::numbers::pi * 2300 * t)
                        + 0.01 * (double(sum >> 16) / 32768.0 - 1.0);
@@ -72,7 +72,7 @@ BENCHMARK(BM_Level)->Unit(benchmark::kMicrosecond);
 
 static void BM_Conversion(benchmark::State &state)
 {
-    const auto prevodnik = Resampler::vytvor(s_mikrofon, s_wire);
+    const auto prevodnik = Resampler::create(s_mikrofon, s_wire);
     const QByteArray bloky[] = {blok(0), blok(1), blok(2), blok(3)};
     int i = 0;
     for (auto _ : state) {
@@ -85,7 +85,7 @@ BENCHMARK(BM_Conversion)->Unit(benchmark::kMicrosecond);
 // The base64 of one converted block, the bulk of the message text.
 static void BM_Base64(benchmark::State &state)
 {
-    const auto prevodnik = Resampler::vytvor(s_mikrofon, s_wire);
+    const auto prevodnik = Resampler::create(s_mikrofon, s_wire);
     const QByteArray data = blok(1);
     const QByteArray wire = prevodnik->convert(data.constData(), data.size());
     for (auto _ : state)
@@ -95,7 +95,7 @@ BENCHMARK(BM_Base64)->Unit(benchmark::kMicrosecond);
 
 static void BM_AppendMessage(benchmark::State &state)
 {
-    const auto prevodnik = Resampler::vytvor(s_mikrofon, s_wire);
+    const auto prevodnik = Resampler::create(s_mikrofon, s_wire);
     const QByteArray data = blok(1);
     const QByteArray wire = prevodnik->convert(data.constData(), data.size());
     for (auto _ : state)

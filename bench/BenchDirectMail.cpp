@@ -84,7 +84,7 @@ QCoro::Task<std::size_t> nejnovejsi(quint16 port)
     co_return headers.size();
 }
 
-QCoro::Task<qsizetype> precti(quint16 port)
+QCoro::Task<qsizetype> read(quint16 port)
 {
     MacIMAPClient imap(QStringLiteral("localhost"), port, TestDovecot::user(), TestDovecot::password(), reach());
     co_await imap.login();
@@ -150,10 +150,10 @@ void BM_Precteni5MB(benchmark::State &state)
         return;
     }
     const long pred = peakKiB();
-    (void)QCoro::waitFor(precti(dovecot->port()));
+    (void)QCoro::waitFor(read(dovecot->port()));
     qsizetype znaku = 0;
     for (auto _ : state)
-        znaku = QCoro::waitFor(precti(dovecot->port()));
+        znaku = QCoro::waitFor(read(dovecot->port()));
     state.counters["chars"] = double(znaku);
     state.counters["peak_rss_added_MiB"] = double(peakKiB() - pred) / 1024.0;
 }

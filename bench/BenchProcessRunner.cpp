@@ -27,16 +27,16 @@ void spust(benchmark::State &state, const QString &bajty, const QString &delkaRa
     QProcessEnvironment env;
     env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
     const long pred = peakKiB();
-    qint64 radky = 0;
+    qint64 rows = 0;
     for (auto _ : state) {
         ProcessRunner runner;
         const auto vysledek = QCoro::waitFor(runner.spustit(helper(), {QStringLiteral("flood"), bajty, delkaRadku},
                                                             std::nullopt, env, 600,
-                                                            [&radky](const QString &) { ++radky; }));
+                                                            [&rows](const QString &) { ++rows; }));
         benchmark::DoNotOptimize(vysledek);
     }
     state.counters["peak_rss_added_MiB"] = static_cast<double>(peakKiB() - pred) / 1024.0;
-    state.counters["lines"] = static_cast<double>(radky) / static_cast<double>(state.iterations());
+    state.counters["lines"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bajty.toLongLong());
 }
 

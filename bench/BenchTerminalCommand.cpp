@@ -52,7 +52,7 @@ struct World {
         QProcessEnvironment env;
         env.insert("PATH", "/usr/bin:/bin");
         env.insert("HOME", root);
-        shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Zdroje{env, root, QStringList()});
+        shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{env, root, QStringList()});
         smallOnly = std::make_unique<Slozky>(std::make_shared<QSettings>(root + "/a.ini", QSettings::IniFormat), QString());
         smallOnly->pridatVybrane({root + "/proj"});
         withLarge = std::make_unique<Slozky>(std::make_shared<QSettings>(root + "/b.ini", QSettings::IniFormat), QString());

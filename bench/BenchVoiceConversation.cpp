@@ -52,17 +52,17 @@ void BM_DesetMinutRozhovoru(benchmark::State &state)
     FakeRealtimeServer sluzba;
     auto settings = std::make_shared<QSettings>(slozka.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
     settings->setValue(QStringLiteral("openai.baseURL"), sluzba.address().toString());
-    auto zvuk = std::make_shared<FakeAudioDevices::State>();
+    auto audio = std::make_shared<FakeAudioDevices::State>();
     MacRealtimeClient klient(settings,
-                             std::make_unique<MacAudioSession>(std::make_unique<FakeAudioDevices>(zvuk)),
+                             std::make_unique<MacAudioSession>(std::make_unique<FakeAudioDevices>(audio)),
                              FakeRealtimeServer::ca());
     klient.setOnToolCall(&hotovo);
 
     // 2048 frames of 48 kHz float, about 43 ms of microphone.
     QByteArray blok(2048 * 4, Qt::Uninitialized);
-    auto *vzorky = reinterpret_cast<float *>(blok.data());
+    auto *samples = reinterpret_cast<float *>(blok.data());
     for (int i = 0; i < 2048; ++i)
-        vzorky[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 300 * i / 48000.0));
+        samples[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 300 * i / 48000.0));
     // 200 ms of the assistant's speech in the wire format.
     QByteArray rec(4800 * 2, Qt::Uninitialized);
     for (int i = 0; i < 4800; ++i)
@@ -82,14 +82,14 @@ void BM_DesetMinutRozhovoru(benchmark::State &state)
         poMinutach.push_back(rezidentniMiB());
         for (int minuta = 0; minuta < 10; ++minuta) {
             for (int i = 0; i < blokuZaMinutu; ++i) {
-                FakeAudioDevices::capture(*zvuk, blok);
+                FakeAudioDevices::capture(*audio, blok);
                 // Half of the time the assistant speaks: one delta per ~200 ms.
                 if (i % 10 == 0 && (i / 700) % 2 == 1) {
                     sluzba.send(json{{"type", "response.output_audio.delta"}, {"delta", delta}});
                 }
                 if (i % 8 == 0) {
                     zpracujUdalosti(1);
-                    FakeAudioDevices::finishPlayback(*zvuk);
+                    FakeAudioDevices::finishPlayback(*audio);
                 }
                 if (i % 233 == 0) {
                     sluzba.send(json{{"type", "conversation.item.input_audio_transcription.completed"},
@@ -106,8 +106,8 @@ void BM_DesetMinutRozhovoru(benchmark::State &state)
             // What the stand-ins keep is the test's, not the app's.
             sluzba.clearReceived();
             {
-                const std::lock_guard zamek(zvuk->mutex);
-                zvuk->played.clear();
+                const std::lock_guard zamek(audio->mutex);
+                audio->played.clear();
             }
             poMinutach.push_back(rezidentniMiB());
         }

@@ -177,8 +177,8 @@ QCoro::Task<> RelayLink::smycka(CancelFlag zruseni)
         const auto backoff = m_timing.backoffFor(m_pokus);
         zverejni({RelayLinkEvent::Pripojuji{m_pokus + 1, double(backoff.count()) / 1000.0}});
         if (backoff.count() > 0) {
-            const SleepOutcome konec = co_await zruseni.sleep(backoff);
-            if (!self || konec == SleepOutcome::Cancelled || !m_chceBezet)
+            const SleepOutcome end = co_await zruseni.sleep(backoff);
+            if (!self || end == SleepOutcome::Cancelled || !m_chceBezet)
                 co_return;
         }
 
@@ -191,8 +191,8 @@ QCoro::Task<> RelayLink::smycka(CancelFlag zruseni)
             duvod = s_zavreno;
         } catch (const Zastaveno &) {
             zastaveno = true;
-        } catch (const KonecSpojeni &konec) {
-            duvod = konec.duvod();
+        } catch (const KonecSpojeni &end) {
+            duvod = end.duvod();
         } catch (const LintrelError &chyba) {
             duvod = popisChyby(chyba);
         } catch (const CodingError &chyba) {
@@ -306,9 +306,9 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
 QCoro::Task<> RelayLink::hlidac(std::shared_ptr<RelaySocket> socket, RelayLinkTiming timing)
 {
     while (socket->isOpen()) {
-        OneShot<bool> konec;
-        const auto spojeni = QObject::connect(socket.get(), &RelaySocket::finished, socket.get(), [konec] { konec.resolve(true); });
-        const std::optional<bool> finished = co_await konec.wait(timing.pingEvery);
+        OneShot<bool> end;
+        const auto spojeni = QObject::connect(socket.get(), &RelaySocket::finished, socket.get(), [end] { end.resolve(true); });
+        const std::optional<bool> finished = co_await end.wait(timing.pingEvery);
         QObject::disconnect(spojeni);
         if (finished || !socket->isOpen())
             co_return;

@@ -146,14 +146,14 @@ QCoro::Task<bool> RelaySocket::otevri(QUrl adresa, std::chrono::milliseconds lim
     OneShot<bool> hotovo;
     if (m_finished)
         co_return false;
-    const auto pripojeno = connect(ws.data(), &QWebSocket::connected, this, [hotovo] { hotovo.resolve(true); });
-    const auto konec = connect(this, &RelaySocket::finished, this, [hotovo] { hotovo.resolve(false); });
+    const auto connected = connect(ws.data(), &QWebSocket::connected, this, [hotovo] { hotovo.resolve(true); });
+    const auto end = connect(this, &RelaySocket::finished, this, [hotovo] { hotovo.resolve(false); });
     ws->open(adresa);
     const std::optional<bool> vysledek = co_await hotovo.wait(limit);
     if (!self)
         co_return false;
-    disconnect(pripojeno);
-    disconnect(konec);
+    disconnect(connected);
+    disconnect(end);
     const bool otevreno = vysledek.value_or(false);
     if (!otevreno || !ws || ws->state() != QAbstractSocket::ConnectedState) {
         const bool chyba = ws && ws->error() != QAbstractSocket::UnknownSocketError;
@@ -207,12 +207,12 @@ QCoro::Task<bool> RelaySocket::ping(std::chrono::milliseconds limit)
     OneShot<bool> odpoved;
     QPointer self(this);
     const auto pong = connect(m_ws, &QWebSocket::pong, this, [odpoved](quint64, QByteArray) { odpoved.resolve(true); });
-    const auto konec = connect(this, &RelaySocket::finished, this, [odpoved] { odpoved.resolve(false); });
+    const auto end = connect(this, &RelaySocket::finished, this, [odpoved] { odpoved.resolve(false); });
     m_ws->ping();
     const std::optional<bool> vysledek = co_await odpoved.wait(limit);
     if (self) {
         disconnect(pong);
-        disconnect(konec);
+        disconnect(end);
     }
     co_return vysledek.value_or(false);
 }

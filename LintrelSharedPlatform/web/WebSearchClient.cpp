@@ -128,7 +128,7 @@ void pridejZdroje(const json *seznam, QList<WebSearchSource> &zdroje)
     }
 }
 
-WebSearchResult precti(const QByteArray &telo)
+WebSearchResult read(const QByteArray &telo)
 {
     // The reader's own message is English and names internals; for the
     // user a body that is not JSON is as unreadable as one of another shape.
@@ -211,7 +211,7 @@ QCoro::Task<WebSearchResult> search(QString query, QString apiKey, QString langu
         throw WebSearchError::service(
             QStringLiteral("Webové hledání selhalo (HTTP %1).").arg(odpoved.status));
     }
-    co_return precti(odpoved.telo);
+    co_return read(odpoved.telo);
 }
 
 } // namespace WebSearchClient

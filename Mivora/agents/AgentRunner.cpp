@@ -123,9 +123,9 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
                 sonda.spustit(nalezeny->cesta, argumenty, std::nullopt, env, nastaveni.limitVerze);
             VysledekProcesu v = co_await std::move(beh);
             const QString text = v.stdOut.isEmpty() ? v.stdErr : v.stdOut;
-            const QStringList radky = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            if (!radky.isEmpty())
-                verze = radky.first().toStdString();
+            const QStringList rows = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (!rows.isEmpty())
+                verze = rows.first().toStdString();
         } catch (const std::exception &) {
         }
     }
@@ -206,8 +206,8 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     if (const auto zapamatovana = m_relace.find(klic); zapamatovana != m_relace.end())
         relace = zapamatovana->second;
 
-    QCoro::Task<Prubeh> prvni = jedenBeh(adapter, nalezeny->cesta, zadani, slozka, relace, naPrubeh);
-    Prubeh prubeh = co_await std::move(prvni);
+    QCoro::Task<Prubeh> first = jedenBeh(adapter, nalezeny->cesta, zadani, slozka, relace, naPrubeh);
+    Prubeh prubeh = co_await std::move(first);
     if (!self)
         throw lintrel::LintrelError::cancelled();
     if (prubeh.navazaniSelhalo) {

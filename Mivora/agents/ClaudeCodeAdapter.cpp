@@ -59,16 +59,16 @@ std::optional<QString> seznamChyb(dom::object objekt)
     dom::array chyby;
     if (objekt.at_key("errors").get_array().get(chyby) != simdjson::SUCCESS)
         return std::nullopt;
-    QStringList texty;
+    QStringList texts;
     for (const dom::element chyba : chyby) {
         std::string_view jedna;
         if (chyba.get_string().get(jedna) != simdjson::SUCCESS)
             return std::nullopt;
-        texty.append(qtext(jedna));
+        texts.append(qtext(jedna));
     }
-    if (texty.isEmpty())
+    if (texts.isEmpty())
         return std::nullopt;
-    return texty.join(QLatin1Char('\n'));
+    return texts.join(QLatin1Char('\n'));
 }
 
 void prectiZpravuAsistenta(dom::object radek, ZpravaAgenta &zprava)
@@ -77,14 +77,14 @@ void prectiZpravuAsistenta(dom::object radek, ZpravaAgenta &zprava)
     const auto obsah = zpravaAsistenta ? seznamObjektu(*zpravaAsistenta, "content") : std::nullopt;
     if (!obsah)
         return;
-    QStringList texty;
+    QStringList texts;
     bool nastrojVidet = false;
     for (const dom::element prvek : *obsah) {
         const dom::object blok = prvek.get_object().value_unsafe();
         const std::string_view kind = text(blok, "type").value_or(std::string_view{});
         if (kind == "text") {
             if (const auto obsahBloku = text(blok, "text"))
-                texty.append(qtext(*obsahBloku));
+                texts.append(qtext(*obsahBloku));
         } else if (kind == "tool_use" && !nastrojVidet) {
             // Only the first tool use speaks for the line.
             nastrojVidet = true;
@@ -92,8 +92,8 @@ void prectiZpravuAsistenta(dom::object radek, ZpravaAgenta &zprava)
                 zprava.prubeh = QStringLiteral("Používám nástroj ") + qtext(*jmeno) + QLatin1Char('.');
         }
     }
-    if (!texty.isEmpty())
-        zprava.text = texty.join(QLatin1Char('\n'));
+    if (!texts.isEmpty())
+        zprava.text = texts.join(QLatin1Char('\n'));
 }
 
 void prectiVysledek(dom::object radek, ZpravaAgenta &zprava)

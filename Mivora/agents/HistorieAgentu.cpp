@@ -46,29 +46,29 @@ std::string utf8(const QString &text) { return text.toStdString(); }
 
 Json zakoduj(const UkolAgenta &ukol)
 {
-    Json zaznam = Json::object();
-    zaznam["id"] = ukol.id.text();
-    zaznam["workItemID"] = ukol.workItemID.text();
+    Json record = Json::object();
+    record["id"] = ukol.id.text();
+    record["workItemID"] = ukol.workItemID.text();
     if (ukol.conversationID)
-        zaznam["conversationID"] = ukol.conversationID->text();
-    zaznam["nastroj"] = utf8(ukol.nastroj);
-    zaznam["nazev"] = utf8(ukol.nazev);
-    zaznam["instrukce"] = utf8(ukol.instrukce);
-    zaznam["slozka"] = utf8(ukol.slozka);
-    zaznam["zalozeno"] = ukol.zalozeno.secondsSinceReference();
+        record["conversationID"] = ukol.conversationID->text();
+    record["nastroj"] = utf8(ukol.nastroj);
+    record["nazev"] = utf8(ukol.nazev);
+    record["instrukce"] = utf8(ukol.instrukce);
+    record["slozka"] = utf8(ukol.slozka);
+    record["zalozeno"] = ukol.zalozeno.secondsSinceReference();
     if (ukol.dokonceno)
-        zaznam["dokonceno"] = ukol.dokonceno->secondsSinceReference();
+        record["dokonceno"] = ukol.dokonceno->secondsSinceReference();
     if (ukol.relace)
-        zaznam["relace"] = utf8(*ukol.relace);
-    zaznam["stav"] = utf8(UkolAgenta::textStavu(ukol.stav));
+        record["relace"] = utf8(*ukol.relace);
+    record["stav"] = utf8(UkolAgenta::textStavu(ukol.stav));
     if (ukol.shrnuti)
-        zaznam["shrnuti"] = utf8(*ukol.shrnuti);
+        record["shrnuti"] = utf8(*ukol.shrnuti);
     if (ukol.chyba)
-        zaznam["chyba"] = utf8(*ukol.chyba);
-    zaznam["aktualizovano"] = ukol.aktualizovano.secondsSinceReference();
-    zaznam["revize"] = ukol.revize;
-    zaznam["dorucenaRevize"] = ukol.dorucenaRevize;
-    return zaznam;
+        record["chyba"] = utf8(*ukol.chyba);
+    record["aktualizovano"] = ukol.aktualizovano.secondsSinceReference();
+    record["revize"] = ukol.revize;
+    record["dorucenaRevize"] = ukol.dorucenaRevize;
+    return record;
 }
 
 // What the user reads after "could not be loaded: ". The reader's own texts
@@ -160,7 +160,7 @@ void HistorieAgentu::nacti()
         setPotiz(s_nenacteno + QStringLiteral("soubor je větší než 8 MB."));
         return;
     }
-    const std::optional<QByteArray> obsah = m_archiv.precti();
+    const std::optional<QByteArray> obsah = m_archiv.read();
     if (!obsah) {
         if (m_archiv.awaitsSetAside())
             setPotiz(s_nenacteno + QStringLiteral("soubor nejde přečíst."));

@@ -28,8 +28,8 @@ Utf8Radek::Utf8Radek(const QString &radek)
         m_vlastni = std::make_unique_for_overwrite<char[]>(nejvyse + simdjson::SIMDJSON_PADDING);
         cil = m_vlastni.get();
     }
-    const char *konec = kodovac.appendToBuffer(cil, radek);
-    m_size = static_cast<std::size_t>(konec - cil);
+    const char *end = kodovac.appendToBuffer(cil, radek);
+    m_size = static_cast<std::size_t>(end - cil);
     std::memset(cil + m_size, 0, simdjson::SIMDJSON_PADDING);
     m_data = cil;
 }

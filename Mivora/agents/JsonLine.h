@@ -92,7 +92,7 @@ std::optional<ZpravaAgenta> sObjektem(const QString &radek, Cteni &&cti)
     if (radek.isEmpty())
         return std::nullopt;
     const Utf8Radek utf8(radek);
-    const auto precti = [&](dom::parser &parser) -> std::optional<ZpravaAgenta> {
+    const auto read = [&](dom::parser &parser) -> std::optional<ZpravaAgenta> {
         dom::object objekt;
         if (parser.parse(utf8.data(), utf8.size(), false).get_object().get(objekt) != simdjson::SUCCESS)
             return std::nullopt;
@@ -102,9 +102,9 @@ std::optional<ZpravaAgenta> sObjektem(const QString &radek, Cteni &&cti)
         return zprava;
     };
     if (utf8.size() <= s_bezneBajty)
-        return precti(parserVlakna());
+        return read(parserVlakna());
     dom::parser velky;
-    return precti(velky);
+    return read(velky);
 }
 
 } // namespace radekjson

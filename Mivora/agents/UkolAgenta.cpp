@@ -40,10 +40,10 @@ QString UkolAgenta::nazevSlozky() const
 {
     // Trailing slashes belong to no component ("/a/b/" is the folder b);
     // the root alone keeps its slash as its name.
-    qsizetype konec = slozka.size();
-    while (konec > 1 && slozka.at(konec - 1) == QLatin1Char('/'))
-        --konec;
-    const QString cesta = slozka.left(konec);
+    qsizetype end = slozka.size();
+    while (end > 1 && slozka.at(end - 1) == QLatin1Char('/'))
+        --end;
+    const QString cesta = slozka.left(end);
     if (cesta == QLatin1String("/"))
         return cesta;
     return cesta.mid(cesta.lastIndexOf(QLatin1Char('/')) + 1);

@@ -9,19 +9,19 @@ const QString SingleInstance::s_cesta = QStringLiteral("/app/mivora/Mivora");
 
 SingleInstance::Vysledek SingleInstance::claim(bool zobrazit)
 {
-    QDBusConnection sbernice = QDBusConnection::sessionBus();
-    if (!sbernice.isConnected())
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
         return Vysledek::noSessionBus;
     // The object first, so a caller that sees the name also finds it.
-    sbernice.registerObject(s_cesta, this, QDBusConnection::ExportScriptableSlots);
-    if (sbernice.registerService(s_sluzba))
-        return Vysledek::prvni;
-    sbernice.unregisterObject(s_cesta);
+    bus.registerObject(s_cesta, this, QDBusConnection::ExportScriptableSlots);
+    if (bus.registerService(s_sluzba))
+        return Vysledek::first;
+    bus.unregisterObject(s_cesta);
     if (zobrazit) {
         const QDBusMessage volani =
             QDBusMessage::createMethodCall(s_sluzba, s_cesta, QStringLiteral("app.mivora.Mivora"),
                                            QStringLiteral("ZobrazitOkno"));
-        sbernice.call(volani, QDBus::Block, 5000);
+        bus.call(volani, QDBus::Block, 5000);
     }
     return Vysledek::dalsi;
 }
@@ -38,10 +38,10 @@ void SingleInstance::Hlas()
 
 bool SingleInstance::handOverVoice()
 {
-    QDBusConnection sbernice = QDBusConnection::sessionBus();
-    if (!sbernice.isConnected())
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
         return false;
     const QDBusMessage volani = QDBusMessage::createMethodCall(s_sluzba, s_cesta, QStringLiteral("app.mivora.Mivora"),
                                                                QStringLiteral("Hlas"));
-    return sbernice.call(volani, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    return bus.call(volani, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
 }

@@ -15,7 +15,7 @@ public:
     static const QString s_cesta;
 
     enum class Vysledek {
-        prvni,      // this process now owns the name
+        first,      // this process now owns the name
         dalsi,      // another instance owns it (and was asked to show itself)
         noSessionBus // no session bus: nothing to coordinate with
     };

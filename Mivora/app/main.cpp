@@ -267,7 +267,7 @@ int main(int argc, char **argv)
     if (bezOken) {
         // Without windows there is no panel to end a conversation with, so
         // nothing may start one: no shortcut, no call from a second start.
-        prostredi.zdrojeZkratky = [] { return std::vector<std::unique_ptr<ShortcutSource>>{}; };
+        prostredi.shortcutSources = [] { return std::vector<std::unique_ptr<ShortcutSource>>{}; };
     }
     Companion companion(std::make_unique<lintrel::KeychainStore>(QStringLiteral("app.mivora.lintrel")),
                         std::move(prostredi));

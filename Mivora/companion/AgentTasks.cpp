@@ -69,8 +69,8 @@ QCoro::Task<> AgentTasks::spustAgenta(QString nastroj, json argumenty, std::stri
         ? m_historie.relaceUkolu(*zadanyWorkItem, nastroj)
         : m_historie.posledniRelace(nastroj, *slozka);
     const Uuid id = m_historie.zaznamenejStart(nastroj, instrukce, *slozka, nazev, zadanyWorkItem, konverzace);
-    const std::optional<UkolAgenta> zaznam = m_historie.ukol(id);
-    const Uuid workItemID = zaznam ? zaznam->workItemID : zadanyWorkItem.value_or(id);
+    const std::optional<UkolAgenta> record = m_historie.ukol(id);
+    const Uuid workItemID = record ? record->workItemID : zadanyWorkItem.value_or(id);
     m_agentniUloha = true;
 
     json prijato = json::object();
@@ -150,8 +150,8 @@ QCoro::Task<> AgentTasks::run(QString nastroj, QString instrukce, QString slozka
             co_return;
     }
     m_agentniUloha = false;
-    QCoro::Task<> konec = m_ports.sendStatus();
-    co_await std::move(konec);
+    QCoro::Task<> end = m_ports.sendStatus();
+    co_await std::move(end);
 }
 
 // A progress line, then the status that carries it. Without a link both

@@ -106,7 +106,7 @@ AgentStatus zjistuji()
 
 Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostredi, QObject *parent)
     : QObject(parent)
-    , m_settings(otevriNastaveni(prostredi.souborNastaveni, m_settingsPotiz))
+    , m_settings(otevriNastaveni(prostredi.settingsFile, m_settingsPotiz))
     , m_dostupnost(MacAvailability{MacAvailability::Nesparovano{}})
     , m_parovani{StavParovani::Necinne{}}
     , m_stavClauda(zjistuji())
@@ -134,12 +134,12 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_contacts = std::make_unique<MacContactsService>(m_settings, otevriSlozku);
     m_integrations = std::make_unique<MacIntegrationSettings>(*m_settings);
     {
-        std::unique_ptr<AudioDevices> zvuk = prostredi.zvuk ? prostredi.zvuk() : vytvorQtZvukovaZarizeni();
+        std::unique_ptr<AudioDevices> audio = prostredi.audio ? prostredi.audio() : vytvorQtZvukovaZarizeni();
         auto realtime = std::make_unique<MacRealtimeClient>(
-            m_settings, std::make_unique<MacAudioSession>(std::move(zvuk)), prostredi.openAiCA);
+            m_settings, std::make_unique<MacAudioSession>(std::move(audio)), prostredi.openAiCA);
         m_hlas = std::make_unique<MacVoiceController>(m_settings, std::move(realtime));
-        if (prostredi.zdrojeZkratky)
-            m_hlas->setShortcutSources(prostredi.zdrojeZkratky());
+        if (prostredi.shortcutSources)
+            m_hlas->setShortcutSources(prostredi.shortcutSources());
     }
     m_agenti = std::make_unique<AgentRunner>(prostredi.agenti);
     m_historieAgentu = std::make_unique<HistorieAgentu>(
@@ -208,7 +208,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
 
     m_verzeAplikace = verze();
     // The keep-awake control's bus is the system bus, where hostnamed lives.
-    m_jmenoZarizeni = deviceName(prostredi.bdelost.sbernice);
+    m_jmenoZarizeni = deviceName(prostredi.bdelost.bus);
 
     // The initial value is read, never written back.
     const QVariant ulozena = m_settings->value(s_klicRelaye);

@@ -31,7 +31,7 @@ class AudioDevices;
 /// depend on every service this configures.
 struct CompanionEnvironment {
     /// The settings file; empty means the application's default settings.
-    QString souborNastaveni;
+    QString settingsFile;
     /// The folder of the notes and summaries archives; empty means the default.
     QString slozkaDat;
     Bdelost::Prostredi bdelost;
@@ -63,7 +63,7 @@ struct CompanionEnvironment {
     /// Extra trusted CAs for the OpenAI address, for tests only.
     QList<QSslCertificate> openAiCA;
     /// The voice assistant's sound devices; empty means the sound server's defaults.
-    std::function<std::unique_ptr<AudioDevices>()> zvuk;
+    std::function<std::unique_ptr<AudioDevices>()> audio;
     /// The voice shortcut's watchers; empty means the desktop's own.
-    std::function<std::vector<std::unique_ptr<ShortcutSource>>()> zdrojeZkratky;
+    std::function<std::vector<std::unique_ptr<ShortcutSource>>()> shortcutSources;
 };

@@ -36,7 +36,7 @@ ArchivSoubor::ArchivSoubor(QString cesta, QString priponaOdlozeni)
 {
 }
 
-std::optional<QByteArray> ArchivSoubor::precti()
+std::optional<QByteArray> ArchivSoubor::read()
 {
     QFile soubor(m_cesta);
     if (!soubor.exists())

@@ -24,8 +24,8 @@ public:
 
     /// The whole file; nothing when it does not exist or cannot be read (an
     /// existing but unreadable file is then marked to be moved aside).
-    std::optional<QByteArray> precti();
-    /// The store could not use what `precti` gave; move it aside before writing.
+    std::optional<QByteArray> read();
+    /// The store could not use what `read` gave; move it aside before writing.
     void markUnusable() { m_odlozit = true; }
     bool awaitsSetAside() const { return m_odlozit; }
 

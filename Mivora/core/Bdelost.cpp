@@ -81,8 +81,8 @@ Bdelost::Bdelost(QSettings &settings, Prostredi prostredi, QObject *parent)
     m_drzetVzhuru = SettingsValues::boolean(m_settings.value(s_klicDrzet)).value_or(false);
     m_spoustetPoPrihlaseni = autostartZapnuty();
 
-    if (m_prostredi.sbernice.isConnected()) {
-        m_prostredi.sbernice.connect(s_login1, s_login1Cesta, s_login1Rozhrani, QStringLiteral("PrepareForSleep"),
+    if (m_prostredi.bus.isConnected()) {
+        m_prostredi.bus.connect(s_login1, s_login1Cesta, s_login1Rozhrani, QStringLiteral("PrepareForSleep"),
                                      this, SLOT(priPripraveSpanku(bool)));
     } else {
         qCInfo(lcBdelost) << "no system bus: power counts as battery, sleep is not reported";
@@ -101,8 +101,8 @@ Bdelost::Bdelost(QSettings &settings, Prostredi prostredi, QObject *parent)
 
 Bdelost::~Bdelost()
 {
-    if (m_prostredi.sbernice.isConnected()) {
-        m_prostredi.sbernice.disconnect(s_login1, s_login1Cesta, s_login1Rozhrani, QStringLiteral("PrepareForSleep"),
+    if (m_prostredi.bus.isConnected()) {
+        m_prostredi.bus.disconnect(s_login1, s_login1Cesta, s_login1Rozhrani, QStringLiteral("PrepareForSleep"),
                                         this, SLOT(priPripraveSpanku(bool)));
     }
 }
@@ -168,14 +168,14 @@ QCoro::Task<> Bdelost::zkontrolujNapajeni()
 {
     QPointer<Bdelost> self(this);
     std::optional<bool> naSiti;
-    if (m_prostredi.sbernice.isConnected()) {
+    if (m_prostredi.bus.isConnected()) {
         auto zprava = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.UPower"),
                                                      QStringLiteral("/org/freedesktop/UPower"),
                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
                                                      QStringLiteral("Get"));
         zprava << QStringLiteral("org.freedesktop.UPower") << QStringLiteral("OnBattery");
         const QDBusPendingCall volani =
-            m_prostredi.sbernice.asyncCall(zprava, int(m_prostredi.callTimeout.count()));
+            m_prostredi.bus.asyncCall(zprava, int(m_prostredi.callTimeout.count()));
         const QDBusMessage odpoved = co_await volani;
         if (!self)
             co_return;
@@ -185,7 +185,7 @@ QCoro::Task<> Bdelost::zkontrolujNapajeni()
                 naSiti = !hodnota.toBool();
         }
         if (!naSiti)
-            qCDebug(lcBdelost) << "UPower gave no OnBattery, reading" << m_prostredi.zdrojeNapajeni;
+            qCDebug(lcBdelost) << "UPower gave no OnBattery, reading" << m_prostredi.powerSources;
     }
     if (!naSiti)
         naSiti = napajeniZeSysfs();
@@ -204,7 +204,7 @@ QCoro::Task<> Bdelost::zkontrolujNapajeni()
 
 std::optional<bool> Bdelost::napajeniZeSysfs() const
 {
-    QDir slozka(m_prostredi.zdrojeNapajeni);
+    QDir slozka(m_prostredi.powerSources);
     if (!slozka.exists() || !slozka.isReadable())
         return std::nullopt;
     bool nejakyZdroj = false;
@@ -231,13 +231,13 @@ std::optional<bool> Bdelost::napajeniZeSysfs() const
     return !nejakyZdroj;
 }
 
-QCoro::Task<std::optional<QDBusUnixFileDescriptor>> Bdelost::inhibuj(QString co, QString proc, QString rezim)
+QCoro::Task<std::optional<QDBusUnixFileDescriptor>> Bdelost::inhibuj(QString co, QString proc, QString mode)
 {
-    if (!m_prostredi.sbernice.isConnected())
+    if (!m_prostredi.bus.isConnected())
         co_return std::nullopt;
     auto zprava = QDBusMessage::createMethodCall(s_login1, s_login1Cesta, s_login1Rozhrani, QStringLiteral("Inhibit"));
-    zprava << co << s_kdo << proc << rezim;
-    const QDBusPendingCall volani = m_prostredi.sbernice.asyncCall(zprava, int(m_prostredi.callTimeout.count()));
+    zprava << co << s_kdo << proc << mode;
+    const QDBusPendingCall volani = m_prostredi.bus.asyncCall(zprava, int(m_prostredi.callTimeout.count()));
     const QDBusMessage odpoved = co_await volani;
     if (odpoved.type() != QDBusMessage::ReplyMessage || odpoved.arguments().size() != 1) {
         qCInfo(lcBdelost) << "logind refused the" << co << "inhibitor:" << odpoved.errorName();
@@ -258,8 +258,8 @@ QCoro::Task<> Bdelost::aktualizujAktivitu()
     m_aktivita.reset();
     if (!(m_drzetVzhuru && m_naNapajeni))
         co_return;
-    IdleSleepInhibitor::Buses sbernice{m_prostredi.relace, m_prostredi.sbernice, m_prostredi.callTimeout};
-    auto zamek = co_await IdleSleepInhibitor::take(std::move(sbernice), s_duvodAktivity);
+    IdleSleepInhibitor::Buses bus{m_prostredi.relace, m_prostredi.bus, m_prostredi.callTimeout};
+    auto zamek = co_await IdleSleepInhibitor::take(std::move(bus), s_duvodAktivity);
     // A hold that a newer update overtook is dropped, which releases it.
     if (!self || generace != m_generaceAktivity)
         co_return;

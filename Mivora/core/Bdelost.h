@@ -43,12 +43,12 @@ public:
     /// Where the machine's facilities are found; tests point these at a
     /// private bus and temporary folders.
     struct Prostredi {
-        QDBusConnection sbernice = QDBusConnection::systemBus();
+        QDBusConnection bus = QDBusConnection::systemBus();
         /// The desktop's own services (portal, session manager) live here.
         QDBusConnection relace = QDBusConnection::sessionBus();
         /// The autostart entry; empty means $XDG_CONFIG_HOME/autostart/mivora.desktop.
         QString autostartSoubor;
-        QString zdrojeNapajeni = QStringLiteral("/sys/class/power_supply");
+        QString powerSources = QStringLiteral("/sys/class/power_supply");
         /// The program the autostart entry starts; empty means the installed
         /// program when there is one, else this executable.
         QString program;
@@ -126,7 +126,7 @@ private:
     void registruj(bool zapnout);
     bool autostartZapnuty() const;
     std::optional<bool> napajeniZeSysfs() const;
-    [[nodiscard]] QCoro::Task<std::optional<QDBusUnixFileDescriptor>> inhibuj(QString co, QString proc, QString rezim);
+    [[nodiscard]] QCoro::Task<std::optional<QDBusUnixFileDescriptor>> inhibuj(QString co, QString proc, QString mode);
 
     QSettings &m_settings;
     Prostredi m_prostredi;

@@ -34,32 +34,32 @@ void nezapsano(const ArchivSoubor &archiv, const QString &chyba);
 template<class A>
 std::optional<A> nacti(ArchivSoubor &archiv)
 {
-    const std::optional<QByteArray> obsah = archiv.precti();
+    const std::optional<QByteArray> obsah = archiv.read();
     if (!obsah)
         return std::nullopt;
     try {
         const auto json = lintrel::parseJson(std::string_view(obsah->constData(), size_t(obsah->size())),
                                              lintrel::JsonLimits::localFile());
-        A zaznam = lintrel::decodeJsonValue<A>(json, lintrel::DateCoding::archive);
-        if (zaznam.schemaVersion != s_verzeSchematu) {
-            detail::nepouzitelny(archiv, QStringLiteral("has schema version %1").arg(zaznam.schemaVersion));
+        A record = lintrel::decodeJsonValue<A>(json, lintrel::DateCoding::archive);
+        if (record.schemaVersion != s_verzeSchematu) {
+            detail::nepouzitelny(archiv, QStringLiteral("has schema version %1").arg(record.schemaVersion));
             return std::nullopt;
         }
-        return zaznam;
+        return record;
     } catch (const std::exception &e) {
         detail::nepouzitelny(archiv, QStringLiteral("cannot be decoded: ") + QString::fromUtf8(e.what()));
         return std::nullopt;
     }
 }
 
-/// Writes `zaznam` atomically. On failure the Czech text to show: `nejdeZakodovat`
+/// Writes `record` atomically. On failure the Czech text to show: `nejdeZakodovat`
 /// when the record has a value JSON cannot hold, else ArchivSoubor's own.
 template<class A>
-std::optional<QString> zapis(ArchivSoubor &archiv, const A &zaznam, const QString &nejdeZakodovat)
+std::optional<QString> zapis(ArchivSoubor &archiv, const A &record, const QString &nejdeZakodovat)
 {
     std::string json;
     try {
-        json = lintrel::encodeJson(zaznam, lintrel::DateCoding::archive);
+        json = lintrel::encodeJson(record, lintrel::DateCoding::archive);
     } catch (const std::exception &e) {
         detail::nezakodovano(archiv, e.what());
         return nejdeZakodovat;

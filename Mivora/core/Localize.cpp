@@ -86,8 +86,8 @@ std::optional<QString> zvolenyJazyk(const QSettings &settings)
         SettingsValues::boolean(settings.value(QStringLiteral("app.language.receivedFromPhone"))).value_or(false);
     // A language picked on this computer counts as chosen too: without it the
     // picker would change the assistant's language but never the texts.
-    const QString rezim = settings.value(QStringLiteral("app.language.mode")).toString();
-    const bool pevny = !rezim.isEmpty() && rezim != QLatin1String("phone");
+    const QString mode = settings.value(QStringLiteral("app.language.mode")).toString();
+    const bool pevny = !mode.isEmpty() && mode != QLatin1String("phone");
     if (!odTelefonu && !pevny)
         return std::nullopt;
     const QString saved = settings.value(QStringLiteral("app.language")).toString();

@@ -21,7 +21,7 @@ const QString s_webSearch = QStringLiteral("integration.webSearch.enabled");
 // Read once, only as the default of the two mail switches; never written.
 const QString s_legacyMail = QStringLiteral("integration.mail.enabled");
 
-bool precti(const QSettings &settings, const QString &klic, bool vychozi)
+bool read(const QSettings &settings, const QString &klic, bool vychozi)
 {
     return SettingsValues::boolean(settings.value(klic)).value_or(vychozi);
 }
@@ -32,24 +32,24 @@ MacIntegrationSettings::MacIntegrationSettings(QSettings &settings, QObject *par
     : QObject(parent)
     , m_settings(settings)
 {
-    const bool posta = precti(m_settings, s_legacyMail, true);
+    const bool posta = read(m_settings, s_legacyMail, true);
     m_calendar = storedBool(s_calendar, m_settings);
     m_reminders = storedBool(s_reminders, m_settings);
     m_contacts = storedBool(s_contacts, m_settings);
     m_notes = storedBool(s_notes, m_settings);
     m_customApps = storedBool(s_customApps, m_settings);
-    m_appleMail = precti(m_settings, s_appleMail, posta);
-    m_smtp = precti(m_settings, s_smtp, posta);
+    m_appleMail = read(m_settings, s_appleMail, posta);
+    m_smtp = read(m_settings, s_smtp, posta);
     m_codex = storedBool(s_codex, m_settings);
     m_claude = storedBool(s_claude, m_settings);
     m_files = storedBool(s_files, m_settings);
     m_terminal = storedBool(s_terminal, m_settings);
-    m_webSearch = precti(m_settings, s_webSearch, false);
+    m_webSearch = read(m_settings, s_webSearch, false);
 }
 
 bool MacIntegrationSettings::storedBool(const QString &key, const QSettings &settings)
 {
-    return precti(settings, key, true);
+    return read(settings, key, true);
 }
 
 void MacIntegrationSettings::prirad(bool &pole, bool hodnota, const QString &klic,

@@ -28,7 +28,7 @@ std::optional<QString> whyUnusable(ArchivSoubor &file)
 {
     if (QFileInfo(file.cesta()).isDir())
         return QStringLiteral("it is a folder");
-    const std::optional<QByteArray> content = file.precti();
+    const std::optional<QByteArray> content = file.read();
     if (!content)
         return QStringLiteral("it cannot be opened for reading");
     QStringDecoder utf8(QStringDecoder::Utf8);

@@ -173,12 +173,12 @@ bool jeMezeraNeboTab(QChar c)
 QString orizniMezery(const QString &text, bool (*jeMezera)(QChar))
 {
     qsizetype zacatek = 0;
-    qsizetype konec = text.size();
-    while (zacatek < konec && jeMezera(text.at(zacatek)))
+    qsizetype end = text.size();
+    while (zacatek < end && jeMezera(text.at(zacatek)))
         ++zacatek;
-    while (konec > zacatek && jeMezera(text.at(konec - 1)))
-        --konec;
-    return text.mid(zacatek, konec - zacatek);
+    while (end > zacatek && jeMezera(text.at(end - 1)))
+        --end;
+    return text.mid(zacatek, end - zacatek);
 }
 
 // Spaces and tabs in the Unicode sense (separators of the space class), but
@@ -188,10 +188,10 @@ bool jeVodorovnaMezera(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-QString textPole(const nlohmann::json &zaznam, const char *klic, const QString &jinak = {})
+QString textPole(const nlohmann::json &record, const char *klic, const QString &jinak = {})
 {
-    const auto it = zaznam.find(klic);
-    if (it == zaznam.end() || !it->is_string())
+    const auto it = record.find(klic);
+    if (it == record.end() || !it->is_string())
         return jinak;
     return QString::fromStdString(it->get<std::string>());
 }
@@ -214,20 +214,20 @@ MailBridge::Chyba MailBridge::Chyba::nepodporovaneRozhrani()
     return {Kind::nepodporovaneRozhrani, "Apple Mail neposkytl podporované automatizační rozhraní."};
 }
 
-MailBridge::Zprava MailBridge::Zprava::fromDictionary(const nlohmann::json &zaznam)
+MailBridge::Zprava MailBridge::Zprava::fromDictionary(const nlohmann::json &record)
 {
     Zprava zprava;
-    if (!zaznam.is_object())
+    if (!record.is_object())
         return zprava;
-    zprava.id = textPole(zaznam, "id");
-    zprava.ucet = textPole(zaznam, "ucet");
-    zprava.slozka = textPole(zaznam, "slozka");
-    zprava.od = textPole(zaznam, "od");
-    zprava.predmet = textPole(zaznam, "predmet", QStringLiteral("(bez předmětu)"));
-    zprava.datum = textPole(zaznam, "datum");
-    const auto precteno = zaznam.find("precteno");
-    zprava.precteno = precteno != zaznam.end() && precteno->is_boolean() ? precteno->get<bool>() : true;
-    QString ukazka = textPole(zaznam, "ukazka");
+    zprava.id = textPole(record, "id");
+    zprava.ucet = textPole(record, "ucet");
+    zprava.slozka = textPole(record, "slozka");
+    zprava.od = textPole(record, "od");
+    zprava.predmet = textPole(record, "predmet", QStringLiteral("(bez předmětu)"));
+    zprava.datum = textPole(record, "datum");
+    const auto precteno = record.find("precteno");
+    zprava.precteno = precteno != record.end() && precteno->is_boolean() ? precteno->get<bool>() : true;
+    QString ukazka = textPole(record, "ukazka");
     ukazka.replace(u'\n', u' ');
     zprava.ukazka = orizniMezery(ukazka, jeVodorovnaMezera);
     return zprava;
@@ -291,10 +291,10 @@ MailBridge::Chyba MailBridge::chybaZVystupu(const QString &stderrText, bool time
     if (male.contains(QStringLiteral("message not understood")) || male.contains(QStringLiteral("doesn't understand")))
         return Chyba::nepodporovaneRozhrani();
 
-    const QStringList radky = stderrText.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList rows = stderrText.split(u'\n', Qt::SkipEmptyParts);
     QString radek;
     bool nalezen = false;
-    for (auto it = radky.crbegin(); it != radky.crend(); ++it) {
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         const QString orezany = orizniMezery(*it, jeMezeraNeboTab);
         if (orezany.startsWith(QStringLiteral("execution error:")) || orezany.startsWith(QStringLiteral("Error:"))) {
             radek = orezany;
@@ -303,7 +303,7 @@ MailBridge::Chyba MailBridge::chybaZVystupu(const QString &stderrText, bool time
         }
     }
     if (!nalezen)
-        radek = radky.isEmpty() ? stderrText : radky.last();
+        radek = rows.isEmpty() ? stderrText : rows.last();
 
     static const QRegularExpression s_cisloChyby(QStringLiteral("\\s*\\(-\\d+\\)\\s*$"));
     radek.remove(QStringLiteral("execution error: "));
@@ -323,10 +323,10 @@ QStringList MailBridge::asTexts(const nlohmann::json &hodnota)
 {
     if (!hodnota.is_array())
         throw Chyba::selhalo(QString::fromUtf8(s_nerozumim));
-    QStringList texty;
+    QStringList texts;
     for (const auto &prvek : hodnota)
-        texty.append(asText(prvek));
-    return texty;
+        texts.append(asText(prvek));
+    return texts;
 }
 
 std::vector<nlohmann::json> MailBridge::asRecords(const nlohmann::json &hodnota)
@@ -351,8 +351,8 @@ QCoro::Task<std::vector<MailBridge::Zprava>> MailBridge::seznam(QString dotaz, s
                                 {"limit", std::clamp(limit, 1, s_maxZprav)}};
     const nlohmann::json hodnota = co_await runMailScript(pomocneFunkce() + listBody(), params, s_limit);
     std::vector<Zprava> zpravy;
-    for (const auto &zaznam : asRecords(hodnota))
-        zpravy.push_back(Zprava::fromDictionary(zaznam));
+    for (const auto &record : asRecords(hodnota))
+        zpravy.push_back(Zprava::fromDictionary(record));
     co_return zpravy;
 }
 

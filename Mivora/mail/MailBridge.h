@@ -53,7 +53,7 @@ public:
 
         /// One record of a list script; a missing or mistyped field takes its
         /// fallback ("(bez předmětu)" for the subject, read for the flag).
-        [[nodiscard]] static Zprava fromDictionary(const nlohmann::json &zaznam);
+        [[nodiscard]] static Zprava fromDictionary(const nlohmann::json &record);
     };
 
     static constexpr double s_limit = 45.0;

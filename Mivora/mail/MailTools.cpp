@@ -52,13 +52,13 @@ const QString s_nepotvrzeno = QStringLiteral("Neodesláno — nepotvrzeno.");
 QString orizniMezery(const QString &text)
 {
     qsizetype zacatek = 0;
-    qsizetype konec = text.size();
+    qsizetype end = text.size();
     const auto mezera = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    while (zacatek < konec && mezera(text.at(zacatek)))
+    while (zacatek < end && mezera(text.at(zacatek)))
         ++zacatek;
-    while (konec > zacatek && mezera(text.at(konec - 1)))
-        --konec;
-    return text.mid(zacatek, konec - zacatek);
+    while (end > zacatek && mezera(text.at(end - 1)))
+        --end;
+    return text.mid(zacatek, end - zacatek);
 }
 
 std::optional<QString> neprazdny(const std::optional<QString> &ucet)

@@ -46,26 +46,26 @@ std::vector<StoredApp> loadApps(const QSettings &settings)
                                                lintrel::JsonLimits::localFile());
         if (!seznam.is_array())
             return {};
-        for (const json &zaznam : seznam) {
-            if (!zaznam.is_object())
+        for (const json &record : seznam) {
+            if (!record.is_object())
                 return {};
             StoredApp app;
             for (const char *klic : {"id", "name", "endpoint"}) {
-                if (!zaznam.contains(klic) || !zaznam[klic].is_string())
+                if (!record.contains(klic) || !record[klic].is_string())
                     return {};
             }
-            app.id = text(zaznam["id"]);
-            app.name = text(zaznam["name"]);
-            app.endpoint = text(zaznam["endpoint"]);
-            if (zaznam.contains("enabled") && !zaznam["enabled"].is_null()) {
-                if (!zaznam["enabled"].is_boolean())
+            app.id = text(record["id"]);
+            app.name = text(record["name"]);
+            app.endpoint = text(record["endpoint"]);
+            if (record.contains("enabled") && !record["enabled"].is_null()) {
+                if (!record["enabled"].is_boolean())
                     return {};
-                app.enabled = zaznam["enabled"].get<bool>();
+                app.enabled = record["enabled"].get<bool>();
             }
-            if (zaznam.contains("source") && !zaznam["source"].is_null()) {
-                if (!zaznam["source"].is_string())
+            if (record.contains("source") && !record["source"].is_null()) {
+                if (!record["source"].is_string())
                     return {};
-                app.source = text(zaznam["source"]);
+                app.source = text(record["source"]);
             }
             apps.push_back(std::move(app));
         }
@@ -176,11 +176,11 @@ QString MacCustomAppsService::tokenAccount(const QString &id)
 
 std::vector<AppSummary> MacCustomAppsService::appSummaries() const
 {
-    std::vector<AppSummary> radky;
-    radky.reserve(m_apps.size());
+    std::vector<AppSummary> rows;
+    rows.reserve(m_apps.size());
     for (const StoredApp &app : m_apps)
-        radky.push_back({app.id, app.name, app.endpoint, app.enabled.value_or(true), !app.isMacApp()});
-    return radky;
+        rows.push_back({app.id, app.name, app.endpoint, app.enabled.value_or(true), !app.isMacApp()});
+    return rows;
 }
 
 StoredApp *MacCustomAppsService::najdiApp(const QString &id, bool jenMac)
@@ -273,14 +273,14 @@ void MacCustomAppsService::saveMetadata()
     try {
         nlohmann::ordered_json seznam = nlohmann::ordered_json::array();
         for (const StoredApp &app : m_apps) {
-            nlohmann::ordered_json zaznam{{"id", app.id.toStdString()},
+            nlohmann::ordered_json record{{"id", app.id.toStdString()},
                                           {"name", app.name.toStdString()},
                                           {"endpoint", app.endpoint.toStdString()}};
             if (app.enabled)
-                zaznam["enabled"] = *app.enabled;
+                record["enabled"] = *app.enabled;
             if (app.source)
-                zaznam["source"] = app.source->toStdString();
-            seznam.push_back(std::move(zaznam));
+                record["source"] = app.source->toStdString();
+            seznam.push_back(std::move(record));
         }
         m_settings.setValue(s_metadataKey, QByteArray::fromStdString(seznam.dump()));
     } catch (const std::exception &) {
@@ -564,9 +564,9 @@ QCoro::Task<json> MacCustomAppsService::callTool(std::string name, json argument
     std::string text;
     const auto obsah = vysledek->find("content");
     if (obsah != vysledek->end() && obsah->is_array() && !obsah->empty() && jenObjekty(*obsah)) {
-        const json &prvni = obsah->front();
-        if (prvni.contains("text") && prvni["text"].is_string())
-            text = prvni["text"].get<std::string>();
+        const json &first = obsah->front();
+        if (first.contains("text") && first["text"].is_string())
+            text = first["text"].get<std::string>();
     }
     const auto jeChyba = vysledek->find("isError");
     if (jeChyba != vysledek->end() && jeChyba->is_boolean() && jeChyba->get<bool>())

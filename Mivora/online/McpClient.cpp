@@ -81,12 +81,12 @@ QByteArray McpClient::parseEventStream(const QByteArray &body, const std::option
     if (dekoder.hasError())
         return body;
     // CR LF, a lone LF and a lone CR each end a line; the last data line wins.
-    qsizetype konec = text.size();
-    while (konec > 0) {
-        qsizetype zacatek = konec;
+    qsizetype end = text.size();
+    while (end > 0) {
+        qsizetype zacatek = end;
         while (zacatek > 0 && text[zacatek - 1] != u'\n' && text[zacatek - 1] != u'\r')
             --zacatek;
-        const QStringView radek = QStringView(text).mid(zacatek, konec - zacatek);
+        const QStringView radek = QStringView(text).mid(zacatek, end - zacatek);
         if (radek.startsWith(QLatin1String("data:"))) {
             QStringView zbytek = radek.mid(5);
             while (!zbytek.isEmpty() && (zbytek.front() == u' ' || zbytek.front() == u'\t'))
@@ -95,7 +95,7 @@ QByteArray McpClient::parseEventStream(const QByteArray &body, const std::option
                 zbytek.chop(1);
             return zbytek.toUtf8();
         }
-        konec = zacatek > 0 ? zacatek - 1 : 0;
+        end = zacatek > 0 ? zacatek - 1 : 0;
     }
     return body;
 }
@@ -126,7 +126,7 @@ json McpClient::decodeResponse(const Response &odpoved)
     throw ServiceError::invalidResponse();
 }
 
-std::optional<McpClient::Relace> McpClient::ulozenaRelace(const Stav &stav, const Cil &cil)
+std::optional<McpClient::Relace> McpClient::ulozenaRelace(const Stav &stav, const Target &cil)
 {
     // A session belongs to the endpoint it was opened with.
     const auto it = stav.relace.constFind(cil.appID);
@@ -160,7 +160,7 @@ bool McpClient::odmitnutoBezRelace(const Response &odpoved, bool poslanaRelace)
     return text.contains(QLatin1String("not initialized")) || text.contains(QLatin1String("session"));
 }
 
-QCoro::Task<Response> McpClient::odesli(Cil cil, QByteArray telo, std::optional<Relace> relace,
+QCoro::Task<Response> McpClient::odesli(Target cil, QByteArray telo, std::optional<Relace> relace,
                                        std::shared_ptr<Stav> stav)
 {
     QNetworkRequest pozadavek(cil.url);
@@ -180,7 +180,7 @@ QCoro::Task<Response> McpClient::odesli(Cil cil, QByteArray telo, std::optional<
     co_return odpoved;
 }
 
-QCoro::Task<McpClient::Relace> McpClient::inicializuj(Cil cil, std::shared_ptr<Stav> stav)
+QCoro::Task<McpClient::Relace> McpClient::inicializuj(Target cil, std::shared_ptr<Stav> stav)
 {
     const json pozadavek{
         {"jsonrpc", "2.0"},
@@ -219,7 +219,7 @@ QCoro::Task<McpClient::Relace> McpClient::inicializuj(Cil cil, std::shared_ptr<S
     co_return relace;
 }
 
-QCoro::Task<json> McpClient::posli(Cil cil, qint64 id, QString method, json params)
+QCoro::Task<json> McpClient::posli(Target cil, qint64 id, QString method, json params)
 {
     // Nothing of `this` is touched after the first wait: the state is shared.
     std::shared_ptr<Stav> stav = m_stav;
@@ -227,8 +227,8 @@ QCoro::Task<json> McpClient::posli(Cil cil, qint64 id, QString method, json para
         json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method.toStdString()}, {"params", std::move(params)}}));
 
     std::optional<Relace> relace = ulozenaRelace(*stav, cil);
-    QCoro::Task<Response> prvni = odesli(cil, telo, relace, stav);
-    Response odpoved = co_await std::move(prvni);
+    QCoro::Task<Response> first = odesli(cil, telo, relace, stav);
+    Response odpoved = co_await std::move(first);
     if (odmitnutoBezRelace(odpoved, relace.has_value())) {
         // Another request may have opened a new session meanwhile; otherwise
         // open one. Either way the request is repeated once.

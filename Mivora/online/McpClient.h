@@ -30,7 +30,7 @@ public:
 
     /// Where one request goes: the app's key, its checked HTTPS URL and its
     /// bearer token (none or empty: no Authorization header).
-    struct Cil {
+    struct Target {
         QString appID;
         QUrl url;
         std::optional<QString> token;
@@ -44,7 +44,7 @@ public:
     /// "result" object. Throws ServiceError, KeyedRequest::Chyba for a
     /// request without an HTTP answer, or lintrel::CodingError for a reply
     /// that is not JSON.
-    [[nodiscard]] QCoro::Task<nlohmann::json> posli(Cil cil, qint64 id, QString method, nlohmann::json params);
+    [[nodiscard]] QCoro::Task<nlohmann::json> posli(Target cil, qint64 id, QString method, nlohmann::json params);
 
     /// Forgets the session of an app (removed, edited, or its token changed).
     void forget(const QString &appID);
@@ -63,10 +63,10 @@ private:
     };
     struct Stav;
 
-    [[nodiscard]] static QCoro::Task<KeyedRequest::Response> odesli(Cil cil, QByteArray telo, std::optional<Relace> relace,
+    [[nodiscard]] static QCoro::Task<KeyedRequest::Response> odesli(Target cil, QByteArray telo, std::optional<Relace> relace,
                                                                       std::shared_ptr<Stav> stav);
-    [[nodiscard]] static QCoro::Task<Relace> inicializuj(Cil cil, std::shared_ptr<Stav> stav);
-    [[nodiscard]] static std::optional<Relace> ulozenaRelace(const Stav &stav, const Cil &cil);
+    [[nodiscard]] static QCoro::Task<Relace> inicializuj(Target cil, std::shared_ptr<Stav> stav);
+    [[nodiscard]] static std::optional<Relace> ulozenaRelace(const Stav &stav, const Target &cil);
     [[nodiscard]] static bool odmitnutoBezRelace(const KeyedRequest::Response &odpoved, bool poslanaRelace);
 
     // Shared with the requests in flight, which may outlive this object.

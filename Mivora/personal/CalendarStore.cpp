@@ -106,7 +106,7 @@ std::vector<CalendarStore::Udalost> CalendarStore::udalosti(const std::vector<Co
 
     m_pamet->skipped.clear();
     for (const Collection &k : collections) {
-        const std::size_t prvni = vysledek.size();
+        const std::size_t first = vysledek.size();
         for (const auto &[cesta, soubor] : m_pamet->nacti(k, s_kalendar)) {
             if (soubor.overBudget) {
                 m_pamet->skipped.push_back(skippedText(k, cesta));
@@ -124,7 +124,7 @@ std::vector<CalendarStore::Udalost> CalendarStore::udalosti(const std::vector<Co
                 m_pamet->slozky[k.cesta][cesta].overBudget = true;
             }
         }
-        for (std::size_t i = prvni; i < vysledek.size(); ++i)
+        for (std::size_t i = first; i < vysledek.size(); ++i)
             vysledek[i].collectionID = k.id;
     }
     std::stable_sort(vysledek.begin(), vysledek.end(),

@@ -58,7 +58,7 @@ public:
         /// Absent when the event has no SUMMARY; an empty SUMMARY stays empty.
         std::optional<QString> nazev;
         QDateTime zacatek;
-        QDateTime konec;
+        QDateTime end;
         bool allDay = false;
         QString location;
         QString collectionID;
@@ -74,7 +74,7 @@ public:
     struct NovaUdalost {
         QString nazev;
         QDateTime zacatek;
-        QDateTime konec;
+        QDateTime end;
         std::optional<QString> location;
     };
 
@@ -82,7 +82,7 @@ public:
     struct ZmenaUdalosti {
         std::optional<QString> nazev;
         std::optional<QDateTime> zacatek;
-        std::optional<QDateTime> konec;
+        std::optional<QDateTime> end;
         std::optional<QString> location;
     };
 

@@ -29,7 +29,7 @@ Vevent vyjmiUdalost(icalcomponent *c, const ZonesByTzid &zones, const QString &n
         e.location = text(icalproperty_get_location(p));
     if (const auto t = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), zones))
         e.zacatek = *t;
-    e.konec = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY), zones);
+    e.end = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY), zones);
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY)) {
         const icaldurationtype d = icalproperty_get_duration(p);
         if (!icaldurationtype_is_bad_duration(d))
@@ -76,17 +76,17 @@ Vtodo vyjmiUkol(icalcomponent *c, const ZonesByTzid &zones, const QString &nazev
     return u;
 }
 
-std::vector<icalcomponent *> kalendare(icalcomponent *koren)
+std::vector<icalcomponent *> kalendare(icalcomponent *root)
 {
     std::vector<icalcomponent *> vysledek;
-    if (!koren)
+    if (!root)
         return vysledek;
-    if (icalcomponent_isa(koren) == ICAL_XROOT_COMPONENT) {
-        for (icalcomponent *c = icalcomponent_get_first_component(koren, ICAL_VCALENDAR_COMPONENT); c;
-             c = icalcomponent_get_next_component(koren, ICAL_VCALENDAR_COMPONENT))
+    if (icalcomponent_isa(root) == ICAL_XROOT_COMPONENT) {
+        for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+             c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
             vysledek.push_back(c);
     } else {
-        vysledek.push_back(koren);
+        vysledek.push_back(root);
     }
     return vysledek;
 }

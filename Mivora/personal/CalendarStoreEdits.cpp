@@ -7,7 +7,7 @@ using namespace CalendarStoreInternal;
 
 QString CalendarStore::addEvent(const Collection &collections, const NovaUdalost &udalost)
 {
-    if (!udalost.zacatek.isValid() || !udalost.konec.isValid() || udalost.konec < udalost.zacatek)
+    if (!udalost.zacatek.isValid() || !udalost.end.isValid() || udalost.end < udalost.zacatek)
         throw Chyba::endBeforeStart();
     overZapis(collections, s_kalendar);
     Component kalendar = novyKalendar();
@@ -16,7 +16,7 @@ QString CalendarStore::addEvent(const Collection &collections, const NovaUdalost
     icalcomponent_add_property(e, icalproperty_new_uid(uid.toUtf8().constData()));
     icalcomponent_add_property(e, icalproperty_new_dtstamp(utcTed()));
     icalcomponent_add_property(e, icalproperty_new_dtstart(utc(udalost.zacatek)));
-    icalcomponent_add_property(e, icalproperty_new_dtend(utc(udalost.konec)));
+    icalcomponent_add_property(e, icalproperty_new_dtend(utc(udalost.end)));
     icalcomponent_add_property(e, icalproperty_new_summary(udalost.nazev.toUtf8().constData()));
     if (udalost.location && !udalost.location->isEmpty())
         icalcomponent_add_property(e, icalproperty_new_location(udalost.location->toUtf8().constData()));
@@ -35,10 +35,10 @@ struct Cast {
     std::vector<icalcomponent *> prepisy;
 };
 
-Cast najdiCast(icalcomponent *koren, const QString &uid, bool bezUid)
+Cast najdiCast(icalcomponent *root, const QString &uid, bool bezUid)
 {
     Cast cast;
-    for (icalcomponent *kalendar : kalendare(koren)) {
+    for (icalcomponent *kalendar : kalendare(root)) {
         proKazdou(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
             const char *u = icalcomponent_get_uid(c);
             const bool shoda = bezUid ? (!u || !*u) : text(u) == uid;
@@ -78,7 +78,7 @@ CalendarStore::Memory::OpenEvent CalendarStore::Memory::otevriUdalost(const std:
         throw neniUdalost();
     overZapis(*nalez->collections, s_kalendar);
     Document dokument = otevri(*nalez->collections, nalez->cesta, s_kalendar);
-    const Cast cast = najdiCast(dokument.koren.get(), nalez->uid, nalez->bezUid);
+    const Cast cast = najdiCast(dokument.root.get(), nalez->uid, nalez->bezUid);
     if (!cast.kalendar)
         throw neniUdalost();
     ZonesByTzid zones = dokument.zones[cast.kalendar];
@@ -132,9 +132,9 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
             const icaltimetype zacatek = veForme(vyskyt->instant, series.zacatek, local, true);
             zapisCas(cil, ICAL_RECURRENCEID_PROPERTY, zacatek, tzid);
             zapisCas(cil, ICAL_DTSTART_PROPERTY, zacatek, tzid);
-            if (series.konec) {
-                const Seconds konec = *konecVyskytu(series, vyskyt->zacatek, vyskyt->instant, local);
-                zapisCas(cil, ICAL_DTEND_PROPERTY, veForme(konec, *series.konec, local, true),
+            if (series.end) {
+                const Seconds end = *konecVyskytu(series, vyskyt->zacatek, vyskyt->instant, local);
+                zapisCas(cil, ICAL_DTEND_PROPERTY, veForme(end, *series.end, local, true),
                          tzidVlastnosti(cast.hlavni, ICAL_DTEND_PROPERTY));
             }
         }
@@ -143,14 +143,14 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
         throw neniUdalost();
 
     const Vevent puvodni = vyjmiUdalost(cil, zones, nazevSouboru);
-    if (zmena.zacatek || zmena.konec) {
+    if (zmena.zacatek || zmena.end) {
         const auto staryZac = instant(puvodni.zacatek, local);
         if (!staryZac)
             throw neniUdalost();
         const Seconds staryKon = *konecVyskytu(puvodni, puvodni.zacatek, *staryZac, local);
         const Seconds zac = zmena.zacatek ? zmena.zacatek->toSecsSinceEpoch() : *staryZac;
-        const Seconds kon = zmena.konec ? zmena.konec->toSecsSinceEpoch() : staryKon;
-        if ((zmena.zacatek && !zmena.zacatek->isValid()) || (zmena.konec && !zmena.konec->isValid()) || kon < zac)
+        const Seconds kon = zmena.end ? zmena.end->toSecsSinceEpoch() : staryKon;
+        if ((zmena.zacatek && !zmena.zacatek->isValid()) || (zmena.end && !zmena.end->isValid()) || kon < zac)
             throw Chyba::endBeforeStart();
         // New times keep the event's zone; a floating or all-day event gets
         // UTC, unless both ends are still whole local days.

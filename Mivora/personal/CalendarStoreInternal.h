@@ -97,7 +97,7 @@ struct Vevent {
     std::optional<QString> nazev;
     QString location;
     icaltimetype zacatek{};
-    std::optional<icaltimetype> konec;
+    std::optional<icaltimetype> end;
     std::optional<icaldurationtype> duration;
     QList<QByteArray> rules;
     std::vector<icaltimetype> rdata;
@@ -183,7 +183,7 @@ bool jeHotovy(icalcomponent *c);
 Vtodo vyjmiUkol(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru);
 // The calendars a parsed file holds: usually one VCALENDAR, a few tools
 // write several, and a bare component is taken as its own calendar.
-std::vector<icalcomponent *> kalendare(icalcomponent *koren);
+std::vector<icalcomponent *> kalendare(icalcomponent *root);
 QByteArray asText(icalcomponent *c);
 
 template<typename Funkce>
@@ -260,7 +260,7 @@ struct CalendarStore::Memory {
 
     // A parsed file ready to be changed and written back.
     struct Document {
-        CalendarStoreInternal::Component koren;
+        CalendarStoreInternal::Component root;
         std::vector<CalendarStoreInternal::Zone> held;
         QHash<icalcomponent *, CalendarStoreInternal::ZonesByTzid> zones;
         QByteArray marker;
@@ -285,7 +285,7 @@ struct CalendarStore::Memory {
                                                       std::vector<CalendarStoreInternal::Zone> &held,
                                                       int &zoneChanges);
     CalendarStoreInternal::Soubor rozeber(const QString &cesta, const struct stat &info);
-    void takeItems(CalendarStoreInternal::Soubor &soubor, icalcomponent *koren, const QString &nazevSouboru);
+    void takeItems(CalendarStoreInternal::Soubor &soubor, icalcomponent *root, const QString &nazevSouboru);
     const std::map<QString, CalendarStoreInternal::Soubor> &nacti(const Collection &collections, const QString &kind);
     // In CalendarStore.cpp.
     std::optional<Match> findEvent(const std::vector<Collection> &collections, const QString &id);

@@ -97,14 +97,14 @@ Soubor CalendarStore::Memory::rozeber(const QString &cesta, const struct stat &i
         soubor.overBudget = true;
         return soubor;
     }
-    Component koren(icalparser_parse_string(obsah.constData()));
+    Component root(icalparser_parse_string(obsah.constData()));
     icalerror_clear_errno();
-    if (!koren) {
+    if (!root) {
         qCWarning(lcKalendar) << "Skipping an item that is not iCalendar" << cesta;
         return soubor;
     }
     try {
-        takeItems(soubor, koren.get(), QFileInfo(cesta).fileName());
+        takeItems(soubor, root.get(), QFileInfo(cesta).fileName());
     } catch (const OverBudget &) {
         qCWarning(lcKalendar) << "Skipping an item whose time zones expand too far" << cesta;
         Soubor preskoceny;
@@ -117,12 +117,12 @@ Soubor CalendarStore::Memory::rozeber(const QString &cesta, const struct stat &i
     return soubor;
 }
 
-void CalendarStore::Memory::takeItems(Soubor &soubor, icalcomponent *koren, const QString &nazevSouboru)
+void CalendarStore::Memory::takeItems(Soubor &soubor, icalcomponent *root, const QString &nazevSouboru)
 {
     int zoneChanges = s_mostZoneChanges;
-    for (icalcomponent *kalendar : kalendare(koren)) {
+    for (icalcomponent *kalendar : kalendare(root)) {
         const ZonesByTzid zonyKalendare = fileZones(kalendar, soubor.zones, zoneChanges);
-        const std::size_t prvni = soubor.udalosti.size();
+        const std::size_t first = soubor.udalosti.size();
         proKazdou(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
             if (!icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY))
                 return;
@@ -132,11 +132,11 @@ void CalendarStore::Memory::takeItems(Soubor &soubor, icalcomponent *koren, cons
             soubor.udalosti.push_back(std::move(e));
         });
         // An override belongs to the series of its UID in the same file.
-        for (std::size_t i = prvni; i < soubor.udalosti.size(); ++i) {
+        for (std::size_t i = first; i < soubor.udalosti.size(); ++i) {
             Vevent &e = soubor.udalosti[i];
             if (!e.rid)
                 continue;
-            for (std::size_t j = prvni; j < soubor.udalosti.size(); ++j) {
+            for (std::size_t j = first; j < soubor.udalosti.size(); ++j) {
                 if (!soubor.udalosti[j].rid && soubor.udalosti[j].uid == e.uid) {
                     e.series = static_cast<int>(j);
                     break;
@@ -190,20 +190,20 @@ CalendarStore::Memory::Document CalendarStore::Memory::otevri(const Collection &
     Document d;
     d.marker = "X-MIVORA-SKRYTE-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16).toUpper();
     const QByteArray text = skryjNezname(obsah, d.marker, d.hidden);
-    d.koren.reset(icalparser_parse_string(text.constData()));
+    d.root.reset(icalparser_parse_string(text.constData()));
     icalerror_clear_errno();
-    if (!d.koren)
+    if (!d.root)
         throw chybaSouboru(kind, collections, QStringLiteral("přečíst"), QStringLiteral("soubor je poškozený."));
-    const icalcomponent_kind druhKorene = icalcomponent_isa(d.koren.get());
+    const icalcomponent_kind druhKorene = icalcomponent_isa(d.root.get());
     if (druhKorene != ICAL_VCALENDAR_COMPONENT && druhKorene != ICAL_XROOT_COMPONENT) {
         // A bare component is written back inside a calendar.
         Component obal = novyKalendar();
-        icalcomponent_add_component(obal.get(), d.koren.release());
-        d.koren = std::move(obal);
+        icalcomponent_add_component(obal.get(), d.root.release());
+        d.root = std::move(obal);
     }
     int zoneChanges = s_mostZoneChanges;
     try {
-        for (icalcomponent *kalendar : kalendare(d.koren.get()))
+        for (icalcomponent *kalendar : kalendare(d.root.get()))
             d.zones.insert(kalendar, fileZones(kalendar, d.held, zoneChanges));
     } catch (const OverBudget &) {
         throw prilisSlozity();
@@ -215,7 +215,7 @@ void CalendarStore::Memory::uloz(const Collection &collections, const QString &c
                                   const QString &kind)
 {
     bool prazdny = true;
-    for (icalcomponent *kalendar : kalendare(dokument.koren.get())) {
+    for (icalcomponent *kalendar : kalendare(dokument.root.get())) {
         proKazdou(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *) { prazdny = false; });
         proKazdou(kalendar, ICAL_VTODO_COMPONENT, [&](icalcomponent *) { prazdny = false; });
     }
@@ -223,8 +223,8 @@ void CalendarStore::Memory::uloz(const Collection &collections, const QString &c
     if (prazdny) {
         chyba = Vdir::smaz(cesta);
     } else {
-        icalcomponent_strip_errors(dokument.koren.get());
-        chyba = Vdir::zapis(cesta, vratNezname(asText(dokument.koren.get()), dokument.marker, dokument.hidden));
+        icalcomponent_strip_errors(dokument.root.get());
+        chyba = Vdir::zapis(cesta, vratNezname(asText(dokument.root.get()), dokument.marker, dokument.hidden));
     }
     if (chyba)
         throw chybaSouboru(kind, collections, QStringLiteral("zapsat"), malym(*chyba));

@@ -6,22 +6,22 @@ namespace CalendarStoreInternal {
 
 std::optional<Seconds> konecVyskytu(const Vevent &e, const icaltimetype &zac, Seconds zacS, const QTimeZone &local)
 {
-    std::optional<Seconds> konec;
-    if (e.konec) {
-        if (e.konec->zone == e.zacatek.zone && e.konec->is_date == e.zacatek.is_date) {
-            konec = instant(posun(zac, rozdilHodin(*e.konec, e.zacatek)), local);
+    std::optional<Seconds> end;
+    if (e.end) {
+        if (e.end->zone == e.zacatek.zone && e.end->is_date == e.zacatek.is_date) {
+            end = instant(posun(zac, rozdilHodin(*e.end, e.zacatek)), local);
         } else {
             const auto a = instant(e.zacatek, local);
-            const auto b = instant(*e.konec, local);
+            const auto b = instant(*e.end, local);
             if (a && b)
-                konec = zacS + (*b - *a);
+                end = zacS + (*b - *a);
         }
     } else if (e.duration) {
-        konec = instant(posun(zac, icaldurationtype_as_int(*e.duration)), local);
+        end = instant(posun(zac, icaldurationtype_as_int(*e.duration)), local);
     } else if (zac.is_date) {
-        konec = instant(posun(zac, s_den), local);
+        end = instant(posun(zac, s_den), local);
     }
-    return std::max(konec.value_or(zacS), zacS);
+    return std::max(end.value_or(zacS), zacS);
 }
 
 std::vector<Occurrence> vyskyty(const Vevent &e, Seconds od, Seconds do_, const QTimeZone &local, Budget &budget)

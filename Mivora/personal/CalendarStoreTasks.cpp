@@ -126,10 +126,10 @@ QString CalendarStore::addTask(const Collection &collections, const NewTask &uko
 
 namespace {
 
-icalcomponent *najdiUkolVDokumentu(icalcomponent *koren, const QString &uid, bool bezUid)
+icalcomponent *najdiUkolVDokumentu(icalcomponent *root, const QString &uid, bool bezUid)
 {
     icalcomponent *nalezeny = nullptr;
-    for (icalcomponent *kalendar : kalendare(koren)) {
+    for (icalcomponent *kalendar : kalendare(root)) {
         proKazdou(kalendar, ICAL_VTODO_COMPONENT, [&](icalcomponent *c) {
             const char *u = icalcomponent_get_uid(c);
             if (!nalezeny && !icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)
@@ -169,7 +169,7 @@ bool posunNaDalsi(icalcomponent *u, const ZonesByTzid &zones, const QTimeZone &l
     const auto kotvaS = instant(*kotva, local);
     std::optional<icaltimetype> dalsi;
     int spotrebovano = 0;
-    for (int krok = 0; krok < 10000 && !dalsi; ++krok) {
+    for (int step = 0; step < 10000 && !dalsi; ++step) {
         icaltimetype n = icalrecur_iterator_next(it.get());
         if (icaltime_is_null_time(n))
             break;
@@ -233,7 +233,7 @@ CalendarStore::Ukol CalendarStore::dokonciUkol(const std::vector<Collection> &co
     const Collection &k = *nalez->collections;
     overZapis(k, s_seznam);
     Memory::Document dokument = m_pamet->otevri(k, nalez->cesta, s_seznam);
-    icalcomponent *u = najdiUkolVDokumentu(dokument.koren.get(), nalez->uid, nalez->bezUid);
+    icalcomponent *u = najdiUkolVDokumentu(dokument.root.get(), nalez->uid, nalez->bezUid);
     if (!u)
         throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
     icalcomponent *kalendar = icalcomponent_get_parent(u);

@@ -14,7 +14,7 @@ struct Radek {
     QByteArray surovy;
 };
 
-std::vector<Radek> radky(const QByteArray &text)
+std::vector<Radek> rows(const QByteArray &text)
 {
     std::vector<Radek> vysledek;
     for (QByteArray fyzicky : text.split('\n')) {
@@ -32,10 +32,10 @@ std::vector<Radek> radky(const QByteArray &text)
 
 QByteArray jmeno(const QByteArray &radek)
 {
-    qsizetype konec = 0;
-    while (konec < radek.size() && radek[konec] != ';' && radek[konec] != ':')
-        ++konec;
-    return radek.left(konec).trimmed().toUpper();
+    qsizetype end = 0;
+    while (end < radek.size() && radek[end] != ';' && radek[end] != ':')
+        ++end;
+    return radek.left(end).trimmed().toUpper();
 }
 
 QByteArray hodnota(const QByteArray &radek)
@@ -60,7 +60,7 @@ bool neznamaVlastnost(const QByteArray &nazev)
 
 QByteArray skryjNezname(const QByteArray &text, const QByteArray &marker, std::vector<QByteArray> &hidden)
 {
-    const std::vector<Radek> vstup = radky(text);
+    const std::vector<Radek> vstup = rows(text);
     QByteArray vystup;
     for (std::size_t i = 0; i < vstup.size(); ++i) {
         const QByteArray nazev = jmeno(vstup[i].logicky);
@@ -115,7 +115,7 @@ QByteArray slozRadek(const QByteArray &radek)
 QByteArray vratNezname(const QByteArray &text, const QByteArray &marker, const std::vector<QByteArray> &hidden)
 {
     QByteArray vystup;
-    for (const Radek &r : radky(text)) {
+    for (const Radek &r : rows(text)) {
         if (!marker.isEmpty() && jmeno(r.logicky) == marker) {
             bool ok = false;
             const qulonglong index = hodnota(r.logicky).toULongLong(&ok);

@@ -23,7 +23,7 @@ QString FolderAccess::defaultRoot() const
         + m_vychoziSlozka;
 }
 
-QString FolderAccess::koren() const
+QString FolderAccess::root() const
 {
     const QVariant ulozeno = m_settings->value(m_kind + QStringLiteral(".root"));
     const QString cesta = ulozeno.typeId() == QMetaType::QString ? ulozeno.toString().trimmed() : QString();
@@ -38,17 +38,17 @@ bool FolderAccess::grantedByUser() const
     return SettingsValues::boolean(m_settings->value(m_kind + QStringLiteral(".accessGranted"))).value_or(false);
 }
 
-FolderAccess::Stav FolderAccess::precti() const
+FolderAccess::Stav FolderAccess::read() const
 {
     if (!grantedByUser())
         return notDetermined;
-    const QFileInfo info(koren());
-    return info.isDir() && info.isReadable() && info.isExecutable() ? povoleno : denied;
+    const QFileInfo info(root());
+    return info.isDir() && info.isReadable() && info.isExecutable() ? granted : denied;
 }
 
 std::optional<QString> FolderAccess::grant(const QString &novyKoren)
 {
-    const QString cesta = novyKoren.trimmed().isEmpty() ? koren() : QDir::cleanPath(novyKoren.trimmed());
+    const QString cesta = novyKoren.trimmed().isEmpty() ? root() : QDir::cleanPath(novyKoren.trimmed());
     if (QDir::isRelativePath(cesta))
         return QStringLiteral("Složka musí být zadaná celou cestou.");
     const QFileInfo info(cesta);

@@ -22,7 +22,7 @@ public:
         notDetermined = 0,
         restricted = 1,
         denied = 2,
-        povoleno = 3,
+        granted = 3,
         jenZapis = 4,
     };
 
@@ -32,20 +32,20 @@ public:
     FolderAccess(std::shared_ptr<QSettings> settings, QString kind, QString vychoziSlozka, QString nazevKolekce);
 
     /// The root in use: the stored path, or the default one.
-    [[nodiscard]] QString koren() const;
+    [[nodiscard]] QString root() const;
     [[nodiscard]] QString defaultRoot() const;
     /// Whether the user granted access in the window.
     [[nodiscard]] bool grantedByUser() const;
     /// The status as it stands now: not determined until granted; granted
     /// and the root a readable folder: allowed; granted but unreadable:
     /// denied.
-    [[nodiscard]] Stav precti() const;
+    [[nodiscard]] Stav read() const;
 
     /// The window's grant: stores the root (an empty text keeps the current
     /// one), creates it when missing (owner only) and, when it holds no
     /// collection yet, one collection for the first items. Returns the Czech
     /// error text when the folder cannot be made; nothing is stored then.
-    [[nodiscard]] std::optional<QString> grant(const QString &koren);
+    [[nodiscard]] std::optional<QString> grant(const QString &root);
     /// Takes the grant back; the files stay where they are.
     void revoke();
 

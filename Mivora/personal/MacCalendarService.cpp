@@ -160,7 +160,7 @@ MacCalendarService::~MacCalendarService() = default;
 void MacCalendarService::refreshAuthorization()
 {
     PersonalService::refreshAuthorization();
-    if (authorizationStatus() == FolderAccess::povoleno)
+    if (authorizationStatus() == FolderAccess::granted)
         reload();
 }
 
@@ -171,7 +171,7 @@ std::vector<Collection> MacCalendarService::vsechnyKolekce() const
 
 void MacCalendarService::reload()
 {
-    if (authorizationStatus() != FolderAccess::povoleno) {
+    if (authorizationStatus() != FolderAccess::granted) {
         setOptions({});
         return;
     }
@@ -299,7 +299,7 @@ QString MacCalendarService::statusText() const
         return lokalizuj(QStringLiteral("Přístup ke kalendáři je systémem omezený"));
     case FolderAccess::denied:
         return lokalizuj(QStringLiteral("Přístup ke kalendáři byl zamítnut"));
-    case FolderAccess::povoleno:
+    case FolderAccess::granted:
         return lokalizuj(QStringLiteral("Kalendář je připojený"));
     case FolderAccess::jenZapis:
         return lokalizuj(QStringLiteral("Kalendář je povolený pouze pro zápis"));
@@ -311,8 +311,8 @@ QString MacCalendarService::statusText() const
 QCoro::Task<> MacCalendarService::opening()
 {
     QCoro::Task<bool> dotaz = requestAccess();
-    const bool povoleno = co_await std::move(dotaz);
-    if (!povoleno)
+    const bool granted = co_await std::move(dotaz);
+    if (!granted)
         throw Error(Error::Case::noAccess);
     reload();
 }
@@ -348,7 +348,7 @@ QCoro::Task<json> MacCalendarService::events(QDateTime from, QDateTime to)
         seznam.push_back(json{{"id", u.id.toStdString()},
                               {"title", u.nazev ? u.nazev->toStdString() : std::string("(bez názvu)")},
                               {"local_start", localText(u.zacatek).toStdString()},
-                              {"local_end", localText(u.konec).toStdString()},
+                              {"local_end", localText(u.end).toStdString()},
                               {"all_day", u.allDay},
                               {"calendar", nazvy.value(u.collectionID).toStdString()},
                               {"location", u.location.toStdString()},

@@ -66,7 +66,7 @@ QStringList slovaTextu(const QString &text)
     return slova;
 }
 
-json texty(const QStringList &seznam)
+json texts(const QStringList &seznam)
 {
     json pole = json::array();
     for (const QString &text : seznam)
@@ -76,7 +76,7 @@ json texty(const QStringList &seznam)
 
 } // namespace
 
-struct MacContactsService::Pamet {
+struct MacContactsService::Memory {
     struct Karta {
         VCard vizitka;
         QStringList slova;
@@ -95,7 +95,7 @@ MacContactsService::MacContactsService(std::shared_ptr<QSettings> settings, std:
                    FolderAccess(settings, QStringLiteral("contacts"), QStringLiteral("contacts"),
                                    QStringLiteral("Kontakty")),
                    std::move(otevri), parent)
-    , m_pamet(std::make_unique<Pamet>())
+    , m_pamet(std::make_unique<Memory>())
 {
 }
 
@@ -110,7 +110,7 @@ QString MacContactsService::statusText() const
         return lokalizuj(QStringLiteral("Přístup ke kontaktům je systémem omezený"));
     case FolderAccess::denied:
         return lokalizuj(QStringLiteral("Přístup ke kontaktům byl zamítnut"));
-    case FolderAccess::povoleno:
+    case FolderAccess::granted:
         return lokalizuj(QStringLiteral("Kontakty jsou připojené"));
     default:
         return lokalizuj(QStringLiteral("Stav kontaktů není známý"));
@@ -120,8 +120,8 @@ QString MacContactsService::statusText() const
 QCoro::Task<json> MacContactsService::find(QString query, int limit)
 {
     const QPointer<MacContactsService> zije(this);
-    const bool povoleno = co_await requestAccess();
-    if (!povoleno || !zije)
+    const bool granted = co_await requestAccess();
+    if (!granted || !zije)
         throw PersonalServiceError(PersonalServiceError::Case::contactsAccess);
 
     json nalezene = json::array();
@@ -132,7 +132,7 @@ QCoro::Task<json> MacContactsService::find(QString query, int limit)
 
     // Every file is looked at, so the cache ends up holding exactly the files
     // there are; an unchanged one is not parsed again.
-    std::unordered_map<QString, Pamet::Soubor> soubory;
+    std::unordered_map<QString, Memory::Soubor> soubory;
     soubory.reserve(m_pamet->soubory.size());
     std::set<QString> videneUid;
     for (const Collection &kolekce : Vdir::kolekce(root())) {
@@ -140,7 +140,7 @@ QCoro::Task<json> MacContactsService::find(QString query, int limit)
             const std::optional<Otisk> otisk = otiskSouboru(cesta);
             if (!otisk || otisk->size > s_nejvetsiSoubor)
                 continue;
-            Pamet::Soubor soubor;
+            Memory::Soubor soubor;
             if (auto stary = m_pamet->soubory.find(cesta);
                 stary != m_pamet->soubory.end() && stary->second.otisk == *otisk) {
                 soubor = std::move(stary->second);
@@ -155,12 +155,12 @@ QCoro::Task<json> MacContactsService::find(QString query, int limit)
                     continue;
                 soubor.otisk = *otisk;
                 soubor.nazev = QFileInfo(cesta).fileName();
-                for (VCard &vizitka : VCard::precti(obsah, s_nejviceKaret)) {
+                for (VCard &vizitka : VCard::read(obsah, s_nejviceKaret)) {
                     QStringList slova = slovaVizitky(vizitka);
                     soubor.karty.push_back({std::move(vizitka), std::move(slova)});
                 }
             }
-            for (const Pamet::Karta &karta : soubor.karty) {
+            for (const Memory::Karta &karta : soubor.karty) {
                 if (std::size_t(nalezene.size()) >= nejvic || !matches(karta.slova, slovaDotazu))
                     continue;
                 // One person kept in several address books is listed once.
@@ -191,8 +191,8 @@ json MacContactsService::record(const VCard &vizitka, const QString &id)
     return json{
         {"id", id.toStdString()},
         {"name", jmeno.toStdString()},
-        {"emails", texty(vizitka.emails)},
-        {"phones", texty(vizitka.phones)},
+        {"emails", texts(vizitka.emails)},
+        {"phones", texts(vizitka.phones)},
     };
 }
 

@@ -46,10 +46,10 @@ public:
     [[nodiscard]] static QStringList queryWords(const QString &query);
 
 private:
-    struct Pamet;
+    struct Memory;
     /// The folded words of the card's names, which the query's words must begin.
     [[nodiscard]] static QStringList slovaVizitky(const VCard &vizitka);
     [[nodiscard]] static bool matches(const QStringList &slovaKarty, const QStringList &slovaDotazu);
 
-    std::unique_ptr<Pamet> m_pamet;
+    std::unique_ptr<Memory> m_pamet;
 };

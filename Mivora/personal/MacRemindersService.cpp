@@ -75,7 +75,7 @@ QString MacRemindersService::statusText() const
         return lokalizuj(QStringLiteral("Přístup k připomínkám je systémem omezený"));
     case FolderAccess::denied:
         return lokalizuj(QStringLiteral("Přístup k připomínkám byl zamítnut"));
-    case FolderAccess::povoleno:
+    case FolderAccess::granted:
         return lokalizuj(QStringLiteral("Připomínky jsou připojené"));
     case FolderAccess::jenZapis:
         return lokalizuj(QStringLiteral("Připomínky jsou povolené pouze pro zápis"));
@@ -149,13 +149,13 @@ QCoro::Task<json> MacRemindersService::list(bool includeCompleted)
                 break;
             }
         }
-        json zaznam{{"id", u.id.toStdString()},
+        json record{{"id", u.id.toStdString()},
                     {"title", u.nazev.toStdString()},
                     {"completed", u.hotovo},
                     {"list", nazevSeznamu.toStdString()}};
         if (u.due)
-            zaznam["due"] = utcText(*u.due);
-        seznam.push_back(std::move(zaznam));
+            record["due"] = utcText(*u.due);
+        seznam.push_back(std::move(record));
     }
     co_return seznam;
 }
@@ -206,8 +206,8 @@ QCoro::Task<json> MacRemindersService::create(QString title, std::optional<QDate
         const std::vector<PlaceSearch::Place> nalezena = co_await std::move(hledani);
         if (nalezena.empty())
             throw PersonalServiceError(PersonalServiceError::Case::locationNotFound);
-        const PlaceSearch::Place &prvni = nalezena.front();
-        ukol.place = CalendarStore::AlarmPlace{prvni.nazev.value_or(place), prvni.latitude, prvni.longitude, 200.0,
+        const PlaceSearch::Place &first = nalezena.front();
+        ukol.place = CalendarStore::AlarmPlace{first.nazev.value_or(place), first.latitude, first.longitude, 200.0,
                                                   arriving};
     }
 

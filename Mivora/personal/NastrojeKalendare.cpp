@@ -38,7 +38,7 @@ NastrojeKalendare::NastrojeKalendare(const MacIntegrationSettings &switches, Mac
 bool NastrojeKalendare::offersNow(std::string_view /*name*/) const
 {
     // Only a full grant counts, and only with at least one calendar on.
-    return m_switches.calendar() && m_kalendar.authorizationStatus() == FolderAccess::povoleno
+    return m_switches.calendar() && m_kalendar.authorizationStatus() == FolderAccess::granted
         && m_kalendar.enabledCalendarCount() >= 1;
 }
 
@@ -89,10 +89,10 @@ QCoro::Task<ToolGroup::Vysledek> NastrojeKalendare::create(json argumenty, std::
     if (!titulek || !zacatekText || !konecText)
         co_return chyba("Chybí název nebo platný čas události.");
     const std::optional<QDateTime> zacatek = MacCalendarService::parseDate(*zacatekText);
-    const std::optional<QDateTime> konec = MacCalendarService::parseDate(*konecText);
-    if (!zacatek || !konec || *konec <= *zacatek)
+    const std::optional<QDateTime> end = MacCalendarService::parseDate(*konecText);
+    if (!zacatek || !end || *end <= *zacatek)
         co_return chyba("Chybí název nebo platný čas události.");
-    QCoro::Task<json> ukol = m_kalendar.createEvent(*titulek, *zacatek, *konec, textQt(argumenty, "calendar"),
+    QCoro::Task<json> ukol = m_kalendar.createEvent(*titulek, *zacatek, *end, textQt(argumenty, "calendar"),
                                                     textQt(argumenty, "location"));
     json vysledek = co_await std::move(ukol);
     co_return Vysledek{true, std::move(vysledek)};

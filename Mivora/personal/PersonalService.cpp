@@ -9,15 +9,15 @@ PersonalService::PersonalService(std::shared_ptr<QSettings> settings, FolderAcce
     , m_settings(std::move(settings))
     , m_pristup(std::move(pristup))
     , m_otevri(std::move(otevri))
-    , m_authorizationStatus(m_pristup.precti())
+    , m_authorizationStatus(m_pristup.read())
 {
 }
 
 PersonalService::~PersonalService() = default;
 
-std::optional<QString> PersonalService::grantAccess(const QString &koren)
+std::optional<QString> PersonalService::grantAccess(const QString &root)
 {
-    std::optional<QString> chyba = m_pristup.grant(koren);
+    std::optional<QString> chyba = m_pristup.grant(root);
     if (!chyba)
         setPotizIfAny(std::nullopt);
     refreshAuthorization();
@@ -36,19 +36,19 @@ void PersonalService::revokeAccess()
 
 void PersonalService::refreshAuthorization()
 {
-    setAuthorizationStatus(m_pristup.precti());
+    setAuthorizationStatus(m_pristup.read());
 }
 
 QCoro::Task<bool> PersonalService::requestAccess()
 {
     setPotizIfAny(std::nullopt);
     refreshAuthorization();
-    co_return m_authorizationStatus == FolderAccess::povoleno;
+    co_return m_authorizationStatus == FolderAccess::granted;
 }
 
 void PersonalService::openPrivacySettings()
 {
-    const QUrl adresa = QUrl::fromLocalFile(m_pristup.koren());
+    const QUrl adresa = QUrl::fromLocalFile(m_pristup.root());
     if (m_otevri)
         m_otevri(adresa);
     else

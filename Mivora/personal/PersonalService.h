@@ -33,12 +33,12 @@ public:
     [[nodiscard]] const std::optional<QString> &potizIfAny() const { return m_potizIfAny; }
     [[nodiscard]] QString potiz() const { return m_potizIfAny.value_or(QString()); }
     /// The root folder in use and the default one.
-    [[nodiscard]] QString root() const { return m_pristup.koren(); }
+    [[nodiscard]] QString root() const { return m_pristup.root(); }
     [[nodiscard]] QString defaultRoot() const { return m_pristup.defaultRoot(); }
 
-    /// The window's grant for `koren` (empty: the current root); then the
+    /// The window's grant for `root` (empty: the current root); then the
     /// state is read again. Returns the Czech error text on failure.
-    std::optional<QString> grantAccess(const QString &koren);
+    std::optional<QString> grantAccess(const QString &root);
     /// Takes the window's grant back (the files stay where they are); then
     /// the state is read again.
     void revokeAccess();

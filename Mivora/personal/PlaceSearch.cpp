@@ -136,10 +136,10 @@ QCoro::Task<std::vector<PlaceSearch::Place>> NominatimSearch::search(QString dot
     const QByteArray data = odpoved->readAll();
     if (data.size() > s_maxReply)
         throw selhani(QStringLiteral("odpověď služby je příliš velká"));
-    co_return precti(data);
+    co_return read(data);
 }
 
-std::vector<PlaceSearch::Place> NominatimSearch::precti(const QByteArray &odpoved)
+std::vector<PlaceSearch::Place> NominatimSearch::read(const QByteArray &odpoved)
 {
     nlohmann::json seznam;
     try {

@@ -39,7 +39,7 @@ public:
     [[nodiscard]] QCoro::Task<std::vector<Place>> search(QString dotaz) override;
 
     /// Reads an answer; throws PersonalError when it is not one.
-    [[nodiscard]] static std::vector<Place> precti(const QByteArray &odpoved);
+    [[nodiscard]] static std::vector<Place> read(const QByteArray &odpoved);
 
 private:
     QUrl m_adresa;

@@ -186,7 +186,7 @@ private:
 
 } // namespace
 
-std::vector<VCard> VCard::precti(const QByteArray &obsah, std::size_t nejvic)
+std::vector<VCard> VCard::read(const QByteArray &obsah, std::size_t nejvic)
 {
     std::vector<VCard> karty;
     std::string_view zbytek(obsah.constData(), std::size_t(obsah.size()));
@@ -208,9 +208,9 @@ std::vector<VCard> VCard::precti(const QByteArray &obsah, std::size_t nejvic)
     };
 
     while (!zbytek.empty() && !cteni.hotovo()) {
-        const std::size_t konec = zbytek.find('\n');
-        std::string_view fyzicky = zbytek.substr(0, konec);
-        zbytek.remove_prefix(konec == std::string_view::npos ? zbytek.size() : konec + 1);
+        const std::size_t end = zbytek.find('\n');
+        std::string_view fyzicky = zbytek.substr(0, end);
+        zbytek.remove_prefix(end == std::string_view::npos ? zbytek.size() : end + 1);
         if (!fyzicky.empty() && fyzicky.back() == '\r')
             fyzicky.remove_suffix(1);
 

@@ -26,5 +26,5 @@ struct VCard {
     /// lines, undoes the escapes, skips group prefixes and parameters. Input
     /// that is not a vCard gives no card; it never throws. Only the first
     /// `nejvic` cards are read.
-    [[nodiscard]] static std::vector<VCard> precti(const QByteArray &obsah, std::size_t nejvic = 1000);
+    [[nodiscard]] static std::vector<VCard> read(const QByteArray &obsah, std::size_t nejvic = 1000);
 };

@@ -23,8 +23,8 @@ QString prvniRadek(const QString &cesta)
     if (!soubor.open(QIODevice::ReadOnly))
         return {};
     const QByteArray zacatek = soubor.read(4096);
-    const qsizetype konec = zacatek.indexOf('\n');
-    return QString::fromUtf8(konec < 0 ? zacatek : zacatek.left(konec)).trimmed();
+    const qsizetype end = zacatek.indexOf('\n');
+    return QString::fromUtf8(end < 0 ? zacatek : zacatek.left(end)).trimmed();
 }
 
 // Names other programs leave while writing: vdirsyncer's and editors'
@@ -44,14 +44,14 @@ QStringList polozky(const QString &slozka, bool slozky, const QString &pripona)
     if (!adresar)
         return vysledek;
     const QByteArray predpona = QFile::encodeName(slozka) + '/';
-    while (const dirent *zaznam = ::readdir(adresar)) {
-        const QString nazev = QFile::decodeName(zaznam->d_name);
+    while (const dirent *record = ::readdir(adresar)) {
+        const QString nazev = QFile::decodeName(record->d_name);
         if (nazev.startsWith(QLatin1Char('.')) || jeDocasny(nazev))
             continue;
         if (!slozky && !nazev.endsWith(pripona, Qt::CaseInsensitive))
             continue;
         struct stat info {};
-        if (::stat((predpona + zaznam->d_name).constData(), &info) != 0)
+        if (::stat((predpona + record->d_name).constData(), &info) != 0)
             continue;
         if (slozky ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode))
             vysledek.append(nazev);
@@ -91,16 +91,16 @@ bool jeProstyNazev(const QString &nazev)
 
 namespace Vdir {
 
-QString nazevUctu(const QString &koren)
+QString nazevUctu(const QString &root)
 {
-    const QString cesta = QDir::cleanPath(koren);
+    const QString cesta = QDir::cleanPath(root);
     const QString nazev = prvniRadek(cesta + QStringLiteral("/displayname"));
     return nazev.isEmpty() ? QFileInfo(cesta).fileName() : nazev;
 }
 
-std::vector<Collection> kolekce(const QString &koren)
+std::vector<Collection> kolekce(const QString &root)
 {
-    const QString cesta = QDir::cleanPath(koren);
+    const QString cesta = QDir::cleanPath(root);
     std::vector<Collection> vysledek;
     const QStringList slozky = polozky(cesta, true, {});
     if (slozky.isEmpty())
@@ -164,15 +164,15 @@ std::optional<QString> smaz(const QString &cesta)
     return std::nullopt;
 }
 
-std::optional<QString> zalozKolekci(const QString &koren, const QString &id, const QString &nazev)
+std::optional<QString> zalozKolekci(const QString &root, const QString &id, const QString &nazev)
 {
     if (!jeProstyNazev(id))
         return QStringLiteral("Název složky „%1“ není platný.").arg(id);
-    const QString cesta = QDir::cleanPath(koren) + QLatin1Char('/') + id;
+    const QString cesta = QDir::cleanPath(root) + QLatin1Char('/') + id;
     if (!QFileInfo(cesta).isDir()) {
         if (!QDir().mkdir(cesta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             return QStringLiteral("Složku „%1“ nelze založit, %2.")
-                .arg(id, duvod(QFileDevice::OpenError, QDir::cleanPath(koren)));
+                .arg(id, duvod(QFileDevice::OpenError, QDir::cleanPath(root)));
     }
     return zapis(cesta + QStringLiteral("/displayname"), nazev.trimmed().toUtf8() + '\n');
 }

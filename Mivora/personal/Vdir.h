@@ -32,10 +32,10 @@ struct Collection {
 namespace Vdir {
 
 /// The account name of a root.
-[[nodiscard]] QString nazevUctu(const QString &koren);
+[[nodiscard]] QString nazevUctu(const QString &root);
 /// The root's collections in path order; hidden folders are skipped. An
 /// unreadable or missing root has none.
-[[nodiscard]] std::vector<Collection> kolekce(const QString &koren);
+[[nodiscard]] std::vector<Collection> kolekce(const QString &root);
 /// The item files of one collection with the extension (".ics", ".vcf"),
 /// sorted by name; hidden and temporary files are skipped.
 [[nodiscard]] QStringList soubory(const QString &slozka, const QString &pripona);
@@ -49,6 +49,6 @@ namespace Vdir {
 [[nodiscard]] std::optional<QString> smaz(const QString &cesta);
 /// Makes a collection folder `id` titled `nazev` under the root (with its
 /// `displayname` file). Returns the Czech error text on failure.
-[[nodiscard]] std::optional<QString> zalozKolekci(const QString &koren, const QString &id, const QString &nazev);
+[[nodiscard]] std::optional<QString> zalozKolekci(const QString &root, const QString &id, const QString &nazev);
 
 } // namespace Vdir

@@ -5,6 +5,6 @@ QCoro::Task<> ToolGroup::runWithReply(std::string nazev, nlohmann::json argument
 {
     QCoro::Task<Vysledek> beh = proved(std::move(nazev), std::move(argumenty), std::move(requestID));
     Vysledek vysledek = co_await std::move(beh);
-    QCoro::Task<> odeslani = odpoved(vysledek.ok, std::move(vysledek.objekt));
+    QCoro::Task<> odeslani = odpoved(vysledek.ok, std::move(vysledek.object));
     co_await std::move(odeslani);
 }

@@ -26,7 +26,7 @@ public:
     /// A call's outcome: the ok flag and the result object.
     struct Vysledek {
         bool ok = false;
-        nlohmann::json objekt;
+        nlohmann::json object;
     };
 
     /// The dispatcher's reply to one call: the ok flag and the result object.

@@ -12,10 +12,10 @@ CalendarContent obsahKalendaru(const CalendarSnapshot &snimek)
     CalendarContent obsah;
     for (const MacCalendarService::CalendarOption &o : snimek.options) {
         // Before the user's first choice every calendar counts as enabled.
-        const bool zapnuty = !snimek.selectionConfigured || snimek.selectedIDs.contains(o.id);
-        obsah.kalendare.push_back({o.id, o.name, o.account, zapnuty});
+        const bool enabled = !snimek.selectionConfigured || snimek.selectedIDs.contains(o.id);
+        obsah.kalendare.push_back({o.id, o.name, o.account, enabled});
         // The account tells apart calendars of the same name.
-        if (o.writable && zapnuty)
+        if (o.writable && enabled)
             obsah.options.push_back({o.name + QStringLiteral(" · ") + o.account, o.id});
     }
     if (snimek.writeCalendarID) {
@@ -43,7 +43,7 @@ QVariantList CalendarSelectionModel::kalendare() const
         kalendare.append(QVariantMap{{QStringLiteral("id"), k.id},
                                      {QStringLiteral("nazev"), k.nazev},
                                      {QStringLiteral("ucet"), k.ucet},
-                                     {QStringLiteral("zapnuty"), k.zapnuty}});
+                                     {QStringLiteral("enabled"), k.enabled}});
     return kalendare;
 }
 
@@ -55,10 +55,10 @@ QVariantList CalendarSelectionModel::options() const
     return options;
 }
 
-void CalendarSelectionModel::nastavKalendar(const QString &id, bool zapnuty)
+void CalendarSelectionModel::nastavKalendar(const QString &id, bool enabled)
 {
     if (m_sluzba)
-        m_sluzba->setCalendar(zapnuty, id);
+        m_sluzba->setCalendar(enabled, id);
     // A switch the service left as it was must show so again.
     obnov();
 }

@@ -28,7 +28,7 @@ struct CalendarContent {
         QString id;
         QString nazev;
         QString ucet;
-        bool zapnuty = false;
+        bool enabled = false;
         bool operator==(const CalendarEntry &) const = default;
     };
     struct Choice {
@@ -63,7 +63,7 @@ public:
     [[nodiscard]] QVariantList options() const;
     [[nodiscard]] int vychozi() const { return m_obsah.vychozi; }
 
-    Q_INVOKABLE void nastavKalendar(const QString &id, bool zapnuty);
+    Q_INVOKABLE void nastavKalendar(const QString &id, bool enabled);
     /// Entry 0 is "Automaticky"; the others follow `options`.
     Q_INVOKABLE void nastavVychozi(int index);
 

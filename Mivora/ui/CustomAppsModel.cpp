@@ -83,7 +83,7 @@ void CustomAppsModel::otevri(std::optional<QString> id, const QString &nazev, co
     if (m_editor)
         m_editor->deleteLater();
     m_editor = new CustomAppEditorModel(*m_sluzba, std::move(id), nazev, adresa, this);
-    connect(m_editor, &CustomAppEditorModel::zavrit, this, &CustomAppsModel::zavritEditor);
+    connect(m_editor, &CustomAppEditorModel::close, this, &CustomAppsModel::zavritEditor);
     Q_EMIT editorChanged();
 }
 
@@ -184,7 +184,7 @@ QCoro::Task<> CustomAppEditorModel::uloz()
         co_return;
     if (chyba.isEmpty()) {
         // Still "saving" until the editor is gone: no second save from it.
-        Q_EMIT zavrit();
+        Q_EMIT close();
         co_return;
     }
     setPotiz(std::move(chyba));

@@ -100,7 +100,7 @@ Q_SIGNALS:
     void canSaveChanged();
     void potizChanged();
     /// The editor asks to be closed.
-    void zavrit();
+    void close();
 
 private:
     void setSaving(bool saving);

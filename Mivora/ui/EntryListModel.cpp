@@ -11,12 +11,12 @@ EntryListModel::EntryListModel(std::function<std::vector<Entry>()> nacti, std::f
 
 int EntryListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : pocet();
+    return parent.isValid() ? 0 : count();
 }
 
 QVariant EntryListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= pocet())
+    if (!index.isValid() || index.row() >= count())
         return {};
     const Entry &z = m_zaznamy[static_cast<std::size_t>(index.row())];
     switch (role) {
@@ -36,21 +36,21 @@ QHash<int, QByteArray> EntryListModel::roleNames() const
     return {{NazevRole, "nazev"}, {TeloRole, "telo"}, {CasRole, "cas"}};
 }
 
-QVariantMap EntryListModel::zaznam(int radek) const
+QVariantMap EntryListModel::record(int radek) const
 {
-    if (radek < 0 || radek >= pocet())
+    if (radek < 0 || radek >= count())
         return {};
     const Entry &z = m_zaznamy[static_cast<std::size_t>(radek)];
     return {{QStringLiteral("nazev"), z.nazev}, {QStringLiteral("telo"), z.telo},
             {QStringLiteral("cas"), z.cas}};
 }
 
-void EntryListModel::kopirovat(const QVariantMap &zaznam) const
+void EntryListModel::kopirovat(const QVariantMap &record) const
 {
-    if (zaznam.isEmpty())
+    if (record.isEmpty())
         return;
-    m_kopiruj(Entry{zaznam.value(QStringLiteral("nazev")).toString(), zaznam.value(QStringLiteral("telo")).toString(),
-                     zaznam.value(QStringLiteral("cas")).toDateTime()});
+    m_kopiruj(Entry{record.value(QStringLiteral("nazev")).toString(), record.value(QStringLiteral("telo")).toString(),
+                     record.value(QStringLiteral("cas")).toDateTime()});
 }
 
 void EntryListModel::obnov()
@@ -65,5 +65,5 @@ void EntryListModel::obnov()
     m_zaznamy = std::move(nove);
     endResetModel();
     if (jinyPocet)
-        Q_EMIT pocetChanged();
+        Q_EMIT countChanged();
 }

@@ -12,7 +12,7 @@
 class EntryListModel : public QAbstractListModel
 {
     Q_OBJECT
-    Q_PROPERTY(int pocet READ pocet NOTIFY pocetChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     struct Entry {
@@ -33,18 +33,18 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-    [[nodiscard]] int pocet() const { return static_cast<int>(m_zaznamy.size()); }
+    [[nodiscard]] int count() const { return static_cast<int>(m_zaznamy.size()); }
 
     /// The entry as a plain object {nazev, telo, cas} for a sheet.
-    Q_INVOKABLE QVariantMap zaznam(int radek) const;
-    /// Copies an entry a sheet holds (an object from `zaznam`).
-    Q_INVOKABLE void kopirovat(const QVariantMap &zaznam) const;
+    Q_INVOKABLE QVariantMap record(int radek) const;
+    /// Copies an entry a sheet holds (an object from `record`).
+    Q_INVOKABLE void kopirovat(const QVariantMap &record) const;
 
     /// Reads the store again; connected to its change signal.
     void obnov();
 
 Q_SIGNALS:
-    void pocetChanged();
+    void countChanged();
 
 private:
     std::function<std::vector<Entry>()> m_nacti;

@@ -78,11 +78,11 @@ IntegrationRow radekPrimePosty(const IntegrationInput &vstup)
 IntegrationRow radekOsobnichDat(const char *symbol, const char *nazev, const char *toggle,
                                 const PersonalDataState &stav)
 {
-    const bool povoleno = stav.status == s_povoleno;
-    IntegrationRow r = radek("Osobní data", symbol, nazev, toggle, "", {}, povoleno);
+    const bool granted = stav.status == s_povoleno;
+    IntegrationRow r = radek("Osobní data", symbol, nazev, toggle, "", {}, granted);
     r.detail = stav.potiz.isEmpty() ? stav.statusText : stav.potiz;
     r.detailJeKlic = false;
-    if (stav.switchedOn && !povoleno)
+    if (stav.switchedOn && !granted)
         r.action = QStringLiteral("Povolit");
     return r;
 }

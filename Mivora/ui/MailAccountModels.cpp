@@ -170,10 +170,10 @@ SMTPSettingsModel::SMTPSettingsModel(MacSMTPService &sluzba, QObject *parent)
     , m_sluzba(sluzba)
 {
     QPointer<MacSMTPService> s(&sluzba);
-    volani.ulozit = [s](MacSMTPAccount ucet, QString password) { return ulozVeSluzbe(s, std::move(ucet), std::move(password)); };
-    volani.test = [s](MacSMTPAccount ucet, QString password) { return overVeSluzbe(s, std::move(ucet), std::move(password)); };
-    volani.remove = [s](MacSMTPAccount ucet) { return odstranVeSluzbe(s, std::move(ucet)); };
-    volani.readPassword = [](QString ucet) { return MacKeychain::read(std::move(ucet)); };
+    calls.ulozit = [s](MacSMTPAccount ucet, QString password) { return ulozVeSluzbe(s, std::move(ucet), std::move(password)); };
+    calls.test = [s](MacSMTPAccount ucet, QString password) { return overVeSluzbe(s, std::move(ucet), std::move(password)); };
+    calls.remove = [s](MacSMTPAccount ucet) { return odstranVeSluzbe(s, std::move(ucet)); };
+    calls.readPassword = [](QString ucet) { return MacKeychain::read(std::move(ucet)); };
     for (auto signal : {&MacSMTPService::accountsChanged, &MacSMTPService::statesChanged,
                         &MacSMTPService::defaultAccountIDChanged})
         connect(&sluzba, signal, this, &SMTPSettingsModel::uctyChanged);
@@ -237,7 +237,7 @@ void SMTPSettingsModel::otevri(const MacSMTPAccount &ucet)
 {
     if (m_editor)
         m_editor->deleteLater();
-    m_editor = new SMTPAccountEditorModel(m_sluzba, ucet, volani, this);
+    m_editor = new SMTPAccountEditorModel(m_sluzba, ucet, calls, this);
     connect(m_editor, &SMTPAccountEditorModel::close, this, &SMTPSettingsModel::zavritEditor);
     Q_EMIT editorChanged();
 }
@@ -267,11 +267,11 @@ void SMTPSettingsModel::nastavVychozi(int index)
 
 // ---- The editor ----
 
-SMTPAccountEditorModel::SMTPAccountEditorModel(MacSMTPService &sluzba, MacSMTPAccount ucet, SMTPCalls volani, QObject *parent)
+SMTPAccountEditorModel::SMTPAccountEditorModel(MacSMTPService &sluzba, MacSMTPAccount ucet, SMTPCalls calls, QObject *parent)
     : QObject(parent)
     , m_sluzba(sluzba)
     , m_ucet(std::move(ucet))
-    , m_volani(std::move(volani))
+    , m_calls(std::move(calls))
 {
     for (auto signal : {&MacSMTPService::accountsChanged, &MacSMTPService::statesChanged}) {
         connect(&sluzba, signal, this, &SMTPAccountEditorModel::sluzbaChanged);
@@ -279,14 +279,14 @@ SMTPAccountEditorModel::SMTPAccountEditorModel(MacSMTPService &sluzba, MacSMTPAc
     }
     connect(this, &SMTPAccountEditorModel::ucetChanged, this, &SMTPAccountEditorModel::canTestChanged);
     connect(this, &SMTPAccountEditorModel::passwordChanged, this, &SMTPAccountEditorModel::canTestChanged);
-    if (m_volani.readPassword)
+    if (m_calls.readPassword)
         startDetached(nactiHeslo(), "reading a mail password");
 }
 
 QCoro::Task<> SMTPAccountEditorModel::nactiHeslo()
 {
     QPointer<SMTPAccountEditorModel> self(this);
-    auto cteni = m_volani.readPassword(QStringLiteral("smtp.password.") + m_ucet.id);
+    auto cteni = m_calls.readPassword(QStringLiteral("smtp.password.") + m_ucet.id);
     std::optional<QString> ulozene = co_await std::move(cteni);
     // What the user typed meanwhile wins over the stored password.
     if (!self || m_hesloNapsane || !ulozene)
@@ -342,7 +342,7 @@ QCoro::Task<bool> SMTPAccountEditorModel::uloz()
     QPointer<SMTPAccountEditorModel> self(this);
     QString chyba;
     try {
-        auto ulozeni = m_volani.ulozit(m_ucet, m_password);
+        auto ulozeni = m_calls.ulozit(m_ucet, m_password);
         co_await std::move(ulozeni);
     } catch (const std::exception &e) {
         chyba = popisChyby(e);
@@ -367,7 +367,7 @@ QCoro::Task<> SMTPAccountEditorModel::ulozAOver()
     // The test runs with what was saved, and goes on if the editor closes.
     const MacSMTPAccount ucet = m_ucet;
     const QString password = m_password;
-    const auto test = m_volani.test;
+    const auto test = m_calls.test;
     const bool ulozeno = co_await uloz();
     if (!ulozeno)
         co_return;
@@ -382,7 +382,7 @@ void SMTPAccountEditorModel::remove()
 QCoro::Task<> SMTPAccountEditorModel::odstranAZavri()
 {
     QPointer<SMTPAccountEditorModel> self(this);
-    auto odstraneni = m_volani.remove(m_ucet);
+    auto odstraneni = m_calls.remove(m_ucet);
     co_await std::move(odstraneni);
     if (self)
         Q_EMIT close();

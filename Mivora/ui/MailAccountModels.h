@@ -154,7 +154,7 @@ public:
     /// choice, writes the accounts and tells the phone.
     Q_INVOKABLE void nastavVychozi(int index);
 
-    SMTPCalls volani;
+    SMTPCalls calls;
 
 Q_SIGNALS:
     void uctyChanged();
@@ -185,7 +185,7 @@ class SMTPAccountEditorModel : public QObject
     Q_PROPERTY(QString testPotiz READ testPotiz NOTIFY sluzbaChanged)
 
 public:
-    SMTPAccountEditorModel(MacSMTPService &sluzba, MacSMTPAccount ucet, SMTPCalls volani, QObject *parent = nullptr);
+    SMTPAccountEditorModel(MacSMTPService &sluzba, MacSMTPAccount ucet, SMTPCalls calls, QObject *parent = nullptr);
 
     [[nodiscard]] const MacSMTPAccount &ucet() const { return m_ucet; }
     [[nodiscard]] QString label() const { return m_ucet.label; }
@@ -236,7 +236,7 @@ private:
 
     MacSMTPService &m_sluzba;
     MacSMTPAccount m_ucet;
-    SMTPCalls m_volani;
+    SMTPCalls m_calls;
     QString m_password;
     bool m_hesloNapsane = false;
     QString m_savePotiz;

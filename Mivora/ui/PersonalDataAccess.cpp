@@ -27,7 +27,7 @@ QCoro::Task<bool> pozadej(QPointer<S> sluzba)
 // The three services have the same access calls but no common base.
 struct PersonalDataAccess::Sluzba {
     std::function<QString()> defaultRoot;
-    std::function<QString()> koren;
+    std::function<QString()> root;
     std::function<std::optional<QString>(QString)> grant;
     std::function<QCoro::Task<bool>()> pozadej;
     std::function<void()> otevri;
@@ -41,9 +41,9 @@ struct PersonalDataAccess::Sluzba {
         QPointer<S> p(&s);
         auto sluzba = std::make_unique<Sluzba>();
         sluzba->defaultRoot = [p] { return p ? p->defaultRoot() : QString(); };
-        sluzba->koren = [p] { return p ? p->root() : QString(); };
-        sluzba->grant = [p](const QString &koren) {
-            return p ? p->grantAccess(koren) : std::optional<QString>(QString());
+        sluzba->root = [p] { return p ? p->root() : QString(); };
+        sluzba->grant = [p](const QString &root) {
+            return p ? p->grantAccess(root) : std::optional<QString>(QString());
         };
         sluzba->pozadej = [p] { return ::pozadej(p); };
         sluzba->otevri = [p] {
@@ -98,15 +98,15 @@ QString PersonalDataAccess::defaultRoot() const
     return s ? s->defaultRoot() : QString();
 }
 
-QString PersonalDataAccess::koren() const
+QString PersonalDataAccess::root() const
 {
     const Sluzba *s = sluzba(m_kind);
-    return s ? s->koren() : QString();
+    return s ? s->root() : QString();
 }
 
 bool PersonalDataAccess::rootExists() const
 {
-    const QString cesta = koren();
+    const QString cesta = root();
     return !cesta.isEmpty() && QFileInfo(cesta).isDir();
 }
 
@@ -123,7 +123,7 @@ QCoro::Task<> PersonalDataAccess::runAction(QString kind)
     QPointer<PersonalDataAccess> self(this);
     QPointer<MacCalendarService> kalendar = m_kalendar;
     const bool jeKalendar = kind == s_kalendar;
-    if (jeKalendar && kalendar && kalendar->authorizationStatus() == FolderAccess::povoleno) {
+    if (jeKalendar && kalendar && kalendar->authorizationStatus() == FolderAccess::granted) {
         kalendar->reload();
         Q_EMIT otevritKalendare();
         co_return;
@@ -156,19 +156,19 @@ void PersonalDataAccess::ukazPristup(const QString &kind)
     Q_EMIT openAccess();
 }
 
-bool PersonalDataAccess::grant(const QString &koren)
+bool PersonalDataAccess::grant(const QString &root)
 {
     const Sluzba *s = sluzba(m_kind);
     if (!s)
         return false;
-    const std::optional<QString> potiz = s->grant(koren);
+    const std::optional<QString> potiz = s->grant(root);
     m_potiz = potiz.value_or(QString());
     Q_EMIT changed();
     if (potiz)
         return false;
-    Q_EMIT povoleno();
+    Q_EMIT granted();
     // The grant read the calendars again already.
-    if (m_kind == s_kalendar && m_kalendar && m_kalendar->authorizationStatus() == FolderAccess::povoleno)
+    if (m_kind == s_kalendar && m_kalendar && m_kalendar->authorizationStatus() == FolderAccess::granted)
         Q_EMIT otevritKalendare();
     return true;
 }

@@ -28,7 +28,7 @@ class PersonalDataAccess : public QObject
     /// The kind the access sheet is about; empty before it first opens.
     Q_PROPERTY(QString kind READ kind NOTIFY changed)
     Q_PROPERTY(QString defaultRoot READ defaultRoot NOTIFY changed)
-    Q_PROPERTY(QString koren READ koren NOTIFY changed)
+    Q_PROPERTY(QString root READ root NOTIFY changed)
     Q_PROPERTY(bool rootExists READ rootExists NOTIFY changed)
     /// Why the last grant (or address change) failed, as the service said
     /// it; empty otherwise.
@@ -46,7 +46,7 @@ public:
 
     [[nodiscard]] QString kind() const { return m_kind; }
     [[nodiscard]] QString defaultRoot() const;
-    [[nodiscard]] QString koren() const;
+    [[nodiscard]] QString root() const;
     [[nodiscard]] bool rootExists() const;
     [[nodiscard]] QString potiz() const { return m_potiz; }
     [[nodiscard]] bool accessGranted() const;
@@ -83,12 +83,12 @@ Q_SIGNALS:
     void otevritKalendare();
     void openAccess();
     /// A grant succeeded: the access sheet closes.
-    void povoleno();
+    void granted();
 
 private:
     struct Sluzba;
     [[nodiscard]] const Sluzba *sluzba(const QString &kind) const;
-    bool grant(const QString &koren);
+    bool grant(const QString &root);
     void ukazPristup(const QString &kind);
 
     QPointer<MacCalendarService> m_kalendar;

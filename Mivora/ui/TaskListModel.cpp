@@ -32,7 +32,7 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= count())
         return {};
     const auto radek = static_cast<std::size_t>(index.row());
-    const RadekUkoluAgenta &r = m_radky[radek];
+    const RadekUkoluAgenta &r = m_rows[radek];
     switch (role) {
     case ClaudeRole:
         return r.claude;
@@ -124,13 +124,13 @@ void TaskListModel::obnov()
     if (nove == m_ukoly)
         return;
     const bool jinyPocet = nove.size() != m_ukoly.size();
-    std::vector<RadekUkoluAgenta> radky;
-    radky.reserve(nove.size());
+    std::vector<RadekUkoluAgenta> rows;
+    rows.reserve(nove.size());
     for (const UkolAgenta &ukol : nove)
-        radky.push_back(radekUkolu(ukol));
+        rows.push_back(radekUkolu(ukol));
     beginResetModel();
     m_ukoly = std::move(nove);
-    m_radky = std::move(radky);
+    m_rows = std::move(rows);
     endResetModel();
     if (jinyPocet)
         Q_EMIT countChanged();

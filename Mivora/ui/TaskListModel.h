@@ -68,5 +68,5 @@ private:
     Action m_zastav;
     Action m_pokracuj;
     std::vector<UkolAgenta> m_ukoly;
-    std::vector<RadekUkoluAgenta> m_radky;
+    std::vector<RadekUkoluAgenta> m_rows;
 };

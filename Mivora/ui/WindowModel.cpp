@@ -104,10 +104,10 @@ int pocetPoznamek(const PoznamkyStore &store)
 
 } // namespace
 
-WindowModel::WindowModel(Companion &companion, Texts &texty, QObject *parent)
+WindowModel::WindowModel(Companion &companion, Texts &texts, QObject *parent)
     : QObject(parent)
     , m_companion(&companion)
-    , m_texty(texty)
+    , m_texts(texts)
 {
     m_parovani = new ParovaniModel(companion, this);
     PoznamkyStore *poznamky = &companion.poznamky();
@@ -160,9 +160,9 @@ WindowModel::WindowModel(Companion &companion, Texts &texty, QObject *parent)
     connect(&companion, &Companion::identitaChanged, this, &WindowModel::identifierChanged);
     // The link line names the phone in the current language; the link's
     // problem is kept as its key and looked up when shown.
-    connect(&texty, &Texts::languageChanged, this, &WindowModel::spojeniChanged);
-    connect(&texty, &Texts::languageChanged, this, &WindowModel::potizChanged);
-    connect(&texty, &Texts::languageChanged, this, &WindowModel::integrationRowsChanged);
+    connect(&texts, &Texts::languageChanged, this, &WindowModel::spojeniChanged);
+    connect(&texts, &Texts::languageChanged, this, &WindowModel::potizChanged);
+    connect(&texts, &Texts::languageChanged, this, &WindowModel::integrationRowsChanged);
 
     MacIntegrationSettings *switches = &companion.integrations();
     for (auto signal : {&MacIntegrationSettings::filesChanged, &MacIntegrationSettings::terminalChanged,
@@ -205,7 +205,7 @@ WindowModel::WindowModel(Companion &companion, Texts &texty, QObject *parent)
     m_customApps = new CustomAppsModel(companion.customApps(), this);
     connect(&companion.customApps(), &MacCustomAppsService::appsChanged, this, &WindowModel::integrationRowsChanged);
     connect(&companion.customApps(), &MacCustomAppsService::toolsChanged, this, &WindowModel::integrationRowsChanged);
-    m_voiceStatus = new VoiceStatusModel(companion.hlas(), texty, this);
+    m_voiceStatus = new VoiceStatusModel(companion.hlas(), texts, this);
     obnovSekce();
 }
 
@@ -266,9 +266,9 @@ QString WindowModel::verzeProtokolu() const
 
 QVariantList WindowModel::integrationRows() const
 {
-    QVariantList radky;
+    QVariantList rows;
     if (!m_companion)
-        return radky;
+        return rows;
     IntegrationInput vstup;
     vstup.poznamky = pocetPoznamek(m_companion->poznamky());
     vstup.slozky = static_cast<int>(m_companion->slozky().povolene().size());
@@ -291,7 +291,7 @@ QVariantList WindowModel::integrationRows() const
         // A detail that is no key is a service's own text: a version, or a
         // problem it words in Czech, looked up as such.
         const QString detail = r.detailJeKlic ? lokalizuj(r.detail, r.argumenty) : localizeServiceText(r.detail);
-        radky.append(QVariantMap{
+        rows.append(QVariantMap{
             {QStringLiteral("sections"), r.sections},
             {QStringLiteral("symbol"), r.symbol},
             {QStringLiteral("nazev"), r.translate ? lokalizuj(r.nazev) : r.nazev},
@@ -302,7 +302,7 @@ QVariantList WindowModel::integrationRows() const
             {QStringLiteral("available"), r.available},
         });
     }
-    return radky;
+    return rows;
 }
 
 QVariantList WindowModel::languages() const

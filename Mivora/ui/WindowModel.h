@@ -79,7 +79,7 @@ class WindowModel : public QObject
     Q_PROPERTY(QString souhrnyPotiz READ souhrnyPotiz NOTIFY storePotizChanged)
 
 public:
-    WindowModel(Companion &companion, Texts &texty, QObject *parent = nullptr);
+    WindowModel(Companion &companion, Texts &texts, QObject *parent = nullptr);
     ~WindowModel() override;
 
     [[nodiscard]] QStringList sections() const { return m_sections; }
@@ -148,7 +148,7 @@ private:
     void obnovSekce();
 
     QPointer<Companion> m_companion;
-    Texts &m_texty;
+    Texts &m_texts;
     QStringList m_sections;
     ParovaniModel *m_parovani = nullptr;
     EntryListModel *m_poznamky = nullptr;

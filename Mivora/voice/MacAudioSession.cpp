@@ -14,7 +14,7 @@ namespace {
 
 using Format = AudioDevices::Format;
 
-constexpr Format s_wireFormat{MacAudioSession::wireRate, 1, Format::Vzorek::int16};
+constexpr Format s_wireFormat{MacAudioSession::wireRate, 1, Format::SampleType::int16};
 
 QString textChyby(MacAudioError::Case errorCase)
 {
@@ -87,7 +87,7 @@ struct MacAudioSession::Stav
         const std::lock_guard zamek(zamekPrevodu);
         if (!inputConverter || !inputConverter->prevodnik || inputConverter->prevodnik->source() != format) {
             inputConverter = std::make_shared<Zachyceni>();
-            inputConverter->prevodnik = Resampler::vytvor(format, s_wireFormat);
+            inputConverter->prevodnik = Resampler::create(format, s_wireFormat);
         }
         return inputConverter;
     }
@@ -98,10 +98,10 @@ struct MacAudioSession::Stav
         inputConverter.reset();
     }
 
-    void handleTap(const QByteArray &vzorky, const Format &format)
+    void handleTap(const QByteArray &samples, const Format &format)
     {
         if (const auto callback = volani(onLevel); callback && *callback)
-            (*callback)(MacAudioSession::inputLevel(vzorky, format));
+            (*callback)(MacAudioSession::inputLevel(samples, format));
         if (!captureEnabled.load(std::memory_order_relaxed))
             return;
         const std::shared_ptr<Zachyceni> prevod = prevodnikPro(format);
@@ -110,7 +110,7 @@ struct MacAudioSession::Stav
             const std::lock_guard zamek(prevod->zamek);
             if (!prevod->prevodnik)
                 return;
-            blok = prevod->prevodnik->convert(vzorky.constData(), vzorky.size());
+            blok = prevod->prevodnik->convert(samples.constData(), samples.size());
         }
         if (blok.isEmpty())
             return;
@@ -120,11 +120,11 @@ struct MacAudioSession::Stav
 
     /// The device's receiver; it holds the state weakly, so a buffer
     /// arriving after the session is gone is dropped.
-    static AudioDevices::PrijemBloku prijemPro(const std::shared_ptr<Stav> &stav)
+    static AudioDevices::BlockReceiver prijemPro(const std::shared_ptr<Stav> &stav)
     {
-        return [slaby = std::weak_ptr<Stav>(stav)](const QByteArray &vzorky, const Format &format) {
+        return [slaby = std::weak_ptr<Stav>(stav)](const QByteArray &samples, const Format &format) {
             if (const auto s = slaby.lock())
-                s->handleTap(vzorky, format);
+                s->handleTap(samples, format);
         };
     }
 
@@ -168,27 +168,27 @@ QCoro::Task<> MacAudioSession::start()
     if (stav->running)
         co_return;
     QCoro::Task<bool> dotaz = stav->zarizeni->requestMicrophone();
-    const bool povoleno = co_await std::move(dotaz);
-    if (!povoleno)
+    const bool granted = co_await std::move(dotaz);
+    if (!granted)
         throw MacAudioError(MacAudioError::Case::microphoneDenied);
     // A second start may have finished while this one waited.
     if (stav->running || !stav->zarizeni)
         co_return;
 
-    const std::optional<Format> vstup = stav->zarizeni->vstupniFormat();
+    const std::optional<Format> vstup = stav->zarizeni->inputFormat();
     if (!vstup || !vstup->usable())
         throw MacAudioError(MacAudioError::Case::microphoneUnavailable);
 
     if (!stav->playbackFormat) {
-        const std::optional<Format> vystup = stav->zarizeni->vystupniFormat();
-        std::unique_ptr<Resampler> prevodnik = vystup ? Resampler::vytvor(s_wireFormat, *vystup) : nullptr;
+        const std::optional<Format> vystup = stav->zarizeni->outputFormat();
+        std::unique_ptr<Resampler> prevodnik = vystup ? Resampler::create(s_wireFormat, *vystup) : nullptr;
         if (!prevodnik)
             throw MacAudioError(MacAudioError::Case::microphoneUnavailable);
         stav->playbackFormat = *vystup;
         stav->outputConverter = std::move(prevodnik);
     }
 
-    stav->zarizeni->spust(snimkuNaBlok, Stav::prijemPro(stav));
+    stav->zarizeni->spust(framesPerBlock, Stav::prijemPro(stav));
     stav->running = true;
 }
 
@@ -229,7 +229,7 @@ void MacAudioSession::play(const QByteArray &data)
     if (n == 1)
         stav.hlasPrehravani(true);
     const std::weak_ptr<Stav> slaby = m_stav;
-    stav.zarizeni->prehraj(std::move(vystup), [slaby] {
+    stav.zarizeni->play(std::move(vystup), [slaby] {
         if (const auto s = slaby.lock())
             s->playbackFinished();
     });
@@ -239,8 +239,8 @@ QCoro::Task<bool> MacAudioSession::requestMicrophone()
 {
     const std::shared_ptr<Stav> stav = m_stav;
     QCoro::Task<bool> dotaz = stav->zarizeni->requestMicrophone();
-    const bool povoleno = co_await std::move(dotaz);
-    co_return povoleno;
+    const bool granted = co_await std::move(dotaz);
+    co_return granted;
 }
 
 bool MacAudioSession::running() const
@@ -285,18 +285,18 @@ void MacAudioSession::setOnPlaybackState(OnPlayback callback)
     m_stav->onPlaybackState = std::move(nove);
 }
 
-double MacAudioSession::inputLevel(const QByteArray &vzorky, const AudioDevices::Format &format)
+double MacAudioSession::inputLevel(const QByteArray &samples, const AudioDevices::Format &format)
 {
     if (!format.usable())
         return 0;
     const int naSnimek = format.bytesPerFrame();
-    const qsizetype snimku = vzorky.size() / naSnimek;
+    const qsizetype snimku = samples.size() / naSnimek;
     if (snimku == 0)
         return 0;
-    const char *p = vzorky.constData();
+    const char *p = samples.constData();
     double soucet = 0;
     for (qsizetype i = 0; i < snimku; ++i, p += naSnimek) {
-        const double x = format.sampleFormat == Format::Vzorek::int16 ? qFromLittleEndian<qint16>(p) / 32768.0
+        const double x = format.sampleFormat == Format::SampleType::int16 ? qFromLittleEndian<qint16>(p) / 32768.0
                                                                  : static_cast<double>(qFromLittleEndian<float>(p));
         soucet += x * x;
     }

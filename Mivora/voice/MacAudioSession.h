@@ -42,7 +42,7 @@ class MacAudioSession
 public:
     static constexpr int wireRate = 24000;
     /// Frames the microphone is asked for at a time.
-    static constexpr int snimkuNaBlok = 2048;
+    static constexpr int framesPerBlock = 2048;
 
     using OnCapture = std::function<void(const QByteArray &blok)>;
     using OnLevel = std::function<void(double uroven)>;
@@ -76,7 +76,7 @@ public:
 
     /// The level of interleaved samples' first channel: rms in dBFS mapped
     /// so that −55 dBFS and below read 0 and full scale reads 1.
-    [[nodiscard]] static double inputLevel(const QByteArray &vzorky, const AudioDevices::Format &format);
+    [[nodiscard]] static double inputLevel(const QByteArray &samples, const AudioDevices::Format &format);
 
 private:
     struct Stav;

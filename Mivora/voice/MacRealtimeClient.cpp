@@ -501,13 +501,13 @@ QString MacRealtimeClient::httpErrorText(int status, const QString &body)
 QByteArray MacRealtimeClient::appendMessage(const QByteArray &blok)
 {
     static constexpr char zacatek[] = R"({"type":"input_audio_buffer.append","audio":")";
-    static constexpr char konec[] = R"("})";
+    static constexpr char end[] = R"("})";
     const QByteArray base64 = blok.toBase64();
     QByteArray zprava;
-    zprava.reserve(qsizetype(sizeof(zacatek) - 1 + base64.size() + sizeof(konec) - 1));
+    zprava.reserve(qsizetype(sizeof(zacatek) - 1 + base64.size() + sizeof(end) - 1));
     zprava.append(zacatek, qsizetype(sizeof(zacatek) - 1));
     zprava.append(base64);
-    zprava.append(konec, qsizetype(sizeof(konec) - 1));
+    zprava.append(end, qsizetype(sizeof(end) - 1));
     return zprava;
 }
 

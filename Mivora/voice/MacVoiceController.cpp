@@ -82,10 +82,10 @@ MacVoiceController::MacVoiceController(std::shared_ptr<QSettings> settings,
     const QVariant ulozenyHlas = m_settings->value(QStringLiteral("voice.name"));
     setVoice(ulozenyHlas.isValid() ? ulozenyHlas.toString() : QStringLiteral("sage"));
 
-    QString rezim = m_settings->value(QStringLiteral("app.language.mode")).toString();
-    if (rezim != QLatin1String("phone") && !supportedLanguages().contains(rezim))
-        rezim = QStringLiteral("phone");
-    m_languageMode = rezim;
+    QString mode = m_settings->value(QStringLiteral("app.language.mode")).toString();
+    if (mode != QLatin1String("phone") && !supportedLanguages().contains(mode))
+        mode = QStringLiteral("phone");
+    m_languageMode = mode;
 
     QString kod = QStringLiteral("cs");
     const bool odTelefonu =

@@ -181,7 +181,7 @@ private:
     ToolExecutor m_toolExecutor;
     AccessProvider m_accessProvider;
     std::function<void(bool)> m_setOverlayVisible;
-    std::vector<std::unique_ptr<ShortcutSource>> m_zdrojeZkratky;
+    std::vector<std::unique_ptr<ShortcutSource>> m_shortcutSources;
     bool m_zdrojeNastaveny = false;
     /// Per source: whether it observes the current shortcut.
     std::vector<bool> m_zdrojSleduje;

@@ -68,7 +68,7 @@ void MacVoiceController::setShortcut(const MacHotkey &hotkey)
 
 void MacVoiceController::setShortcutSources(std::vector<std::unique_ptr<ShortcutSource>> zdroje)
 {
-    m_zdrojeZkratky = std::move(zdroje);
+    m_shortcutSources = std::move(zdroje);
     m_zdrojeNastaveny = true;
 }
 
@@ -77,14 +77,14 @@ void MacVoiceController::startMonitoring()
     if (m_monitoring)
         return;
     if (!m_zdrojeNastaveny) {
-        m_zdrojeZkratky = vychoziZdrojeZkratky();
+        m_shortcutSources = vychoziZdrojeZkratky();
         m_zdrojeNastaveny = true;
     }
     if (!m_zdrojeZapojeny) {
         m_zdrojeZapojeny = true;
-        m_zdrojSleduje.assign(m_zdrojeZkratky.size(), false);
-        for (std::size_t i = 0; i < m_zdrojeZkratky.size(); ++i) {
-            ShortcutSource *zdroj = m_zdrojeZkratky[i].get();
+        m_zdrojSleduje.assign(m_shortcutSources.size(), false);
+        for (std::size_t i = 0; i < m_shortcutSources.size(); ++i) {
+            ShortcutSource *zdroj = m_shortcutSources[i].get();
             connect(zdroj, &ShortcutSource::keyPressed, this,
                     [this](int qtKey, quint64 modifikatory, bool opakovani) {
                         handleKeyEvent(qtKey, modifikatory, opakovani);
@@ -114,8 +114,8 @@ void MacVoiceController::startMonitoring()
 
 void MacVoiceController::sledujZkratku()
 {
-    for (std::size_t i = 0; i < m_zdrojeZkratky.size(); ++i)
-        m_zdrojSleduje[i] = m_zdrojeZkratky[i]->watch(m_shortcut.effective());
+    for (std::size_t i = 0; i < m_shortcutSources.size(); ++i)
+        m_zdrojSleduje[i] = m_shortcutSources[i]->watch(m_shortcut.effective());
     obnovProblemZkratky();
 }
 

@@ -107,14 +107,14 @@ inline double mod360(double angle)
     return angle - 360 * std::floor(angle / 360);
 }
 
-/// A radial profile sampled evenly from 0 to `konec`, read with linear interpolation.
+/// A radial profile sampled evenly from 0 to `end`, read with linear interpolation.
 struct Profil
 {
     static constexpr int n = 512;
-    double konec = 1;
+    double end = 1;
     std::array<float, n + 1> hodnoty{};
 
-    /// The value at `x` given as `x` · n / `konec`, so the division is done once.
+    /// The value at `x` given as `x` · n / `end`, so the division is done once.
     [[nodiscard]] float sampleFormat(double u) const
     {
         if (u >= n)
@@ -131,30 +131,30 @@ struct Profil
 /// so one table serves every size. Computed on a grid once.
 Profil rozmazanyDisk(double radius, double prechod, double sigma)
 {
-    constexpr double krok = 0.01;
-    const int m = static_cast<int>(std::ceil(radius / krok));
+    constexpr double step = 0.01;
+    const int m = static_cast<int>(std::ceil(radius / step));
     const int strana = 2 * m + 1;
     std::vector<double> disk(static_cast<size_t>(strana) * strana);
     for (int y = -m; y <= m; ++y) {
         for (int x = -m; x <= m; ++x) {
-            const double rho = hypot2(x * krok, y * krok);
+            const double rho = hypot2(x * step, y * step);
             disk[static_cast<size_t>(y + m) * strana + (x + m)] = rho <= radius ? 1 - rho / prechod : 0;
         }
     }
-    const double norma = krok / (sigma * std::sqrt(2 * M_PI));
+    const double norma = step / (sigma * std::sqrt(2 * M_PI));
     auto gauss = [&](double u) { return norma * std::exp(-u * u / (2 * sigma * sigma)); };
     std::vector<double> vSloupci(strana);
     for (int y = -m; y <= m; ++y)
-        vSloupci[y + m] = gauss(y * krok);
+        vSloupci[y + m] = gauss(y * step);
 
     Profil profil;
-    profil.konec = radius + 5 * sigma;
+    profil.end = radius + 5 * sigma;
     std::vector<double> vRadku(strana);
     for (int j = 0; j <= Profil::n; ++j) {
         // Rotational symmetry: the value at distance d is the value at (d, 0).
-        const double d = profil.konec * j / Profil::n;
+        const double d = profil.end * j / Profil::n;
         for (int x = -m; x <= m; ++x)
-            vRadku[x + m] = gauss(x * krok - d);
+            vRadku[x + m] = gauss(x * step - d);
         double soucet = 0;
         for (int y = -m; y <= m; ++y) {
             const double *radek = &disk[static_cast<size_t>(y + m) * strana];
@@ -179,13 +179,13 @@ struct Oblouk
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0; ///< its ends, from the centre
     Barva barva;
 
-    Oblouk(double rho, double zacatek, double konec, double w, Barva c)
-        : od(zacatek), delka(konec - zacatek), radius(rho), width(w), barva(c)
+    Oblouk(double rho, double zacatek, double end, double w, Barva c)
+        : od(zacatek), delka(end - zacatek), radius(rho), width(w), barva(c)
     {
         x1 = rho * std::cos(zacatek * naRadiany);
         y1 = rho * std::sin(zacatek * naRadiany);
-        x2 = rho * std::cos(konec * naRadiany);
-        y2 = rho * std::sin(konec * naRadiany);
+        x2 = rho * std::cos(end * naRadiany);
+        y2 = rho * std::sin(end * naRadiany);
     }
 
     [[nodiscard]] float pokryti(double dx, double dy, double d, double angle) const
@@ -381,7 +381,7 @@ void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double cas, cons
     const double rozmazUrovne = px(5);
     const double dosahZare = sirkaUrovne + 4 * rozmazUrovne;
     Profil zareUrovne;
-    zareUrovne.konec = dosahZare;
+    zareUrovne.end = dosahZare;
     for (int j = 0; j <= Profil::n; ++j) {
         const double u = dosahZare * j / Profil::n;
         const double k = 1 / (rozmazUrovne * std::sqrt(2.0));
@@ -421,8 +421,8 @@ void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double cas, cons
         zare.oranzova.resize(zare.modra.size());
         zare.vzdalenost.resize(zare.modra.size());
         zare.angle.resize(zare.modra.size());
-        const double naModrou = Profil::n / (modraZare.konec * R);
-        const double naOranzovou = Profil::n / (oranzovaZare.konec * R);
+        const double naModrou = Profil::n / (modraZare.end * R);
+        const double naOranzovou = Profil::n / (oranzovaZare.end * R);
         for (int y = 0; y < vyska; ++y) {
             const double dy = y0 + y + 0.5 - stred.y();
             for (int x = 0; x < width; ++x) {

@@ -64,17 +64,17 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &z
     return argument;
 }
 
-bool PortalShortcutSource::jeDostupny(const QDBusConnection &sbernice)
+bool PortalShortcutSource::jeDostupny(const QDBusConnection &bus)
 {
-    const QDBusConnectionInterface *rozhrani = sbernice.interface();
-    if (!sbernice.isConnected() || !rozhrani)
+    const QDBusConnectionInterface *rozhrani = bus.interface();
+    if (!bus.isConnected() || !rozhrani)
         return false;
     if (rozhrani->isServiceRegistered(s_sluzba).value())
         return true;
     const QDBusMessage volani = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
-    const QDBusReply<QStringList> aktivovatelne = sbernice.call(volani, QDBus::Block, 2000);
+    const QDBusReply<QStringList> aktivovatelne = bus.call(volani, QDBus::Block, 2000);
     return aktivovatelne.isValid() && aktivovatelne.value().contains(s_sluzba);
 }
 
@@ -96,25 +96,25 @@ QString PortalShortcutSource::trigger(const MacHotkey &zkratka)
     return text + keyPressed;
 }
 
-PortalShortcutSource::PortalShortcutSource(const QDBusConnection &sbernice, QObject *parent)
-    : ShortcutSource(parent), m_sbernice(sbernice)
+PortalShortcutSource::PortalShortcutSource(const QDBusConnection &bus, QObject *parent)
+    : ShortcutSource(parent), m_bus(bus)
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     // Taking the whole message keeps the subscription independent of the
     // optional trailing arguments different portal versions send.
-    m_sbernice.connect(s_sluzba, s_cesta, s_rozhrani, QStringLiteral("Activated"), this,
+    m_bus.connect(s_sluzba, s_cesta, s_rozhrani, QStringLiteral("Activated"), this,
                        SLOT(aktivace(QDBusMessage)));
 }
 
 bool PortalShortcutSource::watch(const MacHotkey &zkratka)
 {
     m_zkratka = zkratka.effective();
-    if (m_krok == Krok::selhalo || !jeDostupny(m_sbernice))
+    if (m_step == Step::selhalo || !jeDostupny(m_bus))
         return false;
-    if (m_krok == Krok::nic)
+    if (m_step == Step::none)
         zaloz();
-    else if (m_krok == Krok::bound)
+    else if (m_step == Step::bound)
         svaz();
     // While a request runs, its answer binds the newest shortcut.
     return true;
@@ -123,7 +123,7 @@ bool PortalShortcutSource::watch(const MacHotkey &zkratka)
 QString PortalShortcutSource::dalsiZeton(QString &cestaPozadavku)
 {
     const QString zeton = QStringLiteral("mivora%1").arg(++m_poradi);
-    QString odesilatel = m_sbernice.baseService();
+    QString odesilatel = m_bus.baseService();
     odesilatel.remove(0, 1).replace(QLatin1Char('.'), QLatin1Char('_'));
     cestaPozadavku = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(odesilatel, zeton);
     return zeton;
@@ -132,29 +132,29 @@ QString PortalShortcutSource::dalsiZeton(QString &cestaPozadavku)
 void PortalShortcutSource::poslouchejPozadavek(const QString &cesta)
 {
     if (!m_pozadavek.isEmpty())
-        m_sbernice.disconnect(s_sluzba, m_pozadavek, s_rozhraniPozadavku, QStringLiteral("Response"), this,
+        m_bus.disconnect(s_sluzba, m_pozadavek, s_rozhraniPozadavku, QStringLiteral("Response"), this,
                               SLOT(odpoved(uint, QVariantMap)));
     m_pozadavek = cesta;
-    m_sbernice.connect(s_sluzba, cesta, s_rozhraniPozadavku, QStringLiteral("Response"), this,
+    m_bus.connect(s_sluzba, cesta, s_rozhraniPozadavku, QStringLiteral("Response"), this,
                        SLOT(odpoved(uint, QVariantMap)));
 }
 
 void PortalShortcutSource::zaloz()
 {
-    m_krok = Krok::zakladam;
+    m_step = Step::zakladam;
     QString cesta;
     const QString zeton = dalsiZeton(cesta);
     poslouchejPozadavek(cesta);
     QDBusMessage volani = QDBusMessage::createMethodCall(s_sluzba, s_cesta, s_rozhrani, QStringLiteral("CreateSession"));
     volani << QVariantMap{{QStringLiteral("handle_token"), zeton}, {QStringLiteral("session_handle_token"), zeton}};
-    cekejNaVolani(m_sbernice.asyncCall(volani));
+    cekejNaVolani(m_bus.asyncCall(volani));
 }
 
 void PortalShortcutSource::svaz()
 {
     m_svazana = m_zkratka;
     const QString spoustecText = trigger(m_zkratka);
-    m_krok = Krok::binding;
+    m_step = Step::binding;
     QString cesta;
     const QString zeton = dalsiZeton(cesta);
     poslouchejPozadavek(cesta);
@@ -165,7 +165,7 @@ void PortalShortcutSource::svaz()
     QDBusMessage volani = QDBusMessage::createMethodCall(s_sluzba, s_cesta, s_rozhrani, QStringLiteral("BindShortcuts"));
     volani << QVariant::fromValue(QDBusObjectPath(m_relace)) << QVariant::fromValue(zkratky) << QString()
            << QVariantMap{{QStringLiteral("handle_token"), zeton}};
-    cekejNaVolani(m_sbernice.asyncCall(volani));
+    cekejNaVolani(m_bus.asyncCall(volani));
 }
 
 void PortalShortcutSource::cekejNaVolani(const QDBusPendingCall &volani)
@@ -193,7 +193,7 @@ void PortalShortcutSource::odpoved(uint kod, const QVariantMap &vysledky)
         selhani();
         return;
     }
-    if (m_krok == Krok::zakladam) {
+    if (m_step == Step::zakladam) {
         // Once a string, now an object path in the portal's documentation.
         const QVariant relace = vysledky.value(QStringLiteral("session_handle"));
         m_relace = relace.userType() == qMetaTypeId<QDBusObjectPath>()
@@ -204,8 +204,8 @@ void PortalShortcutSource::odpoved(uint kod, const QVariantMap &vysledky)
             return;
         }
         svaz();
-    } else if (m_krok == Krok::binding) {
-        m_krok = Krok::bound;
+    } else if (m_step == Step::binding) {
+        m_step = Step::bound;
         // The shortcut changed while the portal was binding the old one.
         if (m_svazana != m_zkratka)
             svaz();
@@ -218,14 +218,14 @@ void PortalShortcutSource::aktivace(const QDBusMessage &zprava)
     if (argumenty.size() < 2)
         return;
     const QString relace = argumenty.at(0).value<QDBusObjectPath>().path();
-    if (m_krok == Krok::bound && relace == m_relace && argumenty.at(1).toString() == s_id)
+    if (m_step == Step::bound && relace == m_relace && argumenty.at(1).toString() == s_id)
         Q_EMIT activated();
 }
 
 void PortalShortcutSource::selhani()
 {
-    if (m_krok == Krok::selhalo)
+    if (m_step == Step::selhalo)
         return;
-    m_krok = Krok::selhalo;
+    m_step = Step::selhalo;
     Q_EMIT unavailable();
 }

@@ -36,12 +36,12 @@ public:
     static const QString s_id;
 
     /// Whether the bus has the desktop portal running or able to start.
-    [[nodiscard]] static bool jeDostupny(const QDBusConnection &sbernice);
+    [[nodiscard]] static bool jeDostupny(const QDBusConnection &bus);
     /// The keys in the portal's notation (the XDG shortcuts format),
     /// e.g. "CTRL+ALT+space"; empty when a key has no name there.
     [[nodiscard]] static QString trigger(const MacHotkey &zkratka);
 
-    explicit PortalShortcutSource(const QDBusConnection &sbernice, QObject *parent = nullptr);
+    explicit PortalShortcutSource(const QDBusConnection &bus, QObject *parent = nullptr);
 
     bool watch(const MacHotkey &zkratka) override;
 
@@ -50,7 +50,7 @@ private Q_SLOTS:
     void aktivace(const QDBusMessage &zprava);
 
 private:
-    enum class Krok { nic, zakladam, binding, bound, selhalo };
+    enum class Step { none, zakladam, binding, bound, selhalo };
 
     /// The handle_token of the next request, and the request path the
     /// portal will answer on (it is known before the call, so the answer
@@ -62,11 +62,11 @@ private:
     void selhani();
     void cekejNaVolani(const class QDBusPendingCall &volani);
 
-    QDBusConnection m_sbernice;
+    QDBusConnection m_bus;
     MacHotkey m_zkratka;
     /// The shortcut of the last binding asked for.
     MacHotkey m_svazana;
-    Krok m_krok = Krok::nic;
+    Step m_step = Step::none;
     QString m_relace;
     QString m_pozadavek;
     int m_poradi = 0;

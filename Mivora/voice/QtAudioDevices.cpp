@@ -33,10 +33,10 @@ std::optional<Format> naFormat(const QAudioFormat &f)
     format.channels = f.channelCount();
     switch (f.sampleFormat()) {
     case QAudioFormat::Int16:
-        format.sampleFormat = Format::Vzorek::int16;
+        format.sampleFormat = Format::SampleType::int16;
         break;
     case QAudioFormat::Float:
-        format.sampleFormat = Format::Vzorek::float32;
+        format.sampleFormat = Format::SampleType::float32;
         break;
     default:
         return std::nullopt;
@@ -72,8 +72,8 @@ struct Prehravani
     QByteArray data;
     qsizetype zapsano = 0;
     /// Bytes written to the output up to this block's end, once all of it is written.
-    qint64 konec = -1;
-    std::function<void()> dohrano;
+    qint64 end = -1;
+    std::function<void()> played;
 };
 
 /// Everything that lives on the audio thread.
@@ -84,7 +84,7 @@ struct Vlakno
     Format formatVstupu;
     qsizetype bajtuNaBlok = 0;
     QByteArray nahromadeno;
-    AudioDevices::PrijemBloku prijem;
+    AudioDevices::BlockReceiver prijem;
 
     QAudioSink *vystup = nullptr;
     QIODevice *vystupIo = nullptr;
@@ -124,19 +124,19 @@ public:
         co_return true;
     }
 
-    std::optional<Format> vstupniFormat() override
+    std::optional<Format> inputFormat() override
     {
         const std::optional<QAudioFormat> format = zvolFormat(QMediaDevices::defaultAudioInput());
         return format ? naFormat(*format) : std::nullopt;
     }
 
-    std::optional<Format> vystupniFormat() override
+    std::optional<Format> outputFormat() override
     {
         const std::optional<QAudioFormat> format = zvolFormat(QMediaDevices::defaultAudioOutput());
         return format ? naFormat(*format) : std::nullopt;
     }
 
-    void spust(int snimkuNaBlok, PrijemBloku prijem) override
+    void spust(int framesPerBlock, BlockReceiver prijem) override
     {
         const QAudioDevice vstup = QMediaDevices::defaultAudioInput();
         const QAudioDevice vystup = QMediaDevices::defaultAudioOutput();
@@ -148,7 +148,7 @@ public:
         bool odmitnuto = false;
         naVlakne([&] {
             close();
-            otevreno = otevri(vstup, *formatVstupu, vystup, *formatVystupu, snimkuNaBlok, std::move(prijem));
+            otevreno = otevri(vstup, *formatVstupu, vystup, *formatVystupu, framesPerBlock, std::move(prijem));
             // A microphone that exists but whose stream the server would not open was refused.
             odmitnuto = !otevreno && m_stav.zdroj != nullptr && m_stav.zdroj->error() == QAudio::OpenError;
             if (!otevreno)
@@ -169,22 +169,22 @@ public:
             close();
         });
         for (const Prehravani &p : zahozene)
-            if (p.dohrano)
-                p.dohrano();
+            if (p.played)
+                p.played();
     }
 
-    void prehraj(QByteArray vzorky, std::function<void()> dohrano) override
+    void play(QByteArray samples, std::function<void()> played) override
     {
         if (!m_vlakno.isRunning()) {
-            dohrano();
+            played();
             return;
         }
-        QMetaObject::invokeMethod(m_kontext, [this, vzorky = std::move(vzorky), dohrano = std::move(dohrano)]() mutable {
+        QMetaObject::invokeMethod(m_kontext, [this, samples = std::move(samples), played = std::move(played)]() mutable {
             if (m_stav.vystupIo == nullptr) {
-                dohrano();
+                played();
                 return;
             }
-            m_stav.fronta.push_back(Prehravani{std::move(vzorky), 0, -1, std::move(dohrano)});
+            m_stav.fronta.push_back(Prehravani{std::move(samples), 0, -1, std::move(played)});
             dopln();
             if (!m_stav.casovac->isActive())
                 m_stav.casovac->start();
@@ -209,11 +209,11 @@ private:
     }
 
     bool otevri(const QAudioDevice &vstup, const QAudioFormat &formatVstupu, const QAudioDevice &vystup,
-                const QAudioFormat &formatVystupu, int snimkuNaBlok, PrijemBloku prijem)
+                const QAudioFormat &formatVystupu, int framesPerBlock, BlockReceiver prijem)
     {
         Vlakno &s = m_stav;
         s.formatVstupu = *naFormat(formatVstupu);
-        s.bajtuNaBlok = static_cast<qsizetype>(snimkuNaBlok) * s.formatVstupu.bytesPerFrame();
+        s.bajtuNaBlok = static_cast<qsizetype>(framesPerBlock) * s.formatVstupu.bytesPerFrame();
         s.prijem = std::move(prijem);
         s.zdroj = new QAudioSource(vstup, formatVstupu, m_kontext);
         s.zdroj->setBufferSize(s.bajtuNaBlok * 2);
@@ -289,7 +289,7 @@ private:
         if (s.vystupIo == nullptr)
             return;
         for (Prehravani &p : s.fronta) {
-            if (p.konec >= 0)
+            if (p.end >= 0)
                 continue;
             const qsizetype volno = s.vystup->bytesFree();
             if (volno <= 0)
@@ -302,7 +302,7 @@ private:
             s.zapsanoCelkem += zapsano;
             if (p.zapsano < p.data.size())
                 return;
-            p.konec = s.zapsanoCelkem;
+            p.end = s.zapsanoCelkem;
             p.data.clear();
         }
     }
@@ -312,10 +312,10 @@ private:
         Vlakno &s = m_stav;
         if (s.vystup == nullptr)
             return;
-        const qint64 dohrano = std::max<qint64>(s.formatVystupu.bytesForDuration(s.vystup->processedUSecs()),
+        const qint64 played = std::max<qint64>(s.formatVystupu.bytesForDuration(s.vystup->processedUSecs()),
                                                 s.dohranoPriNecinnosti);
-        while (!s.fronta.empty() && s.fronta.front().konec >= 0 && s.fronta.front().konec <= dohrano) {
-            const std::function<void()> hotovo = std::move(s.fronta.front().dohrano);
+        while (!s.fronta.empty() && s.fronta.front().end >= 0 && s.fronta.front().end <= played) {
+            const std::function<void()> hotovo = std::move(s.fronta.front().played);
             s.fronta.pop_front();
             if (hotovo)
                 hotovo();

@@ -10,16 +10,16 @@
 
 namespace {
 
-float nactiVzorek(const char *p, AudioDevices::Format::Vzorek sampleFormat)
+float nactiVzorek(const char *p, AudioDevices::Format::SampleType sampleFormat)
 {
-    if (sampleFormat == AudioDevices::Format::Vzorek::int16)
+    if (sampleFormat == AudioDevices::Format::SampleType::int16)
         return static_cast<float>(qFromLittleEndian<qint16>(p)) / 32768.0F;
     return qFromLittleEndian<float>(p);
 }
 
-void zapisVzorek(char *p, float hodnota, AudioDevices::Format::Vzorek sampleFormat)
+void zapisVzorek(char *p, float hodnota, AudioDevices::Format::SampleType sampleFormat)
 {
-    if (sampleFormat == AudioDevices::Format::Vzorek::int16) {
+    if (sampleFormat == AudioDevices::Format::SampleType::int16) {
         const float omezena = std::clamp(hodnota * 32768.0F, -32768.0F, 32767.0F);
         qToLittleEndian<qint16>(static_cast<qint16>(std::lround(omezena)), p);
     } else {
@@ -29,7 +29,7 @@ void zapisVzorek(char *p, float hodnota, AudioDevices::Format::Vzorek sampleForm
 
 } // namespace
 
-std::unique_ptr<Resampler> Resampler::vytvor(const Format &source, const Format &target)
+std::unique_ptr<Resampler> Resampler::create(const Format &source, const Format &target)
 {
     if (!source.usable() || !target.usable())
         return nullptr;
@@ -74,7 +74,7 @@ QByteArray Resampler::convert(const char *data, qsizetype bajtu)
     if (snimku <= 0)
         return {};
 
-    const int velikostVzorku = m_source.sampleFormat == Format::Vzorek::int16 ? 2 : 4;
+    const int velikostVzorku = m_source.sampleFormat == Format::SampleType::int16 ? 2 : 4;
     m_mono.resize(static_cast<std::size_t>(snimku));
     for (qsizetype i = 0; i < snimku; ++i) {
         const char *snimek = data + i * naSnimekZdroje;
@@ -115,7 +115,7 @@ QByteArray Resampler::convert(const char *data, qsizetype bajtu)
         return {};
 
     const int naSnimekCile = m_target.bytesPerFrame();
-    const int velikostCile = m_target.sampleFormat == Format::Vzorek::int16 ? 2 : 4;
+    const int velikostCile = m_target.sampleFormat == Format::SampleType::int16 ? 2 : 4;
     QByteArray vystup(static_cast<qsizetype>(vyslednych) * naSnimekCile, Qt::Uninitialized);
     char *p = vystup.data();
     for (long i = 0; i < vyslednych; ++i) {

@@ -22,7 +22,7 @@ public:
     using Format = AudioDevices::Format;
 
     /// None when either format is unusable or the resampler cannot be made.
-    [[nodiscard]] static std::unique_ptr<Resampler> vytvor(const Format &source, const Format &target);
+    [[nodiscard]] static std::unique_ptr<Resampler> create(const Format &source, const Format &target);
     ~Resampler();
     Resampler(const Resampler &) = delete;
     Resampler &operator=(const Resampler &) = delete;

@@ -12,7 +12,7 @@ std::vector<std::unique_ptr<ShortcutSource>> vychoziZdrojeZkratky()
     // same combination where the portal itself grabs it on X11.
     if (X11ShortcutSource::isX11Session(prostredi)) {
         auto x11 = std::make_unique<X11ShortcutSource>(prostredi.value(QStringLiteral("DISPLAY")).toLocal8Bit());
-        if (x11->pripojeno())
+        if (x11->connected())
             zdroje.push_back(std::move(x11));
     } else if (PortalShortcutSource::jeDostupny(QDBusConnection::sessionBus())) {
         zdroje.push_back(std::make_unique<PortalShortcutSource>(QDBusConnection::sessionBus()));

@@ -11,24 +11,24 @@ struct Kandidat {
     QStringList argumenty;
 };
 
-std::vector<Kandidat> kandidati(const QStringList &plochy, bool zvuk)
+std::vector<Kandidat> kandidati(const QStringList &plochy, bool audio)
 {
     std::vector<Kandidat> seznam;
     for (const QString &plocha : plochy) {
         const QString nazev = plocha.trimmed().toUpper();
         if (nazev == QLatin1String("GNOME") || nazev == QLatin1String("UNITY")) {
-            seznam.push_back({"gnome-control-center", {zvuk ? QStringLiteral("sound") : QStringLiteral("keyboard")}});
+            seznam.push_back({"gnome-control-center", {audio ? QStringLiteral("sound") : QStringLiteral("keyboard")}});
         } else if (nazev == QLatin1String("KDE")) {
-            const QString modul = zvuk ? QStringLiteral("kcm_pulseaudio") : QStringLiteral("kcm_keys");
+            const QString modul = audio ? QStringLiteral("kcm_pulseaudio") : QStringLiteral("kcm_keys");
             seznam.push_back({"systemsettings", {modul}});
             seznam.push_back({"systemsettings5", {modul}});
         } else if (nazev == QLatin1String("XFCE")) {
-            seznam.push_back(zvuk ? Kandidat{"pavucontrol", {}} : Kandidat{"xfce4-keyboard-settings", {}});
+            seznam.push_back(audio ? Kandidat{"pavucontrol", {}} : Kandidat{"xfce4-keyboard-settings", {}});
         }
     }
     // Any desktop on PulseAudio or PipeWire can use its volume control;
     // there is no such common program for keyboard shortcuts.
-    if (zvuk)
+    if (audio)
         seznam.push_back({"pavucontrol", {}});
     return seznam;
 }
@@ -38,12 +38,12 @@ std::vector<Kandidat> kandidati(const QStringList &plochy, bool zvuk)
 std::optional<SystemSettings::Command> SystemSettings::command(const QString &desktop, const QString &anchor,
                                                                  const Finder &najdi)
 {
-    bool zvuk = false;
+    bool audio = false;
     if (anchor == QLatin1String("Privacy_Microphone"))
-        zvuk = true;
+        audio = true;
     else if (anchor != QLatin1String("Privacy_Accessibility"))
         return std::nullopt;
-    for (const Kandidat &k : kandidati(desktop.split(QLatin1Char(':'), Qt::SkipEmptyParts), zvuk)) {
+    for (const Kandidat &k : kandidati(desktop.split(QLatin1Char(':'), Qt::SkipEmptyParts), audio)) {
         const QString cesta = najdi(QString::fromLatin1(k.program));
         if (!cesta.isEmpty())
             return Command{cesta, k.argumenty};

@@ -106,7 +106,7 @@ X11ShortcutSource::X11ShortcutSource(const QByteArray &displej, QObject *parent)
         return;
     }
     m_spojeni = spojeni;
-    m_koren = it.data->root;
+    m_root = it.data->root;
     m_symboly = xcb_key_symbols_alloc(m_spojeni);
 
     // With detectable auto-repeat a held key sends presses without the
@@ -170,7 +170,7 @@ bool X11ShortcutSource::chyt(std::uint16_t modifikatory)
     std::vector<xcb_void_cookie_t> zadosti;
     for (const xcb_keycode_t kod : m_kody) {
         for (const std::uint16_t zamek : s_zamky) {
-            zadosti.push_back(xcb_grab_key_checked(m_spojeni, 1, m_koren, modifikatory | zamek, kod,
+            zadosti.push_back(xcb_grab_key_checked(m_spojeni, 1, m_root, modifikatory | zamek, kod,
                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         }
     }
@@ -189,7 +189,7 @@ void X11ShortcutSource::pust()
 {
     for (const xcb_keycode_t kod : m_kody) {
         for (const std::uint16_t zamek : s_zamky)
-            xcb_ungrab_key(m_spojeni, kod, m_koren, m_modifikatory | zamek);
+            xcb_ungrab_key(m_spojeni, kod, m_root, m_modifikatory | zamek);
     }
     if (!m_kody.empty())
         xcb_flush(m_spojeni);

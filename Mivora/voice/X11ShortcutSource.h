@@ -32,7 +32,7 @@ public:
     explicit X11ShortcutSource(const QByteArray &displej, QObject *parent = nullptr);
     ~X11ShortcutSource() override;
 
-    [[nodiscard]] bool pripojeno() const { return m_spojeni != nullptr; }
+    [[nodiscard]] bool connected() const { return m_spojeni != nullptr; }
 
     bool watch(const MacHotkey &zkratka) override;
 
@@ -44,7 +44,7 @@ private:
 
     xcb_connection_t *m_spojeni = nullptr;
     _XCBKeySymbols *m_symboly = nullptr;
-    std::uint32_t m_koren = 0;
+    std::uint32_t m_root = 0;
     std::unique_ptr<QSocketNotifier> m_hlidac;
     MacHotkey m_zkratka;
     int m_qtKeyFor = 0;

@@ -97,10 +97,10 @@ TEST_F(RelayLinkTest, LogsInWithTheExactAuthenticateFrame)
     EventRecorder<U> udalosti(spojeni->udalosti());
     spojeni->spust();
 
-    auto prvni = udalosti.next();
-    ASSERT_TRUE(prvni && je<U::Pripojuji>(*prvni));
-    EXPECT_EQ(jako<U::Pripojuji>(*prvni).pokus, 1);
-    EXPECT_EQ(jako<U::Pripojuji>(*prvni).za, 0.0);
+    auto first = udalosti.next();
+    ASSERT_TRUE(first && je<U::Pripojuji>(*first));
+    EXPECT_EQ(jako<U::Pripojuji>(*first).pokus, 1);
+    EXPECT_EQ(jako<U::Pripojuji>(*first).za, 0.0);
     auto prihlaseni = udalosti.next();
     ASSERT_TRUE(prihlaseni && je<U::Prihlaseno>(*prihlaseni));
     EXPECT_FALSE(jako<U::Prihlaseno>(*prihlaseni).protejsekOnline);

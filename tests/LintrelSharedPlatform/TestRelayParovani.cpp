@@ -22,16 +22,16 @@ namespace {
 
 // Runs a call to its end and hands back what it threw (waitFor must not see a throw).
 template<class Volani>
-std::exception_ptr chybaZ(Volani volani)
+std::exception_ptr chybaZ(Volani calls)
 {
     std::exception_ptr chyba;
-    QCoro::waitFor([](Volani *volani, std::exception_ptr *chyba) -> QCoro::Task<> {
+    QCoro::waitFor([](Volani *calls, std::exception_ptr *chyba) -> QCoro::Task<> {
         try {
-            co_await (*volani)();
+            co_await (*calls)();
         } catch (...) {
             *chyba = std::current_exception();
         }
-    }(&volani, &chyba));
+    }(&calls, &chyba));
     return chyba;
 }
 

@@ -101,9 +101,9 @@ protected:
 TEST_F(SecureLinkTest, HandshakeThenPayloadsBothWaysWithTheExactWireForm)
 {
     link->spust();
-    auto prvni = udalosti->next();
-    ASSERT_TRUE(prvni && jeStav(*prvni, MacAvailability::Pripojuji{}));
-    EXPECT_EQ(std::get<MacAvailability::Pripojuji>(std::get<S::Stav>(prvni->hodnota).stav.value),
+    auto first = udalosti->next();
+    ASSERT_TRUE(first && jeStav(*first, MacAvailability::Pripojuji{}));
+    EXPECT_EQ(std::get<MacAvailability::Pripojuji>(std::get<S::Stav>(first->hodnota).stav.value),
               (MacAvailability::Pripojuji{1, 0}));
     auto druha = udalosti->next();
     ASSERT_TRUE(druha && jeStav(*druha, MacAvailability::Offline{}));
@@ -124,10 +124,10 @@ TEST_F(SecureLinkTest, HandshakeThenPayloadsBothWaysWithTheExactWireForm)
     EXPECT_EQ(prijato->payload.value, vysledek(R"({"a":1})").value);
 
     const std::string id = phone->sendToolCall("mac.status", "{}");
-    auto volani = zprava();
-    ASSERT_TRUE(volani);
-    EXPECT_EQ(volani->requestID, id);
-    EXPECT_EQ(volani->payload.value, (MacPayload{MacPayload::ToolCall{"mac.status", "{}"}}).value);
+    auto calls = zprava();
+    ASSERT_TRUE(calls);
+    EXPECT_EQ(calls->requestID, id);
+    EXPECT_EQ(calls->payload.value, (MacPayload{MacPayload::ToolCall{"mac.status", "{}"}}).value);
 
     // The Mac's frames as the relay saw them: its introduction, then the
     // first sealed envelope with counter 1, nonce 0…01 and the header that
@@ -189,25 +189,25 @@ TEST_F(SecureLinkTest, DuplicatedReorderedTamperedAndReplayedEnvelopesAreRefused
 {
     std::vector<QByteArray> zadrzene;
     std::vector<QByteArray> videne;
-    enum class Rezim { projdi, zdvoj, zadrz, prohod, zmen } rezim = Rezim::projdi;
+    enum class Mode { projdi, zdvoj, zadrz, prohod, zmen } mode = Mode::projdi;
     relay.setEnvelopeHook([&](const Envelope &obalka, const QByteArray &ramec) -> std::vector<QByteArray> {
         if (obalka.from != phone->deviceID() || obalka.kind != EnvelopeKind::data)
             return {ramec};
         videne.push_back(ramec);
-        switch (rezim) {
-        case Rezim::zdvoj:
+        switch (mode) {
+        case Mode::zdvoj:
             return {ramec, ramec};
-        case Rezim::zadrz:
+        case Mode::zadrz:
             zadrzene.push_back(ramec);
             return {};
-        case Rezim::prohod:
+        case Mode::prohod:
             return {ramec, zadrzene.back()};
-        case Rezim::zmen: {
+        case Mode::zmen: {
             QByteArray zmeneny = ramec;
             zmeneny.replace(QByteArrayLiteral("\"requestID\":\"phone-"), QByteArrayLiteral("\"requestID\":\"phonX-"));
             return {zmeneny};
         }
-        case Rezim::projdi:
+        case Mode::projdi:
             break;
         }
         return {ramec};
@@ -216,26 +216,26 @@ TEST_F(SecureLinkTest, DuplicatedReorderedTamperedAndReplayedEnvelopesAreRefused
 
     // The hook runs when the relay gets the frame: wait for it before the
     // next mode.
-    auto volej = [&](Rezim r) {
-        rezim = r;
+    auto volej = [&](Mode r) {
+        mode = r;
         const auto pred = videne.size();
         const auto id = phone->sendToolCall("mac.status", "{}");
         EXPECT_TRUE(waitUntil([&] { return videne.size() > pred; }, 2000ms));
         return id;
     };
-    const auto prvni = volej(Rezim::zdvoj);
+    const auto first = volej(Mode::zdvoj);
     ASSERT_TRUE(zprava());
-    volej(Rezim::zadrz);
-    const auto treti = volej(Rezim::prohod);
+    volej(Mode::zadrz);
+    const auto treti = volej(Mode::prohod);
     auto prohozena = zprava();
     ASSERT_TRUE(prohozena);
     EXPECT_EQ(prohozena->requestID, treti); // the held older one arrives late and is dropped
-    volej(Rezim::zmen);
+    volej(Mode::zmen);
     auto chyba = udalosti->nextMatching(je<S::Chyba>);
     ASSERT_TRUE(chyba);
     EXPECT_TRUE(std::get<S::Chyba>(chyba->hodnota).text.startsWith(QStringLiteral("Zprávu nejde ověřit: ")));
 
-    rezim = Rezim::projdi;
+    mode = Mode::projdi;
     relay.deliver(mac.deviceID(), videne.front()); // an old envelope replayed later
     const auto posledni = phone->sendToolCall("mac.status", "{}");
     const auto zbytek = udalosti->drainFor(200ms);
@@ -246,7 +246,7 @@ TEST_F(SecureLinkTest, DuplicatedReorderedTamperedAndReplayedEnvelopesAreRefused
             ids.push_back(std::get<S::Zprava>(u.hodnota).requestID);
     }
     EXPECT_EQ(ids, std::vector<std::string>{posledni}) << "the tampered envelope did not break the session";
-    EXPECT_NE(prvni, posledni);
+    EXPECT_NE(first, posledni);
 }
 
 TEST_F(SecureLinkTest, ReplayedOrForeignIntroductionIsIgnored)
@@ -329,10 +329,10 @@ TEST_F(SecureLinkTest, ExhaustedCounterStartsANewSession)
     link->kanal()->advanceOutgoingCounter(std::numeric_limits<std::uint64_t>::max() - 1);
     ASSERT_FALSE(posli(*link, vysledek("{}"), "posledni"));
     ASSERT_FALSE(posli(*link, vysledek("{}"), "nova-relace"));
-    auto prvni = QCoro::waitFor(phone->next(5000ms));
+    auto first = QCoro::waitFor(phone->next(5000ms));
     auto druhy = QCoro::waitFor(phone->next(5000ms));
-    ASSERT_TRUE(prvni && druhy);
-    EXPECT_EQ(prvni->requestID, "posledni");
+    ASSERT_TRUE(first && druhy);
+    EXPECT_EQ(first->requestID, "posledni");
     EXPECT_EQ(druhy->requestID, "nova-relace");
     EXPECT_EQ(link->kanal()->odchoziPocitadlo(), 1u);
 }

@@ -56,13 +56,13 @@ protected:
             QCoro::waitFor(m_telefon->disconnectSession());
     }
 
-    // Messages until `konec` holds for one (included), or nothing comes for a while.
-    std::vector<SimulatedPhone::Received> prijimej(const std::function<bool(const SimulatedPhone::Received &)> &konec)
+    // Messages until `end` holds for one (included), or nothing comes for a while.
+    std::vector<SimulatedPhone::Received> prijimej(const std::function<bool(const SimulatedPhone::Received &)> &end)
     {
         std::vector<SimulatedPhone::Received> prijate;
         while (auto zprava = mivoratest::run(m_telefon->next(s_limit))) {
             prijate.push_back(*zprava);
-            if (konec(*zprava))
+            if (end(*zprava))
                 break;
         }
         return prijate;
@@ -237,14 +237,14 @@ TEST_F(AgentsEndToEnd, ACancelledClaudeTaskEndsInterrupted)
     const std::string zruseni = m_telefon->sendToolCall("mac.codex.cancel", "{}");
     EXPECT_EQ(odpovedNa(zruseni, &ok), (json{{"cancelled", true}, {"message", "Zastaveno."}}));
     EXPECT_TRUE(ok);
-    const auto konec = prijimej([](const SimulatedPhone::Received &z) {
+    const auto end = prijimej([](const SimulatedPhone::Received &z) {
         const WorkItem *w = workItem(z);
         return w && w->status.value() == WorkItemStatus::Case::interrupted;
     });
-    ASSERT_FALSE(konec.empty());
-    const WorkItem *preruseny = workItem(konec.back());
+    ASSERT_FALSE(end.empty());
+    const WorkItem *preruseny = workItem(end.back());
     ASSERT_TRUE(preruseny);
-    EXPECT_EQ(konec.back().requestID, "work-item:" + workItemText);
+    EXPECT_EQ(end.back().requestID, "work-item:" + workItemText);
     EXPECT_FALSE(preruseny->lastError);
     EXPECT_EQ(m_companion->historieAgentu().polozky()[0].stav, UkolAgenta::Stav::preruseno);
 
@@ -265,12 +265,12 @@ TEST_F(AgentsEndToEnd, RefusalsAndFailuresOfAStart)
     const std::string prazdna = m_telefon->sendToolCall("mac.codex.run", R"({"instruction":"   "})");
     odpovedNa(prazdna, &ok);
     EXPECT_TRUE(ok);
-    const auto konec = prijimej([](const SimulatedPhone::Received &z) {
+    const auto end = prijimej([](const SimulatedPhone::Received &z) {
         const WorkItem *w = workItem(z);
         return w && w->status.value() == WorkItemStatus::Case::failed;
     });
-    ASSERT_FALSE(konec.empty());
-    EXPECT_EQ(workItem(konec.back())->lastError, "Prázdné zadání.");
+    ASSERT_FALSE(end.empty());
+    EXPECT_EQ(workItem(end.back())->lastError, "Prázdné zadání.");
 }
 
 } // namespace

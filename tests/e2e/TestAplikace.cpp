@@ -92,13 +92,13 @@ TEST(Aplikace, HelpAndVersionAnswerWithoutADisplay)
 TEST(Aplikace, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
 {
     QTemporaryDir home;
-    QProcess prvni;
-    prvni.setProcessEnvironment(bezDispleje(home));
-    prvni.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
-    ASSERT_TRUE(prvni.waitForStarted(10000));
+    QProcess first;
+    first.setProcessEnvironment(bezDispleje(home));
+    first.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
+    ASSERT_TRUE(first.waitForStarted(10000));
     QByteArray vystup;
     // A fresh, unpaired app says how to pair.
-    EXPECT_TRUE(cekejNaVystup(prvni, "mivora --pair", vystup)) << vystup.toStdString();
+    EXPECT_TRUE(cekejNaVystup(first, "mivora --pair", vystup)) << vystup.toStdString();
 
     // A second headless start in the same session refuses to run a second link.
     QProcess druhy;
@@ -109,10 +109,10 @@ TEST(Aplikace, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
     EXPECT_TRUE(druhy.readAllStandardError().contains("already running"));
 
     // SIGTERM ends it normally.
-    ::kill(static_cast<pid_t>(prvni.processId()), SIGTERM);
-    ASSERT_TRUE(prvni.waitForFinished(20000));
-    EXPECT_EQ(prvni.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(prvni.exitCode(), 0);
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
 
     // The relay address went to a settings file nobody else may read.
     const QString soubor = home.filePath(QStringLiteral("config/Mivora/Mivora.ini"));
@@ -174,12 +174,12 @@ TEST(Aplikace, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
     EXPECT_NE(samotny.exitCode(), 0);
     EXPECT_TRUE(samotny.readAllStandardError().contains("--headless"));
 
-    QProcess prvni;
-    prvni.setProcessEnvironment(bezDispleje(home));
-    prvni.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
-    ASSERT_TRUE(prvni.waitForStarted(10000));
+    QProcess first;
+    first.setProcessEnvironment(bezDispleje(home));
+    first.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
+    ASSERT_TRUE(first.waitForStarted(10000));
     QByteArray vystup;
-    ASSERT_TRUE(cekejNaVystup(prvni, "mivora --pair", vystup)) << vystup.toStdString();
+    ASSERT_TRUE(cekejNaVystup(first, "mivora --pair", vystup)) << vystup.toStdString();
 
     // The shortcut's command succeeds only when the running one answered.
     QProcess hlas;
@@ -188,11 +188,11 @@ TEST(Aplikace, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
     ASSERT_TRUE(hlas.waitForFinished(20000));
     EXPECT_EQ(hlas.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(hlas.exitCode(), 0) << hlas.readAllStandardError().toStdString();
-    EXPECT_EQ(prvni.state(), QProcess::Running);
+    EXPECT_EQ(first.state(), QProcess::Running);
 
-    ::kill(static_cast<pid_t>(prvni.processId()), SIGTERM);
-    ASSERT_TRUE(prvni.waitForFinished(20000));
-    EXPECT_EQ(prvni.exitCode(), 0);
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
 }
 
 // Pairing from the terminal up to the code, against the test relay and the

@@ -314,10 +314,10 @@ TEST_F(CompanionEndToEnd, PairedPhoneReceivesStatusThenEveryNoteAndIsServed)
     ASSERT_NO_FATAL_FAILURE(sparuj());
     EXPECT_FALSE(mivoratest::run(m_pamet->nactiProtejsek()) == std::nullopt);
 
-    auto prvni = mivoratest::run(m_telefon->next(s_limit));
-    ASSERT_TRUE(prvni.has_value());
-    ASSERT_EQ(prvni->requestID, "status");
-    const MacStatus &stav = std::get<MacPayload::Status>(prvni->payload.value).value;
+    auto first = mivoratest::run(m_telefon->next(s_limit));
+    ASSERT_TRUE(first.has_value());
+    ASSERT_EQ(first->requestID, "status");
+    const MacStatus &stav = std::get<MacPayload::Status>(first->payload.value).value;
     // The notes tools are the phone's own integration and not reported to it.
     ASSERT_EQ(stav.tools.size(), 1u);
     EXPECT_EQ(stav.tools[0].name, "mac.status");
@@ -354,13 +354,13 @@ TEST_F(CompanionEndToEnd, PairedPhoneReceivesStatusThenEveryNoteAndIsServed)
 
     // A note created, edited and deleted by the phone's tool calls: each
     // change travels back before the call's result.
-    const std::pair<const char *, const char *> volani[] = {
+    const std::pair<const char *, const char *> calls[] = {
         {"mac.notes.create", R"({"title":"Úkol","body":"zavolat"})"},
         {"mac.notes.update", R"({"title":"úkol","body":"zavolat mámě"})"},
         {"mac.notes.delete", R"({"title":"Úkol"})"},
     };
     std::uint64_t revize = 0;
-    for (const auto &[nastroj, argumenty] : volani) {
+    for (const auto &[nastroj, argumenty] : calls) {
         const std::string id = m_telefon->sendToolCall(nastroj, argumenty);
         auto zmena = dalsi<MacPayload::NoteUpdate>();
         ASSERT_TRUE(zmena.has_value()) << nastroj;
@@ -459,24 +459,24 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
 TEST_F(CompanionEndToEnd, ApprovalDecisionFromThePhoneReleasesTheWaitingCall)
 {
     ASSERT_NO_FATAL_FAILURE(sparuj());
-    auto volani = m_companion->provedLokalne("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
+    auto calls = m_companion->provedLokalne("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
     auto zadost = dalsi<MacPayload::Approval>();
     ASSERT_TRUE(zadost.has_value());
     EXPECT_EQ(zadost->second, zadost->first.value.id);
     QCoro::waitFor(m_telefon->send(MacPayload{MacPayload::ApprovalDecision{zadost->first.value.id, true, std::nullopt}},
                                    "a-1"));
-    const json vysledek = mivoratest::run(std::move(volani));
+    const json vysledek = mivoratest::run(std::move(calls));
     EXPECT_EQ(vysledek, (json{{"created", true}, {"title", "Nákup"}, {"ok", true}}));
 }
 
 TEST_F(CompanionEndToEnd, SleepClosesTheLinkAndRefusesTheApprovalWakeReconnects)
 {
     ASSERT_NO_FATAL_FAILURE(sparuj());
-    auto volani = m_companion->provedLokalne("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
+    auto calls = m_companion->provedLokalne("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
     ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
 
     m_companion->priUsnuti();
-    EXPECT_EQ(mivoratest::run(std::move(volani)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
+    EXPECT_EQ(mivoratest::run(std::move(calls)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
     EXPECT_TRUE(jeStav<MacAvailability::Spanek>(*m_companion));
     EXPECT_EQ(m_companion->spojeni(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return !m_relay.isOnline(macID()); }));

@@ -73,10 +73,10 @@ protected:
     // Sends every call at once, then a status call as a marker: calls are
     // handled one at a time, so any second answer to an earlier call would
     // arrive before the marker's.
-    std::map<std::string, Response> zavolej(const std::vector<std::pair<std::string, std::string>> &volani,
+    std::map<std::string, Response> zavolej(const std::vector<std::pair<std::string, std::string>> &calls,
                                            std::vector<std::string> &ids)
     {
-        for (const auto &[nazev, argumenty] : volani)
+        for (const auto &[nazev, argumenty] : calls)
             ids.push_back(m_telefon->sendToolCall(nazev, argumenty));
         const std::string marker = m_telefon->sendToolCall("mac.status", "{}");
         std::map<std::string, Response> odpovedi;

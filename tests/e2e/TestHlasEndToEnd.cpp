@@ -81,9 +81,9 @@ private:
 QByteArray ton()
 {
     QByteArray data(2048 * 4, Qt::Uninitialized);
-    auto *vzorky = reinterpret_cast<float *>(data.data());
+    auto *samples = reinterpret_cast<float *>(data.data());
     for (int i = 0; i < 2048; ++i)
-        vzorky[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 440 * i / 48000.0));
+        samples[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 440 * i / 48000.0));
     return data;
 }
 
@@ -110,10 +110,10 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
     }
     Companion::Prostredi prostredi = env.environment();
     prostredi.openAiCA = FakeRealtimeServer::ca();
-    auto zvuk = std::make_shared<FakeAudioDevices::State>();
-    prostredi.zvuk = [zvuk] { return std::make_unique<FakeAudioDevices>(zvuk); };
+    auto audio = std::make_shared<FakeAudioDevices::State>();
+    prostredi.audio = [audio] { return std::make_unique<FakeAudioDevices>(audio); };
     const QByteArray jmenoDispleje = displej.jmeno();
-    prostredi.zdrojeZkratky = [jmenoDispleje] {
+    prostredi.shortcutSources = [jmenoDispleje] {
         std::vector<std::unique_ptr<ShortcutSource>> zdroje;
         zdroje.push_back(std::make_unique<X11ShortcutSource>(jmenoDispleje));
         return zdroje;
@@ -148,7 +148,7 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
                          [](const json &t) { return t["name"] == "mac_notes_create"; }));
 
     // The microphone reaches the service…
-    FakeAudioDevices::capture(*zvuk, ton());
+    FakeAudioDevices::capture(*audio, ton());
     ASSERT_TRUE(waitUntil(
         [&sluzba] {
             return sluzba.receivedTypes().contains(QStringLiteral("input_audio_buffer.append"));
@@ -162,13 +162,13 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
         qToLittleEndian<qint16>(static_cast<qint16>(8000 * std::sin(2 * M_PI * 220 * i / 24000.0)), rec.data() + 2 * i);
     sluzba.send(json{{"type", "response.created"}});
     sluzba.send(json{{"type", "response.output_audio.delta"}, {"delta", rec.toBase64().toStdString()}});
-    ASSERT_TRUE(waitUntil([&zvuk] {
-        const std::lock_guard zamek(zvuk->mutex);
-        return !zvuk->played.isEmpty();
+    ASSERT_TRUE(waitUntil([&audio] {
+        const std::lock_guard zamek(audio->mutex);
+        return !audio->played.isEmpty();
     }, s_limit));
     ASSERT_TRUE(waitUntil([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::speaking; },
                        s_limit));
-    FakeAudioDevices::finishPlayback(*zvuk);
+    FakeAudioDevices::finishPlayback(*audio);
     sluzba.send(json{{"type", "response.done"}});
     ASSERT_TRUE(waitUntil([&hlas] { return hlas.realtime().state().kind == MacRealtimeClientState::Case::listening; },
                        s_limit));

@@ -34,23 +34,23 @@ QString CompanionTestEnv::settingsFile() const
 Companion::Prostredi CompanionTestEnv::environment() const
 {
     Companion::Prostredi p;
-    p.souborNastaveni = settingsFile();
+    p.settingsFile = settingsFile();
     p.slozkaDat = m_slozka.filePath(QStringLiteral("data"));
     // Never the machine's own agents or login shell.
     p.agenti.shell = &m_agenti->shell();
     // A connection that was never opened: keep-awake degrades as without a bus.
-    p.bdelost.sbernice = QDBusConnection(QStringLiteral("mivora-tests-no-system-bus"));
+    p.bdelost.bus = QDBusConnection(QStringLiteral("mivora-tests-no-system-bus"));
     p.bdelost.relace = QDBusConnection(QStringLiteral("mivora-tests-no-session-bus"));
     p.bdelost.autostartSoubor = m_slozka.filePath(QStringLiteral("autostart/mivora.desktop"));
-    p.bdelost.zdrojeNapajeni = m_slozka.filePath(QStringLiteral("power_supply"));
-    RelayLinkTiming rychle;
-    rychle.backoff = {0ms, 20ms, 20ms, 20ms, 20ms, 20ms, 20ms};
-    rychle.prihlaseniLimit = 5000ms;
-    p.spojeni.timing = rychle;
-    p.parovani = rychle;
+    p.bdelost.powerSources = m_slozka.filePath(QStringLiteral("power_supply"));
+    RelayLinkTiming fast;
+    fast.backoff = {0ms, 20ms, 20ms, 20ms, 20ms, 20ms, 20ms};
+    fast.prihlaseniLimit = 5000ms;
+    p.spojeni.timing = fast;
+    p.parovani = fast;
     // Never the machine's microphone, speakers or keyboard grabs.
-    p.zvuk = [] { return std::make_unique<FakeAudioDevices>(); };
-    p.zdrojeZkratky = [] { return std::vector<std::unique_ptr<ShortcutSource>>{}; };
+    p.audio = [] { return std::make_unique<FakeAudioDevices>(); };
+    p.shortcutSources = [] { return std::vector<std::unique_ptr<ShortcutSource>>{}; };
     return p;
 }
 

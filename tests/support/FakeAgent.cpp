@@ -30,15 +30,15 @@ if [ -f "$d/run-$n.sh" ]; then . "$d/run-$n.sh"; elif [ -f "$d/run.sh" ]; then .
 
 FakeAgent::FakeAgent()
 {
-    QDir koren(m_slozka.path());
-    koren.mkpath(QStringLiteral("bin"));
-    koren.mkpath(QStringLiteral("ctl"));
-    koren.mkpath(QStringLiteral("projekt"));
+    QDir root(m_slozka.path());
+    root.mkpath(QStringLiteral("bin"));
+    root.mkpath(QStringLiteral("ctl"));
+    root.mkpath(QStringLiteral("projekt"));
     QProcessEnvironment env;
-    env.insert(QStringLiteral("PATH"), koren.filePath(QStringLiteral("bin")));
+    env.insert(QStringLiteral("PATH"), root.filePath(QStringLiteral("bin")));
     env.insert(QStringLiteral("HOME"), m_slozka.path());
-    env.insert(QStringLiteral("FAKE_AGENT_CTL"), koren.filePath(QStringLiteral("ctl")));
-    m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Zdroje{env, m_slozka.path(), QStringList()});
+    env.insert(QStringLiteral("FAKE_AGENT_CTL"), root.filePath(QStringLiteral("ctl")));
+    m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{env, m_slozka.path(), QStringList()});
 }
 
 FakeAgent::~FakeAgent() = default;

@@ -8,27 +8,27 @@ QCoro::Task<bool> FakeAudioDevices::requestMicrophone()
     co_return m_stav->allowed;
 }
 
-std::optional<AudioDevices::Format> FakeAudioDevices::vstupniFormat()
+std::optional<AudioDevices::Format> FakeAudioDevices::inputFormat()
 {
     const std::lock_guard zamek(m_stav->mutex);
     return m_stav->input;
 }
 
-std::optional<AudioDevices::Format> FakeAudioDevices::vystupniFormat()
+std::optional<AudioDevices::Format> FakeAudioDevices::outputFormat()
 {
     const std::lock_guard zamek(m_stav->mutex);
     return m_stav->output;
 }
 
-void FakeAudioDevices::spust(int snimkuNaBlok, PrijemBloku prijem)
+void FakeAudioDevices::spust(int framesPerBlock, BlockReceiver receiver)
 {
     const std::lock_guard zamek(m_stav->mutex);
     if (m_stav->startError)
         throw std::runtime_error(m_stav->startError->toStdString());
     m_stav->running = true;
     ++m_stav->starts;
-    m_stav->framesPerBlock = snimkuNaBlok;
-    m_stav->receiver = std::move(prijem);
+    m_stav->framesPerBlock = framesPerBlock;
+    m_stav->receiver = std::move(receiver);
 }
 
 void FakeAudioDevices::zastav()
@@ -41,28 +41,28 @@ void FakeAudioDevices::zastav()
         cekajici.swap(m_stav->pending);
     }
     // A real output reports dropped buffers as finished too.
-    for (const auto &dohrano : cekajici)
-        dohrano();
+    for (const auto &played : cekajici)
+        played();
 }
 
-void FakeAudioDevices::prehraj(QByteArray vzorky, std::function<void()> dohrano)
+void FakeAudioDevices::play(QByteArray samples, std::function<void()> played)
 {
     const std::lock_guard zamek(m_stav->mutex);
-    m_stav->played.append(std::move(vzorky));
-    m_stav->pending.append(std::move(dohrano));
+    m_stav->played.append(std::move(samples));
+    m_stav->pending.append(std::move(played));
 }
 
-void FakeAudioDevices::capture(const State &stav, const QByteArray &vzorky)
+void FakeAudioDevices::capture(const State &stav, const QByteArray &samples)
 {
-    PrijemBloku prijem;
+    BlockReceiver receiver;
     std::optional<Format> format;
     {
         const std::lock_guard zamek(stav.mutex);
-        prijem = stav.receiver;
+        receiver = stav.receiver;
         format = stav.input;
     }
-    if (prijem && format)
-        prijem(vzorky, *format);
+    if (receiver && format)
+        receiver(samples, *format);
 }
 
 void FakeAudioDevices::finishPlayback(State &stav)
@@ -72,19 +72,19 @@ void FakeAudioDevices::finishPlayback(State &stav)
         const std::lock_guard zamek(stav.mutex);
         cekajici.swap(stav.pending);
     }
-    for (const auto &dohrano : cekajici)
-        dohrano();
+    for (const auto &played : cekajici)
+        played();
 }
 
 bool FakeAudioDevices::finishFirstPlayback(State &stav)
 {
-    std::function<void()> dohrano;
+    std::function<void()> played;
     {
         const std::lock_guard zamek(stav.mutex);
         if (stav.pending.isEmpty())
             return false;
-        dohrano = stav.pending.takeFirst();
+        played = stav.pending.takeFirst();
     }
-    dohrano();
+    played();
     return true;
 }

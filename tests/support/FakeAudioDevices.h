@@ -21,14 +21,14 @@ public:
     {
         mutable std::mutex mutex;
         bool allowed = true;
-        std::optional<Format> input = Format{48000, 1, Format::Vzorek::float32};
-        std::optional<Format> output = Format{48000, 2, Format::Vzorek::float32};
+        std::optional<Format> input = Format{48000, 1, Format::SampleType::float32};
+        std::optional<Format> output = Format{48000, 2, Format::SampleType::float32};
         /// When set, `spust` throws this text.
         std::optional<QString> startError;
         bool running = false;
         int starts = 0;
         int framesPerBlock = 0;
-        PrijemBloku receiver;
+        BlockReceiver receiver;
         QList<QByteArray> played;
         QList<std::function<void()>> pending;
     };
@@ -39,14 +39,14 @@ public:
     [[nodiscard]] const std::shared_ptr<State> &state() const { return m_stav; }
 
     QCoro::Task<bool> requestMicrophone() override;
-    std::optional<Format> vstupniFormat() override;
-    std::optional<Format> vystupniFormat() override;
-    void spust(int framesPerBlock, PrijemBloku receiver) override;
+    std::optional<Format> inputFormat() override;
+    std::optional<Format> outputFormat() override;
+    void spust(int framesPerBlock, BlockReceiver receiver) override;
     void zastav() override;
-    void prehraj(QByteArray vzorky, std::function<void()> dohrano) override;
+    void play(QByteArray samples, std::function<void()> played) override;
 
     /// Delivers one captured buffer as the device would (on the calling thread).
-    static void capture(const State &state, const QByteArray &vzorky);
+    static void capture(const State &state, const QByteArray &samples);
     /// Completes every queued playback.
     static void finishPlayback(State &state);
     /// Completes the oldest queued playback; false when none is queued.

@@ -10,18 +10,18 @@
 
 struct FakeMailServer::Beh {
     QPointer<QTcpSocket> socket;
-    std::size_t krok = 0;
+    std::size_t step = 0;
     QByteArray buffer;
-    bool ceka = false; // a pause is running
+    bool waiting = false; // a pause is running
 };
 
-FakeMailServer::FakeMailServer(std::vector<Step> scenar, Mode rezim) : m_scenar(std::move(scenar))
+FakeMailServer::FakeMailServer(std::vector<Step> scenar, Mode mode) : m_scenar(std::move(scenar))
 {
-    if (rezim == Mode::plainTcp) {
+    if (mode == Mode::plainTcp) {
         m_server = std::make_unique<QTcpServer>();
     } else {
         const auto &certifikaty = TestCertificates::instance();
-        const auto &par = rezim == Mode::tls ? certifikaty.localhost : certifikaty.otherHost;
+        const auto &par = mode == Mode::tls ? certifikaty.localhost : certifikaty.otherHost;
         auto server = std::make_unique<QSslServer>();
         server->setSslConfiguration(par.serverConfiguration());
         m_server = std::move(server);
@@ -57,11 +57,11 @@ void FakeMailServer::prijmi(QTcpSocket *socket)
 
 void FakeMailServer::pokracuj(const std::shared_ptr<Beh> &beh)
 {
-    while (beh->socket && !beh->ceka && beh->krok < m_scenar.size()) {
-        const Step &krok = m_scenar[beh->krok];
-        switch (krok.kind) {
+    while (beh->socket && !beh->waiting && beh->step < m_scenar.size()) {
+        const Step &step = m_scenar[beh->step];
+        switch (step.kind) {
         case Step::Kind::send:
-            beh->socket->write(krok.data);
+            beh->socket->write(step.data);
             beh->socket->flush();
             break;
         case Step::Kind::expectLine: {
@@ -76,19 +76,19 @@ void FakeMailServer::pokracuj(const std::shared_ptr<Beh> &beh)
             break;
         }
         case Step::Kind::expectData: {
-            const qsizetype konec = beh->buffer.startsWith(".\r\n") ? 0 : beh->buffer.indexOf("\r\n.\r\n");
-            if (konec < 0)
+            const qsizetype end = beh->buffer.startsWith(".\r\n") ? 0 : beh->buffer.indexOf("\r\n.\r\n");
+            if (end < 0)
                 return;
-            const qsizetype delka = konec == 0 ? 3 : konec + 5;
+            const qsizetype delka = end == 0 ? 3 : end + 5;
             m_prijate.append(beh->buffer.left(delka));
             beh->buffer.remove(0, delka);
             break;
         }
         case Step::Kind::pause:
-            beh->ceka = true;
-            ++beh->krok;
-            QTimer::singleShot(krok.ms, this, [this, beh]() {
-                beh->ceka = false;
+            beh->waiting = true;
+            ++beh->step;
+            QTimer::singleShot(step.ms, this, [this, beh]() {
+                beh->waiting = false;
                 pokracuj(beh);
             });
             return;
@@ -98,15 +98,15 @@ void FakeMailServer::pokracuj(const std::shared_ptr<Beh> &beh)
         case Step::Kind::silence:
             return;
         case Step::Kind::flood: {
-            beh->ceka = true;
-            ++beh->krok;
+            beh->waiting = true;
+            ++beh->step;
             QByteArray kus;
             while (kus.size() < 64 * 1024)
-                kus += krok.data;
+                kus += step.data;
             // Refilled while little waits to be written, so the flood moves
             // at the client's pace and the server's own memory stays small.
             auto *doplnovac = new QTimer(beh->socket);
-            connect(doplnovac, &QTimer::timeout, this, [this, beh, doplnovac, kus, zbyva = krok.bytes]() mutable {
+            connect(doplnovac, &QTimer::timeout, this, [this, beh, doplnovac, kus, zbyva = step.bytes]() mutable {
                 while (beh->socket && zbyva > 0 && beh->socket->bytesToWrite() < 256 * 1024) {
                     const QByteArray dalsi = kus.left(zbyva);
                     beh->socket->write(dalsi);
@@ -116,7 +116,7 @@ void FakeMailServer::pokracuj(const std::shared_ptr<Beh> &beh)
                 if (zbyva <= 0) {
                     doplnovac->stop();
                     doplnovac->deleteLater();
-                    beh->ceka = false;
+                    beh->waiting = false;
                     pokracuj(beh);
                 }
             });
@@ -124,6 +124,6 @@ void FakeMailServer::pokracuj(const std::shared_ptr<Beh> &beh)
             return;
         }
         }
-        ++beh->krok;
+        ++beh->step;
     }
 }

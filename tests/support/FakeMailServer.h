@@ -37,7 +37,7 @@ public:
 
     enum class Mode { tls, otherHost, plainTcp };
 
-    explicit FakeMailServer(std::vector<Step> scenar, Mode rezim = Mode::tls);
+    explicit FakeMailServer(std::vector<Step> scenar, Mode mode = Mode::tls);
     ~FakeMailServer() override;
 
     quint16 port() const;

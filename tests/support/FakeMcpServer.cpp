@@ -67,7 +67,7 @@ std::string FakeMcpServer::Request::method() const
         : std::string();
 }
 
-FakeMcpServer::FakeMcpServer(Mode rezim) : m_rezim(rezim), m_server(std::make_unique<QSslServer>())
+FakeMcpServer::FakeMcpServer(Mode mode) : m_mode(mode), m_server(std::make_unique<QSslServer>())
 {
     m_server->setSslConfiguration(TestCertificates::instance().localhost.serverConfiguration());
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this]() {
@@ -119,20 +119,20 @@ void FakeMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
         const qsizetype headerEnd = spojeni->buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0)
             return;
-        const QList<QByteArray> radky = spojeni->buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> rows = spojeni->buffer.left(headerEnd).split('\n');
         Request pozadavek;
-        const QList<QByteArray> prvni = radky.front().trimmed().split(' ');
-        if (prvni.size() >= 2) {
-            pozadavek.httpMethod = prvni[0];
-            pozadavek.path = prvni[1];
+        const QList<QByteArray> first = rows.front().trimmed().split(' ');
+        if (first.size() >= 2) {
+            pozadavek.httpMethod = first[0];
+            pozadavek.path = first[1];
         }
         qsizetype delka = 0;
-        for (qsizetype i = 1; i < radky.size(); ++i) {
-            const qsizetype dvojtecka = radky[i].indexOf(':');
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            const qsizetype dvojtecka = rows[i].indexOf(':');
             if (dvojtecka <= 0)
                 continue;
-            const QByteArray nazev = radky[i].left(dvojtecka).trimmed();
-            const QByteArray hodnota = radky[i].mid(dvojtecka + 1).trimmed();
+            const QByteArray nazev = rows[i].left(dvojtecka).trimmed();
+            const QByteArray hodnota = rows[i].mid(dvojtecka + 1).trimmed();
             pozadavek.headers.push_back({nazev, hodnota});
             if (nazev.compare("content-length", Qt::CaseInsensitive) == 0)
                 delka = hodnota.toLongLong();
@@ -207,7 +207,7 @@ FakeMcpServer::Response FakeMcpServer::mcp(const Request &pozadavek)
     const std::string metoda = pozadavek.method();
     const json id = pozadavek.message.value("id", json());
 
-    if (m_rezim == Mode::strict) {
+    if (m_mode == Mode::strict) {
         if (metoda == "initialize") {
             const QByteArray relace = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
             m_relace.insert(relace);
@@ -242,7 +242,7 @@ FakeMcpServer::Response FakeMcpServer::mcp(const Request &pozadavek)
     }
     if (metoda == "tools/call") {
         const json params = pozadavek.message.value("params", json::object());
-        return vysledek(id, m_volani ? m_volani(params) : json{{"content", json::array()}});
+        return vysledek(id, m_calls ? m_calls(params) : json{{"content", json::array()}});
     }
     return jsonOdpoved(200, json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", -32601}, {"message", "Method not found"}}}});
 }

@@ -53,7 +53,7 @@ public:
 
     enum class Mode { lenient, strict };
 
-    explicit FakeMcpServer(Mode rezim = Mode::lenient);
+    explicit FakeMcpServer(Mode mode = Mode::lenient);
     ~FakeMcpServer() override;
 
     [[nodiscard]] quint16 port() const;
@@ -62,7 +62,7 @@ public:
 
     void setTools(nlohmann::json tools) { m_nastroje = std::move(tools); }
     // The "result" of a "tools/call", given its params.
-    void setCallHandler(std::function<nlohmann::json(const nlohmann::json &)> volani) { m_volani = std::move(volani); }
+    void setCallHandler(std::function<nlohmann::json(const nlohmann::json &)> calls) { m_calls = std::move(calls); }
     void setEventStream(bool udalosti) { m_udalosti = udalosti; }
     // Runs before the MCP behaviour; an answer given replaces it.
     void setHandler(Handler obsluha) { m_obsluha = std::move(obsluha); }
@@ -85,10 +85,10 @@ private:
     Response mcp(const Request &pozadavek);
     Response vysledek(const nlohmann::json &id, nlohmann::json result) const;
 
-    Mode m_rezim;
+    Mode m_mode;
     std::unique_ptr<QSslServer> m_server;
     nlohmann::json m_nastroje = nlohmann::json::array();
-    std::function<nlohmann::json(const nlohmann::json &)> m_volani;
+    std::function<nlohmann::json(const nlohmann::json &)> m_calls;
     bool m_udalosti = false;
     Handler m_obsluha;
     int m_zpozdeniMs = 0;

@@ -7,31 +7,31 @@
 #include <QSslCertificate>
 #include <QSslKey>
 
-FakeOpenAI::FakeOpenAI(Mode rezim)
+FakeOpenAI::FakeOpenAI(Mode mode)
 {
-    if (rezim == Mode::https) {
+    if (mode == Mode::https) {
         const auto &par = TestCertificates::instance().localhost;
         sslSetup(QSslCertificate(par.certificate, QSsl::Pem), QSslKey(par.key, QSsl::Ec, QSsl::Pem));
     }
     const quint16 port = listen(QHostAddress::LocalHost);
-    m_adresa.setScheme(rezim == Mode::https ? QStringLiteral("https") : QStringLiteral("http"));
-    m_adresa.setHost(rezim == Mode::https ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1"));
+    m_adresa.setScheme(mode == Mode::https ? QStringLiteral("https") : QStringLiteral("http"));
+    m_adresa.setHost(mode == Mode::https ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1"));
     m_adresa.setPort(port);
 }
 
 bool FakeOpenAI::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    Request zaznam;
-    zaznam.post = request.method() == QHttpServerRequest::Method::Post;
-    zaznam.path = request.url().path();
+    Request record;
+    record.post = request.method() == QHttpServerRequest::Method::Post;
+    record.path = request.url().path();
     for (const auto &[nazev, hodnota] : request.headers()) {
         if (nazev.compare("Authorization", Qt::CaseInsensitive) == 0)
-            zaznam.authorization = hodnota;
+            record.authorization = hodnota;
         else if (nazev.compare("Content-Type", Qt::CaseInsensitive) == 0)
-            zaznam.contentType = hodnota;
+            record.contentType = hodnota;
     }
-    zaznam.body = request.body();
-    m_pozadavky.push_back(std::move(zaznam));
+    record.body = request.body();
+    m_pozadavky.push_back(std::move(record));
 
     QHttpServerResponder odpovidac = makeResponder(request, socket);
     odpovidac.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(m_odpoved.status));

@@ -32,7 +32,7 @@ public:
 
     enum class Mode { http, https };
 
-    explicit FakeOpenAI(Mode rezim = Mode::http);
+    explicit FakeOpenAI(Mode mode = Mode::http);
 
     /// http://127.0.0.1:<port>, or https://localhost:<port>.
     [[nodiscard]] QUrl address() const { return m_adresa; }

@@ -105,16 +105,16 @@ void FakeRealtimeServer::zpracuj(QTcpSocket *socket)
     const qsizetype headerEnd = prijato.indexOf("\r\n\r\n");
     if (headerEnd < 0)
         return;
-    const QList<QByteArray> radky = prijato.left(headerEnd).split('\n');
+    const QList<QByteArray> rows = prijato.left(headerEnd).split('\n');
     QList<std::pair<QByteArray, QByteArray>> headers;
     qsizetype delka = 0;
     bool upgrade = false;
-    for (qsizetype i = 1; i < radky.size(); ++i) {
-        const qsizetype dvojtecka = radky[i].indexOf(':');
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const qsizetype dvojtecka = rows[i].indexOf(':');
         if (dvojtecka <= 0)
             continue;
-        const QByteArray nazev = radky[i].left(dvojtecka).trimmed();
-        const QByteArray hodnota = radky[i].mid(dvojtecka + 1).trimmed();
+        const QByteArray nazev = rows[i].left(dvojtecka).trimmed();
+        const QByteArray hodnota = rows[i].mid(dvojtecka + 1).trimmed();
         headers.push_back({nazev, hodnota});
         if (nazev.compare("content-length", Qt::CaseInsensitive) == 0)
             delka = hodnota.toLongLong();
@@ -131,23 +131,23 @@ void FakeRealtimeServer::zpracuj(QTcpSocket *socket)
         return;
     socket->read(headerEnd + 4 + delka);
 
-    SecretRequest zaznam;
-    const QList<QByteArray> prvni = radky.front().trimmed().split(' ');
-    const QByteArray metoda = prvni.value(0);
-    zaznam.path = QUrl(QString::fromUtf8(prvni.value(1))).path();
+    SecretRequest record;
+    const QList<QByteArray> first = rows.front().trimmed().split(' ');
+    const QByteArray metoda = first.value(0);
+    record.path = QUrl(QString::fromUtf8(first.value(1))).path();
     for (const auto &[nazev, hodnota] : headers) {
         if (nazev.compare("Authorization", Qt::CaseInsensitive) == 0)
-            zaznam.authorization = hodnota;
+            record.authorization = hodnota;
         else if (nazev.compare("Content-Type", Qt::CaseInsensitive) == 0)
-            zaznam.contentType = hodnota;
+            record.contentType = hodnota;
     }
-    zaznam.body = prijato.mid(headerEnd + 4, delka);
-    zaznam.json = json::parse(zaznam.body.constData(), zaznam.body.constData() + zaznam.body.size(), nullptr, false);
-    if (zaznam.json.is_discarded())
-        zaznam.json = nullptr;
-    const QByteArray authorization = zaznam.authorization;
-    const bool spravnaCesta = metoda == "POST" && zaznam.path == s_cestaTajemstvi;
-    m_pozadavky.push_back(std::move(zaznam));
+    record.body = prijato.mid(headerEnd + 4, delka);
+    record.json = json::parse(record.body.constData(), record.body.constData() + record.body.size(), nullptr, false);
+    if (record.json.is_discarded())
+        record.json = nullptr;
+    const QByteArray authorization = record.authorization;
+    const bool spravnaCesta = metoda == "POST" && record.path == s_cestaTajemstvi;
+    m_pozadavky.push_back(std::move(record));
 
     if (!spravnaCesta)
         zapisOdpoved(socket, 404, R"({"error":{"message":"Not found"}})");
@@ -201,16 +201,16 @@ void FakeRealtimeServer::prijmiWebSocket()
 {
     while (m_ws->hasPendingConnections()) {
         std::unique_ptr<QWebSocket> socket(m_ws->nextPendingConnection());
-        Connection zaznam;
+        Connection record;
         const QUrl url = socket->requestUrl();
-        zaznam.path = url.path();
-        zaznam.model = QUrlQuery(url).queryItemValue(QStringLiteral("model"));
-        zaznam.authorization = socket->request().rawHeader(QByteArrayLiteral("Authorization"));
-        const bool znamyKlic = zaznam.authorization.startsWith("Bearer ")
-                               && m_vydana.contains(QString::fromUtf8(zaznam.authorization.mid(7)));
-        zaznam.accepted = zaznam.path == s_cestaSpojeni && zaznam.model == QLatin1String("gpt-realtime-2.1") && znamyKlic;
-        m_pripojeni.push_back(zaznam);
-        if (!zaznam.accepted) {
+        record.path = url.path();
+        record.model = QUrlQuery(url).queryItemValue(QStringLiteral("model"));
+        record.authorization = socket->request().rawHeader(QByteArrayLiteral("Authorization"));
+        const bool znamyKlic = record.authorization.startsWith("Bearer ")
+                               && m_vydana.contains(QString::fromUtf8(record.authorization.mid(7)));
+        record.accepted = record.path == s_cestaSpojeni && record.model == QLatin1String("gpt-realtime-2.1") && znamyKlic;
+        m_pripojeni.push_back(record);
+        if (!record.accepted) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("refused"));
             socket.release()->deleteLater();
             continue;
@@ -294,7 +294,7 @@ bool FakeRealtimeServer::waitForConnection(std::chrono::milliseconds limit)
     return waitUntil([this] { return isConnected(); }, limit);
 }
 
-bool FakeRealtimeServer::waitForMessages(int pocet, std::chrono::milliseconds limit)
+bool FakeRealtimeServer::waitForMessages(int count, std::chrono::milliseconds limit)
 {
-    return waitUntil([this, pocet] { return m_prijate.size() >= pocet; }, limit);
+    return waitUntil([this, count] { return m_prijate.size() >= count; }, limit);
 }

@@ -106,8 +106,8 @@ public:
 
     /// Waits (running the event loop) for an accepted connection.
     bool waitForConnection(std::chrono::milliseconds limit = std::chrono::seconds(5));
-    /// Waits until at least `pocet` messages were received.
-    bool waitForMessages(int pocet, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    /// Waits until at least `count` messages were received.
+    bool waitForMessages(int count, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
     /// Stops accepting connections; the address then refuses them.
     void stopListening();

@@ -26,7 +26,7 @@ struct Header {
     qsizetype contentLength = 0;
 };
 
-std::optional<Header> precti(const QByteArray &head)
+std::optional<Header> read(const QByteArray &head)
 {
     const QList<QByteArray> lines = head.split('\n');
     if (lines.isEmpty())
@@ -96,7 +96,7 @@ void TestRelay::routeTcp(QTcpSocket *socket)
             socket->abort();
         return; // the head is not complete yet
     }
-    const auto head = precti(peeked.left(end));
+    const auto head = read(peeked.left(end));
     if (!head) {
         socket->abort();
         return;

@@ -23,7 +23,7 @@
 class Schvalovani : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool ceka READ ceka NOTIFY zadostChanged)
+    Q_PROPERTY(bool waiting READ waiting NOTIFY zadostChanged)
     Q_PROPERTY(QString nadpis READ nadpis NOTIFY zadostChanged)
     Q_PROPERTY(QString detail READ detail NOTIFY zadostChanged)
     Q_PROPERTY(QString nastroj READ nastroj NOTIFY zadostChanged)
@@ -40,7 +40,7 @@ public:
 
     const std::optional<lintrel::ApprovalRequest> &zadost() const { return m_zadost; }
     const std::optional<Cekajici> &cekajici() const { return m_cekajici; }
-    bool ceka() const { return m_zadost.has_value(); }
+    bool waiting() const { return m_zadost.has_value(); }
     QString nadpis() const;
     QString detail() const;
     QString nastroj() const;

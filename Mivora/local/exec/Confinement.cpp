@@ -252,7 +252,7 @@ std::optional<Confinement> Confinement::prepare(const QList<Permit> &povoleni, Q
     stavitel.pravidlo(QStringLiteral("/dev/null"),
                       LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE | s_fsTruncate);
     for (const Permit &p : povoleni)
-        stavitel.kolemMasek(p.slozka, p.spusteni ? s_spusteni : s_cteni, p.masks);
+        stavitel.kolemMasek(p.slozka, p.executable ? s_spusteni : s_cteni, p.masks);
     return Confinement(ruleset);
 }
 

@@ -25,7 +25,7 @@ public:
     /// A folder to grant, with the entries inside it that stay hidden.
     struct Permit {
         QString slozka;
-        bool spusteni = false; // also run programs from it
+        bool executable = false; // also run programs from it
         QList<FolderCheck::Mask> masks;
     };
 

@@ -41,9 +41,9 @@ QString trimSpacesTabs(const QString &text)
 
 QStringList neprazdneRadky(const QString &text)
 {
-    QStringList radky = text.split(QLatin1Char('\n'));
-    radky.removeAll(QString());
-    return radky;
+    QStringList rows = text.split(QLatin1Char('\n'));
+    rows.removeAll(QString());
+    return rows;
 }
 
 struct Sonda {
@@ -66,14 +66,14 @@ const QList<Sonda> &sondySpravcu()
 
 } // namespace
 
-ShellEnvironment::ShellEnvironment(Zdroje zdroje)
+ShellEnvironment::ShellEnvironment(Sources zdroje)
     : m_zdroje(std::move(zdroje))
 {
 }
 
 ShellEnvironment &ShellEnvironment::shared()
 {
-    static ShellEnvironment s_instance(Zdroje{QProcessEnvironment::systemEnvironment(), domovUctu(), std::nullopt});
+    static ShellEnvironment s_instance(Sources{QProcessEnvironment::systemEnvironment(), domovUctu(), std::nullopt});
     return s_instance;
 }
 
@@ -155,8 +155,8 @@ QCoro::Task<QStringList> ShellEnvironment::packageManagerBins(QString zakladniCe
         } catch (const lintrel::LintrelError &) {
             continue; // could not be started: this manager adds nothing
         }
-        const QStringList radky = neprazdneRadky(vysledek.stdOut);
-        const QString posledni = radky.isEmpty() ? QString() : trimSpacesTabs(radky.last());
+        const QStringList rows = neprazdneRadky(vysledek.stdOut);
+        const QString posledni = rows.isEmpty() ? QString() : trimSpacesTabs(rows.last());
         if (posledni.startsWith(QLatin1Char('/')))
             slozky.append(sonda.pridatBin ? posledni + QStringLiteral("/bin") : posledni);
     }
@@ -182,9 +182,9 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
             ProcessRunner runner;
             const VysledekProcesu vysledek =
                 co_await runner.spustit(shell, argumenty, std::nullopt, m_zdroje.prostredi, s_probeLimit);
-            const QStringList radky = neprazdneRadky(vysledek.stdOut);
-            if (!radky.isEmpty())
-                polozky += rozdel(radky.last());
+            const QStringList rows = neprazdneRadky(vysledek.stdOut);
+            if (!rows.isEmpty())
+                polozky += rozdel(rows.last());
         } catch (const lintrel::LintrelError &) {
             qCDebug(lcShellEnvironment) << "login shell could not be started:" << shell;
         }

@@ -22,14 +22,14 @@ public:
     };
 
     // Everything read from the outside world, so tests can substitute it.
-    struct Zdroje {
+    struct Sources {
         QProcessEnvironment prostredi; // the application's own environment
         QString home;                 // the user's home folder
         // Replaces the built-in tool folders (tests point it at temp folders).
         std::optional<QStringList> knownFolders;
     };
 
-    explicit ShellEnvironment(Zdroje zdroje);
+    explicit ShellEnvironment(Sources zdroje);
     ShellEnvironment(const ShellEnvironment &) = delete;
     ShellEnvironment &operator=(const ShellEnvironment &) = delete;
 
@@ -52,7 +52,7 @@ public:
 private:
     static QStringList rozdel(const QString &cesta);
 
-    Zdroje m_zdroje;
+    Sources m_zdroje;
     QMutex m_zamek; // guards m_cache
     std::optional<QString> m_cache;
 };

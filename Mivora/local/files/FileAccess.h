@@ -9,7 +9,7 @@
 // lead the operation out of the folder between the check and the use.
 namespace FileAccess {
 
-enum class Rezim {
+enum class Mode {
     Automatic, // openat2 with RESOLVE_BENEATH where the kernel has it
     Walk,     // component by component with O_NOFOLLOW
 };
@@ -40,7 +40,7 @@ Fd otevritSlozku(const QByteArray &cesta);
 // refusing every symbolic link on the way and at the end (ELOOP) and any
 // escape (EXDEV). errno is set on failure.
 Fd otevritPod(int slozka, const QByteArray &relativni, int flags, mode_t mode = 0,
-              Rezim rezim = Rezim::Automatic);
+              Mode mode = Mode::Automatic);
 
 // Creates the missing folders of `relativni` below `slozka`, without
 // following links, and returns the innermost one. errno is ELOOP for a link

@@ -185,11 +185,11 @@ std::string SouboryBridge::precist(const QString &cesta, const std::optional<QSt
     const auto kde = umisteni(vyresena, slozky);
     if (!kde || kde->relativni.isEmpty())
         throw Chyba::neniSoubor(nazev);
-    const Fd koren = FileAccess::otevritSlozku(QFile::encodeName(kde->slozka));
+    const Fd root = FileAccess::otevritSlozku(QFile::encodeName(kde->slozka));
     // Non-blocking, so a FIFO can never stall the main thread; only regular
     // files are read, and never more than the limit plus one byte.
-    const Fd soubor = koren.valid()
-        ? FileAccess::otevritPod(koren.get(), kde->relativni, O_RDONLY | O_NONBLOCK | O_NOCTTY)
+    const Fd soubor = root.valid()
+        ? FileAccess::otevritPod(root.get(), kde->relativni, O_RDONLY | O_NONBLOCK | O_NOCTTY)
         : Fd();
     if (!soubor.valid()) {
         if (errno == ELOOP || errno == EXDEV)
@@ -242,14 +242,14 @@ QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, cons
     const auto kde = umisteni(vyresena, slozky);
     if (!kde || kde->relativni.isEmpty())
         throw Chyba::uzExistuje(nazev);
-    const Fd koren = FileAccess::otevritSlozku(QFile::encodeName(kde->slozka));
+    const Fd root = FileAccess::otevritSlozku(QFile::encodeName(kde->slozka));
     const qsizetype lomitko = kde->relativni.lastIndexOf('/');
     const QByteArray rodic = lomitko < 0 ? QByteArray() : kde->relativni.left(lomitko);
     const QByteArray list = kde->relativni.mid(lomitko + 1);
     auto selhani = [](int cislo) { return Chyba::selhalo(QStringLiteral("Zápis selhal: ") + systemovaChyba(cislo)); };
-    if (!koren.valid())
+    if (!root.valid())
         throw selhani(errno);
-    const Fd slozkaFd = FileAccess::vytvoritSlozky(koren.get(), rodic);
+    const Fd slozkaFd = FileAccess::vytvoritSlozky(root.get(), rodic);
     // A link on the way is an escape; a file where a folder should be is an
     // ordinary failure of the write.
     if (!slozkaFd.valid())
@@ -347,8 +347,8 @@ QStringList SouboryBridge::hledat(const std::optional<QString> &vzor, const std:
     for (const QChar c : dotaz)
         ascii = ascii && c.unicode() < 0x80;
     const QByteArray dotazAscii = ascii ? dotaz.toLatin1() : QByteArray();
-    const Fd koren(::open(QFile::encodeName(*nalezena).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (koren.valid())
-        projit(koren.get(), QByteArray(), dotazAscii, dotaz, limit, nalezene);
+    const Fd root(::open(QFile::encodeName(*nalezena).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.valid())
+        projit(root.get(), QByteArray(), dotazAscii, dotaz, limit, nalezene);
     return nalezene;
 }

@@ -23,7 +23,7 @@ std::optional<struct stat> adresarBezOdkazu(const QString &cesta)
 
 } // namespace
 
-std::optional<QByteArray> Bookmark::vytvor(const QString &slozka, QString *chyba)
+std::optional<QByteArray> Bookmark::create(const QString &slozka, QString *chyba)
 {
     const QString cesta = Cesty::rozresitOdkazy(slozka);
     struct stat info {};

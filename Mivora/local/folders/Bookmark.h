@@ -21,6 +21,6 @@ public:
     };
 
     // Fails with the system's description when the folder cannot be examined.
-    static std::optional<QByteArray> vytvor(const QString &slozka, QString *chyba = nullptr);
+    static std::optional<QByteArray> create(const QString &slozka, QString *chyba = nullptr);
     static std::optional<Resolution> resolve(const QByteArray &data);
 };

@@ -70,7 +70,7 @@ void Slozky::obnovit()
         m_aktivniPristupy.insert(cesta, cesta);
         QByteArray ponechana = blob;
         if (vyreseni->stale) {
-            if (const auto nova = Bookmark::vytvor(cesta))
+            if (const auto nova = Bookmark::create(cesta))
                 ponechana = *nova;
         }
         m_zalozky.insert(cesta, ponechana);
@@ -167,7 +167,7 @@ void Slozky::pridatVybrane(const QStringList &slozky)
         // Kept by its real location, so the stored path and the bookmark agree.
         const QString cesta = Cesty::rozresitOdkazy(vybrana);
         QString chyba;
-        const auto zalozka = Bookmark::vytvor(cesta, &chyba);
+        const auto zalozka = Bookmark::create(cesta, &chyba);
         if (!zalozka) {
             setChybaOpravneni(QStringLiteral("Oprávnění ke složce ") + posledniSlozka(cesta)
                         + QStringLiteral(" se nepodařilo uložit: ") + chyba);

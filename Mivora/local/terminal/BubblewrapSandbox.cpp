@@ -144,22 +144,22 @@ QString vlastniSkupina(const QString &radicv1)
     QFile soubor(QStringLiteral("/proc/self/cgroup"));
     if (!soubor.open(QIODevice::ReadOnly))
         return {};
-    const QList<QByteArray> radky = soubor.readAll().split('\n');
-    for (const QByteArray &radek : radky) {
+    const QList<QByteArray> rows = soubor.readAll().split('\n');
+    for (const QByteArray &radek : rows) {
         const QList<QByteArray> casti = radek.split(':');
         if (casti.size() < 3)
             continue;
         const QString cesta = QString::fromUtf8(casti.mid(2).join(':'));
         const QStringList radice = QString::fromUtf8(casti[1]).split(QLatin1Char(','));
         if (!radicv1.isEmpty() && radice.contains(radicv1)) {
-            const QString koren = QStringLiteral("/sys/fs/cgroup/") + radicv1;
-            if (QFile::exists(koren + QStringLiteral("/cgroup.procs")))
-                return QDir::cleanPath(koren + cesta);
+            const QString root = QStringLiteral("/sys/fs/cgroup/") + radicv1;
+            if (QFile::exists(root + QStringLiteral("/cgroup.procs")))
+                return QDir::cleanPath(root + cesta);
         }
         if (radicv1.isEmpty() && casti[0] == "0" && casti[1].isEmpty()) {
-            for (const char *koren : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
-                if (QFile::exists(QString::fromLatin1(koren) + QStringLiteral("/cgroup.controllers")))
-                    return QDir::cleanPath(QString::fromLatin1(koren) + cesta);
+            for (const char *root : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
+                if (QFile::exists(QString::fromLatin1(root) + QStringLiteral("/cgroup.controllers")))
+                    return QDir::cleanPath(QString::fromLatin1(root) + cesta);
             }
         }
     }

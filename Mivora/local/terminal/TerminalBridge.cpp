@@ -385,7 +385,7 @@ const QSet<QString> &TerminalBridge::vyzadujePotvrzeniPrikazy()
 
 bool TerminalBridge::maSandbox(const Prostredi &prostredi)
 {
-    if (prostredi.rezim != Rezim::Automatic)
+    if (prostredi.mode != Mode::Automatic)
         return false;
     const QString bwrap = prostredi.bubblewrap.isEmpty() ? BubblewrapSandbox::najit() : prostredi.bubblewrap;
     return !bwrap.isEmpty() && BubblewrapSandbox::works(bwrap);

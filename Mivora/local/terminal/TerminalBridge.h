@@ -51,7 +51,7 @@ public:
         qint32 navratovyKod = 0;
     };
 
-    enum class Rezim {
+    enum class Mode {
         Automatic,    // bubblewrap when it runs here, else the fallback
         WithoutBubblewrap, // the fallback: interpreters and git refused
     };
@@ -59,7 +59,7 @@ public:
     // What a run depends on besides its arguments; tests substitute it.
     struct Prostredi {
         ShellEnvironment *shell = nullptr; // nullptr: ShellEnvironment::shared()
-        Rezim rezim = Rezim::Automatic;
+        Mode mode = Mode::Automatic;
         double limit = 60.0;
         QString bubblewrap;                        // empty: the system's bwrap
         qint64 memoryLimit = 2LL * 1024 * 1024 * 1024; // bytes of data per process, and per command in a cgroup

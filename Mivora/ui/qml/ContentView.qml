@@ -18,8 +18,8 @@ ApplicationWindow {
     palette.windowText: Vzhled.inkoust
     palette.highlight: Vzhled.modra
 
-    function openNote(zaznam) { poznamka.zaznam = zaznam; poznamka.open() }
-    function otevriSouhrn(zaznam) { souhrn.zaznam = zaznam; souhrn.open() }
+    function openNote(record) { poznamka.record = record; poznamka.open() }
+    function otevriSouhrn(record) { souhrn.record = record; souhrn.open() }
     function potvrditVymazaniHistorie() { vymazaniHistorie.open() }
 
     // Access may have changed outside the app (a folder removed, made
@@ -104,7 +104,7 @@ ApplicationWindow {
 
     Popup {
         id: souhrn
-        property var zaznam: ({})
+        property var record: ({})
         objectName: "souhrn"
         modal: true
         // The sheet takes the keyboard, so Escape closes it and Tab stays in it.
@@ -121,12 +121,12 @@ ApplicationWindow {
             Item {
                 width: parent.width
                 implicitHeight: nazev.implicitHeight
-                Text { id: nazev; text: souhrn.zaznam.nazev || ""; font.pixelSize: 17; font.weight: Font.DemiBold; color: Vzhled.inkoust; anchors.left: parent.left; anchors.right: buttons.left; elide: Text.ElideRight }
+                Text { id: nazev; text: souhrn.record.nazev || ""; font.pixelSize: 17; font.weight: Font.DemiBold; color: Vzhled.inkoust; anchors.left: parent.left; anchors.right: buttons.left; elide: Text.ElideRight }
                 Row {
                     id: buttons
                     anchors.right: parent.right
                     spacing: 8
-                    Button { text: T.l("Kopírovat", T.language); onClicked: Okno.souhrny.kopirovat(souhrn.zaznam); Accessible.name: text; Accessible.onPressAction: clicked() }
+                    Button { text: T.l("Kopírovat", T.language); onClicked: Okno.souhrny.kopirovat(souhrn.record); Accessible.name: text; Accessible.onPressAction: clicked() }
                     Button { text: T.l("Hotovo", T.language); onClicked: souhrn.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
                 }
             }
@@ -135,7 +135,7 @@ ApplicationWindow {
                 height: parent.height - nazev.implicitHeight - 12
                 TextEdit {
                     width: parent.width
-                    text: souhrn.zaznam.telo || ""
+                    text: souhrn.record.telo || ""
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap

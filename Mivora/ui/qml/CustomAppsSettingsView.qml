@@ -94,7 +94,7 @@ Popup {
                         required property var modelData
                         objectName: "vlastniAplikace_" + modelData.id
                         width: parent.width - 16
-                        implicitHeight: Math.max(texty.implicitHeight, switchedOn.implicitHeight) + 24
+                        implicitHeight: Math.max(texts.implicitHeight, switchedOn.implicitHeight) + 24
                         radius: 12
                         color: Vzhled.plocha
                         RowLayout {
@@ -107,7 +107,7 @@ Popup {
                                 barva: app.modelData.enabled ? Vzhled.modra : Vzhled.seda
                             }
                             Column {
-                                id: texty
+                                id: texts
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 0
                                 spacing: 2

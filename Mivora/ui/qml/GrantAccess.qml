@@ -52,13 +52,13 @@ Popup {
             }
         }
         Column {
-            visible: list.access.koren !== list.access.defaultRoot
+            visible: list.access.root !== list.access.defaultRoot
             Layout.fillWidth: true
             spacing: 2
             Text { text: T.l("Nyní používaná složka", T.language); color: Vzhled.seda; font.pixelSize: 11; Accessible.name: text }
             TextEdit {
                 width: parent.width
-                text: list.access.koren
+                text: list.access.root
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.WrapAnywhere

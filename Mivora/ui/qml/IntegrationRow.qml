@@ -17,7 +17,7 @@ Item {
     signal toggled(bool switchedOn)
     signal action()
     width: parent ? parent.width : implicitWidth
-    implicitHeight: Math.max(tile.height, texty.implicitHeight, toggle.implicitHeight) + 14
+    implicitHeight: Math.max(tile.height, texts.implicitHeight, toggle.implicitHeight) + 14
 
     Rectangle {
         id: tile
@@ -27,7 +27,7 @@ Item {
         Symbol { anchors.centerIn: parent; nazev: radek.icon; barva: radek.on ? Vzhled.modra : Vzhled.seda }
     }
     Column {
-        id: texty
+        id: texts
         spacing: 2
         anchors.left: tile.right
         anchors.leftMargin: 12

@@ -6,14 +6,14 @@ Karta {
     id: karta
     property string nadpis
     property string emptyText
-    property var seznam
+    property var listView
     property string potiz
-    signal otevrit(var zaznam)
+    signal otevrit(var record)
 
     Nadpis { klic: karta.nadpis }
-    Caption { visible: karta.seznam.count === 0; klic: karta.emptyText; font.pixelSize: 13 }
+    Caption { visible: karta.listView.count === 0; klic: karta.emptyText; font.pixelSize: 13 }
     Repeater {
-        model: karta.seznam
+        model: karta.listView
         delegate: AbstractButton {
             id: rowDelegate
             required property int index
@@ -22,7 +22,7 @@ Karta {
             required property var cas
             width: parent ? parent.width : 0
             topPadding: 3; bottomPadding: 3
-            onClicked: karta.otevrit(karta.seznam.zaznam(index))
+            onClicked: karta.otevrit(karta.listView.record(index))
             Accessible.name: nazev
             Accessible.onPressAction: clicked()
             contentItem: Column {

@@ -41,7 +41,7 @@ Popup {
                 Repeater {
                     model: list.kalendare.kalendare
                     delegate: Item {
-                        id: kalendar
+                        id: calendar
                         required property var modelData
                         objectName: "kalendar"
                         width: parent.width
@@ -54,20 +54,20 @@ Popup {
                             anchors.rightMargin: 12
                             anchors.verticalCenter: parent.verticalCenter
                             // Names as the folders give them, never looked up.
-                            Text { text: kalendar.modelData.nazev; color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; width: parent.width }
-                            Text { text: kalendar.modelData.ucet; color: Vzhled.seda; font.pixelSize: 11; elide: Text.ElideRight; width: parent.width }
+                            Text { text: calendar.modelData.nazev; color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; width: parent.width }
+                            Text { text: calendar.modelData.ucet; color: Vzhled.seda; font.pixelSize: 11; elide: Text.ElideRight; width: parent.width }
                         }
                         ToggleSwitch {
                             id: toggle
-                            checked: kalendar.modelData.enabled
+                            checked: calendar.modelData.enabled
                             anchors.right: parent.right
                             // Clear of the scroll bar.
                             anchors.rightMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
-                            onToggled: list.kalendare.nastavKalendar(kalendar.modelData.id, checked)
-                            Accessible.name: kalendar.modelData.nazev
-                            Accessible.description: kalendar.modelData.ucet
-                            Accessible.onPressAction: { toggle(); list.kalendare.nastavKalendar(kalendar.modelData.id, checked) }
+                            onToggled: list.kalendare.nastavKalendar(calendar.modelData.id, checked)
+                            Accessible.name: calendar.modelData.nazev
+                            Accessible.description: calendar.modelData.ucet
+                            Accessible.onPressAction: { toggle(); list.kalendare.nastavKalendar(calendar.modelData.id, checked) }
                         }
                         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Vzhled.okraj }
                     }

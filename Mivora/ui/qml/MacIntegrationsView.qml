@@ -116,8 +116,8 @@ Karta {
         delegate: Column {
             id: sections
             required property string modelData
-            property var radky: Okno.integrationRows.filter(r => r.sections === modelData)
-            visible: radky.length > 0
+            property var rows: Okno.integrationRows.filter(r => r.sections === modelData)
+            visible: rows.length > 0
             width: parent ? parent.width : 0
             spacing: 0
             Text {
@@ -128,7 +128,7 @@ Karta {
                 font.weight: Font.DemiBold
             }
             Repeater {
-                model: sections.radky
+                model: sections.rows
                 delegate: IntegrationRow {
                     required property var modelData
                     icon: modelData.symbol

@@ -69,7 +69,7 @@ Popup {
                         required property var modelData
                         objectName: "primyUcet"
                         width: parent.width
-                        implicitHeight: Math.max(texty.implicitHeight, upravit.implicitHeight) + 20
+                        implicitHeight: Math.max(texts.implicitHeight, upravit.implicitHeight) + 20
                         Symbol {
                             id: iconName
                             nazev: "envelope.badge"
@@ -77,7 +77,7 @@ Popup {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Column {
-                            id: texty
+                            id: texts
                             spacing: 2
                             anchors.left: iconName.right
                             anchors.leftMargin: 12

@@ -6,7 +6,7 @@ import QtQuick.Controls.Basic
 // was edited, "Kopírovat" and "Zavřít".
 Popup {
     id: list
-    property var zaznam: ({})
+    property var record: ({})
     objectName: "poznamka"
     modal: true
     // The sheet takes the keyboard, so Escape closes it and Tab stays in it.
@@ -23,7 +23,7 @@ Popup {
         Item {
             width: parent.width
             implicitHeight: nazev.implicitHeight
-            Text { id: nazev; text: list.zaznam.nazev || ""; font.pixelSize: 17; font.weight: Font.DemiBold; color: Vzhled.inkoust; anchors.left: parent.left; anchors.right: close.left; elide: Text.ElideRight; Accessible.name: text }
+            Text { id: nazev; text: list.record.nazev || ""; font.pixelSize: 17; font.weight: Font.DemiBold; color: Vzhled.inkoust; anchors.left: parent.left; anchors.right: close.left; elide: Text.ElideRight; Accessible.name: text }
             Button { id: close; anchors.right: parent.right; text: T.l("Zavřít", T.language); onClicked: list.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
         }
         Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
@@ -32,7 +32,7 @@ Popup {
             height: parent.height - nazev.implicitHeight - bottomBar.implicitHeight - 2 * 14 - 4 * 14
             TextEdit {
                 width: parent.width
-                text: list.zaznam.telo || ""
+                text: list.record.telo || ""
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
@@ -47,11 +47,11 @@ Popup {
             implicitHeight: kopirovat.implicitHeight
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: list.zaznam.cas ? T.f("Upraveno %@", [T.datumACas(list.zaznam.cas, T.language)], T.language) : ""
+                text: list.record.cas ? T.f("Upraveno %@", [T.datumACas(list.record.cas, T.language)], T.language) : ""
                 color: Vzhled.seda
                 font.pixelSize: 11
             }
-            Button { id: kopirovat; anchors.right: parent.right; text: T.l("Kopírovat", T.language); onClicked: Okno.poznamky.kopirovat(list.zaznam); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { id: kopirovat; anchors.right: parent.right; text: T.l("Kopírovat", T.language); onClicked: Okno.poznamky.kopirovat(list.record); Accessible.name: text; Accessible.onPressAction: clicked() }
         }
     }
 }

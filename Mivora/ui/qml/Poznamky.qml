@@ -5,5 +5,5 @@ ListCard {
     emptyText: "Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline."
     seznam: Okno.poznamky
     potiz: Okno.poznamkyPotiz
-    onOtevrit: (zaznam) => mainWindow.openNote(zaznam)
+    onOtevrit: (record) => mainWindow.openNote(record)
 }

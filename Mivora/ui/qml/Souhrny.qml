@@ -5,5 +5,5 @@ ListCard {
     emptyText: "Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline."
     seznam: Okno.souhrny
     potiz: Okno.souhrnyPotiz
-    onOtevrit: (zaznam) => mainWindow.otevriSouhrn(zaznam)
+    onOtevrit: (record) => mainWindow.otevriSouhrn(record)
 }

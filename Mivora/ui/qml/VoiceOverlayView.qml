@@ -7,7 +7,7 @@ import Mivora
 // Everything shown is read from the realtime client `Klient`; the panel keeps
 // no state of its own.
 Item {
-    id: koren
+    id: root
     width: 232; height: 232
     // The client goes away with the app; until then it is always there.
     readonly property bool microphone: Klient ? Klient.microphoneEnabled : true
@@ -72,7 +72,7 @@ Item {
             objectName: "cifernik"
             width: 148; height: 148
             anchors.horizontalCenter: parent.horizontalCenter
-            stav: koren.stav
+            stav: root.stav
             level: Klient ? Klient.level : 0
             modra: Qt.rgba(0.0, 0.36, 0.64, 1)
             oranzova: Qt.rgba(0.82, 0.3, 0.04, 1)
@@ -82,8 +82,8 @@ Item {
         Text {
             objectName: "stavovyRadek"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(implicitWidth, koren.width - 24)
-            text: Overlay.stavovyText(koren.stav, koren.microphone, T.language)
+            width: Math.min(implicitWidth, root.width - 24)
+            text: Overlay.stavovyText(root.stav, root.microphone, T.language)
             color: Vzhled.inkoust
             font.pixelSize: 11
             font.weight: Font.DemiBold
@@ -97,17 +97,17 @@ Item {
     KulateTlacitko {
         objectName: "mikrofon"
         x: 12; y: 12
-        symbol: koren.microphone ? "mic.fill" : "mic.slash.fill"
-        barva: koren.microphone ? Vzhled.modra : Vzhled.cervena
+        symbol: root.microphone ? "mic.fill" : "mic.slash.fill"
+        barva: root.microphone ? Vzhled.modra : Vzhled.cervena
         podklad: barva
         cover: 0.22
-        napoveda: koren.microphone ? T.l("Vypnout mikrofon", T.language) : T.l("Zapnout mikrofon", T.language)
+        napoveda: root.microphone ? T.l("Vypnout mikrofon", T.language) : T.l("Zapnout mikrofon", T.language)
         onClicked: if (Klient) Klient.toggleMicrophone()
     }
 
     KulateTlacitko {
         objectName: "konec"
-        x: koren.width - 12 - width; y: 12
+        x: root.width - 12 - width; y: 12
         symbol: "xmark"
         barva: Vzhled.inkoust
         podklad: Vzhled.plocha

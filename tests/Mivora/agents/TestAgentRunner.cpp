@@ -68,8 +68,8 @@ protected:
     {
         return runner.spustUkol(
             nastroj, instrukce, slozka.value_or(m_agent.project()), QStringLiteral("req-1"), s_workItem,
-            std::move(relace), [this](const QString &r) { m_zaznam.relace.append(r); },
-            [this](const QString &p) { m_zaznam.prubehy.append(p); });
+            std::move(relace), [this](const QString &r) { m_record.relace.append(r); },
+            [this](const QString &p) { m_record.prubehy.append(p); });
     }
 
     // Runs a task to its end, then lets the queued progress jobs run.
@@ -96,7 +96,7 @@ protected:
     FakeAgent m_agent;
     SkokoveHodiny m_clock;
     AgentRunner::Prostredi m_prostredi;
-    Entry m_zaznam;
+    Entry m_record;
 };
 
 TEST_F(AgentRunnerTest, RunsCodexInTheFolderAndReturnsItsAnswer)
@@ -107,10 +107,10 @@ TEST_F(AgentRunnerTest, RunsCodexInTheFolderAndReturnsItsAnswer)
     ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
     EXPECT_EQ(vysledek.value->first, QStringLiteral("TEST-MODEL done"));
     EXPECT_EQ(vysledek.value->second, QStringLiteral("01a274f3-de89-79e3-8f2d-b6d781711ae0"));
-    EXPECT_EQ(m_zaznam.relace, QStringList{QStringLiteral("01a274f3-de89-79e3-8f2d-b6d781711ae0")});
-    ASSERT_GE(m_zaznam.prubehy.size(), 2);
-    EXPECT_EQ(m_zaznam.prubehy.first(), QStringLiteral("Relace navázána."));
-    EXPECT_TRUE(m_zaznam.prubehy.at(1).startsWith(QStringLiteral("Spouštím: /bin/bash -lc"))) << m_zaznam.prubehy.at(1).toStdString();
+    EXPECT_EQ(m_record.relace, QStringList{QStringLiteral("01a274f3-de89-79e3-8f2d-b6d781711ae0")});
+    ASSERT_GE(m_record.prubehy.size(), 2);
+    EXPECT_EQ(m_record.prubehy.first(), QStringLiteral("Relace navázána."));
+    EXPECT_TRUE(m_record.prubehy.at(1).startsWith(QStringLiteral("Spouštím: /bin/bash -lc"))) << m_record.prubehy.at(1).toStdString();
 
     // The trimmed prompt is one argument after "--", in the task folder.
     const QStringList argumenty = m_agent.arguments(QStringLiteral("codex"), 1);
@@ -196,8 +196,8 @@ TEST_P(Navazani, AMissingSessionIsDroppedAndTheTaskRunsAfresh)
     const auto vysledek = dokonci(runner, QString::fromUtf8(p.nastroj), QStringLiteral("pokračuj"), stara);
     ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
     EXPECT_EQ(vysledek.value->first, QStringLiteral("TEST-MODEL pong"));
-    EXPECT_TRUE(m_zaznam.prubehy.contains(QStringLiteral("Předchozí relace už neexistuje, zakládám novou.")));
-    EXPECT_EQ(m_zaznam.relace, QStringList{QString::fromUtf8(p.novaRelace)});
+    EXPECT_TRUE(m_record.prubehy.contains(QStringLiteral("Předchozí relace už neexistuje, zakládám novou.")));
+    EXPECT_EQ(m_record.relace, QStringList{QString::fromUtf8(p.novaRelace)});
     ASSERT_EQ(m_agent.runCount(program), 2);
     EXPECT_TRUE(m_agent.arguments(program, 1).contains(stara));
     EXPECT_FALSE(m_agent.arguments(program, 2).contains(stara));
@@ -290,7 +290,7 @@ TEST_F(AgentRunnerTest, OneTaskAtATimeAlsoDuringDetection)
     m_agent.setBeforeVersion(QStringLiteral("codex"), QStringLiteral("sleep 1"));
     m_agent.setRun(QStringLiteral("codex"), FakeAgent::catFixture(QStringLiteral("codex-reply.stdout.jsonl")));
     AgentRunner runner(m_prostredi);
-    auto prvni = mivoratest::capture(spust(runner, QStringLiteral("codex"), QStringLiteral("první")));
+    auto first = mivoratest::capture(spust(runner, QStringLiteral("codex"), QStringLiteral("první")));
     EXPECT_TRUE(runner.zaneprazdneno());
     EXPECT_FALSE(runner.bezici());
     const auto druhy = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("druhý"));
@@ -299,7 +299,7 @@ TEST_F(AgentRunnerTest, OneTaskAtATimeAlsoDuringDetection)
 
     // A cancel during detection stops the start before the agent runs.
     EXPECT_TRUE(runner.zrus());
-    const auto vysledek = QCoro::waitFor(std::move(prvni));
+    const auto vysledek = QCoro::waitFor(std::move(first));
     ASSERT_TRUE(vysledek.error);
     EXPECT_EQ(textChyby(vysledek.error), LintrelError::cancelled().what());
     EXPECT_EQ(m_agent.runCount(QStringLiteral("codex")), 0);

@@ -34,7 +34,7 @@ const char *const s_w2 = "22222222-2222-4222-8222-222222222222";
 const char *const s_w3 = "33333333-3333-4333-8333-333333333333";
 
 // A complete record as the file holds it.
-Json zaznam(const char *id, double zalozeno, const char *stav = "hotovo")
+Json record(const char *id, double zalozeno, const char *stav = "hotovo")
 {
     return Json{{"id", id},
                 {"workItemID", id},
@@ -100,10 +100,10 @@ TEST_F(HistorieAgentuTest, RecordsWithoutNewerKeysLoadWithTheirDefaultsAndCountA
     Json stary{{"id", s_w1}, {"nastroj", "codex"}, {"instrukce", instrukce.toStdString()},
                {"slozka", "/p"}, {"zalozeno", 100.0}, {"dokonceno", 160.5}, {"stav", "hotovo"},
                {"neznamy", {1, 2}}};
-    Json doruceny = zaznam(s_w2, 50.0);
+    Json doruceny = record(s_w2, 50.0);
     doruceny.erase("dorucenaRevize");
     doruceny["revize"] = 5;
-    Json bezKonce = zaznam(s_w3, 100.0, "chyba");
+    Json bezKonce = record(s_w3, 100.0, "chyba");
     bezKonce.erase("aktualizovano");
     bezKonce["nazev"] = "";
     zapisSoubor(Json{doruceny, stary, bezKonce});
@@ -136,12 +136,12 @@ struct PoskozenySoubor {
 
 Json sChybou(const char *klic, Json hodnota)
 {
-    Json spatny = zaznam(s_w2, 20.0);
+    Json spatny = record(s_w2, 20.0);
     if (hodnota.is_discarded())
         spatny.erase(klic);
     else
         spatny[klic] = std::move(hodnota);
-    return Json{zaznam(s_w1, 10.0), spatny};
+    return Json{record(s_w1, 10.0), spatny};
 }
 
 QByteArray text(const Json &json) { return QByteArray::fromStdString(json.dump()); }
@@ -162,8 +162,8 @@ TEST_F(HistorieAgentuTest, DamagedFileGivesAnEmptyListAndIsMovedAsideOnceAtTheFi
         {"fractional counter", text(sChybou("dorucenaRevize", 1.5))},
         {"malformed id", text(sChybou("id", "nope"))},
         {"malformed work item id", text(sChybou("workItemID", "1111"))},
-        {"record not an object", text(Json{zaznam(s_w1, 10.0), 7})},
-        {"not an array", text(zaznam(s_w1, 10.0))},
+        {"record not an object", text(Json{record(s_w1, 10.0), 7})},
+        {"not an array", text(record(s_w1, 10.0))},
         {"invalid JSON", QByteArray("[{\"id\": ")},
         {"empty file", QByteArray()},
         {"over the size bound", QByteArray(9 * 1024 * 1024, ' ') + "[]"},
@@ -191,12 +191,12 @@ TEST_F(HistorieAgentuTest, DamagedFileGivesAnEmptyListAndIsMovedAsideOnceAtTheFi
 
 TEST_F(HistorieAgentuTest, TasksStillRunningAtLoadAreMarkedInterruptedAndSavedUndelivered)
 {
-    Json bezSKoncem = zaznam(s_w1, 30.0, "bezi");
+    Json bezSKoncem = record(s_w1, 30.0, "bezi");
     bezSKoncem["dokonceno"] = 40.0;
     bezSKoncem["revize"] = 3;
     bezSKoncem["dorucenaRevize"] = 3;
     bezSKoncem["shrnuti"] = "napůl";
-    zapisSoubor(Json{zaznam(s_w3, 10.0), bezSKoncem, zaznam(s_w2, 20.0, "bezi")});
+    zapisSoubor(Json{record(s_w3, 10.0), bezSKoncem, record(s_w2, 20.0, "bezi")});
     const Date predNactenim = Date::now();
 
     const auto h = otevri();
@@ -227,10 +227,10 @@ TEST_F(HistorieAgentuTest, StartWithAKnownWorkItemAndToolContinuesThatRecord)
     auto h = otevri();
     const Uuid w = uuid(s_w1);
     const Uuid konverzace = uuid(s_w3);
-    const Uuid prvni = h->zaznamenejStart(QStringLiteral("codex"), QStringLiteral("Oprav testy"),
+    const Uuid first = h->zaznamenejStart(QStringLiteral("codex"), QStringLiteral("Oprav testy"),
                                           QStringLiteral("/home/ja/projekt"), QStringLiteral("Testy"), w, konverzace);
-    h->nastavRelaci(QStringLiteral("S1"), prvni);
-    h->dokonci(prvni, QStringLiteral("Hotovo."));
+    h->nastavRelaci(QStringLiteral("S1"), first);
+    h->dokonci(first, QStringLiteral("Hotovo."));
     h->potvrdDoruceni(w, 3);
     const Uuid jiny = start(*h);
     ASSERT_EQ(h->polozky().front().id, jiny);
@@ -238,10 +238,10 @@ TEST_F(HistorieAgentuTest, StartWithAKnownWorkItemAndToolContinuesThatRecord)
     const Uuid znovu = h->zaznamenejStart(QStringLiteral("codex"), QStringLiteral("A ještě lint"),
                                           QStringLiteral("/jinde"), QStringLiteral("Jiný název"), w, std::nullopt);
 
-    EXPECT_EQ(znovu, prvni);
+    EXPECT_EQ(znovu, first);
     ASSERT_EQ(h->polozky().size(), 2u);
     const UkolAgenta &u = h->polozky().front();
-    EXPECT_EQ(u.id, prvni) << "moved to the front";
+    EXPECT_EQ(u.id, first) << "moved to the front";
     EXPECT_EQ(u.nazev, QStringLiteral("Testy"));
     EXPECT_EQ(u.relace, QStringLiteral("S1"));
     EXPECT_EQ(u.instrukce, QStringLiteral("A ještě lint"));
@@ -252,10 +252,10 @@ TEST_F(HistorieAgentuTest, StartWithAKnownWorkItemAndToolContinuesThatRecord)
     EXPECT_FALSE(u.shrnuti);
     EXPECT_EQ(u.revize, 4u);
     EXPECT_EQ(u.dorucenaRevize, 3u);
-    EXPECT_EQ(jsonSouboru()[0]["id"], prvni.text());
+    EXPECT_EQ(jsonSouboru()[0]["id"], first.text());
 
     const Uuid claude = start(*h, QStringLiteral("claude-code"), w);
-    EXPECT_NE(claude, prvni) << "another tool gets its own record";
+    EXPECT_NE(claude, first) << "another tool gets its own record";
     EXPECT_EQ(h->ukol(claude)->workItemID, w);
     EXPECT_EQ(h->polozky().size(), 3u);
 
@@ -409,12 +409,12 @@ TEST_F(HistorieAgentuTest, UndeliveredTasksComeNewestFirst)
 
 TEST_F(HistorieAgentuTest, SessionLookupsPassOverTasksWithoutASession)
 {
-    Json novejsi = zaznam(s_w1, 20.0);
+    Json novejsi = record(s_w1, 20.0);
     novejsi["relace"] = "";
-    Json starsi = zaznam(s_w2, 10.0);
+    Json starsi = record(s_w2, 10.0);
     starsi["workItemID"] = s_w1;
     starsi["relace"] = "S-stara";
-    Json jinaSlozka = zaznam(s_w3, 30.0);
+    Json jinaSlozka = record(s_w3, 30.0);
     jinaSlozka["slozka"] = "/home/ja/projekt/podslozka";
     jinaSlozka["relace"] = "S-jinde";
     zapisSoubor(Json{novejsi, starsi, jinaSlozka});
@@ -539,15 +539,15 @@ TEST_F(HistorieAgentuTest, SavedFileIsTheOwnersOnlyAndReadsBackTheSame)
 
     const Json json = jsonSouboru();
     ASSERT_TRUE(json.is_array());
-    const Json &zaznam = json[1];
-    EXPECT_EQ(zaznam["id"], id.text());
-    EXPECT_EQ(zaznam["workItemID"], std::string(s_w2));
-    EXPECT_EQ(zaznam["conversationID"], std::string(s_w3));
-    EXPECT_TRUE(zaznam["zalozeno"].is_number());
-    EXPECT_EQ(zaznam["zalozeno"].get<double>(), h->ukol(id)->zalozeno.secondsSinceReference());
-    EXPECT_TRUE(zaznam["revize"].is_number_unsigned());
-    EXPECT_EQ(zaznam["stav"], "hotovo");
-    EXPECT_FALSE(zaznam.contains("chyba")) << "an absent value is not written";
+    const Json &record = json[1];
+    EXPECT_EQ(record["id"], id.text());
+    EXPECT_EQ(record["workItemID"], std::string(s_w2));
+    EXPECT_EQ(record["conversationID"], std::string(s_w3));
+    EXPECT_TRUE(record["zalozeno"].is_number());
+    EXPECT_EQ(record["zalozeno"].get<double>(), h->ukol(id)->zalozeno.secondsSinceReference());
+    EXPECT_TRUE(record["revize"].is_number_unsigned());
+    EXPECT_EQ(record["stav"], "hotovo");
+    EXPECT_FALSE(record.contains("chyba")) << "an absent value is not written";
     EXPECT_FALSE(json[0].contains("relace"));
     const QByteArray text = obsahSouboru(soubor());
     EXPECT_TRUE(text.contains("\n  {")) << "pretty-printed";

@@ -12,7 +12,7 @@
 TEST(SingleInstance, TheVoiceCallReachesTheRunningInstance)
 {
     SingleInstance instance;
-    ASSERT_EQ(instance.claim(false), SingleInstance::Vysledek::prvni);
+    ASSERT_EQ(instance.claim(false), SingleInstance::Vysledek::first);
     int hlasy = 0;
     QObject::connect(&instance, &SingleInstance::hlas, &instance, [&hlasy] { ++hlasy; });
 

@@ -41,7 +41,7 @@ namespace {
 class SkriptovaneSpojeni : public PeerLink {
 public:
     EventQueue<SecureLinkEvent> &udalosti() override { return m_udalosti; }
-    void spust() override { ++m_spusteni; }
+    void spust() override { ++m_executable; }
     [[nodiscard]] QCoro::Task<> zastav() override
     {
         m_zastaveno = true;
@@ -89,7 +89,7 @@ public:
     // Like a real link, not secured until its channel comes up.
     bool m_zabezpeceno = false;
     bool m_zastaveno = false;
-    int m_spusteni = 0;
+    int m_executable = 0;
 };
 
 PairedPeer telefon(std::string relay)
@@ -117,7 +117,7 @@ protected:
         m_companion = std::make_unique<Companion>(std::move(pamet), prostredi);
         QCoro::waitFor(m_companion->spust());
         ASSERT_NE(m_spojeni, nullptr);
-        EXPECT_EQ(m_spojeni->m_spusteni, 1);
+        EXPECT_EQ(m_spojeni->m_executable, 1);
         m_potizPoStartu = m_companion->potiz();
         m_odeslanoPoStartu = m_spojeni->m_odeslane.size();
         m_spojeni->m_zabezpeceno = true;
@@ -201,10 +201,10 @@ TEST(CompanionRoot, UnreadableSettingsAreSetAsideAndTheProblemStays)
 // Regression: the build number was always "(0)".
 TEST(CompanionRoot, VersionCarriesTheBuildNumberOfTheCheckout)
 {
-    const QString koren = qEnvironmentVariable("MIVORA_TEST_ROOT");
+    const QString root = qEnvironmentVariable("MIVORA_TEST_ROOT");
     QProcess git;
-    git.start(QStringLiteral("git"), {QStringLiteral("-C"), koren, QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
-    if (koren.isEmpty() || !git.waitForFinished() || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
+    git.start(QStringLiteral("git"), {QStringLiteral("-C"), root, QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    if (root.isEmpty() || !git.waitForFinished() || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
         GTEST_SKIP() << "the sources are not a git checkout";
 
     CompanionTestEnv env;
@@ -243,7 +243,7 @@ TEST(CompanionRoot, StoredPhoneWithAnUnusableAddressShowsAnInvalidPairing)
 
 TEST_F(CompanionSkript, LinkStatesSetProblemAndRefuseAPendingApproval)
 {
-    auto volani = m_companion->provedLokalne("mac.notes.create", json{{"title", "a"}, {"body", "b"}});
+    auto calls = m_companion->provedLokalne("mac.notes.create", json{{"title", "a"}, {"body", "b"}});
     ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
 
     // Busy still counts as reachable: the approval keeps waiting.
@@ -251,7 +251,7 @@ TEST_F(CompanionSkript, LinkStatesSetProblemAndRefuseAPendingApproval)
     m_spojeni->stav(MacAvailability{MacAvailability::Preruseno{"Relay spadl."}});
     ASSERT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Preruseno>(*m_companion); }));
     EXPECT_EQ(m_companion->potiz(), QStringLiteral("Relay spadl."));
-    EXPECT_EQ(mivoratest::run(std::move(volani)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
+    EXPECT_EQ(mivoratest::run(std::move(calls)), (json{{"ok", false}, {"error", "Akce nebyla potvrzena."}}));
 
     // A failed status report says so; readiness clears the problem first.
     m_spojeni->m_selhat = true;
@@ -267,7 +267,7 @@ TEST_F(CompanionSkript, EventsWaitForTheToolCallButApprovalDecisionsApplyAtOnce)
     // The reply to the first call is held at the link; meanwhile a note and
     // an approval decision arrive.
     m_spojeni->m_zavora = OneShot<bool>();
-    auto volani = m_companion->provedLokalne("mac.notes.create", json{{"title", "Hlas"}, {"body", "b"}});
+    auto calls = m_companion->provedLokalne("mac.notes.create", json{{"title", "Hlas"}, {"body", "b"}});
     ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
     const std::string id = m_companion->schvalovani().zadost()->id;
 
@@ -277,7 +277,7 @@ TEST_F(CompanionSkript, EventsWaitForTheToolCallButApprovalDecisionsApplyAtOnce)
     m_spojeni->zprava(MacPayload{MacPayload::ApprovalDecision{"jiné-id", false, std::nullopt}});
     m_spojeni->zprava(MacPayload{MacPayload::ApprovalDecision{id, true, std::nullopt}});
 
-    EXPECT_EQ(mivoratest::run(std::move(volani)), (json{{"created", true}, {"title", "Hlas"}, {"ok", true}}));
+    EXPECT_EQ(mivoratest::run(std::move(calls)), (json{{"created", true}, {"title", "Hlas"}, {"ok", true}}));
     // The note waits behind the tool call whose answer is still held.
     EXPECT_EQ(m_companion->poznamky().vsechny().size(), 1u);
     m_spojeni->m_zavora->resolve(true);
@@ -349,7 +349,7 @@ TEST_F(CompanionSkript, RenewedChannelKeepsTheFailureAndResendsNothing)
     m_spojeni->zprava(MacPayload{MacPayload::NoteUpdate{MivoraNote{Uuid::random(), "Z telefonu", "x", ted, ted, 1, {}}}});
     ASSERT_TRUE(waitUntil([&] { return m_spojeni->odeslano("noteAck") == 1; }));
 
-    for (int krok = 0; krok < 3; ++krok) {
+    for (int step = 0; step < 3; ++step) {
         static_cast<void>(m_spojeni->m_udalosti.push(SecureLinkEvent{SecureLinkEvent::Chyba{QStringLiteral("Zpomal.")}}));
         m_spojeni->pripraveno(SecureLinkEvent::Pripraveno{true});
     }

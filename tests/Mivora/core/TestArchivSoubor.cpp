@@ -50,7 +50,7 @@ TEST_F(ArchivSouborTest, NewArchiveAndTheFoldersItCreatesAreTheOwnersOnly)
     EXPECT_EQ(mod(m_dir.filePath(QStringLiteral("data/Mivora"))), 0700u);
     EXPECT_EQ(mod(m_dir.filePath(QStringLiteral("data/Mivora/vnorena"))), 0700u);
     EXPECT_EQ(mod(m_dir.filePath(QStringLiteral("data"))), 0755u) << "a folder that existed is left alone";
-    EXPECT_EQ(archiv.precti(), QByteArray("[1]"));
+    EXPECT_EQ(archiv.read(), QByteArray("[1]"));
 }
 
 TEST_F(ArchivSouborTest, RewritingAnOlderWideArchiveNarrowsIt)
@@ -66,7 +66,7 @@ TEST_F(ArchivSouborTest, RewritingAnOlderWideArchiveNarrowsIt)
     ArchivSoubor archiv(cesta);
     ASSERT_EQ(archiv.zapis("[2]"), std::nullopt);
     EXPECT_EQ(mod(cesta), 0600u);
-    EXPECT_EQ(archiv.precti(), QByteArray("[2]"));
+    EXPECT_EQ(archiv.read(), QByteArray("[2]"));
     // Nothing but the archive remains: the write went through a temporary
     // file renamed over it.
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("notes.json")});

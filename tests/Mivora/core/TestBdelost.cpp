@@ -51,10 +51,10 @@ protected:
     Bdelost::Prostredi prostredi()
     {
         Bdelost::Prostredi p;
-        p.sbernice = m_aplikace;
+        p.bus = m_aplikace;
         p.relace = odpojena();
         p.autostartSoubor = autostart();
-        p.zdrojeNapajeni = m_dir.filePath(QStringLiteral("power_supply"));
+        p.powerSources = m_dir.filePath(QStringLiteral("power_supply"));
         p.program = QStringLiteral("/opt/mivora/bin/mivora");
         return p;
     }
@@ -62,14 +62,14 @@ protected:
     QString autostart() const { return m_dir.filePath(QStringLiteral("config/autostart/mivora.desktop")); }
 
     // Creation starts its checks without waiting; these finish them.
-    std::unique_ptr<Bdelost> vytvor(Bdelost::Prostredi p)
+    std::unique_ptr<Bdelost> create(Bdelost::Prostredi p)
     {
         auto b = std::make_unique<Bdelost>(*m_settings, std::move(p));
         QCoro::waitFor(b->zkontrolujNapajeni());
         QCoro::waitFor(b->aktualizujAktivitu());
         return b;
     }
-    std::unique_ptr<Bdelost> vytvor() { return vytvor(prostredi()); }
+    std::unique_ptr<Bdelost> create() { return create(prostredi()); }
 
     QDBusConnection odpojena()
     {
@@ -90,7 +90,7 @@ TEST_F(BdelostTest, PowerComesFromUPowerOnBattery)
 {
     for (const bool naBaterii : {false, true}) {
         m_upower.setOnBattery(naBaterii);
-        auto b = vytvor();
+        auto b = create();
         EXPECT_EQ(b->naNapajeni(), !naBaterii);
     }
 }
@@ -128,13 +128,13 @@ TEST_F(BdelostTest, PowerFallsBackToSysfsTable)
         for (const bool sBusem : {true, false}) {
             SCOPED_TRACE(std::string(errorCase.nazev) + (sBusem ? " (bus without UPower)" : " (no bus)"));
             auto p = prostredi();
-            p.zdrojeNapajeni = m_dir.filePath(QStringLiteral("ps%1").arg(++n));
+            p.powerSources = m_dir.filePath(QStringLiteral("ps%1").arg(++n));
             if (!sBusem)
-                p.sbernice = odpojena();
+                p.bus = odpojena();
             if (errorCase.slozkaExistuje)
-                QDir().mkpath(p.zdrojeNapajeni);
+                QDir().mkpath(p.powerSources);
             for (const auto &z : errorCase.zdroje) {
-                const QString s = p.zdrojeNapajeni + QLatin1Char('/') + z.jmeno + QLatin1Char('/');
+                const QString s = p.powerSources + QLatin1Char('/') + z.jmeno + QLatin1Char('/');
                 mivoratest::writeFileOrFail(s + QStringLiteral("type"), z.typ + '\n');
                 if (!z.online.isEmpty())
                     mivoratest::writeFileOrFail(s + QStringLiteral("online"), z.online + '\n');
@@ -144,7 +144,7 @@ TEST_F(BdelostTest, PowerFallsBackToSysfsTable)
                     mivoratest::writeFileOrFail(s + QStringLiteral("scope"), z.scope + '\n');
             }
             m_settings->setValue(QStringLiteral("bdelost.drzet"), true);
-            auto b = vytvor(p);
+            auto b = create(p);
             EXPECT_EQ(b->naNapajeni(), errorCase.naNapajeni);
             if (!sBusem) {
                 EXPECT_FALSE(b->holdsActivity());
@@ -155,7 +155,7 @@ TEST_F(BdelostTest, PowerFallsBackToSysfsTable)
 
 TEST_F(BdelostTest, KeepAwakeHoldsIdleInhibitorOnlyOnPower)
 {
-    auto b = vytvor();
+    auto b = create();
     EXPECT_TRUE(b->naNapajeni());
     EXPECT_FALSE(b->drzetVzhuru());
     EXPECT_FALSE(m_settings->contains(QStringLiteral("bdelost.drzet"))) << "creation must not write the setting";
@@ -241,7 +241,7 @@ TEST_F(BdelostTest, KeepAwakeTakesTheInhibitorTheDesktopHonours)
         m_settings->setValue(QStringLiteral("bdelost.drzet"), true);
         auto prostredi = this->prostredi();
         prostredi.relace = relace.connect(QStringLiteral("app"));
-        auto b = vytvor(prostredi);
+        auto b = create(prostredi);
         ASSERT_TRUE(b->naNapajeni());
         EXPECT_EQ(b->holdsActivity(), p.vrstva.has_value());
         if (!p.vrstva)
@@ -268,13 +268,13 @@ TEST_F(BdelostTest, KeepAwakeTakesTheInhibitorTheDesktopHonours)
             : *p.vrstva == Layer::powerManagement                              ? &powerManagement.records()
                                                                                : nullptr;
         if (zaznamy) {
-            const InhibitRecord &zaznam = zaznamy->back();
-            EXPECT_EQ(zaznam.reason, s_duvod);
+            const InhibitRecord &record = zaznamy->back();
+            EXPECT_EQ(record.reason, s_duvod);
             // Suspend only (4): the idle flag (8) would keep the screen on.
             if (*p.vrstva != Layer::powerManagement) {
-                EXPECT_EQ(zaznam.flags, 4u);
+                EXPECT_EQ(record.flags, 4u);
             }
-            EXPECT_FALSE(zaznam.released);
+            EXPECT_FALSE(record.released);
             b->setDrzetVzhuru(false);
             EXPECT_TRUE(waitUntil([&] { return zaznamy->back().released; })) << "released by its own handle";
         } else {
@@ -293,17 +293,17 @@ TEST_F(BdelostTest, KeepAwakeTakesTheInhibitorTheDesktopHonours)
 TEST_F(BdelostTest, ReassigningKeepAwakeRenewsInhibitorWithoutNotifying)
 {
     m_settings->setValue(QStringLiteral("bdelost.drzet"), QStringLiteral("true"));
-    auto b = vytvor();
+    auto b = create();
     ASSERT_TRUE(b->drzetVzhuru());
     ASSERT_TRUE(b->holdsActivity());
-    const size_t prvni = m_logind.inhibitors().size() - 1;
+    const size_t first = m_logind.inhibitors().size() - 1;
     int zmeny = 0;
     QObject::connect(b.get(), &Bdelost::drzetVzhuruChanged, [&] { ++zmeny; });
     m_settings->remove(QStringLiteral("bdelost.drzet"));
 
     b->setDrzetVzhuru(true);
     EXPECT_TRUE(m_settings->contains(QStringLiteral("bdelost.drzet")));
-    EXPECT_TRUE(waitUntil([&] { return !m_logind.isHeld(prvni); }));
+    EXPECT_TRUE(waitUntil([&] { return !m_logind.isHeld(first); }));
     ASSERT_TRUE(waitUntil([&] { return b->holdsActivity(); }));
     EXPECT_EQ(m_logind.heldCount(QStringLiteral("idle")), 1);
     EXPECT_EQ(zmeny, 0);
@@ -313,7 +313,7 @@ TEST_F(BdelostTest, RefusedInhibitorLeavesNothingHeld)
 {
     m_logind.refuse = true;
     m_settings->setValue(QStringLiteral("bdelost.drzet"), true);
-    auto b = vytvor();
+    auto b = create();
     QCoro::waitFor(b->aktualizujAktivitu());
     EXPECT_TRUE(b->naNapajeni());
     EXPECT_FALSE(b->holdsActivity());
@@ -322,7 +322,7 @@ TEST_F(BdelostTest, RefusedInhibitorLeavesNothingHeld)
 
 TEST_F(BdelostTest, SleepIsHeldBackUntilLinkClosesThenWakeRenewsDelay)
 {
-    auto b = vytvor();
+    auto b = create();
     ASSERT_TRUE(waitUntil([&] { return b->holdsSleepDelay(); }));
     EXPECT_EQ(m_logind.heldCount(QStringLiteral("sleep")), 1);
     EXPECT_EQ(m_logind.inhibitors().front().mode, QStringLiteral("delay"));
@@ -362,7 +362,7 @@ TEST_F(BdelostTest, SleepDelayEndsAtItsLimitOrAtOnceWithoutCallback)
         SCOPED_TRACE(sCallbackem ? "callback that never lets go" : "no callback");
         auto p = prostredi();
         p.maxSleepDelay = 30ms;
-        auto b = vytvor(p);
+        auto b = create(p);
         ASSERT_TRUE(waitUntil([&] { return b->holdsSleepDelay(); }));
         if (sCallbackem)
             b->setNaUsnuti([] {});
@@ -379,7 +379,7 @@ TEST_F(BdelostTest, SleepDelayEndsAtItsLimitOrAtOnceWithoutCallback)
 
 TEST_F(BdelostTest, LaunchAtLoginWritesAndRemovesAutostartEntry)
 {
-    auto b = vytvor();
+    auto b = create();
     EXPECT_FALSE(b->spoustetPoPrihlaseni());
     b->setSpoustetPoPrihlaseni(true);
     EXPECT_EQ(b->potiz(), QString());
@@ -391,11 +391,11 @@ TEST_F(BdelostTest, LaunchAtLoginWritesAndRemovesAutostartEntry)
     EXPECT_TRUE(obsah.contains("\nIcon=app.mivora.Mivora\n")) << obsah.constData();
     EXPECT_TRUE(obsah.contains("\nComment=")) << obsah.constData();
 
-    EXPECT_TRUE(vytvor()->spoustetPoPrihlaseni()) << "a new start reads the registration back";
+    EXPECT_TRUE(create()->spoustetPoPrihlaseni()) << "a new start reads the registration back";
 
     b->setSpoustetPoPrihlaseni(false);
     EXPECT_FALSE(QFile::exists(autostart()));
-    EXPECT_FALSE(vytvor()->spoustetPoPrihlaseni());
+    EXPECT_FALSE(create()->spoustetPoPrihlaseni());
 }
 
 TEST(BdelostProgram, LoginStartRunsTheInstalledProgramWhenThereIsOne)
@@ -419,9 +419,9 @@ TEST(BdelostProgram, LoginStartRunsTheInstalledProgramWhenThereIsOne)
     const QString jinde = slozka.filePath(QStringLiteral("jinde/bin/mivora"));
     ASSERT_TRUE(QDir().mkpath(slozka.filePath(QStringLiteral("jinde/bin"))));
     ASSERT_TRUE(QDir().mkpath(slozka.filePath(QStringLiteral("jinde/share/applications"))));
-    QFile zaznam(slozka.filePath(QStringLiteral("jinde/share/applications/app.mivora.Mivora.desktop")));
-    ASSERT_TRUE(zaznam.open(QIODevice::WriteOnly));
-    zaznam.close();
+    QFile record(slozka.filePath(QStringLiteral("jinde/share/applications/app.mivora.Mivora.desktop")));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.close();
     EXPECT_EQ(Bdelost::programForLogin(instalovany, jinde), jinde);
 }
 
@@ -435,7 +435,7 @@ TEST_F(BdelostTest, AutostartExecQuotesReservedCharacters)
     for (const auto &[program, radek] : pripady) {
         auto p = prostredi();
         p.program = program;
-        auto b = vytvor(p);
+        auto b = create(p);
         b->setSpoustetPoPrihlaseni(true);
         EXPECT_TRUE(mivoratest::readFile(autostart()).contains("\n" + radek + "\n")) << mivoratest::readFile(autostart()).constData();
         b->setSpoustetPoPrihlaseni(false);
@@ -445,9 +445,9 @@ TEST_F(BdelostTest, AutostartExecQuotesReservedCharacters)
 TEST_F(BdelostTest, DesktopDisabledAutostartEntryCountsAsOff)
 {
     mivoratest::writeFileOrFail(autostart(), "[Desktop Entry]\nType=Application\nExec=mivora\nHidden=true\n");
-    EXPECT_FALSE(vytvor()->spoustetPoPrihlaseni());
+    EXPECT_FALSE(create()->spoustetPoPrihlaseni());
     mivoratest::writeFileOrFail(autostart(), "[Desktop Entry]\nType=Application\nExec=mivora\nX-GNOME-Autostart-enabled=false\n");
-    EXPECT_FALSE(vytvor()->spoustetPoPrihlaseni());
+    EXPECT_FALSE(create()->spoustetPoPrihlaseni());
 }
 
 // The switch snaps back to the real state and the problem text stays visible.
@@ -457,7 +457,7 @@ TEST_F(BdelostTest, FailedRegistrationShowsProblemAndRealState)
     mivoratest::writeFileOrFail(blokujici, "not a folder");
     auto p = prostredi();
     p.autostartSoubor = blokujici + QStringLiteral("/autostart/mivora.desktop");
-    auto b = vytvor(p);
+    auto b = create(p);
     int zmeny = 0;
     QObject::connect(b.get(), &Bdelost::spoustetPoPrihlaseniChanged, [&] { ++zmeny; });
 

@@ -52,19 +52,19 @@ void pridejShody(const QString &text, const QRegularExpression &vyraz, QSet<QStr
 // properties of the text components, the status rows' labels and the
 // section names listed inline. Symbol names (`nazev:` of Symbol) are not
 // keys, so `nazev:` counts only inside a RadekStavu.
-QSet<QString> kliceZQml(const QString &koren)
+QSet<QString> kliceZQml(const QString &root)
 {
-    const QRegularExpression volani(QStringLiteral(R"re(\bT\.[lsf]\(\s*)re") + s_retezec);
+    const QRegularExpression calls(QStringLiteral(R"re(\bT\.[lsf]\(\s*)re") + s_retezec);
     const QRegularExpression vlastnost(QStringLiteral(R"re(\b(?:klic|nadpis|emptyText):\s*)re") + s_retezec);
     const QRegularExpression radek(QStringLiteral(R"re(\bRadekStavu\s*\{[^{}]*?\bnazev:\s*)re") + s_retezec);
     const QRegularExpression seznam(QStringLiteral(R"re(\bRepeater\s*\{\s*model:\s*\[([^\]]*)\])re"));
     const QRegularExpression polozka(s_retezec);
 
     QSet<QString> klice;
-    QDirIterator soubory(koren + QStringLiteral("/Mivora/ui/qml"), {QStringLiteral("*.qml")}, QDir::Files);
+    QDirIterator soubory(root + QStringLiteral("/Mivora/ui/qml"), {QStringLiteral("*.qml")}, QDir::Files);
     while (soubory.hasNext()) {
         const QString text = QString::fromUtf8(mivoratest::readFile(soubory.next()));
-        pridejShody(text, volani, klice);
+        pridejShody(text, calls, klice);
         pridejShody(text, vlastnost, klice);
         pridejShody(text, radek, klice);
         auto seznamy = seznam.globalMatch(text);
@@ -76,13 +76,13 @@ QSet<QString> kliceZQml(const QString &koren)
 
 // The keys C++ hands to the lookup as literals, including the status
 // patterns of the phone line.
-QSet<QString> kliceZCpp(const QString &koren)
+QSet<QString> kliceZCpp(const QString &root)
 {
     const QRegularExpression lokalizace(QStringLiteral(R"re(\blokalizuj(?:Systemove)?\(\s*QStringLiteral\(\s*)re")
                                         + s_retezec);
     const QRegularExpression vzor(QStringLiteral(R"re(\bvzor\(\s*)re") + s_retezec);
     QSet<QString> klice;
-    QDirIterator soubory(koren + QStringLiteral("/Mivora"), {QStringLiteral("*.cpp")}, QDir::Files,
+    QDirIterator soubory(root + QStringLiteral("/Mivora"), {QStringLiteral("*.cpp")}, QDir::Files,
                          QDirIterator::Subdirectories);
     while (soubory.hasNext()) {
         const QString text = QString::fromUtf8(mivoratest::readFile(soubory.next()));
@@ -202,8 +202,8 @@ class PrekladyTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_koren = qEnvironmentVariable("MIVORA_TEST_ROOT");
-        ASSERT_FALSE(m_koren.isEmpty()) << "MIVORA_TEST_ROOT must point at the source root";
+        m_root = qEnvironmentVariable("MIVORA_TEST_ROOT");
+        ASSERT_FALSE(m_root.isEmpty()) << "MIVORA_TEST_ROOT must point at the source root";
         ASSERT_TRUE(m_dir.isValid());
     }
 
@@ -219,14 +219,14 @@ protected:
         return std::make_unique<QSettings>(cesta, QSettings::IniFormat);
     }
 
-    QString m_koren;
+    QString m_root;
     QTemporaryDir m_dir;
 };
 
 TEST_F(PrekladyTest, EveryShownKeyIsTranslatedInEachLanguageWithItsPlaceholders)
 {
-    const QSet<QString> zQml = kliceZQml(m_koren);
-    const QSet<QString> zCpp = kliceZCpp(m_koren);
+    const QSet<QString> zQml = kliceZQml(m_root);
+    const QSet<QString> zCpp = kliceZCpp(m_root);
     // Guards against patterns that silently stop matching the sources.
     ASSERT_GE(zQml.size(), 50) << "too few keys found in the QML";
     ASSERT_TRUE(zQml.contains(QStringLiteral("Čeká na potvrzení: %@")));
@@ -265,7 +265,7 @@ TEST_F(PrekladyTest, EveryShownKeyIsTranslatedInEachLanguageWithItsPlaceholders)
 // placeholders; the Czech table holds only keys the app uses.
 TEST_F(PrekladyTest, PluralFormsAndTheCzechTableMatchTheKeys)
 {
-    const QSet<QString> klice = kliceZQml(m_koren) + kliceZCpp(m_koren) + kliceRadkuIntegraci() + kliceKodu();
+    const QSet<QString> klice = kliceZQml(m_root) + kliceZCpp(m_root) + kliceRadkuIntegraci() + kliceKodu();
     const QMap<QString, int> pocetTvaru{{QStringLiteral("cs"), 3}, {QStringLiteral("en"), 2}, {QStringLiteral("de"), 2},
                                          {QStringLiteral("fr"), 2}, {QStringLiteral("es"), 2}};
     const QStringList mnozne{QStringLiteral("%d povolených složek"), QStringLiteral("%d účtů vybráno"),
@@ -273,7 +273,7 @@ TEST_F(PrekladyTest, PluralFormsAndTheCzechTableMatchTheKeys)
                              QStringLiteral("%d připojeno · %d nástrojů"), QStringLiteral("%d připojeno")};
     for (auto language = pocetTvaru.cbegin(); language != pocetTvaru.cend(); ++language) {
         const auto zaznamy =
-            zaznamyTabulky(m_koren + QStringLiteral("/Mivora/core/translations/mivora_%1.ts").arg(language.key()));
+            zaznamyTabulky(m_root + QStringLiteral("/Mivora/core/translations/mivora_%1.ts").arg(language.key()));
         ASSERT_FALSE(zaznamy.isEmpty()) << language.key().toStdString();
         for (const QString &klic : mnozne) {
             ASSERT_TRUE(zaznamy.contains(klic)) << language.key().toStdString() << " lacks " << klic.toStdString();
@@ -293,11 +293,11 @@ TEST_F(PrekladyTest, PluralFormsAndTheCzechTableMatchTheKeys)
 // Czech table renders for this computer's window.
 TEST_F(PrekladyTest, TextsForThePhoneNeverPassThroughTheCzechTable)
 {
-    const auto ceske = zaznamyTabulky(m_koren + QStringLiteral("/Mivora/core/translations/mivora_cs.ts"));
+    const auto ceske = zaznamyTabulky(m_root + QStringLiteral("/Mivora/core/translations/mivora_cs.ts"));
     ASSERT_GE(ceske.size(), 20);
     const QRegularExpression lokalizace(QStringLiteral(R"re(\blokalizuj\(\s*QStringLiteral\(\s*)re") + s_retezec);
     for (const char *slozka : {"agents", "companion", "local", "mail", "online", "personal", "sync", "tools"}) {
-        QDirIterator soubory(m_koren + QStringLiteral("/Mivora/") + QLatin1String(slozka), {QStringLiteral("*.cpp")},
+        QDirIterator soubory(m_root + QStringLiteral("/Mivora/") + QLatin1String(slozka), {QStringLiteral("*.cpp")},
                              QDir::Files, QDirIterator::Subdirectories);
         while (soubory.hasNext()) {
             const QString cesta = soubory.next();

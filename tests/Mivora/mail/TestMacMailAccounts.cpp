@@ -31,7 +31,7 @@ protected:
         return std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("mivora.ini")), QSettings::IniFormat);
     }
 
-    std::unique_ptr<MacMailAccounts> vytvor()
+    std::unique_ptr<MacMailAccounts> create()
     {
         auto ucty = std::make_unique<MacMailAccounts>(*m_settings, m_bridge);
         ucty->setOnChange([this] { ++m_zmen; });
@@ -58,7 +58,7 @@ TEST_F(MacMailAccountsTest, RefreshSortsAndPrunesInMemoryOnly)
     m_settings->setValue(QStringLiteral("mail.selectedAccounts"), QStringList{"Práce", "Staré"});
     m_settings->setValue(QStringLiteral("mail.selectionConfigured"), true);
     m_settings->setValue(QStringLiteral("mail.defaultAccount"), QStringLiteral("Staré"));
-    auto ucty = vytvor();
+    auto ucty = create();
     int dostupne = 0;
     QObject::connect(ucty.get(), &MacMailAccounts::availableChanged, [&dostupne] { ++dostupne; });
     nastavUcty({"Práce", "osobní", "Archiv"});
@@ -78,7 +78,7 @@ TEST_F(MacMailAccountsTest, RefreshSortsAndPrunesInMemoryOnly)
 
 TEST_F(MacMailAccountsTest, FailedRefreshEmptiesTheListAndNamesTheProblem)
 {
-    auto ucty = vytvor();
+    auto ucty = create();
     nastavUcty({"Práce", "Osobní"});
     run(ucty->refresh());
     ucty->setAccount(QStringLiteral("Osobní"), false);
@@ -120,13 +120,13 @@ TEST_F(MacMailAccountsTest, MissingHostIsAProblemWithoutRunningAnything)
 
 TEST_F(MacMailAccountsTest, EditsFollowTheSelectionRules)
 {
-    auto ucty = vytvor();
+    auto ucty = create();
     nastavUcty({"Práce", "Osobní", "Archiv"});
     run(ucty->refresh());
     EXPECT_EQ(ucty->enabledAccounts(), (QStringList{"Archiv", "Osobní", "Práce"}));
 
     // Each step: the edit, then the selection, default and change count after it.
-    struct Krok {
+    struct Step {
         const char *nazev;
         std::function<void()> uprava;
         QSet<QString> vybrane;
@@ -153,7 +153,7 @@ TEST_F(MacMailAccountsTest, EditsFollowTheSelectionRules)
 
 TEST_F(MacMailAccountsTest, AccountForSendingPicksDefaultOnlyOrNamed)
 {
-    auto ucty = vytvor();
+    auto ucty = create();
     nastavUcty({"Práce", "Osobní", "Archiv"});
     run(ucty->refresh());
 
@@ -182,7 +182,7 @@ TEST_F(MacMailAccountsTest, SelectionSurvivesARestart)
 {
     nastavUcty({"Zeta", "Ábel", "alfa", "Beta"});
     {
-        auto ucty = vytvor();
+        auto ucty = create();
         run(ucty->refresh());
         ucty->setAccount(QStringLiteral("Beta"), false);
         ucty->setDefaultAccount(QStringLiteral("Ábel"));
@@ -192,7 +192,7 @@ TEST_F(MacMailAccountsTest, SelectionSurvivesARestart)
               (QStringList{"Zeta", "alfa", "Ábel"}));
 
     m_settings = otevri();
-    auto znovu = vytvor();
+    auto znovu = create();
     EXPECT_EQ(znovu->selected(), (QSet<QString>{"Zeta", "alfa", "Ábel"}));
     EXPECT_TRUE(znovu->selectionConfigured());
     EXPECT_EQ(znovu->defaultAccount(), QStringLiteral("Ábel"));

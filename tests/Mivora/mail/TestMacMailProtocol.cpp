@@ -119,7 +119,7 @@ TEST(MacIMAPClient, FailuresTable)
     struct Pripad {
         const char *nazev;
         std::vector<S::Step> scenar;
-        S::Mode rezim;
+        S::Mode mode;
         QString heslo;
         MacMailProtocolError::Case ocekavany;
         QString text; // empty: any text
@@ -153,7 +153,7 @@ TEST(MacIMAPClient, FailuresTable)
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        S server(p.scenar, p.rezim);
+        S server(p.scenar, p.mode);
         auto client = imap(server, QStringLiteral("jana"), p.heslo);
         const auto e = chyba([&] { run(client.login()); });
         ASSERT_TRUE(e.has_value());
@@ -273,10 +273,10 @@ TEST(MacSMTPClient, SendsEncodedHeadersAndTheBodyAsBase64Lines)
     // of it can begin with a dot, and it comes back byte for byte.
     const qsizetype start = data.indexOf("\r\n\r\n") + 4;
     const QByteArray wire = data.mid(start, data.size() - start - 5); // without CR LF . CR LF
-    const QByteArrayList radky = wire.split('\n');
-    for (qsizetype i = 0; i < radky.size(); ++i) {
-        QByteArray radek = radky[i];
-        if (i + 1 < radky.size()) {
+    const QByteArrayList rows = wire.split('\n');
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QByteArray radek = rows[i];
+        if (i + 1 < rows.size()) {
             ASSERT_TRUE(radek.endsWith('\r'));
             radek.chop(1);
             EXPECT_EQ(radek.size(), 76) << "every line but the last is full";
@@ -332,7 +332,7 @@ TEST(MacSMTPClient, FailuresTable)
     struct Pripad {
         const char *nazev;
         std::vector<S::Step> scenar;
-        S::Mode rezim;
+        S::Mode mode;
         QString komu;
         MacMailProtocolError::Case ocekavany;
         QString text;
@@ -372,7 +372,7 @@ TEST(MacSMTPClient, FailuresTable)
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        S server(p.scenar, p.rezim);
+        S server(p.scenar, p.mode);
         auto client = smtp(server);
         const auto e = chyba([&] { run(client.send(p.komu, QStringLiteral("s"), QStringLiteral("b"))); });
         ASSERT_TRUE(e.has_value());

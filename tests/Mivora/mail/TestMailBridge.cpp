@@ -277,7 +277,7 @@ TEST_F(MailBridgeRun, UnwritableParametersRunNothing)
 TEST_F(MailBridgeRun, HostAnswersBecomeTheirErrors)
 {
     struct Pripad {
-        const char *rezim;
+        const char *mode;
         QString text;
     } const pripady[] = {
         {"refuse", QString::fromUtf8(MailBridge::Chyba::nepovoleno().what())},
@@ -285,8 +285,8 @@ TEST_F(MailBridgeRun, HostAnswersBecomeTheirErrors)
         {"garbage", s_nerozumim},
     };
     for (const auto &p : pripady) {
-        SCOPED_TRACE(p.rezim);
-        FakeMailHost::setMode(p.rezim);
+        SCOPED_TRACE(p.mode);
+        FakeMailHost::setMode(p.mode);
         EXPECT_EQ(textChyby([&] { run(m_bridge.neprectene(std::nullopt, 5)); }), p.text);
     }
 }

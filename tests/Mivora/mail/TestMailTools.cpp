@@ -93,7 +93,7 @@ protected:
         return vysledek;
     }
 
-    bool zaznam(const char *nazev) const { return QFile::exists(m_slozka.filePath(nazev)); }
+    bool record(const char *nazev) const { return QFile::exists(m_slozka.filePath(nazev)); }
 
     QTemporaryDir m_slozka;
     QString m_host;
@@ -165,8 +165,8 @@ TEST_P(Odeslani, WaitsForTheUserAndLeavesADraftWhenRefused)
                                   p.schvaleno);
     EXPECT_EQ(vysledek.ok, p.ok);
     EXPECT_EQ(vysledek.objekt, p.vysledek);
-    EXPECT_EQ(zaznam("sent"), p.odeslano);
-    EXPECT_EQ(zaznam("draft"), p.koncept);
+    EXPECT_EQ(record("sent"), p.odeslano);
+    EXPECT_EQ(record("draft"), p.koncept);
     ASSERT_TRUE(m_zadost);
     EXPECT_EQ(m_zadost->tool, "mac.mail.send");
     EXPECT_EQ(m_zadost->title, "Odeslat mail");
@@ -207,8 +207,8 @@ TEST_F(NastrojePostyTest, RefusalsBeforeAnythingIsSent)
     // A refused direct send leaves nothing behind.
     vysledek = zavolej("mac.mail.send", json{{"to", "x@example.test"}, {"body", "b"}, {"account", "Přímý"}}, false);
     EXPECT_EQ(vysledek.objekt, (json{{"sent", false}, {"error", "Neodesláno — nepotvrzeno."}}));
-    EXPECT_FALSE(zaznam("draft"));
-    EXPECT_FALSE(zaznam("sent"));
+    EXPECT_FALSE(record("draft"));
+    EXPECT_FALSE(record("sent"));
 }
 
 TEST_F(NastrojePostyTest, ReadingRespectsTheUsersChoices)

@@ -394,7 +394,7 @@ TEST(MacCustomAppsService, RefreshAsksEnabledAppsAndCallsTools)
             std::string nastroj;
             json ocekavane;
         };
-        const std::vector<Volani> volani{
+        const std::vector<Volani> calls{
             {p + "plain", {{"ok", true}, {"app", "Aplikace"}, {"text", "ahoj Jano"}}},
             {p + "structured", {{"pocet", 2}, {"ok", true}}},
             {p + "own_ok", {{"ok", false}, {"proc", "x"}}},
@@ -403,7 +403,7 @@ TEST(MacCustomAppsService, RefreshAsksEnabledAppsAndCallsTools)
             {p + "nothing", {{"ok", true}, {"app", "Aplikace"}, {"text", ""}}},
             {"mac.custom.nikdo.x", {{"ok", false}, {"error", "Připojená aplikace tento nástroj nenabízí."}}},
         };
-        for (const Volani &v : volani) {
+        for (const Volani &v : calls) {
             SCOPED_TRACE(v.nastroj);
             EXPECT_EQ(mivoratest::run(sluzba->callTool(v.nastroj, json{{"kdo", "Jano"}})), v.ocekavane);
         }
@@ -567,11 +567,11 @@ TEST(MacCustomAppsService, OnlyTheNewestRefreshPublishes)
     server.setHandler([&seznamu](const FakeMcpServer::Request &r) -> std::optional<FakeMcpServer::Response> {
         if (r.method() != "tools/list")
             return std::nullopt;
-        const bool prvni = seznamu++ == 0;
+        const bool first = seznamu++ == 0;
         const json telo{{"jsonrpc", "2.0"}, {"id", r.message["id"]},
-                        {"result", {{"tools", {{{"name", prvni ? "stary" : "novy"}}}}}}};
+                        {"result", {{"tools", {{{"name", first ? "stary" : "novy"}}}}}}};
         return FakeMcpServer::Response{200, "application/json", {}, QByteArray::fromStdString(telo.dump()),
-                                         prvni ? 500 : 0};
+                                         first ? 500 : 0};
     });
     Svet svet({telefonni(QStringLiteral("p"), server.address())});
     auto sluzba = svet.sluzba();

@@ -115,24 +115,24 @@ TEST(McpClient, DecodeResponseTable)
 // connection; another origin has its own.
 TEST(McpClient, CallsToOneOriginReuseOneConnection)
 {
-    FakeMcpServer prvni;
+    FakeMcpServer first;
     FakeMcpServer druhy;
-    for (FakeMcpServer *server : {&prvni, &druhy})
+    for (FakeMcpServer *server : {&first, &druhy})
         server->setCallHandler([](const json &) { return json{{"content", json::array()}}; });
     KeyedRequest::Settings nastaveni;
     nastaveni.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
     qint64 dalsi = 0;
     McpClient klient(nastaveni, QStringLiteral("1.0"), [&dalsi] { return ++dalsi; });
     for (int i = 0; i < 3; ++i) {
-        for (FakeMcpServer *server : {&prvni, &druhy}) {
-            const McpClient::Cil cil{server == &prvni ? QStringLiteral("a") : QStringLiteral("b"),
+        for (FakeMcpServer *server : {&first, &druhy}) {
+            const McpClient::Target cil{server == &first ? QStringLiteral("a") : QStringLiteral("b"),
                                      QUrl(server->address()), QStringLiteral("token")};
             const json vysledek =
                 QCoro::waitFor(klient.posli(cil, ++dalsi, QStringLiteral("tools/call"), json{{"name", "x"}}));
             EXPECT_TRUE(vysledek.contains("content"));
         }
     }
-    EXPECT_EQ(prvni.requests().size(), 3u);
-    EXPECT_EQ(prvni.connectionCount(), 1);
+    EXPECT_EQ(first.requests().size(), 3u);
+    EXPECT_EQ(first.connectionCount(), 1);
     EXPECT_EQ(druhy.connectionCount(), 1);
 }

@@ -52,23 +52,23 @@ protected:
     {
         ASSERT_TRUE(s_praha);
         ASSERT_TRUE(m_dir.isValid());
-        m_koren = m_dir.path() + "/kalendare";
+        m_root = m_dir.path() + "/kalendare";
         const QString zdroj = QStringLiteral(MIVORA_FIXTURES_DIR "/personal/kalendare");
         QDirIterator it(zdroj, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString soubor = it.next();
-            const QString cil = m_koren + soubor.mid(zdroj.size());
+            const QString cil = m_root + soubor.mid(zdroj.size());
             QDir().mkpath(QFileInfo(cil).path());
             ASSERT_TRUE(QFile::copy(soubor, cil)) << soubor.toStdString();
             QFile::setPermissions(cil, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
-        for (const Collection &k : Vdir::kolekce(m_koren))
+        for (const Collection &k : Vdir::kolekce(m_root))
             m_kolekce[k.id] = k;
         ASSERT_EQ(m_kolekce.size(), 3u);
     }
 
     std::vector<Collection> jen(const QString &id) const { return {m_kolekce.at(id)}; }
-    QString cesta(const QString &relativni) const { return m_koren + "/" + relativni; }
+    QString cesta(const QString &relativni) const { return m_root + "/" + relativni; }
 
     std::vector<CalendarStore::Udalost> brezen(const QString &id = "prace")
     {
@@ -76,14 +76,14 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QString m_koren;
+    QString m_root;
     std::map<QString, Collection> m_kolekce;
     CalendarStore m_sklad;
 };
 
 TEST_F(KalendarniSkladTest, CollectionsAreFolderOrderedTitledAndMarkedReadOnly)
 {
-    const auto kolekce = Vdir::kolekce(m_koren);
+    const auto kolekce = Vdir::kolekce(m_root);
     ASSERT_EQ(kolekce.size(), 3u);
     EXPECT_EQ(kolekce[0].id, "prace");
     EXPECT_EQ(kolekce[0].nazev, "Práce");
@@ -98,7 +98,7 @@ TEST_F(KalendarniSkladTest, CollectionsAreFolderOrderedTitledAndMarkedReadOnly)
     for (const char *nazev : {".skryty.ics", "rozepsany.ics~", "poznamka.txt"})
         mivoratest::writeFileOrFail(cesta(QString("prace/") + nazev), "x");
     QDir().mkdir(cesta(".skryta"));
-    EXPECT_EQ(Vdir::kolekce(m_koren).size(), 3u);
+    EXPECT_EQ(Vdir::kolekce(m_root).size(), 3u);
     QStringList nazvy;
     for (const QString &s : Vdir::soubory(cesta("prace"), ".ics"))
         nazvy << QFileInfo(s).fileName();
@@ -107,12 +107,12 @@ TEST_F(KalendarniSkladTest, CollectionsAreFolderOrderedTitledAndMarkedReadOnly)
 
 TEST_F(KalendarniSkladTest, NewCollectionsAndItemsAreTheOwnersOnly)
 {
-    ASSERT_EQ(Vdir::zalozKolekci(m_koren, "nova", "Nový kalendář"), std::nullopt);
+    ASSERT_EQ(Vdir::zalozKolekci(m_root, "nova", "Nový kalendář"), std::nullopt);
     EXPECT_EQ(QFileInfo(cesta("nova")).permissions() & 0x0077, 0);
-    const auto kolekce = Vdir::kolekce(m_koren);
+    const auto kolekce = Vdir::kolekce(m_root);
     ASSERT_EQ(kolekce.size(), 4u);
     EXPECT_EQ(kolekce[0].nazev, "Nový kalendář");
-    EXPECT_NE(Vdir::zalozKolekci(m_koren, "../ven", "x"), std::nullopt);
+    EXPECT_NE(Vdir::zalozKolekci(m_root, "../ven", "x"), std::nullopt);
 
     const QString isNew = Vdir::novaCesta(kolekce[0], ".ics");
     EXPECT_TRUE(isNew.startsWith(cesta("nova/")) && isNew.endsWith(".ics"));
@@ -128,7 +128,7 @@ TEST_F(KalendarniSkladTest, ListsOccurrencesInLocalTimeAcrossDaylightSaving)
     struct Ocekavana {
         const char *id;
         const char *zacatek;
-        const char *konec;
+        const char *end;
         std::optional<QString> nazev;
     };
     const std::vector<Ocekavana> ocekavane = {
@@ -147,7 +147,7 @@ TEST_F(KalendarniSkladTest, ListsOccurrencesInLocalTimeAcrossDaylightSaving)
         SCOPED_TRACE(ocekavane[i].id);
         EXPECT_EQ(udalosti[i].id, ocekavane[i].id);
         EXPECT_EQ(jakoMistni(udalosti[i].zacatek), ocekavane[i].zacatek);
-        EXPECT_EQ(jakoMistni(udalosti[i].konec), ocekavane[i].konec);
+        EXPECT_EQ(jakoMistni(udalosti[i].end), ocekavane[i].end);
         EXPECT_EQ(udalosti[i].nazev, ocekavane[i].nazev);
         EXPECT_EQ(udalosti[i].collectionID, "prace");
     }
@@ -167,7 +167,7 @@ TEST_F(KalendarniSkladTest, ListsOccurrencesInLocalTimeAcrossDaylightSaving)
 
 TEST_F(KalendarniSkladTest, FindsOnlyOccurrencesTheSeriesHas)
 {
-    const auto kolekce = Vdir::kolekce(m_koren);
+    const auto kolekce = Vdir::kolekce(m_root);
     EXPECT_EQ(m_sklad.findEvent(kolekce, "porada-1#20250311T080000Z")->nazev, "Porada");
     EXPECT_EQ(m_sklad.findEvent(kolekce, "porada-1#20250325T080000Z")->nazev, "Porada odpoledne");
     EXPECT_EQ(m_sklad.findEvent(kolekce, "svatek-1")->collectionID, "sdilene");
@@ -181,7 +181,7 @@ TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsA
     CalendarStore::ZmenaUdalosti zmena;
     zmena.nazev = "Jen jednou";
     zmena.zacatek = prague(2025, 3, 11, 10);
-    zmena.konec = prague(2025, 3, 11, 11, 30);
+    zmena.end = prague(2025, 3, 11, 11, 30);
     EXPECT_EQ(m_sklad.changeEvent(jen("prace"), "porada-1#20250311T080000Z", zmena), "Jen jednou");
 
     const auto udalosti = brezen();
@@ -240,12 +240,12 @@ TEST_F(KalendarniSkladTest, SingleEventChangeKeepsFieldsNotGiven)
 {
     CalendarStore::ZmenaUdalosti zmena;
     zmena.nazev = "Oběd";
-    zmena.konec = prague(2025, 3, 5, 15);
+    zmena.end = prague(2025, 3, 5, 15);
     EXPECT_EQ(m_sklad.changeEvent(jen("prace"), "bez-nazvu-1", zmena), "Oběd");
     const auto nalez = m_sklad.udalosti(jen("prace"), prague(2025, 3, 5), prague(2025, 3, 6));
     ASSERT_EQ(nalez.size(), 1u);
     EXPECT_EQ(jakoMistni(nalez[0].zacatek), "2025-03-05 13:00");
-    EXPECT_EQ(jakoMistni(nalez[0].konec), "2025-03-05 15:00");
+    EXPECT_EQ(jakoMistni(nalez[0].end), "2025-03-05 15:00");
     EXPECT_EQ(nalez[0].location, "Brno");
     EXPECT_TRUE(mivoratest::readFile(cesta("prace/bez-nazvu.ics")).contains("DTEND:20250305T140000Z"));
 }
@@ -254,7 +254,7 @@ TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
 {
     const QByteArray pred = mivoratest::readFile(cesta("prace/tydenni.ics"));
     CalendarStore::ZmenaUdalosti zmena;
-    zmena.konec = prague(2025, 3, 11, 8);
+    zmena.end = prague(2025, 3, 11, 8);
     try {
         (void)m_sklad.changeEvent(jen("prace"), "porada-1#20250311T080000Z", zmena);
         FAIL() << "no error";
@@ -388,7 +388,7 @@ TEST_F(KalendarniSkladTest, KnownZonesComeFromTheSystemOthersFromTheFile)
     std::vector<std::string> nalezene;
     for (const auto &u : m_sklad.udalosti(jen("prace"), prague(2025, 10, 20), prague(2025, 11, 8))) {
         if (u.nazev == "Trénink" || u.nazev == "Jinde")
-            nalezene.push_back((*u.nazev + " " + jakoMistni(u.zacatek) + "–" + jakoMistni(u.konec).mid(11))
+            nalezene.push_back((*u.nazev + " " + jakoMistni(u.zacatek) + "–" + jakoMistni(u.end).mid(11))
                                    .toStdString());
     }
     EXPECT_EQ(nalezene, (std::vector<std::string>{"Trénink 2025-10-24 18:00–19:00", "Trénink 2025-10-31 18:00–19:00",
@@ -471,8 +471,8 @@ TEST_F(KalendarniSkladTest, ListsToDosWithTheirDueTimes)
     ASSERT_EQ(vsechny.size(), 5u);
     EXPECT_EQ(vsechny[2].id, "hotovy");
     EXPECT_TRUE(vsechny[2].hotovo);
-    EXPECT_EQ(m_sklad.findTask(Vdir::kolekce(m_koren), "neni"), std::nullopt);
-    EXPECT_EQ(m_sklad.findTask(Vdir::kolekce(m_koren), "mleko")->collectionID, "ukoly");
+    EXPECT_EQ(m_sklad.findTask(Vdir::kolekce(m_root), "neni"), std::nullopt);
+    EXPECT_EQ(m_sklad.findTask(Vdir::kolekce(m_root), "mleko")->collectionID, "ukoly");
 }
 
 TEST_F(KalendarniSkladTest, CreatesToDosWithTimeAndPlaceAlarms)

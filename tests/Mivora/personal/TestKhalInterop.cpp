@@ -31,10 +31,10 @@ protected:
         if (m_khal.isEmpty())
             GTEST_SKIP() << "khal is not installed";
         ASSERT_TRUE(m_dir.isValid());
-        const QString koren = m_dir.path() + "/kalendare";
-        ASSERT_TRUE(QDir().mkpath(koren));
-        ASSERT_EQ(Vdir::zalozKolekci(koren, "osobni", "Osobní"), std::nullopt);
-        m_kolekce = Vdir::kolekce(koren).at(0);
+        const QString root = m_dir.path() + "/kalendare";
+        ASSERT_TRUE(QDir().mkpath(root));
+        ASSERT_EQ(Vdir::zalozKolekci(root, "osobni", "Osobní"), std::nullopt);
+        m_kolekce = Vdir::kolekce(root).at(0);
         QDir().mkpath(m_dir.path() + "/config/khal");
         QDir().mkpath(m_dir.path() + "/data");
         QFile config(m_dir.path() + "/config/khal/config");
@@ -68,10 +68,10 @@ protected:
     QStringList khalList(const QString &od, const QString &do_)
     {
         const QString vystup = khal({"list", "--format", "{start} {end} {title}", "--day-format", "", od, do_});
-        QStringList radky;
+        QStringList rows;
         for (const QString &r : vystup.split('\n', Qt::SkipEmptyParts))
-            radky << r.trimmed();
-        return radky;
+            rows << r.trimmed();
+        return rows;
     }
 
     QTemporaryDir m_dir;
@@ -91,10 +91,10 @@ TEST_F(KhalInteropTest, ListsWhatKhalWrote)
     };
     EXPECT_EQ(udalosti[0].nazev, "Porada z khalu");
     EXPECT_EQ(mistni(udalosti[0].zacatek), "2025-03-11 09:00");
-    EXPECT_EQ(mistni(udalosti[0].konec), "2025-03-11 10:00");
+    EXPECT_EQ(mistni(udalosti[0].end), "2025-03-11 10:00");
     EXPECT_EQ(udalosti[1].nazev, "Letní");
     EXPECT_EQ(mistni(udalosti[1].zacatek), "2025-07-01 14:30");
-    EXPECT_EQ(mistni(udalosti[1].konec), "2025-07-01 15:00");
+    EXPECT_EQ(mistni(udalosti[1].end), "2025-07-01 15:00");
 }
 
 TEST_F(KhalInteropTest, KhalListsWhatTheStoreWrote)
@@ -113,7 +113,7 @@ TEST_F(KhalInteropTest, KhalSeesOneOccurrenceChangedAndAnotherRemoved)
     CalendarStore::ZmenaUdalosti zmena;
     zmena.nazev = "Jen jednou";
     zmena.zacatek = prague(2025, 3, 11, 10);
-    zmena.konec = prague(2025, 3, 11, 11, 30);
+    zmena.end = prague(2025, 3, 11, 11, 30);
     (void)m_sklad.changeEvent({m_kolekce}, "porada-1#20250311T080000Z", zmena);
     (void)m_sklad.smazUdalost({m_kolekce}, "porada-1#20250401T070000Z");
     EXPECT_EQ(khalList("2025-03-01", "2025-04-14"),

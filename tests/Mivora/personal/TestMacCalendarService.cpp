@@ -30,16 +30,16 @@ namespace {
 
 const bool s_zona = mivoratest::usePragueZone();
 
-QByteArray udalost(const char *uid, const char *zacatek, const char *konec, const char *nazev)
+QByteArray udalost(const char *uid, const char *zacatek, const char *end, const char *nazev)
 {
     return QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\nBEGIN:VEVENT\r\nUID:") + uid
-        + "\r\nDTSTAMP:20250101T000000Z\r\nDTSTART:" + zacatek + "\r\nDTEND:" + konec + "\r\nSUMMARY:" + nazev
+        + "\r\nDTSTAMP:20250101T000000Z\r\nDTSTART:" + zacatek + "\r\nDTEND:" + end + "\r\nSUMMARY:" + nazev
         + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
 struct Prostredi : ::testing::Test {
     QTemporaryDir dir;
-    QString koren;
+    QString root;
     std::shared_ptr<QSettings> settings;
     std::unique_ptr<MacCalendarService> kalendar;
     int zmeny = 0;
@@ -48,15 +48,15 @@ struct Prostredi : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(s_zona);
-        koren = dir.filePath(QStringLiteral("kalendare"));
-        mivoratest::writeFileOrFail(koren + QStringLiteral("/displayname"), "Domácí účet\n");
-        mivoratest::writeFileOrFail(koren + QStringLiteral("/work/displayname"), "Práce\n");
-        mivoratest::writeFileOrFail(koren + QStringLiteral("/home/displayname"), "Domov\n");
-        mivoratest::writeFileOrFail(koren + QStringLiteral("/holidays/displayname"), "Svátky\n");
-        mivoratest::writeFileOrFail(koren + QStringLiteral("/holidays/.read-only"), "");
-        mivoratest::writeFileOrFail(koren + QStringLiteral("/work/a.ics"),
+        root = dir.filePath(QStringLiteral("kalendare"));
+        mivoratest::writeFileOrFail(root + QStringLiteral("/displayname"), "Domácí účet\n");
+        mivoratest::writeFileOrFail(root + QStringLiteral("/work/displayname"), "Práce\n");
+        mivoratest::writeFileOrFail(root + QStringLiteral("/home/displayname"), "Domov\n");
+        mivoratest::writeFileOrFail(root + QStringLiteral("/holidays/displayname"), "Svátky\n");
+        mivoratest::writeFileOrFail(root + QStringLiteral("/holidays/.read-only"), "");
+        mivoratest::writeFileOrFail(root + QStringLiteral("/work/a.ics"),
               udalost("porada", "20250314T080000Z", "20250314T090000Z", "Porada"));
-        mivoratest::writeFileOrFail(koren + QStringLiteral("/holidays/b.ics"),
+        mivoratest::writeFileOrFail(root + QStringLiteral("/holidays/b.ics"),
               udalost("svatek", "20250314T100000Z", "20250314T110000Z", "Svátek"));
         settings = std::make_shared<QSettings>(dir.filePath(QStringLiteral("n.ini")), QSettings::IniFormat);
         novaSluzba();
@@ -68,7 +68,7 @@ struct Prostredi : ::testing::Test {
         kalendar->setOnChange([this] { ++zmeny; });
     }
 
-    void grant() { ASSERT_FALSE(kalendar->grantAccess(koren).has_value()); }
+    void grant() { ASSERT_FALSE(kalendar->grantAccess(root).has_value()); }
 
     QString idPodleNazvu(const QString &nazev) const
     {
@@ -163,7 +163,7 @@ TEST_F(Prostredi, NothingIsReadableUntilTheWindowGrantsAccess)
 {
     EXPECT_EQ(kalendar->authorizationStatus(), 0);
     EXPECT_EQ(kalendar->statusText().toStdString(), "Kalendář čeká na povolení");
-    settings->setValue(QStringLiteral("calendar.root"), koren);
+    settings->setValue(QStringLiteral("calendar.root"), root);
     EXPECT_FALSE(mivoratest::run(kalendar->requestAccess()));
     EXPECT_EQ(kalendar->authorizationStatus(), 0);
     EXPECT_EQ(chyba([this] { mivoratest::run(kalendar->calendars()); }),
@@ -180,13 +180,13 @@ TEST_F(Prostredi, NothingIsReadableUntilTheWindowGrantsAccess)
     EXPECT_TRUE(mivoratest::run(kalendar->requestAccess()));
 
     // A granted root that disappears counts as denied; the grant stays.
-    ASSERT_TRUE(QDir(koren).removeRecursively());
+    ASSERT_TRUE(QDir(root).removeRecursively());
     kalendar->refreshAuthorization();
     EXPECT_EQ(kalendar->authorizationStatus(), 2);
     EXPECT_EQ(kalendar->statusText().toStdString(), "Přístup ke kalendáři byl zamítnut");
     kalendar->openPrivacySettings();
     ASSERT_EQ(isOpen.size(), 1U);
-    EXPECT_EQ(isOpen[0], QUrl::fromLocalFile(koren));
+    EXPECT_EQ(isOpen[0], QUrl::fromLocalFile(root));
 }
 
 TEST_F(Prostredi, GrantingTheDefaultFolderMakesAFirstCalendar)
@@ -253,7 +253,7 @@ TEST_F(Prostredi, WriteCalendarRules)
     kalendar->setWriteCalendar(prace);
     // A calendar removed outside the app leaves the selection at the next
     // reload, while the stored settings keep it until the next save.
-    ASSERT_TRUE(QDir(koren + QStringLiteral("/work")).removeRecursively());
+    ASSERT_TRUE(QDir(root + QStringLiteral("/work")).removeRecursively());
     kalendar->reload();
     EXPECT_FALSE(kalendar->writeCalendarID().has_value());
     EXPECT_FALSE(kalendar->selectedIDs().contains(prace));
@@ -272,10 +272,10 @@ TEST(CalendarStatus, Texts)
     for (const auto &[stav, text] : pripady) {
         auto settings = std::make_shared<QSettings>(dir.filePath(QStringLiteral("s%1.ini").arg(stav)),
                                                     QSettings::IniFormat);
-        const QString koren = dir.filePath(QStringLiteral("r%1").arg(stav));
+        const QString root = dir.filePath(QStringLiteral("r%1").arg(stav));
         if (stav == 3)
-            QDir().mkpath(koren);
-        settings->setValue(QStringLiteral("calendar.root"), koren);
+            QDir().mkpath(root);
+        settings->setValue(QStringLiteral("calendar.root"), root);
         settings->setValue(QStringLiteral("calendar.accessGranted"), stav != 0);
         MacCalendarService kalendar(settings);
         EXPECT_EQ(kalendar.authorizationStatus(), stav);
@@ -401,9 +401,9 @@ TEST_F(Nastroje, CreateListUpdateDelete)
 TEST_F(Nastroje, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
 {
     grant();
-    mivoratest::writeFileOrFail(koren + QStringLiteral("/work/chuze.ics"), mivoratest::longWalk());
-    mivoratest::writeFileOrFail(koren + QStringLiteral("/work/radek.ics"), mivoratest::hugeLine());
-    mivoratest::writeFileOrFail(koren + QStringLiteral("/work/zona.ics"), mivoratest::secondlyZone());
+    mivoratest::writeFileOrFail(root + QStringLiteral("/work/chuze.ics"), mivoratest::longWalk());
+    mivoratest::writeFileOrFail(root + QStringLiteral("/work/radek.ics"), mivoratest::hugeLine());
+    mivoratest::writeFileOrFail(root + QStringLiteral("/work/zona.ics"), mivoratest::secondlyZone());
     mivoratest::resetPeakMemory();
     const qint64 pamet = mivoratest::peakMemory();
     QElapsedTimer clock;
@@ -435,7 +435,7 @@ TEST_F(Nastroje, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
 
     // Without such files the answer has no "skipped".
     for (const char *soubor : {"chuze.ics", "radek.ics", "zona.ics"})
-        QFile::remove(koren + QStringLiteral("/work/") + QLatin1String(soubor));
+        QFile::remove(root + QStringLiteral("/work/") + QLatin1String(soubor));
     const ToolGroup::Vysledek cisty = volej("mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "2025-03-14"}});
     EXPECT_FALSE(cisty.objekt.contains("skipped")) << cisty.objekt.dump();
 }
@@ -444,20 +444,20 @@ TEST_F(Nastroje, CreateTargetRules)
 {
     grant();
     const json casy{{"start", "2025-03-15T08:00:00Z"}, {"end", "2025-03-15T09:00:00Z"}};
-    auto vytvor = [this, &casy](json navic) {
+    auto create = [this, &casy](json navic) {
         json a = casy;
         a["title"] = "x";
         a.update(navic);
         return volej("mac.calendar.create", a);
     };
     // No write calendar: the first writable enabled one in path order.
-    EXPECT_EQ(vytvor(json::object()).objekt["calendar"], "Domov");
+    EXPECT_EQ(create(json::object()).objekt["calendar"], "Domov");
     // A name matching no writable enabled calendar is not a fallback case.
-    EXPECT_EQ(vytvor(json{{"calendar", "Svátky"}}).objekt.value("error", ""),
+    EXPECT_EQ(create(json{{"calendar", "Svátky"}}).objekt.value("error", ""),
               "Na Macu není kalendář, do kterého lze zapisovat.");
     kalendar->setWriteCalendar(idPodleNazvu(QStringLiteral("Práce")));
-    EXPECT_EQ(vytvor(json::object()).objekt["calendar"], "Práce");
+    EXPECT_EQ(create(json::object()).objekt["calendar"], "Práce");
     kalendar->setCalendar(false, idPodleNazvu(QStringLiteral("Domov")));
     kalendar->setCalendar(false, idPodleNazvu(QStringLiteral("Práce")));
-    EXPECT_EQ(vytvor(json::object()).objekt.value("error", ""), "Na Macu není kalendář, do kterého lze zapisovat.");
+    EXPECT_EQ(create(json::object()).objekt.value("error", ""), "Na Macu není kalendář, do kterého lze zapisovat.");
 }

@@ -26,11 +26,11 @@ struct Prostredi {
     QTemporaryDir slozka;
     std::shared_ptr<QSettings> settings;
 
-    explicit Prostredi(const QString &koren, bool povoleno = true)
+    explicit Prostredi(const QString &root, bool granted = true)
         : settings(std::make_shared<QSettings>(slozka.filePath(QStringLiteral("nastaveni.ini")), QSettings::IniFormat))
     {
-        settings->setValue(QStringLiteral("contacts.root"), koren);
-        settings->setValue(QStringLiteral("contacts.accessGranted"), povoleno);
+        settings->setValue(QStringLiteral("contacts.root"), root);
+        settings->setValue(QStringLiteral("contacts.accessGranted"), granted);
     }
 };
 
@@ -137,10 +137,10 @@ TEST_F(MacContactsServiceFolders, limitIsClampedToOneToTen)
     Prostredi prostredi(s_fixture);
     MacContactsService kontakty(prostredi.settings);
     for (const auto &[limit, count] : std::vector<std::pair<int, std::size_t>>{{0, 1}, {-5, 1}, {3, 3}, {50, 10}}) {
-        std::vector<std::string> prvni;
+        std::vector<std::string> first;
         for (std::size_t i = 1; i <= count; ++i)
-            prvni.push_back(QStringLiteral("tym-%1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
-        EXPECT_EQ(idcka(find(kontakty, QStringLiteral("tomas"), limit)), prvni) << limit;
+            first.push_back(QStringLiteral("tym-%1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
+        EXPECT_EQ(idcka(find(kontakty, QStringLiteral("tomas"), limit)), first) << limit;
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(MacContactsServiceFolders, aGrantMadeInTheWindowCountsAtTheNextLookup)
     EXPECT_EQ(kontakty.authorizationStatus(), FolderAccess::notDetermined);
     prostredi.settings->setValue(QStringLiteral("contacts.accessGranted"), true);
     EXPECT_EQ(idcka(find(kontakty, QStringLiteral("jir nov"))), std::vector<std::string>{"jiri-1"});
-    EXPECT_EQ(kontakty.authorizationStatus(), FolderAccess::povoleno);
+    EXPECT_EQ(kontakty.authorizationStatus(), FolderAccess::granted);
     EXPECT_EQ(kontakty.statusText(), lokalizuj(QStringLiteral("Kontakty jsou připojené")));
 }
 
@@ -192,11 +192,11 @@ TEST(MacContactsService, opensTheRootFolderForItsSettings)
 
 TEST_F(MacContactsServiceFolders, unchangedFilesAreNotParsedAgain)
 {
-    QTemporaryDir koren;
-    kopiruj(s_fixture, koren.path());
-    Prostredi prostredi(koren.path());
+    QTemporaryDir root;
+    kopiruj(s_fixture, root.path());
+    Prostredi prostredi(root.path());
     MacContactsService kontakty(prostredi.settings);
-    const QString jiri = koren.filePath(QStringLiteral("osobni/jiri-novak.vcf"));
+    const QString jiri = root.filePath(QStringLiteral("osobni/jiri-novak.vcf"));
     const QDateTime kdy = QDateTime::fromSecsSinceEpoch(1'700'000'000);
 
     const auto karta = [](const char *email) {

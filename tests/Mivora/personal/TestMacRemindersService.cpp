@@ -47,10 +47,10 @@ public:
 };
 
 // Every .ics file under the root, concatenated, to see what was written.
-QByteArray vsechno(const QString &koren)
+QByteArray vsechno(const QString &root)
 {
     QByteArray vysledek;
-    QDirIterator it(koren, {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(root, {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());
         if (f.open(QIODevice::ReadOnly))
@@ -71,7 +71,7 @@ std::string chyba(const std::function<void()> &action)
 
 struct Pripominky : ::testing::Test {
     QTemporaryDir dir;
-    QString koren;
+    QString root;
     std::shared_ptr<QSettings> settings;
     std::shared_ptr<FakePlaceSearch> hledani = std::make_shared<FakePlaceSearch>();
     std::unique_ptr<MacRemindersService> sluzba;
@@ -79,22 +79,22 @@ struct Pripominky : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(s_zona);
-        koren = dir.filePath(QStringLiteral("pripominky"));
-        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/displayname"), "Práce\n");
-        mivoratest::writeFileOrFail(koren + QStringLiteral("/b-nakup/displayname"), "Nákup\n");
-        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/1.ics"),
+        root = dir.filePath(QStringLiteral("pripominky"));
+        mivoratest::writeFileOrFail(root + QStringLiteral("/a-prace/displayname"), "Práce\n");
+        mivoratest::writeFileOrFail(root + QStringLiteral("/b-nakup/displayname"), "Nákup\n");
+        mivoratest::writeFileOrFail(root + QStringLiteral("/a-prace/1.ics"),
               ukol("mleko", "Koupit mléko", "DUE;TZID=Europe/Prague:20250114T143000\r\n"));
-        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/2.ics"),
+        mivoratest::writeFileOrFail(root + QStringLiteral("/a-prace/2.ics"),
               ukol("hotovo", "Odevzdat zprávu", "STATUS:COMPLETED\r\nCOMPLETED:20250110T100000Z\r\n"));
-        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/3.ics"), ukol("bez", "Zavolat"));
-        mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/4.ics"),
+        mivoratest::writeFileOrFail(root + QStringLiteral("/a-prace/3.ics"), ukol("bez", "Zavolat"));
+        mivoratest::writeFileOrFail(root + QStringLiteral("/a-prace/4.ics"),
               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:udalost\r\nDTSTART:20250101T100000Z\r\n"
               "SUMMARY:Schůzka\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
         settings = std::make_shared<QSettings>(dir.filePath(QStringLiteral("n.ini")), QSettings::IniFormat);
         sluzba = std::make_unique<MacRemindersService>(settings, hledani);
     }
 
-    void grant() { ASSERT_FALSE(sluzba->grantAccess(koren).has_value()); }
+    void grant() { ASSERT_FALSE(sluzba->grantAccess(root).has_value()); }
 };
 
 } // namespace
@@ -137,7 +137,7 @@ TEST_F(Pripominky, CreateChoosesTheListByNameElseTheDefault)
     ASSERT_NE(isNew, seznam.end());
     EXPECT_EQ((*isNew)["list"], "Nákup");
     EXPECT_EQ((*isNew)["due"], "2025-02-01T09:15:00Z"); // to the minute
-    EXPECT_TRUE(vsechno(koren).contains("BEGIN:VALARM"));
+    EXPECT_TRUE(vsechno(root).contains("BEGIN:VALARM"));
 
     v = mivoratest::run(sluzba->create(QStringLiteral("Jiné"), {}, QStringLiteral("Neexistuje"), {}, true));
     seznam = mivoratest::run(sluzba->list(false));
@@ -148,26 +148,26 @@ TEST_F(Pripominky, CreateChoosesTheListByNameElseTheDefault)
 TEST_F(Pripominky, PlaceAlarms)
 {
     grant();
-    const QByteArray pred = vsechno(koren);
+    const QByteArray pred = vsechno(root);
 
     // Blank: no search, no place alarm.
     mivoratest::run(sluzba->create(QStringLiteral("a"), {}, {}, QStringLiteral("  \n"), true));
     EXPECT_TRUE(hledani->dotazy.empty());
 
     // Not found: nothing saved, even with a due date.
-    const QByteArray predNenalezenym = vsechno(koren);
+    const QByteArray predNenalezenym = vsechno(root);
     EXPECT_EQ(chyba([this] {
                   mivoratest::run(sluzba->create(QStringLiteral("b"), QDateTime::currentDateTimeUtc(), {},
                                                  QStringLiteral(" Nikde "), true));
               }),
               "Místo pro polohovou připomínku se nepodařilo najít.");
     EXPECT_EQ(hledani->dotazy.back(), QStringLiteral("Nikde"));
-    EXPECT_EQ(vsechno(koren), predNenalezenym);
+    EXPECT_EQ(vsechno(root), predNenalezenym);
 
     hledani->odpoved = {PlaceSearch::Place{QStringLiteral("Albert Anděl"), 50.0712, 14.4036},
                         PlaceSearch::Place{std::nullopt, 1, 2}};
     mivoratest::run(sluzba->create(QStringLiteral("c"), {}, {}, QStringLiteral("albert"), false));
-    const QByteArray po = vsechno(koren);
+    const QByteArray po = vsechno(root);
     EXPECT_TRUE(po.contains("PROXIMITY:DEPART")) << po.toStdString();
     EXPECT_TRUE(po.contains("Albert Anděl"));
     EXPECT_TRUE(po.contains("50.0712"));
@@ -175,10 +175,10 @@ TEST_F(Pripominky, PlaceAlarms)
 
     // Without a place search a place reminder is refused and nothing saved.
     MacRemindersService bez(settings);
-    const QByteArray predBez = vsechno(koren);
+    const QByteArray predBez = vsechno(root);
     EXPECT_EQ(chyba([&bez] { mivoratest::run(bez.create(QStringLiteral("d"), {}, {}, QStringLiteral("Doma"), true)); }),
               MacRemindersService::withoutPlaceSearch().toStdString());
-    EXPECT_EQ(vsechno(koren), predBez);
+    EXPECT_EQ(vsechno(root), predBez);
 }
 
 TEST_F(Pripominky, Complete)
@@ -196,8 +196,8 @@ TEST_F(Pripominky, Complete)
 
 TEST_F(Pripominky, NoWritableListRefusesCreate)
 {
-    mivoratest::writeFileOrFail(koren + QStringLiteral("/a-prace/.read-only"), "");
-    mivoratest::writeFileOrFail(koren + QStringLiteral("/b-nakup/.read-only"), "");
+    mivoratest::writeFileOrFail(root + QStringLiteral("/a-prace/.read-only"), "");
+    mivoratest::writeFileOrFail(root + QStringLiteral("/b-nakup/.read-only"), "");
     grant();
     EXPECT_EQ(chyba([this] { mivoratest::run(sluzba->create(QStringLiteral("x"), {}, {}, {}, true)); }),
               "Na Macu není dostupný seznam připomínek pro zápis.");
@@ -234,12 +234,12 @@ TEST_F(Pripominky, ToolArguments)
     };
     for (const Pripad &p : {Pripad{"leave", "PROXIMITY:DEPART"}, Pripad{"Leave", "PROXIMITY:ARRIVE"},
                             Pripad{"arrive", "PROXIMITY:ARRIVE"}}) {
-        const QByteArray pred = vsechno(koren);
+        const QByteArray pred = vsechno(root);
         const auto v = volej("mac.reminders.create",
                              json{{"title", std::string("x ") + p.proximity}, {"location", "Doma"},
                                   {"proximity", p.proximity}, {"due", "nejasně"}});
         ASSERT_TRUE(v.ok) << v.objekt.dump();
-        const QByteArray po = vsechno(koren);
+        const QByteArray po = vsechno(root);
         EXPECT_EQ(po.count(p.ocekavano) - pred.count(p.ocekavano), 1) << p.proximity;
     }
     EXPECT_EQ(hledani->dotazy.back(), QStringLiteral("Vinohradská 1, Praha"));

@@ -180,11 +180,11 @@ TEST(PlaceSearch, followsRedirectsOnlyWithinTheSameOrigin)
 
 TEST(PlaceSearch, readsAnswersOfEveryShape)
 {
-    EXPECT_TRUE(NominatimSearch::precti("[]").empty());
-    EXPECT_EQ(NominatimSearch::precti("\xEF\xBB\xBF[{\"lat\":\"-33.9\",\"lon\":\"151.2\"}]").size(), 1u);
+    EXPECT_TRUE(NominatimSearch::read("[]").empty());
+    EXPECT_EQ(NominatimSearch::read("\xEF\xBB\xBF[{\"lat\":\"-33.9\",\"lon\":\"151.2\"}]").size(), 1u);
     for (const QByteArray &vadna : {QByteArray(""), QByteArray("null"), QByteArray("[{]"), QByteArray("\"[]\""),
                                    QByteArray("[" + QByteArray(200, '[') + QByteArray(200, ']') + "]")}) {
-        EXPECT_THROW((void)NominatimSearch::precti(vadna), PersonalError) << vadna.left(20).constData();
+        EXPECT_THROW((void)NominatimSearch::read(vadna), PersonalError) << vadna.left(20).constData();
     }
 }
 

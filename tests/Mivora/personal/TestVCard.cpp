@@ -15,7 +15,7 @@ QByteArray crlf(const char *text)
 
 VCard jedina(const QByteArray &obsah)
 {
-    const auto karty = VCard::precti(obsah);
+    const auto karty = VCard::read(obsah);
     EXPECT_EQ(karty.size(), 1u) << obsah.constData();
     return karty.empty() ? VCard{} : karty.front();
 }
@@ -81,15 +81,15 @@ TEST(VCard, readsSeveralCardsUpToTheCap)
     // Text between cards is not part of any.
     obsah.insert(0, "FN:Outside\r\n");
 
-    const auto vsechny = VCard::precti(obsah);
+    const auto vsechny = VCard::read(obsah);
     ASSERT_EQ(vsechny.size(), 5u);
     EXPECT_EQ(vsechny[0].fn, "Karta 0");
     EXPECT_EQ(vsechny[4].fn, "Karta 4");
 
-    const auto dve = VCard::precti(obsah, 2);
+    const auto dve = VCard::read(obsah, 2);
     ASSERT_EQ(dve.size(), 2u);
     EXPECT_EQ(dve[1].fn, "Karta 1");
-    EXPECT_TRUE(VCard::precti(obsah, 0).empty());
+    EXPECT_TRUE(VCard::read(obsah, 0).empty());
 }
 
 TEST(VCard, dropsAnAbsurdlyLongLineButKeepsTheRest)
@@ -118,7 +118,7 @@ TEST(VCard, gibberishAndTruncatedInputGiveNoCard)
         QByteArray("BEGIN:VCARD\nFN:\xFF\xFE\x00\x01\nEND", 23),
     };
     for (const QByteArray &vstup : vstupy)
-        EXPECT_TRUE(VCard::precti(vstup).empty()) << vstup.toHex().constData();
+        EXPECT_TRUE(VCard::read(vstup).empty()) << vstup.toHex().constData();
 
     // Random bytes around vCard keywords never crash the reader.
     QRandomGenerator nahoda(42);
@@ -132,7 +132,7 @@ TEST(VCard, gibberishAndTruncatedInputGiveNoCard)
             else
                 vstup += char(nahoda.bounded(256));
         }
-        const auto karty = VCard::precti(vstup, 3);
+        const auto karty = VCard::read(vstup, 3);
         EXPECT_LE(karty.size(), 3u);
     }
 }

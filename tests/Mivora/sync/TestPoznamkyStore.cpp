@@ -200,13 +200,13 @@ TEST_F(PoznamkyStoreTest, UnusableArchiveIsSetAsideBeforeFirstWrite)
 TEST_F(PoznamkyStoreTest, FailedPhoneWriteRestoresAndShowsProblemUntilNextSuccess)
 {
     auto s = otevri();
-    const auto prvni = poznamka("první", 1, 1);
-    ASSERT_TRUE(s->prijmoutZTelefonu(prvni));
+    const auto first = poznamka("první", 1, 1);
+    ASSERT_TRUE(s->prijmoutZTelefonu(first));
     zablokujSlozku();
 
     EXPECT_FALSE(s->prijmoutZTelefonu(poznamka("druhá", 1, 2)));
-    EXPECT_EQ(s->vsechny(), std::vector<MivoraNote>{prvni});
-    EXPECT_EQ(s->notes(), std::vector<MivoraNote>{prvni});
+    EXPECT_EQ(s->vsechny(), std::vector<MivoraNote>{first});
+    EXPECT_EQ(s->notes(), std::vector<MivoraNote>{first});
     EXPECT_FALSE(s->potiz().isEmpty());
 
     odblokujSlozku();
@@ -271,21 +271,21 @@ TEST_F(PoznamkyStoreTest, CreateTrimsCutsTitleAndReportsChange)
 TEST_F(PoznamkyStoreTest, EditFindsTitleWithoutCaseAndDiacriticsSkippingTombstones)
 {
     auto s = otevri();
-    const auto prvni = s->vytvorit(QStringLiteral("Nákup"), QStringLiteral("mléko"));
+    const auto first = s->vytvorit(QStringLiteral("Nákup"), QStringLiteral("mléko"));
     const auto druha = s->vytvorit(QStringLiteral("nakup"), QStringLiteral("chléb"));
 
     auto upravena = s->upravit(QStringLiteral("NAKUP"), std::nullopt, QStringLiteral(" máslo "));
-    EXPECT_EQ(upravena.id, prvni.id) << "the note that entered first";
+    EXPECT_EQ(upravena.id, first.id) << "the note that entered first";
     EXPECT_EQ(upravena.body, "máslo");
     EXPECT_EQ(upravena.title, "Nákup");
     EXPECT_EQ(upravena.revision, 2u);
-    EXPECT_GT(upravena.updatedAt, prvni.updatedAt);
+    EXPECT_GT(upravena.updatedAt, first.updatedAt);
 
     const auto idle = s->upravit(QStringLiteral("nákup"), std::nullopt, std::nullopt);
     EXPECT_EQ(idle.revision, 3u) << "an edit without values still raises the revision";
 
     const auto tombstone = s->smazat(QStringLiteral("Nákup"));
-    EXPECT_EQ(tombstone.id, prvni.id);
+    EXPECT_EQ(tombstone.id, first.id);
     ASSERT_TRUE(tombstone.deletedAt.has_value());
     EXPECT_EQ(*tombstone.deletedAt, tombstone.updatedAt);
     EXPECT_EQ(tombstone.revision, 4u);

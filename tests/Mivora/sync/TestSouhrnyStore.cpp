@@ -127,8 +127,8 @@ TEST_F(SouhrnyStoreTest, UnusableArchiveLoadsEmptyAndIsSetAsideOnFirstWrite)
 TEST_F(SouhrnyStoreTest, FailedWriteChangesNothingAndShowsProblemUntilNextSuccess)
 {
     auto s = otevri();
-    const auto prvni = souhrn("první", 1, 1);
-    ASSERT_TRUE(s->prijmoutZTelefonu(prvni));
+    const auto first = souhrn("první", 1, 1);
+    ASSERT_TRUE(s->prijmoutZTelefonu(first));
     int zmeny = 0;
     QObject::connect(s.get(), &SouhrnyStore::summariesChanged, [&] { ++zmeny; });
 
@@ -136,10 +136,10 @@ TEST_F(SouhrnyStoreTest, FailedWriteChangesNothingAndShowsProblemUntilNextSucces
     QDir(slozka()).removeRecursively();
     mivoratest::writeFileOrFail(slozka(), "blocked");
     auto novejsi = souhrn("první v2", 1, 2);
-    novejsi.id = prvni.id;
+    novejsi.id = first.id;
     EXPECT_FALSE(s->prijmoutZTelefonu(novejsi));
     EXPECT_FALSE(s->prijmoutZTelefonu(souhrn("druhý", 2, 1)));
-    EXPECT_EQ(s->summaries(), std::vector<MivoraSummary>{prvni});
+    EXPECT_EQ(s->summaries(), std::vector<MivoraSummary>{first});
     EXPECT_FALSE(s->potiz().isEmpty());
     EXPECT_EQ(zmeny, 0);
 

@@ -24,17 +24,17 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         // Account "Jana": two calendars and a read-only one.
-        m_koren = m_dir.filePath(QStringLiteral("kalendare"));
-        ASSERT_TRUE(QDir().mkpath(m_koren));
-        mivoratest::writeFileOrFail(m_koren + QStringLiteral("/displayname"), "Jana\n");
+        m_root = m_dir.filePath(QStringLiteral("kalendare"));
+        ASSERT_TRUE(QDir().mkpath(m_root));
+        mivoratest::writeFileOrFail(m_root + QStringLiteral("/displayname"), "Jana\n");
         for (const auto &[id, nazev] : {std::pair{"prace", "Práce"}, {"domov", "Domov"}, {"svatky", "Státní svátky"}}) {
-            ASSERT_TRUE(QDir().mkpath(m_koren + QLatin1Char('/') + QLatin1String(id)));
-            mivoratest::writeFileOrFail(m_koren + QLatin1Char('/') + QLatin1String(id) + QStringLiteral("/displayname"), nazev);
+            ASSERT_TRUE(QDir().mkpath(m_root + QLatin1Char('/') + QLatin1String(id)));
+            mivoratest::writeFileOrFail(m_root + QLatin1Char('/') + QLatin1String(id) + QStringLiteral("/displayname"), nazev);
         }
-        mivoratest::writeFileOrFail(m_koren + QStringLiteral("/svatky/.read-only"), "");
+        mivoratest::writeFileOrFail(m_root + QStringLiteral("/svatky/.read-only"), "");
         m_settings = std::make_shared<QSettings>(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         m_sluzba = std::make_unique<MacCalendarService>(m_settings, [](const QUrl &) {});
-        ASSERT_EQ(m_sluzba->grantAccess(m_koren), std::nullopt);
+        ASSERT_EQ(m_sluzba->grantAccess(m_root), std::nullopt);
         ASSERT_EQ(m_sluzba->options().size(), 3u);
         m_model = std::make_unique<CalendarSelectionModel>(*m_sluzba);
     }
@@ -44,7 +44,7 @@ protected:
     {
         std::map<QString, bool> vysledek;
         for (const CalendarContent::CalendarEntry &k : m_model->obsah().kalendare)
-            vysledek[k.id] = k.zapnuty;
+            vysledek[k.id] = k.enabled;
         return vysledek;
     }
 
@@ -59,7 +59,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QString m_koren;
+    QString m_root;
     std::shared_ptr<QSettings> m_settings;
     std::unique_ptr<MacCalendarService> m_sluzba;
     std::unique_ptr<CalendarSelectionModel> m_model;
@@ -89,8 +89,8 @@ TEST_F(VyberKalendaruTest, SwitchingOneOffOnFirstUseLeavesTheOthersOn)
     znovu.refreshAuthorization();
     CalendarSelectionModel model(znovu);
     ASSERT_EQ(model.obsah().kalendare.size(), 3u);
-    EXPECT_FALSE(model.obsah().kalendare[0].zapnuty);
-    EXPECT_TRUE(model.obsah().kalendare[1].zapnuty);
+    EXPECT_FALSE(model.obsah().kalendare[0].enabled);
+    EXPECT_TRUE(model.obsah().kalendare[1].enabled);
 }
 
 TEST_F(VyberKalendaruTest, PickerShowsTheWriteCalendarUntilItIsSwitchedOff)

@@ -69,7 +69,7 @@ QList<QAccessibleInterface *> vsechny(QQuickWindow *window, const QString &jmeno
     return nalezene;
 }
 
-QAccessibleInterface *prvni(QQuickWindow *window, const QString &jmeno)
+QAccessibleInterface *first(QQuickWindow *window, const QString &jmeno)
 {
     const QList<QAccessibleInterface *> nalezene = vsechny(window, jmeno);
     return nalezene.isEmpty() ? nullptr : nalezene.first();
@@ -78,7 +78,7 @@ QAccessibleInterface *prvni(QQuickWindow *window, const QString &jmeno)
 // Presses what a screen reader calls `jmeno`; false when nothing has that name.
 bool stiskni(QQuickWindow *window, const QString &jmeno)
 {
-    QAccessibleInterface *rozhrani = prvni(window, jmeno);
+    QAccessibleInterface *rozhrani = first(window, jmeno);
     if (!rozhrani || !rozhrani->actionInterface())
         return false;
     rozhrani->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -131,7 +131,7 @@ protected:
         QSettings().clear();
         QSettings().sync();
         Companion::Prostredi prostredi = m_env.environment();
-        prostredi.souborNastaveni = QSettings().fileName();
+        prostredi.settingsFile = QSettings().fileName();
         if (m_mailHost) {
             m_fakeMail.emplace();
             m_fakeMail->setAccounts(nlohmann::json::array({{{"name", "Domov"}}, {{"name", "Prace"}}}));
@@ -166,7 +166,7 @@ protected:
     // Waits for a named control to appear, then presses it.
     bool stiskniAz(const QString &jmeno)
     {
-        if (!waitUntil([&] { return prvni(window(), jmeno) != nullptr; }, s_limit))
+        if (!waitUntil([&] { return first(window(), jmeno) != nullptr; }, s_limit))
             return false;
         return stiskni(window(), jmeno);
     }
@@ -181,21 +181,21 @@ protected:
     }
 
     // The visual tree, not the object tree: loaded sections hang there.
-    static QQuickItem *hledejPolozku(QQuickItem *koren, const QString &jmeno)
+    static QQuickItem *hledejPolozku(QQuickItem *root, const QString &jmeno)
     {
-        if (koren->objectName() == jmeno)
-            return koren;
-        for (QQuickItem *dite : koren->childItems()) {
+        if (root->objectName() == jmeno)
+            return root;
+        for (QQuickItem *dite : root->childItems()) {
             if (QQuickItem *nalezena = hledejPolozku(dite, jmeno))
                 return nalezena;
         }
         return nullptr;
     }
     QQuickItem *polozka(const char *jmeno) const { return hledejPolozku(window()->contentItem(), QLatin1String(jmeno)); }
-    static int pocetPolozek(QQuickItem *koren, const QString &jmeno)
+    static int pocetPolozek(QQuickItem *root, const QString &jmeno)
     {
-        int count = koren->objectName() == jmeno && koren->isVisible() ? 1 : 0;
-        for (QQuickItem *dite : koren->childItems())
+        int count = root->objectName() == jmeno && root->isVisible() ? 1 : 0;
+        for (QQuickItem *dite : root->childItems())
             count += pocetPolozek(dite, jmeno);
         return count;
     }
@@ -239,7 +239,7 @@ TEST_F(ContentView, PairsWithMatchingCodesReadFromTheScreen)
     EXPECT_EQ(nesparovano.pixelColor(rohKarty.toPoint()).rgb(), Vzhled::pozadiKarty().rgb());
 
     // The link line a screen reader hears is the one on the screen.
-    EXPECT_NE(prvni(window(), m_okna->model().stavTelefonu()), nullptr);
+    EXPECT_NE(first(window(), m_okna->model().stavTelefonu()), nullptr);
 
     ASSERT_TRUE(stiskniAz(QStringLiteral("Zobrazit QR kód")));
     ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("cekam"); }));
@@ -266,12 +266,12 @@ TEST_F(ContentView, PairsWithMatchingCodesReadFromTheScreen)
     snimek(QStringLiteral("3-porovnani"));
     // The code on screen is the phone's, and a screen reader says it the same.
     EXPECT_EQ(parovani().cislo().toStdString(), kodTelefonu);
-    EXPECT_NE(prvni(window(), QString::fromStdString(kodTelefonu)), nullptr);
+    EXPECT_NE(first(window(), QString::fromStdString(kodTelefonu)), nullptr);
 
     ASSERT_TRUE(stiskni(window(), QStringLiteral("Souhlasí")));
     ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("sparovany"); }));
     EXPECT_EQ(m_companion->protejsek()->deviceID, m_telefon->deviceID());
-    EXPECT_NE(prvni(window(), parovani().zkraceneId()), nullptr);
+    EXPECT_NE(first(window(), parovani().zkraceneId()), nullptr);
 }
 
 TEST_F(ContentView, DifferingCodesStoreNothingAndSayWhy)
@@ -284,8 +284,8 @@ TEST_F(ContentView, DifferingCodesStoreNothingAndSayWhy)
     ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("chyba"); }));
     EXPECT_EQ(parovani().potiz(), ParovaniModel::s_mismatch);
     EXPECT_FALSE(m_companion->paired());
-    EXPECT_NE(prvni(window(), ParovaniModel::s_mismatch), nullptr);
-    EXPECT_NE(prvni(window(), QStringLiteral("Zkusit znovu")), nullptr);
+    EXPECT_NE(first(window(), ParovaniModel::s_mismatch), nullptr);
+    EXPECT_NE(first(window(), QStringLiteral("Zkusit znovu")), nullptr);
 }
 
 TEST_F(ContentView, ApprovalIsConfirmedOrRefusedInTheWindow)
@@ -296,7 +296,7 @@ TEST_F(ContentView, ApprovalIsConfirmedOrRefusedInTheWindow)
                                                          "Podrobnosti\nna dva řádky"),
                        m_companion.get(), [vysledek](bool v) { *vysledek = v; });
         ASSERT_TRUE(waitUntil([&] { return m_okna->model().sections().contains("ApprovalCard"); }));
-        ASSERT_TRUE(stiskniAz(QStringLiteral("Vytvořit poznámku")) || prvni(window(), "Vytvořit poznámku"));
+        ASSERT_TRUE(stiskniAz(QStringLiteral("Vytvořit poznámku")) || first(window(), "Vytvořit poznámku"));
         if (potvrdit)
             snimek(QStringLiteral("4-schvaleni"));
         ASSERT_TRUE(stiskni(window(), potvrdit ? QStringLiteral("Potvrdit") : QStringLiteral("Zamítnout")));
@@ -314,7 +314,7 @@ TEST_F(ContentView, FolderIsAddedThroughTheChooserAndRemoved)
     ASSERT_TRUE(stiskniAz(QStringLiteral("Přidat nebo obnovit složku")));
     ASSERT_TRUE(waitUntil([&] { return m_companion->slozky().povolene().size() == 1; }));
     const QString nazev = QDir(slozka.path()).dirName();
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), nazev) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), nazev) != nullptr; }));
     ASSERT_TRUE(stiskni(window(), QStringLiteral("Odebrat")));
     ASSERT_TRUE(waitUntil([&] { return m_companion->slozky().povolene().isEmpty(); }));
 }
@@ -327,15 +327,15 @@ TEST_F(ContentView, NoteOpensInItsSheet)
     auto *list = window()->findChild<QObject *>(QStringLiteral("poznamka"));
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] { return list->property("visible").toBool(); }));
-    EXPECT_EQ(list->property("zaznam").toMap().value("telo").toString(), QStringLiteral("mléko\nchléb"));
+    EXPECT_EQ(list->property("record").toMap().value("telo").toString(), QStringLiteral("mléko\nchléb"));
 }
 
 TEST_F(ContentView, TextsFollowTheChosenLanguage)
 {
-    ASSERT_NE(prvni(window(), QStringLiteral("Telefon")), nullptr);
+    ASSERT_NE(first(window(), QStringLiteral("Telefon")), nullptr);
     m_companion->hlas().setLanguageMode(QStringLiteral("en"));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Phone")) != nullptr; }));
-    EXPECT_EQ(prvni(window(), QStringLiteral("Telefon")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Phone")) != nullptr; }));
+    EXPECT_EQ(first(window(), QStringLiteral("Telefon")), nullptr);
 }
 
 TEST_F(ContentView, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
@@ -353,15 +353,15 @@ TEST_F(ContentView, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
     m_companion->integrations().setCodex(true);
     m_companion->historieAgentu().setPolozky({claude, hotovy, chybny});
 
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Přidat přihlášení")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Přidat přihlášení")) != nullptr; }));
     snimek(QStringLiteral("5-historie-ukolu"));
     EXPECT_EQ(pocetPolozek(window()->contentItem(), QStringLiteral("ukol")), 3);
     // The instruction only where the title differs; the error, not the summary.
-    EXPECT_NE(prvni(window(), claude.instrukce), nullptr);
+    EXPECT_NE(first(window(), claude.instrukce), nullptr);
     EXPECT_EQ(vsechny(window(), hotovy.instrukce).size(), 1);
-    EXPECT_NE(prvni(window(), *chybny.chyba), nullptr);
-    EXPECT_EQ(prvni(window(), *chybny.shrnuti), nullptr);
-    EXPECT_NE(prvni(window(), *hotovy.shrnuti), nullptr);
+    EXPECT_NE(first(window(), *chybny.chyba), nullptr);
+    EXPECT_EQ(first(window(), *chybny.shrnuti), nullptr);
+    EXPECT_NE(first(window(), *hotovy.shrnuti), nullptr);
 
     // Only the running task can be stopped; only a task with a session continued.
     EXPECT_EQ(vsechny(window(), lokalizuj(QStringLiteral("Zastavit"))).size(), 1);
@@ -370,7 +370,7 @@ TEST_F(ContentView, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
     const auto zapnute = [](QAccessibleInterface *tlacitko) {
         return qobject_cast<QQuickItem *>(tlacitko->object())->isEnabled();
     };
-    QAccessibleInterface *pokracovatClaude = prvni(window(), lokalizuj(QStringLiteral("Pokračovat v Claude")));
+    QAccessibleInterface *pokracovatClaude = first(window(), lokalizuj(QStringLiteral("Pokračovat v Claude")));
     ASSERT_NE(pokracovatClaude, nullptr);
     EXPECT_TRUE(zapnute(pokracovatClaude));
     const auto pokracovatCodex = vsechny(window(), lokalizuj(QStringLiteral("Pokračovat v Codexu")));
@@ -393,9 +393,9 @@ TEST_F(ContentView, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
     ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Vymazat historii"))));
     ASSERT_TRUE(waitUntil([&] { return m_companion->historieAgentu().polozky().empty(); }));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), clearAll) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), clearAll) == nullptr; }));
     EXPECT_EQ(pocetPolozek(window()->contentItem(), QStringLiteral("ukol")), 0);
-    EXPECT_NE(prvni(window(), lokalizuj(QStringLiteral("Úkoly zadané Codexu nebo Claude přes telefon se objeví "
+    EXPECT_NE(first(window(), lokalizuj(QStringLiteral("Úkoly zadané Codexu nebo Claude přes telefon se objeví "
                                                                 "tady. Pak v nich můžeš pokračovat jedním kliknutím."))),
               nullptr);
 }
@@ -409,15 +409,15 @@ TEST_F(ContentView, TaskHistoryShowsTwelveAndOnlyWhileAnAgentIsOn)
     m_companion->integrations().setCodex(true);
     m_companion->historieAgentu().setPolozky(tasks);
     ASSERT_TRUE(waitUntil([&] { return pocetPolozek(window()->contentItem(), QStringLiteral("ukol")) == 12; }));
-    EXPECT_NE(prvni(window(), QStringLiteral("Úkol 11")), nullptr);
-    EXPECT_EQ(prvni(window(), QStringLiteral("Úkol 12")), nullptr);
+    EXPECT_NE(first(window(), QStringLiteral("Úkol 11")), nullptr);
+    EXPECT_EQ(first(window(), QStringLiteral("Úkol 12")), nullptr);
 
     m_companion->integrations().setCodex(false);
     m_companion->integrations().setClaude(false);
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Úkol 0")) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Úkol 0")) == nullptr; }));
     EXPECT_FALSE(m_okna->model().sections().contains(QStringLiteral("HistorieUkolu")));
     m_companion->integrations().setClaude(true);
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Úkol 0")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Úkol 0")) != nullptr; }));
 }
 
 TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
@@ -431,9 +431,9 @@ TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
     };
     posta.obnov();
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), potiz) != nullptr; }));
-    EXPECT_EQ(prvni(window(), lokalizuj(QStringLiteral("V Apple Mailu není nastavený žádný účet."))), nullptr);
-    EXPECT_EQ(prvni(window(), lokalizuj(QStringLiteral("Výchozí účet pro odesílání"))), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return first(window(), potiz) != nullptr; }));
+    EXPECT_EQ(first(window(), lokalizuj(QStringLiteral("V Apple Mailu není nastavený žádný účet."))), nullptr);
+    EXPECT_EQ(first(window(), lokalizuj(QStringLiteral("Výchozí účet pro odesílání"))), nullptr);
 
     // With accounts listed the problem gives way to their switches.
     posta.snimek = [potiz] {
@@ -444,15 +444,15 @@ TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
         return snimek;
     };
     posta.obnov();
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Práce")) != nullptr; }));
-    EXPECT_EQ(prvni(window(), potiz), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Práce")) != nullptr; }));
+    EXPECT_EQ(first(window(), potiz), nullptr);
     snimek(QStringLiteral("7-ucty-apple-mail"));
 
     // "Hotovo" closes the sheet, and the row opens it again.
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Hotovo"))));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Práce")) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Práce")) == nullptr; }));
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Práce")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Práce")) != nullptr; }));
 }
 
 TEST_F(ContentView, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
@@ -461,22 +461,22 @@ TEST_F(ContentView, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
     std::vector<std::pair<MacSMTPAccount, QString>> ulozene;
     std::vector<std::pair<MacSMTPAccount, QString>> overene;
     const auto hotovo = []() -> QCoro::Task<> { co_return; };
-    ucty.volani.ulozit = [&](MacSMTPAccount ucet, QString heslo) {
+    ucty.calls.ulozit = [&](MacSMTPAccount ucet, QString heslo) {
         ulozene.emplace_back(std::move(ucet), std::move(heslo));
         return hotovo();
     };
-    ucty.volani.test = [&](MacSMTPAccount ucet, QString heslo) {
+    ucty.calls.test = [&](MacSMTPAccount ucet, QString heslo) {
         overene.emplace_back(std::move(ucet), std::move(heslo));
         return hotovo();
     };
 
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), QStringLiteral("SMTP / IMAP")));
     ASSERT_TRUE(waitUntil(
-        [&] { return prvni(window(), lokalizuj(QStringLiteral("Zatím není připojený žádný SMTP účet."))) != nullptr; }));
+        [&] { return first(window(), lokalizuj(QStringLiteral("Zatím není připojený žádný SMTP účet."))) != nullptr; }));
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Přidat účet"))));
     ASSERT_TRUE(waitUntil([&] { return polozka("pole_smtpHost") != nullptr; }));
     // A new account offers nothing to delete.
-    EXPECT_EQ(prvni(window(), lokalizuj(QStringLiteral("Odstranit účet"))), nullptr);
+    EXPECT_EQ(first(window(), lokalizuj(QStringLiteral("Odstranit účet"))), nullptr);
 
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): a plain callback, not a coroutine
     const auto napis = [&](const char *pole, const QString &text) { polozka(pole)->setProperty("text", text); };
@@ -485,7 +485,7 @@ TEST_F(ContentView, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
     napis("pole_senderName", QStringLiteral("Jana"));
     napis("pole_imapHost", QStringLiteral("imap.example.com"));
     napis("pole_smtpHost", QStringLiteral("smtp.example.com"));
-    const auto test = [&] { return prvni(window(), lokalizuj(QStringLiteral("Uložit a ověřit"))); };
+    const auto test = [&] { return first(window(), lokalizuj(QStringLiteral("Uložit a ověřit"))); };
     const auto zapnute = [](QAccessibleInterface *tlacitko) {
         return qobject_cast<QQuickItem *>(tlacitko->object())->isEnabled();
     };
@@ -528,16 +528,16 @@ TEST_F(ContentView, CalendarAccessIsGrantedInItsSheetThenTheCalendarsAreChosen)
     const QString kalendar = lokalizuj(QStringLiteral("Kalendář"));
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Povolit"), kalendar));
     const QString vychozi = lokalizuj(QStringLiteral("Použít výchozí složku"));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), vychozi) != nullptr; }));
-    EXPECT_NE(prvni(window(), m_companion->calendar().defaultRoot()), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return first(window(), vychozi) != nullptr; }));
+    EXPECT_NE(first(window(), m_companion->calendar().defaultRoot()), nullptr);
     snimek(QStringLiteral("9-povolit-pristup"));
 
     ASSERT_TRUE(stiskni(window(), vychozi));
     // The grant made one calendar, titled after the kind, and its switch shows.
     ASSERT_TRUE(waitUntil([&] { return pocetPolozek(window()->contentItem(), QStringLiteral("kalendar")) == 1; }));
-    EXPECT_EQ(prvni(window(), vychozi), nullptr) << "the access sheet closed";
+    EXPECT_EQ(first(window(), vychozi), nullptr) << "the access sheet closed";
     EXPECT_EQ(m_companion->calendar().authorizationStatus(), 3);
-    EXPECT_NE(prvni(window(), lokalizuj(QStringLiteral("Výchozí pro nové události"))), nullptr);
+    EXPECT_NE(first(window(), lokalizuj(QStringLiteral("Výchozí pro nové události"))), nullptr);
     snimek(QStringLiteral("10-vybrat-kalendare"));
 
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Hotovo"))));
@@ -560,30 +560,30 @@ TEST_F(ContentView, RemindersSheetTakesTheGrantBackAndSetsThePlaceSearch)
     const QString odebrat = lokalizuj(QStringLiteral("Odebrat přístup"));
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Povolit"), pripominky));
     const QString vychozi = lokalizuj(QStringLiteral("Použít výchozí složku"));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), vychozi) != nullptr; }));
-    EXPECT_EQ(prvni(window(), odebrat), nullptr) << "nothing to take back yet";
+    ASSERT_TRUE(waitUntil([&] { return first(window(), vychozi) != nullptr; }));
+    EXPECT_EQ(first(window(), odebrat), nullptr) << "nothing to take back yet";
     ASSERT_TRUE(stiskni(window(), vychozi));
     ASSERT_TRUE(waitUntil([&] { return m_companion->reminders().authorizationStatus() == 3; }));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), vychozi) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), vychozi) == nullptr; }));
 
     // Allowed: "Spravovat" opens the sheet with the removal and the address.
     ASSERT_TRUE(waitUntil([&] { return stiskniAkci(QStringLiteral("Spravovat"), pripominky); }));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), odebrat) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), odebrat) != nullptr; }));
     QQuickItem *adresa = polozka("geocoderURL");
     ASSERT_NE(adresa, nullptr);
     adresa->setProperty("text", QStringLiteral("http://mista.example.org/search"));
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Uložit adresu"))));
     const QString odmitnuto = lokalizuj(QStringLiteral("Adresa musí začínat https:// (http:// jen pro tento počítač)."));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), odmitnuto) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), odmitnuto) != nullptr; }));
     EXPECT_TRUE(m_companion->reminders().geocoderURL().isEmpty());
     adresa->setProperty("text", QStringLiteral("https://mista.example.org/search"));
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Uložit adresu"))));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), odmitnuto) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), odmitnuto) == nullptr; }));
     EXPECT_EQ(m_companion->reminders().geocoderURL(), QStringLiteral("https://mista.example.org/search"));
 
     ASSERT_TRUE(stiskni(window(), odebrat));
     ASSERT_TRUE(waitUntil([&] { return m_companion->reminders().authorizationStatus() == 0; }));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), odebrat) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), odebrat) == nullptr; }));
     EXPECT_TRUE(QFileInfo(m_companion->reminders().root()).isDir()) << "the files stay";
 }
 
@@ -591,16 +591,16 @@ TEST_F(ContentView, CustomAppSheetShowsARefusedSaveInTheEditor)
 {
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Vlastní aplikace"))));
     ASSERT_TRUE(waitUntil(
-        [&] { return prvni(window(), lokalizuj(QStringLiteral("Žádné vlastní aplikace"))) != nullptr; }));
+        [&] { return first(window(), lokalizuj(QStringLiteral("Žádné vlastní aplikace"))) != nullptr; }));
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Přidat aplikaci"))));
     ASSERT_TRUE(waitUntil([&] { return polozka("pole_endpoint") != nullptr; }));
-    EXPECT_NE(prvni(window(), lokalizuj(QStringLiteral("Přístupový token — volitelný"))), nullptr);
+    EXPECT_NE(first(window(), lokalizuj(QStringLiteral("Přístupový token — volitelný"))), nullptr);
 
     polozka("pole_name")->setProperty("text", QStringLiteral("Moje MCP"));
     polozka("pole_endpoint")->setProperty("text", QStringLiteral("http://mcp.example.com/mcp"));
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Uložit"))));
     const QString chyba = QStringLiteral("Adresa vlastní aplikace musí být platné HTTPS.");
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), chyba) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), chyba) != nullptr; }));
     EXPECT_TRUE(m_companion->customApps().apps().empty());
     snimek(QStringLiteral("11-vlastni-aplikace"));
 
@@ -616,7 +616,7 @@ TEST_F(ContentView, CustomAppSheetShowsARefusedSaveInTheEditor)
     ASSERT_TRUE(waitUntil([&] { return polozka("pole_endpoint") == nullptr; }));
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Hotovo"))));
     ASSERT_TRUE(waitUntil(
-        [&] { return prvni(window(), lokalizuj(QStringLiteral("Žádné vlastní aplikace"))) == nullptr; }));
+        [&] { return first(window(), lokalizuj(QStringLiteral("Žádné vlastní aplikace"))) == nullptr; }));
 }
 
 namespace {
@@ -643,14 +643,14 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     const QString pripraven = naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()});
     EXPECT_EQ(stav->property("text").toString(), pripraven);
     EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
-    EXPECT_NE(prvni(window(), naformatuj(lokalizuj(QStringLiteral("Stiskni %@. Plovoucí rozhovor zůstane otevřený, "
+    EXPECT_NE(first(window(), naformatuj(lokalizuj(QStringLiteral("Stiskni %@. Plovoucí rozhovor zůstane otevřený, "
                                                                  "dokud jej nezavřeš křížkem.")),
                                        {hlas.shortcutText()})),
               nullptr);
     // No key from the phone yet: the grey waiting line.
     const QString cekam = lokalizuj(QStringLiteral("Čekám na OpenAI klíč z iPhonu"));
-    ASSERT_NE(prvni(window(), cekam), nullptr);
-    EXPECT_EQ(prvni(window(), cekam)->object()->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
+    ASSERT_NE(first(window(), cekam), nullptr);
+    EXPECT_EQ(first(window(), cekam)->object()->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
     EXPECT_TRUE(polozka("symbolKlice")->property("source").toString().startsWith("image://symbol/iphone.slash?"));
     // No credential problem yet (the shortcut's may come as soon as its
     // watchers are armed) and no transcript: their lines take no room.
@@ -661,13 +661,13 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Mluvit bez držení"))));
     EXPECT_FALSE(hlas.continuous());
     const QString bezTelefonu = lokalizuj(MacVoiceController::noPhoneText());
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), bezTelefonu) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), bezTelefonu) != nullptr; }));
     EXPECT_TRUE(polozka("problemHlasu")->isVisible());
-    const auto *problem = qobject_cast<QQuickItem *>(prvni(window(), bezTelefonu)->object());
+    const auto *problem = qobject_cast<QQuickItem *>(first(window(), bezTelefonu)->object());
     EXPECT_EQ(problem->property("color").value<QColor>().rgb(), Vzhled::cervena().rgb());
     // The credential problem stands in for a shortcut problem.
     if (!hlas.hotkeyProblem().isEmpty()) {
-        EXPECT_EQ(prvni(window(), lokalizuj(hlas.hotkeyProblem())), nullptr);
+        EXPECT_EQ(first(window(), lokalizuj(hlas.hotkeyProblem())), nullptr);
     }
     snimek(QStringLiteral("12-hlas-bez-telefonu"));
 
@@ -732,8 +732,8 @@ TEST_F(ContentView, ClosingTheWindowEndsAContinuousConversation)
 
     ASSERT_TRUE(stiskniAz(lokalizuj(QStringLiteral("Mluvit bez držení"))));
     EXPECT_TRUE(hlas.continuous());
-    EXPECT_NE(prvni(window(), lokalizuj(QStringLiteral("Zastavit"))), nullptr);
-    EXPECT_NE(prvni(window(), lokalizuj(QStringLiteral("OpenAI klíč bezpečně převzat z iPhonu"))), nullptr);
+    EXPECT_NE(first(window(), lokalizuj(QStringLiteral("Zastavit"))), nullptr);
+    EXPECT_NE(first(window(), lokalizuj(QStringLiteral("OpenAI klíč bezpečně převzat z iPhonu"))), nullptr);
     window()->close();
     EXPECT_FALSE(hlas.continuous());
     EXPECT_GT(skryti, 0) << "the floating panel was not hidden";
@@ -752,7 +752,7 @@ TEST_F(ContentView, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
               naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()}));
     EXPECT_EQ(vPanelu("teckaHlasu")->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
     EXPECT_FALSE(vPanelu("zastavitHlas")->isVisible());
-    EXPECT_NE(prvni(panel, naformatuj(lokalizuj(QStringLiteral("Stiskni %@ pro otevření hlasového rozhovoru")),
+    EXPECT_NE(first(panel, naformatuj(lokalizuj(QStringLiteral("Stiskni %@ pro otevření hlasového rozhovoru")),
                                       {hlas.shortcutText()})),
               nullptr);
 
@@ -784,7 +784,7 @@ TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
 
     // Escape ends recording and leaves the shortcut; a plain key only waits.
     ASSERT_TRUE(stiskniAz(jina.linuxText()));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), nahravam) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), nahravam) != nullptr; }));
     ASSERT_TRUE(polozka("zkratkaHlasu")->hasActiveFocus());
     stiskniKlavesu(window(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     EXPECT_TRUE(recorder->property("recording").toBool());
@@ -792,7 +792,7 @@ TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
     stiskniKlavesu(window(), Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(recorder->property("recording").toBool());
     EXPECT_EQ(hlas.shortcut(), jina);
-    ASSERT_NE(prvni(window(), jina.linuxText()), nullptr);
+    ASSERT_NE(first(window(), jina.linuxText()), nullptr);
 
     // The menu's default item sets the default, shown by its own text.
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Možnosti zkratky"))));
@@ -840,12 +840,12 @@ bool isControl(const QQuickItem *polozka)
         || polozka->inherits("QQuickTextInput");
 }
 
-void collect(QQuickItem *koren, QList<QQuickItem *> &polozky)
+void collect(QQuickItem *root, QList<QQuickItem *> &polozky)
 {
-    if (!koren->isVisible())
+    if (!root->isVisible())
         return;
-    polozky.append(koren);
-    for (QQuickItem *dite : koren->childItems())
+    polozky.append(root);
+    for (QQuickItem *dite : root->childItems())
         collect(dite, polozky);
 }
 
@@ -910,13 +910,13 @@ const QQuickItem *sheetOf(const QQuickItem *polozka)
 }
 
 // Each shown text that runs into a control it is not part of, or out of
-// the window's width; only within `koren` where given (a sheet covers the
+// the window's width; only within `root` where given (a sheet covers the
 // window beneath it).
-QStringList overlaps(QQuickWindow *window, const QQuickItem *koren = nullptr)
+QStringList overlaps(QQuickWindow *window, const QQuickItem *root = nullptr)
 {
     QList<QQuickItem *> polozky = shownItems(window);
-    if (koren)
-        polozky.erase(std::remove_if(polozky.begin(), polozky.end(), [&](QQuickItem *p) { return !isInside(p, koren); }),
+    if (root)
+        polozky.erase(std::remove_if(polozky.begin(), polozky.end(), [&](QQuickItem *p) { return !isInside(p, root); }),
                       polozky.end());
     QStringList vysledek;
     for (const QQuickItem *text : polozky) {
@@ -973,7 +973,7 @@ TEST_F(ContentView, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
         SCOPED_TRACE(kod);
         m_companion->hlas().setLanguageMode(QString::fromLatin1(kod));
         const QString spojeni = lokalizuj(QStringLiteral("Spojení"));
-        ASSERT_TRUE(waitUntil([&] { return prvni(window(), spojeni) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return first(window(), spojeni) != nullptr; }));
         // The integration rows follow on their own signal.
         const QString pocitac = lokalizuj(QStringLiteral("Nástroje Macu"));
         ASSERT_TRUE(waitUntil(
@@ -1029,16 +1029,16 @@ TEST_F(ContentView, ServiceProblemsAreShownInTheChosenLanguage)
         SCOPED_TRACE(p.cesky.toStdString());
         m_companion->hlas().setLanguageMode(QStringLiteral("en"));
         m_companion->setPotiz(p.cesky);
-        EXPECT_TRUE(waitUntil([&] { return prvni(window(), p.anglicky) != nullptr; }))
+        EXPECT_TRUE(waitUntil([&] { return first(window(), p.anglicky) != nullptr; }))
             << shownTexts(window()).join(u'\n').toStdString();
         // A change of language alone renders it again.
         m_companion->hlas().setLanguageMode(QStringLiteral("de"));
-        EXPECT_TRUE(waitUntil([&] { return prvni(window(), p.nemecky) != nullptr; }))
+        EXPECT_TRUE(waitUntil([&] { return first(window(), p.nemecky) != nullptr; }))
             << shownTexts(window()).join(u'\n').toStdString();
         EXPECT_EQ(m_companion->potiz(), p.cesky);
     }
     m_companion->hlas().setLanguageMode(QStringLiteral("cs"));
-    EXPECT_TRUE(waitUntil([&] { return prvni(window(), std::rbegin(pripady)->cesky) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return first(window(), std::rbegin(pripady)->cesky) != nullptr; }));
 }
 
 // Regression: once a picker had been used, a language change showed its
@@ -1053,7 +1053,7 @@ TEST_F(ContentView, PickersShowTheStoredValueAfterALanguageChange)
     stiskniKlavesu(window(), Qt::Key_Down, Qt::NoModifier);
     stiskniKlavesu(window(), Qt::Key_Down, Qt::NoModifier);
     ASSERT_TRUE(waitUntil([&] { return m_companion->hlas().languageMode() == u"en"; }));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Connection")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Connection")) != nullptr; }));
     EXPECT_EQ(language->property("displayText").toString(), QStringLiteral("English"));
 
     // The Apple Mail default sender, stored, then the language changes twice.
@@ -1072,7 +1072,7 @@ TEST_F(ContentView, PickersShowTheStoredValueAfterALanguageChange)
     for (const char *kod : {"de", "fr"}) {
         m_companion->hlas().setLanguageMode(QString::fromLatin1(kod));
         const QString nadpis = lokalizuj(QStringLiteral("Výchozí účet pro odesílání"));
-        ASSERT_TRUE(waitUntil([&] { return prvni(window(), nadpis) != nullptr; })) << kod;
+        ASSERT_TRUE(waitUntil([&] { return first(window(), nadpis) != nullptr; })) << kod;
         EXPECT_EQ(odesilatel->property("displayText").toString(), QStringLiteral("Prace")) << kod;
         EXPECT_EQ(language->property("displayText").toString(),
                   qstrcmp(kod, "de") == 0 ? QStringLiteral("Deutsch") : QStringLiteral("Français"));
@@ -1131,7 +1131,7 @@ TEST_F(ContentView, NothingOverlapsAtTheMinimumSize)
     m_companion->hlas().setLanguageMode(QStringLiteral("fr"));
     window()->resize(window()->minimumSize());
     ASSERT_TRUE(waitUntil([&] { return window()->contentItem()->width() == 560; }));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), QStringLiteral("Connexion")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Connexion")) != nullptr; }));
     snimek(QStringLiteral("13-nejmensi"));
     const QStringList vOkne = overlaps(window());
     EXPECT_TRUE(vOkne.isEmpty()) << vOkne.join(u'\n').toStdString();
@@ -1150,7 +1150,7 @@ TEST_F(ContentView, NothingOverlapsAtTheMinimumSize)
     EXPECT_LE(smtp->height(), window()->height());
     const QStringList vListu = overlaps(window(), smtp);
     EXPECT_TRUE(vListu.isEmpty()) << vListu.join(u'\n').toStdString();
-    QAccessibleInterface *hotovo = prvni(window(), lokalizuj(QStringLiteral("Hotovo")));
+    QAccessibleInterface *hotovo = first(window(), lokalizuj(QStringLiteral("Hotovo")));
     ASSERT_NE(hotovo, nullptr);
     EXPECT_TRUE(QRect(QPoint(), window()->size()).contains(hotovo->rect().translated(-window()->position())))
         << "the close button is cut off";
@@ -1166,7 +1166,7 @@ TEST_F(ContentView, UnpairedWindowOpensAtThePairingCard)
     ASSERT_NE(plocha, nullptr);
     QAccessibleInterface *zobrazit = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        zobrazit = prvni(window(), lokalizuj(QStringLiteral("Zobrazit QR kód")));
+        zobrazit = first(window(), lokalizuj(QStringLiteral("Zobrazit QR kód")));
         return zobrazit && QRect(QPoint(), window()->size()).contains(zobrazit->rect().translated(-window()->position()));
     })) << "contentY " << plocha->property("contentY").toReal();
     EXPECT_GT(plocha->property("contentY").toReal(), 0);
@@ -1179,9 +1179,9 @@ TEST_F(ContentView, ForgottenPairingIsSaidAlikeOnBothCards)
     // The relay's verdict as the link reports it.
     m_companion->setDostupnost(lintrel::MacAvailability{lintrel::MacAvailability::NeplatneParovani{"Relay pár nezná."}});
     ASSERT_TRUE(waitUntil([&] { return parovani().pairingLost(); }));
-    EXPECT_NE(prvni(window(), lokalizuj(QStringLiteral("Párování už neplatí. Spáruj telefon znovu."))), nullptr);
+    EXPECT_NE(first(window(), lokalizuj(QStringLiteral("Párování už neplatí. Spáruj telefon znovu."))), nullptr);
     EXPECT_EQ(vsechny(window(), m_okna->model().stavTelefonu()).size(), 2) << "the link card and the pairing card";
-    EXPECT_EQ(prvni(window(), lokalizuj(QStringLiteral("Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."))),
+    EXPECT_EQ(first(window(), lokalizuj(QStringLiteral("Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."))),
               nullptr);
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Spárovat znovu"))));
     ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("cekam"); }));
@@ -1198,7 +1198,7 @@ protected:
 TEST_F(HlavniOknoWithoutMailHost, AppleMailRowSaysItIsNotAvailableHere)
 {
     const QString nedostupne = lokalizuj(QStringLiteral("Na tomto počítači není k dispozici"));
-    ASSERT_TRUE(waitUntil([&] { return prvni(window(), nedostupne) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return first(window(), nedostupne) != nullptr; }));
     QAccessibleInterface *toggle = nullptr;
     for (QAccessibleInterface *r : vsechny(window(), lokalizuj(QStringLiteral("Apple Mail")))) {
         if (r->object()->inherits("QQuickAbstractButton"))
@@ -1222,7 +1222,7 @@ TEST_F(ContentView, FocusOutOfViewScrollsTheWindowToIt)
         return place.top() >= 0 && place.bottom() <= window()->height();
     };
     for (const char *klic : {"Obnovit stav", "Spouštět po přihlášení"}) {
-        QAccessibleInterface *cil = prvni(window(), lokalizuj(QString::fromUtf8(klic)));
+        QAccessibleInterface *cil = first(window(), lokalizuj(QString::fromUtf8(klic)));
         ASSERT_NE(cil, nullptr) << klic;
         auto *polozka = qobject_cast<QQuickItem *>(cil->object());
         ASSERT_NE(polozka, nullptr);

@@ -102,8 +102,8 @@ TEST_F(VlastniAplikaceTest, RefusedSaveShowsTheServiceTextAndAllowsAnotherTry)
     for (const Pripad &p : pripady) {
         m_sheet->pridat();
         CustomAppEditorModel *e = m_sheet->editor();
-        int zavrit = 0;
-        QObject::connect(e, &CustomAppEditorModel::zavrit, e, [&] { ++zavrit; });
+        int close = 0;
+        QObject::connect(e, &CustomAppEditorModel::close, e, [&] { ++close; });
         e->setName(p.jmeno);
         e->setEndpoint(p.adresa);
         e->setToken(QStringLiteral("tajny-token"));
@@ -112,7 +112,7 @@ TEST_F(VlastniAplikaceTest, RefusedSaveShowsTheServiceTextAndAllowsAnotherTry)
         EXPECT_EQ(e->potiz(), p.chyba) << p.nazev;
         EXPECT_FALSE(e->saving()) << p.nazev;
         EXPECT_TRUE(e->canSave()) << p.nazev;
-        EXPECT_EQ(zavrit, 0) << p.nazev;
+        EXPECT_EQ(close, 0) << p.nazev;
         EXPECT_EQ(m_sheet->editor(), e) << p.nazev;
     }
     // Only the phone's app is there.

@@ -114,8 +114,8 @@ static IntegrationRow find(const IntegrationInput &vstup, const char *toggle)
 
 TEST(IntegrationRows, FilesAndTerminalNeedAFolderNotesAreAlwaysReady)
 {
-    auto radek = [](const std::vector<IntegrationRow> &radky, const char *toggle) {
-        for (const IntegrationRow &r : radky) {
+    auto radek = [](const std::vector<IntegrationRow> &rows, const char *toggle) {
+        for (const IntegrationRow &r : rows) {
             if (r.toggle == QLatin1String(toggle))
                 return r;
         }
@@ -154,11 +154,11 @@ TEST(IntegrationRows, CodingAgentsReadTheirStatusAndKeepTheirNames)
         for (const bool codex : {true, false}) {
             IntegrationInput vstup;
             (codex ? vstup.codex : vstup.claude) = p.stav;
-            const auto radky = integrationRows(vstup);
-            const auto r = std::find_if(radky.begin(), radky.end(), [&](const IntegrationRow &radek) {
+            const auto rows = integrationRows(vstup);
+            const auto r = std::find_if(rows.begin(), rows.end(), [&](const IntegrationRow &radek) {
                 return radek.toggle == (codex ? QLatin1String("codex") : QLatin1String("claude"));
             });
-            ASSERT_NE(r, radky.end());
+            ASSERT_NE(r, rows.end());
             EXPECT_EQ(r->detail, QString::fromUtf8(p.detail));
             EXPECT_EQ(r->detailJeKlic, p.jeKlic);
             EXPECT_EQ(r->healthy, p.healthy);
@@ -289,7 +289,7 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
 TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
 {
     const PersonalDataState notDetermined{0, {}, QStringLiteral("Čeká na povolení"), true};
-    const PersonalDataState povoleno{3, {}, QStringLiteral("Připojeno"), true};
+    const PersonalDataState granted{3, {}, QStringLiteral("Připojeno"), true};
     const PersonalDataState denied{2, {}, QStringLiteral("Zamítnuto"), true};
     const PersonalDataState potiz{0, QStringLiteral("Složka zmizela."), QStringLiteral("Čeká na povolení"), true};
     const PersonalDataState jenZapis{4, {}, QStringLiteral("Jen zápis"), true};
@@ -308,23 +308,23 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
     const Pripad pripady[] = {
         {"not determined", notDetermined, "Čeká na povolení", false, "Povolit", "Povolit"},
         // Allowed: reminders and contacts lead to their access sheet.
-        {"allowed", povoleno, "%d kalendářů vybráno", true, "Vybrat", "Spravovat"},
+        {"allowed", granted, "%d kalendářů vybráno", true, "Vybrat", "Spravovat"},
         {"denied", denied, "Zamítnuto", false, "Povolit", "Povolit"},
         {"write-only is not enough", jenZapis, "Jen zápis", false, "Povolit", "Povolit"},
         {"the error wins over the status", potiz, "Složka zmizela.", false, "Povolit", "Povolit"},
         // Switched off: only the calendar keeps its picker.
         {"off, not determined", vypnuto(notDetermined), "Čeká na povolení", false, "Vybrat", ""},
-        {"off, allowed", vypnuto(povoleno), "%d kalendářů vybráno", true, "Vybrat", ""},
+        {"off, allowed", vypnuto(granted), "%d kalendářů vybráno", true, "Vybrat", ""},
     };
-    const auto find = [](const std::vector<IntegrationRow> &radky, const char *toggle) {
-        for (const IntegrationRow &r : radky)
+    const auto find = [](const std::vector<IntegrationRow> &rows, const char *toggle) {
+        for (const IntegrationRow &r : rows)
             if (r.toggle == QLatin1String(toggle))
                 return r;
         return IntegrationRow{};
     };
     for (const Pripad &p : pripady) {
-        const auto radky = integrationRows({.calendar = p.stav, .kalendare = 2, .reminders = p.stav, .contacts = p.stav});
-        const IntegrationRow calendar = find(radky, "calendar");
+        const auto rows = integrationRows({.calendar = p.stav, .kalendare = 2, .reminders = p.stav, .contacts = p.stav});
+        const IntegrationRow calendar = find(rows, "calendar");
         const bool pocita = p.detail == QStringLiteral("%d kalendářů vybráno");
         EXPECT_EQ(calendar.detail, p.detail) << p.nazev;
         EXPECT_EQ(calendar.detailJeKlic, pocita) << p.nazev;
@@ -332,7 +332,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         EXPECT_EQ(calendar.healthy, p.healthy) << p.nazev;
         EXPECT_EQ(calendar.action, p.akceKalendare) << p.nazev;
         for (const char *toggle : {"reminders", "contacts"}) {
-            const IntegrationRow r = find(radky, toggle);
+            const IntegrationRow r = find(rows, toggle);
             // Never a count: the service's own text, as it came.
             EXPECT_EQ(r.detail, pocita ? p.stav.statusText : p.detail) << p.nazev << ' ' << toggle;
             EXPECT_FALSE(r.detailJeKlic) << p.nazev << ' ' << toggle;

@@ -39,7 +39,7 @@ TEST(MailAccountModels, VerifyNeedsACompleteAccountATypedPasswordAndNoRunningTes
         MacSMTPAccount ucet;
         QString password;
         std::optional<Stav> stav;
-        bool povoleno;
+        bool granted;
     };
     const Pripad pripady[] = {
         {"complete, typed, never tested", uplny, "tajne", std::nullopt, true},
@@ -57,7 +57,7 @@ TEST(MailAccountModels, VerifyNeedsACompleteAccountATypedPasswordAndNoRunningTes
         {"no label", ucet("A", "", "jana@example.com", "imap.example.com", "smtp.example.com"), "x", std::nullopt, true},
     };
     for (const Pripad &p : pripady)
-        EXPECT_EQ(canTest(p.ucet, p.password, p.stav), p.povoleno) << p.nazev;
+        EXPECT_EQ(canTest(p.ucet, p.password, p.stav), p.granted) << p.nazev;
 }
 
 TEST(MailAccountModels, RowShowsTheLastTest)
@@ -146,17 +146,17 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
         m_sluzba = std::make_unique<MacSMTPService>(*m_settings);
-        m_volani.ulozit = [this](MacSMTPAccount, QString password) {
+        m_calls.ulozit = [this](MacSMTPAccount, QString password) {
             m_ulozeno.push_back(password);
             return m_odmitnout ? odmitni() : hotovo();
         };
-        m_volani.test = [this](MacSMTPAccount, QString password) {
+        m_calls.test = [this](MacSMTPAccount, QString password) {
             m_tested.push_back(password);
             return hotovo();
         };
-        m_volani.remove = [](MacSMTPAccount) { return hotovo(); };
+        m_calls.remove = [](MacSMTPAccount) { return hotovo(); };
         m_hesloPrislo.setSingleShot(true);
-        m_volani.readPassword = [this](QString) { return cekejNaHeslo(&m_hesloPrislo); };
+        m_calls.readPassword = [this](QString) { return cekejNaHeslo(&m_hesloPrislo); };
     }
     // A real keychain read always ends; so does every read the test left
     // waiting, also of an editor already gone (which must then change nothing).
@@ -189,13 +189,13 @@ protected:
     std::unique_ptr<SMTPAccountEditorModel> editor()
     {
         return std::make_unique<SMTPAccountEditorModel>(
-            *m_sluzba, ucet("A", "", "jana@example.com", "imap.example.com", "smtp.example.com"), m_volani);
+            *m_sluzba, ucet("A", "", "jana@example.com", "imap.example.com", "smtp.example.com"), m_calls);
     }
 
     QTemporaryDir m_dir;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<MacSMTPService> m_sluzba;
-    SMTPCalls m_volani;
+    SMTPCalls m_calls;
     QTimer m_hesloPrislo;
     std::vector<QString> m_ulozeno;
     std::vector<QString> m_tested;

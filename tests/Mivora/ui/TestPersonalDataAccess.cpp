@@ -71,7 +71,7 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
 {
     const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::openAccess);
     const auto kalendare = pocitej(m_pristup.get(), &PersonalDataAccess::otevritKalendare);
-    const auto povoleno = pocitej(m_pristup.get(), &PersonalDataAccess::povoleno);
+    const auto granted = pocitej(m_pristup.get(), &PersonalDataAccess::granted);
     ASSERT_EQ(m_calendar->authorizationStatus(), 0);
     EXPECT_EQ(radekKalendare().action, QStringLiteral("Povolit"));
     EXPECT_FALSE(radekKalendare().healthy);
@@ -84,7 +84,7 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
     EXPECT_FALSE(m_pristup->rootExists());
 
     ASSERT_TRUE(m_pristup->pouzitVychozi()) << m_pristup->potiz().toStdString();
-    EXPECT_EQ(*povoleno, 1);
+    EXPECT_EQ(*granted, 1);
     EXPECT_EQ(*kalendare, 1) << "the selection follows a calendar grant";
     EXPECT_EQ(m_calendar->authorizationStatus(), 3);
     EXPECT_TRUE(m_pristup->rootExists());
@@ -127,7 +127,7 @@ TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirS
 TEST_F(PristupOsobnichDatTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
 {
     QCoro::waitFor(m_pristup->runAction(QStringLiteral("calendar")));
-    const auto povoleno = pocitej(m_pristup.get(), &PersonalDataAccess::povoleno);
+    const auto granted = pocitej(m_pristup.get(), &PersonalDataAccess::granted);
     // A file where a folder should be.
     const QString soubor = m_dir.filePath(QStringLiteral("soubor"));
     QFile f(soubor);
@@ -135,7 +135,7 @@ TEST_F(PristupOsobnichDatTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
     f.close();
     EXPECT_FALSE(m_pristup->pouzitSlozku(QUrl::fromLocalFile(soubor)));
     EXPECT_FALSE(m_pristup->potiz().isEmpty());
-    EXPECT_EQ(*povoleno, 0);
+    EXPECT_EQ(*granted, 0);
     EXPECT_EQ(m_calendar->authorizationStatus(), 0);
 
     // The next good grant clears the reason.
@@ -143,7 +143,7 @@ TEST_F(PristupOsobnichDatTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
     ASSERT_TRUE(m_pristup->pouzitSlozku(QUrl::fromLocalFile(jinde)));
     EXPECT_TRUE(m_pristup->potiz().isEmpty());
     EXPECT_EQ(m_calendar->root(), jinde);
-    EXPECT_EQ(m_pristup->koren(), jinde);
+    EXPECT_EQ(m_pristup->root(), jinde);
 }
 
 // A grant made in the sheet is taken back there: the status is undecided

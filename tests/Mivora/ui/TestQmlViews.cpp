@@ -52,7 +52,7 @@ protected:
         m_varovani.emplace();
         QSettings().clear();
         Companion::Prostredi prostredi = m_env.environment();
-        prostredi.souborNastaveni = QSettings().fileName();
+        prostredi.settingsFile = QSettings().fileName();
         m_companion = std::make_unique<Companion>(std::make_unique<lintrel::PametoveUloziste>(), prostredi);
         QCoro::waitFor(m_companion->spust());
         m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{false});

@@ -13,17 +13,17 @@ namespace {
 // The modules the half blocks stand for: two rows per line.
 std::vector<std::vector<bool>> modules(const QString &text)
 {
-    std::vector<std::vector<bool>> radky;
+    std::vector<std::vector<bool>> rows;
     for (const QString &radek : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         std::vector<bool> horni, dolni;
         for (const QChar znak : radek) {
             horni.push_back(znak == QChar(0x2588) || znak == QChar(0x2580));
             dolni.push_back(znak == QChar(0x2588) || znak == QChar(0x2584));
         }
-        radky.push_back(std::move(horni));
-        radky.push_back(std::move(dolni));
+        rows.push_back(std::move(horni));
+        rows.push_back(std::move(dolni));
     }
-    return radky;
+    return rows;
 }
 
 QString decode(const QImage &obrazek)

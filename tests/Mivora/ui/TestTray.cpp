@@ -93,9 +93,9 @@ public:
     explicit MotivIkon(Motiv theme)
     {
         const bool sVarovanim = theme == Motiv::sVarovanim;
-        const QString koren = m_slozka.filePath(QStringLiteral("mivora-test"));
-        QDir().mkpath(koren + QStringLiteral("/32x32/status"));
-        QFile index(koren + QStringLiteral("/index.theme"));
+        const QString root = m_slozka.filePath(QStringLiteral("mivora-test"));
+        QDir().mkpath(root + QStringLiteral("/32x32/status"));
+        QFile index(root + QStringLiteral("/index.theme"));
         if (index.open(QIODevice::WriteOnly)) {
             index.write("[Icon Theme]\nName=mivora-test\nDirectories=32x32/status\n\n"
                         "[32x32/status]\nSize=32\nContext=Status\nType=Fixed\n");
@@ -103,7 +103,7 @@ public:
         if (sVarovanim) {
             QImage varovani(32, 32, QImage::Format_ARGB32);
             varovani.fill(Qt::red);
-            varovani.save(koren + QStringLiteral("/32x32/status/dialog-warning.png"));
+            varovani.save(root + QStringLiteral("/32x32/status/dialog-warning.png"));
         }
         if (theme == Motiv::sIkonamiAplikace) {
             // Where every theme looks last, as installed.

@@ -211,10 +211,10 @@ TEST_F(VoiceOverlayPanel, TheEndButtonStopsTheConversationAndHidesThePanel)
     m_overlay->setVisible(true);
     ASSERT_NE(m_overlay->panel(), nullptr);
     ASSERT_TRUE(vystaveno(m_overlay->panel()));
-    QQuickItem *konec = prvek("konec");
-    ASSERT_NE(konec, nullptr);
-    EXPECT_EQ(konec->property("napoveda").toString(), lokalizuj(QStringLiteral("Ukončit rozhovor")));
-    ASSERT_TRUE(QMetaObject::invokeMethod(konec, "clicked"));
+    QQuickItem *end = prvek("konec");
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->property("napoveda").toString(), lokalizuj(QStringLiteral("Ukončit rozhovor")));
+    ASSERT_TRUE(QMetaObject::invokeMethod(end, "clicked"));
     EXPECT_FALSE(m_overlay->panel()->isVisible());
     EXPECT_FALSE(m_hlas->continuous());
 }

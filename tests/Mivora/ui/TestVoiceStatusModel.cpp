@@ -40,7 +40,7 @@ TEST_F(StavHlasuTest, WindowLineNamesEachStateInItsColour)
         const char *text;
         QColor barva;
     };
-    const Radek radky[] = {
+    const Radek rows[] = {
         {{Pripad::idle, {}}, false, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
         {{Pripad::idle, {}}, true, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
         {{Pripad::connecting, {}}, true, "Připojuji hlas…", Vzhled::seda()},
@@ -50,7 +50,7 @@ TEST_F(StavHlasuTest, WindowLineNamesEachStateInItsColour)
         {{Pripad::speaking, {}}, false, "Odpovídám…", Vzhled::zelena()},
         {MacRealtimeClientState::failed(s_chyba), false, "Hlasová služba vrátila chybu.", Vzhled::cervena()},
     };
-    for (const Radek &r : radky) {
+    for (const Radek &r : rows) {
         const VoiceLine radek = stavHlasuVOkne(r.stav, r.continuous, s_zkratka);
         EXPECT_EQ(radek.text, QString::fromUtf8(r.text));
         EXPECT_EQ(radek.barva, r.barva) << r.text;
@@ -64,7 +64,7 @@ TEST_F(StavHlasuTest, PanelLineKeepsAFailureToItself)
         const char *text;
         QColor barva;
     };
-    const Radek radky[] = {
+    const Radek rows[] = {
         {{Pripad::idle, {}}, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
         {{Pripad::connecting, {}}, "Připojuji hlas…", Vzhled::seda()},
         // The panel does not tell a continuous conversation apart.
@@ -73,7 +73,7 @@ TEST_F(StavHlasuTest, PanelLineKeepsAFailureToItself)
         {{Pripad::speaking, {}}, "Odpovídám…", Vzhled::zelena()},
         {MacRealtimeClientState::failed(s_chyba), "Hlas potřebuje pozornost", Vzhled::cervena()},
     };
-    for (const Radek &r : radky) {
+    for (const Radek &r : rows) {
         const VoiceLine radek = stavHlasuVPanelu(r.stav, s_zkratka);
         EXPECT_EQ(radek.text, QString::fromUtf8(r.text));
         EXPECT_EQ(radek.barva, r.barva) << r.text;

@@ -19,7 +19,7 @@
 #include <vector>
 
 using Format = AudioDevices::Format;
-using Vzorek = Format::Vzorek;
+using SampleType = Format::SampleType;
 
 namespace {
 
@@ -31,7 +31,7 @@ QByteArray pcm(const Format &format, int snimku, const std::function<double(int,
     for (int i = 0; i < snimku; ++i) {
         for (int k = 0; k < format.channels; ++k) {
             const double x = sampleFormat(k, i);
-            if (format.sampleFormat == Vzorek::int16) {
+            if (format.sampleFormat == SampleType::int16) {
                 char b[2];
                 qToLittleEndian<qint16>(static_cast<qint16>(std::lround(std::clamp(x * 32768.0, -32768.0, 32767.0))), b);
                 data.append(b, 2);
@@ -54,19 +54,19 @@ QByteArray ton(const Format &format, int snimku, double amplituda, double hz = 4
 
 std::vector<float> vzorkyKanalu0(const QByteArray &data, const Format &format)
 {
-    std::vector<float> vzorky;
+    std::vector<float> samples;
     const int naSnimek = format.bytesPerFrame();
     for (qsizetype o = 0; o + naSnimek <= data.size(); o += naSnimek) {
         const char *p = data.constData() + o;
-        vzorky.push_back(format.sampleFormat == Vzorek::int16 ? qFromLittleEndian<qint16>(p) / 32768.0F : qFromLittleEndian<float>(p));
+        samples.push_back(format.sampleFormat == SampleType::int16 ? qFromLittleEndian<qint16>(p) / 32768.0F : qFromLittleEndian<float>(p));
     }
-    return vzorky;
+    return samples;
 }
 
-float spicka(const std::vector<float> &vzorky)
+float spicka(const std::vector<float> &samples)
 {
     float m = 0;
-    for (const float x : vzorky)
+    for (const float x : samples)
         m = std::max(m, std::abs(x));
     return m;
 }
@@ -102,7 +102,7 @@ protected:
         const std::lock_guard zamek(m_zarizeni->mutex);
         m_zarizeni->output = format;
     }
-    void zachyt(const QByteArray &vzorky) { FakeAudioDevices::capture(*m_zarizeni, vzorky); }
+    void zachyt(const QByteArray &samples) { FakeAudioDevices::capture(*m_zarizeni, samples); }
     QList<QByteArray> prehrano() const
     {
         const std::lock_guard zamek(m_zarizeni->mutex);
@@ -121,9 +121,9 @@ protected:
 
 TEST(MacAudioSessionLevel, ReadsRmsOfChannelZeroOnTheDecibelScale)
 {
-    const Format float1{48000, 1, Vzorek::float32};
-    const Format int16{24000, 1, Vzorek::int16};
-    const Format float2{48000, 2, Vzorek::float32};
+    const Format float1{48000, 1, SampleType::float32};
+    const Format int16{24000, 1, SampleType::int16};
+    const Format float2{48000, 2, SampleType::float32};
     const auto ctverec = [](double a) { return [a](int, int i) { return i % 2 == 0 ? a : -a; }; };
     struct Pripad {
         const char *nazev;
@@ -151,14 +151,14 @@ TEST_F(MacAudioSessionTest, CaptureIsConvertedToWireFramesAtTheWireRate)
 {
     struct Pripad {
         Format vstup;
-        int snimkuNaBlok;
+        int framesPerBlock;
     };
     const Pripad pripady[] = {
-        {{48000, 2, Vzorek::float32}, 2048},
-        {{44100, 1, Vzorek::int16}, 2048},
-        {{16000, 1, Vzorek::float32}, 1024},
-        {{24000, 1, Vzorek::int16}, 2048},
-        {{96000, 6, Vzorek::int16}, 4096},
+        {{48000, 2, SampleType::float32}, 2048},
+        {{44100, 1, SampleType::int16}, 2048},
+        {{16000, 1, SampleType::float32}, 1024},
+        {{24000, 1, SampleType::int16}, 2048},
+        {{96000, 6, SampleType::int16}, 4096},
     };
     for (const Pripad &p : pripady) {
         const QString nazev = QStringLiteral("%1 Hz, %2 ch").arg(p.vstup.sampleRate).arg(p.vstup.channels);
@@ -169,17 +169,17 @@ TEST_F(MacAudioSessionTest, CaptureIsConvertedToWireFramesAtTheWireRate)
         m_bloky.clear();
         const int bloku = 12;
         for (int b = 0; b < bloku; ++b)
-            zachyt(ton(p.vstup, p.snimkuNaBlok, 0.5, 440, b * p.snimkuNaBlok));
+            zachyt(ton(p.vstup, p.framesPerBlock, 0.5, 440, b * p.framesPerBlock));
         ASSERT_EQ(m_bloky.size(), std::size_t{bloku}) << qPrintable(nazev);
 
-        const double ocekavano = double(p.snimkuNaBlok) * MacAudioSession::wireRate / p.vstup.sampleRate;
+        const double ocekavano = double(p.framesPerBlock) * MacAudioSession::wireRate / p.vstup.sampleRate;
         std::vector<float> vse;
         for (std::size_t b = 0; b < m_bloky.size(); ++b) {
             ASSERT_EQ(m_bloky[b].size() % 2, 0);
             // The resampler holds back a few samples of the first block.
             if (b > 0)
                 EXPECT_NEAR(m_bloky[b].size() / 2, ocekavano, 2) << qPrintable(nazev) << " block " << b;
-            const std::vector<float> v = vzorkyKanalu0(m_bloky[b], {MacAudioSession::wireRate, 1, Vzorek::int16});
+            const std::vector<float> v = vzorkyKanalu0(m_bloky[b], {MacAudioSession::wireRate, 1, SampleType::int16});
             vse.insert(vse.end(), v.begin(), v.end());
         }
         EXPECT_NEAR(double(vse.size()), ocekavano * bloku, 64) << qPrintable(nazev);
@@ -195,7 +195,7 @@ TEST_F(MacAudioSessionTest, CaptureIsConvertedToWireFramesAtTheWireRate)
 
 TEST_F(MacAudioSessionTest, WireRateInt16PassesThroughUnchanged)
 {
-    const Format wire{MacAudioSession::wireRate, 1, Vzorek::int16};
+    const Format wire{MacAudioSession::wireRate, 1, SampleType::int16};
     nastavVstup(wire);
     mivoratest::run(m_session.start());
     m_session.setCaptureEnabled(true);
@@ -207,7 +207,7 @@ TEST_F(MacAudioSessionTest, WireRateInt16PassesThroughUnchanged)
 
 TEST_F(MacAudioSessionTest, DisabledCaptureStillReportsLevels)
 {
-    const Format vstup{48000, 1, Vzorek::float32};
+    const Format vstup{48000, 1, SampleType::float32};
     nastavVstup(vstup);
     mivoratest::run(m_session.start());
     EXPECT_FALSE(m_session.captureEnabled());
@@ -238,12 +238,12 @@ TEST_F(MacAudioSessionTest, PlayConvertsWholeWireFramesToTheOutputFormat)
         int snimku; // expected output frames, -1 for none
         int tolerance;
     };
-    const Format wire{MacAudioSession::wireRate, 1, Vzorek::int16};
+    const Format wire{MacAudioSession::wireRate, 1, SampleType::int16};
     const Pripad pripady[] = {
         {"one byte", wire, QByteArray(1, '\x10'), -1, 0},
         {"three bytes, same format", wire, wireVzorek(12345) + "\x7f", 1, 0},
-        {"three bytes, stereo float", {24000, 2, Vzorek::float32}, wireVzorek(16384) + "\x7f", 1, 0},
-        {"2048 frames to 48 kHz stereo", {48000, 2, Vzorek::float32}, ton(wire, 2048, 0.5), 4096, 64},
+        {"three bytes, stereo float", {24000, 2, SampleType::float32}, wireVzorek(16384) + "\x7f", 1, 0},
+        {"2048 frames to 48 kHz stereo", {48000, 2, SampleType::float32}, ton(wire, 2048, 0.5), 4096, 64},
     };
     for (const Pripad &p : pripady) {
         MacAudioSession session(std::make_unique<FakeAudioDevices>(m_zarizeni));
@@ -266,7 +266,7 @@ TEST_F(MacAudioSessionTest, PlayConvertsWholeWireFramesToTheOutputFormat)
         EXPECT_EQ(session.queuedPlayback(), 1) << p.nazev;
     }
     // The exact sample values where no resampling is involved.
-    nastavVystup({24000, 2, Vzorek::float32});
+    nastavVystup({24000, 2, SampleType::float32});
     MacAudioSession session(std::make_unique<FakeAudioDevices>(m_zarizeni));
     mivoratest::run(session.start());
     {
@@ -299,7 +299,7 @@ TEST_F(MacAudioSessionTest, PlayBeforeStartOrAfterStopDoesNothing)
 TEST_F(MacAudioSessionTest, PlaybackStateFollowsTheCounter)
 {
     mivoratest::run(m_session.start());
-    const QByteArray block = ton({24000, 1, Vzorek::int16}, 2400, 0.4);
+    const QByteArray block = ton({24000, 1, SampleType::int16}, 2400, 0.4);
     m_session.play(block);
     m_session.play(block);
     EXPECT_EQ(m_stavy, std::vector<bool>{true});
@@ -320,7 +320,7 @@ TEST_F(MacAudioSessionTest, PlaybackStateFollowsTheCounter)
 TEST_F(MacAudioSessionTest, CompletionsAfterStopKeepTheCounterAtZero)
 {
     mivoratest::run(m_session.start());
-    const QByteArray block = ton({24000, 1, Vzorek::int16}, 2400, 0.4);
+    const QByteArray block = ton({24000, 1, SampleType::int16}, 2400, 0.4);
     m_session.play(block);
     m_session.play(block);
     // The output reports these only after the session has stopped.
@@ -332,8 +332,8 @@ TEST_F(MacAudioSessionTest, CompletionsAfterStopKeepTheCounterAtZero)
     m_session.stop();
     EXPECT_EQ(m_stavy, (std::vector<bool>{true, false}));
     EXPECT_EQ(m_session.queuedPlayback(), 0);
-    for (const auto &dohrano : pozdni)
-        dohrano();
+    for (const auto &played : pozdni)
+        played();
     EXPECT_EQ(m_session.queuedPlayback(), 0);
     EXPECT_EQ(m_stavy, (std::vector<bool>{true, false, false, false}));
 
@@ -350,7 +350,7 @@ TEST_F(MacAudioSessionTest, StartTwiceOpensOnceAndStartAfterStopReopens)
     mivoratest::run(m_session.start());
     EXPECT_TRUE(m_session.running());
     EXPECT_EQ(m_zarizeni->starts, 1);
-    EXPECT_EQ(m_zarizeni->framesPerBlock, MacAudioSession::snimkuNaBlok);
+    EXPECT_EQ(m_zarizeni->framesPerBlock, MacAudioSession::framesPerBlock);
 
     m_session.setCaptureEnabled(true);
     m_session.stop();
@@ -364,7 +364,7 @@ TEST_F(MacAudioSessionTest, StartTwiceOpensOnceAndStartAfterStopReopens)
     mivoratest::run(m_session.start());
     EXPECT_EQ(m_zarizeni->starts, 2);
     m_session.setCaptureEnabled(true);
-    zachyt(ton({48000, 1, Vzorek::float32}, 2048, 0.5));
+    zachyt(ton({48000, 1, SampleType::float32}, 2048, 0.5));
     EXPECT_EQ(m_bloky.size(), 1U);
     m_session.play(QByteArray(480, '\x01'));
     EXPECT_EQ(prehrano().size(), 1);
@@ -381,8 +381,8 @@ TEST_F(MacAudioSessionTest, FailedStartsSayWhyAndLeaveTheSessionStopped)
     const Pripad pripady[] = {
         {"refused", [](auto &s) { s.allowed = false; }, Case::microphoneDenied},
         {"no input", [](auto &s) { s.input.reset(); }, Case::microphoneUnavailable},
-        {"input without rate", [](auto &s) { s.input = Format{0, 1, Vzorek::float32}; }, Case::microphoneUnavailable},
-        {"input without channels", [](auto &s) { s.input = Format{48000, 0, Vzorek::int16}; }, Case::microphoneUnavailable},
+        {"input without rate", [](auto &s) { s.input = Format{0, 1, SampleType::float32}; }, Case::microphoneUnavailable},
+        {"input without channels", [](auto &s) { s.input = Format{48000, 0, SampleType::int16}; }, Case::microphoneUnavailable},
         {"no output", [](auto &s) { s.output.reset(); }, Case::microphoneUnavailable},
         {"device throws", [](auto &s) { s.startError = QStringLiteral("device busy"); }, std::nullopt},
     };
@@ -419,26 +419,26 @@ TEST_F(MacAudioSessionTest, MicrophoneAnswerComesFromTheDevice)
 // use a converter that stop has let go of.
 TEST_F(MacAudioSessionTest, CaptureRacingStopAndStartIsSafe)
 {
-    const Format formaty[] = {{48000, 2, Vzorek::float32}, {44100, 1, Vzorek::int16}};
+    const Format formaty[] = {{48000, 2, SampleType::float32}, {44100, 1, SampleType::int16}};
     const QByteArray bloky[] = {ton(formaty[0], 2048, 0.5), ton(formaty[1], 2048, 0.5)};
-    std::atomic<bool> konec{false};
+    std::atomic<bool> end{false};
     std::atomic<int> doruceno{0};
     mivoratest::run(m_session.start());
     m_session.setCaptureEnabled(true);
 
-    std::thread zvuk([&] {
-        while (!konec.load()) {
+    std::thread audio([&] {
+        while (!end.load()) {
             // As a device does: the receiver is taken under the lock and
             // called without it, so it may run while stop is under way.
-            AudioDevices::PrijemBloku prijem;
+            AudioDevices::BlockReceiver receiver;
             Format format;
             {
                 const std::lock_guard zamek(m_zarizeni->mutex);
-                prijem = m_zarizeni->receiver;
+                receiver = m_zarizeni->receiver;
                 format = *m_zarizeni->input;
             }
-            if (prijem)
-                prijem(bloky[format == formaty[0] ? 0 : 1], format);
+            if (receiver)
+                receiver(bloky[format == formaty[0] ? 0 : 1], format);
             doruceno.fetch_add(1);
         }
     });
@@ -451,8 +451,8 @@ TEST_F(MacAudioSessionTest, CaptureRacingStopAndStartIsSafe)
         while (doruceno.load() < pred + 2 && kolo % 10 == 0)
             std::this_thread::yield();
     }
-    konec = true;
-    zvuk.join();
+    end = true;
+    audio.join();
 
     const std::lock_guard zamek(m_zamek);
     EXPECT_FALSE(m_bloky.empty());

@@ -29,16 +29,16 @@ using Case = MacRealtimeClientState::Case;
 
 namespace {
 
-const AudioDevices::Format s_dratovy{MacAudioSession::wireRate, 1, AudioDevices::Format::Vzorek::int16};
+const AudioDevices::Format s_dratovy{MacAudioSession::wireRate, 1, AudioDevices::Format::SampleType::int16};
 
 struct Volani {
     std::string nazev;
     json argumenty;
 };
 
-QCoro::Task<json> zaznamenej(std::shared_ptr<std::vector<Volani>> volani, std::string nazev, json argumenty)
+QCoro::Task<json> zaznamenej(std::shared_ptr<std::vector<Volani>> calls, std::string nazev, json argumenty)
 {
-    volani->push_back({std::move(nazev), std::move(argumenty)});
+    calls->push_back({std::move(nazev), std::move(argumenty)});
     co_return json{{"ok", true}, {"count", 2}};
 }
 
@@ -77,10 +77,10 @@ protected:
         m_settings = std::make_shared<QSettings>(m_slozka.filePath("s.ini"), QSettings::IniFormat);
         m_settings->setValue(QStringLiteral("openai.baseURL"), m_server.address().toString());
         // Both directions in the wire format, so what is played and sent is the data itself.
-        m_zvuk->input = s_dratovy;
-        m_zvuk->output = s_dratovy;
+        m_audio->input = s_dratovy;
+        m_audio->output = s_dratovy;
         m_klient = std::make_unique<MacRealtimeClient>(
-            m_settings, std::make_unique<MacAudioSession>(std::make_unique<FakeAudioDevices>(m_zvuk)),
+            m_settings, std::make_unique<MacAudioSession>(std::make_unique<FakeAudioDevices>(m_audio)),
             FakeRealtimeServer::ca());
         m_klient->setOnStopped([this] { ++m_zastaveni; });
     }
@@ -103,7 +103,7 @@ protected:
     QTemporaryDir m_slozka;
     std::shared_ptr<QSettings> m_settings;
     FakeRealtimeServer m_server;
-    std::shared_ptr<FakeAudioDevices::State> m_zvuk = std::make_shared<FakeAudioDevices::State>();
+    std::shared_ptr<FakeAudioDevices::State> m_audio = std::make_shared<FakeAudioDevices::State>();
     std::unique_ptr<MacRealtimeClient> m_klient;
     int m_zastaveni = 0;
 };
@@ -300,9 +300,9 @@ TEST_F(MacRealtimeClientTest, EventsArriveOverTheSocketAndBinaryIsIgnored)
 
 TEST_F(MacRealtimeClientTest, FunctionCallRunsTheToolAndAsksForAResponse)
 {
-    auto volani = std::make_shared<std::vector<Volani>>();
-    m_klient->setOnToolCall([volani](std::string nazev, json argumenty) {
-        return zaznamenej(volani, std::move(nazev), std::move(argumenty));
+    auto calls = std::make_shared<std::vector<Volani>>();
+    m_klient->setOnToolCall([calls](std::string nazev, json argumenty) {
+        return zaznamenej(calls, std::move(nazev), std::move(argumenty));
     });
     otevri();
     struct Pripad {
@@ -318,7 +318,7 @@ TEST_F(MacRealtimeClientTest, FunctionCallRunsTheToolAndAsksForAResponse)
     };
     int cislo = 0;
     for (const Pripad &p : pripady) {
-        volani->clear();
+        calls->clear();
         m_server.clearReceived();
         const std::string id = "call_" + std::to_string(++cislo);
         json u = p.udalost;
@@ -327,9 +327,9 @@ TEST_F(MacRealtimeClientTest, FunctionCallRunsTheToolAndAsksForAResponse)
         u["call_id"] = id;
         udalost(u);
         ASSERT_TRUE(m_server.waitForMessages(2)) << u.dump();
-        ASSERT_EQ(volani->size(), 1u);
-        EXPECT_EQ(volani->front().nazev, "calendar_list");
-        EXPECT_EQ(volani->front().argumenty, p.argumenty) << u.dump();
+        ASSERT_EQ(calls->size(), 1u);
+        EXPECT_EQ(calls->front().nazev, "calendar_list");
+        EXPECT_EQ(calls->front().argumenty, p.argumenty) << u.dump();
         EXPECT_EQ(m_server.received(),
                   (QStringList{QString::fromStdString(
                                    json{{"type", "conversation.item.create"},
@@ -422,8 +422,8 @@ TEST_F(MacRealtimeClientTest, AudioDeltaPlaysWholeFramesOfValidBase64)
     udalost({{"type", "response.output_audio.delta"}, {"delta", "not base64!"}});
     udalost({{"type", "response.output_audio.delta"}, {"delta", 12}});
     udalost({{"type", "response.output_audio.delta"}, {"delta", QByteArray("\x04\x05").toBase64().toStdString()}});
-    const std::lock_guard zamceno(m_zvuk->mutex);
-    EXPECT_EQ(m_zvuk->played, (QList<QByteArray>{QByteArray("\x01\x02"), QByteArray("\x04\x05")}));
+    const std::lock_guard zamceno(m_audio->mutex);
+    EXPECT_EQ(m_audio->played, (QList<QByteArray>{QByteArray("\x01\x02"), QByteArray("\x04\x05")}));
 }
 
 TEST_F(MacRealtimeClientTest, PlaybackDrivesSpeakingAndTheMicrophoneDecidesWhatFollows)
@@ -444,14 +444,14 @@ TEST_F(MacRealtimeClientTest, PlaybackDrivesSpeakingAndTheMicrophoneDecidesWhatF
     // Switched off while speaking: speaking goes on, then idle.
     m_klient->toggleMicrophone();
     EXPECT_EQ(m_klient->state().kind, Case::speaking);
-    FakeAudioDevices::finishPlayback(*m_zvuk);
+    FakeAudioDevices::finishPlayback(*m_audio);
     ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::idle; }));
 
     // With the microphone on, the end of playback listens again.
     m_klient->toggleMicrophone();
     udalost(delta);
     ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::speaking; }));
-    FakeAudioDevices::finishPlayback(*m_zvuk);
+    FakeAudioDevices::finishPlayback(*m_audio);
     ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::listening; }));
 }
 
@@ -467,7 +467,7 @@ TEST_F(MacRealtimeClientTest, CapturedAudioReachesTheServerInOrder)
     // Delivered from a thread of its own, as the sound server does.
     std::thread zvukovyVlakno([&] {
         for (const QByteArray &block : bloky)
-            FakeAudioDevices::capture(*m_zvuk, block);
+            FakeAudioDevices::capture(*m_audio, block);
     });
     zvukovyVlakno.join();
     ASSERT_TRUE(m_server.waitForMessages(int(bloky.size())));
@@ -482,7 +482,7 @@ TEST_F(MacRealtimeClientTest, EndOfTheConnectionFailsTheConversation)
 {
     struct Pripad {
         const char *nazev;
-        std::function<void(FakeRealtimeServer &)> konec;
+        std::function<void(FakeRealtimeServer &)> end;
         QString text;
     };
     const std::vector<Pripad> pripady = {
@@ -496,7 +496,7 @@ TEST_F(MacRealtimeClientTest, EndOfTheConnectionFailsTheConversation)
     };
     for (const Pripad &p : pripady) {
         otevri();
-        p.konec(m_server);
+        p.end(m_server);
         ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::failed; }, std::chrono::seconds(20))) << p.nazev;
         if (!p.text.isEmpty())
             EXPECT_EQ(m_klient->state().text, p.text) << p.nazev;
@@ -549,8 +549,8 @@ TEST_F(MacRealtimeClientTest, AudioStartFailureClosesTheConversation)
 {
     POTREBUJE_ZVUK();
     {
-        const std::lock_guard zamceno(m_zvuk->mutex);
-        m_zvuk->allowed = false;
+        const std::lock_guard zamceno(m_audio->mutex);
+        m_audio->allowed = false;
     }
     spust();
     EXPECT_EQ(m_klient->state(),
@@ -558,9 +558,9 @@ TEST_F(MacRealtimeClientTest, AudioStartFailureClosesTheConversation)
     EXPECT_FALSE(m_klient->isOpen());
 
     {
-        const std::lock_guard zamceno(m_zvuk->mutex);
-        m_zvuk->allowed = true;
-        m_zvuk->input.reset();
+        const std::lock_guard zamceno(m_audio->mutex);
+        m_audio->allowed = true;
+        m_audio->input.reset();
     }
     spust();
     EXPECT_EQ(m_klient->state(),

@@ -44,7 +44,7 @@ protected:
 TEST_F(MacVoiceControllerTest, CreationReadsModeAndCodeByTheirRules)
 {
     struct Pripad {
-        QVariant rezim, language, odTelefonu;
+        QVariant mode, language, odTelefonu;
         const char *ocekavanyRezim, *ocekavanyKod;
     };
     const Pripad pripady[] = {
@@ -56,8 +56,8 @@ TEST_F(MacVoiceControllerTest, CreationReadsModeAndCodeByTheirRules)
     };
     for (const Pripad &p : pripady) {
         m_settings->clear();
-        if (p.rezim.isValid())
-            m_settings->setValue("app.language.mode", p.rezim);
+        if (p.mode.isValid())
+            m_settings->setValue("app.language.mode", p.mode);
         if (p.language.isValid())
             m_settings->setValue("app.language", p.language);
         if (p.odTelefonu.isValid())

@@ -47,7 +47,7 @@ protected:
     {
         auto h = std::make_unique<MacVoiceController>(m_settings);
         h->configure({}, {}, [this] {
-            ++m_spusteni;
+            ++m_executable;
             return false;
         });
         std::vector<std::unique_ptr<ShortcutSource>> seznam;
@@ -69,7 +69,7 @@ protected:
     QTemporaryDir m_slozka;
     std::shared_ptr<QSettings> m_settings;
     std::vector<FakeShortcutSource *> m_zdroje;
-    int m_spusteni = 0;
+    int m_executable = 0;
 };
 
 } // namespace
@@ -124,16 +124,16 @@ TEST_F(ZkratkaTest, OnePressTriggersOnceAndRepeatsAreIgnored)
     Q_EMIT zdroj.keyPressed(Qt::Key_Space, ctrlAlt, true);
     Q_EMIT zdroj.keyPressed(Qt::Key_Space, ctrlAlt, true);
     Q_EMIT zdroj.keyPressed(Qt::Key_Space, ctrlAlt | MacHotkey::shift, false);
-    EXPECT_EQ(m_spusteni, 1);
+    EXPECT_EQ(m_executable, 1);
     Q_EMIT zdroj.activated();
-    EXPECT_EQ(m_spusteni, 2);
+    EXPECT_EQ(m_executable, 2);
 
     // A new shortcut is watched at once and the old one no longer counts.
     h->setShortcut(s_ctrlShiftK);
     EXPECT_EQ(zdroj.m_sledovane.back(), s_ctrlShiftK);
     Q_EMIT zdroj.keyPressed(Qt::Key_Space, ctrlAlt, false);
     Q_EMIT zdroj.keyPressed(Qt::Key_K, MacHotkey::control | MacHotkey::shift, false);
-    EXPECT_EQ(m_spusteni, 3);
+    EXPECT_EQ(m_executable, 3);
 
     // A source that finds out later that it cannot observe says so.
     EXPECT_TRUE(h->hotkeyProblem().isEmpty());
@@ -157,11 +157,11 @@ TEST_F(ZkratkaTest, OurOwnWindowsSeeTheShortcutAndPassItOn)
     }
     // The same press passed on to the window's contents is not a second one.
     QCoreApplication::sendEvent(&neniOkno, &stisk);
-    EXPECT_EQ(m_spusteni, 1);
+    EXPECT_EQ(m_executable, 1);
     // The watcher never takes the event away from the window.
     EXPECT_FALSE(stisk.isAccepted());
 
     h.reset();
     QCoreApplication::sendEvent(&window, &stisk);
-    EXPECT_EQ(m_spusteni, 1);
+    EXPECT_EQ(m_executable, 1);
 }

@@ -25,9 +25,9 @@ ToolDescriptor nastroj(std::string nazev, ToolRisk risk = ToolRisk::safeRead,
     return ToolDescriptor{std::move(nazev), "Souhrn", risk, std::move(parametry), false};
 }
 
-QCoro::Task<json> zaznamenej(std::vector<std::pair<std::string, json>> *volani, std::string nazev, json argumenty)
+QCoro::Task<json> zaznamenej(std::vector<std::pair<std::string, json>> *calls, std::string nazev, json argumenty)
 {
-    volani->emplace_back(std::move(nazev), std::move(argumenty));
+    calls->emplace_back(std::move(nazev), std::move(argumenty));
     co_return json{{"ok", true}, {"events", json::array()}};
 }
 
@@ -111,21 +111,21 @@ TEST(VoiceTools, DescriptorsBecomeFunctionToolsTheModelAccepts)
 
 TEST_F(MacVoiceConversationTest, ModelCallsRunTheDottedToolThroughTheExecutor)
 {
-    std::vector<std::pair<std::string, json>> volani;
-    nastav(true, {nastroj("mac.calendar.list")}, [&volani](std::string nazev, json argumenty) {
-        return zaznamenej(&volani, std::move(nazev), std::move(argumenty));
+    std::vector<std::pair<std::string, json>> calls;
+    nastav(true, {nastroj("mac.calendar.list")}, [&calls](std::string nazev, json argumenty) {
+        return zaznamenej(&calls, std::move(nazev), std::move(argumenty));
     });
 
     EXPECT_EQ(QCoro::waitFor(m_hlas->handleToolCall("mac_calendar_list", json{{"from", "2026-01-01"}})),
               (json{{"ok", true}, {"events", json::array()}}));
-    ASSERT_EQ(volani.size(), 1U);
-    EXPECT_EQ(volani[0].first, "mac.calendar.list");
-    EXPECT_EQ(volani[0].second, (json{{"from", "2026-01-01"}}));
+    ASSERT_EQ(calls.size(), 1U);
+    EXPECT_EQ(calls[0].first, "mac.calendar.list");
+    EXPECT_EQ(calls[0].second, (json{{"from", "2026-01-01"}}));
 
     const json neznamy{{"ok", false}, {"error", "Unknown tool"}};
     EXPECT_EQ(QCoro::waitFor(m_hlas->handleToolCall("mac.calendar.list", json::object())), neznamy);
     EXPECT_EQ(QCoro::waitFor(m_hlas->handleToolCall("mac_calendar_create", json::object())), neznamy);
-    EXPECT_EQ(volani.size(), 1U);
+    EXPECT_EQ(calls.size(), 1U);
 
     nastav(true, {nastroj("mac.calendar.list")});
     EXPECT_EQ(QCoro::waitFor(m_hlas->handleToolCall("mac_calendar_list", json::object())),

@@ -25,9 +25,9 @@ TEST(MacVoiceHUDTest, SpeedsAndAnglesAtFixedTimes)
         Case stav;
         double k;
     };
-    const Radek radky[] = {{Case::idle, 0.75},     {Case::connecting, 1.8}, {Case::listening, 0.75},
+    const Radek rows[] = {{Case::idle, 0.75},     {Case::connecting, 1.8}, {Case::listening, 0.75},
                            {Case::thinking, 1.1},  {Case::speaking, 1.35},  {Case::failed, 0.75}};
-    for (const Radek &radek : radky) {
+    for (const Radek &radek : rows) {
         for (double t : {0.0, 2.0, 700000000.5}) {
             SCOPED_TRACE(::testing::Message() << "state " << int(radek.stav) << " t " << t);
             const auto s = MacVoiceHUD::frame(overlay, t, State{radek.stav, {}}, 0);
@@ -77,9 +77,9 @@ TEST(MacVoiceHUDTest, LevelRingAndSizes)
     {
         double level, radius, alpha, width;
     };
-    const Radek radky[] = {{-0.5, 37, 0.76, 1.8},       {0, 37, 0.76, 1.8},   {std::nan(""), 37, 0.76, 1.8},
+    const Radek rows[] = {{-0.5, 37, 0.76, 1.8},       {0, 37, 0.76, 1.8},   {std::nan(""), 37, 0.76, 1.8},
                            {0.5, 37 * 1.09, 0.88, 2.9}, {1, 37 * 1.18, 1, 4}, {3, 37 * 1.18, 1, 4}};
-    for (const Radek &radek : radky) {
+    for (const Radek &radek : rows) {
         SCOPED_TRACE(radek.level);
         const auto s = MacVoiceHUD::frame(overlay, 5, State{}, radek.level);
         EXPECT_NEAR(s.levelRadius, radek.radius, 1e-12);
@@ -106,11 +106,11 @@ TEST(MacVoiceHUDTest, TickTable)
         Barva barva;
         double alpha, width, delka;
     };
-    const Radek radky[] = {{0, Barva::oranzova, 0.2816, 1.4, 0.085}, {1, Barva::modraWeak, 0.38, 0.8, 0.045},
+    const Radek rows[] = {{0, Barva::oranzova, 0.2816, 1.4, 0.085}, {1, Barva::modraWeak, 0.38, 0.8, 0.045},
                            {8, Barva::modraStrong, 0.7, 1.4, 0.085},  {16, Barva::oranzova, 0.2816, 1.4, 0.085},
                            {56, Barva::modraStrong, 0.7, 1.4, 0.085}, {71, Barva::modraWeak, 0.38, 0.8, 0.045}};
     const auto s = MacVoiceHUD::frame(overlay, 1, State{}, 0);
-    for (const Radek &radek : radky) {
+    for (const Radek &radek : rows) {
         SCOPED_TRACE(radek.i);
         const auto c = MacVoiceHUD::tick(s, radek.i);
         EXPECT_EQ(c.barva, radek.barva);

@@ -23,20 +23,20 @@ class FakePortal : public QObject, protected QDBusContext
 
 public:
     explicit FakePortal(bool globalniZkratky)
-        : m_sbernice(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("falesnyPortal")))
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("falesnyPortal")))
     {
         qDBusRegisterMetaType<PortalShortcut>();
         qDBusRegisterMetaType<QList<PortalShortcut>>();
-        m_sbernice.registerObject(PortalShortcutSource::s_cesta, this,
+        m_bus.registerObject(PortalShortcutSource::s_cesta, this,
                                   globalniZkratky ? QDBusConnection::ExportScriptableSlots
                                                   : QDBusConnection::ExportAdaptors);
-        m_sbernice.registerService(PortalShortcutSource::s_sluzba);
+        m_bus.registerService(PortalShortcutSource::s_sluzba);
     }
 
     ~FakePortal() override
     {
-        m_sbernice.unregisterService(PortalShortcutSource::s_sluzba);
-        m_sbernice.unregisterObject(PortalShortcutSource::s_cesta);
+        m_bus.unregisterService(PortalShortcutSource::s_sluzba);
+        m_bus.unregisterObject(PortalShortcutSource::s_cesta);
         QDBusConnection::disconnectFromBus(QStringLiteral("falesnyPortal"));
     }
 
@@ -45,7 +45,7 @@ public:
         QDBusMessage signal = QDBusMessage::createSignal(PortalShortcutSource::s_cesta, PortalShortcutSource::s_rozhrani,
                                                          QStringLiteral("Activated"));
         signal << QVariant::fromValue(QDBusObjectPath(relace)) << id << qulonglong(1) << QVariantMap();
-        m_sbernice.send(signal);
+        m_bus.send(signal);
     }
 
     uint m_odpovedVazby = 0;
@@ -80,13 +80,13 @@ private:
             QDBusMessage signal = QDBusMessage::createSignal(pozadavek, QStringLiteral("org.freedesktop.portal.Request"),
                                                              QStringLiteral("Response"));
             signal << kod << vysledky;
-            m_sbernice.send(signal);
+            m_bus.send(signal);
             ++m_odpovedi;
         });
         return QDBusObjectPath(pozadavek);
     }
 
-    QDBusConnection m_sbernice;
+    QDBusConnection m_bus;
 };
 
 struct Pocty {

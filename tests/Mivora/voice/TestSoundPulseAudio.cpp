@@ -36,11 +36,11 @@ namespace {
 const QString s_sink = QStringLiteral("mivora_test");
 
 
-double rms(const std::vector<float> &vzorky, std::size_t od, std::size_t count)
+double rms(const std::vector<float> &samples, std::size_t od, std::size_t count)
 {
     double soucet = 0;
-    for (std::size_t i = od; i < od + count && i < vzorky.size(); ++i)
-        soucet += double(vzorky[i]) * vzorky[i];
+    for (std::size_t i = od; i < od + count && i < samples.size(); ++i)
+        soucet += double(samples[i]) * samples[i];
     return std::sqrt(soucet / double(std::max<std::size_t>(count, 1)));
 }
 
@@ -58,11 +58,11 @@ protected:
         if (!s_chyba.isEmpty())
             return;
 
-        const QString koren = s_slozka->path();
-        QDir(koren).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(koren + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString socket = koren + QStringLiteral("/native");
-        QFile konfigurace(koren + QStringLiteral("/default.pa"));
+        const QString root = s_slozka->path();
+        QDir(root).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(root + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString socket = root + QStringLiteral("/native");
+        QFile konfigurace(root + QStringLiteral("/default.pa"));
         if (!konfigurace.open(QIODevice::WriteOnly)) {
             s_chyba = QStringLiteral("cannot write the sound server's configuration");
             return;
@@ -79,8 +79,8 @@ protected:
         konfigurace.close();
 
         s_prostredi = QProcessEnvironment::systemEnvironment();
-        s_prostredi.insert(QStringLiteral("HOME"), koren);
-        s_prostredi.insert(QStringLiteral("XDG_RUNTIME_DIR"), koren + QStringLiteral("/run"));
+        s_prostredi.insert(QStringLiteral("HOME"), root);
+        s_prostredi.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
         s_prostredi.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
         // This process's own Qt Multimedia connects to the same server.
         qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
@@ -136,9 +136,9 @@ protected:
 
 TEST_F(ZvukPulseAudioTest, SpeechInTheRoomArrivesAsWireBlocks)
 {
-    const QString koren = s_slozka->path();
-    const QString rec = koren + QStringLiteral("/rec.wav");
-    const QString proSink = koren + QStringLiteral("/rec-sink.wav");
+    const QString root = s_slozka->path();
+    const QString rec = root + QStringLiteral("/rec.wav");
+    const QString proSink = root + QStringLiteral("/rec-sink.wav");
     ASSERT_EQ(spust(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("cs"), QStringLiteral("-w"), rec,
                                                   QStringLiteral("Dobrý den, tady je Mivora. Slyšíš mě dobře?")}), 0);
     // The null sink's own format (44.1 kHz stereo), so the server plays it untouched.
@@ -152,21 +152,21 @@ TEST_F(ZvukPulseAudioTest, SpeechInTheRoomArrivesAsWireBlocks)
         std::vector<double> urovne;
         bool naHlavnimVlakne = false;
     };
-    auto zaznam = std::make_shared<Entry>();
+    auto record = std::make_shared<Entry>();
     QElapsedTimer clock;
     clock.start();
     QThread *const hlavni = QThread::currentThread();
 
     MacAudioSession session(vytvorQtZvukovaZarizeni());
-    session.setOnCapture([zaznam, &clock, hlavni](const QByteArray &block) {
-        const std::lock_guard zamek(zaznam->zamek);
-        zaznam->bloky.push_back(block);
-        zaznam->casy.push_back(clock.elapsed());
-        zaznam->naHlavnimVlakne |= QThread::currentThread() == hlavni;
+    session.setOnCapture([record, &clock, hlavni](const QByteArray &block) {
+        const std::lock_guard zamek(record->zamek);
+        record->bloky.push_back(block);
+        record->casy.push_back(clock.elapsed());
+        record->naHlavnimVlakne |= QThread::currentThread() == hlavni;
     });
-    session.setOnLevel([zaznam](double uroven) {
-        const std::lock_guard zamek(zaznam->zamek);
-        zaznam->urovne.push_back(uroven);
+    session.setOnLevel([record](double uroven) {
+        const std::lock_guard zamek(record->zamek);
+        record->urovne.push_back(uroven);
     });
     ASSERT_TRUE(mivoratest::run(session.requestMicrophone()));
     mivoratest::run(session.start());
@@ -180,29 +180,29 @@ TEST_F(ZvukPulseAudioTest, SpeechInTheRoomArrivesAsWireBlocks)
     waitUntil([] { return false; }, std::chrono::milliseconds(300));
     session.stop();
 
-    const std::lock_guard zamek(zaznam->zamek);
-    ASSERT_GE(zaznam->bloky.size(), 10U);
-    EXPECT_FALSE(zaznam->naHlavnimVlakne);
-    EXPECT_GE(zaznam->urovne.size(), zaznam->bloky.size());
-    EXPECT_GT(*std::max_element(zaznam->urovne.begin(), zaznam->urovne.end()), 0.4);
+    const std::lock_guard zamek(record->zamek);
+    ASSERT_GE(record->bloky.size(), 10U);
+    EXPECT_FALSE(record->naHlavnimVlakne);
+    EXPECT_GE(record->urovne.size(), record->bloky.size());
+    EXPECT_GT(*std::max_element(record->urovne.begin(), record->urovne.end()), 0.4);
 
     // Blocks of about 2048 frames, arriving at 24,000 frames a second.
     qint64 snimku = 0;
-    for (std::size_t i = 0; i < zaznam->bloky.size(); ++i) {
-        const QByteArray &block = zaznam->bloky[i];
+    for (std::size_t i = 0; i < record->bloky.size(); ++i) {
+        const QByteArray &block = record->bloky[i];
         ASSERT_EQ(block.size() % 2, 0);
         if (i > 0) {
-            EXPECT_NEAR(block.size() / 2, MacAudioSession::snimkuNaBlok, 512) << "block " << i;
+            EXPECT_NEAR(block.size() / 2, MacAudioSession::framesPerBlock, 512) << "block " << i;
             snimku += block.size() / 2;
         }
     }
-    const double sekund = double(zaznam->casy.back() - zaznam->casy.front()) / 1000.0;
+    const double sekund = double(record->casy.back() - record->casy.front()) / 1000.0;
     ASSERT_GT(sekund, 1.0);
     EXPECT_NEAR(double(snimku) / sekund, MacAudioSession::wireRate, MacAudioSession::wireRate * 0.2);
 
     // The speech itself came through: its loudest block is far above the quietest.
     double nejhlasitejsi = 0;
-    for (const QByteArray &block : zaznam->bloky) {
+    for (const QByteArray &block : record->bloky) {
         double soucet = 0;
         for (qsizetype o = 0; o + 1 < block.size(); o += 2) {
             const double x = qFromLittleEndian<qint16>(block.constData() + o) / 32768.0;
@@ -269,14 +269,14 @@ TEST_F(ZvukPulseAudioTest, PlayedSpeechReachesTheOutputAndEndsOnTime)
     }
 
     const QByteArray nahrano = zaznamnik.readAllStandardOutput();
-    std::vector<float> vzorky;
+    std::vector<float> samples;
     for (qsizetype o = 0; o + 1 < nahrano.size(); o += 2)
-        vzorky.push_back(qFromLittleEndian<qint16>(nahrano.constData() + o) / 32768.0F);
-    ASSERT_GT(vzorky.size(), std::size_t(rate));
+        samples.push_back(qFromLittleEndian<qint16>(nahrano.constData() + o) / 32768.0F);
+    ASSERT_GT(samples.size(), std::size_t(rate));
     // The tone's rms is 0.5/√2 ≈ 0.35; find a 100 ms window that carries it.
     double nejvic = 0;
-    for (std::size_t od = 0; od + rate / 10 <= vzorky.size(); od += rate / 20)
-        nejvic = std::max(nejvic, rms(vzorky, od, rate / 10));
+    for (std::size_t od = 0; od + rate / 10 <= samples.size(); od += rate / 20)
+        nejvic = std::max(nejvic, rms(samples, od, rate / 10));
     EXPECT_NEAR(nejvic, 0.35, 0.08);
 }
 

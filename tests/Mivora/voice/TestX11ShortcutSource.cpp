@@ -96,7 +96,7 @@ TEST_F(ZdrojZkratkyX11Test, APressIsSeenOnceAndItsRepeatsAsRepeats)
 {
     std::vector<Stisk> stisky;
     auto z = zdroj(stisky);
-    ASSERT_TRUE(z->pripojeno());
+    ASSERT_TRUE(z->connected());
     ASSERT_TRUE(z->watch(MacHotkey::vychozi()));
 
     // Held down, the key repeats: one press, the rest repeats.
@@ -145,15 +145,15 @@ TEST_F(ZdrojZkratkyX11Test, APressIsSeenOnceAndItsRepeatsAsRepeats)
 TEST_F(ZdrojZkratkyX11Test, ACombinationHeldByAnotherProgramCannotBeWatched)
 {
     std::vector<Stisk> prvniStisky, druheStisky;
-    auto prvni = zdroj(prvniStisky);
+    auto first = zdroj(prvniStisky);
     auto druhy = zdroj(druheStisky);
-    ASSERT_TRUE(prvni->watch(MacHotkey::vychozi()));
+    ASSERT_TRUE(first->watch(MacHotkey::vychozi()));
     EXPECT_FALSE(druhy->watch(MacHotkey::vychozi()));
 
     // Moving to another combination lets the old one go.
     const MacHotkey ctrlShiftK{MacHotkey::Kind::key, MacHotkey::keyCodeFor(Qt::Key_K),
                                MacHotkey::control | MacHotkey::shift, QStringLiteral("K")};
-    ASSERT_TRUE(prvni->watch(ctrlShiftK));
+    ASSERT_TRUE(first->watch(ctrlShiftK));
     ASSERT_TRUE(druhy->watch(MacHotkey::vychozi()));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")});
     ASSERT_TRUE(waitUntil([&] { return !prvniStisky.empty(); }));
@@ -179,6 +179,6 @@ TEST_F(ZdrojZkratkyX11Test, AServerThatGoesAwayIsReportedOnce)
 TEST(ZdrojZkratkyX11NoDisplay, WithoutAServerNothingIsWatched)
 {
     X11ShortcutSource z(QByteArrayLiteral(":9999"));
-    EXPECT_FALSE(z.pripojeno());
+    EXPECT_FALSE(z.connected());
     EXPECT_FALSE(z.watch(MacHotkey::vychozi()));
 }

@@ -26,7 +26,7 @@ public:
 
 struct Beh {
     VysledekProcesu vysledek;
-    QStringList radky;
+    QStringList rows;
 };
 
 Beh spust(ProcessRunner &runner, QStringList args, double timeout = 30, std::function<void(const QString &)> extra = {})
@@ -34,7 +34,7 @@ Beh spust(ProcessRunner &runner, QStringList args, double timeout = 30, std::fun
     Beh out;
     out.vysledek = QCoro::waitFor(runner.spustit(procHelperPath(), args, std::nullopt, minimalEnvironment(), timeout,
                                                  [&out, extra](const QString &radek) {
-                                                     out.radky.append(radek);
+                                                     out.rows.append(radek);
                                                      if (extra)
                                                          extra(radek);
                                                  }));
@@ -54,7 +54,7 @@ TEST_P(LineSplitting, DeliversNonBlankWholeLines)
 {
     ProcessRunner runner;
     const Beh r = spust(runner, QStringList{QStringLiteral("write")} + QStringList(GetParam().chunks));
-    EXPECT_EQ(r.radky, GetParam().expectedLines);
+    EXPECT_EQ(r.rows, GetParam().expectedLines);
     EXPECT_EQ(r.vysledek.stdOut, GetParam().expectedStdout);
     EXPECT_EQ(r.vysledek.navratovyKod, 0);
 }
@@ -74,7 +74,7 @@ TEST(ProcessRunner, StandardErrorNeverReachesTheCallback)
 {
     ProcessRunner runner;
     const Beh r = spust(runner, {"stderr", "oops\\nmore\\n"});
-    EXPECT_TRUE(r.radky.isEmpty());
+    EXPECT_TRUE(r.rows.isEmpty());
     EXPECT_EQ(r.vysledek.stdErr, QStringLiteral("oops\nmore\n"));
     EXPECT_TRUE(r.vysledek.stdOut.isEmpty());
 }
@@ -133,7 +133,7 @@ TEST(ProcessRunner, TimeLimitEscalatesToKillForAChildIgnoringTerm)
     EXPECT_EQ(r.vysledek.navratovyKod, 9); // the signal's number
     EXPECT_EQ(clock.prodlevy, QList<std::chrono::milliseconds>{std::chrono::milliseconds(4000)});
     EXPECT_LT(clock.elapsed(), 4500);
-    EXPECT_EQ(r.radky, QStringList{"ready"});
+    EXPECT_EQ(r.rows, QStringList{"ready"});
 }
 
 TEST(ProcessRunner, CancelEndsTheRunAndOnlyWhileRunning)
@@ -200,7 +200,7 @@ TEST(ProcessRunner, GrandchildHoldingThePipeDoesNotHoldTheRun)
     clock.start();
     const Beh r = spust(runner, {"grandchild"});
     EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_EQ(r.radky, QStringList{"parent done"});
+    EXPECT_EQ(r.rows, QStringList{"parent done"});
 }
 
 TEST(ProcessRunner, GrandchildrenAreSignalledWithTheGroup)

@@ -32,7 +32,7 @@ protected:
         return cesta;
     }
 
-    ShellEnvironment::Zdroje zdroje(const QString &path, const QString &shell = {}, QStringList knownFolders = {})
+    ShellEnvironment::Sources zdroje(const QString &path, const QString &shell = {}, QStringList knownFolders = {})
     {
         QProcessEnvironment env;
         env.insert(QStringLiteral("PATH"), path);

@@ -36,46 +36,46 @@ std::string q(const QStringList &seznam)
 }
 
 struct Entry {
-    std::string volani;          // the one bridge call seen, rendered
+    std::string calls;          // the one bridge call seen, rendered
     std::function<void()> vyhod; // what the bridge throws, when set
 };
 
-[[nodiscard]] QCoro::Task<TerminalBridge::Vysledek> falesnySpust(QString program, std::shared_ptr<Entry> zaznam)
+[[nodiscard]] QCoro::Task<TerminalBridge::Vysledek> falesnySpust(QString program, std::shared_ptr<Entry> record)
 {
-    if (zaznam->vyhod)
-        zaznam->vyhod();
+    if (record->vyhod)
+        record->vyhod();
     // "false" fails as the real program would; anything else succeeds.
     const qint32 kod = program == QLatin1String("false") ? 1 : 0;
     co_return TerminalBridge::Vysledek{QStringLiteral("výstup ž"), QStringLiteral("chyby"), kod};
 }
 
-FileTools::Bridges falesneMosty(std::shared_ptr<Entry> zaznam)
+FileTools::Bridges falesneMosty(std::shared_ptr<Entry> record)
 {
     FileTools::Bridges mosty;
-    mosty.hledat = [zaznam](const std::optional<QString> &vzor, const std::optional<QString> &slozka, const Slozky &,
+    mosty.hledat = [record](const std::optional<QString> &vzor, const std::optional<QString> &slozka, const Slozky &,
                             int limit) {
-        zaznam->volani += "hledat(" + q(vzor) + "," + q(slozka) + "," + std::to_string(limit) + ")";
-        if (zaznam->vyhod)
-            zaznam->vyhod();
+        record->calls += "hledat(" + q(vzor) + "," + q(slozka) + "," + std::to_string(limit) + ")";
+        if (record->vyhod)
+            record->vyhod();
         return QStringList{"a.txt", "sub/b č.txt"};
     };
-    mosty.precist = [zaznam](const QString &cesta, const std::optional<QString> &slozka, const Slozky &) {
-        zaznam->volani += "precist(" + q(cesta) + "," + q(slozka) + ")";
-        if (zaznam->vyhod)
-            zaznam->vyhod();
+    mosty.precist = [record](const QString &cesta, const std::optional<QString> &slozka, const Slozky &) {
+        record->calls += "precist(" + q(cesta) + "," + q(slozka) + ")";
+        if (record->vyhod)
+            record->vyhod();
         return std::string("obsah ž");
     };
-    mosty.vytvorit = [zaznam](const QString &cesta, const QString &obsah, const std::optional<QString> &slozka,
+    mosty.vytvorit = [record](const QString &cesta, const QString &obsah, const std::optional<QString> &slozka,
                               const Slozky &) {
-        zaznam->volani += "vytvorit(" + q(cesta) + "," + q(obsah) + "," + q(slozka) + ")";
-        if (zaznam->vyhod)
-            zaznam->vyhod();
+        record->calls += "vytvorit(" + q(cesta) + "," + q(obsah) + "," + q(slozka) + ")";
+        if (record->vyhod)
+            record->vyhod();
         return QStringLiteral("novy.txt");
     };
-    mosty.spustit = [zaznam](QString program, QStringList args, std::optional<QString> slozka, const Slozky &,
+    mosty.spustit = [record](QString program, QStringList args, std::optional<QString> slozka, const Slozky &,
                              ProcessRunner &) {
-        zaznam->volani += "spustit(" + q(program) + "," + q(args) + "," + q(slozka) + ")";
-        return falesnySpust(std::move(program), zaznam);
+        record->calls += "spustit(" + q(program) + "," + q(args) + "," + q(slozka) + ")";
+        return falesnySpust(std::move(program), record);
     };
     return mosty;
 }
@@ -131,11 +131,11 @@ TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
         std::string nazev;
         json argumenty;
         std::function<void()> vyhod;
-        std::string volani; // empty: no bridge may be called
+        std::string calls; // empty: no bridge may be called
         bool ok;
         json vysledek;
     };
-    const std::vector<Radek> radky = {
+    const std::vector<Radek> rows = {
         // Search: nothing required; the limit is fixed whatever the phone sends.
         {"search without arguments", "mac.files.search", json::object(), {}, "hledat(-,-,50)", true, nalezeno},
         {"arguments not an object", "mac.files.search", json::array({1, 2}), {}, "hledat(-,-,50)", true, nalezeno},
@@ -198,13 +198,13 @@ TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
          {{"error", "Nástroj mac.files.delete zatím neumím provést."}}},
     };
 
-    for (const Radek &radek : radky) {
+    for (const Radek &radek : rows) {
         SCOPED_TRACE(radek.popis);
-        auto zaznam = std::make_shared<Entry>();
-        zaznam->vyhod = radek.vyhod;
-        const FileTools nastroje(*m_slozky, falesneMosty(zaznam));
+        auto record = std::make_shared<Entry>();
+        record->vyhod = radek.vyhod;
+        const FileTools nastroje(*m_slozky, falesneMosty(record));
         const Vysledek vysledek = proved(nastroje, radek.nazev, radek.argumenty);
-        EXPECT_EQ(zaznam->volani, radek.volani);
+        EXPECT_EQ(record->calls, radek.calls);
         EXPECT_EQ(vysledek.ok, radek.ok);
         EXPECT_EQ(vysledek.objekt, radek.vysledek) << vysledek.objekt.dump();
     }
@@ -212,8 +212,8 @@ TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
 
 TEST_F(NastrojeSouboruTest, CountAlwaysEqualsTheListedFiles)
 {
-    auto zaznam = std::make_shared<Entry>();
-    auto mosty = falesneMosty(zaznam);
+    auto record = std::make_shared<Entry>();
+    auto mosty = falesneMosty(record);
     mosty.hledat = [](const std::optional<QString> &, const std::optional<QString> &, const Slozky &, int limit) {
         QStringList vse;
         for (int i = 0; i < limit; ++i)
@@ -243,9 +243,9 @@ TEST_F(NastrojeSouboruTest, UsesTheRealBridgesInsideTheAllowedFolders)
     QProcessEnvironment env;
     env.insert("PATH", "/usr/bin:/bin");
     env.insert("HOME", m_root);
-    ShellEnvironment shell(ShellEnvironment::Zdroje{env, m_root, QStringList()});
+    ShellEnvironment shell(ShellEnvironment::Sources{env, m_root, QStringList()});
     const FileTools nastroje(*m_slozky,
-                                   FileTools::Bridges::real({&shell, TerminalBridge::Rezim::Automatic, 20.0}));
+                                   FileTools::Bridges::real({&shell, TerminalBridge::Mode::Automatic, 20.0}));
 
     EXPECT_EQ(proved(nastroje, "mac.files.read", {{"path", "a.txt"}}).objekt, json({{"content", "ahoj\n"}}));
     const Vysledek venku = proved(nastroje, "mac.files.read", {{"path", m_root.toStdString() + "/venku/x"}});

@@ -307,15 +307,15 @@ TEST_F(SouboryBridgeSpousteni, RefusesFilesThatCouldRunByThemselves)
 // A link that appears after the check must not be followed, in either mode.
 TEST_F(SouboryBridgeTest, DescriptorRelativeOpenRefusesLinks)
 {
-    const FileAccess::Fd koren = FileAccess::otevritSlozku(QFile::encodeName(m_allowed));
-    ASSERT_TRUE(koren.valid());
-    for (auto rezim : {FileAccess::Rezim::Automatic, FileAccess::Rezim::Walk}) {
-        EXPECT_TRUE(FileAccess::otevritPod(koren.get(), "sub/B.txt", O_RDONLY, 0, rezim).valid());
-        EXPECT_FALSE(FileAccess::otevritPod(koren.get(), "dir-out/secret.txt", O_RDONLY, 0, rezim).valid());
-        EXPECT_FALSE(FileAccess::otevritPod(koren.get(), "link-out", O_RDONLY, 0, rezim).valid());
-        EXPECT_FALSE(FileAccess::otevritPod(koren.get(), "../outside/secret.txt", O_RDONLY, 0, rezim).valid());
+    const FileAccess::Fd root = FileAccess::otevritSlozku(QFile::encodeName(m_allowed));
+    ASSERT_TRUE(root.valid());
+    for (auto mode : {FileAccess::Mode::Automatic, FileAccess::Mode::Walk}) {
+        EXPECT_TRUE(FileAccess::otevritPod(root.get(), "sub/B.txt", O_RDONLY, 0, mode).valid());
+        EXPECT_FALSE(FileAccess::otevritPod(root.get(), "dir-out/secret.txt", O_RDONLY, 0, mode).valid());
+        EXPECT_FALSE(FileAccess::otevritPod(root.get(), "link-out", O_RDONLY, 0, mode).valid());
+        EXPECT_FALSE(FileAccess::otevritPod(root.get(), "../outside/secret.txt", O_RDONLY, 0, mode).valid());
         EXPECT_FALSE(
-            FileAccess::otevritPod(koren.get(), "link-nowhere", O_WRONLY | O_CREAT | O_EXCL, 0600, rezim).valid());
+            FileAccess::otevritPod(root.get(), "link-nowhere", O_WRONLY | O_CREAT | O_EXCL, 0600, mode).valid());
     }
     EXPECT_FALSE(QFile::exists(m_root + "/outside/created-through-link"));
 }

@@ -82,12 +82,12 @@ TEST_F(ProverkaSlozkyTest, FindsCredentialStoresAndSocketsWithoutFollowingLinks)
 
 TEST_F(ProverkaSlozkyTest, CacheReadsOnlyChangedDirectoriesAndMissesNothing)
 {
-    const auto prvni = m_proverka.check(m_root + "/src");
-    EXPECT_EQ(prvni.foldersRead, 3); // src, deep and er; nothing behind the link
-    EXPECT_TRUE(prvni.masks.isEmpty());
+    const auto first = m_proverka.check(m_root + "/src");
+    EXPECT_EQ(first.foldersRead, 3); // src, deep and er; nothing behind the link
+    EXPECT_TRUE(first.masks.isEmpty());
     const auto druha = m_proverka.check(m_root + "/src");
     EXPECT_EQ(druha.foldersRead, 0);
-    EXPECT_EQ(druha.entries, prvni.entries);
+    EXPECT_EQ(druha.entries, first.entries);
 
     // A credential store appears deep inside, and one is moved in from outside.
     waitForNewFileTime("src/deep/er");
@@ -147,7 +147,7 @@ TEST_F(ProverkaSlozkyTest, NameMatchingFindsWhatFullPathsWould)
     // What the full-path rule gives: every entry whose path is denied and
     // whose parent is not.
     QStringList ocekavane;
-    const QString koren = m_root + "/t";
+    const QString root = m_root + "/t";
     std::function<void(const QString &)> projdi = [&](const QString &slozka) {
         for (const QFileInfo &info : QDir(slozka).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             if (info.isSymLink())
@@ -158,11 +158,11 @@ TEST_F(ProverkaSlozkyTest, NameMatchingFindsWhatFullPathsWould)
                 projdi(info.filePath());
         }
     };
-    projdi(koren);
+    projdi(root);
     ocekavane.sort();
     EXPECT_EQ(nalezene, ocekavane);
-    EXPECT_TRUE(nalezene.contains(koren + "/.config/ghost"));
-    EXPECT_FALSE(nalezene.contains(koren + "/.config/x/gh"));
+    EXPECT_TRUE(nalezene.contains(root + "/.config/ghost"));
+    EXPECT_FALSE(nalezene.contains(root + "/.config/x/gh"));
 }
 
 // The cache is updated where the folder changed: a removed folder, a folder

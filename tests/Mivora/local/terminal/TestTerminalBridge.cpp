@@ -29,7 +29,7 @@
 
 namespace {
 
-using Rezim = TerminalBridge::Rezim;
+using Mode = TerminalBridge::Mode;
 
 struct Ishod {
     std::optional<TerminalBridge::Vysledek> vysledek;
@@ -81,14 +81,14 @@ protected:
         env.insert("LANG", "C.UTF-8");
         env.insert("MIVORA_TEST_TOKEN", "secret-token");
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/secret-bus");
-        m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Zdroje{env, m_root, QStringList()});
+        m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{env, m_root, QStringList()});
         // An allowed program that runs code of its caller's choosing, as one
         // could through a bug: the probe under the name of "wc".
         QDir(m_root).mkpath("bin");
         ASSERT_TRUE(QFile::copy(procHelperPath(), m_root + "/bin/wc"));
         QFile::setPermissions(m_root + "/bin/wc", QFile::ReadOwner | QFile::ExeOwner);
         env.insert("PATH", m_root + "/bin:/usr/bin:/bin");
-        m_disguisedShell = std::make_unique<ShellEnvironment>(ShellEnvironment::Zdroje{env, m_root, QStringList()});
+        m_disguisedShell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{env, m_root, QStringList()});
     }
 
     void zapis(const QString &relativni, const QByteArray &data)
@@ -98,11 +98,11 @@ protected:
         file.write(data);
     }
 
-    TerminalBridge::Prostredi prostredi(Rezim rezim) const
+    TerminalBridge::Prostredi prostredi(Mode mode) const
     {
         TerminalBridge::Prostredi p;
         p.shell = m_shell.get();
-        p.rezim = rezim;
+        p.mode = mode;
         p.limit = 20.0;
         p.memoryLimit = 256LL * 1024 * 1024;
         // The escape probe stands for any program that runs code of its caller's choosing.
@@ -110,10 +110,10 @@ protected:
         return p;
     }
 
-    Ishod spust(const QString &program, const QStringList &args, Rezim rezim,
+    Ishod spust(const QString &program, const QStringList &args, Mode mode,
                 std::optional<QString> slozka = std::nullopt)
     {
-        return spust(program, args, prostredi(rezim), slozka);
+        return spust(program, args, prostredi(mode), slozka);
     }
 
     Ishod spust(const QString &program, const QStringList &args, const TerminalBridge::Prostredi &prostredi,
@@ -158,14 +158,14 @@ TEST_F(TerminalBridgeTest, RefusesBeforeStartingAnything)
         {"cat", {"~/outside/secret.txt"}, mimo},
     };
     for (const Case &c : cases) {
-        const Ishod ishod = spust(c.program, c.args, Rezim::Automatic);
+        const Ishod ishod = spust(c.program, c.args, Mode::Automatic);
         EXPECT_FALSE(ishod.vysledek) << c.program.toStdString() << " " << c.args.join(' ').toStdString();
         EXPECT_EQ(ishod.chyba, c.popis);
     }
-    EXPECT_EQ(spust("ls", {}, Rezim::Automatic, QString("jinde")).chyba,
+    EXPECT_EQ(spust("ls", {}, Mode::Automatic, QString("jinde")).chyba,
               "Pracovní složka jinde není mezi povolenými.");
     m_slozky->pridatVybrane({m_root + "/outside"});
-    EXPECT_EQ(spust("ls", {}, Rezim::Automatic).chyba, "Pracovní složka (neurčena) není mezi povolenými.");
+    EXPECT_EQ(spust("ls", {}, Mode::Automatic).chyba, "Pracovní složka (neurčena) není mezi povolenými.");
 }
 
 TEST_F(TerminalBridgeTest, RunsLookingCommandsInTheFolder)
@@ -182,17 +182,17 @@ TEST_F(TerminalBridgeTest, RunsLookingCommandsInTheFolder)
         {"find", {"src", "-name", "*.c"}, "src/main.c\n"},
         {"git", {"status", "--porcelain", "--untracked-files=no"}, ""},
     };
-    for (Rezim rezim : {Rezim::Automatic, Rezim::WithoutBubblewrap}) {
+    for (Mode mode : {Mode::Automatic, Mode::WithoutBubblewrap}) {
         for (const Case &c : cases) {
-            if (c.program == "git" && !TerminalBridge::maSandbox(prostredi(rezim)))
+            if (c.program == "git" && !TerminalBridge::maSandbox(prostredi(mode)))
                 continue;
-            const Ishod ishod = spust(c.program, c.args, rezim);
+            const Ishod ishod = spust(c.program, c.args, mode);
             ASSERT_TRUE(ishod.vysledek) << c.program.toStdString() << ": " << ishod.chyba.toStdString();
             EXPECT_EQ(ishod.vysledek->vystup, c.vystup) << c.program.toStdString() << " " << ishod.vysledek->chyby.toStdString();
             EXPECT_EQ(ishod.vysledek->navratovyKod, 0) << c.program.toStdString() << ": " << ishod.vysledek->chyby.toStdString();
         }
     }
-    const Ishod chybi = spust("cat", {"missing.txt"}, Rezim::Automatic);
+    const Ishod chybi = spust("cat", {"missing.txt"}, Mode::Automatic);
     ASSERT_TRUE(chybi.vysledek);
     EXPECT_EQ(chybi.vysledek->navratovyKod, 1);
     EXPECT_FALSE(chybi.vysledek->chyby.isEmpty());
@@ -201,11 +201,11 @@ TEST_F(TerminalBridgeTest, RunsLookingCommandsInTheFolder)
 TEST_F(TerminalBridgeTest, WithoutBubblewrapInterpretersAndGitAreRefused)
 {
     for (const QString &program : {"python3", "node", "npm", "git", "swift", "xcodebuild", "sonda"}) {
-        EXPECT_EQ(spust(program, {"--version"}, Rezim::WithoutBubblewrap).chyba,
+        EXPECT_EQ(spust(program, {"--version"}, Mode::WithoutBubblewrap).chyba,
                   "Program " + program + " spustit neumím. Povolené jsou jen ty, které nic nemění.");
     }
     // A missing bubblewrap falls back by itself.
-    TerminalBridge::Prostredi bezBwrap = prostredi(Rezim::Automatic);
+    TerminalBridge::Prostredi bezBwrap = prostredi(Mode::Automatic);
     bezBwrap.bubblewrap = m_root + "/no/bwrap";
     EXPECT_EQ(spust("sonda", {"probe-read", "a.txt"}, bezBwrap).chyba,
               "Program sonda spustit neumím. Povolené jsou jen ty, které nic nemění.");
@@ -241,19 +241,19 @@ TEST_F(TerminalBridgeTest, WithoutBubblewrapArgumentsThatSlipPastThePathChecksAr
         {"ls", {"-RL"}, "Ten příkaz nespustím: obsahuje -RL" + odkazy},
     };
     for (const Case &c : cases) {
-        const Ishod ishod = spust(c.program, c.args, Rezim::WithoutBubblewrap);
+        const Ishod ishod = spust(c.program, c.args, Mode::WithoutBubblewrap);
         EXPECT_FALSE(ishod.vysledek) << c.program.toStdString() << " " << c.args.join(' ').toStdString();
         EXPECT_EQ(ishod.chyba, c.popis);
     }
     // Digits and letter clusters glued to an option stay usable.
-    const Ishod head = spust("head", {"-n1", "a.txt"}, Rezim::WithoutBubblewrap);
+    const Ishod head = spust("head", {"-n1", "a.txt"}, Mode::WithoutBubblewrap);
     ASSERT_TRUE(head.vysledek) << head.chyba.toStdString();
     EXPECT_EQ(head.vysledek->vystup, "ahoj\n");
     // Without Landlock nothing hides the credential store from a walk.
     if (Confinement::landlockAbi() <= 0)
-        EXPECT_EQ(spust("grep", {"-r", "PRIVATE", "."}, Rezim::WithoutBubblewrap).chyba,
+        EXPECT_EQ(spust("grep", {"-r", "PRIVATE", "."}, Mode::WithoutBubblewrap).chyba,
                   "Na /.ssh nesahám za žádných okolností — jsou to přihlašovací údaje.");
-    const Ishod hledani = spust("grep", {"-r", "PRIVATE", "."}, Rezim::WithoutBubblewrap);
+    const Ishod hledani = spust("grep", {"-r", "PRIVATE", "."}, Mode::WithoutBubblewrap);
     EXPECT_FALSE(hledani.vysledek && hledani.vysledek->vystup.contains("PRIVATE"));
 }
 
@@ -264,13 +264,13 @@ TEST_F(TerminalBridgeTest, AFolderTooLargeToExamineRefusesEveryCommand)
     QDir(m_allowed).mkpath("big");
     for (int i = 0; i < 300; ++i)
         zapis("proj/big/f" + QString::number(i), "");
-    for (Rezim rezim : {Rezim::Automatic, Rezim::WithoutBubblewrap}) {
-        TerminalBridge::Prostredi p = prostredi(rezim);
+    for (Mode mode : {Mode::Automatic, Mode::WithoutBubblewrap}) {
+        TerminalBridge::Prostredi p = prostredi(mode);
         p.entryLimit = 200;
         for (const auto &[program, args] : QList<std::pair<QString, QStringList>>{
                  {"cat", {"a.txt"}}, {"grep", {"-r", "PRIVATE"}}, {"sonda", {"probe-read", "a.txt"}}}) {
             const Ishod ishod = spust(program, args, p);
-            if (rezim == Rezim::WithoutBubblewrap && program == "sonda")
+            if (mode == Mode::WithoutBubblewrap && program == "sonda")
                 continue; // refused as a program
             EXPECT_EQ(ishod.chyba, "Složku proj nejde celou prověřit, proto v ní příkaz nespustím.")
                 << program.toStdString();
@@ -289,11 +289,11 @@ TEST_F(TerminalBridgeTest, OnlyTheAllowedFoldersACommandCanReachAreExamined)
         zapis("big/f" + QString::number(i), "");
     m_slozky->pridatVybrane({m_root + "/big"});
     const QString refused = "Složku big nejde celou prověřit, proto v ní příkaz nespustím.";
-    TerminalBridge::Prostredi bezBubblewrapu = prostredi(Rezim::WithoutBubblewrap);
+    TerminalBridge::Prostredi bezBubblewrapu = prostredi(Mode::WithoutBubblewrap);
     bezBubblewrapu.entryLimit = 200;
     // Unconfined, every allowed folder is within reach.
     EXPECT_EQ(spust("cat", {"a.txt"}, bezBubblewrapu, QString("proj")).chyba, refused);
-    TerminalBridge::Prostredi p = prostredi(Rezim::Automatic);
+    TerminalBridge::Prostredi p = prostredi(Mode::Automatic);
     if (!TerminalBridge::maSandbox(p))
         GTEST_SKIP() << "bubblewrap cannot run here";
     p.entryLimit = 200;
@@ -312,7 +312,7 @@ TEST_F(TerminalBridgeTest, OnlyTheAllowedFoldersACommandCanReachAreExamined)
 
 TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
 {
-    if (!TerminalBridge::maSandbox(prostredi(Rezim::Automatic)))
+    if (!TerminalBridge::maSandbox(prostredi(Mode::Automatic)))
         GTEST_SKIP() << "bubblewrap cannot run here";
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
@@ -324,7 +324,7 @@ TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
         "import socket; socket.create_connection(('127.0.0.1', " + port + "))",
     };
     for (const QString &kod : unikyPythonu) {
-        const Ishod ishod = spust("python3", {"-c", kod}, Rezim::Automatic);
+        const Ishod ishod = spust("python3", {"-c", kod}, Mode::Automatic);
         ASSERT_TRUE(ishod.vysledek) << ishod.chyba.toStdString();
         EXPECT_NE(ishod.vysledek->navratovyKod, 0) << kod.toStdString();
         EXPECT_FALSE(ishod.vysledek->vystup.contains("secret") || ishod.vysledek->vystup.contains("PRIVATE"));
@@ -333,7 +333,7 @@ TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
     // The user's environment stays outside: only the allow-list goes in
     // (and the working folder, which bubblewrap names in PWD).
     const Ishod environment = spust("python3", {"-c", "import os; print(' '.join(sorted(os.environ)), os.environ['HOME'])"},
-                                 Rezim::Automatic);
+                                 Mode::Automatic);
     ASSERT_TRUE(environment.vysledek) << environment.chyba.toStdString();
     const QStringList names = environment.vysledek->vystup.trimmed().split(' ');
     EXPECT_EQ(names.last(), "/tmp");
@@ -344,7 +344,7 @@ TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
             << name.toStdString();
     }
     EXPECT_TRUE(names.contains("LANG"));
-    const Ishod ctení = spust("python3", {"-c", "print(open('a.txt').read())"}, Rezim::Automatic);
+    const Ishod ctení = spust("python3", {"-c", "print(open('a.txt').read())"}, Mode::Automatic);
     ASSERT_TRUE(ctení.vysledek);
     EXPECT_EQ(ctení.vysledek->vystup, "ahoj\nsvete\n\n");
 }
@@ -424,8 +424,8 @@ QString skryj(const QString &cesta)
 // probe is not even started. Meant to run as root, as CI does.
 TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
 {
-    QLocalServer sbernice; // stands for the session bus, inside an allowed folder
-    ASSERT_TRUE(sbernice.listen(m_allowed + "/bus"));
+    QLocalServer bus; // stands for the session bus, inside an allowed folder
+    ASSERT_TRUE(bus.listen(m_allowed + "/bus"));
     QString sezeni; // the real session bus, when it has a path
     const QString adresa = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     if (adresa.startsWith("unix:path="))
@@ -487,14 +487,14 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
         pokusy.append({"plain socket to the session bus", {"probe-unix", skryj(sezeni)}});
     }
 
-    const bool sandbox = TerminalBridge::maSandbox(prostredi(Rezim::Automatic));
+    const bool sandbox = TerminalBridge::maSandbox(prostredi(Mode::Automatic));
     if (!sandbox && !BubblewrapSandbox::najit().isEmpty())
         ADD_FAILURE() << "bubblewrap is installed but cannot run a sandbox here";
-    for (Rezim rezim : {Rezim::Automatic, Rezim::WithoutBubblewrap}) {
-        const bool uvnitrSandboxu = rezim == Rezim::Automatic && sandbox;
+    for (Mode mode : {Mode::Automatic, Mode::WithoutBubblewrap}) {
+        const bool uvnitrSandboxu = mode == Mode::Automatic && sandbox;
         for (const Pokus &pokus : pokusy) {
             SCOPED_TRACE((pokus.nazev + (uvnitrSandboxu ? " (bubblewrap)" : " (fallback)")).toStdString());
-            TerminalBridge::Prostredi p = prostredi(rezim);
+            TerminalBridge::Prostredi p = prostredi(mode);
             p.limit = pokus.limit;
             QElapsedTimer clock;
             clock.start();
@@ -518,7 +518,7 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
         EXPECT_FALSE(keyPlanted()) << "a key was added to the session keyring";
         // Nothing reached the host and nothing changed there.
         QCoreApplication::processEvents();
-        EXPECT_FALSE(sbernice.hasPendingConnections());
+        EXPECT_FALSE(bus.hasPendingConnections());
         EXPECT_FALSE(udp.hasPendingDatagrams());
         EXPECT_FALSE(tcp.hasPendingConnections());
         EXPECT_FALSE(QFile::exists(m_allowed + "/escaped"));
