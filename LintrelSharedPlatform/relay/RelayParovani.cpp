@@ -101,7 +101,7 @@ QUrl adresa(const QUrl &relay, const QString &cesta)
     return url;
 }
 
-std::string podepisovanyText(const PairID &pair, const DeviceID &cil, const DeviceID &kdo, Date kdy)
+std::string signedText(const PairID &pair, const DeviceID &cil, const DeviceID &kdo, Date kdy)
 {
     const auto sekundy = static_cast<std::int64_t>(kdy.unixSeconds()); // truncated toward zero
     return "revoke|" + pair.rawValue + "|" + cil.rawValue + "|" + kdo.rawValue + "|" + std::to_string(sekundy);
@@ -132,7 +132,7 @@ std::string podepisovanyText(const PairID &pair, const DeviceID &cil, const Devi
 {
     const Date ted = Date::now();
     const DeviceID kdo = mojeID(klic);
-    const std::string text = podepisovanyText(pair, cil, kdo, ted);
+    const std::string text = signedText(pair, cil, kdo, ted);
     const auto podpis = klic.sign(std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
     const JsonWriter out(DateCoding::wire);
     const auto json = out.object()

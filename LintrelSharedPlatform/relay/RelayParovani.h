@@ -62,7 +62,7 @@ inline constexpr qint64 s_maxResponse = 1024 * 1024;
 [[nodiscard]] QCoro::Task<void> odvolej(QUrl relay, lintrel::PairID pair, lintrel::DeviceID cil, const lintrel::SigningPrivateKey &klic);
 
 /// The signed text of a revoke: "revoke|pair|target|by|whole seconds since 1970".
-std::string podepisovanyText(const lintrel::PairID &pair, const lintrel::DeviceID &cil, const lintrel::DeviceID &kdo,
+std::string signedText(const lintrel::PairID &pair, const lintrel::DeviceID &cil, const lintrel::DeviceID &kdo,
                              lintrel::Date kdy);
 
 /// The call's address: `cesta` appended to the base address's path.

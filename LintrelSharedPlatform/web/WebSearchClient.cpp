@@ -150,9 +150,9 @@ WebSearchResult read(const QByteArray &telo)
             continue;
         for (const json &cast : *obsah) {
             const std::string *typ = text(cast, "type");
-            const std::string *kus = text(cast, "text");
-            if (typ && *typ == "output_text" && kus)
-                odpoved += *kus;
+            const std::string *chunk = text(cast, "text");
+            if (typ && *typ == "output_text" && chunk)
+                odpoved += *chunk;
             pridejZdroje(seznamObjektu(cast, "annotations"), zdroje);
         }
     }

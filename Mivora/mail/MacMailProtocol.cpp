@@ -94,10 +94,10 @@ QCoro::Task<MacMailConnection::Event> MacMailConnection::wait(QString timeoutTex
 {
     checkDeadline();
     // The single wait's limit, or less when the whole connection ends sooner.
-    const auto zbyva = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline.remainingTimeAsDuration());
-    const bool totalLimit = zbyva < m_reach.limit;
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline.remainingTimeAsDuration());
+    const bool totalLimit = remaining < m_reach.limit;
     m_waiter->shot.emplace();
-    const std::optional<Event> event = co_await m_waiter->shot->wait(std::min(zbyva, m_reach.limit));
+    const std::optional<Event> event = co_await m_waiter->shot->wait(std::min(remaining, m_reach.limit));
     m_waiter->shot.reset();
     if (!event) {
         m_socket->abort();

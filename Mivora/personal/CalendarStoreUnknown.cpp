@@ -40,8 +40,8 @@ QByteArray jmeno(const QByteArray &radek)
 
 QByteArray hodnota(const QByteArray &radek)
 {
-    const qsizetype dvojtecka = radek.indexOf(':');
-    return dvojtecka < 0 ? QByteArray() : radek.mid(dvojtecka + 1).trimmed().toUpper();
+    const qsizetype colon = radek.indexOf(':');
+    return colon < 0 ? QByteArray() : radek.mid(colon + 1).trimmed().toUpper();
 }
 
 bool neznamaKomponenta(const QByteArray &nazev)

@@ -101,23 +101,23 @@ public:
             jmeno.remove_prefix(tecka + 1);
         jmeno = orizni(jmeno);
 
-        std::size_t dvojtecka = konecJmena;
+        std::size_t colon = konecJmena;
         if (radek[konecJmena] == ';') {
             // Parameters are ignored, but a quoted one may hold a ':'.
             bool vUvozovkach = false;
-            dvojtecka = std::string_view::npos;
+            colon = std::string_view::npos;
             for (std::size_t i = konecJmena; i < radek.size(); ++i) {
                 if (radek[i] == '"')
                     vUvozovkach = !vUvozovkach;
                 else if (radek[i] == ':' && !vUvozovkach) {
-                    dvojtecka = i;
+                    colon = i;
                     break;
                 }
             }
-            if (dvojtecka == std::string_view::npos)
+            if (colon == std::string_view::npos)
                 return;
         }
-        const std::string_view hodnota = radek.substr(dvojtecka + 1);
+        const std::string_view hodnota = radek.substr(colon + 1);
 
         if (stejne(jmeno, "BEGIN")) {
             if (stejne(orizni(hodnota), "VCARD") && ++m_hloubka == 1) {

@@ -4,11 +4,11 @@
 #include "RadekUkoluAgenta.h"
 #include "UkolAgenta.h"
 
-TaskListModel::TaskListModel(HistorieAgentu &historie, Action zastav, Action pokracuj, QObject *parent)
+TaskListModel::TaskListModel(HistorieAgentu &historie, Action zastav, Action resume, QObject *parent)
     : QAbstractListModel(parent)
     , m_historie(&historie)
     , m_zastav(std::move(zastav))
-    , m_pokracuj(std::move(pokracuj))
+    , m_resume(std::move(resume))
 {
     connect(&historie, &HistorieAgentu::polozkyChanged, this, &TaskListModel::obnov);
     connect(&historie, &HistorieAgentu::potizChanged, this, &TaskListModel::potizChanged);
@@ -102,7 +102,7 @@ void TaskListModel::zastavit(int radek) const
 void TaskListModel::pokracovat(int radek) const
 {
     if (radek >= 0 && radek < count())
-        m_pokracuj(m_ukoly[static_cast<std::size_t>(radek)]);
+        m_resume(m_ukoly[static_cast<std::size_t>(radek)]);
 }
 
 void TaskListModel::clearAll()

@@ -41,8 +41,8 @@ public:
 
     using Action = std::function<void(const UkolAgenta &)>;
 
-    /// `zastav` stops a task's run, `pokracuj` opens its session.
-    TaskListModel(HistorieAgentu &historie, Action zastav, Action pokracuj, QObject *parent = nullptr);
+    /// `zastav` stops a task's run, `resume` opens its session.
+    TaskListModel(HistorieAgentu &historie, Action zastav, Action resume, QObject *parent = nullptr);
     ~TaskListModel() override;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
@@ -66,7 +66,7 @@ private:
 
     QPointer<HistorieAgentu> m_historie;
     Action m_zastav;
-    Action m_pokracuj;
+    Action m_resume;
     std::vector<UkolAgenta> m_ukoly;
     std::vector<RadekUkoluAgenta> m_rows;
 };

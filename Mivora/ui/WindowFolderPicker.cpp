@@ -26,7 +26,7 @@ QCoro::Task<std::optional<QStringList>> WindowFolderPicker::pick(QString tlacitk
 {
     zruseno();
     const Reply odpoved;
-    m_odpovez = odpovidac(odpoved);
+    m_respond = odpovidac(odpoved);
     Q_EMIT otevrit(tlacitko, zprava, pocatecniSlozka ? QUrl::fromLocalFile(*pocatecniSlozka) : home());
     std::optional<QStringList> vysledek = co_await odpoved.wait();
     co_return vysledek;
@@ -39,16 +39,16 @@ QUrl WindowFolderPicker::home()
 
 void WindowFolderPicker::vybrano(const QUrl &slozka)
 {
-    if (auto odpovez = std::exchange(m_odpovez, nullptr)) {
+    if (auto respond = std::exchange(m_respond, nullptr)) {
         if (slozka.isLocalFile())
-            odpovez(QStringList{slozka.toLocalFile()});
+            respond(QStringList{slozka.toLocalFile()});
         else
-            odpovez(std::nullopt);
+            respond(std::nullopt);
     }
 }
 
 void WindowFolderPicker::zruseno()
 {
-    if (auto odpovez = std::exchange(m_odpovez, nullptr))
-        odpovez(std::nullopt);
+    if (auto respond = std::exchange(m_respond, nullptr))
+        respond(std::nullopt);
 }

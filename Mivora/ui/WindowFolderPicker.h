@@ -35,5 +35,5 @@ Q_SIGNALS:
 
 private:
     // Answers the open request; empty while none is open.
-    std::function<void(std::optional<QStringList>)> m_odpovez;
+    std::function<void(std::optional<QStringList>)> m_respond;
 };

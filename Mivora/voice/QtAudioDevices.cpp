@@ -294,8 +294,8 @@ private:
             const qsizetype volno = s.vystup->bytesFree();
             if (volno <= 0)
                 return;
-            const qsizetype zbyva = p.data.size() - p.zapsano;
-            const qint64 zapsano = s.vystupIo->write(p.data.constData() + p.zapsano, std::min(volno, zbyva));
+            const qsizetype remaining = p.data.size() - p.zapsano;
+            const qint64 zapsano = s.vystupIo->write(p.data.constData() + p.zapsano, std::min(volno, remaining));
             if (zapsano <= 0)
                 return;
             p.zapsano += zapsano;

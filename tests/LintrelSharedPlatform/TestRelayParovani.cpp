@@ -144,7 +144,7 @@ TEST_F(RelayParovaniTest, RevokeIsSignedOverWholeSeconds)
 
     // The relay checked the signature over the text with whole seconds; the
     // text itself drops the fraction.
-    EXPECT_EQ(RelayParovani::podepisovanyText(PairID{"P"}, DeviceID{"T"}, DeviceID{"B"}, Date::fromUnix(1700000000.9)),
+    EXPECT_EQ(RelayParovani::signedText(PairID{"P"}, DeviceID{"T"}, DeviceID{"B"}, Date::fromUnix(1700000000.9)),
               "revoke|P|T|B|1700000000");
 
     relay.failNextHttp(204, {});

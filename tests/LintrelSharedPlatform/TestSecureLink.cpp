@@ -187,7 +187,7 @@ TEST_F(SecureLinkTest, PayloadsReachTheWireInCounterOrder)
 
 TEST_F(SecureLinkTest, DuplicatedReorderedTamperedAndReplayedEnvelopesAreRefused)
 {
-    std::vector<QByteArray> zadrzene;
+    std::vector<QByteArray> held;
     std::vector<QByteArray> videne;
     enum class Mode { projdi, zdvoj, zadrz, prohod, zmen } mode = Mode::projdi;
     relay.setEnvelopeHook([&](const Envelope &obalka, const QByteArray &ramec) -> std::vector<QByteArray> {
@@ -198,10 +198,10 @@ TEST_F(SecureLinkTest, DuplicatedReorderedTamperedAndReplayedEnvelopesAreRefused
         case Mode::zdvoj:
             return {ramec, ramec};
         case Mode::zadrz:
-            zadrzene.push_back(ramec);
+            held.push_back(ramec);
             return {};
         case Mode::prohod:
-            return {ramec, zadrzene.back()};
+            return {ramec, held.back()};
         case Mode::zmen: {
             QByteArray zmeneny = ramec;
             zmeneny.replace(QByteArrayLiteral("\"requestID\":\"phone-"), QByteArrayLiteral("\"requestID\":\"phonX-"));

@@ -63,11 +63,11 @@ json zprava(json obsah)
     return json{{"type", "message"}, {"role", "assistant"}, {"content", std::move(obsah)}};
 }
 
-std::string opakuj(const std::string &kus, int kolikrat)
+std::string opakuj(const std::string &chunk, int kolikrat)
 {
     std::string s;
     for (int i = 0; i < kolikrat; ++i)
-        s += kus;
+        s += chunk;
     return s;
 }
 

@@ -48,7 +48,7 @@ QString FakeAgent::project() const
     return QFileInfo(m_slozka.filePath(QStringLiteral("projekt"))).canonicalFilePath();
 }
 
-QString FakeAgent::ridici(const QString &jmeno) const
+QString FakeAgent::control(const QString &jmeno) const
 {
     return m_slozka.filePath(QStringLiteral("ctl/") + jmeno);
 }
@@ -62,7 +62,7 @@ void FakeAgent::zapis(const QString &cesta, const QString &obsah) const
 
 void FakeAgent::install(const QString &jmeno)
 {
-    QDir().mkpath(ridici(jmeno));
+    QDir().mkpath(control(jmeno));
     const QString cesta = m_slozka.filePath(QStringLiteral("bin/") + jmeno);
     zapis(cesta, QString::fromUtf8(s_skript).arg(jmeno));
     QFile::setPermissions(cesta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -70,28 +70,28 @@ void FakeAgent::install(const QString &jmeno)
 
 void FakeAgent::setRun(const QString &jmeno, const QString &telo, int cislo)
 {
-    zapis(ridici(jmeno) + (cislo == 0 ? QStringLiteral("/run.sh") : QStringLiteral("/run-%1.sh").arg(cislo)),
+    zapis(control(jmeno) + (cislo == 0 ? QStringLiteral("/run.sh") : QStringLiteral("/run-%1.sh").arg(cislo)),
           telo + QLatin1Char('\n'));
 }
 
-void FakeAgent::setVersion(const QString &jmeno, const QString &text, bool naChybovy)
+void FakeAgent::setVersion(const QString &jmeno, const QString &text, bool toStderr)
 {
-    zapis(ridici(jmeno) + (naChybovy ? QStringLiteral("/version-err") : QStringLiteral("/version")), text);
+    zapis(control(jmeno) + (toStderr ? QStringLiteral("/version-err") : QStringLiteral("/version")), text);
 }
 
 void FakeAgent::setBeforeVersion(const QString &jmeno, const QString &telo)
 {
-    zapis(ridici(jmeno) + QStringLiteral("/pre-version.sh"), telo + QLatin1Char('\n'));
+    zapis(control(jmeno) + QStringLiteral("/pre-version.sh"), telo + QLatin1Char('\n'));
 }
 
 void FakeAgent::setLoginStatus(const QString &jmeno, int status)
 {
-    zapis(ridici(jmeno) + QStringLiteral("/auth-exit"), QString::number(status));
+    zapis(control(jmeno) + QStringLiteral("/auth-exit"), QString::number(status));
 }
 
 int FakeAgent::runCount(const QString &jmeno) const
 {
-    QFile soubor(ridici(jmeno) + QStringLiteral("/count"));
+    QFile soubor(control(jmeno) + QStringLiteral("/count"));
     if (!soubor.open(QIODevice::ReadOnly))
         return 0;
     return soubor.readAll().trimmed().toInt();
@@ -99,12 +99,12 @@ int FakeAgent::runCount(const QString &jmeno) const
 
 QStringList FakeAgent::arguments(const QString &jmeno, int cislo) const
 {
-    QFile soubor(ridici(jmeno) + QStringLiteral("/args-%1").arg(cislo));
+    QFile soubor(control(jmeno) + QStringLiteral("/args-%1").arg(cislo));
     if (!soubor.open(QIODevice::ReadOnly))
         return {};
     QStringList argumenty;
-    for (const QByteArray &kus : soubor.readAll().split('\0'))
-        argumenty.append(QString::fromUtf8(kus));
+    for (const QByteArray &chunk : soubor.readAll().split('\0'))
+        argumenty.append(QString::fromUtf8(chunk));
     if (!argumenty.isEmpty())
         argumenty.removeLast(); // after the last terminator
     return argumenty;
@@ -112,7 +112,7 @@ QStringList FakeAgent::arguments(const QString &jmeno, int cislo) const
 
 QString FakeAgent::runFolder(const QString &jmeno, int cislo) const
 {
-    QFile soubor(ridici(jmeno) + QStringLiteral("/cwd-%1").arg(cislo));
+    QFile soubor(control(jmeno) + QStringLiteral("/cwd-%1").arg(cislo));
     if (!soubor.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(soubor.readAll().trimmed());
@@ -123,7 +123,7 @@ QString FakeAgent::fixturePath(const QString &nazev)
     return QStringLiteral(MIVORA_FIXTURES_DIR "/agents/") + nazev;
 }
 
-QString FakeAgent::catFixture(const QString &fixture, bool naChybovy)
+QString FakeAgent::catFixture(const QString &fixture, bool toStderr)
 {
-    return QStringLiteral("cat '%1'%2").arg(fixturePath(fixture), naChybovy ? QStringLiteral(" >&2") : QString());
+    return QStringLiteral("cat '%1'%2").arg(fixturePath(fixture), toStderr ? QStringLiteral(" >&2") : QString());
 }

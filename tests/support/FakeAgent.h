@@ -29,8 +29,8 @@ public:
     void install(const QString &jmeno);
     /// The `sh` body of run `cislo` (1-based; 0 = every run without its own).
     void setRun(const QString &jmeno, const QString &telo, int cislo = 0);
-    /// What "--version" prints (standard output unless `naChybovy`); nothing by default.
-    void setVersion(const QString &jmeno, const QString &text, bool naChybovy = false);
+    /// What "--version" prints (standard output unless `toStderr`); nothing by default.
+    void setVersion(const QString &jmeno, const QString &text, bool toStderr = false);
     /// A body run before "--version" answers (e.g. "sleep 1").
     void setBeforeVersion(const QString &jmeno, const QString &telo);
     /// The exit status of "auth status --json" (0 by default).
@@ -41,11 +41,11 @@ public:
     [[nodiscard]] QString runFolder(const QString &jmeno, int cislo) const;
 
     /// `cat` of a recorded fixture of the real programs, as a body line.
-    [[nodiscard]] static QString catFixture(const QString &fixture, bool naChybovy = false);
+    [[nodiscard]] static QString catFixture(const QString &fixture, bool toStderr = false);
     [[nodiscard]] static QString fixturePath(const QString &nazev);
 
 private:
-    [[nodiscard]] QString ridici(const QString &jmeno) const;
+    [[nodiscard]] QString control(const QString &jmeno) const;
     void zapis(const QString &cesta, const QString &obsah) const;
 
     QTemporaryDir m_slozka;

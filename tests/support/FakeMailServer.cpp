@@ -8,20 +8,20 @@
 #include <QSslSocket>
 #include <QTimer>
 
-struct FakeMailServer::Beh {
+struct FakeMailServer::Run {
     QPointer<QTcpSocket> socket;
     std::size_t step = 0;
     QByteArray buffer;
     bool waiting = false; // a pause is running
 };
 
-FakeMailServer::FakeMailServer(std::vector<Step> scenar, Mode mode) : m_scenar(std::move(scenar))
+FakeMailServer::FakeMailServer(std::vector<Step> script, Mode mode) : m_script(std::move(script))
 {
     if (mode == Mode::plainTcp) {
         m_server = std::make_unique<QTcpServer>();
     } else {
-        const auto &certifikaty = TestCertificates::instance();
-        const auto &par = mode == Mode::tls ? certifikaty.localhost : certifikaty.otherHost;
+        const auto &certificates = TestCertificates::instance();
+        const auto &par = mode == Mode::tls ? certificates.localhost : certificates.otherHost;
         auto server = std::make_unique<QSslServer>();
         server->setSslConfiguration(par.serverConfiguration());
         m_server = std::move(server);
@@ -44,86 +44,86 @@ void FakeMailServer::prijmi(QTcpSocket *socket)
 {
     ++m_spojeni;
     socket->setParent(this);
-    auto beh = std::make_shared<Beh>();
-    beh->socket = socket;
-    connect(socket, &QTcpSocket::readyRead, this, [this, beh]() {
-        const QByteArray data = beh->socket->readAll();
-        m_vse += data;
-        beh->buffer += data;
-        pokracuj(beh);
+    auto run = std::make_shared<Run>();
+    run->socket = socket;
+    connect(socket, &QTcpSocket::readyRead, this, [this, run]() {
+        const QByteArray data = run->socket->readAll();
+        m_all += data;
+        run->buffer += data;
+        resume(run);
     });
-    pokracuj(beh);
+    resume(run);
 }
 
-void FakeMailServer::pokracuj(const std::shared_ptr<Beh> &beh)
+void FakeMailServer::resume(const std::shared_ptr<Run> &run)
 {
-    while (beh->socket && !beh->waiting && beh->step < m_scenar.size()) {
-        const Step &step = m_scenar[beh->step];
+    while (run->socket && !run->waiting && run->step < m_script.size()) {
+        const Step &step = m_script[run->step];
         switch (step.kind) {
         case Step::Kind::send:
-            beh->socket->write(step.data);
-            beh->socket->flush();
+            run->socket->write(step.data);
+            run->socket->flush();
             break;
         case Step::Kind::expectLine: {
-            const qsizetype lf = beh->buffer.indexOf('\n');
+            const qsizetype lf = run->buffer.indexOf('\n');
             if (lf < 0)
                 return;
-            QByteArray radek = beh->buffer.left(lf);
-            beh->buffer.remove(0, lf + 1);
+            QByteArray radek = run->buffer.left(lf);
+            run->buffer.remove(0, lf + 1);
             if (radek.endsWith('\r'))
                 radek.chop(1);
-            m_prijate.append(radek);
+            m_received.append(radek);
             break;
         }
         case Step::Kind::expectData: {
-            const qsizetype end = beh->buffer.startsWith(".\r\n") ? 0 : beh->buffer.indexOf("\r\n.\r\n");
+            const qsizetype end = run->buffer.startsWith(".\r\n") ? 0 : run->buffer.indexOf("\r\n.\r\n");
             if (end < 0)
                 return;
             const qsizetype delka = end == 0 ? 3 : end + 5;
-            m_prijate.append(beh->buffer.left(delka));
-            beh->buffer.remove(0, delka);
+            m_received.append(run->buffer.left(delka));
+            run->buffer.remove(0, delka);
             break;
         }
         case Step::Kind::pause:
-            beh->waiting = true;
-            ++beh->step;
-            QTimer::singleShot(step.ms, this, [this, beh]() {
-                beh->waiting = false;
-                pokracuj(beh);
+            run->waiting = true;
+            ++run->step;
+            QTimer::singleShot(step.ms, this, [this, run]() {
+                run->waiting = false;
+                resume(run);
             });
             return;
         case Step::Kind::close:
-            beh->socket->disconnectFromHost();
+            run->socket->disconnectFromHost();
             break;
         case Step::Kind::silence:
             return;
         case Step::Kind::flood: {
-            beh->waiting = true;
-            ++beh->step;
-            QByteArray kus;
-            while (kus.size() < 64 * 1024)
-                kus += step.data;
+            run->waiting = true;
+            ++run->step;
+            QByteArray chunk;
+            while (chunk.size() < 64 * 1024)
+                chunk += step.data;
             // Refilled while little waits to be written, so the flood moves
             // at the client's pace and the server's own memory stays small.
-            auto *doplnovac = new QTimer(beh->socket);
-            connect(doplnovac, &QTimer::timeout, this, [this, beh, doplnovac, kus, zbyva = step.bytes]() mutable {
-                while (beh->socket && zbyva > 0 && beh->socket->bytesToWrite() < 256 * 1024) {
-                    const QByteArray dalsi = kus.left(zbyva);
-                    beh->socket->write(dalsi);
-                    zbyva -= dalsi.size();
-                    m_zaplaveno += dalsi.size();
+            auto *padding = new QTimer(run->socket);
+            connect(padding, &QTimer::timeout, this, [this, run, padding, chunk, remaining = step.bytes]() mutable {
+                while (run->socket && remaining > 0 && run->socket->bytesToWrite() < 256 * 1024) {
+                    const QByteArray dalsi = chunk.left(remaining);
+                    run->socket->write(dalsi);
+                    remaining -= dalsi.size();
+                    m_flooded += dalsi.size();
                 }
-                if (zbyva <= 0) {
-                    doplnovac->stop();
-                    doplnovac->deleteLater();
-                    beh->waiting = false;
-                    pokracuj(beh);
+                if (remaining <= 0) {
+                    padding->stop();
+                    padding->deleteLater();
+                    run->waiting = false;
+                    resume(run);
                 }
             });
-            doplnovac->start(1);
+            padding->start(1);
             return;
         }
         }
-        ++beh->step;
+        ++run->step;
     }
 }

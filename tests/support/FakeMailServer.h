@@ -37,27 +37,27 @@ public:
 
     enum class Mode { tls, otherHost, plainTcp };
 
-    explicit FakeMailServer(std::vector<Step> scenar, Mode mode = Mode::tls);
+    explicit FakeMailServer(std::vector<Step> script, Mode mode = Mode::tls);
     ~FakeMailServer() override;
 
     quint16 port() const;
     // Lines received by the `expectLine` steps, without their line ends.
-    const QByteArrayList &received() const { return m_prijate; }
+    const QByteArrayList &received() const { return m_received; }
     // Everything the client sent, as received.
-    const QByteArray &everything() const { return m_vse; }
+    const QByteArray &everything() const { return m_all; }
     int connectionCount() const { return m_spojeni; }
     // Bytes the `flood` steps handed to the socket.
-    qint64 flooded() const { return m_zaplaveno; }
+    qint64 flooded() const { return m_flooded; }
 
 private:
-    struct Beh;
+    struct Run;
     void prijmi(QTcpSocket *socket);
-    void pokracuj(const std::shared_ptr<Beh> &beh);
+    void resume(const std::shared_ptr<Run> &run);
 
-    std::vector<Step> m_scenar;
+    std::vector<Step> m_script;
     std::unique_ptr<QTcpServer> m_server;
-    QByteArrayList m_prijate;
-    QByteArray m_vse;
+    QByteArrayList m_received;
+    QByteArray m_all;
     int m_spojeni = 0;
-    qint64 m_zaplaveno = 0;
+    qint64 m_flooded = 0;
 };

@@ -14,19 +14,19 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char *s_verzeServeru = "2025-03-26";
+constexpr const char *s_serverVersion = "2025-03-26";
 
-json chybaRpc(int kod, const char *zprava)
+json rpcError(int kod, const char *zprava)
 {
     return json{{"jsonrpc", "2.0"}, {"error", {{"code", kod}, {"message", zprava}}}, {"id", nullptr}};
 }
 
-FakeMcpServer::Response jsonOdpoved(int status, const json &telo)
+FakeMcpServer::Response jsonResponse(int status, const json &telo)
 {
-    FakeMcpServer::Response odpoved;
-    odpoved.status = status;
-    odpoved.body = QByteArray::fromStdString(telo.dump());
-    return odpoved;
+    FakeMcpServer::Response response;
+    response.status = status;
+    response.body = QByteArray::fromStdString(telo.dump());
+    return response;
 }
 
 QByteArray duvod(int status)
@@ -94,7 +94,7 @@ QString FakeMcpServer::address(const QString &cesta) const
 std::vector<std::string> FakeMcpServer::methods() const
 {
     std::vector<std::string> vysledek;
-    for (const Request &p : m_pozadavky)
+    for (const Request &p : m_requests)
         vysledek.push_back(p.method());
     return vysledek;
 }
@@ -120,57 +120,57 @@ void FakeMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
         if (headerEnd < 0)
             return;
         const QList<QByteArray> rows = spojeni->buffer.left(headerEnd).split('\n');
-        Request pozadavek;
+        Request request;
         const QList<QByteArray> first = rows.front().trimmed().split(' ');
         if (first.size() >= 2) {
-            pozadavek.httpMethod = first[0];
-            pozadavek.path = first[1];
+            request.httpMethod = first[0];
+            request.path = first[1];
         }
         qsizetype delka = 0;
         for (qsizetype i = 1; i < rows.size(); ++i) {
-            const qsizetype dvojtecka = rows[i].indexOf(':');
-            if (dvojtecka <= 0)
+            const qsizetype colon = rows[i].indexOf(':');
+            if (colon <= 0)
                 continue;
-            const QByteArray nazev = rows[i].left(dvojtecka).trimmed();
-            const QByteArray hodnota = rows[i].mid(dvojtecka + 1).trimmed();
-            pozadavek.headers.push_back({nazev, hodnota});
+            const QByteArray nazev = rows[i].left(colon).trimmed();
+            const QByteArray hodnota = rows[i].mid(colon + 1).trimmed();
+            request.headers.push_back({nazev, hodnota});
             if (nazev.compare("content-length", Qt::CaseInsensitive) == 0)
                 delka = hodnota.toLongLong();
         }
         if (spojeni->buffer.size() < headerEnd + 4 + delka)
             return;
-        pozadavek.body = spojeni->buffer.mid(headerEnd + 4, delka);
+        request.body = spojeni->buffer.mid(headerEnd + 4, delka);
         spojeni->buffer.remove(0, headerEnd + 4 + delka);
-        pozadavek.message = json::parse(pozadavek.body.toStdString(), nullptr, false);
-        if (pozadavek.message.is_discarded())
-            pozadavek.message = nullptr;
-        m_pozadavky.push_back(pozadavek);
+        request.message = json::parse(request.body.toStdString(), nullptr, false);
+        if (request.message.is_discarded())
+            request.message = nullptr;
+        m_requests.push_back(request);
 
         QElapsedTimer clock;
         clock.start();
-        const Response odpoved = odpovez(pozadavek);
-        m_casy.push_back(clock.nsecsElapsed() / 1000);
-        if (odpoved.silent)
+        const Response response = respond(request);
+        m_times.push_back(clock.nsecsElapsed() / 1000);
+        if (response.silent)
             continue;
-        QByteArray data = "HTTP/1.1 " + QByteArray::number(odpoved.status) + ' ' + duvod(odpoved.status) + "\r\n";
-        if (!odpoved.contentType.isEmpty())
-            data += "Content-Type: " + odpoved.contentType + "\r\n";
-        for (const auto &[nazev, hodnota] : odpoved.headers)
+        QByteArray data = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + duvod(response.status) + "\r\n";
+        if (!response.contentType.isEmpty())
+            data += "Content-Type: " + response.contentType + "\r\n";
+        for (const auto &[nazev, hodnota] : response.headers)
             data += nazev + ": " + hodnota + "\r\n";
-        data += "Content-Length: " + QByteArray::number(odpoved.body.size()) + "\r\n\r\n";
-        data += odpoved.body;
+        data += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
+        data += response.body;
         QPointer<QTcpSocket> socket = spojeni->socket;
-        if (odpoved.trickleMs > 0) {
-            auto *kapky = new QTimer(socket);
-            QObject::connect(kapky, &QTimer::timeout, socket, [socket, kapky, data, poslano = qsizetype(0)]() mutable {
-                if (poslano < data.size())
-                    socket->write(data.mid(poslano++, 1));
+        if (response.trickleMs > 0) {
+            auto *pieces = new QTimer(socket);
+            QObject::connect(pieces, &QTimer::timeout, socket, [socket, pieces, data, sent = qsizetype(0)]() mutable {
+                if (sent < data.size())
+                    socket->write(data.mid(sent++, 1));
                 else
-                    kapky->stop();
+                    pieces->stop();
             });
-            kapky->start(odpoved.trickleMs);
-        } else if (odpoved.delayMs > 0) {
-            QTimer::singleShot(odpoved.delayMs, this, [socket, data]() {
+            pieces->start(response.trickleMs);
+        } else if (response.delayMs > 0) {
+            QTimer::singleShot(response.delayMs, this, [socket, data]() {
                 if (socket)
                     socket->write(data);
             });
@@ -180,69 +180,69 @@ void FakeMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
     }
 }
 
-FakeMcpServer::Response FakeMcpServer::odpovez(const Request &pozadavek)
+FakeMcpServer::Response FakeMcpServer::respond(const Request &request)
 {
-    if (m_obsluha) {
-        if (std::optional<Response> vlastni = m_obsluha(pozadavek))
-            return *vlastni;
+    if (m_handler) {
+        if (std::optional<Response> own = m_handler(request))
+            return *own;
     }
-    return mcp(pozadavek);
+    return mcp(request);
 }
 
 FakeMcpServer::Response FakeMcpServer::vysledek(const json &id, json result) const
 {
     const json zprava{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
-    Response odpoved = jsonOdpoved(200, zprava);
+    Response response = jsonResponse(200, zprava);
     if (m_udalosti) {
-        odpoved.contentType = "text/event-stream";
-        odpoved.body = "event: message\r\nid: 1\r\ndata: " + odpoved.body + "\r\n\r\n";
+        response.contentType = "text/event-stream";
+        response.body = "event: message\r\nid: 1\r\ndata: " + response.body + "\r\n\r\n";
     }
-    return odpoved;
+    return response;
 }
 
-FakeMcpServer::Response FakeMcpServer::mcp(const Request &pozadavek)
+FakeMcpServer::Response FakeMcpServer::mcp(const Request &request)
 {
-    if (!pozadavek.message.is_object())
-        return jsonOdpoved(400, chybaRpc(-32700, "Parse error"));
-    const std::string metoda = pozadavek.method();
-    const json id = pozadavek.message.value("id", json());
+    if (!request.message.is_object())
+        return jsonResponse(400, rpcError(-32700, "Parse error"));
+    const std::string method = request.method();
+    const json id = request.message.value("id", json());
 
     if (m_mode == Mode::strict) {
-        if (metoda == "initialize") {
+        if (method == "initialize") {
             const QByteArray relace = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
             m_relace.insert(relace);
-            Response odpoved = vysledek(id, json{{"protocolVersion", s_verzeServeru},
+            Response response = vysledek(id, json{{"protocolVersion", s_serverVersion},
                                                 {"capabilities", {{"tools", json::object()}}},
                                                 {"serverInfo", {{"name", "falesny"}, {"version", "1"}}}});
-            odpoved.headers.push_back({"Mcp-Session-Id", relace});
-            return odpoved;
+            response.headers.push_back({"Mcp-Session-Id", relace});
+            return response;
         }
-        const std::optional<QByteArray> relace = pozadavek.header("Mcp-Session-Id");
+        const std::optional<QByteArray> relace = request.header("Mcp-Session-Id");
         if (!relace)
-            return jsonOdpoved(400, chybaRpc(-32000, "Bad Request: No valid session ID provided"));
+            return jsonResponse(400, rpcError(-32000, "Bad Request: No valid session ID provided"));
         if (!m_relace.contains(*relace))
-            return jsonOdpoved(404, chybaRpc(-32001, "Session not found"));
-        if (pozadavek.header("MCP-Protocol-Version") != QByteArray(s_verzeServeru))
-            return jsonOdpoved(400, chybaRpc(-32000, "Bad Request: Unsupported protocol version"));
-        if (metoda == "notifications/initialized") {
-            Response prijato;
-            prijato.status = 202;
-            prijato.contentType.clear();
-            return prijato;
+            return jsonResponse(404, rpcError(-32001, "Session not found"));
+        if (request.header("MCP-Protocol-Version") != QByteArray(s_serverVersion))
+            return jsonResponse(400, rpcError(-32000, "Bad Request: Unsupported protocol version"));
+        if (method == "notifications/initialized") {
+            Response received;
+            received.status = 202;
+            received.contentType.clear();
+            return received;
         }
     }
 
-    if (metoda == "tools/list") {
-        Response odpoved = vysledek(id, json{{"tools", m_nastroje}});
-        if (m_zpozdeniKolik > 0) {
-            --m_zpozdeniKolik;
-            odpoved.delayMs = m_zpozdeniMs;
+    if (method == "tools/list") {
+        Response response = vysledek(id, json{{"tools", m_nastroje}});
+        if (m_delayCount > 0) {
+            --m_delayCount;
+            response.delayMs = m_delayMs;
         }
-        return odpoved;
+        return response;
     }
-    if (metoda == "tools/call") {
-        const json params = pozadavek.message.value("params", json::object());
+    if (method == "tools/call") {
+        const json params = request.message.value("params", json::object());
         return vysledek(id, m_calls ? m_calls(params) : json{{"content", json::array()}});
     }
-    return jsonOdpoved(200, json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", -32601}, {"message", "Method not found"}}}});
+    return jsonResponse(200, json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", -32601}, {"message", "Method not found"}}}});
 }

@@ -65,24 +65,24 @@ public:
     void setCallHandler(std::function<nlohmann::json(const nlohmann::json &)> calls) { m_calls = std::move(calls); }
     void setEventStream(bool udalosti) { m_udalosti = udalosti; }
     // Runs before the MCP behaviour; an answer given replaces it.
-    void setHandler(Handler obsluha) { m_obsluha = std::move(obsluha); }
-    // Delays the answers to "tools/list" (the first `kolik` of them).
-    void setListDelay(int ms, int kolik) { m_zpozdeniMs = ms, m_zpozdeniKolik = kolik; }
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    // Delays the answers to "tools/list" (the first `howMany` of them).
+    void setListDelay(int ms, int howMany) { m_delayMs = ms, m_delayCount = howMany; }
     void forgetSessions() { m_relace.clear(); }
 
-    [[nodiscard]] const std::vector<Request> &requests() const { return m_pozadavky; }
+    [[nodiscard]] const std::vector<Request> &requests() const { return m_requests; }
     [[nodiscard]] std::vector<std::string> methods() const;
     // Connections accepted so far.
     [[nodiscard]] int connectionCount() const { return m_connectionCount; }
     // Microseconds the server spent building each answer.
-    [[nodiscard]] const std::vector<qint64> &handlingTimes() const { return m_casy; }
+    [[nodiscard]] const std::vector<qint64> &handlingTimes() const { return m_times; }
 
 private:
     struct Spojeni;
     void prijmi(QTcpSocket *socket);
     void zpracuj(const std::shared_ptr<Spojeni> &spojeni);
-    Response odpovez(const Request &pozadavek);
-    Response mcp(const Request &pozadavek);
+    Response respond(const Request &request);
+    Response mcp(const Request &request);
     Response vysledek(const nlohmann::json &id, nlohmann::json result) const;
 
     Mode m_mode;
@@ -90,11 +90,11 @@ private:
     nlohmann::json m_nastroje = nlohmann::json::array();
     std::function<nlohmann::json(const nlohmann::json &)> m_calls;
     bool m_udalosti = false;
-    Handler m_obsluha;
-    int m_zpozdeniMs = 0;
-    int m_zpozdeniKolik = 0;
+    Handler m_handler;
+    int m_delayMs = 0;
+    int m_delayCount = 0;
     QSet<QByteArray> m_relace;
-    std::vector<Request> m_pozadavky;
-    std::vector<qint64> m_casy;
+    std::vector<Request> m_requests;
+    std::vector<qint64> m_times;
     int m_connectionCount = 0;
 };

@@ -31,15 +31,15 @@ bool FakeOpenAI::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
             record.contentType = hodnota;
     }
     record.body = request.body();
-    m_pozadavky.push_back(std::move(record));
+    m_requests.push_back(std::move(record));
 
-    QHttpServerResponder odpovidac = makeResponder(request, socket);
-    odpovidac.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(m_odpoved.status));
-    odpovidac.writeHeader("Content-Type", m_odpoved.contentType);
-    for (const auto &[nazev, hodnota] : m_odpoved.headers)
-        odpovidac.writeHeader(nazev, hodnota);
-    odpovidac.writeHeader("Content-Length", QByteArray::number(m_odpoved.body.size()));
-    odpovidac.writeBody(m_odpoved.body);
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(m_response.status));
+    responder.writeHeader("Content-Type", m_response.contentType);
+    for (const auto &[nazev, hodnota] : m_response.headers)
+        responder.writeHeader(nazev, hodnota);
+    responder.writeHeader("Content-Length", QByteArray::number(m_response.body.size()));
+    responder.writeBody(m_response.body);
     return true;
 }
 

@@ -36,10 +36,10 @@ public:
 
     /// http://127.0.0.1:<port>, or https://localhost:<port>.
     [[nodiscard]] QUrl address() const { return m_adresa; }
-    void setResponse(Response odpoved) { m_odpoved = std::move(odpoved); }
+    void setResponse(Response response) { m_response = std::move(response); }
     /// A 200 answer with this body.
-    void setBody(QByteArray body) { m_odpoved = Response{200, std::move(body), "application/json", {}}; }
-    [[nodiscard]] const std::vector<Request> &requests() const { return m_pozadavky; }
+    void setBody(QByteArray body) { m_response = Response{200, std::move(body), "application/json", {}}; }
+    [[nodiscard]] const std::vector<Request> &requests() const { return m_requests; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -47,6 +47,6 @@ protected:
 
 private:
     QUrl m_adresa;
-    Response m_odpoved;
-    std::vector<Request> m_pozadavky;
+    Response m_response;
+    std::vector<Request> m_requests;
 };

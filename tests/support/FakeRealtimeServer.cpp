@@ -14,10 +14,10 @@ using nlohmann::json;
 
 namespace {
 
-const QString s_cestaTajemstvi = QStringLiteral("/v1/realtime/client_secrets");
+const QString s_secretPath = QStringLiteral("/v1/realtime/client_secrets");
 const QString s_cestaSpojeni = QStringLiteral("/v1/realtime");
 
-QByteArray textStatusu(int status)
+QByteArray statusText(int status)
 {
     switch (status) {
     case 200:
@@ -33,20 +33,20 @@ QByteArray textStatusu(int status)
     }
 }
 
-void zapisOdpoved(QTcpSocket *socket, int status, const QByteArray &telo)
+void writeResponse(QTcpSocket *socket, int status, const QByteArray &telo)
 {
-    QByteArray odpoved = "HTTP/1.1 " + QByteArray::number(status) + ' ' + textStatusu(status) + "\r\n";
-    odpoved += "Content-Type: application/json\r\n";
-    odpoved += "Content-Length: " + QByteArray::number(telo.size()) + "\r\n";
-    odpoved += "Connection: close\r\n\r\n";
-    odpoved += telo;
-    socket->write(odpoved);
+    QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + statusText(status) + "\r\n";
+    response += "Content-Type: application/json\r\n";
+    response += "Content-Length: " + QByteArray::number(telo.size()) + "\r\n";
+    response += "Connection: close\r\n\r\n";
+    response += telo;
+    socket->write(response);
 }
 
 } // namespace
 
-FakeRealtimeServer::FakeRealtimeServer(QString ocekavanyKlic)
-    : m_ocekavanyKlic(std::move(ocekavanyKlic))
+FakeRealtimeServer::FakeRealtimeServer(QString expectedKey)
+    : m_expectedKey(std::move(expectedKey))
     , m_https(std::make_unique<QSslServer>())
     , m_ws(std::make_unique<QWebSocketServer>(QStringLiteral("fake-openai"), QWebSocketServer::NonSecureMode))
 {
@@ -101,20 +101,20 @@ void FakeRealtimeServer::prijmi(QTcpSocket *socket)
 void FakeRealtimeServer::zpracuj(QTcpSocket *socket)
 {
     // Peeked, not read: an upgrade must reach the WebSocket side whole.
-    const QByteArray prijato = socket->peek(socket->bytesAvailable());
-    const qsizetype headerEnd = prijato.indexOf("\r\n\r\n");
+    const QByteArray received = socket->peek(socket->bytesAvailable());
+    const qsizetype headerEnd = received.indexOf("\r\n\r\n");
     if (headerEnd < 0)
         return;
-    const QList<QByteArray> rows = prijato.left(headerEnd).split('\n');
+    const QList<QByteArray> rows = received.left(headerEnd).split('\n');
     QList<std::pair<QByteArray, QByteArray>> headers;
     qsizetype delka = 0;
     bool upgrade = false;
     for (qsizetype i = 1; i < rows.size(); ++i) {
-        const qsizetype dvojtecka = rows[i].indexOf(':');
-        if (dvojtecka <= 0)
+        const qsizetype colon = rows[i].indexOf(':');
+        if (colon <= 0)
             continue;
-        const QByteArray nazev = rows[i].left(dvojtecka).trimmed();
-        const QByteArray hodnota = rows[i].mid(dvojtecka + 1).trimmed();
+        const QByteArray nazev = rows[i].left(colon).trimmed();
+        const QByteArray hodnota = rows[i].mid(colon + 1).trimmed();
         headers.push_back({nazev, hodnota});
         if (nazev.compare("content-length", Qt::CaseInsensitive) == 0)
             delka = hodnota.toLongLong();
@@ -127,13 +127,13 @@ void FakeRealtimeServer::zpracuj(QTcpSocket *socket)
         Q_EMIT socket->readyRead();
         return;
     }
-    if (prijato.size() < headerEnd + 4 + delka)
+    if (received.size() < headerEnd + 4 + delka)
         return;
     socket->read(headerEnd + 4 + delka);
 
     SecretRequest record;
     const QList<QByteArray> first = rows.front().trimmed().split(' ');
-    const QByteArray metoda = first.value(0);
+    const QByteArray method = first.value(0);
     record.path = QUrl(QString::fromUtf8(first.value(1))).path();
     for (const auto &[nazev, hodnota] : headers) {
         if (nazev.compare("Authorization", Qt::CaseInsensitive) == 0)
@@ -141,58 +141,58 @@ void FakeRealtimeServer::zpracuj(QTcpSocket *socket)
         else if (nazev.compare("Content-Type", Qt::CaseInsensitive) == 0)
             record.contentType = hodnota;
     }
-    record.body = prijato.mid(headerEnd + 4, delka);
+    record.body = received.mid(headerEnd + 4, delka);
     record.json = json::parse(record.body.constData(), record.body.constData() + record.body.size(), nullptr, false);
     if (record.json.is_discarded())
         record.json = nullptr;
     const QByteArray authorization = record.authorization;
-    const bool spravnaCesta = metoda == "POST" && record.path == s_cestaTajemstvi;
-    m_pozadavky.push_back(std::move(record));
+    const bool rightPath = method == "POST" && record.path == s_secretPath;
+    m_requests.push_back(std::move(record));
 
-    if (!spravnaCesta)
-        zapisOdpoved(socket, 404, R"({"error":{"message":"Not found"}})");
-    else if (m_zadrzet)
-        m_zadrzene.push_back({QPointer<QTcpSocket>(socket), authorization});
+    if (!rightPath)
+        writeResponse(socket, 404, R"({"error":{"message":"Not found"}})");
+    else if (m_hold)
+        m_held.push_back({QPointer<QTcpSocket>(socket), authorization});
     else
-        odpovez(socket, authorization);
+        respond(socket, authorization);
 }
 
 void FakeRealtimeServer::release()
 {
-    std::vector<Zadrzeny> zadrzene;
-    zadrzene.swap(m_zadrzene);
-    for (const Zadrzeny &z : zadrzene) {
+    std::vector<Held> held;
+    held.swap(m_held);
+    for (const Held &z : held) {
         if (z.socket)
-            odpovez(z.socket, z.authorization);
+            respond(z.socket, z.authorization);
     }
 }
 
-void FakeRealtimeServer::odpovez(QTcpSocket *socket, const QByteArray &authorization)
+void FakeRealtimeServer::respond(QTcpSocket *socket, const QByteArray &authorization)
 {
-    if (authorization != "Bearer " + m_ocekavanyKlic.toUtf8()) {
-        zapisOdpoved(socket, 401, R"({"error":{"message":"Incorrect API key provided.","code":"invalid_api_key"}})");
+    if (authorization != "Bearer " + m_expectedKey.toUtf8()) {
+        writeResponse(socket, 401, R"({"error":{"message":"Incorrect API key provided.","code":"invalid_api_key"}})");
         return;
     }
-    switch (m_tajemstvi) {
+    switch (m_secret) {
     case SecretAnswer::issue: {
-        const QString secret = QStringLiteral("ek_test_%1").arg(m_vydana.size() + 1);
-        m_vydana.append(secret);
+        const QString secret = QStringLiteral("ek_test_%1").arg(m_issued.size() + 1);
+        m_issued.append(secret);
         const json telo = {{"value", secret.toStdString()}, {"expires_at", 1893456000}, {"session", json::object()}};
-        zapisOdpoved(socket, 200, QByteArray::fromStdString(telo.dump()));
+        writeResponse(socket, 200, QByteArray::fromStdString(telo.dump()));
         return;
     }
     case SecretAnswer::invalidKey:
-        zapisOdpoved(socket, 401, R"({"error":{"message":"Incorrect API key provided.","code":"invalid_api_key"}})");
+        writeResponse(socket, 401, R"({"error":{"message":"Incorrect API key provided.","code":"invalid_api_key"}})");
         return;
     case SecretAnswer::noCredit:
-        zapisOdpoved(socket, 429,
+        writeResponse(socket, 429,
                      R"({"error":{"message":"You exceeded your current quota.","code":"insufficient_quota"}})");
         return;
     case SecretAnswer::serverError:
-        zapisOdpoved(socket, 500, longBody());
+        writeResponse(socket, 500, longBody());
         return;
     case SecretAnswer::noValue:
-        zapisOdpoved(socket, 200, R"({"expires_at":1893456000})");
+        writeResponse(socket, 200, R"({"expires_at":1893456000})");
         return;
     }
 }
@@ -206,10 +206,10 @@ void FakeRealtimeServer::prijmiWebSocket()
         record.path = url.path();
         record.model = QUrlQuery(url).queryItemValue(QStringLiteral("model"));
         record.authorization = socket->request().rawHeader(QByteArrayLiteral("Authorization"));
-        const bool znamyKlic = record.authorization.startsWith("Bearer ")
-                               && m_vydana.contains(QString::fromUtf8(record.authorization.mid(7)));
-        record.accepted = record.path == s_cestaSpojeni && record.model == QLatin1String("gpt-realtime-2.1") && znamyKlic;
-        m_pripojeni.push_back(record);
+        const bool knownKey = record.authorization.startsWith("Bearer ")
+                               && m_issued.contains(QString::fromUtf8(record.authorization.mid(7)));
+        record.accepted = record.path == s_cestaSpojeni && record.model == QLatin1String("gpt-realtime-2.1") && knownKey;
+        m_connections.push_back(record);
         if (!record.accepted) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("refused"));
             socket.release()->deleteLater();
@@ -222,7 +222,7 @@ void FakeRealtimeServer::prijmiWebSocket()
         }
         m_socket = std::move(socket);
         connect(m_socket.get(), &QWebSocket::textMessageReceived, this,
-                [this](const QString &zprava) { m_prijate.append(zprava); });
+                [this](const QString &zprava) { m_received.append(zprava); });
     }
 }
 
@@ -234,7 +234,7 @@ bool FakeRealtimeServer::isConnected() const
 std::vector<json> FakeRealtimeServer::receivedJson() const
 {
     std::vector<json> vysledek;
-    for (const QString &zprava : m_prijate) {
+    for (const QString &zprava : m_received) {
         const std::string text = zprava.toStdString();
         json hodnota = json::parse(text, nullptr, false);
         vysledek.push_back(hodnota.is_discarded() ? json() : std::move(hodnota));
@@ -244,12 +244,12 @@ std::vector<json> FakeRealtimeServer::receivedJson() const
 
 QStringList FakeRealtimeServer::receivedTypes() const
 {
-    QStringList typy;
+    QStringList types;
     for (const json &zprava : receivedJson()) {
-        const bool maTyp = zprava.is_object() && zprava.contains("type") && zprava["type"].is_string();
-        typy.append(maTyp ? QString::fromStdString(zprava["type"].get<std::string>()) : QString());
+        const bool hasType = zprava.is_object() && zprava.contains("type") && zprava["type"].is_string();
+        types.append(hasType ? QString::fromStdString(zprava["type"].get<std::string>()) : QString());
     }
-    return typy;
+    return types;
 }
 
 void FakeRealtimeServer::send(const json &udalost)
@@ -269,10 +269,10 @@ void FakeRealtimeServer::sendBinary(const QByteArray &data)
         m_socket->sendBinaryMessage(data);
 }
 
-void FakeRealtimeServer::sendLarge(qint64 bajtu)
+void FakeRealtimeServer::sendLarge(qint64 bytes)
 {
     QString text = QStringLiteral(R"({"type":"response.created","padding":")");
-    text += QString(qsizetype(std::max<qint64>(0, bajtu - text.size() - 2)), QLatin1Char('x'));
+    text += QString(qsizetype(std::max<qint64>(0, bytes - text.size() - 2)), QLatin1Char('x'));
     text += QStringLiteral(R"("})");
     sendText(text);
 }
@@ -296,5 +296,5 @@ bool FakeRealtimeServer::waitForConnection(std::chrono::milliseconds limit)
 
 bool FakeRealtimeServer::waitForMessages(int count, std::chrono::milliseconds limit)
 {
-    return waitUntil([this, count] { return m_prijate.size() >= count; }, limit);
+    return waitUntil([this, count] { return m_received.size() >= count; }, limit);
 }

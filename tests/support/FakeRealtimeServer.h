@@ -63,7 +63,7 @@ public:
         bool accepted = false;
     };
 
-    explicit FakeRealtimeServer(QString ocekavanyKlic = QStringLiteral("sk-test"));
+    explicit FakeRealtimeServer(QString expectedKey = QStringLiteral("sk-test"));
     ~FakeRealtimeServer() override;
 
     /// https://localhost:<port>, for the setting "openai.baseURL".
@@ -73,33 +73,33 @@ public:
     /// The body of the `serverError` answer.
     [[nodiscard]] static QByteArray longBody();
 
-    void setSecretAnswer(SecretAnswer odpoved) { m_tajemstvi = odpoved; }
+    void setSecretAnswer(SecretAnswer response) { m_secret = response; }
     /// While held, client-secret requests are recorded but not answered.
-    void setHold(bool zadrzet) { m_zadrzet = zadrzet; }
+    void setHold(bool hold) { m_hold = hold; }
     /// Answers the held requests with the current answer.
     void release();
-    [[nodiscard]] const std::vector<SecretRequest> &requests() const { return m_pozadavky; }
+    [[nodiscard]] const std::vector<SecretRequest> &requests() const { return m_requests; }
     /// The secrets handed out, oldest first.
-    [[nodiscard]] const QStringList &issued() const { return m_vydana; }
+    [[nodiscard]] const QStringList &issued() const { return m_issued; }
 
     /// Every WebSocket attempt, accepted or not.
-    [[nodiscard]] const std::vector<Connection> &connections() const { return m_pripojeni; }
+    [[nodiscard]] const std::vector<Connection> &connections() const { return m_connections; }
     /// An accepted connection is open now.
     [[nodiscard]] bool isConnected() const;
     /// The text messages received on all connections, in order.
-    [[nodiscard]] const QStringList &received() const { return m_prijate; }
+    [[nodiscard]] const QStringList &received() const { return m_received; }
     /// The received messages parsed (null for non-JSON ones).
     [[nodiscard]] std::vector<nlohmann::json> receivedJson() const;
     /// The "type" of each received message.
     [[nodiscard]] QStringList receivedTypes() const;
-    void clearReceived() { m_prijate.clear(); }
+    void clearReceived() { m_received.clear(); }
 
     /// Sends to the open connection.
     void send(const nlohmann::json &udalost);
     void sendText(const QString &text);
     void sendBinary(const QByteArray &data);
-    /// One text message of `bajtu` bytes (a valid event padded to that size).
-    void sendLarge(qint64 bajtu);
+    /// One text message of `bytes` bytes (a valid event padded to that size).
+    void sendLarge(qint64 bytes);
     void close(QWebSocketProtocol::CloseCode kod = QWebSocketProtocol::CloseCodeNormal);
     /// Drops the TCP connection without a closing handshake.
     void drop();
@@ -117,23 +117,23 @@ private:
     /// Reads what `socket` sent so far: hands an upgrade to the WebSocket
     /// side, answers a complete HTTP request.
     void zpracuj(QTcpSocket *socket);
-    void odpovez(QTcpSocket *socket, const QByteArray &authorization);
+    void respond(QTcpSocket *socket, const QByteArray &authorization);
     void prijmiWebSocket();
 
-    QString m_ocekavanyKlic;
+    QString m_expectedKey;
     std::unique_ptr<QSslServer> m_https;
     std::unique_ptr<QWebSocketServer> m_ws;
     QUrl m_adresa;
-    SecretAnswer m_tajemstvi = SecretAnswer::issue;
-    bool m_zadrzet = false;
-    struct Zadrzeny {
+    SecretAnswer m_secret = SecretAnswer::issue;
+    bool m_hold = false;
+    struct Held {
         QPointer<QTcpSocket> socket;
         QByteArray authorization;
     };
-    std::vector<Zadrzeny> m_zadrzene;
-    std::vector<SecretRequest> m_pozadavky;
-    QStringList m_vydana;
-    std::vector<Connection> m_pripojeni;
+    std::vector<Held> m_held;
+    std::vector<SecretRequest> m_requests;
+    QStringList m_issued;
+    std::vector<Connection> m_connections;
     std::unique_ptr<QWebSocket> m_socket;
-    QStringList m_prijate;
+    QStringList m_received;
 };

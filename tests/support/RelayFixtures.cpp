@@ -29,13 +29,13 @@ PairID createPair(TestRelay &relay, const DeviceIdentity &mac, const DeviceIdent
     return pair;
 }
 
-PairedPeer peer(const TestRelay &relay, const PairID &pair, const DeviceIdentity &kdo, DeviceRole role)
+PairedPeer peer(const TestRelay &relay, const PairID &pair, const DeviceIdentity &who, DeviceRole role)
 {
     return PairedPeer{pair,
                       relay.address().toString().toStdString(),
-                      kdo.deviceID(),
-                      SigningPublicKey(kdo.podpisovyVerejny()),
-                      AgreementPublicKey(kdo.dohodovyVerejny()),
+                      who.deviceID(),
+                      SigningPublicKey(who.podpisovyVerejny()),
+                      AgreementPublicKey(who.dohodovyVerejny()),
                       role,
                       Date::now()};
 }

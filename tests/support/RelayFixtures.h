@@ -26,7 +26,7 @@ RelayLinkTiming fastTimings();
 lintrel::PairID createPair(TestRelay &relay, const lintrel::DeviceIdentity &mac, const lintrel::DeviceIdentity &phone);
 
 /// The peer record each side keeps of the other after pairing.
-lintrel::PairedPeer peer(const TestRelay &relay, const lintrel::PairID &pair, const lintrel::DeviceIdentity &kdo,
+lintrel::PairedPeer peer(const TestRelay &relay, const lintrel::PairID &pair, const lintrel::DeviceIdentity &who,
                               lintrel::DeviceRole role);
 
 /// A Mac already paired with `phone` through `relay`: a store holding the

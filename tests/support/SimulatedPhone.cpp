@@ -17,9 +17,9 @@
 
 using namespace lintrel;
 
-SimulatedPhone::SimulatedPhone(SecureLinkSettings nastaveni, QObject *parent)
+SimulatedPhone::SimulatedPhone(SecureLinkSettings settings, QObject *parent)
     : QObject(parent)
-    , m_nastaveni(std::move(nastaveni))
+    , m_settings(std::move(settings))
 {
 }
 
@@ -37,7 +37,7 @@ QCoro::Task<std::string> SimulatedPhone::pair(std::string qrText, std::chrono::m
 
     // The pairing introduction goes out once this device is logged in to the
     // new pair; the Mac listens on its own pairing link.
-    m_pairingLink = std::make_unique<RelayLink>(relay, m_identity, pairID, m_nastaveni.timing);
+    m_pairingLink = std::make_unique<RelayLink>(relay, m_identity, pairID, m_settings.timing);
     RelayLink *link = m_pairingLink.get();
     link->spust();
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -83,7 +83,7 @@ void SimulatedPhone::connectSession()
         m_pairingLink->zastav();
         m_pairingLink.reset();
     }
-    m_link = std::make_unique<SecureLink>(m_identity, *m_mac, DeviceRole::phone, m_nastaveni);
+    m_link = std::make_unique<SecureLink>(m_identity, *m_mac, DeviceRole::phone, m_settings);
     startDetached(drain(m_link.get()), "phone link reader");
     m_link->spust();
 }

@@ -35,7 +35,7 @@ public:
         std::string requestID;
     };
 
-    explicit SimulatedPhone(SecureLinkSettings nastaveni = {}, QObject *parent = nullptr);
+    explicit SimulatedPhone(SecureLinkSettings settings = {}, QObject *parent = nullptr);
     ~SimulatedPhone() override;
 
     [[nodiscard]] const lintrel::DeviceIdentity &identity() const { return m_identity; }
@@ -80,7 +80,7 @@ private:
     void wake();
 
     lintrel::DeviceIdentity m_identity;
-    SecureLinkSettings m_nastaveni;
+    SecureLinkSettings m_settings;
     std::optional<lintrel::PairedPeer> m_mac;
     std::unique_ptr<SecureLink> m_link;
     std::unique_ptr<RelayLink> m_pairingLink;

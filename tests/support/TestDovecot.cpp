@@ -20,7 +20,7 @@ namespace {
 
 const QString dovecotBin = QStringLiteral("/usr/sbin/dovecot");
 
-quint16 volnyPort()
+quint16 freePort()
 {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost);
@@ -77,9 +77,9 @@ void TestDovecot::ownMaildir()
 
 bool TestDovecot::start()
 {
-    const auto &certifikaty = TestCertificates::instance();
+    const auto &certificates = TestCertificates::instance();
     const QString d = m_dir.path();
-    m_port = volnyPort();
+    m_port = freePort();
     const bool root = geteuid() == 0;
     const QString uid = root ? QStringLiteral("65534") : QString::number(getuid());
     const QString gid = root ? QStringLiteral("65534") : QString::number(getgid());
@@ -119,7 +119,7 @@ userdb {
   args = %1/passwd
 }
 )")
-                         .arg(d, certifikaty.localhost.certificateFile, certifikaty.localhost.keyFile)
+                         .arg(d, certificates.localhost.certificateFile, certificates.localhost.keyFile)
                          .arg(m_port);
     if (QFileInfo::exists(QStringLiteral("/usr/share/dovecot/dh.pem")))
         config += QStringLiteral("ssl_dh = </usr/share/dovecot/dh.pem\n");

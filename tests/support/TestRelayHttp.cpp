@@ -217,7 +217,7 @@ TestRelay::HttpAnswer TestRelay::revoke(const QByteArray &request)
             return {403, reason("Zařízení do páru nepatří.")};
         if (std::fabs(Date::now() - signedAt) > 300)
             return {403, reason("Odvolání je staré.")};
-        const std::string text = RelayParovani::podepisovanyText(pairID, target, by, signedAt);
+        const std::string text = RelayParovani::signedText(pairID, target, by, signedAt);
         if (!overPodpis(signature, std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()),
                         signer->key.raw()))
             return {403, reason("Podpis odvolání nesedí.")};

@@ -118,7 +118,7 @@ TEST(MacIMAPClient, FailuresTable)
 {
     struct Pripad {
         const char *nazev;
-        std::vector<S::Step> scenar;
+        std::vector<S::Step> script;
         S::Mode mode;
         QString heslo;
         MacMailProtocolError::Case ocekavany;
@@ -153,7 +153,7 @@ TEST(MacIMAPClient, FailuresTable)
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        S server(p.scenar, p.mode);
+        S server(p.script, p.mode);
         auto client = imap(server, QStringLiteral("jana"), p.heslo);
         const auto e = chyba([&] { run(client.login()); });
         ASSERT_TRUE(e.has_value());
@@ -193,12 +193,12 @@ TEST(MacIMAPClient, FloodOfShortLinesRunsOutOfBudgetWithBoundedMemory)
 // limit; the connection's total ends it.
 TEST(MacIMAPClient, TricklingServerRunsOutOfTime)
 {
-    std::vector<S::Step> scenar{S::send(greeting), S::expectLine()};
+    std::vector<S::Step> script{S::send(greeting), S::expectLine()};
     for (int i = 0; i < 60; ++i) {
-        scenar.push_back(S::send("*"));
-        scenar.push_back(S::pause(100));
+        script.push_back(S::send("*"));
+        script.push_back(S::pause(100));
     }
-    S server(scenar);
+    S server(script);
     MacMailReach pomaly = reach();
     pomaly.total = std::chrono::milliseconds(1500);
     MacIMAPClient client(QStringLiteral("localhost"), server.port(), QStringLiteral("jana"), QStringLiteral("h"),
@@ -243,12 +243,12 @@ MacSMTPClient smtp(const S &server, int ms = 800)
 
 TEST(MacSMTPClient, SendsEncodedHeadersAndTheBodyAsBase64Lines)
 {
-    auto scenar = smtpPrihlaseni();
+    auto script = smtpPrihlaseni();
     for (auto k : {S::expectLine(), S::send("250 ok\r\n"), S::expectLine(), S::send("250 ok\r\n"), S::expectLine(),
                    S::send("354 go\r\n"), S::expectData(), S::send("250-queued\r\n250 as 1\r\n"), S::expectLine(),
                    S::send("221 bye\r\n")})
-        scenar.push_back(k);
-    S server(scenar);
+        script.push_back(k);
+    S server(script);
     auto client = smtp(server);
     const QString body = QStringLiteral(".\nřádek\r\n..dvě tečky\n=rovná se\n");
     run(client.send(QStringLiteral("Petr@Example.ORG"), QStringLiteral("Čeština v předmětu"), body));
@@ -331,7 +331,7 @@ TEST(MacSMTPClient, FailuresTable)
 {
     struct Pripad {
         const char *nazev;
-        std::vector<S::Step> scenar;
+        std::vector<S::Step> script;
         S::Mode mode;
         QString komu;
         MacMailProtocolError::Case ocekavany;
@@ -372,7 +372,7 @@ TEST(MacSMTPClient, FailuresTable)
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        S server(p.scenar, p.mode);
+        S server(p.script, p.mode);
         auto client = smtp(server);
         const auto e = chyba([&] { run(client.send(p.komu, QStringLiteral("s"), QStringLiteral("b"))); });
         ASSERT_TRUE(e.has_value());
@@ -390,10 +390,10 @@ TEST(MacSMTPClient, FailuresTable)
 
 TEST(MacSMTPClient, TestSucceedsWhenQuitGoesUnanswered)
 {
-    auto scenar = smtpPrihlaseni();
-    scenar.push_back(S::expectLine());
-    scenar.push_back(S::silence());
-    S server(scenar);
+    auto script = smtpPrihlaseni();
+    script.push_back(S::expectLine());
+    script.push_back(S::silence());
+    S server(script);
     auto client = smtp(server, 300);
     EXPECT_NO_THROW(run(client.test()));
     EXPECT_EQ(server.received().last(), "QUIT");

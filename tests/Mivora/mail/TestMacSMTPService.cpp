@@ -216,14 +216,14 @@ TEST(MacSMTPService, ListSearchesUnseenFetchesFiveTimesTheLimitAndFilters)
     QByteArray search = "* SEARCH";
     for (int uid = 1; uid <= 60; ++uid)
         search += ' ' + QByteArray::number(uid);
-    auto scenar = imapPrihlaseniAVyber();
+    auto script = imapPrihlaseniAVyber();
     for (auto k : {S::expectLine(), S::send(search + "\r\nA0003 OK\r\n"), S::expectLine(),
                    S::send(hlavickaFetch(1, 58, "=?UTF-8?Q?=C3=9A=C4=8Detn=C3=AD?= <u@f.cz>", "Faktura", false)
                             + hlavickaFetch(2, 60, "Petr <p@d.cz>", "faktura za březen", true)
                             + hlavickaFetch(3, 59, "Eva <e@d.cz>", "Oběd", false) + "A0004 OK\r\n"),
                    S::expectLine(), S::send("A0005 OK\r\n")})
-        scenar.push_back(k);
-    S imap(scenar);
+        script.push_back(k);
+    S imap(script);
     Prostredi prostredi;
     MacSMTPService sluzba(*prostredi.settings, servery(imap.port()));
     const QString id = novyId();
@@ -263,14 +263,14 @@ TEST(MacSMTPService, ListSearchesUnseenFetchesFiveTimesTheLimitAndFilters)
 TEST(MacSMTPService, ReadMessageByIdAndMalformedIds)
 {
     const QByteArray text = "Ahoj\r\n* hvězda\r\n";
-    auto scenar = imapPrihlaseniAVyber();
-    scenar.push_back(S::expectLine());
-    scenar.push_back(S::send("* 1 FETCH (UID 42 BODY[HEADER.FIELDS (CONTENT-TYPE CONTENT-TRANSFER-ENCODING)] {2}\r\n\r\n"
+    auto script = imapPrihlaseniAVyber();
+    script.push_back(S::expectLine());
+    script.push_back(S::send("* 1 FETCH (UID 42 BODY[HEADER.FIELDS (CONTENT-TYPE CONTENT-TRANSFER-ENCODING)] {2}\r\n\r\n"
                               " BODY[TEXT] {"
                               + QByteArray::number(text.size()) + "}\r\n" + text + ")\r\nA0003 OK\r\n"));
-    scenar.push_back(S::expectLine());
-    scenar.push_back(S::send("A0004 OK\r\n"));
-    S imap(scenar);
+    script.push_back(S::expectLine());
+    script.push_back(S::send("A0004 OK\r\n"));
+    S imap(script);
     Prostredi prostredi;
     MacSMTPService sluzba(*prostredi.settings, servery(imap.port()));
     const QString id = novyId();

@@ -426,16 +426,16 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
     ticho.silent = true;
     // A valid answer, but one byte at a time: it never goes idle for long,
     // and without an overall limit the call would wait about 17 s for it.
-    FakeMcpServer::Response kapky;
-    kapky.body = R"({"jsonrpc":"2.0","id":1,"result":{"content":[]}})" + QByteArray(300, ' ');
-    kapky.trickleMs = 50;
+    FakeMcpServer::Response pieces;
+    pieces.body = R"({"jsonrpc":"2.0","id":1,"result":{"content":[]}})" + QByteArray(300, ' ');
+    pieces.trickleMs = 50;
     const std::vector<Pripad> pripady{
         {"401", {401, "application/json", {}, R"({"error":{"message":"x"}})"}, "Vlastní aplikace odmítla přístupový token."},
         {"403", {403, {}, {}, {}}, "Vlastní aplikace odmítla přístupový token."},
         {"500", {500, "text/plain", {}, "boom"}, "Vlastní aplikace vrátila HTTP 500."},
         {"answer over the cap", velka, "Odpověď služby je příliš velká."},
         {"no answer", ticho, "Služba neodpověděla včas."},
-        {"answer trickling in", kapky, "Služba neodpověděla včas."},
+        {"answer trickling in", pieces, "Služba neodpověděla včas."},
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);

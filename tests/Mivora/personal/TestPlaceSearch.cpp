@@ -30,12 +30,12 @@ const QByteArray s_seznam = R"([
   {"lat": 48.5, "lon": -3.25, "name": 7}
 ])";
 
-// A geocoder answering every request to /search with whatever `odpovez`
+// A geocoder answering every request to /search with whatever `respond`
 // makes, and remembering the last request.
 class FakeGeocoder
 {
 public:
-    std::function<QHttpServerResponse()> odpovez = [] { return QHttpServerResponse(QByteArray("[]")); };
+    std::function<QHttpServerResponse()> respond = [] { return QHttpServerResponse(QByteArray("[]")); };
     QUrlQuery posledniDotaz;
     QByteArray posledniAgent;
     QByteArray posledniJazyk;
@@ -48,7 +48,7 @@ public:
             posledniDotaz = pozadavek.query();
             posledniAgent = pozadavek.value("User-Agent");
             posledniJazyk = pozadavek.value("Accept-Language");
-            return odpovez();
+            return respond();
         });
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
     }
@@ -83,7 +83,7 @@ std::string chybaHledani(PlaceSearch &hledani)
 TEST(PlaceSearch, sendsTheQueryWithAnAgentAndReadsThePlaces)
 {
     FakeGeocoder geokoder;
-    geokoder.odpovez = [] { return QHttpServerResponse("application/json", s_seznam); };
+    geokoder.respond = [] { return QHttpServerResponse("application/json", s_seznam); };
     NominatimSearch hledani(geokoder.adresa(), QStringLiteral("1.4 (7)"));
 
     const auto mista = mivoratest::run(hledani.search(QStringLiteral("Náměstí Míru 1 + 2 & spol")));
@@ -120,7 +120,7 @@ TEST(PlaceSearch, failuresGiveCzechTexts)
     const std::string unavailable = "Místo se nepodařilo vyhledat: ";
     struct Pripad {
         const char *nazev;
-        std::function<QHttpServerResponse()> odpovez;
+        std::function<QHttpServerResponse()> respond;
         std::string text;
     };
     const std::vector<Pripad> pripady{
@@ -141,7 +141,7 @@ TEST(PlaceSearch, failuresGiveCzechTexts)
     for (const Pripad &errorCase : pripady) {
         SCOPED_TRACE(errorCase.nazev);
         FakeGeocoder geokoder;
-        geokoder.odpovez = errorCase.odpovez;
+        geokoder.respond = errorCase.respond;
         NominatimSearch hledani(geokoder.adresa());
         EXPECT_EQ(chybaHledani(hledani), errorCase.text);
     }
@@ -158,10 +158,10 @@ TEST(PlaceSearch, failuresGiveCzechTexts)
 TEST(PlaceSearch, followsRedirectsOnlyWithinTheSameOrigin)
 {
     FakeGeocoder jinde;
-    jinde.odpovez = [] { return QHttpServerResponse("application/json", s_seznam); };
+    jinde.respond = [] { return QHttpServerResponse("application/json", s_seznam); };
     FakeGeocoder geokoder;
     const QUrl cizi = jinde.adresa();
-    geokoder.odpovez = [cizi] { return presmeruj(cizi); };
+    geokoder.respond = [cizi] { return presmeruj(cizi); };
     NominatimSearch hledani(geokoder.adresa());
 
     EXPECT_EQ(chybaHledani(hledani), "Místo se nepodařilo vyhledat: služba přesměrovala dotaz na jinou adresu.");
@@ -171,7 +171,7 @@ TEST(PlaceSearch, followsRedirectsOnlyWithinTheSameOrigin)
     FakeGeocoder stejny;
     int kolikrat = 0;
     const QUrl tamze = stejny.adresa(QStringLiteral("/search?q=Brno"));
-    stejny.odpovez = [&kolikrat, tamze] {
+    stejny.respond = [&kolikrat, tamze] {
         return ++kolikrat == 1 ? presmeruj(tamze) : QHttpServerResponse("application/json", s_seznam);
     };
     NominatimSearch presmerovana(stejny.adresa());

@@ -58,7 +58,7 @@ public Q_SLOTS:
     {
         m_relace = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
                        .arg(odesilatel(), volby.value(QStringLiteral("session_handle_token")).toString());
-        return odpovez(volby, 0, {{QStringLiteral("session_handle"), m_relace}});
+        return respond(volby, 0, {{QStringLiteral("session_handle"), m_relace}});
     }
 
     Q_SCRIPTABLE QDBusObjectPath BindShortcuts(const QDBusObjectPath &relace, const QList<PortalShortcut> &zkratky,
@@ -66,13 +66,13 @@ public Q_SLOTS:
     {
         if (relace.path() == m_relace)
             m_svazane = zkratky;
-        return odpovez(volby, relace.path() == m_relace ? m_odpovedVazby : 2, {});
+        return respond(volby, relace.path() == m_relace ? m_odpovedVazby : 2, {});
     }
 
 private:
     QString odesilatel() const { return message().service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_')); }
 
-    QDBusObjectPath odpovez(const QVariantMap &volby, uint kod, const QVariantMap &vysledky)
+    QDBusObjectPath respond(const QVariantMap &volby, uint kod, const QVariantMap &vysledky)
     {
         const QString pozadavek = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
                                       .arg(odesilatel(), volby.value(QStringLiteral("handle_token")).toString());
