@@ -22,11 +22,11 @@ What is checked:
     parameters) that first appears in lines added since REV, so new code
     follows the rule as it is written.
 
-Names in scripts/names-pending.txt were there before the rule and are still
-to be renamed; they are not listed. The file only shrinks: --update-pending
-rewrites it without the names that now pass or are gone.
+Names that are not ours are not listed: macros and C constants (ALL_CAPS),
+and the C library, C++ library, Qt, GoogleTest and D-Bus names that the test
+support calls by their own spelling (LIBRARY_NAMES below).
 
-Usage: scripts/check-names.py [--since REV] [--words] [--update-pending] [ROOT]
+Usage: scripts/check-names.py [--since REV] [--words] [ROOT]
   --words  print the unknown words with their counts instead of the names.
 Exit status 1 when a name is listed.
 """
@@ -60,6 +60,8 @@ nonce nonces hostname tooltip subprocess utf8 dovecot khal localhost prefs
 qcoro qsettings qdbus subclass submenu dialog checkbox combobox unicode
 codepoint codepoints lf crlf tray sni stdio deadline resampler resample
 redacted backoff subfolder subfolders unpaired scroller integrations inhibitor resync
+inhibitors toplevel xid rpc responder pem notifier proc ext maildir keyctl unescape
+mivoratest testhex
 interop callback overlay git cx checkmark exclamationmark mic puzzlepiece xmark
 cha poly awaiter pong ack crypto enum inode cgroup seccomp landlock ruleset
 mtime rdata exdata vevent vtodo valarm tzid geocoder nominatim en cs de fr es
@@ -71,6 +73,25 @@ CODE_EXT = (".h", ".cpp", ".qml")
 
 SPLIT = re.compile(r"[A-Z]{2,}s(?![a-z])|[A-Z]+(?=[A-Z][a-z])|[A-Z]?[a-z]+|[A-Z]+")
 
+
+# Names that belong to the libraries and interfaces the test support calls
+# (libc, the C++ library, Qt, GoogleTest, io_uring, the StatusNotifier and
+# inhibit D-Bus interfaces): they keep their own spelling.
+LIBRARY_NAMES = set("""
+AF_INET argc arpa atoi atol cerrno chmod chown chrono chrono_literals cin cmask cmath const constData
+constexpr cqe cqes csignal cstdint cstdio cstdlib cstring ctime deque emplace emplace_back endif ext
+fabs fflush filesystem fprintf fputs getcwd getenv geteuid getgid getgrgid getline getpwuid getrlimit
+getuid gid grp gtest hpp htonl htons ifndef inet io_uring_cqe io_uring_sqe iostream malloc memset mkpath
+mman mmap msleep netinet nlohmann nodiscard npos nsecsElapsed nullopt nullptr opcode openssl passwd
+pollfd pragma printf pw_name pwd qcorotask qgetenv qint64 qputenv qsizetype quint16 quint32 qunsetenv
+randombytes_buf rdates res rethrow_exception rfind rlim_cur rlim_t rlimit runtime_error sched sendto
+setrlimit setsid setxattr sizeof sqe sqes ssize_t stdexcept strerror strncpy strtol substr sys timespec
+typename tzset unistd unregisterObject unregisterService unshare usleep utimensat xattr IniFormat
+Q_CLASSINFO Uninhibit IsStatusNotifierHostRegistered isStatusNotifierHostRegistered
+RegisterStatusNotifierHost RegisterStatusNotifierItem RegisteredStatusNotifierItems
+registeredStatusNotifierItems StatusNotifierHostRegistered StatusNotifierItemRegistered
+StatusNotifierItemUnregistered
+""".split())
 
 def words_of(name):
     name = re.sub(r"^[ms]_", "", name)
@@ -219,8 +240,6 @@ def main():
     ap = argparse.ArgumentParser(description="List names that break the naming rule.")
     ap.add_argument("--since", help="also check every name first added since this revision")
     ap.add_argument("--words", action="store_true", help="print unknown words with counts")
-    ap.add_argument("--update-pending", action="store_true", help="drop passing names from names-pending.txt")
-    ap.add_argument("--write-pending", action="store_true", help=argparse.SUPPRESS)
     ap.add_argument("root", nargs="?", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     args = ap.parse_args()
     root = os.path.abspath(args.root)
@@ -232,7 +251,9 @@ def main():
     listed = collections.OrderedDict()  # name -> set of places
 
     def note(name, place):
-        if name and bad_words(name):
+        if not name or name in LIBRARY_NAMES or re.fullmatch(r"_*[A-Z0-9_]+", name):
+            return
+        if bad_words(name):
             listed.setdefault(name, set()).add(place)
 
     files = git(root, "ls-files", "--", *SOURCE_DIRS).split("\n")
@@ -274,21 +295,6 @@ def main():
                 for n in all_names(line[1:]):
                     if n not in before:
                         note(n, current)
-
-    pending_path = os.path.join(root, "scripts", "names-pending.txt")
-    pending = []
-    if os.path.exists(pending_path):
-        with open(pending_path, encoding="utf-8") as f:
-            pending = [l.strip() for l in f if l.strip() and not l.startswith("#")]
-    header = ("# Names from before the naming rule, still to be renamed (see\n"
-              "# scripts/check-names.py). Remove a name once it is renamed; never add one.\n")
-    if args.write_pending or args.update_pending:
-        keep = sorted(listed) if args.write_pending else [n for n in pending if n in listed]
-        with open(pending_path, "w", encoding="utf-8") as f:
-            f.write(header + "".join(n + "\n" for n in keep))
-        return 0
-    for name in pending:
-        listed.pop(name, None)
 
     if args.words:
         counts = collections.Counter(w.lower() for n in listed for w in bad_words(n))
