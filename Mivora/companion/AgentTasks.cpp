@@ -51,7 +51,7 @@ QCoro::Task<> AgentTasks::spustAgenta(QString nastroj, json argumenty, std::stri
             ? QStringLiteral("Na Macu není povolená žádná složka. Přidej ji v okně Mivora.")
             : QStringLiteral("Neurčil jsi složku. Povolené jsou: ") + m_slozky.nazvy().join(QStringLiteral(", "))
                 + QLatin1Char('.');
-        QCoro::Task<> odmitnuti = odpoved(false, ToolGroup::chyba(text).objekt);
+        QCoro::Task<> odmitnuti = odpoved(false, ToolGroup::chyba(text).object);
         co_await std::move(odmitnuti);
         co_return;
     }
@@ -59,7 +59,7 @@ QCoro::Task<> AgentTasks::spustAgenta(QString nastroj, json argumenty, std::stri
     // a second call in the moments before the runner is busy is refused too.
     if (m_agentniUloha || m_agenti.zaneprazdneno()) {
         QCoro::Task<> odmitnuti =
-            odpoved(false, ToolGroup::chyba("Na Macu už běží jiný úkol. Nejdřív ho dokonči nebo zastav.").objekt);
+            odpoved(false, ToolGroup::chyba("Na Macu už běží jiný úkol. Nejdřív ho dokonči nebo zastav.").object);
         co_await std::move(odmitnuti);
         co_return;
     }

@@ -25,7 +25,7 @@ namespace {
 
 json chyba(std::string text)
 {
-    return ToolGroup::chyba(std::move(text)).objekt;
+    return ToolGroup::chyba(std::move(text)).object;
 }
 
 // A failure on the voice road: the tools' failure object with "ok" false.
@@ -105,7 +105,7 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
     if (!selhani && !*odpovezeno)
         selhani = ToolGroup::chyba("Nástroj nevrátil výsledek.");
     if (selhani && !*odpovezeno)
-        co_await jednou(selhani->ok, std::move(selhani->objekt));
+        co_await jednou(selhani->ok, std::move(selhani->object));
 }
 
 std::optional<std::string> Companion::resultText(const json &vysledek)

@@ -161,7 +161,7 @@ void AppWindows::updateAttention()
     if (!m_tray)
         return;
     const Schvalovani &schvalovani = m_companion.schvalovani();
-    if (schvalovani.ceka()) {
+    if (schvalovani.waiting()) {
         const QString text = naformatuj(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")), {schvalovani.nadpis()});
         if (text == m_attention)
             return;

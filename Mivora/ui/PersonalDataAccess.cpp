@@ -110,7 +110,7 @@ bool PersonalDataAccess::rootExists() const
     return !cesta.isEmpty() && QFileInfo(cesta).isDir();
 }
 
-void PersonalDataAccess::akce(const QString &kind)
+void PersonalDataAccess::action(const QString &kind)
 {
     startDetached(runAction(kind), "asking for access to personal data");
 }

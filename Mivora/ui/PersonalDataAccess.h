@@ -57,7 +57,7 @@ public:
     /// each asks the service, and without access opens the access sheet.
     /// After a calendar grant the selection sheet opens. The task is not
     /// tied to the window: what it changes lands in the services.
-    Q_INVOKABLE void akce(const QString &kind);
+    Q_INVOKABLE void action(const QString &kind);
     [[nodiscard]] QCoro::Task<> runAction(QString kind);
 
     /// The access sheet's grants: the default folder, or a chosen one.

@@ -15,11 +15,11 @@ QImage SymbolImages::requestImage(const QString &id, QSize *size, const QSize &r
     const qsizetype otaznik = id.indexOf(QLatin1Char('?'));
     const QString nazev = otaznik < 0 ? id : id.left(otaznik);
     const QColor barva(otaznik < 0 ? QStringLiteral("#232629") : id.mid(otaznik + 1));
-    const QSize size = requestedSize.isValid() ? requestedSize : QSize(22, 22);
+    const QSize imageSize = requestedSize.isValid() ? requestedSize : QSize(22, 22);
     if (size)
-        *size = size;
+        *size = imageSize;
 
-    QImage obrazek(size, QImage::Format_ARGB32_Premultiplied);
+    QImage obrazek(imageSize, QImage::Format_ARGB32_Premultiplied);
     obrazek.fill(Qt::transparent);
     // Only names of our own pictures; anything else draws nothing.
     if (nazev.contains(QLatin1Char('/')) || nazev.startsWith(QLatin1Char('.')))

@@ -407,7 +407,7 @@ void WindowModel::obnovSekce()
         return;
     const MacIntegrationSettings &p = m_companion->integrations();
     SectionInput vstup;
-    vstup.awaitingApproval = m_companion->schvalovani().ceka();
+    vstup.awaitingApproval = m_companion->schvalovani().waiting();
     vstup.soubory = p.files();
     vstup.terminal = p.terminal();
     vstup.codex = p.codex();

@@ -138,10 +138,10 @@ std::optional<MacHotkey> MacHotkey::zJson(const QByteArray &data)
         || !modifiers->is_number_unsigned())
         return std::nullopt;
     MacHotkey zkratka;
-    const std::string &kind = kind->get_ref<const std::string &>();
-    if (kind == "function")
+    const std::string &kindText = kind->get_ref<const std::string &>();
+    if (kindText == "function")
         zkratka.kind = Kind::function;
-    else if (kind == "key")
+    else if (kindText == "key")
         zkratka.kind = Kind::key;
     else
         return std::nullopt;

@@ -84,7 +84,7 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
     // The user confirms sends in the main window's approval card.
     QObject::connect(&companion->schvalovani(), &Schvalovani::zadostChanged, &companion->schvalovani(),
                      [&companion] {
-                         if (companion->schvalovani().ceka())
+                         if (companion->schvalovani().waiting())
                              companion->schvalovani().rozhodnout(true);
                      },
                      Qt::QueuedConnection);
@@ -164,11 +164,11 @@ TEST(MailEndToEnd, LinkLossEndsAPhoneSendWaitingForApproval)
             [&] { return std::holds_alternative<MacAvailability::Pripraveny>(companion->dostupnost().value); }));
 
         telefon.sendToolCall("mac.mail.send", json{{"to", "petr@example.org"}, {"body", "Platí."}}.dump());
-        ASSERT_TRUE(waitUntil([&] { return companion->schvalovani().ceka(); }));
+        ASSERT_TRUE(waitUntil([&] { return companion->schvalovani().waiting(); }));
         EXPECT_EQ(companion->schvalovani().nadpis(), QStringLiteral("Odeslat mail"));
 
         errorCase.ztrata(relay, companion->identita()->deviceID(), telefon.deviceID());
-        EXPECT_TRUE(waitUntil([&] { return !companion->schvalovani().ceka(); }))
+        EXPECT_TRUE(waitUntil([&] { return !companion->schvalovani().waiting(); }))
             << "the window no longer offers the send";
         companion->schvalovani().rozhodnout(true);
         // The link's state is handled after the call: once it shows, the

@@ -65,13 +65,13 @@ Fd pruchod(int slozka, const QByteArray &relativni, int flags, mode_t mode)
 
 } // namespace
 
-Fd otevritPod(int slozka, const QByteArray &relativni, int flags, mode_t mode, Mode mode)
+Fd otevritPod(int slozka, const QByteArray &relativni, int flags, mode_t mode, Mode resolution)
 {
     if (relativni.isEmpty() || relativni.startsWith('/')) {
         errno = EXDEV;
         return Fd();
     }
-    if (mode == Mode::Automatic) {
+    if (resolution == Mode::Automatic) {
         open_how how{};
         how.flags = static_cast<quint64>(flags | O_NOFOLLOW | O_CLOEXEC);
         how.mode = (flags & O_CREAT) ? mode : 0;

@@ -40,7 +40,7 @@ Fd otevritSlozku(const QByteArray &cesta);
 // refusing every symbolic link on the way and at the end (ELOOP) and any
 // escape (EXDEV). errno is set on failure.
 Fd otevritPod(int slozka, const QByteArray &relativni, int flags, mode_t mode = 0,
-              Mode mode = Mode::Automatic);
+              Mode resolution = Mode::Automatic);
 
 // Creates the missing folders of `relativni` below `slozka`, without
 // following links, and returns the innermost one. errno is ELOOP for a link

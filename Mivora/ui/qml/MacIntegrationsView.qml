@@ -62,7 +62,7 @@ Karta {
             anchors.verticalCenter: parent.verticalCenter
             textRole: "popis"
             valueRole: "hodnota"
-            model: Okno.languages.map(j => ({ hodnota: j.hodnota, popis: j.prelozit ? T.l(j.nazev, T.language) : j.nazev }))
+            model: Okno.languages.map(j => ({ hodnota: j.hodnota, popis: j.translate ? T.l(j.nazev, T.language) : j.nazev }))
             storedIndex: Okno.languages.findIndex(j => j.hodnota === Okno.hlas.languageMode)
             onActivated: Okno.hlas.setLanguageMode(currentValue)
             Accessible.name: T.l("Jazyk aplikace a asistentky", T.language)

@@ -49,7 +49,7 @@ Window {
         }
 
         Column {
-            visible: Okno.schvalovani.ceka
+            visible: Okno.schvalovani.waiting
             width: parent.width
             spacing: 10
             Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }

@@ -3,7 +3,7 @@ import QtQuick
 ListCard {
     nadpis: "Poznámky Mivora"
     emptyText: "Poznámky vytvořené na iPhonu se po zabezpečeném spojení objeví tady a zůstanou dostupné i offline."
-    seznam: Okno.poznamky
+    listView: Okno.poznamky
     potiz: Okno.poznamkyPotiz
     onOtevrit: (record) => mainWindow.openNote(record)
 }

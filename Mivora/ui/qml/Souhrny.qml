@@ -3,7 +3,7 @@ import QtQuick
 ListCard {
     nadpis: "Souhrny Mivora"
     emptyText: "Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline."
-    seznam: Okno.souhrny
+    listView: Okno.souhrny
     potiz: Okno.souhrnyPotiz
     onOtevrit: (record) => mainWindow.otevriSouhrn(record)
 }

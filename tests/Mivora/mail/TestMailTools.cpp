@@ -164,7 +164,7 @@ TEST_P(Odeslani, WaitsForTheUserAndLeavesADraftWhenRefused)
                                        {"account", "Osobní"}},
                                   p.schvaleno);
     EXPECT_EQ(vysledek.ok, p.ok);
-    EXPECT_EQ(vysledek.objekt, p.vysledek);
+    EXPECT_EQ(vysledek.object, p.vysledek);
     EXPECT_EQ(record("sent"), p.odeslano);
     EXPECT_EQ(record("draft"), p.koncept);
     ASSERT_TRUE(m_zadost);
@@ -192,21 +192,21 @@ TEST_F(NastrojePostyTest, RefusalsBeforeAnythingIsSent)
     // Unknown account: refused before "to" and "body" are looked at.
     auto vysledek = zavolej("mac.mail.send", json{{"account", "Nikdo"}});
     EXPECT_FALSE(vysledek.ok);
-    EXPECT_EQ(vysledek.objekt, (json{{"sent", false}, {"error", "SMTP účet „Nikdo“ není připojený."}}));
+    EXPECT_EQ(vysledek.object, (json{{"sent", false}, {"error", "SMTP účet „Nikdo“ není připojený."}}));
 
     m_switches->setAppleMail(true);
     vysledek = zavolej("mac.mail.send", json{{"account", "Osobní"}, {"to", "x@example.test"}});
-    EXPECT_EQ(vysledek.objekt, (json{{"error", "Chybí příjemce nebo text."}}));
+    EXPECT_EQ(vysledek.object, (json{{"error", "Chybí příjemce nebo text."}}));
     vysledek = zavolej("mac.mail.createDraft", json{{"account", "Nikdo"}});
-    EXPECT_EQ(vysledek.objekt, (json{{"error", "Chybí příjemce."}}));
+    EXPECT_EQ(vysledek.object, (json{{"error", "Chybí příjemce."}}));
 
     pridejPrimy("prima", "Přímý");
     vysledek = zavolej("mac.mail.createDraft", json{{"to", "x@example.test"}, {"account", "Primy"}});
-    EXPECT_EQ(vysledek.objekt,
+    EXPECT_EQ(vysledek.object,
               (json{{"error", "Přímé SMTP neumí ukládat koncepty. Pro koncept použij účet v Apple Mailu."}}));
     // A refused direct send leaves nothing behind.
     vysledek = zavolej("mac.mail.send", json{{"to", "x@example.test"}, {"body", "b"}, {"account", "Přímý"}}, false);
-    EXPECT_EQ(vysledek.objekt, (json{{"sent", false}, {"error", "Neodesláno — nepotvrzeno."}}));
+    EXPECT_EQ(vysledek.object, (json{{"sent", false}, {"error", "Neodesláno — nepotvrzeno."}}));
     EXPECT_FALSE(record("draft"));
     EXPECT_FALSE(record("sent"));
 }
@@ -215,27 +215,27 @@ TEST_F(NastrojePostyTest, ReadingRespectsTheUsersChoices)
 {
     auto vysledek = zavolej("mac.mail.read", json{{"id", "apple:1234"}});
     EXPECT_TRUE(vysledek.ok);
-    EXPECT_EQ(vysledek.objekt, (json{{"body", "Text zprávy."}}));
-    EXPECT_EQ(zavolej("mac.mail.read", json{{"id", ""}}).objekt, (json{{"error", "Chybí číslo zprávy."}}));
+    EXPECT_EQ(vysledek.object, (json{{"body", "Text zprávy."}}));
+    EXPECT_EQ(zavolej("mac.mail.read", json{{"id", ""}}).object, (json{{"error", "Chybí číslo zprávy."}}));
 
     // No enabled account: refused, never "every account".
     m_ucty->setAccount(QStringLiteral("Osobní"), false);
     m_ucty->setAccount(QStringLiteral("Práce"), false);
-    EXPECT_EQ(zavolej("mac.mail.read", json{{"id", "1234"}}).objekt,
+    EXPECT_EQ(zavolej("mac.mail.read", json{{"id", "1234"}}).object,
               (json{{"error", "V Mivora není povolený žádný poštovní účet."}}));
     // A road that is switched off is not read.
     m_switches->setSmtp(false);
-    EXPECT_EQ(zavolej("mac.mail.read", json{{"id", "smtp:abc:7"}}).objekt,
+    EXPECT_EQ(zavolej("mac.mail.read", json{{"id", "smtp:abc:7"}}).object,
               (json{{"error", "Není nastavený žádný přímý SMTP/IMAP účet."}}));
 }
 
 TEST_F(NastrojePostyTest, SearchNamesAndLimits)
 {
     auto vysledek = zavolej("mac.mail.search", json{{"account", "Nikdo"}});
-    EXPECT_EQ(vysledek.objekt, (json{{"error", "SMTP účet „Nikdo“ není připojený."}}));
+    EXPECT_EQ(vysledek.object, (json{{"error", "SMTP účet „Nikdo“ není připojený."}}));
     vysledek = zavolej("mac.mail.search", json{{"query", " \tfaktura\t "}, {"limit", 0}});
     EXPECT_TRUE(vysledek.ok);
-    EXPECT_EQ(vysledek.objekt, (json{{"count", 0}, {"messages", json::array()}}));
+    EXPECT_EQ(vysledek.object, (json{{"count", 0}, {"messages", json::array()}}));
 }
 
 // The mail application's list script, answered with two messages of the
@@ -347,17 +347,17 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
         const auto vysledek = mivoratest::run(posta.proved("mac.mail.search", p.argumenty, "req"));
         if (!p.chyba.empty()) {
             EXPECT_FALSE(vysledek.ok);
-            EXPECT_EQ(vysledek.objekt, (json{{"error", p.chyba}}));
+            EXPECT_EQ(vysledek.object, (json{{"error", p.chyba}}));
             continue;
         }
-        ASSERT_TRUE(vysledek.ok) << vysledek.objekt.dump();
+        ASSERT_TRUE(vysledek.ok) << vysledek.object.dump();
         std::vector<std::string> zdroje;
-        for (const json &zprava : vysledek.objekt["messages"]) {
+        for (const json &zprava : vysledek.object["messages"]) {
             const std::string id = zprava["id"].get<std::string>();
             zdroje.push_back(id.substr(0, id.find(':')) + " " + zprava["account"].get<std::string>());
         }
         EXPECT_EQ(zdroje, p.zdroje);
-        EXPECT_EQ(vysledek.objekt["count"], p.zdroje.size());
+        EXPECT_EQ(vysledek.object["count"], p.zdroje.size());
     }
 }
 
@@ -387,7 +387,7 @@ TEST_F(NastrojePostyTest, SearchQueryIsTrimmedOfHorizontalWhiteSpace)
         QFile::remove(m_slozka.filePath("asked"));
         const auto vysledek =
             zavolej("mac.mail.search", json{{"query", p.dotaz.toStdString()}, {"account", "Osobní"}});
-        ASSERT_TRUE(vysledek.ok) << vysledek.objekt.dump();
+        ASSERT_TRUE(vysledek.ok) << vysledek.object.dump();
         QFile dotazy(m_slozka.filePath("asked"));
         ASSERT_TRUE(dotazy.open(QIODevice::ReadOnly));
         QByteArray radek = dotazy.readLine().trimmed();

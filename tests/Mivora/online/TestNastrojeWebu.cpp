@@ -83,7 +83,7 @@ TEST(NastrojeWebu, SearchesAtTheConfiguredAddressWithTheKeyAndLanguageOfTheMomen
     const ToolGroup::Vysledek vysledek = zavolej(skupina, json{{"query", "počasí"}});
 
     EXPECT_TRUE(vysledek.ok);
-    EXPECT_EQ(vysledek.objekt,
+    EXPECT_EQ(vysledek.object,
               (json{{"answer", "Slunečno."}, {"sources", json::array({{{"title", "Meteo"}, {"url", "https://meteo.example/"}}})}}));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].path, QStringLiteral("/v1/responses"));
@@ -113,7 +113,7 @@ TEST_P(NastrojeWebuRefusal, AnswersWithAnErrorObject)
     const ToolGroup::Vysledek vysledek = zavolej(skupina, GetParam().argumenty);
 
     EXPECT_FALSE(vysledek.ok);
-    EXPECT_EQ(vysledek.objekt, (json{{"error", GetParam().text}}));
+    EXPECT_EQ(vysledek.object, (json{{"error", GetParam().text}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

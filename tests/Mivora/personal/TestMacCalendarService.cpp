@@ -338,7 +338,7 @@ TEST_F(Nastroje, ArgumentRefusals)
     for (const Pripad &p : pripady) {
         const ToolGroup::Vysledek v = volej(p.nastroj, p.argumenty);
         EXPECT_FALSE(v.ok) << p.nastroj;
-        EXPECT_EQ(v.objekt.value("error", ""), p.chyba) << p.nastroj << " " << p.argumenty.dump();
+        EXPECT_EQ(v.object.value("error", ""), p.chyba) << p.nastroj << " " << p.argumenty.dump();
     }
 }
 
@@ -351,14 +351,14 @@ TEST_F(Nastroje, CreateListUpdateDelete)
                                                                     {"end", "2025-03-14T13:00:00+01:00"},
                                                                     {"calendar", "prace"},
                                                                     {"location", "Kantýna"}});
-    ASSERT_TRUE(v.ok) << v.objekt.dump();
-    EXPECT_EQ(v.objekt["calendar"], "Práce");
-    const std::string id = v.objekt["id"];
+    ASSERT_TRUE(v.ok) << v.object.dump();
+    EXPECT_EQ(v.object["calendar"], "Práce");
+    const std::string id = v.object["id"];
 
     // A bare "to" covers the whole day.
     v = volej("mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "2025-03-14"}});
-    ASSERT_TRUE(v.ok) << v.objekt.dump();
-    const json &udalosti = v.objekt["events"];
+    ASSERT_TRUE(v.ok) << v.object.dump();
+    const json &udalosti = v.object["events"];
     ASSERT_EQ(udalosti.size(), 3U) << udalosti.dump();
     EXPECT_EQ(udalosti[0]["title"], "Porada");
     EXPECT_EQ(udalosti[0]["local_start"], "2025-03-14T09:00:00+01:00");
@@ -371,28 +371,28 @@ TEST_F(Nastroje, CreateListUpdateDelete)
 
     // An unparsable start is left out, the rest changes.
     v = volej("mac.calendar.update", json{{"id", id}, {"title", "Pozdní oběd"}, {"start", "brzy"}, {"location", ""}});
-    ASSERT_TRUE(v.ok) << v.objekt.dump();
-    EXPECT_EQ(v.objekt, (json{{"updated", true}, {"title", "Pozdní oběd"}}));
+    ASSERT_TRUE(v.ok) << v.object.dump();
+    EXPECT_EQ(v.object, (json{{"updated", true}, {"title", "Pozdní oběd"}}));
     v = volej("mac.calendar.list", json{{"from", "2025-03-14T11:00:00Z"}, {"to", "2025-03-14T12:00:00Z"}});
-    ASSERT_EQ(v.objekt["events"].size(), 1U);
-    EXPECT_EQ(v.objekt["events"][0]["local_start"], "2025-03-14T12:00:00+01:00");
-    EXPECT_EQ(v.objekt["events"][0]["location"], "");
+    ASSERT_EQ(v.object["events"].size(), 1U);
+    EXPECT_EQ(v.object["events"][0]["local_start"], "2025-03-14T12:00:00+01:00");
+    EXPECT_EQ(v.object["events"][0]["location"], "");
 
     // An end before the start is refused and nothing changes.
     v = volej("mac.calendar.update", json{{"id", id}, {"end", "2025-03-14T10:00:00Z"}});
     EXPECT_FALSE(v.ok);
 
     v = volej("mac.calendar.delete", json{{"id", "svatek"}});
-    EXPECT_EQ(v.objekt.value("error", ""), "Vybraný kalendář je pouze pro čtení.");
+    EXPECT_EQ(v.object.value("error", ""), "Vybraný kalendář je pouze pro čtení.");
     v = volej("mac.calendar.delete", json{{"id", "nic-takoveho"}});
-    EXPECT_EQ(v.objekt.value("error", ""), "Událost už v kalendáři nemohu najít.");
+    EXPECT_EQ(v.object.value("error", ""), "Událost už v kalendáři nemohu najít.");
 
     kalendar->setCalendar(false, idPodleNazvu(QStringLiteral("Práce")));
     v = volej("mac.calendar.delete", json{{"id", id}});
-    EXPECT_EQ(v.objekt.value("error", ""), "Tento kalendář není v Mivora povolený.");
+    EXPECT_EQ(v.object.value("error", ""), "Tento kalendář není v Mivora povolený.");
     kalendar->setCalendar(true, idPodleNazvu(QStringLiteral("Práce")));
     v = volej("mac.calendar.delete", json{{"id", id}});
-    EXPECT_EQ(v.objekt, (json{{"deleted", true}, {"title", "Pozdní oběd"}}));
+    EXPECT_EQ(v.object, (json{{"deleted", true}, {"title", "Pozdní oběd"}}));
 }
 
 // Files that once hung the app on its main thread are read on the calendar
@@ -421,13 +421,13 @@ TEST_F(Nastroje, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
     const qint64 trvani = clock.elapsed();
     const qint64 narust = mivoratest::peakMemory() - pamet;
 
-    ASSERT_TRUE(v.ok) << v.objekt.dump();
-    ASSERT_EQ(v.objekt["events"].size(), 2U) << v.objekt.dump();
-    EXPECT_EQ(v.objekt["events"][0]["title"], "Porada");
+    ASSERT_TRUE(v.ok) << v.object.dump();
+    ASSERT_EQ(v.object["events"].size(), 2U) << v.object.dump();
+    EXPECT_EQ(v.object["events"][0]["title"], "Porada");
     const auto text = [](const char *soubor) {
         return std::string("Kalendářní soubor „") + soubor + "“ v kalendáři „Práce“ je příliš složitý, přeskočil jsem ho.";
     };
-    EXPECT_EQ(v.objekt["skipped"], (json{text("chuze.ics"), text("radek.ics"), text("zona.ics")}));
+    EXPECT_EQ(v.object["skipped"], (json{text("chuze.ics"), text("radek.ics"), text("zona.ics")}));
     EXPECT_LT(nejdelsiMezera, 500);
     EXPECT_LT(narust, 128ll * 1024 * 1024);
     std::cout << "hostile listing: " << trvani << " ms, longest main-loop gap " << nejdelsiMezera
@@ -437,7 +437,7 @@ TEST_F(Nastroje, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
     for (const char *soubor : {"chuze.ics", "radek.ics", "zona.ics"})
         QFile::remove(root + QStringLiteral("/work/") + QLatin1String(soubor));
     const ToolGroup::Vysledek cisty = volej("mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "2025-03-14"}});
-    EXPECT_FALSE(cisty.objekt.contains("skipped")) << cisty.objekt.dump();
+    EXPECT_FALSE(cisty.object.contains("skipped")) << cisty.object.dump();
 }
 
 TEST_F(Nastroje, CreateTargetRules)
@@ -451,13 +451,13 @@ TEST_F(Nastroje, CreateTargetRules)
         return volej("mac.calendar.create", a);
     };
     // No write calendar: the first writable enabled one in path order.
-    EXPECT_EQ(create(json::object()).objekt["calendar"], "Domov");
+    EXPECT_EQ(create(json::object()).object["calendar"], "Domov");
     // A name matching no writable enabled calendar is not a fallback case.
-    EXPECT_EQ(create(json{{"calendar", "Svátky"}}).objekt.value("error", ""),
+    EXPECT_EQ(create(json{{"calendar", "Svátky"}}).object.value("error", ""),
               "Na Macu není kalendář, do kterého lze zapisovat.");
     kalendar->setWriteCalendar(idPodleNazvu(QStringLiteral("Práce")));
-    EXPECT_EQ(create(json::object()).objekt["calendar"], "Práce");
+    EXPECT_EQ(create(json::object()).object["calendar"], "Práce");
     kalendar->setCalendar(false, idPodleNazvu(QStringLiteral("Domov")));
     kalendar->setCalendar(false, idPodleNazvu(QStringLiteral("Práce")));
-    EXPECT_EQ(create(json::object()).objekt.value("error", ""), "Na Macu není kalendář, do kterého lze zapisovat.");
+    EXPECT_EQ(create(json::object()).object.value("error", ""), "Na Macu není kalendář, do kterého lze zapisovat.");
 }

@@ -220,11 +220,11 @@ TEST_F(Pripominky, ToolArguments)
     EXPECT_EQ(skupina.offer().size(), 3U);
 
     // A text "true" is not a boolean: open reminders only.
-    EXPECT_EQ(volej("mac.reminders.list", json{{"include_completed", "true"}}).objekt["reminders"].size(), 2U);
-    EXPECT_EQ(volej("mac.reminders.list", json{{"include_completed", true}}).objekt["reminders"].size(), 3U);
-    EXPECT_EQ(volej("mac.reminders.create", json{{"due", "2025-01-01"}}).objekt.value("error", ""),
+    EXPECT_EQ(volej("mac.reminders.list", json{{"include_completed", "true"}}).object["reminders"].size(), 2U);
+    EXPECT_EQ(volej("mac.reminders.list", json{{"include_completed", true}}).object["reminders"].size(), 3U);
+    EXPECT_EQ(volej("mac.reminders.create", json{{"due", "2025-01-01"}}).object.value("error", ""),
               "Chybí název připomínky.");
-    EXPECT_EQ(volej("mac.reminders.complete", json{{"id", 3}}).objekt.value("error", ""),
+    EXPECT_EQ(volej("mac.reminders.complete", json{{"id", 3}}).object.value("error", ""),
               "Chybí identifikátor připomínky.");
 
     hledani->odpoved = {PlaceSearch::Place{QStringLiteral("Doma"), 50.07, 14.44}};
@@ -238,7 +238,7 @@ TEST_F(Pripominky, ToolArguments)
         const auto v = volej("mac.reminders.create",
                              json{{"title", std::string("x ") + p.proximity}, {"location", "Doma"},
                                   {"proximity", p.proximity}, {"due", "nejasně"}});
-        ASSERT_TRUE(v.ok) << v.objekt.dump();
+        ASSERT_TRUE(v.ok) << v.object.dump();
         const QByteArray po = vsechno(root);
         EXPECT_EQ(po.count(p.ocekavano) - pred.count(p.ocekavano), 1) << p.proximity;
     }

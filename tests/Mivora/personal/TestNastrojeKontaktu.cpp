@@ -65,13 +65,13 @@ TEST(NastrojeKontaktu, TheNameIsRequiredAndTheLimitDefaultsToFive)
         const auto vysledek = mivoratest::run(nastroje.proved("mac.contacts.find", p.argumenty, "req"));
         if (!p.chyba.empty()) {
             EXPECT_FALSE(vysledek.ok);
-            EXPECT_EQ(vysledek.objekt, (json{{"error", p.chyba}}));
+            EXPECT_EQ(vysledek.object, (json{{"error", p.chyba}}));
             continue;
         }
-        ASSERT_TRUE(vysledek.ok) << vysledek.objekt.dump();
-        ASSERT_TRUE(vysledek.objekt["contacts"].is_array()) << vysledek.objekt.dump();
-        EXPECT_EQ(vysledek.objekt["contacts"].size(), p.count);
-        for (const json &kontakt : vysledek.objekt["contacts"])
+        ASSERT_TRUE(vysledek.ok) << vysledek.object.dump();
+        ASSERT_TRUE(vysledek.object["contacts"].is_array()) << vysledek.object.dump();
+        EXPECT_EQ(vysledek.object["contacts"].size(), p.count);
+        for (const json &kontakt : vysledek.object["contacts"])
             EXPECT_EQ(kontakt["name"].get<std::string>().rfind("Jana Nováková ", 0), 0u) << kontakt.dump();
     }
 }

@@ -83,7 +83,7 @@ TEST_F(NastrojePoznamekTest, MissingOrMistypedArgumentsAreRefusedWithTheirText)
         SCOPED_TRACE(c.what);
         const auto result = call(c.tool, c.arguments);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.objekt, (json{{"error", c.error}}));
+        EXPECT_EQ(result.object, (json{{"error", c.error}}));
     }
     // Nothing was created or changed by a refused call.
     ASSERT_EQ(m_store.vsechny().size(), 1u);
@@ -104,7 +104,7 @@ TEST_F(NastrojePoznamekTest, SearchReadsTheLimitOnlyAsAnIntegralNumber)
     for (const auto &[arguments, count] : cases) {
         const auto result = call("mac.notes.search", arguments);
         EXPECT_TRUE(result.ok) << arguments.dump();
-        EXPECT_EQ(result.objekt.at("notes").size(), count) << arguments.dump();
+        EXPECT_EQ(result.object.at("notes").size(), count) << arguments.dump();
     }
 }
 
@@ -115,17 +115,17 @@ TEST_F(NastrojePoznamekTest, ANoteIsCreatedEditedFoundAndDeletedWithEveryChangeH
 
     auto result = call("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.objekt, (json{{"created", true}, {"title", "Nákup"}}));
+    EXPECT_EQ(result.object, (json{{"created", true}, {"title", "Nákup"}}));
     // The exact title is matched without case and diacritics.
     result = call("mac.notes.update", json{{"title", "NAKUP"}, {"new_title", "Nákup 2"}});
-    EXPECT_EQ(result.objekt, (json{{"updated", true}, {"title", "Nákup 2"}}));
+    EXPECT_EQ(result.object, (json{{"updated", true}, {"title", "Nákup 2"}}));
     result = call("mac.notes.update", json{{"title", "nákup 2"}, {"body", "mléko, chléb"}});
-    EXPECT_EQ(result.objekt, (json{{"updated", true}, {"title", "Nákup 2"}}));
+    EXPECT_EQ(result.object, (json{{"updated", true}, {"title", "Nákup 2"}}));
 
     result = call("mac.notes.search", json{{"query", "chléb"}});
     ASSERT_TRUE(result.ok);
-    ASSERT_EQ(result.objekt.at("notes").size(), 1u);
-    const json &found = result.objekt.at("notes").at(0);
+    ASSERT_EQ(result.object.at("notes").size(), 1u);
+    const json &found = result.object.at("notes").at(0);
     EXPECT_EQ(found.at("title"), "Nákup 2");
     EXPECT_EQ(found.at("body"), "mléko, chléb");
     ASSERT_FALSE(changes.empty());
@@ -135,8 +135,8 @@ TEST_F(NastrojePoznamekTest, ANoteIsCreatedEditedFoundAndDeletedWithEveryChangeH
     EXPECT_EQ(updated.back(), 'Z');
 
     result = call("mac.notes.delete", json{{"title", "Nákup 2"}});
-    EXPECT_EQ(result.objekt, (json{{"deleted", true}, {"title", "Nákup 2"}}));
-    EXPECT_EQ(call("mac.notes.search").objekt, (json{{"notes", json::array()}}));
+    EXPECT_EQ(result.object, (json{{"deleted", true}, {"title", "Nákup 2"}}));
+    EXPECT_EQ(call("mac.notes.search").object, (json{{"notes", json::array()}}));
 
     // One change per call that changed something, each a revision higher.
     ASSERT_EQ(changes.size(), 4u);

@@ -95,7 +95,7 @@ TEST(ToolTableGroup, ACallRunsItsEntrysHandler)
         const char *nazev;
         json argumenty;
         bool ok;
-        json objekt;
+        json object;
     };
     const Case cases[] = {
         {"demo.echo", json{{"a", 1}}, true, json{{"args", {{"a", 1}}}, {"request", "r1"}}},
@@ -112,7 +112,7 @@ TEST(ToolTableGroup, ACallRunsItsEntrysHandler)
         SCOPED_TRACE(c.nazev);
         const ToolGroup::Vysledek v = mivoratest::run(skupina.proved(c.nazev, c.argumenty, "r1"));
         EXPECT_EQ(v.ok, c.ok);
-        EXPECT_EQ(v.objekt, c.objekt);
+        EXPECT_EQ(v.object, c.object);
     }
 }
 

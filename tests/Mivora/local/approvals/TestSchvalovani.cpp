@@ -99,7 +99,7 @@ TEST(Schvalovani, ARequestWhoseExpiryPassedDuringSleepIsRefusedAtWakeUp)
     BootClock::setSource([&ted] { return ted; });
     Schvalovani s(120s);
     QTimer::singleShot(0, &s, [&] {
-        ASSERT_TRUE(s.ceka());
+        ASSERT_TRUE(s.waiting());
         ted += 121s;
         BootDeadline::recheckAll();
     });
@@ -107,7 +107,7 @@ TEST(Schvalovani, ARequestWhoseExpiryPassedDuringSleepIsRefusedAtWakeUp)
     clock.start();
     EXPECT_FALSE(QCoro::waitFor(zeptej(&s)));
     EXPECT_LT(clock.elapsed(), 10'000);
-    EXPECT_FALSE(s.ceka());
+    EXPECT_FALSE(s.waiting());
     BootClock::setSource({});
 }
 

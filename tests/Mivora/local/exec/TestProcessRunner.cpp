@@ -122,8 +122,8 @@ TEST(ProcessRunner, StartFailureIsToolFailed)
 
 TEST(ProcessRunner, TimeLimitEscalatesToKillForAChildIgnoringTerm)
 {
-    SkokoveHodiny clock;
-    ProcessRunner runner(clock);
+    SkokoveHodiny fakeClock;
+    ProcessRunner runner(fakeClock);
     QElapsedTimer clock;
     clock.start();
     // Long enough for a sanitizer-built helper to start and ignore SIGTERM.
@@ -131,7 +131,7 @@ TEST(ProcessRunner, TimeLimitEscalatesToKillForAChildIgnoringTerm)
     EXPECT_TRUE(r.vysledek.vyprselCas);
     EXPECT_FALSE(r.vysledek.zruseno);
     EXPECT_EQ(r.vysledek.navratovyKod, 9); // the signal's number
-    EXPECT_EQ(clock.prodlevy, QList<std::chrono::milliseconds>{std::chrono::milliseconds(4000)});
+    EXPECT_EQ(fakeClock.prodlevy, QList<std::chrono::milliseconds>{std::chrono::milliseconds(4000)});
     EXPECT_LT(clock.elapsed(), 4500);
     EXPECT_EQ(r.rows, QStringList{"ready"});
 }
@@ -152,8 +152,8 @@ TEST(ProcessRunner, AStopAskedForWhileStartingTakesEffect)
     // Asked for before the child's start has been seen (a line callback can
     // run that early): the run still ends at once.
     for (const bool zrusit : {true, false}) {
-        SkokoveHodiny clock;
-        ProcessRunner runner(clock);
+        SkokoveHodiny fakeClock;
+        ProcessRunner runner(fakeClock);
         QElapsedTimer clock;
         clock.start();
         auto beh = runner.spustit(procHelperPath(), {"sleep", "30"}, std::nullopt, minimalEnvironment(), 60);
@@ -170,8 +170,8 @@ TEST(ProcessRunner, AStopAskedForWhileStartingTakesEffect)
 
 TEST(ProcessRunner, TwoCancelsOfAChildIgnoringTermBothActThenKill)
 {
-    SkokoveHodiny clock;
-    ProcessRunner runner(clock);
+    SkokoveHodiny fakeClock;
+    ProcessRunner runner(fakeClock);
     QElapsedTimer clock;
     clock.start();
     const Beh r = spust(runner, {"ignore-term", "30"}, 60, [&runner](const QString &) {
@@ -180,7 +180,7 @@ TEST(ProcessRunner, TwoCancelsOfAChildIgnoringTermBothActThenKill)
     });
     EXPECT_TRUE(r.vysledek.zruseno);
     EXPECT_EQ(r.vysledek.navratovyKod, 9);
-    EXPECT_EQ(clock.prodlevy.size(), 2);
+    EXPECT_EQ(fakeClock.prodlevy.size(), 2);
     EXPECT_LT(clock.elapsed(), 3000);
 }
 

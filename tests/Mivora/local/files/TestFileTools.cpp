@@ -206,7 +206,7 @@ TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
         const Vysledek vysledek = proved(nastroje, radek.nazev, radek.argumenty);
         EXPECT_EQ(record->calls, radek.calls);
         EXPECT_EQ(vysledek.ok, radek.ok);
-        EXPECT_EQ(vysledek.objekt, radek.vysledek) << vysledek.objekt.dump();
+        EXPECT_EQ(vysledek.object, radek.vysledek) << vysledek.object.dump();
     }
 }
 
@@ -223,8 +223,8 @@ TEST_F(NastrojeSouboruTest, CountAlwaysEqualsTheListedFiles)
     const FileTools nastroje(*m_slozky, mosty);
     const Vysledek vysledek = proved(nastroje, "mac.files.search", json::object());
     ASSERT_TRUE(vysledek.ok);
-    EXPECT_EQ(vysledek.objekt["count"], 50);
-    EXPECT_EQ(vysledek.objekt["files"].size(), 50u);
+    EXPECT_EQ(vysledek.object["count"], 50);
+    EXPECT_EQ(vysledek.object["files"].size(), 50u);
 }
 
 // The real bridges in a throwaway folder: what the phone gets for a file it
@@ -247,20 +247,20 @@ TEST_F(NastrojeSouboruTest, UsesTheRealBridgesInsideTheAllowedFolders)
     const FileTools nastroje(*m_slozky,
                                    FileTools::Bridges::real({&shell, TerminalBridge::Mode::Automatic, 20.0}));
 
-    EXPECT_EQ(proved(nastroje, "mac.files.read", {{"path", "a.txt"}}).objekt, json({{"content", "ahoj\n"}}));
+    EXPECT_EQ(proved(nastroje, "mac.files.read", {{"path", "a.txt"}}).object, json({{"content", "ahoj\n"}}));
     const Vysledek venku = proved(nastroje, "mac.files.read", {{"path", m_root.toStdString() + "/venku/x"}});
     EXPECT_FALSE(venku.ok);
-    EXPECT_TRUE(venku.objekt.contains("error"));
-    EXPECT_EQ(proved(nastroje, "mac.files.write", {{"path", "b.txt"}, {"content", "b"}}).objekt,
+    EXPECT_TRUE(venku.object.contains("error"));
+    EXPECT_EQ(proved(nastroje, "mac.files.write", {{"path", "b.txt"}, {"content", "b"}}).object,
               json({{"written", "b.txt"}}));
-    EXPECT_EQ(proved(nastroje, "mac.files.search", {{"pattern", ".txt"}}).objekt["count"], 2);
+    EXPECT_EQ(proved(nastroje, "mac.files.search", {{"pattern", ".txt"}}).object["count"], 2);
 
     const Vysledek ls = proved(nastroje, "mac.terminal.run", {{"program", "ls"}});
-    EXPECT_TRUE(ls.ok) << ls.objekt.dump();
-    EXPECT_EQ(ls.objekt["output"], "a.txt\nb.txt\n");
+    EXPECT_TRUE(ls.ok) << ls.object.dump();
+    EXPECT_EQ(ls.object["output"], "a.txt\nb.txt\n");
     const Vysledek rm = proved(nastroje, "mac.terminal.run", {{"program", "rm"}, {"args", {"a.txt"}}});
     EXPECT_FALSE(rm.ok);
-    EXPECT_EQ(rm.objekt.size(), 1u);
+    EXPECT_EQ(rm.object.size(), 1u);
     EXPECT_TRUE(QFile::exists(povolena + "/a.txt"));
 }
 
