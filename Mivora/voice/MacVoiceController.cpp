@@ -248,6 +248,7 @@ void MacVoiceController::configure(ToolsProvider toolsProvider, ToolExecutor too
                                    AccessProvider accessProvider)
 {
     m_toolsProvider = std::move(toolsProvider);
+    m_modelNames.clear();
     m_toolExecutor = std::move(toolExecutor);
     m_accessProvider = std::move(accessProvider);
 
@@ -355,6 +356,7 @@ void MacVoiceController::stop()
 QCoro::Task<> MacVoiceController::startSession()
 {
     const std::vector<ToolDescriptor> nastroje = m_toolsProvider ? m_toolsProvider() : std::vector<ToolDescriptor>{};
+    rememberModelNames(nastroje);
     nlohmann::json tools = nlohmann::json::array();
     for (const ToolDescriptor &descriptor : nastroje)
         if (std::optional<nlohmann::json> tool = realtimeTool(descriptor))
@@ -388,23 +390,30 @@ std::optional<nlohmann::json> MacVoiceController::realtimeTool(const ToolDescrip
                           {"parameters", std::move(parametry)}};
 }
 
+void MacVoiceController::rememberModelNames(const std::vector<ToolDescriptor> &tools)
+{
+    m_modelNames.clear();
+    for (const ToolDescriptor &descriptor : tools)
+        m_modelNames.try_emplace(nazevProModel(descriptor.name), descriptor.name);
+}
+
 QCoro::Task<nlohmann::json> MacVoiceController::handleToolCall(std::string name, nlohmann::json arguments)
 {
     if (!m_toolsProvider)
         co_return nlohmann::json{{"ok", false}, {"error", "Unknown tool"}};
-    std::optional<std::string> nalezeny;
-    for (const ToolDescriptor &descriptor : m_toolsProvider()) {
-        if (nazevProModel(descriptor.name) == name) {
-            nalezeny = descriptor.name;
-            break;
-        }
+    // A name offered before needs no copy of the catalog: the executor looks
+    // the tool up again and refuses one the catalog no longer holds.
+    auto nalezeny = m_modelNames.find(name);
+    if (nalezeny == m_modelNames.end()) {
+        rememberModelNames(m_toolsProvider());
+        nalezeny = m_modelNames.find(name);
     }
-    if (!nalezeny)
+    if (nalezeny == m_modelNames.end())
         co_return nlohmann::json{{"ok", false}, {"error", "Unknown tool"}};
     if (!m_toolExecutor)
         co_return nlohmann::json{{"ok", false}, {"error", "Tool unavailable"}};
     ToolExecutor vykonavac = m_toolExecutor;
-    QCoro::Task<nlohmann::json> beh = vykonavac(*nalezeny, std::move(arguments));
+    QCoro::Task<nlohmann::json> beh = vykonavac(nalezeny->second, std::move(arguments));
     nlohmann::json vysledek = co_await std::move(beh);
     co_return vysledek;
 }

@@ -18,6 +18,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class QSettings;
@@ -114,6 +116,8 @@ public:
     [[nodiscard]] static std::optional<nlohmann::json> realtimeTool(const lintrel::ToolDescriptor &descriptor);
     /// Runs one function call of the model through the executor.
     [[nodiscard]] QCoro::Task<nlohmann::json> handleToolCall(std::string name, nlohmann::json arguments);
+    /// Remembers the model's function name of each tool in `tools`.
+    void rememberModelNames(const std::vector<lintrel::ToolDescriptor> &tools);
     /// Opens the desktop's sound settings ("Privacy_Microphone") or its
     /// keyboard-shortcut settings ("Privacy_Accessibility").
     Q_INVOKABLE void openPrivacySettings(const QString &anchor);
@@ -178,6 +182,9 @@ private:
     MacHotkey m_shortcut = MacHotkey::vychozi();
     std::unique_ptr<MacRealtimeClient> m_realtime;
     ToolsProvider m_toolsProvider;
+    /// The model's function names of the catalog's tools, as last offered;
+    /// read again from the catalog only for a name it does not hold.
+    std::unordered_map<std::string, std::string> m_modelNames;
     ToolExecutor m_toolExecutor;
     AccessProvider m_accessProvider;
     std::function<void(bool)> m_setOverlayVisible;

@@ -132,6 +132,32 @@ TEST_F(MacVoiceConversationTest, ModelCallsRunTheDottedToolThroughTheExecutor)
               (json{{"ok", false}, {"error", "Tool unavailable"}}));
 }
 
+TEST_F(MacVoiceConversationTest, RepeatedCallsReadTheCatalogOnlyForANameNotSeenBefore)
+{
+    std::vector<std::pair<std::string, json>> calls;
+    int reads = 0;
+    m_catalog = {nastroj("mac.calendar.list")};
+    m_hlas->configure([this, &reads] { ++reads; return m_catalog; },
+                      [&calls](std::string nazev, json argumenty) {
+                          return zaznamenej(&calls, std::move(nazev), std::move(argumenty));
+                      },
+                      [] { return true; });
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(QCoro::waitFor(m_hlas->handleToolCall("mac_calendar_list", json::object()))["ok"], true);
+    EXPECT_EQ(reads, 1);
+
+    // A tool that joined the catalog later is found by reading it again.
+    m_catalog.push_back(nastroj("mac.notes.list"));
+    EXPECT_EQ(QCoro::waitFor(m_hlas->handleToolCall("mac_notes_list", json::object()))["ok"], true);
+    EXPECT_EQ(reads, 2);
+    // A name it never held is still unknown.
+    EXPECT_EQ(QCoro::waitFor(m_hlas->handleToolCall("mac_mail_send", json::object())),
+              (json{{"ok", false}, {"error", "Unknown tool"}}));
+    ASSERT_EQ(calls.size(), 4U);
+    EXPECT_EQ(calls[3].first, "mac.notes.list");
+}
+
 TEST_F(MacVoiceConversationTest, StartIsRefusedWithTheReasonUntilPairedAndKeyed)
 {
     // Nothing configured: no pairing check means no phone.
