@@ -7,6 +7,15 @@
 // input may cost.
 namespace mivoratest {
 
+// Under AddressSanitizer every allocation carries redzones and freed memory
+// waits in its quarantine (256 MiB by default) before reuse, so bounds on
+// resident memory measure the sanitizer, not the code.
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr bool residentBoundsHold = false;
+#else
+inline constexpr bool residentBoundsHold = true;
+#endif
+
 // Starts a new peak at the current resident size.
 inline void resetPeakMemory()
 {

@@ -183,7 +183,8 @@ TEST(MacIMAPClient, FloodOfShortLinesRunsOutOfBudgetWithBoundedMemory)
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->text(), QStringLiteral("Poštovní server poslal příliš velká data."));
         EXPECT_LT(server.flooded(), zaplava);
-        EXPECT_LT(narust, 96ll * 1024 * 1024) << "peak grew by " << narust / 1024 << " KiB";
+        if (mivoratest::residentBoundsHold)
+            EXPECT_LT(narust, 96ll * 1024 * 1024) << "peak grew by " << narust / 1024 << " KiB";
         std::cout << "flood of " << radek.size() << "-byte lines: peak memory grew by " << narust / 1024
                   << " KiB, server sent " << server.flooded() / 1024 << " KiB\n";
     }
