@@ -151,11 +151,17 @@ std::optional<DeviceID> TestRelay::otherMember(const PairID &pair, const DeviceI
 
 void TestRelay::record(const DeviceID &device, const QByteArray &frame)
 {
-    // The newest frames only, so a relay left running does not grow without end.
+    // The newest frames only, so a relay left running does not grow without
+    // end: a thousand large results would otherwise keep gigabytes, and a
+    // benchmark would measure the heap growing instead of the road.
     auto &frames = m_frames[device];
-    if (frames.size() >= s_keptFrames)
-        frames.pop_front();
+    qsizetype &bytes = m_frameBytes[device];
     frames.push_back(frame);
+    bytes += frame.size();
+    while (frames.size() > 1 && (frames.size() > s_keptFrames || bytes > s_keptBytes)) {
+        bytes -= frames.front().size();
+        frames.pop_front();
+    }
 }
 
 void TestRelay::send(const DeviceID &device, const QByteArray &frame)

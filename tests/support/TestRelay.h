@@ -50,6 +50,7 @@ public:
     using EnvelopeHook = std::function<std::vector<QByteArray>(const lintrel::Envelope &, const QByteArray &frame)>;
 
     static constexpr std::size_t s_keptFrames = 1000;
+    static constexpr qsizetype s_keptBytes = 16 * 1024 * 1024;
 
     explicit TestRelay(QObject *parent = nullptr);
     ~TestRelay() override;
@@ -87,7 +88,8 @@ public:
     [[nodiscard]] bool isOnline(const lintrel::DeviceID &device) const;
     [[nodiscard]] int acceptedLogins(const lintrel::DeviceID &device) const;
     [[nodiscard]] int socketCount() const { return m_socketCount; }
-    /// The text frames a device sent (the newest s_keptFrames), raw, in order.
+    /// The text frames a device sent, raw, in order: the newest s_keptFrames,
+    /// and fewer when they hold more than s_keptBytes (the newest one always).
     [[nodiscard]] std::vector<QByteArray> framesFrom(const lintrel::DeviceID &device) const;
     [[nodiscard]] std::optional<lintrel::PairID> lastPair() const;
     [[nodiscard]] bool isRevoked(const lintrel::PairID &pair, const lintrel::DeviceID &device) const;
@@ -157,6 +159,7 @@ private:
     std::map<lintrel::DeviceID, std::shared_ptr<Session>> m_sessions;
     std::map<lintrel::DeviceID, int> m_logins;
     std::map<lintrel::DeviceID, std::deque<QByteArray>> m_frames;
+    std::map<lintrel::DeviceID, qsizetype> m_frameBytes;
     int m_socketCount = 0;
     int m_nextPair = 1;
 
