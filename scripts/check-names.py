@@ -81,7 +81,7 @@ LIBRARY_NAMES = set("""
 AF_INET argc arpa atoi atol cerrno chmod chown chrono chrono_literals cin cmask cmath const constData
 constexpr cqe cqes csignal cstdint cstdio cstdlib cstring ctime deque emplace emplace_back endif ext
 fabs fflush filesystem fprintf fputs getcwd getenv geteuid getgid getgrgid getline getpwuid getrlimit
-getuid gid grp gtest hpp htonl htons ifndef inet io_uring_cqe io_uring_sqe iostream malloc memset mkpath
+getuid gid grp gtest hpp htonl htons ifdef ifndef elif undef inet io_uring_cqe io_uring_sqe iostream malloc memset mkpath
 mman mmap msleep netinet nlohmann nodiscard npos nsecsElapsed nullopt nullptr opcode openssl passwd
 pollfd pragma printf pw_name pwd qcorotask qgetenv qint64 qputenv qsizetype quint16 quint32 qunsetenv
 randombytes_buf rdates res rethrow_exception rfind rlim_cur rlim_t rlimit runtime_error sched sendto
