@@ -39,6 +39,14 @@ struct Umisteni {
     QByteArray relativni;
 };
 
+// A path as resolved for a request, and where it lies.
+struct Vyresena {
+    QString cesta;
+    Umisteni kde;
+};
+
+// The first allowed folder that holds the resolved path, each folder resolved
+// as it is now (a folder swapped for a link is judged by where it leads).
 std::optional<Umisteni> umisteni(const QString &cesta, const Slozky &slozky)
 {
     for (const QString &povolena : slozky.povolene()) {
@@ -133,8 +141,13 @@ const QStringList &SouboryBridge::zakazaneCesty()
     return s_fragmenty;
 }
 
-QString SouboryBridge::vyresitCestu(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky)
+namespace {
+
+// Resolves the path once and finds its folder in the same pass: every
+// resolution is a readlink per component, the largest cost of a small read.
+Vyresena vyresit(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky)
 {
+    using Chyba = SouboryBridge::Chyba;
     QString text = cesta.trimmed();
     if (text.isEmpty())
         throw Chyba::selhalo(QStringLiteral("Chybí cesta k souboru."));
@@ -168,28 +181,36 @@ QString SouboryBridge::vyresitCestu(const QString &cesta, const std::optional<QS
         for (const QString &cast : casti)
             kandidat += QLatin1Char('/') + cast;
     }
-    const QString vysledek = Cesty::rozresitOdkazy(kandidat);
-    for (const QString &fragment : zakazaneCesty()) {
+    QString vysledek = Cesty::rozresitOdkazy(kandidat);
+    for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
         if (vysledek.contains(fragment))
             throw Chyba::zakazanaCesta(fragment);
     }
-    if (!slozky.obsahuje(vysledek))
+    auto kde = umisteni(vysledek, slozky);
+    if (!kde)
         throw Chyba::mimoPovolene(posledni(vysledek));
-    return vysledek;
+    return Vyresena{std::move(vysledek), std::move(*kde)};
+}
+
+} // namespace
+
+QString SouboryBridge::vyresitCestu(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky)
+{
+    return vyresit(cesta, slozka, slozky).cesta;
 }
 
 std::string SouboryBridge::precist(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky)
 {
-    const QString vyresena = vyresitCestu(cesta, slozka, slozky);
-    const QString nazev = posledni(vyresena);
-    const auto kde = umisteni(vyresena, slozky);
-    if (!kde || kde->relativni.isEmpty())
+    const Vyresena vyresena = vyresit(cesta, slozka, slozky);
+    const QString nazev = posledni(vyresena.cesta);
+    const Umisteni &kde = vyresena.kde;
+    if (kde.relativni.isEmpty())
         throw Chyba::neniSoubor(nazev);
-    const Fd root = FileAccess::otevritSlozku(QFile::encodeName(kde->slozka));
+    const Fd root = FileAccess::otevritSlozku(QFile::encodeName(kde.slozka));
     // Non-blocking, so a FIFO can never stall the main thread; only regular
     // files are read, and never more than the limit plus one byte.
     const Fd soubor = root.valid()
-        ? FileAccess::otevritPod(root.get(), kde->relativni, O_RDONLY | O_NONBLOCK | O_NOCTTY)
+        ? FileAccess::otevritPod(root.get(), kde.relativni, O_RDONLY | O_NONBLOCK | O_NOCTTY)
         : Fd();
     if (!soubor.valid()) {
         if (errno == ELOOP || errno == EXDEV)
@@ -234,18 +255,18 @@ std::string SouboryBridge::precist(const QString &cesta, const std::optional<QSt
 QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, const std::optional<QString> &slozka,
                                 const Slozky &slozky)
 {
-    const QString vyresena = vyresitCestu(cesta, slozka, slozky);
-    const QString nazev = posledni(vyresena);
-    if (mohloBySeSpustit(vyresena, cesta.trimmed(), slozky))
+    const Vyresena vyresena = vyresit(cesta, slozka, slozky);
+    const QString nazev = posledni(vyresena.cesta);
+    if (mohloBySeSpustit(vyresena.cesta, cesta.trimmed(), slozky))
         throw Chyba::selhalo(QStringLiteral("Cestu ") + cesta.trimmed()
                              + QStringLiteral(" nezapíšu: obsah by se mohl sám spustit."));
-    const auto kde = umisteni(vyresena, slozky);
-    if (!kde || kde->relativni.isEmpty())
+    const Umisteni &kde = vyresena.kde;
+    if (kde.relativni.isEmpty())
         throw Chyba::uzExistuje(nazev);
-    const Fd root = FileAccess::otevritSlozku(QFile::encodeName(kde->slozka));
-    const qsizetype lomitko = kde->relativni.lastIndexOf('/');
-    const QByteArray rodic = lomitko < 0 ? QByteArray() : kde->relativni.left(lomitko);
-    const QByteArray list = kde->relativni.mid(lomitko + 1);
+    const Fd root = FileAccess::otevritSlozku(QFile::encodeName(kde.slozka));
+    const qsizetype lomitko = kde.relativni.lastIndexOf('/');
+    const QByteArray rodic = lomitko < 0 ? QByteArray() : kde.relativni.left(lomitko);
+    const QByteArray list = kde.relativni.mid(lomitko + 1);
     auto selhani = [](int cislo) { return Chyba::selhalo(QStringLiteral("Zápis selhal: ") + systemovaChyba(cislo)); };
     if (!root.valid())
         throw selhani(errno);

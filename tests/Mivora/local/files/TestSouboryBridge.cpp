@@ -145,6 +145,20 @@ TEST_F(SouboryBridgeTest, NeedsAFolderForRelativePaths)
               "Na Macu není povolená žádná složka.");
 }
 
+// The path is resolved once, and the folder it lands in is the one it is read
+// from: a link out of one allowed folder into another one leads somewhere allowed.
+TEST_F(SouboryBridgeTest, ALinkIntoAnotherAllowedFolderIsReadFromThatFolder)
+{
+    m_slozky->pridatVybrane({m_root + "/outside"});
+    EXPECT_EQ(SouboryBridge::precist("link-out", QString("allowed"), *m_slozky), "secret");
+    EXPECT_EQ(SouboryBridge::vyresitCestu("dir-out/secret.txt", QString("allowed"), *m_slozky),
+              m_root + "/outside/secret.txt");
+    EXPECT_EQ(SouboryBridge::vytvorit("dir-out/through.txt", "t", QString("allowed"), *m_slozky), "through.txt");
+    QFile created(m_root + "/outside/through.txt");
+    ASSERT_TRUE(created.open(QIODevice::ReadOnly));
+    EXPECT_EQ(created.readAll(), "t");
+}
+
 TEST_F(SouboryBridgeTest, CreatesNewFilesOnlyAndNeverThroughLinks)
 {
     EXPECT_EQ(SouboryBridge::vytvorit("new/deep/n.txt", "obsah ž", std::nullopt, *m_slozky), "n.txt");
