@@ -217,6 +217,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "mivora: no display found; run it with --headless to go without windows.\n");
         return 2;
     }
+    // The keychain's Secret Service client delivers its answers on GLib's
+    // main loop. Qt runs that loop only with its GLib dispatcher; without it
+    // every keychain read, and so the start-up, would wait forever.
+    qunsetenv("QT_NO_GLIB");
     QApplication app(argc, argv);
     setApplicationNames();
     // The windows carry the app's icon, and the desktop matches them with

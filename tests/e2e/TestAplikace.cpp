@@ -93,7 +93,11 @@ TEST(Aplikace, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
 {
     QTemporaryDir home;
     QProcess first;
-    first.setProcessEnvironment(bezDispleje(home));
+    QProcessEnvironment env = bezDispleje(home);
+    // Regression: without Qt's GLib dispatcher the keychain never answered
+    // and the start-up waited forever.
+    env.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
+    first.setProcessEnvironment(env);
     first.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
     ASSERT_TRUE(first.waitForStarted(10000));
     QByteArray vystup;
