@@ -4,11 +4,11 @@
 // to-dos, and khal listing the same calendar folder for the same ranges
 // with its own cache warm. Time and the peak memory each run added.
 #include "CalendarStore.h"
+#include "QtBenchmarkMain.h"
 #include "Vdir.h"
 
 #include "Files.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -237,9 +237,5 @@ int main(int argc, char **argv)
     // The events are Prague events, read as a user in Prague reads them.
     qputenv("TZ", "Europe/Prague");
     ::tzset();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

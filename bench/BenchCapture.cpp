@@ -4,9 +4,9 @@
 #include "FakeAudioDevices.h"
 #include "MacAudioSession.h"
 #include "MacRealtimeClient.h"
+#include "QtBenchmarkMain.h"
 #include "Resampler.h"
 
-#include <QCoreApplication>
 #include <QtEndian>
 
 #include <QCoro/QCoroTask>
@@ -105,9 +105,5 @@ BENCHMARK(BM_AppendMessage)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

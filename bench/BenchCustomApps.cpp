@@ -5,9 +5,9 @@
 #include "MacCustomAppsService.h"
 
 #include "FakeMcpServer.h"
+#include "QtBenchmarkMain.h"
 #include "TestCertificates.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTask>
 #include <QNetworkAccessManager>
@@ -191,9 +191,5 @@ BENCHMARK(BM_KeptAlivePost)->Unit(benchmark::kMicrosecond)->Iterations(200)->Use
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

@@ -4,10 +4,10 @@
 // reading one 5 MB message. Time and the peak memory each run added.
 #include "MacMailProtocol.h"
 
+#include "QtBenchmarkMain.h"
 #include "TestCertificates.h"
 #include "TestDovecot.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -163,9 +163,5 @@ BENCHMARK(BM_Precteni5MB)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

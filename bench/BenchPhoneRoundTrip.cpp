@@ -7,6 +7,7 @@
 #include "LintrelShared/coding/JsonCoding.h"
 #include "LintrelSharedPlatform/common/MemoryTuning.h"
 #include "LintrelSharedPlatform/async/OneShot.h"
+#include "QtBenchmarkMain.h"
 #include "RawEcho.h"
 #include "RelayFixtures.h"
 #include "LintrelSharedPlatform/relay/RelayLink.h"
@@ -15,8 +16,6 @@
 #include "SimulatedPhone.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"
 #include "TestRelay.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -208,9 +207,5 @@ BENCHMARK(BM_SealAndSend2MB)->Unit(benchmark::kMillisecond)->Iterations(20);
 int main(int argc, char **argv)
 {
     MemoryTuning::keepFreedMemoryForReuse();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Reading 100 MB of output as short lines, and one 50 MB line, through the
 // process runner: time, and the peak memory the run added.
 #include "ProcessRunner.h"
+#include "QtBenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -57,9 +58,5 @@ BENCHMARK(BM_OneLine50MB)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

@@ -5,11 +5,11 @@
 // large folder against `find` walking the same tree.
 #include "ProcessRunner.h"
 #include "FolderCheck.h"
+#include "QtBenchmarkMain.h"
 #include "ShellEnvironment.h"
 #include "Slozky.h"
 #include "TerminalBridge.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
@@ -175,9 +175,5 @@ BENCHMARK(BM_FirstCheckOfLargeFolder)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "FakeAudioDevices.h"
 #include "FakeRealtimeServer.h"
 #include "MacRealtimeClient.h"
+#include "QtBenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -127,9 +128,5 @@ BENCHMARK(BM_DesetMinutRozhovoru)->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

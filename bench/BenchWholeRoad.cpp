@@ -9,6 +9,7 @@
 #include "LintrelShared/coding/JsonCoding.h"
 #include "LintrelSharedPlatform/common/MemoryTuning.h"
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
+#include "QtBenchmarkMain.h"
 #include "RawEcho.h"
 #include "RelayFixtures.h"
 #include "LintrelSharedPlatform/relay/RelaySocket.h"
@@ -16,7 +17,6 @@
 #include "Slozky.h"
 #include "TestRelay.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -135,9 +135,5 @@ BENCHMARK(BM_FileReadWholeRoad)->Arg(1024)->Arg(65536)->Arg(262144)->Unit(benchm
 int main(int argc, char **argv)
 {
     MemoryTuning::keepFreedMemoryForReuse();
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }
