@@ -8,29 +8,48 @@
 # Usage: scripts/private-session.sh COMMAND [ARGS...]
 set -euo pipefail
 if [ "${1:-}" != "--inside" ]; then
-  exec dbus-run-session -- "$0" --inside "$@"
+  # The home and XDG folders come first: the bus passes its own environment
+  # to every service it starts on demand (the accessibility bus, dconf, a
+  # desktop's settings daemon), which must see the throwaway home, never the
+  # caller's.
+  SANDBOX="$(mktemp -d "${TMPDIR:-/tmp}/mivora-session.XXXXXX")"
+  export HOME="$SANDBOX/home" XDG_CONFIG_HOME="$SANDBOX/config" XDG_DATA_HOME="$SANDBOX/data"
+  export XDG_CACHE_HOME="$SANDBOX/cache" XDG_RUNTIME_DIR="$SANDBOX/runtime"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  # Nothing of the caller's own session may leak in.
+  unset GNOME_KEYRING_CONTROL GNOME_KEYRING_PID SSH_AUTH_SOCK XDG_SESSION_ID
+  export MIVORA_SESSION_SANDBOX="$SANDBOX"
+  # In the background with the caller's stdin, so a TERM or INT from the
+  # runner reaches the session at once; the folder goes when it has ended.
+  dbus-run-session -- "$0" --inside "$@" <&0 &
+  SESSION=$!
+  # dbus-run-session passes no signal on: the session script inside is told
+  # directly, ends its command and the keyring, and the bus goes with it.
+  trap 'kill -TERM "$(cat "$SANDBOX/inside.pid" 2>/dev/null)" 2>/dev/null || kill -TERM "$SESSION" 2>/dev/null || true' TERM INT
+  status=0
+  while true; do
+    wait "$SESSION" && status=0 || status=$?
+    kill -0 "$SESSION" 2>/dev/null || break # a trapped signal interrupted the wait
+  done
+  rm -rf "$SANDBOX"
+  exit "$status"
 fi
 shift
 
-SANDBOX="$(mktemp -d "${TMPDIR:-/tmp}/mivora-session.XXXXXX")"
+SANDBOX="$MIVORA_SESSION_SANDBOX"
+unset MIVORA_SESSION_SANDBOX
+echo "$$" >"$SANDBOX/inside.pid"
 KEYRING_PID=""
 CHILD=""
 cleanup() {
   if [ -n "$CHILD" ]; then kill "$CHILD" 2>/dev/null || true; fi
   if [ -n "$KEYRING_PID" ]; then kill "$KEYRING_PID" 2>/dev/null || true; fi
-  rm -rf "$SANDBOX"
 }
 trap cleanup EXIT
 # A runner that gives up on the command (a timeout) ends it, not just us.
 trap 'exit 143' TERM
 trap 'exit 130' INT
-
-export HOME="$SANDBOX/home" XDG_CONFIG_HOME="$SANDBOX/config" XDG_DATA_HOME="$SANDBOX/data"
-export XDG_CACHE_HOME="$SANDBOX/cache" XDG_RUNTIME_DIR="$SANDBOX/runtime"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-# Nothing of the caller's own session may leak in.
-unset GNOME_KEYRING_CONTROL GNOME_KEYRING_PID SSH_AUTH_SOCK XDG_SESSION_ID
 
 # The keyring is unlocked with a throwaway password, so Secret Service calls
 # succeed; its collection lives in this session's XDG_DATA_HOME.
