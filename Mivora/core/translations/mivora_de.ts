@@ -586,6 +586,10 @@
         <translation>Ordner auswählen…</translation>
     </message>
     <message>
+        <source>Nadřazená složka</source>
+        <translation>Übergeordneter Ordner</translation>
+    </message>
+    <message>
         <source>Otevřít složku</source>
         <translation>Ordner öffnen</translation>
     </message>

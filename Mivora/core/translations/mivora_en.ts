@@ -586,6 +586,10 @@
         <translation>Choose folder…</translation>
     </message>
     <message>
+        <source>Nadřazená složka</source>
+        <translation>Parent folder</translation>
+    </message>
+    <message>
         <source>Otevřít složku</source>
         <translation>Open folder</translation>
     </message>

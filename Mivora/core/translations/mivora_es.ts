@@ -586,6 +586,10 @@
         <translation>Elegir carpeta…</translation>
     </message>
     <message>
+        <source>Nadřazená složka</source>
+        <translation>Carpeta superior</translation>
+    </message>
+    <message>
         <source>Otevřít složku</source>
         <translation>Abrir carpeta</translation>
     </message>

@@ -586,6 +586,10 @@
         <translation>Choisir un dossier…</translation>
     </message>
     <message>
+        <source>Nadřazená složka</source>
+        <translation>Dossier parent</translation>
+    </message>
+    <message>
         <source>Otevřít složku</source>
         <translation>Ouvrir le dossier</translation>
     </message>

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 
 // The main window: the sections the model lists, top to bottom, the note
 // and summary sheets and the confirmation before the task history is cleared.
@@ -189,9 +188,9 @@ ApplicationWindow {
         }
     }
 
-    FolderDialog {
+    FolderChooser {
         id: folderPicker
-        onAccepted: FolderPicker.vybrano(selectedFolder)
+        onAccepted: (folder) => FolderPicker.vybrano(folder)
         onRejected: FolderPicker.zruseno()
     }
     Connections {

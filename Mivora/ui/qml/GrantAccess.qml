@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 
 // Where the calendars, reminders or contacts live, and the user's consent
@@ -133,10 +132,11 @@ Popup {
         }
     }
 
-    FolderDialog {
+    FolderChooser {
         id: folderPicker
         title: T.l("Vybrat složku…", T.language)
+        acceptLabel: T.l("Vybrat", T.language)
         currentFolder: FolderPicker.home
-        onAccepted: list.access.pouzitSlozku(selectedFolder)
+        onAccepted: (folder) => list.access.pouzitSlozku(folder)
     }
 }

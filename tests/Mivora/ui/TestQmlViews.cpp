@@ -1,9 +1,9 @@
 // The app's QML as it runs on a user's machine: every view compiled by the
-// real engine with the modules the install script installs, and Qt's own
-// folder chooser opened and answered, with no stub in its place. A module
-// missing on the machine (the chooser needs Qt.labs.folderlistmodel, which
-// nothing else imports) fails here rather than leaving a button that opens
-// nothing.
+// real engine with the modules the install script installs, and the folder
+// chooser opened and answered over the real file system, with no stub in its
+// place. A module missing on the machine (the chooser needs
+// Qt.labs.folderlistmodel, which nothing else imports) fails here rather than
+// leaving a button that opens nothing.
 #include "AccessibleUi.h"
 #include "CompanionTestEnv.h"
 #include "QmlWarnings.h"
@@ -33,11 +33,6 @@ using mivoratest::AccessibleUi;
 
 namespace {
 
-// The implementation Qt Quick falls back to for each dialog type the views
-// use, when the platform offers no native dialog (Debian's Qt without a
-// platform theme plugin, and offscreen); the engine picks the variant of the
-// style in use. Compiling it compiles its imports.
-const char *const s_dialogy[] = {"FolderDialog"};
 
 class QmlViews : public ::testing::Test
 {
@@ -136,6 +131,41 @@ protected:
         }
     }
 
+    // A double click, in the order a display server delivers one.
+    void doubleClick(QQuickItem *item) const
+    {
+        ASSERT_NE(item, nullptr);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        const QPointF global = window()->mapToGlobal(centre);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, centre, global, Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window(), &event);
+        }
+    }
+
+    void pressKey(Qt::Key key) const
+    {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(window(), &event);
+        }
+    }
+
+    // Opens the chooser from the folders card; false when it did not open.
+    bool openChooser() const
+    {
+        return waitUntil(
+                   [&] { return AccessibleUi::press(window(), lokalizuj(QStringLiteral("Přidat nebo obnovit složku"))); })
+            && waitUntil([&] { return seznamDialogu() && seznamDialogu()->isVisible(); });
+    }
+
+    QUrl chooserFolder() const
+    {
+        return seznamDialogu()->property("model").value<QObject *>()->property("folder").toUrl();
+    }
+
     QTemporaryDir m_home;
     QByteArray m_puvodniHome;
     std::optional<mivoratest::QmlWarnings> m_varovani;
@@ -166,20 +196,12 @@ TEST_F(QmlViews, EveryViewAndTheDialogsTheyUseCompileWithTheInstalledModules)
         ASSERT_TRUE(waitUntil([&] { return !komponenta.isLoading(); })) << soubor.toStdString();
         EXPECT_TRUE(komponenta.isReady()) << soubor.toStdString() << ": " << komponenta.errorString().toStdString();
     }
-    for (const char *dialog : s_dialogy) {
-        const QUrl url(QStringLiteral("qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/%1.qml")
-                           .arg(QLatin1String(dialog)));
-        QQmlComponent komponenta(&engine, url, QQmlComponent::PreferSynchronous);
-        ASSERT_TRUE(waitUntil([&] { return !komponenta.isLoading(); })) << dialog;
-        EXPECT_TRUE(komponenta.isReady()) << dialog << ": " << komponenta.errorString().toStdString();
-    }
 }
 
 TEST_F(QmlViews, FolderPickedInTheRealChooserIsAllowed)
 {
     ASSERT_TRUE(QDir(m_home.path()).mkdir(QStringLiteral("Projekty")));
     const QString projekty = QDir(m_home.path()).filePath(QStringLiteral("Projekty"));
-    // Qt's own buttons follow the app's language, not the system's.
     m_companion->hlas().setLanguageMode(QStringLiteral("de"));
     m_companion->integrations().setFiles(true);
 
@@ -193,21 +215,57 @@ TEST_F(QmlViews, FolderPickedInTheRealChooserIsAllowed)
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->property("folder").toUrl(), QUrl::fromLocalFile(m_home.path()));
     ASSERT_TRUE(waitUntil([&] { return radek(QStringLiteral("Projekty")) != nullptr; }));
-    // Qt's own buttons follow the app's language, not the system's.
+    // The buttons follow the app's language, not the system's, and the
+    // accept button says what it does.
     QQuickItem *zrusit = tlacitko(QStringLiteral("Abbrechen"));
-    ASSERT_NE(zrusit, nullptr) << "Qt's Cancel is not in German";
-    // The accept button: "Povolit" where the dialog shows the label it is
-    // given; Qt 6.4's own dialog keeps its standard "Open" (in the chosen
-    // language as well).
-    QQuickItem *potvrdit = tlacitko(lokalizuj(QStringLiteral("Povolit")));
-    if (!potvrdit)
-        potvrdit = tlacitko(QCoreApplication::translate("QPlatformTheme", "Open"));
-    ASSERT_NE(potvrdit, nullptr);
+    ASSERT_NE(zrusit, nullptr) << "Cancel is not in German";
+    QQuickItem *potvrdit = tlacitko(QStringLiteral("Erlauben"));
+    ASSERT_NE(potvrdit, nullptr) << "the accept button is not the German \"Povolit\"";
 
     // One click selects the folder, the accept button allows it.
     klikni(radek(QStringLiteral("Projekty")));
     klikni(potvrdit);
     ASSERT_TRUE(waitUntil([&] { return !m_companion->slozky().povolene().isEmpty(); }));
     EXPECT_EQ(m_companion->slozky().povolene(), QStringList{projekty});
+    EXPECT_FALSE(seznamDialogu() && seznamDialogu()->isVisible());
+}
+
+// The folder granted is the one the user is in, not the first row the list
+// happens to show, unless the user picked a row; an empty folder can be
+// granted too. Opened by double click, and from the keyboard.
+TEST_F(QmlViews, TheChooserGrantsTheFolderTheUserIsIn)
+{
+    const QDir home(m_home.path());
+    ASSERT_TRUE(home.mkpath(QStringLiteral("Projekty/demo app")));
+    ASSERT_TRUE(home.mkpath(QStringLiteral("Projekty/prazdna")));
+    const QString projekty = home.filePath(QStringLiteral("Projekty"));
+    const QString prazdna = home.filePath(QStringLiteral("Projekty/prazdna"));
+    m_companion->integrations().setFiles(true);
+
+    // Into Projekty by double click, then the accept button.
+    ASSERT_TRUE(openChooser());
+    ASSERT_TRUE(waitUntil([&] { return radek(QStringLiteral("Projekty")) != nullptr; }));
+    doubleClick(radek(QStringLiteral("Projekty")));
+    ASSERT_TRUE(waitUntil([&] { return chooserFolder() == QUrl::fromLocalFile(projekty); }));
+    ASSERT_TRUE(waitUntil([&] { return radek(QStringLiteral("demo app")) != nullptr; }));
+    klikni(tlacitko(lokalizuj(QStringLiteral("Povolit"))));
+    ASSERT_TRUE(waitUntil([&] { return !m_companion->slozky().povolene().isEmpty(); }));
+    EXPECT_EQ(m_companion->slozky().povolene(), QStringList{projekty});
+
+    // Into the empty folder from the keyboard: pick the row, Enter opens it,
+    // Enter again grants the folder the user is in.
+    ASSERT_TRUE(openChooser());
+    ASSERT_TRUE(waitUntil([&] { return radek(QStringLiteral("Projekty")) != nullptr; }));
+    doubleClick(radek(QStringLiteral("Projekty")));
+    ASSERT_TRUE(waitUntil([&] { return radek(QStringLiteral("prazdna")) != nullptr; }));
+    klikni(radek(QStringLiteral("prazdna")));
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return chooserFolder() == QUrl::fromLocalFile(prazdna); }));
+    QQuickItem *grant = tlacitko(lokalizuj(QStringLiteral("Povolit")));
+    ASSERT_NE(grant, nullptr);
+    EXPECT_TRUE(grant->isEnabled());
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return m_companion->slozky().povolene().contains(prazdna); }));
+    EXPECT_FALSE(m_companion->slozky().povolene().contains(home.filePath(QStringLiteral("Projekty/demo app"))));
     EXPECT_FALSE(seznamDialogu() && seznamDialogu()->isVisible());
 }

@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Basic
+import Qt.labs.folderlistmodel
+
+// The folder chooser. It lists the folders of the folder the user is in; the
+// folder it answers with is that folder, or a row the user picked themselves
+// (a click or the arrow keys). Entering a folder picks nothing, so what the
+// user sees at the top is what they grant, and an empty folder can be
+// granted. A double click or Enter opens a row, Backspace goes up.
+Popup {
+    id: chooser
+    objectName: "folderChooser"
+    property string title
+    property string acceptLabel
+    property url currentFolder
+    // Whether the list's current row was chosen by the user.
+    property bool picked: false
+    property bool answered: false
+    signal accepted(url folder)
+    signal rejected()
+
+    function openFolder(folder) {
+        picked = false
+        currentFolder = folder
+        list.currentIndex = -1
+    }
+    function accept() {
+        const folder = picked && list.currentIndex >= 0 ? folders.get(list.currentIndex, "fileUrl") : currentFolder
+        answered = true
+        close()
+        accepted(folder)
+    }
+    function localPath(url) {
+        const text = url.toString()
+        return text.startsWith("file://") ? decodeURIComponent(text.substring(7)) : text
+    }
+
+    modal: true
+    focus: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(560, (parent ? parent.width : 560) - 24)
+    height: Math.min(460, (parent ? parent.height : 460) - 24)
+    padding: 16
+    background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
+    onAboutToShow: { answered = false; picked = false; list.currentIndex = -1; list.forceActiveFocus() }
+    onClosed: if (!answered) rejected()
+
+    contentItem: Item {
+        Text {
+            id: heading
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            text: chooser.title
+            color: Vzhled.inkoust
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Row {
+            id: place
+            anchors { left: parent.left; right: parent.right; top: heading.bottom; topMargin: 10 }
+            spacing: 8
+            Tlacitko {
+                id: upButton
+                objectName: "folderChooserUp"
+                klic: "Nadřazená složka"
+                enabled: folders.parentFolder.toString() !== ""
+                onClicked: chooser.openFolder(folders.parentFolder)
+                KeyNavigation.tab: list
+            }
+            Text {
+                objectName: "folderChooserPath"
+                width: place.width - upButton.width - place.spacing
+                anchors.verticalCenter: upButton.verticalCenter
+                text: chooser.localPath(chooser.currentFolder)
+                color: Vzhled.inkoust
+                font.pixelSize: 13
+                elide: Text.ElideMiddle
+                Accessible.name: text
+            }
+        }
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; top: place.bottom; topMargin: 10; bottom: buttons.top; bottomMargin: 12 }
+            color: Vzhled.pozadiKarty
+            border.color: list.activeFocus ? Vzhled.link : Vzhled.okraj
+            border.width: list.activeFocus ? 2 : 1
+            radius: 6
+            ListView {
+                id: list
+                objectName: "folderDialogListView"
+                anchors.fill: parent
+                anchors.margins: 2
+                clip: true
+                currentIndex: -1
+                boundsBehavior: Flickable.StopAtBounds
+                activeFocusOnTab: true
+                KeyNavigation.tab: cancelButton
+                KeyNavigation.backtab: upButton
+                Accessible.role: Accessible.List
+                Accessible.name: chooser.localPath(chooser.currentFolder)
+                ScrollBar.vertical: ScrollBar {}
+                model: FolderListModel {
+                    id: folders
+                    folder: chooser.currentFolder
+                    showFiles: false
+                    showHidden: false
+                    showDotAndDotDot: false
+                    sortCaseSensitive: false
+                }
+                delegate: ItemDelegate {
+                    required property int index
+                    required property string fileName
+                    required property url fileUrl
+                    objectName: "folderDialogDelegate" + index
+                    width: ListView.view.width
+                    text: fileName
+                    font.pixelSize: 13
+                    highlighted: chooser.picked && ListView.isCurrentItem
+                    Accessible.name: fileName
+                    onClicked: { list.currentIndex = index; chooser.picked = true; list.forceActiveFocus() }
+                    onDoubleClicked: chooser.openFolder(fileUrl)
+                }
+                Keys.onUpPressed: { chooser.picked = true; if (currentIndex > 0) decrementCurrentIndex(); else currentIndex = 0 }
+                Keys.onDownPressed: { chooser.picked = true; if (currentIndex < 0) currentIndex = 0; else incrementCurrentIndex() }
+                Keys.onReturnPressed: openPicked()
+                Keys.onEnterPressed: openPicked()
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Backspace && upButton.enabled) {
+                        chooser.openFolder(folders.parentFolder)
+                        event.accepted = true
+                    }
+                }
+                function openPicked() {
+                    if (chooser.picked && currentIndex >= 0)
+                        chooser.openFolder(folders.get(currentIndex, "fileUrl"))
+                    else
+                        chooser.accept()
+                }
+            }
+        }
+        Row {
+            id: buttons
+            anchors { right: parent.right; bottom: parent.bottom }
+            spacing: 10
+            Tlacitko {
+                id: cancelButton
+                objectName: "folderChooserCancel"
+                klic: "Zrušit"
+                onClicked: chooser.close()
+                KeyNavigation.tab: acceptButton
+            }
+            Tlacitko {
+                id: acceptButton
+                objectName: "folderChooserAccept"
+                text: chooser.acceptLabel
+                hlavni: true
+                onClicked: chooser.accept()
+                KeyNavigation.tab: upButton
+            }
+        }
+    }
+}
