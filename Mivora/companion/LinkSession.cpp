@@ -100,6 +100,7 @@ void LinkSession::pripoj(const DeviceIdentity &identity, const PairedPeer &peer)
 
 void LinkSession::odpoj()
 {
+    const bool linked = m_listener || m_spojeni;
     if (auto listener = std::exchange(m_listener, nullptr)) {
         listener->zruseni.cancel();
         listener->fronta.cancel();
@@ -107,6 +108,11 @@ void LinkSession::odpoj()
     }
     if (auto spojeni = std::exchange(m_spojeni, nullptr))
         startDetached(zastavSpojeni(std::move(spojeni)), "link stop");
+    // The cancelled listener never reads the link's last state, which would
+    // refuse the approval on offer; the phone that asked can no longer hear
+    // of it, so it is refused here, before anyone can approve it.
+    if (linked)
+        m_ports.refusePendingApproval();
 }
 
 QCoro::Task<> LinkSession::zastavSpojeni(std::shared_ptr<PeerLink> spojeni)

@@ -52,7 +52,8 @@ public:
     /// Replaces the link with a new one to `peer`. A link that cannot be
     /// created is shown as an invalid pairing.
     void pripoj(const lintrel::DeviceIdentity &identity, const lintrel::PairedPeer &peer);
-    /// Ends the listener and stops the link in the background.
+    /// Ends the listener and stops the link in the background; when there
+    /// was a link, the approval on offer is refused at once.
     void odpoj();
     /// Whether a listener runs.
     [[nodiscard]] bool isConnected() const { return m_listener != nullptr; }

@@ -3,6 +3,8 @@
 #include "LintrelShared/coding/JsonCoding.h"
 #include "MacKeychain.h"
 #include "McpClient.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
+#include "LintrelSharedPlatform/async/StartDetached.h"
 #include "LintrelSharedPlatform/common/ErrorText.h"
 #include "ServiceError.h"
 
@@ -15,6 +17,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <variant>
 
 Q_LOGGING_CATEGORY(lcCustomApps, "mivora.online.customapps")
 
@@ -443,39 +446,84 @@ QCoro::Task<> MacCustomAppsService::removeApp(QString id)
     co_await std::move(obnova);
 }
 
+// One refresh: the apps it asks, the usable tool lists received so far and
+// the answers it still waits for. Shared with the requests, which may end
+// after the refresh has.
+struct MacCustomAppsService::Refresh {
+    quint64 generation = 0;
+    std::vector<StoredApp> apps;
+    std::vector<std::optional<json>> lists;
+    std::size_t waiting = 0;
+    QDeadlineTimer deadline;
+    OneShot<std::monostate> allAnswered;
+    // Set when the refresh has ended: a later answer offers nothing.
+    bool ended = false;
+};
+
+// The apps are asked side by side under one limit for all of them, so one
+// slow app holds the refresh (and a phone call waiting on it) no longer than
+// its own request may take.
 QCoro::Task<> MacCustomAppsService::refreshTools()
 {
     const quint64 generace = ++m_generation;
     clearTools();
     if (m_active) {
-        QPointer self(this);
-        const std::vector<StoredApp> apps = m_apps;
-        for (const StoredApp &app : apps) {
-            if (!app.enabled.value_or(true))
-                continue;
-            std::optional<json> vysledek;
-            try {
-                QCoro::Task<json> dotaz = sendRequest(app, QStringLiteral("tools/list"), json::object());
-                json odpoved = co_await std::move(dotaz);
-                vysledek = std::move(odpoved);
-            } catch (const std::exception &) {
-                // An app that fails offers nothing this time.
-            }
+        auto refresh = std::make_shared<Refresh>();
+        refresh->generation = generace;
+        refresh->deadline = QDeadlineTimer(m_refreshLimit);
+        for (const StoredApp &app : m_apps) {
+            if (app.enabled.value_or(true))
+                refresh->apps.push_back(app);
+        }
+        refresh->lists.resize(refresh->apps.size());
+        refresh->waiting = refresh->apps.size();
+        if (refresh->waiting > 0) {
+            QPointer self(this);
+            for (std::size_t i = 0; i < refresh->apps.size(); ++i)
+                startDetached(askForTools(refresh, i), "custom app tool list");
+            co_await refresh->allAnswered.wait(m_refreshLimit);
+            refresh->ended = true;
             // A newer refresh, or switching off, has taken over the lists.
             if (!self || generace != m_generation)
                 co_return;
-            if (!vysledek)
-                continue;
-            const auto seznam = vysledek->find("tools");
-            if (seznam == vysledek->end() || !seznam->is_array() || !jenObjekty(*seznam))
-                continue;
-            std::vector<ToolDescriptor> tools = m_tools;
-            makeDescriptors(*seznam, app, m_routes, tools);
-            Q_EMIT routesChanged();
-            setTools(std::move(tools));
         }
     }
     callOnChange();
+}
+
+QCoro::Task<> MacCustomAppsService::askForTools(std::shared_ptr<Refresh> refresh, std::size_t index)
+{
+    QPointer self(this);
+    std::optional<json> list;
+    try {
+        QCoro::Task<json> request =
+            sendRequest(refresh->apps[index], QStringLiteral("tools/list"), json::object(), refresh->deadline);
+        json reply = co_await std::move(request);
+        const auto tools = reply.find("tools");
+        if (tools != reply.end() && tools->is_array() && jenObjekty(*tools))
+            list = std::move(*tools);
+    } catch (const std::exception &) {
+        // An app that fails offers nothing this time.
+    }
+    if (self && list && !refresh->ended && refresh->generation == m_generation) {
+        refresh->lists[index] = std::move(list);
+        publish(*refresh);
+    }
+    if (--refresh->waiting == 0)
+        refresh->allAnswered.resolve(std::monostate{});
+}
+
+void MacCustomAppsService::publish(const Refresh &refresh)
+{
+    Routes routes;
+    std::vector<ToolDescriptor> tools;
+    for (std::size_t i = 0; i < refresh.apps.size(); ++i) {
+        if (refresh.lists[i])
+            makeDescriptors(*refresh.lists[i], refresh.apps[i], routes, tools);
+    }
+    m_routes = std::move(routes);
+    Q_EMIT routesChanged();
+    setTools(std::move(tools));
 }
 
 void MacCustomAppsService::makeDescriptors(const json &toolList, const StoredApp &app, Routes &routes,
@@ -523,7 +571,7 @@ void MacCustomAppsService::makeDescriptors(const json &toolList, const StoredApp
     }
 }
 
-QCoro::Task<json> MacCustomAppsService::sendRequest(StoredApp app, QString method, json params)
+QCoro::Task<json> MacCustomAppsService::sendRequest(StoredApp app, QString method, json params, QDeadlineTimer deadline)
 {
     const std::optional<QUrl> url = normalizedEndpoint(app.endpoint.trimmed());
     if (!url || url->scheme().toLower() != QLatin1String("https") || url->host().isEmpty())
@@ -533,7 +581,8 @@ QCoro::Task<json> MacCustomAppsService::sendRequest(StoredApp app, QString metho
     std::shared_ptr<McpClient> klient = m_klient;
     QCoro::Task<std::optional<QString>> cteni = MacKeychain::read(tokenAccount(app.id));
     std::optional<QString> token = co_await std::move(cteni);
-    QCoro::Task<json> dotaz = klient->posli({app.id, *url, std::move(token)}, id, std::move(method), std::move(params));
+    QCoro::Task<json> dotaz =
+        klient->posli({app.id, *url, std::move(token)}, id, std::move(method), std::move(params), deadline);
     json vysledek = co_await std::move(dotaz);
     co_return vysledek;
 }

@@ -5,12 +5,14 @@
 #include "LintrelShared/protocol/ToolDescriptor.h"
 
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,6 +69,10 @@ class MacCustomAppsService : public QObject
 public:
     using Routes = std::map<std::string, Route>;
 
+    /// The longest a tool refresh waits for the apps' tool lists, all of
+    /// them together: the time one app's request may take.
+    static constexpr std::chrono::milliseconds s_refreshLimit{20000};
+
     explicit MacCustomAppsService(QSettings &settings, QObject *parent = nullptr);
     /// Tests reach their own servers: an extra trusted CA, a shorter idle
     /// time-out or a smaller answer cap.
@@ -100,17 +106,24 @@ public:
     /// Removes a Mac app and its token; the phone's apps stay.
     [[nodiscard]] QCoro::Task<> removeApp(QString id);
 
-    /// Asks every enabled app for its tools and offers them. A refresh
-    /// started later supersedes one still waiting: only the newest adds
-    /// tools and calls onChange. Never throws.
+    /// Asks every enabled app for its tools, all of them at once, and offers
+    /// them in the order of the apps as the lists arrive. An app that has not
+    /// answered within the refresh limit offers nothing this time, like one
+    /// that failed. A refresh started later supersedes one still waiting:
+    /// only the newest adds tools and calls onChange. Never throws.
     [[nodiscard]] QCoro::Task<> refreshTools();
+    /// Tests wait less than the refresh limit.
+    void setRefreshLimit(std::chrono::milliseconds limit) { m_refreshLimit = limit; }
     [[nodiscard]] bool handles(const std::string &name) const { return m_routes.contains(name); }
     /// Calls the routed app's tool; every failure comes back as {"ok": false,
     /// "error": text}. Never throws.
     [[nodiscard]] QCoro::Task<nlohmann::json> callTool(std::string name, nlohmann::json arguments);
 
-    /// One JSON-RPC request to `app`; returns the reply's "result" object.
-    [[nodiscard]] QCoro::Task<nlohmann::json> sendRequest(StoredApp app, QString method, nlohmann::json params);
+    /// One JSON-RPC request to `app`, ended by `deadline`; returns the
+    /// reply's "result" object.
+    [[nodiscard]] QCoro::Task<nlohmann::json>
+    sendRequest(StoredApp app, QString method, nlohmann::json params,
+                QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     /// The endpoint as a URL: trailing slashes dropped, an empty or "/" path
     /// becomes "/api/mcp". None when the text is no URL.
@@ -131,6 +144,11 @@ Q_SIGNALS:
     void activeChanged();
 
 private:
+    struct Refresh;
+
+    [[nodiscard]] QCoro::Task<> askForTools(std::shared_ptr<Refresh> refresh, std::size_t index);
+    /// Offers the tool lists received so far, in the order of the apps.
+    void publish(const Refresh &refresh);
     /// The first app with that id (a Mac app when `jenMac`); null when none.
     [[nodiscard]] StoredApp *najdiApp(const QString &id, bool jenMac);
     void odeberApp(const QString &id);
@@ -151,5 +169,6 @@ private:
     // Bumped by every refresh and by switching off; a refresh whose number
     // is no longer current adds nothing more.
     quint64 m_generation = 0;
+    std::chrono::milliseconds m_refreshLimit = s_refreshLimit;
     const std::shared_ptr<McpClient> m_klient;
 };

@@ -8,6 +8,8 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <chrono>
 #include <string_view>
 
 Q_LOGGING_CATEGORY(lcMcp, "mivora.online.mcp")
@@ -161,8 +163,18 @@ bool McpClient::odmitnutoBezRelace(const Response &odpoved, bool poslanaRelace)
 }
 
 QCoro::Task<Response> McpClient::odesli(Target cil, QByteArray telo, std::optional<Relace> relace,
-                                       std::shared_ptr<Stav> stav)
+                                        std::shared_ptr<Stav> stav, QDeadlineTimer deadline)
 {
+    KeyedRequest::Settings settings = stav->nastaveni;
+    if (!deadline.isForever()) {
+        const auto remaining =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
+        if (remaining <= std::chrono::milliseconds::zero())
+            throw KeyedRequest::Chyba(KeyedRequest::Chyba::Kind::idleLimit,
+                                      QStringLiteral("Služba neodpověděla včas."));
+        settings.idleLimit = std::min(settings.idleLimit, remaining);
+        settings.totalLimit = std::min(settings.totalLimit, remaining);
+    }
     QNetworkRequest pozadavek(cil.url);
     pozadavek.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
     pozadavek.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json, text/event-stream"));
@@ -174,13 +186,13 @@ QCoro::Task<Response> McpClient::odesli(Target cil, QByteArray telo, std::option
         pozadavek.setRawHeader(QByteArrayLiteral("MCP-Protocol-Version"), relace->protocolVersion);
     }
     std::shared_ptr<QNetworkAccessManager> manager = stav->managerFor(cil.url);
-    QCoro::Task<Response> beh = KeyedRequest::posli(std::move(pozadavek), std::move(telo), stav->nastaveni,
-                                                       QByteArrayLiteral("POST"), std::move(manager));
+    QCoro::Task<Response> beh = KeyedRequest::posli(std::move(pozadavek), std::move(telo), std::move(settings),
+                                                    QByteArrayLiteral("POST"), std::move(manager));
     Response odpoved = co_await std::move(beh);
     co_return odpoved;
 }
 
-QCoro::Task<McpClient::Relace> McpClient::inicializuj(Target cil, std::shared_ptr<Stav> stav)
+QCoro::Task<McpClient::Relace> McpClient::inicializuj(Target cil, std::shared_ptr<Stav> stav, QDeadlineTimer deadline)
 {
     const json pozadavek{
         {"jsonrpc", "2.0"},
@@ -192,7 +204,7 @@ QCoro::Task<McpClient::Relace> McpClient::inicializuj(Target cil, std::shared_pt
           {"clientInfo", {{"name", "Mivora"}, {"version", stav->verzeAplikace.toStdString()}}}}},
     };
     QCoro::Task<Response> uvod =
-        odesli(cil, QByteArray::fromStdString(lintrel::dumpJson(pozadavek)), std::nullopt, stav);
+        odesli(cil, QByteArray::fromStdString(lintrel::dumpJson(pozadavek)), std::nullopt, stav, deadline);
     const Response odpoved = co_await std::move(uvod);
     const json vysledek = decodeResponse(odpoved);
 
@@ -209,7 +221,7 @@ QCoro::Task<McpClient::Relace> McpClient::inicializuj(Target cil, std::shared_pt
 
     const json oznameni{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}};
     QCoro::Task<Response> potvrzeni =
-        odesli(cil, QByteArray::fromStdString(lintrel::dumpJson(oznameni)), relace, stav);
+        odesli(cil, QByteArray::fromStdString(lintrel::dumpJson(oznameni)), relace, stav, deadline);
     const Response prijato = co_await std::move(potvrzeni);
     if (prijato.status == 401 || prijato.status == 403)
         throw ServiceError::authentication();
@@ -219,7 +231,7 @@ QCoro::Task<McpClient::Relace> McpClient::inicializuj(Target cil, std::shared_pt
     co_return relace;
 }
 
-QCoro::Task<json> McpClient::posli(Target cil, qint64 id, QString method, json params)
+QCoro::Task<json> McpClient::posli(Target cil, qint64 id, QString method, json params, QDeadlineTimer deadline)
 {
     // Nothing of `this` is touched after the first wait: the state is shared.
     std::shared_ptr<Stav> stav = m_stav;
@@ -227,7 +239,7 @@ QCoro::Task<json> McpClient::posli(Target cil, qint64 id, QString method, json p
         json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method.toStdString()}, {"params", std::move(params)}}));
 
     std::optional<Relace> relace = ulozenaRelace(*stav, cil);
-    QCoro::Task<Response> first = odesli(cil, telo, relace, stav);
+    QCoro::Task<Response> first = odesli(cil, telo, relace, stav, deadline);
     Response odpoved = co_await std::move(first);
     if (odmitnutoBezRelace(odpoved, relace.has_value())) {
         // Another request may have opened a new session meanwhile; otherwise
@@ -235,12 +247,12 @@ QCoro::Task<json> McpClient::posli(Target cil, qint64 id, QString method, json p
         std::optional<Relace> nova = ulozenaRelace(*stav, cil);
         if (!nova || (relace && nova->sessionId == relace->sessionId)) {
             stav->relace.remove(cil.appID);
-            QCoro::Task<Relace> uvod = inicializuj(cil, stav);
+            QCoro::Task<Relace> uvod = inicializuj(cil, stav, deadline);
             Relace otevrena = co_await std::move(uvod);
             stav->relace.insert(cil.appID, otevrena);
             nova = std::move(otevrena);
         }
-        QCoro::Task<Response> znovu = odesli(cil, telo, nova, stav);
+        QCoro::Task<Response> znovu = odesli(cil, telo, nova, stav, deadline);
         odpoved = co_await std::move(znovu);
     }
     co_return decodeResponse(odpoved);

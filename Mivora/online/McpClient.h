@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
 #include <QUrl>
@@ -43,8 +44,11 @@ public:
     /// Sends `method` with `params` under `id` and returns the reply's
     /// "result" object. Throws ServiceError, KeyedRequest::Chyba for a
     /// request without an HTTP answer, or lintrel::CodingError for a reply
-    /// that is not JSON.
-    [[nodiscard]] QCoro::Task<nlohmann::json> posli(Target cil, qint64 id, QString method, nlohmann::json params);
+    /// that is not JSON. Every exchange of the request, the handshake's
+    /// included, ends by `deadline`; one that cannot start before it fails
+    /// like a request that timed out.
+    [[nodiscard]] QCoro::Task<nlohmann::json> posli(Target cil, qint64 id, QString method, nlohmann::json params,
+                                                    QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     /// Forgets the session of an app (removed, edited, or its token changed).
     void forget(const QString &appID);
@@ -63,9 +67,12 @@ private:
     };
     struct Stav;
 
-    [[nodiscard]] static QCoro::Task<KeyedRequest::Response> odesli(Target cil, QByteArray telo, std::optional<Relace> relace,
-                                                                      std::shared_ptr<Stav> stav);
-    [[nodiscard]] static QCoro::Task<Relace> inicializuj(Target cil, std::shared_ptr<Stav> stav);
+    [[nodiscard]] static QCoro::Task<KeyedRequest::Response> odesli(Target cil, QByteArray telo,
+                                                                    std::optional<Relace> relace,
+                                                                    std::shared_ptr<Stav> stav,
+                                                                    QDeadlineTimer deadline);
+    [[nodiscard]] static QCoro::Task<Relace> inicializuj(Target cil, std::shared_ptr<Stav> stav,
+                                                         QDeadlineTimer deadline);
     [[nodiscard]] static std::optional<Relace> ulozenaRelace(const Stav &stav, const Target &cil);
     [[nodiscard]] static bool odmitnutoBezRelace(const KeyedRequest::Response &odpoved, bool poslanaRelace);
 

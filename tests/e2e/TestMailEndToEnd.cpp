@@ -15,6 +15,8 @@
 #include "MacIntegrationSettings.h"
 #include "MacSMTPService.h"
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
+#include "LintrelSharedPlatform/link/PeerLink.h"
+#include "LintrelSharedPlatform/link/SecureLink.h"
 #include "Schvalovani.h"
 
 #include <QFileInfo>
@@ -39,6 +41,43 @@ bool maAiosmtpd()
         && QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")})
         == 0;
 }
+
+// A tool result the Mac sent, or tried to send, to the phone.
+struct SentResult {
+    std::string requestID;
+    bool ok = false;
+    json result;
+};
+
+// The Mac's real link to the phone, noting every tool result handed to it:
+// a result for a link that has ended is lost on the way, but the test still
+// sees what the phone would have got.
+class RecordingLink : public PeerLink
+{
+public:
+    RecordingLink(std::unique_ptr<PeerLink> link, std::shared_ptr<std::vector<SentResult>> sent)
+        : m_link(std::move(link))
+        , m_sent(std::move(sent))
+    {}
+
+    EventQueue<SecureLinkEvent> &udalosti() override { return m_link->udalosti(); }
+    void spust() override { m_link->spust(); }
+    QCoro::Task<> zastav() override { return m_link->zastav(); }
+    bool jeZabezpeceno() const override { return m_link->jeZabezpeceno(); }
+    QCoro::Task<> posli(MacPayload payload, std::string requestID) override
+    {
+        return m_link->posli(std::move(payload), std::move(requestID));
+    }
+    QCoro::Task<> sendToolResult(bool ok, json result, std::string requestID) override
+    {
+        m_sent->push_back({requestID, ok, result});
+        return m_link->sendToolResult(ok, std::move(result), std::move(requestID));
+    }
+
+private:
+    std::unique_ptr<PeerLink> m_link;
+    std::shared_ptr<std::vector<SentResult>> m_sent;
+};
 
 TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
 {
@@ -123,19 +162,23 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
     smtp.waitForFinished(3000);
 }
 
-// Regression: a phone's send waiting for approval kept waiting after the
-// link dropped, because the link's state waited behind the very call; the
-// window offered "Odeslat mail" for two minutes and approving it sent a mail
-// the phone never heard of.
-TEST(MailEndToEnd, LinkLossEndsAPhoneSendWaitingForApproval)
+// Regression: a phone's send waiting for approval outlived the link it came
+// on. The link's last state waited behind the very call, and a link the app
+// dropped itself (a new pairing, unpairing) never had its end read at all;
+// the window kept offering "Odeslat mail", and approving it sent a mail the
+// phone never heard of.
+TEST(MailEndToEnd, EveryEndOfTheLinkRefusesAPhoneSendWaitingForApproval)
 {
     struct Pripad {
         const char *nazev;
-        std::function<void(TestRelay &, const DeviceID &mac, const DeviceID &telefon)> ztrata;
+        std::function<void(Companion &, TestRelay &, const DeviceID &telefon)> endLink;
     };
     const Pripad pripady[] = {
-        {"the Mac's relay connection drops", [](TestRelay &r, const DeviceID &mac, const DeviceID &) { r.drop(mac); }},
-        {"the phone goes away", [](TestRelay &r, const DeviceID &, const DeviceID &telefon) { r.drop(telefon); }},
+        {"the Mac's relay connection drops",
+         [](Companion &c, TestRelay &r, const DeviceID &) { r.drop(c.identita()->deviceID()); }},
+        {"the phone goes away", [](Companion &, TestRelay &r, const DeviceID &telefon) { r.drop(telefon); }},
+        {"the user starts a new pairing", [](Companion &c, TestRelay &, const DeviceID &) { c.zacniParovani(); }},
+        {"the user unpairs", [](Companion &c, TestRelay &, const DeviceID &) { c.zrusSparovani(); }},
     };
     for (const Pripad &errorCase : pripady) {
         SCOPED_TRACE(errorCase.nazev);
@@ -151,11 +194,17 @@ TEST(MailEndToEnd, LinkLossEndsAPhoneSendWaitingForApproval)
         SimulatedPhone telefon(env.environment().spojeni);
         Companion::Prostredi prostredi = env.environment();
         prostredi.mailServers = MacSMTPService::Servers{server.serverPort(), server.serverPort(), {}, 10.0};
+        auto sent = std::make_shared<std::vector<SentResult>>();
+        prostredi.newLink = [sent, settings = prostredi.spojeni](DeviceIdentity identity, PairedPeer peer) {
+            return std::make_unique<RecordingLink>(
+                std::make_unique<SecureLink>(identity, peer, DeviceRole::mac, settings), sent);
+        };
         auto companion = std::make_unique<Companion>(RelayFixtures::pairedMac(relay, telefon), prostredi);
         companion->setRelayAdresa(relay.address().toString());
         companion->integrations().setSmtp(true);
-        const MacSMTPAccount ucet{QStringLiteral("prace"), QStringLiteral("Práce"), QStringLiteral("jana"),
-                                  QStringLiteral("Jana"), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1")};
+        const MacSMTPAccount ucet{
+            QStringLiteral("prace"), QStringLiteral("Práce"),     QStringLiteral("jana@example.org"),
+            QStringLiteral("Jana"),  QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1")};
         QCoro::waitFor(companion->smtpMail().saveAccount(ucet, QStringLiteral("heslo")));
         QCoro::waitFor(companion->spust());
         telefon.connectSession();
@@ -163,18 +212,26 @@ TEST(MailEndToEnd, LinkLossEndsAPhoneSendWaitingForApproval)
         ASSERT_TRUE(waitUntil(
             [&] { return std::holds_alternative<MacAvailability::Pripraveny>(companion->dostupnost().value); }));
 
-        telefon.sendToolCall("mac.mail.send", json{{"to", "petr@example.org"}, {"body", "Platí."}}.dump());
+        const std::string callID =
+            telefon.sendToolCall("mac.mail.send", json{{"to", "petr@example.org"}, {"body", "Platí."}}.dump());
         ASSERT_TRUE(waitUntil([&] { return companion->schvalovani().waiting(); }));
         EXPECT_EQ(companion->schvalovani().nadpis(), QStringLiteral("Odeslat mail"));
 
-        errorCase.ztrata(relay, companion->identita()->deviceID(), telefon.deviceID());
-        EXPECT_TRUE(waitUntil([&] { return !companion->schvalovani().waiting(); }))
+        errorCase.endLink(*companion, relay, telefon.deviceID());
+        // The new pairing and the unpairing reach the relay first.
+        EXPECT_TRUE(waitUntil([&] { return !companion->schvalovani().waiting(); }, s_limit))
             << "the window no longer offers the send";
         companion->schvalovani().rozhodnout(true);
-        // The link's state is handled after the call: once it shows, the
-        // call has ended.
-        EXPECT_TRUE(waitUntil(
-            [&] { return !std::holds_alternative<MacAvailability::Pripraveny>(companion->dostupnost().value); }));
+        const auto answer = [&]() -> const SentResult * {
+            for (const SentResult &r : *sent) {
+                if (r.requestID == callID)
+                    return &r;
+            }
+            return nullptr;
+        };
+        ASSERT_TRUE(waitUntil([&] { return answer() != nullptr; }, s_limit)) << "the call was answered";
+        EXPECT_FALSE(answer()->ok);
+        EXPECT_EQ(answer()->result, (json{{"sent", false}, {"error", "Neodesláno — nepotvrzeno."}}));
         EXPECT_EQ(spojeniSeServerem, 0) << "nothing was sent";
 
         companion.reset();

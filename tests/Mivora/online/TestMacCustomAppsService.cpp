@@ -22,6 +22,8 @@
 
 #include "NoKeychain.h"
 
+#include "LintrelSharedPlatform/async/StartDetached.h"
+
 #include <gtest/gtest.h>
 
 using mivoratest::run;
@@ -379,14 +381,18 @@ TEST(MacCustomAppsService, RefreshAsksEnabledAppsAndCallsTools)
         run(sluzba->refreshTools());
         EXPECT_EQ(zmeny, 1);
 
-        // Two apps asked, one after the other, with ids 1 and 2; the switched-off one is not.
+        // Two apps asked, in list order with ids 1 and 2 (side by side, so
+        // they may arrive in either order); the switched-off one is not.
         ASSERT_EQ(server.requests().size(), 2u);
-        EXPECT_EQ(server.requests()[0].message, json::parse(R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{}})"));
-        EXPECT_EQ(server.requests()[1].message["id"], 2);
-        EXPECT_EQ(server.requests()[0].header("Authorization"), QByteArray("Bearer tajny"));
-        EXPECT_EQ(server.requests()[1].header("Authorization"), std::nullopt);
-        EXPECT_EQ(server.requests()[0].header("Accept"), QByteArray("application/json, text/event-stream"));
-        EXPECT_EQ(server.requests()[0].header("Mcp-Session-Id"), std::nullopt);
+        const bool inOrder = server.requests()[0].message["id"] == 1;
+        const FakeMcpServer::Request &first = server.requests()[inOrder ? 0 : 1];
+        const FakeMcpServer::Request &second = server.requests()[inOrder ? 1 : 0];
+        EXPECT_EQ(first.message, json::parse(R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{}})"));
+        EXPECT_EQ(second.message["id"], 2);
+        EXPECT_EQ(first.header("Authorization"), QByteArray("Bearer tajny"));
+        EXPECT_EQ(second.header("Authorization"), std::nullopt);
+        EXPECT_EQ(first.header("Accept"), QByteArray("application/json, text/event-stream"));
+        EXPECT_EQ(first.header("Mcp-Session-Id"), std::nullopt);
         EXPECT_EQ(sluzba->tools().size(), 12u);
 
         const std::string p = "mac.custom." + QString(sToken).remove(u'-').left(8).toLower().toStdString() + ".";
@@ -462,6 +468,52 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
         EXPECT_EQ(vysledek, (json{{"ok", false}, {"error", p.chyba}}));
         EXPECT_LT(clock.elapsed(), 10000);
     }
+}
+
+// Regression: the apps were asked one after another, so five apps whose
+// tool lists trickled in held a refresh (and the phone's call waiting on it)
+// for five times what one app's request may take. They are asked side by
+// side under one limit; the app that answered keeps its tools, in app order.
+TEST(MacCustomAppsService, SlowAppsHoldARefreshNoLongerThanOneLimit)
+{
+    constexpr auto limit = std::chrono::milliseconds(3000);
+    // Never idle, and complete only after 20 s.
+    FakeMcpServer::Response trickle;
+    trickle.body = R"({"jsonrpc":"2.0","id":1,"result":{"tools":[{"name":"pomaly"}]}})" + QByteArray(330, ' ');
+    trickle.trickleMs = 50;
+    std::vector<std::unique_ptr<FakeMcpServer>> slowServers;
+    std::vector<StoredApp> apps;
+    for (int i = 0; i < 5; ++i) {
+        auto server = std::make_unique<FakeMcpServer>();
+        server->setHandler([&trickle](const FakeMcpServer::Request &r) -> std::optional<FakeMcpServer::Response> {
+            if (r.method() == "tools/list")
+                return trickle;
+            return std::nullopt;
+        });
+        apps.push_back(telefonni(QStringLiteral("slow%1").arg(i), server->address()));
+        slowServers.push_back(std::move(server));
+    }
+    FakeMcpServer fast;
+    fast.setTools(json::parse(R"([{"name":"one"},{"name":"two"}])"));
+    apps.push_back(telefonni(QStringLiteral("fast"), fast.address()));
+    Svet svet(apps);
+    auto sluzba = svet.sluzba();
+    sluzba->setRefreshLimit(limit);
+    int changes = 0;
+    sluzba->setOnChange([&changes] { ++changes; });
+
+    QElapsedTimer clock;
+    clock.start();
+    auto outcome = std::make_shared<mivoratest::Outcome<bool>>();
+    startDetached(mivoratest::detail::keep(sluzba->refreshTools(), outcome), "refresh under test");
+    ASSERT_TRUE(waitUntil([&outcome] { return outcome->value.has_value(); }, 3 * limit))
+        << "the refresh waited for the apps one after another";
+    EXPECT_LT(clock.elapsed(), 2 * limit.count());
+    for (const auto &server : slowServers)
+        EXPECT_EQ(server->methods(), std::vector<std::string>{"tools/list"});
+    EXPECT_EQ(jmena(sluzba->tools()), (std::vector<std::string>{"mac.custom.fast.one", "mac.custom.fast.two"}));
+    EXPECT_EQ(sluzba->routes().size(), 2u);
+    EXPECT_EQ(changes, 1);
 }
 
 // A strict server wants "initialize" first and its session afterwards; one
