@@ -108,9 +108,12 @@ protected:
         QDir(m_home + QStringLiteral("/.codex")).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(m_home + QStringLiteral("/.claude")));
         if (claude) {
+            // A user who accepts edits by default: a run must not inherit
+            // it (it would let the shell create files unasked).
             ASSERT_TRUE(
                 writeFile(m_home + QStringLiteral("/.claude/settings.json"),
-                          R"({"env": {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC": "1", "DISABLE_TELEMETRY": "1"}})"
+                          R"({"env": {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC": "1", "DISABLE_TELEMETRY": "1"},)"
+                          R"( "permissions": {"defaultMode": "acceptEdits"}})"
                           "\n"));
         } else {
             // /tmp and $TMPDIR not writable for Codex's commands, as for a
