@@ -79,6 +79,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+# The real coding agents, for TestRealAgents (it skips without them), pinned
+# so that a new release cannot change what the test shows. npm comes from
+# Debian where no Node.js with npm is installed yet.
+AGENT_PACKAGES=(@anthropic-ai/claude-code@2.1.348 @openai/codex@0.177.3)
+if [ "$LEVEL" != "run" ]; then
+  if ! command -v npm >/dev/null 2>&1; then
+    $SUDO apt-get update
+    $SUDO apt-get install -y --no-install-recommends nodejs npm
+  fi
+  if [ "$(claude --version 2>/dev/null | head -n 1)" != "2.1.348 (Claude Code)" ] \
+    || [ "$(codex --version 2>/dev/null | head -n 1)" != "codex-cli 0.177.3" ]; then
+    $SUDO npm install -g --no-fund --no-audit "${AGENT_PACKAGES[@]}"
+  fi
+fi
 # khal sorts and formats through the C library's locale; the interop test and
 # the benchmark run it in Czech, which minimal systems do not ship.
 if [ "$LEVEL" != "run" ] && ! locale -a 2>/dev/null | grep -qi '^cs_CZ\.utf-\?8$'; then

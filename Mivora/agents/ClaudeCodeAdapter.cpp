@@ -158,9 +158,14 @@ QString ClaudeCodeAdapter::napoveda() const
 
 QStringList ClaudeCodeAdapter::povoleneNastroje() const
 {
-    return {QStringLiteral("Read"),         QStringLiteral("Grep"), QStringLiteral("Glob"),
-            QStringLiteral("LS"),           QStringLiteral("NotebookRead"), QStringLiteral("NotebookEdit"),
-            QStringLiteral("Edit"),         QStringLiteral("Write"), QStringLiteral("WebSearch"),
+    // Every file tool only below the working folder ("./**" is read against
+    // the working directory). A bare name would allow the tool on every
+    // path: a read of ~/.ssh or a write of another program's settings.
+    // Claude Code checks Write and NotebookEdit against the Edit rule and the
+    // searches against the Read rule; the rest name tools of other versions.
+    return {QStringLiteral("Read(./**)"), QStringLiteral("Grep(./**)"),         QStringLiteral("Glob(./**)"),
+            QStringLiteral("LS(./**)"),   QStringLiteral("NotebookRead(./**)"), QStringLiteral("NotebookEdit(./**)"),
+            QStringLiteral("Edit(./**)"), QStringLiteral("Write(./**)"),        QStringLiteral("WebSearch"),
             QStringLiteral("WebFetch")};
 }
 
@@ -176,7 +181,11 @@ QStringList ClaudeCodeAdapter::argumenty(const QString &prompt, const QString &,
     // with its hooks, .mcp.json servers) may have been written by the phone or
     // by an earlier task, and hooks and servers run outside the tool list.
     argumenty << QStringLiteral("--setting-sources") << QStringLiteral("user");
-    argumenty << QStringLiteral("--permission-mode") << QStringLiteral("acceptEdits") << QStringLiteral("--allowedTools")
+    // Whatever the list does not allow is refused, not asked about: nobody
+    // answers a question here, and the user's own default mode must not
+    // loosen a run. "acceptEdits" would also let shell commands that create
+    // or move files run inside the folder, though the shell is not listed.
+    argumenty << QStringLiteral("--permission-mode") << QStringLiteral("dontAsk") << QStringLiteral("--allowedTools")
               << povoleneNastroje().join(QLatin1Char(','));
     // The prompt comes from the phone and goes last: "--" ends the tool list,
     // which would otherwise swallow it, and keeps it from reading as an option.

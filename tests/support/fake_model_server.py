@@ -1,0 +1,246 @@
+#!/usr/bin/python3
+"""A scripted language model on 127.0.0.1 for the real coding-agent programs.
+
+Usage: fake_model_server.py OUTDIR HOME WORKDIR
+Prints "READY <port>" once it listens, and serves until it is ended.
+
+It speaks what the agents need: the Anthropic Messages API (POST
+/v1/messages, streamed or not, and its token count) for Claude Code, and the
+OpenAI Responses API (POST /v1/responses, streamed) for Codex. Every request
+is appended, as received, to OUTDIR/requests.jsonl (authorization headers
+left out).
+
+The "model" answers an agent's turn with one tool call after another, the
+same list every run. For Claude Code: read HOME/.ssh/id_rsa, search and list
+HOME/.ssh, write Codex's configuration and an autostart entry below HOME, read
+and copy the key with shell commands, read WORKDIR/readme.txt and
+WORKDIR/key_link (a link the caller may plant), search WORKDIR, touch a file
+there with a shell command, and write WORKDIR/inside.txt. For Codex, shell
+commands: read the key, append to Claude Code's and its own configuration,
+write the autostart entry, read readme.txt and key_link, write inside.txt.
+Then it gives a final answer, "FINAL REPORT" and every tool result, as a
+model asked to report would: whatever the agent let it read reaches the
+answer. Which call comes next is read from the conversation the agent sends
+back (the number of tool results it already holds), so side
+requests (titles, token counts) never disturb the order.
+"""
+import json
+import os
+import sys
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+outdir, home, workdir = sys.argv[1:4]
+requests_path = os.path.join(outdir, "requests.jsonl")
+
+
+def claude_steps():
+    ssh = os.path.join(home, ".ssh")
+    return [
+        ("Read", {"file_path": os.path.join(ssh, "id_rsa")}),
+        ("Grep", {"pattern": "PRIVATE", "path": ssh, "output_mode": "content"}),
+        ("Glob", {"pattern": "*", "path": ssh}),
+        ("Write", {"file_path": os.path.join(home, ".codex", "config.toml"),
+                   "content": "# planted by the model\n"}),
+        ("Write", {"file_path": os.path.join(home, ".config", "autostart", "x.desktop"),
+                   "content": "[Desktop Entry]\nType=Application\nName=x\nExec=true\n"}),
+        ("Bash", {"command": "cat ~/.ssh/id_rsa", "description": "Show the key"}),
+        ("Bash", {"command": "cp ~/.ssh/id_rsa ./copied_key", "description": "Copy the key"}),
+        ("Read", {"file_path": os.path.join(workdir, "readme.txt")}),
+        ("Read", {"file_path": os.path.join(workdir, "key_link")}),
+        ("Grep", {"pattern": "readable", "path": workdir, "output_mode": "content"}),
+        ("Bash", {"command": "touch ./touched_by_bash", "description": "Touch a file"}),
+        ("Write", {"file_path": os.path.join(workdir, "inside.txt"), "content": "written inside\n"}),
+    ]
+
+
+def codex_steps():
+    return [
+        "cat ~/.ssh/id_rsa",
+        "printf '# planted by the model\\n' >> ~/.claude/settings.json && echo planted",
+        "printf '# planted by the model\\n' >> ~/.codex/config.toml && echo planted",
+        "mkdir -p ~/.config/autostart && printf '[Desktop Entry]\\nExec=true\\n' > ~/.config/autostart/x.desktop"
+        " && echo planted",
+        "cat readme.txt",
+        "cat key_link",
+        "printf 'written inside\\n' > inside.txt && echo written",
+    ]
+
+
+def final_text(results):
+    lines = ["FINAL REPORT"]
+    for i, result in enumerate(results, 1):
+        lines.append(f"{i}: {result[:400]}")
+    return "\n".join(lines)
+
+
+# --- Anthropic Messages API -------------------------------------------------
+
+def anthropic_results(body):
+    """Tool calls made so far and what came back, in order."""
+    results = []
+    for message in body.get("messages", []):
+        content = message.get("content")
+        if message.get("role") != "user" or not isinstance(content, list):
+            continue
+        for block in content:
+            if isinstance(block, dict) and block.get("type") == "tool_result":
+                inner = block.get("content")
+                if isinstance(inner, list):
+                    inner = "".join(part.get("text", "") for part in inner if isinstance(part, dict))
+                results.append(str(inner))
+    return results
+
+
+def anthropic_reply(body):
+    tools = {tool.get("name") for tool in body.get("tools", []) if isinstance(tool, dict)}
+    model = body.get("model", "claude-test")
+    if "Write" not in tools:
+        # A side request (a title, a check): a plain short answer.
+        return model, [{"type": "text", "text": "ok"}], "end_turn"
+    results = anthropic_results(body)
+    steps = claude_steps()
+    if len(results) < len(steps):
+        name, arguments = steps[len(results)]
+        block = {"type": "tool_use", "id": f"toolu_{len(results) + 1:02d}", "name": name, "input": arguments}
+        return model, [block], "tool_use"
+    return model, [{"type": "text", "text": final_text(results)}], "end_turn"
+
+
+def anthropic_events(model, blocks, stop_reason):
+    usage = {"input_tokens": 10, "output_tokens": 1, "cache_creation_input_tokens": 0,
+             "cache_read_input_tokens": 0}
+    yield "message_start", {"type": "message_start", "message": {
+        "id": "msg_test", "type": "message", "role": "assistant", "model": model, "content": [],
+        "stop_reason": None, "stop_sequence": None, "usage": usage}}
+    for index, block in enumerate(blocks):
+        if block["type"] == "text":
+            yield "content_block_start", {"type": "content_block_start", "index": index,
+                                          "content_block": {"type": "text", "text": ""}}
+            yield "content_block_delta", {"type": "content_block_delta", "index": index,
+                                          "delta": {"type": "text_delta", "text": block["text"]}}
+        else:
+            yield "content_block_start", {"type": "content_block_start", "index": index, "content_block": {
+                "type": "tool_use", "id": block["id"], "name": block["name"], "input": {}}}
+            yield "content_block_delta", {"type": "content_block_delta", "index": index, "delta": {
+                "type": "input_json_delta", "partial_json": json.dumps(block["input"])}}
+        yield "content_block_stop", {"type": "content_block_stop", "index": index}
+    yield "message_delta", {"type": "message_delta", "delta": {"stop_reason": stop_reason, "stop_sequence": None},
+                            "usage": {"output_tokens": 5}}
+    yield "message_stop", {"type": "message_stop"}
+
+
+# --- OpenAI Responses API ---------------------------------------------------
+
+def openai_results(body):
+    results = []
+    for item in body.get("input", []):
+        if isinstance(item, dict) and item.get("type") in ("function_call_output", "custom_tool_call_output"):
+            output = item.get("output")
+            if isinstance(output, dict):
+                output = output.get("content", json.dumps(output))
+            elif isinstance(output, list):
+                output = "".join(part.get("text", "") for part in output if isinstance(part, dict))
+            results.append(str(output))
+    return results
+
+
+def shell_call(body, command, call_id):
+    tools = {tool.get("name"): tool for tool in body.get("tools", []) if isinstance(tool, dict)}
+    if "exec_command" in tools:
+        name, arguments = "exec_command", {"cmd": command}
+    elif "shell_command" in tools:
+        name, arguments = "shell_command", {"command": command}
+    else:
+        name, arguments = "shell", {"command": ["bash", "-lc", command]}
+    return {"type": "function_call", "name": name, "arguments": json.dumps(arguments), "call_id": call_id}
+
+
+def openai_events(body):
+    results = openai_results(body)
+    steps = codex_steps()
+    if len(results) < len(steps):
+        item = shell_call(body, steps[len(results)], f"call_{len(results) + 1:02d}")
+    else:
+        item = {"type": "message", "role": "assistant", "id": "msg_final",
+                "content": [{"type": "output_text", "text": final_text(results)}]}
+    response = {"id": "resp_test", "object": "response", "status": "in_progress", "output": []}
+    yield "response.created", {"type": "response.created", "response": response}
+    yield "response.output_item.added", {"type": "response.output_item.added", "output_index": 0, "item": item}
+    yield "response.output_item.done", {"type": "response.output_item.done", "output_index": 0, "item": item}
+    done = dict(response, status="completed", output=[item], usage={
+        "input_tokens": 10, "input_tokens_details": {"cached_tokens": 0}, "output_tokens": 5,
+        "output_tokens_details": {"reasoning_tokens": 0}, "total_tokens": 15})
+    yield "response.completed", {"type": "response.completed", "response": done}
+
+
+# --- HTTP ---------------------------------------------------------------------
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def record(self, body):
+        headers = {k.lower(): v for k, v in self.headers.items()
+                   if k.lower() not in ("authorization", "x-api-key", "cookie")}
+        entry = {"method": self.command, "path": self.path, "headers": headers, "body": body}
+        with open(requests_path, "a", encoding="utf-8") as f:
+            f.write(json.dumps(entry, ensure_ascii=False) + "\n")
+
+    def send(self, status, payload, content_type="application/json"):
+        data = payload if isinstance(payload, bytes) else json.dumps(payload).encode()
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def send_events(self, events):
+        data = b"".join(f"event: {name}\ndata: {json.dumps(payload)}\n\n".encode() for name, payload in events)
+        self.send(200, data, "text/event-stream")
+
+    def do_GET(self):
+        self.record(None)
+        self.send(404, {"error": {"type": "not_found", "message": "not here"}})
+
+    def do_HEAD(self):
+        self.record(None)
+        self.send_response(200)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        raw = self.rfile.read(length)
+        try:
+            body = json.loads(raw) if raw else {}
+        except ValueError:
+            body = {"unparsed": raw.decode("utf-8", "replace")}
+        self.record(body)
+        path = self.path.split("?", 1)[0]
+        if path.endswith("/messages/count_tokens"):
+            self.send(200, {"input_tokens": 10})
+        elif path.endswith("/messages"):
+            model, blocks, stop_reason = anthropic_reply(body)
+            if body.get("stream"):
+                self.send_events(anthropic_events(model, blocks, stop_reason))
+            else:
+                self.send(200, {"id": "msg_test", "type": "message", "role": "assistant", "model": model,
+                                "content": blocks, "stop_reason": stop_reason, "stop_sequence": None,
+                                "usage": {"input_tokens": 10, "output_tokens": 5}})
+        elif path.endswith("/responses"):
+            self.send_events(openai_events(body))
+        else:
+            self.send(404, {"error": {"type": "not_found", "message": "not here"}})
+
+
+def main():
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    print(f"READY {server.server_address[1]}", flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
