@@ -45,6 +45,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -328,6 +330,54 @@ TEST_F(ContentView, NoteOpensInItsSheet)
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] { return list->property("visible").toBool(); }));
     EXPECT_EQ(list->property("record").toMap().value("telo").toString(), QStringLiteral("mléko\nchléb"));
+}
+
+// Both cards of what the phone synced say at the right of their title that it
+// came from the phone end-to-end encrypted, in every language; the notes
+// card only while its switch is on.
+TEST_F(ContentView, SyncedCardsNameTheirOriginBesideTheTitle)
+{
+    const auto captions = [&] {
+        QList<QQuickItem *> shown;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("cardOrigin") && item->isVisible())
+                shown.append(item);
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(window()->contentItem());
+        return shown;
+    };
+    m_companion->integrations().setNotes(false);
+    ASSERT_TRUE(waitUntil([&] { return captions().size() == 1; })) << "the summaries card alone";
+    m_companion->integrations().setNotes(true);
+    ASSERT_TRUE(waitUntil([&] { return captions().size() == 2; })) << "and the notes card";
+
+    for (const char *code : {"cs", "en", "de", "fr", "es"}) {
+        SCOPED_TRACE(code);
+        m_companion->hlas().setLanguageMode(QString::fromLatin1(code));
+        const QString expected = lokalizuj(QStringLiteral("z iPhonu · E2EE"));
+        EXPECT_TRUE(expected.endsWith(QStringLiteral(" · E2EE")));
+        if (qstrcmp(code, "cs") != 0) {
+            EXPECT_FALSE(expected.startsWith(QStringLiteral("z "))) << "a rendering of its own";
+        }
+        ASSERT_TRUE(waitUntil([&] { return vsechny(window(), expected).size() == 2; }));
+        for (QQuickItem *caption : captions()) {
+            QQuickItem *header = caption->parentItem();
+            ASSERT_NE(header, nullptr);
+            QQuickItem *title = nullptr;
+            for (QQuickItem *sibling : header->childItems())
+                if (sibling != caption)
+                    title = sibling;
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(caption->property("text").toString(), expected);
+            EXPECT_DOUBLE_EQ(caption->x() + caption->width(), header->width()) << "at the right edge";
+            EXPECT_LT(title->x() + title->width(), caption->x()) << "beside the title, not over it";
+            // Centred on the title's line, give or take the pixel snap.
+            EXPECT_NEAR(caption->y() + caption->height() / 2, title->y() + title->height() / 2, 1.0)
+                << "on the title's line";
+        }
+    }
 }
 
 TEST_F(ContentView, TextsFollowTheChosenLanguage)
