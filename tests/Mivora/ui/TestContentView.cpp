@@ -13,6 +13,7 @@
 #include "MacMailAccounts.h"
 #include "Localize.h"
 #include "MacCalendarService.h"
+#include "MacContactsService.h"
 #include "MacCustomAppsService.h"
 #include "MacIntegrationSettings.h"
 #include "MacRemindersService.h"
@@ -865,6 +866,51 @@ TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
     EXPECT_EQ(hlas.shortcut(), (MacHotkey{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control | MacHotkey::shift,
                                           QStringLiteral("K")}));
     EXPECT_FALSE(recorder->property("recording").toBool());
+}
+
+// A grant stays in force while its switch is off, so it can be taken back
+// then too: switched off, the row still leads to the sheet that removes it.
+TEST_F(ContentView, GrantIsTakenBackWhileItsSwitchIsOff)
+{
+    QTemporaryDir data;
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", before); });
+
+    struct Case {
+        const char *toggle;
+        const char *title;
+        std::function<PersonalService &()> service;
+    };
+    const Case cases[] = {
+        {"reminders", "Připomínky", [&]() -> PersonalService & { return m_companion->reminders(); }},
+        {"contacts", "Kontakty", [&]() -> PersonalService & { return m_companion->contacts(); }},
+    };
+    const QString useDefault = lokalizuj(QStringLiteral("Použít výchozí složku"));
+    const QString remove = lokalizuj(QStringLiteral("Odebrat přístup"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.toggle);
+        const QString title = lokalizuj(QString::fromUtf8(c.title));
+        ASSERT_TRUE(stiskniAkci(QStringLiteral("Povolit"), title));
+        ASSERT_TRUE(waitUntil([&] { return first(window(), useDefault) != nullptr; }));
+        ASSERT_TRUE(stiskni(window(), useDefault));
+        ASSERT_TRUE(waitUntil([&] { return c.service().authorizationStatus() == 3; }));
+        ASSERT_TRUE(waitUntil([&] { return first(window(), useDefault) == nullptr; }));
+
+        m_companion->integrations().setProperty(c.toggle, false);
+        ASSERT_TRUE(waitUntil([&] { return stiskniAkci(QStringLiteral("Spravovat"), title); }))
+            << "no way to the grant with the switch off";
+        ASSERT_TRUE(waitUntil([&] { return first(window(), remove) != nullptr; }));
+        ASSERT_TRUE(stiskni(window(), remove));
+        ASSERT_TRUE(waitUntil([&] { return c.service().authorizationStatus() == 0; }));
+        EXPECT_FALSE(c.service().accessGranted());
+        EXPECT_FALSE(m_companion->integrations().property(c.toggle).toBool()) << "the switch stays off";
+        ASSERT_TRUE(waitUntil([&] { return first(window(), remove) == nullptr; }));
+        // Closes the sheet, whose grant button would stand in for the next one's.
+        stiskniKlavesu(window(), Qt::Key_Escape, Qt::NoModifier);
+        ASSERT_TRUE(waitUntil([&] { return first(window(), useDefault) == nullptr; }));
+        EXPECT_FALSE(stiskniAkci(QStringLiteral("Spravovat"), title)) << "nothing left to take back";
+    }
 }
 
 namespace {
