@@ -248,15 +248,12 @@ QString decodePlain(const QByteArray &body)
 
 QByteArray encodeHeader(const QString &text)
 {
-    bool plain = text.size() <= 900;
-    for (const QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-            plain = false;
-    if (plain && !text.contains(QLatin1String("=?")))
-        return text.toLatin1();
-    // Encoded words of at most 39 bytes of UTF-8 each (64 characters on the
-    // wire, so even the first line with its header name stays short), never
-    // splitting a character.
+    // Always B-encoded words of the UTF-8 bytes, plain ASCII too, so no user
+    // text reaches the wire as it is; an empty text is one empty word. Each
+    // word carries at most 39 bytes (64 characters on the wire, within the
+    // 75 a word may have, so even the first line with its header name stays
+    // short), never splitting a character. A header is one line, so a line
+    // break in the text becomes a space.
     QByteArrayList words;
     QByteArray chunk;
     for (qsizetype i = 0; i < text.size(); ++i) {

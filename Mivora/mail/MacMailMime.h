@@ -31,8 +31,8 @@ QString decodeBody(const QByteArray &headers, const QByteArray &body);
 /// is clearly base64, quoted-printable when it holds "=", else as it is.
 QString decodePlain(const QByteArray &body);
 
-/// A header value as encoded words where needed, folded to short lines;
-/// plain ASCII text stays as it is.
+/// A header value as B-encoded words of its UTF-8 bytes (ASCII text too;
+/// an empty text is one empty word), folded to short lines.
 QByteArray encodeHeader(const QString &text);
 
 } // namespace MacMailMime

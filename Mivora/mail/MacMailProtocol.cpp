@@ -712,18 +712,10 @@ QCoro::Task<> MacSMTPClient::send(QString to, QString subject, QString body)
 
 QByteArray MacSMTPClient::buildMessage(const QString &to, const QString &subject, const QString &body) const
 {
+    // The name is always encoded words, even when it is the address itself,
+    // so no user text reaches the header as it is.
     const QString name = m_senderName.isEmpty() ? m_sender : m_senderName;
-    QByteArray from;
-    if (name == m_sender) {
-        from = m_sender.toUtf8();
-    } else {
-        QByteArray encoded = MacMailMime::encodeHeader(name);
-        if (!encoded.startsWith("=?")) {
-            encoded.replace("\\", "\\\\").replace("\"", "\\\"");
-            encoded = '"' + encoded + '"';
-        }
-        from = encoded + " <" + m_sender.toUtf8() + '>';
-    }
+    const QByteArray from = MacMailMime::encodeHeader(name) + " <" + m_sender.toUtf8() + '>';
     const QDateTime now = QDateTime::currentDateTime();
     const int offset = now.offsetFromUtc() / 60;
     const QByteArray zone = (offset < 0 ? "-" : "+")

@@ -88,12 +88,13 @@ IntegrationRow radekOsobnichDat(const char *symbol, const char *nazev, const cha
 }
 
 // Reminders and contacts, once allowed, lead to their access sheet: the
-// folder, taking the grant back and (reminders) the place search.
+// folder, taking the grant back and (reminders) the place search. A grant
+// stays in force while the switch is off, so it can be taken back then too.
 IntegrationRow radekSpravovanychDat(const char *symbol, const char *nazev, const char *toggle,
                                     const PersonalDataState &stav)
 {
     IntegrationRow r = radekOsobnichDat(symbol, nazev, toggle, stav);
-    if (stav.switchedOn && r.action.isEmpty())
+    if (r.action.isEmpty() && (stav.grantedByUser || stav.status == s_povoleno))
         r.action = QStringLiteral("Spravovat");
     return r;
 }

@@ -33,13 +33,16 @@ struct PersonalDataState {
     QString potiz;
     QString statusText;
     bool switchedOn = false;
+    /// Whether the user granted the access here, whatever its folder's
+    /// state now.
+    bool grantedByUser = false;
 };
 
 /// What a row reads of a calendar, reminders or contacts service.
 template<class Sluzba>
 PersonalDataState stavOsobnichDat(const Sluzba &sluzba, bool switchedOn)
 {
-    return {sluzba.authorizationStatus(), sluzba.potiz(), sluzba.statusText(), switchedOn};
+    return {sluzba.authorizationStatus(), sluzba.potiz(), sluzba.statusText(), switchedOn, sluzba.accessGranted()};
 }
 
 /// What the rows read, gathered so the decisions are plain functions.

@@ -41,13 +41,13 @@ bool MacHotkeyRecorder::handleKeyDown(int qtKey, int qtModifiers, const QString 
     const MacHotkey zkratka{MacHotkey::Kind::key, kod, bity, popisek};
     // Stopped first, so whoever hears the report sees recording over.
     stopRecording();
-    Q_EMIT zmena(zkratka);
+    Q_EMIT onChange(zkratka);
     return true;
 }
 
 void MacHotkeyRecorder::chooseDefault()
 {
-    Q_EMIT zmena(MacHotkey::vychozi());
+    Q_EMIT onChange(MacHotkey::vychozi());
 }
 
 QString MacHotkeyRecorder::defaultText() const

@@ -9,7 +9,8 @@
 /// the control that shows it hands every key press here, and the first
 /// press with Shift, Ctrl, Alt or Super and a key that has a label becomes
 /// the new shortcut. Escape ends recording without one. Every new shortcut
-/// is reported through `zmena`, once. Main thread only.
+/// is reported through `onChange`, once (QML handles it as `onOnChange`).
+/// Main thread only.
 class MacHotkeyRecorder : public QObject
 {
     Q_OBJECT
@@ -37,7 +38,7 @@ public:
 Q_SIGNALS:
     void recordingChanged();
     /// A chosen or recorded shortcut.
-    void zmena(const MacHotkey &zkratka);
+    void onChange(const MacHotkey &zkratka);
 
 private:
     bool m_recording = false;

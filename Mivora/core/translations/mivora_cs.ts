@@ -60,6 +60,10 @@
         <translation>Pravidelné souhrny vytvořené na telefonu se objeví tady a zůstanou dostupné i offline.</translation>
     </message>
     <message>
+        <source>z iPhonu · E2EE</source>
+        <translation>z telefonu · E2EE</translation>
+    </message>
+    <message>
         <source>App Sandbox je vypnutý, aby šlo spouštět Codex, Claude Code a ovládat Mail. Přístup k souborům hlídá seznam povolených složek výše.</source>
         <translation>Příkazy z telefonu běží v izolaci bubblewrap: bez sítě, jen pro čtení a jen v povolených složkách. Přístup k souborům hlídá seznam povolených složek výše.</translation>
     </message>

@@ -412,6 +412,10 @@
         <translation>Auf dem Telefon erstellte regelmäßige Zusammenfassungen erscheinen hier und bleiben auch offline verfügbar.</translation>
     </message>
     <message>
+        <source>z iPhonu · E2EE</source>
+        <translation>vom Telefon · E2EE</translation>
+    </message>
+    <message>
         <source>Upraveno %@</source>
         <translation>Bearbeitet am %@</translation>
     </message>

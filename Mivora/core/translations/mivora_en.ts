@@ -412,6 +412,10 @@
         <translation>Regular summaries created on the phone appear here and stay available offline.</translation>
     </message>
     <message>
+        <source>z iPhonu · E2EE</source>
+        <translation>from the phone · E2EE</translation>
+    </message>
+    <message>
         <source>Upraveno %@</source>
         <translation>Edited %@</translation>
     </message>

@@ -412,6 +412,10 @@
         <translation>Los resúmenes periódicos creados en el teléfono aparecen aquí y siguen disponibles sin conexión.</translation>
     </message>
     <message>
+        <source>z iPhonu · E2EE</source>
+        <translation>desde el teléfono · E2EE</translation>
+    </message>
+    <message>
         <source>Upraveno %@</source>
         <translation>Editado el %@</translation>
     </message>

@@ -412,6 +412,10 @@
         <translation>Les résumés réguliers créés sur le téléphone apparaissent ici et restent disponibles hors ligne.</translation>
     </message>
     <message>
+        <source>z iPhonu · E2EE</source>
+        <translation>depuis le téléphone · E2EE</translation>
+    </message>
+    <message>
         <source>Upraveno %@</source>
         <translation>Modifié le %@</translation>
     </message>

@@ -10,7 +10,29 @@ Karta {
     property string potiz
     signal otevrit(var record)
 
-    Nadpis { klic: karta.nadpis }
+    // The title, and at the far right where the entries come from and that
+    // they travelled end-to-end encrypted.
+    Item {
+        width: parent.width
+        implicitHeight: Math.max(title.implicitHeight, origin.implicitHeight)
+        Nadpis {
+            id: title
+            klic: karta.nadpis
+            width: Math.min(implicitWidth, parent.width - origin.implicitWidth - 8)
+            elide: Text.ElideRight
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            id: origin
+            objectName: "cardOrigin"
+            text: T.l("z iPhonu · E2EE", T.language)
+            color: Vzhled.seda
+            font.pixelSize: 11
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.name: text
+        }
+    }
     Caption { visible: karta.listView.count === 0; klic: karta.emptyText; font.pixelSize: 13 }
     Repeater {
         model: karta.listView

@@ -16,7 +16,8 @@ Row {
     MacHotkeyRecorder {
         id: recorder
         objectName: "nahravacZkratky"
-        onZmena: (shortcut) => Okno.hlas.setShortcut(shortcut)
+        // The handler of the recorder's `onChange` signal.
+        onOnChange: (shortcut) => Okno.hlas.setShortcut(shortcut)
         onRecordingChanged: if (recording) tlacitko.forceActiveFocus()
     }
 

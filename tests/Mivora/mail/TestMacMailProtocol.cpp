@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 #include <functional>
 #include <iostream>
@@ -240,6 +244,22 @@ MacSMTPClient smtp(const S &server, int ms = 800)
                          QStringLiteral("Jana Nováková"), reach(ms));
 }
 
+// Python's email package, an independent reader, parses a built message's
+// Subject and From; answers nothing when there is no Python to ask.
+std::optional<QJsonObject> readWithPython(const QByteArray &message)
+{
+    if (!QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable())
+        return std::nullopt;
+    QProcess python;
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(MIVORA_READ_MAIL_SCRIPT)});
+    python.write(message);
+    python.closeWriteChannel();
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return QJsonObject{{QStringLiteral("failed"), true}};
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
 } // namespace
 
 TEST(MacSMTPClient, SendsEncodedHeadersAndTheBodyAsBase64Lines)
@@ -325,6 +345,73 @@ TEST(MacSMTPClient, MessageTable)
         EXPECT_EQ(MacMailMime::decodeHeader(predmet), p.subject);
         for (const QByteArray &slovo : QByteArray(predmet).replace("\r\n", "").split(' '))
             EXPECT_LE(slovo.size(), 75) << slovo.constData();
+    }
+}
+
+// The subject and the sender's name are always encoded words of their UTF-8
+// bytes, plain ASCII and an empty text too, so nothing the user typed reaches
+// a header as it is; a long text is split into words of at most 75
+// characters. An independent reader gets both back.
+TEST(MacSMTPClient, SubjectAndSenderNameAreAlwaysEncodedWords)
+{
+    struct Case {
+        const char *name;
+        QString subject;
+        QString senderName;
+        QByteArray subjectLine; // exact, when one word
+        QByteArray fromLine;    // exact, when one word
+    };
+    const QString address = QStringLiteral("jana@example.org");
+    const QString longCzech = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy, ").repeated(4);
+    const Case cases[] = {
+        {"ASCII", QStringLiteral("Hello"), QStringLiteral("Jana"),
+         "Subject: =?UTF-8?B?SGVsbG8=?=", "From: =?UTF-8?B?SmFuYQ==?= <jana@example.org>"},
+        {"empty subject, no name", QString(), QString(),
+         "Subject: =?UTF-8?B?"
+         "?=",
+         "From: =?UTF-8?B?amFuYUBleGFtcGxlLm9yZw==?= <jana@example.org>"},
+        {"Czech", QStringLiteral("Schůzka v úterý"), QStringLiteral("Jana Nováková"),
+         "Subject: =?UTF-8?B?" + QStringLiteral("Schůzka v úterý").toUtf8().toBase64() + "?=",
+         "From: =?UTF-8?B?" + QStringLiteral("Jana Nováková").toUtf8().toBase64() + "?= <jana@example.org>"},
+        {"ASCII that looks like markup",
+         QStringLiteral("=?UTF-8?Q?x?= \"a\" <b@c.d>, (e)"),
+         QStringLiteral("Novák, \"Jana\" <x@y.z>"),
+         {},
+         {}},
+        {"long", longCzech, longCzech, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MacSMTPClient client(QStringLiteral("smtp.example.org"), 465, address, QStringLiteral("h"), address,
+                             c.senderName, {});
+        const QByteArray message =
+            client.buildMessage(QStringLiteral("petr@example.org"), c.subject, QStringLiteral("x"));
+        const QByteArray headers = message.left(message.indexOf("\r\n\r\n") + 2);
+        if (!c.subjectLine.isEmpty()) {
+            EXPECT_TRUE(headers.contains("\r\n" + c.subjectLine + "\r\n")) << headers.constData();
+        }
+        if (!c.fromLine.isEmpty()) {
+            EXPECT_TRUE(headers.startsWith(c.fromLine + "\r\n")) << headers.constData();
+        }
+        for (const QByteArray &header : {QByteArray("Subject"), QByteArray("From")}) {
+            QByteArray value = MacMailMime::headerValue(headers, header);
+            if (header == "From") {
+                ASSERT_TRUE(value.endsWith(" <jana@example.org>")) << value.constData();
+                value.chop(QByteArray(" <jana@example.org>").size());
+            }
+            for (const QByteArray &word : value.split(' ')) {
+                EXPECT_TRUE(word.startsWith("=?UTF-8?B?") && word.endsWith("?=")) << word.constData();
+                EXPECT_LE(word.size(), 75) << word.constData();
+            }
+        }
+        const std::optional<QJsonObject> read = readWithPython(message);
+        if (!read)
+            continue;
+        EXPECT_FALSE(read->contains(QStringLiteral("failed")));
+        EXPECT_EQ(read->value(QStringLiteral("subject")).toString(), c.subject);
+        EXPECT_EQ(read->value(QStringLiteral("name")).toString(), c.senderName.isEmpty() ? address : c.senderName);
+        EXPECT_EQ(read->value(QStringLiteral("address")).toString(), address);
+        EXPECT_EQ(read->value(QStringLiteral("defects")).toInt(-1), 0);
     }
 }
 

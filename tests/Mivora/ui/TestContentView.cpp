@@ -13,6 +13,7 @@
 #include "MacMailAccounts.h"
 #include "Localize.h"
 #include "MacCalendarService.h"
+#include "MacContactsService.h"
 #include "MacCustomAppsService.h"
 #include "MacIntegrationSettings.h"
 #include "MacRemindersService.h"
@@ -44,6 +45,8 @@
 #include "QmlWarnings.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -328,6 +331,54 @@ TEST_F(ContentView, NoteOpensInItsSheet)
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] { return list->property("visible").toBool(); }));
     EXPECT_EQ(list->property("record").toMap().value("telo").toString(), QStringLiteral("mléko\nchléb"));
+}
+
+// Both cards of what the phone synced say at the right of their title that it
+// came from the phone end-to-end encrypted, in every language; the notes
+// card only while its switch is on.
+TEST_F(ContentView, SyncedCardsNameTheirOriginBesideTheTitle)
+{
+    const auto captions = [&] {
+        QList<QQuickItem *> shown;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("cardOrigin") && item->isVisible())
+                shown.append(item);
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(window()->contentItem());
+        return shown;
+    };
+    m_companion->integrations().setNotes(false);
+    ASSERT_TRUE(waitUntil([&] { return captions().size() == 1; })) << "the summaries card alone";
+    m_companion->integrations().setNotes(true);
+    ASSERT_TRUE(waitUntil([&] { return captions().size() == 2; })) << "and the notes card";
+
+    for (const char *code : {"cs", "en", "de", "fr", "es"}) {
+        SCOPED_TRACE(code);
+        m_companion->hlas().setLanguageMode(QString::fromLatin1(code));
+        const QString expected = lokalizuj(QStringLiteral("z iPhonu · E2EE"));
+        EXPECT_TRUE(expected.endsWith(QStringLiteral(" · E2EE")));
+        if (qstrcmp(code, "cs") != 0) {
+            EXPECT_FALSE(expected.startsWith(QStringLiteral("z "))) << "a rendering of its own";
+        }
+        ASSERT_TRUE(waitUntil([&] { return vsechny(window(), expected).size() == 2; }));
+        for (QQuickItem *caption : captions()) {
+            QQuickItem *header = caption->parentItem();
+            ASSERT_NE(header, nullptr);
+            QQuickItem *title = nullptr;
+            for (QQuickItem *sibling : header->childItems())
+                if (sibling != caption)
+                    title = sibling;
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(caption->property("text").toString(), expected);
+            EXPECT_DOUBLE_EQ(caption->x() + caption->width(), header->width()) << "at the right edge";
+            EXPECT_LT(title->x() + title->width(), caption->x()) << "beside the title, not over it";
+            // Centred on the title's line, give or take the pixel snap.
+            EXPECT_NEAR(caption->y() + caption->height() / 2, title->y() + title->height() / 2, 1.0)
+                << "on the title's line";
+        }
+    }
 }
 
 TEST_F(ContentView, TextsFollowTheChosenLanguage)
@@ -815,6 +866,51 @@ TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
     EXPECT_EQ(hlas.shortcut(), (MacHotkey{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control | MacHotkey::shift,
                                           QStringLiteral("K")}));
     EXPECT_FALSE(recorder->property("recording").toBool());
+}
+
+// A grant stays in force while its switch is off, so it can be taken back
+// then too: switched off, the row still leads to the sheet that removes it.
+TEST_F(ContentView, GrantIsTakenBackWhileItsSwitchIsOff)
+{
+    QTemporaryDir data;
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", before); });
+
+    struct Case {
+        const char *toggle;
+        const char *title;
+        std::function<PersonalService &()> service;
+    };
+    const Case cases[] = {
+        {"reminders", "Připomínky", [&]() -> PersonalService & { return m_companion->reminders(); }},
+        {"contacts", "Kontakty", [&]() -> PersonalService & { return m_companion->contacts(); }},
+    };
+    const QString useDefault = lokalizuj(QStringLiteral("Použít výchozí složku"));
+    const QString remove = lokalizuj(QStringLiteral("Odebrat přístup"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.toggle);
+        const QString title = lokalizuj(QString::fromUtf8(c.title));
+        ASSERT_TRUE(stiskniAkci(QStringLiteral("Povolit"), title));
+        ASSERT_TRUE(waitUntil([&] { return first(window(), useDefault) != nullptr; }));
+        ASSERT_TRUE(stiskni(window(), useDefault));
+        ASSERT_TRUE(waitUntil([&] { return c.service().authorizationStatus() == 3; }));
+        ASSERT_TRUE(waitUntil([&] { return first(window(), useDefault) == nullptr; }));
+
+        m_companion->integrations().setProperty(c.toggle, false);
+        ASSERT_TRUE(waitUntil([&] { return stiskniAkci(QStringLiteral("Spravovat"), title); }))
+            << "no way to the grant with the switch off";
+        ASSERT_TRUE(waitUntil([&] { return first(window(), remove) != nullptr; }));
+        ASSERT_TRUE(stiskni(window(), remove));
+        ASSERT_TRUE(waitUntil([&] { return c.service().authorizationStatus() == 0; }));
+        EXPECT_FALSE(c.service().accessGranted());
+        EXPECT_FALSE(m_companion->integrations().property(c.toggle).toBool()) << "the switch stays off";
+        ASSERT_TRUE(waitUntil([&] { return first(window(), remove) == nullptr; }));
+        // Closes the sheet, whose grant button would stand in for the next one's.
+        stiskniKlavesu(window(), Qt::Key_Escape, Qt::NoModifier);
+        ASSERT_TRUE(waitUntil([&] { return first(window(), useDefault) == nullptr; }));
+        EXPECT_FALSE(stiskniAkci(QStringLiteral("Spravovat"), title)) << "nothing left to take back";
+    }
 }
 
 namespace {

@@ -289,7 +289,9 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
 TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
 {
     const PersonalDataState notDetermined{0, {}, QStringLiteral("Čeká na povolení"), true};
-    const PersonalDataState granted{3, {}, QStringLiteral("Připojeno"), true};
+    const PersonalDataState granted{3, {}, QStringLiteral("Připojeno"), true, true};
+    // Granted here, but the folder is no longer readable.
+    const PersonalDataState gone{2, {}, QStringLiteral("Zamítnuto"), true, true};
     const PersonalDataState denied{2, {}, QStringLiteral("Zamítnuto"), true};
     const PersonalDataState potiz{0, QStringLiteral("Složka zmizela."), QStringLiteral("Čeká na povolení"), true};
     const PersonalDataState jenZapis{4, {}, QStringLiteral("Jen zápis"), true};
@@ -312,9 +314,13 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         {"denied", denied, "Zamítnuto", false, "Povolit", "Povolit"},
         {"write-only is not enough", jenZapis, "Jen zápis", false, "Povolit", "Povolit"},
         {"the error wins over the status", potiz, "Složka zmizela.", false, "Povolit", "Povolit"},
-        // Switched off: only the calendar keeps its picker.
+        {"granted, folder gone", gone, "Zamítnuto", false, "Povolit", "Povolit"},
+        // Switched off: the calendar keeps its picker; a grant that is still
+        // in force can be taken back.
         {"off, not determined", vypnuto(notDetermined), "Čeká na povolení", false, "Vybrat", ""},
-        {"off, allowed", vypnuto(granted), "%d kalendářů vybráno", true, "Vybrat", ""},
+        {"off, allowed", vypnuto(granted), "%d kalendářů vybráno", true, "Vybrat", "Spravovat"},
+        {"off, granted, folder gone", vypnuto(gone), "Zamítnuto", false, "Vybrat", "Spravovat"},
+        {"off, denied without a grant", vypnuto(denied), "Zamítnuto", false, "Vybrat", ""},
     };
     const auto find = [](const std::vector<IntegrationRow> &rows, const char *toggle) {
         for (const IntegrationRow &r : rows)

@@ -16,7 +16,7 @@ struct Entry {
 
     Entry()
     {
-        QObject::connect(&recorder, &MacHotkeyRecorder::zmena, &recorder,
+        QObject::connect(&recorder, &MacHotkeyRecorder::onChange, &recorder,
                          [this](const MacHotkey &zkratka) { hlaseno.push_back(zkratka); });
         QObject::connect(&recorder, &MacHotkeyRecorder::recordingChanged, &recorder, [this] { ++zmenyNahravani; });
     }
