@@ -94,6 +94,85 @@ bool mohloBySeSpustit(const QString &cesta, const QString &asNamed, const Slozky
     return false;
 }
 
+// Python runs these by itself at every start of an interpreter whose search
+// path holds them: the import lines of every ".pth" file, and the modules
+// sitecustomize and usercustomize in any form (source, compiled, extension
+// or package folder). Anywhere, since a virtual environment's
+// site-packages is an ordinary visible folder.
+bool pythonRunsIt(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!parts.isEmpty() && parts.last().endsWith(QLatin1String(".pth"), Qt::CaseInsensitive))
+        return true;
+    return std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) {
+        for (const QLatin1String module : {QLatin1String("sitecustomize"), QLatin1String("usercustomize")}) {
+            if (part.startsWith(module, Qt::CaseInsensitive)
+                && (part.size() == module.size() || part.at(module.size()) == QLatin1Char('.')))
+                return true;
+        }
+        return false;
+    });
+}
+
+// What git looks for when it takes a folder for a repository: HEAD, objects/
+// and refs/ (or a commondir that lends them, and the config, from another
+// folder), plus the config whose core.worktree gives it a work tree and whose
+// core.fsmonitor is a command `git status` runs. Git finds such a folder
+// from any folder below it that is not a repository itself. Each entry
+// counts only in the kind git uses (a config/ folder or a plain refs file,
+// which is never executable, are ordinary project files), a link always.
+struct GitEntry {
+    const char *name;
+    bool folder;
+};
+constexpr GitEntry s_gitEntries[] = {
+    {"HEAD", false}, {"config", false}, {"commondir", false}, {"objects", true}, {"refs", true},
+};
+
+QByteArray below(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.isEmpty() ? name : folder + '/' + name;
+}
+
+bool holdsGitEntry(int root, const QByteArray &folder, const GitEntry &entry)
+{
+    struct stat info {};
+    if (::fstatat(root, below(folder, entry.name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    return S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode) == entry.folder;
+}
+
+// The folder (relative to `root`, the allowed folder) that creating
+// `relative` would leave holding two or more of git's entries, the new one
+// among them. Refusing the second one makes the order of writes irrelevant:
+// a write adds at most one entry to any folder, and a repository needs
+// three. Names are compared without case, for file systems that ignore it.
+std::optional<QByteArray> wouldBecomeGitDirectory(int root, const QByteArray &relative)
+{
+    const QList<QByteArray> parts = relative.split('/');
+    QByteArray folder;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray path = below(folder, parts[i]);
+        struct stat info {};
+        if (::fstatat(root, path.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            folder = path;
+            continue;
+        }
+        // The first entry the write creates; every folder below it is new.
+        const bool createsFolder = i + 1 < parts.size();
+        for (const GitEntry &entry : s_gitEntries) {
+            if (parts[i].compare(entry.name, Qt::CaseInsensitive) != 0 || entry.folder != createsFolder)
+                continue;
+            for (const GitEntry &other : s_gitEntries) {
+                if (&other != &entry && holdsGitEntry(root, folder, other))
+                    return folder;
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 SouboryBridge::Chyba::Chyba(Kind kind, QString text, int limitKB)
@@ -260,6 +339,9 @@ QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, cons
     if (mohloBySeSpustit(vyresena.cesta, cesta.trimmed(), slozky))
         throw Chyba::selhalo(QStringLiteral("Cestu ") + cesta.trimmed()
                              + QStringLiteral(" nezapíšu: obsah by se mohl sám spustit."));
+    if (pythonRunsIt(vyresena.cesta))
+        throw Chyba::selhalo(QStringLiteral("Cestu ") + cesta.trimmed()
+                             + QStringLiteral(" nezapíšu: takový soubor Python sám spouští při startu."));
     const Umisteni &kde = vyresena.kde;
     if (kde.relativni.isEmpty())
         throw Chyba::uzExistuje(nazev);
@@ -270,6 +352,13 @@ QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, cons
     auto selhani = [](int cislo) { return Chyba::selhalo(QStringLiteral("Zápis selhal: ") + systemovaChyba(cislo)); };
     if (!root.valid())
         throw selhani(errno);
+    if (const auto repository = wouldBecomeGitDirectory(root.get(), kde.relativni)) {
+        const QString folderName = posledni(
+            repository->isEmpty() ? kde.slozka : kde.slozka + QLatin1Char('/') + QFile::decodeName(*repository));
+        throw Chyba::selhalo(QStringLiteral("Cestu ") + cesta.trimmed() + QStringLiteral(" nezapíšu: složka ")
+                             + folderName
+                             + QStringLiteral(" by se stala repozitářem gitu a git by v ní mohl spouštět příkazy."));
+    }
     const Fd slozkaFd = FileAccess::vytvoritSlozky(root.get(), rodic);
     // A link on the way is an escape; a file where a folder should be is an
     // ordinary failure of the write.
