@@ -117,7 +117,8 @@ bool pythonRunsIt(const QString &path)
 // What git looks for when it takes a folder for a repository: HEAD, objects/
 // and refs/ (or a commondir that lends them, and the config, from another
 // folder), plus the config whose core.worktree gives it a work tree and whose
-// core.fsmonitor is a command `git status` runs. Git finds such a folder
+// core.fsmonitor is a command `git status` runs; config.worktree is read as
+// configuration too in a repository that asks for it. Git finds such a folder
 // from any folder below it that is not a repository itself. Each entry
 // counts only in the kind git uses (a config/ folder or a plain refs file,
 // which is never executable, are ordinary project files), a link always.
@@ -126,7 +127,8 @@ struct GitEntry {
     bool folder;
 };
 constexpr GitEntry s_gitEntries[] = {
-    {"HEAD", false}, {"config", false}, {"commondir", false}, {"objects", true}, {"refs", true},
+    {"HEAD", false},      {"config", false}, {"config.worktree", false},
+    {"commondir", false}, {"objects", true}, {"refs", true},
 };
 
 QByteArray below(const QByteArray &folder, const QByteArray &name)
@@ -146,7 +148,8 @@ bool holdsGitEntry(int root, const QByteArray &folder, const GitEntry &entry)
 // `relative` would leave holding two or more of git's entries, the new one
 // among them. Refusing the second one makes the order of writes irrelevant:
 // a write adds at most one entry to any folder, and a repository needs
-// three. Names are compared without case, for file systems that ignore it.
+// three, and an existing one (a bare repository) takes no planted config.
+// Names are compared without case, for file systems that ignore it.
 std::optional<QByteArray> wouldBecomeGitDirectory(int root, const QByteArray &relative)
 {
     const QList<QByteArray> parts = relative.split('/');

@@ -415,6 +415,8 @@ TEST_F(SouboryBridgeGit, NoOrderOfWritesAssemblesARepository)
     orders.append(QStringList{"HEAD", "commondir"});
     orders.append(QStringList{"commondir", "refs/heads/main"});
     orders.append(QStringList{"HEAD", "Objects/ab/cdef"});
+    // A bare repository takes no configuration beside its own.
+    orders.append(QStringList{"HEAD", "config.worktree"});
     for (qsizetype i = 0; i < orders.size(); ++i) {
         const QString folder = "repo" + QString::number(i);
         const QStringList &entries = orders[i];
@@ -443,7 +445,7 @@ TEST_F(SouboryBridgeGit, NoOrderOfWritesAssemblesARepository)
               "spouštět příkazy.");
 }
 
-TEST_F(SouboryBridgeGit, OrdinaryProjectFilesWithGitsNamesAreWritten)
+TEST_F(SouboryBridgeGit, OrdinaryProjectFilesNamedLikeGitEntriesAreWritten)
 {
     // Each name only in a kind git does not take: a config folder, plain
     // objects and refs files, and a lone objects folder elsewhere.
