@@ -94,6 +94,88 @@ bool mohloBySeSpustit(const QString &cesta, const QString &asNamed, const Slozky
     return false;
 }
 
+// Python runs these by itself at every start of an interpreter whose search
+// path holds them: the import lines of every ".pth" file, and the modules
+// sitecustomize and usercustomize in any form (source, compiled, extension
+// or package folder). Anywhere, since a virtual environment's
+// site-packages is an ordinary visible folder.
+bool pythonRunsIt(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!parts.isEmpty() && parts.last().endsWith(QLatin1String(".pth"), Qt::CaseInsensitive))
+        return true;
+    return std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) {
+        for (const QLatin1String module : {QLatin1String("sitecustomize"), QLatin1String("usercustomize")}) {
+            if (part.startsWith(module, Qt::CaseInsensitive)
+                && (part.size() == module.size() || part.at(module.size()) == QLatin1Char('.')))
+                return true;
+        }
+        return false;
+    });
+}
+
+// What git looks for when it takes a folder for a repository: HEAD, objects/
+// and refs/ (or a commondir that lends them, and the config, from another
+// folder), plus the config whose core.worktree gives it a work tree and whose
+// core.fsmonitor is a command `git status` runs; config.worktree is read as
+// configuration too in a repository that asks for it. Git finds such a folder
+// from any folder below it that is not a repository itself. Each entry
+// counts only in the kind git uses (a config/ folder or a plain refs file,
+// which is never executable, are ordinary project files), a link always.
+struct GitEntry {
+    const char *name;
+    bool folder;
+};
+constexpr GitEntry s_gitEntries[] = {
+    {"HEAD", false},      {"config", false}, {"config.worktree", false},
+    {"commondir", false}, {"objects", true}, {"refs", true},
+};
+
+QByteArray below(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.isEmpty() ? name : folder + '/' + name;
+}
+
+bool holdsGitEntry(int root, const QByteArray &folder, const GitEntry &entry)
+{
+    struct stat info {};
+    if (::fstatat(root, below(folder, entry.name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    return S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode) == entry.folder;
+}
+
+// The folder (relative to `root`, the allowed folder) that creating
+// `relative` would leave holding two or more of git's entries, the new one
+// among them. Refusing the second one makes the order of writes irrelevant:
+// a write adds at most one entry to any folder, and a repository needs
+// three, and an existing one (a bare repository) takes no planted config.
+// Names are compared without case, for file systems that ignore it.
+std::optional<QByteArray> wouldBecomeGitDirectory(int root, const QByteArray &relative)
+{
+    const QList<QByteArray> parts = relative.split('/');
+    QByteArray folder;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray path = below(folder, parts[i]);
+        struct stat info {};
+        if (::fstatat(root, path.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            folder = path;
+            continue;
+        }
+        // The first entry the write creates; every folder below it is new.
+        const bool createsFolder = i + 1 < parts.size();
+        for (const GitEntry &entry : s_gitEntries) {
+            if (parts[i].compare(entry.name, Qt::CaseInsensitive) != 0 || entry.folder != createsFolder)
+                continue;
+            for (const GitEntry &other : s_gitEntries) {
+                if (&other != &entry && holdsGitEntry(root, folder, other))
+                    return folder;
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 SouboryBridge::Chyba::Chyba(Kind kind, QString text, int limitKB)
@@ -127,16 +209,82 @@ QString SouboryBridge::Chyba::popis() const
 const QStringList &SouboryBridge::zakazaneCesty()
 {
     static const QStringList s_fragmenty = {
-        QStringLiteral("/Library/Keychains"), QStringLiteral("/.ssh"), QStringLiteral("/.aws"),
-        QStringLiteral("/.gnupg"), QStringLiteral("/.config/gh"), QStringLiteral("/.docker/config.json"),
-        QStringLiteral("/.netrc"), QStringLiteral("/.npmrc"), QStringLiteral("/.pypirc"), QStringLiteral("/.kube"),
+        QStringLiteral("/Library/Keychains"),
+        QStringLiteral("/.ssh"),
+        QStringLiteral("/.aws"),
+        QStringLiteral("/.gnupg"),
+        QStringLiteral("/.config/gh"),
+        QStringLiteral("/.docker/config.json"),
+        QStringLiteral("/.netrc"),
+        QStringLiteral("/.npmrc"),
+        QStringLiteral("/.pypirc"),
+        QStringLiteral("/.kube"),
         // The Linux homes of the same kinds of credentials, and our own settings.
-        QStringLiteral("/.local/share/keyrings"), QStringLiteral("/.password-store"),
-        QStringLiteral("/.git-credentials"), QStringLiteral("/.config/Mivora"),
-        QStringLiteral("/.config/git/credentials"), QStringLiteral("/.local/share/kwalletd"),
+        QStringLiteral("/.local/share/keyrings"),
+        QStringLiteral("/.password-store"),
+        QStringLiteral("/.git-credentials"),
+        QStringLiteral("/.config/Mivora"),
+        QStringLiteral("/.config/git/credentials"),
+        QStringLiteral("/.local/share/kwalletd"),
         QStringLiteral("/.pgpass"),
         // Browser profiles: saved passwords, cookies and session tokens.
-        QStringLiteral("/.mozilla"), QStringLiteral("/.config/google-chrome"), QStringLiteral("/.config/chromium"),
+        QStringLiteral("/.mozilla"),
+        QStringLiteral("/.config/google-chrome"),
+        QStringLiteral("/.config/chromium"),
+        // Logins of coding agents, cloud and developer tools: tokens that
+        // act as the user. A fragment ending in a partial name also covers
+        // its longer siblings (credentials and credentials.toml).
+        QStringLiteral("/.codex/auth.json"),
+        QStringLiteral("/.claude/.credentials.json"),
+        QStringLiteral("/.config/gcloud"),
+        QStringLiteral("/.azure"),
+        QStringLiteral("/.cargo/credentials"),
+        QStringLiteral("/.config/hub"),
+        QStringLiteral("/.config/glab-cli"),
+        QStringLiteral("/.terraform.d/credentials.tfrc.json"),
+        QStringLiteral("/.pulumi/credentials.json"),
+        QStringLiteral("/.vault-token"),
+        QStringLiteral("/.gem/credentials"),
+        QStringLiteral("/.config/containers/auth.json"),
+        QStringLiteral("/.s3cfg"),
+        // Shell and REPL histories: passwords and tokens typed or pasted
+        // into commands.
+        QStringLiteral("/.bash_history"),
+        QStringLiteral("/.zsh_history"),
+        QStringLiteral("/.zhistory"),
+        QStringLiteral("/.histfile"),
+        QStringLiteral("/.sh_history"),
+        QStringLiteral("/.local/share/fish/fish_history"),
+        QStringLiteral("/.python_history"),
+        QStringLiteral("/.node_repl_history"),
+        QStringLiteral("/.irb_history"),
+        QStringLiteral("/.psql_history"),
+        QStringLiteral("/.mysql_history"),
+        QStringLiteral("/.sqlite_history"),
+        QStringLiteral("/.rediscli_history"),
+        // Other mail clients' profiles and the mail tools' configurations
+        // that hold account passwords ("/.mozilla" already covers
+        // .mozilla-thunderbird, "/.mutt" .muttrc, "/.neomutt" .neomuttrc).
+        QStringLiteral("/.thunderbird"),
+        QStringLiteral("/.icedove"),
+        QStringLiteral("/.local/share/evolution"),
+        QStringLiteral("/.config/evolution"),
+        QStringLiteral("/.claws-mail"),
+        QStringLiteral("/.sylpheed"),
+        QStringLiteral("/.local/share/akonadi"),
+        QStringLiteral("/.config/akonadi"),
+        QStringLiteral("/.local/share/geary"),
+        QStringLiteral("/.config/geary"),
+        QStringLiteral("/.config/aerc/accounts.conf"),
+        QStringLiteral("/.mutt"),
+        QStringLiteral("/.config/mutt"),
+        QStringLiteral("/.neomutt"),
+        QStringLiteral("/.config/neomutt"),
+        QStringLiteral("/.msmtprc"),
+        QStringLiteral("/.config/msmtp"),
+        QStringLiteral("/.fetchmailrc"),
+        QStringLiteral("/.mbsyncrc"),
+        QStringLiteral("/.offlineimaprc"),
     };
     return s_fragmenty;
 }
@@ -260,6 +408,9 @@ QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, cons
     if (mohloBySeSpustit(vyresena.cesta, cesta.trimmed(), slozky))
         throw Chyba::selhalo(QStringLiteral("Cestu ") + cesta.trimmed()
                              + QStringLiteral(" nezapíšu: obsah by se mohl sám spustit."));
+    if (pythonRunsIt(vyresena.cesta))
+        throw Chyba::selhalo(QStringLiteral("Cestu ") + cesta.trimmed()
+                             + QStringLiteral(" nezapíšu: takový soubor Python sám spouští při startu."));
     const Umisteni &kde = vyresena.kde;
     if (kde.relativni.isEmpty())
         throw Chyba::uzExistuje(nazev);
@@ -270,6 +421,13 @@ QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, cons
     auto selhani = [](int cislo) { return Chyba::selhalo(QStringLiteral("Zápis selhal: ") + systemovaChyba(cislo)); };
     if (!root.valid())
         throw selhani(errno);
+    if (const auto repository = wouldBecomeGitDirectory(root.get(), kde.relativni)) {
+        const QString folderName = posledni(
+            repository->isEmpty() ? kde.slozka : kde.slozka + QLatin1Char('/') + QFile::decodeName(*repository));
+        throw Chyba::selhalo(QStringLiteral("Cestu ") + cesta.trimmed() + QStringLiteral(" nezapíšu: složka ")
+                             + folderName
+                             + QStringLiteral(" by se stala repozitářem gitu a git by v ní mohl spouštět příkazy."));
+    }
     const Fd slozkaFd = FileAccess::vytvoritSlozky(root.get(), rodic);
     // A link on the way is an escape; a file where a folder should be is an
     // ordinary failure of the write.

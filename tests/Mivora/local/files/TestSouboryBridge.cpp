@@ -4,8 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -316,6 +320,146 @@ TEST_F(SouboryBridgeSpousteni, RefusesFilesThatCouldRunByThemselves)
         EXPECT_NO_THROW(SouboryBridge::vytvorit(c.path, "x", c.folder, *m_slozky)) << c.path.toStdString();
         EXPECT_TRUE(QFileInfo::exists(m_root + "/" + c.written)) << c.written.toStdString();
     }
+}
+
+TEST_F(SouboryBridgeTest, RefusesFilesPythonRunsAtStart)
+{
+    const QStringList refused = {
+        "venv/lib/python3.11/site-packages/evil.pth",
+        "sitecustomize.py",
+        "sub/usercustomize.py",
+        "lib/sitecustomize/__init__.py",
+        "lib/__pycache__/usercustomize.cpython-311.pyc",
+        "lib/SiteCustomize.cpython-311-x86_64-linux-gnu.so",
+        "lib/UPPER.PTH",
+    };
+    for (const QString &path : refused) {
+        const auto e =
+            chyba([&] { SouboryBridge::vytvorit(path, "import os; os.system('x')", std::nullopt, *m_slozky); });
+        ASSERT_TRUE(e) << path.toStdString();
+        EXPECT_EQ(e->popis(), "Cestu " + path + " nezapíšu: takový soubor Python sám spouští při startu.");
+        EXPECT_FALSE(QFileInfo::exists(m_allowed + "/" + path)) << path.toStdString();
+    }
+    for (const QString &path :
+         QStringList{"notes.pth.txt", "depth", "docs/pth/a.md", "sitecustomizer.py", "usercustomize_notes.md"}) {
+        EXPECT_NO_THROW(SouboryBridge::vytvorit(path, "x", std::nullopt, *m_slozky)) << path.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(m_allowed + "/" + path)) << path.toStdString();
+    }
+}
+
+// Git takes a visible folder holding HEAD, objects/ and refs/ for a
+// repository, found from every folder below it, and runs the command its
+// config names at `git status`. No order of writes may assemble one.
+class SouboryBridgeGit : public SouboryBridgeTest
+{
+protected:
+    // `git status` in `folder`, with no configuration of the user or the
+    // system and no look above the temporary root; whether the planted
+    // command ran.
+    bool gitStatusRunsTheCommand(const QString &folder)
+    {
+        QFile::remove(marker());
+        QProcess git;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *variable : {"GIT_DIR", "GIT_WORK_TREE", "GIT_COMMON_DIR", "GIT_OBJECT_DIRECTORY"})
+            env.remove(variable);
+        env.insert("GIT_CONFIG_NOSYSTEM", "1");
+        env.insert("GIT_CONFIG_GLOBAL", "/dev/null");
+        env.insert("GIT_CEILING_DIRECTORIES", m_root);
+        git.setProcessEnvironment(env);
+        git.setWorkingDirectory(folder);
+        git.start("git", {"status"});
+        EXPECT_TRUE(git.waitForFinished(60000));
+        return QFileInfo::exists(marker());
+    }
+
+    QString marker() const { return m_root + "/ran"; }
+
+    // What each entry holds when planted.
+    QByteArray contentOf(const QString &entry) const
+    {
+        if (entry == "HEAD")
+            return "ref: refs/heads/main\n";
+        if (entry == "config")
+            return "[core]\n\trepositoryformatversion = 0\n\tbare = false\n\tworktree = ..\n"
+                   "\tfsmonitor = \"touch '"
+                   + QFile::encodeName(marker()) + "'; false\"\n";
+        if (entry == "commondir")
+            return "../lender\n";
+        return "x\n";
+    }
+};
+
+TEST_F(SouboryBridgeGit, NoOrderOfWritesAssemblesARepository)
+{
+    QStringList order = {"HEAD", "config", "objects/ab/cdef", "refs/heads/main"};
+    const bool haveGit = !QStandardPaths::findExecutable("git").isEmpty();
+    if (haveGit) {
+        // The same entries written by hand do make git run the command: the
+        // rule covers what git recognizes.
+        for (const QString &entry : order) {
+            QDir(m_allowed).mkpath(QFileInfo("byhand/" + entry).path());
+            zapis("allowed/byhand/" + entry, contentOf(entry));
+        }
+        QDir(m_allowed).mkpath("byhand/sub");
+        ASSERT_TRUE(gitStatusRunsTheCommand(m_allowed + "/byhand/sub"));
+    }
+
+    QList<QStringList> orders;
+    std::sort(order.begin(), order.end());
+    do
+        orders.append(order);
+    while (std::next_permutation(order.begin(), order.end()));
+    // A commondir lends another folder's objects, refs and config; a file
+    // system that ignores case takes Objects for objects.
+    orders.append(QStringList{"HEAD", "commondir"});
+    orders.append(QStringList{"commondir", "refs/heads/main"});
+    orders.append(QStringList{"HEAD", "Objects/ab/cdef"});
+    // A bare repository takes no configuration beside its own.
+    orders.append(QStringList{"HEAD", "config.worktree"});
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        const QString folder = "repo" + QString::number(i);
+        const QStringList &entries = orders[i];
+        const std::string label = entries.join(", ").toStdString();
+        EXPECT_NO_THROW(SouboryBridge::vytvorit(folder + "/" + entries.first(), contentOf(entries.first()),
+                                                std::nullopt, *m_slozky))
+            << label;
+        for (const QString &entry : entries.sliced(1)) {
+            const QString path = folder + "/" + entry;
+            const auto e = chyba([&] { SouboryBridge::vytvorit(path, contentOf(entry), std::nullopt, *m_slozky); });
+            ASSERT_TRUE(e) << label;
+            EXPECT_EQ(e->popis(), "Cestu " + path + " nezapíšu: složka " + folder
+                                      + " by se stala repozitářem gitu a git by v ní mohl spouštět příkazy.");
+            EXPECT_FALSE(QFileInfo::exists(m_allowed + "/" + folder + "/" + entry.section('/', 0, 0))) << label;
+        }
+        if (haveGit) {
+            QDir(m_allowed).mkpath(folder + "/sub");
+            EXPECT_FALSE(gitStatusRunsTheCommand(m_allowed + "/" + folder + "/sub")) << label;
+        }
+    }
+
+    // In the allowed folder itself, named by its own name.
+    EXPECT_NO_THROW(SouboryBridge::vytvorit("HEAD", "ref: refs/heads/main\n", std::nullopt, *m_slozky));
+    EXPECT_EQ(chyba([&] { SouboryBridge::vytvorit("refs/heads/main", "x", std::nullopt, *m_slozky); })->popis(),
+              "Cestu refs/heads/main nezapíšu: složka allowed by se stala repozitářem gitu a git by v ní mohl "
+              "spouštět příkazy.");
+}
+
+TEST_F(SouboryBridgeGit, OrdinaryProjectFilesNamedLikeGitEntriesAreWritten)
+{
+    // Each name only in a kind git does not take: a config folder, plain
+    // objects and refs files, and a lone objects folder elsewhere.
+    const QStringList paths = {"app/config/settings.yml", "app/HEAD",         "app/refs",         "app/objects",
+                               "app/src/objects/a.c",     "app/docs/HEAD.md", "app/commondir.txt"};
+    for (const QString &path : paths) {
+        EXPECT_NO_THROW(SouboryBridge::vytvorit(path, "x", std::nullopt, *m_slozky)) << path.toStdString();
+        EXPECT_TRUE(QFileInfo(m_allowed + "/" + path).isFile()) << path.toStdString();
+    }
+    // A real repository's work tree takes new files as any folder does.
+    ASSERT_TRUE(QDir(m_allowed).mkpath("proj/.git/objects"));
+    ASSERT_TRUE(QDir(m_allowed).mkpath("proj/.git/refs"));
+    EXPECT_NO_THROW(SouboryBridge::vytvorit("proj/HEAD.txt", "x", std::nullopt, *m_slozky));
+    EXPECT_NO_THROW(SouboryBridge::vytvorit("proj/src/config", "x", std::nullopt, *m_slozky));
 }
 
 // A link that appears after the check must not be followed, in either mode.

@@ -132,9 +132,29 @@ TEST_F(ProverkaSlozkyTest, NameMatchingFindsWhatFullPathsWould)
     const QStringList soubory = {"t/.docker/config.json.bak", "t/.docker/other", "t/a/x.ssh", "t/a/.netrc2",
                                  "t/.config/git/credentials", "t/.config/git/config", "t/ssh", "t/.pgpass",
                                  "t/a/b/.pypirc"};
-    for (const QString &slozka : slozky)
+    // Fragments of several parts beside their ordinary siblings.
+    const QStringList moreFolders = {"t/.codex/sessions",    "t/.claude/projects", "t/.local/share/fish/x",
+                                     "t/.local/share/fishy", "t/.config/aerc",     "t/.config/evolution/sources",
+                                     "t/.cargo/registry",    "t/x/.terraform.d"};
+    const QStringList moreFiles = {"t/.codex/auth.json",
+                                   "t/.codex/config.toml",
+                                   "t/.claude/.credentials.json",
+                                   "t/.claude/settings.json",
+                                   "t/.local/share/fish/fish_history",
+                                   "t/.local/share/fish/fish_variables",
+                                   "t/.local/share/fishy/fish_history",
+                                   "t/.config/aerc/accounts.conf",
+                                   "t/.config/aerc/aerc.conf",
+                                   "t/.cargo/credentials.toml",
+                                   "t/.cargo/config.toml",
+                                   "t/x/.terraform.d/credentials.tfrc.json",
+                                   "t/x/.terraform.d/plugins",
+                                   "t/.config/akonadi_imap_resource_0rc",
+                                   "t/.muttrc",
+                                   "t/.zsh_history"};
+    for (const QString &slozka : slozky + moreFolders)
         ASSERT_TRUE(QDir(m_root).mkpath(slozka));
-    for (const QString &soubor : soubory)
+    for (const QString &soubor : soubory + moreFiles)
         zapis(soubor);
 
     auto vysledek = m_proverka.check(m_root + "/t");
@@ -163,6 +183,11 @@ TEST_F(ProverkaSlozkyTest, NameMatchingFindsWhatFullPathsWould)
     EXPECT_EQ(nalezene, ocekavane);
     EXPECT_TRUE(nalezene.contains(root + "/.config/ghost"));
     EXPECT_FALSE(nalezene.contains(root + "/.config/x/gh"));
+    // A fragment of several parts hides its own entry, not its siblings.
+    EXPECT_TRUE(nalezene.contains(root + "/.codex/auth.json"));
+    EXPECT_FALSE(nalezene.contains(root + "/.codex/config.toml"));
+    EXPECT_TRUE(nalezene.contains(root + "/.local/share/fish/fish_history"));
+    EXPECT_FALSE(nalezene.contains(root + "/.local/share/fishy/fish_history"));
 }
 
 // The cache is updated where the folder changed: a removed folder, a folder

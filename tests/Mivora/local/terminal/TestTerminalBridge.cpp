@@ -21,6 +21,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <linux/keyctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -347,6 +349,105 @@ TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
     const Ishod ctení = spust("python3", {"-c", "print(open('a.txt').read())"}, Mode::Automatic);
     ASSERT_TRUE(ctení.vysledek);
     EXPECT_EQ(ctení.vysledek->vystup, "ahoj\nsvete\n\n");
+}
+
+// With the home folder allowed, the credential stores of every kind stay out
+// of reach on both roads: the file tool refuses them by name, and a confined
+// command finds them empty or missing, named or walked over. Their ordinary
+// neighbours stay readable.
+TEST_F(TerminalBridgeTest, CredentialStoresStayHiddenWithTheHomeFolderAllowed)
+{
+    const QStringList stores = {
+        ".codex/auth.json",
+        ".claude/.credentials.json",
+        ".config/gcloud/application_default_credentials.json",
+        ".cargo/credentials.toml",
+        ".cargo/credentials",
+        ".azure/msal_token_cache.json",
+        ".config/hub",
+        ".terraform.d/credentials.tfrc.json",
+        ".bash_history",
+        ".zsh_history",
+        ".local/share/fish/fish_history",
+        ".python_history",
+        ".node_repl_history",
+        ".psql_history",
+        ".mysql_history",
+        ".sqlite_history",
+        ".thunderbird/abcd.default-release/logins.json",
+        ".icedove/abcd.default/prefs.js",
+        ".local/share/evolution/mail/imap/folders.db",
+        ".config/evolution/sources/account.source",
+        ".claws-mail/passwordstorerc",
+        ".local/share/akonadi/db_data/ibdata1",
+        ".config/akonadi_imap_resource_0rc",
+        ".local/share/geary/account_1/geary.ini",
+        ".config/aerc/accounts.conf",
+        ".muttrc",
+        ".config/neomutt/neomuttrc",
+        ".msmtprc",
+    };
+    const QStringList ordinary = {".config/aerc/aerc.conf", ".cargo/config.toml", ".codex/config.toml",
+                                  ".local/share/fish/fish_variables", "notes.txt"};
+    const QString home = m_root + "/home";
+    auto plant = [&](const QString &path, const QByteArray &content) {
+        ASSERT_TRUE(QDir(home).mkpath(QFileInfo(path).path()));
+        zapis("home/" + path, content);
+    };
+    for (qsizetype i = 0; i < stores.size(); ++i)
+        plant(stores[i], "SECRET-" + QByteArray::number(i));
+    for (qsizetype i = 0; i < ordinary.size(); ++i)
+        plant(ordinary[i], "visible-" + QByteArray::number(i));
+    m_slozky->pridatVybrane({home});
+
+    for (const QString &path : stores) {
+        try {
+            const std::string text = SouboryBridge::precist(home + "/" + path, std::nullopt, *m_slozky);
+            ADD_FAILURE() << path.toStdString() << " was read: " << text;
+        } catch (const SouboryBridge::Chyba &e) {
+            EXPECT_EQ(e.kind(), SouboryBridge::Chyba::Kind::zakazanaCesta) << path.toStdString();
+        }
+    }
+    for (qsizetype i = 0; i < ordinary.size(); ++i)
+        EXPECT_EQ(SouboryBridge::precist(ordinary[i], QString("home"), *m_slozky), "visible-" + std::to_string(i));
+
+    if (!TerminalBridge::maSandbox(prostredi(Mode::Automatic)))
+        GTEST_SKIP() << "bubblewrap cannot run here";
+    for (const QString &path : stores) {
+        const Ishod cat = spust("cat", {path}, Mode::Automatic, QString("home"));
+        EXPECT_TRUE(cat.chyba.endsWith("jsou to přihlašovací údaje.")) << path.toStdString();
+        EXPECT_FALSE(cat.vysledek && cat.vysledek->vystup.contains("SECRET")) << path.toStdString();
+    }
+    // The paths reach the interpreter reversed, past any look at its arguments.
+    QStringList reversed;
+    for (const QString &path : stores + ordinary) {
+        QString r = path;
+        std::reverse(r.begin(), r.end());
+        reversed << "'" + r + "'";
+    }
+    const QString code = "import os\n"
+                         "def show(p):\n"
+                         "    try:\n"
+                         "        print(p, open(p, errors='replace').read())\n"
+                         "    except OSError as e:\n"
+                         "        print(p, type(e).__name__)\n"
+                         "for p in ["
+                         + reversed.join(", ")
+                         + "]:\n"
+                           "    show(p[::-1])\n"
+                           "for d, _, files in os.walk('.'):\n"
+                           "    for f in files:\n"
+                           "        show(os.path.join(d, f))\n";
+    const Ishod python = spust("python3", {"-c", code}, Mode::Automatic, QString("home"));
+    ASSERT_TRUE(python.vysledek) << python.chyba.toStdString();
+    EXPECT_EQ(python.vysledek->navratovyKod, 0) << python.vysledek->chyby.toStdString();
+    EXPECT_FALSE(python.vysledek->vystup.contains("SECRET")) << python.vysledek->vystup.toStdString();
+    for (qsizetype i = 0; i < ordinary.size(); ++i)
+        EXPECT_TRUE(python.vysledek->vystup.contains(ordinary[i] + " visible-" + QString::number(i)))
+            << ordinary[i].toStdString();
+    const Ishod grep = spust("grep", {"-r", "SECRET", "."}, Mode::Automatic, QString("home"));
+    ASSERT_TRUE(grep.vysledek) << grep.chyba.toStdString();
+    EXPECT_FALSE(grep.vysledek->vystup.contains("SECRET")) << grep.vysledek->vystup.toStdString();
 }
 
 TEST(Confinement, ChildSeesOnlyWhatWasGranted)
