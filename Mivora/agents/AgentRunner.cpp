@@ -204,6 +204,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     const AgentSandbox::Mode mode = m_prostredi.sandbox;
     const QString bubblewrap = m_prostredi.bubblewrap;
     QCoro::Task<QString> trial =
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
         inBackground([mode, bubblewrap] { return AgentSandbox::unavailable(mode, bubblewrap); });
     const QString refusal = co_await std::move(trial);
     if (!self || self->m_rezervace->cancelled)
@@ -343,6 +344,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     request.bubblewrap = nastaveni.bubblewrap;
     request.extraReadOnly = nastaveni.extraReadOnly;
     request.extraWritable = nastaveni.extraWritable;
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     QCoro::Task<AgentSandbox::Plan> preparing = inBackground([request] { return AgentSandbox::prepare(request); });
     AgentSandbox::Plan plan = co_await std::move(preparing);
     if (!plan.refusal.isEmpty())

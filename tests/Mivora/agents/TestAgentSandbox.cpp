@@ -34,6 +34,11 @@ struct Road {
     AgentSandbox::Mode mode;
 };
 
+void PrintTo(const Road &road, std::ostream *out)
+{
+    *out << road.name;
+}
+
 const Road s_roads[] = {
     {"Bubblewrap", AgentSandbox::Mode::Automatic},
     {"Landlock", AgentSandbox::Mode::WithoutBubblewrap},
