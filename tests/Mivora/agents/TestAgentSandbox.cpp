@@ -7,6 +7,7 @@
 #include "Confinement.h"
 #include "FakeAgent.h"
 #include "RunTask.h"
+#include "Wait.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
 
@@ -19,7 +20,9 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,6 +276,43 @@ TEST_P(AgentSandboxTest, AnAgentGetsItsKeysAndProxiesAndTheNetworkButNothingElse
     // The model's API is reached over TCP, names are looked up over UDP.
     EXPECT_TRUE(tcp.hasPendingConnections() || tcp.waitForNewConnection(5000));
     EXPECT_TRUE(udp.hasPendingDatagrams() || udp.waitForReadyRead(5000));
+}
+
+// Holds `path` locked for as long as some process keeps it open.
+bool isLocked(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+}
+
+TEST_P(AgentSandboxTest, CancellingEndsTheWholeTreeAlsoWhatLeftTheSession)
+{
+    if (GetParam().mode == AgentSandbox::Mode::WithoutBubblewrap) {
+        // Under Landlock alone only a cgroup reaches a process that left the session.
+        auto group = Cgroup::vytvorit(8, 1 << 30);
+        if (!group)
+            GTEST_SKIP() << "no cgroup can be made here";
+        Cgroup::cleanUp(std::move(group));
+    }
+    const QString folder = m_agent.project();
+    QDir().mkpath(folder + QStringLiteral("/out"));
+    QFile(folder + QStringLiteral("/out/lock")).open(QIODevice::WriteOnly);
+    m_agent.setRun(QStringLiteral("codex"),
+                   QStringLiteral("setsid flock out/lock sh -c 'trap \"\" TERM; while :; do sleep 1; done' &\n"
+                                  "trap '' TERM\nwhile :; do sleep 1; done"));
+    AgentRunner::Prostredi prostredi = environment();
+    AgentRunner runner(prostredi);
+    auto task = mivoratest::capture(runner.spustUkol(QStringLiteral("codex"), QStringLiteral("úkol"), folder,
+                                                     QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {}));
+    ASSERT_TRUE(waitUntil([&] { return isLocked(folder + QStringLiteral("/out/lock")); }));
+    EXPECT_TRUE(runner.zrus());
+    const auto outcome = QCoro::waitFor(std::move(task));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_TRUE(waitUntil([&] { return !isLocked(folder + QStringLiteral("/out/lock")); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, AgentSandboxTest, ::testing::ValuesIn(s_roads),
