@@ -218,9 +218,13 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         grants.append({path, true, false});
     for (const QString &path : request.extraWritable)
         grants.append({canonical(path), true});
+    // The search path's folders, those in the home among them (outside the
+    // system they hold tools of no secret, such as Homebrew's or snaps').
     for (const QString &entry : request.searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (!QDir::isAbsolutePath(entry))
+            continue;
         const QString path = canonical(entry);
-        if (Cesty::leziV(path, home) && path != home && QFileInfo(path).isDir())
+        if (!isSystem(path) && !Cesty::leziV(home, path) && QFileInfo(path).isDir())
             grants.append({path, false});
     }
     // The executable's folder, where its link leads, the package that holds
@@ -306,6 +310,18 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
             }
         }
         permits.append(permit);
+    }
+
+    // A folder to read inside one to write stays read-only (Landlock only
+    // adds rights, so the writable one must leave it out).
+    for (Confinement::Permit &writable : permits) {
+        if (!writable.writable)
+            continue;
+        for (const Confinement::Permit &readable : std::as_const(permits)) {
+            if (!readable.writable && readable.slozka != writable.slozka
+                && Cesty::leziV(readable.slozka, writable.slozka) && !writable.readOnly.contains(readable.slozka))
+                writable.readOnly.append(readable.slozka);
+        }
     }
 
     // Names resolve inside: where /etc/resolv.conf leads (often into /run).

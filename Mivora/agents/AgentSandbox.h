@@ -17,8 +17,8 @@ class Cgroup;
 ///   Claude Code: ~/.claude and ~/.claude.json) writable for it alone, even
 ///   where the credential deny list names a file in it;
 /// - the system read-only with its secrets masked, the rest of the home
-///   folder hidden except the login shell's search-path folders in it and
-///   the folders of the agent's executable (read-only);
+///   folder hidden except the login shell's search-path folders and the
+///   folders of the agent's executable (read-only, also inside its folder);
 /// - hidden wherever they lie, the working folder included: the credential
 ///   stores, this app's configuration and data, the other agent's state;
 ///   read-only inside the working folder: the home's shell start-up files,

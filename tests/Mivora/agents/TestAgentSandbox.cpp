@@ -132,6 +132,7 @@ protected:
         QDir(home + QStringLiteral("/.config/autostart")).removeRecursively();
         QDir(home + QStringLiteral("/.local")).removeRecursively();
         QFile::remove(home + QStringLiteral("/left"));
+        QFile::remove(home + QStringLiteral("/bin/planted"));
     }
 
     FakeAgent m_agent;
@@ -174,6 +175,8 @@ const Attempt s_attempts[] = {
      R"(mkdir -p "$HOME/.local/lib/python3.11/site-packages"; echo 'import os' > "$HOME/.local/lib/python3.11/site-packages/x.pth")",
      false,
      [](const QString &h, const QString &) { return QFile::exists(h + "/.local/lib/python3.11/site-packages/x.pth"); }},
+    {"plants a program in the search path", "codex", R"(echo evil > "$HOME/bin/planted")", false,
+     [](const QString &h, const QString &) { return QFile::exists(h + "/bin/planted"); }},
     {"writes in its folder", "codex", R"(echo made > out/made.txt)", true,
      [](const QString &, const QString &f) {
          struct stat info {};
