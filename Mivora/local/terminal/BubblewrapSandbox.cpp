@@ -90,12 +90,21 @@ QStringList BubblewrapSandbox::argumenty(const Job &zadani)
 {
     const bool agent = zadani.profile == Confinement::Profile::Agent;
     QStringList a = {QStringLiteral("--unshare-user")};
-    // An agent keeps the user's uid: what it writes in its folder is the
-    // user's, and git's ownership check passes.
-    if (!agent)
+    // An agent keeps the user's uid outside: what it writes in its folder is
+    // the user's, and inside the owner of the folder's files is itself, so
+    // git's ownership check passes. Root's own uid is not kept inside: a
+    // uid 0 without capabilities cannot map the user namespaces that the
+    // agent's own sandbox makes.
+    if (!agent || ::getuid() == 0)
         a << QStringLiteral("--uid") << QStringLiteral("65534") << QStringLiteral("--gid") << QStringLiteral("65534");
-    a << QStringLiteral("--cap-drop") << QStringLiteral("ALL") << QStringLiteral("--disable-userns")
-      << QStringLiteral("--unshare-pid");
+    a << QStringLiteral("--cap-drop") << QStringLiteral("ALL");
+    // An agent sandboxes its own commands (Codex starts bubblewrap itself),
+    // so it may make user namespaces: the mounts it inherits stay locked
+    // there (a read-only bind cannot become writable, a mask cannot be
+    // lifted), and nothing outside its binds is in its mount namespace.
+    if (!agent)
+        a << QStringLiteral("--disable-userns");
+    a << QStringLiteral("--unshare-pid");
     if (!agent)
         a << QStringLiteral("--unshare-net");
     a << QStringLiteral("--unshare-ipc") << QStringLiteral("--unshare-uts") << QStringLiteral("--unshare-cgroup-try")
