@@ -356,7 +356,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         job.systemFiles = systemFiles;
         plan.program = bwrap;
         plan.arguments = BubblewrapSandbox::argumenty(job);
-        plan.environment = agentEnvironment(request.environment, home, QStringLiteral("/tmp"));
+        plan.environment = agentEnvironment(request.environment, home, QStringLiteral("/var/tmp"));
         plan.setup = [group, filter]() -> bool {
             if (group && !group->attachChild())
                 return false;
