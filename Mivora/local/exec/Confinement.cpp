@@ -227,7 +227,7 @@ const sock_filter s_agentFilter[] = {
     /* 20 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
 };
 const sock_fprog s_agentProgram = {static_cast<unsigned short>(sizeof s_agentFilter / sizeof s_agentFilter[0]),
-                                    const_cast<sock_filter *>(s_agentFilter)};
+                                   const_cast<sock_filter *>(s_agentFilter)};
 #endif
 
 } // namespace
