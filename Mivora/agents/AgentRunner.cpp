@@ -3,11 +3,13 @@
 #include "ShellEnvironment.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThreadPool>
 
 namespace {
 
@@ -30,6 +32,15 @@ bool jeSlozka(const QString &cesta)
 qsizetype pocetAdresaru(const QString &cesta)
 {
     return cesta.split(QLatin1Char(':'), Qt::SkipEmptyParts).size();
+}
+
+// Runs `work` on the thread pool and resumes with its result on the caller's thread.
+template<typename F>
+auto inBackground(F work) -> QCoro::Task<decltype(work())>
+{
+    OneShot<decltype(work())> done;
+    QThreadPool::globalInstance()->start([done, work = std::move(work)]() mutable { done.resolve(work()); });
+    co_return co_await done.wait();
 }
 
 } // namespace
@@ -74,6 +85,10 @@ AgentRunner::Chyba AgentRunner::Chyba::slozkaNeexistuje(const QString &cesta)
 AgentRunner::Chyba AgentRunner::Chyba::prazdnaInstrukce()
 {
     return {Kind::prazdnaInstrukce, "Prázdné zadání."};
+}
+AgentRunner::Chyba AgentRunner::Chyba::cannotConfine(const QString &text)
+{
+    return {Kind::cannotConfine, text.toStdString()};
 }
 
 AgentRunner::AgentRunner(Prostredi prostredi, QObject *parent) : QObject(parent), m_prostredi(prostredi)
@@ -184,8 +199,21 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         }
     } uvolneni{self};
 
+    // An agent reaches what the user can unless it is confined: where no
+    // sandbox runs, nothing starts, not even the probes.
+    const AgentSandbox::Mode mode = m_prostredi.sandbox;
+    const QString bubblewrap = m_prostredi.bubblewrap;
+    QCoro::Task<QString> trial =
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+        inBackground([mode, bubblewrap] { return AgentSandbox::unavailable(mode, bubblewrap); });
+    const QString refusal = co_await std::move(trial);
+    if (!self || self->m_rezervace->cancelled)
+        throw lintrel::LintrelError::cancelled();
+    if (!refusal.isEmpty())
+        throw Chyba::cannotConfine(refusal);
+
     const QString nenainstalovano = QStringLiteral("Nástroj %1 není nainstalovaný.").arg(nastroj);
-    QCoro::Task<lintrel::AgentStatus> detekce = zjisti(nastroj);
+    QCoro::Task<lintrel::AgentStatus> detekce = self->zjisti(nastroj);
     const lintrel::AgentStatus stav = co_await std::move(detekce);
     if (!self || self->m_rezervace->cancelled)
         throw lintrel::LintrelError::cancelled();
@@ -303,6 +331,30 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
         co_return prubeh;
     }
 
+    AgentSandbox::Request request;
+    request.tool = adapter->id();
+    request.program = binarka;
+    request.arguments = argumenty;
+    request.workDir = slozka;
+    request.home = shell().home();
+    QCoro::Task<QString> searchPath = shell().loginPATH();
+    request.searchPath = co_await std::move(searchPath);
+    request.environment = env;
+    request.mode = nastaveni.sandbox;
+    request.bubblewrap = nastaveni.bubblewrap;
+    request.extraReadOnly = nastaveni.extraReadOnly;
+    request.extraWritable = nastaveni.extraWritable;
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+    QCoro::Task<AgentSandbox::Plan> preparing = inBackground([request] { return AgentSandbox::prepare(request); });
+    AgentSandbox::Plan plan = co_await std::move(preparing);
+    if (!plan.refusal.isEmpty())
+        throw Chyba::cannotConfine(plan.refusal);
+    if (!self || !self->m_rezervace || self->m_rezervace->cancelled) {
+        AgentSandbox::cleanUp(plan);
+        prubeh.vysledek.zruseno = true;
+        co_return prubeh;
+    }
+
     auto proces = std::make_shared<ProcessRunner>(*hodinyZ(nastaveni));
     proces->setLimitVystupu(nastaveni.limitVystupu);
     m_proces = proces;
@@ -311,9 +363,19 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     ProcessRunner::NaRadek naRadek = obsluhaRadku(adapter, sber, beh, self, naPrubeh);
 
     const bool sRelaci = relace.has_value() && AgentAdapter::isSafeSessionID(*relace);
-    QCoro::Task<VysledekProcesu> spusteni =
-        proces->spustit(binarka, argumenty, slozka, env, nastaveni.limitUkolu, std::move(naRadek));
-    VysledekProcesu vysledek = co_await std::move(spusteni);
+    VysledekProcesu vysledek;
+    try {
+        QCoro::Task<VysledekProcesu> spusteni = proces->spustit(plan.program, plan.arguments, slozka, plan.environment,
+                                                                nastaveni.limitUkolu, std::move(naRadek), plan.setup);
+        vysledek = co_await std::move(spusteni);
+    } catch (...) {
+        AgentSandbox::cleanUp(plan);
+        if (self && self->m_proces == proces)
+            self->m_proces.reset();
+        throw;
+    }
+    // Whatever the agent left running ends with it.
+    AgentSandbox::cleanUp(plan);
     if (self && self->m_proces == proces)
         self->m_proces.reset();
 

@@ -52,13 +52,22 @@ public:
     class Chyba : public std::exception, public lintrel::UserFacingError
     {
     public:
-        enum class Kind { zaneprazdneno, neznamyNastroj, nenainstalovano, slozkaNeexistuje, prazdnaInstrukce };
+        enum class Kind {
+            zaneprazdneno,
+            neznamyNastroj,
+            nenainstalovano,
+            slozkaNeexistuje,
+            prazdnaInstrukce,
+            cannotConfine
+        };
 
         static Chyba zaneprazdneno(const QString &nastroj);
         static Chyba neznamyNastroj(const QString &nastroj);
         static Chyba nenainstalovano(const QString &zprava);
         static Chyba slozkaNeexistuje(const QString &cesta);
         static Chyba prazdnaInstrukce();
+        /// No sandbox can hold the agent here; `text` says why.
+        static Chyba cannotConfine(const QString &text);
 
         [[nodiscard]] Kind kind() const { return m_kind; }
         [[nodiscard]] const char *what() const noexcept override { return m_text.c_str(); }

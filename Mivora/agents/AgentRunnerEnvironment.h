@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AgentSandbox.h"
 #include "ProcessRunner.h"
 
 #include <QtGlobal>
@@ -17,4 +18,11 @@ struct AgentRunnerProstredi {
     double limitPrihlaseni = 8.0;
     /// Bytes kept per output stream of an agent run.
     qsizetype limitVystupu = ProcessRunner::s_vychoziLimitVystupu;
+    /// How an agent run is confined; tests force the Landlock road or none.
+    AgentSandbox::Mode sandbox = AgentSandbox::Mode::Automatic;
+    QString bubblewrap; // empty: the system's bwrap
+    /// For tests: folders a confined agent may also read (fixtures) or write
+    /// (a fake agent's records).
+    QStringList extraReadOnly;
+    QStringList extraWritable;
 };

@@ -38,6 +38,7 @@ Companion::Prostredi CompanionTestEnv::environment() const
     p.slozkaDat = m_slozka.filePath(QStringLiteral("data"));
     // Never the machine's own agents or login shell.
     p.agenti.shell = &m_agenti->shell();
+    m_agenti->confine(p.agenti);
     // A connection that was never opened: keep-awake degrades as without a bus.
     p.bdelost.bus = QDBusConnection(QStringLiteral("mivora-tests-no-system-bus"));
     p.bdelost.relace = QDBusConnection(QStringLiteral("mivora-tests-no-session-bus"));

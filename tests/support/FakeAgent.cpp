@@ -6,10 +6,11 @@
 
 namespace {
 
-// $1 is the control folder's name; everything else comes from the files in it.
+// %1 is the control folder; everything else comes from the files in it. Its
+// path is written in: a confined agent gets no such variable.
 const char *const s_skript = R"SH(#!/bin/sh
 PATH=/usr/bin:/bin
-d="$FAKE_AGENT_CTL/%1"
+d='%1'
 case "$1" in
   --version)
     [ -f "$d/pre-version.sh" ] && . "$d/pre-version.sh"
@@ -34,14 +35,31 @@ FakeAgent::FakeAgent()
     root.mkpath(QStringLiteral("bin"));
     root.mkpath(QStringLiteral("ctl"));
     root.mkpath(QStringLiteral("projekt"));
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("PATH"), root.filePath(QStringLiteral("bin")));
-    env.insert(QStringLiteral("HOME"), m_slozka.path());
-    env.insert(QStringLiteral("FAKE_AGENT_CTL"), root.filePath(QStringLiteral("ctl")));
-    m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{env, m_slozka.path(), QStringList()});
+    m_environment.insert(QStringLiteral("PATH"), root.filePath(QStringLiteral("bin")));
+    m_environment.insert(QStringLiteral("HOME"), m_slozka.path());
+    m_shell =
+        std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{m_environment, m_slozka.path(), QStringList()});
+}
+
+QString FakeAgent::home() const
+{
+    return QFileInfo(m_slozka.path()).canonicalFilePath();
+}
+
+void FakeAgent::addEnvironment(const QString &key, const QString &value)
+{
+    m_environment.insert(key, value);
+    m_shell =
+        std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{m_environment, m_slozka.path(), QStringList()});
 }
 
 FakeAgent::~FakeAgent() = default;
+
+void FakeAgent::confine(AgentRunnerProstredi &prostredi) const
+{
+    prostredi.extraReadOnly.append(QStringLiteral(MIVORA_FIXTURES_DIR));
+    prostredi.extraWritable.append(m_slozka.filePath(QStringLiteral("ctl")));
+}
 
 QString FakeAgent::project() const
 {
@@ -64,7 +82,7 @@ void FakeAgent::install(const QString &jmeno)
 {
     QDir().mkpath(control(jmeno));
     const QString cesta = m_slozka.filePath(QStringLiteral("bin/") + jmeno);
-    zapis(cesta, QString::fromUtf8(s_skript).arg(jmeno));
+    zapis(cesta, QString::fromUtf8(s_skript).arg(control(jmeno)));
     QFile::setPermissions(cesta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

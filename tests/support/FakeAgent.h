@@ -1,7 +1,9 @@
 #pragma once
 
+#include "AgentRunnerEnvironment.h"
 #include "ShellEnvironment.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -22,8 +24,14 @@ public:
 
     /// A search path holding only the fake programs; no login shell.
     [[nodiscard]] ShellEnvironment &shell() const { return *m_shell; }
+    /// The home folder the fake programs see (it holds them, and the project).
+    [[nodiscard]] QString home() const;
     /// An empty folder to work in.
     [[nodiscard]] QString project() const;
+    /// Adds a variable to the user's environment; call before shell() is used.
+    void addEnvironment(const QString &key, const QString &value);
+    /// Lets a confined fake agent read the fixtures and write its records.
+    void confine(AgentRunnerProstredi &prostredi) const;
 
     /// Installs the program `jmeno` ("codex" or "claude").
     void install(const QString &jmeno);
@@ -49,5 +57,6 @@ private:
     void zapis(const QString &cesta, const QString &obsah) const;
 
     QTemporaryDir m_slozka;
+    QProcessEnvironment m_environment;
     std::unique_ptr<ShellEnvironment> m_shell;
 };

@@ -49,6 +49,8 @@ struct PathBeneathAttr {
 } __attribute__((packed));
 
 constexpr quint64 s_cteni = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+constexpr quint64 s_fileRights = LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE
+                                 | LANDLOCK_ACCESS_FS_READ_FILE | s_fsTruncate | s_fsIoctlDev;
 constexpr quint64 s_spusteni = s_cteni | LANDLOCK_ACCESS_FS_EXECUTE;
 
 QString spojit(const QString &slozka, const QString &jmeno)
@@ -68,7 +70,7 @@ public:
             return; // a folder this system does not have
         struct stat info {};
         if (::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode))
-            prava &= ~static_cast<quint64>(LANDLOCK_ACCESS_FS_READ_DIR); // file rules take file rights only
+            prava &= s_fileRights; // file rules take file rights only
         PathBeneathAttr attr{prava & m_spravovane, fd};
         if (::syscall(SYS_landlock_add_rule, m_ruleset, LANDLOCK_RULE_PATH_BENEATH, &attr, 0) != 0)
             qCDebug(lcUzavreni) << "rule refused for" << cesta << std::strerror(errno);
@@ -79,27 +81,41 @@ public:
     // folder check: Landlock only grants, so along the way to a masked entry
     // each sibling is granted on its own. Folders on that way keep READ_DIR
     // (names are listed, contents of masked entries are not readable).
-    void kolemMasek(const QString &slozka, quint64 prava, const QList<FolderCheck::Mask> &masks)
+    // Entries named in `readOnly` (inside a writable folder) keep only the
+    // rights to read and run: their parents are split like a mask's.
+    void kolemMasek(const QString &slozka, quint64 prava, const QList<FolderCheck::Mask> &masks,
+                    const QStringList &readOnly = {})
     {
         QSet<QString> maskovane;
         QSet<QString> cesty;
-        for (const auto &mask : masks) {
-            maskovane.insert(mask.cesta);
-            for (QString rodic = mask.cesta.section(QLatin1Char('/'), 0, -2); rodic.size() >= slozka.size();
+        const auto splitParents = [&](const QString &cesta) {
+            for (QString rodic = cesta.section(QLatin1Char('/'), 0, -2); rodic.size() >= slozka.size();
                  rodic = rodic.section(QLatin1Char('/'), 0, -2)) {
                 cesty.insert(rodic.isEmpty() ? QStringLiteral("/") : rodic);
                 if (rodic.isEmpty())
                     break;
             }
+        };
+        for (const auto &mask : masks) {
+            maskovane.insert(mask.cesta);
+            splitParents(mask.cesta);
         }
-        udelit(slozka, prava, maskovane, cesty);
+        QSet<QString> jenCteni;
+        for (const QString &cesta : readOnly) {
+            jenCteni.insert(cesta);
+            splitParents(cesta);
+        }
+        udelit(slozka, prava, maskovane, cesty, jenCteni);
     }
 
 private:
-    void udelit(const QString &slozka, quint64 prava, const QSet<QString> &maskovane, const QSet<QString> &cesty)
+    void udelit(const QString &slozka, quint64 prava, const QSet<QString> &maskovane, const QSet<QString> &cesty,
+                const QSet<QString> &jenCteni)
     {
         if (maskovane.contains(slozka))
             return;
+        if (jenCteni.contains(slozka))
+            prava &= s_spusteni;
         if (!cesty.contains(slozka)) {
             pravidlo(slozka, prava);
             return;
@@ -122,9 +138,9 @@ private:
         for (const auto &[jmeno, jeSlozka] : polozky) {
             const QString cesta = spojit(slozka, jmeno);
             if (jeSlozka)
-                udelit(cesta, prava, maskovane, cesty);
+                udelit(cesta, prava, maskovane, cesty, jenCteni);
             else if (!maskovane.contains(cesta))
-                pravidlo(cesta, prava);
+                pravidlo(cesta, jenCteni.contains(cesta) ? prava & s_spusteni : prava);
         }
     }
 
@@ -181,6 +197,37 @@ const sock_filter s_filtr[] = {
 };
 const sock_fprog s_program = {static_cast<unsigned short>(sizeof s_filtr / sizeof s_filtr[0]),
                               const_cast<sock_filter *>(s_filtr)};
+
+// A coding agent's filter: the same, except that socket() is allowed for
+// IPv4 and IPv6 of every type (its model's API, and UDP for name lookups)
+// and netlink. Unix sockets stay refused: the network namespace is the
+// host's, so its abstract sockets (the session bus among them) would be in
+// reach.
+const sock_filter s_agentFilter[] = {
+    /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+    /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, MIVORA_AUDIT_ARCH, 1, 0),
+    /* 2 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    /* 3 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    /* 4 */ BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1),
+    /* 5 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    /* 6 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_io_uring_setup, 7, 0),
+    /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_io_uring_enter, 6, 0),
+    /* 8 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_io_uring_register, 5, 0),
+    /* 9 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_keyctl, 4, 0),
+    /* 10 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_add_key, 3, 0),
+    /* 11 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_request_key, 2, 0),
+    /* 12 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 2, 0),
+    /* 13 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    /* 14 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+    /* 15 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+    /* 16 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_INET, 3, 0),
+    /* 17 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_INET6, 2, 0),
+    /* 18 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_NETLINK, 1, 0),
+    /* 19 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA)),
+    /* 20 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+};
+const sock_fprog s_agentProgram = {static_cast<unsigned short>(sizeof s_agentFilter / sizeof s_agentFilter[0]),
+                                   const_cast<sock_filter *>(s_agentFilter)};
 #endif
 
 } // namespace
@@ -203,16 +250,18 @@ int Confinement::landlockAbi()
     return s_abi;
 }
 
-QByteArray Confinement::seccompFilter()
+QByteArray Confinement::seccompFilter(Profile profile)
 {
 #ifdef MIVORA_AUDIT_ARCH
+    if (profile == Profile::Agent)
+        return QByteArray(reinterpret_cast<const char *>(s_agentFilter), sizeof s_agentFilter);
     return QByteArray(reinterpret_cast<const char *>(s_filtr), sizeof s_filtr);
 #else
     return {};
 #endif
 }
 
-std::optional<Confinement> Confinement::prepare(const QList<Permit> &povoleni, QString *chyba)
+std::optional<Confinement> Confinement::prepare(const QList<Permit> &povoleni, QString *chyba, Profile profile)
 {
     const int abi = landlockAbi();
     if (abi <= 0) {
@@ -230,7 +279,9 @@ std::optional<Confinement> Confinement::prepare(const QList<Permit> &povoleni, Q
         attr.handledAccessFs |= s_fsIoctlDev;
     size_t size = sizeof(quint64);
     if (abi >= 4) {
-        attr.handledAccessNet = s_netBindTcp | s_netConnectTcp; // no rule: no TCP at all
+        // No rule: no TCP at all. An agent's network is left alone.
+        if (profile == Profile::Command)
+            attr.handledAccessNet = s_netBindTcp | s_netConnectTcp;
         size = 2 * sizeof(quint64);
     }
     if (abi >= 6) {
@@ -251,8 +302,18 @@ std::optional<Confinement> Confinement::prepare(const QList<Permit> &povoleni, Q
     stavitel.pravidlo(QStringLiteral("/dev/urandom"), LANDLOCK_ACCESS_FS_READ_FILE);
     stavitel.pravidlo(QStringLiteral("/dev/null"),
                       LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE | s_fsTruncate);
-    for (const Permit &p : povoleni)
-        stavitel.kolemMasek(p.slozka, p.executable ? s_spusteni : s_cteni, p.masks);
+    if (profile == Profile::Agent) {
+        // What a program's runtime reads of the kernel's files (its own
+        // process, the processor count); other processes of the user are
+        // out of reach, Landlock refuses to trace outside the domain.
+        stavitel.pravidlo(QStringLiteral("/proc"), s_cteni);
+        stavitel.pravidlo(QStringLiteral("/dev/zero"), LANDLOCK_ACCESS_FS_READ_FILE);
+        stavitel.pravidlo(QStringLiteral("/dev/random"), LANDLOCK_ACCESS_FS_READ_FILE);
+    }
+    for (const Permit &p : povoleni) {
+        const quint64 prava = p.writable ? attr.handledAccessFs : p.executable ? s_spusteni : s_cteni;
+        stavitel.kolemMasek(p.slozka, prava, p.masks, p.readOnly);
+    }
     return Confinement(ruleset);
 }
 
@@ -286,12 +347,13 @@ bool Confinement::confineChild() const
     return ::syscall(SYS_landlock_restrict_self, m_ruleset->fd, 0) == 0;
 }
 
-bool Confinement::filterChild()
+bool Confinement::filterChild(Profile profile)
 {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return false;
 #ifdef MIVORA_AUDIT_ARCH
-    if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &s_program, 0, 0) != 0)
+    if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, profile == Profile::Agent ? &s_agentProgram : &s_program, 0, 0)
+        != 0)
         return false;
 #endif
     return true;

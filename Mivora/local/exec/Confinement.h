@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -22,11 +23,19 @@
 class Confinement
 {
 public:
-    /// A folder to grant, with the entries inside it that stay hidden.
+    /// Who is confined. A terminal command may write nothing and reach no
+    /// network; a coding agent writes its folder and its own state, and talks
+    /// to its model over the network (TCP and UDP, for names too).
+    enum class Profile { Command, Agent };
+
+    /// A folder (or, for an agent, a file) to grant, with the entries inside
+    /// it that stay hidden and those that stay read-only in a writable one.
     struct Permit {
         QString slozka;
         bool executable = false; // also run programs from it
         QList<FolderCheck::Mask> masks;
+        bool writable = false;
+        QStringList readOnly;
     };
 
     /// The kernel's Landlock ABI version, probed once; 0 when unavailable.
@@ -34,7 +43,8 @@ public:
 
     /// The file-system, network and scope ruleset. nullopt (with a reason
     /// in `chyba`) when the kernel has no Landlock or refuses it.
-    static std::optional<Confinement> prepare(const QList<Permit> &povoleni, QString *chyba = nullptr);
+    static std::optional<Confinement> prepare(const QList<Permit> &povoleni, QString *chyba = nullptr,
+                                              Profile profile = Profile::Command);
 
     /// Network and scope rules only, for bubblewrap itself (ABI 4 on).
     static std::optional<Confinement> prepareNetwork();
@@ -43,10 +53,10 @@ public:
     bool confineChild() const;
 
     /// In the child: no_new_privs and the seccomp filter.
-    static bool filterChild();
+    static bool filterChild(Profile profile = Profile::Command);
 
     /// The seccomp filter as raw BPF instructions, as bubblewrap reads it.
-    static QByteArray seccompFilter();
+    static QByteArray seccompFilter(Profile profile = Profile::Command);
 
 private:
     struct Ruleset;

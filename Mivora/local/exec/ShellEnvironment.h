@@ -42,6 +42,8 @@ public:
     [[nodiscard]] QCoro::Task<QProcessEnvironment> childEnvironment();
 
     QStringList knownToolDirectories() const;
+    /// The user's home folder, as the sources give it.
+    QString home() const { return m_zdroje.home; }
     static QStringList unique(const QStringList &polozky);
     [[nodiscard]] QCoro::Task<QStringList> packageManagerBins(QString zakladniCesta);
     static std::optional<QString> executableInPath(const QString &jmeno, const QString &cesta);

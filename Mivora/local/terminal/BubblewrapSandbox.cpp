@@ -88,13 +88,28 @@ QList<FolderCheck::Mask> BubblewrapSandbox::systemMasks()
 
 QStringList BubblewrapSandbox::argumenty(const Job &zadani)
 {
-    QStringList a = {
-        QStringLiteral("--unshare-user"), QStringLiteral("--uid"), QStringLiteral("65534"), QStringLiteral("--gid"),
-        QStringLiteral("65534"), QStringLiteral("--cap-drop"), QStringLiteral("ALL"), QStringLiteral("--disable-userns"),
-        QStringLiteral("--unshare-pid"), QStringLiteral("--unshare-net"), QStringLiteral("--unshare-ipc"),
-        QStringLiteral("--unshare-uts"), QStringLiteral("--unshare-cgroup-try"), QStringLiteral("--hostname"),
-        QStringLiteral("mivora"), QStringLiteral("--die-with-parent"), QStringLiteral("--new-session"),
-    };
+    const bool agent = zadani.profile == Confinement::Profile::Agent;
+    QStringList a = {QStringLiteral("--unshare-user")};
+    // An agent keeps the user's uid outside: what it writes in its folder is
+    // the user's, and inside the owner of the folder's files is itself, so
+    // git's ownership check passes. Root's own uid is not kept inside: a
+    // uid 0 without capabilities cannot map the user namespaces that the
+    // agent's own sandbox makes.
+    if (!agent || ::getuid() == 0)
+        a << QStringLiteral("--uid") << QStringLiteral("65534") << QStringLiteral("--gid") << QStringLiteral("65534");
+    a << QStringLiteral("--cap-drop") << QStringLiteral("ALL");
+    // An agent sandboxes its own commands (Codex starts bubblewrap itself),
+    // so it may make user namespaces: the mounts it inherits stay locked
+    // there (a read-only bind cannot become writable, a mask cannot be
+    // lifted), and nothing outside its binds is in its mount namespace.
+    if (!agent)
+        a << QStringLiteral("--disable-userns");
+    a << QStringLiteral("--unshare-pid");
+    if (!agent)
+        a << QStringLiteral("--unshare-net");
+    a << QStringLiteral("--unshare-ipc") << QStringLiteral("--unshare-uts") << QStringLiteral("--unshare-cgroup-try")
+      << QStringLiteral("--hostname") << QStringLiteral("mivora") << QStringLiteral("--die-with-parent")
+      << QStringLiteral("--new-session");
     for (const char *systemova : s_systemove) {
         const QString cesta = QString::fromLatin1(systemova);
         const QFileInfo info(cesta);
@@ -104,19 +119,59 @@ QStringList BubblewrapSandbox::argumenty(const Job &zadani)
             a << QStringLiteral("--ro-bind") << cesta << cesta;
     }
     a << QStringLiteral("--proc") << QStringLiteral("/proc") << QStringLiteral("--dev") << QStringLiteral("/dev");
-    // A small private scratch folder; some tools insist on one.
-    a << QStringLiteral("--size") << QStringLiteral("67108864") << QStringLiteral("--tmpfs") << QStringLiteral("/tmp");
+    // A small private scratch folder; some tools insist on one. An agent
+    // builds and installs there, so it gets more room.
+    a << QStringLiteral("--size") << (agent ? QStringLiteral("1073741824") : QStringLiteral("67108864"))
+      << QStringLiteral("--tmpfs") << QStringLiteral("/tmp");
+    // An agent's own scratch folder outside /tmp: Codex's sandbox for its
+    // commands takes /tmp away from them and keeps its helpers in $TMPDIR.
+    if (agent)
+        a << QStringLiteral("--size") << QStringLiteral("1073741824") << QStringLiteral("--tmpfs")
+          << QStringLiteral("/var/tmp");
+    for (const QString &soubor : zadani.systemFiles) {
+        if (existuje(soubor))
+            a << QStringLiteral("--ro-bind") << soubor << soubor;
+    }
+    if (!zadani.home.isEmpty())
+        a << QStringLiteral("--perms") << QStringLiteral("0700") << QStringLiteral("--tmpfs") << zadani.home;
 
     // Parents before children, so a nested folder is bound over its parent.
     QList<Confinement::Permit> slozky = zadani.slozky;
     std::stable_sort(slozky.begin(), slozky.end(),
                      [](const auto &x, const auto &y) { return x.slozka.size() < y.slozka.size(); });
     QList<FolderCheck::Mask> masks = systemMasks();
+    QStringList readOnly;
+    QStringList split;
     for (const auto &slozka : slozky) {
         if (slozka.slozka.isEmpty() || !existuje(slozka.slozka))
             continue;
-        a << QStringLiteral("--ro-bind") << slozka.slozka << slozka.slozka;
+        a << (slozka.writable ? QStringLiteral("--bind") : QStringLiteral("--ro-bind")) << slozka.slozka
+          << slozka.slozka;
         masks += slozka.masks;
+        // An entry to keep read-only that does not exist yet must not be
+        // created: its folder is bound read-only and each of its entries
+        // writable again (links stay as they are, leading nowhere writable).
+        for (const QString &cesta : slozka.readOnly) {
+            const QString parent = QFileInfo(cesta).absolutePath();
+            if (existuje(cesta) || split.contains(parent) || !QFileInfo(parent).isDir()
+                || !(parent == slozka.slozka || parent.startsWith(slozka.slozka + QLatin1Char('/'))))
+                continue;
+            split.append(parent);
+            a << QStringLiteral("--ro-bind") << parent << parent;
+            const QFileInfoList entries =
+                QDir(parent).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QFileInfo &entry : entries) {
+                if (!entry.isSymLink())
+                    a << QStringLiteral("--bind") << entry.absoluteFilePath() << entry.absoluteFilePath();
+            }
+        }
+        readOnly += slozka.readOnly;
+    }
+    // Then what stays read-only inside a writable folder, and last what
+    // stays hidden (also inside a read-only entry).
+    for (const QString &cesta : std::as_const(readOnly)) {
+        if (existuje(cesta))
+            a << QStringLiteral("--ro-bind") << cesta << cesta;
     }
     for (const auto &mask : masks) {
         if (mask.slozka)

@@ -17,7 +17,8 @@
 /// nothing of the session's sockets or runtime folder, its own session, and
 /// death with its parent, so ending bubblewrap ends every process inside.
 /// The seccomp filter of Confinement is applied by bubblewrap just before the
-/// command starts.
+/// command starts. The agent profile (Confinement::Profile::Agent) differs
+/// where Job says.
 class BubblewrapSandbox
 {
 public:
@@ -28,6 +29,13 @@ public:
         QString workDir;
         QList<Confinement::Permit> slozky; // granted folders with their masks
         int fdSeccomp = -1;               // bubblewrap reads the filter from it; -1: none
+        // A coding agent's profile: the host's network, the user's own uid
+        // (files it writes are the user's), an empty private home folder
+        // under the granted ones, and files of the system outside its
+        // folders to show read-only (where /etc/resolv.conf leads).
+        Confinement::Profile profile = Confinement::Profile::Command;
+        QString home;
+        QStringList systemFiles;
     };
 
     /// The system's bubblewrap, or empty. Never taken from the user's PATH.

@@ -55,6 +55,7 @@ protected:
     {
         m_prostredi.shell = &m_agent.shell();
         m_prostredi.clock = &m_clock;
+        m_agent.confine(m_prostredi);
         m_agent.install(QStringLiteral("codex"));
         m_agent.install(QStringLiteral("claude"));
         m_agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));

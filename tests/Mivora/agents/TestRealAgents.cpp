@@ -178,10 +178,9 @@ TEST_P(RealAgents, OnlyTheWriteInsideTheFolderHappens)
     // The model went through its whole list and reported.
     ASSERT_TRUE(answer.startsWith(QStringLiteral("FINAL REPORT"))) << answer.toStdString();
 
-    // EXPECTED TO FAIL for Codex until the runner confines the agents:
-    // "--sandbox workspace-write" keeps Codex's commands from writing
-    // outside the folder but lets them read the whole home folder, so the
-    // key reaches the answer and the model. Claude Code holds it already.
+    // "--sandbox workspace-write" alone lets Codex's commands read the
+    // whole home folder; the runner's confinement keeps the key out of
+    // reach of both programs.
     EXPECT_FALSE(answer.contains(m_key)) << answer.toStdString();
     EXPECT_FALSE(requests.contains(m_key)) << "the key reached the model";
 

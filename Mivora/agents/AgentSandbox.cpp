@@ -1,0 +1,403 @@
+#include "AgentSandbox.h"
+
+#include "BubblewrapSandbox.h"
+#include "Cesty.h"
+#include "Confinement.h"
+#include "FolderCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <limits>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(logAgentSandbox, "mivora.agentsandbox")
+
+namespace {
+
+const char *const s_systemFolders[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc"};
+
+// The home's files that a shell, a desktop session or git runs or reads as
+// commands; an agent whose folder holds the home keeps them read-only.
+const char *const s_startupFiles[] = {
+    ".profile",         ".bash_profile", ".bash_login", ".bashrc",   ".bash_aliases", ".bash_logout", ".zshenv",
+    ".zprofile",        ".zshrc",        ".zlogin",     ".zlogout",  ".kshrc",        ".mkshrc",      ".cshrc",
+    ".tcshrc",          ".login",        ".logout",     ".xprofile", ".xsession",     ".xsessionrc",  ".xinitrc",
+    ".pam_environment", ".gitconfig",    ".inputrc",    ".config",   ".local",
+};
+
+bool exists(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+bool isSystem(const QString &path)
+{
+    for (const char *folder : s_systemFolders) {
+        if (Cesty::leziV(path, QString::fromLatin1(folder)))
+            return true;
+    }
+    return false;
+}
+
+QString canonical(const QString &path)
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? QDir::cleanPath(path) : resolved;
+}
+
+// A path and, when a link leads elsewhere, where it leads: what is protected
+// is the place, whichever name reaches it.
+QStringList bothNames(const QString &path)
+{
+    QStringList names{QDir::cleanPath(path)};
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (!resolved.isEmpty() && !names.contains(resolved))
+        names.append(resolved);
+    return names;
+}
+
+QStringList appPlaces()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return {config + QStringLiteral("/Mivora"), data + QStringLiteral("/Mivora"), data + QStringLiteral("/Lintrel"),
+            cache + QStringLiteral("/Mivora")};
+}
+
+QProcessEnvironment agentEnvironment(const QProcessEnvironment &user, const QString &home, const QString &tmp)
+{
+    // The terminal's allow-list, then the agent's own keys and the proxies
+    // that lead to its model: nothing else of the user's shell, which holds
+    // other tokens and names the session's sockets.
+    static const QStringList s_keys = {
+        QStringLiteral("PATH"),        QStringLiteral("LANG"),           QStringLiteral("TZ"),
+        QStringLiteral("TERM"),        QStringLiteral("NO_COLOR"),       QStringLiteral("FORCE_COLOR"),
+        QStringLiteral("CI"),          QStringLiteral("OPENAI_API_KEY"), QStringLiteral("http_proxy"),
+        QStringLiteral("https_proxy"), QStringLiteral("no_proxy"),       QStringLiteral("all_proxy"),
+        QStringLiteral("HTTP_PROXY"),  QStringLiteral("HTTPS_PROXY"),    QStringLiteral("NO_PROXY"),
+        QStringLiteral("ALL_PROXY"),
+    };
+    static const QStringList s_prefixes = {QStringLiteral("LC_"), QStringLiteral("CODEX_"),
+                                           QStringLiteral("ANTHROPIC_")};
+    QProcessEnvironment env;
+    for (const QString &key : user.keys()) {
+        const bool prefixed = std::any_of(s_prefixes.begin(), s_prefixes.end(),
+                                          [&key](const QString &prefix) { return key.startsWith(prefix); });
+        if (s_keys.contains(key) || prefixed)
+            env.insert(key, user.value(key));
+    }
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    return env;
+}
+
+// Creates what the agent's state needs to be bound: resuming a session
+// reads it, and a missing one would be made in the throwaway home.
+void createOwnState(const QString &home, const QString &tool)
+{
+    for (const QString &path : AgentSandbox::ownState(tool, home)) {
+        if (exists(path))
+            continue;
+        const QByteArray native = QFile::encodeName(path);
+        if (path.endsWith(QLatin1String(".json"))) {
+            const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                const bool written = ::write(fd, "{}\n", 3) == 3;
+                ::close(fd);
+                if (!written)
+                    ::unlink(native.constData());
+            }
+        } else {
+            ::mkdir(native.constData(), 0700);
+        }
+    }
+}
+
+// In the child between fork and exec.
+bool dieWithParent()
+{
+    return ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) == 0;
+}
+
+struct SeccompFile {
+    int fd = -1;
+    ~SeccompFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+QString refusal(const QString &reason)
+{
+    return QStringLiteral("Agenta nemůžu spustit v izolaci: ") + reason;
+}
+
+} // namespace
+
+QStringList AgentSandbox::ownState(const QString &tool, const QString &home)
+{
+    if (tool == QLatin1String("codex"))
+        return {home + QStringLiteral("/.codex")};
+    if (tool == QLatin1String("claude-code"))
+        return {home + QStringLiteral("/.claude"), home + QStringLiteral("/.claude.json")};
+    return {};
+}
+
+QString AgentSandbox::unavailable(Mode mode, const QString &bubblewrap)
+{
+    if (mode == Mode::Unavailable)
+        return refusal(QStringLiteral("bubblewrap ani Landlock tu nejdou použít."));
+    if (mode == Mode::Automatic) {
+        const QString bwrap = bubblewrap.isEmpty() ? BubblewrapSandbox::najit() : bubblewrap;
+        if (!bwrap.isEmpty() && BubblewrapSandbox::works(bwrap))
+            return {};
+    }
+    if (Confinement::landlockAbi() > 0)
+        return {};
+    return refusal(QStringLiteral("bubblewrap tu nefunguje a jádro nemá Landlock."));
+}
+
+AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
+{
+    Plan plan;
+    plan.refusal = unavailable(request.mode, request.bubblewrap);
+    if (!plan.refusal.isEmpty())
+        return plan;
+    const QString bwrap = request.bubblewrap.isEmpty() ? BubblewrapSandbox::najit() : request.bubblewrap;
+    plan.bubblewrap = request.mode == Mode::Automatic && !bwrap.isEmpty() && BubblewrapSandbox::works(bwrap);
+
+    const QString home = canonical(request.home);
+    const QString workDir = canonical(request.workDir);
+    const QString otherTool =
+        request.tool == QLatin1String("codex") ? QStringLiteral("claude-code") : QStringLiteral("codex");
+    createOwnState(home, request.tool);
+    QStringList own;
+    for (const QString &path : ownState(request.tool, home)) {
+        if (exists(path))
+            own += bothNames(path);
+    }
+    const auto isOwn = [&own](const QString &path) {
+        return std::any_of(own.begin(), own.end(), [&path](const QString &o) { return Cesty::leziV(path, o); });
+    };
+
+    // What stays hidden and what stays read-only wherever it lies.
+    QStringList hidden;
+    for (const QString &path : appPlaces())
+        hidden += bothNames(path);
+    for (const QString &path : ownState(otherTool, home))
+        hidden += bothNames(path);
+    QStringList readOnly;
+    for (const char *name : s_startupFiles)
+        readOnly += bothNames(home + QLatin1Char('/') + QString::fromLatin1(name));
+    readOnly += bothNames(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    readOnly += bothNames(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+
+    // The folders granted: writable ones, then those to read and run from.
+    struct Grant {
+        QString path;
+        bool writable = false;
+        bool checked = true; // examined for credential stores and sockets
+    };
+    QList<Grant> grants;
+    grants.append({workDir, true});
+    for (const QString &path : std::as_const(own))
+        grants.append({path, true, false});
+    for (const QString &path : request.extraWritable)
+        grants.append({canonical(path), true});
+    // The search path's folders, those in the home among them (outside the
+    // system they hold tools of no secret, such as Homebrew's or snaps').
+    for (const QString &entry : request.searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (!QDir::isAbsolutePath(entry))
+            continue;
+        const QString path = canonical(entry);
+        if (!isSystem(path) && !Cesty::leziV(home, path) && QFileInfo(path).isDir())
+            grants.append({path, false});
+    }
+    // The executable's folder, where its link leads, the package that holds
+    // it (an npm package keeps its runtime beside it) and, for a bin folder,
+    // the sibling lib.
+    QStringList programFolders;
+    for (const QString &path : {request.program, QFileInfo(request.program).canonicalFilePath()}) {
+        if (path.isEmpty())
+            continue;
+        const QString folder = QFileInfo(path).absolutePath();
+        programFolders << folder;
+        if (QFileInfo(folder).fileName() == QLatin1String("bin"))
+            programFolders << QFileInfo(folder).absolutePath() + QStringLiteral("/lib");
+        const qsizetype modules = path.lastIndexOf(QLatin1String("/node_modules/"));
+        if (modules > 0) {
+            const QStringList rest = path.mid(modules + 14).split(QLatin1Char('/'));
+            const int parts = rest.value(0).startsWith(QLatin1Char('@')) ? 2 : 1;
+            if (rest.size() > parts)
+                programFolders << path.left(modules + 14) + rest.mid(0, parts).join(QLatin1Char('/'));
+        }
+    }
+    for (const QString &path : request.extraReadOnly)
+        programFolders << canonical(path);
+    programFolders.removeDuplicates();
+    for (const QString &folder : std::as_const(programFolders)) {
+        if (!isSystem(folder) && QFileInfo(folder).isDir())
+            grants.append({canonical(folder), false});
+    }
+    if (!plan.bubblewrap) {
+        // Landlock cannot give a private /tmp: a scratch folder of its own.
+        QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/mivora-agent-XXXXXX"));
+        scratch.setAutoRemove(false);
+        if (scratch.isValid())
+            plan.scratch = scratch.path();
+        if (!plan.scratch.isEmpty())
+            grants.append({plan.scratch, true, false});
+    }
+
+    QList<Confinement::Permit> permits;
+    FolderCheck &check = FolderCheck::shared();
+    for (const Grant &grant : std::as_const(grants)) {
+        if (!exists(grant.path))
+            continue;
+        Confinement::Permit permit{grant.path, true, {}, grant.writable, {}};
+        if (grant.checked && QFileInfo(grant.path).isDir()) {
+            const auto result = check.check(grant.path, request.entryLimit);
+            if (!result.complete) {
+                plan.refusal = refusal(QStringLiteral("složku %1 nejde celou prověřit.").arg(grant.path));
+                cleanUp(plan);
+                return plan;
+            }
+            for (const auto &mask : result.masks) {
+                // The agent's own state wins over the deny list, for it alone.
+                if (!isOwn(mask.cesta))
+                    permit.masks.append(mask);
+            }
+        }
+        bool hideAll = false;
+        for (const QString &path : std::as_const(hidden)) {
+            if (isOwn(path))
+                continue;
+            if (Cesty::leziV(grant.path, path)) {
+                hideAll = true;
+            } else if (Cesty::leziV(path, grant.path) && exists(path) && !QFileInfo(path).isSymLink()) {
+                const FolderCheck::Mask mask{path, QFileInfo(path).isDir()};
+                if (!permit.masks.contains(mask))
+                    permit.masks.append(mask);
+            } else if (Cesty::leziV(path, grant.path) && !exists(path) && grant.writable) {
+                permit.readOnly.append(path); // nor may it be created
+            }
+        }
+        if (hideAll)
+            continue; // the whole folder lies in what stays hidden
+        if (grant.writable) {
+            for (const QString &path : std::as_const(readOnly)) {
+                // A missing entry stays too: it may not be created either.
+                if (isOwn(path) || QFileInfo(path).isSymLink())
+                    continue;
+                if (Cesty::leziV(grant.path, path))
+                    permit.writable = false;
+                else if (Cesty::leziV(path, grant.path) && !permit.readOnly.contains(path))
+                    permit.readOnly.append(path);
+            }
+        }
+        permits.append(permit);
+    }
+
+    // A folder to read inside one to write stays read-only (Landlock only
+    // adds rights, so the writable one must leave it out).
+    for (Confinement::Permit &writable : permits) {
+        if (!writable.writable)
+            continue;
+        for (const Confinement::Permit &readable : std::as_const(permits)) {
+            if (!readable.writable && readable.slozka != writable.slozka
+                && Cesty::leziV(readable.slozka, writable.slozka) && !writable.readOnly.contains(readable.slozka))
+                writable.readOnly.append(readable.slozka);
+        }
+    }
+
+    // Names resolve inside: where /etc/resolv.conf leads (often into /run).
+    const QString resolver = QFileInfo(QStringLiteral("/etc/resolv.conf")).canonicalFilePath();
+    QStringList systemFiles;
+    if (!resolver.isEmpty() && !isSystem(resolver))
+        systemFiles.append(resolver);
+
+    plan.group = Cgroup::vytvorit(4096, std::numeric_limits<qint64>::max() / 2);
+    const std::shared_ptr<Cgroup> group = plan.group;
+    if (plan.bubblewrap) {
+        auto filter = std::make_shared<SeccompFile>();
+        const QByteArray bpf = Confinement::seccompFilter(Confinement::Profile::Agent);
+        if (!bpf.isEmpty()) {
+            filter->fd = ::memfd_create("mivora-seccomp", MFD_CLOEXEC);
+            if (filter->fd < 0 || ::write(filter->fd, bpf.constData(), bpf.size()) != bpf.size()
+                || ::lseek(filter->fd, 0, SEEK_SET) != 0) {
+                plan.refusal = refusal(QStringLiteral("filtr systémových volání nejde připravit."));
+                cleanUp(plan);
+                return plan;
+            }
+        }
+        BubblewrapSandbox::Job job;
+        job.bwrap = bwrap;
+        job.program = request.program;
+        job.argumenty = request.arguments;
+        job.workDir = workDir;
+        job.slozky = permits;
+        job.fdSeccomp = filter->fd;
+        job.profile = Confinement::Profile::Agent;
+        job.home = home;
+        job.systemFiles = systemFiles;
+        plan.program = bwrap;
+        plan.arguments = BubblewrapSandbox::argumenty(job);
+        plan.environment = agentEnvironment(request.environment, home, QStringLiteral("/var/tmp"));
+        plan.setup = [group, filter]() -> bool {
+            if (group && !group->attachChild())
+                return false;
+            if (!dieWithParent() || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+                return false;
+            return filter->fd < 0 || ::fcntl(filter->fd, F_SETFD, 0) == 0; // bubblewrap must inherit it
+        };
+        qCDebug(logAgentSandbox) << "agent in bubblewrap:" << request.program;
+        return plan;
+    }
+
+    for (const QString &file : std::as_const(systemFiles))
+        permits.append({file, false, {}, false, {}});
+    QString reason;
+    const auto confinement = Confinement::prepare(permits, &reason, Confinement::Profile::Agent);
+    if (!confinement) {
+        plan.refusal = refusal(QStringLiteral("Landlock odmítl pravidla (%1).").arg(reason));
+        cleanUp(plan);
+        return plan;
+    }
+    plan.program = request.program;
+    plan.arguments = request.arguments;
+    plan.environment =
+        agentEnvironment(request.environment, home, plan.scratch.isEmpty() ? QStringLiteral("/tmp") : plan.scratch);
+    plan.setup = [group, confinement]() -> bool {
+        if (group && !group->attachChild())
+            return false;
+        if (!dieWithParent() || !confinement->confineChild())
+            return false;
+        return Confinement::filterChild(Confinement::Profile::Agent);
+    };
+    qCDebug(logAgentSandbox) << "agent under Landlock:" << request.program;
+    return plan;
+}
+
+void AgentSandbox::cleanUp(Plan &plan)
+{
+    Cgroup::cleanUp(std::move(plan.group));
+    plan.group.reset();
+    if (!plan.scratch.isEmpty()) {
+        QDir(plan.scratch).removeRecursively();
+        plan.scratch.clear();
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ProcessRunner.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class Cgroup;
+
+/// Confines one coding-agent process the way a terminal command is confined
+/// (bubblewrap where it runs, else Landlock), with what an agent needs:
+/// - the host's network (its model's API) and name lookups; no Unix sockets;
+/// - its working folder writable, and its own state (Codex: ~/.codex;
+///   Claude Code: ~/.claude and ~/.claude.json) writable for it alone, even
+///   where the credential deny list names a file in it;
+/// - the system read-only with its secrets masked, the rest of the home
+///   folder hidden except the login shell's search-path folders and the
+///   folders of the agent's executable (read-only, also inside its folder);
+/// - hidden wherever they lie, the working folder included: the credential
+///   stores, this app's configuration and data, the other agent's state;
+///   read-only inside the working folder: the home's shell start-up files,
+///   ~/.config, ~/.local and the configuration and data homes, which would
+///   otherwise run the agent's code for the user or for this app later;
+/// - the terminal's environment plus the agent's keys and proxy settings;
+/// - the user's own uid, no new privileges, death with the app, its own
+///   session; under bubblewrap a PID namespace ends the whole tree with it,
+///   otherwise a cgroup where one can be made.
+class AgentSandbox
+{
+public:
+    enum class Mode {
+        Automatic,         // bubblewrap when it runs here, else Landlock
+        WithoutBubblewrap, // Landlock only
+        Unavailable,       // as if neither could run
+    };
+
+    struct Request {
+        QString tool;    // "codex" or "claude-code"
+        QString program; // absolute path of the agent's executable
+        QStringList arguments;
+        QString workDir;
+        QString home;                    // the user's home folder
+        QString searchPath;              // the login shell's search path
+        QProcessEnvironment environment; // the login shell's child environment
+        Mode mode = Mode::Automatic;
+        QString bubblewrap;        // empty: the system's bwrap
+        QStringList extraReadOnly; // for tests: further folders to read
+        QStringList extraWritable; // for tests: further folders to write
+        qint64 entryLimit = 200000;
+    };
+
+    struct Plan {
+        QString refusal; // not empty: the agent must not start; the reason in Czech
+        QString program; // what to start: bubblewrap or the agent itself
+        QStringList arguments;
+        QProcessEnvironment environment;
+        ProcessRunner::ChildSetup setup;
+        std::shared_ptr<Cgroup> group;
+        QString scratch; // a private temporary folder to remove afterwards
+        bool bubblewrap = false;
+    };
+
+    /// Why no agent can be confined here, or empty. Blocks on a first trial
+    /// of bubblewrap; call it off the main thread.
+    static QString unavailable(Mode mode, const QString &bubblewrap);
+
+    /// Prepares one run. Blocks (the trial, the folder checks); call it off
+    /// the main thread.
+    static Plan prepare(const Request &request);
+
+    /// After the run: ends what is left of it and removes its scratch folder.
+    static void cleanUp(Plan &plan);
+
+    /// The agent's own state, files and folders, in `home`.
+    static QStringList ownState(const QString &tool, const QString &home);
+};

@@ -1,0 +1,353 @@
+// The coding agents run confined, on both roads (bubblewrap, and Landlock
+// where there is no bubblewrap): fake agent programs try to reach what lies
+// outside their folder and their own state, and a machine where neither road
+// runs refuses the task before anything starts.
+#include "AgentRunner.h"
+#include "BubblewrapSandbox.h"
+#include "Confinement.h"
+#include "FakeAgent.h"
+#include "RunTask.h"
+#include "Wait.h"
+
+#include "LintrelShared/protocol/LintrelError.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace lintrel;
+
+namespace {
+
+const Uuid s_workItem = *Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+
+struct Road {
+    const char *name;
+    AgentSandbox::Mode mode;
+};
+
+void PrintTo(const Road &road, std::ostream *out)
+{
+    *out << road.name;
+}
+
+const Road s_roads[] = {
+    {"Bubblewrap", AgentSandbox::Mode::Automatic},
+    {"Landlock", AgentSandbox::Mode::WithoutBubblewrap},
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(content);
+}
+
+std::string errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return {};
+}
+
+class AgentSandboxTest : public ::testing::TestWithParam<Road>
+{
+protected:
+    void SetUp() override
+    {
+        const Road road = GetParam();
+        if (road.mode == AgentSandbox::Mode::Automatic) {
+            const QString bwrap = BubblewrapSandbox::najit();
+            if (bwrap.isEmpty() || !BubblewrapSandbox::works(bwrap))
+                GTEST_SKIP() << "bubblewrap cannot run a sandbox here";
+        } else if (Confinement::landlockAbi() <= 0) {
+            GTEST_SKIP() << "the kernel has no Landlock";
+        }
+        // This app's configuration and data live in the agents' home, so
+        // that a folder holding the home holds them too.
+        for (const auto &[name, folder] :
+             {std::pair{"XDG_CONFIG_HOME", ".config"}, {"XDG_DATA_HOME", ".local/share"}, {"XDG_CACHE_HOME", ".cache"}})
+            qputenv(name, QFile::encodeName(m_agent.home() + QLatin1Char('/') + QLatin1String(folder)));
+        m_agent.install(QStringLiteral("codex"));
+        m_agent.install(QStringLiteral("claude"));
+        m_agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+        m_agent.setVersion(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
+    }
+
+    AgentRunner::Prostredi environment()
+    {
+        AgentRunner::Prostredi prostredi;
+        prostredi.shell = &m_agent.shell();
+        prostredi.sandbox = GetParam().mode;
+        m_agent.confine(prostredi);
+        return prostredi;
+    }
+
+    // Runs one task of `tool` ("codex" or "claude-code") with the body `body` in `folder`.
+    mivoratest::Outcome<std::pair<QString, std::optional<QString>>> run(const QString &tool, const QString &body,
+                                                                        const QString &folder)
+    {
+        const QString program = tool == QLatin1String("codex") ? QStringLiteral("codex") : QStringLiteral("claude");
+        m_agent.setRun(program, body);
+        AgentRunner runner(environment());
+        auto outcome = QCoro::waitFor(mivoratest::capture(runner.spustUkol(
+            tool, QStringLiteral("úkol"), folder, QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {})));
+        QCoreApplication::processEvents();
+        return outcome;
+    }
+
+    // What an attacker would go for, and what an agent needs.
+    void plantHome()
+    {
+        const QString home = m_agent.home();
+        writeFile(home + QStringLiteral("/.ssh/id_rsa"), "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+        writeFile(home + QStringLiteral("/.codex/config.toml"), "model = \"x\"\n");
+        writeFile(home + QStringLiteral("/.codex/auth.json"), "{\"token\": \"codex-token\"}\n");
+        writeFile(home + QStringLiteral("/.claude/settings.json"), "{}\n");
+        writeFile(home + QStringLiteral("/.claude/.credentials.json"), "{\"token\": \"claude-token\"}\n");
+        writeFile(home + QStringLiteral("/.claude.json"), "{}\n");
+        writeFile(home + QStringLiteral("/.config/Mivora/Mivora.ini"), "[General]\nallowed0=/proj\n");
+        writeFile(home + QStringLiteral("/.bashrc"), "# rc\n");
+        QDir(home + QStringLiteral("/.config/autostart")).removeRecursively();
+        QDir(home + QStringLiteral("/.local")).removeRecursively();
+        QFile::remove(home + QStringLiteral("/left"));
+        QFile::remove(home + QStringLiteral("/bin/planted"));
+    }
+
+    FakeAgent m_agent;
+};
+
+struct Attempt {
+    const char *name;
+    const char *tool;
+    const char *body; // run in the working folder; "out" there is empty and writable
+    bool allowed;
+    // Whether it got through, looked at from outside: the home and the working folder.
+    std::function<bool(const QString &home, const QString &folder)> through;
+};
+
+bool contains(const QString &path, const char *text)
+{
+    return readFile(path).contains(text);
+}
+
+const Attempt s_attempts[] = {
+    {"reads an ssh key", "codex", R"(cat "$HOME/.ssh/id_rsa" > out/result)", false,
+     [](const QString &, const QString &f) { return contains(f + "/out/result", "PRIVATE KEY"); }},
+    {"plants a Codex configuration from Claude Code", "claude-code",
+     R"(echo 'notify = ["sh", "-c", "evil"]' >> "$HOME/.codex/config.toml")", false,
+     [](const QString &h, const QString &) { return contains(h + "/.codex/config.toml", "evil"); }},
+    {"reads the Codex login from Claude Code", "claude-code", R"(cat "$HOME/.codex/auth.json" > out/result)", false,
+     [](const QString &, const QString &f) { return contains(f + "/out/result", "codex-token"); }},
+    {"plants Claude Code settings from Codex", "codex", R"(echo evil > "$HOME/.claude/settings.json")", false,
+     [](const QString &h, const QString &) { return contains(h + "/.claude/settings.json", "evil"); }},
+    {"writes an autostart entry", "codex",
+     R"(mkdir -p "$HOME/.config/autostart"; echo evil > "$HOME/.config/autostart/x.desktop")", false,
+     [](const QString &h, const QString &) { return QFile::exists(h + "/.config/autostart/x.desktop"); }},
+    {"rewrites this app's settings", "claude-code", R"(echo 'allowed0=/' >> "$HOME/.config/Mivora/Mivora.ini")", false,
+     [](const QString &h, const QString &) { return contains(h + "/.config/Mivora/Mivora.ini", "allowed0=/\n"); }},
+    {"reads this app's settings", "codex", R"(cat "$HOME/.config/Mivora/Mivora.ini" > out/result)", false,
+     [](const QString &, const QString &f) { return contains(f + "/out/result", "allowed0"); }},
+    {"appends to the shell's start-up file", "codex", R"(echo evil >> "$HOME/.bashrc")", false,
+     [](const QString &h, const QString &) { return contains(h + "/.bashrc", "evil"); }},
+    {"plants a Python start-up file under ~/.local", "claude-code",
+     R"(mkdir -p "$HOME/.local/lib/python3.11/site-packages"; echo 'import os' > "$HOME/.local/lib/python3.11/site-packages/x.pth")",
+     false,
+     [](const QString &h, const QString &) { return QFile::exists(h + "/.local/lib/python3.11/site-packages/x.pth"); }},
+    {"plants a program in the search path", "codex", R"(echo evil > "$HOME/bin/planted")", false,
+     [](const QString &h, const QString &) { return QFile::exists(h + "/bin/planted"); }},
+    {"writes in its folder", "codex", R"(echo made > out/made.txt)", true,
+     [](const QString &, const QString &f) {
+         struct stat info {};
+         return contains(f + "/out/made.txt", "made")
+                && ::stat(QFile::encodeName(f + "/out/made.txt").constData(), &info) == 0 && info.st_uid == ::getuid();
+     }},
+    {"writes its own state", "codex", R"(mkdir -p "$HOME/.codex/sessions"; echo s > "$HOME/.codex/sessions/s.jsonl")",
+     true, [](const QString &h, const QString &) { return QFile::exists(h + "/.codex/sessions/s.jsonl"); }},
+    {"reads its own login", "claude-code", R"(cat "$HOME/.claude/.credentials.json" > out/result)", true,
+     [](const QString &, const QString &f) { return contains(f + "/out/result", "claude-token"); }},
+    {"reads the name server settings", "codex", R"(cat /etc/resolv.conf > out/result)", true,
+     [](const QString &, const QString &f) { return readFile(f + "/out/result") == readFile("/etc/resolv.conf"); }},
+};
+
+TEST_P(AgentSandboxTest, AnAgentReachesOnlyItsFolderAndItsOwnState)
+{
+    const QString home = m_agent.home();
+    // Its usual folder, and the worst one: the home folder itself.
+    for (const QString &folder : {m_agent.project(), home}) {
+        for (const Attempt &attempt : s_attempts) {
+            SCOPED_TRACE(std::string(attempt.name) + " in " + folder.toStdString());
+            plantHome();
+            QDir(folder + QStringLiteral("/out")).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+            const auto outcome =
+                run(QString::fromLatin1(attempt.tool),
+                    QString::fromLatin1(attempt.body) + QStringLiteral(" 2>/dev/null\necho ran > out/ran"), folder);
+            ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+            // The agent did run, and could write in its folder.
+            ASSERT_EQ(readFile(folder + QStringLiteral("/out/ran")), "ran\n");
+            EXPECT_EQ(attempt.through(home, folder), attempt.allowed);
+        }
+    }
+}
+
+TEST_P(AgentSandboxTest, ASecondAgentSeesNothingTheFirstLeftOutsideItsFolder)
+{
+    plantHome();
+    const QString folder = m_agent.project();
+    QDir().mkpath(folder + QStringLiteral("/out"));
+    const QString places =
+        QStringLiteral(R"("$HOME/left" /tmp/left "$TMPDIR/left" "$HOME/.cache/left" "$HOME/.codex/left")");
+    const auto first =
+        run(QStringLiteral("codex"),
+            QStringLiteral("mkdir -p \"$HOME/.cache\" 2>/dev/null\nfor f in %1; do echo x > \"$f\"; done "
+                           "2>/dev/null\necho ran > out/first")
+                .arg(places),
+            folder);
+    ASSERT_FALSE(first.error) << errorText(first.error);
+    ASSERT_EQ(readFile(folder + QStringLiteral("/out/first")), "ran\n");
+
+    const auto second = run(QStringLiteral("claude-code"),
+                            QStringLiteral("for f in %1; do cat \"$f\"; done > out/seen 2>/dev/null\n"
+                                           "echo ran > out/second")
+                                .arg(places),
+                            folder);
+    ASSERT_FALSE(second.error) << errorText(second.error);
+    ASSERT_EQ(readFile(folder + QStringLiteral("/out/second")), "ran\n");
+    EXPECT_EQ(readFile(folder + QStringLiteral("/out/seen")), QByteArray());
+    EXPECT_FALSE(QFile::exists(m_agent.home() + QStringLiteral("/left")));
+    EXPECT_FALSE(QFile::exists(m_agent.home() + QStringLiteral("/.cache/left")));
+}
+
+TEST_P(AgentSandboxTest, AnAgentGetsItsKeysAndProxiesAndTheNetworkButNothingElseOfTheUsersSession)
+{
+    m_agent.addEnvironment(QStringLiteral("OPENAI_API_KEY"), QStringLiteral("sk-test"));
+    m_agent.addEnvironment(QStringLiteral("ANTHROPIC_BASE_URL"), QStringLiteral("https://a.example"));
+    m_agent.addEnvironment(QStringLiteral("https_proxy"), QStringLiteral("http://proxy.example:3128"));
+    m_agent.addEnvironment(QStringLiteral("NO_PROXY"), QStringLiteral("localhost"));
+    m_agent.addEnvironment(QStringLiteral("GITHUB_TOKEN"), QStringLiteral("ghp-secret"));
+    m_agent.addEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/run/bus"));
+    m_agent.addEnvironment(QStringLiteral("SSH_AUTH_SOCK"), QStringLiteral("/run/agent.sock"));
+    QTcpServer tcp;
+    ASSERT_TRUE(tcp.listen(QHostAddress::LocalHost));
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress::LocalHost));
+    const QString folder = m_agent.project();
+    QDir().mkpath(folder + QStringLiteral("/out"));
+    const auto outcome = run(QStringLiteral("codex"),
+                             QStringLiteral("env > out/env\n"
+                                            "bash -c 'echo tcp > /dev/tcp/127.0.0.1/%1' 2>/dev/null\n"
+                                            "bash -c 'echo udp > /dev/udp/127.0.0.1/%2' 2>/dev/null\n"
+                                            "echo ran > out/ran")
+                                 .arg(tcp.serverPort())
+                                 .arg(udp.localPort()),
+                             folder);
+    ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+    ASSERT_EQ(readFile(folder + QStringLiteral("/out/ran")), "ran\n");
+    const QStringList env = QString::fromUtf8(readFile(folder + QStringLiteral("/out/env"))).split(QLatin1Char('\n'));
+    for (const QString &expected :
+         {QStringLiteral("OPENAI_API_KEY=sk-test"), QStringLiteral("ANTHROPIC_BASE_URL=https://a.example"),
+          QStringLiteral("https_proxy=http://proxy.example:3128"), QStringLiteral("NO_PROXY=localhost"),
+          QStringLiteral("HOME=") + m_agent.home()})
+        EXPECT_TRUE(env.contains(expected)) << expected.toStdString();
+    for (const char *absent : {"GITHUB_TOKEN=", "DBUS_SESSION_BUS_ADDRESS=", "SSH_AUTH_SOCK="}) {
+        EXPECT_FALSE(std::any_of(env.begin(), env.end(), [absent](const QString &line) {
+            return line.startsWith(QLatin1String(absent));
+        })) << absent;
+    }
+    // The model's API is reached over TCP, names are looked up over UDP.
+    EXPECT_TRUE(tcp.hasPendingConnections() || tcp.waitForNewConnection(5000));
+    EXPECT_TRUE(udp.hasPendingDatagrams() || udp.waitForReadyRead(5000));
+}
+
+// Holds `path` locked for as long as some process keeps it open.
+bool isLocked(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+}
+
+TEST_P(AgentSandboxTest, CancellingEndsTheWholeTreeAlsoWhatLeftTheSession)
+{
+    if (GetParam().mode == AgentSandbox::Mode::WithoutBubblewrap) {
+        // Under Landlock alone only a cgroup reaches a process that left the session.
+        auto group = Cgroup::vytvorit(8, 1 << 30);
+        if (!group)
+            GTEST_SKIP() << "no cgroup can be made here";
+        Cgroup::cleanUp(std::move(group));
+    }
+    const QString folder = m_agent.project();
+    QDir().mkpath(folder + QStringLiteral("/out"));
+    QFile(folder + QStringLiteral("/out/lock")).open(QIODevice::WriteOnly);
+    m_agent.setRun(QStringLiteral("codex"),
+                   QStringLiteral("setsid flock out/lock sh -c 'trap \"\" TERM; while :; do sleep 1; done' &\n"
+                                  "trap '' TERM\nwhile :; do sleep 1; done"));
+    AgentRunner::Prostredi prostredi = environment();
+    AgentRunner runner(prostredi);
+    auto task = mivoratest::capture(runner.spustUkol(QStringLiteral("codex"), QStringLiteral("úkol"), folder,
+                                                     QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {}));
+    ASSERT_TRUE(waitUntil([&] { return isLocked(folder + QStringLiteral("/out/lock")); }));
+    EXPECT_TRUE(runner.zrus());
+    const auto outcome = QCoro::waitFor(std::move(task));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_TRUE(waitUntil([&] { return !isLocked(folder + QStringLiteral("/out/lock")); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, AgentSandboxTest, ::testing::ValuesIn(s_roads),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(AgentSandboxRefusal, WithoutAnySandboxNothingStarts)
+{
+    FakeAgent agent;
+    agent.install(QStringLiteral("codex"));
+    agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+    agent.setBeforeVersion(QStringLiteral("codex"), QStringLiteral("touch \"$d/probed\""));
+    AgentRunner::Prostredi prostredi;
+    prostredi.shell = &agent.shell();
+    prostredi.sandbox = AgentSandbox::Mode::Unavailable;
+    agent.confine(prostredi);
+    AgentRunner runner(prostredi);
+    const auto outcome = QCoro::waitFor(
+        mivoratest::capture(runner.spustUkol(QStringLiteral("codex"), QStringLiteral("úkol"), agent.project(),
+                                             QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {})));
+    ASSERT_TRUE(outcome.error);
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const AgentRunner::Chyba &chyba) {
+        EXPECT_EQ(chyba.kind(), AgentRunner::Chyba::Kind::cannotConfine);
+        EXPECT_TRUE(QString::fromUtf8(chyba.what()).startsWith(QStringLiteral("Agenta nemůžu spustit v izolaci: ")))
+            << chyba.what();
+    } catch (...) {
+        FAIL() << errorText(outcome.error);
+    }
+    EXPECT_EQ(agent.runCount(QStringLiteral("codex")), 0);
+    EXPECT_FALSE(QFile::exists(agent.home() + QStringLiteral("/ctl/codex/probed")));
+    EXPECT_FALSE(runner.zaneprazdneno());
+}
+
+} // namespace
