@@ -188,7 +188,7 @@ ApplicationWindow {
         }
     }
 
-    FolderChooser {
+    FolderPickerDialog {
         id: folderPicker
         onAccepted: (folder) => FolderPicker.vybrano(folder)
         onRejected: FolderPicker.zruseno()

@@ -132,7 +132,7 @@ Popup {
         }
     }
 
-    FolderChooser {
+    FolderPickerDialog {
         id: folderPicker
         title: T.l("Vybrat složku…", T.language)
         acceptLabel: T.l("Vybrat", T.language)

@@ -3,14 +3,14 @@ import QtQuick.Controls
 import QtQuick.Controls.Basic
 import Qt.labs.folderlistmodel
 
-// The folder chooser. It lists the folders of the folder the user is in; the
+// The folder dialog. It lists the folders of the folder the user is in; the
 // folder it answers with is that folder, or a row the user picked themselves
 // (a click or the arrow keys). Entering a folder picks nothing, so what the
 // user sees at the top is what they grant, and an empty folder can be
 // granted. A double click or Enter opens a row, Backspace goes up.
 Popup {
-    id: chooser
-    objectName: "folderChooser"
+    id: dialog
+    objectName: "folderPicker"
     property string title
     property string acceptLabel
     property url currentFolder
@@ -50,7 +50,7 @@ Popup {
         Text {
             id: heading
             anchors { left: parent.left; right: parent.right; top: parent.top }
-            text: chooser.title
+            text: dialog.title
             color: Vzhled.inkoust
             font.pixelSize: 15
             font.weight: Font.DemiBold
@@ -64,17 +64,17 @@ Popup {
             spacing: 8
             Tlacitko {
                 id: upButton
-                objectName: "folderChooserUp"
+                objectName: "folderPickerUp"
                 klic: "Nadřazená složka"
                 enabled: folders.parentFolder.toString() !== ""
-                onClicked: chooser.openFolder(folders.parentFolder)
+                onClicked: dialog.openFolder(folders.parentFolder)
                 KeyNavigation.tab: list
             }
             Text {
-                objectName: "folderChooserPath"
+                objectName: "folderPickerPath"
                 width: place.width - upButton.width - place.spacing
                 anchors.verticalCenter: upButton.verticalCenter
-                text: chooser.localPath(chooser.currentFolder)
+                text: dialog.localPath(dialog.currentFolder)
                 color: Vzhled.inkoust
                 font.pixelSize: 13
                 elide: Text.ElideMiddle
@@ -99,11 +99,11 @@ Popup {
                 KeyNavigation.tab: cancelButton
                 KeyNavigation.backtab: upButton
                 Accessible.role: Accessible.List
-                Accessible.name: chooser.localPath(chooser.currentFolder)
+                Accessible.name: dialog.localPath(dialog.currentFolder)
                 ScrollBar.vertical: ScrollBar {}
                 model: FolderListModel {
                     id: folders
-                    folder: chooser.currentFolder
+                    folder: dialog.currentFolder
                     showFiles: false
                     showHidden: false
                     showDotAndDotDot: false
@@ -117,26 +117,26 @@ Popup {
                     width: ListView.view.width
                     text: fileName
                     font.pixelSize: 13
-                    highlighted: chooser.picked && ListView.isCurrentItem
+                    highlighted: dialog.picked && ListView.isCurrentItem
                     Accessible.name: fileName
-                    onClicked: { list.currentIndex = index; chooser.picked = true; list.forceActiveFocus() }
-                    onDoubleClicked: chooser.openFolder(fileUrl)
+                    onClicked: { list.currentIndex = index; dialog.picked = true; list.forceActiveFocus() }
+                    onDoubleClicked: dialog.openFolder(fileUrl)
                 }
-                Keys.onUpPressed: { chooser.picked = true; if (currentIndex > 0) decrementCurrentIndex(); else currentIndex = 0 }
-                Keys.onDownPressed: { chooser.picked = true; if (currentIndex < 0) currentIndex = 0; else incrementCurrentIndex() }
+                Keys.onUpPressed: { dialog.picked = true; if (currentIndex > 0) decrementCurrentIndex(); else currentIndex = 0 }
+                Keys.onDownPressed: { dialog.picked = true; if (currentIndex < 0) currentIndex = 0; else incrementCurrentIndex() }
                 Keys.onReturnPressed: openPicked()
                 Keys.onEnterPressed: openPicked()
                 Keys.onPressed: (event) => {
                     if (event.key === Qt.Key_Backspace && upButton.enabled) {
-                        chooser.openFolder(folders.parentFolder)
+                        dialog.openFolder(folders.parentFolder)
                         event.accepted = true
                     }
                 }
                 function openPicked() {
-                    if (chooser.picked && currentIndex >= 0)
-                        chooser.openFolder(folders.get(currentIndex, "fileUrl"))
+                    if (dialog.picked && currentIndex >= 0)
+                        dialog.openFolder(folders.get(currentIndex, "fileUrl"))
                     else
-                        chooser.accept()
+                        dialog.accept()
                 }
             }
         }
@@ -146,17 +146,17 @@ Popup {
             spacing: 10
             Tlacitko {
                 id: cancelButton
-                objectName: "folderChooserCancel"
+                objectName: "folderPickerCancel"
                 klic: "Zrušit"
-                onClicked: chooser.close()
+                onClicked: dialog.close()
                 KeyNavigation.tab: acceptButton
             }
             Tlacitko {
                 id: acceptButton
-                objectName: "folderChooserAccept"
-                text: chooser.acceptLabel
+                objectName: "folderPickerAccept"
+                text: dialog.acceptLabel
                 hlavni: true
-                onClicked: chooser.accept()
+                onClicked: dialog.accept()
                 KeyNavigation.tab: upButton
             }
         }
