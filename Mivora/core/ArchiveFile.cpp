@@ -34,6 +34,9 @@ bool vytvorSlozky(const QString &cesta)
 ArchivSoubor::ArchivSoubor(QString cesta, QString priponaOdlozeni)
     : m_cesta(std::move(cesta)), m_priponaOdlozeni(std::move(priponaOdlozeni))
 {
+    // Left by an earlier run killed in the middle of a write.
+    if (const int removed = AtomicFile::removeStaleTemporaries(m_cesta))
+        qCWarning(lcArchiv) << "removed" << removed << "unfinished temporary files of" << m_cesta;
 }
 
 std::optional<QByteArray> ArchivSoubor::read()
