@@ -11,6 +11,9 @@
 #include "LintrelSharedPlatform/async/StartDetached.h"
 #include "ShortcutSource.h"
 #include "MacDescription.h"
+#include "HistorieAgentu.h"
+#include "PoznamkyStore.h"
+#include "SouhrnyStore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -138,6 +141,26 @@ void vypisujStav(Companion &companion)
         *posledni = text;
         QTextStream(stdout) << "Mivora: " << text << "\n" << Qt::flush;
     });
+}
+
+// The problems of the stores of notes, summaries and agent tasks, for a person
+// running the app in a terminal without its window: the ones found at start
+// (a file moved aside, a refused save) and each later one.
+void printStoreProblems(Companion &companion)
+{
+    const auto print = [](const QString &potiz) {
+        if (!potiz.isEmpty())
+            QTextStream(stdout) << "Mivora: " << localizeServiceText(potiz) << "\n" << Qt::flush;
+    };
+    PoznamkyStore *poznamky = &companion.poznamky();
+    SouhrnyStore *souhrny = &companion.souhrny();
+    print(poznamky->potiz());
+    print(souhrny->potiz());
+    QObject::connect(poznamky, &PoznamkyStore::potizChanged, poznamky, [=] { print(poznamky->potiz()); });
+    QObject::connect(souhrny, &SouhrnyStore::potizChanged, souhrny, [=] { print(souhrny->potiz()); });
+    HistorieAgentu *tasks = &companion.historieAgentu();
+    print(tasks->potiz());
+    QObject::connect(tasks, &HistorieAgentu::potizChanged, tasks, [=] { print(tasks->potiz()); });
 }
 
 // MIVORA_MERIT_START=1, for measuring start-up: one line on stderr when the
@@ -280,6 +303,8 @@ int main(int argc, char **argv)
     if (!companion.settingsPotiz().isEmpty())
         QTextStream(stdout) << "Mivora: " << companion.settingsPotiz() << "\n" << Qt::flush;
     vypisujStav(companion);
+    if (bezOken)
+        printStoreProblems(companion);
     MacVoiceController &hlasovy = companion.hlas();
     if (!bezOken)
         QObject::connect(&instance, &SingleInstance::hlas, &hlasovy, &MacVoiceController::trigger);

@@ -72,6 +72,17 @@ std::optional<QString> ArchivSoubor::setAside()
     return std::nullopt;
 }
 
+QString ArchivSoubor::unusableFileNotice() const
+{
+    const QString jmeno = QFileInfo(m_cesta).fileName();
+    if (m_odlozit)
+        return QStringLiteral("Soubor %1 nejde přečíst ani odložit stranou, proto ho nepřepíšu.").arg(jmeno);
+    if (!m_setAsidePath.isEmpty())
+        return QStringLiteral("Soubor %1 nejde přečíst, proto je odložený stranou jako %2.")
+            .arg(jmeno, QFileInfo(m_setAsidePath).fileName());
+    return {};
+}
+
 std::optional<QString> ArchivSoubor::zapis(const QByteArray &obsah)
 {
     const QFileInfo info(m_cesta);

@@ -41,6 +41,10 @@ public:
     /// no file. Returns the Czech error text when it cannot be moved.
     std::optional<QString> setAside();
 
+    /// What the user is to know of an unusable file, in Czech: where it was
+    /// moved, or that it could not be moved; empty when there was none.
+    [[nodiscard]] QString unusableFileNotice() const;
+
 private:
     QString m_cesta;
     QString m_priponaOdlozeni;

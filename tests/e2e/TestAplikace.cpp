@@ -1,5 +1,6 @@
 // The executable as a person starts it from a terminal: without a display,
 // headless, and twice in one session.
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -52,6 +53,23 @@ QRegularExpressionMatch waitForMatch(QProcess &process, const QRegularExpression
         match = pattern.match(QString::fromUtf8(output));
     }
     return match;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+// Ends the app as the user's session does and expects it to go cleanly.
+void terminate(QProcess &app)
+{
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAllStandardError().toStdString();
+    EXPECT_EQ(app.exitCode(), 0);
 }
 
 } // namespace
@@ -246,4 +264,31 @@ TEST(Aplikace, HeadlessPairingTakesAnEndedInputForNoConfirmation)
             process->kill();
         process->waitForFinished(5000);
     }
+}
+
+// Regression: an archive of notes or summaries that could not be read was
+// only logged, and moved aside at the next write; nothing told the user.
+TEST(Aplikace, HeadlessStartSetsUnusableArchivesAsideAndSaysSo)
+{
+    QTemporaryDir home;
+    const QString data = home.filePath(QStringLiteral("data/Mivora"));
+    writeFile(data + QStringLiteral("/notes-from-iphone.json"), "not json");
+    writeFile(data + QStringLiteral("/summaries-from-iphone.json"), R"({"schemaVersion":2,"summaries":[]})");
+    QProcess app;
+    app.setProcessEnvironment(bezDispleje(home));
+    app.start(mivora(),
+              {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    QByteArray output;
+    for (const char *file : {"notes-from-iphone.json", "summaries-from-iphone.json"}) {
+        const auto line = waitForMatch(
+            app,
+            QRegularExpression(QStringLiteral("Mivora: [^\\n]*(%1\\.set-aside-\\S+?)\\.?\\n").arg(QLatin1String(file))),
+            output);
+        ASSERT_TRUE(line.hasMatch()) << file << ": " << output.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(data + QLatin1Char('/') + line.captured(1))) << "named where it went";
+        EXPECT_FALSE(QFileInfo::exists(data + QLatin1Char('/') + QLatin1String(file))) << "moved at start";
+    }
+    terminate(app);
 }
