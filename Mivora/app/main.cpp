@@ -66,6 +66,17 @@ void installTerminationHandlers(QCoreApplication &app)
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+// A file that would grow past the process's file-size limit fails to write
+// with EFBIG, like a full disk, and the stores keep the old file and say so;
+// the signal's default action would end the app instead.
+void ignoreFileSizeSignal()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
 // The options of the command line; help and version are answered before
 // any display is opened.
 struct CommandLine {
@@ -218,6 +229,7 @@ int main(int argc, char **argv)
     QElapsedTimer odStartu;
     odStartu.start();
     MemoryTuning::keepFreedMemoryForReuse();
+    ignoreFileSizeSignal();
     const bool bezOken = maVolbu(argc, argv, "--headless");
     const bool jenNapoveda = maVolbu(argc, argv, "--help") || maVolbu(argc, argv, "-h")
         || maVolbu(argc, argv, "--help-all") || maVolbu(argc, argv, "-?")

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -61,6 +62,12 @@ void writeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(content), content.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Ends the app as the user's session does and expects it to go cleanly.
@@ -290,5 +297,40 @@ TEST(Aplikace, HeadlessStartSetsUnusableArchivesAsideAndSaysSo)
         EXPECT_TRUE(QFileInfo::exists(data + QLatin1Char('/') + line.captured(1))) << "named where it went";
         EXPECT_FALSE(QFileInfo::exists(data + QLatin1Char('/') + QLatin1String(file))) << "moved at start";
     }
+    terminate(app);
+}
+
+// Regression: a write past the file-size limit ended the app with SIGXFSZ
+// instead of failing like one to a full disk. At start the app saves the
+// task history, marking the task that still ran when it last ended.
+TEST(Aplikace, HeadlessAppOverTheFileSizeLimitKeepsRunningAndKeepsTheOldFile)
+{
+    QTemporaryDir home;
+    const QString tasks = home.filePath(QStringLiteral("data/Lintrel/agent-tasks.json"));
+    const std::string instruction(20000, 'i');
+    const QByteArray running = QByteArray::fromStdString(
+        R"([{"id":"11111111-1111-4111-8111-111111111111","nastroj":"codex","instrukce":")" + instruction
+        + R"(","slozka":"/home/ja/projekt","zalozeno":700000000,"stav":"bezi"}])");
+    writeFile(tasks, running);
+
+    QProcess app;
+    app.setProcessEnvironment(bezDispleje(home));
+    app.setChildProcessModifier([] {
+        // The test's own runner may ignore the signal; the app must not
+        // need that from whoever starts it.
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 16384;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    app.start(mivora(),
+              {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    QByteArray output;
+    const auto problem = waitForMatch(app, QRegularExpression(QStringLiteral("Mivora: .*agent-tasks\\.json")), output);
+    ASSERT_TRUE(problem.hasMatch()) << "exit status " << app.exitStatus() << ", output: " << output.toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running);
+    EXPECT_EQ(readFile(tasks), running) << "the old file stays whole";
     terminate(app);
 }
