@@ -25,6 +25,12 @@ using Json = nlohmann::json;
 // by us and is not read into memory at all.
 constexpr qint64 s_nejvetsiSoubor = 8 * 1024 * 1024;
 
+// A refused save is tried again after the first delay, then after twice the
+// last one, up to the longest: soon when the disk was briefly full, rarely
+// when it stays so.
+constexpr std::chrono::milliseconds s_firstRetry{500};
+constexpr std::chrono::milliseconds s_longestRetry{std::chrono::minutes(1)};
+
 const QString s_nenacteno = QStringLiteral("Historii úkolů se nepodařilo načíst: ");
 const QString s_neulozeno = QStringLiteral("Historii úkolů se nepodařilo uložit: ");
 const QString s_bezRelace = QStringLiteral("Tento úkol ještě nemá relaci, ve které by šlo pokračovat.");
@@ -137,11 +143,19 @@ QString HistorieAgentu::vychoziSlozka()
 HistorieAgentu::HistorieAgentu(const QString &slozka, QObject *parent)
     : QObject(parent)
     , m_archiv(QDir(slozka).filePath(QStringLiteral("agent-tasks.json")), QStringLiteral(".unreadable-"))
+    , m_retryDelay(s_firstRetry)
 {
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &HistorieAgentu::uloz);
     nacti();
 }
 
-HistorieAgentu::~HistorieAgentu() = default;
+HistorieAgentu::~HistorieAgentu()
+{
+    // A last try for a change still waiting; nobody is left to tell of a failure.
+    if (m_retry.isActive())
+        (void)write();
+}
 
 void HistorieAgentu::setPolozky(std::vector<UkolAgenta> polozky)
 {
@@ -204,7 +218,7 @@ void HistorieAgentu::nacti()
         uloz();
 }
 
-void HistorieAgentu::uloz()
+std::optional<QString> HistorieAgentu::write()
 {
     Json seznam = Json::array();
     for (const UkolAgenta &ukol : m_polozky)
@@ -212,11 +226,26 @@ void HistorieAgentu::uloz()
     // Texts come from QString and are valid UTF-8; replacing keeps dump from
     // ever throwing should one not be.
     const std::string obsah = seznam.dump(2, ' ', false, Json::error_handler_t::replace);
-    if (const std::optional<QString> chyba = m_archiv.zapis(QByteArray::fromStdString(obsah))) {
-        qCWarning(lcHistorie) << "task history" << m_archiv.cesta() << "not written:" << *chyba;
+    return m_archiv.zapis(QByteArray::fromStdString(obsah));
+}
+
+void HistorieAgentu::uloz()
+{
+    if (const std::optional<QString> chyba = write()) {
+        if (!m_retry.isActive()) {
+            // Logged once per refused change, not at every retry.
+            if (m_retryDelay == s_firstRetry)
+                qCWarning(lcHistorie) << "task history" << m_archiv.cesta() << "not written:" << *chyba;
+            m_retry.start(m_retryDelay);
+            m_retryDelay = std::min(m_retryDelay * 2, s_longestRetry);
+        }
         setPotiz(s_neulozeno + *chyba);
         return;
     }
+    if (m_retryDelay != s_firstRetry)
+        qCInfo(lcHistorie) << "task history" << m_archiv.cesta() << "written after an earlier failure";
+    m_retry.stop();
+    m_retryDelay = s_firstRetry;
     setPotiz({});
 }
 

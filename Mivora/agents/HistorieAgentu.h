@@ -6,7 +6,9 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,8 +23,11 @@ class UrlOpener;
 /// a task's session in the agent's desktop application.
 ///
 /// A file that cannot be read or decoded is never overwritten: the first save
-/// moves it aside ("agent-tasks.json.unreadable-<UTC time>"). Main thread
-/// only; every operation is synchronous and none throws.
+/// moves it aside ("agent-tasks.json.unreadable-<UTC time>"). A save the disk
+/// refuses (full, read-only) keeps the change in memory and is tried again on
+/// a timer, at growing intervals, until it succeeds: a task the phone was told
+/// of reaches the file once the disk takes it. Nothing runs while the file is
+/// up to date. Main thread only; every operation is synchronous and none throws.
 class HistorieAgentu : public QObject
 {
     Q_OBJECT
@@ -54,6 +59,8 @@ public:
     void setOpener(UrlOpener *opener) { m_opener = opener; }
 
     void uloz();
+    /// Whether a change waits to be written again.
+    [[nodiscard]] bool awaitsRetry() const { return m_retry.isActive(); }
 
     /// Records a start and returns the task's id. A work item id of a task
     /// of the same tool reuses that record (moved to the front, session kept).
@@ -96,6 +103,7 @@ Q_SIGNALS:
 
 private:
     void nacti();
+    [[nodiscard]] std::optional<QString> write();
     void setPotiz(QString text);
     void oznacZmenu(UkolAgenta &ukol);
     void orizni();
@@ -106,4 +114,6 @@ private:
     QString m_potiz;
     std::function<lintrel::Date()> m_clock = [] { return lintrel::Date::now(); };
     UrlOpener *m_opener = nullptr;
+    QTimer m_retry;
+    std::chrono::milliseconds m_retryDelay;
 };

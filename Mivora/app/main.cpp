@@ -11,6 +11,9 @@
 #include "LintrelSharedPlatform/async/StartDetached.h"
 #include "ShortcutSource.h"
 #include "MacDescription.h"
+#include "HistorieAgentu.h"
+#include "PoznamkyStore.h"
+#include "SouhrnyStore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -61,6 +64,17 @@ void installTerminationHandlers(QCoreApplication &app)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// A file that would grow past the process's file-size limit fails to write
+// with EFBIG, like a full disk, and the stores keep the old file and say so;
+// the signal's default action would end the app instead.
+void ignoreFileSizeSignal()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGXFSZ, &action, nullptr);
 }
 
 // The options of the command line; help and version are answered before
@@ -140,6 +154,26 @@ void vypisujStav(Companion &companion)
     });
 }
 
+// The problems of the stores of notes, summaries and agent tasks, for a person
+// running the app in a terminal without its window: the ones found at start
+// (a file moved aside, a refused save) and each later one.
+void printStoreProblems(Companion &companion)
+{
+    const auto print = [](const QString &potiz) {
+        if (!potiz.isEmpty())
+            QTextStream(stdout) << "Mivora: " << localizeServiceText(potiz) << "\n" << Qt::flush;
+    };
+    PoznamkyStore *poznamky = &companion.poznamky();
+    SouhrnyStore *souhrny = &companion.souhrny();
+    print(poznamky->potiz());
+    print(souhrny->potiz());
+    QObject::connect(poznamky, &PoznamkyStore::potizChanged, poznamky, [=] { print(poznamky->potiz()); });
+    QObject::connect(souhrny, &SouhrnyStore::potizChanged, souhrny, [=] { print(souhrny->potiz()); });
+    HistorieAgentu *tasks = &companion.historieAgentu();
+    print(tasks->potiz());
+    QObject::connect(tasks, &HistorieAgentu::potizChanged, tasks, [=] { print(tasks->potiz()); });
+}
+
 // MIVORA_MERIT_START=1, for measuring start-up: one line on stderr when the
 // main window's first frame is on screen, with the time since main() began
 // and the wall clock (so a script can count from before exec, too).
@@ -195,6 +229,7 @@ int main(int argc, char **argv)
     QElapsedTimer odStartu;
     odStartu.start();
     MemoryTuning::keepFreedMemoryForReuse();
+    ignoreFileSizeSignal();
     const bool bezOken = maVolbu(argc, argv, "--headless");
     const bool jenNapoveda = maVolbu(argc, argv, "--help") || maVolbu(argc, argv, "-h")
         || maVolbu(argc, argv, "--help-all") || maVolbu(argc, argv, "-?")
@@ -280,6 +315,8 @@ int main(int argc, char **argv)
     if (!companion.settingsPotiz().isEmpty())
         QTextStream(stdout) << "Mivora: " << companion.settingsPotiz() << "\n" << Qt::flush;
     vypisujStav(companion);
+    if (bezOken)
+        printStoreProblems(companion);
     MacVoiceController &hlasovy = companion.hlas();
     if (!bezOken)
         QObject::connect(&instance, &SingleInstance::hlas, &hlasovy, &MacVoiceController::trigger);

@@ -34,6 +34,9 @@ bool vytvorSlozky(const QString &cesta)
 ArchivSoubor::ArchivSoubor(QString cesta, QString priponaOdlozeni)
     : m_cesta(std::move(cesta)), m_priponaOdlozeni(std::move(priponaOdlozeni))
 {
+    // Left by an earlier run killed in the middle of a write.
+    if (const int removed = AtomicFile::removeStaleTemporaries(m_cesta))
+        qCWarning(lcArchiv) << "removed" << removed << "unfinished temporary files of" << m_cesta;
 }
 
 std::optional<QByteArray> ArchivSoubor::read()
@@ -67,6 +70,17 @@ std::optional<QString> ArchivSoubor::setAside()
     m_setAsidePath = cil;
     m_odlozit = false;
     return std::nullopt;
+}
+
+QString ArchivSoubor::unusableFileNotice() const
+{
+    const QString jmeno = QFileInfo(m_cesta).fileName();
+    if (m_odlozit)
+        return QStringLiteral("Soubor %1 nejde přečíst ani odložit stranou, proto ho nepřepíšu.").arg(jmeno);
+    if (!m_setAsidePath.isEmpty())
+        return QStringLiteral("Soubor %1 nejde přečíst, proto je odložený stranou jako %2.")
+            .arg(jmeno, QFileInfo(m_setAsidePath).fileName());
+    return {};
 }
 
 std::optional<QString> ArchivSoubor::zapis(const QByteArray &obsah)

@@ -12,7 +12,8 @@
 /// first write moves it aside next to the archive, and when that is not
 /// possible the write fails. Writes are atomic (the old or the new content,
 /// never a mix). The file is the owner's only (0600), and so is every folder
-/// the write creates for it (0700).
+/// the write creates for it (0700). Temporary files that earlier writes left
+/// when their process was killed are removed when the archive is opened.
 class ArchivSoubor
 {
 public:
@@ -39,6 +40,10 @@ public:
     /// Moves the file aside now (see `setAsidePath`); nothing to do when there is
     /// no file. Returns the Czech error text when it cannot be moved.
     std::optional<QString> setAside();
+
+    /// What the user is to know of an unusable file, in Czech: where it was
+    /// moved, or that it could not be moved; empty when there was none.
+    [[nodiscard]] QString unusableFileNotice() const;
 
 private:
     QString m_cesta;

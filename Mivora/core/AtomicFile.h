@@ -31,9 +31,18 @@ struct Error {
 };
 
 /// Writes `content` to a temporary file next to `path`, syncs it to disk and
-/// renames it over `path` (the target of a symbolic link when `path` is one).
-/// The folder must exist. On failure the old file is untouched and the
-/// temporary one removed.
+/// renames it over `path` (the target of a symbolic link when `path` is one),
+/// then syncs the folder. The folder must exist. Where the file system allows
+/// it the temporary file has no name until the moment of the rename, so a
+/// writer killed half-way leaves nothing behind. On failure (a failed sync
+/// included) the temporary file is removed; the old file is untouched unless
+/// only the folder's sync failed.
 [[nodiscard]] std::optional<Error> write(const QString &path, QByteArrayView content, Mode mode = Mode::OwnerOnly);
+
+/// Removes the temporary files that writes of `path` left when their process
+/// died: ours by name, this user's, older than a few seconds and held by no
+/// live writer. Call it once at start, before the first write. Returns how
+/// many were removed.
+int removeStaleTemporaries(const QString &path);
 
 } // namespace AtomicFile

@@ -8,8 +8,7 @@ namespace ArchivJson::detail {
 
 void nepouzitelny(ArchivSoubor &archiv, const QString &proc)
 {
-    qCWarning(lcArchivJson).noquote() << "archive" << archiv.cesta() << proc
-                                      << "; it stays unused and is moved aside on the next save";
+    qCWarning(lcArchivJson).noquote() << "archive" << archiv.cesta() << proc << "; it is not used";
     archiv.markUnusable();
 }
 

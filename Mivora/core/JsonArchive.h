@@ -29,8 +29,8 @@ void nezapsano(const ArchivSoubor &archiv, const QString &chyba);
 } // namespace detail
 
 /// The stored record; nothing when there is no file or it cannot be used. An
-/// unusable file (undecodable, another schema version) stays untouched until
-/// the first write moves it aside.
+/// unusable file (undecodable, another schema version) is marked so; the store
+/// moves it aside (`ArchivSoubor::setAside`), at the latest at the first write.
 template<class A>
 std::optional<A> nacti(ArchivSoubor &archiv)
 {

@@ -227,6 +227,7 @@ const QStringList &serviceTextPatterns()
         QStringLiteral("úkolu č. %@ chybí údaj „%@“."),
         QStringLiteral("úkol č. %@ má neplatný údaj „%@“."),
         QStringLiteral("Soubor %@ nejde přečíst ani odložit stranou, proto ho nepřepíšu."),
+        QStringLiteral("Soubor %@ nejde přečíst, proto je odložený stranou jako %@."),
         QStringLiteral("Složku pro soubor %@ nejde vytvořit."),
         QStringLiteral("Soubor %@ nejde uložit: %@"),
         QStringLiteral("Vlastní aplikace vrátila HTTP %@."),

@@ -52,8 +52,10 @@ PoznamkyStore::PoznamkyStore(const QString &slozka, QObject *parent)
 void PoznamkyStore::nacti()
 {
     std::optional<Archiv> archiv = ArchivJson::nacti<Archiv>(m_archiv);
-    if (!archiv)
+    if (!archiv) {
+        setAsideUnusable();
         return;
+    }
     m_vsechny = std::move(archiv->notes);
     prepocitat();
 }
@@ -65,9 +67,18 @@ std::optional<QString> PoznamkyStore::ulozit()
             QStringLiteral("Poznámky nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit."))) {
         return chyba;
     }
-    setPotiz({});
+    setPotiz(m_archiv.unusableFileNotice());
     prepocitat();
     return std::nullopt;
+}
+
+void PoznamkyStore::setAsideUnusable()
+{
+    // Moved aside now rather than at the first write, so the user learns of
+    // it at start, not when a later write replaces what cannot be read.
+    if (m_archiv.awaitsSetAside())
+        m_archiv.setAside();
+    setPotiz(m_archiv.unusableFileNotice());
 }
 
 void PoznamkyStore::prepocitat()

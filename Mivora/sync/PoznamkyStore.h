@@ -32,15 +32,16 @@ public:
     /// $XDG_DATA_HOME/Mivora.
     static QString vychoziSlozka();
 
-    /// Loads "notes-from-iphone.json" from `slozka`. Nothing is written and no
-    /// problem is set here, whatever the file holds.
+    /// Loads "notes-from-iphone.json" from `slozka`. A file that cannot be
+    /// used is moved aside at once and `potiz` says where it went.
     explicit PoznamkyStore(const QString &slozka = vychoziSlozka(), QObject *parent = nullptr);
 
     /// The live notes, latest `updatedAt` first (equal times in stored order).
     const std::vector<lintrel::MivoraNote> &notes() const { return m_notes; }
     /// Every note, tombstones included, in stored order.
     const std::vector<lintrel::MivoraNote> &vsechny() const { return m_vsechny; }
-    /// The last failure to save a note from the phone; empty when none.
+    /// The last failure to save a note from the phone, else the notice of an
+    /// unusable file moved aside at start; empty when there is neither.
     QString potiz() const { return m_potiz; }
     QString soubor() const { return m_archiv.cesta(); }
 
@@ -77,6 +78,7 @@ Q_SIGNALS:
 
 private:
     void nacti();
+    void setAsideUnusable();
     std::optional<QString> ulozit();
     void prepocitat();
     void setPotiz(const QString &text);

@@ -42,8 +42,14 @@ void SouhrnyStore::serad(std::vector<MivoraSummary> &summaries)
 void SouhrnyStore::nacti()
 {
     std::optional<Archiv> archiv = ArchivJson::nacti<Archiv>(m_archiv);
-    if (!archiv)
+    if (!archiv) {
+        // Moved aside now rather than at the first write, so the user learns
+        // of it at start, not when a later write replaces what cannot be read.
+        if (m_archiv.awaitsSetAside())
+            m_archiv.setAside();
+        setPotiz(m_archiv.unusableFileNotice());
         return;
+    }
     serad(archiv->summaries);
     nastavSummaries(std::move(archiv->summaries));
 }
@@ -87,7 +93,7 @@ bool SouhrnyStore::prijmoutZTelefonu(const MivoraSummary &summary)
     }
     m_summaries = std::move(nove);
     Q_EMIT summariesChanged();
-    setPotiz({});
+    setPotiz(m_archiv.unusableFileNotice());
     return true;
 }
 

@@ -28,12 +28,14 @@ public:
     /// $XDG_DATA_HOME/Mivora.
     static QString vychoziSlozka();
 
-    /// Loads "summaries-from-iphone.json" from `slozka`; writes nothing.
+    /// Loads "summaries-from-iphone.json" from `slozka`; writes nothing. A file
+    /// that cannot be used is moved aside at once and `potiz` says where it went.
     explicit SouhrnyStore(const QString &slozka = vychoziSlozka(), QObject *parent = nullptr);
 
     /// Every stored summary, latest `createdAt` first.
     const std::vector<lintrel::MivoraSummary> &summaries() const { return m_summaries; }
-    /// The last failure to save a summary; empty when none.
+    /// The last failure to save a summary, else the notice of an unusable file
+    /// moved aside at start; empty when there is neither.
     QString potiz() const { return m_potiz; }
     QString soubor() const { return m_archiv.cesta(); }
 

@@ -1,5 +1,6 @@
 // The executable as a person starts it from a terminal: without a display,
 // headless, and twice in one session.
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -52,6 +54,29 @@ QRegularExpressionMatch waitForMatch(QProcess &process, const QRegularExpression
         match = pattern.match(QString::fromUtf8(output));
     }
     return match;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Ends the app as the user's session does and expects it to go cleanly.
+void terminate(QProcess &app)
+{
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(20000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAllStandardError().toStdString();
+    EXPECT_EQ(app.exitCode(), 0);
 }
 
 } // namespace
@@ -246,4 +271,66 @@ TEST(Aplikace, HeadlessPairingTakesAnEndedInputForNoConfirmation)
             process->kill();
         process->waitForFinished(5000);
     }
+}
+
+// Regression: an archive of notes or summaries that could not be read was
+// only logged, and moved aside at the next write; nothing told the user.
+TEST(Aplikace, HeadlessStartSetsUnusableArchivesAsideAndSaysSo)
+{
+    QTemporaryDir home;
+    const QString data = home.filePath(QStringLiteral("data/Mivora"));
+    writeFile(data + QStringLiteral("/notes-from-iphone.json"), "not json");
+    writeFile(data + QStringLiteral("/summaries-from-iphone.json"), R"({"schemaVersion":2,"summaries":[]})");
+    QProcess app;
+    app.setProcessEnvironment(bezDispleje(home));
+    app.start(mivora(),
+              {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    QByteArray output;
+    for (const char *file : {"notes-from-iphone.json", "summaries-from-iphone.json"}) {
+        const auto line = waitForMatch(
+            app,
+            QRegularExpression(QStringLiteral("Mivora: [^\\n]*(%1\\.set-aside-\\S+?)\\.?\\n").arg(QLatin1String(file))),
+            output);
+        ASSERT_TRUE(line.hasMatch()) << file << ": " << output.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(data + QLatin1Char('/') + line.captured(1))) << "named where it went";
+        EXPECT_FALSE(QFileInfo::exists(data + QLatin1Char('/') + QLatin1String(file))) << "moved at start";
+    }
+    terminate(app);
+}
+
+// Regression: a write past the file-size limit ended the app with SIGXFSZ
+// instead of failing like one to a full disk. At start the app saves the
+// task history, marking the task that still ran when it last ended.
+TEST(Aplikace, HeadlessAppOverTheFileSizeLimitKeepsRunningAndKeepsTheOldFile)
+{
+    QTemporaryDir home;
+    const QString tasks = home.filePath(QStringLiteral("data/Lintrel/agent-tasks.json"));
+    const std::string instruction(20000, 'i');
+    const QByteArray running = QByteArray::fromStdString(
+        R"([{"id":"11111111-1111-4111-8111-111111111111","nastroj":"codex","instrukce":")" + instruction
+        + R"(","slozka":"/home/ja/projekt","zalozeno":700000000,"stav":"bezi"}])");
+    writeFile(tasks, running);
+
+    QProcess app;
+    app.setProcessEnvironment(bezDispleje(home));
+    app.setChildProcessModifier([] {
+        // The test's own runner may ignore the signal; the app must not
+        // need that from whoever starts it.
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 16384;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    app.start(mivora(),
+              {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    QByteArray output;
+    const auto problem = waitForMatch(app, QRegularExpression(QStringLiteral("Mivora: .*agent-tasks\\.json")), output);
+    ASSERT_TRUE(problem.hasMatch()) << "exit status " << app.exitStatus() << ", output: " << output.toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running);
+    EXPECT_EQ(readFile(tasks), running) << "the old file stays whole";
+    terminate(app);
 }

@@ -1260,6 +1260,10 @@
         <translation>Die Datei %@ kann weder gelesen noch beiseitegelegt werden, daher wird sie nicht überschrieben.</translation>
     </message>
     <message>
+        <source>Soubor %@ nejde přečíst, proto je odložený stranou jako %@.</source>
+        <translation>Die Datei %@ konnte nicht gelesen werden und wurde daher als %@ beiseitegelegt.</translation>
+    </message>
+    <message>
         <source>Složku pro soubor %@ nejde vytvořit.</source>
         <translation>Der Ordner für die Datei %@ kann nicht erstellt werden.</translation>
     </message>

@@ -1260,6 +1260,10 @@
         <translation>The file %@ can neither be read nor moved aside, so it will not be overwritten.</translation>
     </message>
     <message>
+        <source>Soubor %@ nejde přečíst, proto je odložený stranou jako %@.</source>
+        <translation>The file %@ could not be read, so it was moved aside as %@.</translation>
+    </message>
+    <message>
         <source>Složku pro soubor %@ nejde vytvořit.</source>
         <translation>The folder for the file %@ cannot be created.</translation>
     </message>

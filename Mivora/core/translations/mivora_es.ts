@@ -1260,6 +1260,10 @@
         <translation>El archivo %@ no se puede leer ni apartar, así que no se sobrescribirá.</translation>
     </message>
     <message>
+        <source>Soubor %@ nejde přečíst, proto je odložený stranou jako %@.</source>
+        <translation>No se pudo leer el archivo %@, así que se ha apartado como %@.</translation>
+    </message>
+    <message>
         <source>Složku pro soubor %@ nejde vytvořit.</source>
         <translation>No se puede crear la carpeta para el archivo %@.</translation>
     </message>

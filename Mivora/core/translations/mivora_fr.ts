@@ -1260,6 +1260,10 @@
         <translation>Le fichier %@ ne peut être ni lu ni mis de côté ; il ne sera donc pas écrasé.</translation>
     </message>
     <message>
+        <source>Soubor %@ nejde přečíst, proto je odložený stranou jako %@.</source>
+        <translation>Le fichier %@ n’a pas pu être lu ; il a donc été mis de côté sous le nom %@.</translation>
+    </message>
+    <message>
         <source>Složku pro soubor %@ nejde vytvořit.</source>
         <translation>Le dossier du fichier %@ ne peut pas être créé.</translation>
     </message>

@@ -3,7 +3,9 @@
 // task's session is handed to the agent's desktop application.
 #include "HistorieAgentu.h"
 
+#include "FileSizeLimit.h"
 #include "RecordingOpener.h"
+#include "Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -520,6 +523,53 @@ TEST_F(HistorieAgentuTest, FailedSaveIsReportedAndTheNextGoodSaveClearsIt)
     EXPECT_TRUE(h->potiz().isEmpty());
     EXPECT_EQ(zmenyPotize, 2);
     EXPECT_EQ(Json::parse(obsahSouboru(block + QStringLiteral("/Lintrel/agent-tasks.json")).toStdString()).size(), 1u);
+}
+
+// Regression: a change the disk refused stayed in memory only, until the
+// next change happened to be written; a task run while the disk was full was
+// acknowledged to the phone and gone after a restart.
+TEST_F(HistorieAgentuTest, RefusedSaveIsWrittenOnceTheDiskTakesItAndSurvivesARestart)
+{
+    const QString blocked = m_dir.filePath(QStringLiteral("blok"));
+    struct Refusal {
+        const char *name;
+        // Makes every write fail for as long as the returned object lives.
+        std::function<std::shared_ptr<void>()> begin;
+    };
+    const Refusal refusals[] = {
+        {"folder cannot be made",
+         [&] {
+             QFile file(blocked);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             return std::shared_ptr<void>(nullptr, [&](void *) { QFile::remove(blocked); });
+         }},
+        {"disk full", [] { return std::static_pointer_cast<void>(std::make_shared<FileSizeLimit>(100)); }},
+    };
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        const QString folder = blocked + QStringLiteral("/Lintrel");
+        QDir(blocked).removeRecursively();
+        QFile::remove(blocked);
+        auto h = otevri(folder);
+        EXPECT_FALSE(h->awaitsRetry()) << "nothing runs while there is nothing to write";
+        Uuid id;
+        {
+            const auto refused = refusal.begin();
+            id = start(*h, QStringLiteral("codex"), uuid(s_w1));
+            h->dokonci(id, QStringLiteral("Hotovo"));
+            h->potvrdDoruceni(uuid(s_w1), h->ukol(id)->revize);
+            ASSERT_TRUE(h->potiz().startsWith(s_neulozeno)) << h->potiz().toStdString();
+            EXPECT_TRUE(h->awaitsRetry());
+        }
+
+        ASSERT_TRUE(waitUntil([&] { return h->potiz().isEmpty(); })) << h->potiz().toStdString();
+        EXPECT_FALSE(h->awaitsRetry()) << "no timer once written";
+        const auto restarted = otevri(folder);
+        ASSERT_EQ(restarted->polozky().size(), 1u);
+        EXPECT_EQ(restarted->polozky().front(), *h->ukol(id));
+        EXPECT_EQ(restarted->polozky().front().stav, UkolAgenta::Stav::hotovo);
+        EXPECT_TRUE(restarted->nedorucene().empty()) << "the acknowledgement was written too";
+    }
 }
 
 TEST_F(HistorieAgentuTest, SavedFileIsTheOwnersOnlyAndReadsBackTheSame)

@@ -165,9 +165,10 @@ TEST_F(PoznamkyStoreTest, VisibleListIsNewestFirstWithTiesInStoredOrder)
     EXPECT_EQ(s->notes()[2].id, c.id);
 }
 
-// An archive the store cannot use loads as empty and silent, and is moved
-// aside (not overwritten) by the first write.
-TEST_F(PoznamkyStoreTest, UnusableArchiveIsSetAsideBeforeFirstWrite)
+// An archive the store cannot use loads as empty, is moved aside at once
+// (never overwritten) and named in the problem text for as long as the app
+// runs. Regression: it was only logged, and moved aside at the next write.
+TEST_F(PoznamkyStoreTest, UnusableArchiveIsSetAsideAtStartAndShown)
 {
     const QByteArray pripady[] = {
         R"({"schemaVersion":2,"notes":[]})",
@@ -183,17 +184,17 @@ TEST_F(PoznamkyStoreTest, UnusableArchiveIsSetAsideBeforeFirstWrite)
         mivoratest::writeFileOrFail(soubor(), obsah);
         auto s = otevri();
         EXPECT_TRUE(s->vsechny().empty());
-        EXPECT_EQ(s->potiz(), QString());
-        EXPECT_EQ(mivoratest::readFile(soubor()), obsah) << "loading writes nothing";
-
-        ASSERT_TRUE(s->prijmoutZTelefonu(poznamka("nová", 1, 1)));
         const auto odlozene = QDir(slozka()).entryList({QStringLiteral("notes-from-iphone.json.set-aside-*")});
         ASSERT_EQ(odlozene.size(), 1);
         EXPECT_EQ(mivoratest::readFile(slozka() + QLatin1Char('/') + odlozene[0]), obsah);
-        EXPECT_EQ(archivJson(soubor())["notes"].size(), 1u);
+        EXPECT_FALSE(QFileInfo::exists(soubor())) << "moved before any write";
+        EXPECT_TRUE(s->potiz().contains(odlozene[0])) << s->potiz().toStdString();
 
+        ASSERT_TRUE(s->prijmoutZTelefonu(poznamka("nová", 1, 1)));
+        EXPECT_EQ(archivJson(soubor())["notes"].size(), 1u);
         ASSERT_TRUE(s->prijmoutZTelefonu(poznamka("další", 1, 2)));
         EXPECT_EQ(QDir(slozka()).entryList({QStringLiteral("*.set-aside-*")}).size(), 1) << "set aside only once";
+        EXPECT_TRUE(s->potiz().contains(odlozene[0])) << "a good write keeps the notice";
     }
 }
 

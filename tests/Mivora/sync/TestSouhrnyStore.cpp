@@ -103,7 +103,9 @@ TEST_F(SouhrnyStoreTest, OnlyHigherRevisionReplacesAndMovesByCreationTime)
     EXPECT_EQ(s->summaries().size(), 2u);
 }
 
-TEST_F(SouhrnyStoreTest, UnusableArchiveLoadsEmptyAndIsSetAsideOnFirstWrite)
+// Regression: an unusable archive was only logged, and moved aside at the
+// next write.
+TEST_F(SouhrnyStoreTest, UnusableArchiveLoadsEmptyIsSetAsideAtStartAndShown)
 {
     const QByteArray pripady[] = {R"({"schemaVersion":2,"summaries":[]})", R"({"schemaVersion":1})", "{"};
     for (const auto &obsah : pripady) {
@@ -113,13 +115,15 @@ TEST_F(SouhrnyStoreTest, UnusableArchiveLoadsEmptyAndIsSetAsideOnFirstWrite)
         mivoratest::writeFileOrFail(soubor(), obsah);
         auto s = otevri();
         EXPECT_TRUE(s->summaries().empty());
-        EXPECT_EQ(s->potiz(), QString());
-        EXPECT_EQ(mivoratest::readFile(soubor()), obsah);
-
-        ASSERT_TRUE(s->prijmoutZTelefonu(souhrn("nový", 1, 1)));
         const auto odlozene = QDir(slozka()).entryList({QStringLiteral("summaries-from-iphone.json.set-aside-*")});
         ASSERT_EQ(odlozene.size(), 1);
         EXPECT_EQ(mivoratest::readFile(slozka() + QLatin1Char('/') + odlozene[0]), obsah);
+        EXPECT_FALSE(QFileInfo::exists(soubor())) << "moved before any write";
+        EXPECT_TRUE(s->potiz().contains(odlozene[0])) << s->potiz().toStdString();
+
+        ASSERT_TRUE(s->prijmoutZTelefonu(souhrn("nový", 1, 1)));
+        EXPECT_EQ(QDir(slozka()).entryList({QStringLiteral("*.set-aside-*")}).size(), 1) << "set aside only once";
+        EXPECT_TRUE(s->potiz().contains(odlozene[0])) << "a good write keeps the notice";
         EXPECT_EQ(otevri()->summaries().size(), 1u);
     }
 }

@@ -12,6 +12,8 @@
 #include "Localize.h"
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
+#include "PoznamkyStore.h"
+#include "SouhrnyStore.h"
 #include "AppWindows.h"
 #include "VoiceOverlay.h"
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
@@ -174,7 +176,37 @@ protected:
     std::unique_ptr<AppWindows> m_okna;
 };
 
+// The app started over a notes and a summaries archive it cannot read.
+class QmlViewsOverUnusableArchives : public QmlViews
+{
+protected:
+    void SetUp() override
+    {
+        const QString data = m_env.environment().slozkaDat;
+        ASSERT_TRUE(QDir().mkpath(data));
+        for (const char *name : {"notes-from-iphone.json", "summaries-from-iphone.json"}) {
+            QFile file(data + QLatin1Char('/') + QLatin1String(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("{");
+        }
+        QmlViews::SetUp();
+    }
+};
+
 } // namespace
+
+// Regression: an archive that could not be read was only logged; the window
+// said nothing while its notes or summaries were missing.
+TEST_F(QmlViewsOverUnusableArchives, NotesAndSummariesCardsNameTheFileSetAside)
+{
+    m_companion->integrations().setNotes(true);
+    for (const QString &problem : {m_companion->poznamky().potiz(), m_companion->souhrny().potiz()}) {
+        SCOPED_TRACE(problem.toStdString());
+        ASSERT_TRUE(problem.contains(QLatin1String(".set-aside-")));
+        EXPECT_TRUE(waitUntil([&] { return AccessibleUi::first(window(), localizeServiceText(problem)) != nullptr; }))
+            << "not shown in the window";
+    }
+}
 
 TEST_F(QmlViews, EveryViewAndTheDialogsTheyUseCompileWithTheInstalledModules)
 {
