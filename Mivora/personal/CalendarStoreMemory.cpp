@@ -106,7 +106,7 @@ Soubor CalendarStore::Memory::rozeber(const QString &cesta, const struct stat &i
     try {
         takeItems(soubor, root.get(), QFileInfo(cesta).fileName());
     } catch (const OverBudget &) {
-        qCWarning(lcKalendar) << "Skipping an item whose time zones expand too far" << cesta;
+        qCWarning(lcKalendar) << "Skipping an item whose time zones or rules expand too far" << cesta;
         Soubor preskoceny;
         preskoceny.mtime = soubor.mtime;
         preskoceny.size = soubor.size;
@@ -129,6 +129,15 @@ void CalendarStore::Memory::takeItems(Soubor &soubor, icalcomponent *root, const
             Vevent e = vyjmiUdalost(c, zonyKalendare, nazevSouboru);
             if (icaltime_is_null_time(e.zacatek))
                 return;
+            // A rule that can never match, or that libical would walk at an
+            // unbounded cost per step, makes the file over its budget before
+            // anything is expanded, so the verdict is kept with the file.
+            for (const QByteArray &text : e.rules) {
+                const icalrecurrencetype rule = icalrecurrencetype_from_string(text.constData());
+                icalerror_clear_errno();
+                if (rule.freq != ICAL_NO_RECURRENCE && !ruleWithinBudget(rule))
+                    throw OverBudget{};
+            }
             soubor.udalosti.push_back(std::move(e));
         });
         // An override belongs to the series of its UID in the same file.

@@ -191,4 +191,53 @@ TEST_F(PersonalEndToEnd, StatusAnswersWhileHostileCalendarFilesAreRead)
     EXPECT_EQ((*udalosti)["skipped"].size(), 2U) << udalosti->dump();
 }
 
+// A small item whose rule can never match once held the calendar thread
+// for minutes: every calendar call timed out, "mac.status" behind it waited
+// about 29 s, and every later listing paid again. Now the listing answers
+// within one file's budget naming the file, "mac.status" sent behind it is
+// answered right after, and the next listing skips the file at once.
+TEST_F(PersonalEndToEnd, ImpossibleRuleIsSkippedAndStatusAnswersBetweenListings)
+{
+    mivoratest::writeFileOrFail(m_calendars + QStringLiteral("/osobni/nikdy.ics"), mivoratest::impossibleRule());
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_FALSE(m_companion->calendar().grantAccess(m_calendars).has_value());
+    const std::string mesic = json{{"from", "2025-03-01"}, {"to", "2025-03-31"}}.dump();
+    const json skipped{"Kalendářní soubor „nikdy.ics“ v kalendáři „Osobní“ je příliš složitý, přeskočil jsem ho."};
+
+    QElapsedTimer clock;
+    clock.start();
+    const std::string vypis = m_phone.sendToolCall("mac.calendar.list", mesic);
+    const std::string stav = m_phone.sendToolCall("mac.status", "{}");
+    std::optional<qint64> vypisZa;
+    std::optional<qint64> stavZa;
+    while (!vypisZa || !stavZa) {
+        const auto zprava = mivoratest::run(m_phone.next(s_limit));
+        ASSERT_TRUE(zprava.has_value()) << "no answer";
+        const auto *v = std::get_if<MacPayload::ToolResult>(&zprava->payload.value);
+        if (!v)
+            continue;
+        if (zprava->requestID == stav) {
+            EXPECT_TRUE(v->ok);
+            stavZa = clock.elapsed();
+        } else if (zprava->requestID == vypis) {
+            ASSERT_TRUE(v->ok) << v->json;
+            const json odpoved = parseJson(v->json);
+            EXPECT_EQ(odpoved["events"].size(), 5U) << odpoved.dump();
+            EXPECT_EQ(odpoved["skipped"], skipped) << odpoved.dump();
+            vypisZa = clock.elapsed();
+        }
+    }
+    std::cout << "listing answered in " << *vypisZa << " ms, mac.status " << *stavZa << " ms after it was asked\n";
+    EXPECT_LT(*vypisZa, 5000);
+    EXPECT_LT(*stavZa, 5000);
+
+    clock.restart();
+    const auto [ok, odpoved] = call("mac.calendar.list", json::parse(mesic));
+    const qint64 znovu = clock.elapsed();
+    ASSERT_TRUE(ok) << odpoved.dump();
+    EXPECT_EQ(odpoved["skipped"], skipped) << odpoved.dump();
+    std::cout << "the next listing answered in " << znovu << " ms\n";
+    EXPECT_LT(znovu, 2000);
+}
+
 } // namespace

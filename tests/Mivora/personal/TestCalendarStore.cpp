@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <ctime>
 #include <iostream>
 #include <gtest/gtest.h>
@@ -364,6 +365,61 @@ TEST_F(KalendarniSkladTest, FilesOverTheirBudgetAreSkippedAndNamed)
     mivoratest::writeFileOrFail(cesta("prace/data.ics"), mivoratest::manyDates(3000));
     EXPECT_EQ(m_sklad.udalosti(jen("prace"), prague(2025, 1, 1), prague(2025, 2, 1)).size(), 700u);
     EXPECT_TRUE(m_sklad.skipped().empty());
+}
+
+// A rule that can never match made libical wait inside one step for up to
+// minutes, and the file was never marked: every listing paid again. Such
+// rules are refused before anything is expanded, the file named; ordinary
+// rules that are merely rare keep their events.
+TEST_F(KalendarniSkladTest, RulesThatCanNeverMatchAreRefusedBeforeExpanding)
+{
+    struct Pripad {
+        const char *rule;
+        bool refused;
+    };
+    const std::vector<Pripad> pripady{
+        {"FREQ=SECONDLY;BYSECOND=60", true},
+        {"FREQ=MINUTELY;BYSECOND=0,60", true},
+        {"FREQ=DAILY;BYMONTHDAY=30;BYMONTH=2", true},
+        {"FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=4,6,9,11", true},
+        {"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6", true},
+        {"FREQ=MONTHLY;BYDAY=MO;BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,"
+         "28,29,30,31;BYSETPOS=6",
+         true},
+        {"FREQ=YEARLY;BYMONTH=2;BYDAY=5MO;BYMONTHDAY=1", true},
+        {"FREQ=YEARLY;BYWEEKNO=1;BYMONTH=6", true},
+        {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", false},
+        {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", false},
+        {"FREQ=MONTHLY;BYDAY=5MO;BYMONTH=2", false},
+        {"FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", false},
+        {"FREQ=YEARLY;BYYEARDAY=366", false},
+        {"FREQ=YEARLY;BYWEEKNO=53;BYDAY=TH", false},
+        {"FREQ=MINUTELY;INTERVAL=30;BYHOUR=9,10", false},
+    };
+    const std::size_t ostatni = brezen().size();
+    for (const Pripad &p : pripady) {
+        SCOPED_TRACE(p.rule);
+        mivoratest::writeFileOrFail(cesta("prace/nikdy.ics"), mivoratest::impossibleRule(p.rule));
+        QElapsedTimer clock;
+        clock.start();
+        const auto prvni = brezen();
+        const auto druhy = brezen();
+        EXPECT_LT(clock.elapsed(), 2000);
+        const auto nalezeno = [](const std::vector<CalendarStore::Udalost> &udalosti) {
+            return std::any_of(udalosti.begin(), udalosti.end(),
+                               [](const CalendarStore::Udalost &u) { return u.id.startsWith("hostile-never"); });
+        };
+        if (p.refused) {
+            EXPECT_EQ(prvni.size(), ostatni);
+            EXPECT_EQ(m_sklad.skipped(), std::vector<QString>{"Kalendářní soubor „nikdy.ics“ v kalendáři „Práce“ je "
+                                                              "příliš složitý, přeskočil jsem ho."});
+        } else {
+            EXPECT_TRUE(nalezeno(prvni));
+            EXPECT_TRUE(m_sklad.skipped().empty());
+        }
+        EXPECT_EQ(druhy.size(), prvni.size());
+        QFile::remove(cesta("prace/nikdy.ics"));
+    }
 }
 
 // A file's VTIMEZONE often covers only the years around its start. For a
