@@ -296,4 +296,17 @@ QString skippedText(const Collection &collections, const QString &path)
         .arg(QFileInfo(path).fileName(), collections.nazev);
 }
 
+QString unreadText(const Collection &collections, const QString &path)
+{
+    return QStringLiteral("Kalendářní soubor „%1“ v kalendáři „%2“ jsem nestihl přečíst, zkus to prosím znovu.")
+        .arg(QFileInfo(path).fileName(), collections.nazev);
+}
+
+QString moreUnreadText(const Collection &collections, int count)
+{
+    return QStringLiteral("Další kalendářní soubory v kalendáři „%1“ (%2) jsem nestihl přečíst, zkus to prosím znovu.")
+        .arg(collections.nazev)
+        .arg(count);
+}
+
 } // namespace CalendarStoreInternal

@@ -201,43 +201,44 @@ TEST_F(PersonalEndToEnd, ImpossibleRuleIsSkippedAndStatusAnswersBetweenListings)
     mivoratest::writeFileOrFail(m_calendars + QStringLiteral("/osobni/nikdy.ics"), mivoratest::impossibleRule());
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_FALSE(m_companion->calendar().grantAccess(m_calendars).has_value());
-    const std::string mesic = json{{"from", "2025-03-01"}, {"to", "2025-03-31"}}.dump();
+    const std::string month = json{{"from", "2025-03-01"}, {"to", "2025-03-31"}}.dump();
     const json skipped{"Kalendářní soubor „nikdy.ics“ v kalendáři „Osobní“ je příliš složitý, přeskočil jsem ho."};
 
     QElapsedTimer clock;
     clock.start();
-    const std::string vypis = m_phone.sendToolCall("mac.calendar.list", mesic);
-    const std::string stav = m_phone.sendToolCall("mac.status", "{}");
-    std::optional<qint64> vypisZa;
-    std::optional<qint64> stavZa;
-    while (!vypisZa || !stavZa) {
-        const auto zprava = mivoratest::run(m_phone.next(s_limit));
-        ASSERT_TRUE(zprava.has_value()) << "no answer";
-        const auto *v = std::get_if<MacPayload::ToolResult>(&zprava->payload.value);
+    const std::string listing = m_phone.sendToolCall("mac.calendar.list", month);
+    const std::string status = m_phone.sendToolCall("mac.status", "{}");
+    std::optional<qint64> listingAfter;
+    std::optional<qint64> statusAfter;
+    while (!listingAfter || !statusAfter) {
+        const auto message = mivoratest::run(m_phone.next(s_limit));
+        ASSERT_TRUE(message.has_value()) << "no answer";
+        const auto *v = std::get_if<MacPayload::ToolResult>(&message->payload.value);
         if (!v)
             continue;
-        if (zprava->requestID == stav) {
+        if (message->requestID == status) {
             EXPECT_TRUE(v->ok);
-            stavZa = clock.elapsed();
-        } else if (zprava->requestID == vypis) {
+            statusAfter = clock.elapsed();
+        } else if (message->requestID == listing) {
             ASSERT_TRUE(v->ok) << v->json;
-            const json odpoved = parseJson(v->json);
-            EXPECT_EQ(odpoved["events"].size(), 5U) << odpoved.dump();
-            EXPECT_EQ(odpoved["skipped"], skipped) << odpoved.dump();
-            vypisZa = clock.elapsed();
+            const json answer = parseJson(v->json);
+            EXPECT_EQ(answer["events"].size(), 5U) << answer.dump();
+            EXPECT_EQ(answer["skipped"], skipped) << answer.dump();
+            listingAfter = clock.elapsed();
         }
     }
-    std::cout << "listing answered in " << *vypisZa << " ms, mac.status " << *stavZa << " ms after it was asked\n";
-    EXPECT_LT(*vypisZa, 5000);
-    EXPECT_LT(*stavZa, 5000);
+    std::cout << "listing answered in " << *listingAfter << " ms, mac.status " << *statusAfter
+              << " ms after it was asked\n";
+    EXPECT_LT(*listingAfter, 5000);
+    EXPECT_LT(*statusAfter, 5000);
 
     clock.restart();
-    const auto [ok, odpoved] = call("mac.calendar.list", json::parse(mesic));
-    const qint64 znovu = clock.elapsed();
-    ASSERT_TRUE(ok) << odpoved.dump();
-    EXPECT_EQ(odpoved["skipped"], skipped) << odpoved.dump();
-    std::cout << "the next listing answered in " << znovu << " ms\n";
-    EXPECT_LT(znovu, 2000);
+    const auto [ok, answer] = call("mac.calendar.list", json::parse(month));
+    const qint64 again = clock.elapsed();
+    ASSERT_TRUE(ok) << answer.dump();
+    EXPECT_EQ(answer["skipped"], skipped) << answer.dump();
+    std::cout << "the next listing answered in " << again << " ms\n";
+    EXPECT_LT(again, 2000);
 }
 
 } // namespace
