@@ -1,8 +1,9 @@
-// The calendar store over a generated vdir of 5,000 events (200 of them
-// repeating, daily or weekly, in Prague time) and 10,000 to-dos: listing a
-// month and a year of events with a cold and a warm cache, listing the open
-// to-dos, and khal listing the same calendar folder for the same ranges
-// with its own cache warm. Time and the peak memory each run added.
+// The calendar store over a generated vdir of 5,000 or 50,000 events (one
+// in 25 of them repeating, daily or weekly, in Prague time) and 10,000
+// to-dos: listing a month and (at 5,000) a year of events with a cold and a
+// warm cache, listing the open to-dos, and khal listing the same calendar
+// folder for the same ranges with its own cache warm, in the same run.
+// Time and the peak memory each run added.
 #include "CalendarStore.h"
 #include "QtBenchmarkMain.h"
 #include "Vdir.h"
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -47,19 +49,22 @@ const QByteArray s_zona = "BEGIN:VTIMEZONE\r\nTZID:Europe/Prague\r\nBEGIN:DAYLIG
                           "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
                           "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
 
-struct Vdir5000 {
+struct GeneratedVdir {
     QTemporaryDir dir;
     Collection kalendar;
     Collection tasks;
 };
 
 // Single events spread over 2022–2026, series starting anywhere in them:
-// the weekly ones endless, the daily ones 30 occurrences long. A year of
-// 2025 holds about 6,500 occurrences, under the store's cap.
-Vdir5000 *data()
+// the weekly ones endless, the daily ones 30 occurrences long. At 5,000
+// events a year of 2025 holds about 6,500 occurrences, under the store's
+// cap; at 50,000 a month holds about 5,300.
+GeneratedVdir *data(int events = 5000)
 {
-    static std::unique_ptr<Vdir5000> v = [] {
-        auto d = std::make_unique<Vdir5000>();
+    static std::map<int, std::unique_ptr<GeneratedVdir>> s_generated;
+    std::unique_ptr<GeneratedVdir> &v = s_generated[events];
+    if (!v) {
+        auto d = std::make_unique<GeneratedVdir>();
         const QString root = d->dir.path() + "/kalendare";
         QDir().mkpath(root);
         (void)Vdir::zalozKolekci(root, "kalendar", "Kalendář");
@@ -69,7 +74,7 @@ Vdir5000 *data()
         d->tasks = kolekce.at(1);
         std::mt19937 nahoda(42);
         const QDate zacatek(2022, 1, 1);
-        for (int i = 0; i < 5000; ++i) {
+        for (int i = 0; i < events; ++i) {
             const QDate den = zacatek.addDays(int(nahoda() % (5 * 365)));
             const int hodina = 7 + int(nahoda() % 12);
             const QByteArray datum = den.toString("yyyyMMdd").toLatin1();
@@ -79,9 +84,9 @@ Vdir5000 *data()
                            "DTSTART;TZID=Europe/Prague:" + cas + "\r\nDTEND;TZID=Europe/Prague:" + end + "\r\n"
                            "SUMMARY:Událost číslo " + QByteArray::number(i) + "\r\nLOCATION:Místnost "
                            + QByteArray::number(i % 40) + "\r\n";
-            if (i < 100)
+            if (i < events / 50)
                 e += "RRULE:FREQ=WEEKLY\r\n";
-            else if (i < 200)
+            else if (i < events / 25)
                 e += "RRULE:FREQ=DAILY;COUNT=30\r\n";
             e += "END:VEVENT\r\n";
             (void)mivoratest::writeFile(d->kalendar.cesta + "/" + QByteArray::number(i).rightJustified(5, '0') + ".ics",
@@ -97,8 +102,8 @@ Vdir5000 *data()
             (void)mivoratest::writeFile(d->tasks.cesta + "/" + QByteArray::number(i).rightJustified(5, '0') + ".ics",
                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Bench//EN\r\n" + u + "END:VCALENDAR\r\n");
         }
-        return d;
-    }();
+        v = std::move(d);
+    }
     return v.get();
 }
 
@@ -122,7 +127,7 @@ CalendarStore &teply()
 
 void studene(benchmark::State &state, const Obdobi &obdobi)
 {
-    Vdir5000 *d = data();
+    GeneratedVdir *d = data(int(state.range(0)));
     const long pred = peakKiB();
     std::size_t pocet = 0;
     for (auto _ : state) {
@@ -135,13 +140,17 @@ void studene(benchmark::State &state, const Obdobi &obdobi)
 
 void tepleUdalosti(benchmark::State &state, const Obdobi &obdobi)
 {
-    Vdir5000 *d = data();
+    GeneratedVdir *d = data(int(state.range(0)));
     const long pred = peakKiB();
+    (void)teply().udalosti({d->kalendar}, obdobi.od, obdobi.do_);
+    // Files written just before they were first read are read once more.
     (void)teply().udalosti({d->kalendar}, obdobi.od, obdobi.do_);
     std::size_t pocet = 0;
     for (auto _ : state)
         pocet = teply().udalosti({d->kalendar}, obdobi.od, obdobi.do_).size();
     state.counters["occurrences"] = double(pocet);
+    state.counters["files_walked"] = double(teply().lastWork().walked);
+    state.counters["files_examined"] = double(teply().lastWork().examined);
     state.counters["peak_rss_added_MiB"] = double(peakKiB() - pred) / 1024.0;
 }
 
@@ -149,14 +158,14 @@ void BM_MesicStudeny(benchmark::State &state) { studene(state, s_mesic); }
 void BM_RokStudeny(benchmark::State &state) { studene(state, s_rok); }
 void BM_Mesic(benchmark::State &state) { tepleUdalosti(state, s_mesic); }
 void BM_Rok(benchmark::State &state) { tepleUdalosti(state, s_rok); }
-BENCHMARK(BM_MesicStudeny)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_RokStudeny)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Mesic)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rok)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesicStudeny)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(5000)->Arg(50000);
+BENCHMARK(BM_RokStudeny)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(5000);
+BENCHMARK(BM_Mesic)->Unit(benchmark::kMillisecond)->Arg(5000)->Arg(50000);
+BENCHMARK(BM_Rok)->Unit(benchmark::kMillisecond)->Arg(5000);
 
 void BM_NehotoveUkoly(benchmark::State &state)
 {
-    Vdir5000 *d = data();
+    GeneratedVdir *d = data();
     const long pred = peakKiB();
     (void)teply().tasks({d->tasks}, false);
     std::size_t pocet = 0;
@@ -212,7 +221,10 @@ void khalList(benchmark::State &state, const Obdobi &obdobi)
         state.SkipWithError("khal is not installed");
         return;
     }
-    static std::unique_ptr<Khal> khal = std::make_unique<Khal>(program, data()->kalendar);
+    static std::map<int, std::unique_ptr<Khal>> s_khalRuns;
+    std::unique_ptr<Khal> &khal = s_khalRuns[int(state.range(0))];
+    if (!khal)
+        khal = std::make_unique<Khal>(program, data(int(state.range(0)))->kalendar);
     // khal fills its cache on the first run; only warm runs are timed.
     if (!khal->list(obdobi)) {
         state.SkipWithError("khal list failed");
@@ -227,8 +239,8 @@ void khalList(benchmark::State &state, const Obdobi &obdobi)
 
 void BM_KhalMesic(benchmark::State &state) { khalList(state, s_mesic); }
 void BM_KhalRok(benchmark::State &state) { khalList(state, s_rok); }
-BENCHMARK(BM_KhalMesic)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_KhalRok)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KhalMesic)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(5000)->Arg(50000);
+BENCHMARK(BM_KhalRok)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(5000);
 
 } // namespace
 

@@ -105,13 +105,35 @@ std::vector<CalendarStore::Udalost> CalendarStore::udalosti(const std::vector<Co
     };
 
     m_pamet->skipped.clear();
+    m_pamet->work = {};
+    const QDeadlineTimer deadline(m_pamet->listingBudget);
+    int unread = 0;
     for (const Collection &k : collections) {
         const std::size_t first = vysledek.size();
-        for (const auto &[cesta, soubor] : m_pamet->nacti(k, s_kalendar)) {
+        int unreadHere = 0;
+        const auto notRead = [&](const QString &cesta) {
+            if (unread++ < s_mostUnreadNamed)
+                m_pamet->skipped.push_back(unreadText(k, cesta));
+            else
+                ++unreadHere;
+        };
+        for (const auto &[cesta, soubor] : m_pamet->nacti(k, s_kalendar, deadline)) {
+            if (soubor.unread) {
+                notRead(cesta);
+                continue;
+            }
             if (soubor.overBudget) {
                 m_pamet->skipped.push_back(skippedText(k, cesta));
                 continue;
             }
+            // Nothing in the file can reach the range.
+            if (soubor.latest < odS || soubor.earliest >= doS)
+                continue;
+            if (deadline.hasExpired()) {
+                notRead(cesta);
+                continue;
+            }
+            ++m_pamet->work.walked;
             const std::size_t predSouborem = vysledek.size();
             Budget budget;
             try {
@@ -124,6 +146,8 @@ std::vector<CalendarStore::Udalost> CalendarStore::udalosti(const std::vector<Co
                 m_pamet->slozky[k.cesta][cesta].overBudget = true;
             }
         }
+        if (unreadHere > 0)
+            m_pamet->skipped.push_back(moreUnreadText(k, unreadHere));
         for (std::size_t i = first; i < vysledek.size(); ++i)
             vysledek[i].collectionID = k.id;
     }
@@ -210,6 +234,16 @@ std::optional<CalendarStore::FoundEvent> CalendarStore::findEvent(const std::vec
 const std::vector<QString> &CalendarStore::skipped() const
 {
     return m_pamet->skipped;
+}
+
+CalendarStore::Work CalendarStore::lastWork() const
+{
+    return m_pamet->work;
+}
+
+void CalendarStore::setListingBudget(std::chrono::milliseconds budget)
+{
+    m_pamet->listingBudget = budget;
 }
 
 std::size_t CalendarStore::memoryUse() const

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -123,7 +124,10 @@ public:
     /// rangeTooLong, tooManyOccurrences, or file for an unreadable folder;
     /// a single file that cannot be parsed is skipped, and so is one over
     /// its budget (too long lines, too many dates, time-zone or recurrence
-    /// rules that expand too far), which `skipped` then names.
+    /// rules that expand too far or can never match), which `skipped` then
+    /// names; such a file is skipped at once until it changes. A listing
+    /// that runs past its own budget answers with the files it has read and
+    /// names the others in `skipped`.
     [[nodiscard]] std::vector<Udalost> udalosti(const std::vector<Collection> &collections, const QDateTime &od,
                                                 const QDateTime &do_);
     /// The texts for the files the last listing skipped as over budget,
@@ -158,6 +162,20 @@ public:
 
     /// How many files the cache holds parsed, for tests.
     [[nodiscard]] std::size_t memoryUse() const;
+
+    /// What the last listing did with the files, for tests and benchmarks.
+    struct Work {
+        /// Files whose state was looked up on disk.
+        std::size_t examined = 0;
+        /// Files read and parsed.
+        std::size_t parsed = 0;
+        /// Files whose events were walked for the range.
+        std::size_t walked = 0;
+    };
+    [[nodiscard]] Work lastWork() const;
+    /// How long one listing may take before it answers with what it has
+    /// (20 s by default); tests shorten it.
+    void setListingBudget(std::chrono::milliseconds budget);
 
 private:
     struct Memory;

@@ -18,6 +18,7 @@
 
 #include <libical/ical.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,6 +54,14 @@ inline constexpr int s_mostDateValues = 5000;
 inline constexpr int s_mostZoneChanges = 20000;
 // The longest time the work on one file may take, whatever the steps.
 inline constexpr int s_longestWorkMs = 5000;
+// The longest time one listing may take before it answers with what it has;
+// below the calendar thread's limit for a job, with room for one file's
+// budget after the last check.
+inline constexpr int s_longestListingMs = 20000;
+// A file changed less than this long before it was read is read again.
+inline constexpr qint64 s_freshNanoseconds = 2000000000;
+// The most files a listing names one by one as not read in time.
+inline constexpr int s_mostUnreadNamed = 10;
 
 // Thrown when a file goes over its budget.
 struct OverBudget {
@@ -122,6 +131,19 @@ struct Soubor {
     quint64 inode = 0;
     // Skipped as over its budget: it holds no items.
     bool overBudget = false;
+    // Not read: the listing ran out of time first. Read at the next one.
+    bool unread = false;
+    // Changed so shortly before it was read that a second write may keep
+    // its size and time stamp (file times are coarser than a fast writer):
+    // read again at the next scan.
+    bool fresh = false;
+    // What the file held, to tell a fresh file read again unchanged.
+    size_t contentHash = 0;
+    // The instants its events can cover at most, with a margin for the
+    // local zone: a listing outside them has nothing to take from the file
+    // (by default none, as for a file without events).
+    Seconds earliest = std::numeric_limits<Seconds>::max();
+    Seconds latest = std::numeric_limits<Seconds>::min();
     std::vector<Zone> zones;
     std::vector<Vevent> udalosti;
     std::vector<Vtodo> tasks;
@@ -234,6 +256,9 @@ bool zoneWithinBudget(icalcomponent *vtimezone, int &changes);
 bool ruleWithinBudget(const icalrecurrencetype &rule);
 // The text a listing reports for a skipped file.
 QString skippedText(const Collection &collections, const QString &path);
+// The texts for files a listing had no time left to read.
+QString unreadText(const Collection &collections, const QString &path);
+QString moreUnreadText(const Collection &collections, int count);
 
 // ---- Files (CalendarStoreMemory.cpp) ----
 
@@ -257,6 +282,28 @@ struct CalendarStore::Memory {
     QTimeZone local;
     // The texts for the files the last listing skipped as over budget.
     std::vector<QString> skipped;
+    CalendarStore::Work work;
+    std::chrono::milliseconds listingBudget{CalendarStoreInternal::s_longestListingMs};
+
+    // What is known of a collection folder since it was last scanned. A
+    // change to the folder or to any file in it is reported by inotify; the
+    // folder's own times back that up (and stand alone where inotify is not
+    // available, in which case every file is looked at each time).
+    struct Folder {
+        int watch = -1;
+        bool changed = true;
+        struct stat info {};
+    };
+    std::map<QString, Folder> folders;
+    QHash<int, QString> watched;
+    int notifications = -1;
+
+    Memory();
+    ~Memory();
+    Memory(const Memory &) = delete;
+    Memory &operator=(const Memory &) = delete;
+    // Takes in what inotify reported since the last call.
+    void takeNotifications();
 
     // A parsed file ready to be changed and written back.
     struct Document {
@@ -284,9 +331,16 @@ struct CalendarStore::Memory {
     CalendarStoreInternal::ZonesByTzid fileZones(icalcomponent *kalendar,
                                                       std::vector<CalendarStoreInternal::Zone> &held,
                                                       int &zoneChanges);
-    CalendarStoreInternal::Soubor rozeber(const QString &cesta, const struct stat &info);
+    // Reads and parses the file; a fresh file read again with the same
+    // content keeps `previous`, with what listings learnt of it.
+    CalendarStoreInternal::Soubor rozeber(const QString &cesta, const struct stat &info,
+                                          CalendarStoreInternal::Soubor *previous = nullptr);
     void takeItems(CalendarStoreInternal::Soubor &soubor, icalcomponent *root, const QString &nazevSouboru);
-    const std::map<QString, CalendarStoreInternal::Soubor> &nacti(const Collection &collections, const QString &kind);
+    // The collection's files, parsed; unchanged ones from the cache. Files
+    // not reached before `deadline` come back unread.
+    const std::map<QString, CalendarStoreInternal::Soubor> &
+    nacti(const Collection &collections, const QString &kind, const QDeadlineTimer &deadline = QDeadlineTimer::Forever);
+    void measureSpan(CalendarStoreInternal::Soubor &soubor) const;
     // In CalendarStore.cpp.
     std::optional<Match> findEvent(const std::vector<Collection> &collections, const QString &id);
     std::optional<Match> findInFile(const Collection &k, const QString &cesta, const CalendarStoreInternal::Soubor &soubor,

@@ -5,6 +5,12 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <ctime>
+
+#include <sys/inotify.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcKalendar, "mivora.personal.kalendar")
@@ -45,6 +51,49 @@ void ulozNovy(const Collection &collections, icalcomponent *kalendar, const QStr
 
 using namespace CalendarStoreInternal;
 
+CalendarStore::Memory::Memory() : notifications(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+{
+    if (notifications < 0)
+        qCInfo(lcKalendar) << "No inotify; every calendar file is looked at in each listing";
+}
+
+CalendarStore::Memory::~Memory()
+{
+    if (notifications >= 0)
+        ::close(notifications);
+}
+
+void CalendarStore::Memory::takeNotifications()
+{
+    if (notifications < 0)
+        return;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t read = ::read(notifications, buffer, sizeof buffer);
+        if (read <= 0)
+            return;
+        for (ssize_t at = 0; at < read;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                // Lost events: nothing cached can be trusted.
+                for (auto &[path, folder] : folders)
+                    folder.changed = true;
+                continue;
+            }
+            const auto it = watched.constFind(event->wd);
+            if (it == watched.constEnd())
+                continue;
+            Folder &folder = folders[*it];
+            folder.changed = true;
+            if (event->mask & IN_IGNORED) {
+                folder.watch = -1;
+                watched.remove(event->wd);
+            }
+        }
+    }
+}
+
 ZonesByTzid CalendarStore::Memory::fileZones(icalcomponent *kalendar, std::vector<Zone> &held,
                                                   int &zoneChanges)
 {
@@ -77,12 +126,18 @@ ZonesByTzid CalendarStore::Memory::fileZones(icalcomponent *kalendar, std::vecto
     return vysledek;
 }
 
-Soubor CalendarStore::Memory::rozeber(const QString &cesta, const struct stat &info)
+Soubor CalendarStore::Memory::rozeber(const QString &cesta, const struct stat &info, Soubor *previous)
 {
+    ++work.parsed;
+    QElapsedTimer clock;
+    clock.start();
     Soubor soubor;
     soubor.mtime = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     soubor.size = info.st_size;
     soubor.inode = info.st_ino;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    soubor.fresh = qint64(now.tv_sec) * 1000000000 + now.tv_nsec - soubor.mtime < s_freshNanoseconds;
     if (info.st_size > s_nejvetsiSoubor) {
         qCWarning(lcKalendar) << "Skipping an oversized item" << cesta;
         soubor.overBudget = true;
@@ -92,6 +147,15 @@ Soubor CalendarStore::Memory::rozeber(const QString &cesta, const struct stat &i
     if (!f.open(QIODevice::ReadOnly))
         return soubor;
     const QByteArray obsah = f.read(s_nejvetsiSoubor);
+    soubor.contentHash = qHash(obsah);
+    if (previous && previous->fresh && !previous->unread && previous->size == soubor.size
+        && previous->inode == soubor.inode && previous->mtime == soubor.mtime
+        && previous->contentHash == soubor.contentHash) {
+        const bool fresh = soubor.fresh;
+        soubor = std::move(*previous);
+        soubor.fresh = fresh;
+        return soubor;
+    }
     if (!textWithinBudget(obsah)) {
         qCWarning(lcKalendar) << "Skipping an item with too long lines or too many dates" << cesta;
         soubor.overBudget = true;
@@ -105,16 +169,100 @@ Soubor CalendarStore::Memory::rozeber(const QString &cesta, const struct stat &i
     }
     try {
         takeItems(soubor, root.get(), QFileInfo(cesta).fileName());
+        if (clock.hasExpired(s_longestWorkMs))
+            throw OverBudget{};
     } catch (const OverBudget &) {
-        qCWarning(lcKalendar) << "Skipping an item whose time zones expand too far" << cesta;
+        qCWarning(lcKalendar) << "Skipping an item whose time zones or rules expand too far" << cesta;
         Soubor preskoceny;
         preskoceny.mtime = soubor.mtime;
         preskoceny.size = soubor.size;
         preskoceny.inode = soubor.inode;
+        preskoceny.fresh = soubor.fresh;
+        preskoceny.contentHash = soubor.contentHash;
         preskoceny.overBudget = true;
         return preskoceny;
     }
+    measureSpan(soubor);
     return soubor;
+}
+
+namespace {
+
+// The most steps a counted series is walked to find its last start when
+// its file is read; longer ones are taken as endless.
+constexpr int s_mostCountedSteps = 1000;
+
+// The start of a counted series' last occurrence, when it is near enough to
+// walk to.
+std::optional<Seconds> lastCountedStart(const icalrecurrencetype &rule, const icaltimetype &start,
+                                        const QTimeZone &zone)
+{
+    if (rule.count > s_mostCountedSteps)
+        return std::nullopt;
+    std::unique_ptr<icalrecur_iterator, FreeIterator> it(icalrecur_iterator_new(rule, start));
+    if (!it)
+        return instant(start, zone);
+    std::optional<Seconds> last = instant(start, zone);
+    for (int step = 0; step <= s_mostCountedSteps; ++step) {
+        icaltimetype next = icalrecur_iterator_next(it.get());
+        if (icaltime_is_null_time(next))
+            return last;
+        next.zone = start.zone;
+        next.is_date = start.is_date;
+        if (const auto s = instant(next, zone); s && (!last || *s > *last))
+            last = s;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void CalendarStore::Memory::measureSpan(Soubor &soubor) const
+{
+    // Two days either side cover any zone the instants may be read in later
+    // (floating times and dates follow the system's zone).
+    constexpr Seconds margin = 2 * s_den;
+    constexpr Seconds lowest = std::numeric_limits<Seconds>::min();
+    constexpr Seconds highest = std::numeric_limits<Seconds>::max();
+    const QTimeZone zone = local.isValid() ? local : QTimeZone::systemTimeZone();
+    Seconds earliest = highest;
+    Seconds latest = lowest;
+    for (const Vevent &e : soubor.udalosti) {
+        const auto start = instant(e.zacatek, zone);
+        if (!start)
+            continue;
+        const Seconds duration = *konecVyskytu(e, e.zacatek, *start, zone) - *start;
+        earliest = std::min(earliest, *start);
+        latest = std::max(latest, *start + duration);
+        for (const icaltimetype &t : e.rdata) {
+            if (const auto s = instant(t, zone)) {
+                earliest = std::min(earliest, *s);
+                latest = std::max(latest, *s + duration);
+            }
+        }
+        for (const QByteArray &text : e.rules) {
+            const icalrecurrencetype rule = icalrecurrencetype_from_string(text.constData());
+            icalerror_clear_errno();
+            if (rule.freq == ICAL_NO_RECURRENCE)
+                continue;
+            std::optional<Seconds> last;
+            if (rule.count > 0)
+                last = lastCountedStart(rule, e.zacatek, zone);
+            else if (!icaltime_is_null_time(rule.until))
+                last = instant(rule.until, zone);
+            // Endless series, and counted ones too long to walk here, are
+            // taken as reaching any date.
+            latest = last ? std::max(latest, *last + duration) : highest;
+            if (latest == highest)
+                break;
+        }
+        if (latest == highest && earliest == lowest)
+            break;
+    }
+    if (earliest > latest)
+        return; // No event with a time: nothing to list.
+    soubor.earliest = std::max(lowest + margin, earliest) - margin;
+    soubor.latest = std::min(highest - margin, latest) + margin;
 }
 
 void CalendarStore::Memory::takeItems(Soubor &soubor, icalcomponent *root, const QString &nazevSouboru)
@@ -129,6 +277,15 @@ void CalendarStore::Memory::takeItems(Soubor &soubor, icalcomponent *root, const
             Vevent e = vyjmiUdalost(c, zonyKalendare, nazevSouboru);
             if (icaltime_is_null_time(e.zacatek))
                 return;
+            // A rule that can never match, or that libical would walk at an
+            // unbounded cost per step, makes the file over its budget before
+            // anything is expanded, so the verdict is kept with the file.
+            for (const QByteArray &text : e.rules) {
+                const icalrecurrencetype rule = icalrecurrencetype_from_string(text.constData());
+                icalerror_clear_errno();
+                if (rule.freq != ICAL_NO_RECURRENCE && !ruleWithinBudget(rule))
+                    throw OverBudget{};
+            }
             soubor.udalosti.push_back(std::move(e));
         });
         // An override belongs to the series of its UID in the same file.
@@ -150,24 +307,71 @@ void CalendarStore::Memory::takeItems(Soubor &soubor, icalcomponent *root, const
     }
 }
 
-const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &collections, const QString &kind)
+const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &collections, const QString &kind,
+                                                              const QDeadlineTimer &deadline)
 {
     const QByteArray slozka = QFile::encodeName(collections.cesta);
-    if (!QFileInfo(collections.cesta).isDir() || ::access(slozka.constData(), R_OK | X_OK) != 0)
+    struct stat info {};
+    if (::stat(slozka.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+        || ::access(slozka.constData(), R_OK | X_OK) != 0)
         throw chybaSouboru(kind, collections, QStringLiteral("přečíst"), QStringLiteral("složka není dostupná."));
     std::map<QString, Soubor> &stare = slozky[collections.cesta];
+    takeNotifications();
+    Folder &folder = folders[collections.cesta];
+    const auto same = [](const timespec &a, const timespec &b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    // Adding, removing or renaming a file changes the folder's times, and a
+    // write into a file is reported by the watch: with neither, nothing in
+    // the folder changed since it was last scanned.
+    if (folder.watch >= 0 && !folder.changed && folder.info.st_dev == info.st_dev && folder.info.st_ino == info.st_ino
+        && same(folder.info.st_mtim, info.st_mtim) && same(folder.info.st_ctim, info.st_ctim))
+        return stare;
+    if (folder.watch < 0 && notifications >= 0) {
+        // Watched before the scan, so a change made while scanning is
+        // reported for the next listing.
+        folder.watch =
+            ::inotify_add_watch(notifications, slozka.constData(),
+                                IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM
+                                    | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+        if (folder.watch >= 0)
+            watched.insert(folder.watch, collections.cesta);
+    }
+    folder.info = info;
+    folder.changed = folder.watch < 0;
     std::map<QString, Soubor> nove;
     for (const QString &cesta : Vdir::soubory(collections.cesta, QStringLiteral(".ics"))) {
-        struct stat info {};
-        if (::stat(QFile::encodeName(cesta).constData(), &info) != 0)
+        struct stat souborInfo {};
+        ++work.examined;
+        const QByteArray encodedPath = QFile::encodeName(cesta);
+        if (::lstat(encodedPath.constData(), &souborInfo) != 0)
             continue;
+        if (S_ISLNK(souborInfo.st_mode)) {
+            // A write to a linked file elsewhere is not reported by this
+            // folder's watch: such a folder is scanned every time.
+            folder.changed = true;
+            if (::stat(encodedPath.constData(), &souborInfo) != 0)
+                continue;
+        }
         const auto it = stare.find(cesta);
-        if (it != stare.end() && it->second.size == info.st_size && it->second.inode == info.st_ino
-            && it->second.mtime == qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec) {
+        if (it != stare.end() && !it->second.unread && !it->second.fresh && it->second.size == souborInfo.st_size
+            && it->second.inode == souborInfo.st_ino
+            && it->second.mtime == qint64(souborInfo.st_mtim.tv_sec) * 1000000000 + souborInfo.st_mtim.tv_nsec) {
             nove.emplace(cesta, std::move(it->second));
             continue;
         }
-        nove.emplace(cesta, rozeber(cesta, info));
+        if (deadline.hasExpired()) {
+            // Out of time: named as not read, and read at the next scan.
+            Soubor unreadFile;
+            unreadFile.unread = true;
+            nove.emplace(cesta, std::move(unreadFile));
+            folder.changed = true;
+            continue;
+        }
+        const auto novy =
+            nove.emplace(cesta, rozeber(cesta, souborInfo, it != stare.end() ? &it->second : nullptr)).first;
+        if (novy->second.fresh)
+            folder.changed = true;
     }
     stare = std::move(nove);
     // Zones no file holds any more.

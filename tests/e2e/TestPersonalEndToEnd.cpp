@@ -191,4 +191,54 @@ TEST_F(PersonalEndToEnd, StatusAnswersWhileHostileCalendarFilesAreRead)
     EXPECT_EQ((*udalosti)["skipped"].size(), 2U) << udalosti->dump();
 }
 
+// A small item whose rule can never match once held the calendar thread
+// for minutes: every calendar call timed out, "mac.status" behind it waited
+// about 29 s, and every later listing paid again. Now the listing answers
+// within one file's budget naming the file, "mac.status" sent behind it is
+// answered right after, and the next listing skips the file at once.
+TEST_F(PersonalEndToEnd, ImpossibleRuleIsSkippedAndStatusAnswersBetweenListings)
+{
+    mivoratest::writeFileOrFail(m_calendars + QStringLiteral("/osobni/nikdy.ics"), mivoratest::impossibleRule());
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_FALSE(m_companion->calendar().grantAccess(m_calendars).has_value());
+    const std::string month = json{{"from", "2025-03-01"}, {"to", "2025-03-31"}}.dump();
+    const json skipped{"Kalendářní soubor „nikdy.ics“ v kalendáři „Osobní“ je příliš složitý, přeskočil jsem ho."};
+
+    QElapsedTimer clock;
+    clock.start();
+    const std::string listing = m_phone.sendToolCall("mac.calendar.list", month);
+    const std::string status = m_phone.sendToolCall("mac.status", "{}");
+    std::optional<qint64> listingAfter;
+    std::optional<qint64> statusAfter;
+    while (!listingAfter || !statusAfter) {
+        const auto message = mivoratest::run(m_phone.next(s_limit));
+        ASSERT_TRUE(message.has_value()) << "no answer";
+        const auto *v = std::get_if<MacPayload::ToolResult>(&message->payload.value);
+        if (!v)
+            continue;
+        if (message->requestID == status) {
+            EXPECT_TRUE(v->ok);
+            statusAfter = clock.elapsed();
+        } else if (message->requestID == listing) {
+            ASSERT_TRUE(v->ok) << v->json;
+            const json answer = parseJson(v->json);
+            EXPECT_EQ(answer["events"].size(), 5U) << answer.dump();
+            EXPECT_EQ(answer["skipped"], skipped) << answer.dump();
+            listingAfter = clock.elapsed();
+        }
+    }
+    std::cout << "listing answered in " << *listingAfter << " ms, mac.status " << *statusAfter
+              << " ms after it was asked\n";
+    EXPECT_LT(*listingAfter, 5000);
+    EXPECT_LT(*statusAfter, 5000);
+
+    clock.restart();
+    const auto [ok, answer] = call("mac.calendar.list", json::parse(month));
+    const qint64 again = clock.elapsed();
+    ASSERT_TRUE(ok) << answer.dump();
+    EXPECT_EQ(answer["skipped"], skipped) << answer.dump();
+    std::cout << "the next listing answered in " << again << " ms\n";
+    EXPECT_LT(again, 2000);
+}
+
 } // namespace

@@ -77,4 +77,17 @@ inline QByteArray secondsUntilJanuary()
                         "DTSTART:20250310T100000Z\r\nRRULE:FREQ=SECONDLY;BYMONTH=1\r\nSUMMARY:S\r\nEND:VEVENT\r\n");
 }
 
+// Under 0.3 kB: an event whose rule can never match (`rule`, e.g. a leap second
+// libical accepts but never produces). libical waits for a match inside a
+// single step, up to its far horizon: minutes at full CPU for the
+// leap second.
+inline QByteArray impossibleRule(const QByteArray &rule = "FREQ=SECONDLY;BYSECOND=60")
+{
+    return calendarFile("BEGIN:VEVENT\r\nUID:hostile-never\r\nDTSTAMP:20250101T000000Z\r\n"
+                        "DTSTART:20250310T100000Z\r\nDTEND:20250310T110000Z\r\nRRULE:"
+                        + rule
+                        + "\r\n"
+                          "SUMMARY:Never\r\nEND:VEVENT\r\n");
+}
+
 } // namespace mivoratest

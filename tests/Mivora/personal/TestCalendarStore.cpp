@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <gtest/gtest.h>
 
@@ -366,6 +369,197 @@ TEST_F(KalendarniSkladTest, FilesOverTheirBudgetAreSkippedAndNamed)
     EXPECT_TRUE(m_sklad.skipped().empty());
 }
 
+// A rule that can never match made libical wait inside one step for up to
+// minutes, and the file was never marked: every listing paid again. Such
+// rules are refused before anything is expanded, the file named; ordinary
+// rules that are merely rare keep their events.
+TEST_F(KalendarniSkladTest, RulesThatCanNeverMatchAreRefusedBeforeExpanding)
+{
+    struct Case {
+        const char *rule;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"FREQ=SECONDLY;BYSECOND=60", true},
+        {"FREQ=MINUTELY;BYSECOND=0,60", true},
+        {"FREQ=DAILY;BYMONTHDAY=30;BYMONTH=2", true},
+        {"FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=4,6,9,11", true},
+        {"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6", true},
+        {"FREQ=MONTHLY;BYDAY=MO;BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,"
+         "28,29,30,31;BYSETPOS=6",
+         true},
+        {"FREQ=YEARLY;BYMONTH=2;BYDAY=5MO;BYMONTHDAY=1", true},
+        {"FREQ=YEARLY;BYWEEKNO=1;BYMONTH=6", true},
+        {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", false},
+        {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", false},
+        {"FREQ=MONTHLY;BYDAY=5MO;BYMONTH=2", false},
+        {"FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", false},
+        {"FREQ=YEARLY;BYYEARDAY=366", false},
+        {"FREQ=YEARLY;BYWEEKNO=53;BYDAY=TH", false},
+        {"FREQ=MINUTELY;INTERVAL=30;BYHOUR=9,10", false},
+    };
+    const std::size_t others = brezen().size();
+    for (const Case &p : cases) {
+        SCOPED_TRACE(p.rule);
+        mivoratest::writeFileOrFail(cesta("prace/nikdy.ics"), mivoratest::impossibleRule(p.rule));
+        QElapsedTimer clock;
+        clock.start();
+        const auto first = brezen();
+        const auto second = brezen();
+        EXPECT_LT(clock.elapsed(), 2000);
+        const auto found = [](const std::vector<CalendarStore::Udalost> &events) {
+            return std::any_of(events.begin(), events.end(),
+                               [](const CalendarStore::Udalost &u) { return u.id.startsWith("hostile-never"); });
+        };
+        if (p.refused) {
+            EXPECT_EQ(first.size(), others);
+            EXPECT_EQ(m_sklad.skipped(), std::vector<QString>{"Kalendářní soubor „nikdy.ics“ v kalendáři „Práce“ je "
+                                                              "příliš složitý, přeskočil jsem ho."});
+        } else {
+            EXPECT_TRUE(found(first));
+            EXPECT_TRUE(m_sklad.skipped().empty());
+        }
+        EXPECT_EQ(second.size(), first.size());
+        QFile::remove(cesta("prace/nikdy.ics"));
+    }
+}
+
+// A listing that runs out of time answers with what it has read and names
+// the files it did not reach, a few one by one and the rest counted; they
+// are not held against the files, so the next listing reads them.
+TEST_F(KalendarniSkladTest, ListingPastItsBudgetAnswersWithWhatItHas)
+{
+    for (int i = 0; i < 12; ++i)
+        mivoratest::writeFileOrFail(cesta(QStringLiteral("prace/dalsi-%1.ics").arg(i, 2, 10, QLatin1Char('0'))),
+                                    kalendar("BEGIN:VEVENT\nUID:dalsi-" + QByteArray::number(i)
+                                             + "\nDTSTART:20250320T100000Z\nSUMMARY:D\nEND:VEVENT\n"));
+    m_sklad.setListingBudget(std::chrono::milliseconds(0));
+    EXPECT_TRUE(brezen().empty());
+    const std::vector<QString> &skipped = m_sklad.skipped();
+    ASSERT_EQ(skipped.size(), 11u);
+    EXPECT_EQ(skipped.front(), "Kalendářní soubor „bez-nazvu.ics“ v kalendáři „Práce“ jsem nestihl přečíst, zkus to "
+                               "prosím znovu.");
+    EXPECT_EQ(skipped.back(), "Další kalendářní soubory v kalendáři „Práce“ (6) jsem nestihl přečíst, zkus to prosím "
+                              "znovu.");
+
+    m_sklad.setListingBudget(std::chrono::seconds(20));
+    EXPECT_EQ(brezen().size(), 6u + 12u);
+    EXPECT_TRUE(m_sklad.skipped().empty());
+}
+
+// A warm listing of an unchanged folder looks at no file on disk, and walks
+// only the files whose events can reach the range.
+TEST_F(KalendarniSkladTest, WarmListingLooksOnlyAtChangesAndFilesThatReachTheRange)
+{
+    // Series in 2024, ten of them counted, ten endless (yearly in June).
+    for (int i = 0; i < 20; ++i)
+        mivoratest::writeFileOrFail(cesta(QStringLiteral("prace/loni-%1.ics").arg(i, 2, 10, QLatin1Char('0'))),
+                                    kalendar("BEGIN:VEVENT\nUID:loni-" + QByteArray::number(i)
+                                             + (i < 10 ? "\nDTSTART:20240320T100000Z\nRRULE:FREQ=DAILY;COUNT=3\n"
+                                                       : "\nDTSTART:20240620T100000Z\nRRULE:FREQ=YEARLY\n")
+                                             + "SUMMARY:L\nEND:VEVENT\n"));
+    // Files older than the time stamps' resolution, as a settled calendar's.
+    for (const QString &soubor : Vdir::soubory(cesta("prace"), ".ics")) {
+        const timespec earlier[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), earlier, 0), 0);
+    }
+    const std::size_t fileCount = 24;
+    (void)brezen();
+    EXPECT_EQ(m_sklad.lastWork().parsed, fileCount);
+
+    // Files are walked when their events can reach the range: in March 2025
+    // the two single events, the weekly series (it ends in April) and the
+    // endless series; in 2030 only the endless ones. Counted series end
+    // where their last occurrence does, and the file that cannot be parsed
+    // has nothing to walk.
+    EXPECT_EQ(brezen().size(), 6u);
+    EXPECT_EQ(m_sklad.lastWork().examined, 0u);
+    EXPECT_EQ(m_sklad.lastWork().parsed, 0u);
+    EXPECT_EQ(m_sklad.lastWork().walked, 3u + 10u);
+    (void)m_sklad.udalosti(jen("prace"), prague(2030, 3, 1), prague(2030, 4, 1));
+    EXPECT_EQ(m_sklad.lastWork().walked, 10u);
+
+    // One file changed: every file's state is looked up, only it is read.
+    const QString soubor = cesta("prace/celodenni.ics");
+    mivoratest::writeFileOrFail(soubor, mivoratest::readFile(soubor).replace("Dovolená", "Prázdniny"));
+    const auto events = brezen();
+    EXPECT_EQ(m_sklad.lastWork().examined, fileCount);
+    EXPECT_EQ(m_sklad.lastWork().parsed, 1u);
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                            [](const CalendarStore::Udalost &u) { return u.nazev == "Prázdniny"; }));
+}
+
+// What other programs do to a folder shows at the next listing, however
+// they write: khal and sync tools replace a file, editors and scripts may
+// write in place within the same instant and at the same size.
+TEST_F(KalendarniSkladTest, ChangesByOtherProgramsShowAtTheNextListing)
+{
+    const QString soubor = cesta("prace/celodenni.ics");
+    const QByteArray original = mivoratest::readFile(soubor);
+    // The same size: "á" and "ö" take two bytes each.
+    const QByteArray changed = QByteArray(original).replace("Dovolená", "Dovolenö");
+    ASSERT_EQ(changed.size(), original.size());
+    const auto writeInPlace = [&] {
+        QFile f(soubor);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(changed), changed.size());
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        const char *shown;
+        bool oldStays;
+    };
+    const std::vector<Case> cases{
+        {"replaced through a rename",
+         [&] {
+             mivoratest::writeFileOrFail(cesta("prace/.novy.tmp"), changed);
+             ASSERT_EQ(std::rename(QFile::encodeName(cesta("prace/.novy.tmp")).constData(),
+                                   QFile::encodeName(soubor).constData()),
+                       0);
+         },
+         "Dovolenö", false},
+        {"rewritten in place at the same size", writeInPlace, "Dovolenö", false},
+        {"rewritten in place keeping its time stamp",
+         [&] {
+             struct stat before {};
+             ASSERT_EQ(::stat(QFile::encodeName(soubor).constData(), &before), 0);
+             writeInPlace();
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), times, 0), 0);
+         },
+         "Dovolenö", false},
+        {"a new file",
+         [&] {
+             mivoratest::writeFileOrFail(cesta("prace/dalsi.ics"),
+                                         kalendar("BEGIN:VEVENT\nUID:dalsi\nDTSTART:20250320T100000Z\n"
+                                                  "SUMMARY:Další\nEND:VEVENT\n"));
+         },
+         "Další", true},
+        {"a file removed", [&] { ASSERT_TRUE(QFile::remove(soubor)); }, nullptr, false},
+    };
+    const auto titles = [&] {
+        QStringList result;
+        for (const auto &u : brezen())
+            result << u.nazev.value_or("");
+        return result;
+    };
+    for (const Case &p : cases) {
+        SCOPED_TRACE(p.name);
+        mivoratest::writeFileOrFail(soubor, original);
+        QFile::remove(cesta("prace/dalsi.ics"));
+        // Warm: listed twice before the change.
+        ASSERT_TRUE(titles().contains("Dovolená"));
+        ASSERT_TRUE(titles().contains("Dovolená"));
+        ASSERT_NO_FATAL_FAILURE(p.change());
+        const QStringList after = titles();
+        if (p.shown) {
+            EXPECT_TRUE(after.contains(p.shown)) << after.join(", ").toStdString();
+        }
+        EXPECT_EQ(after.contains("Dovolená"), p.oldStays) << after.join(", ").toStdString();
+    }
+}
+
 // A file's VTIMEZONE often covers only the years around its start. For a
 // zone the system knows, the system's rules count: a weekly 18:00 event
 // stays at 18:00 after the autumn change. A zone the system does not know
@@ -398,11 +592,14 @@ TEST_F(KalendarniSkladTest, KnownZonesComeFromTheSystemOthersFromTheFile)
 
 TEST_F(KalendarniSkladTest, CacheKeepsUnchangedFilesAndRereadsChangedOnes)
 {
+    // Same size and modification time: the cached parse stands (for a file
+    // older than the time stamps' resolution; a newer one is read again).
+    const QString soubor = cesta("prace/celodenni.ics");
+    const timespec drive[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), drive, 0), 0);
     (void)brezen();
     EXPECT_EQ(m_sklad.memoryUse(), 4u);
 
-    // Same size and modification time: the cached parse stands.
-    const QString soubor = cesta("prace/celodenni.ics");
     struct stat puvodni {};
     ASSERT_EQ(::stat(QFile::encodeName(soubor).constData(), &puvodni), 0);
     QByteArray obsah = mivoratest::readFile(soubor);

@@ -82,7 +82,11 @@ protected:
 
 TEST_F(KhalInteropTest, ListsWhatKhalWrote)
 {
+    // The store is warm before each of khal's writes, which still shows at
+    // the next listing.
+    EXPECT_TRUE(m_sklad.udalosti({m_kolekce}, prague(2025, 3, 1), prague(2025, 8, 1)).empty());
     khal({"new", "2025-03-11", "09:00", "10:00", "Porada z khalu"});
+    EXPECT_EQ(m_sklad.udalosti({m_kolekce}, prague(2025, 3, 1), prague(2025, 8, 1)).size(), 1u);
     khal({"new", "2025-07-01", "14:30", "15:00", "Letní"});
     const auto udalosti = m_sklad.udalosti({m_kolekce}, prague(2025, 3, 1), prague(2025, 8, 1));
     ASSERT_EQ(udalosti.size(), 2u);
