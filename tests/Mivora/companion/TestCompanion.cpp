@@ -2,6 +2,7 @@
 // listener takes the link's events (one at a time, approval decisions at
 // once), and the problem texts it shows.
 #include "CompanionTestEnv.h"
+#include "FileSizeLimit.h"
 #include "FakeMailHost.h"
 #include "RunTask.h"
 #include "Wait.h"
@@ -196,6 +197,29 @@ TEST(CompanionRoot, UnreadableSettingsAreSetAsideAndTheProblemStays)
     companion->setRelayAdresa(QStringLiteral("https://relay.example"));
     EXPECT_EQ(QSettings(env.settingsFile(), QSettings::IniFormat).value(QStringLiteral("relay.adresa")),
               QStringLiteral("https://relay.example"));
+}
+
+// A settings write the disk refuses is shown (the window's problem line and
+// the terminal read this) until a later write goes through.
+TEST(CompanionRoot, RefusedSettingsWriteIsShownUntilAWriteSucceeds)
+{
+    CompanionTestEnv env;
+    auto companion = env.create();
+    int changes = 0;
+    QObject::connect(companion.get(), &Companion::settingsPotizChanged, [&changes] { ++changes; });
+    const QString longAddress = QStringLiteral("https://relay.example/") + QString(2000, QLatin1Char('x'));
+    {
+        FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.isActive());
+        companion->setRelayAdresa(longAddress);
+        ASSERT_TRUE(waitUntil([&] { return !companion->settingsPotiz().isEmpty(); }));
+    }
+    EXPECT_TRUE(companion->settingsPotiz().contains(env.settingsFile())) << companion->settingsPotiz().toStdString();
+    EXPECT_EQ(changes, 1);
+
+    companion->setRelayAdresa(QStringLiteral("https://relay.example"));
+    EXPECT_TRUE(waitUntil([&] { return companion->settingsPotiz().isEmpty(); }));
+    EXPECT_EQ(changes, 2);
 }
 
 // Regression: the build number was always "(0)".
