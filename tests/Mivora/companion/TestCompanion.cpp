@@ -18,6 +18,7 @@
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
+#include "Slozky.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -220,6 +222,33 @@ TEST(CompanionRoot, RefusedSettingsWriteIsShownUntilAWriteSucceeds)
     companion->setRelayAdresa(QStringLiteral("https://relay.example"));
     EXPECT_TRUE(waitUntil([&] { return companion->settingsPotiz().isEmpty(); }));
     EXPECT_EQ(changes, 2);
+}
+
+// A start that finds the settings as it left them writes nothing: the file
+// keeps its inode and modification time.
+TEST(CompanionRoot, StartWithUnchangedSettingsLeavesTheFileAlone)
+{
+    CompanionTestEnv env;
+    QTemporaryDir project;
+    ASSERT_TRUE(project.isValid());
+    {
+        auto companion = env.create();
+        QCoro::waitFor(companion->spust());
+        companion->slozky().pridatVybrane({project.path()});
+        companion->setRelayAdresa(QStringLiteral("http://127.0.0.1:9"));
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(env.settingsFile()).constData(), &before), 0);
+    {
+        auto companion = env.create();
+        QCoro::waitFor(companion->spust());
+        EXPECT_EQ(companion->slozky().povolene().size(), 1);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(env.settingsFile()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 // Regression: the build number was always "(0)".
