@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -63,9 +64,29 @@ struct SettingsWritesRegistry {
         return changed;
     }
 
+    QString lastReason(const QString &path)
+    {
+        const QMutexLocker locker(&mutex);
+        return lastReasons.value(path);
+    }
+    void written(const QString &path, const QSettings::SettingsMap &values)
+    {
+        const QMutexLocker locker(&mutex);
+        lastWritten.insert(path, values);
+    }
+    bool isWritten(const QString &path, const QSettings::SettingsMap &values)
+    {
+        const QMutexLocker locker(&mutex);
+        const auto it = lastWritten.constFind(path);
+        return it != lastWritten.cend() && *it == values;
+    }
+
     QMutex mutex;
     QList<SettingsWrites *> watchers;
     QHash<QString, QString> lastReasons;
+    // What each file holds since its last write, to tell whether a change
+    // reached it.
+    QHash<QString, QSettings::SettingsMap> lastWritten;
 };
 
 namespace {
@@ -245,6 +266,7 @@ bool writeSettings(QIODevice &device, const QSettings::SettingsMap &map)
     }
     if (::fsync(file->handle()) != 0)
         return fail(qt_error_string(errno));
+    SettingsWritesRegistry::instance().written(path, map);
     SettingsWritesRegistry::instance().tell(path, {});
     return true;
 }
@@ -315,7 +337,9 @@ SettingsFile::Opened SettingsFile::open(const QString &path)
             qCWarning(lcSettingsFile) << "settings file" << path << "could not be created:" << *error;
         }
     }
-    return {read(path), problem, std::make_shared<SettingsWrites>(path)};
+    Opened opened{read(path), problem, std::make_shared<SettingsWrites>(path)};
+    opened.writes->watch(opened.settings.get());
+    return opened;
 }
 
 std::unique_ptr<QSettings> SettingsFile::read(const QString &path)
@@ -333,6 +357,38 @@ SettingsWrites::SettingsWrites(QString path, QObject *parent) : QObject(parent),
 SettingsWrites::~SettingsWrites()
 {
     SettingsWritesRegistry::instance().remove(this);
+}
+
+void SettingsWrites::watch(QSettings *settings)
+{
+    if (m_settings)
+        m_settings->removeEventFilter(this);
+    m_settings = settings;
+    settings->installEventFilter(this);
+}
+
+bool SettingsWrites::eventFilter(QObject *watched, QEvent *event)
+{
+    // QSettings writes its changes when it handles this event; the check
+    // runs once it has.
+    if (watched == m_settings && event->type() == QEvent::UpdateRequest)
+        QMetaObject::invokeMethod(this, &SettingsWrites::checkFile, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void SettingsWrites::checkFile()
+{
+    if (!m_settings)
+        return;
+    QSettings::SettingsMap values;
+    for (const QString &key : m_settings->allKeys())
+        values.insert(key, m_settings->value(key));
+    if (SettingsWritesRegistry::instance().isWritten(m_path, values)) {
+        setLastWrite({});
+    } else {
+        const QString reason = SettingsWritesRegistry::instance().lastReason(m_path);
+        setLastWrite(reason.isEmpty() ? QStringLiteral("the file could not be locked for writing") : reason);
+    }
 }
 
 void SettingsWrites::setLastWrite(const QString &reason)

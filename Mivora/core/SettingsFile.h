@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSettings>
 #include <QString>
 
@@ -65,13 +66,23 @@ public:
     /// succeeded (or none failed yet).
     [[nodiscard]] const QString &problem() const { return m_problem; }
 
+    /// Also checks the file after each write `settings` makes on its own:
+    /// one that never reached the writer (the file could not be locked)
+    /// counts as failed too.
+    void watch(QSettings *settings);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 Q_SIGNALS:
     void problemChanged();
 
 private:
     friend struct SettingsWritesRegistry;
     void setLastWrite(const QString &failure);
+    void checkFile();
 
+    QPointer<QSettings> m_settings;
     QString m_path;
     QString m_problem;
 };

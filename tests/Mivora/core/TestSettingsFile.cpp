@@ -280,6 +280,29 @@ TEST_F(SettingsFileTest, RefusedWriteKeepsTheOldFileWholeAndIsTold)
     }
 }
 
+// A write that never starts (QSettings could not even create its lock file
+// beside the settings) is told as well, once QSettings has tried on its own.
+TEST_F(SettingsFileTest, WriteThatCannotLockTheFileIsTold)
+{
+    SettingsFile::Opened opened = SettingsFile::open(m_path);
+    opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:9"));
+    opened.settings->sync();
+    const QByteArray old = mivoratest::readFile(m_path);
+    {
+        // Too small for the lock file's few lines.
+        FileSizeLimit fileSizeLimit{8};
+        ASSERT_TRUE(fileSizeLimit.isActive());
+        opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:10"));
+        ASSERT_TRUE(waitUntil([&] { return !opened.writes->problem().isEmpty(); }));
+    }
+    EXPECT_TRUE(opened.writes->problem().contains(m_path)) << opened.writes->problem().toStdString();
+    EXPECT_EQ(mivoratest::readFile(m_path), old);
+
+    opened.settings->setValue(QStringLiteral("app.language"), QStringLiteral("de"));
+    EXPECT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }));
+    EXPECT_TRUE(mivoratest::readFile(m_path).contains("http://127.0.0.1:10"));
+}
+
 // A file cut short is set aside like any other unreadable one, even when
 // QSettings has read it before (as the language lookup does at start): the
 // check reads the file itself.
