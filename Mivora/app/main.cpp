@@ -314,6 +314,10 @@ int main(int argc, char **argv)
         companion.setRelayAdresa(parser.value(relayOption));
     if (!companion.settingsPotiz().isEmpty())
         QTextStream(stdout) << "Mivora: " << companion.settingsPotiz() << "\n" << Qt::flush;
+    QObject::connect(&companion, &Companion::settingsPotizChanged, &companion, [&companion] {
+        if (!companion.settingsPotiz().isEmpty())
+            QTextStream(stdout) << "Mivora: " << companion.settingsPotiz() << "\n" << Qt::flush;
+    });
     vypisujStav(companion);
     if (bezOken)
         printStoreProblems(companion);

@@ -59,10 +59,12 @@ namespace {
 
 const QString s_klicRelaye = QStringLiteral("relay.adresa");
 
-std::shared_ptr<QSettings> otevriNastaveni(const QString &soubor, QString &problem)
+std::shared_ptr<QSettings> otevriNastaveni(const QString &soubor, QString &problem,
+                                           std::shared_ptr<SettingsWrites> &writes)
 {
     SettingsFile::Opened opened = SettingsFile::open(soubor.isEmpty() ? SettingsFile::defaultPath() : soubor);
     problem = std::move(opened.problem);
+    writes = std::move(opened.writes);
     return std::move(opened.settings);
 }
 
@@ -106,7 +108,7 @@ AgentStatus zjistuji()
 
 Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostredi, QObject *parent)
     : QObject(parent)
-    , m_settings(otevriNastaveni(prostredi.settingsFile, m_settingsPotiz))
+    , m_settings(otevriNastaveni(prostredi.settingsFile, m_settingsPotiz, m_settingsWrites))
     , m_dostupnost(MacAvailability{MacAvailability::Nesparovano{}})
     , m_parovani{StavParovani::Necinne{}}
     , m_stavClauda(zjistuji())
@@ -117,6 +119,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
 {
     const QString slozkaDat =
         prostredi.slozkaDat.isEmpty() ? PoznamkyStore::vychoziSlozka() : prostredi.slozkaDat;
+    connect(m_settingsWrites.get(), &SettingsWrites::problemChanged, this, &Companion::settingsPotizChanged);
     m_slozky = std::make_unique<Slozky>(m_settings);
     m_schvalovani = std::make_unique<Schvalovani>();
     m_bdelost = std::make_unique<Bdelost>(*m_settings, prostredi.bdelost);
@@ -299,6 +302,12 @@ void Companion::setProtejsek(std::optional<PairedPeer> hodnota)
         return;
     m_protejsek = std::move(hodnota);
     Q_EMIT protejsekChanged();
+}
+
+QString Companion::settingsPotiz() const
+{
+    const QString &writeProblem = m_settingsWrites->problem();
+    return writeProblem.isEmpty() ? m_settingsPotiz : writeProblem;
 }
 
 void Companion::setPotiz(QString text)

@@ -47,6 +47,7 @@ class PairingFlow;
 class PoznamkyStore;
 class QSettings;
 class Schvalovani;
+class SettingsWrites;
 class Slozky;
 class SouhrnyStore;
 struct UkolAgenta;
@@ -76,7 +77,7 @@ class Companion : public QObject {
     Q_PROPERTY(lintrel::AgentStatus stavCodexu READ stavCodexu NOTIFY stavCodexuChanged)
     Q_PROPERTY(bool postaDostupna READ postaDostupna NOTIFY postaDostupnaChanged)
     Q_PROPERTY(QString postaPotiz READ postaPotiz NOTIFY postaPotizChanged)
-    Q_PROPERTY(QString settingsPotiz READ settingsPotiz CONSTANT)
+    Q_PROPERTY(QString settingsPotiz READ settingsPotiz NOTIFY settingsPotizChanged)
 
 public:
     /// The pairing state shown by the pairing screen.
@@ -110,9 +111,10 @@ public:
     /// The last problem shown to the user; empty when there is none.
     [[nodiscard]] const QString &potiz() const { return m_potiz; }
     void setPotiz(QString text);
-    /// What happened to a settings file that could not be read at start
-    /// (it was moved aside); empty when it was fine. Stays for the whole run.
-    [[nodiscard]] const QString &settingsPotiz() const { return m_settingsPotiz; }
+    /// Why the last write of the settings failed, else what happened to a
+    /// settings file that could not be read at start (it was moved aside,
+    /// which stays for the whole run); empty when all was fine.
+    [[nodiscard]] QString settingsPotiz() const;
     [[nodiscard]] const QString &relayAdresa() const { return m_relayAdresa; }
     /// Every assignment writes "relay.adresa", changed or not.
     void setRelayAdresa(QString adresa);
@@ -225,6 +227,7 @@ Q_SIGNALS:
     void stavCodexuChanged();
     void postaDostupnaChanged();
     void postaPotizChanged();
+    void settingsPotizChanged();
 
 private:
     void setProtejsek(std::optional<lintrel::PairedPeer> hodnota);
@@ -270,6 +273,7 @@ private:
 
     // Filled while m_settings opens the file, hence declared before it.
     QString m_settingsPotiz;
+    std::shared_ptr<SettingsWrites> m_settingsWrites;
     const std::shared_ptr<QSettings> m_settings;
 
     lintrel::MacAvailability m_dostupnost;

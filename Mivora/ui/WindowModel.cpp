@@ -157,6 +157,7 @@ WindowModel::WindowModel(Companion &companion, Texts &texts, QObject *parent)
     connect(&companion, &Companion::dostupnostChanged, this, &WindowModel::spojeniChanged);
     connect(&companion, &Companion::relayAdresaChanged, this, &WindowModel::relayAdresaChanged);
     connect(&companion, &Companion::potizChanged, this, &WindowModel::potizChanged);
+    connect(&companion, &Companion::settingsPotizChanged, this, &WindowModel::settingsPotizChanged);
     connect(&companion, &Companion::identitaChanged, this, &WindowModel::identifierChanged);
     // The link line names the phone in the current language; the link's
     // problem is kept as its key and looked up when shown.

@@ -50,7 +50,7 @@ class WindowModel : public QObject
     Q_PROPERTY(bool telefonDostupny READ telefonDostupny NOTIFY spojeniChanged)
     Q_PROPERTY(QString relayAdresa READ relayAdresa NOTIFY relayAdresaChanged)
     Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
-    Q_PROPERTY(QString settingsPotiz READ settingsPotiz CONSTANT)
+    Q_PROPERTY(QString settingsPotiz READ settingsPotiz NOTIFY settingsPotizChanged)
     Q_PROPERTY(QString identifier READ identifier NOTIFY identifierChanged)
     Q_PROPERTY(QString jmenoZarizeni READ jmenoZarizeni CONSTANT)
     Q_PROPERTY(QString verzeAplikace READ verzeAplikace CONSTANT)
@@ -137,6 +137,7 @@ Q_SIGNALS:
     void spojeniChanged();
     void relayAdresaChanged();
     void potizChanged();
+    void settingsPotizChanged();
     void identifierChanged();
     void integrationRowsChanged();
     void slozkyChanged();

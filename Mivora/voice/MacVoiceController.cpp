@@ -220,8 +220,10 @@ void MacVoiceController::setCredentialProblem(QString text)
 
 void MacVoiceController::setVoice(QString voice)
 {
-    // Every assignment is written, changed or not.
-    m_settings->setValue(QStringLiteral("voice.name"), voice);
+    // Every assignment is stored, changed or not; the file is rewritten
+    // only when the stored value differs (the start assigns the stored one).
+    if (m_settings->value(QStringLiteral("voice.name")) != QVariant(voice))
+        m_settings->setValue(QStringLiteral("voice.name"), voice);
     if (m_voice == voice)
         return;
     m_voice = std::move(voice);

@@ -1080,6 +1080,10 @@
         <translation>Die Einstellungsdatei %@ lässt sich weder lesen noch beiseitelegen. Mivora läuft mit den Standardeinstellungen und speichert nichts darin.</translation>
     </message>
     <message>
+        <source>Nastavení se nepodařilo uložit do %1$@ (%2$@). Soubor zůstal beze změny, Mivora to zkusí znovu.</source>
+        <translation>Die Einstellungen ließen sich nicht in %1$@ speichern (%2$@). Die Datei blieb unverändert; Mivora versucht es erneut.</translation>
+    </message>
+    <message>
         <source>Poštovní účet „%@“ není v Mivora povolený.</source>
         <translation>Das E-Mail-Konto „%@“ ist in Mivora nicht aktiviert.</translation>
     </message>

@@ -1080,6 +1080,10 @@
         <translation>The settings file %@ can neither be read nor moved aside. Mivora runs with the default settings and saves nothing to it.</translation>
     </message>
     <message>
+        <source>Nastavení se nepodařilo uložit do %1$@ (%2$@). Soubor zůstal beze změny, Mivora to zkusí znovu.</source>
+        <translation>The settings could not be saved to %1$@ (%2$@). The file is unchanged; Mivora will try again.</translation>
+    </message>
+    <message>
         <source>Poštovní účet „%@“ není v Mivora povolený.</source>
         <translation>The mail account “%@” is not enabled in Mivora.</translation>
     </message>

@@ -1080,6 +1080,10 @@
         <translation>El archivo de ajustes %@ no se puede leer ni apartar. Mivora funciona con los ajustes predeterminados y no guarda nada en él.</translation>
     </message>
     <message>
+        <source>Nastavení se nepodařilo uložit do %1$@ (%2$@). Soubor zůstal beze změny, Mivora to zkusí znovu.</source>
+        <translation>No se pudieron guardar los ajustes en %1$@ (%2$@). El archivo no cambió; Mivora lo volverá a intentar.</translation>
+    </message>
+    <message>
         <source>Poštovní účet „%@“ není v Mivora povolený.</source>
         <translation>La cuenta de correo «%@» no está activada en Mivora.</translation>
     </message>

@@ -1080,6 +1080,10 @@
         <translation>Le fichier de réglages %@ ne peut être ni lu ni mis de côté. Mivora fonctionne avec les réglages par défaut et n’y enregistre rien.</translation>
     </message>
     <message>
+        <source>Nastavení se nepodařilo uložit do %1$@ (%2$@). Soubor zůstal beze změny, Mivora to zkusí znovu.</source>
+        <translation>Les réglages n’ont pas pu être enregistrés dans %1$@ (%2$@). Le fichier est resté tel quel ; Mivora réessaiera.</translation>
+    </message>
+    <message>
         <source>Poštovní účet „%@“ není v Mivora povolený.</source>
         <translation>Le compte de messagerie « %@ » n’est pas activé dans Mivora.</translation>
     </message>

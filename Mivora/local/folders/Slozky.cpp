@@ -200,11 +200,19 @@ void Slozky::odebrat(const QString &slozka)
 
 void Slozky::ulozit()
 {
-    m_nastaveni->setValue(s_klicPovolene, m_povolene);
-    m_nastaveni->setValue(s_klicZalozky, SettingsValues::fromBlobList(m_zalozky.values()));
-    m_nastaveni->sync();
-    if (m_nastaveni->status() != QSettings::NoError)
-        qCWarning(lcSlozky) << "could not save the allowed folders to" << m_nastaveni->fileName();
+    // What is stored already is not written again: a start that restores
+    // the folders unchanged leaves the settings file alone.
+    const QByteArrayList bookmarks = m_zalozky.values();
+    const bool unchanged =
+        SettingsValues::textList(m_nastaveni->value(s_klicPovolene)) == m_povolene
+        && SettingsValues::blobList(m_nastaveni->value(s_klicZalozky)).value_or(QByteArrayList()) == bookmarks;
+    if (!unchanged) {
+        m_nastaveni->setValue(s_klicPovolene, m_povolene);
+        m_nastaveni->setValue(s_klicZalozky, SettingsValues::fromBlobList(bookmarks));
+        m_nastaveni->sync();
+        if (m_nastaveni->status() != QSettings::NoError)
+            qCWarning(lcSlozky) << "could not save the allowed folders to" << m_nastaveni->fileName();
+    }
     if (priZmene)
         priZmene();
 }

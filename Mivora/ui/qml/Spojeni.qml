@@ -8,7 +8,8 @@ Karta {
         barva: Okno.telefonDostupny ? Vzhled.zelena : Vzhled.seda
     }
     RadekStavu { nazev: "Relay"; hodnota: Okno.relayAdresa; barva: Vzhled.seda }
-    // A settings file that could not be read was moved aside at start.
+    // A settings file that could not be read was moved aside at start, or
+    // the settings could not be saved.
     Caption {
         visible: Okno.settingsPotiz !== ""
         klic: Okno.settingsPotiz

@@ -2,6 +2,7 @@
 // listener takes the link's events (one at a time, approval decisions at
 // once), and the problem texts it shows.
 #include "CompanionTestEnv.h"
+#include "FileSizeLimit.h"
 #include "FakeMailHost.h"
 #include "RunTask.h"
 #include "Wait.h"
@@ -17,6 +18,7 @@
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
+#include "Slozky.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -196,6 +199,56 @@ TEST(CompanionRoot, UnreadableSettingsAreSetAsideAndTheProblemStays)
     companion->setRelayAdresa(QStringLiteral("https://relay.example"));
     EXPECT_EQ(QSettings(env.settingsFile(), QSettings::IniFormat).value(QStringLiteral("relay.adresa")),
               QStringLiteral("https://relay.example"));
+}
+
+// A settings write the disk refuses is shown (the window's problem line and
+// the terminal read this) until a later write goes through.
+TEST(CompanionRoot, RefusedSettingsWriteIsShownUntilAWriteSucceeds)
+{
+    CompanionTestEnv env;
+    auto companion = env.create();
+    int changes = 0;
+    QObject::connect(companion.get(), &Companion::settingsPotizChanged, [&changes] { ++changes; });
+    const QString longAddress = QStringLiteral("https://relay.example/") + QString(2000, QLatin1Char('x'));
+    {
+        FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.isActive());
+        companion->setRelayAdresa(longAddress);
+        ASSERT_TRUE(waitUntil([&] { return !companion->settingsPotiz().isEmpty(); }));
+    }
+    EXPECT_TRUE(companion->settingsPotiz().contains(env.settingsFile())) << companion->settingsPotiz().toStdString();
+    EXPECT_EQ(changes, 1);
+
+    companion->setRelayAdresa(QStringLiteral("https://relay.example"));
+    EXPECT_TRUE(waitUntil([&] { return companion->settingsPotiz().isEmpty(); }));
+    EXPECT_EQ(changes, 2);
+}
+
+// A start that finds the settings as it left them writes nothing: the file
+// keeps its inode and modification time.
+TEST(CompanionRoot, StartWithUnchangedSettingsLeavesTheFileAlone)
+{
+    CompanionTestEnv env;
+    QTemporaryDir project;
+    ASSERT_TRUE(project.isValid());
+    {
+        auto companion = env.create();
+        QCoro::waitFor(companion->spust());
+        companion->slozky().pridatVybrane({project.path()});
+        companion->setRelayAdresa(QStringLiteral("http://127.0.0.1:9"));
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(env.settingsFile()).constData(), &before), 0);
+    {
+        auto companion = env.create();
+        QCoro::waitFor(companion->spust());
+        EXPECT_EQ(companion->slozky().povolene().size(), 1);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(env.settingsFile()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 // Regression: the build number was always "(0)".

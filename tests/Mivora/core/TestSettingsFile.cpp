@@ -3,7 +3,9 @@
 // QSettings could parse.
 #include "SettingsFile.h"
 
+#include "FileSizeLimit.h"
 #include "Files.h"
+#include "Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,6 +199,205 @@ TEST_F(SettingsFileTest, FileThatCannotBeMovedAsideIsLeftUntouched)
     QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(mivoratest::readFile(m_path), broken);
     EXPECT_TRUE(setAside().isEmpty());
+}
+
+// A copy of the file under a new name: QSettings keeps what it read of a
+// file by name, and the test is about what the file itself holds.
+QString freshCopy(const QString &path)
+{
+    static int count = 0;
+    const QString copy = path + QStringLiteral(".copy%1.ini").arg(++count);
+    EXPECT_TRUE(QFile::copy(path, copy));
+    return copy;
+}
+
+// Many allowed folders, as a user with a long list has them.
+QStringList folders(const QString &prefix, int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(QStringLiteral("/home/me/%1%2").arg(prefix).arg(i));
+    return list;
+}
+
+// A write the disk refuses (here: past the file-size limit, as on a full
+// disk) leaves the old file whole, is told, and goes through once writing
+// works again.
+TEST_F(SettingsFileTest, RefusedWriteKeepsTheOldFileWholeAndIsTold)
+{
+    const QStringList before = folders(QStringLiteral("p"), 100);
+    const QStringList after = folders(QStringLiteral("project"), 300);
+    // How big the whole new file is, from the same settings written elsewhere.
+    qint64 newSize = 0;
+    {
+        const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere.ini"));
+        SettingsFile::Opened opened = SettingsFile::open(elsewhere);
+        opened.settings->setValue(QStringLiteral("slozky.povolene"), after);
+        opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:9"));
+        opened.settings->sync();
+        ASSERT_EQ(opened.settings->status(), QSettings::NoError);
+        newSize = QFileInfo(elsewhere).size();
+    }
+    // Far too small, and one byte short of the whole file: a write cut at
+    // its very end is refused as well.
+    for (const qint64 limit : {qint64(1024), newSize - 1}) {
+        SCOPED_TRACE(limit);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Mivora.ini"));
+        SettingsFile::Opened opened = SettingsFile::open(path);
+        opened.settings->setValue(QStringLiteral("slozky.povolene"), before);
+        opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:9"));
+        opened.settings->sync();
+        ASSERT_EQ(opened.settings->status(), QSettings::NoError);
+        const QByteArray old = mivoratest::readFile(path);
+        ASSERT_GT(old.size(), 1024);
+        ASSERT_LT(old.size(), limit == 1024 ? newSize : limit);
+
+        {
+            FileSizeLimit fileSizeLimit{rlim_t(limit)};
+            ASSERT_TRUE(fileSizeLimit.isActive());
+            opened.settings->setValue(QStringLiteral("slozky.povolene"), after);
+            opened.settings->sync();
+            EXPECT_EQ(mivoratest::readFile(path), old) << "the old file stays whole";
+            ASSERT_TRUE(waitUntil([&] { return !opened.writes->problem().isEmpty(); }));
+        }
+        EXPECT_EQ(mivoratest::readFile(path), old);
+        EXPECT_EQ(mode(path), 0600u);
+        EXPECT_TRUE(opened.writes->problem().contains(path)) << opened.writes->problem().toStdString();
+        EXPECT_EQ(
+            QSettings(freshCopy(path), QSettings::IniFormat).value(QStringLiteral("slozky.povolene")).toStringList(),
+            before);
+
+        // The next write, with room again, stores everything and clears the problem.
+        opened.settings->setValue(QStringLiteral("app.language"), QStringLiteral("de"));
+        opened.settings->sync();
+        EXPECT_EQ(opened.settings->value(QStringLiteral("slozky.povolene")).toStringList(), after);
+        EXPECT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }));
+        QSettings written(freshCopy(path), QSettings::IniFormat);
+        EXPECT_EQ(written.value(QStringLiteral("slozky.povolene")).toStringList(), after);
+        EXPECT_EQ(written.value(QStringLiteral("app.language")).toString(), QStringLiteral("de"));
+    }
+}
+
+// A write that never starts (QSettings could not even create its lock file
+// beside the settings) is told as well, once QSettings has tried on its own.
+TEST_F(SettingsFileTest, WriteThatCannotLockTheFileIsTold)
+{
+    SettingsFile::Opened opened = SettingsFile::open(m_path);
+    opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:9"));
+    opened.settings->sync();
+    const QByteArray old = mivoratest::readFile(m_path);
+    {
+        // Too small for the lock file's few lines.
+        FileSizeLimit fileSizeLimit{8};
+        ASSERT_TRUE(fileSizeLimit.isActive());
+        opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:10"));
+        ASSERT_TRUE(waitUntil([&] { return !opened.writes->problem().isEmpty(); }));
+    }
+    EXPECT_TRUE(opened.writes->problem().contains(m_path)) << opened.writes->problem().toStdString();
+    EXPECT_EQ(mivoratest::readFile(m_path), old);
+
+    opened.settings->setValue(QStringLiteral("app.language"), QStringLiteral("de"));
+    EXPECT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }));
+    EXPECT_TRUE(mivoratest::readFile(m_path).contains("http://127.0.0.1:10"));
+}
+
+// A file cut short is set aside like any other unreadable one, even when
+// QSettings has read it before (as the language lookup does at start): the
+// check reads the file itself.
+TEST_F(SettingsFileTest, FileCutShortIsSetAsideEvenWhenReadBefore)
+{
+    QByteArray whole;
+    {
+        const QString source = m_dir.filePath(QStringLiteral("source.ini"));
+        SettingsFile::Opened opened = SettingsFile::open(source);
+        opened.settings->setValue(QStringLiteral("slozky.povolene"), folders(QStringLiteral("p"), 64));
+        opened.settings->setValue(QStringLiteral("kalendar/slozky"), QStringLiteral("/home/me/kalendar"));
+        opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:9"));
+        opened.settings->sync();
+        whole = mivoratest::readFile(source);
+    }
+    const qsizetype section = whole.indexOf("[kalendar]");
+    const qsizetype lastFolder = whole.indexOf("/home/me/p63");
+    ASSERT_GT(section, 0);
+    ASSERT_GT(lastFolder, 0);
+    struct Case {
+        const char *name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"in the middle of a value", whole.left(lastFolder + 10)},
+        {"at the end of a line", whole.left(whole.indexOf('\n', lastFolder) + 1)},
+        {"in a section header", whole.left(section + 4)},
+        {"a section header without its end", whole.left(section + 4) + '\n'},
+        {"a file of Qt's own format cut in a value",
+         "[General]\nrelay.adresa=http://127.0.0.1:9\nslozky.povolene=/home/me/a, /home/me/p"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Mivora.ini"));
+        ASSERT_TRUE(mivoratest::writeFile(path, c.content));
+        (void)SettingsFile::read(path)->allKeys();
+
+        const SettingsFile::Opened opened = SettingsFile::open(path);
+
+        const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("Mivora.ini.set-aside-*")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(mivoratest::readFile(dir.filePath(aside.first())), c.content);
+        EXPECT_TRUE(opened.problem.contains(aside.first())) << opened.problem.toStdString();
+        EXPECT_TRUE(opened.settings->allKeys().isEmpty());
+    }
+}
+
+// The file keeps Qt's own INI text: a file written before reads the same,
+// and what is written now reads the same with Qt's own format.
+TEST_F(SettingsFileTest, ValuesReadTheSameAsWithQtsOwnFormat)
+{
+    const QVariantMap values{
+        {QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:9")},
+        {QStringLiteral("slozky.povolene"), QStringList{QStringLiteral("/home/me/a, b"), QStringLiteral("/home/já")}},
+        {QStringLiteral("slozky.bezpecnostniZalozky"), QVariantList{QByteArray("\0\1x", 3)}},
+        {QStringLiteral("dva"), QVariantList{QByteArray("a"), QByteArray("b\n")}},
+        {QStringLiteral("integration.calendar.enabled"), true},
+        {QStringLiteral("kalendar/slozky"), QStringLiteral("@zavinac; a=b")},
+    };
+    const auto expectValues = [&values](const QSettings &settings) {
+        EXPECT_EQ(settings.allKeys().size(), values.size());
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            EXPECT_EQ(settings.value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
+        EXPECT_EQ(settings.value(QStringLiteral("slozky.povolene")).toStringList(),
+                  values.value(QStringLiteral("slozky.povolene")).toStringList());
+        EXPECT_EQ(settings.value(QStringLiteral("slozky.bezpecnostniZalozky")).toList(),
+                  values.value(QStringLiteral("slozky.bezpecnostniZalozky")).toList());
+        EXPECT_EQ(settings.value(QStringLiteral("dva")).toList(), values.value(QStringLiteral("dva")).toList());
+    };
+
+    const QString byQt = m_dir.filePath(QStringLiteral("by-qt.ini"));
+    {
+        QSettings qt(byQt, QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            qt.setValue(it.key(), it.value());
+    }
+    const QString earlier = freshCopy(byQt);
+    const QByteArray earlierText = mivoratest::readFile(earlier);
+    {
+        const SettingsFile::Opened opened = SettingsFile::open(earlier);
+        EXPECT_TRUE(opened.problem.isEmpty()) << opened.problem.toStdString();
+        expectValues(*opened.settings);
+    }
+    EXPECT_EQ(mivoratest::readFile(earlier), earlierText) << "reading writes nothing";
+
+    const QString now = m_dir.filePath(QStringLiteral("now.ini"));
+    {
+        const SettingsFile::Opened opened = SettingsFile::open(now);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            opened.settings->setValue(it.key(), it.value());
+    }
+    expectValues(QSettings(freshCopy(now), QSettings::IniFormat));
+    expectValues(*SettingsFile::read(freshCopy(now)));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class SkriptovanyVyber : public FolderPicker
@@ -127,6 +129,26 @@ TEST_F(SlozkyTest, RestartRestoresBookmarkedFirstAndMarksPathOnlyFolders)
     EXPECT_EQ(SettingsValues::textList(n->value("slozky.povolene")), QStringList({a, b}));
     EXPECT_EQ(SettingsValues::blobList(n->value("slozky.bezpecnostniZalozky"))->size(), 1);
     Q_UNUSED(c);
+}
+
+// A start that finds the stored folders as they are writes nothing: the
+// settings file keeps its inode and modification time.
+TEST_F(SlozkyTest, RestartWithUnchangedFoldersLeavesTheSettingsFileAlone)
+{
+    const QString a = slozka("a");
+    const QString b = slozka("b");
+    slozky({a, b}).reset();
+    const QString path = root() + QStringLiteral("/settings.ini");
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    EXPECT_EQ(slozky()->povolene(), QStringList({a, b}));
+
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 TEST_F(SlozkyTest, ReplacedFolderNeedsRenewalAndOldRecordIsRemade)
