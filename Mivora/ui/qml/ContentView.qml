@@ -149,8 +149,8 @@ ApplicationWindow {
                     id: buttons
                     anchors.right: parent.right
                     spacing: 8
-                    Button { text: T.l("Kopírovat", T.language); onClicked: Okno.souhrny.kopirovat(souhrn.record); Accessible.name: text; Accessible.onPressAction: clicked() }
-                    Button { text: T.l("Hotovo", T.language); onClicked: souhrn.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
+                    Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Kopírovat", T.language); onClicked: Okno.souhrny.kopirovat(souhrn.record); Accessible.name: text; Accessible.onPressAction: clicked() }
+                    Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Hotovo", T.language); onClicked: souhrn.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
                 }
             }
             ScrollView {
