@@ -1,5 +1,6 @@
 #include "AppWindows.h"
 
+#include "ApprovalNotification.h"
 #include "Bdelost.h"
 #include "Companion.h"
 #include "Localize.h"
@@ -85,7 +86,7 @@ AppWindows::AppWindows(Companion &companion, Settings nastaveni, QObject *parent
         // Owned by this object as its QObject child.
     }));
     connect(&companion.hlas(), &MacVoiceController::languageCodeChanged, m_texts, &Texts::reloadLanguage);
-    // Qt's own dialogs speak the app's language too; the engine retranslates
+    // Qt's own dialogs speak the app's language too; the engine updateLanguages
     // itself when the translators change.
     auto *qtTranslations = new QtTranslations(this);
     qtTranslations->follow(m_texts->language());
@@ -96,6 +97,10 @@ AppWindows::AppWindows(Companion &companion, Settings nastaveni, QObject *parent
     connect(m_texts, &Texts::languageChanged, this, &AppWindows::obnovMenu);
     connect(m_model, &WindowModel::spojeniChanged, this, &AppWindows::obnovIkonu);
     connect(&companion.schvalovani(), &Schvalovani::zadostChanged, this, &AppWindows::updateAttention);
+    // With or without a tray, a waiting approval is announced on the desktop.
+    m_approvalNotification = new ApprovalNotification(
+        companion.schvalovani(), [this] { showApproval(); }, this);
+    connect(m_texts, &Texts::languageChanged, m_approvalNotification, &ApprovalNotification::updateLanguage);
 }
 
 AppWindows::~AppWindows()
@@ -158,11 +163,15 @@ void AppWindows::makeTray()
 
 void AppWindows::updateAttention()
 {
+    const Schvalovani &schvalovani = m_companion.schvalovani();
+    // An open window asks for attention until the user turns to it.
+    if (schvalovani.waiting() && m_window && m_window->isVisible() && !m_window->isActive())
+        m_window->alert(0);
     if (!m_tray)
         return;
-    const Schvalovani &schvalovani = m_companion.schvalovani();
     if (schvalovani.waiting()) {
-        const QString text = naformatuj(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")), {schvalovani.nadpis()});
+        const QString text =
+            naformatuj(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")), {lokalizuj(schvalovani.nadpis())});
         if (text == m_attention)
             return;
         m_attention = text;
@@ -230,6 +239,16 @@ void AppWindows::zobrazOkno()
     m_window->raise();
     m_window->requestActivate();
     Q_EMIT windowShown();
+}
+
+void AppWindows::showApproval()
+{
+    zobrazOkno();
+    if (!m_window)
+        return;
+    if (m_window->windowStates() & Qt::WindowMinimized)
+        m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
+    Q_EMIT approvalShown();
 }
 
 void AppWindows::prepniPanel()

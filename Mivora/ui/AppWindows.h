@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class ApprovalNotification;
 class Companion;
 class WindowModel;
 class QMenu;
@@ -39,6 +40,8 @@ public:
 
     /// Opens the main window or brings it to the front.
     Q_INVOKABLE void zobrazOkno();
+    /// Opens the main window on the waiting approval request.
+    Q_INVOKABLE void showApproval();
     /// Shows the panel near the pointer, or hides it when it is shown.
     Q_INVOKABLE void prepniPanel();
     Q_INVOKABLE void ukonci();
@@ -55,6 +58,8 @@ public:
 
 Q_SIGNALS:
     void windowShown();
+    /// The window is to bring the approval card into view.
+    void approvalShown();
 
 private:
     void makeTray();
@@ -74,6 +79,7 @@ private:
     WindowModel *m_model = nullptr;
     WindowFolderPicker *m_vyberSlozek = nullptr;
     VoiceOverlayController *m_voiceOverlay = nullptr;
+    ApprovalNotification *m_approvalNotification = nullptr;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickWindow> m_panel;

@@ -131,6 +131,30 @@ WindowModel::WindowModel(Companion &companion, Texts &texts, QObject *parent)
         },
         this);
     connect(poznamky, &PoznamkyStore::notesChanged, m_poznamky, &EntryListModel::obnov);
+    Schvalovani &approvals = companion.schvalovani();
+    connect(&approvals, &Schvalovani::finished, this, [this](const QString &title, Schvalovani::Outcome outcome) {
+        switch (outcome) {
+        case Schvalovani::Outcome::Approved:
+            m_outcomePattern = QStringLiteral("Potvrzeno: %@");
+            break;
+        case Schvalovani::Outcome::Refused:
+            m_outcomePattern = QStringLiteral("Zamítnuto, neprovede se: %@");
+            break;
+        case Schvalovani::Outcome::Expired:
+            m_outcomePattern = QStringLiteral("Nepotvrzeno včas, neprovede se: %@");
+            break;
+        }
+        m_outcomeTitle = title;
+        Q_EMIT approvalOutcomeChanged();
+    });
+    connect(&approvals, &Schvalovani::zadostChanged, this, [this, &approvals] {
+        if (!approvals.waiting() || m_outcomePattern.isEmpty())
+            return;
+        m_outcomePattern.clear();
+        m_outcomeTitle.clear();
+        Q_EMIT approvalOutcomeChanged();
+    });
+    connect(&m_texts, &Texts::languageChanged, this, &WindowModel::approvalOutcomeChanged);
     connect(souhrny, &SouhrnyStore::summariesChanged, m_souhrny, &EntryListModel::obnov);
     connect(poznamky, &PoznamkyStore::potizChanged, this, &WindowModel::storePotizChanged);
     connect(souhrny, &SouhrnyStore::potizChanged, this, &WindowModel::storePotizChanged);
@@ -419,4 +443,11 @@ void WindowModel::obnovSekce()
         return;
     m_sections = std::move(sections);
     Q_EMIT sectionsChanged();
+}
+
+QString WindowModel::approvalOutcome() const
+{
+    if (m_outcomePattern.isEmpty())
+        return {};
+    return naformatuj(lokalizuj(m_outcomePattern), {lokalizuj(m_outcomeTitle)});
 }

@@ -77,6 +77,7 @@ class WindowModel : public QObject
     Q_PROPERTY(CustomAppsModel *customApps READ customApps CONSTANT)
     Q_PROPERTY(QString poznamkyPotiz READ poznamkyPotiz NOTIFY storePotizChanged)
     Q_PROPERTY(QString souhrnyPotiz READ souhrnyPotiz NOTIFY storePotizChanged)
+    Q_PROPERTY(QString approvalOutcome READ approvalOutcome NOTIFY approvalOutcomeChanged)
 
 public:
     WindowModel(Companion &companion, Texts &texts, QObject *parent = nullptr);
@@ -100,6 +101,9 @@ public:
     [[nodiscard]] QString beziciUkol() const;
     [[nodiscard]] QString poznamkyPotiz() const;
     [[nodiscard]] QString souhrnyPotiz() const;
+    /// How the last approval request ended, in the current language; empty
+    /// while one waits and before the first has ended.
+    [[nodiscard]] QString approvalOutcome() const;
 
     [[nodiscard]] ParovaniModel *parovani() const { return m_parovani; }
     [[nodiscard]] EntryListModel *poznamky() const { return m_poznamky; }
@@ -144,6 +148,7 @@ Q_SIGNALS:
     void storePotizChanged();
     void beziciUkolChanged();
     void mailAccountsLoaded();
+    void approvalOutcomeChanged();
 
 private:
     void obnovSekce();
@@ -161,4 +166,7 @@ private:
     CalendarSelectionModel *m_kalendare = nullptr;
     CustomAppsModel *m_customApps = nullptr;
     VoiceStatusModel *m_voiceStatus = nullptr;
+    // The last request's end, as its Czech pattern and title; looked up when read.
+    QString m_outcomePattern;
+    QString m_outcomeTitle;
 };

@@ -1375,5 +1375,25 @@
         <source>Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aplikace Codex.</source>
         <translation>Die Sitzung konnte nicht geöffnet werden. Prüfe, ob die Codex-App installiert ist.</translation>
     </message>
+    <message>
+        <source>Potvrď nebo zamítni v okně Mivora nebo na telefonu.</source>
+        <translation>Bestätige oder lehne es im Mivora-Fenster oder auf dem Telefon ab.</translation>
+    </message>
+    <message>
+        <source>Zobrazit žádost</source>
+        <translation>Anfrage anzeigen</translation>
+    </message>
+    <message>
+        <source>Potvrzeno: %@</source>
+        <translation>Bestätigt: %@</translation>
+    </message>
+    <message>
+        <source>Zamítnuto, neprovede se: %@</source>
+        <translation>Abgelehnt, wird nicht ausgeführt: %@</translation>
+    </message>
+    <message>
+        <source>Nepotvrzeno včas, neprovede se: %@</source>
+        <translation>Nicht rechtzeitig bestätigt, wird nicht ausgeführt: %@</translation>
+    </message>
 </context>
 </TS>

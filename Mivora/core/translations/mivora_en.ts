@@ -1375,5 +1375,25 @@
         <source>Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aplikace Codex.</source>
         <translation>The session could not be opened. Check that the Codex app is installed.</translation>
     </message>
+    <message>
+        <source>Potvrď nebo zamítni v okně Mivora nebo na telefonu.</source>
+        <translation>Approve or refuse it in the Mivora window or on the phone.</translation>
+    </message>
+    <message>
+        <source>Zobrazit žádost</source>
+        <translation>Show request</translation>
+    </message>
+    <message>
+        <source>Potvrzeno: %@</source>
+        <translation>Approved: %@</translation>
+    </message>
+    <message>
+        <source>Zamítnuto, neprovede se: %@</source>
+        <translation>Refused, not carried out: %@</translation>
+    </message>
+    <message>
+        <source>Nepotvrzeno včas, neprovede se: %@</source>
+        <translation>Not approved in time, not carried out: %@</translation>
+    </message>
 </context>
 </TS>

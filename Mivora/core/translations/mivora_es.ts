@@ -1375,5 +1375,25 @@
         <source>Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aplikace Codex.</source>
         <translation>No se pudo abrir la sesión. Comprueba que la app Codex está instalada.</translation>
     </message>
+    <message>
+        <source>Potvrď nebo zamítni v okně Mivora nebo na telefonu.</source>
+        <translation>Confírmalo o recházalo en la ventana de Mivora o en el teléfono.</translation>
+    </message>
+    <message>
+        <source>Zobrazit žádost</source>
+        <translation>Mostrar solicitud</translation>
+    </message>
+    <message>
+        <source>Potvrzeno: %@</source>
+        <translation>Confirmado: %@</translation>
+    </message>
+    <message>
+        <source>Zamítnuto, neprovede se: %@</source>
+        <translation>Rechazado, no se ejecutará: %@</translation>
+    </message>
+    <message>
+        <source>Nepotvrzeno včas, neprovede se: %@</source>
+        <translation>No confirmado a tiempo, no se ejecutará: %@</translation>
+    </message>
 </context>
 </TS>

@@ -1375,5 +1375,25 @@
         <source>Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aplikace Codex.</source>
         <translation>La session n’a pas pu être ouverte. Vérifie que l’app Codex est installée.</translation>
     </message>
+    <message>
+        <source>Potvrď nebo zamítni v okně Mivora nebo na telefonu.</source>
+        <translation>Confirmez ou refusez dans la fenêtre Mivora ou sur le téléphone.</translation>
+    </message>
+    <message>
+        <source>Zobrazit žádost</source>
+        <translation>Afficher la demande</translation>
+    </message>
+    <message>
+        <source>Potvrzeno: %@</source>
+        <translation>Confirmé : %@</translation>
+    </message>
+    <message>
+        <source>Zamítnuto, neprovede se: %@</source>
+        <translation>Refusé, ne sera pas exécuté : %@</translation>
+    </message>
+    <message>
+        <source>Nepotvrzeno včas, neprovede se: %@</source>
+        <translation>Non confirmé à temps, ne sera pas exécuté : %@</translation>
+    </message>
 </context>
 </TS>

@@ -13,7 +13,7 @@ Schvalovani::Schvalovani(std::chrono::milliseconds expirace, QObject *parent)
     connect(&m_expiraceHlidac, &BootDeadline::expired, this, [this] {
         if (m_cekajici) {
             qCDebug(lcSchvalovani) << "approval request expired" << QString::fromStdString(m_cekajici->zadost.id);
-            dokoncit(false);
+            finish(false, Outcome::Expired);
         }
     });
 }
@@ -86,11 +86,18 @@ void Schvalovani::rozhodnout(bool schvaleno)
 
 void Schvalovani::dokoncit(bool schvaleno)
 {
+    finish(schvaleno, schvaleno ? Outcome::Approved : Outcome::Refused);
+}
+
+void Schvalovani::finish(bool schvaleno, Outcome outcome)
+{
     if (!m_cekajici)
         return;
     const OneShot<bool> pokracovani = m_cekajici->pokracovani;
+    const QString title = QString::fromStdString(m_cekajici->zadost.title);
     m_cekajici.reset();
     m_expiraceHlidac.stop();
     nastavZadost(std::nullopt);
+    Q_EMIT finished(title, outcome);
     pokracovani.resolve(schvaleno);
 }

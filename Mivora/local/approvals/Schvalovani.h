@@ -35,6 +35,10 @@ public:
 
     static constexpr std::chrono::milliseconds s_defaultExpiry{120'000};
 
+    /// How a request ended: decided either way, or left until it expired.
+    enum class Outcome { Approved, Refused, Expired };
+    Q_ENUM(Outcome)
+
     explicit Schvalovani(std::chrono::milliseconds expirace = s_defaultExpiry, QObject *parent = nullptr);
     ~Schvalovani() override;
 
@@ -61,8 +65,11 @@ public:
 
 Q_SIGNALS:
     void zadostChanged();
+    /// A request ended; `title` is its title. Follows `zadostChanged`.
+    void finished(const QString &title, Schvalovani::Outcome outcome);
 
 private:
+    void finish(bool schvaleno, Outcome outcome);
     void nastavZadost(std::optional<lintrel::ApprovalRequest> zadost);
     std::chrono::milliseconds m_expirace;
     // Counts time asleep too: a request older than its expiry is refused at

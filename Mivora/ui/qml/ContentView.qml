@@ -71,6 +71,18 @@ ApplicationWindow {
             pairingY = Math.max(0, Math.min(card.y + sections.y - 14, flick.contentHeight - flick.height))
             flick.contentY = pairingY
         }
+        // Opened from the approval's notification: the card comes into view.
+        function scrollToApproval() {
+            const card = cards.itemAt(Okno.sections.indexOf("ApprovalCard"))
+            if (!card)
+                return
+            toPairing = false
+            scrollTo(card.y + sections.y - 14)
+        }
+        Connections {
+            target: Aplikace
+            function onApprovalShown() { scrollView.scrollToApproval() }
+        }
         Connections {
             target: scrollView.flick
             function onContentYChanged() { if (scrollView.pairingY >= 0 && scrollView.flick.contentY !== scrollView.pairingY) scrollView.toPairing = false }
@@ -85,6 +97,18 @@ ApplicationWindow {
             width: scrollView.availableWidth - 28
             spacing: 14
             bottomPadding: 14
+            // How the last approval request ended, until the next one.
+            Text {
+                objectName: "approvalOutcome"
+                visible: text !== ""
+                width: parent.width
+                text: Okno.approvalOutcome
+                wrapMode: Text.Wrap
+                color: Vzhled.inkoust
+                font.pixelSize: 13
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
             Repeater {
                 id: cards
                 model: Okno.sections
@@ -125,8 +149,8 @@ ApplicationWindow {
                     id: buttons
                     anchors.right: parent.right
                     spacing: 8
-                    Button { text: T.l("Kopírovat", T.language); onClicked: Okno.souhrny.kopirovat(souhrn.record); Accessible.name: text; Accessible.onPressAction: clicked() }
-                    Button { text: T.l("Hotovo", T.language); onClicked: souhrn.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
+                    Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Kopírovat", T.language); onClicked: Okno.souhrny.kopirovat(souhrn.record); Accessible.name: text; Accessible.onPressAction: clicked() }
+                    Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Hotovo", T.language); onClicked: souhrn.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
                 }
             }
             ScrollView {

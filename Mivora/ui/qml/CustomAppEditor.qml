@@ -50,6 +50,8 @@ Popup {
                         Accessible.name: text
                     }
                     TextField {
+                        // Enter saves, as the form's button does.
+                        onAccepted: { if (form.e.canSave) form.e.ulozit() }
                         objectName: "pole_name"
                         Layout.fillWidth: true
                         // The first field takes the keyboard as the form opens.
@@ -60,6 +62,8 @@ Popup {
                         Accessible.name: T.l("Název", T.language)
                     }
                     TextField {
+                        // Enter saves, as the form's button does.
+                        onAccepted: { if (form.e.canSave) form.e.ulozit() }
                         objectName: "pole_endpoint"
                         Layout.fillWidth: true
                         placeholderText: "https://mcp.example.com/mcp"
@@ -68,6 +72,8 @@ Popup {
                         Accessible.name: "URL"
                     }
                     TextField {
+                        // Enter saves, as the form's button does.
+                        onAccepted: { if (form.e.canSave) form.e.ulozit() }
                         objectName: "pole_token"
                         Layout.fillWidth: true
                         echoMode: TextInput.Password

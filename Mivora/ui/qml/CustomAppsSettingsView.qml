@@ -40,6 +40,9 @@ Popup {
             }
             Tlacitko { klic: "Přidat aplikaci"; hlavni: true; onClicked: list.aplikace.pridat() }
             Button {
+                // Enter and Return press the focused button, as Space does.
+                Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }
+                Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }
                 text: "✕ " + T.l("Hotovo", T.language)
                 onClicked: list.close()
                 Accessible.name: T.l("Hotovo", T.language)

@@ -31,6 +31,9 @@ Button {
         }
     }
     hoverEnabled: true
+    // Enter and Return press the focused button, as Space does.
+    Keys.onReturnPressed: (event) => { if (enabled) clicked(); event.accepted = true }
+    Keys.onEnterPressed: (event) => { if (enabled) clicked(); event.accepted = true }
     Accessible.name: text
     // A screen reader's press obeys a disabled button as a click would.
     Accessible.onPressAction: if (enabled) clicked()

@@ -55,6 +55,8 @@ Popup {
                         rowSpacing: 12
                         Text { text: T.l("Název účtu", T.language); color: Vzhled.inkoust; font.pixelSize: 13 }
                         TextField {
+                            // Enter saves, as the form's button does.
+                            onAccepted: form.e.ulozit()
                             objectName: "pole_label"
                         // The first field takes the keyboard as the form opens.
                         Component.onCompleted: forceActiveFocus()
@@ -67,6 +69,8 @@ Popup {
                         }
                         Text { text: T.l("E-mailová adresa", T.language); color: Vzhled.inkoust; font.pixelSize: 13 }
                         TextField {
+                            // Enter saves, as the form's button does.
+                            onAccepted: form.e.ulozit()
                             objectName: "pole_address"
                             Layout.minimumWidth: 160
                             Layout.fillWidth: true
@@ -77,6 +81,8 @@ Popup {
                         }
                         Text { text: T.l("Jméno odesílatele", T.language); color: Vzhled.inkoust; font.pixelSize: 13 }
                         TextField {
+                            // Enter saves, as the form's button does.
+                            onAccepted: form.e.ulozit()
                             objectName: "pole_senderName"
                             Layout.minimumWidth: 160
                             Layout.fillWidth: true
@@ -87,6 +93,8 @@ Popup {
                         }
                         Text { text: T.l("Heslo nebo heslo pro aplikaci", T.language); color: Vzhled.inkoust; font.pixelSize: 13 }
                         TextField {
+                            // Enter saves, as the form's button does.
+                            onAccepted: form.e.ulozit()
                             objectName: "pole_heslo"
                             Layout.minimumWidth: 160
                             Layout.fillWidth: true
@@ -98,6 +106,8 @@ Popup {
                         }
                         Text { text: "IMAP"; color: Vzhled.inkoust; font.pixelSize: 13 }
                         TextField {
+                            // Enter saves, as the form's button does.
+                            onAccepted: form.e.ulozit()
                             objectName: "pole_imapHost"
                             Layout.minimumWidth: 160
                             Layout.fillWidth: true
@@ -108,6 +118,8 @@ Popup {
                         }
                         Text { text: "SMTP"; color: Vzhled.inkoust; font.pixelSize: 13 }
                         TextField {
+                            // Enter saves, as the form's button does.
+                            onAccepted: form.e.ulozit()
                             objectName: "pole_smtpHost"
                             Layout.minimumWidth: 160
                             Layout.fillWidth: true

@@ -63,8 +63,8 @@ Window {
             }
             Row {
                 spacing: 8
-                Button { text: T.l("Potvrdit", T.language); onClicked: Okno.schvalovani.rozhodnout(true); Accessible.name: text; Accessible.onPressAction: clicked() }
-                Button { text: T.l("Zamítnout", T.language); onClicked: Okno.schvalovani.rozhodnout(false); Accessible.name: text; Accessible.onPressAction: clicked() }
+                Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Potvrdit", T.language); onClicked: Okno.schvalovani.rozhodnout(true); Accessible.name: text; Accessible.onPressAction: clicked() }
+                Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Zamítnout", T.language); onClicked: Okno.schvalovani.rozhodnout(false); Accessible.name: text; Accessible.onPressAction: clicked() }
             }
         }
 
@@ -110,6 +110,9 @@ Window {
                 Accessible.name: text
             }
             Button {
+                // Enter and Return press the focused button, as Space does.
+                Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }
+                Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }
                 id: zastavit
                 objectName: "zastavitHlas"
                 visible: Okno.hlas.continuous
@@ -144,8 +147,8 @@ Window {
         Item {
             width: parent.width
             implicitHeight: otevrit.implicitHeight
-            Button { id: otevrit; text: T.l("Otevřít nastavení", T.language); onClicked: Aplikace.zobrazOkno(); Accessible.name: text; Accessible.onPressAction: clicked() }
-            Button { anchors.right: parent.right; text: T.l("Ukončit Mivora", T.language); onClicked: Aplikace.ukonci(); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; id: otevrit; text: T.l("Otevřít nastavení", T.language); onClicked: Aplikace.zobrazOkno(); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; anchors.right: parent.right; text: T.l("Ukončit Mivora", T.language); onClicked: Aplikace.ukonci(); Accessible.name: text; Accessible.onPressAction: clicked() }
         }
     }
 }

@@ -24,7 +24,7 @@ Popup {
             width: parent.width
             implicitHeight: nazev.implicitHeight
             Text { id: nazev; text: list.record.nazev || ""; font.pixelSize: 17; font.weight: Font.DemiBold; color: Vzhled.inkoust; anchors.left: parent.left; anchors.right: close.left; elide: Text.ElideRight; Accessible.name: text }
-            Button { id: close; anchors.right: parent.right; text: T.l("Zavřít", T.language); onClicked: list.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; id: close; anchors.right: parent.right; text: T.l("Zavřít", T.language); onClicked: list.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
         }
         Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
         ScrollView {
@@ -51,7 +51,7 @@ Popup {
                 color: Vzhled.seda
                 font.pixelSize: 11
             }
-            Button { id: kopirovat; anchors.right: parent.right; text: T.l("Kopírovat", T.language); onClicked: Okno.poznamky.kopirovat(list.record); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; id: kopirovat; anchors.right: parent.right; text: T.l("Kopírovat", T.language); onClicked: Okno.poznamky.kopirovat(list.record); Accessible.name: text; Accessible.onPressAction: clicked() }
         }
     }
 }

@@ -22,6 +22,9 @@ Item {
         Text { text: heading.subtitle; color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width; visible: text !== "" }
     }
     Button {
+        // Enter and Return press the focused button, as Space does.
+        Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }
+        Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }
         id: hotovo
         anchors.right: parent.right
         text: "✕ " + T.l("Hotovo", T.language)

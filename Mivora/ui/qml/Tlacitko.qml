@@ -29,6 +29,9 @@ Button {
         border.width: tlacitko.visualFocus ? 2 : 0
         border.color: Vzhled.link
     }
+    // Enter and Return press the focused button, as Space does.
+    Keys.onReturnPressed: (event) => { if (enabled) clicked(); event.accepted = true }
+    Keys.onEnterPressed: (event) => { if (enabled) clicked(); event.accepted = true }
     Accessible.name: text
     // A screen reader's press obeys a disabled button as a click would.
     Accessible.onPressAction: if (enabled) clicked()

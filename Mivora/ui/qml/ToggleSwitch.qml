@@ -6,6 +6,9 @@ import QtQuick.Controls.Basic
 // shows keyboard focus. Greyed out while disabled.
 Switch {
     id: control
+    // Enter and Return flip the focused switch, as Space does.
+    Keys.onReturnPressed: (event) => { if (enabled) { toggle(); toggled() } event.accepted = true }
+    Keys.onEnterPressed: (event) => { if (enabled) { toggle(); toggled() } event.accepted = true }
     indicator: Rectangle {
         implicitWidth: 40
         implicitHeight: 22

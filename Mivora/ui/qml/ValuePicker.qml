@@ -12,5 +12,9 @@ ComboBox {
     currentIndex: storedIndex
     onModelChanged: follow()
     onCurrentIndexChanged: if (currentIndex !== storedIndex) Qt.callLater(box.follow)
+    // Enter and Return open the focused picker, as Space does; in the open
+    // list they choose the highlighted item.
+    Keys.onReturnPressed: (event) => { event.accepted = !popup.visible; if (!popup.visible) popup.open() }
+    Keys.onEnterPressed: (event) => { event.accepted = !popup.visible; if (!popup.visible) popup.open() }
     function follow() { currentIndex = Qt.binding(() => box.storedIndex) }
 }

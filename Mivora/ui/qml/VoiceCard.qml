@@ -49,8 +49,24 @@ Karta {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
-            background: Rectangle { radius: 7; color: Vzhled.modra; opacity: tlacitko.down ? 0.75 : 1 }
+            background: Rectangle {
+                radius: 7
+                color: Vzhled.modra
+                opacity: tlacitko.down ? 0.75 : 1
+                Rectangle {
+                    objectName: "focusRing"
+                    anchors.fill: parent
+                    anchors.margins: -3
+                    radius: 9
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Vzhled.link
+                    visible: tlacitko.visualFocus
+                }
+            }
             onClicked: karta.hlas.toggle()
+            Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }
+            Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }
             Accessible.name: text
             Accessible.onPressAction: clicked()
         }

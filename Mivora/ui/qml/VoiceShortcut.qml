@@ -35,6 +35,9 @@ Row {
     onWindowVisibleChanged: if (!windowVisible) recorder.stopRecording()
 
     Button {
+        // While recording, Enter is a key of the shortcut being recorded.
+        Keys.onReturnPressed: (event) => { if (!recorder.recording) clicked(); event.accepted = !recorder.recording }
+        Keys.onEnterPressed: (event) => { if (!recorder.recording) clicked(); event.accepted = !recorder.recording }
         id: tlacitko
         objectName: "zkratkaHlasu"
         width: Math.max(110, implicitWidth)
@@ -54,6 +57,9 @@ Row {
     }
 
     Button {
+        // Enter and Return press the focused button, as Space does.
+        Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }
+        Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }
         id: dalsi
         objectName: "moznostiZkratky"
         anchors.verticalCenter: parent.verticalCenter

@@ -1218,6 +1218,30 @@ TEST_F(ContentView, SheetsHoldTheKeyboardAndEscapeClosesThem)
     EXPECT_NE(polozka("pole_name"), nullptr);
 }
 
+// Enter in a field of a form saves it, as the form's button does.
+TEST_F(ContentView, EnterInAnEditorFieldSavesTheForm)
+{
+    ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Vlastní aplikace"))));
+    ASSERT_TRUE(stiskniAz(lokalizuj(QStringLiteral("Přidat aplikaci"))));
+    QQuickItem *adresa = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (adresa = polozka("pole_endpoint")) != nullptr; }));
+    polozka("pole_name")->setProperty("text", QStringLiteral("Moje MCP"));
+    adresa->setProperty("text", QStringLiteral("http://mcp.example.com/mcp"));
+    adresa->forceActiveFocus(Qt::TabFocusReason);
+    // The service's refusal shows that the form was handed over.
+    const QString chyba = QStringLiteral("Adresa vlastní aplikace musí být platné HTTPS.");
+    for (int klavesa : {Qt::Key_Return, Qt::Key_Enter}) {
+        ASSERT_EQ(first(window(), chyba), nullptr);
+        stiskniKlavesu(window(), klavesa, Qt::NoModifier);
+        ASSERT_TRUE(waitUntil([&] { return first(window(), chyba) != nullptr; })) << "key " << klavesa;
+        // An edit clears the refusal for the next key.
+        adresa->setProperty("text", QStringLiteral("http://mcp.example.com/mcp2"));
+        if (first(window(), chyba) != nullptr)
+            break;
+    }
+    EXPECT_TRUE(m_companion->customApps().apps().empty());
+}
+
 // At the minimum size, in French (the longest texts), no text runs under a
 // button, a switch or a picker or out of the window, and the sheets fit.
 TEST_F(ContentView, NothingOverlapsAtTheMinimumSize)

@@ -1,0 +1,136 @@
+#include "ApprovalNotification.h"
+
+#include "Localize.h"
+#include "Schvalovani.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QVariantMap>
+
+Q_LOGGING_CATEGORY(lcApprovalNotification, "mivora.approvals.notification")
+
+namespace {
+
+const QString s_service = QStringLiteral("org.freedesktop.Notifications");
+const QString s_path = QStringLiteral("/org/freedesktop/Notifications");
+const QString s_interface = QStringLiteral("org.freedesktop.Notifications");
+const QString s_openAction = QStringLiteral("open");
+const QString s_defaultAction = QStringLiteral("default");
+
+} // namespace
+
+ApprovalNotification::ApprovalNotification(Schvalovani &approvals, std::function<void()> open, QObject *parent)
+    : QObject(parent)
+    , m_approvals(approvals)
+    , m_open(std::move(open))
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.connect(s_service, s_path, s_interface, QStringLiteral("ActionInvoked"), this,
+                SLOT(actionInvoked(uint, QString)));
+    bus.connect(s_service, s_path, s_interface, QStringLiteral("NotificationClosed"), this,
+                SLOT(notificationClosed(uint, uint)));
+    connect(&m_approvals, &Schvalovani::zadostChanged, this, &ApprovalNotification::update);
+    update();
+}
+
+ApprovalNotification::~ApprovalNotification()
+{
+    close();
+}
+
+void ApprovalNotification::update()
+{
+    const auto &request = m_approvals.zadost();
+    const QString id = request ? QString::fromStdString(request->id) : QString();
+    if (id == m_requestId)
+        return;
+    close();
+    if (!id.isEmpty()) {
+        m_requestId = id;
+        show();
+    }
+}
+
+void ApprovalNotification::updateLanguage()
+{
+    if (!m_requestId.isEmpty())
+        show();
+}
+
+void ApprovalNotification::show()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    // The title comes from the services in Czech; the whole text is in the
+    // app's language.
+    const QString summary =
+        naformatuj(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")), {lokalizuj(m_approvals.nadpis())});
+    const QString body = lokalizuj(QStringLiteral("Potvrď nebo zamítni v okně Mivora nebo na telefonu."));
+    const QString show = lokalizuj(QStringLiteral("Zobrazit žádost"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("app.mivora.Mivora"));
+    hints.insert(QStringLiteral("category"), QStringLiteral("im"));
+    // Critical: the request is refused unless the user acts within minutes.
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(2));
+    QDBusMessage notify = QDBusMessage::createMethodCall(s_service, s_path, s_interface, QStringLiteral("Notify"));
+    notify << QStringLiteral("Mivora") << m_id << QStringLiteral("dialog-warning") << summary << body
+           << QStringList{s_defaultAction, show, s_openAction, show} << hints
+           << 0; // never expires: withdrawn when the request ends
+    const quint64 generation = ++m_generation;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        const QDBusPendingReply<uint> reply = *call;
+        if (reply.isError()) {
+            qCInfo(lcApprovalNotification) << "no desktop notification:" << reply.error().name();
+            return;
+        }
+        const uint id = reply.value();
+        if (generation == m_generation) {
+            m_id = id;
+            return;
+        }
+        // The request ended, or another replaced it, before the server answered.
+        if (id != m_id) {
+            QDBusMessage withdraw =
+                QDBusMessage::createMethodCall(s_service, s_path, s_interface, QStringLiteral("CloseNotification"));
+            withdraw << id;
+            QDBusConnection::sessionBus().asyncCall(withdraw);
+        }
+    });
+}
+
+void ApprovalNotification::close()
+{
+    if (m_requestId.isEmpty())
+        return;
+    m_requestId.clear();
+    ++m_generation;
+    if (m_id == 0)
+        return;
+    QDBusMessage withdraw =
+        QDBusMessage::createMethodCall(s_service, s_path, s_interface, QStringLiteral("CloseNotification"));
+    withdraw << m_id;
+    m_id = 0;
+    QDBusConnection::sessionBus().asyncCall(withdraw);
+}
+
+void ApprovalNotification::actionInvoked(uint id, const QString &action)
+{
+    if (id == 0 || id != m_id || (action != s_openAction && action != s_defaultAction))
+        return;
+    if (m_open)
+        m_open();
+}
+
+void ApprovalNotification::notificationClosed(uint id, uint)
+{
+    // Dismissed by the user or the server: a later update makes a new one.
+    if (id != 0 && id == m_id)
+        m_id = 0;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDBusContext>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QVariantMap>
+
+/// One Notify call as the server received it.
+struct ReceivedNotification {
+    uint id = 0;
+    uint replacesId = 0;
+    QString appName;
+    QString summary;
+    QString body;
+    QStringList actions;
+    QVariantMap hints;
+    int timeout = -1;
+};
+
+/// The object FakeNotificationServer serves; lives on the server's thread.
+class NotificationServerObject : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    [[nodiscard]] QList<ReceivedNotification> received() const;
+    [[nodiscard]] QList<uint> open() const;
+
+public Q_SLOTS:
+    QStringList GetCapabilities();
+    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion);
+    uint Notify(const QString &appName, uint replacesId, const QString &icon, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout);
+    void CloseNotification(uint id);
+
+Q_SIGNALS:
+    void ActionInvoked(uint id, const QString &actionKey);
+    void NotificationClosed(uint id, uint reason);
+
+private:
+    mutable QMutex m_mutex;
+    QList<ReceivedNotification> m_received;
+    QList<uint> m_open;
+    uint m_lastId = 0;
+};
+
+/// A fake desktop notification server (org.freedesktop.Notifications) on the
+/// session bus: it records what is shown and withdrawn, and invokes actions
+/// as a user clicking them would. Runs on a thread and a bus connection of
+/// its own, so the app's blocking calls are answered too.
+class FakeNotificationServer
+{
+public:
+    FakeNotificationServer();
+    ~FakeNotificationServer();
+    FakeNotificationServer(const FakeNotificationServer &) = delete;
+    FakeNotificationServer &operator=(const FakeNotificationServer &) = delete;
+
+    /// Takes the name on the session bus; false when that fails.
+    bool publish();
+
+    /// Every Notify call so far, oldest first.
+    [[nodiscard]] QList<ReceivedNotification> received() const { return m_object->received(); }
+    /// The ids of the notifications shown and not yet closed.
+    [[nodiscard]] QList<uint> open() const { return m_object->open(); }
+    /// The user clicks the action `key` of notification `id`.
+    void invokeAction(uint id, const QString &key);
+
+private:
+    QString m_connectionName;
+    QThread m_thread;
+    NotificationServerObject *m_object; // deletes itself when the thread ends
+    bool m_published = false;
+};
