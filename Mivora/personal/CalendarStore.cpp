@@ -104,33 +104,25 @@ std::vector<CalendarStore::Udalost> CalendarStore::udalosti(const std::vector<Co
         }
     };
 
-    m_pamet->skipped.clear();
+    SkippedFiles skipped(m_pamet->skipped, s_kalendar);
     m_pamet->work = {};
     const QDeadlineTimer deadline(m_pamet->listingBudget);
-    int unread = 0;
     for (const Collection &k : collections) {
         const std::size_t first = vysledek.size();
-        int unreadHere = 0;
-        const auto notRead = [&](const QString &cesta) {
-            if (unread++ < s_mostUnreadNamed)
-                m_pamet->skipped.push_back(unreadText(k, cesta));
-            else
-                ++unreadHere;
-        };
         for (const auto &[cesta, soubor] : m_pamet->nacti(k, s_kalendar, deadline)) {
             if (soubor.unread) {
-                notRead(cesta);
+                skipped.unread(k, cesta);
                 continue;
             }
             if (soubor.overBudget) {
-                m_pamet->skipped.push_back(skippedText(k, cesta));
+                skipped.overBudget(k, cesta);
                 continue;
             }
             // Nothing in the file can reach the range.
             if (soubor.latest < odS || soubor.earliest >= doS)
                 continue;
             if (deadline.hasExpired()) {
-                notRead(cesta);
+                skipped.unread(k, cesta);
                 continue;
             }
             ++m_pamet->work.walked;
@@ -141,13 +133,12 @@ std::vector<CalendarStore::Udalost> CalendarStore::udalosti(const std::vector<Co
             } catch (const OverBudget &) {
                 qCWarning(lcKalendar) << "Skipping an item whose series take too many steps" << cesta;
                 vysledek.erase(vysledek.begin() + static_cast<std::ptrdiff_t>(predSouborem), vysledek.end());
-                m_pamet->skipped.push_back(skippedText(k, cesta));
+                skipped.overBudget(k, cesta);
                 // Until it changes, the file is not walked again.
                 m_pamet->slozky[k.cesta][cesta].overBudget = true;
             }
         }
-        if (unreadHere > 0)
-            m_pamet->skipped.push_back(moreUnreadText(k, unreadHere));
+        skipped.endCollection(k);
         for (std::size_t i = first; i < vysledek.size(); ++i)
             vysledek[i].collectionID = k.id;
     }

@@ -290,23 +290,46 @@ bool ruleWithinBudget(const icalrecurrencetype &rule)
     return false;
 }
 
-QString skippedText(const Collection &collections, const QString &path)
+SkippedFiles::SkippedFiles(std::vector<QString> &texts, const QString &kind)
+    : m_texts(texts)
+    , m_calendar(kind == s_kalendar)
 {
-    return QStringLiteral("Kalendářní soubor „%1“ v kalendáři „%2“ je příliš složitý, přeskočil jsem ho.")
-        .arg(QFileInfo(path).fileName(), collections.nazev);
+    m_texts.clear();
 }
 
-QString unreadText(const Collection &collections, const QString &path)
+void SkippedFiles::overBudget(const Collection &collections, const QString &path)
 {
-    return QStringLiteral("Kalendářní soubor „%1“ v kalendáři „%2“ jsem nestihl přečíst, zkus to prosím znovu.")
-        .arg(QFileInfo(path).fileName(), collections.nazev);
+    m_texts.push_back((m_calendar ? QStringLiteral("Kalendářní soubor „%1“ v kalendáři „%2“ je příliš složitý, "
+                                                   "přeskočil jsem ho.")
+                                  : QStringLiteral("Soubor připomínek „%1“ v seznamu „%2“ je příliš složitý, "
+                                                   "přeskočil jsem ho."))
+                          .arg(QFileInfo(path).fileName(), collections.nazev));
 }
 
-QString moreUnreadText(const Collection &collections, int count)
+void SkippedFiles::unread(const Collection &collections, const QString &path)
 {
-    return QStringLiteral("Další kalendářní soubory v kalendáři „%1“ (%2) jsem nestihl přečíst, zkus to prosím znovu.")
-        .arg(collections.nazev)
-        .arg(count);
+    if (m_unread++ >= s_mostUnreadNamed) {
+        ++m_unreadHere;
+        return;
+    }
+    m_texts.push_back((m_calendar ? QStringLiteral("Kalendářní soubor „%1“ v kalendáři „%2“ jsem nestihl přečíst, "
+                                                   "zkus to prosím znovu.")
+                                  : QStringLiteral("Soubor připomínek „%1“ v seznamu „%2“ jsem nestihl přečíst, "
+                                                   "zkus to prosím znovu."))
+                          .arg(QFileInfo(path).fileName(), collections.nazev));
+}
+
+void SkippedFiles::endCollection(const Collection &collections)
+{
+    if (m_unreadHere == 0)
+        return;
+    m_texts.push_back((m_calendar ? QStringLiteral("Další kalendářní soubory v kalendáři „%1“ (%2) jsem nestihl "
+                                                   "přečíst, zkus to prosím znovu.")
+                                  : QStringLiteral("Další soubory připomínek v seznamu „%1“ (%2) jsem nestihl "
+                                                   "přečíst, zkus to prosím znovu."))
+                          .arg(collections.nazev)
+                          .arg(m_unreadHere));
+    m_unreadHere = 0;
 }
 
 } // namespace CalendarStoreInternal

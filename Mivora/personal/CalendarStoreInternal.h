@@ -254,11 +254,24 @@ bool textWithinBudget(const QByteArray &text);
 bool zoneWithinBudget(icalcomponent *vtimezone, int &changes);
 // Whether libical can step through the rule at a bounded cost per step.
 bool ruleWithinBudget(const icalrecurrencetype &rule);
-// The text a listing reports for a skipped file.
-QString skippedText(const Collection &collections, const QString &path);
-// The texts for files a listing had no time left to read.
-QString unreadText(const Collection &collections, const QString &path);
-QString moreUnreadText(const Collection &collections, int count);
+// Names what a listing could not take in, for its answer: files over their
+// budget, and files it had no time left to read (a few by name, the others
+// counted per collection). `kind` is s_kalendar or s_seznam.
+class SkippedFiles
+{
+public:
+    SkippedFiles(std::vector<QString> &texts, const QString &kind);
+    void overBudget(const Collection &collections, const QString &path);
+    void unread(const Collection &collections, const QString &path);
+    // Adds the count of the collection's unread files not named one by one.
+    void endCollection(const Collection &collections);
+
+private:
+    std::vector<QString> &m_texts;
+    bool m_calendar;
+    int m_unread = 0;
+    int m_unreadHere = 0;
+};
 
 // ---- Files (CalendarStoreMemory.cpp) ----
 
