@@ -130,8 +130,8 @@ public:
     /// names the others in `skipped`.
     [[nodiscard]] std::vector<Udalost> udalosti(const std::vector<Collection> &collections, const QDateTime &od,
                                                 const QDateTime &do_);
-    /// The texts for the files the last listing skipped as over budget,
-    /// one sentence each.
+    /// The texts for the files the last listing (of events or of to-dos)
+    /// skipped as over budget or had no time to read, one sentence each.
     [[nodiscard]] const std::vector<QString> &skipped() const;
     /// The event or occurrence with this id in the collections, first in
     /// path order.
@@ -150,6 +150,8 @@ public:
     [[nodiscard]] QString smazUdalost(const std::vector<Collection> &collections, const QString &id);
 
     /// The collections' to-dos in path order; completed ones only when asked.
+    /// Files over their budget, and those a listing past its own budget did
+    /// not reach, are left out and named in `skipped`, as for events.
     [[nodiscard]] std::vector<Ukol> tasks(const std::vector<Collection> &collections, bool vcetneHotovych);
     /// The to-do with this id, first in path order.
     [[nodiscard]] std::optional<Ukol> findTask(const std::vector<Collection> &collections, const QString &id);

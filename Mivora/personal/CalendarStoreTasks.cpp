@@ -11,8 +11,19 @@ std::vector<CalendarStore::Ukol> CalendarStore::tasks(const std::vector<Collecti
 {
     const QTimeZone local = m_pamet->local = QTimeZone::systemTimeZone();
     std::vector<Ukol> vysledek;
+    SkippedFiles skipped(m_pamet->skipped, s_seznam);
+    m_pamet->work = {};
+    const QDeadlineTimer deadline(m_pamet->listingBudget);
     for (const Collection &k : collections) {
-        for (const auto &[cesta, soubor] : m_pamet->nacti(k, s_seznam)) {
+        for (const auto &[cesta, soubor] : m_pamet->nacti(k, s_seznam, deadline)) {
+            if (soubor.unread) {
+                skipped.unread(k, cesta);
+                continue;
+            }
+            if (soubor.overBudget) {
+                skipped.overBudget(k, cesta);
+                continue;
+            }
             for (const Vtodo &u : soubor.tasks) {
                 if (u.hotovo && !vcetneHotovych)
                     continue;
@@ -24,6 +35,7 @@ std::vector<CalendarStore::Ukol> CalendarStore::tasks(const std::vector<Collecti
                 vysledek.push_back({u.uid, u.nazev, u.hotovo, k.id, due});
             }
         }
+        skipped.endCollection(k);
     }
     return vysledek;
 }

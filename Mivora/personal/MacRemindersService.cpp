@@ -24,10 +24,18 @@ std::string utcText(const QDateTime &cas)
 
 // The jobs for the calendar thread, made outside the coroutines: each owns
 // copies of what it reads and the store it works with.
+struct Listing {
+    std::vector<CalendarStore::Ukol> tasks;
+    std::vector<QString> skipped;
+};
+
 auto tasks(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, bool vcetneHotovych)
 {
     return [sklad = std::move(sklad), kolekce = std::move(kolekce), vcetneHotovych] {
-        return sklad->tasks(kolekce, vcetneHotovych);
+        Listing listing;
+        listing.tasks = sklad->tasks(kolekce, vcetneHotovych);
+        listing.skipped = sklad->skipped();
+        return listing;
     };
 }
 
@@ -137,11 +145,10 @@ QCoro::Task<json> MacRemindersService::list(bool includeCompleted)
     if (!co_await std::move(dotaz))
         throw PersonalServiceError(PersonalServiceError::Case::remindersAccess);
     const std::vector<Collection> kolekce = Vdir::kolekce(root());
-    QCoro::Task<std::vector<CalendarStore::Ukol>> cteni =
-        CalendarThread::run(tasks(m_sklad, kolekce, includeCompleted));
-    const std::vector<CalendarStore::Ukol> nalezene = co_await std::move(cteni);
+    QCoro::Task<Listing> cteni = CalendarThread::run(tasks(m_sklad, kolekce, includeCompleted));
+    const Listing listing = co_await std::move(cteni);
     json seznam = json::array();
-    for (const CalendarStore::Ukol &u : nalezene) {
+    for (const CalendarStore::Ukol &u : listing.tasks) {
         QString nazevSeznamu;
         for (const Collection &k : kolekce) {
             if (k.id == u.collectionID) {
@@ -157,7 +164,19 @@ QCoro::Task<json> MacRemindersService::list(bool includeCompleted)
             record["due"] = utcText(*u.due);
         seznam.push_back(std::move(record));
     }
-    co_return seznam;
+    json vysledek{{"reminders", std::move(seznam)}};
+    if (!listing.skipped.empty()) {
+        json skipped = json::array();
+        for (const QString &text : listing.skipped)
+            skipped.push_back(text.toStdString());
+        vysledek["skipped"] = std::move(skipped);
+    }
+    co_return vysledek;
+}
+
+void MacRemindersService::setListingBudget(std::chrono::milliseconds budget)
+{
+    m_sklad->setListingBudget(budget);
 }
 
 std::optional<Collection> MacRemindersService::seznamPro(const std::optional<QString> &nazev,

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,11 +38,18 @@ public:
 
     [[nodiscard]] QString statusText() const override;
 
+    /// {"reminders": the listed reminders, "skipped": a sentence per file
+    /// left out as over its budget or not read within the listing's own
+    /// budget (only when there is one)}.
     [[nodiscard]] QCoro::Task<nlohmann::json> list(bool includeCompleted);
     [[nodiscard]] QCoro::Task<nlohmann::json> create(QString title, std::optional<QDateTime> due,
                                                      std::optional<QString> list, std::optional<QString> location,
                                                      bool arriving);
     [[nodiscard]] QCoro::Task<nlohmann::json> complete(QString id);
+
+    /// How long one listing may take before it answers with what it has;
+    /// tests shorten it.
+    void setListingBudget(std::chrono::milliseconds budget);
 
     /// The text when place alarms have no search service.
     static QString withoutPlaceSearch();

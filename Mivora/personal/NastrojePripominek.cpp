@@ -50,8 +50,8 @@ QCoro::Task<ToolGroup::Vysledek> NastrojePripominek::list(json argumenty, std::s
 {
     QCoro::Task<json> ukol =
         m_pripominky.list(ArgumentyNastroje::pravdivost(argumenty, "include_completed").value_or(false));
-    json seznam = co_await std::move(ukol);
-    co_return Vysledek{true, json{{"reminders", std::move(seznam)}}};
+    json vysledek = co_await std::move(ukol);
+    co_return Vysledek{true, std::move(vysledek)};
 }
 
 QCoro::Task<ToolGroup::Vysledek> NastrojePripominek::create(json argumenty, std::string /*requestID*/) const

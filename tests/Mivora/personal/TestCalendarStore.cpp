@@ -672,6 +672,40 @@ TEST_F(KalendarniSkladTest, ListsToDosWithTheirDueTimes)
     EXPECT_EQ(m_sklad.findTask(Vdir::kolekce(m_root), "mleko")->collectionID, "ukoly");
 }
 
+// A to-do listing that runs out of time answers with the files it has read
+// and names the others, a few one by one and the rest counted; the next
+// listing reads them. A file over its budget is named too.
+TEST_F(KalendarniSkladTest, ToDoListingPastItsBudgetAnswersWithWhatItHas)
+{
+    // Files older than the time stamps' resolution, as a settled list's, so
+    // the first listing's reading of them holds.
+    for (const QString &soubor : Vdir::soubory(cesta("ukoly"), ".ics")) {
+        const timespec earlier[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), earlier, 0), 0);
+    }
+    ASSERT_EQ(m_sklad.tasks(jen("ukoly"), false).size(), 4u);
+    EXPECT_TRUE(m_sklad.skipped().empty());
+
+    for (int i = 0; i < 12; ++i)
+        mivoratest::writeFileOrFail(
+            cesta(QStringLiteral("ukoly/n-%1.ics").arg(i, 2, 10, QLatin1Char('0'))),
+            kalendar("BEGIN:VTODO\nUID:novy-" + QByteArray::number(i) + "\nSUMMARY:N\nEND:VTODO\n"));
+    m_sklad.setListingBudget(std::chrono::milliseconds(0));
+    EXPECT_EQ(m_sklad.tasks(jen("ukoly"), false).size(), 4u);
+    const std::vector<QString> &skipped = m_sklad.skipped();
+    ASSERT_EQ(skipped.size(), 11u);
+    EXPECT_EQ(skipped.front(), "Soubor připomínek „n-00.ics“ v seznamu „Úkoly“ jsem nestihl přečíst, zkus to prosím "
+                               "znovu.");
+    EXPECT_EQ(skipped.back(), "Další soubory připomínek v seznamu „Úkoly“ (2) jsem nestihl přečíst, zkus to prosím "
+                              "znovu.");
+
+    m_sklad.setListingBudget(std::chrono::seconds(20));
+    mivoratest::writeFileOrFail(cesta("ukoly/zly.ics"), mivoratest::manyDates(100000));
+    EXPECT_EQ(m_sklad.tasks(jen("ukoly"), false).size(), 4u + 12u);
+    EXPECT_EQ(m_sklad.skipped(), std::vector<QString>{"Soubor připomínek „zly.ics“ v seznamu „Úkoly“ je příliš "
+                                                      "složitý, přeskočil jsem ho."});
+}
+
 TEST_F(KalendarniSkladTest, CreatesToDosWithTimeAndPlaceAlarms)
 {
     CalendarStore::NewTask due{"Zavolat mámě", prague(2025, 3, 9, 10, 30).addSecs(45), std::nullopt};

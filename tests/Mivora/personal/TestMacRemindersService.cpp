@@ -114,15 +114,41 @@ TEST_F(Pripominky, WithoutTheWindowsGrantEveryOperationFails)
 TEST_F(Pripominky, ListsOpenOrAllInTheStoresOrder)
 {
     grant();
-    const json otevrene = mivoratest::run(sluzba->list(false));
+    const json otevrene = mivoratest::run(sluzba->list(false))["reminders"];
     ASSERT_EQ(otevrene.size(), 2U) << otevrene.dump();
     // 14:30 in Prague in winter is 13:30 UTC; no due date means no key at all.
     EXPECT_EQ(otevrene[0], (json{{"id", "mleko"}, {"title", "Koupit mléko"}, {"completed", false}, {"list", "Práce"},
                                  {"due", "2025-01-14T13:30:00Z"}}));
     EXPECT_FALSE(otevrene[1].contains("due"));
-    const json vse = mivoratest::run(sluzba->list(true));
+    const json vse = mivoratest::run(sluzba->list(true))["reminders"];
     ASSERT_EQ(vse.size(), 3U);
     EXPECT_EQ(vse[1]["completed"], true);
+}
+
+// A listing out of time answers with the reminders it has read and names in
+// "skipped" the files it did not reach; the next listing reads them.
+TEST_F(Pripominky, ListingPastItsBudgetNamesTheFilesItDidNotRead)
+{
+    grant();
+    MacIntegrationSettings switches(*settings);
+    NastrojePripominek skupina(switches, *sluzba, [](const std::optional<QString> &text) { return text; });
+    const auto list = [&skupina] {
+        const auto v = mivoratest::run(skupina.proved("mac.reminders.list", json::object(), "r"));
+        EXPECT_TRUE(v.ok) << v.object.dump();
+        return v.object;
+    };
+    sluzba->setListingBudget(std::chrono::milliseconds(0));
+    EXPECT_EQ(list(), (json{{"reminders", json::array()},
+                            {"skipped",
+                             {"Soubor připomínek „1.ics“ v seznamu „Práce“ jsem nestihl přečíst, zkus to prosím znovu.",
+                              "Soubor připomínek „2.ics“ v seznamu „Práce“ jsem nestihl přečíst, zkus to prosím znovu.",
+                              "Soubor připomínek „3.ics“ v seznamu „Práce“ jsem nestihl přečíst, zkus to prosím znovu.",
+                              "Soubor připomínek „4.ics“ v seznamu „Práce“ jsem nestihl přečíst, zkus to prosím "
+                              "znovu."}}}));
+    sluzba->setListingBudget(std::chrono::seconds(20));
+    const json all = list();
+    EXPECT_EQ(all["reminders"].size(), 2U) << all.dump();
+    EXPECT_FALSE(all.contains("skipped"));
 }
 
 TEST_F(Pripominky, CreateChoosesTheListByNameElseTheDefault)
@@ -132,7 +158,7 @@ TEST_F(Pripominky, CreateChoosesTheListByNameElseTheDefault)
     json v = mivoratest::run(sluzba->create(QStringLiteral("Chleba"), due, QStringLiteral("nakup"), {}, true));
     EXPECT_EQ(v["created"], true);
     EXPECT_EQ(v["title"], "Chleba");
-    json seznam = mivoratest::run(sluzba->list(false));
+    json seznam = mivoratest::run(sluzba->list(false))["reminders"];
     const auto isNew = std::find_if(seznam.begin(), seznam.end(), [&v](const json &r) { return r["id"] == v["id"]; });
     ASSERT_NE(isNew, seznam.end());
     EXPECT_EQ((*isNew)["list"], "Nákup");
@@ -140,7 +166,7 @@ TEST_F(Pripominky, CreateChoosesTheListByNameElseTheDefault)
     EXPECT_TRUE(vsechno(root).contains("BEGIN:VALARM"));
 
     v = mivoratest::run(sluzba->create(QStringLiteral("Jiné"), {}, QStringLiteral("Neexistuje"), {}, true));
-    seznam = mivoratest::run(sluzba->list(false));
+    seznam = mivoratest::run(sluzba->list(false))["reminders"];
     EXPECT_EQ(std::find_if(seznam.begin(), seznam.end(), [&v](const json &r) { return r["id"] == v["id"]; })->at("list"),
               "Práce");
 }
@@ -186,7 +212,7 @@ TEST_F(Pripominky, Complete)
     grant();
     EXPECT_EQ(mivoratest::run(sluzba->complete(QStringLiteral("mleko"))),
               (json{{"completed", true}, {"id", "mleko"}, {"title", "Koupit mléko"}}));
-    EXPECT_EQ(mivoratest::run(sluzba->list(false)).size(), 1U);
+    EXPECT_EQ(mivoratest::run(sluzba->list(false))["reminders"].size(), 1U);
     // Already completed: still a success.
     EXPECT_EQ(mivoratest::run(sluzba->complete(QStringLiteral("hotovo")))["completed"], true);
     // An event is not a reminder.
