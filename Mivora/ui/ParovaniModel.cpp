@@ -46,7 +46,14 @@ QString ParovaniModel::relayAdresa() const
 
 void ParovaniModel::setRelayAdresa(const QString &adresa)
 {
-    if (m_companion && adresa != m_companion->relayAdresa())
+    // Stored only once usable: every keystroke lands here, and a half-typed
+    // address left in the field would be the one used at every later start.
+    const bool usable = Companion::isUsableRelayAddress(adresa);
+    if (usable != m_relayAddressUsable) {
+        m_relayAddressUsable = usable;
+        Q_EMIT relayAddressUsableChanged();
+    }
+    if (usable && m_companion && adresa != m_companion->relayAdresa())
         m_companion->setRelayAdresa(adresa);
 }
 

@@ -20,6 +20,9 @@ class ParovaniModel : public QObject
     Q_PROPERTY(QString cislo READ cislo NOTIFY changed)
     Q_PROPERTY(QString potiz READ potiz NOTIFY changed)
     Q_PROPERTY(QString relayAdresa READ relayAdresa WRITE setRelayAdresa NOTIFY relayAdresaChanged)
+    /// Whether the text last typed into the relay field is an address the
+    /// app can use; an unusable one is shown as such and never stored.
+    Q_PROPERTY(bool relayAddressUsable READ relayAddressUsable NOTIFY relayAddressUsableChanged)
     Q_PROPERTY(bool pairingLost READ pairingLost NOTIFY changed)
 
 public:
@@ -40,7 +43,10 @@ public:
     /// Whether the relay no longer accepts the pairing (the phone has been
     /// forgotten for it), so the card says so instead of "no phone yet".
     [[nodiscard]] bool pairingLost() const { return m_pairingLost; }
+    /// Stores the address when it is usable (as `--relay` checks it);
+    /// otherwise keeps the stored one and marks the typed text unusable.
     void setRelayAdresa(const QString &adresa);
+    [[nodiscard]] bool relayAddressUsable() const { return m_relayAddressUsable; }
 
     Q_INVOKABLE void zacni();
     Q_INVOKABLE void zrus();
@@ -55,6 +61,9 @@ public:
 Q_SIGNALS:
     void changed();
     void relayAdresaChanged();
+    // Of its own: the field's text is bound to the stored address, which
+    // must not be re-read (and the typed text replaced) on every keystroke.
+    void relayAddressUsableChanged();
 
 private:
     void obnov();
@@ -62,4 +71,5 @@ private:
     QPointer<Companion> m_companion;
     PairingBlock m_block;
     bool m_pairingLost = false;
+    bool m_relayAddressUsable = true;
 };

@@ -43,13 +43,25 @@ Karta {
             Caption { klic: "Relay" }
             TextField {
                 id: relay
+                objectName: "relayAddress"
                 width: parent.width
                 text: p.relayAdresa
                 placeholderText: "https://"
                 padding: 8
                 onTextEdited: p.relayAdresa = text
-                background: Rectangle { radius: 8; color: Vzhled.plocha }
+                background: Rectangle {
+                    radius: 8
+                    color: Vzhled.plocha
+                    border.width: p.relayAddressUsable ? 0 : 1
+                    border.color: Vzhled.cervena
+                }
                 Accessible.name: T.l("Relay", T.language)
+            }
+            Caption {
+                objectName: "relayAddressUnusable"
+                visible: !p.relayAddressUsable
+                klic: "Adresa relaye nedává smysl."
+                color: Vzhled.cervena
             }
         }
         Tlacitko { visible: !p.pairingLost; klic: "Zobrazit QR kód"; hlavni: true; onClicked: p.zacni() }

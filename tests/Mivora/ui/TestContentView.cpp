@@ -1351,3 +1351,37 @@ TEST_F(ContentView, FocusOutOfViewScrollsTheWindowToIt)
         EXPECT_TRUE(waitUntil([&] { return videt(polozka); })) << klic;
     }
 }
+
+// Every keystroke in the relay field reaches the model; only an address the
+// app can use (as `--relay` checks it) is stored, and the field says when
+// what is typed is not one.
+TEST_F(ContentView, RelayFieldStoresOnlyAUsableAddress)
+{
+    const QString stored = m_companion->relayAdresa();
+    QQuickItem *field = polozka("relayAddress");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return isShown(field); }));
+    field->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+    // What is typed replaces the stored address.
+    ASSERT_TRUE(QMetaObject::invokeMethod(field, "selectAll"));
+    auto type = [&](const QString &text) {
+        for (const QChar c : text) {
+            for (const QEvent::Type kind : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent key(kind, 0, Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(window(), &key);
+            }
+        }
+    };
+
+    type(QStringLiteral("http"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("http"));
+    EXPECT_EQ(m_companion->relayAdresa(), stored);
+    EXPECT_FALSE(parovani().relayAddressUsable());
+    EXPECT_TRUE(isShown(polozka("relayAddressUnusable")));
+
+    type(QStringLiteral("://127.0.0.1:9"));
+    EXPECT_EQ(m_companion->relayAdresa(), QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_TRUE(parovani().relayAddressUsable());
+    EXPECT_FALSE(isShown(polozka("relayAddressUnusable")));
+}
