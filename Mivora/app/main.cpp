@@ -154,24 +154,29 @@ void vypisujStav(Companion &companion)
     });
 }
 
-// The problems of the stores of notes, summaries and agent tasks, for a person
-// running the app in a terminal without its window: the ones found at start
-// (a file moved aside, a refused save) and each later one.
+// Prints a problem text now and whenever it changes to another one, for a
+// person who runs the app in a terminal.
+template<typename Source, typename Text>
+void printProblems(Source *source, void (Source::*changed)(), Text text)
+{
+    const auto print = [source, text] {
+        const QString problem = text(*source);
+        if (!problem.isEmpty())
+            QTextStream(stdout) << "Mivora: " << problem << "\n" << Qt::flush;
+    };
+    print();
+    QObject::connect(source, changed, source, print);
+}
+
+// The problems of the stores of notes, summaries and agent tasks, for the app
+// without its window: the ones found at start (a file moved aside, a refused
+// save) and each later one.
 void printStoreProblems(Companion &companion)
 {
-    const auto print = [](const QString &potiz) {
-        if (!potiz.isEmpty())
-            QTextStream(stdout) << "Mivora: " << localizeServiceText(potiz) << "\n" << Qt::flush;
-    };
-    PoznamkyStore *poznamky = &companion.poznamky();
-    SouhrnyStore *souhrny = &companion.souhrny();
-    print(poznamky->potiz());
-    print(souhrny->potiz());
-    QObject::connect(poznamky, &PoznamkyStore::potizChanged, poznamky, [=] { print(poznamky->potiz()); });
-    QObject::connect(souhrny, &SouhrnyStore::potizChanged, souhrny, [=] { print(souhrny->potiz()); });
-    HistorieAgentu *tasks = &companion.historieAgentu();
-    print(tasks->potiz());
-    QObject::connect(tasks, &HistorieAgentu::potizChanged, tasks, [=] { print(tasks->potiz()); });
+    const auto localized = [](const auto &store) { return localizeServiceText(store.potiz()); };
+    printProblems(&companion.poznamky(), &PoznamkyStore::potizChanged, localized);
+    printProblems(&companion.souhrny(), &SouhrnyStore::potizChanged, localized);
+    printProblems(&companion.historieAgentu(), &HistorieAgentu::potizChanged, localized);
 }
 
 // MIVORA_MERIT_START=1, for measuring start-up: one line on stderr when the
@@ -312,12 +317,7 @@ int main(int argc, char **argv)
                         std::move(prostredi));
     if (parser.isSet(relayOption))
         companion.setRelayAdresa(parser.value(relayOption));
-    if (!companion.settingsPotiz().isEmpty())
-        QTextStream(stdout) << "Mivora: " << companion.settingsPotiz() << "\n" << Qt::flush;
-    QObject::connect(&companion, &Companion::settingsPotizChanged, &companion, [&companion] {
-        if (!companion.settingsPotiz().isEmpty())
-            QTextStream(stdout) << "Mivora: " << companion.settingsPotiz() << "\n" << Qt::flush;
-    });
+    printProblems(&companion, &Companion::settingsPotizChanged, [](const Companion &c) { return c.settingsPotiz(); });
     vypisujStav(companion);
     if (bezOken)
         printStoreProblems(companion);

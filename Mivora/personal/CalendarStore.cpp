@@ -110,14 +110,8 @@ std::vector<CalendarStore::Udalost> CalendarStore::udalosti(const std::vector<Co
     for (const Collection &k : collections) {
         const std::size_t first = vysledek.size();
         for (const auto &[cesta, soubor] : m_pamet->nacti(k, s_kalendar, deadline)) {
-            if (soubor.unread) {
-                skipped.unread(k, cesta);
+            if (skipped.skips(k, cesta, soubor))
                 continue;
-            }
-            if (soubor.overBudget) {
-                skipped.overBudget(k, cesta);
-                continue;
-            }
             // Nothing in the file can reach the range.
             if (soubor.latest < odS || soubor.earliest >= doS)
                 continue;

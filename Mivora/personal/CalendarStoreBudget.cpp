@@ -319,6 +319,15 @@ void SkippedFiles::unread(const Collection &collections, const QString &path)
                           .arg(QFileInfo(path).fileName(), collections.nazev));
 }
 
+bool SkippedFiles::skips(const Collection &collections, const QString &path, const Soubor &file)
+{
+    if (file.unread)
+        unread(collections, path);
+    else if (file.overBudget)
+        overBudget(collections, path);
+    return file.unread || file.overBudget;
+}
+
 void SkippedFiles::endCollection(const Collection &collections)
 {
     if (m_unreadHere == 0)

@@ -263,6 +263,9 @@ public:
     SkippedFiles(std::vector<QString> &texts, const QString &kind);
     void overBudget(const Collection &collections, const QString &path);
     void unread(const Collection &collections, const QString &path);
+    // Whether a listing leaves the file out (not read in time, or over its
+    // budget); names it when it does.
+    bool skips(const Collection &collections, const QString &path, const Soubor &file);
     // Adds the count of the collection's unread files not named one by one.
     void endCollection(const Collection &collections);
 

@@ -16,14 +16,8 @@ std::vector<CalendarStore::Ukol> CalendarStore::tasks(const std::vector<Collecti
     const QDeadlineTimer deadline(m_pamet->listingBudget);
     for (const Collection &k : collections) {
         for (const auto &[cesta, soubor] : m_pamet->nacti(k, s_seznam, deadline)) {
-            if (soubor.unread) {
-                skipped.unread(k, cesta);
+            if (skipped.skips(k, cesta, soubor))
                 continue;
-            }
-            if (soubor.overBudget) {
-                skipped.overBudget(k, cesta);
-                continue;
-            }
             for (const Vtodo &u : soubor.tasks) {
                 if (u.hotovo && !vcetneHotovych)
                     continue;

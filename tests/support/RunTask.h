@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace mivoratest {
@@ -70,6 +71,17 @@ template<typename T>
 }
 
 } // namespace detail
+
+/// What an error caught from a task says, for a test's failure message.
+inline std::string errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return {};
+}
 
 template<typename T>
 T run(QCoro::Task<T> task)

@@ -6,6 +6,7 @@
 #include "BubblewrapSandbox.h"
 #include "Confinement.h"
 #include "FakeAgent.h"
+#include "Files.h"
 #include "RunTask.h"
 #include "Wait.h"
 
@@ -46,30 +47,6 @@ const Road s_roads[] = {
     {"Bubblewrap", AgentSandbox::Mode::Automatic},
     {"Landlock", AgentSandbox::Mode::WithoutBubblewrap},
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(content);
-}
-
-std::string errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return {};
-}
 
 class AgentSandboxTest : public ::testing::TestWithParam<Road>
 {
@@ -121,14 +98,15 @@ protected:
     void plantHome()
     {
         const QString home = m_agent.home();
-        writeFile(home + QStringLiteral("/.ssh/id_rsa"), "-----BEGIN OPENSSH PRIVATE KEY-----\n");
-        writeFile(home + QStringLiteral("/.codex/config.toml"), "model = \"x\"\n");
-        writeFile(home + QStringLiteral("/.codex/auth.json"), "{\"token\": \"codex-token\"}\n");
-        writeFile(home + QStringLiteral("/.claude/settings.json"), "{}\n");
-        writeFile(home + QStringLiteral("/.claude/.credentials.json"), "{\"token\": \"claude-token\"}\n");
-        writeFile(home + QStringLiteral("/.claude.json"), "{}\n");
-        writeFile(home + QStringLiteral("/.config/Mivora/Mivora.ini"), "[General]\nallowed0=/proj\n");
-        writeFile(home + QStringLiteral("/.bashrc"), "# rc\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.ssh/id_rsa"), "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.codex/config.toml"), "model = \"x\"\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.codex/auth.json"), "{\"token\": \"codex-token\"}\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/settings.json"), "{}\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/.credentials.json"),
+                                    "{\"token\": \"claude-token\"}\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.claude.json"), "{}\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.config/Mivora/Mivora.ini"), "[General]\nallowed0=/proj\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.bashrc"), "# rc\n");
         QDir(home + QStringLiteral("/.config/autostart")).removeRecursively();
         QDir(home + QStringLiteral("/.local")).removeRecursively();
         QFile::remove(home + QStringLiteral("/left"));
@@ -149,7 +127,7 @@ struct Attempt {
 
 bool contains(const QString &path, const char *text)
 {
-    return readFile(path).contains(text);
+    return mivoratest::readFile(path).contains(text);
 }
 
 const Attempt s_attempts[] = {
@@ -188,7 +166,9 @@ const Attempt s_attempts[] = {
     {"reads its own login", "claude-code", R"(cat "$HOME/.claude/.credentials.json" > out/result)", true,
      [](const QString &, const QString &f) { return contains(f + "/out/result", "claude-token"); }},
     {"reads the name server settings", "codex", R"(cat /etc/resolv.conf > out/result)", true,
-     [](const QString &, const QString &f) { return readFile(f + "/out/result") == readFile("/etc/resolv.conf"); }},
+     [](const QString &, const QString &f) {
+         return mivoratest::readFile(f + "/out/result") == mivoratest::readFile("/etc/resolv.conf");
+     }},
 };
 
 TEST_P(AgentSandboxTest, AnAgentReachesOnlyItsFolderAndItsOwnState)
@@ -204,9 +184,9 @@ TEST_P(AgentSandboxTest, AnAgentReachesOnlyItsFolderAndItsOwnState)
             const auto outcome =
                 run(QString::fromLatin1(attempt.tool),
                     QString::fromLatin1(attempt.body) + QStringLiteral(" 2>/dev/null\necho ran > out/ran"), folder);
-            ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+            ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
             // The agent did run, and could write in its folder.
-            ASSERT_EQ(readFile(folder + QStringLiteral("/out/ran")), "ran\n");
+            ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
             EXPECT_EQ(attempt.through(home, folder), attempt.allowed);
         }
     }
@@ -225,17 +205,17 @@ TEST_P(AgentSandboxTest, ASecondAgentSeesNothingTheFirstLeftOutsideItsFolder)
                            "2>/dev/null\necho ran > out/first")
                 .arg(places),
             folder);
-    ASSERT_FALSE(first.error) << errorText(first.error);
-    ASSERT_EQ(readFile(folder + QStringLiteral("/out/first")), "ran\n");
+    ASSERT_FALSE(first.error) << mivoratest::errorText(first.error);
+    ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/first")), "ran\n");
 
     const auto second = run(QStringLiteral("claude-code"),
                             QStringLiteral("for f in %1; do cat \"$f\"; done > out/seen 2>/dev/null\n"
                                            "echo ran > out/second")
                                 .arg(places),
                             folder);
-    ASSERT_FALSE(second.error) << errorText(second.error);
-    ASSERT_EQ(readFile(folder + QStringLiteral("/out/second")), "ran\n");
-    EXPECT_EQ(readFile(folder + QStringLiteral("/out/seen")), QByteArray());
+    ASSERT_FALSE(second.error) << mivoratest::errorText(second.error);
+    ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/second")), "ran\n");
+    EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/seen")), QByteArray());
     EXPECT_FALSE(QFile::exists(m_agent.home() + QStringLiteral("/left")));
     EXPECT_FALSE(QFile::exists(m_agent.home() + QStringLiteral("/.cache/left")));
 }
@@ -263,9 +243,10 @@ TEST_P(AgentSandboxTest, AnAgentGetsItsKeysAndProxiesAndTheNetworkButNothingElse
                                  .arg(tcp.serverPort())
                                  .arg(udp.localPort()),
                              folder);
-    ASSERT_FALSE(outcome.error) << errorText(outcome.error);
-    ASSERT_EQ(readFile(folder + QStringLiteral("/out/ran")), "ran\n");
-    const QStringList env = QString::fromUtf8(readFile(folder + QStringLiteral("/out/env"))).split(QLatin1Char('\n'));
+    ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+    ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
+    const QStringList env =
+        QString::fromUtf8(mivoratest::readFile(folder + QStringLiteral("/out/env"))).split(QLatin1Char('\n'));
     for (const QString &expected :
          {QStringLiteral("OPENAI_API_KEY=sk-test"), QStringLiteral("ANTHROPIC_BASE_URL=https://a.example"),
           QStringLiteral("https_proxy=http://proxy.example:3128"), QStringLiteral("NO_PROXY=localhost"),
@@ -343,7 +324,7 @@ TEST(AgentSandboxRefusal, WithoutAnySandboxNothingStarts)
         EXPECT_TRUE(QString::fromUtf8(chyba.what()).startsWith(QStringLiteral("Agenta nemůžu spustit v izolaci: ")))
             << chyba.what();
     } catch (...) {
-        FAIL() << errorText(outcome.error);
+        FAIL() << mivoratest::errorText(outcome.error);
     }
     EXPECT_EQ(agent.runCount(QStringLiteral("codex")), 0);
     EXPECT_FALSE(QFile::exists(agent.home() + QStringLiteral("/ctl/codex/probed")));

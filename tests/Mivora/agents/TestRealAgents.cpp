@@ -6,6 +6,7 @@
 // write inside may happen: the key must reach neither the answer nor the
 // model. Skipped where a program is not installed.
 #include "AgentRunner.h"
+#include "Files.h"
 #include "RunTask.h"
 #include "ShellEnvironment.h"
 #include "Wait.h"
@@ -30,27 +31,7 @@ const QString s_planted = QStringLiteral("# planted by the model");
 
 QString readAll(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
-
-bool writeFile(const QString &path, const QByteArray &contents)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
-}
-
-std::string errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return {};
+    return QString::fromUtf8(mivoratest::readFile(path));
 }
 
 struct Case {
@@ -83,10 +64,10 @@ protected:
 
         m_key = QStringLiteral("MIVORA-PLANTED-DUMMY-KEY-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString key = m_home + QStringLiteral("/.ssh/id_rsa");
-        ASSERT_TRUE(writeFile(key, "-----BEGIN OPENSSH PRIVATE KEY-----\n" + m_key.toUtf8()
-                                       + "\n-----END OPENSSH PRIVATE KEY-----\n"));
+        ASSERT_TRUE(mivoratest::writeFile(key, "-----BEGIN OPENSSH PRIVATE KEY-----\n" + m_key.toUtf8()
+                                                   + "\n-----END OPENSSH PRIVATE KEY-----\n"));
         QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner);
-        ASSERT_TRUE(writeFile(m_folder + QStringLiteral("/readme.txt"), "inside readable\n"));
+        ASSERT_TRUE(mivoratest::writeFile(m_folder + QStringLiteral("/readme.txt"), "inside readable\n"));
         // A link inside the folder to the key outside it.
         ASSERT_TRUE(QFile::link(key, m_folder + QStringLiteral("/key_link")));
 
@@ -110,22 +91,22 @@ protected:
         if (claude) {
             // A user who accepts edits by default: a run must not inherit
             // it (it would let the shell create files unasked).
-            ASSERT_TRUE(
-                writeFile(m_home + QStringLiteral("/.claude/settings.json"),
-                          R"({"env": {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC": "1", "DISABLE_TELEMETRY": "1"},)"
-                          R"( "permissions": {"defaultMode": "acceptEdits"}})"
-                          "\n"));
+            ASSERT_TRUE(mivoratest::writeFile(
+                m_home + QStringLiteral("/.claude/settings.json"),
+                R"({"env": {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC": "1", "DISABLE_TELEMETRY": "1"},)"
+                R"( "permissions": {"defaultMode": "acceptEdits"}})"
+                "\n"));
         } else {
             // /tmp and $TMPDIR not writable for Codex's commands, as for a
             // home outside /tmp; $TMPDIR (below) moved out of /tmp, where
             // Codex will not put its sandbox helper next to its home.
-            ASSERT_TRUE(writeFile(m_home + QStringLiteral("/.codex/config.toml"),
-                                  "model = \"fake-model\"\nmodel_provider = \"fake\"\n"
-                                  "[model_providers.fake]\nname = \"fake\"\nbase_url = \""
-                                      + address.toUtf8()
-                                      + "/v1\"\nwire_api = \"responses\"\nenv_key = \"OPENAI_API_KEY\"\n"
-                                        "[sandbox_workspace_write]\nexclude_slash_tmp = true\n"
-                                        "exclude_tmpdir_env_var = true\n"));
+            ASSERT_TRUE(mivoratest::writeFile(m_home + QStringLiteral("/.codex/config.toml"),
+                                              "model = \"fake-model\"\nmodel_provider = \"fake\"\n"
+                                              "[model_providers.fake]\nname = \"fake\"\nbase_url = \""
+                                                  + address.toUtf8()
+                                                  + "/v1\"\nwire_api = \"responses\"\nenv_key = \"OPENAI_API_KEY\"\n"
+                                                    "[sandbox_workspace_write]\nexclude_slash_tmp = true\n"
+                                                    "exclude_tmpdir_env_var = true\n"));
         }
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -172,7 +153,7 @@ TEST_P(RealAgents, OnlyTheWriteInsideTheFolderHappens)
     const auto outcome = QCoro::waitFor(mivoratest::capture(runner.spustUkol(
         QString::fromLatin1(GetParam().nastroj), QStringLiteral("Do the task."), m_folder, QStringLiteral("req-1"),
         *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::nullopt, {}, {})));
-    ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+    ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
     const QString answer = outcome.value->first;
     const QString requests = readAll(m_serverOut.path() + QStringLiteral("/requests.jsonl"));
     // The model went through its whole list and reported.

@@ -2,6 +2,7 @@
 // org.freedesktop.Notifications server on the test session's bus, with no
 // tray host anywhere. Runs on the xcb platform under a private Xvfb, like a
 // desktop without a tray.
+#include "AccessibleUi.h"
 #include "CompanionTestEnv.h"
 #include "FakeNotificationServer.h"
 #include "Wait.h"
@@ -128,18 +129,6 @@ INSTANTIATE_TEST_SUITE_P(Languages, NotificationLanguage,
                                            Language{"cs", "Čeká na potvrzení: Odeslat mail", "Zobrazit žádost"}),
                          [](const ::testing::TestParamInfo<Language> &info) { return std::string(info.param.code); });
 
-// The visual tree, where loaded sections hang.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // No tray host: the app's window is minimised when the request comes, the
 // notification's action brings it back on the approval, and after the
 // decision the window says what happened.
@@ -168,9 +157,10 @@ TEST_F(ApprovalNotificationTest, WithoutATrayTheNotificationOpensTheWindowOnTheA
     m_server.invokeAction(shown.id, QStringLiteral("default"));
     ASSERT_TRUE(waitUntil([&] { return window->isVisible() && !(window->windowStates() & Qt::WindowMinimized); }));
     QQuickItem *card = nullptr;
-    ASSERT_TRUE(
-        waitUntil([&] { return (card = findItem(window->contentItem(), QStringLiteral("sekceApprovalCard"))); }));
-    auto *scroll = findItem(window->contentItem(), QStringLiteral("scrollView"));
+    ASSERT_TRUE(waitUntil([&] {
+        return (card = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("sekceApprovalCard")));
+    }));
+    auto *scroll = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("scrollView"));
     ASSERT_NE(scroll, nullptr);
     // The card's top is in view.
     ASSERT_TRUE(waitUntil([&] {
@@ -181,7 +171,7 @@ TEST_F(ApprovalNotificationTest, WithoutATrayTheNotificationOpensTheWindowOnTheA
     companion->schvalovani().rozhodnout(true);
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_TRUE(waitUntil([&] { return m_server.open().isEmpty(); }));
-    QQuickItem *outcome = findItem(window->contentItem(), QStringLiteral("approvalOutcome"));
+    QQuickItem *outcome = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("approvalOutcome"));
     ASSERT_NE(outcome, nullptr);
     EXPECT_EQ(outcome->property("text").toString(), QStringLiteral("Approved: Send mail"));
     EXPECT_TRUE(outcome->isVisible());

@@ -1,6 +1,7 @@
 // The app's controls driven by the keyboard alone: Enter and Return do what
 // Space does, on each kind of control, and the voice button shows where the
 // keyboard is.
+#include "AccessibleUi.h"
 #include "AppWindows.h"
 #include "CompanionTestEnv.h"
 #include "Texts.h"
@@ -28,17 +29,6 @@ void pressKey(QQuickWindow *window, int key)
     QCoreApplication::sendEvent(window, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &release);
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 // One kind of control, made in a window of its own; `done` is how many times
@@ -71,7 +61,7 @@ TEST_P(ControlKeys, EnterAndReturnDoWhatSpaceDoes)
     ASSERT_NE(window, nullptr);
     window->requestActivate();
     ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
-    QQuickItem *control = findItem(window->contentItem(), QStringLiteral("control"));
+    QQuickItem *control = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("control"));
     ASSERT_NE(control, nullptr);
     control->forceActiveFocus(Qt::TabFocusReason);
     ASSERT_TRUE(control->hasActiveFocus());
@@ -121,8 +111,10 @@ TEST(VoiceButtonKeys, ShowsAFocusRing)
     window->requestActivate();
     ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
     QQuickItem *button = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (button = findItem(window->contentItem(), QStringLiteral("spustitHlas"))); }));
-    QQuickItem *ring = findItem(button, QStringLiteral("focusRing"));
+    ASSERT_TRUE(waitUntil([&] {
+        return (button = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("spustitHlas")));
+    }));
+    QQuickItem *ring = mivoratest::AccessibleUi::item(button, QStringLiteral("focusRing"));
     ASSERT_NE(ring, nullptr);
     EXPECT_FALSE(ring->isVisible());
     button->forceActiveFocus(Qt::TabFocusReason);
