@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the naming rule, then runs clang-tidy over our own sources with only the coroutine checks: no
+# Checks the naming rule and the guides' names, then runs clang-tidy over our own sources with only the coroutine checks: no
 # reference (or view) parameters in coroutines and no capturing lambda
 # coroutines, the two rules the compiler cannot enforce (see
 # LintrelSharedPlatform/async/AsyncHelpers.h). Needs the compile_commands.json that
@@ -11,6 +11,9 @@ ROOT="$PWD"
 # The naming rule (scripts/check-names.py): the visible surface always, and
 # every name added since MIVORA_NAMES_SINCE (a git revision) when it is set.
 python3 scripts/check-names.py ${MIVORA_NAMES_SINCE:+--since "$MIVORA_NAMES_SINCE"}
+# The guides' map (scripts/check-doc-names.py): every name and path that
+# CONTRIBUTING.md and README.md cite in backticks exists in the tree.
+python3 scripts/check-doc-names.py
 BUILD_DIR="${MIVORA_BUILD_DIR:-build}"
 if [ ! -f "$BUILD_DIR/compile_commands.json" ]; then
   echo "lint: $BUILD_DIR/compile_commands.json is missing; build first (scripts/build.sh)" >&2
