@@ -75,7 +75,7 @@ protected:
     }
 
     // Runs a call; `odpoved` answers the approval request when one comes.
-    ToolGroup::Vysledek zavolej(const std::string &nazev, json argumenty, std::optional<bool> odpoved = {})
+    ToolGroup::Outcome zavolej(const std::string &nazev, json argumenty, std::optional<bool> odpoved = {})
     {
         QMetaObject::Connection spojeni;
         if (odpoved) {
@@ -88,7 +88,7 @@ protected:
                                        },
                                        Qt::QueuedConnection);
         }
-        ToolGroup::Vysledek vysledek = mivoratest::run(m_posta->proved(nazev, std::move(argumenty), "req"));
+        ToolGroup::Outcome vysledek = mivoratest::run(m_posta->proved(nazev, std::move(argumenty), "req"));
         QObject::disconnect(spojeni);
         return vysledek;
     }
