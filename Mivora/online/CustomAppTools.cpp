@@ -45,7 +45,7 @@ bool CustomAppTools::handles(const std::string &nazev) const
     return m_aplikace.handles(nazev);
 }
 
-QCoro::Task<ToolGroup::Outcome> CustomAppTools::proved(std::string nazev, json argumenty, std::string /*requestID*/)
+QCoro::Task<ToolGroup::Outcome> CustomAppTools::run(std::string nazev, json argumenty, std::string /*requestID*/)
 {
     // The service never throws: its failures come inside the object.
     QCoro::Task<json> volani = m_aplikace.callTool(std::move(nazev), std::move(argumenty));

@@ -52,8 +52,8 @@ public:
     /// Runs one call. Refusals and service errors come back as a result
     /// object with "error"; an exception that escapes is answered by the
     /// dispatcher.
-    [[nodiscard]] virtual QCoro::Task<Outcome> proved(std::string nazev, nlohmann::json argumenty,
-                                                      std::string requestID) = 0;
+    [[nodiscard]] virtual QCoro::Task<Outcome> run(std::string nazev, nlohmann::json argumenty,
+                                                   std::string requestID) = 0;
     /// Runs one call and answers it through `odpoved`. Most tools answer
     /// when they are done (the default); a tool that answers at once and
     /// goes on working afterwards (the coding agents) replies itself.

@@ -94,11 +94,10 @@ public:
         return e && e->phone == Phone::offered;
     }
 
-    [[nodiscard]] QCoro::Task<Outcome> proved(std::string nazev, nlohmann::json argumenty,
-                                              std::string requestID) override
+    [[nodiscard]] QCoro::Task<Outcome> run(std::string nazev, nlohmann::json argumenty, std::string requestID) override
     {
         const ToolTableGroup &ja = *this;
-        QCoro::Task<Outcome> beh = ja.run(std::move(nazev), std::move(argumenty), std::move(requestID));
+        QCoro::Task<Outcome> beh = ja.runEntry(std::move(nazev), std::move(argumenty), std::move(requestID));
         Outcome vysledek = co_await std::move(beh);
         co_return vysledek;
     }
@@ -125,7 +124,8 @@ protected:
     /// Runs one call through the table. A name outside the table, or one
     /// that only replies itself, is refused; an error a handler throws comes
     /// back as its failure object.
-    [[nodiscard]] QCoro::Task<Outcome> run(std::string nazev, nlohmann::json argumenty, std::string requestID) const
+    [[nodiscard]] QCoro::Task<Outcome> runEntry(std::string nazev, nlohmann::json argumenty,
+                                                std::string requestID) const
     {
         const Entry *e = entry(nazev);
         if (!e || !e->handler)

@@ -110,9 +110,9 @@ void FileTools::watchOffer(CatalogWatch &watch) const
     }
 }
 
-QCoro::Task<FileTools::Outcome> FileTools::proved(std::string nazev, json argumenty) const
+QCoro::Task<FileTools::Outcome> FileTools::run(std::string nazev, json argumenty) const
 {
-    QCoro::Task<Outcome> beh = run(std::move(nazev), std::move(argumenty), std::string());
+    QCoro::Task<Outcome> beh = runEntry(std::move(nazev), std::move(argumenty), std::string());
     Outcome vysledek = co_await std::move(beh);
     co_return vysledek;
 }

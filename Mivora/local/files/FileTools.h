@@ -56,8 +56,8 @@ public:
     void watchOffer(CatalogWatch &watch) const override;
 
     /// Runs one call. `argumenty` that are not a JSON object count as empty.
-    [[nodiscard]] QCoro::Task<Outcome> proved(std::string nazev, nlohmann::json argumenty) const;
-    using ToolTableGroup::proved;
+    [[nodiscard]] QCoro::Task<Outcome> run(std::string nazev, nlohmann::json argumenty) const;
+    using ToolTableGroup::run;
 
 private:
     [[nodiscard]] QCoro::Task<Outcome> hledat(nlohmann::json argumenty, std::string requestID) const;

@@ -37,7 +37,7 @@ public:
 
 ToolGroup::Outcome zavolej(NastrojeWebu &skupina, json argumenty)
 {
-    return mivoratest::run(skupina.proved("mac.web.search", std::move(argumenty), "r1"));
+    return mivoratest::run(skupina.run("mac.web.search", std::move(argumenty), "r1"));
 }
 
 } // namespace

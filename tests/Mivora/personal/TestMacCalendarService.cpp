@@ -298,7 +298,7 @@ struct Nastroje : Prostredi {
 
     ToolGroup::Outcome volej(const char *nazev, json argumenty)
     {
-        return mivoratest::run(skupina->proved(nazev, std::move(argumenty), "r"));
+        return mivoratest::run(skupina->run(nazev, std::move(argumenty), "r"));
     }
 };
 

@@ -29,7 +29,7 @@ protected:
 
     [[nodiscard]] ToolGroup::Outcome call(const std::string &name, const json &arguments = json::object())
     {
-        return mivoratest::run(m_tools.proved(name, arguments, "req"));
+        return mivoratest::run(m_tools.run(name, arguments, "req"));
     }
 
     QTemporaryDir m_dir;

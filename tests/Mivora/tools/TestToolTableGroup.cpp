@@ -110,7 +110,7 @@ TEST(ToolTableGroup, ACallRunsItsEntrysHandler)
     Ukazka skupina;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.nazev);
-        const ToolGroup::Outcome v = mivoratest::run(skupina.proved(c.nazev, c.argumenty, "r1"));
+        const ToolGroup::Outcome v = mivoratest::run(skupina.run(c.nazev, c.argumenty, "r1"));
         EXPECT_EQ(v.ok, c.ok);
         EXPECT_EQ(v.object, c.object);
     }
