@@ -186,8 +186,8 @@ QCoro::Task<Response> McpClient::odesli(Target cil, QByteArray telo, std::option
         pozadavek.setRawHeader(QByteArrayLiteral("MCP-Protocol-Version"), relace->protocolVersion);
     }
     std::shared_ptr<QNetworkAccessManager> manager = stav->managerFor(cil.url);
-    QCoro::Task<Response> beh = KeyedRequest::posli(std::move(pozadavek), std::move(telo), std::move(settings),
-                                                    QByteArrayLiteral("POST"), std::move(manager));
+    QCoro::Task<Response> beh = KeyedRequest::send(std::move(pozadavek), std::move(telo), std::move(settings),
+                                                   QByteArrayLiteral("POST"), std::move(manager));
     Response odpoved = co_await std::move(beh);
     co_return odpoved;
 }

@@ -548,7 +548,7 @@ QCoro::Task<QString> MacRealtimeClient::fetchClientSecret(QString apiKey, QStrin
     nastaveni.totalLimit = s_casovyLimit;
     nastaveni.dalsiCA = m_dalsiCA;
 
-    QCoro::Task<KeyedRequest::Response> beh = KeyedRequest::posli(
+    QCoro::Task<KeyedRequest::Response> beh = KeyedRequest::send(
         std::move(pozadavek), QByteArray::fromStdString(lintrel::dumpJson(telo)), std::move(nastaveni));
     const KeyedRequest::Response odpoved = co_await std::move(beh);
 
