@@ -273,10 +273,10 @@ std::unique_ptr<PairingFlow> Companion::createPairingFlow(const Prostredi &prost
 std::unique_ptr<AgentTasks> Companion::createAgentTasks()
 {
     AgentTasks::Ports ports;
-    ports.sendToPhone = [this](MacPayload payload, std::string requestID) {
+    ports.posli = [this](MacPayload payload, std::string requestID) {
         return posli(std::move(payload), std::move(requestID));
     };
-    ports.sendStatus = [this] { return odesliStav(); };
+    ports.odesliStav = [this] { return odesliStav(); };
     return std::make_unique<AgentTasks>(*m_slozky, *m_agenti, *m_historieAgentu, std::move(ports));
 }
 
