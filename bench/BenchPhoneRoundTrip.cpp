@@ -75,8 +75,8 @@ struct Cesta {
     }
 };
 
-[[nodiscard]] QCoro::Task<std::optional<SimulatedPhone::Received>> posliAPrijmi(SimulatedPhone *phone,
-                                                                                MacPayload payload)
+[[nodiscard]] QCoro::Task<std::optional<SimulatedPhone::Received>> sendAndReceive(SimulatedPhone *phone,
+                                                                                  MacPayload payload)
 {
     co_await phone->send(std::move(payload), "bench");
     co_return co_await phone->next(5s);
@@ -128,7 +128,7 @@ void BM_RoundTrip1KiB(benchmark::State &state)
     Clock::duration surove{};
     for (auto _ : state) {
         const auto a = Clock::now();
-        auto zpet = QCoro::waitFor(posliAPrijmi(cesta.phone.get(), payload));
+        auto zpet = QCoro::waitFor(sendAndReceive(cesta.phone.get(), payload));
         const auto b = Clock::now();
         const auto ozvena = echo.roundTrip(syrove);
         if (!zpet || !ozvena) {

@@ -55,7 +55,7 @@ std::shared_ptr<QNetworkAccessManager> makeSharedManager()
     return std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager, DeleteLater());
 }
 
-QCoro::Task<Response> posli(QNetworkRequest pozadavek, QByteArray telo, Settings nastaveni, QByteArray metoda,
+QCoro::Task<Response> send(QNetworkRequest pozadavek, QByteArray telo, Settings nastaveni, QByteArray metoda,
                            std::shared_ptr<QNetworkAccessManager> manager)
 {
     // Qt's default follows a redirect to any host with every header the

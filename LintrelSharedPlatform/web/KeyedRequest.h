@@ -95,7 +95,7 @@ void prerusPozdeji(QNetworkReply *odpoved);
 /// POSTs `telo` (GET when `metoda` is "GET") and returns the answer of any
 /// status. Throws Chyba when no complete answer arrives. Without `manager`
 /// the request has a network manager, and so a connection, of its own.
-[[nodiscard]] QCoro::Task<Response> posli(QNetworkRequest pozadavek, QByteArray telo, Settings nastaveni,
+[[nodiscard]] QCoro::Task<Response> send(QNetworkRequest pozadavek, QByteArray telo, Settings nastaveni,
                                          QByteArray metoda = QByteArrayLiteral("POST"),
                                          std::shared_ptr<QNetworkAccessManager> manager = {});
 

@@ -196,7 +196,7 @@ QCoro::Task<WebSearchResult> search(QString query, QString apiKey, QString langu
     KeyedRequest::Response odpoved;
     try {
         QCoro::Task<KeyedRequest::Response> ukol =
-            KeyedRequest::posli(std::move(pozadavek), teloPozadavku(dotaz, languageCode), std::move(spojeni));
+            KeyedRequest::send(std::move(pozadavek), teloPozadavku(dotaz, languageCode), std::move(spojeni));
         odpoved = co_await std::move(ukol);
     } catch (const KeyedRequest::Chyba &chyba) {
         // The other transport failures pass on unchanged.

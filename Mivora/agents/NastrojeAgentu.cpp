@@ -93,18 +93,16 @@ QCoro::Task<> NastrojeAgentu::runClaude(nlohmann::json argumenty, std::string re
 }
 
 // Whatever agent runs is stopped: the tool's name does not pick one.
-QCoro::Task<ToolGroup::Vysledek> NastrojeAgentu::cancel(nlohmann::json /*argumenty*/,
-                                                              std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojeAgentu::cancel(nlohmann::json /*argumenty*/, std::string /*requestID*/) const
 {
     const bool zastaveno = m_agenti.zrus();
     nlohmann::json objekt = nlohmann::json::object();
     objekt["cancelled"] = zastaveno;
     objekt["message"] = zastaveno ? "Zastaveno." : "Nic neběželo.";
-    co_return Vysledek{true, std::move(objekt)};
+    co_return Outcome{true, std::move(objekt)};
 }
 
-QCoro::Task<ToolGroup::Vysledek> NastrojeAgentu::prejmenuj(nlohmann::json argumenty,
-                                                                 std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojeAgentu::prejmenuj(nlohmann::json argumenty, std::string /*requestID*/) const
 {
     const QString nazev = ArgumentyNastroje::textQt(argumenty, "title").value_or(QString());
     const std::optional<lintrel::Uuid> workItemID = ArgumentyNastroje::uuid(argumenty, "work_item_id");
@@ -126,5 +124,5 @@ QCoro::Task<ToolGroup::Vysledek> NastrojeAgentu::prejmenuj(nlohmann::json argume
     objekt["title"] = ukol->nazev.toStdString();
     objekt["work_item_id"] = ukol->workItemID.text();
     objekt["message"] = "Relace se v Mivora jmenuje " + ukol->nazev.toStdString() + ".";
-    co_return Vysledek{true, std::move(objekt)};
+    co_return Outcome{true, std::move(objekt)};
 }

@@ -52,8 +52,8 @@ public:
 private:
     [[nodiscard]] QCoro::Task<> runCodex(nlohmann::json argumenty, std::string requestID, Reply odpoved) const;
     [[nodiscard]] QCoro::Task<> runClaude(nlohmann::json argumenty, std::string requestID, Reply odpoved) const;
-    [[nodiscard]] QCoro::Task<Vysledek> cancel(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> prejmenuj(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> cancel(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> prejmenuj(nlohmann::json argumenty, std::string requestID) const;
 
     const Slozky &m_slozky;
     const MacIntegrationSettings &m_switches;

@@ -96,7 +96,7 @@ QCoro::Task<> AgentTasks::run(QString nastroj, QString instrukce, QString slozka
                               Uuid workItemID, std::optional<QString> relace)
 {
     QPointer<AgentTasks> self(this);
-    QCoro::Task<> stav = m_ports.sendStatus();
+    QCoro::Task<> stav = m_ports.odesliStav();
     co_await std::move(stav);
     if (!self)
         co_return;
@@ -150,7 +150,7 @@ QCoro::Task<> AgentTasks::run(QString nastroj, QString instrukce, QString slozka
             co_return;
     }
     m_agentniUloha = false;
-    QCoro::Task<> end = m_ports.sendStatus();
+    QCoro::Task<> end = m_ports.odesliStav();
     co_await std::move(end);
 }
 
@@ -160,19 +160,19 @@ QCoro::Task<> AgentTasks::odesliPrubeh(QString text, std::string requestID)
 {
     QPointer<AgentTasks> self(this);
     QCoro::Task<> odeslani =
-        m_ports.sendToPhone(MacPayload{MacPayload::ToolProgress{text.toStdString()}}, std::move(requestID));
+        m_ports.posli(MacPayload{MacPayload::ToolProgress{text.toStdString()}}, std::move(requestID));
     co_await std::move(odeslani);
     if (!self)
         co_return;
-    QCoro::Task<> stav = m_ports.sendStatus();
+    QCoro::Task<> stav = m_ports.odesliStav();
     co_await std::move(stav);
 }
 
 // Undelivered revisions are sent again when the link is next ready.
 QCoro::Task<> AgentTasks::odesliUkol(UkolAgenta ukol)
 {
-    QCoro::Task<> odeslani = m_ports.sendToPhone(MacPayload{MacPayload::WorkItemUpdate{ukol.workItem()}},
-                                                 "work-item:" + ukol.workItemID.text());
+    QCoro::Task<> odeslani =
+        m_ports.posli(MacPayload{MacPayload::WorkItemUpdate{ukol.workItem()}}, "work-item:" + ukol.workItemID.text());
     co_await std::move(odeslani);
 }
 

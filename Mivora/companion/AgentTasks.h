@@ -31,9 +31,9 @@ public:
         /// Sends one payload on the link of the moment; nothing without a
         /// link, and a failed send is dropped (the next link-ready resends
         /// what must arrive).
-        std::function<QCoro::Task<>(lintrel::MacPayload, std::string requestID)> sendToPhone;
+        std::function<QCoro::Task<>(lintrel::MacPayload, std::string requestID)> posli;
         /// Sends the status report, which shows the running task.
-        std::function<QCoro::Task<>()> sendStatus;
+        std::function<QCoro::Task<>()> odesliStav;
     };
 
     AgentTasks(const Slozky &slozky, AgentRunner &agenti, HistorieAgentu &historie, Ports ports);

@@ -273,10 +273,10 @@ std::unique_ptr<PairingFlow> Companion::createPairingFlow(const Prostredi &prost
 std::unique_ptr<AgentTasks> Companion::createAgentTasks()
 {
     AgentTasks::Ports ports;
-    ports.sendToPhone = [this](MacPayload payload, std::string requestID) {
-        return poslat(std::move(payload), std::move(requestID));
+    ports.posli = [this](MacPayload payload, std::string requestID) {
+        return posli(std::move(payload), std::move(requestID));
     };
-    ports.sendStatus = [this] { return odesliStav(); };
+    ports.odesliStav = [this] { return odesliStav(); };
     return std::make_unique<AgentTasks>(*m_slozky, *m_agenti, *m_historieAgentu, std::move(ports));
 }
 
@@ -407,7 +407,7 @@ QCoro::Task<> Companion::spust()
     m_schvalovani->poslatNaTelefon = [self](ApprovalRequest zadost) {
         if (!self || !self->m_link->spojeni())
             return;
-        startDetached(self->poslat(MacPayload{MacPayload::Approval{zadost}}, zadost.id), "approval request");
+        startDetached(self->posli(MacPayload{MacPayload::Approval{zadost}}, zadost.id), "approval request");
     };
     m_slozky->priZmene = [self] {
         if (self)
@@ -417,7 +417,7 @@ QCoro::Task<> Companion::spust()
         if (!self || !self->m_link->spojeni())
             return;
         const std::string id = "note:" + poznamka.id.text() + ":" + std::to_string(poznamka.revision);
-        startDetached(self->poslat(MacPayload{MacPayload::NoteUpdate{std::move(poznamka)}}, id), "note update");
+        startDetached(self->posli(MacPayload{MacPayload::NoteUpdate{std::move(poznamka)}}, id), "note update");
     });
     m_bdelost->setNaUsnuti([self] {
         if (self)

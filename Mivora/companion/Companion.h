@@ -256,7 +256,7 @@ private:
     [[nodiscard]] QCoro::Task<> zpracujZpravu(lintrel::MacPayload payload, std::string requestID);
     void pouzijRozhodnuti(const lintrel::MacPayload::ApprovalDecision &rozhodnuti);
     [[nodiscard]] QCoro::Task<> odesliNedorucene();
-    [[nodiscard]] QCoro::Task<> poslat(lintrel::MacPayload payload, std::string requestID);
+    [[nodiscard]] QCoro::Task<> posli(lintrel::MacPayload payload, std::string requestID);
 
     // Loads the identity (making one when none is stored) and the paired
     // phone, then connects; false, with the problem shown, when the keychain

@@ -92,7 +92,7 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
     }
     ToolGroup *skupina = nastroj->group;
 
-    std::optional<ToolGroup::Vysledek> selhani;
+    std::optional<ToolGroup::Outcome> selhani;
     try {
         QCoro::Task<> beh = skupina->runWithReply(nazev, std::move(argumenty), std::move(requestID), jednou);
         co_await std::move(beh);

@@ -59,7 +59,7 @@ QCoro::Task<> Companion::zpracujZpravu(MacPayload payload, std::string requestID
         if (!m_poznamky->prijmoutZTelefonu(note) || !currentLink())
             co_return;
         MacPayload potvrzeni{MacPayload::NoteAck{note.id, note.revision}};
-        co_await poslat(std::move(potvrzeni), "note-ack:" + note.id.text());
+        co_await posli(std::move(potvrzeni), "note-ack:" + note.id.text());
         co_return;
     }
 
@@ -68,7 +68,7 @@ QCoro::Task<> Companion::zpracujZpravu(MacPayload payload, std::string requestID
         if (!m_souhrny->prijmoutZTelefonu(summary) || !currentLink())
             co_return;
         MacPayload potvrzeni{MacPayload::SummaryAck{summary.id, summary.revision}};
-        co_await poslat(std::move(potvrzeni), "summary-ack:" + summary.id.text());
+        co_await posli(std::move(potvrzeni), "summary-ack:" + summary.id.text());
         co_return;
     }
 
@@ -112,9 +112,9 @@ void Companion::pouzijRozhodnuti(const MacPayload::ApprovalDecision &rozhodnuti)
         m_schvalovani->dokoncit(rozhodnuti.approved);
 }
 
-QCoro::Task<> Companion::poslat(MacPayload payload, std::string requestID)
+QCoro::Task<> Companion::posli(MacPayload payload, std::string requestID)
 {
-    return m_link->poslat(std::move(payload), std::move(requestID));
+    return m_link->posli(std::move(payload), std::move(requestID));
 }
 
 QCoro::Task<> Companion::odesliNedorucene()

@@ -124,7 +124,7 @@ QCoro::Task<> LinkSession::zastavSpojeni(std::shared_ptr<PeerLink> spojeni)
     }
 }
 
-QCoro::Task<> LinkSession::poslat(MacPayload payload, std::string requestID)
+QCoro::Task<> LinkSession::posli(MacPayload payload, std::string requestID)
 {
     std::shared_ptr<PeerLink> spojeni = m_spojeni;
     if (!spojeni)

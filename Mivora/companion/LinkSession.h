@@ -62,7 +62,7 @@ public:
     [[nodiscard]] const std::shared_ptr<PeerLink> &spojeni() const { return m_spojeni; }
     /// Sends one payload on the current link; nothing without a link, and a
     /// failed send is dropped.
-    [[nodiscard]] QCoro::Task<> poslat(lintrel::MacPayload payload, std::string requestID);
+    [[nodiscard]] QCoro::Task<> posli(lintrel::MacPayload payload, std::string requestID);
 
     /// Stops `spojeni`; returns once it is stopped, whatever the outcome.
     [[nodiscard]] static QCoro::Task<> zastavSpojeni(std::shared_ptr<PeerLink> spojeni);

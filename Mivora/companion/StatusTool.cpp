@@ -32,9 +32,9 @@ const std::vector<StatusTool::Entry> &StatusTool::table()
     return s_table;
 }
 
-QCoro::Task<ToolGroup::Vysledek> StatusTool::report(json /*argumenty*/, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> StatusTool::report(json /*argumenty*/, std::string /*requestID*/) const
 {
-    co_return Vysledek{true, vysledek(m_values())};
+    co_return Outcome{true, vysledek(m_values())};
 }
 
 json StatusTool::vysledek(const Values &values)

@@ -38,7 +38,7 @@ public:
     [[nodiscard]] static nlohmann::json vysledek(const Values &values);
 
 private:
-    [[nodiscard]] QCoro::Task<Vysledek> report(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> report(nlohmann::json argumenty, std::string requestID) const;
 
     const std::function<Values()> m_values;
 };

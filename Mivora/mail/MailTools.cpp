@@ -84,7 +84,7 @@ json polozka(const MacSMTPMessage &z)
                 {"preview", ""}};
 }
 
-ToolGroup::Vysledek neodeslano(const QString &text)
+ToolGroup::Outcome neodeslano(const QString &text)
 {
     return {false, json{{"sent", false}, {"error", text.toStdString()}}};
 }
@@ -141,7 +141,7 @@ MailTools::MailTarget MailTools::mailTarget(const std::optional<QString> &ucet) 
     throw MacMailAccounts::Error::noAccountEnabled();
 }
 
-QCoro::Task<ToolGroup::Vysledek> MailTools::hledat(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> MailTools::hledat(json argumenty, std::string /*requestID*/) const
 {
     const QString dotaz = orizniMezery(ArgumentyNastroje::textQt(argumenty, "query").value_or(QString()));
     const std::optional<QString> ucet = ArgumentyNastroje::textQt(argumenty, "account");
@@ -207,10 +207,10 @@ QCoro::Task<ToolGroup::Vysledek> MailTools::hledat(json argumenty, std::string /
     if (zpravy.size() > pocet)
         zpravy.erase(zpravy.begin() + static_cast<std::ptrdiff_t>(pocet), zpravy.end());
     const std::size_t kolik = zpravy.size();
-    co_return Vysledek{true, json{{"count", kolik}, {"messages", std::move(zpravy)}}};
+    co_return Outcome{true, json{{"count", kolik}, {"messages", std::move(zpravy)}}};
 }
 
-QCoro::Task<ToolGroup::Vysledek> MailTools::precist(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> MailTools::precist(json argumenty, std::string /*requestID*/) const
 {
     const QString id = ArgumentyNastroje::textQt(argumenty, "id").value_or(QString());
     if (id.isEmpty())
@@ -232,13 +232,13 @@ QCoro::Task<ToolGroup::Vysledek> MailTools::precist(json argumenty, std::string 
             QCoro::Task<QString> cteni = m_most.precist(cislo, povolene);
             obsah = co_await std::move(cteni);
         }
-        co_return Vysledek{true, json{{"body", obsah.toStdString()}}};
+        co_return Outcome{true, json{{"body", obsah.toStdString()}}};
     } catch (const std::exception &e) {
         co_return chyba(e);
     }
 }
 
-QCoro::Task<ToolGroup::Vysledek> MailTools::send(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> MailTools::send(json argumenty, std::string /*requestID*/) const
 {
     const QString komu = ArgumentyNastroje::textQt(argumenty, "to").value_or(QString());
     const QString predmet = ArgumentyNastroje::textQt(argumenty, "subject").value_or(QString());
@@ -287,13 +287,13 @@ QCoro::Task<ToolGroup::Vysledek> MailTools::send(json argumenty, std::string /*r
             QCoro::Task<QString> odeslani = m_prima.send(*prime, komu, predmet, telo);
             potvrzeni = co_await std::move(odeslani);
         }
-        co_return Vysledek{true, json{{"sent", true}, {"message", potvrzeni.toStdString()}}};
+        co_return Outcome{true, json{{"sent", true}, {"message", potvrzeni.toStdString()}}};
     } catch (const std::exception &e) {
         co_return neodeslano(popisChyby(e));
     }
 }
 
-QCoro::Task<ToolGroup::Vysledek> MailTools::koncept(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> MailTools::koncept(json argumenty, std::string /*requestID*/) const
 {
     const QString komu = ArgumentyNastroje::textQt(argumenty, "to").value_or(QString());
     const QString predmet = ArgumentyNastroje::textQt(argumenty, "subject").value_or(QString());
@@ -308,7 +308,7 @@ QCoro::Task<ToolGroup::Vysledek> MailTools::koncept(json argumenty, std::string 
             co_return chyba(MacSMTPService::Error::draftUnsupported());
         QCoro::Task<QString> skript = m_most.createDraft(komu, predmet, telo, *aplikace);
         const QString zprava = co_await std::move(skript);
-        co_return Vysledek{true, json{{"message", zprava.toStdString()}, {"sent", false}}};
+        co_return Outcome{true, json{{"message", zprava.toStdString()}, {"sent", false}}};
     } catch (const std::exception &e) {
         co_return chyba(e);
     }

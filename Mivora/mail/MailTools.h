@@ -46,10 +46,10 @@ public:
     [[nodiscard]] MailTarget mailTarget(const std::optional<QString> &ucet) const;
 
 private:
-    [[nodiscard]] QCoro::Task<Vysledek> hledat(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> precist(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> send(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> koncept(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> hledat(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> precist(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> send(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> koncept(nlohmann::json argumenty, std::string requestID) const;
 
     const MacIntegrationSettings &m_switches;
     MacMailAccounts &m_ucty;

@@ -45,13 +45,12 @@ bool CustomAppTools::handles(const std::string &nazev) const
     return m_aplikace.handles(nazev);
 }
 
-QCoro::Task<ToolGroup::Vysledek> CustomAppTools::proved(std::string nazev, json argumenty,
-                                                                         std::string /*requestID*/)
+QCoro::Task<ToolGroup::Outcome> CustomAppTools::run(std::string nazev, json argumenty, std::string /*requestID*/)
 {
     // The service never throws: its failures come inside the object.
     QCoro::Task<json> volani = m_aplikace.callTool(std::move(nazev), std::move(argumenty));
     json vysledek = co_await std::move(volani);
     const auto ok = vysledek.find("ok");
     const bool uspech = ok != vysledek.end() && ok->is_boolean() && ok->get<bool>();
-    co_return Vysledek{uspech, std::move(vysledek)};
+    co_return Outcome{uspech, std::move(vysledek)};
 }

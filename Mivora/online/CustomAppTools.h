@@ -21,8 +21,7 @@ public:
     void watchOffer(CatalogWatch &watch) const override;
     [[nodiscard]] bool offeredToPhone(const std::string &nazev) const override;
     [[nodiscard]] bool handles(const std::string &nazev) const override;
-    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
-                                               std::string requestID) override;
+    [[nodiscard]] QCoro::Task<Outcome> run(std::string nazev, nlohmann::json argumenty, std::string requestID) override;
 
 private:
     const MacIntegrationSettings &m_switches;

@@ -582,7 +582,7 @@ QCoro::Task<json> MacCustomAppsService::sendRequest(StoredApp app, QString metho
     QCoro::Task<std::optional<QString>> cteni = MacKeychain::read(tokenAccount(app.id));
     std::optional<QString> token = co_await std::move(cteni);
     QCoro::Task<json> dotaz =
-        klient->posli({app.id, *url, std::move(token)}, id, std::move(method), std::move(params), deadline);
+        klient->send({app.id, *url, std::move(token)}, id, std::move(method), std::move(params), deadline);
     json vysledek = co_await std::move(dotaz);
     co_return vysledek;
 }

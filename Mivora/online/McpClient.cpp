@@ -162,8 +162,8 @@ bool McpClient::odmitnutoBezRelace(const Response &odpoved, bool poslanaRelace)
     return text.contains(QLatin1String("not initialized")) || text.contains(QLatin1String("session"));
 }
 
-QCoro::Task<Response> McpClient::odesli(Target cil, QByteArray telo, std::optional<Relace> relace,
-                                        std::shared_ptr<Stav> stav, QDeadlineTimer deadline)
+QCoro::Task<Response> McpClient::post(Target cil, QByteArray telo, std::optional<Relace> relace,
+                                      std::shared_ptr<Stav> stav, QDeadlineTimer deadline)
 {
     KeyedRequest::Settings settings = stav->nastaveni;
     if (!deadline.isForever()) {
@@ -186,8 +186,8 @@ QCoro::Task<Response> McpClient::odesli(Target cil, QByteArray telo, std::option
         pozadavek.setRawHeader(QByteArrayLiteral("MCP-Protocol-Version"), relace->protocolVersion);
     }
     std::shared_ptr<QNetworkAccessManager> manager = stav->managerFor(cil.url);
-    QCoro::Task<Response> beh = KeyedRequest::posli(std::move(pozadavek), std::move(telo), std::move(settings),
-                                                    QByteArrayLiteral("POST"), std::move(manager));
+    QCoro::Task<Response> beh = KeyedRequest::send(std::move(pozadavek), std::move(telo), std::move(settings),
+                                                   QByteArrayLiteral("POST"), std::move(manager));
     Response odpoved = co_await std::move(beh);
     co_return odpoved;
 }
@@ -204,7 +204,7 @@ QCoro::Task<McpClient::Relace> McpClient::inicializuj(Target cil, std::shared_pt
           {"clientInfo", {{"name", "Mivora"}, {"version", stav->verzeAplikace.toStdString()}}}}},
     };
     QCoro::Task<Response> uvod =
-        odesli(cil, QByteArray::fromStdString(lintrel::dumpJson(pozadavek)), std::nullopt, stav, deadline);
+        post(cil, QByteArray::fromStdString(lintrel::dumpJson(pozadavek)), std::nullopt, stav, deadline);
     const Response odpoved = co_await std::move(uvod);
     const json vysledek = decodeResponse(odpoved);
 
@@ -221,7 +221,7 @@ QCoro::Task<McpClient::Relace> McpClient::inicializuj(Target cil, std::shared_pt
 
     const json oznameni{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}};
     QCoro::Task<Response> potvrzeni =
-        odesli(cil, QByteArray::fromStdString(lintrel::dumpJson(oznameni)), relace, stav, deadline);
+        post(cil, QByteArray::fromStdString(lintrel::dumpJson(oznameni)), relace, stav, deadline);
     const Response prijato = co_await std::move(potvrzeni);
     if (prijato.status == 401 || prijato.status == 403)
         throw ServiceError::authentication();
@@ -231,7 +231,7 @@ QCoro::Task<McpClient::Relace> McpClient::inicializuj(Target cil, std::shared_pt
     co_return relace;
 }
 
-QCoro::Task<json> McpClient::posli(Target cil, qint64 id, QString method, json params, QDeadlineTimer deadline)
+QCoro::Task<json> McpClient::send(Target cil, qint64 id, QString method, json params, QDeadlineTimer deadline)
 {
     // Nothing of `this` is touched after the first wait: the state is shared.
     std::shared_ptr<Stav> stav = m_stav;
@@ -239,7 +239,7 @@ QCoro::Task<json> McpClient::posli(Target cil, qint64 id, QString method, json p
         json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method.toStdString()}, {"params", std::move(params)}}));
 
     std::optional<Relace> relace = ulozenaRelace(*stav, cil);
-    QCoro::Task<Response> first = odesli(cil, telo, relace, stav, deadline);
+    QCoro::Task<Response> first = post(cil, telo, relace, stav, deadline);
     Response odpoved = co_await std::move(first);
     if (odmitnutoBezRelace(odpoved, relace.has_value())) {
         // Another request may have opened a new session meanwhile; otherwise
@@ -252,7 +252,7 @@ QCoro::Task<json> McpClient::posli(Target cil, qint64 id, QString method, json p
             stav->relace.insert(cil.appID, otevrena);
             nova = std::move(otevrena);
         }
-        QCoro::Task<Response> znovu = odesli(cil, telo, nova, stav, deadline);
+        QCoro::Task<Response> znovu = post(cil, telo, nova, stav, deadline);
         odpoved = co_await std::move(znovu);
     }
     co_return decodeResponse(odpoved);

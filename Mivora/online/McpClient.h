@@ -47,8 +47,8 @@ public:
     /// that is not JSON. Every exchange of the request, the handshake's
     /// included, ends by `deadline`; one that cannot start before it fails
     /// like a request that timed out.
-    [[nodiscard]] QCoro::Task<nlohmann::json> posli(Target cil, qint64 id, QString method, nlohmann::json params,
-                                                    QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    [[nodiscard]] QCoro::Task<nlohmann::json> send(Target cil, qint64 id, QString method, nlohmann::json params,
+                                                   QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     /// Forgets the session of an app (removed, edited, or its token changed).
     void forget(const QString &appID);
@@ -67,10 +67,9 @@ private:
     };
     struct Stav;
 
-    [[nodiscard]] static QCoro::Task<KeyedRequest::Response> odesli(Target cil, QByteArray telo,
-                                                                    std::optional<Relace> relace,
-                                                                    std::shared_ptr<Stav> stav,
-                                                                    QDeadlineTimer deadline);
+    [[nodiscard]] static QCoro::Task<KeyedRequest::Response> post(Target cil, QByteArray telo,
+                                                                  std::optional<Relace> relace,
+                                                                  std::shared_ptr<Stav> stav, QDeadlineTimer deadline);
     [[nodiscard]] static QCoro::Task<Relace> inicializuj(Target cil, std::shared_ptr<Stav> stav,
                                                          QDeadlineTimer deadline);
     [[nodiscard]] static std::optional<Relace> ulozenaRelace(const Stav &stav, const Target &cil);

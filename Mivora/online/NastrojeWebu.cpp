@@ -47,7 +47,7 @@ void NastrojeWebu::watchOffer(CatalogWatch &watch) const
     watch.on(&m_switches, &MacIntegrationSettings::webSearchChanged);
 }
 
-QCoro::Task<ToolGroup::Vysledek> NastrojeWebu::search(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojeWebu::search(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<QString> dotaz = ArgumentyNastroje::textQt(argumenty, "query");
     if (!dotaz)
@@ -59,7 +59,7 @@ QCoro::Task<ToolGroup::Vysledek> NastrojeWebu::search(json argumenty, std::strin
         QCoro::Task<WebSearchResult> ukol = WebSearchClient::search(
             *dotaz, u.apiKey, u.languageCode, OpenAIService::baseURL(*m_settings), {m_dalsiCA});
         const WebSearchResult vysledek = co_await std::move(ukol);
-        co_return Vysledek{true, toJson(vysledek)};
+        co_return Outcome{true, toJson(vysledek)};
     } catch (const std::exception &e) {
         co_return chyba(e);
     }

@@ -37,7 +37,7 @@ public:
     void watchOffer(CatalogWatch &watch) const override;
 
 private:
-    [[nodiscard]] QCoro::Task<Vysledek> search(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> search(nlohmann::json argumenty, std::string requestID) const;
     [[nodiscard]] Credentials udaje() const;
 
     const MacIntegrationSettings &m_switches;

@@ -62,14 +62,14 @@ std::optional<QDateTime> datum(const json &argumenty, const char *klic, bool kon
 
 // The calendar service throws its own errors, which come back with their text.
 
-QCoro::Task<ToolGroup::Vysledek> NastrojeKalendare::calendars(json /*argumenty*/, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojeKalendare::calendars(json /*argumenty*/, std::string /*requestID*/) const
 {
     QCoro::Task<json> ukol = m_kalendar.calendars();
     json seznam = co_await std::move(ukol);
-    co_return Vysledek{true, json{{"calendars", std::move(seznam)}}};
+    co_return Outcome{true, json{{"calendars", std::move(seznam)}}};
 }
 
-QCoro::Task<ToolGroup::Vysledek> NastrojeKalendare::list(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojeKalendare::list(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<QDateTime> od = datum(argumenty, "from");
     const std::optional<QDateTime> do_ = datum(argumenty, "to", true);
@@ -77,10 +77,10 @@ QCoro::Task<ToolGroup::Vysledek> NastrojeKalendare::list(json argumenty, std::st
         co_return chyba("Chybí platné období kalendáře.");
     QCoro::Task<json> ukol = m_kalendar.events(*od, *do_);
     json vysledek = co_await std::move(ukol);
-    co_return Vysledek{true, std::move(vysledek)};
+    co_return Outcome{true, std::move(vysledek)};
 }
 
-QCoro::Task<ToolGroup::Vysledek> NastrojeKalendare::create(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojeKalendare::create(json argumenty, std::string /*requestID*/) const
 {
     using ArgumentyNastroje::textQt;
     const std::optional<QString> titulek = textQt(argumenty, "title");
@@ -95,10 +95,10 @@ QCoro::Task<ToolGroup::Vysledek> NastrojeKalendare::create(json argumenty, std::
     QCoro::Task<json> ukol = m_kalendar.createEvent(*titulek, *zacatek, *end, textQt(argumenty, "calendar"),
                                                     textQt(argumenty, "location"));
     json vysledek = co_await std::move(ukol);
-    co_return Vysledek{true, std::move(vysledek)};
+    co_return Outcome{true, std::move(vysledek)};
 }
 
-QCoro::Task<ToolGroup::Vysledek> NastrojeKalendare::update(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojeKalendare::update(json argumenty, std::string /*requestID*/) const
 {
     using ArgumentyNastroje::textQt;
     const std::optional<QString> id = textQt(argumenty, "id");
@@ -107,15 +107,15 @@ QCoro::Task<ToolGroup::Vysledek> NastrojeKalendare::update(json argumenty, std::
     QCoro::Task<json> ukol = m_kalendar.updateEvent(*id, textQt(argumenty, "title"), datum(argumenty, "start"),
                                                     datum(argumenty, "end"), textQt(argumenty, "location"));
     json vysledek = co_await std::move(ukol);
-    co_return Vysledek{true, std::move(vysledek)};
+    co_return Outcome{true, std::move(vysledek)};
 }
 
-QCoro::Task<ToolGroup::Vysledek> NastrojeKalendare::remove(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojeKalendare::remove(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<QString> id = ArgumentyNastroje::textQt(argumenty, "id");
     if (!id)
         co_return chyba("Chybí identifikátor události.");
     QCoro::Task<json> ukol = m_kalendar.deleteEvent(*id);
     json vysledek = co_await std::move(ukol);
-    co_return Vysledek{true, std::move(vysledek)};
+    co_return Outcome{true, std::move(vysledek)};
 }

@@ -22,11 +22,11 @@ public:
     void watchOffer(CatalogWatch &watch) const override;
 
 private:
-    [[nodiscard]] QCoro::Task<Vysledek> calendars(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> list(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> create(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> update(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> remove(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> calendars(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> list(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> create(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> update(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> remove(nlohmann::json argumenty, std::string requestID) const;
 
     const MacIntegrationSettings &m_switches;
     MacCalendarService &m_kalendar;

@@ -37,7 +37,7 @@ void NastrojeKontaktu::watchOffer(CatalogWatch &watch) const
     watch.on(&m_switches, &MacIntegrationSettings::contactsChanged);
 }
 
-QCoro::Task<ToolGroup::Vysledek> NastrojeKontaktu::find(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojeKontaktu::find(json argumenty, std::string /*requestID*/) const
 {
     using namespace ArgumentyNastroje;
     const std::optional<QString> dotaz = textQt(argumenty, "query");
@@ -50,7 +50,7 @@ QCoro::Task<ToolGroup::Vysledek> NastrojeKontaktu::find(json argumenty, std::str
     try {
         QCoro::Task<json> ukol = m_kontakty.find(*dotaz, static_cast<int>(limit));
         json seznam = co_await std::move(ukol);
-        co_return Vysledek{true, json{{"contacts", std::move(seznam)}}};
+        co_return Outcome{true, json{{"contacts", std::move(seznam)}}};
     } catch (const std::exception &e) {
         co_return chyba(e);
     }

@@ -21,7 +21,7 @@ public:
     void watchOffer(CatalogWatch &watch) const override;
 
 private:
-    [[nodiscard]] QCoro::Task<Vysledek> find(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> find(nlohmann::json argumenty, std::string requestID) const;
 
     const MacIntegrationSettings &m_switches;
     MacContactsService &m_kontakty;

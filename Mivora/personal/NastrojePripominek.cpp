@@ -46,15 +46,15 @@ void NastrojePripominek::watchOffer(CatalogWatch &watch) const
 
 // The reminders service throws its own errors, which come back with their text.
 
-QCoro::Task<ToolGroup::Vysledek> NastrojePripominek::list(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojePripominek::list(json argumenty, std::string /*requestID*/) const
 {
     QCoro::Task<json> ukol =
         m_pripominky.list(ArgumentyNastroje::pravdivost(argumenty, "include_completed").value_or(false));
     json vysledek = co_await std::move(ukol);
-    co_return Vysledek{true, std::move(vysledek)};
+    co_return Outcome{true, std::move(vysledek)};
 }
 
-QCoro::Task<ToolGroup::Vysledek> NastrojePripominek::create(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojePripominek::create(json argumenty, std::string /*requestID*/) const
 {
     using namespace ArgumentyNastroje;
     const std::optional<QString> titulek = textQt(argumenty, "title");
@@ -69,15 +69,15 @@ QCoro::Task<ToolGroup::Vysledek> NastrojePripominek::create(json argumenty, std:
     const bool onArrival = text(argumenty, "proximity") != std::optional<std::string>("leave");
     QCoro::Task<json> ukol = m_pripominky.create(*titulek, due, seznam, place, onArrival);
     json vysledek = co_await std::move(ukol);
-    co_return Vysledek{true, std::move(vysledek)};
+    co_return Outcome{true, std::move(vysledek)};
 }
 
-QCoro::Task<ToolGroup::Vysledek> NastrojePripominek::complete(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojePripominek::complete(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<QString> id = ArgumentyNastroje::textQt(argumenty, "id");
     if (!id)
         co_return chyba("Chybí identifikátor připomínky.");
     QCoro::Task<json> ukol = m_pripominky.complete(*id);
     json vysledek = co_await std::move(ukol);
-    co_return Vysledek{true, std::move(vysledek)};
+    co_return Outcome{true, std::move(vysledek)};
 }

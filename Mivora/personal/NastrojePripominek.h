@@ -30,9 +30,9 @@ public:
     void watchOffer(CatalogWatch &watch) const override;
 
 private:
-    [[nodiscard]] QCoro::Task<Vysledek> list(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> create(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> complete(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> list(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> create(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> complete(nlohmann::json argumenty, std::string requestID) const;
 
     const MacIntegrationSettings &m_switches;
     MacRemindersService &m_pripominky;

@@ -29,7 +29,7 @@ std::optional<QString> qText(const std::optional<std::string> &text)
 }
 
 // The answer to a change the store made: what happened, and the note's title.
-ToolGroup::Vysledek hotovo(const std::optional<MivoraNote> &hotova, const char *co)
+ToolGroup::Outcome hotovo(const std::optional<MivoraNote> &hotova, const char *co)
 {
     if (!hotova)
         return ToolGroup::chyba("Poznámku se nepodařilo uložit.");
@@ -52,17 +52,17 @@ const std::vector<NastrojePoznamek::Entry> &NastrojePoznamek::table()
     static const std::vector<Entry> s_table{
         {MacToolName::notesSearch, "Najde poznámky Mivora synchronizované s iPhonem.", ToolRisk::guardedRead,
          R"({"type":"object","properties":{"query":{"type":"string"},"limit":{"type":"number"}}})",
-         &NastrojePoznamek::search, Phone::withheld},
+         &NastrojePoznamek::hledat, Phone::withheld},
         {MacToolName::notesCreate, "Vytvoří pojmenovanou poznámku Mivora a synchronizuje ji s iPhonem.",
          ToolRisk::change,
          R"({"type":"object","properties":{"title":{"type":"string"},"body":{"type":"string"}},"required":["title","body"]})",
-         &NastrojePoznamek::create, Phone::withheld},
+         &NastrojePoznamek::vytvorit, Phone::withheld},
         {MacToolName::notesUpdate, "Upraví poznámku Mivora podle přesného názvu.", ToolRisk::change,
          R"({"type":"object","properties":{"title":{"type":"string"},"new_title":{"type":"string"},"body":{"type":"string"}},"required":["title"]})",
-         &NastrojePoznamek::update, Phone::withheld},
+         &NastrojePoznamek::upravit, Phone::withheld},
         {MacToolName::notesDelete, "Smaže poznámku Mivora podle přesného názvu.", ToolRisk::change,
          R"({"type":"object","properties":{"title":{"type":"string"}},"required":["title"]})",
-         &NastrojePoznamek::remove, Phone::withheld},
+         &NastrojePoznamek::smazat, Phone::withheld},
     };
     return s_table;
 }
@@ -80,7 +80,7 @@ void NastrojePoznamek::watchOffer(CatalogWatch &watch) const
 // The store's operations are synchronous; what they throw carries its own
 // Czech text.
 
-QCoro::Task<ToolGroup::Vysledek> NastrojePoznamek::search(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojePoznamek::hledat(json argumenty, std::string /*requestID*/) const
 {
     using namespace ArgumentyNastroje;
     const std::string dotaz = text(argumenty, "query").value_or("");
@@ -88,10 +88,10 @@ QCoro::Task<ToolGroup::Vysledek> NastrojePoznamek::search(json argumenty, std::s
     json poznamky = json::array();
     for (const MivoraNote &poznamka : m_poznamky.hledat(QString::fromStdString(dotaz), limit))
         poznamky.push_back(poznamkaProVysledek(poznamka));
-    co_return Vysledek{true, json{{"notes", std::move(poznamky)}}};
+    co_return Outcome{true, json{{"notes", std::move(poznamky)}}};
 }
 
-QCoro::Task<ToolGroup::Vysledek> NastrojePoznamek::create(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojePoznamek::vytvorit(json argumenty, std::string /*requestID*/) const
 {
     using ArgumentyNastroje::text;
     const std::optional<std::string> titulek = text(argumenty, "title");
@@ -102,7 +102,7 @@ QCoro::Task<ToolGroup::Vysledek> NastrojePoznamek::create(json argumenty, std::s
                      "created");
 }
 
-QCoro::Task<ToolGroup::Vysledek> NastrojePoznamek::update(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojePoznamek::upravit(json argumenty, std::string /*requestID*/) const
 {
     using ArgumentyNastroje::text;
     const std::optional<std::string> titulek = text(argumenty, "title");
@@ -113,7 +113,7 @@ QCoro::Task<ToolGroup::Vysledek> NastrojePoznamek::update(json argumenty, std::s
                      "updated");
 }
 
-QCoro::Task<ToolGroup::Vysledek> NastrojePoznamek::remove(json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> NastrojePoznamek::smazat(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<std::string> titulek = ArgumentyNastroje::text(argumenty, "title");
     if (!titulek)

@@ -19,10 +19,10 @@ public:
     void watchOffer(CatalogWatch &watch) const override;
 
 private:
-    [[nodiscard]] QCoro::Task<Vysledek> search(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> create(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> update(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> remove(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> hledat(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> vytvorit(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> upravit(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> smazat(nlohmann::json argumenty, std::string requestID) const;
 
     const MacIntegrationSettings &m_switches;
     PoznamkyStore &m_poznamky;

@@ -3,8 +3,8 @@
 QCoro::Task<> ToolGroup::runWithReply(std::string nazev, nlohmann::json argumenty, std::string requestID,
                                                Reply odpoved)
 {
-    QCoro::Task<Vysledek> beh = proved(std::move(nazev), std::move(argumenty), std::move(requestID));
-    Vysledek vysledek = co_await std::move(beh);
+    QCoro::Task<Outcome> beh = run(std::move(nazev), std::move(argumenty), std::move(requestID));
+    Outcome vysledek = co_await std::move(beh);
     QCoro::Task<> odeslani = odpoved(vysledek.ok, std::move(vysledek.object));
     co_await std::move(odeslani);
 }

@@ -23,13 +23,15 @@ class CatalogWatch;
 class ToolGroup
 {
 public:
-    /// A call's outcome: the ok flag and the result object.
-    struct Vysledek {
+    /// What one call came to: the ok flag and the result object. A value;
+    /// Reply is what sends it.
+    struct Outcome {
         bool ok = false;
         nlohmann::json object;
     };
 
-    /// The dispatcher's reply to one call: the ok flag and the result object.
+    /// Sends one call's outcome (its ok flag and result object) back to the
+    /// caller; given by the dispatcher, called once.
     using Reply = std::function<QCoro::Task<>(bool ok, nlohmann::json vysledek)>;
 
     virtual ~ToolGroup() = default;
@@ -50,8 +52,8 @@ public:
     /// Runs one call. Refusals and service errors come back as a result
     /// object with "error"; an exception that escapes is answered by the
     /// dispatcher.
-    [[nodiscard]] virtual QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
-                                                       std::string requestID) = 0;
+    [[nodiscard]] virtual QCoro::Task<Outcome> run(std::string nazev, nlohmann::json argumenty,
+                                                   std::string requestID) = 0;
     /// Runs one call and answers it through `odpoved`. Most tools answer
     /// when they are done (the default); a tool that answers at once and
     /// goes on working afterwards (the coding agents) replies itself.
@@ -70,10 +72,10 @@ public:
     static constexpr const char *s_unexpected = "Nástroj selhal na neočekávané chybě.";
 
     /// {"error": text}, the failure object of every tool.
-    [[nodiscard]] static Vysledek chyba(std::string text) { return {false, nlohmann::json{{"error", std::move(text)}}}; }
-    [[nodiscard]] static Vysledek chyba(const char *text) { return chyba(std::string(text)); }
-    [[nodiscard]] static Vysledek chyba(const QString &text) { return chyba(text.toStdString()); }
+    [[nodiscard]] static Outcome chyba(std::string text) { return {false, nlohmann::json{{"error", std::move(text)}}}; }
+    [[nodiscard]] static Outcome chyba(const char *text) { return chyba(std::string(text)); }
+    [[nodiscard]] static Outcome chyba(const QString &text) { return chyba(text.toStdString()); }
     /// The failure object for a thrown error: our error types' user text,
     /// s_unexpected for any other exception.
-    [[nodiscard]] static Vysledek chyba(const std::exception &e) { return chyba(popisChyby(e, s_unexpected)); }
+    [[nodiscard]] static Outcome chyba(const std::exception &e) { return chyba(popisChyby(e, s_unexpected)); }
 };

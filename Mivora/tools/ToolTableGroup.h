@@ -25,7 +25,7 @@ class ToolTableGroup : public ToolGroup
 public:
     /// Runs one call and gives its outcome. Arguments that are not a JSON
     /// object arrive as an empty object.
-    using Handler = QCoro::Task<Vysledek> (Group::*)(nlohmann::json argumenty, std::string requestID) const;
+    using Handler = QCoro::Task<Outcome> (Group::*)(nlohmann::json argumenty, std::string requestID) const;
     /// Runs one call and answers it through the reply itself: a tool that
     /// answers at once and goes on working afterwards.
     using ReplyingHandler = QCoro::Task<> (Group::*)(nlohmann::json argumenty, std::string requestID,
@@ -94,12 +94,11 @@ public:
         return e && e->phone == Phone::offered;
     }
 
-    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty,
-                                               std::string requestID) override
+    [[nodiscard]] QCoro::Task<Outcome> run(std::string nazev, nlohmann::json argumenty, std::string requestID) override
     {
         const ToolTableGroup &ja = *this;
-        QCoro::Task<Vysledek> beh = ja.run(std::move(nazev), std::move(argumenty), std::move(requestID));
-        Vysledek vysledek = co_await std::move(beh);
+        QCoro::Task<Outcome> beh = ja.runEntry(std::move(nazev), std::move(argumenty), std::move(requestID));
+        Outcome vysledek = co_await std::move(beh);
         co_return vysledek;
     }
 
@@ -125,7 +124,8 @@ protected:
     /// Runs one call through the table. A name outside the table, or one
     /// that only replies itself, is refused; an error a handler throws comes
     /// back as its failure object.
-    [[nodiscard]] QCoro::Task<Vysledek> run(std::string nazev, nlohmann::json argumenty, std::string requestID) const
+    [[nodiscard]] QCoro::Task<Outcome> runEntry(std::string nazev, nlohmann::json argumenty,
+                                                std::string requestID) const
     {
         const Entry *e = entry(nazev);
         if (!e || !e->handler)
@@ -134,8 +134,8 @@ protected:
             argumenty = nlohmann::json::object();
         const Group &skupina = static_cast<const Group &>(*this);
         try {
-            QCoro::Task<Vysledek> beh = (skupina.*(e->handler))(std::move(argumenty), std::move(requestID));
-            Vysledek vysledek = co_await std::move(beh);
+            QCoro::Task<Outcome> beh = (skupina.*(e->handler))(std::move(argumenty), std::move(requestID));
+            Outcome vysledek = co_await std::move(beh);
             co_return vysledek;
         } catch (const std::exception &chybaBehu) {
             co_return failed(nazev, chybaBehu);
@@ -143,7 +143,7 @@ protected:
     }
 
     /// The answer to a handler that threw; a group may log the tool's name.
-    [[nodiscard]] virtual Vysledek failed(const std::string &nazev, const std::exception &e) const
+    [[nodiscard]] virtual Outcome failed(const std::string &nazev, const std::exception &e) const
     {
         static_cast<void>(nazev);
         return chyba(e);

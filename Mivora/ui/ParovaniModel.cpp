@@ -75,7 +75,7 @@ void ParovaniModel::potvrd()
         startDetached(m_companion->potvrdCislo(), "confirming the pairing code");
 }
 
-void ParovaniModel::neshoduje()
+void ParovaniModel::mismatch()
 {
     if (m_companion)
         mismatch(*m_companion);

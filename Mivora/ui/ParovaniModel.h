@@ -53,7 +53,7 @@ public:
     Q_INVOKABLE void potvrd();
     /// The codes differ: drop the pairing, stop its link and say why; a
     /// phone paired before is not reconnected.
-    Q_INVOKABLE void neshoduje();
+    Q_INVOKABLE void mismatch();
     /// The same for any place that compares codes (the terminal pairing too).
     static void mismatch(Companion &companion);
     Q_INVOKABLE void odpoj();

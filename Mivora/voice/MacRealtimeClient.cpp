@@ -84,18 +84,17 @@ struct MacRealtimeClient::Spojeni
     qsizetype cekajiciZnaku = 0;
 
     /// From any thread.
-    static void posliZVlakna(const std::shared_ptr<Spojeni> &spojeni, QString zprava)
+    static void sendFromAnyThread(const std::shared_ptr<Spojeni> &spojeni, QString zprava)
     {
         const std::lock_guard zamceno(spojeni->zamek);
         if (!spojeni->socket)
             return;
         QMetaObject::invokeMethod(
-            spojeni->socket, [spojeni, zprava = std::move(zprava)] { spojeni->posli(zprava); },
-            Qt::QueuedConnection);
+            spojeni->socket, [spojeni, zprava = std::move(zprava)] { spojeni->send(zprava); }, Qt::QueuedConnection);
     }
 
     /// On the main thread.
-    void posli(const QString &zprava)
+    void send(const QString &zprava)
     {
         if (!socket)
             return;
@@ -115,7 +114,7 @@ struct MacRealtimeClient::Spojeni
         const QList<QString> zpravy = std::exchange(cekajici, {});
         cekajiciZnaku = 0;
         for (const QString &zprava : zpravy)
-            posli(zprava);
+            send(zprava);
     }
 
     void odpoj()
@@ -261,7 +260,7 @@ void MacRealtimeClient::pripoj(const QString &secret)
     // Captured audio goes straight from the audio thread to this connection;
     // it never touches the client.
     m_audio->setOnCapture([spojeni = m_spojeni](const QByteArray &blok) {
-        Spojeni::posliZVlakna(spojeni, QString::fromLatin1(appendMessage(blok)));
+        Spojeni::sendFromAnyThread(spojeni, QString::fromLatin1(appendMessage(blok)));
     });
     // Level and playback reports come from audio or system threads; they are
     // applied on the main thread, and only while this attempt is the current one.
@@ -344,7 +343,7 @@ void MacRealtimeClient::send(const nlohmann::json &message)
     } catch (const std::exception &) {
         return;
     }
-    m_spojeni->posli(qtext(text));
+    m_spojeni->send(qtext(text));
 }
 
 void MacRealtimeClient::sendSessionUpdate()
@@ -548,7 +547,7 @@ QCoro::Task<QString> MacRealtimeClient::fetchClientSecret(QString apiKey, QStrin
     nastaveni.totalLimit = s_casovyLimit;
     nastaveni.dalsiCA = m_dalsiCA;
 
-    QCoro::Task<KeyedRequest::Response> beh = KeyedRequest::posli(
+    QCoro::Task<KeyedRequest::Response> beh = KeyedRequest::send(
         std::move(pozadavek), QByteArray::fromStdString(lintrel::dumpJson(telo)), std::move(nastaveni));
     const KeyedRequest::Response odpoved = co_await std::move(beh);
 

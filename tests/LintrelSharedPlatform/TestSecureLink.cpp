@@ -35,7 +35,7 @@ bool jeStav(const S &u, auto errorCase)
     return stav && std::holds_alternative<decltype(errorCase)>(stav->stav.value);
 }
 
-[[nodiscard]] QCoro::Task<> posliDo(PeerLink *link, MacPayload payload, std::string requestID, std::exception_ptr *chyba)
+[[nodiscard]] QCoro::Task<> sendOn(PeerLink *link, MacPayload payload, std::string requestID, std::exception_ptr *chyba)
 {
     try {
         co_await link->posli(std::move(payload), std::move(requestID));
@@ -48,7 +48,7 @@ bool jeStav(const S &u, auto errorCase)
 std::exception_ptr posli(PeerLink &link, MacPayload payload, std::string requestID)
 {
     std::exception_ptr chyba;
-    QCoro::waitFor(posliDo(&link, std::move(payload), std::move(requestID), &chyba));
+    QCoro::waitFor(sendOn(&link, std::move(payload), std::move(requestID), &chyba));
     return chyba;
 }
 

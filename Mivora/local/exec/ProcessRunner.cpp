@@ -60,7 +60,7 @@ ProcessRunner::ProcessRunner(Clock &clock, QObject *parent)
 
 ProcessRunner::~ProcessRunner() = default;
 
-void ProcessRunner::posliSkupine(qint64 pid, int signal)
+void ProcessRunner::signalGroup(qint64 pid, int signal)
 {
     // The child leads its own process group (setsid in the child), so the
     // group id is its pid; fall back to the child alone should that fail.
@@ -78,7 +78,7 @@ void ProcessRunner::naplanujZabiti(qint64 pid, quint64 beh)
                 return; // ended meanwhile
             lock.unlock();
             qCDebug(lcProcessRunner) << "SIGKILL to process group" << pid;
-            posliSkupine(pid, SIGKILL);
+            signalGroup(pid, SIGKILL);
         });
     });
 }
@@ -156,7 +156,7 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
         const quint64 beh = m_beh;
         lock.unlock();
         if (zrusit || ukoncit)
-            posliSkupine(pid, SIGTERM);
+            signalGroup(pid, SIGTERM);
         if (zrusit)
             naplanujZabiti(pid, beh);
     }
@@ -178,7 +178,7 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
             return;
         sber->vyprselo = true;
         qCDebug(lcProcessRunner) << "time limit reached, SIGTERM to process group" << pid;
-        posliSkupine(pid, SIGTERM);
+        signalGroup(pid, SIGTERM);
         naplanujZabiti(pid, tentoBeh);
     });
     limit.start(std::chrono::milliseconds(static_cast<qint64>(std::clamp(timeout * 1000.0, 0.0, 1e15))));
@@ -221,7 +221,7 @@ bool ProcessRunner::zrus()
     const quint64 beh = m_beh;
     lock.unlock();
     qCDebug(lcProcessRunner) << "cancel: SIGTERM to process group" << pid;
-    posliSkupine(pid, SIGTERM);
+    signalGroup(pid, SIGTERM);
     naplanujZabiti(pid, beh);
     return true;
 }
@@ -234,5 +234,5 @@ void ProcessRunner::ukoncit()
         m_ukoncitPoStartu = true;
     lock.unlock();
     if (pid != 0)
-        posliSkupine(pid, SIGTERM);
+        signalGroup(pid, SIGTERM);
 }

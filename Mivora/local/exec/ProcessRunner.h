@@ -74,7 +74,7 @@ public:
     void setLimitVystupu(qsizetype limit) { m_limitVystupu = limit; }
 
 private:
-    static void posliSkupine(qint64 pid, int signal);
+    static void signalGroup(qint64 pid, int signal);
     void naplanujZabiti(qint64 pid, quint64 beh);
 
     Clock &m_clock;

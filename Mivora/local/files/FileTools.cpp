@@ -110,14 +110,14 @@ void FileTools::watchOffer(CatalogWatch &watch) const
     }
 }
 
-QCoro::Task<FileTools::Vysledek> FileTools::proved(std::string nazev, json argumenty) const
+QCoro::Task<FileTools::Outcome> FileTools::run(std::string nazev, json argumenty) const
 {
-    QCoro::Task<Vysledek> beh = run(std::move(nazev), std::move(argumenty), std::string());
-    Vysledek vysledek = co_await std::move(beh);
+    QCoro::Task<Outcome> beh = runEntry(std::move(nazev), std::move(argumenty), std::string());
+    Outcome vysledek = co_await std::move(beh);
     co_return vysledek;
 }
 
-FileTools::Vysledek FileTools::failed(const std::string &nazev, const std::exception &e) const
+FileTools::Outcome FileTools::failed(const std::string &nazev, const std::exception &e) const
 {
     // Refusals carry their complete Czech sentence; anything unexpected a
     // fixed one. Paths and arguments are not logged: they may be private.
@@ -125,7 +125,7 @@ FileTools::Vysledek FileTools::failed(const std::string &nazev, const std::excep
     return chyba(e);
 }
 
-QCoro::Task<FileTools::Vysledek> FileTools::hledat(json argumenty, std::string /*requestID*/) const
+QCoro::Task<FileTools::Outcome> FileTools::hledat(json argumenty, std::string /*requestID*/) const
 {
     const QStringList soubory = m_mosty.hledat(ArgumentyNastroje::textQt(argumenty, "pattern"),
                                                ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky, s_searchLimit);
@@ -133,29 +133,29 @@ QCoro::Task<FileTools::Vysledek> FileTools::hledat(json argumenty, std::string /
     for (const QString &cesta : soubory)
         seznam.push_back(cesta.toStdString());
     const auto pocet = seznam.size();
-    co_return Vysledek{true, json{{"count", pocet}, {"files", std::move(seznam)}}};
+    co_return Outcome{true, json{{"count", pocet}, {"files", std::move(seznam)}}};
 }
 
-QCoro::Task<FileTools::Vysledek> FileTools::precist(json argumenty, std::string /*requestID*/) const
+QCoro::Task<FileTools::Outcome> FileTools::precist(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<QString> cesta = ArgumentyNastroje::textQt(argumenty, "path");
     if (!cesta)
         co_return chyba(QStringLiteral("Chybí cesta."));
     std::string obsah = m_mosty.precist(*cesta, ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky);
-    co_return Vysledek{true, json{{"content", std::move(obsah)}}};
+    co_return Outcome{true, json{{"content", std::move(obsah)}}};
 }
 
-QCoro::Task<FileTools::Vysledek> FileTools::vytvorit(json argumenty, std::string /*requestID*/) const
+QCoro::Task<FileTools::Outcome> FileTools::vytvorit(json argumenty, std::string /*requestID*/) const
 {
     const std::optional<QString> cesta = ArgumentyNastroje::textQt(argumenty, "path");
     const std::optional<QString> obsah = ArgumentyNastroje::textQt(argumenty, "content");
     if (!cesta || !obsah)
         co_return chyba(QStringLiteral("Chybí cesta nebo obsah."));
     const QString jmeno = m_mosty.vytvorit(*cesta, *obsah, ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky);
-    co_return Vysledek{true, json{{"written", jmeno.toStdString()}}};
+    co_return Outcome{true, json{{"written", jmeno.toStdString()}}};
 }
 
-QCoro::Task<FileTools::Vysledek> FileTools::spustit(json argumenty, std::string /*requestID*/) const
+QCoro::Task<FileTools::Outcome> FileTools::spustit(json argumenty, std::string /*requestID*/) const
 {
     std::optional<QString> program = ArgumentyNastroje::textQt(argumenty, "program");
     // Blanks are not empty: they go on and the bridge refuses them.
@@ -170,5 +170,5 @@ QCoro::Task<FileTools::Vysledek> FileTools::spustit(json argumenty, std::string 
         co_await m_mosty.spustit(std::move(*program), std::move(args), std::move(slozka), m_slozky, runner);
     json objekt{{"exit_code", beh.navratovyKod}, {"output", beh.vystup.toStdString()},
                 {"stderr", beh.chyby.toStdString()}};
-    co_return Vysledek{beh.navratovyKod == 0, std::move(objekt)};
+    co_return Outcome{beh.navratovyKod == 0, std::move(objekt)};
 }

@@ -56,15 +56,15 @@ public:
     void watchOffer(CatalogWatch &watch) const override;
 
     /// Runs one call. `argumenty` that are not a JSON object count as empty.
-    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string nazev, nlohmann::json argumenty) const;
-    using ToolTableGroup::proved;
+    [[nodiscard]] QCoro::Task<Outcome> run(std::string nazev, nlohmann::json argumenty) const;
+    using ToolTableGroup::run;
 
 private:
-    [[nodiscard]] QCoro::Task<Vysledek> hledat(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> precist(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> vytvorit(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] QCoro::Task<Vysledek> spustit(nlohmann::json argumenty, std::string requestID) const;
-    [[nodiscard]] Vysledek failed(const std::string &nazev, const std::exception &e) const override;
+    [[nodiscard]] QCoro::Task<Outcome> hledat(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> precist(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> vytvorit(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] QCoro::Task<Outcome> spustit(nlohmann::json argumenty, std::string requestID) const;
+    [[nodiscard]] Outcome failed(const std::string &nazev, const std::exception &e) const override;
 
     const Slozky &m_slozky;
     const MacIntegrationSettings *m_switches = nullptr;

@@ -124,7 +124,7 @@ Karta {
         Row {
             spacing: 10
             Tlacitko { objectName: "souhlasi"; klic: "Souhlasí"; hlavni: true; onClicked: p.potvrd() }
-            Tlacitko { objectName: "neshoduje"; klic: "Neshoduje se"; destructive: true; onClicked: p.neshoduje() }
+            Tlacitko { objectName: "mismatch"; klic: "Neshoduje se"; destructive: true; onClicked: p.mismatch() }
         }
     }
 

@@ -75,7 +75,7 @@ protected:
     }
 
     // Runs a call; `odpoved` answers the approval request when one comes.
-    ToolGroup::Vysledek zavolej(const std::string &nazev, json argumenty, std::optional<bool> odpoved = {})
+    ToolGroup::Outcome zavolej(const std::string &nazev, json argumenty, std::optional<bool> odpoved = {})
     {
         QMetaObject::Connection spojeni;
         if (odpoved) {
@@ -88,7 +88,7 @@ protected:
                                        },
                                        Qt::QueuedConnection);
         }
-        ToolGroup::Vysledek vysledek = mivoratest::run(m_posta->proved(nazev, std::move(argumenty), "req"));
+        ToolGroup::Outcome vysledek = mivoratest::run(m_posta->run(nazev, std::move(argumenty), "req"));
         QObject::disconnect(spojeni);
         return vysledek;
     }
@@ -344,7 +344,7 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
         Schvalovani schvalovani;
         MailTools posta(switches, ucty, prima, most, schvalovani, [&p] { return p.postaDostupna; });
 
-        const auto vysledek = mivoratest::run(posta.proved("mac.mail.search", p.argumenty, "req"));
+        const auto vysledek = mivoratest::run(posta.run("mac.mail.search", p.argumenty, "req"));
         if (!p.chyba.empty()) {
             EXPECT_FALSE(vysledek.ok);
             EXPECT_EQ(vysledek.object, (json{{"error", p.chyba}}));

@@ -128,7 +128,7 @@ TEST(McpClient, CallsToOneOriginReuseOneConnection)
             const McpClient::Target cil{server == &first ? QStringLiteral("a") : QStringLiteral("b"),
                                      QUrl(server->address()), QStringLiteral("token")};
             const json vysledek =
-                QCoro::waitFor(klient.posli(cil, ++dalsi, QStringLiteral("tools/call"), json{{"name", "x"}}));
+                QCoro::waitFor(klient.send(cil, ++dalsi, QStringLiteral("tools/call"), json{{"name", "x"}}));
             EXPECT_TRUE(vysledek.contains("content"));
         }
     }

@@ -35,9 +35,9 @@ public:
     NastrojeWebu::Credentials udaje{QStringLiteral("sk-1"), QStringLiteral("cs")};
 };
 
-ToolGroup::Vysledek zavolej(NastrojeWebu &skupina, json argumenty)
+ToolGroup::Outcome zavolej(NastrojeWebu &skupina, json argumenty)
 {
-    return mivoratest::run(skupina.proved("mac.web.search", std::move(argumenty), "r1"));
+    return mivoratest::run(skupina.run("mac.web.search", std::move(argumenty), "r1"));
 }
 
 } // namespace
@@ -80,7 +80,7 @@ TEST(NastrojeWebu, SearchesAtTheConfiguredAddressWithTheKeyAndLanguageOfTheMomen
     // Changed after the group was made: the call reads them when it runs.
     p.udaje = {QStringLiteral("sk-2"), QStringLiteral("fr")};
 
-    const ToolGroup::Vysledek vysledek = zavolej(skupina, json{{"query", "počasí"}});
+    const ToolGroup::Outcome vysledek = zavolej(skupina, json{{"query", "počasí"}});
 
     EXPECT_TRUE(vysledek.ok);
     EXPECT_EQ(vysledek.object,
@@ -110,7 +110,7 @@ TEST_P(NastrojeWebuRefusal, AnswersWithAnErrorObject)
     p.udaje.apiKey = GetParam().klic;
     NastrojeWebu skupina = p.skupina();
 
-    const ToolGroup::Vysledek vysledek = zavolej(skupina, GetParam().argumenty);
+    const ToolGroup::Outcome vysledek = zavolej(skupina, GetParam().argumenty);
 
     EXPECT_FALSE(vysledek.ok);
     EXPECT_EQ(vysledek.object, (json{{"error", GetParam().text}}));

@@ -296,9 +296,9 @@ struct Nastroje : Prostredi {
         skupina = std::make_unique<NastrojeKalendare>(*switches, *kalendar);
     }
 
-    ToolGroup::Vysledek volej(const char *nazev, json argumenty)
+    ToolGroup::Outcome volej(const char *nazev, json argumenty)
     {
-        return mivoratest::run(skupina->proved(nazev, std::move(argumenty), "r"));
+        return mivoratest::run(skupina->run(nazev, std::move(argumenty), "r"));
     }
 };
 
@@ -336,7 +336,7 @@ TEST_F(Nastroje, ArgumentRefusals)
         {"mac.calendar.delete", json::object(), "Chybí identifikátor události."},
     };
     for (const Pripad &p : pripady) {
-        const ToolGroup::Vysledek v = volej(p.nastroj, p.argumenty);
+        const ToolGroup::Outcome v = volej(p.nastroj, p.argumenty);
         EXPECT_FALSE(v.ok) << p.nastroj;
         EXPECT_EQ(v.object.value("error", ""), p.chyba) << p.nastroj << " " << p.argumenty.dump();
     }
@@ -346,11 +346,11 @@ TEST_F(Nastroje, CreateListUpdateDelete)
 {
     grant();
     // A name without accents or capitals finds the writable calendar.
-    ToolGroup::Vysledek v = volej("mac.calendar.create", json{{"title", "Oběd"},
-                                                                    {"start", "2025-03-14T12:00:00+01:00"},
-                                                                    {"end", "2025-03-14T13:00:00+01:00"},
-                                                                    {"calendar", "prace"},
-                                                                    {"location", "Kantýna"}});
+    ToolGroup::Outcome v = volej("mac.calendar.create", json{{"title", "Oběd"},
+                                                             {"start", "2025-03-14T12:00:00+01:00"},
+                                                             {"end", "2025-03-14T13:00:00+01:00"},
+                                                             {"calendar", "prace"},
+                                                             {"location", "Kantýna"}});
     ASSERT_TRUE(v.ok) << v.object.dump();
     EXPECT_EQ(v.object["calendar"], "Práce");
     const std::string id = v.object["id"];
@@ -416,7 +416,7 @@ TEST_F(Nastroje, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
         posledni = clock.elapsed();
     });
     tick.start(10);
-    const ToolGroup::Vysledek v = volej("mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "2025-03-14"}});
+    const ToolGroup::Outcome v = volej("mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "2025-03-14"}});
     tick.stop();
     const qint64 trvani = clock.elapsed();
     const qint64 narust = mivoratest::peakMemory() - pamet;
@@ -436,7 +436,7 @@ TEST_F(Nastroje, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
     // Without such files the answer has no "skipped".
     for (const char *soubor : {"chuze.ics", "radek.ics", "zona.ics"})
         QFile::remove(root + QStringLiteral("/work/") + QLatin1String(soubor));
-    const ToolGroup::Vysledek cisty = volej("mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "2025-03-14"}});
+    const ToolGroup::Outcome cisty = volej("mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "2025-03-14"}});
     EXPECT_FALSE(cisty.object.contains("skipped")) << cisty.object.dump();
 }
 

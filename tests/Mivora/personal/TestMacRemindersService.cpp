@@ -133,7 +133,7 @@ TEST_F(Pripominky, ListingPastItsBudgetNamesTheFilesItDidNotRead)
     MacIntegrationSettings switches(*settings);
     NastrojePripominek skupina(switches, *sluzba, [](const std::optional<QString> &text) { return text; });
     const auto list = [&skupina] {
-        const auto v = mivoratest::run(skupina.proved("mac.reminders.list", json::object(), "r"));
+        const auto v = mivoratest::run(skupina.run("mac.reminders.list", json::object(), "r"));
         EXPECT_TRUE(v.ok) << v.object.dump();
         return v.object;
     };
@@ -241,7 +241,7 @@ TEST_F(Pripominky, ToolArguments)
             : text;
     });
     auto volej = [&skupina](const char *nazev, json a) {
-        return mivoratest::run(skupina.proved(nazev, std::move(a), "r"));
+        return mivoratest::run(skupina.run(nazev, std::move(a), "r"));
     };
     EXPECT_EQ(skupina.offer().size(), 3U);
 

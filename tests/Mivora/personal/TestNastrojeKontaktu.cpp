@@ -62,7 +62,7 @@ TEST(NastrojeKontaktu, TheNameIsRequiredAndTheLimitDefaultsToFive)
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        const auto vysledek = mivoratest::run(nastroje.proved("mac.contacts.find", p.argumenty, "req"));
+        const auto vysledek = mivoratest::run(nastroje.run("mac.contacts.find", p.argumenty, "req"));
         if (!p.chyba.empty()) {
             EXPECT_FALSE(vysledek.ok);
             EXPECT_EQ(vysledek.object, (json{{"error", p.chyba}}));

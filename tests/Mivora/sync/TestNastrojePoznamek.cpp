@@ -27,9 +27,9 @@ class NastrojePoznamekTest : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
-    [[nodiscard]] ToolGroup::Vysledek call(const std::string &name, const json &arguments = json::object())
+    [[nodiscard]] ToolGroup::Outcome call(const std::string &name, const json &arguments = json::object())
     {
-        return mivoratest::run(m_tools.proved(name, arguments, "req"));
+        return mivoratest::run(m_tools.run(name, arguments, "req"));
     }
 
     QTemporaryDir m_dir;

@@ -38,7 +38,7 @@ public:
     {
         return m_vsechno || std::find(m_jmena.begin(), m_jmena.end(), nazev) != m_jmena.end();
     }
-    [[nodiscard]] QCoro::Task<Vysledek> proved(std::string, nlohmann::json, std::string) override { co_return Vysledek{}; }
+    [[nodiscard]] QCoro::Task<Outcome> run(std::string, nlohmann::json, std::string) override { co_return Outcome{}; }
 
     /// Opens or closes the gate and reports the change.
     void nastav(bool isOpen)

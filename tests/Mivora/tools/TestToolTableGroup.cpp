@@ -38,14 +38,14 @@ public:
     bool failOffered = false;
 
 private:
-    QCoro::Task<Vysledek> echo(json argumenty, std::string requestID) const
+    QCoro::Task<Outcome> echo(json argumenty, std::string requestID) const
     {
-        co_return Vysledek{true, json{{"args", std::move(argumenty)}, {"request", std::move(requestID)}}};
+        co_return Outcome{true, json{{"args", std::move(argumenty)}, {"request", std::move(requestID)}}};
     }
-    QCoro::Task<Vysledek> fail(json /*argumenty*/, std::string /*requestID*/) const
+    QCoro::Task<Outcome> fail(json /*argumenty*/, std::string /*requestID*/) const
     {
         throw std::runtime_error("internal detail");
-        co_return Vysledek{};
+        co_return Outcome{};
     }
     QCoro::Task<> later(json argumenty, std::string /*requestID*/, Reply odpoved) const
     {
@@ -110,7 +110,7 @@ TEST(ToolTableGroup, ACallRunsItsEntrysHandler)
     Ukazka skupina;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.nazev);
-        const ToolGroup::Vysledek v = mivoratest::run(skupina.proved(c.nazev, c.argumenty, "r1"));
+        const ToolGroup::Outcome v = mivoratest::run(skupina.run(c.nazev, c.argumenty, "r1"));
         EXPECT_EQ(v.ok, c.ok);
         EXPECT_EQ(v.object, c.object);
     }

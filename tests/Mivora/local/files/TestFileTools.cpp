@@ -19,7 +19,7 @@ using nlohmann::json;
 
 namespace {
 
-using Vysledek = FileTools::Vysledek;
+using Outcome = FileTools::Outcome;
 
 // Renders an optional text argument as the fake bridges saw it.
 std::string q(const std::optional<QString> &text)
@@ -80,16 +80,17 @@ FileTools::Bridges falesneMosty(std::shared_ptr<Entry> record)
     return mosty;
 }
 
-[[nodiscard]] QCoro::Task<> uloz(const FileTools *nastroje, std::string nazev, json argumenty, std::shared_ptr<Vysledek> kam)
+[[nodiscard]] QCoro::Task<> uloz(const FileTools *nastroje, std::string nazev, json argumenty,
+                                 std::shared_ptr<Outcome> kam)
 {
     // Awaited into a local: a json temporary inside waitFor is destroyed twice by GCC 12.
-    Vysledek vysledek = co_await nastroje->proved(std::move(nazev), std::move(argumenty));
+    Outcome vysledek = co_await nastroje->run(std::move(nazev), std::move(argumenty));
     *kam = std::move(vysledek);
 }
 
-Vysledek proved(const FileTools &nastroje, std::string nazev, json argumenty)
+Outcome run(const FileTools &nastroje, std::string nazev, json argumenty)
 {
-    auto kam = std::make_shared<Vysledek>();
+    auto kam = std::make_shared<Outcome>();
     QCoro::waitFor(uloz(&nastroje, std::move(nazev), std::move(argumenty), kam));
     return *kam;
 }
@@ -203,7 +204,7 @@ TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
         auto record = std::make_shared<Entry>();
         record->vyhod = radek.vyhod;
         const FileTools nastroje(*m_slozky, falesneMosty(record));
-        const Vysledek vysledek = proved(nastroje, radek.nazev, radek.argumenty);
+        const Outcome vysledek = run(nastroje, radek.nazev, radek.argumenty);
         EXPECT_EQ(record->calls, radek.calls);
         EXPECT_EQ(vysledek.ok, radek.ok);
         EXPECT_EQ(vysledek.object, radek.vysledek) << vysledek.object.dump();
@@ -221,7 +222,7 @@ TEST_F(NastrojeSouboruTest, CountAlwaysEqualsTheListedFiles)
         return vse;
     };
     const FileTools nastroje(*m_slozky, mosty);
-    const Vysledek vysledek = proved(nastroje, "mac.files.search", json::object());
+    const Outcome vysledek = run(nastroje, "mac.files.search", json::object());
     ASSERT_TRUE(vysledek.ok);
     EXPECT_EQ(vysledek.object["count"], 50);
     EXPECT_EQ(vysledek.object["files"].size(), 50u);
@@ -247,18 +248,18 @@ TEST_F(NastrojeSouboruTest, UsesTheRealBridgesInsideTheAllowedFolders)
     const FileTools nastroje(*m_slozky,
                                    FileTools::Bridges::real({&shell, TerminalBridge::Mode::Automatic, 20.0}));
 
-    EXPECT_EQ(proved(nastroje, "mac.files.read", {{"path", "a.txt"}}).object, json({{"content", "ahoj\n"}}));
-    const Vysledek venku = proved(nastroje, "mac.files.read", {{"path", m_root.toStdString() + "/venku/x"}});
+    EXPECT_EQ(run(nastroje, "mac.files.read", {{"path", "a.txt"}}).object, json({{"content", "ahoj\n"}}));
+    const Outcome venku = run(nastroje, "mac.files.read", {{"path", m_root.toStdString() + "/venku/x"}});
     EXPECT_FALSE(venku.ok);
     EXPECT_TRUE(venku.object.contains("error"));
-    EXPECT_EQ(proved(nastroje, "mac.files.write", {{"path", "b.txt"}, {"content", "b"}}).object,
+    EXPECT_EQ(run(nastroje, "mac.files.write", {{"path", "b.txt"}, {"content", "b"}}).object,
               json({{"written", "b.txt"}}));
-    EXPECT_EQ(proved(nastroje, "mac.files.search", {{"pattern", ".txt"}}).object["count"], 2);
+    EXPECT_EQ(run(nastroje, "mac.files.search", {{"pattern", ".txt"}}).object["count"], 2);
 
-    const Vysledek ls = proved(nastroje, "mac.terminal.run", {{"program", "ls"}});
+    const Outcome ls = run(nastroje, "mac.terminal.run", {{"program", "ls"}});
     EXPECT_TRUE(ls.ok) << ls.object.dump();
     EXPECT_EQ(ls.object["output"], "a.txt\nb.txt\n");
-    const Vysledek rm = proved(nastroje, "mac.terminal.run", {{"program", "rm"}, {"args", {"a.txt"}}});
+    const Outcome rm = run(nastroje, "mac.terminal.run", {{"program", "rm"}, {"args", {"a.txt"}}});
     EXPECT_FALSE(rm.ok);
     EXPECT_EQ(rm.object.size(), 1u);
     EXPECT_TRUE(QFile::exists(povolena + "/a.txt"));
