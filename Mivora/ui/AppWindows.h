@@ -63,7 +63,7 @@ Q_SIGNALS:
 
 private:
     void makeTray();
-    /// The tray item asks for attention while an approval waits.
+    /// The tray icon and the window mark a waiting approval.
     void updateAttention();
     QQmlApplicationEngine &zajistiEngine();
     QQuickWindow *nacti(const char *soubor);
@@ -85,8 +85,4 @@ private:
     QPointer<QQuickWindow> m_panel;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
-    // The approval the tray asks attention for; empty while none waits.
-    QString m_attention;
-    // Longer than any approval waits: its end ends the attention first.
-    static constexpr int s_attentionLimitMs = 10 * 60 * 1000;
 };
