@@ -7,6 +7,7 @@
 #include "CompanionTestEnv.h"
 #include "FakeNotificationServer.h"
 #include "FakeStatusNotifierWatcher.h"
+#include "FakeXEmbedTray.h"
 #include "Wait.h"
 
 #include "AppWindows.h"
@@ -402,6 +403,35 @@ TEST(ListaPozdeji, AppMovesToTheTrayWhenTheHostStartsAfterIt)
     EXPECT_TRUE(okna.window()->isVisible());
     // The icon a panel shows, over D-Bus.
     EXPECT_FALSE(vlastnost(watcher.items().constFirst(), QStringLiteral("Status")).toString().isEmpty());
+}
+
+// An X11 panel with an XEmbed tray (xfce4-panel's older tray, trayer,
+// stalonetray) started after the app: the app moves to the tray as it does
+// for a late StatusNotifier host, and closing the window no longer ends it.
+// Qt draws the icon itself there, so its pixels must read on a dark panel.
+TEST(ListaPozdeji, AppMovesToALateXEmbedTray)
+{
+    if (!inOwnProcess())
+        return;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    CompanionTestEnv env;
+    auto companion = env.create();
+    QCoro::waitFor(companion->spust());
+    AppWindows okna(*companion, AppWindows::Settings{});
+    okna.spust();
+    ASSERT_FALSE(okna.hasTray());
+    ASSERT_NE(okna.window(), nullptr);
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+
+    FakeXEmbedTray tray;
+    ASSERT_TRUE(tray.start());
+    ASSERT_TRUE(waitUntil([&] { return okna.hasTray(); }));
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+    EXPECT_TRUE(okna.window()->isVisible());
+    const QImage obrazek = okna.tray()->icon().pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GE(contrastOn(obrazek, s_darkPanel), 3.0);
+    EXPECT_GE(contrastOn(obrazek, s_lightPanel), 3.0);
 }
 
 } // namespace
