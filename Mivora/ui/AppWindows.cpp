@@ -127,6 +127,8 @@ AppWindows::~AppWindows()
 void AppWindows::spust()
 {
     if (m_nastaveni.tray && TrayHost::available()) {
+        // The tray keeps the app; closing the window only hides it.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
         makeTray();
         return;
     }
@@ -173,6 +175,17 @@ void AppWindows::updateAttention()
     // tray message would be a second one); the tray marks the wait in its
     // icon, which every kind of tray shows.
     obnovIkonu();
+}
+
+void AppWindows::startFinished()
+{
+    // Until a phone is paired the app does nothing: the first thing to do
+    // is the pairing, not an icon in the tray.
+    if (m_startFinished)
+        return;
+    m_startFinished = true;
+    if (m_tray && !m_companion.paired())
+        zobrazOkno();
 }
 
 QQmlApplicationEngine &AppWindows::zajistiEngine()

@@ -38,6 +38,9 @@ public:
     /// Shows the tray icon, or the main window when there is no tray.
     void spust();
 
+    /// The start has read the pairing: in the tray with no phone paired, the
+    /// window opens on the pairing card. Once per run.
+    void startFinished();
     /// Opens the main window or brings it to the front.
     Q_INVOKABLE void zobrazOkno();
     /// Opens the main window on the waiting approval request.
@@ -85,4 +88,5 @@ private:
     QPointer<QQuickWindow> m_panel;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    bool m_startFinished = false;
 };

@@ -1292,6 +1292,24 @@ TEST_F(ContentView, UnpairedWindowOpensAtThePairingCard)
     EXPECT_GT(plocha->property("contentY").toReal(), 0);
 }
 
+// At the window's own size the QR code, once asked for, is wholly on the
+// screen: a phone cannot read half of one.
+TEST_F(ContentView, QrCodeIsWhollyInViewAtTheWindowsOwnSize)
+{
+    window()->resize(720, 560);
+    ASSERT_TRUE(waitUntil([&] { return window()->height() == 560; }));
+    ASSERT_TRUE(stiskniAz(lokalizuj(QStringLiteral("Zobrazit QR kód"))));
+    ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("cekam"); }));
+    QQuickItem *qr = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        qr = polozka("qrRamecek");
+        return qr && qr->isVisible() && qr->height() > 0;
+    }));
+    const QRectF okno(QPointF(0, 0), QSizeF(window()->size()));
+    EXPECT_TRUE(waitUntil([&] { return okno.contains(qr->mapRectToScene(QRectF(0, 0, qr->width(), qr->height()))); }))
+        << "QR code at y " << qr->mapToScene(QPointF(0, 0)).y() << " in a window " << window()->height() << " high";
+}
+
 // Regression: after the relay forgot the pair the link card said so while
 // the pairing card offered a first pairing as if nothing had been.
 TEST_F(ContentView, ForgottenPairingIsSaidAlikeOnBothCards)

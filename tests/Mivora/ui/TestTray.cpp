@@ -337,6 +337,19 @@ TEST_P(Lista, PixelsReadOnDarkAndLightPanels)
     }
 }
 
+// The first start with no phone paired opens the window on the pairing
+// card, beside the tray icon. Regression: only a "!" in the tray showed.
+TEST_P(Lista, UnpairedStartOpensTheWindowBesideTheTray)
+{
+    ASSERT_FALSE(m_companion->paired());
+    EXPECT_TRUE(m_okna->window() == nullptr || !m_okna->window()->isVisible());
+    m_okna->startFinished();
+    ASSERT_NE(m_okna->window(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return m_okna->window()->isVisible(); }));
+    EXPECT_TRUE(m_okna->hasTray());
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+}
+
 INSTANTIATE_TEST_SUITE_P(Motiv, Lista,
                          ::testing::Values(Motiv::sVarovanim, Motiv::bezVarovani, Motiv::sIkonamiAplikace),
                          [](const ::testing::TestParamInfo<Motiv> &info) {
