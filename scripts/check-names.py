@@ -87,7 +87,7 @@ pollfd pragma printf pw_name pwd qcorotask qgetenv qint64 qputenv qsizetype quin
 randombytes_buf rdates res rethrow_exception rfind rlim_cur rlim_t rlimit runtime_error sched sendto
 setrlimit setsid setxattr sizeof sqe sqes ssize_t stdexcept strerror strncpy strtol substr sys timespec
 typename tzset unistd unregisterObject unregisterService unshare usleep utimensat xattr IniFormat
-linkat renameat dirfd readlinkat waitpid
+linkat renameat dirfd readlinkat waitpid strlen pixmap scaledPixmap
 Q_CLASSINFO Uninhibit IsStatusNotifierHostRegistered isStatusNotifierHostRegistered
 RegisterStatusNotifierHost RegisterStatusNotifierItem RegisteredStatusNotifierItems
 registeredStatusNotifierItems StatusNotifierHostRegistered StatusNotifierItemRegistered

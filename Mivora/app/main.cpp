@@ -205,12 +205,14 @@ void hlasPrvniSnimek(AppWindows &okna, QElapsedTimer odStartu)
 
 // Start-up, then the terminal pairing when asked for; a failed pairing
 // ends the app with a non-zero status.
-QCoro::Task<> spustAplikaci(QPointer<Companion> self, bool parovat, bool bezOken)
+QCoro::Task<> spustAplikaci(QPointer<Companion> self, QPointer<AppWindows> okna, bool parovat, bool bezOken)
 {
     auto start = self->spust();
     co_await std::move(start);
     if (!self)
         co_return;
+    if (okna && !parovat)
+        okna->startFinished();
     if (parovat) {
         auto parovani = parujZKonzole(self);
         const bool povedlo = co_await std::move(parovani);
@@ -339,7 +341,7 @@ int main(int argc, char **argv)
         okna->spust();
     }
 
-    startDetached(spustAplikaci(&companion, parser.isSet(pairOption), bezOken), "start-up");
+    startDetached(spustAplikaci(&companion, okna.get(), parser.isSet(pairOption), bezOken), "start-up");
     const int kod = app.exec();
     okna.reset();
     return kod;

@@ -22,6 +22,7 @@
 #include "SymbolImages.h"
 #include "Texts.h"
 #include "TrayHost.h"
+#include "TrayIconEngine.h"
 #include "VoiceOverlay.h"
 #include "CalendarSelectionModel.h"
 #include "WindowFolderPicker.h"
@@ -95,6 +96,7 @@ AppWindows::AppWindows(Companion &companion, Settings nastaveni, QObject *parent
     // itself waits for the first conversation.
     m_voiceOverlay = new VoiceOverlayController(&companion.hlas(), this, m_texts, m_vzhled);
     connect(m_texts, &Texts::languageChanged, this, &AppWindows::obnovMenu);
+    connect(m_texts, &Texts::languageChanged, this, &AppWindows::obnovIkonu);
     connect(m_model, &WindowModel::spojeniChanged, this, &AppWindows::obnovIkonu);
     connect(&companion.schvalovani(), &Schvalovani::zadostChanged, this, &AppWindows::updateAttention);
     // With or without a tray, a waiting approval is announced on the desktop.
@@ -125,6 +127,8 @@ AppWindows::~AppWindows()
 void AppWindows::spust()
 {
     if (m_nastaveni.tray && TrayHost::available()) {
+        // The tray keeps the app; closing the window only hides it.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
         makeTray();
         return;
     }
@@ -167,27 +171,21 @@ void AppWindows::updateAttention()
     // An open window asks for attention until the user turns to it.
     if (schvalovani.waiting() && m_window && m_window->isVisible() && !m_window->isActive())
         m_window->alert(0);
-    if (!m_tray)
+    // The desktop notification is the approval notification's alone (Qt's
+    // tray message would be a second one); the tray marks the wait in its
+    // icon, which every kind of tray shows.
+    obnovIkonu();
+}
+
+void AppWindows::startFinished()
+{
+    // Until a phone is paired the app does nothing: the first thing to do
+    // is the pairing, not an icon in the tray.
+    if (m_startFinished)
         return;
-    if (schvalovani.waiting()) {
-        const QString text =
-            naformatuj(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")), {lokalizuj(schvalovani.nadpis())});
-        if (text == m_attention)
-            return;
-        m_attention = text;
-        // A message is Qt's one way to put the item in the NeedsAttention
-        // state; the desktop also shows it as a notification.
-        m_tray->showMessage(QStringLiteral("Mivora"), text, m_tray->icon(), s_attentionLimitMs);
-        return;
-    }
-    if (m_attention.isEmpty())
-        return;
-    m_attention.clear();
-    // Qt's tray has no call that ends the attention early; a new icon
-    // starts as a plain, active one.
-    m_tray.reset();
-    m_menu.reset();
-    makeTray();
+    m_startFinished = true;
+    if (m_tray && !m_companion.paired())
+        zobrazOkno();
 }
 
 QQmlApplicationEngine &AppWindows::zajistiEngine()
@@ -286,11 +284,24 @@ void AppWindows::obnovIkonu()
 {
     if (!m_tray)
         return;
+    const Schvalovani &schvalovani = m_companion.schvalovani();
+    if (schvalovani.waiting()) {
+        m_tray->setIcon(QIcon(new TrayIconEngine(QString(), QStringLiteral(":/lista/approval.svg"))));
+        m_tray->setToolTip(
+            QStringLiteral("Mivora — ")
+            + naformatuj(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")), {lokalizuj(schvalovani.nadpis())}));
+        return;
+    }
     const SymbolIcon ikona = ikonaSymbolu(m_model->symbol());
-    QIcon obraz(ikona.soubor);
-    for (auto jmeno = ikona.theme.crbegin(); jmeno != ikona.theme.crend(); ++jmeno)
-        obraz = QIcon::fromTheme(*jmeno, obraz);
-    m_tray->setIcon(obraz);
+    // The name only where this desktop's theme has it; the picture always.
+    QString jmeno;
+    for (const QString &kandidat : ikona.theme) {
+        if (QIcon::hasThemeIcon(kandidat)) {
+            jmeno = kandidat;
+            break;
+        }
+    }
+    m_tray->setIcon(QIcon(new TrayIconEngine(jmeno, ikona.soubor)));
     m_tray->setToolTip(QStringLiteral("Mivora — ") + m_model->stavTelefonu());
 }
 

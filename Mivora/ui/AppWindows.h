@@ -38,6 +38,9 @@ public:
     /// Shows the tray icon, or the main window when there is no tray.
     void spust();
 
+    /// The start has read the pairing: in the tray with no phone paired, the
+    /// window opens on the pairing card. Once per run.
+    void startFinished();
     /// Opens the main window or brings it to the front.
     Q_INVOKABLE void zobrazOkno();
     /// Opens the main window on the waiting approval request.
@@ -63,7 +66,7 @@ Q_SIGNALS:
 
 private:
     void makeTray();
-    /// The tray item asks for attention while an approval waits.
+    /// The tray icon and the window mark a waiting approval.
     void updateAttention();
     QQmlApplicationEngine &zajistiEngine();
     QQuickWindow *nacti(const char *soubor);
@@ -85,8 +88,5 @@ private:
     QPointer<QQuickWindow> m_panel;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
-    // The approval the tray asks attention for; empty while none waits.
-    QString m_attention;
-    // Longer than any approval waits: its end ends the attention first.
-    static constexpr int s_attentionLimitMs = 10 * 60 * 1000;
+    bool m_startFinished = false;
 };

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
@@ -33,20 +34,34 @@ bool statusNotifierHost()
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
 
+const QByteArray s_traySelection = QByteArrayLiteral("_NET_SYSTEM_TRAY_S0");
+
+xcb_connection_t *x11Connection()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// XCB_ATOM_NONE when the atom does not exist yet and `create` is false.
+xcb_atom_t atom(xcb_connection_t *connection, const QByteArray &name, bool create)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, create ? 0 : 1, static_cast<uint16_t>(name.size()), name.constData()),
+        nullptr);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    const xcb_atom_t value = reply->atom;
+    free(reply);
+    return value;
+}
+
 // An X11 panel's tray owns the selection _NET_SYSTEM_TRAY_S<screen>.
 bool xembedTray()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = x11Connection();
     if (!connection)
         return false;
-    const QByteArray name = QByteArrayLiteral("_NET_SYSTEM_TRAY_S0");
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
-    if (!atom)
-        return false;
-    const xcb_atom_t selection = atom->atom;
-    free(atom);
+    const xcb_atom_t selection = atom(connection, s_traySelection, false);
     if (selection == XCB_ATOM_NONE)
         return false;
     xcb_get_selection_owner_reply_t *owner =
@@ -65,8 +80,15 @@ bool TrayHost::available()
     return statusNotifierHost() || xembedTray();
 }
 
+TrayHost::~TrayHost()
+{
+    if (m_filtering)
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
 void TrayHost::watch()
 {
+    watchXembed();
     if (m_watcher)
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -79,6 +101,49 @@ void TrayHost::watch()
                 SLOT(hostRegistered()));
     if (bus.interface()->isServiceRegistered(s_watcher))
         watcherRegistered();
+}
+
+void TrayHost::watchXembed()
+{
+    xcb_connection_t *connection = x11Connection();
+    if (m_filtering || !connection)
+        return;
+    m_manager = atom(connection, QByteArrayLiteral("MANAGER"), true);
+    m_traySelection = atom(connection, s_traySelection, true);
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
+    if (m_manager == XCB_ATOM_NONE || m_traySelection == XCB_ATOM_NONE || !screen.data)
+        return;
+    // A new tray manager tells the clients through the root window's
+    // structure events; Qt may not ask for those, so they are added to the
+    // events Qt already takes from the root window.
+    const xcb_window_t root = screen.data->root;
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr);
+    const uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    free(attributes);
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_filtering = true;
+    // Taken between the first look and now.
+    if (xembedTray())
+        hostRegistered();
+}
+
+bool TrayHost::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (m_reported || eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
+    if (client->format == 32 && client->type == m_manager && client->data.data32[1] == m_traySelection) {
+        // Qt handles the message too, to find the new tray.
+        QMetaObject::invokeMethod(this, &TrayHost::hostRegistered, Qt::QueuedConnection);
+    }
+    return false;
 }
 
 void TrayHost::watcherRegistered()

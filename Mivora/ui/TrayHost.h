@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
+
+#include <cstdint>
 
 class QDBusServiceWatcher;
 
@@ -10,10 +13,12 @@ class QDBusServiceWatcher;
 /// session bus; X11 panels of the older kind own the XEmbed tray selection.
 ///
 /// At login the tray host often starts after the app; `watch` reports when
-/// one appears. Qt decides once per process whether its tray icon goes over
+/// one appears: a StatusNotifier host registering, or an XEmbed tray taking
+/// its selection, which it announces to every client with a MANAGER message
+/// on the root window. Qt decides once per process whether its tray icon goes over
 /// D-Bus, the first time a tray is looked for, so nothing here asks Qt: the
 /// app makes its tray icon only once a host is known to be there.
-class TrayHost : public QObject
+class TrayHost : public QObject, private QAbstractNativeEventFilter
 {
     Q_OBJECT
 
@@ -23,9 +28,11 @@ public:
     /// A StatusNotifier host on the session bus, or an XEmbed tray on X11.
     [[nodiscard]] static bool available();
 
-    /// Starts watching the session bus; `appeared` follows once, when a
-    /// watcher with a host is there.
+    /// Starts watching the session bus and, on X11, the root window;
+    /// `appeared` follows once, when a watcher with a host or an XEmbed tray
+    /// is there.
     void watch();
+    ~TrayHost() override;
 
 Q_SIGNALS:
     void appeared();
@@ -35,7 +42,13 @@ private Q_SLOTS:
 
 private:
     void watcherRegistered();
+    void watchXembed();
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
     QDBusServiceWatcher *m_watcher = nullptr;
     bool m_reported = false;
+    bool m_filtering = false;
+    // The atoms MANAGER and _NET_SYSTEM_TRAY_S0; 0 until interned.
+    std::uint32_t m_manager = 0;
+    std::uint32_t m_traySelection = 0;
 };

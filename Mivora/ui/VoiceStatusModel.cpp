@@ -44,8 +44,10 @@ VoiceLine stavHlasuVOkne(const MacRealtimeClientState &stav, bool continuous, co
     return spolecny(stav, zkratka);
 }
 
-VoiceLine stavHlasuVPanelu(const MacRealtimeClientState &stav, const QString &zkratka)
+VoiceLine stavHlasuVPanelu(const MacRealtimeClientState &stav, const QString &zkratka, const QString &missing)
 {
+    if (stav.kind == Pripad::idle && !missing.isEmpty())
+        return {localizeServiceText(missing), Vzhled::oranzova()};
     if (stav.kind == Pripad::failed)
         return {lokalizuj(QStringLiteral("Hlas potřebuje pozornost")), Vzhled::cervena()};
     return spolecny(stav, zkratka);
@@ -61,7 +63,8 @@ VoiceStatusModel::VoiceStatusModel(MacVoiceController &hlas, Texts &texts, QObje
     , m_hlas(&hlas)
 {
     for (auto signal : {&MacVoiceController::continuousChanged, &MacVoiceController::shortcutChanged,
-                        &MacVoiceController::credentialProblemChanged, &MacVoiceController::hotkeyProblemChanged})
+                        &MacVoiceController::credentialProblemChanged, &MacVoiceController::hotkeyProblemChanged,
+                        &MacVoiceController::apiKeyChanged})
         connect(&hlas, signal, this, &VoiceStatusModel::changed);
     for (auto signal : {&MacRealtimeClient::stateChanged, &MacRealtimeClient::lastUserTextChanged,
                         &MacRealtimeClient::lastAssistantTextChanged})
@@ -80,7 +83,7 @@ VoiceLine VoiceStatusModel::vPanelu() const
 {
     if (!m_hlas)
         return {};
-    return stavHlasuVPanelu(m_hlas->realtime().state(), m_hlas->shortcutText());
+    return stavHlasuVPanelu(m_hlas->realtime().state(), m_hlas->shortcutText(), m_hlas->readinessProblem());
 }
 
 QString VoiceStatusModel::text() const

@@ -22,8 +22,11 @@ struct VoiceLine {
 VoiceLine stavHlasuVOkne(const MacRealtimeClientState &stav, bool continuous, const QString &zkratka);
 
 /// The voice row of the tray panel: the same states in fewer words, and a
-/// failure only says that the assistant needs attention.
-VoiceLine stavHlasuVPanelu(const MacRealtimeClientState &stav, const QString &zkratka);
+/// failure only says that the assistant needs attention. Idle, with
+/// `missing` (a key of the text lookup) it says what keeps the voice from
+/// running rather than that it is ready.
+VoiceLine stavHlasuVPanelu(const MacRealtimeClientState &stav, const QString &zkratka,
+                           const QString &missing = QString());
 
 /// The one problem shown under the voice state: the credential problem,
 /// else the shortcut's; empty when there is none.
@@ -31,7 +34,8 @@ QString problemHlasu(const QString &credentialProblem, const QString &hotkeyProb
 
 /// What the voice card and the tray panel show of the voice controller,
 /// recomputed when the conversation, the shortcut, a problem, a transcript
-/// or the language changes. Main thread only.
+/// the OpenAI key or the language changes (the pairing is passed on by the
+/// window model). Main thread only.
 class VoiceStatusModel : public QObject
 {
     Q_OBJECT

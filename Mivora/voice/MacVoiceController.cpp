@@ -304,16 +304,19 @@ void MacVoiceController::setHotkeyProblem(QString text)
 
 bool MacVoiceController::checkReady()
 {
-    if (m_accessProvider && m_accessProvider()) {
-        if (m_apiKey.trimmed().isEmpty()) {
-            setCredentialProblem(noApiKeyText());
-            return false;
-        }
-        setCredentialProblem(QString());
-        return true;
-    }
-    setCredentialProblem(noPhoneText());
-    return false;
+    QString problem = readinessProblem();
+    const bool ready = problem.isEmpty();
+    setCredentialProblem(std::move(problem));
+    return ready;
+}
+
+QString MacVoiceController::readinessProblem() const
+{
+    if (!m_accessProvider || !m_accessProvider())
+        return noPhoneText();
+    if (m_apiKey.trimmed().isEmpty())
+        return noApiKeyText();
+    return {};
 }
 
 void MacVoiceController::zacni()

@@ -110,6 +110,10 @@ public:
     Q_INVOKABLE void stop();
     /// Whether a conversation may start; sets `credentialProblem`.
     bool checkReady();
+    /// What keeps a conversation from starting, as a key of the text lookup
+    /// (`noPhoneText`, `noApiKeyText`); empty when it may start. Changes with
+    /// the key (`apiKeyChanged`) and the pairing.
+    [[nodiscard]] QString readinessProblem() const;
     /// The function tool offered to the model for a descriptor; none for a
     /// forbidden tool, a schema that is not an object, or a name the model
     /// would refuse.

@@ -2,7 +2,6 @@
 
 #include <QDBusConnection>
 #include <QMutexLocker>
-#include <QUuid>
 
 namespace {
 const QString s_service = QStringLiteral("org.freedesktop.Notifications");
@@ -10,49 +9,15 @@ const QString s_path = QStringLiteral("/org/freedesktop/Notifications");
 } // namespace
 
 FakeNotificationServer::FakeNotificationServer()
-    : m_connectionName(QStringLiteral("fake-notification-server-") + QUuid::createUuid().toString(QUuid::Id128))
-    , m_object(new NotificationServerObject)
-{
-    m_thread.setObjectName(QStringLiteral("FakeNotificationServer"));
-    m_object->moveToThread(&m_thread);
-    QObject::connect(&m_thread, &QThread::finished, m_object, &QObject::deleteLater);
-    m_thread.start();
-}
-
-FakeNotificationServer::~FakeNotificationServer()
-{
-    QDBusConnection bus(m_connectionName);
-    if (m_published)
-        bus.unregisterService(s_service);
-    QMetaObject::invokeMethod(
-        m_object, [&bus] { bus.unregisterObject(s_path); }, Qt::BlockingQueuedConnection);
-    QDBusConnection::disconnectFromBus(m_connectionName);
-    m_thread.quit();
-    m_thread.wait();
-}
-
-bool FakeNotificationServer::publish()
-{
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
-    if (!bus.isConnected())
-        return false;
-    bool exported = false;
-    QMetaObject::invokeMethod(
-        m_object,
-        [&] {
-            exported = bus.registerObject(s_path, m_object,
-                                          QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
-        },
-        Qt::BlockingQueuedConnection);
-    if (!exported)
-        return false;
-    m_published = bus.registerService(s_service);
-    return m_published;
-}
+    : FakeSessionService(s_service, s_path, new NotificationServerObject,
+                         QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals,
+                         QStringLiteral("FakeNotificationServer"))
+{}
 
 void FakeNotificationServer::invokeAction(uint id, const QString &key)
 {
-    QMetaObject::invokeMethod(m_object, [this, id, key] { Q_EMIT m_object->ActionInvoked(id, key); });
+    NotificationServerObject *target = server();
+    QMetaObject::invokeMethod(target, [target, id, key] { Q_EMIT target->ActionInvoked(id, key); });
 }
 
 QList<ReceivedNotification> NotificationServerObject::received() const

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "FakeSessionService.h"
+
 #include <QDBusContext>
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <QVariantMap>
 
 /// One Notify call as the server received it.
@@ -51,29 +52,19 @@ private:
 
 /// A fake desktop notification server (org.freedesktop.Notifications) on the
 /// session bus: it records what is shown and withdrawn, and invokes actions
-/// as a user clicking them would. Runs on a thread and a bus connection of
-/// its own, so the app's blocking calls are answered too.
-class FakeNotificationServer
+/// as a user clicking them would.
+class FakeNotificationServer : public FakeSessionService
 {
 public:
     FakeNotificationServer();
-    ~FakeNotificationServer();
-    FakeNotificationServer(const FakeNotificationServer &) = delete;
-    FakeNotificationServer &operator=(const FakeNotificationServer &) = delete;
-
-    /// Takes the name on the session bus; false when that fails.
-    bool publish();
 
     /// Every Notify call so far, oldest first.
-    [[nodiscard]] QList<ReceivedNotification> received() const { return m_object->received(); }
+    [[nodiscard]] QList<ReceivedNotification> received() const { return server()->received(); }
     /// The ids of the notifications shown and not yet closed.
-    [[nodiscard]] QList<uint> open() const { return m_object->open(); }
+    [[nodiscard]] QList<uint> open() const { return server()->open(); }
     /// The user clicks the action `key` of notification `id`.
     void invokeAction(uint id, const QString &key);
 
 private:
-    QString m_connectionName;
-    QThread m_thread;
-    NotificationServerObject *m_object; // deletes itself when the thread ends
-    bool m_published = false;
+    [[nodiscard]] NotificationServerObject *server() const { return static_cast<NotificationServerObject *>(object()); }
 };

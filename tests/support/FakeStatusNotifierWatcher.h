@@ -1,11 +1,12 @@
 #pragma once
 
+#include "FakeSessionService.h"
+
 #include <QDBusContext>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 /// The object FakeStatusNotifierWatcher serves; lives on the watcher's thread.
 class StatusNotifierWatcherObject : public QObject, protected QDBusContext
@@ -37,29 +38,11 @@ private:
 
 /// A fake org.kde.StatusNotifierWatcher on the session bus: it says a tray
 /// host is there and records every item that registers with it.
-///
-/// It runs on a thread and a bus connection of its own. Qt asks the watcher
-/// with blocking calls from the main thread while the tray icon is made; a
-/// watcher served by the main thread would answer none of them.
-class FakeStatusNotifierWatcher
+class FakeStatusNotifierWatcher : public FakeSessionService
 {
 public:
     FakeStatusNotifierWatcher();
-    ~FakeStatusNotifierWatcher();
-    FakeStatusNotifierWatcher(const FakeStatusNotifierWatcher &) = delete;
-    FakeStatusNotifierWatcher &operator=(const FakeStatusNotifierWatcher &) = delete;
-
-    /// Takes the name org.kde.StatusNotifierWatcher on the session bus and
-    /// serves /StatusNotifierWatcher; false when either fails.
-    bool publish();
 
     /// The items registered so far, as "service" or "service/path".
     [[nodiscard]] QStringList items() const;
-
-private:
-    QString m_connectionName;
-    QThread m_thread;
-    StatusNotifierWatcherObject *m_object; // deletes itself when the thread ends
-    bool m_published = false;
 };
-

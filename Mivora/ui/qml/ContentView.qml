@@ -71,6 +71,18 @@ ApplicationWindow {
             pairingY = Math.max(0, Math.min(card.y + sections.y - 14, flick.contentHeight - flick.height))
             flick.contentY = pairingY
         }
+        // Once asked for, the QR code comes wholly into view, with the card
+        // around it as far as the window allows: a phone cannot read half a
+        // code.
+        // The card settles (the code drawn, the texts wrapped) after its
+        // block changes, so it is followed while the code shows.
+        readonly property bool showingQr: Okno.parovani.block === "cekam"
+        function revealPairing() {
+            const card = cards.itemAt(Okno.sections.indexOf("ParovaniView"))
+            if (card && showingQr)
+                reveal(card)
+        }
+        onShowingQrChanged: if (showingQr) Qt.callLater(revealPairing)
         // Opened from the approval's notification: the card comes into view.
         function scrollToApproval() {
             const card = cards.itemAt(Okno.sections.indexOf("ApprovalCard"))
@@ -118,6 +130,7 @@ ApplicationWindow {
                     width: sections.width
                     source: modelData + ".qml"
                     onYChanged: if (modelData === "ParovaniView") scrollView.scrollToPairing()
+                    onHeightChanged: if (modelData === "ParovaniView" && scrollView.showingQr) Qt.callLater(scrollView.revealPairing)
                 }
             }
         }

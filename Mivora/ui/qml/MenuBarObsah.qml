@@ -101,7 +101,7 @@ Window {
                 text: Okno.voiceStatus.panelText
                 color: Vzhled.inkoust
                 font.pixelSize: 13
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 anchors.left: voiceDot.right
                 anchors.leftMargin: 8
                 anchors.right: zastavit.visible ? zastavit.left : parent.right
@@ -134,7 +134,8 @@ Window {
         }
         Text {
             objectName: "problemHlasuPanelu"
-            visible: Okno.voiceStatus.potiz !== ""
+            // Not twice: the voice row may already say what is missing.
+            visible: Okno.voiceStatus.potiz !== "" && Okno.voiceStatus.potiz !== Okno.voiceStatus.panelText
             width: parent.width
             wrapMode: Text.Wrap
             text: Okno.voiceStatus.potiz

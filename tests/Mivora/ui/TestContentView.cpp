@@ -799,20 +799,31 @@ TEST_F(ContentView, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
     ASSERT_NE(panel, nullptr);
     const auto vPanelu = [&](const char *jmeno) { return hledejPolozku(panel->contentItem(), QLatin1String(jmeno)); };
     ASSERT_NE(vPanelu("stavHlasuPanelu"), nullptr);
-    EXPECT_EQ(vPanelu("stavHlasuPanelu")->property("text").toString(),
-              naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()}));
-    EXPECT_EQ(vPanelu("teckaHlasu")->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
+    // No phone paired: the row says what is missing rather than that the
+    // voice is ready (regression: "Ready" while nothing could run).
+    EXPECT_EQ(vPanelu("stavHlasuPanelu")->property("text").toString(), lokalizuj(MacVoiceController::noPhoneText()));
+    EXPECT_EQ(vPanelu("teckaHlasu")->property("color").value<QColor>().rgb(), Vzhled::oranzova().rgb());
     EXPECT_FALSE(vPanelu("zastavitHlas")->isVisible());
     EXPECT_NE(first(panel, naformatuj(lokalizuj(QStringLiteral("Stiskni %@ pro otevření hlasového rozhovoru")),
                                       {hlas.shortcutText()})),
               nullptr);
 
+    // A try says the same, once.
     hlas.toggle();
-    ASSERT_TRUE(waitUntil([&] { return vPanelu("problemHlasuPanelu")->isVisible(); }));
-    EXPECT_EQ(vPanelu("problemHlasuPanelu")->property("text").toString(), lokalizuj(MacVoiceController::noPhoneText()));
+    ASSERT_TRUE(waitUntil([&] { return !hlas.credentialProblem().isEmpty(); }));
+    EXPECT_EQ(vPanelu("stavHlasuPanelu")->property("text").toString(), lokalizuj(MacVoiceController::noPhoneText()));
+    EXPECT_EQ(vPanelu("problemHlasuPanelu")->isVisible(), false);
 
+    // Paired, without the OpenAI key yet.
     hlas.configure({}, {}, [] { return true; });
+    hlas.toggle();
+    ASSERT_TRUE(waitUntil([&] {
+        return vPanelu("stavHlasuPanelu")->property("text").toString() == lokalizuj(MacVoiceController::noApiKeyText());
+    }));
     QCoro::waitFor(hlas.setApiKeyFromPhone(QStringLiteral("sk-test")));
+    EXPECT_EQ(vPanelu("stavHlasuPanelu")->property("text").toString(),
+              naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()}));
+    EXPECT_EQ(vPanelu("teckaHlasu")->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
     hlas.toggle();
     ASSERT_TRUE(hlas.continuous());
     ASSERT_TRUE(waitUntil([&] { return vPanelu("zastavitHlas")->isVisible(); }));
@@ -1290,6 +1301,24 @@ TEST_F(ContentView, UnpairedWindowOpensAtThePairingCard)
         return zobrazit && QRect(QPoint(), window()->size()).contains(zobrazit->rect().translated(-window()->position()));
     })) << "contentY " << plocha->property("contentY").toReal();
     EXPECT_GT(plocha->property("contentY").toReal(), 0);
+}
+
+// At the window's own size the QR code, once asked for, is wholly on the
+// screen: a phone cannot read half of one.
+TEST_F(ContentView, QrCodeIsWhollyInViewAtTheWindowsOwnSize)
+{
+    window()->resize(720, 560);
+    ASSERT_TRUE(waitUntil([&] { return window()->height() == 560; }));
+    ASSERT_TRUE(stiskniAz(lokalizuj(QStringLiteral("Zobrazit QR kód"))));
+    ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("cekam"); }));
+    QQuickItem *qr = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        qr = polozka("qrRamecek");
+        return qr && qr->isVisible() && qr->height() > 0;
+    }));
+    const QRectF okno(QPointF(0, 0), QSizeF(window()->size()));
+    EXPECT_TRUE(waitUntil([&] { return okno.contains(qr->mapRectToScene(QRectF(0, 0, qr->width(), qr->height()))); }))
+        << "QR code at y " << qr->mapToScene(QPointF(0, 0)).y() << " in a window " << window()->height() << " high";
 }
 
 // Regression: after the relay forgot the pair the link card said so while

@@ -5,7 +5,9 @@
 // makes its icon. Qt then publishes the icon over D-Bus rather than as an X
 // tray window, and the test reads it back the way a panel does.
 #include "CompanionTestEnv.h"
+#include "FakeNotificationServer.h"
 #include "FakeStatusNotifierWatcher.h"
+#include "FakeXEmbedTray.h"
 #include "Wait.h"
 
 #include "AppWindows.h"
@@ -23,12 +25,17 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using lintrel::MacAvailability;
 
@@ -81,6 +88,69 @@ Ikona ikona(const QString &sluzba)
         vysledek.obrazky = otisk.result().toHex().toStdString();
     return vysledek;
 }
+
+// The 22 × 22 picture of IconPixmap (ARGB32 in network byte order); null
+// without one.
+QImage pictureOf(const QString &sluzba)
+{
+    const auto obrazky = vlastnost(sluzba, QStringLiteral("IconPixmap")).value<QDBusArgument>();
+    QImage vysledek;
+    obrazky.beginArray();
+    while (!obrazky.atEnd()) {
+        int width = 0;
+        int vyska = 0;
+        QByteArray pixely;
+        obrazky.beginStructure();
+        obrazky >> width >> vyska >> pixely;
+        obrazky.endStructure();
+        if (width != 22 || vyska != 22 || pixely.size() != 22 * 22 * 4)
+            continue;
+        vysledek = QImage(22, 22, QImage::Format_ARGB32);
+        for (int i = 0; i < 22 * 22; ++i) {
+            const quint32 argb = qFromBigEndian<quint32>(pixely.constData() + 4 * i);
+            vysledek.setPixel(i % 22, i / 22, argb);
+        }
+    }
+    obrazky.endArray();
+    return vysledek;
+}
+
+double luminance(const QColor &barva)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(barva.redF()) + 0.7152 * linear(barva.greenF()) + 0.0722 * linear(barva.blueF());
+}
+
+// How an icon stands out on a panel: the WCAG contrast ratio against the
+// panel's colour that at least a third of the icon's opaque pixels reach
+// once drawn on it. A dark symbolic icon on a dark panel scores about 1.1;
+// a shape with a contrasting halo keeps one of its two tones readable.
+double contrastOn(const QImage &icon, const QColor &panel)
+{
+    QImage drawn(icon.size(), QImage::Format_RGB32);
+    drawn.fill(panel);
+    {
+        QPainter painter(&drawn);
+        painter.drawImage(0, 0, icon);
+    }
+    const double background = luminance(panel);
+    std::vector<double> ratios;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            if (qAlpha(icon.pixel(x, y)) < 128)
+                continue;
+            const double pixel = luminance(drawn.pixelColor(x, y));
+            ratios.push_back((std::max(pixel, background) + 0.05) / (std::min(pixel, background) + 0.05));
+        }
+    }
+    if (ratios.empty())
+        return 0;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[(ratios.size() - 1) * 2 / 3];
+}
+
+const QColor s_darkPanel(0x2b, 0x2b, 0x2b);
+const QColor s_lightPanel(0xf0, 0xf0, 0xf0);
 
 // What the icon theme of the test holds: the stock warning sign, nothing,
 // or the symbolic icons `cmake --install` puts in hicolor.
@@ -212,26 +282,72 @@ TEST_P(Lista, IkonaSledujeStavSpojeni)
     EXPECT_EQ(znovu.obrazky, nesparovano.obrazky);
 }
 
-// While an approval waits the item's status is NeedsAttention, so the panel
-// marks it; once decided the item is plainly active again.
-TEST_P(Lista, ItemAsksForAttentionWhileAnApprovalWaits)
+// While an approval waits the tray icon marks it and the desktop shows one
+// notification, the app's own, with the action that opens the window on it;
+// once decided the icon is the link state's again and the notification is
+// gone. Regression: Qt's tray message came as a second notification.
+TEST_P(Lista, WaitingApprovalIsMarkedInTheIconWithOneNotification)
 {
-    EXPECT_EQ(vlastnost(m_sluzba, QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+    FakeNotificationServer notifications;
+    ASSERT_TRUE(notifications.publish());
+    const Ikona pred = ikona(m_sluzba);
     auto vysledek = std::make_shared<std::optional<bool>>();
     QCoro::connect(m_companion->schvalovani().pozadat("mac.notes.create", "Vytvořit poznámku", "Nahlas", "Podrobnosti"),
                    m_companion.get(), [vysledek](bool v) { *vysledek = v; });
-    ASSERT_TRUE(waitUntil([&] {
-        return vlastnost(m_watcher.items().constLast(), QStringLiteral("Status")).toString()
-            == QLatin1String("NeedsAttention");
-    }));
+    ASSERT_TRUE(waitUntil([&] { return !notifications.received().isEmpty(); }));
+    EXPECT_FALSE(waitUntil([&] { return notifications.received().size() > 1; }, std::chrono::milliseconds(500)))
+        << notifications.received().constLast().summary.toStdString();
+    EXPECT_TRUE(notifications.received().constFirst().actions.contains(QStringLiteral("open")));
+    ASSERT_TRUE(waitUntil([&] { return ikona(m_watcher.items().constLast()).obrazky != pred.obrazky; }));
+    const Ikona cekani = ikona(m_watcher.items().constLast());
+    EXPECT_EQ(cekani.nazev, "");
+    const QImage obrazek = pictureOf(m_watcher.items().constLast());
+    EXPECT_GE(contrastOn(obrazek, s_darkPanel), 3.0);
+    EXPECT_GE(contrastOn(obrazek, s_lightPanel), 3.0);
+
     m_companion->schvalovani().rozhodnout(true);
     ASSERT_TRUE(waitUntil([&] { return vysledek->has_value(); }));
-    ASSERT_TRUE(waitUntil([&] {
-        return vlastnost(m_watcher.items().constLast(), QStringLiteral("Status")).toString() == QLatin1String("Active");
-    }));
+    ASSERT_TRUE(waitUntil([&] { return ikona(m_watcher.items().constLast()).obrazky == pred.obrazky; }));
+    EXPECT_EQ(ikona(m_watcher.items().constLast()).nazev, pred.nazev);
+    EXPECT_TRUE(waitUntil([&] { return notifications.open().isEmpty(); }));
+    EXPECT_EQ(notifications.received().size(), 1);
     // Still the app's icon, with its menu.
     EXPECT_TRUE(m_okna->hasTray());
     EXPECT_NE(m_okna->tray()->contextMenu(), nullptr);
+}
+
+// Whatever the panel does with the name, the pixels sent with it read on a
+// dark and on a light panel, in every link state. Regression: the symbolic
+// icon's own dark pixels went along (1.07:1 on a dark panel), and a panel
+// that does not search the app's prefix drew those.
+TEST_P(Lista, PixelsReadOnDarkAndLightPanels)
+{
+    const std::vector<MacAvailability> stavy{
+        MacAvailability{MacAvailability::Nesparovano{}}, MacAvailability{MacAvailability::Pripojuji{1, 0}},
+        MacAvailability{MacAvailability::Pripraveny{}}, MacAvailability{MacAvailability::Zaneprazdneny{}},
+        MacAvailability{MacAvailability::Offline{}}};
+    for (const MacAvailability &stav : stavy) {
+        m_companion->setDostupnost(stav);
+        const QString symbol = m_okna->model().symbol();
+        SCOPED_TRACE(symbol.toStdString());
+        const QImage obrazek = pictureOf(m_sluzba);
+        ASSERT_FALSE(obrazek.isNull());
+        EXPECT_GE(contrastOn(obrazek, s_darkPanel), 3.0);
+        EXPECT_GE(contrastOn(obrazek, s_lightPanel), 3.0);
+    }
+}
+
+// The first start with no phone paired opens the window on the pairing
+// card, beside the tray icon. Regression: only a "!" in the tray showed.
+TEST_P(Lista, UnpairedStartOpensTheWindowBesideTheTray)
+{
+    ASSERT_FALSE(m_companion->paired());
+    EXPECT_TRUE(m_okna->window() == nullptr || !m_okna->window()->isVisible());
+    m_okna->startFinished();
+    ASSERT_NE(m_okna->window(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return m_okna->window()->isVisible(); }));
+    EXPECT_TRUE(m_okna->hasTray());
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Motiv, Lista,
@@ -248,27 +364,38 @@ INSTANTIATE_TEST_SUITE_P(Motiv, Lista,
                              return std::string("SIkonamiAplikace");
                          });
 
-// At login the panel often starts after the app. Qt settles on its kind of
-// tray once per process, so this runs in a process of its own where no
-// tray has been looked for yet.
+// Qt settles on its kind of tray once per process, the first time it looks
+// for one. A test of a tray that comes later runs again in a process of its
+// own, where none has been looked for yet: true there (the test goes on),
+// false here once that process has passed or failed it.
+bool inOwnProcess()
+{
+    if (qEnvironmentVariableIsSet("MIVORA_LISTA_POZDEJI"))
+        return true;
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess dite;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MIVORA_LISTA_POZDEJI"), QStringLiteral("1"));
+    dite.setProcessEnvironment(env);
+    dite.setProcessChannelMode(QProcess::MergedChannels);
+    dite.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_filter=%1.%2")
+                    .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
+    if (!dite.waitForFinished(120000)) {
+        ADD_FAILURE() << "the test's own process did not end";
+        return false;
+    }
+    const QByteArray vystup = dite.readAll();
+    EXPECT_EQ(dite.exitCode(), 0) << vystup.constData();
+    EXPECT_TRUE(vystup.contains("[  PASSED  ] 1 test")) << vystup.constData();
+    return false;
+}
+
+// At login the panel often starts after the app.
 TEST(ListaPozdeji, AppMovesToTheTrayWhenTheHostStartsAfterIt)
 {
-    if (!qEnvironmentVariableIsSet("MIVORA_LISTA_POZDEJI")) {
-        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcess dite;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("MIVORA_LISTA_POZDEJI"), QStringLiteral("1"));
-        dite.setProcessEnvironment(env);
-        dite.setProcessChannelMode(QProcess::MergedChannels);
-        dite.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
-                                                              QString::fromUtf8(test->name()))});
-        ASSERT_TRUE(dite.waitForFinished(120000));
-        const QByteArray vystup = dite.readAll();
-        EXPECT_EQ(dite.exitCode(), 0) << vystup.constData();
-        EXPECT_TRUE(vystup.contains("[  PASSED  ] 1 test")) << vystup.constData();
+    if (!inOwnProcess())
         return;
-    }
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     CompanionTestEnv env;
@@ -289,6 +416,35 @@ TEST(ListaPozdeji, AppMovesToTheTrayWhenTheHostStartsAfterIt)
     EXPECT_TRUE(okna.window()->isVisible());
     // The icon a panel shows, over D-Bus.
     EXPECT_FALSE(vlastnost(watcher.items().constFirst(), QStringLiteral("Status")).toString().isEmpty());
+}
+
+// An X11 panel with an XEmbed tray (xfce4-panel's older tray, trayer,
+// stalonetray) started after the app: the app moves to the tray as it does
+// for a late StatusNotifier host, and closing the window no longer ends it.
+// Qt draws the icon itself there, so its pixels must read on a dark panel.
+TEST(ListaPozdeji, AppMovesToALateXEmbedTray)
+{
+    if (!inOwnProcess())
+        return;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    CompanionTestEnv env;
+    auto companion = env.create();
+    QCoro::waitFor(companion->spust());
+    AppWindows okna(*companion, AppWindows::Settings{});
+    okna.spust();
+    ASSERT_FALSE(okna.hasTray());
+    ASSERT_NE(okna.window(), nullptr);
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+
+    FakeXEmbedTray tray;
+    ASSERT_TRUE(tray.start());
+    ASSERT_TRUE(waitUntil([&] { return okna.hasTray(); }));
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+    EXPECT_TRUE(okna.window()->isVisible());
+    const QImage obrazek = okna.tray()->icon().pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GE(contrastOn(obrazek, s_darkPanel), 3.0);
+    EXPECT_GE(contrastOn(obrazek, s_lightPanel), 3.0);
 }
 
 } // namespace
