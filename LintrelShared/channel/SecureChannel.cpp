@@ -40,9 +40,9 @@ std::array<std::uint8_t, ChaChaPoly::nonceSize> nonceFor(std::uint64_t counter)
 } // namespace
 
 SecureChannel::Chyba::Chyba(Case errorCase, std::string text)
-    : m_errorCase(errorCase)
+    : ErrorOf(errorCase, "Operaci nelze dokončit. (SecureChannel.Chyba chyba "
+                             + std::to_string(static_cast<int>(errorCase)) + ".)")
     , m_text(std::move(text))
-    , m_popis("Operaci nelze dokončit. (SecureChannel.Chyba chyba " + std::to_string(static_cast<int>(errorCase)) + ".)")
 {
 }
 
