@@ -89,7 +89,7 @@ std::string describe(const Outcome &outcome)
         return "opened";
     if (const auto *chyba = std::get_if<SecureChannel::Chyba>(&outcome))
         return "Chyba " + std::to_string(static_cast<int>(chyba->errorCase())) + " " + chyba->text();
-    return "CryptoError " + std::to_string(static_cast<int>(std::get<CryptoError>(outcome).kind()));
+    return "CryptoError " + std::to_string(static_cast<int>(std::get<CryptoError>(outcome).errorCase()));
 }
 
 } // namespace
@@ -218,9 +218,9 @@ TEST(SecureChannel, OpeningChecksRunInOrderAndAFailureChangesNothing)
          },
          Chyba::neoveritelna()},
         {"15-byte tag", false, 0, [](Envelope &e) { e.tag.pop_back(); },
-         CryptoError(CryptoError::Kind::incorrectParameterSize)},
+         CryptoError(CryptoError::Case::incorrectParameterSize)},
         {"17-byte tag", false, 0, [](Envelope &e) { e.tag.push_back(0); },
-         CryptoError(CryptoError::Kind::incorrectParameterSize)},
+         CryptoError(CryptoError::Case::incorrectParameterSize)},
     };
 
     for (const auto &row : rows) {
