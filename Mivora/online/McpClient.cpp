@@ -58,7 +58,7 @@ json parseBody(const QByteArray &telo)
     json hodnota = lintrel::parseJson(std::string_view(telo.constData(), std::size_t(telo.size())));
     // Like the platform's reader, a document must be an object or an array.
     if (!hodnota.is_object() && !hodnota.is_array())
-        throw lintrel::CodingError(lintrel::CodingError::Kind::dataCorrupted, {}, "The given data was not valid JSON.");
+        throw lintrel::CodingError(lintrel::CodingError::Case::dataCorrupted, {}, "The given data was not valid JSON.");
     return hodnota;
 }
 
