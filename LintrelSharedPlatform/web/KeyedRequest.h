@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LintrelShared/base/UserFacingError.h"
+#include "LintrelShared/base/ErrorOf.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -51,21 +51,19 @@ struct Response {
     [[nodiscard]] std::optional<QByteArray> header(const QByteArray &nazev) const;
 };
 
+/// The cases of Chyba.
+enum class ErrorCase { spojeni, idleLimit, tooLarge };
+
 /// A request that got no HTTP answer: no connection, TLS failure, idle or
 /// overall time-out, or an answer over the cap. The text says which.
-class Chyba : public std::exception, public lintrel::UserFacingError
+class Chyba : public lintrel::ErrorOf<ErrorCase>
 {
 public:
-    enum class Kind { spojeni, idleLimit, tooLarge };
-    Chyba(Kind kind, QString text) : m_kind(kind), m_text(std::move(text)), m_utf8(m_text.toStdString()) {}
-    [[nodiscard]] Kind kind() const { return m_kind; }
+    Chyba(Case errorCase, QString text) : ErrorOf(errorCase, text.toStdString()), m_text(std::move(text)) {}
     [[nodiscard]] const QString &text() const { return m_text; }
-    [[nodiscard]] const char *what() const noexcept override { return m_utf8.c_str(); }
 
 private:
-    Kind m_kind;
     QString m_text;
-    std::string m_utf8;
 };
 
 /// Deletes a Qt object from the event loop.

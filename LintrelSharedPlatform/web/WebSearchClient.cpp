@@ -200,7 +200,7 @@ QCoro::Task<WebSearchResult> search(QString query, QString apiKey, QString langu
         odpoved = co_await std::move(ukol);
     } catch (const KeyedRequest::Chyba &chyba) {
         // The other transport failures pass on unchanged.
-        if (chyba.kind() == KeyedRequest::Chyba::Kind::tooLarge)
+        if (chyba.errorCase() == KeyedRequest::Chyba::Case::tooLarge)
             throw WebSearchError::service(QStringLiteral("Webové hledání vrátilo příliš velkou odpověď."));
         throw;
     }

@@ -303,7 +303,7 @@ TEST(WebSearchClient, TrustsTheServiceOnlyThroughAKnownCertificate)
                                                 server.address()));
         ADD_FAILURE() << "an unknown certificate was accepted";
     } catch (const KeyedRequest::Chyba &e) {
-        EXPECT_EQ(e.kind(), KeyedRequest::Chyba::Kind::spojeni);
+        EXPECT_EQ(e.errorCase(), KeyedRequest::Chyba::Case::spojeni);
     }
     EXPECT_TRUE(server.requests().empty());
 
