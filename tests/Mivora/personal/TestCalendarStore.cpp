@@ -262,7 +262,7 @@ TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
         (void)m_sklad.changeEvent(jen("prace"), "porada-1#20250311T080000Z", zmena);
         FAIL() << "no error";
     } catch (const CalendarStore::Chyba &e) {
-        EXPECT_EQ(e.value(), CalendarStore::Chyba::Case::endBeforeStart);
+        EXPECT_EQ(e.errorCase(), CalendarStore::Chyba::Case::endBeforeStart);
     }
     EXPECT_EQ(mivoratest::readFile(cesta("prace/tydenni.ics")), pred);
 
@@ -290,7 +290,7 @@ TEST_F(KalendarniSkladTest, CreatesEventsAndRefusesReadOnlyCollections)
         (void)m_sklad.addEvent(m_kolekce.at("sdilene"), {"X", prague(2025, 3, 2, 9), prague(2025, 3, 2, 10), {}});
         FAIL() << "no error";
     } catch (const CalendarStore::Chyba &e) {
-        EXPECT_EQ(e.value(), CalendarStore::Chyba::Case::file);
+        EXPECT_EQ(e.errorCase(), CalendarStore::Chyba::Case::file);
         EXPECT_TRUE(e.text().contains("„sdilene“")) << e.text().toStdString();
     }
 }
@@ -308,7 +308,7 @@ TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
         try {
             (void)m_sklad.udalosti(jen("prace"), od, do_);
         } catch (const CalendarStore::Chyba &e) {
-            return e.value();
+            return e.errorCase();
         }
         return CalendarStore::Chyba::Case::file;
     };
@@ -637,7 +637,7 @@ TEST_F(KalendarniSkladTest, UnreadableFolderIsAnError)
         (void)m_sklad.udalosti({chybi}, prague(2025, 3, 1), prague(2025, 3, 2));
         FAIL() << "no error";
     } catch (const CalendarStore::Chyba &e) {
-        EXPECT_EQ(e.value(), CalendarStore::Chyba::Case::file);
+        EXPECT_EQ(e.errorCase(), CalendarStore::Chyba::Case::file);
         EXPECT_TRUE(e.text().startsWith("Kalendář „Ztracený“")) << e.text().toStdString();
     }
 }
