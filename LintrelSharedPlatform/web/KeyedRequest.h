@@ -51,15 +51,15 @@ struct Response {
     [[nodiscard]] std::optional<QByteArray> header(const QByteArray &nazev) const;
 };
 
-/// The cases of Chyba.
+/// The cases of Error.
 enum class ErrorCase { spojeni, idleLimit, tooLarge };
 
 /// A request that got no HTTP answer: no connection, TLS failure, idle or
 /// overall time-out, or an answer over the cap. The text says which.
-class Chyba : public lintrel::ErrorOf<ErrorCase>
+class Error : public lintrel::ErrorOf<ErrorCase>
 {
 public:
-    Chyba(Case errorCase, QString text) : ErrorOf(errorCase, text.toStdString()), m_text(std::move(text)) {}
+    Error(Case errorCase, QString text) : ErrorOf(errorCase, text.toStdString()), m_text(std::move(text)) {}
     [[nodiscard]] const QString &text() const { return m_text; }
 
 private:
@@ -91,7 +91,7 @@ void prerusPozdeji(QNetworkReply *odpoved);
 [[nodiscard]] std::shared_ptr<QNetworkAccessManager> makeSharedManager();
 
 /// POSTs `telo` (GET when `metoda` is "GET") and returns the answer of any
-/// status. Throws Chyba when no complete answer arrives. Without `manager`
+/// status. Throws Error when no complete answer arrives. Without `manager`
 /// the request has a network manager, and so a connection, of its own.
 [[nodiscard]] QCoro::Task<Response> posli(QNetworkRequest pozadavek, QByteArray telo, Settings nastaveni,
                                          QByteArray metoda = QByteArrayLiteral("POST"),

@@ -170,7 +170,7 @@ QCoro::Task<Response> McpClient::odesli(Target cil, QByteArray telo, std::option
         const auto remaining =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
         if (remaining <= std::chrono::milliseconds::zero())
-            throw KeyedRequest::Chyba(KeyedRequest::Chyba::Case::idleLimit,
+            throw KeyedRequest::Error(KeyedRequest::Error::Case::idleLimit,
                                       QStringLiteral("Služba neodpověděla včas."));
         settings.idleLimit = std::min(settings.idleLimit, remaining);
         settings.totalLimit = std::min(settings.totalLimit, remaining);
