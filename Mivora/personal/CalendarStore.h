@@ -31,19 +31,19 @@
 class CalendarStore
 {
 public:
-    /// The cases of Chyba.
+    /// The cases of Error.
     enum class ErrorCase { rangeTooLong, tooManyOccurrences, endBeforeStart, file };
 
     /// Errors of the store beyond the services' own: a range or series too
     /// large to expand, an end before the start, and unreadable or
     /// unwritable files (the text names the file's collection).
-    class Chyba : public lintrel::ErrorOf<ErrorCase, PersonalError>
+    class Error : public lintrel::ErrorOf<ErrorCase, PersonalError>
     {
     public:
-        Chyba(Case errorCase, QString text) : ErrorOf(errorCase, std::move(text)) {}
-        static Chyba rangeTooLong();
-        static Chyba tooManyOccurrences();
-        static Chyba endBeforeStart();
+        Error(Case errorCase, QString text) : ErrorOf(errorCase, std::move(text)) {}
+        static Error rangeTooLong();
+        static Error tooManyOccurrences();
+        static Error endBeforeStart();
     };
 
     /// The longest range one listing may cover.

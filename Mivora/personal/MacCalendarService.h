@@ -77,7 +77,7 @@ public:
     [[nodiscard]] std::vector<Collection> enabledCalendars() const;
     [[nodiscard]] QString statusText() const override;
 
-    // The tools. Each throws Error, CalendarStore::Chyba or PersonalError.
+    // The tools. Each throws Error, CalendarStore::Error or PersonalError.
     // Files are read and changed on the calendar thread.
     [[nodiscard]] QCoro::Task<nlohmann::json> calendars();
     /// {"events": the listed events, "skipped": a sentence per file skipped
