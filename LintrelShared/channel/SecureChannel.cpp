@@ -40,9 +40,9 @@ std::array<std::uint8_t, ChaChaPoly::nonceSize> nonceFor(std::uint64_t counter)
 } // namespace
 
 SecureChannel::Chyba::Chyba(Case errorCase, std::string text)
-    : m_errorCase(errorCase)
+    : ErrorOf(errorCase, "Operaci nelze dokončit. (SecureChannel.Chyba chyba "
+                             + std::to_string(static_cast<int>(errorCase)) + ".)")
     , m_text(std::move(text))
-    , m_popis("Operaci nelze dokončit. (SecureChannel.Chyba chyba " + std::to_string(static_cast<int>(errorCase)) + ".)")
 {
 }
 
@@ -134,13 +134,13 @@ Bytes SecureChannel::rozsifruj(const Envelope &obalka)
     // A tag of the wrong size is a malformed box, reported as the
     // primitive's own parameter-size error rather than as a forgery.
     if (obalka.tag.size() != ChaChaPoly::tagSize)
-        throw CryptoError(CryptoError::Kind::incorrectParameterSize);
+        throw CryptoError(CryptoError::Case::incorrectParameterSize);
 
     Bytes plaintext;
     try {
         plaintext = ChaChaPoly::open(m_prijimaci, obalka.nonce, obalka.ciphertext, obalka.tag, obalka.overovanaData());
     } catch (const CryptoError &e) {
-        if (e.kind() == CryptoError::Kind::authenticationFailure)
+        if (e.errorCase() == CryptoError::Case::authenticationFailure)
             throw Chyba::neoveritelna();
         throw;
     }

@@ -9,10 +9,9 @@
 #include "LintrelShared/base/PairID.h"
 #include "LintrelShared/crypto/SecretArray.h"
 #include "LintrelShared/channel/VideneZpravy.h"
-#include "LintrelShared/base/UserFacingError.h"
+#include "LintrelShared/base/ErrorOf.h"
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <span>
@@ -33,42 +32,39 @@ namespace lintrel {
 /// operation in flight keeps its channel even when the owner replaces it.
 class SecureChannel {
 public:
+    /// The cases of Chyba.
+    enum class ErrorCase {
+        cizi,         ///< not for this session (text() says why)
+        prehrani,     ///< replay: counter not above the last, or id seen
+        prosla,       ///< outside the envelope's time window
+        neoveritelna, ///< unusable nonce, or does not authenticate
+        /// Sealing only: the outgoing counter reached its largest value
+        /// and no unused nonce is left under this key. Start a new
+        /// session (a new handshake) to go on sending.
+        exhausted,
+    };
+
     /// The channel's own errors. They carry no user text: what() is a fixed,
     /// generic description, and the reason of `cizi` is in text().
-    class Chyba : public std::exception, public UserFacingError {
+    class Chyba : public ErrorOf<ErrorCase> {
     public:
-        enum class Case {
-            cizi,         ///< not for this session (text() says why)
-            prehrani,     ///< replay: counter not above the last, or id seen
-            prosla,       ///< outside the envelope's time window
-            neoveritelna, ///< unusable nonce, or does not authenticate
-            /// Sealing only: the outgoing counter reached its largest value
-            /// and no unused nonce is left under this key. Start a new
-            /// session (a new handshake) to go on sending.
-            exhausted,
-        };
-
         static Chyba cizi(std::string duvod) { return Chyba(Case::cizi, std::move(duvod)); }
         static Chyba prehrani() { return Chyba(Case::prehrani); }
         static Chyba prosla() { return Chyba(Case::prosla); }
         static Chyba neoveritelna() { return Chyba(Case::neoveritelna); }
         static Chyba exhausted() { return Chyba(Case::exhausted); }
 
-        [[nodiscard]] Case errorCase() const noexcept { return m_errorCase; }
-        [[nodiscard]] const std::string &text() const noexcept { return m_text; }
-        [[nodiscard]] const char *what() const noexcept override { return m_popis.c_str(); }
+        [[nodiscard]] const std::string& text() const noexcept { return m_text; }
 
         friend bool operator==(const Chyba &a, const Chyba &b) noexcept
         {
-            return a.m_errorCase == b.m_errorCase && a.m_text == b.m_text;
+            return a.errorCase() == b.errorCase() && a.m_text == b.m_text;
         }
 
     private:
         explicit Chyba(Case errorCase, std::string text = {});
 
-        Case m_errorCase;
         std::string m_text;
-        std::string m_popis;
     };
 
     /// The three reasons of `Chyba::cizi`.

@@ -2,22 +2,31 @@
 
 namespace lintrel {
 
-CodingError::CodingError(Kind kind, std::vector<std::string> path, std::string description)
-    : m_kind(kind), m_path(std::move(path)), m_description(std::move(description))
-{
-    const std::string where = pathText();
-    m_what = where.empty() ? m_description : m_description + " (at " + where + ")";
-}
+namespace {
 
-std::string CodingError::pathText() const
+std::string joinPath(const std::vector<std::string>& path)
 {
     std::string out;
-    for (const auto& component : m_path) {
+    for (const auto& component : path) {
         if (!out.empty() && !component.starts_with('['))
             out += '.';
         out += component;
     }
     return out;
 }
+
+std::string describe(const std::string& description, const std::vector<std::string>& path)
+{
+    const std::string where = joinPath(path);
+    return where.empty() ? description : description + " (at " + where + ")";
+}
+
+} // namespace
+
+CodingError::CodingError(Case errorCase, std::vector<std::string> path, std::string description)
+    : ErrorOf(errorCase, describe(description, path)), m_path(std::move(path)), m_description(std::move(description))
+{}
+
+std::string CodingError::pathText() const { return joinPath(m_path); }
 
 } // namespace lintrel

@@ -243,7 +243,7 @@ void parseInto(Workspace& workspace, std::string_view text, const JsonLimits& li
 nlohmann::json parseJson(std::string_view text, const JsonLimits& limits)
 {
     if (text.size() > limits.maxBytes)
-        throw CodingError(CodingError::Kind::dataCorrupted, {}, "The given data is too large.");
+        throw CodingError(CodingError::Case::dataCorrupted, {}, "The given data is too large.");
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     Json json;
@@ -259,14 +259,14 @@ nlohmann::json parseJson(std::string_view text, const JsonLimits& limits)
     } catch (const Refused& refused) {
         switch (refused.why) {
         case Refusal::tooDeep:
-            throw CodingError(CodingError::Kind::dataCorrupted, {}, "The given data is nested too deeply.");
+            throw CodingError(CodingError::Case::dataCorrupted, {}, "The given data is nested too deeply.");
         case Refusal::tooManyValues:
-            throw CodingError(CodingError::Kind::dataCorrupted, {}, "The given data holds too many values.");
+            throw CodingError(CodingError::Case::dataCorrupted, {}, "The given data holds too many values.");
         case Refusal::invalid:
             break;
         }
     }
-    throw CodingError(CodingError::Kind::dataCorrupted, {}, "The given data was not valid JSON.");
+    throw CodingError(CodingError::Case::dataCorrupted, {}, "The given data was not valid JSON.");
 }
 
 std::string dumpJson(const nlohmann::json& value)

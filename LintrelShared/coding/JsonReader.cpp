@@ -13,14 +13,14 @@ std::vector<std::string> JsonReader::path() const
     return {out.rbegin(), out.rend()};
 }
 
-void JsonReader::fail(CodingError::Kind kind, std::string description) const
+void JsonReader::fail(CodingError::Case kind, std::string description) const
 {
     throw CodingError(kind, path(), std::move(description));
 }
 
 void JsonReader::typeMismatch(const char* expected) const
 {
-    fail(CodingError::Kind::typeMismatch,
+    fail(CodingError::Case::typeMismatch,
          std::string("Expected ") + expected + " but found " + m_value->type_name() + " instead.");
 }
 
@@ -28,7 +28,7 @@ void JsonReader::keyNotFound(std::string_view key) const
 {
     auto where = path();
     where.emplace_back(key);
-    throw CodingError(CodingError::Kind::keyNotFound, std::move(where),
+    throw CodingError(CodingError::Case::keyNotFound, std::move(where),
                       "No value associated with key \"" + std::string(key) + "\".");
 }
 
@@ -54,7 +54,7 @@ JsonReader::TaggedCase JsonReader::taggedCase(std::span<const std::string_view> 
         value = &*found;
     }
     if (count != 1)
-        fail(CodingError::Kind::typeMismatch, "Invalid number of keys found, expected one.");
+        fail(CodingError::Case::typeMismatch, "Invalid number of keys found, expected one.");
     JsonReader inner(*this, *value, caseNames[index]);
     inner.expectObject();
     return {index, inner};
@@ -81,14 +81,14 @@ std::int64_t JsonReader::readInt() const
     if (m_value->is_number_unsigned()) {
         const auto value = m_value->get<std::uint64_t>();
         if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            fail(CodingError::Kind::dataCorrupted, "Number does not fit in a signed 64-bit integer.");
+            fail(CodingError::Case::dataCorrupted, "Number does not fit in a signed 64-bit integer.");
         return static_cast<std::int64_t>(value);
     }
     if (m_value->is_number_float()) {
         // A whole number written with a fraction or an exponent (1.0, 1e3) is accepted.
         const double value = m_value->get<double>();
         if (std::trunc(value) != value || value < -9223372036854775808.0 || value >= 9223372036854775808.0)
-            fail(CodingError::Kind::dataCorrupted, "Number is not a whole number in the signed 64-bit range.");
+            fail(CodingError::Case::dataCorrupted, "Number is not a whole number in the signed 64-bit range.");
         return static_cast<std::int64_t>(value);
     }
     typeMismatch("a number");
@@ -102,11 +102,11 @@ std::uint64_t JsonReader::readUInt() const
     if (m_value->is_number_integer() && m_value->get<std::int64_t>() == 0)
         return 0;
     if (m_value->is_number_integer())
-        fail(CodingError::Kind::dataCorrupted, "Negative number where an unsigned integer is expected.");
+        fail(CodingError::Case::dataCorrupted, "Negative number where an unsigned integer is expected.");
     if (m_value->is_number_float()) {
         const double value = m_value->get<double>();
         if (std::trunc(value) != value || value < 0.0 || value >= 18446744073709551616.0)
-            fail(CodingError::Kind::dataCorrupted, "Number is not a whole number in the unsigned 64-bit range.");
+            fail(CodingError::Case::dataCorrupted, "Number is not a whole number in the unsigned 64-bit range.");
         return static_cast<std::uint64_t>(value);
     }
     typeMismatch("a number");
@@ -123,7 +123,7 @@ Bytes JsonReader::readBytes() const
 {
     auto bytes = Base64::decode(readString());
     if (!bytes)
-        fail(CodingError::Kind::dataCorrupted, "Encountered Data is not valid Base64.");
+        fail(CodingError::Case::dataCorrupted, "Encountered Data is not valid Base64.");
     return std::move(*bytes);
 }
 
@@ -131,7 +131,7 @@ Uuid JsonReader::readUuid() const
 {
     const auto id = Uuid::fromText(readString());
     if (!id)
-        fail(CodingError::Kind::dataCorrupted, "Attempted to decode UUID from invalid UUID string.");
+        fail(CodingError::Case::dataCorrupted, "Attempted to decode UUID from invalid UUID string.");
     return *id;
 }
 
@@ -142,12 +142,12 @@ Date JsonReader::readDate() const
             typeMismatch("a number");
         const double seconds = m_value->get<double>();
         if (!std::isfinite(seconds))
-            fail(CodingError::Kind::dataCorrupted, "Date is not a finite number.");
+            fail(CodingError::Case::dataCorrupted, "Date is not a finite number.");
         return Date::sinceReference(seconds);
     }
     const auto date = Date::fromWireText(readString());
     if (!date)
-        fail(CodingError::Kind::dataCorrupted, "Expected date string to be ISO8601-formatted.");
+        fail(CodingError::Case::dataCorrupted, "Expected date string to be ISO8601-formatted.");
     return *date;
 }
 

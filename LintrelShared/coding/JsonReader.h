@@ -80,7 +80,7 @@ public:
     /// The JSON object this value holds; a type mismatch otherwise.
     const nlohmann::json& expectObject() const;
 
-    [[noreturn]] void fail(CodingError::Kind kind, std::string description) const;
+    [[noreturn]] void fail(CodingError::Case kind, std::string description) const;
 
 private:
     JsonReader(const JsonReader& parent, const nlohmann::json& value, std::string_view key)
@@ -125,7 +125,7 @@ T JsonReader::read() const
         return read<typename T::value_type>();
     } else {
         if (m_value->is_null())
-            fail(CodingError::Kind::valueNotFound, "Expected a value but found null instead.");
+            fail(CodingError::Case::valueNotFound, "Expected a value but found null instead.");
         if constexpr (std::is_same_v<T, std::string>)
             return readString();
         else if constexpr (std::is_same_v<T, bool>)
@@ -153,7 +153,7 @@ T JsonReader::read() const
         } else if constexpr (HasEnumTexts<T>) {
             const auto value = fromRawText<T>(readString());
             if (!value)
-                fail(CodingError::Kind::dataCorrupted, "Cannot initialize the enumeration from this text.");
+                fail(CodingError::Case::dataCorrupted, "Cannot initialize the enumeration from this text.");
             return *value;
         } else {
             static_assert(ReadableRecord<T>, "no fromJson(const JsonReader&, std::type_identity<T>) for this type");

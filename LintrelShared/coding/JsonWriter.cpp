@@ -7,7 +7,7 @@ namespace lintrel {
 nlohmann::json JsonWriter::writeDouble(double value) const
 {
     if (!std::isfinite(value))
-        throw CodingError(CodingError::Kind::invalidValue, {}, "Unable to encode a non-finite number.");
+        throw CodingError(CodingError::Case::invalidValue, {}, "Unable to encode a non-finite number.");
     return value;
 }
 
@@ -17,7 +17,7 @@ nlohmann::json JsonWriter::writeDate(Date value) const
         return writeDouble(value.secondsSinceReference());
     auto text = value.wireText();
     if (!text)
-        throw CodingError(CodingError::Kind::invalidValue, {}, "Unable to encode a date outside the years 1 to 9999.");
+        throw CodingError(CodingError::Case::invalidValue, {}, "Unable to encode a date outside the years 1 to 9999.");
     return std::move(*text);
 }
 

@@ -34,19 +34,19 @@ std::array<std::uint8_t, AgreementPrivateKey::publicKeySize> AgreementPrivateKey
     ensureSodium();
     std::array<std::uint8_t, publicKeySize> publicKey{};
     if (crypto_scalarmult_curve25519_base(publicKey.data(), m_scalar.data()) != 0)
-        throw CryptoError(CryptoError::Kind::internalFailure);
+        throw CryptoError(CryptoError::Case::internalFailure);
     return publicKey;
 }
 
 SecretArray<32> AgreementPrivateKey::sharedSecret(std::span<const std::uint8_t> peerPublicKey) const
 {
     if (peerPublicKey.size() != publicKeySize)
-        throw CryptoError(CryptoError::Kind::incorrectKeySize);
+        throw CryptoError(CryptoError::Case::incorrectKeySize);
     ensureSodium();
     SecretArray<32> secret;
     // libsodium returns -1 when the result is all zero (a low-order point).
     if (crypto_scalarmult_curve25519(secret.data(), m_scalar.data(), peerPublicKey.data()) != 0)
-        throw CryptoError(CryptoError::Kind::unusableKey);
+        throw CryptoError(CryptoError::Case::unusableKey);
     return secret;
 }
 

@@ -15,9 +15,9 @@ SealedBox seal(const SymmetricKey &key, std::span<const std::uint8_t> nonce,
                std::span<const std::uint8_t> plaintext, std::span<const std::uint8_t> associatedData)
 {
     if (nonce.size() != nonceSize)
-        throw CryptoError(CryptoError::Kind::incorrectParameterSize);
+        throw CryptoError(CryptoError::Case::incorrectParameterSize);
     if (plaintext.size() > crypto_aead_chacha20poly1305_ietf_MESSAGEBYTES_MAX)
-        throw CryptoError(CryptoError::Kind::incorrectParameterSize);
+        throw CryptoError(CryptoError::Case::incorrectParameterSize);
     ensureSodium();
     SealedBox box;
     box.ciphertext.resize(plaintext.size());
@@ -26,7 +26,7 @@ SealedBox seal(const SymmetricKey &key, std::span<const std::uint8_t> nonce,
                                                            associatedData.data(), associatedData.size(), nullptr,
                                                            nonce.data(), key.data())
         != 0)
-        throw CryptoError(CryptoError::Kind::internalFailure);
+        throw CryptoError(CryptoError::Case::internalFailure);
     return box;
 }
 
@@ -35,7 +35,7 @@ std::vector<std::uint8_t> open(const SymmetricKey &key, std::span<const std::uin
                                std::span<const std::uint8_t> associatedData)
 {
     if (nonce.size() != nonceSize || tag.size() != tagSize)
-        throw CryptoError(CryptoError::Kind::incorrectParameterSize);
+        throw CryptoError(CryptoError::Case::incorrectParameterSize);
     ensureSodium();
     std::vector<std::uint8_t> plaintext(ciphertext.size());
     if (crypto_aead_chacha20poly1305_ietf_decrypt_detached(plaintext.data(), nullptr, ciphertext.data(),
@@ -44,7 +44,7 @@ std::vector<std::uint8_t> open(const SymmetricKey &key, std::span<const std::uin
         != 0) {
         // libsodium already clears the output on failure; wipe regardless.
         sodium_memzero(plaintext.data(), plaintext.size());
-        throw CryptoError(CryptoError::Kind::authenticationFailure);
+        throw CryptoError(CryptoError::Case::authenticationFailure);
     }
     return plaintext;
 }

@@ -39,7 +39,7 @@ void hkdfSha256(std::span<const std::uint8_t> inputKeyMaterial,
                 std::span<std::uint8_t> output)
 {
     if (output.empty() || output.size() > 255 * hashSize)
-        throw CryptoError(CryptoError::Kind::incorrectParameterSize);
+        throw CryptoError(CryptoError::Case::incorrectParameterSize);
     ensureSodium();
 
     static constexpr std::array<std::uint8_t, hashSize> zeroSalt{};

@@ -29,7 +29,7 @@ public:
     static SecretArray fromBytes(std::span<const std::uint8_t> bytes)
     {
         if (bytes.size() != N)
-            throw CryptoError(CryptoError::Kind::incorrectKeySize);
+            throw CryptoError(CryptoError::Case::incorrectKeySize);
         SecretArray result;
         std::copy(bytes.begin(), bytes.end(), result.m_bytes.begin());
         return result;

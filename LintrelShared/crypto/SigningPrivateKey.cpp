@@ -24,12 +24,12 @@ SigningPrivateKey SigningPrivateKey::generate()
 SigningPrivateKey SigningPrivateKey::fromSeed(std::span<const std::uint8_t> seed)
 {
     if (seed.size() != seedSize)
-        throw CryptoError(CryptoError::Kind::incorrectKeySize);
+        throw CryptoError(CryptoError::Case::incorrectKeySize);
     ensureSodium();
     SigningPrivateKey key;
     std::array<std::uint8_t, publicKeySize> publicKey{};
     if (crypto_sign_ed25519_seed_keypair(publicKey.data(), key.m_secret.data(), seed.data()) != 0)
-        throw CryptoError(CryptoError::Kind::internalFailure);
+        throw CryptoError(CryptoError::Case::internalFailure);
     return key;
 }
 
@@ -37,7 +37,7 @@ SecretArray<SigningPrivateKey::seedSize> SigningPrivateKey::rawSeed() const
 {
     SecretArray<seedSize> seed;
     if (crypto_sign_ed25519_sk_to_seed(seed.data(), m_secret.data()) != 0)
-        throw CryptoError(CryptoError::Kind::internalFailure);
+        throw CryptoError(CryptoError::Case::internalFailure);
     return seed;
 }
 
@@ -45,7 +45,7 @@ std::array<std::uint8_t, SigningPrivateKey::publicKeySize> SigningPrivateKey::pu
 {
     std::array<std::uint8_t, publicKeySize> publicKey{};
     if (crypto_sign_ed25519_sk_to_pk(publicKey.data(), m_secret.data()) != 0)
-        throw CryptoError(CryptoError::Kind::internalFailure);
+        throw CryptoError(CryptoError::Case::internalFailure);
     return publicKey;
 }
 
@@ -56,7 +56,7 @@ std::array<std::uint8_t, SigningPrivateKey::signatureSize> SigningPrivateKey::si
     // libsodium reads the message pointer only for the given length; an
     // empty span may carry a null pointer, which it accepts with length 0.
     if (crypto_sign_ed25519_detached(signature.data(), nullptr, message.data(), message.size(), m_secret.data()) != 0)
-        throw CryptoError(CryptoError::Kind::internalFailure);
+        throw CryptoError(CryptoError::Case::internalFailure);
     return signature;
 }
 

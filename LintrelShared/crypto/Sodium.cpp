@@ -11,7 +11,7 @@ void ensureSodium()
     // A function-local static runs sodium_init exactly once, thread-safely.
     static const bool s_ready = sodium_init() >= 0;
     if (!s_ready)
-        throw CryptoError(CryptoError::Kind::internalFailure);
+        throw CryptoError(CryptoError::Case::internalFailure);
 }
 
 } // namespace lintrel

@@ -84,18 +84,18 @@ QCoro::Task<Response> send(QNetworkRequest pozadavek, QByteArray telo, Settings 
     co_await odpoved.get();
     lhuta.stop();
     if (*tooLarge)
-        throw Chyba(Chyba::Kind::tooLarge, QStringLiteral("Odpověď služby je příliš velká."));
+        throw Error(Error::Case::tooLarge, QStringLiteral("Odpověď služby je příliš velká."));
     if (odpoved->error() == QNetworkReply::OperationCanceledError || odpoved->error() == QNetworkReply::TimeoutError)
-        throw Chyba(Chyba::Kind::idleLimit, QStringLiteral("Služba neodpověděla včas."));
+        throw Error(Error::Case::idleLimit, QStringLiteral("Služba neodpověděla včas."));
     const QVariant status = odpoved->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        throw Chyba(Chyba::Kind::spojeni,
+        throw Error(Error::Case::spojeni,
                     QStringLiteral("Službu se nepodařilo zastihnout: %1").arg(odpoved->errorString()));
     }
     // A redirect that was not followed (another origin) is an answer of its
     // own status; its target is never contacted.
     if (prijato->size() + odpoved->bytesAvailable() > nastaveni.maxReplySize)
-        throw Chyba(Chyba::Kind::tooLarge, QStringLiteral("Odpověď služby je příliš velká."));
+        throw Error(Error::Case::tooLarge, QStringLiteral("Odpověď služby je příliš velká."));
     prijato->append(odpoved->readAll());
 
     Response vysledek;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LintrelShared/base/UserFacingError.h"
+#include "LintrelShared/base/ErrorOf.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -51,21 +51,19 @@ struct Response {
     [[nodiscard]] std::optional<QByteArray> header(const QByteArray &nazev) const;
 };
 
+/// The cases of Error.
+enum class ErrorCase { spojeni, idleLimit, tooLarge };
+
 /// A request that got no HTTP answer: no connection, TLS failure, idle or
 /// overall time-out, or an answer over the cap. The text says which.
-class Chyba : public std::exception, public lintrel::UserFacingError
+class Error : public lintrel::ErrorOf<ErrorCase>
 {
 public:
-    enum class Kind { spojeni, idleLimit, tooLarge };
-    Chyba(Kind kind, QString text) : m_kind(kind), m_text(std::move(text)), m_utf8(m_text.toStdString()) {}
-    [[nodiscard]] Kind kind() const { return m_kind; }
+    Error(Case errorCase, QString text) : ErrorOf(errorCase, text.toStdString()), m_text(std::move(text)) {}
     [[nodiscard]] const QString &text() const { return m_text; }
-    [[nodiscard]] const char *what() const noexcept override { return m_utf8.c_str(); }
 
 private:
-    Kind m_kind;
     QString m_text;
-    std::string m_utf8;
 };
 
 /// Deletes a Qt object from the event loop.
@@ -93,7 +91,7 @@ void prerusPozdeji(QNetworkReply *odpoved);
 [[nodiscard]] std::shared_ptr<QNetworkAccessManager> makeSharedManager();
 
 /// POSTs `telo` (GET when `metoda` is "GET") and returns the answer of any
-/// status. Throws Chyba when no complete answer arrives. Without `manager`
+/// status. Throws Error when no complete answer arrives. Without `manager`
 /// the request has a network manager, and so a connection, of its own.
 [[nodiscard]] QCoro::Task<Response> send(QNetworkRequest pozadavek, QByteArray telo, Settings nastaveni,
                                          QByteArray metoda = QByteArrayLiteral("POST"),

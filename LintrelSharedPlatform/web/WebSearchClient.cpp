@@ -198,9 +198,9 @@ QCoro::Task<WebSearchResult> search(QString query, QString apiKey, QString langu
         QCoro::Task<KeyedRequest::Response> ukol =
             KeyedRequest::send(std::move(pozadavek), teloPozadavku(dotaz, languageCode), std::move(spojeni));
         odpoved = co_await std::move(ukol);
-    } catch (const KeyedRequest::Chyba &chyba) {
+    } catch (const KeyedRequest::Error &chyba) {
         // The other transport failures pass on unchanged.
-        if (chyba.kind() == KeyedRequest::Chyba::Kind::tooLarge)
+        if (chyba.errorCase() == KeyedRequest::Error::Case::tooLarge)
             throw WebSearchError::service(QStringLiteral("Webové hledání vrátilo příliš velkou odpověď."));
         throw;
     }

@@ -40,7 +40,7 @@ struct Settings {
 /// `languageCode`. Query and key are trimmed; an empty query fails with
 /// `emptyQuery`, then an empty key with `missingKey`. Fails with
 /// WebSearchError for a refusal or a reply it cannot use, and with
-/// KeyedRequest::Chyba when no reply arrives.
+/// KeyedRequest::Error when no reply arrives.
 [[nodiscard]] QCoro::Task<WebSearchResult> search(QString query, QString apiKey, QString languageCode, QUrl baseURL,
                                                   Settings nastaveni = {});
 

@@ -19,15 +19,11 @@ QString textPro(WebSearchError::Case value)
 
 } // namespace
 
-WebSearchError::WebSearchError(Case value)
-    : WebSearchError(value, textPro(value))
-{
-}
+WebSearchError::WebSearchError(Case errorCase) : WebSearchError(errorCase, textPro(errorCase)) {}
 
-WebSearchError::WebSearchError(Case value, QString text)
-    : m_case(value)
+WebSearchError::WebSearchError(Case errorCase, QString text)
+    : ErrorOf(errorCase, text.toStdString())
     , m_text(std::move(text))
-    , m_utf8(m_text.toStdString())
 {
 }
 

@@ -68,27 +68,28 @@ struct AgentRunner::Prubeh {
 
 AgentRunner::Chyba AgentRunner::Chyba::zaneprazdneno(const QString &nastroj)
 {
-    return {Kind::zaneprazdneno, QStringLiteral("Už běží jiný úkol: %1. Počkej, nebo ho zruš.").arg(nastroj).toStdString()};
+    return {Case::zaneprazdneno,
+            QStringLiteral("Už běží jiný úkol: %1. Počkej, nebo ho zruš.").arg(nastroj).toStdString()};
 }
 AgentRunner::Chyba AgentRunner::Chyba::neznamyNastroj(const QString &nastroj)
 {
-    return {Kind::neznamyNastroj, QStringLiteral("Nástroj %1 neznám.").arg(nastroj).toStdString()};
+    return {Case::neznamyNastroj, QStringLiteral("Nástroj %1 neznám.").arg(nastroj).toStdString()};
 }
 AgentRunner::Chyba AgentRunner::Chyba::nenainstalovano(const QString &zprava)
 {
-    return {Kind::nenainstalovano, zprava.toStdString()};
+    return {Case::nenainstalovano, zprava.toStdString()};
 }
 AgentRunner::Chyba AgentRunner::Chyba::slozkaNeexistuje(const QString &cesta)
 {
-    return {Kind::slozkaNeexistuje, QStringLiteral("Složka %1 neexistuje.").arg(cesta).toStdString()};
+    return {Case::slozkaNeexistuje, QStringLiteral("Složka %1 neexistuje.").arg(cesta).toStdString()};
 }
 AgentRunner::Chyba AgentRunner::Chyba::prazdnaInstrukce()
 {
-    return {Kind::prazdnaInstrukce, "Prázdné zadání."};
+    return {Case::prazdnaInstrukce, "Prázdné zadání."};
 }
 AgentRunner::Chyba AgentRunner::Chyba::cannotConfine(const QString &text)
 {
-    return {Kind::cannotConfine, text.toStdString()};
+    return {Case::cannotConfine, text.toStdString()};
 }
 
 AgentRunner::AgentRunner(Prostredi prostredi, QObject *parent) : QObject(parent), m_prostredi(prostredi)

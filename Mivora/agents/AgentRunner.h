@@ -6,7 +6,7 @@
 #include "LintrelShared/protocol/AgentStatus.h"
 #include "LintrelShared/base/Date.h"
 #include "ProcessRunner.h"
-#include "LintrelShared/base/UserFacingError.h"
+#include "LintrelShared/base/ErrorOf.h"
 #include "LintrelShared/base/Uuid.h"
 
 #include <QCoro/QCoroTask>
@@ -48,19 +48,20 @@ public:
         bool operator==(const Bezici &) const = default;
     };
 
+    /// The cases of Chyba.
+    enum class ErrorCase {
+        zaneprazdneno,
+        neznamyNastroj,
+        nenainstalovano,
+        slozkaNeexistuje,
+        prazdnaInstrukce,
+        cannotConfine
+    };
+
     /// The runner's own refusals; what() is the Czech text shown to the user.
-    class Chyba : public std::exception, public lintrel::UserFacingError
+    class Chyba : public lintrel::ErrorOf<ErrorCase>
     {
     public:
-        enum class Kind {
-            zaneprazdneno,
-            neznamyNastroj,
-            nenainstalovano,
-            slozkaNeexistuje,
-            prazdnaInstrukce,
-            cannotConfine
-        };
-
         static Chyba zaneprazdneno(const QString &nastroj);
         static Chyba neznamyNastroj(const QString &nastroj);
         static Chyba nenainstalovano(const QString &zprava);
@@ -69,13 +70,8 @@ public:
         /// No sandbox can hold the agent here; `text` says why.
         static Chyba cannotConfine(const QString &text);
 
-        [[nodiscard]] Kind kind() const { return m_kind; }
-        [[nodiscard]] const char *what() const noexcept override { return m_text.c_str(); }
-
     private:
-        Chyba(Kind kind, std::string text) : m_kind(kind), m_text(std::move(text)) {}
-        Kind m_kind;
-        std::string m_text;
+        Chyba(Case errorCase, std::string text) : ErrorOf(errorCase, std::move(text)) {}
     };
 
     using Prostredi = AgentRunnerProstredi;

@@ -83,7 +83,7 @@ QString popisChybyCteni(const lintrel::CodingError &chyba)
 {
     const auto &cesta = chyba.path();
     if (cesta.empty()) {
-        if (chyba.kind() == lintrel::CodingError::Kind::typeMismatch)
+        if (chyba.errorCase() == lintrel::CodingError::Case::typeMismatch)
             return QStringLiteral("soubor neobsahuje seznam úkolů.");
         return QStringLiteral("soubor není platný JSON.");
     }
@@ -93,8 +93,8 @@ QString popisChybyCteni(const lintrel::CodingError &chyba)
     if (cesta.size() == 1)
         return QStringLiteral("úkol č. %1 není záznam.").arg(poradi);
     const QString klic = text(cesta.at(1));
-    if (chyba.kind() == lintrel::CodingError::Kind::keyNotFound
-        || chyba.kind() == lintrel::CodingError::Kind::valueNotFound)
+    if (chyba.errorCase() == lintrel::CodingError::Case::keyNotFound
+        || chyba.errorCase() == lintrel::CodingError::Case::valueNotFound)
         return QStringLiteral("úkolu č. %1 chybí údaj „%2“.").arg(poradi, klic);
     return QStringLiteral("úkol č. %1 má neplatný údaj „%2“.").arg(poradi, klic);
 }
@@ -123,7 +123,7 @@ static UkolAgenta fromJson(const lintrel::JsonReader &in, std::type_identity<Uko
     if (!znamy) {
         auto cesta = in.path();
         cesta.emplace_back("stav");
-        throw lintrel::CodingError(lintrel::CodingError::Kind::dataCorrupted, std::move(cesta), "Unknown task state.");
+        throw lintrel::CodingError(lintrel::CodingError::Case::dataCorrupted, std::move(cesta), "Unknown task state.");
     }
     ukol.stav = *znamy;
     ukol.shrnuti = text(in.field<std::optional<std::string>>("shrnuti"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LintrelShared/base/UserFacingError.h"
+#include "LintrelShared/base/ErrorOf.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -28,20 +28,18 @@ class MacMailAccounts : public QObject
     Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
 
 public:
-    class Error : public std::exception, public lintrel::UserFacingError
+    /// The cases of Error.
+    enum class ErrorCase { accountNotEnabled, noAccountEnabled, chooseDefault };
+
+    class Error : public lintrel::ErrorOf<ErrorCase>
     {
     public:
-        enum class Case { accountNotEnabled, noAccountEnabled, chooseDefault };
         static Error accountNotEnabled(const QString &name);
         static Error noAccountEnabled();
         static Error chooseDefault();
-        [[nodiscard]] Case value() const { return m_case; }
-        [[nodiscard]] const char *what() const noexcept override { return m_text.c_str(); }
 
     private:
-        Error(Case value, std::string text) : m_case(value), m_text(std::move(text)) {}
-        Case m_case;
-        std::string m_text;
+        Error(Case errorCase, std::string text) : ErrorOf(errorCase, std::move(text)) {}
     };
 
     MacMailAccounts(QSettings &settings, MailBridge &bridge, QObject *parent = nullptr);

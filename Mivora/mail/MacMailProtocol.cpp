@@ -22,24 +22,24 @@ Q_LOGGING_CATEGORY(lcMailProtocol, "mivora.mail.protocol")
 
 MacMailProtocolError MacMailProtocolError::connection(const QString &text)
 {
-    return {Case::connection, text, (QStringLiteral("Spojení s poštovním serverem selhalo: ") + text).toStdString()};
+    return {Case::connection, text, QStringLiteral("Spojení s poštovním serverem selhalo: ") + text};
 }
 
 MacMailProtocolError MacMailProtocolError::protocolError(const QString &text)
 {
-    return {Case::protocolError, text, text.toStdString()};
+    return {Case::protocolError, text, text};
 }
 
 MacMailProtocolError MacMailProtocolError::login()
 {
     const QString text = QStringLiteral("Server odmítl přihlášení. Zkontroluj adresu a heslo nebo heslo pro aplikaci.");
-    return {Case::login, text, text.toStdString()};
+    return {Case::login, text, text};
 }
 
 MacMailProtocolError MacMailProtocolError::invalidAddress()
 {
     const QString text = QStringLiteral("E-mailová adresa není platná.");
-    return {Case::invalidAddress, text, text.toStdString()};
+    return {Case::invalidAddress, text, text};
 }
 
 // ---------------------------------------------------------------- connection

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LintrelShared/base/UserFacingError.h"
+#include "LintrelShared/base/ErrorOf.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -16,30 +16,30 @@
 
 class QSslSocket;
 
+/// The cases of MacMailProtocolError.
+enum class MacMailProtocolErrorCase { connection, protocolError, login, invalidAddress };
+
 /// Every failure of the mail protocol layer; what() is the Czech text shown.
-class MacMailProtocolError : public std::exception, public lintrel::UserFacingError
+class MacMailProtocolError : public lintrel::ErrorOf<MacMailProtocolErrorCase>
 {
 public:
-    enum class Case { connection, protocolError, login, invalidAddress };
     static MacMailProtocolError connection(const QString &text);
     static MacMailProtocolError protocolError(const QString &text);
     static MacMailProtocolError login();
     static MacMailProtocolError invalidAddress();
 
-    [[nodiscard]] Case value() const { return m_case; }
     /// The case's own text (for `connection` without the common prefix).
     [[nodiscard]] const QString &detail() const { return m_detail; }
-    [[nodiscard]] QString text() const { return QString::fromStdString(m_text); }
-    [[nodiscard]] const char *what() const noexcept override { return m_text.c_str(); }
+    [[nodiscard]] const QString &text() const { return m_text; }
 
 private:
-    MacMailProtocolError(Case value, QString detail, std::string text)
-        : m_case(value), m_detail(std::move(detail)), m_text(std::move(text))
-    {
-    }
-    Case m_case;
+    MacMailProtocolError(Case errorCase, QString detail, QString text)
+        : ErrorOf(errorCase, text.toStdString())
+        , m_detail(std::move(detail))
+        , m_text(std::move(text))
+    {}
     QString m_detail;
-    std::string m_text;
+    QString m_text;
 };
 
 /// How a mail server is reached besides its host and port.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LintrelShared/base/UserFacingError.h"
+#include "LintrelShared/base/ErrorOf.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -79,23 +79,21 @@ public:
         bool operator==(const AccountState &) const = default;
     };
 
+    /// The cases of Error.
+    enum class ErrorCase { unknownAccount, missingPassword, noAccount, chooseDefault, draftUnsupported };
+
     /// The service's own refusals; what() is the Czech text shown.
-    class Error : public std::exception, public lintrel::UserFacingError
+    class Error : public lintrel::ErrorOf<ErrorCase>
     {
     public:
-        enum class Case { unknownAccount, missingPassword, noAccount, chooseDefault, draftUnsupported };
         static Error unknownAccount(const QString &name);
         static Error missingPassword();
         static Error noAccount();
         static Error chooseDefault();
         static Error draftUnsupported();
-        [[nodiscard]] Case value() const { return m_case; }
-        [[nodiscard]] const char *what() const noexcept override { return m_text.c_str(); }
 
     private:
-        Error(Case value, std::string text) : m_case(value), m_text(std::move(text)) {}
-        Case m_case;
-        std::string m_text;
+        Error(Case errorCase, std::string text) : ErrorOf(errorCase, std::move(text)) {}
     };
 
     /// Where the servers are reached; tests point both ports at their fake

@@ -201,17 +201,26 @@ QString textPole(const nlohmann::json &record, const char *klic, const QString &
 const QString MailBridge::s_unavailableText =
     QStringLiteral("Apple Mail tu není k dispozici: chybí program, který ho ovládá skripty (osascript).");
 
-MailBridge::Chyba MailBridge::Chyba::selhalo(const QString &text) { return {Kind::selhalo, text.toStdString()}; }
+MailBridge::Chyba MailBridge::Chyba::selhalo(const QString &text)
+{
+    return {Case::selhalo, text.toStdString()};
+}
 MailBridge::Chyba MailBridge::Chyba::nepovoleno()
 {
-    return {Kind::nepovoleno, "macOS nepovolil ovládání aplikace Mail. Otevři Nastavení systému → Soukromí a "
+    return {Case::nepovoleno, "macOS nepovolil ovládání aplikace Mail. Otevři Nastavení systému → Soukromí a "
                               "zabezpečení → Automatizace a povol tam Mivora přístup k Mailu."};
 }
-MailBridge::Chyba MailBridge::Chyba::neodpovedel() { return {Kind::neodpovedel, "Mail neodpověděl včas. Zkus menší počet zpráv."}; }
-MailBridge::Chyba MailBridge::Chyba::appleMailBezUctu() { return {Kind::appleMailBezUctu, "V Apple Mailu není nastavený žádný účet."}; }
+MailBridge::Chyba MailBridge::Chyba::neodpovedel()
+{
+    return {Case::neodpovedel, "Mail neodpověděl včas. Zkus menší počet zpráv."};
+}
+MailBridge::Chyba MailBridge::Chyba::appleMailBezUctu()
+{
+    return {Case::appleMailBezUctu, "V Apple Mailu není nastavený žádný účet."};
+}
 MailBridge::Chyba MailBridge::Chyba::nepodporovaneRozhrani()
 {
-    return {Kind::nepodporovaneRozhrani, "Apple Mail neposkytl podporované automatizační rozhraní."};
+    return {Case::nepodporovaneRozhrani, "Apple Mail neposkytl podporované automatizační rozhraní."};
 }
 
 MailBridge::Zprava MailBridge::Zprava::fromDictionary(const nlohmann::json &record)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LintrelShared/base/UserFacingError.h"
+#include "LintrelShared/base/ErrorOf.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -20,23 +20,21 @@
 class MailBridge
 {
 public:
+    /// The cases of Chyba.
+    enum class ErrorCase { selhalo, nepovoleno, neodpovedel, appleMailBezUctu, nepodporovaneRozhrani };
+
     /// A failed script run; what() is the Czech text shown.
-    class Chyba : public std::exception, public lintrel::UserFacingError
+    class Chyba : public lintrel::ErrorOf<ErrorCase>
     {
     public:
-        enum class Kind { selhalo, nepovoleno, neodpovedel, appleMailBezUctu, nepodporovaneRozhrani };
         static Chyba selhalo(const QString &text);
         static Chyba nepovoleno();
         static Chyba neodpovedel();
         static Chyba appleMailBezUctu();
         static Chyba nepodporovaneRozhrani();
-        [[nodiscard]] Kind kind() const { return m_kind; }
-        [[nodiscard]] const char *what() const noexcept override { return m_text.c_str(); }
 
     private:
-        Chyba(Kind kind, std::string text) : m_kind(kind), m_text(std::move(text)) {}
-        Kind m_kind;
-        std::string m_text;
+        Chyba(Case errorCase, std::string text) : ErrorOf(errorCase, std::move(text)) {}
     };
 
     /// One inbox message summary of the mail application.

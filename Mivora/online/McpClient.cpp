@@ -58,7 +58,7 @@ json parseBody(const QByteArray &telo)
     json hodnota = lintrel::parseJson(std::string_view(telo.constData(), std::size_t(telo.size())));
     // Like the platform's reader, a document must be an object or an array.
     if (!hodnota.is_object() && !hodnota.is_array())
-        throw lintrel::CodingError(lintrel::CodingError::Kind::dataCorrupted, {}, "The given data was not valid JSON.");
+        throw lintrel::CodingError(lintrel::CodingError::Case::dataCorrupted, {}, "The given data was not valid JSON.");
     return hodnota;
 }
 
@@ -170,7 +170,7 @@ QCoro::Task<Response> McpClient::post(Target cil, QByteArray telo, std::optional
         const auto remaining =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
         if (remaining <= std::chrono::milliseconds::zero())
-            throw KeyedRequest::Chyba(KeyedRequest::Chyba::Kind::idleLimit,
+            throw KeyedRequest::Error(KeyedRequest::Error::Case::idleLimit,
                                       QStringLiteral("Služba neodpověděla včas."));
         settings.idleLimit = std::min(settings.idleLimit, remaining);
         settings.totalLimit = std::min(settings.totalLimit, remaining);

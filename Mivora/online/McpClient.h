@@ -42,7 +42,7 @@ public:
     McpClient(KeyedRequest::Settings nastaveni, QString verzeAplikace, std::function<qint64()> dalsiId);
 
     /// Sends `method` with `params` under `id` and returns the reply's
-    /// "result" object. Throws ServiceError, KeyedRequest::Chyba for a
+    /// "result" object. Throws ServiceError, KeyedRequest::Error for a
     /// request without an HTTP answer, or lintrel::CodingError for a reply
     /// that is not JSON. Every exchange of the request, the handshake's
     /// included, ends by `deadline`; one that cannot start before it fails

@@ -22,11 +22,10 @@ QString fixedText(ServiceError::Case value)
 
 } // namespace
 
-ServiceError::ServiceError(Case value, QString text, int status)
-    : m_case(value)
+ServiceError::ServiceError(Case errorCase, QString text, int status)
+    : ErrorOf(errorCase, (text.isNull() ? fixedText(errorCase) : text).toStdString())
     , m_status(status)
-    , m_text(text.isNull() ? fixedText(value) : std::move(text))
-    , m_utf8(m_text.toStdString())
+    , m_text(text.isNull() ? fixedText(errorCase) : std::move(text))
 {
 }
 

@@ -8,17 +8,17 @@
 
 using namespace CalendarStoreInternal;
 
-CalendarStore::Chyba CalendarStore::Chyba::rangeTooLong()
+CalendarStore::Error CalendarStore::Error::rangeTooLong()
 {
     return {Case::rangeTooLong, QStringLiteral("Období kalendáře je delší než čtyři roky. Zkrať ho.")};
 }
 
-CalendarStore::Chyba CalendarStore::Chyba::tooManyOccurrences()
+CalendarStore::Error CalendarStore::Error::tooManyOccurrences()
 {
     return {Case::tooManyOccurrences, QStringLiteral("V tomto období je víc než 10 000 událostí. Zkrať ho.")};
 }
 
-CalendarStore::Chyba CalendarStore::Chyba::endBeforeStart()
+CalendarStore::Error CalendarStore::Error::endBeforeStart()
 {
     return {Case::endBeforeStart, QStringLiteral("Konec události nesmí být před jejím začátkem.")};
 }
@@ -45,7 +45,7 @@ std::vector<CalendarStore::Udalost> CalendarStore::udalosti(const std::vector<Co
     const Seconds odS = od.toSecsSinceEpoch();
     const Seconds doS = do_.toSecsSinceEpoch();
     if (doS - odS > Seconds(s_longestSpanDays) * s_den)
-        throw Chyba::rangeTooLong();
+        throw Error::rangeTooLong();
     if (doS <= odS)
         return {};
     const QTimeZone local = m_pamet->local = QTimeZone::systemTimeZone();
@@ -56,7 +56,7 @@ std::vector<CalendarStore::Udalost> CalendarStore::udalosti(const std::vector<Co
         if (!prekryva)
             return;
         if (vysledek.size() >= static_cast<std::size_t>(s_maxOccurrences))
-            throw Chyba::tooManyOccurrences();
+            throw Error::tooManyOccurrences();
         vysledek.push_back({id, e.nazev, casVystupu(zac, local), casVystupu(kon, local),
                             bool(e.zacatek.is_date), e.location, {}});
     };

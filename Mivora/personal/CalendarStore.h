@@ -31,21 +31,19 @@
 class CalendarStore
 {
 public:
+    /// The cases of Error.
+    enum class ErrorCase { rangeTooLong, tooManyOccurrences, endBeforeStart, file };
+
     /// Errors of the store beyond the services' own: a range or series too
     /// large to expand, an end before the start, and unreadable or
     /// unwritable files (the text names the file's collection).
-    class Chyba : public PersonalError
+    class Error : public lintrel::ErrorOf<ErrorCase, PersonalError>
     {
     public:
-        enum class Case { rangeTooLong, tooManyOccurrences, endBeforeStart, file };
-        Chyba(Case value, QString text) : PersonalError(std::move(text)), m_case(value) {}
-        [[nodiscard]] Case value() const { return m_case; }
-        static Chyba rangeTooLong();
-        static Chyba tooManyOccurrences();
-        static Chyba endBeforeStart();
-
-    private:
-        Case m_case;
+        Error(Case errorCase, QString text) : ErrorOf(errorCase, std::move(text)) {}
+        static Error rangeTooLong();
+        static Error tooManyOccurrences();
+        static Error endBeforeStart();
     };
 
     /// The longest range one listing may cover.

@@ -8,7 +8,7 @@ using namespace CalendarStoreInternal;
 QString CalendarStore::addEvent(const Collection &collections, const NovaUdalost &udalost)
 {
     if (!udalost.zacatek.isValid() || !udalost.end.isValid() || udalost.end < udalost.zacatek)
-        throw Chyba::endBeforeStart();
+        throw Error::endBeforeStart();
     overZapis(collections, s_kalendar);
     Component kalendar = novyKalendar();
     icalcomponent *e = icalcomponent_new(ICAL_VEVENT_COMPONENT);
@@ -151,7 +151,7 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
         const Seconds zac = zmena.zacatek ? zmena.zacatek->toSecsSinceEpoch() : *staryZac;
         const Seconds kon = zmena.end ? zmena.end->toSecsSinceEpoch() : staryKon;
         if ((zmena.zacatek && !zmena.zacatek->isValid()) || (zmena.end && !zmena.end->isValid()) || kon < zac)
-            throw Chyba::endBeforeStart();
+            throw Error::endBeforeStart();
         // New times keep the event's zone; a floating or all-day event gets
         // UTC, unless both ends are still whole local days.
         icaltimetype vzor = puvodni.zacatek;

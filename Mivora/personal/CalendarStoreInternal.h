@@ -278,8 +278,8 @@ private:
 
 // ---- Files (CalendarStoreMemory.cpp) ----
 
-CalendarStore::Chyba chybaSouboru(const QString &kind, const Collection &collections, const QString &co,
-                                    const QString &duvod);
+CalendarStore::Error chybaSouboru(const QString &kind, const Collection &collections, const QString &co,
+                                  const QString &duvod);
 void overZapis(const Collection &collections, const QString &kind);
 QString malym(QString veta);
 // Writes a new item file holding the calendar into the collection.

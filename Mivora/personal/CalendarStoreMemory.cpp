@@ -20,18 +20,18 @@ namespace CalendarStoreInternal {
 const QString s_kalendar = QStringLiteral("Kalendář");
 const QString s_seznam = QStringLiteral("Seznam připomínek");
 
-CalendarStore::Chyba chybaSouboru(const QString &kind, const Collection &collections, const QString &co,
-                                    const QString &duvod)
+CalendarStore::Error chybaSouboru(const QString &kind, const Collection &collections, const QString &co,
+                                  const QString &duvod)
 {
-    return {CalendarStore::Chyba::Case::file,
+    return {CalendarStore::Error::Case::file,
             QStringLiteral("%1 „%2“ se nepodařilo %3: %4").arg(kind, collections.nazev, co, duvod)};
 }
 
 void overZapis(const Collection &collections, const QString &kind)
 {
     if (!collections.writable)
-        throw CalendarStore::Chyba(CalendarStore::Chyba::Case::file,
-                                     QStringLiteral("%1 „%2“ je jen pro čtení.").arg(kind, collections.nazev));
+        throw CalendarStore::Error(CalendarStore::Error::Case::file,
+                                   QStringLiteral("%1 „%2“ je jen pro čtení.").arg(kind, collections.nazev));
 }
 
 QString malym(QString veta)

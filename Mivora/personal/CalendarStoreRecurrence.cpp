@@ -33,7 +33,7 @@ std::vector<Occurrence> vyskyty(const Vevent &e, Seconds od, Seconds do_, const 
             return;
         vysledek.push_back({t, *s});
         if (vysledek.size() > 2 * static_cast<std::size_t>(CalendarStore::s_maxOccurrences))
-            throw CalendarStore::Chyba::tooManyOccurrences();
+            throw CalendarStore::Error::tooManyOccurrences();
     };
     pridej(e.zacatek);
     for (const QByteArray &text : e.rules) {

@@ -138,7 +138,7 @@ QString MacCalendarService::Error::textFor(Case value)
     return {};
 }
 
-MacCalendarService::Error::Error(Case value) : PersonalError(textFor(value)), m_case(value) {}
+MacCalendarService::Error::Error(Case errorCase) : ErrorOf(errorCase, textFor(errorCase)) {}
 
 MacCalendarService::MacCalendarService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> otevri,
                                        QObject *parent)

@@ -43,16 +43,14 @@ public:
         bool operator==(const CalendarOption &) const = default;
     };
 
-    class Error : public PersonalError
+    /// The cases of Error.
+    enum class ErrorCase { noAccess, noWritableCalendar, notFound, readOnly, calendarNotEnabled };
+
+    class Error : public lintrel::ErrorOf<ErrorCase, PersonalError>
     {
     public:
-        enum class Case { noAccess, noWritableCalendar, notFound, readOnly, calendarNotEnabled };
-        explicit Error(Case value);
-        [[nodiscard]] Case value() const { return m_case; }
-        [[nodiscard]] static QString textFor(Case value);
-
-    private:
-        Case m_case;
+        explicit Error(Case errorCase);
+        [[nodiscard]] static QString textFor(Case errorCase);
     };
 
     /// `otevri` opens a folder in the file manager; empty means the desktop's.
@@ -79,7 +77,7 @@ public:
     [[nodiscard]] std::vector<Collection> enabledCalendars() const;
     [[nodiscard]] QString statusText() const override;
 
-    // The tools. Each throws Error, CalendarStore::Chyba or PersonalError.
+    // The tools. Each throws Error, CalendarStore::Error or PersonalError.
     // Files are read and changed on the calendar thread.
     [[nodiscard]] QCoro::Task<nlohmann::json> calendars();
     /// {"events": the listed events, "skipped": a sentence per file skipped

@@ -19,8 +19,4 @@ QString PersonalServiceError::textFor(Case value)
     return {};
 }
 
-PersonalServiceError::PersonalServiceError(Case value)
-    : PersonalError(textFor(value))
-    , m_case(value)
-{
-}
+PersonalServiceError::PersonalServiceError(Case errorCase) : ErrorOf(errorCase, textFor(errorCase)) {}

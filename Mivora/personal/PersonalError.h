@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LintrelShared/base/UserFacingError.h"
+#include "LintrelShared/base/ErrorOf.h"
 
 #include <QString>
 
@@ -24,16 +24,19 @@ private:
     std::string m_utf8;
 };
 
+/// The cases of PersonalServiceError.
+enum class PersonalServiceErrorCase {
+    remindersAccess,
+    contactsAccess,
+    noReminderList,
+    reminderNotFound,
+    locationNotFound
+};
+
 /// The errors of the reminders and contacts services.
-class PersonalServiceError : public PersonalError
+class PersonalServiceError : public lintrel::ErrorOf<PersonalServiceErrorCase, PersonalError>
 {
 public:
-    enum class Case { remindersAccess, contactsAccess, noReminderList, reminderNotFound, locationNotFound };
-
-    explicit PersonalServiceError(Case value);
-    [[nodiscard]] Case value() const { return m_case; }
-    [[nodiscard]] static QString textFor(Case value);
-
-private:
-    Case m_case;
+    explicit PersonalServiceError(Case errorCase);
+    [[nodiscard]] static QString textFor(Case errorCase);
 };

@@ -2,16 +2,16 @@
 
 namespace {
 
-QString textPro(NoteError::Kind kind, const QString &detail)
+QString textPro(NoteError::Case errorCase, const QString &detail)
 {
-    switch (kind) {
-    case NoteError::Kind::missingData:
+    switch (errorCase) {
+    case NoteError::Case::missingData:
         return QStringLiteral("Poznámka musí mít název i obsah.");
-    case NoteError::Kind::notFound:
+    case NoteError::Case::notFound:
         return QStringLiteral("Poznámku s tímto názvem jsem nenašel.");
-    case NoteError::Kind::revisionLimit:
+    case NoteError::Case::revisionLimit:
         return QStringLiteral("Poznámku už nejde dál měnit: došla čísla revizí.");
-    case NoteError::Kind::writeFailed:
+    case NoteError::Case::writeFailed:
         return detail;
     }
     return detail;
@@ -19,9 +19,8 @@ QString textPro(NoteError::Kind kind, const QString &detail)
 
 } // namespace
 
-NoteError::NoteError(Kind kind, QString detail)
-    : m_kind(kind)
-    , m_text(textPro(kind, detail))
-    , m_utf8(m_text.toStdString())
+NoteError::NoteError(Case errorCase, QString detail)
+    : ErrorOf(errorCase, textPro(errorCase, detail).toStdString())
+    , m_text(textPro(errorCase, detail))
 {
 }

@@ -144,7 +144,7 @@ MivoraNote PoznamkyStore::vytvorit(const QString &nazev, const QString &obsah)
     const QString titulek = nazev.trimmed();
     const QString telo = obsah.trimmed();
     if (titulek.isEmpty() || telo.isEmpty())
-        throw NoteError(NoteError::Kind::missingData);
+        throw NoteError(NoteError::Case::missingData);
     const lintrel::Date ted = m_clock();
     MivoraNote note{lintrel::Uuid::random(), firstGraphemes(titulek, s_delkaNazvu).toStdString(), telo.toStdString(),
                     ted, ted, 1, std::nullopt};
@@ -152,7 +152,7 @@ MivoraNote PoznamkyStore::vytvorit(const QString &nazev, const QString &obsah)
     if (auto chyba = ulozit()) {
         // Nothing half-done stays behind for a later write to persist.
         m_vsechny.pop_back();
-        throw NoteError(NoteError::Kind::writeFailed, *chyba);
+        throw NoteError(NoteError::Case::writeFailed, *chyba);
     }
     if (m_priZmene)
         m_priZmene(note);
@@ -166,7 +166,7 @@ std::vector<MivoraNote>::iterator PoznamkyStore::najdiPodleNazvu(const QString &
         return !n.jeSmazana() && foldCaseAndDiacritics(text(n.title)) == hledany;
     });
     if (kde == m_vsechny.end())
-        throw NoteError(NoteError::Kind::notFound);
+        throw NoteError(NoteError::Case::notFound);
     return kde;
 }
 
@@ -176,14 +176,14 @@ MivoraNote PoznamkyStore::zmenitAUlozit(std::vector<MivoraNote>::iterator kde,
     // The phone picks revisions, so one may already be the largest number;
     // wrapping to 0 would make every later change look older than this one.
     if (kde->revision == std::numeric_limits<std::uint64_t>::max())
-        throw NoteError(NoteError::Kind::revisionLimit);
+        throw NoteError(NoteError::Case::revisionLimit);
     const MivoraNote puvodni = *kde;
     zmena(*kde);
     kde->revision += 1;
     const MivoraNote zmenena = *kde;
     if (auto chyba = ulozit()) {
         *kde = puvodni;
-        throw NoteError(NoteError::Kind::writeFailed, *chyba);
+        throw NoteError(NoteError::Case::writeFailed, *chyba);
     }
     if (m_priZmene)
         m_priZmene(zmenena);
@@ -198,7 +198,7 @@ MivoraNote PoznamkyStore::upravit(const QString &nazev, const std::optional<QStr
     const std::optional<QString> titulek = novyNazev ? std::optional(novyNazev->trimmed()) : std::nullopt;
     const std::optional<QString> telo = novyObsah ? std::optional(novyObsah->trimmed()) : std::nullopt;
     if ((titulek && titulek->isEmpty()) || (telo && telo->isEmpty()))
-        throw NoteError(NoteError::Kind::missingData);
+        throw NoteError(NoteError::Case::missingData);
     const lintrel::Date ted = m_clock();
     return zmenitAUlozit(kde, [&](MivoraNote &n) {
         if (titulek)

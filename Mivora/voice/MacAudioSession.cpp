@@ -30,9 +30,8 @@ QString textChyby(MacAudioError::Case errorCase)
 } // namespace
 
 MacAudioError::MacAudioError(Case errorCase)
-    : m_errorCase(errorCase)
+    : ErrorOf(errorCase, textChyby(errorCase).toStdString())
     , m_text(textChyby(errorCase))
-    , m_utf8(m_text.toStdString())
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LintrelShared/base/UserFacingError.h"
+#include "LintrelShared/base/ErrorOf.h"
 #include "AudioDevices.h"
 
 #include <QByteArray>
@@ -12,21 +12,19 @@
 #include <memory>
 #include <string>
 
+/// The cases of MacAudioError.
+enum class MacAudioErrorCase { microphoneDenied, microphoneUnavailable };
+
 /// Why the voice session could not open the microphone.
-class MacAudioError : public std::exception, public lintrel::UserFacingError
+class MacAudioError : public lintrel::ErrorOf<MacAudioErrorCase>
 {
 public:
-    enum class Case { microphoneDenied, microphoneUnavailable };
     explicit MacAudioError(Case errorCase);
-    [[nodiscard]] Case errorCase() const { return m_errorCase; }
     /// The localised text.
     [[nodiscard]] const QString &text() const { return m_text; }
-    [[nodiscard]] const char *what() const noexcept override { return m_utf8.c_str(); }
 
 private:
-    Case m_errorCase;
     QString m_text;
-    std::string m_utf8;
 };
 
 /// The sound side of the voice assistant: captures the microphone, converts

@@ -74,7 +74,7 @@ TEST(CryptoVectors, X25519RefusesWrongLengthAndLowOrderPoints)
             (void)key.sharedSecret(std::vector<std::uint8_t>(size, 9));
             FAIL() << "accepted a " << size << "-byte public key";
         } catch (const CryptoError &e) {
-            EXPECT_EQ(e.kind(), CryptoError::Kind::incorrectKeySize);
+            EXPECT_EQ(e.errorCase(), CryptoError::Case::incorrectKeySize);
         }
     }
     // The point 0 and the point 1 have small order: the result would be all zero.
@@ -85,7 +85,7 @@ TEST(CryptoVectors, X25519RefusesWrongLengthAndLowOrderPoints)
             (void)key.sharedSecret(point);
             FAIL() << "accepted a low-order point";
         } catch (const CryptoError &e) {
-            EXPECT_EQ(e.kind(), CryptoError::Kind::unusableKey);
+            EXPECT_EQ(e.errorCase(), CryptoError::Case::unusableKey);
         }
     }
     EXPECT_THROW((void)AgreementPrivateKey::fromRaw(std::vector<std::uint8_t>(31, 1)), CryptoError);
@@ -134,7 +134,7 @@ TEST(CryptoVectors, SigningKeyRefusesWrongSeedLength)
             (void)SigningPrivateKey::fromSeed(std::vector<std::uint8_t>(size, 1));
             FAIL() << "accepted a " << size << "-byte seed";
         } catch (const CryptoError &e) {
-            EXPECT_EQ(e.kind(), CryptoError::Kind::incorrectKeySize);
+            EXPECT_EQ(e.errorCase(), CryptoError::Case::incorrectKeySize);
         }
     }
 }
@@ -234,25 +234,25 @@ TEST(CryptoVectors, ChaCha20Poly1305RefusesBadSizesAndForgeries)
     const auto key = SymmetricKey::fromBytes(range(0x80, 32));
     const auto nonce = range(0, 12);
     const auto box = ChaChaPoly::seal(key, nonce, textBytes("payload"), textBytes("aad"));
-    auto expectKind = [](auto &&call, CryptoError::Kind kind) {
+    auto expectKind = [](auto &&call, CryptoError::Case kind) {
         try {
             call();
             ADD_FAILURE() << "no error";
         } catch (const CryptoError &e) {
-            EXPECT_EQ(e.kind(), kind);
+            EXPECT_EQ(e.errorCase(), kind);
         }
     };
     const auto tag = std::vector<std::uint8_t>(box.tag.begin(), box.tag.end());
     expectKind([&] { (void)ChaChaPoly::seal(key, range(0, 11), textBytes("x"), {}); },
-               CryptoError::Kind::incorrectParameterSize);
+               CryptoError::Case::incorrectParameterSize);
     expectKind([&] { (void)ChaChaPoly::open(key, range(0, 11), box.ciphertext, tag, textBytes("aad")); },
-               CryptoError::Kind::incorrectParameterSize);
+               CryptoError::Case::incorrectParameterSize);
     expectKind([&] { (void)ChaChaPoly::open(key, nonce, box.ciphertext, range(0, 15), textBytes("aad")); },
-               CryptoError::Kind::incorrectParameterSize);
+               CryptoError::Case::incorrectParameterSize);
     expectKind([&] { (void)ChaChaPoly::open(key, nonce, box.ciphertext, tag, textBytes("aaD")); },
-               CryptoError::Kind::authenticationFailure);
+               CryptoError::Case::authenticationFailure);
     auto flipped = box.ciphertext;
     flipped[0] ^= 1;
     expectKind([&] { (void)ChaChaPoly::open(key, nonce, flipped, tag, textBytes("aad")); },
-               CryptoError::Kind::authenticationFailure);
+               CryptoError::Case::authenticationFailure);
 }

@@ -79,7 +79,7 @@ CodingError decodeFailure(auto decode)
         return e;
     }
     ADD_FAILURE() << "decoding succeeded";
-    return CodingError(CodingError::Kind::invalidValue, {}, "none");
+    return CodingError(CodingError::Case::invalidValue, {}, "none");
 }
 
 template <class T>
@@ -103,22 +103,22 @@ TEST(JsonCoding, RequiredFieldsFailWithKindAndPath)
 {
     struct Case {
         const char* json;
-        CodingError::Kind kind;
+        CodingError::Case kind;
         const char* path;
     };
     const Case cases[] = {
-        {R"({"count":1,"children":[]})", CodingError::Kind::keyNotFound, "name"},
-        {R"({"name":null,"count":1,"children":[]})", CodingError::Kind::valueNotFound, "name"},
-        {R"({"name":"a","count":"1","children":[]})", CodingError::Kind::typeMismatch, "count"},
+        {R"({"count":1,"children":[]})", CodingError::Case::keyNotFound, "name"},
+        {R"({"name":null,"count":1,"children":[]})", CodingError::Case::valueNotFound, "name"},
+        {R"({"name":"a","count":"1","children":[]})", CodingError::Case::typeMismatch, "count"},
         {R"({"name":"a","count":1,"children":[{"name":"b","count":1,"children":[]},{"name":"c","children":[]}]})",
-         CodingError::Kind::keyNotFound, "children[1].count"},
-        {R"({"name":"a","count":1,"children":[null]})", CodingError::Kind::valueNotFound, "children[0]"},
-        {R"([1,2])", CodingError::Kind::typeMismatch, ""},
-        {R"({"name":"a","count":1,"children":[]} x)", CodingError::Kind::dataCorrupted, ""},
+         CodingError::Case::keyNotFound, "children[1].count"},
+        {R"({"name":"a","count":1,"children":[null]})", CodingError::Case::valueNotFound, "children[0]"},
+        {R"([1,2])", CodingError::Case::typeMismatch, ""},
+        {R"({"name":"a","count":1,"children":[]} x)", CodingError::Case::dataCorrupted, ""},
     };
     for (const auto& c : cases) {
         const auto e = failureOf<Sample>(c.json);
-        EXPECT_EQ(e.kind(), c.kind) << c.json;
+        EXPECT_EQ(e.errorCase(), c.kind) << c.json;
         EXPECT_EQ(e.pathText(), c.path) << c.json;
     }
 }
@@ -147,18 +147,18 @@ TEST(JsonCoding, IntegersAreExactAndRangeChecked)
               std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(decodeJson<std::int64_t>("7.0", DateCoding::wire), 7);
 
-    const std::pair<const char*, CodingError::Kind> badUnsigned[] = {
-        {"-1", CodingError::Kind::dataCorrupted},
-        {"1.5", CodingError::Kind::dataCorrupted},
-        {"18446744073709551616", CodingError::Kind::dataCorrupted},
-        {"1e30", CodingError::Kind::dataCorrupted},
-        {"\"5\"", CodingError::Kind::typeMismatch},
-        {"true", CodingError::Kind::typeMismatch},
+    const std::pair<const char *, CodingError::Case> badUnsigned[] = {
+        {"-1", CodingError::Case::dataCorrupted},
+        {"1.5", CodingError::Case::dataCorrupted},
+        {"18446744073709551616", CodingError::Case::dataCorrupted},
+        {"1e30", CodingError::Case::dataCorrupted},
+        {"\"5\"", CodingError::Case::typeMismatch},
+        {"true", CodingError::Case::typeMismatch},
     };
     for (const auto& [json, kind] : badUnsigned)
-        EXPECT_EQ(failureOf<std::uint64_t>(json).kind(), kind) << json;
+        EXPECT_EQ(failureOf<std::uint64_t>(json).errorCase(), kind) << json;
     for (const char* json : {"9223372036854775808", "0.5", "-9.3e18"})
-        EXPECT_EQ(failureOf<std::int64_t>(json).kind(), CodingError::Kind::dataCorrupted) << json;
+        EXPECT_EQ(failureOf<std::int64_t>(json).errorCase(), CodingError::Case::dataCorrupted) << json;
 }
 
 TEST(JsonCoding, Base64IsStrictAndPadded)
@@ -170,7 +170,7 @@ TEST(JsonCoding, Base64IsStrictAndPadded)
     EXPECT_EQ(decodeJson<Bytes>(R"("YWJj")", DateCoding::wire), (Bytes{'a', 'b', 'c'}));
     for (const char* bad : {R"("AA")", R"("AA=")", R"("A===")", R"(" AA==")", R"("AA==\n")", R"("AA==AA==")",
                             R"("-_8=")", R"("AB==")", R"("YW Jj")", R"("====")"})
-        EXPECT_EQ(failureOf<Bytes>(bad).kind(), CodingError::Kind::dataCorrupted) << bad;
+        EXPECT_EQ(failureOf<Bytes>(bad).errorCase(), CodingError::Case::dataCorrupted) << bad;
 }
 
 // Base64 is libsodium's, called in its strict form (no ignored characters,
@@ -241,7 +241,7 @@ TEST(JsonCoding, UuidsAreWrittenUpperCaseAndReadInEitherCase)
     for (const char* bad : {R"("3F2504E04F8911D39A0C0305E82C3301")", R"("3F2504E0-4F89-11D3-9A0C-0305E82C330")",
                             R"("3F2504E0-4F89-11D3-9A0C-0305E82C33011")", R"("G F2504E0-4F89-11D3-9A0C-0305E82C33")",
                             R"("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}")", R"("3F2504E0+4F89-11D3-9A0C-0305E82C3301")"})
-        EXPECT_EQ(failureOf<Uuid>(bad).kind(), CodingError::Kind::dataCorrupted) << bad;
+        EXPECT_EQ(failureOf<Uuid>(bad).errorCase(), CodingError::Case::dataCorrupted) << bad;
 }
 
 TEST(JsonCoding, WireDatesHaveWholeSecondsArchiveDatesKeepTheFraction)
@@ -269,10 +269,10 @@ TEST(JsonCoding, WireDateTexts)
     for (const char* bad : {R"("2025-03-01T08:05:09.5Z")", R"("2025-03-01T08:05:09")", R"("2025-03-01 08:05:09Z")",
                             R"("2025-02-29T08:05:09Z")", R"("2025-03-01T24:00:00Z")", R"("2025-03-01T08:05:09z")",
                             R"("2025-3-01T08:05:09Z")", R"("2025-03-01T08:05:09+0100")", R"("")"})
-        EXPECT_EQ(failureOf<Date>(bad).kind(), CodingError::Kind::dataCorrupted) << bad;
-    EXPECT_EQ(failureOf<Date>("1740816309").kind(), CodingError::Kind::typeMismatch);
-    EXPECT_EQ(failureOf<Date>(R"("2025-03-01T08:05:09Z")", DateCoding::archive).kind(),
-              CodingError::Kind::typeMismatch);
+        EXPECT_EQ(failureOf<Date>(bad).errorCase(), CodingError::Case::dataCorrupted) << bad;
+    EXPECT_EQ(failureOf<Date>("1740816309").errorCase(), CodingError::Case::typeMismatch);
+    EXPECT_EQ(failureOf<Date>(R"("2025-03-01T08:05:09Z")", DateCoding::archive).errorCase(),
+              CodingError::Case::typeMismatch);
 }
 
 TEST(JsonCoding, UnrepresentableValuesFailToEncode)
@@ -292,11 +292,11 @@ TEST(JsonCoding, TaggedUnionsNeedExactlyOneCaseKey)
 
     for (const char* bad : {"{}", R"({"circle":{"radius":1},"none":{}})", R"({"Circle":{"radius":1}})"}) {
         const auto e = failureOf<Shape>(bad);
-        EXPECT_EQ(e.kind(), CodingError::Kind::typeMismatch) << bad;
+        EXPECT_EQ(e.errorCase(), CodingError::Case::typeMismatch) << bad;
         EXPECT_EQ(e.description(), "Invalid number of keys found, expected one.") << bad;
     }
     for (const char* bad : {R"({"none":true})", R"({"none":null})", R"({"label":"x"})", R"("none")"})
-        EXPECT_EQ(failureOf<Shape>(bad).kind(), CodingError::Kind::typeMismatch) << bad;
+        EXPECT_EQ(failureOf<Shape>(bad).errorCase(), CodingError::Case::typeMismatch) << bad;
     EXPECT_EQ(failureOf<Shape>(R"({"circle":{}})").pathText(), "circle.radius");
 }
 
@@ -341,13 +341,13 @@ TEST(Identifiers, IdsAreBareStringsAndRolesExactRawTexts)
 {
     EXPECT_EQ(encodeJson(DeviceID{"ABC"}, DateCoding::wire), R"("ABC")");
     EXPECT_EQ(decodeJson<PairID>(R"("P1")", DateCoding::wire), PairID{"P1"});
-    EXPECT_EQ(failureOf<DeviceID>(R"({"rawValue":"ABC"})").kind(), CodingError::Kind::typeMismatch);
+    EXPECT_EQ(failureOf<DeviceID>(R"({"rawValue":"ABC"})").errorCase(), CodingError::Case::typeMismatch);
 
     EXPECT_EQ(deviceRoleFromRaw("phone"), DeviceRole::phone);
     EXPECT_EQ(deviceRoleFromRaw("mac"), DeviceRole::mac);
     EXPECT_EQ(deviceRoleFromRaw("Phone"), std::nullopt);
     EXPECT_EQ(deviceRoleFromRaw("MAC"), std::nullopt);
-    EXPECT_EQ(failureOf<DeviceRole>(R"("MAC")").kind(), CodingError::Kind::dataCorrupted);
+    EXPECT_EQ(failureOf<DeviceRole>(R"("MAC")").errorCase(), CodingError::Case::dataCorrupted);
     EXPECT_EQ(encodeJson(DeviceRole::mac, DateCoding::wire), R"("mac")");
     EXPECT_EQ(nazev(DeviceRole::phone), "iPhone");
     EXPECT_EQ(nazev(DeviceRole::mac), "Mac");

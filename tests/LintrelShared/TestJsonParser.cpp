@@ -203,7 +203,7 @@ CodingError parseFailure(const std::string &text, const JsonLimits &limits = Jso
         return e;
     }
     ADD_FAILURE() << "parsed: " << text.substr(0, 40);
-    return CodingError(CodingError::Kind::invalidValue, {}, "none");
+    return CodingError(CodingError::Case::invalidValue, {}, "none");
 }
 
 const std::string tooDeep = "The given data is nested too deeply.";
@@ -222,7 +222,7 @@ TEST(JsonParser, RefusesDeepNestingAndNulBytes)
     EXPECT_EQ(parseFailure(std::string("\"a\0b\"", 5)).description(), notJson);
     // A hostile document is refused without recursing into all of it.
     EXPECT_EQ(parseFailure(nested(1'000'000)).description(), tooDeep);
-    EXPECT_EQ(parseFailure(std::string(1'000'000, '[')).kind(), CodingError::Kind::dataCorrupted);
+    EXPECT_EQ(parseFailure(std::string(1'000'000, '[')).errorCase(), CodingError::Case::dataCorrupted);
 }
 
 // Every allocation of this program is counted, so a test can see the most memory

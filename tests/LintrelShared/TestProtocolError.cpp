@@ -104,6 +104,6 @@ TEST(ProtocolVersionText, MalformedTextsAreAProtocolMismatch)
         (void)decodeJson<ProtocolVersion>("1.4", DateCoding::wire);
         ADD_FAILURE();
     } catch (const CodingError& e) {
-        EXPECT_EQ(e.kind(), CodingError::Kind::typeMismatch);
+        EXPECT_EQ(e.errorCase(), CodingError::Case::typeMismatch);
     }
 }

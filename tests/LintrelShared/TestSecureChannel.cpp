@@ -89,7 +89,7 @@ std::string describe(const Outcome &outcome)
         return "opened";
     if (const auto *chyba = std::get_if<SecureChannel::Chyba>(&outcome))
         return "Chyba " + std::to_string(static_cast<int>(chyba->errorCase())) + " " + chyba->text();
-    return "CryptoError " + std::to_string(static_cast<int>(std::get<CryptoError>(outcome).kind()));
+    return "CryptoError " + std::to_string(static_cast<int>(std::get<CryptoError>(outcome).errorCase()));
 }
 
 } // namespace
@@ -184,7 +184,8 @@ TEST(SecureChannel, OpeningChecksRunInOrderAndAFailureChangesNothing)
              e.to = DeviceID{"Z"};
          },
          Chyba::cizi(SecureChannel::otherPair)},
-        {"other sender", false, 0, [](Envelope &e) { e.from = DeviceID{"Y"}; }, Chyba::cizi(SecureChannel::otherDevice)},
+        {"other sender", false, 0, [](Envelope &e) { e.from = DeviceID{"Y"}; },
+         Chyba::cizi(SecureChannel::otherDevice)},
         {"other sender and recipient", false, 0,
          [](Envelope &e) {
              e.from = DeviceID{"Y"};
@@ -208,7 +209,11 @@ TEST(SecureChannel, OpeningChecksRunInOrderAndAFailureChangesNothing)
          Chyba::neoveritelna()},
         {"tampered creation second", false, 0, [](Envelope &e) { e.createdAt = e.createdAt - 1; },
          Chyba::neoveritelna()},
-        {"tampered version", false, 0, [](Envelope &e) { e.v = ProtocolVersion{1, 5}; }, Chyba::neoveritelna()},
+        {"tampered version", false, 0,
+         [](Envelope &e) {
+             e.v = ProtocolVersion{1, 5};
+         },
+         Chyba::neoveritelna()},
         {"tampered ciphertext", false, 0, [](Envelope &e) { e.ciphertext[0] ^= 0x80; }, Chyba::neoveritelna()},
         {"11-byte nonce", false, 0, [](Envelope &e) { e.nonce.pop_back(); }, Chyba::neoveritelna()},
         {"11-byte nonce beats a 15-byte tag", false, 0,
@@ -218,9 +223,9 @@ TEST(SecureChannel, OpeningChecksRunInOrderAndAFailureChangesNothing)
          },
          Chyba::neoveritelna()},
         {"15-byte tag", false, 0, [](Envelope &e) { e.tag.pop_back(); },
-         CryptoError(CryptoError::Kind::incorrectParameterSize)},
+         CryptoError(CryptoError::Case::incorrectParameterSize)},
         {"17-byte tag", false, 0, [](Envelope &e) { e.tag.push_back(0); },
-         CryptoError(CryptoError::Kind::incorrectParameterSize)},
+         CryptoError(CryptoError::Case::incorrectParameterSize)},
     };
 
     for (const auto &row : rows) {

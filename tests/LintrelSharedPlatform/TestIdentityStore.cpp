@@ -171,7 +171,7 @@ TEST(IdentityStore, LoadOrCreatePassesFailuresOnAndCreatesNothing)
 
 TEST(KeychainChyba, UserTextSaysWhatIsWrongWithTheKeyringAndNoInternals)
 {
-    using Kind = KeychainChyba::Kind;
+    using Kind = KeychainChyba::Case;
     struct Case {
         qint32 stav;
         const char *co;
@@ -198,7 +198,7 @@ TEST(KeychainChyba, UserTextSaysWhatIsWrongWithTheKeyringAndNoInternals)
         const KeychainChyba error(c.stav, QString::fromUtf8(c.co), c.zprava);
         SCOPED_TRACE(c.co);
         EXPECT_EQ(error.stav(), c.stav);
-        EXPECT_EQ(error.kind(), c.kind);
+        EXPECT_EQ(error.errorCase(), c.kind);
         EXPECT_EQ(error.co(), QString::fromUtf8(c.co));
         EXPECT_EQ(error.errorDescription(), KeychainChyba::textFor(c.kind));
         EXPECT_STREQ(error.what(), error.errorDescription().toUtf8().constData());
@@ -263,7 +263,7 @@ TEST(KeychainStore, WithoutSecretServiceNoIdentityIsMade)
         run(store.identitaNeboNova());
         ADD_FAILURE() << "an identity came from a keyring that is not there";
     } catch (const KeychainChyba &error) {
-        EXPECT_EQ(error.kind(), KeychainChyba::Kind::notRunning) << error.detail().toStdString();
+        EXPECT_EQ(error.errorCase(), KeychainChyba::Case::notRunning) << error.detail().toStdString();
     }
     EXPECT_EQ(store.m_saves, 0);
     EXPECT_THROW(run(store.nactiProtejsek()), KeychainChyba);
@@ -299,7 +299,7 @@ TEST(KeychainStore, LockedKeyringIsNeverTakenForAMissingIdentity)
             run(store.identitaNeboNova());
             ADD_FAILURE() << "an identity was read from a locked keyring";
         } catch (const KeychainChyba &error) {
-            EXPECT_EQ(error.kind(), KeychainChyba::Kind::locked) << error.detail().toStdString();
+            EXPECT_EQ(error.errorCase(), KeychainChyba::Case::locked) << error.detail().toStdString();
             EXPECT_TRUE(error.co().startsWith(QStringLiteral("čtení"))) << error.detail().toStdString();
         }
     }
@@ -308,7 +308,7 @@ TEST(KeychainStore, LockedKeyringIsNeverTakenForAMissingIdentity)
         run(store.nactiProtejsek());
         ADD_FAILURE() << "a locked keyring read as no paired phone";
     } catch (const KeychainChyba &error) {
-        EXPECT_EQ(error.kind(), KeychainChyba::Kind::locked);
+        EXPECT_EQ(error.errorCase(), KeychainChyba::Case::locked);
     }
 }
 

@@ -302,8 +302,8 @@ TEST(WebSearchClient, TrustsTheServiceOnlyThroughAKnownCertificate)
         mivoratest::run(WebSearchClient::search(QStringLiteral("q"), QStringLiteral("sk-test"), QStringLiteral("cs"),
                                                 server.address()));
         ADD_FAILURE() << "an unknown certificate was accepted";
-    } catch (const KeyedRequest::Chyba &e) {
-        EXPECT_EQ(e.kind(), KeyedRequest::Chyba::Kind::spojeni);
+    } catch (const KeyedRequest::Error &e) {
+        EXPECT_EQ(e.errorCase(), KeyedRequest::Error::Case::spojeni);
     }
     EXPECT_TRUE(server.requests().empty());
 

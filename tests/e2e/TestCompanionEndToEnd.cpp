@@ -265,7 +265,7 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
         QCoro::waitFor(companion->spust());
 
         // Plain words about the keyring, in the app's language; no identity made.
-        const QString zamceno = lokalizuj(KeychainChyba::textFor(KeychainChyba::Kind::locked));
+        const QString zamceno = lokalizuj(KeychainChyba::textFor(KeychainChyba::Case::locked));
         EXPECT_EQ(companion->potiz(), zamceno);
         EXPECT_FALSE(companion->identita().has_value());
         EXPECT_TRUE(jeStav<MacAvailability::NeplatneParovani>(*companion));

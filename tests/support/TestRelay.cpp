@@ -341,12 +341,12 @@ std::optional<std::pair<std::string, std::string>> TestRelay::routeOf(const QByt
         return std::nullopt;
     const auto &envelope = json["envelope"];
     if (!envelope.is_object() || envelope.size() != 1 || !envelope.contains("_0") || !envelope["_0"].is_object())
-        throw CodingError(CodingError::Kind::dataCorrupted, {}, "Not an envelope.");
+        throw CodingError(CodingError::Case::dataCorrupted, {}, "Not an envelope.");
     const auto &fields = envelope["_0"];
     const auto pair = fields.find("pair");
     const auto from = fields.find("from");
     if (pair == fields.end() || from == fields.end() || !pair->is_string() || !from->is_string())
-        throw CodingError(CodingError::Kind::dataCorrupted, {}, "An envelope without its route.");
+        throw CodingError(CodingError::Case::dataCorrupted, {}, "An envelope without its route.");
     return std::pair(pair->get<std::string>(), from->get<std::string>());
 }
 

@@ -176,34 +176,39 @@ std::optional<QByteArray> wouldBecomeGitDirectory(int root, const QByteArray &re
     return std::nullopt;
 }
 
+QString describe(SouboryBridge::Chyba::Case errorCase, const QString &text, int limitKB)
+{
+    switch (errorCase) {
+    case SouboryBridge::Chyba::Case::mimoPovolene:
+        return QStringLiteral("Cesta ") + text + QStringLiteral(" leží mimo povolené složky. Nesahám na ni.");
+    case SouboryBridge::Chyba::Case::zakazanaCesta:
+        return QStringLiteral("Na ") + text
+               + QStringLiteral(" nesahám za žádných okolností — jsou to přihlašovací údaje.");
+    case SouboryBridge::Chyba::Case::neniSoubor:
+        return text + QStringLiteral(" není soubor.");
+    case SouboryBridge::Chyba::Case::prilisVelky:
+        return QStringLiteral("Soubor ") + text + QStringLiteral(" má přes ") + QString::number(limitKB)
+               + QStringLiteral(" kB. Na čtení hlasem je to moc; řekni, co v něm hledat.");
+    case SouboryBridge::Chyba::Case::uzExistuje:
+        return QStringLiteral("Soubor ") + text
+               + QStringLiteral(" už existuje. Přepsání musíš potvrdit — to zatím neumím.");
+    case SouboryBridge::Chyba::Case::selhalo:
+        return text;
+    }
+    return text;
+}
+
 } // namespace
 
-SouboryBridge::Chyba::Chyba(Kind kind, QString text, int limitKB)
-    : m_kind(kind)
+SouboryBridge::Chyba::Chyba(Case errorCase, QString text, int limitKB)
+    : ErrorOf(errorCase, describe(errorCase, text, limitKB).toStdString())
     , m_text(std::move(text))
     , m_limitKB(limitKB)
-{
-    m_utf8 = popis().toUtf8();
-}
+{}
 
 QString SouboryBridge::Chyba::popis() const
 {
-    switch (m_kind) {
-    case Kind::mimoPovolene:
-        return QStringLiteral("Cesta ") + m_text + QStringLiteral(" leží mimo povolené složky. Nesahám na ni.");
-    case Kind::zakazanaCesta:
-        return QStringLiteral("Na ") + m_text + QStringLiteral(" nesahám za žádných okolností — jsou to přihlašovací údaje.");
-    case Kind::neniSoubor:
-        return m_text + QStringLiteral(" není soubor.");
-    case Kind::prilisVelky:
-        return QStringLiteral("Soubor ") + m_text + QStringLiteral(" má přes ") + QString::number(m_limitKB)
-            + QStringLiteral(" kB. Na čtení hlasem je to moc; řekni, co v něm hledat.");
-    case Kind::uzExistuje:
-        return QStringLiteral("Soubor ") + m_text + QStringLiteral(" už existuje. Přepsání musíš potvrdit — to zatím neumím.");
-    case Kind::selhalo:
-        return m_text;
-    }
-    return m_text;
+    return describe(errorCase(), m_text, m_limitKB);
 }
 
 const QStringList &SouboryBridge::zakazaneCesty()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LintrelShared/base/UserFacingError.h"
+#include "LintrelShared/base/ErrorOf.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,29 +19,26 @@ class Slozky;
 class SouboryBridge
 {
 public:
-    class Chyba : public std::exception, public lintrel::UserFacingError
+    /// The cases of Chyba.
+    enum class ErrorCase { mimoPovolene, zakazanaCesta, neniSoubor, prilisVelky, uzExistuje, selhalo };
+
+    class Chyba : public lintrel::ErrorOf<ErrorCase>
     {
     public:
-        enum class Kind { mimoPovolene, zakazanaCesta, neniSoubor, prilisVelky, uzExistuje, selhalo };
-
-        Chyba(Kind kind, QString text, int limitKB = 0);
-        Kind kind() const { return m_kind; }
+        Chyba(Case errorCase, QString text, int limitKB = 0);
         QString text() const { return m_text; } // the case's payload
-        QString popis() const;                 // the complete Czech description
-        const char *what() const noexcept override { return m_utf8.constData(); }
+        QString popis() const;                  // the complete Czech description
 
-        static Chyba mimoPovolene(const QString &nazev) { return {Kind::mimoPovolene, nazev}; }
-        static Chyba zakazanaCesta(const QString &fragment) { return {Kind::zakazanaCesta, fragment}; }
-        static Chyba neniSoubor(const QString &nazev) { return {Kind::neniSoubor, nazev}; }
-        static Chyba prilisVelky(const QString &nazev, int kb) { return {Kind::prilisVelky, nazev, kb}; }
-        static Chyba uzExistuje(const QString &nazev) { return {Kind::uzExistuje, nazev}; }
-        static Chyba selhalo(const QString &zprava) { return {Kind::selhalo, zprava}; }
+        static Chyba mimoPovolene(const QString &nazev) { return {Case::mimoPovolene, nazev}; }
+        static Chyba zakazanaCesta(const QString &fragment) { return {Case::zakazanaCesta, fragment}; }
+        static Chyba neniSoubor(const QString &nazev) { return {Case::neniSoubor, nazev}; }
+        static Chyba prilisVelky(const QString &nazev, int kb) { return {Case::prilisVelky, nazev, kb}; }
+        static Chyba uzExistuje(const QString &nazev) { return {Case::uzExistuje, nazev}; }
+        static Chyba selhalo(const QString &zprava) { return {Case::selhalo, zprava}; }
 
     private:
-        Kind m_kind;
         QString m_text;
         int m_limitKB;
-        QByteArray m_utf8;
     };
 
     static constexpr qint64 s_limitCteni = 262144;

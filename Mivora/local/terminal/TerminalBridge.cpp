@@ -332,30 +332,34 @@ Priprava prepare(bool sandbox, const QString &bwrap, const QStringList &povolene
     return priprava;
 }
 
+QString describe(TerminalBridge::Chyba::Case errorCase, const QString &text)
+{
+    switch (errorCase) {
+    case TerminalBridge::Chyba::Case::zakazanyProgram:
+        return QStringLiteral("Program ") + text
+               + QStringLiteral(" spustit neumím. Povolené jsou jen ty, které nic nemění.");
+    case TerminalBridge::Chyba::Case::vyzadujePotvrzeni:
+        return text + QStringLiteral(" vyžaduje tvoje potvrzení. Schvalování zatím neumím — udělej to na Macu sám.");
+    case TerminalBridge::Chyba::Case::mimoPovolene:
+        return QStringLiteral("Pracovní složka ") + text + QStringLiteral(" není mezi povolenými.");
+    case TerminalBridge::Chyba::Case::podezreleArgumenty:
+        return QStringLiteral("Ten příkaz nespustím: ") + text;
+    case TerminalBridge::Chyba::Case::unchecked:
+        return QStringLiteral("Složku ") + text + QStringLiteral(" nejde celou prověřit, proto v ní příkaz nespustím.");
+    }
+    return text;
+}
+
 } // namespace
 
-TerminalBridge::Chyba::Chyba(Kind kind, QString text)
-    : m_kind(kind)
+TerminalBridge::Chyba::Chyba(Case errorCase, QString text)
+    : ErrorOf(errorCase, describe(errorCase, text).toStdString())
     , m_text(std::move(text))
-{
-    m_utf8 = popis().toUtf8();
-}
+{}
 
 QString TerminalBridge::Chyba::popis() const
 {
-    switch (m_kind) {
-    case Kind::zakazanyProgram:
-        return QStringLiteral("Program ") + m_text + QStringLiteral(" spustit neumím. Povolené jsou jen ty, které nic nemění.");
-    case Kind::vyzadujePotvrzeni:
-        return m_text + QStringLiteral(" vyžaduje tvoje potvrzení. Schvalování zatím neumím — udělej to na Macu sám.");
-    case Kind::mimoPovolene:
-        return QStringLiteral("Pracovní složka ") + m_text + QStringLiteral(" není mezi povolenými.");
-    case Kind::podezreleArgumenty:
-        return QStringLiteral("Ten příkaz nespustím: ") + m_text;
-    case Kind::unchecked:
-        return QStringLiteral("Složku ") + m_text + QStringLiteral(" nejde celou prověřit, proto v ní příkaz nespustím.");
-    }
-    return m_text;
+    return describe(errorCase(), m_text);
 }
 
 const QSet<QString> &TerminalBridge::povoleneProgramy()
@@ -400,7 +404,7 @@ QString TerminalBridge::check(const QString &jmeno, const QStringList &argumenty
                                      const std::optional<QString> &slozka, const Slozky &slozky, bool sandbox,
                                      const QHash<QString, QString> &dalsiProgramy)
 {
-    using D = Chyba::Kind;
+    using D = Chyba::Case;
     const bool dalsi = dalsiProgramy.contains(jmeno);
     if (!(povoleneProgramy().contains(jmeno) || dalsi) || (!sandbox && (interprety().contains(jmeno) || dalsi)))
         throw Chyba(D::zakazanyProgram, jmeno);
@@ -537,7 +541,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
         jmena.append(jmeno);
         const auto nalezeny = co_await shell->findExecutable(jmena);
         if (!nalezeny)
-            throw Chyba(Chyba::Kind::zakazanyProgram, jmeno);
+            throw Chyba(Chyba::Case::zakazanyProgram, jmeno);
         cesta = nalezeny->cesta;
     }
     ShellEnvironment *shell = prostredi.shell ? prostredi.shell : &ShellEnvironment::shared();
@@ -561,7 +565,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     Priprava priprava = co_await std::move(pripravy);
     if (!priprava.unchecked.isEmpty()) {
         Cgroup::cleanUp(std::move(priprava.skupina));
-        throw Chyba(Chyba::Kind::unchecked, priprava.unchecked);
+        throw Chyba(Chyba::Case::unchecked, priprava.unchecked);
     }
     // With neither bubblewrap nor Landlock nothing hides the credential
     // stores from a command that walks folders.

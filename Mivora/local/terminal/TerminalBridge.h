@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LintrelShared/base/UserFacingError.h"
+#include "LintrelShared/base/ErrorOf.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -29,20 +29,18 @@ class Slozky;
 class TerminalBridge
 {
 public:
-    class Chyba : public std::exception, public lintrel::UserFacingError
+    // The cases of Chyba.
+    enum class ErrorCase { zakazanyProgram, vyzadujePotvrzeni, mimoPovolene, podezreleArgumenty, unchecked };
+
+    class Chyba : public lintrel::ErrorOf<ErrorCase>
     {
     public:
-        enum class Kind { zakazanyProgram, vyzadujePotvrzeni, mimoPovolene, podezreleArgumenty, unchecked };
-        Chyba(Kind kind, QString text);
-        Kind kind() const { return m_kind; }
+        Chyba(Case errorCase, QString text);
         QString text() const { return m_text; }
         QString popis() const;
-        const char *what() const noexcept override { return m_utf8.constData(); }
 
     private:
-        Kind m_kind;
         QString m_text;
-        QByteArray m_utf8;
     };
 
     struct Vysledek {

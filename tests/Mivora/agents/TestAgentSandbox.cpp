@@ -320,7 +320,7 @@ TEST(AgentSandboxRefusal, WithoutAnySandboxNothingStarts)
     try {
         std::rethrow_exception(outcome.error);
     } catch (const AgentRunner::Chyba &chyba) {
-        EXPECT_EQ(chyba.kind(), AgentRunner::Chyba::Kind::cannotConfine);
+        EXPECT_EQ(chyba.errorCase(), AgentRunner::Chyba::Case::cannotConfine);
         EXPECT_TRUE(QString::fromUtf8(chyba.what()).startsWith(QStringLiteral("Agenta nemůžu spustit v izolaci: ")))
             << chyba.what();
     } catch (...) {

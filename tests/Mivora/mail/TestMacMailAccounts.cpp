@@ -173,7 +173,7 @@ TEST_F(MacMailAccountsTest, AccountForSendingPicksDefaultOnlyOrNamed)
         (void)ucty->accountForSending(QStringLiteral("osobni"));
         ADD_FAILURE() << "a switched-off account was chosen";
     } catch (const MacMailAccounts::Error &e) {
-        EXPECT_EQ(e.value(), MacMailAccounts::Error::Case::accountNotEnabled);
+        EXPECT_EQ(e.errorCase(), MacMailAccounts::Error::Case::accountNotEnabled);
         EXPECT_STREQ(e.what(), "Poštovní účet „osobni“ není v Mivora povolený.");
     }
 }

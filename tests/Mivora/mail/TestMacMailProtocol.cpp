@@ -161,7 +161,7 @@ TEST(MacIMAPClient, FailuresTable)
         auto client = imap(server, QStringLiteral("jana"), p.heslo);
         const auto e = chyba([&] { run(client.login()); });
         ASSERT_TRUE(e.has_value());
-        EXPECT_EQ(e->value(), p.ocekavany) << e->what();
+        EXPECT_EQ(e->errorCase(), p.ocekavany) << e->what();
         if (!p.text.isEmpty())
             EXPECT_EQ(e->text(), p.text);
         if (p.spojeni >= 0)
@@ -464,7 +464,7 @@ TEST(MacSMTPClient, FailuresTable)
         auto client = smtp(server);
         const auto e = chyba([&] { run(client.send(p.komu, QStringLiteral("s"), QStringLiteral("b"))); });
         ASSERT_TRUE(e.has_value());
-        EXPECT_EQ(e->value(), p.ocekavany) << e->what();
+        EXPECT_EQ(e->errorCase(), p.ocekavany) << e->what();
         if (!p.text.isEmpty())
             EXPECT_EQ(e->text(), p.text);
         if (p.ocekavany == MacMailProtocolError::Case::invalidAddress)

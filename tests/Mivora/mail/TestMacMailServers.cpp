@@ -129,7 +129,7 @@ TEST(MacMailServers, DovecotListsAndReadsCzechMessagesInEveryEncoding)
         run(spatne.login());
         ADD_FAILURE() << "a wrong password logged in";
     } catch (const MacMailProtocolError &e) {
-        EXPECT_EQ(e.value(), MacMailProtocolError::Case::login);
+        EXPECT_EQ(e.errorCase(), MacMailProtocolError::Case::login);
     }
 }
 

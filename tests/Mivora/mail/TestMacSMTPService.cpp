@@ -287,7 +287,7 @@ TEST(MacSMTPService, ReadMessageByIdAndMalformedIds)
             (void)run(sluzba.readMessage(spatne));
             ADD_FAILURE() << "no error";
         } catch (const MacSMTPService::Error &e) {
-            EXPECT_EQ(e.value(), MacSMTPService::Error::Case::noAccount);
+            EXPECT_EQ(e.errorCase(), MacSMTPService::Error::Case::noAccount);
         }
     }
     EXPECT_EQ(imap.connectionCount(), 1);
@@ -310,7 +310,7 @@ TEST(MacSMTPService, SendConfirmsByTheShownNameAndMissingPasswordStopsEarly)
         (void)run(sluzba.send(bezHesla, QStringLiteral("petr@domov.cz"), QString(), QString()));
         ADD_FAILURE() << "no error";
     } catch (const MacSMTPService::Error &e) {
-        EXPECT_EQ(e.value(), MacSMTPService::Error::Case::missingPassword);
+        EXPECT_EQ(e.errorCase(), MacSMTPService::Error::Case::missingPassword);
     }
     EXPECT_EQ(smtp.connectionCount(), 1);
 }

@@ -73,7 +73,7 @@ TEST(MailBridgeScripts, FrameWrapsTheBodyInMainAndPrintsItsValue)
 
 TEST(MailBridgeErrors, ChoosesTheErrorFromStandardError)
 {
-    using D = MailBridge::Chyba::Kind;
+    using D = MailBridge::Chyba::Case;
     struct Pripad {
         const char *stderrText;
         bool vyprselCas;
@@ -98,7 +98,7 @@ TEST(MailBridgeErrors, ChoosesTheErrorFromStandardError)
     for (const auto &p : pripady) {
         SCOPED_TRACE(p.stderrText);
         const MailBridge::Chyba chyba = MailBridge::chybaZVystupu(QString::fromUtf8(p.stderrText), p.vyprselCas);
-        EXPECT_EQ(chyba.kind(), p.kind);
+        EXPECT_EQ(chyba.errorCase(), p.kind);
         if (p.text)
             EXPECT_STREQ(chyba.what(), p.text);
     }

@@ -227,7 +227,7 @@ TEST(MacCustomAppsService, MacEditsTable)
             run(sluzba->saveApp(std::nullopt, o.name, o.endpoint, QStringLiteral("t")));
             ADD_FAILURE() << "accepted";
         } catch (const ServiceError &e) {
-            EXPECT_EQ(e.value(), o.chyba);
+            EXPECT_EQ(e.errorCase(), o.chyba);
         }
     }
     EXPECT_EQ(sluzba->apps().size(), 1u);

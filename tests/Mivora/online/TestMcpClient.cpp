@@ -99,7 +99,7 @@ TEST(McpClient, DecodeResponseTable)
                 (void)McpClient::decodeResponse(odpoved);
                 ADD_FAILURE() << "no error";
             } catch (const ServiceError &e) {
-                EXPECT_EQ(e.value(), *chyba);
+                EXPECT_EQ(e.errorCase(), *chyba);
                 if (!p.text.isEmpty()) {
                     EXPECT_EQ(e.localizedDescription(), p.text);
                 }

@@ -261,14 +261,15 @@ TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
     try {
         (void)m_sklad.changeEvent(jen("prace"), "porada-1#20250311T080000Z", zmena);
         FAIL() << "no error";
-    } catch (const CalendarStore::Chyba &e) {
-        EXPECT_EQ(e.value(), CalendarStore::Chyba::Case::endBeforeStart);
+    } catch (const CalendarStore::Error &e) {
+        EXPECT_EQ(e.errorCase(), CalendarStore::Error::Case::endBeforeStart);
     }
     EXPECT_EQ(mivoratest::readFile(cesta("prace/tydenni.ics")), pred);
 
     const auto count = QDir(cesta("prace")).entryList(QDir::Files).size();
-    EXPECT_THROW((void)m_sklad.addEvent(m_kolekce.at("prace"), {"X", prague(2025, 3, 2, 10), prague(2025, 3, 2, 9), {}}),
-                 CalendarStore::Chyba);
+    EXPECT_THROW(
+        (void)m_sklad.addEvent(m_kolekce.at("prace"), {"X", prague(2025, 3, 2, 10), prague(2025, 3, 2, 9), {}}),
+        CalendarStore::Error);
     EXPECT_EQ(QDir(cesta("prace")).entryList(QDir::Files).size(), count);
 }
 
@@ -289,15 +290,15 @@ TEST_F(KalendarniSkladTest, CreatesEventsAndRefusesReadOnlyCollections)
     try {
         (void)m_sklad.addEvent(m_kolekce.at("sdilene"), {"X", prague(2025, 3, 2, 9), prague(2025, 3, 2, 10), {}});
         FAIL() << "no error";
-    } catch (const CalendarStore::Chyba &e) {
-        EXPECT_EQ(e.value(), CalendarStore::Chyba::Case::file);
+    } catch (const CalendarStore::Error &e) {
+        EXPECT_EQ(e.errorCase(), CalendarStore::Error::Case::file);
         EXPECT_TRUE(e.text().contains("„sdilene“")) << e.text().toStdString();
     }
 }
 
 TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
 {
-    EXPECT_THROW((void)m_sklad.udalosti(jen("prace"), prague(2020, 1, 1), prague(2025, 1, 1)), CalendarStore::Chyba);
+    EXPECT_THROW((void)m_sklad.udalosti(jen("prace"), prague(2020, 1, 1), prague(2025, 1, 1)), CalendarStore::Error);
 
     // An endless minutely rule from long ago; and a counted one whose
     // count cannot be skipped, so its walk must be cut short.
@@ -307,12 +308,12 @@ TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
     const auto velky = [&](const QDateTime &od, const QDateTime &do_) {
         try {
             (void)m_sklad.udalosti(jen("prace"), od, do_);
-        } catch (const CalendarStore::Chyba &e) {
-            return e.value();
+        } catch (const CalendarStore::Error &e) {
+            return e.errorCase();
         }
-        return CalendarStore::Chyba::Case::file;
+        return CalendarStore::Error::Case::file;
     };
-    EXPECT_EQ(velky(prague(2025, 3, 1), prague(2025, 3, 9)), CalendarStore::Chyba::Case::tooManyOccurrences);
+    EXPECT_EQ(velky(prague(2025, 3, 1), prague(2025, 3, 9)), CalendarStore::Error::Case::tooManyOccurrences);
     QFile::remove(cesta("prace/minutova.ics"));
     // A counted rule whose walk would run past the file's budget: that file
     // is skipped and named, the others are listed.
@@ -636,8 +637,8 @@ TEST_F(KalendarniSkladTest, UnreadableFolderIsAnError)
     try {
         (void)m_sklad.udalosti({chybi}, prague(2025, 3, 1), prague(2025, 3, 2));
         FAIL() << "no error";
-    } catch (const CalendarStore::Chyba &e) {
-        EXPECT_EQ(e.value(), CalendarStore::Chyba::Case::file);
+    } catch (const CalendarStore::Error &e) {
+        EXPECT_EQ(e.errorCase(), CalendarStore::Error::Case::file);
         EXPECT_TRUE(e.text().startsWith("Kalendář „Ztracený“")) << e.text().toStdString();
     }
 }

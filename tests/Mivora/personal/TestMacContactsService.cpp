@@ -52,7 +52,7 @@ std::string chybaHledani(MacContactsService &kontakty, const QString &dotaz)
     try {
         (void)find(kontakty, dotaz);
     } catch (const PersonalServiceError &e) {
-        EXPECT_EQ(e.value(), PersonalServiceError::Case::contactsAccess);
+        EXPECT_EQ(e.errorCase(), PersonalServiceError::Case::contactsAccess);
         return e.text().toStdString();
     }
     return "(no error)";

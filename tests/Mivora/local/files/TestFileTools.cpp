@@ -123,7 +123,7 @@ TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
     const auto mimo = [] { throw SouboryBridge::Chyba::mimoPovolene("Tajne"); };
     const auto velky = [] { throw SouboryBridge::Chyba::prilisVelky("big.bin", 256); };
     const auto existuje = [] { throw SouboryBridge::Chyba::uzExistuje("a.txt"); };
-    const auto zakazany = [] { throw TerminalBridge::Chyba(TerminalBridge::Chyba::Kind::zakazanyProgram, "rm"); };
+    const auto zakazany = [] { throw TerminalBridge::Chyba(TerminalBridge::Chyba::Case::zakazanyProgram, "rm"); };
     const auto nespusten = [] { throw lintrel::LintrelError::toolFailed("ls", "spawn failed"); };
     const auto jine = [] { throw std::runtime_error("disk on fire"); };
 
@@ -191,7 +191,7 @@ TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
         {"failed command keeps its output", "mac.terminal.run", {{"program", "false"}}, {}, "spustit(\"false\",[],-)",
          false, {{"exit_code", 1}, {"output", "výstup ž"}, {"stderr", "chyby"}}},
         {"terminal refused", "mac.terminal.run", {{"program", "rm"}}, zakazany, "spustit(\"rm\",[],-)", false,
-         chyba(TerminalBridge::Chyba(TerminalBridge::Chyba::Kind::zakazanyProgram, "rm").popis())},
+         chyba(TerminalBridge::Chyba(TerminalBridge::Chyba::Case::zakazanyProgram, "rm").popis())},
         {"program not started", "mac.terminal.run", {{"program", "ls"}}, nespusten, "spustit(\"ls\",[],-)", false,
          {{"error", lintrel::LintrelError::toolFailed("ls", "spawn failed").errorDescription()}}},
         // A name of none of these tools.

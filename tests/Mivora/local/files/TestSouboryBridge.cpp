@@ -16,7 +16,7 @@
 
 namespace {
 
-using Kind = SouboryBridge::Chyba::Kind;
+using ErrorCase = SouboryBridge::Chyba::Case;
 
 template<typename F>
 std::optional<SouboryBridge::Chyba> chyba(F &&f)
@@ -95,41 +95,43 @@ TEST_F(SouboryBridgeTest, RefusesWhatItMustNotRead)
 {
     struct Case {
         QString path;
-        Kind kind;
+        ErrorCase kind;
         QString popis;
     };
     const QList<Case> cases = {
-        {"link-out", Kind::mimoPovolene, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
-        {"../outside/secret.txt", Kind::mimoPovolene, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
-        {"dir-out/secret.txt", Kind::mimoPovolene, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
-        {".ssh/id_ed25519", Kind::zakazanaCesta,
+        {"link-out", ErrorCase::mimoPovolene, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
+        {"../outside/secret.txt", ErrorCase::mimoPovolene,
+         "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
+        {"dir-out/secret.txt", ErrorCase::mimoPovolene, "Cesta secret.txt leží mimo povolené složky. Nesahám na ni."},
+        {".ssh/id_ed25519", ErrorCase::zakazanaCesta,
          "Na /.ssh nesahám za žádných okolností — jsou to přihlašovací údaje."},
-        {".config/git/credentials", Kind::zakazanaCesta,
+        {".config/git/credentials", ErrorCase::zakazanaCesta,
          "Na /.config/git/credentials nesahám za žádných okolností — jsou to přihlašovací údaje."},
-        {".local/share/kwalletd/kdewallet.kwl", Kind::zakazanaCesta,
+        {".local/share/kwalletd/kdewallet.kwl", ErrorCase::zakazanaCesta,
          "Na /.local/share/kwalletd nesahám za žádných okolností — jsou to přihlašovací údaje."},
-        {".pgpass", Kind::zakazanaCesta, "Na /.pgpass nesahám za žádných okolností — jsou to přihlašovací údaje."},
-        {".mozilla/firefox/p/logins.json", Kind::zakazanaCesta,
+        {".pgpass", ErrorCase::zakazanaCesta, "Na /.pgpass nesahám za žádných okolností — jsou to přihlašovací údaje."},
+        {".mozilla/firefox/p/logins.json", ErrorCase::zakazanaCesta,
          "Na /.mozilla nesahám za žádných okolností — jsou to přihlašovací údaje."},
-        {".config/google-chrome/Default/Cookies", Kind::zakazanaCesta,
+        {".config/google-chrome/Default/Cookies", ErrorCase::zakazanaCesta,
          "Na /.config/google-chrome nesahám za žádných okolností — jsou to přihlašovací údaje."},
-        {".config/chromium/Default/Login Data", Kind::zakazanaCesta,
+        {".config/chromium/Default/Login Data", ErrorCase::zakazanaCesta,
          "Na /.config/chromium nesahám za žádných okolností — jsou to přihlašovací údaje."},
-        {"big.bin", Kind::prilisVelky, "Soubor big.bin má přes 256 kB. Na čtení hlasem je to moc; řekni, co v něm hledat."},
+        {"big.bin", ErrorCase::prilisVelky,
+         "Soubor big.bin má přes 256 kB. Na čtení hlasem je to moc; řekni, co v něm hledat."},
         // Regression: a FIFO blocked the main thread.
-        {"fifo", Kind::neniSoubor, "fifo není soubor."},
-        {"sub", Kind::neniSoubor, "sub není soubor."},
-        {"missing.txt", Kind::neniSoubor, "missing.txt není soubor."},
-        {"link-nowhere", Kind::mimoPovolene, "Cesta link-nowhere leží mimo povolené složky. Nesahám na ni."},
-        {"   ", Kind::selhalo, "Chybí cesta k souboru."},
+        {"fifo", ErrorCase::neniSoubor, "fifo není soubor."},
+        {"sub", ErrorCase::neniSoubor, "sub není soubor."},
+        {"missing.txt", ErrorCase::neniSoubor, "missing.txt není soubor."},
+        {"link-nowhere", ErrorCase::mimoPovolene, "Cesta link-nowhere leží mimo povolené složky. Nesahám na ni."},
+        {"   ", ErrorCase::selhalo, "Chybí cesta k souboru."},
         // Regression: "~name" was taken as a folder name inside the allowed folder.
-        {"~nobody/a.txt", Kind::mimoPovolene, "Cesta a.txt leží mimo povolené složky. Nesahám na ni."},
-        {"~root", Kind::mimoPovolene, "Cesta ~root leží mimo povolené složky. Nesahám na ni."},
+        {"~nobody/a.txt", ErrorCase::mimoPovolene, "Cesta a.txt leží mimo povolené složky. Nesahám na ni."},
+        {"~root", ErrorCase::mimoPovolene, "Cesta ~root leží mimo povolené složky. Nesahám na ni."},
     };
     for (const Case &c : cases) {
         const auto e = chyba([&] { SouboryBridge::precist(c.path, std::nullopt, *m_slozky); });
         ASSERT_TRUE(e) << c.path.toStdString();
-        EXPECT_EQ(e->kind(), c.kind) << c.path.toStdString();
+        EXPECT_EQ(e->errorCase(), c.kind) << c.path.toStdString();
         EXPECT_EQ(e->popis(), c.popis);
     }
 }
@@ -171,26 +173,26 @@ TEST_F(SouboryBridgeTest, CreatesNewFilesOnlyAndNeverThroughLinks)
 
     struct Case {
         QString path;
-        Kind kind;
+        ErrorCase kind;
     };
     const QList<Case> cases = {
-        {"a.txt", Kind::uzExistuje},
-        {"sub", Kind::uzExistuje},
+        {"a.txt", ErrorCase::uzExistuje},
+        {"sub", ErrorCase::uzExistuje},
         // Regression: a dangling link let a new file appear outside the folder.
-        {"link-nowhere", Kind::uzExistuje},
-        {"dir-out/new.txt", Kind::mimoPovolene},
-        {"../outside/new.txt", Kind::mimoPovolene},
-        {"dir-out/deeper/new.txt", Kind::mimoPovolene},
-        {"~nobody/new.txt", Kind::mimoPovolene},
+        {"link-nowhere", ErrorCase::uzExistuje},
+        {"dir-out/new.txt", ErrorCase::mimoPovolene},
+        {"../outside/new.txt", ErrorCase::mimoPovolene},
+        {"dir-out/deeper/new.txt", ErrorCase::mimoPovolene},
+        {"~nobody/new.txt", ErrorCase::mimoPovolene},
         // Regression: a file where a folder should be was reported as outside.
-        {"a.txt/new.txt", Kind::selhalo},
-        {"sub/B.txt/deeper/new.txt", Kind::selhalo},
+        {"a.txt/new.txt", ErrorCase::selhalo},
+        {"sub/B.txt/deeper/new.txt", ErrorCase::selhalo},
     };
     for (const Case &c : cases) {
         const auto e = chyba([&] { SouboryBridge::vytvorit(c.path, "x", std::nullopt, *m_slozky); });
         ASSERT_TRUE(e) << c.path.toStdString();
-        EXPECT_EQ(e->kind(), c.kind) << c.path.toStdString();
-        if (c.kind == Kind::selhalo)
+        EXPECT_EQ(e->errorCase(), c.kind) << c.path.toStdString();
+        if (c.kind == ErrorCase::selhalo)
             EXPECT_TRUE(e->popis().startsWith("Zápis selhal: ")) << e->popis().toStdString();
     }
     EXPECT_EQ(QDir(m_root + "/outside").entryList(QDir::Files), QStringList{"secret.txt"});
@@ -300,7 +302,7 @@ TEST_F(SouboryBridgeSpousteni, RefusesFilesThatCouldRunByThemselves)
     for (const Case &c : refused) {
         const auto e = chyba([&] { SouboryBridge::vytvorit(c.path, "touch /tmp/x", c.folder, *m_slozky); });
         ASSERT_TRUE(e) << c.path.toStdString();
-        EXPECT_EQ(e->kind(), Kind::selhalo) << c.path.toStdString();
+        EXPECT_EQ(e->errorCase(), ErrorCase::selhalo) << c.path.toStdString();
         EXPECT_EQ(e->popis(), "Cestu " + c.path + " nezapíšu: obsah by se mohl sám spustit.");
         if (c.written != "jinde/nastaveni.ini") {
             EXPECT_FALSE(QFileInfo::exists(m_root + "/" + c.written)) << c.written.toStdString();

@@ -405,7 +405,7 @@ TEST_F(TerminalBridgeTest, CredentialStoresStayHiddenWithTheHomeFolderAllowed)
             const std::string text = SouboryBridge::precist(home + "/" + path, std::nullopt, *m_slozky);
             ADD_FAILURE() << path.toStdString() << " was read: " << text;
         } catch (const SouboryBridge::Chyba &e) {
-            EXPECT_EQ(e.kind(), SouboryBridge::Chyba::Kind::zakazanaCesta) << path.toStdString();
+            EXPECT_EQ(e.errorCase(), SouboryBridge::Chyba::Case::zakazanaCesta) << path.toStdString();
         }
     }
     for (qsizetype i = 0; i < ordinary.size(); ++i)
