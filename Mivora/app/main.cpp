@@ -140,13 +140,21 @@ bool maDisplej()
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+// Said after the keyring's trouble, in the pairing card too.
+const QString s_keyringCarriesOn = QStringLiteral(
+    "Jakmile klíčenka poběží a bude odemčená, Mivora bude pokračovat sama; uložené párování se tím neztrácí.");
+
 // One line per change of the link, so a person running the app in a
 // terminal sees what it is doing.
 void vypisujStav(Companion &companion)
 {
     auto posledni = std::make_shared<QString>();
     QObject::connect(&companion, &Companion::dostupnostChanged, &companion, [&companion, posledni] {
-        const QString text = popisNaMacu(companion.dostupnost(), lokalizuj(QStringLiteral("Telefon")));
+        // Keyring trouble is not a lost pairing: what is wrong and that the
+        // app carries on once the keyring is there.
+        const QString text = companion.keyringProblem().isEmpty()
+                                 ? popisNaMacu(companion.dostupnost(), lokalizuj(QStringLiteral("Telefon")))
+                                 : companion.keyringProblem() + QLatin1Char(' ') + lokalizuj(s_keyringCarriesOn);
         if (text == *posledni)
             return;
         *posledni = text;
@@ -203,6 +211,11 @@ void hlasPrvniSnimek(AppWindows &okna, QElapsedTimer odStartu)
     });
 }
 
+void advisePairing()
+{
+    QTextStream(stdout) << "Mivora: telefon není spárovaný. Spáruj ho příkazem: mivora --pair\n" << Qt::flush;
+}
+
 // Start-up, then the terminal pairing when asked for; a failed pairing
 // ends the app with a non-zero status.
 QCoro::Task<> spustAplikaci(QPointer<Companion> self, QPointer<AppWindows> okna, bool parovat, bool bezOken)
@@ -220,12 +233,17 @@ QCoro::Task<> spustAplikaci(QPointer<Companion> self, QPointer<AppWindows> okna,
             QCoreApplication::exit(1);
     } else if (bezOken && !self->paired()) {
         // When the keychain failed, a pairing would fail the same way: the
-        // link's line ("Párování neplatí — …") has already named the
-        // keychain's problem, and no advice to pair follows it.
+        // link's line has already named the keychain's problem, and no
+        // advice to pair follows it until the keyring is there.
         const bool klicenkaSelhala = !self->identita()
             || std::holds_alternative<lintrel::MacAvailability::NeplatneParovani>(self->dostupnost().value);
         if (!klicenkaSelhala)
-            QTextStream(stdout) << "Mivora: telefon není spárovaný. Spáruj ho příkazem: mivora --pair\n" << Qt::flush;
+            advisePairing();
+        else if (!self->keyringProblem().isEmpty())
+            QObject::connect(self.data(), &Companion::keyringProblemChanged, self.data(), [self] {
+                if (self->keyringProblem().isEmpty() && !self->paired())
+                    advisePairing();
+            });
     }
 }
 

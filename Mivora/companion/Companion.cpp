@@ -12,6 +12,7 @@
 #include "HistorieAgentu.h"
 #include "PlaceSearch.h"
 #include "LintrelSharedPlatform/keychain/KeychainChyba.h"
+#include "LintrelSharedPlatform/keychain/KeyringWatch.h"
 #include "MacCalendarService.h"
 #include "MacContactsService.h"
 #include "MacCustomAppsService.h"
@@ -448,6 +449,7 @@ QCoro::Task<> Companion::spust()
 QCoro::Task<bool> Companion::loadIdentity()
 {
     QPointer<Companion> self(this);
+    m_loadingIdentity = true;
     try {
         DeviceIdentity identita = co_await m_uloziste->identitaNeboNova();
         if (!self)
@@ -461,29 +463,81 @@ QCoro::Task<bool> Companion::loadIdentity()
     } catch (const std::exception &chyba) {
         if (!self)
             co_return false;
+        m_loadingIdentity = false;
         // The user reads what to do with the keyring; the log gets the detail.
         // Kept in Czech like every reason on the way to the phone; the window
         // looks it up when it shows it.
         const QString text = popisChyby(chyba);
-        if (const auto *klicenka = dynamic_cast<const KeychainChyba *>(&chyba))
+        const auto *klicenka = dynamic_cast<const KeychainChyba *>(&chyba);
+        if (klicenka)
             qCWarning(lcCompanion) << "identity or paired phone could not be loaded:" << klicenka->detail();
         else
             qCWarning(lcCompanion) << "identity or paired phone could not be loaded";
+        // A keyring that is not running or locked holds the pairing still:
+        // said as such before the link's state changes, and read again
+        // once the keyring changes.
+        if (klicenka) {
+            if (!m_keyringWatch) {
+                m_keyringWatch = new KeyringWatch(this);
+                connect(m_keyringWatch, &KeyringWatch::changed, this, [this] {
+                    startDetached(reloadAfterKeyringChange(), "identity reload after a keyring change");
+                });
+            }
+            setKeyringProblem(text);
+        } else {
+            setKeyringProblem({});
+        }
         setDostupnost(MacAvailability{MacAvailability::NeplatneParovani{text.toStdString()}});
         m_identityProblem = text;
         setPotiz(text);
         co_return false;
     }
+    m_loadingIdentity = false;
+    // Later: this may run within the watch's own signal.
+    if (m_keyringWatch)
+        m_keyringWatch->deleteLater();
+    m_keyringWatch = nullptr;
     if (!m_identityProblem.isEmpty()) {
         if (m_potiz == m_identityProblem)
             setPotiz({});
+        // The same words in a pairing attempt made while the keyring was away.
+        if (const auto *chyba = std::get_if<StavParovani::Chyba>(&m_parovani.hodnota);
+            chyba && chyba->text == m_identityProblem)
+            setParovani(StavParovani{StavParovani::Necinne{}});
         m_identityProblem.clear();
     }
+    setKeyringProblem({});
     if (m_protejsek)
         pripoj();
     else
         setDostupnost(MacAvailability{MacAvailability::Nesparovano{}});
     co_return true;
+}
+
+void Companion::setKeyringProblem(QString text)
+{
+    if (m_keyringProblem == text)
+        return;
+    m_keyringProblem = std::move(text);
+    Q_EMIT keyringProblemChanged();
+}
+
+QCoro::Task<> Companion::reloadAfterKeyringChange()
+{
+    if (m_keyringProblem.isEmpty())
+        co_return;
+    if (m_loadingIdentity) {
+        m_keyringChangedMeanwhile = true;
+        co_return;
+    }
+    QPointer<Companion> self(this);
+    do {
+        m_keyringChangedMeanwhile = false;
+        qCInfo(lcCompanion) << "the keyring changed; reading the identity again";
+        const bool loaded = co_await loadIdentity();
+        if (!self || loaded)
+            co_return;
+    } while (m_keyringChangedMeanwhile);
 }
 
 // The agent detections run side by side and are stored Claude Code first;

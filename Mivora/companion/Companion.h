@@ -13,6 +13,7 @@
 #include "ToolGroup.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,7 @@
 
 namespace lintrel {
 class IdentityStore;
+class KeyringWatch;
 }
 
 class AgentRunner;
@@ -70,6 +72,7 @@ class Companion : public QObject {
     Q_PROPERTY(StavParovani parovani READ parovani WRITE setParovani NOTIFY parovaniChanged)
     Q_PROPERTY(bool paired READ paired NOTIFY protejsekChanged)
     Q_PROPERTY(QString potiz READ potiz WRITE setPotiz NOTIFY potizChanged)
+    Q_PROPERTY(QString keyringProblem READ keyringProblem NOTIFY keyringProblemChanged)
     Q_PROPERTY(QString relayAdresa READ relayAdresa WRITE setRelayAdresa NOTIFY relayAdresaChanged)
     Q_PROPERTY(QString verzeAplikace READ verzeAplikace CONSTANT)
     Q_PROPERTY(QString jmenoZarizeni READ jmenoZarizeni CONSTANT)
@@ -111,6 +114,11 @@ public:
     /// The last problem shown to the user; empty when there is none.
     [[nodiscard]] const QString &potiz() const { return m_potiz; }
     void setPotiz(QString text);
+    /// What is wrong with the keyring (not running, locked…) while the
+    /// identity or the paired phone cannot be read from it, in the app's
+    /// language; empty otherwise. The stored pairing is not lost then: it is
+    /// read again, and the phone connected, as soon as the keyring changes.
+    [[nodiscard]] const QString &keyringProblem() const { return m_keyringProblem; }
     /// Why the last write of the settings failed, else what happened to a
     /// settings file that could not be read at start (it was moved aside,
     /// which stays for the whole run); empty when all was fine.
@@ -222,6 +230,7 @@ Q_SIGNALS:
     void protejsekChanged();
     void identitaChanged();
     void potizChanged();
+    void keyringProblemChanged();
     void relayAdresaChanged();
     void stavClaudaChanged();
     void stavCodexuChanged();
@@ -262,6 +271,10 @@ private:
     // phone, then connects; false, with the problem shown, when the keychain
     // refuses.
     [[nodiscard]] QCoro::Task<bool> loadIdentity();
+    void setKeyringProblem(QString text);
+    /// The keyring was started, unlocked or given a keyring: the identity
+    /// is read again, once at a time however many signals come.
+    [[nodiscard]] QCoro::Task<> reloadAfterKeyringChange();
 
     // The collaborators, each reaching this object only through its ports.
     [[nodiscard]] std::unique_ptr<LinkSession> createLinkSession(const Prostredi &prostredi);
@@ -283,6 +296,12 @@ private:
     // The problem shown because the identity could not be loaded; cleared
     // once it loads.
     QString m_identityProblem;
+    QString m_keyringProblem;
+    // Watches the keyring only while it stands between the app and its keys;
+    // a child of this object.
+    QPointer<lintrel::KeyringWatch> m_keyringWatch;
+    bool m_loadingIdentity = false;
+    bool m_keyringChangedMeanwhile = false;
     QString m_relayAdresa;
     QString m_verzeAplikace;
     QString m_jmenoZarizeni;

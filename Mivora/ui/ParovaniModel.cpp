@@ -16,6 +16,7 @@ ParovaniModel::ParovaniModel(Companion &companion, QObject *parent)
     connect(&companion, &Companion::protejsekChanged, this, &ParovaniModel::obnov);
     connect(&companion, &Companion::relayAdresaChanged, this, &ParovaniModel::relayAdresaChanged);
     connect(&companion, &Companion::dostupnostChanged, this, &ParovaniModel::obnov);
+    connect(&companion, &Companion::keyringProblemChanged, this, &ParovaniModel::obnov);
     obnov();
 }
 
@@ -99,11 +100,16 @@ void ParovaniModel::obnov()
     if (!m_companion)
         return;
     PairingBlock novy = blokParovani(m_companion->parovani(), m_companion->protejsek());
-    const bool ztraceno = std::holds_alternative<lintrel::MacAvailability::NeplatneParovani>(
-        m_companion->dostupnost().value);
-    if (novy == m_block && ztraceno == m_pairingLost)
+    // A keyring that is not running or locked keeps the pairing from being
+    // read, yet it is not lost: the card says what to do with the keyring.
+    const QString keyringProblem = m_companion->keyringProblem();
+    const bool ztraceno =
+        keyringProblem.isEmpty()
+        && std::holds_alternative<lintrel::MacAvailability::NeplatneParovani>(m_companion->dostupnost().value);
+    if (novy == m_block && ztraceno == m_pairingLost && keyringProblem == m_keyringProblem)
         return;
     m_block = std::move(novy);
     m_pairingLost = ztraceno;
+    m_keyringProblem = keyringProblem;
     Q_EMIT changed();
 }

@@ -24,6 +24,9 @@ class ParovaniModel : public QObject
     /// app can use; an unusable one is shown as such and never stored.
     Q_PROPERTY(bool relayAddressUsable READ relayAddressUsable NOTIFY relayAddressUsableChanged)
     Q_PROPERTY(bool pairingLost READ pairingLost NOTIFY changed)
+    /// What keeps the keys and the paired phone out of reach (the keyring
+    /// is not running, or locked); empty when nothing does.
+    Q_PROPERTY(QString keyringProblem READ keyringProblem NOTIFY changed)
 
 public:
     /// The error shown after the user says the codes differ.
@@ -43,6 +46,7 @@ public:
     /// Whether the relay no longer accepts the pairing (the phone has been
     /// forgotten for it), so the card says so instead of "no phone yet".
     [[nodiscard]] bool pairingLost() const { return m_pairingLost; }
+    [[nodiscard]] QString keyringProblem() const { return m_keyringProblem; }
     /// Stores the address when it is usable (as `--relay` checks it);
     /// otherwise keeps the stored one and marks the typed text unusable.
     void setRelayAdresa(const QString &adresa);
@@ -71,5 +75,6 @@ private:
     QPointer<Companion> m_companion;
     PairingBlock m_block;
     bool m_pairingLost = false;
+    QString m_keyringProblem;
     bool m_relayAddressUsable = true;
 };

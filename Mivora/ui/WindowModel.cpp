@@ -179,6 +179,7 @@ WindowModel::WindowModel(Companion &companion, Texts &texts, QObject *parent)
     connect(&companion, &Companion::stavClaudaChanged, this, &WindowModel::integrationRowsChanged);
 
     connect(&companion, &Companion::dostupnostChanged, this, &WindowModel::spojeniChanged);
+    connect(&companion, &Companion::keyringProblemChanged, this, &WindowModel::spojeniChanged);
     connect(&companion, &Companion::relayAdresaChanged, this, &WindowModel::relayAdresaChanged);
     connect(&companion, &Companion::potizChanged, this, &WindowModel::potizChanged);
     connect(&companion, &Companion::settingsPotizChanged, this, &WindowModel::settingsPotizChanged);
@@ -245,7 +246,13 @@ QString WindowModel::symbol() const
 
 QString WindowModel::stavTelefonu() const
 {
-    return m_companion ? popisNaMacu(m_companion->dostupnost(), lokalizuj(QStringLiteral("Telefon"))) : QString();
+    if (!m_companion)
+        return {};
+    // The link waits for the keyring, whose trouble the card spells out;
+    // the pairing itself is not lost.
+    if (!m_companion->keyringProblem().isEmpty())
+        return lokalizuj(QStringLiteral("Čekám na klíčenku"));
+    return popisNaMacu(m_companion->dostupnost(), lokalizuj(QStringLiteral("Telefon")));
 }
 
 bool WindowModel::telefonDostupny() const

@@ -1,5 +1,7 @@
 // The executable as a person starts it from a terminal: without a display,
 // headless, and twice in one session.
+#include "PrivateKeyring.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -191,6 +193,46 @@ TEST(Aplikace, HeadlessWithoutAKeychainNamesTheKeychainNotPairing)
     vystup += proces.readAllStandardOutput();
     EXPECT_FALSE(vystup.contains("--pair")) << vystup.toStdString();
 }
+
+// Whether the keyring is running but locked, else not running at all.
+class HeadlessKeyring : public ::testing::TestWithParam<bool>
+{};
+
+// Regression: headless, the app stayed without its keys after the keyring
+// was started or unlocked, until it was restarted.
+TEST_P(HeadlessKeyring, CarriesOnOnceTheKeyringIsStartedOrUnlocked)
+{
+    if (!mivoratest::inPrivateKeyring()) {
+        mivoratest::runInPrivateKeyring(mivoratest::KeyringAtStart::notRunning);
+        return;
+    }
+    const bool locked = GetParam();
+    if (locked) {
+        ASSERT_TRUE(mivoratest::startKeyring());
+        ASSERT_TRUE(mivoratest::lockKeyring());
+    }
+    QTemporaryDir home;
+    QProcess app;
+    app.setProcessEnvironment(bezDispleje(home));
+    app.start(mivora(),
+              {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    QByteArray output;
+    // The keyring's trouble is named, and no pairing is advised while it lasts.
+    ASSERT_TRUE(cekejNaVystup(app, "Mivora: ", output)) << output.toStdString();
+    EXPECT_FALSE(output.contains("--pair")) << output.toStdString();
+
+    if (locked)
+        ASSERT_TRUE(mivoratest::unlockKeyring());
+    else
+        ASSERT_TRUE(mivoratest::startKeyring());
+    // The keys are made and kept; the app is ready to pair, no restart.
+    EXPECT_TRUE(cekejNaVystup(app, "mivora --pair", output)) << output.toStdString();
+    terminate(app);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeadlessKeyring, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "Locked" : "NotRunning"); });
 
 TEST(Aplikace, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
 {

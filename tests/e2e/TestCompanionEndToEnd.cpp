@@ -3,6 +3,7 @@
 // the phone sends and what the Mac answers, sleep and wake, revocation.
 #include "CompanionTestEnv.h"
 #include "FileSizeLimit.h"
+#include "PrivateKeyring.h"
 #include "RunTask.h"
 #include "SimulatedPhone.h"
 #include "TestRelay.h"
@@ -10,6 +11,8 @@
 
 #include "LintrelShared/coding/JsonCoding.h"
 #include "LintrelSharedPlatform/keychain/KeychainChyba.h"
+#include "LintrelSharedPlatform/keychain/KeychainStore.h"
+#include "ParovaniModel.h"
 #include "Localize.h"
 #include "LintrelShared/pairing/PairingHello.h"
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
@@ -296,6 +299,108 @@ TEST(CompanionStartUp, TryingAgainLoadsTheIdentityOnceTheKeyringIsUnlocked)
         companion->zrusParovani();
     }
 }
+
+// The keyring's trouble at start, on a first run and with a paired phone.
+struct KeyringTroubleCase {
+    const char *name;
+    bool running; // running but locked, else not running at all
+    bool paired;
+};
+
+class KeyringTrouble : public ::testing::TestWithParam<KeyringTroubleCase>
+{};
+
+// Regression: a keyring that was not running, or locked, read as a lost
+// pairing ("Párování už neplatí"), and the app stayed without its phone
+// until it was restarted, though the keyring was started or unlocked.
+TEST_P(KeyringTrouble, IsNamedAsSuchAndTheAppCarriesOnOnceTheKeyringIsThere)
+{
+    if (!mivoratest::inPrivateKeyring()) {
+        mivoratest::runInPrivateKeyring(mivoratest::KeyringAtStart::notRunning);
+        return;
+    }
+    const KeyringTroubleCase c = GetParam();
+    const QString service = QStringLiteral("app.mivora.test");
+    CompanionTestEnv env;
+    TestRelay relay;
+    ASSERT_TRUE(relay.listen());
+    ASSERT_TRUE(mivoratest::startKeyring());
+
+    // The pairing made before, with the phone that connects later.
+    std::optional<DeviceID> macID;
+    std::optional<PairedPeer> storedPhone;
+    std::unique_ptr<SimulatedPhone> phone;
+    if (c.paired) {
+        auto before = env.create(std::make_unique<KeychainStore>(service));
+        before->setRelayAdresa(relay.address().toString());
+        QCoro::waitFor(before->spust());
+        ASSERT_TRUE(before->identita().has_value());
+        before->zacniParovani();
+        ASSERT_TRUE(waitUntil(
+            [&] { return errorCase<Companion::StavParovani::CekamNaTelefon>(before->parovani()) != nullptr; }));
+        phone = std::make_unique<SimulatedPhone>(env.environment().spojeni);
+        mivoratest::run(phone->pair(
+            errorCase<Companion::StavParovani::CekamNaTelefon>(before->parovani())->qr.toStdString(), s_limit));
+        ASSERT_TRUE(
+            waitUntil([&] { return errorCase<Companion::StavParovani::OverCislo>(before->parovani()) != nullptr; }));
+        QCoro::waitFor(before->potvrdCislo());
+        ASSERT_TRUE(before->paired());
+        macID = before->identita()->deviceID();
+        storedPhone = mivoratest::run(KeychainStore(service).nactiProtejsek());
+        ASSERT_TRUE(storedPhone.has_value());
+    }
+
+    if (c.running)
+        ASSERT_TRUE(mivoratest::lockKeyring());
+    else
+        ASSERT_TRUE(mivoratest::stopKeyring());
+
+    auto companion = env.create(std::make_unique<KeychainStore>(service));
+    companion->setRelayAdresa(relay.address().toString());
+    ParovaniModel card(*companion);
+    QCoro::waitFor(companion->spust());
+
+    // The keyring's trouble and what to do, not a lost pairing.
+    const QString trouble =
+        lokalizuj(KeychainChyba::textFor(c.running ? KeychainChyba::Kind::locked : KeychainChyba::Kind::notRunning));
+    EXPECT_EQ(companion->keyringProblem(), trouble);
+    EXPECT_EQ(card.keyringProblem(), trouble);
+    EXPECT_FALSE(card.pairingLost());
+    EXPECT_EQ(card.block(), QStringLiteral("nesparovany"));
+    EXPECT_EQ(companion->spojeni(), nullptr);
+
+    // The keyring comes: the app reads it by itself, no restart, no click.
+    if (c.running)
+        ASSERT_TRUE(mivoratest::unlockKeyring());
+    else
+        ASSERT_TRUE(mivoratest::startKeyring());
+    ASSERT_TRUE(waitUntil([&] { return companion->keyringProblem().isEmpty(); }, s_limit));
+    EXPECT_TRUE(card.keyringProblem().isEmpty());
+    EXPECT_FALSE(card.pairingLost());
+    ASSERT_TRUE(companion->identita().has_value());
+    if (c.paired) {
+        // The same computer and the same phone: nothing was made anew or deleted.
+        EXPECT_EQ(companion->identita()->deviceID(), *macID);
+        EXPECT_EQ(companion->protejsek(), storedPhone);
+        EXPECT_EQ(mivoratest::run(KeychainStore(service).nactiProtejsek()), storedPhone);
+        phone->connectSession();
+        ASSERT_TRUE(waitUntil([&] { return jeStav<MacAvailability::Pripraveny>(*companion); }, s_limit));
+        EXPECT_EQ(card.block(), QStringLiteral("sparovany"));
+        QCoro::waitFor(phone->disconnectSession());
+    } else {
+        EXPECT_TRUE(jeStav<MacAvailability::Nesparovano>(*companion));
+        EXPECT_EQ(mivoratest::run(KeychainStore(service).nactiIdentitu())->deviceID(),
+                  companion->identita()->deviceID());
+    }
+    EXPECT_EQ(companion->potiz(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyringTrouble,
+                         ::testing::Values(KeyringTroubleCase{"NotRunningFirstRun", false, false},
+                                           KeyringTroubleCase{"NotRunningPaired", false, true},
+                                           KeyringTroubleCase{"LockedFirstRun", true, false},
+                                           KeyringTroubleCase{"LockedPaired", true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CompanionEndToEnd, FirstStartCreatesAnIdentityAndShowsNotPaired)
 {

@@ -1395,5 +1395,13 @@
         <source>Nepotvrzeno včas, neprovede se: %@</source>
         <translation>Nicht rechtzeitig bestätigt, wird nicht ausgeführt: %@</translation>
     </message>
+    <message>
+        <source>Čekám na klíčenku</source>
+        <translation>Warte auf den Schlüsselbund</translation>
+    </message>
+    <message>
+        <source>Jakmile klíčenka poběží a bude odemčená, Mivora bude pokračovat sama; uložené párování se tím neztrácí.</source>
+        <translation>Sobald der Schlüsselbund läuft und entsperrt ist, macht Mivora von selbst weiter; eine gespeicherte Kopplung geht dabei nicht verloren.</translation>
+    </message>
 </context>
 </TS>

@@ -1395,5 +1395,13 @@
         <source>Nepotvrzeno včas, neprovede se: %@</source>
         <translation>Not approved in time, not carried out: %@</translation>
     </message>
+    <message>
+        <source>Čekám na klíčenku</source>
+        <translation>Waiting for the keyring</translation>
+    </message>
+    <message>
+        <source>Jakmile klíčenka poběží a bude odemčená, Mivora bude pokračovat sama; uložené párování se tím neztrácí.</source>
+        <translation>Once the keyring is running and unlocked, Mivora carries on by itself; a stored pairing is not lost.</translation>
+    </message>
 </context>
 </TS>

@@ -1395,5 +1395,13 @@
         <source>Nepotvrzeno včas, neprovede se: %@</source>
         <translation>No confirmado a tiempo, no se ejecutará: %@</translation>
     </message>
+    <message>
+        <source>Čekám na klíčenku</source>
+        <translation>Esperando al llavero</translation>
+    </message>
+    <message>
+        <source>Jakmile klíčenka poběží a bude odemčená, Mivora bude pokračovat sama; uložené párování se tím neztrácí.</source>
+        <translation>En cuanto el llavero esté en marcha y desbloqueado, Mivora continuará por sí solo; un emparejamiento guardado no se pierde.</translation>
+    </message>
 </context>
 </TS>

@@ -1395,5 +1395,13 @@
         <source>Nepotvrzeno včas, neprovede se: %@</source>
         <translation>Non confirmé à temps, ne sera pas exécuté : %@</translation>
     </message>
+    <message>
+        <source>Čekám na klíčenku</source>
+        <translation>En attente du trousseau</translation>
+    </message>
+    <message>
+        <source>Jakmile klíčenka poběží a bude odemčená, Mivora bude pokračovat sama; uložené párování se tím neztrácí.</source>
+        <translation>Dès que le trousseau est lancé et déverrouillé, Mivora reprend de lui-même ; un jumelage enregistré n’est pas perdu.</translation>
+    </message>
 </context>
 </TS>

@@ -32,7 +32,11 @@ Karta {
         visible: p.block === "nesparovany"
         width: parent.width
         spacing: 10
-        Caption { visible: !p.pairingLost; klic: "Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."; font.pixelSize: 13 }
+        Caption { visible: !p.pairingLost && p.keyringProblem === ""; klic: "Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."; font.pixelSize: 13 }
+        // The keyring is not running or locked: what to do with it, and
+        // that the pairing waits in it rather than being lost.
+        Caption { objectName: "keyringProblem"; visible: p.keyringProblem !== ""; klic: T.message(p.keyringProblem, T.language); verbatim: true; color: Vzhled.cervena; font.pixelSize: 13 }
+        Caption { visible: p.keyringProblem !== ""; klic: "Jakmile klíčenka poběží a bude odemčená, Mivora bude pokračovat sama; uložené párování se tím neztrácí." }
         // The relay forgot the pair: the same words as the link card, and
         // the way back.
         Caption { objectName: "parovaniNeplati"; visible: p.pairingLost; klic: "Párování už neplatí. Spáruj telefon znovu."; color: Vzhled.cervena; font.pixelSize: 13 }
@@ -64,7 +68,8 @@ Karta {
                 color: Vzhled.cervena
             }
         }
-        Tlacitko { visible: !p.pairingLost; klic: "Zobrazit QR kód"; hlavni: true; onClicked: p.zacni() }
+        Tlacitko { visible: !p.pairingLost && p.keyringProblem === ""; klic: "Zobrazit QR kód"; hlavni: true; onClicked: p.zacni() }
+        Tlacitko { visible: p.keyringProblem !== ""; klic: "Zkusit znovu"; hlavni: true; onClicked: p.zacni() }
         Tlacitko { visible: p.pairingLost; klic: "Spárovat znovu"; hlavni: true; onClicked: p.zacni() }
     }
 

@@ -22,6 +22,7 @@
 #include "WindowModel.h"
 #include "ParovaniModel.h"
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
+#include "LintrelSharedPlatform/keychain/KeychainChyba.h"
 #include "MailAccountModels.h"
 #include "PoznamkyStore.h"
 #include "Schvalovani.h"
@@ -45,6 +46,7 @@
 #include "QmlWarnings.h"
 
 #include <gtest/gtest.h>
+#include <qt6keychain/keychain.h>
 
 #include <functional>
 
@@ -123,6 +125,8 @@ protected:
     // test runs as on a system without it.
     bool m_mailHost = true;
     std::optional<FakeMailHost> m_fakeMail;
+    // The identity store; an empty one in memory unless a test sets another.
+    std::unique_ptr<lintrel::IdentityStore> m_store;
 
     void SetUp() override
     {
@@ -140,7 +144,9 @@ protected:
             m_fakeMail->setAccounts(nlohmann::json::array({{{"name", "Domov"}}, {{"name", "Prace"}}}));
             prostredi.mailHost = FakeMailHost::path();
         }
-        m_companion = std::make_unique<Companion>(std::make_unique<lintrel::PametoveUloziste>(), prostredi);
+        if (!m_store)
+            m_store = std::make_unique<lintrel::PametoveUloziste>();
+        m_companion = std::make_unique<Companion>(std::move(m_store), prostredi);
         m_companion->setRelayAdresa(m_relay.address().toString());
         QCoro::waitFor(m_companion->spust());
         m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{false});
@@ -1335,6 +1341,63 @@ TEST_F(ContentView, ForgottenPairingIsSaidAlikeOnBothCards)
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Spárovat znovu"))));
     ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("cekam"); }));
 }
+
+// A keyring that refuses the keys: not running, or locked and nobody
+// unlocks it.
+class RefusingKeyring : public lintrel::PametoveUloziste
+{
+public:
+    explicit RefusingKeyring(int code) : m_code(code) {}
+    [[nodiscard]] QCoro::Task<std::optional<lintrel::DeviceIdentity>> nactiIdentitu() override
+    {
+        throw lintrel::KeychainChyba(m_code, QStringLiteral("čtení identita.podpisovy"), QString());
+        co_return std::nullopt;
+    }
+
+private:
+    int m_code;
+};
+
+class KeyringTroubleWindow : public ContentView, public ::testing::WithParamInterface<int>
+{
+protected:
+    KeyringTroubleWindow() { m_store = std::make_unique<RefusingKeyring>(GetParam()); }
+};
+
+// Regression: a keyring that was not running or locked read as a lost
+// pairing ("Párování už neplatí. Spáruj telefon znovu.").
+TEST_P(KeyringTroubleWindow, SaysWhatIsWrongWithTheKeyringNotThatThePairingIsLost)
+{
+    const lintrel::KeychainChyba trouble(GetParam(), QString(), QString());
+    const QString text = lokalizuj(trouble.errorDescription());
+    ASSERT_TRUE(waitUntil([&] { return !parovani().keyringProblem().isEmpty(); }));
+    EXPECT_EQ(parovani().keyringProblem(), text);
+    EXPECT_FALSE(parovani().pairingLost());
+    // In the pairing card, where the way to pair would be.
+    QQuickItem *problem = polozka("keyringProblem");
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(isShown(problem));
+    EXPECT_EQ(problem->property("text").toString(), text);
+    EXPECT_NE(first(window(), lokalizuj(QStringLiteral("Jakmile klíčenka poběží a bude odemčená, Mivora bude "
+                                                       "pokračovat sama; uložené párování se tím neztrácí."))),
+              nullptr);
+    // The link card and the tray's line wait for the keyring, too.
+    EXPECT_EQ(m_okna->model().stavTelefonu(), lokalizuj(QStringLiteral("Čekám na klíčenku")));
+    for (const char *lost : {"Párování už neplatí. Spáruj telefon znovu.", "Spárovat znovu", "Zobrazit QR kód"})
+        EXPECT_EQ(first(window(), lokalizuj(QString::fromUtf8(lost))), nullptr) << lost;
+    snimek(GetParam() == QKeychain::AccessDenied ? QStringLiteral("keyring-locked")
+                                                 : QStringLiteral("keyring-not-running"));
+    // Trying again asks the keyring once more and says the same.
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Zkusit znovu"))));
+    ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("chyba"); }));
+    EXPECT_EQ(parovani().potiz(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyringTroubleWindow,
+                         ::testing::Values(QKeychain::NoBackendAvailable, QKeychain::AccessDenied),
+                         [](const auto &info) {
+                             return std::string(info.param == QKeychain::AccessDenied ? "Locked" : "NotRunning");
+                         });
 
 // Without its scripting host Apple Mail is not a problem to fix: the row
 // says it is not available here, in grey, with its switch off.
