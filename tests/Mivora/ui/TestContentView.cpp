@@ -3,6 +3,8 @@
 // and actions are checked along the way. Screenshots of the main states go
 // to build/screenshots/ for a person to look at.
 #include "CompanionTestEnv.h"
+#include "Contrast.h"
+#include "FakePortalSettings.h"
 #include "FakeMailHost.h"
 #include "RunTask.h"
 #include "SimulatedPhone.h"
@@ -30,6 +32,9 @@
 #include "Vzhled.h"
 
 #include <QAccessible>
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QRegularExpression>
 #include <QDir>
 #include <QFileInfo>
@@ -1384,4 +1389,84 @@ TEST_F(ContentView, RelayFieldStoresOnlyAUsableAddress)
     EXPECT_EQ(m_companion->relayAdresa(), QStringLiteral("http://127.0.0.1:9"));
     EXPECT_TRUE(parovani().relayAddressUsable());
     EXPECT_FALSE(isShown(polozka("relayAddressUnusable")));
+}
+
+namespace {
+
+// A dark desktop theme's palette, as a GTK or KDE theme hands it to Qt.
+QPalette darkDesktopPalette()
+{
+    QPalette palette;
+    for (const auto &[role, color] :
+         {std::pair{QPalette::Window, QColor(0x24, 0x24, 0x24)},
+          std::pair{QPalette::WindowText, QColor(0xee, 0xee, 0xee)},
+          std::pair{QPalette::Base, QColor(0x1e, 0x1e, 0x1e)}, std::pair{QPalette::Text, QColor(0xee, 0xee, 0xee)},
+          std::pair{QPalette::Button, QColor(0x30, 0x30, 0x30)},
+          std::pair{QPalette::ButtonText, QColor(0xee, 0xee, 0xee)},
+          std::pair{QPalette::Light, QColor(0x40, 0x40, 0x40)},
+          std::pair{QPalette::HighlightedText, QColor(Qt::white)}})
+        palette.setColor(role, color);
+    return palette;
+}
+
+} // namespace
+
+// The window follows a dark desktop: a dark platform palette, or the desktop
+// portal's color-scheme preferring dark where the palette stays light; and
+// back, when either changes while the window is open.
+TEST_F(ContentView, WindowFollowsADarkDesktop)
+{
+    const QPalette original = QGuiApplication::palette();
+    const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(original); });
+    const auto expectScheme = [&](bool dark, const QString &shot) {
+        const Vzhled::Colors &colors = dark ? Vzhled::darkColors() : Vzhled::lightColors();
+        // The link card at the top in view.
+        polozka("scrollView")->property("flick").value<QQuickItem *>()->setProperty("contentY", 0);
+        ASSERT_TRUE(waitUntil([&] { return window()->color() == colors.pozadi; }));
+        QQuickItem *karta = polozka("sekceParovaniView");
+        ASSERT_NE(karta, nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            const QImage image = window()->grabWindow();
+            return image.pixelColor(2, 2).rgb() == colors.pozadi.rgb()
+                   && image.pixelColor(karta->mapToScene(QPointF(8, 8)).toPoint()).rgb() == colors.pozadiKarty.rgb();
+        }));
+        const QImage image = snimek(shot);
+        // A card's title and its secondary text read on the card.
+        for (const QString &text : {lokalizuj(QStringLiteral("Spojení")), m_okna->model().stavTelefonu()}) {
+            QAccessibleInterface *label = first(window(), text);
+            ASSERT_NE(label, nullptr) << text.toStdString();
+            auto *item = qobject_cast<QQuickItem *>(label->object());
+            ASSERT_NE(item, nullptr);
+            const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+            const mivoratest::AreaColors seen = mivoratest::areaColors(image, area);
+            EXPECT_EQ(seen.ground.rgb(), colors.pozadiKarty.rgb()) << text.toStdString();
+            EXPECT_GE(seen.ratio(), 4.5) << text.toStdString() << ": " << seen.ink.name().toStdString() << " on "
+                                         << seen.ground.name().toStdString();
+        }
+    };
+    expectScheme(false, QStringLiteral("schema-svetle"));
+
+    // A dark theme's palette, then back to the light one.
+    QGuiApplication::setPalette(darkDesktopPalette());
+    expectScheme(true, QStringLiteral("schema-tmave-paleta"));
+    QGuiApplication::setPalette(original);
+    expectScheme(false, QStringLiteral("schema-svetle"));
+
+    // The portal prefers dark from the start, then changes its mind.
+    QDBusConnection portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("portal")); });
+    FakePortalSettings portal;
+    ASSERT_TRUE(portal.publish(portalBus));
+    portal.setColorScheme(1);
+    m_okna.reset();
+    m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{false});
+    m_okna->zobrazOkno();
+    ASSERT_NE(window(), nullptr);
+    window()->resize(720, 1600);
+    ASSERT_TRUE(waitUntil([&] { return window()->isExposed(); }));
+    expectScheme(true, QStringLiteral("schema-tmave-portal"));
+    portal.setColorScheme(0);
+    expectScheme(false, QStringLiteral("schema-svetle"));
+    portal.setColorScheme(1);
+    expectScheme(true, QStringLiteral("schema-tmave-portal"));
 }
