@@ -17,4 +17,31 @@ ComboBox {
     Keys.onReturnPressed: (event) => { event.accepted = !popup.visible; if (!popup.visible) popup.open() }
     Keys.onEnterPressed: (event) => { event.accepted = !popup.visible; if (!popup.visible) popup.open() }
     function follow() { currentIndex = Qt.binding(() => box.storedIndex) }
+
+    // The list draws its items in the palette's colours: the highlighted
+    // one on the accent's tint, never in the platform's highlight text on
+    // a light fill.
+    delegate: ItemDelegate {
+        id: item
+        required property int index
+        width: ListView.view.width
+        text: box.textAt(index)
+        highlighted: box.highlightedIndex === index
+        hoverEnabled: box.hoverEnabled
+        font.pixelSize: box.font.pixelSize
+        font.weight: box.currentIndex === index ? Font.DemiBold : Font.Normal
+        contentItem: Text {
+            text: item.text
+            font: item.font
+            color: Vzhled.inkoust
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            color: item.highlighted || item.down ? Vzhled.modraPodklad : "transparent"
+        }
+        Accessible.name: text
+    }
+
+    popup.background: Rectangle { color: Vzhled.pozadi; border.color: Vzhled.okraj }
 }

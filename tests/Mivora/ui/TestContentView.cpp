@@ -1409,7 +1409,52 @@ QPalette darkDesktopPalette()
     return palette;
 }
 
+QQuickItem *popupItem(QObject *popup)
+{
+    return popup ? popup->property("contentItem").value<QQuickItem *>() : nullptr;
+}
+
 } // namespace
+
+// The open picker draws its highlighted item (the current one, as it opens)
+// readably, in the light and in the dark scheme: once it was white on white.
+TEST_F(ContentView, OpenPickerShowsItsHighlightedItemReadably)
+{
+    const QPalette original = QGuiApplication::palette();
+    const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(original); });
+    QQuickItem *language = polozka("jazyk");
+    ASSERT_NE(language, nullptr);
+    auto *popup = language->property("popup").value<QObject *>();
+    ASSERT_NE(popup, nullptr);
+
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        if (dark)
+            QGuiApplication::setPalette(darkDesktopPalette());
+        const QColor ground = dark ? Vzhled::darkColors().pozadi : Vzhled::pozadi();
+        ASSERT_TRUE(waitUntil([&] { return window()->color() == ground; }));
+        ASSERT_TRUE(QMetaObject::invokeMethod(popup, "open"));
+        ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
+        const int highlighted = language->property("highlightedIndex").toInt();
+        ASSERT_GE(highlighted, 0);
+        QQuickItem *list = popupItem(popup);
+        ASSERT_NE(list, nullptr);
+        QQuickItem *item = nullptr;
+        ASSERT_TRUE(
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, highlighted)));
+        ASSERT_NE(item, nullptr);
+
+        const QImage image = snimek(dark ? QStringLiteral("vyber-tmavy") : QStringLiteral("vyber-svetly"));
+        // Inside the item, clear of the list's border.
+        const QRect area =
+            item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect().adjusted(3, 3, -3, -3);
+        const mivoratest::AreaColors colors = mivoratest::areaColors(image, area);
+        EXPECT_GE(colors.ratio(), 4.5) << "text " << colors.ink.name().toStdString() << " on "
+                                       << colors.ground.name().toStdString();
+        ASSERT_TRUE(QMetaObject::invokeMethod(popup, "close"));
+        ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }));
+    }
+}
 
 // The window follows a dark desktop: a dark platform palette, or the desktop
 // portal's color-scheme preferring dark where the palette stays light; and
