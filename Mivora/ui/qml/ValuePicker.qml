@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Window
 
 // A picker that shows the stored choice at all times. The box moves its
 // index by itself when its model is rebuilt (a language change renames the
@@ -43,5 +44,18 @@ ComboBox {
         Accessible.name: text
     }
 
+    // As wide as the longest item, so none is cut short, within the window.
+    FontMetrics { id: bold; font.pixelSize: box.font.pixelSize; font.weight: Font.DemiBold }
+    readonly property real widestItem: {
+        // Read so that renamed items (a new language) are measured again.
+        const items = box.model
+        let widest = 0
+        for (let i = 0; i < count; ++i)
+            widest = Math.max(widest, bold.advanceWidth(textAt(i)))
+        return Math.ceil(widest) + 2 * 12 + 2
+    }
+    popup.width: Math.min(Math.max(width, widestItem), Window.width > 0 ? Window.width - 12 : widestItem)
+    popup.leftMargin: 6
+    popup.rightMargin: 6
     popup.background: Rectangle { color: Vzhled.pozadi; border.color: Vzhled.okraj }
 }

@@ -1409,9 +1409,51 @@ QPalette darkDesktopPalette()
     return palette;
 }
 
+// The text items under `root` that do not show their whole text: elided, or
+// wider than the item gives them, or reaching past `bounds` (in the scene).
+QStringList cutTexts(QQuickItem *root, const QRectF &bounds)
+{
+    QStringList cut;
+    if (!root || !root->isVisible())
+        return cut;
+    if (root->inherits("QQuickText")) {
+        const QString text = root->property("text").toString();
+        const QRectF place = root->mapRectToScene(QRectF(0, 0, root->width(), root->height()));
+        const bool elided = root->property("truncated").toBool();
+        const bool overflows = root->implicitWidth() > root->width() + 0.5;
+        const bool outside = place.left() < bounds.left() - 0.5 || place.right() > bounds.right() + 0.5;
+        if (!text.isEmpty() && (elided || overflows || outside))
+            cut << QStringLiteral("\"%1\" (%2 of %3 px)").arg(text).arg(root->width()).arg(root->implicitWidth());
+    }
+    for (QQuickItem *child : root->childItems())
+        cut += cutTexts(child, bounds);
+    return cut;
+}
+
 QQuickItem *popupItem(QObject *popup)
 {
     return popup ? popup->property("contentItem").value<QQuickItem *>() : nullptr;
+}
+
+// How many texts `root` shows.
+int shownTextCount(QQuickItem *root)
+{
+    if (!root || !root->isVisible())
+        return 0;
+    int count = root->inherits("QQuickText") && !root->property("text").toString().isEmpty() ? 1 : 0;
+    for (QQuickItem *child : root->childItems())
+        count += shownTextCount(child);
+    return count;
+}
+
+// Opens a picker's list and waits until each of its items is drawn.
+bool openList(QQuickItem *picker)
+{
+    auto *popup = picker->property("popup").value<QObject *>();
+    if (!popup || !QMetaObject::invokeMethod(popup, "open"))
+        return false;
+    const int count = picker->property("count").toInt();
+    return waitUntil([&] { return popup->property("opened").toBool() && shownTextCount(popupItem(popup)) >= count; });
 }
 
 } // namespace
@@ -1454,6 +1496,75 @@ TEST_F(ContentView, OpenPickerShowsItsHighlightedItemReadably)
         ASSERT_TRUE(QMetaObject::invokeMethod(popup, "close"));
         ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }));
     }
+}
+
+// Every item of the voice shortcut's menu and of the language picker shows
+// its whole text in every language: a menu does not widen by itself, and
+// the French "record a shortcut of your own" was cut short.
+TEST_F(ContentView, NoMenuItemIsCutShortInAnyLanguage)
+{
+    QQuickItem *language = polozka("jazyk");
+    ASSERT_NE(language, nullptr);
+    auto *picker = language->property("popup").value<QObject *>();
+    auto *menu = polozka("radekZkratky")->findChild<QObject *>(QStringLiteral("nabidkaZkratky"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(menu, nullptr);
+
+    for (const char *kod : {"cs", "en", "de", "fr", "es"}) {
+        SCOPED_TRACE(kod);
+        m_companion->hlas().setLanguageMode(QString::fromLatin1(kod));
+        const QString options = lokalizuj(QStringLiteral("Možnosti zkratky"));
+        ASSERT_TRUE(waitUntil([&] { return first(window(), options) != nullptr; }));
+        ASSERT_TRUE(stiskni(window(), options));
+        ASSERT_TRUE(
+            waitUntil([&] { return menu->property("opened").toBool() && shownTextCount(popupItem(menu)) >= 2; }));
+        const QString own = lokalizuj(QStringLiteral("Nahrát vlastní zkratku"));
+        ASSERT_NE(first(window(), own), nullptr);
+        snimek(QStringLiteral("nabidka-%1").arg(QLatin1String(kod)));
+        QQuickItem *menuItems = popupItem(menu);
+        ASSERT_NE(menuItems, nullptr);
+        const QRectF menuBounds = menuItems->mapRectToScene(QRectF(0, 0, menuItems->width(), menuItems->height()));
+        const QStringList cutInMenu = cutTexts(menuItems, menuBounds);
+        EXPECT_TRUE(cutInMenu.isEmpty()) << cutInMenu.join(u'\n').toStdString();
+        ASSERT_TRUE(QMetaObject::invokeMethod(menu, "close"));
+        ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+
+        ASSERT_TRUE(openList(language));
+        QQuickItem *pickerItems = popupItem(picker);
+        ASSERT_NE(pickerItems, nullptr);
+        const QRectF pickerBounds =
+            pickerItems->mapRectToScene(QRectF(0, 0, pickerItems->width(), pickerItems->height()));
+        EXPECT_TRUE(QRectF(QPointF(), window()->size()).contains(pickerBounds)) << "the list leaves the window";
+        const QStringList cutInPicker = cutTexts(pickerItems, pickerBounds);
+        EXPECT_TRUE(cutInPicker.isEmpty()) << cutInPicker.join(u'\n').toStdString();
+        ASSERT_TRUE(QMetaObject::invokeMethod(picker, "close"));
+        ASSERT_TRUE(waitUntil([&] { return !picker->property("visible").toBool(); }));
+    }
+
+    // A picker's list widens for a long entry too (here an account name).
+    const QString longName = QStringLiteral("Práce — jana.novakova@nakladatelstvi-example.cz");
+    MailSelectionModel &mail = *m_okna->model().mailAccounts();
+    mail.snimek = [longName] {
+        MailAccountsSnapshot accounts;
+        accounts.available = {QStringLiteral("iCloud"), longName};
+        accounts.enabledAccounts = accounts.available;
+        return accounts;
+    };
+    mail.obnov();
+    // The row offers the sheet once the mail host has been found.
+    ASSERT_TRUE(
+        waitUntil([&] { return stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))); }));
+    QQuickItem *sender = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sender = polozka("vychoziUcetPosty")) && isShown(sender); }));
+    auto *senders = sender->property("popup").value<QObject *>();
+    ASSERT_NE(senders, nullptr);
+    ASSERT_TRUE(openList(sender));
+    QQuickItem *senderItems = popupItem(senders);
+    ASSERT_NE(senderItems, nullptr);
+    const QRectF senderBounds = senderItems->mapRectToScene(QRectF(0, 0, senderItems->width(), senderItems->height()));
+    EXPECT_TRUE(QRectF(QPointF(), window()->size()).contains(senderBounds)) << "the list leaves the window";
+    const QStringList cutAccounts = cutTexts(senderItems, senderBounds);
+    EXPECT_TRUE(cutAccounts.isEmpty()) << cutAccounts.join(u'\n').toStdString();
 }
 
 // The window follows a dark desktop: a dark platform palette, or the desktop
