@@ -3,6 +3,7 @@
 #include "ApprovalNotification.h"
 #include "Bdelost.h"
 #include "Companion.h"
+#include "DesktopColorScheme.h"
 #include "Localize.h"
 #include "MacIntegrationSettings.h"
 #include "MacHotkeyRecorder.h"
@@ -29,6 +30,7 @@
 #include "Vzhled.h"
 
 #include <QCursor>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -81,6 +83,10 @@ AppWindows::AppWindows(Companion &companion, Settings nastaveni, QObject *parent
 {
     m_texts = new Texts(this);
     m_vzhled = new Vzhled(this);
+    // The windows follow a dark desktop, now and when it changes.
+    auto *scheme = new DesktopColorScheme(QDBusConnection::sessionBus(), this);
+    m_vzhled->setDark(scheme->isDark());
+    connect(scheme, &DesktopColorScheme::darkChanged, m_vzhled, &Vzhled::setDark);
     m_model = new WindowModel(companion, *m_texts, this);
     m_vyberSlozek = new WindowFolderPicker(this);
     companion.slozky().setFolderPicker(std::shared_ptr<FolderPicker>(m_vyberSlozek, [](FolderPicker *) {
@@ -94,7 +100,9 @@ AppWindows::AppWindows(Companion &companion, Settings nastaveni, QObject *parent
     connect(m_texts, &Texts::languageChanged, qtTranslations, [this, qtTranslations] { qtTranslations->follow(m_texts->language()); });
     // Made with the windows, so a headless app has no overlay; the panel
     // itself waits for the first conversation.
-    m_voiceOverlay = new VoiceOverlayController(&companion.hlas(), this, m_texts, m_vzhled);
+    // The voice panel keeps its own, light palette whatever the desktop's
+    // scheme: its dial is drawn for a light ground.
+    m_voiceOverlay = new VoiceOverlayController(&companion.hlas(), this, m_texts);
     connect(m_texts, &Texts::languageChanged, this, &AppWindows::obnovMenu);
     connect(m_texts, &Texts::languageChanged, this, &AppWindows::obnovIkonu);
     connect(m_model, &WindowModel::spojeniChanged, this, &AppWindows::obnovIkonu);

@@ -465,7 +465,7 @@
     </message>
     <message>
         <source>Úkoly zadané Codexu nebo Claude přes telefon se objeví tady. Pak v nich můžeš pokračovat jedním kliknutím.</source>
-        <translation>Les tâches confiées à Codex ou à Claude depuis le téléphone apparaissent ici. Tu peux ensuite les reprendre en un clic.</translation>
+        <translation>Les tâches confiées à Codex ou à Claude depuis le téléphone apparaissent ici. Vous pouvez ensuite les reprendre en un clic.</translation>
     </message>
     <message>
         <source>Zastavit</source>
@@ -762,7 +762,7 @@
     </message>
     <message>
         <source>Připoj vlastní MCP službu přes zabezpečenou HTTPS adresu.</source>
-        <translation>Connecte ton propre service MCP via une adresse HTTPS sécurisée.</translation>
+        <translation>Connectez votre propre service MCP via une adresse HTTPS sécurisée.</translation>
     </message>
     <message>
         <source>Přidat aplikaci</source>
@@ -802,7 +802,7 @@
     </message>
     <message>
         <source>Nový token — ponech prázdné beze změny</source>
-        <translation>Nouveau jeton — laisse vide pour le conserver</translation>
+        <translation>Nouveau jeton — laissez vide pour le conserver</translation>
     </message>
     <message>
         <source>Token se ukládá pouze do Keychainu tohoto Macu.</source>
@@ -818,7 +818,7 @@
     </message>
     <message>
         <source>Připraven — stiskni %@</source>
-        <translation>Prêt — appuie sur %@</translation>
+        <translation>Prêt — appuyez sur %@</translation>
     </message>
     <message>
         <source>Připraven k rozhovoru</source>
@@ -834,7 +834,7 @@
     </message>
     <message>
         <source>Poslouchám, mluv</source>
-        <translation>J’écoute, parle</translation>
+        <translation>J’écoute, parlez</translation>
     </message>
     <message>
         <source>Poslouchám nepřetržitě</source>
@@ -850,11 +850,11 @@
     </message>
     <message>
         <source>Hlas potřebuje pozornost</source>
-        <translation>La voix demande ton attention</translation>
+        <translation>La voix demande votre attention</translation>
     </message>
     <message>
         <source>Ty: %@</source>
-        <translation>Toi : %@</translation>
+        <translation>Vous : %@</translation>
     </message>
     <message>
         <source>Mivora: %@</source>
@@ -870,7 +870,7 @@
     </message>
     <message>
         <source>Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.</source>
-        <translation>Appuie sur %@. La conversation flottante reste ouverte jusqu’à ce que tu la fermes avec la croix.</translation>
+        <translation>Appuyez sur %@. La conversation flottante reste ouverte jusqu’à ce que vous la fermiez avec la croix.</translation>
     </message>
     <message>
         <source>OpenAI klíč bezpečně převzat z iPhonu</source>
@@ -890,7 +890,7 @@
     </message>
     <message>
         <source>Stiskni zkratku…</source>
-        <translation>Appuie sur un raccourci…</translation>
+        <translation>Appuyez sur un raccourci…</translation>
     </message>
     <message>
         <source>Klávesová zkratka pro hlas</source>
@@ -910,7 +910,7 @@
     </message>
     <message>
         <source>Stiskni %@ pro otevření hlasového rozhovoru</source>
-        <translation>Appuie sur %@ pour ouvrir la conversation vocale</translation>
+        <translation>Appuyez sur %@ pour ouvrir la conversation vocale</translation>
     </message>
     <message>
         <source>Vypnout mikrofon</source>
@@ -926,7 +926,7 @@
     </message>
     <message>
         <source>Nejdřív vlož OpenAI API klíč.</source>
-        <translation>Saisis d’abord ta clé d’API OpenAI.</translation>
+        <translation>Saisissez d’abord votre clé d’API OpenAI.</translation>
     </message>
     <message>
         <source>OpenAI nevrátilo platnou odpověď.</source>
@@ -962,7 +962,7 @@
     </message>
     <message>
         <source>Mivora nemá povolený mikrofon. Povol ho v nastavení zvuku nebo soukromí systému.</source>
-        <translation>Mivora n’a pas accès au micro. Autorise-le dans les réglages du son ou de la confidentialité du système.</translation>
+        <translation>Mivora n’a pas accès au micro. Autorisez-le dans les réglages du son ou de la confidentialité du système.</translation>
     </message>
     <message>
         <source>Mikrofon se nepodařilo otevřít.</source>
@@ -970,19 +970,19 @@
     </message>
     <message>
         <source>Klíčenka neběží: v sezení chybí služba Secret Service (například GNOME Keyring nebo KWallet), ve které má Mivora své klíče. Spusť nebo nainstaluj klíčenku a zkus to znovu.</source>
-        <translation>Le trousseau ne fonctionne pas : la session n’a aucun Secret Service (comme GNOME Keyring ou KWallet) pour garder les clés de Mivora. Démarre ou installe un trousseau, puis réessaie.</translation>
+        <translation>Le trousseau ne fonctionne pas : la session n’a aucun Secret Service (comme GNOME Keyring ou KWallet) pour garder les clés de Mivora. Démarrez ou installez un trousseau, puis réessayez.</translation>
     </message>
     <message>
         <source>Klíčenka je zamčená, a tak Mivora nemůže číst ani ukládat své klíče. Odemkni ji (například v aplikaci Hesla a klíče) a zkus to znovu.</source>
-        <translation>Le trousseau est verrouillé : Mivora ne peut ni lire ni enregistrer ses clés. Déverrouille-le (par exemple dans Mots de passe et clés), puis réessaie.</translation>
+        <translation>Le trousseau est verrouillé : Mivora ne peut ni lire ni enregistrer ses clés. Déverrouillez-le (par exemple dans Mots de passe et clés), puis réessayez.</translation>
     </message>
     <message>
         <source>Klíčenka odmítla přístup ke klíčům Mivory. Zkontroluj, že běží a je odemčená, a zkus to znovu. Podrobnosti jsou v záznamu aplikace.</source>
-        <translation>Le trousseau a refusé l’accès aux clés de Mivora. Vérifie qu’il fonctionne et qu’il est déverrouillé, puis réessaie. Les détails sont dans le journal de l’app.</translation>
+        <translation>Le trousseau a refusé l’accès aux clés de Mivora. Vérifiez qu’il fonctionne et qu’il est déverrouillé, puis réessayez. Les détails sont dans le journal de l’app.</translation>
     </message>
     <message>
         <source>Klíčenka nemá výchozí sbírku, do které by Mivora uložila své klíče. Vytvoř ji (například klíčenku Přihlášení v aplikaci Hesla a klíče) a zkus to znovu.</source>
-        <translation>Le trousseau n’a pas de collection par défaut où Mivora peut ranger ses clés. Crées-en une (par exemple le trousseau Connexion dans Mots de passe et clés), puis réessaie.</translation>
+        <translation>Le trousseau n’a pas de collection par défaut où Mivora peut ranger ses clés. Créez-en une (par exemple le trousseau Connexion dans Mots de passe et clés), puis réessayez.</translation>
     </message>
     <message>
         <source>Přístup je povolený. Po odebrání ho Mivora přestane používat, soubory ve složce zůstanou.</source>
@@ -1093,7 +1093,7 @@
     </message>
     <message>
         <source>Vyber v nastavení Mivora výchozí účet pro odesílání.</source>
-        <translation>Choisis un compte d’envoi par défaut dans les réglages de Mivora.</translation>
+        <translation>Choisissez un compte d’envoi par défaut dans les réglages de Mivora.</translation>
     </message>
     <message>
         <source>Mail vrátil něco, čemu nerozumím.</source>
@@ -1117,11 +1117,11 @@
     </message>
     <message>
         <source>macOS nepovolil ovládání aplikace Mail. Otevři Nastavení systému → Soukromí a zabezpečení → Automatizace a povol tam Mivora přístup k Mailu.</source>
-        <translation>macOS n’a pas autorisé le contrôle de l’app Mail. Ouvre Réglages Système → Confidentialité et sécurité → Automatisation et autorise Mivora à accéder à Mail.</translation>
+        <translation>macOS n’a pas autorisé le contrôle de l’app Mail. Ouvrez Réglages Système → Confidentialité et sécurité → Automatisation et autorisez Mivora à accéder à Mail.</translation>
     </message>
     <message>
         <source>Mail neodpověděl včas. Zkus menší počet zpráv.</source>
-        <translation>Mail n’a pas répondu à temps. Essaie avec moins de messages.</translation>
+        <translation>Mail n’a pas répondu à temps. Essayez avec moins de messages.</translation>
     </message>
     <message>
         <source>Apple Mail neposkytl podporované automatizační rozhraní.</source>
@@ -1145,11 +1145,11 @@
     </message>
     <message>
         <source>Vyber výchozí SMTP účet nebo řekni jeho název.</source>
-        <translation>Choisis un compte SMTP par défaut ou indique son nom.</translation>
+        <translation>Choisissez un compte SMTP par défaut ou indiquez son nom.</translation>
     </message>
     <message>
         <source>Přímé SMTP neumí ukládat koncepty. Pro koncept použij účet v Apple Mailu.</source>
-        <translation>Le SMTP direct ne sait pas enregistrer de brouillons. Utilise un compte Apple Mail pour un brouillon.</translation>
+        <translation>Le SMTP direct ne sait pas enregistrer de brouillons. Utilisez un compte Apple Mail pour un brouillon.</translation>
     </message>
     <message>
         <source>Spojení s poštovním serverem selhalo: %@</source>
@@ -1161,7 +1161,7 @@
     </message>
     <message>
         <source>Server odmítl přihlášení. Zkontroluj adresu a heslo nebo heslo pro aplikaci.</source>
-        <translation>Le serveur a refusé la connexion. Vérifie l’adresse et le mot de passe ou le mot de passe d’application.</translation>
+        <translation>Le serveur a refusé la connexion. Vérifiez l’adresse et le mot de passe ou le mot de passe d’application.</translation>
     </message>
     <message>
         <source>E-mailová adresa není platná.</source>
@@ -1217,7 +1217,7 @@
     </message>
     <message>
         <source>Doplň název vlastní aplikace.</source>
-        <translation>Indique un nom pour l’app personnalisée.</translation>
+        <translation>Indiquez un nom pour l’app personnalisée.</translation>
     </message>
     <message>
         <source>Adresa vlastní aplikace musí být platné HTTPS.</source>
@@ -1309,7 +1309,7 @@
     </message>
     <message>
         <source>Během párování se ozval jiný telefon. Párování jsem zrušil a nic neuložil. Zkus to znovu; pokud se to bude opakovat, někdo poslouchá.</source>
-        <translation>Un autre téléphone a répondu pendant l’appairage. L’appairage a été annulé et rien n’a été enregistré. Réessaie ; si cela se reproduit, quelqu’un écoute.</translation>
+        <translation>Un autre téléphone a répondu pendant l’appairage. L’appairage a été annulé et rien n’a été enregistré. Réessayez ; si cela se reproduit, quelqu’un écoute.</translation>
     </message>
     <message>
         <source>Párování se nepodařilo uložit: %@</source>
@@ -1369,11 +1369,11 @@
     </message>
     <message>
         <source>Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aktuální aplikace Claude.</source>
-        <translation>La session n’a pas pu être ouverte. Vérifie qu’une version récente de l’app Claude est installée.</translation>
+        <translation>La session n’a pas pu être ouverte. Vérifiez qu’une version récente de l’app Claude est installée.</translation>
     </message>
     <message>
         <source>Relaci se nepodařilo otevřít. Zkontroluj, že je nainstalovaná aplikace Codex.</source>
-        <translation>La session n’a pas pu être ouverte. Vérifie que l’app Codex est installée.</translation>
+        <translation>La session n’a pas pu être ouverte. Vérifiez que l’app Codex est installée.</translation>
     </message>
     <message>
         <source>Potvrď nebo zamítni v okně Mivora nebo na telefonu.</source>

@@ -13,9 +13,26 @@ ApplicationWindow {
     minimumWidth: 560
     minimumHeight: 420
     color: Vzhled.pozadi
+    // Qt's own controls (buttons, fields, menus, pickers, scroll bars) draw
+    // with the palette's colours, in the light and the dark scheme alike.
     palette.window: Vzhled.pozadi
     palette.windowText: Vzhled.inkoust
+    palette.base: Vzhled.pozadi
+    palette.alternateBase: Vzhled.pozadiKarty
+    palette.text: Vzhled.inkoust
+    palette.placeholderText: Vzhled.seda
+    palette.button: Vzhled.plocha
+    palette.buttonText: Vzhled.inkoust
+    palette.brightText: Vzhled.pozadi
     palette.highlight: Vzhled.modra
+    palette.highlightedText: Vzhled.textOnAccent
+    palette.light: Vzhled.plocha
+    palette.midlight: Vzhled.okraj
+    palette.mid: Vzhled.okraj
+    palette.dark: Vzhled.seda
+    palette.toolTipBase: Vzhled.pozadiKarty
+    palette.toolTipText: Vzhled.inkoust
+    palette.link: Vzhled.link
 
     function openNote(record) { poznamka.record = record; poznamka.open() }
     function otevriSouhrn(record) { souhrn.record = record; souhrn.open() }

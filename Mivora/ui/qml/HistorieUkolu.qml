@@ -66,7 +66,7 @@ Karta {
                         spacing: 8
                         Symbol { nazev: radek.symbol; barva: Vzhled.modra; anchors.verticalCenter: parent.verticalCenter }
                         Text { text: radek.agent; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
-                        Text { text: T.l(radek.stav, T.language); color: radek.barvaStavu; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
+                        Text { text: T.l(radek.stav, T.language); color: Vzhled.forScheme(radek.barvaStavu, Vzhled.dark); font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
                     }
                     Text {
                         anchors.right: parent.right

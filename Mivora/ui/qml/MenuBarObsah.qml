@@ -25,6 +25,13 @@ Window {
         x: 14; y: 14
         width: panel.width - 28
         spacing: 10
+        // Qt's buttons draw with the palette's colours, light or dark.
+        palette.window: Vzhled.pozadi
+        palette.windowText: Vzhled.inkoust
+        palette.button: Vzhled.plocha
+        palette.buttonText: Vzhled.inkoust
+        palette.highlight: Vzhled.modra
+        palette.mid: Vzhled.okraj
 
         Item {
             width: parent.width
@@ -92,7 +99,7 @@ Window {
                 id: voiceDot
                 objectName: "teckaHlasu"
                 width: 8; height: 8; radius: 4
-                color: Okno.voiceStatus.panelColor
+                color: Vzhled.forScheme(Okno.voiceStatus.panelColor, Vzhled.dark)
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {

@@ -28,7 +28,7 @@ Karta {
                 objectName: "stavHlasu"
                 width: parent.width
                 text: karta.stav.text
-                color: karta.stav.barva
+                color: Vzhled.forScheme(karta.stav.barva, Vzhled.dark)
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
                 Accessible.name: text
@@ -43,7 +43,7 @@ Karta {
             topPadding: 7; bottomPadding: 7; leftPadding: 14; rightPadding: 14
             contentItem: Text {
                 text: tlacitko.text
-                color: "white"
+                color: Vzhled.textOnAccent
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 horizontalAlignment: Text.AlignHCenter

@@ -84,6 +84,18 @@ Row {
             id: offer
             objectName: "nabidkaZkratky"
             y: dalsi.height
+            // As wide as its longest item, so none is cut short (a menu
+            // keeps a fixed width otherwise).
+            width: {
+                let widest = 0
+                for (let i = 0; i < count; ++i) {
+                    const entry = itemAt(i)
+                    if (entry)
+                        widest = Math.max(widest, entry.implicitWidth)
+                }
+                return Math.max(implicitWidth, widest + leftPadding + rightPadding)
+            }
+            margins: 6
             // Back to the button, so a recording that goes on still hears the keys.
             onClosed: if (recorder.recording) tlacitko.forceActiveFocus()
             MenuItem {

@@ -311,3 +311,46 @@ TEST_F(PrekladyTest, TextsForThePhoneNeverPassThroughTheCzechTable)
 }
 
 } // namespace
+
+namespace {
+
+// French speaks to the user in one form, "vous", as software does: no "tu"
+// pronoun or possessive, no imperative of "tu" (with an attached pronoun, or
+// one of the verbs the texts give instructions with, opening a sentence or
+// a clause).
+TEST_F(PrekladyTest, FrenchAddressesTheUserAsVousThroughout)
+{
+    const QRegularExpression pronoun(QStringLiteral(R"re(\b(?:tu|toi|ton|ta|tes|te|tien|tienne)\b|\bt[’'])re"),
+                                     QRegularExpression::CaseInsensitiveOption
+                                         | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression attached(QStringLiteral(R"re(\b\w+(?<!ez)-(?:le|la|les|en|moi|nous|lui|leur)\b)re"),
+                                      QRegularExpression::CaseInsensitiveOption
+                                          | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression imperative(
+        QStringLiteral(R"re((?:^|[.;:!?—,(]\s*|\b(?:puis|ou|et)\s+))re")
+            + QStringLiteral(R"re((?:appuie|parle|saisis|choisis|vérifie|indique|utilise|essaie|essaye|réessaie|)re")
+            + QStringLiteral(R"re(réessaye|ouvre|autorise|démarre|redémarre|installe|déverrouille|laisse|connecte|)re")
+            + QStringLiteral(R"re(ajoute|sélectionne|clique|active|scanne|confirme|attends|patiente|jumelle|tape|)re")
+            + QStringLiteral(R"re(lance|ferme|mets|fais|regarde|lis|écris|dis|touche|crée|crées|saisis|remplis)\b)re"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    // The patterns themselves, so a change that blinds them shows.
+    ASSERT_TRUE(pronoun.match(QStringLiteral("Connecte ton service")).hasMatch());
+    ASSERT_TRUE(attached.match(QStringLiteral("Autorise-le ici")).hasMatch());
+    ASSERT_FALSE(attached.match(QStringLiteral("Autorisez-le ici")).hasMatch());
+    ASSERT_TRUE(imperative.match(QStringLiteral("Prêt — appuie sur F1")).hasMatch());
+    ASSERT_FALSE(imperative.match(QStringLiteral("Prêt — appuyez sur F1")).hasMatch());
+
+    const auto zaznamy = zaznamyTabulky(m_root + QStringLiteral("/Mivora/core/translations/mivora_fr.ts"));
+    ASSERT_GE(zaznamy.size(), 100);
+    for (auto z = zaznamy.cbegin(); z != zaznamy.cend(); ++z) {
+        for (const QString &text : z.value()) {
+            for (const QRegularExpression *form : {&pronoun, &attached, &imperative}) {
+                const QRegularExpressionMatch found = form->match(text);
+                EXPECT_FALSE(found.hasMatch())
+                    << "\"" << found.captured(0).toStdString() << "\" in \"" << text.toStdString() << '"';
+            }
+        }
+    }
+}
+
+} // namespace

@@ -3,6 +3,8 @@
 // and actions are checked along the way. Screenshots of the main states go
 // to build/screenshots/ for a person to look at.
 #include "CompanionTestEnv.h"
+#include "Contrast.h"
+#include "FakePortalSettings.h"
 #include "FakeMailHost.h"
 #include "RunTask.h"
 #include "SimulatedPhone.h"
@@ -31,6 +33,9 @@
 #include "Vzhled.h"
 
 #include <QAccessible>
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QRegularExpression>
 #include <QDir>
 #include <QFileInfo>
@@ -1476,4 +1481,240 @@ TEST_F(ContentView, RelayFieldStoresOnlyAUsableAddress)
     EXPECT_EQ(m_companion->relayAdresa(), QStringLiteral("http://127.0.0.1:9"));
     EXPECT_TRUE(parovani().relayAddressUsable());
     EXPECT_FALSE(isShown(polozka("relayAddressUnusable")));
+}
+
+namespace {
+
+// A dark desktop theme's palette, as a GTK or KDE theme hands it to Qt.
+QPalette darkDesktopPalette()
+{
+    QPalette palette;
+    for (const auto &[role, color] :
+         {std::pair{QPalette::Window, QColor(0x24, 0x24, 0x24)},
+          std::pair{QPalette::WindowText, QColor(0xee, 0xee, 0xee)},
+          std::pair{QPalette::Base, QColor(0x1e, 0x1e, 0x1e)}, std::pair{QPalette::Text, QColor(0xee, 0xee, 0xee)},
+          std::pair{QPalette::Button, QColor(0x30, 0x30, 0x30)},
+          std::pair{QPalette::ButtonText, QColor(0xee, 0xee, 0xee)},
+          std::pair{QPalette::Light, QColor(0x40, 0x40, 0x40)},
+          std::pair{QPalette::HighlightedText, QColor(Qt::white)}})
+        palette.setColor(role, color);
+    return palette;
+}
+
+// The text items under `root` that do not show their whole text: elided, or
+// wider than the item gives them, or reaching past `bounds` (in the scene).
+QStringList cutTexts(QQuickItem *root, const QRectF &bounds)
+{
+    QStringList cut;
+    if (!root || !root->isVisible())
+        return cut;
+    if (root->inherits("QQuickText")) {
+        const QString text = root->property("text").toString();
+        const QRectF place = root->mapRectToScene(QRectF(0, 0, root->width(), root->height()));
+        const bool elided = root->property("truncated").toBool();
+        const bool overflows = root->implicitWidth() > root->width() + 0.5;
+        const bool outside = place.left() < bounds.left() - 0.5 || place.right() > bounds.right() + 0.5;
+        if (!text.isEmpty() && (elided || overflows || outside))
+            cut << QStringLiteral("\"%1\" (%2 of %3 px)").arg(text).arg(root->width()).arg(root->implicitWidth());
+    }
+    for (QQuickItem *child : root->childItems())
+        cut += cutTexts(child, bounds);
+    return cut;
+}
+
+QQuickItem *popupItem(QObject *popup)
+{
+    return popup ? popup->property("contentItem").value<QQuickItem *>() : nullptr;
+}
+
+// How many texts `root` shows.
+int shownTextCount(QQuickItem *root)
+{
+    if (!root || !root->isVisible())
+        return 0;
+    int count = root->inherits("QQuickText") && !root->property("text").toString().isEmpty() ? 1 : 0;
+    for (QQuickItem *child : root->childItems())
+        count += shownTextCount(child);
+    return count;
+}
+
+// Opens a picker's list and waits until each of its items is drawn.
+bool openList(QQuickItem *picker)
+{
+    auto *popup = picker->property("popup").value<QObject *>();
+    if (!popup || !QMetaObject::invokeMethod(popup, "open"))
+        return false;
+    const int count = picker->property("count").toInt();
+    return waitUntil([&] { return popup->property("opened").toBool() && shownTextCount(popupItem(popup)) >= count; });
+}
+
+} // namespace
+
+// The open picker draws its highlighted item (the current one, as it opens)
+// readably, in the light and in the dark scheme: once it was white on white.
+TEST_F(ContentView, OpenPickerShowsItsHighlightedItemReadably)
+{
+    const QPalette original = QGuiApplication::palette();
+    const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(original); });
+    QQuickItem *language = polozka("jazyk");
+    ASSERT_NE(language, nullptr);
+    auto *popup = language->property("popup").value<QObject *>();
+    ASSERT_NE(popup, nullptr);
+
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        if (dark)
+            QGuiApplication::setPalette(darkDesktopPalette());
+        const QColor ground = dark ? Vzhled::darkColors().pozadi : Vzhled::pozadi();
+        ASSERT_TRUE(waitUntil([&] { return window()->color() == ground; }));
+        ASSERT_TRUE(QMetaObject::invokeMethod(popup, "open"));
+        ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
+        const int highlighted = language->property("highlightedIndex").toInt();
+        ASSERT_GE(highlighted, 0);
+        QQuickItem *list = popupItem(popup);
+        ASSERT_NE(list, nullptr);
+        QQuickItem *item = nullptr;
+        ASSERT_TRUE(
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, highlighted)));
+        ASSERT_NE(item, nullptr);
+
+        const QImage image = snimek(dark ? QStringLiteral("vyber-tmavy") : QStringLiteral("vyber-svetly"));
+        // Inside the item, clear of the list's border.
+        const QRect area =
+            item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect().adjusted(3, 3, -3, -3);
+        const mivoratest::AreaColors colors = mivoratest::areaColors(image, area);
+        EXPECT_GE(colors.ratio(), 4.5) << "text " << colors.ink.name().toStdString() << " on "
+                                       << colors.ground.name().toStdString();
+        ASSERT_TRUE(QMetaObject::invokeMethod(popup, "close"));
+        ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }));
+    }
+}
+
+// Every item of the voice shortcut's menu and of the language picker shows
+// its whole text in every language: a menu does not widen by itself, and
+// the French "record a shortcut of your own" was cut short.
+TEST_F(ContentView, NoMenuItemIsCutShortInAnyLanguage)
+{
+    QQuickItem *language = polozka("jazyk");
+    ASSERT_NE(language, nullptr);
+    auto *picker = language->property("popup").value<QObject *>();
+    auto *menu = polozka("radekZkratky")->findChild<QObject *>(QStringLiteral("nabidkaZkratky"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(menu, nullptr);
+
+    for (const char *kod : {"cs", "en", "de", "fr", "es"}) {
+        SCOPED_TRACE(kod);
+        m_companion->hlas().setLanguageMode(QString::fromLatin1(kod));
+        const QString options = lokalizuj(QStringLiteral("Možnosti zkratky"));
+        ASSERT_TRUE(waitUntil([&] { return first(window(), options) != nullptr; }));
+        ASSERT_TRUE(stiskni(window(), options));
+        ASSERT_TRUE(
+            waitUntil([&] { return menu->property("opened").toBool() && shownTextCount(popupItem(menu)) >= 2; }));
+        const QString own = lokalizuj(QStringLiteral("Nahrát vlastní zkratku"));
+        ASSERT_NE(first(window(), own), nullptr);
+        snimek(QStringLiteral("nabidka-%1").arg(QLatin1String(kod)));
+        QQuickItem *menuItems = popupItem(menu);
+        ASSERT_NE(menuItems, nullptr);
+        const QRectF menuBounds = menuItems->mapRectToScene(QRectF(0, 0, menuItems->width(), menuItems->height()));
+        const QStringList cutInMenu = cutTexts(menuItems, menuBounds);
+        EXPECT_TRUE(cutInMenu.isEmpty()) << cutInMenu.join(u'\n').toStdString();
+        ASSERT_TRUE(QMetaObject::invokeMethod(menu, "close"));
+        ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+
+        ASSERT_TRUE(openList(language));
+        QQuickItem *pickerItems = popupItem(picker);
+        ASSERT_NE(pickerItems, nullptr);
+        const QRectF pickerBounds =
+            pickerItems->mapRectToScene(QRectF(0, 0, pickerItems->width(), pickerItems->height()));
+        EXPECT_TRUE(QRectF(QPointF(), window()->size()).contains(pickerBounds)) << "the list leaves the window";
+        const QStringList cutInPicker = cutTexts(pickerItems, pickerBounds);
+        EXPECT_TRUE(cutInPicker.isEmpty()) << cutInPicker.join(u'\n').toStdString();
+        ASSERT_TRUE(QMetaObject::invokeMethod(picker, "close"));
+        ASSERT_TRUE(waitUntil([&] { return !picker->property("visible").toBool(); }));
+    }
+
+    // A picker's list widens for a long entry too (here an account name).
+    const QString longName = QStringLiteral("Práce — jana.novakova@nakladatelstvi-example.cz");
+    MailSelectionModel &mail = *m_okna->model().mailAccounts();
+    mail.snimek = [longName] {
+        MailAccountsSnapshot accounts;
+        accounts.available = {QStringLiteral("iCloud"), longName};
+        accounts.enabledAccounts = accounts.available;
+        return accounts;
+    };
+    mail.obnov();
+    // The row offers the sheet once the mail host has been found.
+    ASSERT_TRUE(
+        waitUntil([&] { return stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))); }));
+    QQuickItem *sender = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sender = polozka("vychoziUcetPosty")) && isShown(sender); }));
+    auto *senders = sender->property("popup").value<QObject *>();
+    ASSERT_NE(senders, nullptr);
+    ASSERT_TRUE(openList(sender));
+    QQuickItem *senderItems = popupItem(senders);
+    ASSERT_NE(senderItems, nullptr);
+    const QRectF senderBounds = senderItems->mapRectToScene(QRectF(0, 0, senderItems->width(), senderItems->height()));
+    EXPECT_TRUE(QRectF(QPointF(), window()->size()).contains(senderBounds)) << "the list leaves the window";
+    const QStringList cutAccounts = cutTexts(senderItems, senderBounds);
+    EXPECT_TRUE(cutAccounts.isEmpty()) << cutAccounts.join(u'\n').toStdString();
+}
+
+// The window follows a dark desktop: a dark platform palette, or the desktop
+// portal's color-scheme preferring dark where the palette stays light; and
+// back, when either changes while the window is open.
+TEST_F(ContentView, WindowFollowsADarkDesktop)
+{
+    const QPalette original = QGuiApplication::palette();
+    const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(original); });
+    const auto expectScheme = [&](bool dark, const QString &shot) {
+        const Vzhled::Colors &colors = dark ? Vzhled::darkColors() : Vzhled::lightColors();
+        // The link card at the top in view.
+        polozka("scrollView")->property("flick").value<QQuickItem *>()->setProperty("contentY", 0);
+        ASSERT_TRUE(waitUntil([&] { return window()->color() == colors.pozadi; }));
+        QQuickItem *karta = polozka("sekceParovaniView");
+        ASSERT_NE(karta, nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            const QImage image = window()->grabWindow();
+            return image.pixelColor(2, 2).rgb() == colors.pozadi.rgb()
+                   && image.pixelColor(karta->mapToScene(QPointF(8, 8)).toPoint()).rgb() == colors.pozadiKarty.rgb();
+        }));
+        const QImage image = snimek(shot);
+        // A card's title and its secondary text read on the card.
+        for (const QString &text : {lokalizuj(QStringLiteral("Spojení")), m_okna->model().stavTelefonu()}) {
+            QAccessibleInterface *label = first(window(), text);
+            ASSERT_NE(label, nullptr) << text.toStdString();
+            auto *item = qobject_cast<QQuickItem *>(label->object());
+            ASSERT_NE(item, nullptr);
+            const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+            const mivoratest::AreaColors seen = mivoratest::areaColors(image, area);
+            EXPECT_EQ(seen.ground.rgb(), colors.pozadiKarty.rgb()) << text.toStdString();
+            EXPECT_GE(seen.ratio(), 4.5) << text.toStdString() << ": " << seen.ink.name().toStdString() << " on "
+                                         << seen.ground.name().toStdString();
+        }
+    };
+    expectScheme(false, QStringLiteral("schema-svetle"));
+
+    // A dark theme's palette, then back to the light one.
+    QGuiApplication::setPalette(darkDesktopPalette());
+    expectScheme(true, QStringLiteral("schema-tmave-paleta"));
+    QGuiApplication::setPalette(original);
+    expectScheme(false, QStringLiteral("schema-svetle"));
+
+    // The portal prefers dark from the start, then changes its mind.
+    QDBusConnection portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("portal")); });
+    FakePortalSettings portal;
+    ASSERT_TRUE(portal.publish(portalBus));
+    portal.setColorScheme(1);
+    m_okna.reset();
+    m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{false});
+    m_okna->zobrazOkno();
+    ASSERT_NE(window(), nullptr);
+    window()->resize(720, 1600);
+    ASSERT_TRUE(waitUntil([&] { return window()->isExposed(); }));
+    expectScheme(true, QStringLiteral("schema-tmave-portal"));
+    portal.setColorScheme(0);
+    expectScheme(false, QStringLiteral("schema-svetle"));
+    portal.setColorScheme(1);
+    expectScheme(true, QStringLiteral("schema-tmave-portal"));
 }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace mivoratest {
+
+/// The relative brightness of an sRGB colour (WCAG's relative luminance).
+inline double brightness(const QColor &color)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+/// The contrast ratio of two colours, from 1 (the same) to 21 (black on white).
+inline double contrast(const QColor &a, const QColor &b)
+{
+    const double first = brightness(a);
+    const double second = brightness(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+/// What an area of a screenshot shows: the colour most of its pixels have
+/// (the ground) and the pixel that stands out most from it (the ink).
+struct AreaColors {
+    QColor ground;
+    QColor ink;
+    [[nodiscard]] double ratio() const { return contrast(ground, ink); }
+};
+
+inline AreaColors areaColors(const QImage &image, const QRect &area)
+{
+    const QRect inside = area.intersected(QRect(QPoint(0, 0), image.size()));
+    // By "#rrggbb": the ground of a screenshot is opaque.
+    std::map<QString, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixelColor(x, y).name()];
+    AreaColors colors;
+    int most = 0;
+    for (const auto &[color, count] : counts) {
+        if (count > most) {
+            most = count;
+            colors.ground = QColor(color);
+        }
+    }
+    colors.ink = colors.ground;
+    for (const auto &[color, count] : counts) {
+        if (contrast(QColor(color), colors.ground) > colors.ratio())
+            colors.ink = QColor(color);
+    }
+    return colors;
+}
+
+} // namespace mivoratest
