@@ -362,7 +362,7 @@ TEST_P(KeyringTrouble, IsNamedAsSuchAndTheAppCarriesOnOnceTheKeyringIsThere)
 
     // The keyring's trouble and what to do, not a lost pairing.
     const QString trouble =
-        lokalizuj(KeychainChyba::textFor(c.running ? KeychainChyba::Kind::locked : KeychainChyba::Kind::notRunning));
+        lokalizuj(KeychainChyba::textFor(c.running ? KeychainChyba::Case::locked : KeychainChyba::Case::notRunning));
     EXPECT_EQ(companion->keyringProblem(), trouble);
     EXPECT_EQ(card.keyringProblem(), trouble);
     EXPECT_FALSE(card.pairingLost());
