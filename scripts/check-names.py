@@ -73,7 +73,7 @@ inhibitors toplevel xid rpc responder pem notifier proc ext maildir keyctl unesc
 mivoratest testhex
 interop callback overlay git cx checkmark exclamationmark mic puzzlepiece xmark
 cha poly awaiter pong ack crypto enum inode cgroup seccomp landlock ruleset
-grapheme graphemes attr charset hostnamed resumer
+grapheme graphemes attr charset hostnamed resumer renderer argb xembed
 mtime rdata exdata vevent vtodo valarm tzid geocoder nominatim en cs de fr es
 ioring uring cq sq nr addr sockaddr fn abi fcntl ioctl syscall syscalls
 """.split())
@@ -98,6 +98,7 @@ randombytes_buf rdates res rethrow_exception rfind rlim_cur rlim_t rlimit runtim
 setrlimit setsid setxattr sizeof sqe sqes ssize_t stdexcept strerror strncpy strtol substr sys timespec
 typename tzset unistd unregisterObject unregisterService unshare usleep utimensat xattr IniFormat
 linkat renameat dirfd readlinkat waitpid strlen pixmap scaledPixmap
+qintptr Format_RGB32 qFromBigEndian
 Q_CLASSINFO Uninhibit IsStatusNotifierHostRegistered isStatusNotifierHostRegistered
 RegisterStatusNotifierHost RegisterStatusNotifierItem RegisteredStatusNotifierItems
 registeredStatusNotifierItems StatusNotifierHostRegistered StatusNotifierItemRegistered
