@@ -74,6 +74,7 @@ mivoratest testhex
 interop callback overlay git cx checkmark exclamationmark mic puzzlepiece xmark
 cha poly awaiter pong ack crypto enum inode cgroup seccomp landlock ruleset
 grapheme graphemes attr charset hostnamed resumer renderer argb xembed
+lc libsecret qvariant midlight popup rect readably vous
 mtime rdata exdata vevent vtodo valarm tzid geocoder nominatim en cs de fr es
 ioring uring cq sq nr addr sockaddr fn abi fcntl ioctl syscall syscalls
 """.split())
@@ -198,7 +199,8 @@ def strip_templates(code):
         code = new
 
 
-IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+# An identifier, not the tail of a number (0xee).
+IDENT = re.compile(r"(?<![0-9A-Za-z_])[A-Za-z_][A-Za-z0-9_]*")
 CPP_KEYWORDS = set("""
 alignas alignof and asm auto bool break case catch char class const consteval constexpr constinit
 const_cast continue co_await co_return co_yield decltype default delete do double dynamic_cast else
