@@ -2,33 +2,42 @@
 """Lists names that break the project's naming rule.
 
 The rule:
-  1. A domain name (scripts/domain-names.txt holds its words) is used exactly
-     as given.
-  2. A name built from one keeps that word and takes Qt's English affixes
-     only: setPotiz, potizChanged, TestSchvalovani.
+  1. A domain name (scripts/domain-names.txt lists them, whole) is used
+     exactly as given.
+  2. A name built from one keeps it whole and adds English words before or
+     after it only: setPotiz, potizChanged, m_potiz, TestSchvalovani (the
+     first letter may change case: potiz, Potiz).
   3. Every other name is English: types, functions, members, files, QML ids
      and properties, test support, scripts.
 
-The check splits each name into words (camelCase, snake_case, digits) and
-accepts a word that is English (the system's word list, package wamerican),
-an accepted technical abbreviation (TECHNICAL below) or a domain word. A name
-with any other word is listed.
+The check splits a name into words (camelCase, snake_case, digits). A word is
+English when the system's word list (package wamerican) or TECHNICAL below
+holds it. A name passes when all its words are English, or when its words
+that are not English all lie inside one listed domain name and every other
+word is English. A new mix of listed names (potizParovani) or a listed name
+with a word that is not English (potizZmena) is listed.
 
-What is checked:
-  - always, the visible surface: file names, type names, the public members,
-    properties and signals of our classes, QML file names, ids, properties,
-    signals and functions, and everything in tests/support;
+What is checked (the source folders are walked, so a file not yet added to
+git counts too; build folders and hidden folders are skipped):
+  - always, the visible surface: file names; type names (class, struct,
+    enum, using) in headers and in .cpp files; enum values in headers; in
+    headers the public members of our classes (std::function members
+    included), every Q_PROPERTY, Q_INVOKABLE, Q_SCRIPTABLE, Q_SIGNAL and
+    Q_SLOT declaration, signals, and the free functions and variables
+    declared at namespace scope; QML and JavaScript file names, ids,
+    properties, signals and functions; and everything in tests/support;
   - with --since REV, also every other name (private members, locals,
-    parameters) that first appears in lines added since REV, so new code
-    follows the rule as it is written.
+    parameters) that the tree holds and REV did not, so new code follows the
+    rule as it is written.
 
 Names that are not ours are not listed: macros and C constants (ALL_CAPS),
 and the C library, C++ library, Qt, GoogleTest and D-Bus names that the test
 support calls by their own spelling (LIBRARY_NAMES below).
 
 Usage: scripts/check-names.py [--since REV] [--words] [ROOT]
-  --words  print the unknown words with their counts instead of the names.
-Exit status 1 when a name is listed.
+  --words  print the words that are neither English nor inside a listed
+           name, with their counts, instead of the names.
+Exit status 1 when a name is listed, 2 when REV is not in the clone.
 """
 
 import argparse
@@ -64,12 +73,14 @@ inhibitors toplevel xid rpc responder pem notifier proc ext maildir keyctl unesc
 mivoratest testhex
 interop callback overlay git cx checkmark exclamationmark mic puzzlepiece xmark
 cha poly awaiter pong ack crypto enum inode cgroup seccomp landlock ruleset
+grapheme graphemes attr charset hostnamed resumer renderer argb xembed
+lc libsecret qvariant midlight popup rect readably vous
 mtime rdata exdata vevent vtodo valarm tzid geocoder nominatim en cs de fr es
 ioring uring cq sq nr addr sockaddr fn abi fcntl ioctl syscall syscalls
 """.split())
 
 SOURCE_DIRS = ("LintrelShared", "LintrelSharedPlatform", "Mivora", "tests", "bench")
-CODE_EXT = (".h", ".cpp", ".qml")
+CODE_EXT = (".h", ".cpp", ".qml", ".js")
 
 SPLIT = re.compile(r"[A-Z]{2,}s(?![a-z])|[A-Z]+(?=[A-Z][a-z])|[A-Z]?[a-z]+|[A-Z]+")
 
@@ -88,20 +99,28 @@ randombytes_buf rdates res rethrow_exception rfind rlim_cur rlim_t rlimit runtim
 setrlimit setsid setxattr sizeof sqe sqes ssize_t stdexcept strerror strncpy strtol substr sys timespec
 typename tzset unistd unregisterObject unregisterService unshare usleep utimensat xattr IniFormat
 linkat renameat dirfd readlinkat waitpid strlen pixmap scaledPixmap
+qintptr Format_RGB32 qFromBigEndian
 Q_CLASSINFO Uninhibit IsStatusNotifierHostRegistered isStatusNotifierHostRegistered
 RegisterStatusNotifierHost RegisterStatusNotifierItem RegisteredStatusNotifierItems
 registeredStatusNotifierItems StatusNotifierHostRegistered StatusNotifierItemRegistered
 StatusNotifierItemUnregistered
 """.split())
 
-def words_of(name):
-    name = re.sub(r"^[ms]_", "", name)
+
+def word_spans(name):
+    """The words of a name as (word, start, end) in the name without its
+    m_/s_ prefix, and that bare name. Qt's own classes have no words."""
+    bare = re.sub(r"^[ms]_", "", name)
+    if re.match(r"Q[A-Z][a-z]|Q[A-Z]{2,}", bare):
+        return [], bare  # Qt's own class, declared ahead
     out = []
-    if re.match(r"Q[A-Z][a-z]|Q[A-Z]{2,}", name):
-        return out  # Qt's own class, declared ahead
-    for part in re.split(r"[_0-9]+", name):
-        out += SPLIT.findall(part)
-    return [w[:-1] if re.fullmatch(r"[A-Z]{2,}s", w) else w for w in out]
+    for part in re.finditer(r"[^_0-9]+", bare):
+        for m in SPLIT.finditer(part.group(0)):
+            w = m.group(0)
+            if re.fullmatch(r"[A-Z]{2,}s", w):
+                w = w[:-1]
+            out.append((w, part.start() + m.start(), part.start() + m.end()))
+    return out, bare
 
 
 def load_words(root):
@@ -118,22 +137,70 @@ def load_words(root):
         for line in f:
             line = line.split("#", 1)[0].strip()
             if line:
-                domain.add(line.lower())
+                domain.add(line)
     return english | TECHNICAL, domain
+
+
+class Rule:
+    def __init__(self, known, domain):
+        self.known = known
+        self.domain = domain
+
+    def english(self, word):
+        # The dictionary holds plurals; TECHNICAL holds the singular only.
+        return word in self.known or (word.endswith("s") and word[:-1] in TECHNICAL)
+
+    def listed(self, text):
+        return text in self.domain or (text[:1].swapcase() + text[1:]) in self.domain
+
+    def bad_words(self, name):
+        """The words that keep a name from passing; empty when it passes."""
+        spans, bare = word_spans(name)
+        unknown = [i for i, (w, _, _) in enumerate(spans) if not self.english(w.lower())]
+        if not unknown:
+            return []
+        first, last = unknown[0], unknown[-1]
+        # One listed name must hold every word that is not English.
+        for i in range(first + 1):
+            for j in range(last, len(spans)):
+                if self.listed(bare[spans[i][1]:spans[j][2]]):
+                    return []
+        return [spans[i][0] for i in unknown]
+
+
+def blank(s):
+    return re.sub(r"[^\n]", " ", s)
 
 
 def strip_code(text):
     """Blanks comments and string literals (keeping line breaks)."""
-    def blank(m):
+    def repl(m):
         s = m.group(0)
         if s.startswith(('"', "'")):
             return '""'
-        return re.sub(r"[^\n]", " ", s)
+        return blank(s)
     return re.sub(r'//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
-                  blank, text, flags=re.S)
+                  repl, text, flags=re.S)
 
 
-IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+def strip_preprocessor(code):
+    """Blanks preprocessor lines (with their continuations)."""
+    return re.sub(r"^[ \t]*#(?:[^\n]*\\\n)*[^\n]*", lambda m: blank(m.group(0)), code, flags=re.M)
+
+
+def strip_templates(code):
+    """Drops template argument lists, innermost first:
+    std::function<void(int)> onDone -> std::function onDone."""
+    pattern = re.compile(r"\b((?!operator\b)[A-Za-z_]\w*)\s*<[^<>;{}]*>")
+    while True:
+        new = pattern.sub(r"\1", code)
+        if new == code:
+            return code
+        code = new
+
+
+# An identifier, not the tail of a number (0xee).
+IDENT = re.compile(r"(?<![0-9A-Za-z_])[A-Za-z_][A-Za-z0-9_]*")
 CPP_KEYWORDS = set("""
 alignas alignof and asm auto bool break case catch char class const consteval constexpr constinit
 const_cast continue co_await co_return co_yield decltype default delete do double dynamic_cast else
@@ -144,16 +211,32 @@ throw true try typedef typeid typename union unsigned using virtual void volatil
 Q_OBJECT Q_GADGET Q_PROPERTY Q_SIGNALS Q_SLOTS Q_EMIT Q_ENUM Q_INVOKABLE Q_NAMESPACE signals slots
 """.split())
 
+# A leading macro (Q_OBJECT, Q_INVOKABLE, Q_PROPERTY(...), an export macro)
+# or attribute, dropped before a declaration is read.
+LEADING_MACRO = re.compile(r"\s*(?:[A-Z][A-Z0-9_]*\b\s*(?:\((?:[^()]|\([^()]*\))*\))?|\[\[[^\]]*\]\])")
 
-def cpp_surface(path, text):
-    """Type names, and public names of classes and structs, in a header."""
-    code = strip_code(text)
+
+def type_names(code):
     found = []
-    # Type names anywhere.
-    for m in re.finditer(r"\b(?:class|struct|enum\s+class|enum|union)\s+(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)\s*(?:final\s*)?[:{;]", code):
+    for m in re.finditer(r"\b(?:class|struct|enum\s+class|enum\s+struct|enum|union)\s+(?:\[\[[^\]]*\]\]\s*)?"
+                         r"([A-Za-z_]\w*)\s*(?:final\s*)?[:{;]", code):
         found.append(m.group(1))
     for m in re.finditer(r"\busing\s+([A-Za-z_]\w*)\s*=", code):
         found.append(m.group(1))
+    for m in re.finditer(r"\btypedef\b[^;{}]*?([A-Za-z_]\w*)\s*;", code):
+        found.append(m.group(1))
+    return found
+
+
+def cpp_code(text):
+    return strip_templates(strip_preprocessor(strip_code(text)))
+
+
+def cpp_surface(text):
+    """Type names, the public names of classes and structs, the Qt meta
+    declarations and the names at namespace scope, in a header."""
+    code = cpp_code(text)
+    found = type_names(code)
     for m in re.finditer(r"\bQ_PROPERTY\(([^)]*)\)", code):
         parts = m.group(1).split()
         for i, p in enumerate(parts):
@@ -161,47 +244,64 @@ def cpp_surface(path, text):
                 found.append(parts[i + 1])
         for i, p in enumerate(parts):
             if p in ("READ", "WRITE", "NOTIFY", "MEMBER", "RESET", "CONSTANT", "FINAL", "BINDABLE") and i > 0:
-                found.append(parts[i - 1])
+                found.append(parts[i - 1].lstrip("*&"))
                 break
-    # Public sections of class bodies: walk braces, track access.
-    stack = []  # (kind, access) for class/struct bodies, None for other braces
-    pending = None
-    i = 0
-    tokens = re.finditer(r"\b(class|struct|union)\s+(?:[A-Za-z_]\w*\s+)*?([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^{;]*)?\{|\{|\}|\b(public|private|protected)\s*(?:Q_SLOTS|slots)?\s*:|\b(Q_SIGNALS|signals)\s*:|;", code)
+    # Walk braces, tracking what each one opens and the access in force.
+    # Entries: ("namespace", "public"), ("class"/"struct"/"union", access),
+    # or None for any other brace (function bodies, enums, initializers).
+    stack = []
+    tokens = re.finditer(
+        r"\b(class|struct|union)\s+(?:[A-Za-z_]\w*\s+)*?([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^{;]*)?\{"
+        r"|\b(namespace)\b\s*(?:[A-Za-z_][\w:]*\s*)?\{|\bextern\s*\"\"\s*\{"
+        r"|\{|\}|\b(public|private|protected)\s*(?:Q_SLOTS|slots)?\s*:|\b(Q_SIGNALS|signals)\s*:|;", code)
     last = 0
     for m in tokens:
         segment = code[last:m.start()]
-        if stack and stack[-1] is not None and stack[-1][1] == "public" and m.group(0) in (";", "{"):
-            found += declared_names(segment + m.group(0))
         last = m.end()
+        top = stack[-1] if stack else ("namespace", "public")
+        if m.group(0) in (";", "{") and top is not None:
+            names = declared_names(segment + m.group(0))
+            if top[1] == "public" or re.match(r"\s*Q_(?:INVOKABLE|SCRIPTABLE|SIGNAL|SLOT)\b", segment):
+                found += names
         if m.group(1):
             stack.append((m.group(1), "private" if m.group(1) == "class" else "public"))
+        elif m.group(3) or m.group(0).startswith("extern"):
+            stack.append(("namespace", "public"))
         elif m.group(0) == "{":
             stack.append(None)
         elif m.group(0) == "}":
             if stack:
                 stack.pop()
-        elif m.group(3):
-            if stack and stack[-1] is not None:
-                stack[-1] = (stack[-1][0], m.group(3))
         elif m.group(4):
+            if stack and stack[-1] is not None:
+                stack[-1] = (stack[-1][0], m.group(4))
+        elif m.group(5):
             if stack and stack[-1] is not None:
                 stack[-1] = (stack[-1][0], "public")
     return found
 
 
 def declared_names(decl):
-    decl = decl.strip()
-    if not decl or decl.startswith(("#", "friend", "using", "Q_", "static_assert")):
+    """The name a declaration (ending in ; or {) declares, if any."""
+    while True:
+        m = LEADING_MACRO.match(decl)
+        if not m or not m.group(0).strip():
+            break
+        decl = decl[m.end():]
+    decl = re.sub(r"^\s*template\b\s*", "", decl).strip()
+    if not decl or re.match(r"(friend|using|static_assert|typedef|enum|class|struct|union|namespace)\b", decl):
         return []
-    # A function: the name before the first parenthesis.
+    eq = decl.find("=")
+    # A function: the name before the first parenthesis, unless an
+    # initializer comes first (int x = f();).
     m = re.search(r"(~?[A-Za-z_]\w*)\s*\(", decl)
-    if m and not re.match(r"^\s*[A-Za-z_:<>\w\s,*&]*\{", decl):
+    if m and (eq < 0 or m.start() < eq) and not re.match(r"^[\w\s:*&]*\{", decl):
         name = m.group(1)
-        if name.startswith("~") or name in CPP_KEYWORDS or name.startswith("Q_") or name == "operator":
+        if name.startswith("~") or name in CPP_KEYWORDS or name.startswith("Q_"):
             return []
         return [name]
-    m = re.search(r"([A-Za-z_]\w*)\s*(?:\[[^\]]*\])?\s*(?:=[^;{]*|\{[^}]*\}?)?\s*[;{]$", decl)
+    head = decl[:eq] if eq >= 0 else decl
+    m = re.search(r"([A-Za-z_]\w*)\s*(?:\[[^\]]*\])?\s*(?:\{[^}]*\}?)?\s*[;{]?\s*$", head)
     if m and m.group(1) not in CPP_KEYWORDS:
         return [m.group(1)]
     return []
@@ -210,7 +310,7 @@ def declared_names(decl):
 def enum_values(text):
     code = strip_code(text)
     out = []
-    for m in re.finditer(r"\benum\s+(?:class\s+)?\w+\s*(?::\s*[\w:]+\s*)?\{([^}]*)\}", code):
+    for m in re.finditer(r"\benum\s+(?:class\s+|struct\s+)?\w+\s*(?::\s*[\w:]+\s*)?\{([^}]*)\}", code):
         for item in m.group(1).split(","):
             n = IDENT.match(item.strip())
             if n:
@@ -223,7 +323,6 @@ def qml_surface(text):
     found = []
     found += re.findall(r"\bid\s*:\s*([A-Za-z_]\w*)", code)
     found += re.findall(r"\bproperty\s+[\w.<>]+\s+([A-Za-z_]\w*)", code)
-    found += re.findall(r"\b(?:readonly|required|default)\s+property\s+[\w.<>]+\s+([A-Za-z_]\w*)", code)
     found += re.findall(r"\bsignal\s+([A-Za-z_]\w*)", code)
     found += re.findall(r"\bfunction\s+([A-Za-z_]\w*)", code)
     return found
@@ -233,8 +332,45 @@ def all_names(text):
     return set(IDENT.findall(strip_code(text)))
 
 
-def git(root, *args):
-    return subprocess.run(["git", "-C", root, *args], check=True, capture_output=True, text=True).stdout
+def source_files(root):
+    """Every file under the source folders, tracked by git or not."""
+    out = []
+    for top in SOURCE_DIRS:
+        for directory, dirs, files in os.walk(os.path.join(root, top)):
+            dirs[:] = sorted(d for d in dirs if not d.startswith((".", "build")))
+            for name in sorted(files):
+                out.append(os.path.relpath(os.path.join(directory, name), root))
+    return out
+
+
+def git(root, *args, stdin=None):
+    return subprocess.run(["git", "-C", root, *args], check=True, capture_output=True, text=True,
+                          input=stdin).stdout
+
+
+def names_at(root, rev):
+    """Every name in the code files at revision rev."""
+    check = subprocess.run(["git", "-C", root, "rev-parse", "--verify", "--quiet", f"{rev}^{{commit}}"],
+                           capture_output=True, text=True)
+    if check.returncode != 0:
+        shallow = subprocess.run(["git", "-C", root, "rev-parse", "--is-shallow-repository"],
+                                 capture_output=True, text=True).stdout.strip() == "true"
+        hint = " (this clone is shallow: fetch it, e.g. git fetch --unshallow)" if shallow else ""
+        print(f"check-names: revision {rev} is not in this clone{hint}", file=sys.stderr)
+        sys.exit(2)
+    listing = git(root, "ls-tree", "-r", rev, "--", *SOURCE_DIRS)
+    blobs = [line.split()[2] for line in listing.splitlines()
+             if line.split("\t", 1)[-1].endswith(CODE_EXT) and line.split()[1] == "blob"]
+    out = subprocess.run(["git", "-C", root, "cat-file", "--batch"], check=True, capture_output=True,
+                         input="\n".join(blobs).encode() + b"\n").stdout
+    names = set()
+    pos = 0
+    while pos < len(out):
+        header_end = out.index(b"\n", pos)
+        size = int(out[pos:header_end].split()[2])
+        names |= all_names(out[header_end + 1:header_end + 1 + size].decode("utf-8", "replace"))
+        pos = header_end + 1 + size + 1
+    return names
 
 
 def main():
@@ -244,66 +380,45 @@ def main():
     ap.add_argument("root", nargs="?", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     args = ap.parse_args()
     root = os.path.abspath(args.root)
-    known, domain = load_words(root)
-
-    def bad_words(name):
-        return [w for w in words_of(name) if w.lower() not in known and w.lower() not in domain]
+    rule = Rule(*load_words(root))
+    before = names_at(root, args.since) if args.since else None
 
     listed = collections.OrderedDict()  # name -> set of places
 
     def note(name, place):
         if not name or name in LIBRARY_NAMES or re.fullmatch(r"_*[A-Z0-9_]+", name):
             return
-        if bad_words(name):
+        if rule.bad_words(name):
             listed.setdefault(name, set()).add(place)
 
-    files = git(root, "ls-files", "--", *SOURCE_DIRS).split("\n")
-    files = [f for f in files if f and os.path.exists(os.path.join(root, f))]
-    for rel in files:
-        base = os.path.basename(rel)
-        stem = base.split(".", 1)[0]
-        if rel.endswith(CODE_EXT) or "/fixtures/" not in rel:
-            if not rel.startswith("tests/fixtures/"):
-                note(stem, rel)
+    for rel in source_files(root):
+        stem = os.path.basename(rel).split(".", 1)[0]
+        if not rel.startswith("tests/fixtures/"):
+            note(stem, rel)
         if not rel.endswith(CODE_EXT):
             continue
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             text = f.read()
-        if rel.endswith(".qml"):
-            for n in qml_surface(text):
-                note(n, rel)
+        if rel.endswith((".qml", ".js")):
+            names = qml_surface(text)
         elif rel.startswith("tests/support/"):
-            for n in all_names(text):
-                note(n, rel)
+            names = all_names(text)
         elif rel.endswith(".h"):
-            for n in cpp_surface(rel, text) + enum_values(text):
-                note(n, rel)
-
-    if args.since:
-        before = set()
-        for rel in git(root, "ls-tree", "-r", "--name-only", args.since, "--", *SOURCE_DIRS).split("\n"):
-            if rel.endswith(CODE_EXT):
-                try:
-                    before |= all_names(git(root, "show", f"{args.since}:{rel}"))
-                except subprocess.CalledProcessError:
-                    pass
-        diff = git(root, "diff", "-U0", args.since, "--", *SOURCE_DIRS)
-        current = None
-        for line in diff.split("\n"):
-            if line.startswith("+++ "):
-                current = line[6:] if line.startswith("+++ b/") else None
-            elif line.startswith("+") and current and current.endswith(CODE_EXT):
-                for n in all_names(line[1:]):
-                    if n not in before:
-                        note(n, current)
+            names = cpp_surface(text) + enum_values(text)
+        else:
+            names = type_names(cpp_code(text))
+        if before is not None:
+            names = list(names) + sorted(all_names(text) - before)
+        for n in names:
+            note(n, rel)
 
     if args.words:
-        counts = collections.Counter(w.lower() for n in listed for w in bad_words(n))
+        counts = collections.Counter(w.lower() for n in listed for w in rule.bad_words(n))
         for w, c in counts.most_common():
             print(f"{c:5d} {w}")
     else:
         for name, places in listed.items():
-            print(f"{name}\t{' '.join(bad_words(name))}\t{' '.join(sorted(places))}")
+            print(f"{name}\t{' '.join(rule.bad_words(name))}\t{' '.join(sorted(places))}")
     if listed:
         print(f"check-names: {len(listed)} names break the naming rule", file=sys.stderr)
         return 1

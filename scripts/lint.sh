@@ -9,8 +9,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
 # The naming rule (scripts/check-names.py): the visible surface always, and
-# every name added since MIVORA_NAMES_SINCE (a git revision) when it is set.
-python3 scripts/check-names.py ${MIVORA_NAMES_SINCE:+--since "$MIVORA_NAMES_SINCE"}
+# every name added since the baseline revision (scripts/names-baseline, or
+# MIVORA_NAMES_SINCE when set). A shallow clone may lack the baseline: it is
+# fetched, and the check says so plainly when it still is not there.
+NAMES_SINCE="${MIVORA_NAMES_SINCE:-$(grep -v '^#' scripts/names-baseline | head -n 1)}"
+if ! git rev-parse --verify --quiet "$NAMES_SINCE^{commit}" >/dev/null &&
+  [ "$(git rev-parse --is-shallow-repository)" = true ]; then
+  git fetch --quiet --no-tags --depth=1 origin "$NAMES_SINCE" || true
+fi
+python3 scripts/check-names.py --since "$NAMES_SINCE"
 # The guides' map (scripts/check-doc-names.py): every name and path that
 # CONTRIBUTING.md and README.md cite in backticks exists in the tree.
 python3 scripts/check-doc-names.py
