@@ -116,7 +116,7 @@ Bytes SecureChannel::rozsifruj(const Envelope &obalka)
     if (obalka.from != m_protejsek)
         throw Chyba::cizi(otherDevice);
     if (obalka.to != m_mujID)
-        throw Chyba::cizi(neniProMe);
+        throw Chyba::cizi(notForMe);
 
     const Date now = m_clock();
     if (now > obalka.expiresAt + Envelope::tolerance)

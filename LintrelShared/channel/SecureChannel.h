@@ -70,7 +70,7 @@ public:
     /// The three reasons of `Chyba::cizi`.
     static constexpr const char *otherPair = "Obálka patří jinému páru.";
     static constexpr const char *otherDevice = "Obálka je od jiného zařízení.";
-    static constexpr const char *neniProMe = "Obálka není pro mě.";
+    static constexpr const char *notForMe = "Obálka není pro mě.";
 
     /// The source of the current time, replaceable for tests.
     using Clock = std::function<Date()>;

@@ -192,7 +192,7 @@ TEST(SecureChannel, OpeningChecksRunInOrderAndAFailureChangesNothing)
              e.to = DeviceID{"Z"};
          },
          Chyba::cizi(SecureChannel::otherDevice)},
-        {"other recipient", false, 0, [](Envelope &e) { e.to = DeviceID{"Z"}; }, Chyba::cizi(SecureChannel::neniProMe)},
+        {"other recipient", false, 0, [](Envelope &e) { e.to = DeviceID{"Z"}; }, Chyba::cizi(SecureChannel::notForMe)},
         {"expired 29 s ago", false, 60 + 29, [](Envelope &) {}, ok},
         {"expired exactly 30 s ago", false, 60 + 30, [](Envelope &) {}, ok},
         {"expired 31 s ago", false, 60 + 31, [](Envelope &) {}, Chyba::prosla()},
@@ -347,6 +347,6 @@ TEST(SecureChannel, ErrorsCarryNoReasonInTheirDescription)
     const auto chyba = SecureChannel::Chyba::cizi(SecureChannel::otherPair);
     EXPECT_EQ(std::string(chyba.what()).find("páru"), std::string::npos);
     EXPECT_EQ(chyba.text(), "Obálka patří jinému páru.");
-    EXPECT_NE(chyba, SecureChannel::Chyba::cizi(SecureChannel::neniProMe));
+    EXPECT_NE(chyba, SecureChannel::Chyba::cizi(SecureChannel::notForMe));
     EXPECT_EQ(SecureChannel::Chyba::prosla(), SecureChannel::Chyba::prosla());
 }
