@@ -13,11 +13,11 @@ std::string zakoduj(std::span<const std::uint8_t> bytes)
         bits += 8;
         while (bits >= 5) {
             bits -= 5;
-            out.push_back(abeceda[(buffer >> bits) & 31]);
+            out.push_back(alphabet[(buffer >> bits) & 31]);
         }
     }
     if (bits > 0)
-        out.push_back(abeceda[(buffer << (5 - bits)) & 31]);
+        out.push_back(alphabet[(buffer << (5 - bits)) & 31]);
     return out;
 }
 

@@ -8,7 +8,7 @@
 namespace lintrel::Base32 {
 
 /// The RFC 4648 Base32 alphabet.
-inline constexpr std::array<char, 32> abeceda = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K',
+inline constexpr std::array<char, 32> alphabet = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K',
                                                  'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V',
                                                  'W', 'X', 'Y', 'Z', '2', '3', '4', '5', '6', '7'};
 
