@@ -1,7 +1,7 @@
 #include "LintrelShared/channel/SessionHello.h"
 
 #include "LintrelShared/crypto/Otisk.h"
-#include "LintrelShared/crypto/Podpis.h"
+#include "LintrelShared/crypto/Signature.h"
 
 namespace lintrel {
 

@@ -1,7 +1,7 @@
 #include "LintrelShared/pairing/PairingHello.h"
 
 #include "LintrelShared/crypto/Otisk.h"
-#include "LintrelShared/crypto/Podpis.h"
+#include "LintrelShared/crypto/Signature.h"
 
 namespace lintrel {
 

@@ -4,7 +4,7 @@
 #include "LintrelShared/coding/JsonCoding.h"
 #include "LintrelShared/crypto/KryptoChyba.h"
 #include "LintrelShared/crypto/Otisk.h"
-#include "LintrelShared/crypto/Podpis.h"
+#include "LintrelShared/crypto/Signature.h"
 #include "LintrelShared/crypto/SigningPublicKey.h"
 
 #include <gtest/gtest.h>

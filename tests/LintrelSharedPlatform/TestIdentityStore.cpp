@@ -10,7 +10,7 @@
 #include "LintrelSharedPlatform/keychain/KeychainStore.h"
 #include "LintrelShared/crypto/Otisk.h"
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
-#include "LintrelShared/crypto/Podpis.h"
+#include "LintrelShared/crypto/Signature.h"
 
 #include "NoKeychain.h"
 #include "PrivateKeyring.h"

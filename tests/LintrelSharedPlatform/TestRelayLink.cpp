@@ -6,7 +6,7 @@
 #include "FreezeProxy.h"
 #include "LintrelShared/coding/JsonCoding.h"
 #include "LintrelShared/protocol/LintrelError.h"
-#include "LintrelShared/crypto/Podpis.h"
+#include "LintrelShared/crypto/Signature.h"
 #include "RelayFixtures.h"
 #include "LintrelSharedPlatform/relay/RelayLink.h"
 #include "LintrelSharedPlatform/relay/RelaySocket.h"

@@ -1,7 +1,7 @@
 #include "TestRelay.h"
 
 #include "LintrelShared/coding/JsonCoding.h"
-#include "LintrelShared/crypto/Podpis.h"
+#include "LintrelShared/crypto/Signature.h"
 #include "LintrelShared/protocol/ProtocolVersion.h"
 #include "LintrelSharedPlatform/relay/RelayLink.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"

@@ -3,7 +3,7 @@
 #include "TestRelay.h"
 
 #include "LintrelShared/coding/JsonCoding.h"
-#include "LintrelShared/crypto/Podpis.h"
+#include "LintrelShared/crypto/Signature.h"
 #include "LintrelSharedPlatform/relay/RelayLink.h"
 #include "LintrelSharedPlatform/relay/RelayParovani.h"
 

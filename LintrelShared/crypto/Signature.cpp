@@ -1,4 +1,4 @@
-#include "LintrelShared/crypto/Podpis.h"
+#include "LintrelShared/crypto/Signature.h"
 
 #include <sodium.h>
 
