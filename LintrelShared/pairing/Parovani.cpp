@@ -34,10 +34,10 @@ std::string overovaciKod(const SymmetricKey &klicPary)
     hkdfSha256(klicPary.bytes(), {}, ascii("qz-sas"), odvozene);
     const std::uint32_t cislo = (std::uint32_t(odvozene[0]) << 24) | (std::uint32_t(odvozene[1]) << 16)
                                 | (std::uint32_t(odvozene[2]) << 8) | std::uint32_t(odvozene[3]);
-    return kodZCisla(cislo);
+    return codeFromNumber(cislo);
 }
 
-std::string kodZCisla(std::uint32_t cislo)
+std::string codeFromNumber(std::uint32_t cislo)
 {
     const std::uint32_t zbytek = cislo % 1'000'000;
     char text[8];

@@ -26,7 +26,7 @@ namespace Parovani {
 
 /// The display form of a derived number: its value modulo 1,000,000 as six
 /// digits with leading zeros, split by one space (42 gives "000 042").
-[[nodiscard]] std::string kodZCisla(std::uint32_t cislo);
+[[nodiscard]] std::string codeFromNumber(std::uint32_t cislo);
 
 } // namespace Parovani
 

@@ -104,7 +104,7 @@ TEST(PairingCrypto, CodeHasSixDigitsSplitBySpace)
     const std::pair<std::uint32_t, const char *> cases[] = {
         {1'234'567, "234 567"}, {42, "000 042"}, {0, "000 000"}, {999'999, "999 999"}, {4'294'967'295u, "967 295"}};
     for (const auto &[number, text] : cases)
-        EXPECT_EQ(Parovani::kodZCisla(number), text) << number;
+        EXPECT_EQ(Parovani::codeFromNumber(number), text) << number;
 }
 
 TEST(PairingCrypto, TranscriptsHaveTheirFixedLayout)
