@@ -4,7 +4,7 @@
 
 namespace lintrel::MacToolName {
 
-bool jeZnamy(std::string_view name) { return std::find(vsechny.begin(), vsechny.end(), name) != vsechny.end(); }
+bool isKnown(std::string_view name) { return std::find(vsechny.begin(), vsechny.end(), name) != vsechny.end(); }
 
 std::string nazevFunkce(std::string_view name)
 {

@@ -49,7 +49,7 @@ inline constexpr std::array<std::string_view, 30> vsechny = {
 };
 
 /// Whether the text is one of the thirty names.
-bool jeZnamy(std::string_view name);
+bool isKnown(std::string_view name);
 
 /// The function-style form of any tool name: every "." replaced by "_".
 std::string nazevFunkce(std::string_view name);

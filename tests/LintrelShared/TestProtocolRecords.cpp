@@ -79,8 +79,8 @@ TEST(ToolVocabulary, FunctionNames)
     EXPECT_EQ(MacToolName::puvodni("mac_custom_app_tool"), std::nullopt);
     for (const auto name : MacToolName::vsechny)
         EXPECT_EQ(MacToolName::puvodni(MacToolName::nazevFunkce(name)), name);
-    EXPECT_TRUE(MacToolName::jeZnamy("mac.web.search"));
-    EXPECT_FALSE(MacToolName::jeZnamy("mac_web_search"));
+    EXPECT_TRUE(MacToolName::isKnown("mac.web.search"));
+    EXPECT_FALSE(MacToolName::isKnown("mac_web_search"));
 }
 
 TEST(StatusRecords, JsonForms)
