@@ -23,7 +23,7 @@ struct EnumTexts<ToolRisk> {
 };
 
 /// All levels, lowest risk first.
-inline constexpr std::array<ToolRisk, 5> vsechnaRizika = {ToolRisk::safeRead, ToolRisk::guardedRead,
+inline constexpr std::array<ToolRisk, 5> allRisks = {ToolRisk::safeRead, ToolRisk::guardedRead,
                                                           ToolRisk::localChange, ToolRisk::change, ToolRisk::forbidden};
 
 /// The Czech description of a level.

@@ -38,8 +38,8 @@ TEST(ToolVocabulary, RiskOrderTextsAndDescriptions)
 {
     EXPECT_GT(ToolRisk::change, ToolRisk::localChange);
     EXPECT_LT(ToolRisk::change, ToolRisk::forbidden);
-    EXPECT_EQ(vsechnaRizika.front(), ToolRisk::safeRead);
-    EXPECT_EQ(vsechnaRizika.back(), ToolRisk::forbidden);
+    EXPECT_EQ(allRisks.front(), ToolRisk::safeRead);
+    EXPECT_EQ(allRisks.back(), ToolRisk::forbidden);
     const std::tuple<ToolRisk, const char*, const char*> cases[] = {
         {ToolRisk::safeRead, "safe_read", "jen čte"},
         {ToolRisk::guardedRead, "guarded_read", "čte tvoje data"},
