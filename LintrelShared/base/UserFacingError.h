@@ -7,7 +7,7 @@ namespace lintrel {
 /// that has none of its own), and never carries keys, tokens or payload
 /// bytes. Any other exception that reaches the user is unexpected: it is
 /// shown by a fixed text and its own text goes only to the log
-/// (popisChyby). Every error type we throw derives from it beside
+/// (describeError). Every error type we throw derives from it beside
 /// std::exception.
 class UserFacingError {
 public:

@@ -8,7 +8,7 @@
 
 Q_LOGGING_CATEGORY(lcErrors, "lintrel.errors")
 
-QString popisChyby(const std::exception &chyba, const char *zaNeznamou)
+QString describeError(const std::exception &chyba, const char *zaNeznamou)
 {
     if (dynamic_cast<const lintrel::UserFacingError *>(&chyba))
         return QString::fromUtf8(chyba.what());

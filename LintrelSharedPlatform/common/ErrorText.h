@@ -13,4 +13,4 @@ inline constexpr const char *s_unexpectedError = "Nastala neočekávaná chyba."
 /// exception's own text may name internals, so it goes to the log
 /// ("lintrel.errors") instead. Error texts in this code never carry keys,
 /// tokens or payload bytes.
-QString popisChyby(const std::exception &chyba, const char *zaNeznamou = s_unexpectedError);
+QString describeError(const std::exception &chyba, const char *zaNeznamou = s_unexpectedError);

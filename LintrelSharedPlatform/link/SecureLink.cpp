@@ -281,7 +281,7 @@ void SecureLink::obnov()
         nastavKanal(std::move(kanal));
     } catch (const std::exception &chyba) {
         nastavKanal(nullptr);
-        zverejni({SecureLinkEvent::Chyba{s_klicNejde + popisChyby(chyba)}});
+        zverejni({SecureLinkEvent::Chyba{s_klicNejde + describeError(chyba)}});
         return;
     }
     zverejni({SecureLinkEvent::Stav{MacAvailability{MacAvailability::Pripraveny{}}}});
@@ -302,7 +302,7 @@ void SecureLink::posliPredstaveni()
         m_spojeni->posli(obalka);
     } catch (const std::exception &chyba) {
         // Nothing fails outward: the handshake completes with a later exchange.
-        qCInfo(lcRelay) << "session introduction not sent:" << popisChyby(chyba);
+        qCInfo(lcRelay) << "session introduction not sent:" << describeError(chyba);
     }
 }
 
@@ -350,7 +350,7 @@ void SecureLink::prijmiPredstaveni(const Envelope &obalka)
         nastavKanal(std::move(kanal));
     } catch (const std::exception &chyba) {
         nastavKanal(nullptr);
-        zverejni({SecureLinkEvent::Chyba{s_klicNejde + popisChyby(chyba)}});
+        zverejni({SecureLinkEvent::Chyba{s_klicNejde + describeError(chyba)}});
         return;
     }
     m_pouziteEfemerni.insert(efemerni);
@@ -377,8 +377,8 @@ void SecureLink::prijmiObalku(const Envelope &obalka)
     } catch (const SecureChannel::Chyba &chyba) {
         if (chyba.errorCase() == SecureChannel::Chyba::Case::prehrani)
             return; // a replay is dropped without telling anyone
-        zverejni({SecureLinkEvent::Chyba{s_neoverit + popisChyby(chyba)}});
+        zverejni({SecureLinkEvent::Chyba{s_neoverit + describeError(chyba)}});
     } catch (const std::exception &chyba) {
-        zverejni({SecureLinkEvent::Chyba{s_neoverit + popisChyby(chyba)}});
+        zverejni({SecureLinkEvent::Chyba{s_neoverit + describeError(chyba)}});
     }
 }

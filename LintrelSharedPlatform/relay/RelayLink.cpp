@@ -194,7 +194,7 @@ QCoro::Task<> RelayLink::smycka(CancelFlag zruseni)
         } catch (const KonecSpojeni &end) {
             duvod = end.duvod();
         } catch (const LintrelError &chyba) {
-            duvod = popisChyby(chyba);
+            duvod = describeError(chyba);
         } catch (const CodingError &chyba) {
             // The decoder's own text is English and technical: log it, show ours.
             qCInfo(lcRelay) << "relay frame not understood:" << chyba.what();

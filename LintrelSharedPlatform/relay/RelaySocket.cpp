@@ -79,13 +79,13 @@ void RelaySocket::connectToRelay()
         }
         if (m_ws->error() != QAbstractSocket::UnknownSocketError) {
             qCInfo(lcRelay) << "websocket error:" << m_ws->errorString();
-            duvod = popisChyby(m_ws->error());
+            duvod = describeError(m_ws->error());
         }
         skonci(duvod.isEmpty() ? QStringLiteral("WebSocket byl zavřen.") : duvod);
     });
 }
 
-QString RelaySocket::popisChyby(QAbstractSocket::SocketError chyba)
+QString RelaySocket::describeError(QAbstractSocket::SocketError chyba)
 {
     switch (chyba) {
     case QAbstractSocket::ConnectionRefusedError:
@@ -159,7 +159,7 @@ QCoro::Task<bool> RelaySocket::otevri(QUrl adresa, std::chrono::milliseconds lim
         const bool chyba = ws && ws->error() != QAbstractSocket::UnknownSocketError;
         if (chyba)
             qCInfo(lcRelay) << "websocket did not open:" << ws->errorString();
-        prerus(chyba ? popisChyby(ws->error()) : QStringLiteral("WebSocket se nepodařilo otevřít."));
+        prerus(chyba ? describeError(ws->error()) : QStringLiteral("WebSocket se nepodařilo otevřít."));
         co_return false;
     }
     bezZdrzeni();

@@ -82,7 +82,7 @@ public:
     /// reason go to the log only.
     [[nodiscard]] QString closeReason() const { return m_duvod; }
     /// Our sentence for a transport error.
-    [[nodiscard]] static QString popisChyby(QAbstractSocket::SocketError chyba);
+    [[nodiscard]] static QString describeError(QAbstractSocket::SocketError chyba);
     /// For a socket a server accepted: the address the client asked for.
     [[nodiscard]] QUrl requestUrl() const;
 

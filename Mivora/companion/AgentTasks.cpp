@@ -132,7 +132,7 @@ QCoro::Task<> AgentTasks::run(QString nastroj, QString instrukce, QString slozka
         else
             selhani = QString::fromStdString(e.errorDescription());
     } catch (const std::exception &e) {
-        selhani = popisChyby(e);
+        selhani = describeError(e);
     }
     if (!self)
         co_return;

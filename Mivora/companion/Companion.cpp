@@ -467,7 +467,7 @@ QCoro::Task<bool> Companion::loadIdentity()
         // The user reads what to do with the keyring; the log gets the detail.
         // Kept in Czech like every reason on the way to the phone; the window
         // looks it up when it shows it.
-        const QString text = popisChyby(chyba);
+        const QString text = describeError(chyba);
         const auto *klicenka = dynamic_cast<const KeychainChyba *>(&chyba);
         if (klicenka)
             qCWarning(lcCompanion) << "identity or paired phone could not be loaded:" << klicenka->detail();

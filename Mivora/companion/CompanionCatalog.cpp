@@ -73,6 +73,6 @@ QCoro::Task<> Companion::odesliStav()
         co_await spojeni->posli(std::move(payload), "status");
     } catch (const std::exception &chyba) {
         if (self)
-            self->setPotiz(QStringLiteral("Stav se nepodařilo odeslat: ") + popisChyby(chyba));
+            self->setPotiz(QStringLiteral("Stav se nepodařilo odeslat: ") + describeError(chyba));
     }
 }

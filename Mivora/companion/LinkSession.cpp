@@ -80,7 +80,7 @@ void LinkSession::pripoj(const DeviceIdentity &identity, const PairedPeer &peer)
     try {
         spojeni = m_ports.createLink(identity, peer);
     } catch (const std::exception &chyba) {
-        const QString text = popisChyby(chyba);
+        const QString text = describeError(chyba);
         qCWarning(lcCompanion) << "the phone link could not be created";
         m_ports.setProblem(text);
         m_ports.setAvailability(MacAvailability{MacAvailability::NeplatneParovani{text.toStdString()}});

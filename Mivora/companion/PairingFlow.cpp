@@ -114,7 +114,7 @@ QCoro::Task<> PairingFlow::create(QUrl relay, DeviceIdentity identita)
         odpoved.emplace(std::move(prijata));
     } catch (const std::exception &e) {
         if (self)
-            self->m_ports.setState(chyba(popisChyby(e)));
+            self->m_ports.setState(chyba(describeError(e)));
         co_return;
     }
     if (!self)
@@ -131,7 +131,7 @@ QCoro::Task<> PairingFlow::create(QUrl relay, DeviceIdentity identita)
                                    AgreementPublicKey(identita.dohodovyVerejny())};
         qr = bundle.qrText();
     } catch (const std::exception &e) {
-        m_ports.setState(chyba(popisChyby(e)));
+        m_ports.setState(chyba(describeError(e)));
         co_return;
     }
     // The previous phone is not reachable while a new pairing runs.
@@ -203,7 +203,7 @@ void PairingFlow::acceptIntroduction(const Envelope &obalka, const PairID &pair)
         const std::string text(obalka.ciphertext.begin(), obalka.ciphertext.end());
         predstaveni.emplace(decodeJson<PairingHello>(text, DateCoding::wire));
     } catch (const std::exception &e) {
-        m_ports.setState(chyba(QStringLiteral("Telefon poslal nekompatibilní párovací zprávu: ") + popisChyby(e)));
+        m_ports.setState(chyba(QStringLiteral("Telefon poslal nekompatibilní párovací zprávu: ") + describeError(e)));
         return;
     }
     const PairingHello &hello = *predstaveni;
@@ -220,7 +220,7 @@ void PairingFlow::acceptIntroduction(const Envelope &obalka, const PairID &pair)
                                                      m_identita->deviceID(), hello.device);
         kod = Parovani::overovaciKod(klic);
     } catch (const std::exception &e) {
-        m_ports.setState(chyba(QStringLiteral("Klíč telefonu nejde použít: ") + popisChyby(e)));
+        m_ports.setState(chyba(QStringLiteral("Klíč telefonu nejde použít: ") + describeError(e)));
         return;
     }
 
@@ -257,7 +257,7 @@ QCoro::Task<> PairingFlow::potvrdCislo()
     } catch (const std::exception &e) {
         if (self) {
             self->m_potvrzuji = false;
-            self->m_ports.setState(chyba(QStringLiteral("Párování se nepodařilo uložit: ") + popisChyby(e)));
+            self->m_ports.setState(chyba(QStringLiteral("Párování se nepodařilo uložit: ") + describeError(e)));
         }
         co_return;
     }

@@ -68,7 +68,7 @@ QCoro::Task<> MacMailAccounts::refresh()
             throw MailBridge::Chyba::appleMailBezUctu();
         jmena = std::move(nalezene);
     } catch (const std::exception &e) {
-        chyba = popisChyby(e);
+        chyba = describeError(e);
     }
     if (!self)
         co_return;

@@ -249,7 +249,7 @@ QCoro::Task<ToolGroup::Outcome> MailTools::send(json argumenty, std::string /*re
     try {
         cil = mailTarget(ucet);
     } catch (const std::exception &e) {
-        co_return neodeslano(popisChyby(e));
+        co_return neodeslano(describeError(e));
     }
     if (komu.isEmpty() || telo.isEmpty())
         co_return chyba("Chybí příjemce nebo text.");
@@ -289,7 +289,7 @@ QCoro::Task<ToolGroup::Outcome> MailTools::send(json argumenty, std::string /*re
         }
         co_return Outcome{true, json{{"sent", true}, {"message", potvrzeni.toStdString()}}};
     } catch (const std::exception &e) {
-        co_return neodeslano(popisChyby(e));
+        co_return neodeslano(describeError(e));
     }
 }
 

@@ -605,7 +605,7 @@ QCoro::Task<json> MacCustomAppsService::callTool(std::string name, json argument
         json odpoved = co_await std::move(dotaz);
         vysledek = std::move(odpoved);
     } catch (const std::exception &e) {
-        chyba = popisChyby(e, "Nástroj selhal na neočekávané chybě.");
+        chyba = describeError(e, "Nástroj selhal na neočekávané chybě.");
     }
     if (!vysledek)
         co_return selhani(chyba);

@@ -77,5 +77,5 @@ public:
     [[nodiscard]] static Outcome chyba(const QString &text) { return chyba(text.toStdString()); }
     /// The failure object for a thrown error: our error types' user text,
     /// s_unexpected for any other exception.
-    [[nodiscard]] static Outcome chyba(const std::exception &e) { return chyba(popisChyby(e, s_unexpected)); }
+    [[nodiscard]] static Outcome chyba(const std::exception &e) { return chyba(describeError(e, s_unexpected)); }
 };

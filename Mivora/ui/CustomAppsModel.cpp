@@ -178,7 +178,7 @@ QCoro::Task<> CustomAppEditorModel::uloz()
         auto ulozeni = sluzba->saveApp(m_storedID, m_name, m_endpoint, m_token);
         co_await std::move(ulozeni);
     } catch (const std::exception &e) {
-        chyba = popisChyby(e);
+        chyba = describeError(e);
     }
     if (!self)
         co_return;

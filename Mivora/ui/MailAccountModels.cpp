@@ -345,7 +345,7 @@ QCoro::Task<bool> SMTPAccountEditorModel::uloz()
         auto ulozeni = m_calls.ulozit(m_ucet, m_password);
         co_await std::move(ulozeni);
     } catch (const std::exception &e) {
-        chyba = popisChyby(e);
+        chyba = describeError(e);
     }
     if (self)
         setSavePotiz(chyba);

@@ -173,7 +173,7 @@ QCoro::Task<> MacRealtimeClient::start(QString apiKey, QString voice, QString in
         const QString ziskano = co_await std::move(ziskani);
         secret = ziskano;
     } catch (const std::exception &e) {
-        chyba = popisChyby(e);
+        chyba = describeError(e);
     }
     if (!self)
         co_return;
@@ -194,7 +194,7 @@ QCoro::Task<> MacRealtimeClient::start(QString apiKey, QString voice, QString in
         QCoro::Task<> spusteni = m_audio->start();
         co_await std::move(spusteni);
     } catch (const std::exception &e) {
-        chybaZvuku = popisChyby(e);
+        chybaZvuku = describeError(e);
     }
     if (!self)
         co_return;
@@ -453,7 +453,7 @@ QCoro::Task<> MacRealtimeClient::sendToolOutput(std::string name, std::string ca
             vysledek = std::move(hotovo);
         } catch (const std::exception &e) {
             // The model is always answered; a tool that throws answers with its failure.
-            vysledek = {{"ok", false}, {"error", popisChyby(e).toStdString()}};
+            vysledek = {{"ok", false}, {"error", describeError(e).toStdString()}};
         }
     }
     if (!self)

@@ -140,7 +140,7 @@ QCoro::Task<> MacVoiceController::setApiKeyFromPhone(QString key)
         co_await MacKeychain::save(klic, s_klicApi);
     } catch (const std::exception &chyba) {
         if (self)
-            self->setCredentialProblem(popisChyby(chyba));
+            self->setCredentialProblem(describeError(chyba));
         co_return;
     }
     if (!self)

@@ -293,7 +293,7 @@ TEST_F(RelayLinkTest, ReasonsForALostConnectionAreOurOwnTexts)
         {QAbstractSocket::UnknownSocketError, "Spojení s relayem selhalo."},
     };
     for (const auto &errorCase : pripady)
-        EXPECT_EQ(RelaySocket::popisChyby(errorCase.chyba), QString::fromUtf8(errorCase.text)) << errorCase.text;
+        EXPECT_EQ(RelaySocket::describeError(errorCase.chyba), QString::fromUtf8(errorCase.text)) << errorCase.text;
 }
 
 TEST_F(RelayLinkTest, OversizedMessageDropsTheConnection)

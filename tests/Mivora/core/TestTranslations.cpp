@@ -154,7 +154,7 @@ QSet<QString> kliceKodu()
     }
     const QMetaEnum chyby = QMetaEnum::fromType<QAbstractSocket::SocketError>();
     for (int i = 0; i < chyby.keyCount(); ++i)
-        klice.insert(RelaySocket::popisChyby(static_cast<QAbstractSocket::SocketError>(chyby.value(i))));
+        klice.insert(RelaySocket::describeError(static_cast<QAbstractSocket::SocketError>(chyby.value(i))));
     return klice;
 }
 
