@@ -16,7 +16,7 @@ DeviceIdentity::DeviceIdentity()
 DeviceIdentity::DeviceIdentity(SigningPrivateKey podpisovy, AgreementPrivateKey dohodovy)
 {
     const auto verejny = podpisovy.publicKeyRaw();
-    m_klice = std::make_shared<const Klice>(Klice{std::move(podpisovy), std::move(dohodovy), otisk(verejny)});
+    m_klice = std::make_shared<const Keys>(Keys{std::move(podpisovy), std::move(dohodovy), otisk(verejny)});
 }
 
 std::array<std::uint8_t, 32> DeviceIdentity::podpisovyVerejny() const

@@ -44,13 +44,13 @@ public:
     SymmetricKey klicPary(const PairedPeer &protejsek) const;
 
 private:
-    struct Klice {
+    struct Keys {
         SigningPrivateKey podpisovy;
         AgreementPrivateKey dohodovy;
         DeviceID deviceID;
     };
 
-    std::shared_ptr<const Klice> m_klice;
+    std::shared_ptr<const Keys> m_klice;
 };
 
 } // namespace lintrel
