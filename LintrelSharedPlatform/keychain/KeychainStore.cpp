@@ -36,7 +36,7 @@ struct WipeOnExit {
 // What a keyring manager shows for each item.
 QString popisek(const QString &ucet)
 {
-    if (ucet == KeychainStore::ucetPodpisovy)
+    if (ucet == KeychainStore::signingAccount)
         return QStringLiteral("Mivora – identita tohoto počítače (podpisový klíč)");
     if (ucet == KeychainStore::ucetDohodovy)
         return QStringLiteral("Mivora – identita tohoto počítače (klíč pro šifrování)");
@@ -66,7 +66,7 @@ QCoro::Task<> KeychainStore::smazIdentitu()
 {
     // The second delete runs only after the first one succeeded.
     return [](QString sluzba) -> QCoro::Task<> {
-        co_await smaz(sluzba, ucetPodpisovy);
+        co_await smaz(sluzba, signingAccount);
         co_await smaz(sluzba, ucetDohodovy);
     }(m_sluzba);
 }
@@ -89,7 +89,7 @@ QCoro::Task<> KeychainStore::smazProtejsek()
 
 QCoro::Task<std::optional<DeviceIdentity>> KeychainStore::nactiIdentituZ(QString sluzba)
 {
-    std::optional<QByteArray> podpisovy = co_await cti(sluzba, ucetPodpisovy);
+    std::optional<QByteArray> podpisovy = co_await cti(sluzba, signingAccount);
     if (!podpisovy)
         co_return std::nullopt;
     WipeOnExit wipePodpisovy{*podpisovy};
@@ -105,7 +105,7 @@ QCoro::Task<std::optional<DeviceIdentity>> KeychainStore::nactiIdentituZ(QString
 
 QCoro::Task<> KeychainStore::ulozIdentituDo(QString sluzba, DeviceIdentity identita)
 {
-    co_await zapis(sluzba, ucetPodpisovy, toByteArray(identita.podpisovy().rawSeed()));
+    co_await zapis(sluzba, signingAccount, toByteArray(identita.podpisovy().rawSeed()));
     co_await zapis(sluzba, ucetDohodovy, toByteArray(identita.dohodovy().rawRepresentation()));
 }
 

@@ -19,7 +19,7 @@ namespace lintrel {
 class KeychainStore : public IdentityStore
 {
 public:
-    static inline const QString ucetPodpisovy = QStringLiteral("identita.podpisovy");
+    static inline const QString signingAccount = QStringLiteral("identita.podpisovy");
     static inline const QString ucetDohodovy = QStringLiteral("identita.dohodovy");
     static inline const QString ucetProtejsek = QStringLiteral("parovani.protejsek");
 

@@ -320,7 +320,7 @@ TEST(KeychainStore, ItemsCarryReadableLabels)
     run(store.identitaNeboNova());
     run(store.ulozProtejsek(peerFor(DeviceIdentity())));
     const std::pair<QString, QString> expected[] = {
-        {KeychainStore::ucetPodpisovy, QStringLiteral("Mivora – identita tohoto počítače (podpisový klíč)")},
+        {KeychainStore::signingAccount, QStringLiteral("Mivora – identita tohoto počítače (podpisový klíč)")},
         {KeychainStore::ucetDohodovy, QStringLiteral("Mivora – identita tohoto počítače (klíč pro šifrování)")},
         {KeychainStore::ucetProtejsek, QStringLiteral("Mivora – spárovaný telefon")},
     };
@@ -361,7 +361,7 @@ TEST(KeychainStore, SecretServiceRoundTrip)
     EXPECT_EQ(run(store.identitaNeboNova()).deviceID(), created.deviceID());
 
     // Each item holds the raw 32 key bytes.
-    auto seed = run(KeychainStore::cti(service, KeychainStore::ucetPodpisovy));
+    auto seed = run(KeychainStore::cti(service, KeychainStore::signingAccount));
     ASSERT_TRUE(seed.has_value());
     const auto expectedSeed = created.podpisovy().rawSeed();
     EXPECT_EQ(*seed, QByteArray(reinterpret_cast<const char *>(expectedSeed.data()), 32));
