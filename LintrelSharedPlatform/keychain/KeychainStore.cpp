@@ -38,7 +38,7 @@ QString popisek(const QString &ucet)
 {
     if (ucet == KeychainStore::signingAccount)
         return QStringLiteral("Mivora – identita tohoto počítače (podpisový klíč)");
-    if (ucet == KeychainStore::ucetDohodovy)
+    if (ucet == KeychainStore::agreementAccount)
         return QStringLiteral("Mivora – identita tohoto počítače (klíč pro šifrování)");
     if (ucet == KeychainStore::ucetProtejsek)
         return QStringLiteral("Mivora – spárovaný telefon");
@@ -67,7 +67,7 @@ QCoro::Task<> KeychainStore::smazIdentitu()
     // The second delete runs only after the first one succeeded.
     return [](QString sluzba) -> QCoro::Task<> {
         co_await smaz(sluzba, signingAccount);
-        co_await smaz(sluzba, ucetDohodovy);
+        co_await smaz(sluzba, agreementAccount);
     }(m_sluzba);
 }
 
@@ -93,7 +93,7 @@ QCoro::Task<std::optional<DeviceIdentity>> KeychainStore::nactiIdentituZ(QString
     if (!podpisovy)
         co_return std::nullopt;
     WipeOnExit wipePodpisovy{*podpisovy};
-    std::optional<QByteArray> dohodovy = co_await cti(sluzba, ucetDohodovy);
+    std::optional<QByteArray> dohodovy = co_await cti(sluzba, agreementAccount);
     if (!dohodovy)
         co_return std::nullopt;
     WipeOnExit wipeDohodovy{*dohodovy};
@@ -106,7 +106,7 @@ QCoro::Task<std::optional<DeviceIdentity>> KeychainStore::nactiIdentituZ(QString
 QCoro::Task<> KeychainStore::ulozIdentituDo(QString sluzba, DeviceIdentity identita)
 {
     co_await zapis(sluzba, signingAccount, toByteArray(identita.podpisovy().rawSeed()));
-    co_await zapis(sluzba, ucetDohodovy, toByteArray(identita.dohodovy().rawRepresentation()));
+    co_await zapis(sluzba, agreementAccount, toByteArray(identita.dohodovy().rawRepresentation()));
 }
 
 QCoro::Task<std::optional<PairedPeer>> KeychainStore::nactiProtejsekZ(QString sluzba)

@@ -321,7 +321,7 @@ TEST(KeychainStore, ItemsCarryReadableLabels)
     run(store.ulozProtejsek(peerFor(DeviceIdentity())));
     const std::pair<QString, QString> expected[] = {
         {KeychainStore::signingAccount, QStringLiteral("Mivora – identita tohoto počítače (podpisový klíč)")},
-        {KeychainStore::ucetDohodovy, QStringLiteral("Mivora – identita tohoto počítače (klíč pro šifrování)")},
+        {KeychainStore::agreementAccount, QStringLiteral("Mivora – identita tohoto počítače (klíč pro šifrování)")},
         {KeychainStore::ucetProtejsek, QStringLiteral("Mivora – spárovaný telefon")},
     };
     for (const auto &[ucet, popisek] : expected) {
@@ -380,12 +380,12 @@ TEST(KeychainStore, SecretServiceRoundTrip)
     EXPECT_NO_THROW(run(store.smazProtejsek()));
 
     // Stored bytes the key types refuse fail the load and are not replaced.
-    run(KeychainStore::zapis(service, KeychainStore::ucetDohodovy, QByteArray(31, 'x')));
+    run(KeychainStore::zapis(service, KeychainStore::agreementAccount, QByteArray(31, 'x')));
     EXPECT_THROW(run(store.identitaNeboNova()), CryptoError);
-    EXPECT_EQ(run(KeychainStore::cti(service, KeychainStore::ucetDohodovy)), QByteArray(31, 'x'));
+    EXPECT_EQ(run(KeychainStore::cti(service, KeychainStore::agreementAccount)), QByteArray(31, 'x'));
 
     // A half-stored identity loads as none.
-    run(KeychainStore::smaz(service, KeychainStore::ucetDohodovy));
+    run(KeychainStore::smaz(service, KeychainStore::agreementAccount));
     EXPECT_FALSE(run(store.nactiIdentitu()).has_value());
 
     // A stored peer that does not decode fails the load.
