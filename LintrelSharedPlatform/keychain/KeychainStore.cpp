@@ -40,7 +40,7 @@ QString popisek(const QString &ucet)
         return QStringLiteral("Mivora – identita tohoto počítače (podpisový klíč)");
     if (ucet == KeychainStore::agreementAccount)
         return QStringLiteral("Mivora – identita tohoto počítače (klíč pro šifrování)");
-    if (ucet == KeychainStore::ucetProtejsek)
+    if (ucet == KeychainStore::peerAccount)
         return QStringLiteral("Mivora – spárovaný telefon");
     return QStringLiteral("Mivora – ") + ucet;
 }
@@ -79,12 +79,12 @@ QCoro::Task<std::optional<PairedPeer>> KeychainStore::nactiProtejsek()
 QCoro::Task<> KeychainStore::ulozProtejsek(PairedPeer protejsek)
 {
     const std::string json = encodeJson(protejsek, DateCoding::wire);
-    return zapis(m_sluzba, ucetProtejsek, QByteArray::fromStdString(json));
+    return zapis(m_sluzba, peerAccount, QByteArray::fromStdString(json));
 }
 
 QCoro::Task<> KeychainStore::smazProtejsek()
 {
-    return smaz(m_sluzba, ucetProtejsek);
+    return smaz(m_sluzba, peerAccount);
 }
 
 QCoro::Task<std::optional<DeviceIdentity>> KeychainStore::nactiIdentituZ(QString sluzba)
@@ -111,7 +111,7 @@ QCoro::Task<> KeychainStore::ulozIdentituDo(QString sluzba, DeviceIdentity ident
 
 QCoro::Task<std::optional<PairedPeer>> KeychainStore::nactiProtejsekZ(QString sluzba)
 {
-    std::optional<QByteArray> json = co_await cti(sluzba, ucetProtejsek);
+    std::optional<QByteArray> json = co_await cti(sluzba, peerAccount);
     if (!json)
         co_return std::nullopt;
     co_return decodeJson<PairedPeer>(std::string_view(json->constData(), static_cast<std::size_t>(json->size())),

@@ -21,7 +21,7 @@ class KeychainStore : public IdentityStore
 public:
     static inline const QString signingAccount = QStringLiteral("identita.podpisovy");
     static inline const QString agreementAccount = QStringLiteral("identita.dohodovy");
-    static inline const QString ucetProtejsek = QStringLiteral("parovani.protejsek");
+    static inline const QString peerAccount = QStringLiteral("parovani.protejsek");
 
     explicit KeychainStore(QString sluzba);
 

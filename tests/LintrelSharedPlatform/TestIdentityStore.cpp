@@ -322,7 +322,7 @@ TEST(KeychainStore, ItemsCarryReadableLabels)
     const std::pair<QString, QString> expected[] = {
         {KeychainStore::signingAccount, QStringLiteral("Mivora – identita tohoto počítače (podpisový klíč)")},
         {KeychainStore::agreementAccount, QStringLiteral("Mivora – identita tohoto počítače (klíč pro šifrování)")},
-        {KeychainStore::ucetProtejsek, QStringLiteral("Mivora – spárovaný telefon")},
+        {KeychainStore::peerAccount, QStringLiteral("Mivora – spárovaný telefon")},
     };
     for (const auto &[ucet, popisek] : expected) {
         QProcess tool;
@@ -373,7 +373,7 @@ TEST(KeychainStore, SecretServiceRoundTrip)
     run(store.ulozProtejsek(first));
     run(store.ulozProtejsek(second));
     EXPECT_EQ(run(store.nactiProtejsek()), second);
-    EXPECT_EQ(run(KeychainStore::cti(service, KeychainStore::ucetProtejsek)),
+    EXPECT_EQ(run(KeychainStore::cti(service, KeychainStore::peerAccount)),
               QByteArray::fromStdString(encodeJson(second, DateCoding::wire)));
     run(store.smazProtejsek());
     EXPECT_FALSE(run(store.nactiProtejsek()).has_value());
@@ -389,7 +389,7 @@ TEST(KeychainStore, SecretServiceRoundTrip)
     EXPECT_FALSE(run(store.nactiIdentitu()).has_value());
 
     // A stored peer that does not decode fails the load.
-    run(KeychainStore::zapis(service, KeychainStore::ucetProtejsek, QByteArray("{\"pairID\":1}")));
+    run(KeychainStore::zapis(service, KeychainStore::peerAccount, QByteArray("{\"pairID\":1}")));
     EXPECT_THROW(run(store.nactiProtejsek()), CodingError);
 
     run(store.smazIdentitu());
