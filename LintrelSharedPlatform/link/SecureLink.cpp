@@ -298,7 +298,7 @@ void SecureLink::posliPredstaveni()
         const auto podpis = m_identita.podepis(podepisovana);
         const SessionHello hello{m_mojeID, efemerni, Bytes(podpis.begin(), podpis.end())};
         const Envelope obalka = Envelope::vymenaKlicu(m_protejsek.pairID, m_mojeID, m_protejsek.deviceID,
-                                                      s_requestIDPredstaveni, byteCount(encodeJson(hello, DateCoding::wire)));
+                                                      s_introductionRequestID, byteCount(encodeJson(hello, DateCoding::wire)));
         m_spojeni->posli(obalka);
     } catch (const std::exception &chyba) {
         // Nothing fails outward: the handshake completes with a later exchange.

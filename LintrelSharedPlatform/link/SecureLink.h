@@ -38,7 +38,7 @@ struct SecureLinkSettings {
 class SecureLink : public PeerLink {
     Q_OBJECT
 public:
-    static constexpr const char *s_requestIDPredstaveni = "session";
+    static constexpr const char *s_introductionRequestID = "session";
     static constexpr double s_lifetime = 60;
 
     /// A link over a new RelayLink to the peer's stored relay address. Throws
