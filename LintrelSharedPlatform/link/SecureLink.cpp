@@ -164,7 +164,7 @@ void SecureLink::zverejni(SecureLinkEvent udalost)
         // more instead of growing memory.
         if (m_spojeni->jePrihlaseno())
             qCWarning(lcRelay) << "secure link events overflow; dropping the relay connection";
-        m_spojeni->prerusSpojeni(QStringLiteral("Zprávy od protějšku se nestíhají zpracovávat."));
+        m_spojeni->dropConnection(QStringLiteral("Zprávy od protějšku se nestíhají zpracovávat."));
     }
 }
 

@@ -33,7 +33,7 @@ public:
 
     /// Drops the current connection (it ends with `duvod`); the link
     /// reconnects after the back-off like after any failure.
-    virtual void prerusSpojeni(const QString &duvod) = 0;
+    virtual void dropConnection(const QString &duvod) = 0;
 
     /// Whether the current connection's login was accepted.
     [[nodiscard]] virtual bool jePrihlaseno() const = 0;

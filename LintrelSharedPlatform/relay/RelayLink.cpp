@@ -152,7 +152,7 @@ void RelayLink::posli(const Envelope &obalka)
         throw LintrelError::macOffline();
 }
 
-void RelayLink::prerusSpojeni(const QString &duvod)
+void RelayLink::dropConnection(const QString &duvod)
 {
     if (m_socket)
         m_socket->prerus(duvod);
@@ -165,7 +165,7 @@ void RelayLink::zverejni(RelayLinkEvent udalost)
         // relay stops feeding us, rather than growing memory.
         if (m_socket && m_socket->isOpen()) {
             qCWarning(lcRelay) << "relay link events overflow; dropping the connection";
-            prerusSpojeni(QStringLiteral("Události spojení se nestíhají zpracovávat."));
+            dropConnection(QStringLiteral("Události spojení se nestíhají zpracovávat."));
         }
     }
 }

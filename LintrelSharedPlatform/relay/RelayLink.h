@@ -37,7 +37,7 @@ public:
     void spust() override;
     void zastav() override;
     void posli(const lintrel::Envelope &obalka) override;
-    void prerusSpojeni(const QString &duvod) override;
+    void dropConnection(const QString &duvod) override;
     [[nodiscard]] bool jePrihlaseno() const override { return m_prihlaseno; }
 
     [[nodiscard]] bool chceBezet() const { return m_chceBezet; }

@@ -43,7 +43,7 @@ QCoro::Task<std::string> SimulatedPhone::pair(std::string qrText, std::chrono::m
     const auto deadline = std::chrono::steady_clock::now() + limit;
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, link, [link] { link->prerusSpojeni(QStringLiteral("Vypršel čas.")); });
+    QObject::connect(&timer, &QTimer::timeout, link, [link] { link->dropConnection(QStringLiteral("Vypršel čas.")); });
     timer.start(limit);
     bool loggedIn = false;
     while (!loggedIn) {
