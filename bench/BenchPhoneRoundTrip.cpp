@@ -161,7 +161,7 @@ void BM_RelayLinkRoundTrip1KiB(benchmark::State &state)
     startDetached(ohlasObalky(&phoneLink, cekajici), "envelope watch");
     macLink.spust();
     phoneLink.spust();
-    if (!waitUntil([&] { return macLink.jePrihlaseno() && phoneLink.jePrihlaseno(); }, 5s)) {
+    if (!waitUntil([&] { return macLink.isSignedIn() && phoneLink.isSignedIn(); }, 5s)) {
         state.SkipWithError("the relay links did not log in");
         return;
     }

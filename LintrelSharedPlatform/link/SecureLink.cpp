@@ -162,7 +162,7 @@ void SecureLink::zverejni(SecureLinkEvent udalost)
     if (m_udalosti.push(std::move(udalost)) == PushResult::Overflow) {
         // The application does not keep up: stop the relay from feeding us
         // more instead of growing memory.
-        if (m_spojeni->jePrihlaseno())
+        if (m_spojeni->isSignedIn())
             qCWarning(lcRelay) << "secure link events overflow; dropping the relay connection";
         m_spojeni->dropConnection(QStringLiteral("Zprávy od protějšku se nestíhají zpracovávat."));
     }
@@ -263,7 +263,7 @@ void SecureLink::zpracujSelhani(const RelayLinkEvent::Selhalo &selhani)
 
 bool SecureLink::lzeObnovit() const
 {
-    return m_aktivni && m_prihlaseno && m_spojeni->jePrihlaseno() && m_protejsekOnline && m_kanalNaSpojeni
+    return m_aktivni && m_prihlaseno && m_spojeni->isSignedIn() && m_protejsekOnline && m_kanalNaSpojeni
         && m_posledniEfemerniProtejsku.has_value();
 }
 

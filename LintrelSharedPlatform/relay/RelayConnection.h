@@ -36,5 +36,5 @@ public:
     virtual void dropConnection(const QString &duvod) = 0;
 
     /// Whether the current connection's login was accepted.
-    [[nodiscard]] virtual bool jePrihlaseno() const = 0;
+    [[nodiscard]] virtual bool isSignedIn() const = 0;
 };

@@ -38,7 +38,7 @@ public:
     void zastav() override;
     void posli(const lintrel::Envelope &obalka) override;
     void dropConnection(const QString &duvod) override;
-    [[nodiscard]] bool jePrihlaseno() const override { return m_prihlaseno; }
+    [[nodiscard]] bool isSignedIn() const override { return m_prihlaseno; }
 
     [[nodiscard]] bool chceBezet() const { return m_chceBezet; }
     [[nodiscard]] std::int64_t pokus() const { return m_pokus; }

@@ -115,7 +115,7 @@ TEST_F(RelayLinkTest, LogsInWithTheExactAuthenticateFrame)
     ASSERT_FALSE(ramce.empty());
     EXPECT_EQ(ramce.front().toStdString(), ocekavany);
     EXPECT_TRUE(overPodpis(podpis, nonce, mac.podpisovyVerejny()));
-    EXPECT_TRUE(spojeni->jePrihlaseno());
+    EXPECT_TRUE(spojeni->isSignedIn());
 }
 
 TEST_F(RelayLinkTest, BacksOffByTheTableAndResetsAfterAnAcceptedLogin)
@@ -178,7 +178,7 @@ TEST_F(RelayLinkTest, RefusalsAtLoginStopReconnectingButMidSessionOnlyReport)
     auto selhalo = udalosti.next();
     ASSERT_TRUE(selhalo && je<U::Selhalo>(*selhalo));
     EXPECT_TRUE(udalosti.drainFor(100ms).empty());
-    EXPECT_TRUE(spojeni->jePrihlaseno());
+    EXPECT_TRUE(spojeni->isSignedIn());
     EXPECT_TRUE(spojeni->chceBezet());
 }
 
