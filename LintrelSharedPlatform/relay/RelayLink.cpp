@@ -21,7 +21,7 @@ namespace {
 
 // The run was stopped while the connection waited; ends the connection
 // without an event.
-struct Zastaveno {};
+struct Stopped {};
 
 // A connection ended by the socket (closed, failed, timed out) or by a
 // refusal of ours; the text becomes the `odpojeno` reason.
@@ -189,7 +189,7 @@ QCoro::Task<> RelayLink::smycka(CancelFlag zruseni)
         try {
             co_await relace(socket, zruseni);
             duvod = s_zavreno;
-        } catch (const Zastaveno &) {
+        } catch (const Stopped &) {
             zastaveno = true;
         } catch (const KonecSpojeni &end) {
             duvod = end.duvod();
@@ -223,7 +223,7 @@ QCoro::Task<RelayMessage> RelayLink::prijmi(std::shared_ptr<RelaySocket> socket,
 {
     auto ramec = co_await socket->prijmi();
     if (zruseni.isCancelled())
-        throw Zastaveno{};
+        throw Stopped{};
     if (!ramec)
         throw KonecSpojeni(socket->closeReason());
     co_return decode(ramec->data);
@@ -243,13 +243,13 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
 
     const bool otevreno = co_await socket->otevri(socketAddress(m_relayURL), m_timing.prihlaseniLimit);
     if (!self || zruseni.isCancelled())
-        throw Zastaveno{};
+        throw Stopped{};
     if (!otevreno)
         throw KonecSpojeni(socket->closeReason());
 
     const RelayMessage vyzva = co_await prijmi(socket, zruseni);
     if (!self)
-        throw Zastaveno{};
+        throw Stopped{};
     const auto *challenge = std::get_if<RelayMessage::Challenge>(&vyzva.value);
     if (!challenge)
         throw LintrelError::notPaired("Relay neposlal výzvu.");
@@ -267,7 +267,7 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
 
     const RelayMessage odpoved = co_await prijmi(socket, zruseni);
     if (!self)
-        throw Zastaveno{};
+        throw Stopped{};
     limit.stop();
     if (const auto *selhani = std::get_if<RelayMessage::Failure>(&odpoved.value)) {
         const QString detail = QString::fromStdString(selhani->detail);
@@ -290,7 +290,7 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
     while (true) {
         const RelayMessage zprava = co_await prijmi(socket, zruseni);
         if (!self)
-            throw Zastaveno{};
+            throw Stopped{};
         qCDebug(lcRelay) << "frame:" << redacted(zprava);
         if (const auto *online = std::get_if<RelayMessage::PeerOnline>(&zprava.value)) {
             zverejni({RelayLinkEvent::Protejsek{online->online}});
