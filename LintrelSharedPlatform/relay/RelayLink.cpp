@@ -25,9 +25,9 @@ struct Stopped {};
 
 // A connection ended by the socket (closed, failed, timed out) or by a
 // refusal of ours; the text becomes the `odpojeno` reason.
-class KonecSpojeni : public std::exception, public UserFacingError {
+class ConnectionClosed : public std::exception, public UserFacingError {
 public:
-    explicit KonecSpojeni(QString duvod) : m_duvod(std::move(duvod)), m_utf8(m_duvod.toUtf8()) {}
+    explicit ConnectionClosed(QString duvod) : m_duvod(std::move(duvod)), m_utf8(m_duvod.toUtf8()) {}
     const QString &duvod() const { return m_duvod; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
@@ -191,7 +191,7 @@ QCoro::Task<> RelayLink::smycka(CancelFlag zruseni)
             duvod = s_zavreno;
         } catch (const Stopped &) {
             zastaveno = true;
-        } catch (const KonecSpojeni &end) {
+        } catch (const ConnectionClosed &end) {
             duvod = end.duvod();
         } catch (const LintrelError &chyba) {
             duvod = describeError(chyba);
@@ -225,7 +225,7 @@ QCoro::Task<RelayMessage> RelayLink::prijmi(std::shared_ptr<RelaySocket> socket,
     if (zruseni.isCancelled())
         throw Stopped{};
     if (!ramec)
-        throw KonecSpojeni(socket->closeReason());
+        throw ConnectionClosed(socket->closeReason());
     co_return decode(ramec->data);
 }
 
@@ -245,7 +245,7 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
     if (!self || zruseni.isCancelled())
         throw Stopped{};
     if (!otevreno)
-        throw KonecSpojeni(socket->closeReason());
+        throw ConnectionClosed(socket->closeReason());
 
     const RelayMessage vyzva = co_await prijmi(socket, zruseni);
     if (!self)
@@ -256,14 +256,14 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
     if (!challenge->v.jeKompatibilni(ProtocolVersion::aktualni))
         throw LintrelError::protocolMismatch(ProtocolVersion::aktualni.description(), challenge->v.description());
     if (!maySign(challenge->nonce))
-        throw KonecSpojeni(QStringLiteral("Relay poslal výzvu, kterou nejde podepsat."));
+        throw ConnectionClosed(QStringLiteral("Relay poslal výzvu, kterou nejde podepsat."));
 
     const auto verejny = m_identita.podpisovyVerejny();
     const auto podpis = m_identita.podepis(challenge->nonce);
     RelayMessage::Authenticate prihlaseni{m_pair, m_identita.deviceID(), SigningPublicKey(verejny),
                                           Bytes(podpis.begin(), podpis.end())};
     if (!socket->sendText(zakoduj(RelayMessage{prihlaseni})))
-        throw KonecSpojeni(socket->closeReason());
+        throw ConnectionClosed(socket->closeReason());
 
     const RelayMessage odpoved = co_await prijmi(socket, zruseni);
     if (!self)
