@@ -239,9 +239,9 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
     QObject::connect(&limit, &QTimer::timeout, socket.get(), [s = socket.get()] {
         s->prerus(QStringLiteral("Relay nedokončil přihlášení včas."));
     });
-    limit.start(m_timing.prihlaseniLimit);
+    limit.start(m_timing.signInLimit);
 
-    const bool otevreno = co_await socket->otevri(socketAddress(m_relayURL), m_timing.prihlaseniLimit);
+    const bool otevreno = co_await socket->otevri(socketAddress(m_relayURL), m_timing.signInLimit);
     if (!self || zruseni.isCancelled())
         throw Stopped{};
     if (!otevreno)

@@ -18,7 +18,7 @@ struct RelayLinkTiming {
     /// Opening the socket, the challenge and the answer to the login must all
     /// come within this time, so a relay that accepts and stays silent does
     /// not hold the link.
-    ms prihlaseniLimit{15000};
+    ms signInLimit{15000};
 
     /// The wait before the attempt after `pokus` earlier ones.
     [[nodiscard]] ms backoffFor(std::int64_t pokus) const

@@ -46,7 +46,7 @@ Companion::Prostredi CompanionTestEnv::environment() const
     p.bdelost.powerSources = m_slozka.filePath(QStringLiteral("power_supply"));
     RelayLinkTiming fast;
     fast.backoff = {0ms, 20ms, 20ms, 20ms, 20ms, 20ms, 20ms};
-    fast.prihlaseniLimit = 5000ms;
+    fast.signInLimit = 5000ms;
     p.spojeni.timing = fast;
     p.parovani = fast;
     // Never the machine's microphone, speakers or keyboard grabs.

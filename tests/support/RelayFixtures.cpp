@@ -17,7 +17,7 @@ RelayLinkTiming fastTimings()
     timing.backoff = {0ms, 10ms, 20ms, 50ms, 100ms, 200ms, 300ms};
     timing.pingEvery = 50ms;
     timing.pongLimit = 100ms;
-    timing.prihlaseniLimit = 1000ms;
+    timing.signInLimit = 1000ms;
     return timing;
 }
 
