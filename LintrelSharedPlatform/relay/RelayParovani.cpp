@@ -71,7 +71,7 @@ QString zpravaOdmitnuti(int status, const QByteArray &odpoved)
 
 [[nodiscard]] QCoro::Task<Zalozeni> zalozTelo(QUrl relay, QByteArray body)
 {
-    const QByteArray odpoved = co_await posliJSON(adresa(relay, QStringLiteral("v1/pair/create")), std::move(body));
+    const QByteArray odpoved = co_await posliJSON(relayUrl(relay, QStringLiteral("v1/pair/create")), std::move(body));
     const auto json = parseJson(std::string_view(odpoved.constData(), std::size_t(odpoved.size())));
     const JsonReader in(json, DateCoding::wire);
     co_return Zalozeni{in.field<PairID>("pairID"), in.field<std::string>("pairingToken"), in.field<Date>("expiresAt")};
@@ -79,19 +79,19 @@ QString zpravaOdmitnuti(int status, const QByteArray &odpoved)
 
 [[nodiscard]] QCoro::Task<PairID> pripojTelo(QUrl relay, QByteArray body)
 {
-    const QByteArray odpoved = co_await posliJSON(adresa(relay, QStringLiteral("v1/pair/join")), std::move(body));
+    const QByteArray odpoved = co_await posliJSON(relayUrl(relay, QStringLiteral("v1/pair/join")), std::move(body));
     const auto json = parseJson(std::string_view(odpoved.constData(), std::size_t(odpoved.size())));
     co_return JsonReader(json, DateCoding::wire).field<PairID>("pairID");
 }
 
 [[nodiscard]] QCoro::Task<void> odvolejTelo(QUrl relay, QByteArray body)
 {
-    co_await posliJSON(adresa(relay, QStringLiteral("v1/device/revoke")), std::move(body));
+    co_await posliJSON(relayUrl(relay, QStringLiteral("v1/device/revoke")), std::move(body));
 }
 
 } // namespace
 
-QUrl adresa(const QUrl &relay, const QString &cesta)
+QUrl relayUrl(const QUrl &relay, const QString &cesta)
 {
     QUrl url = relay;
     QString path = url.path();
@@ -145,10 +145,10 @@ std::string signedText(const PairID &pair, const DeviceID &cil, const DeviceID &
     return odvolejTelo(std::move(relay), telo(json));
 }
 
-[[nodiscard]] QCoro::Task<QByteArray> posliJSON(QUrl adresa, QByteArray body, std::chrono::milliseconds limit)
+[[nodiscard]] QCoro::Task<QByteArray> posliJSON(QUrl relayUrl, QByteArray body, std::chrono::milliseconds limit)
 {
     const KeyedRequest::NetworkManager spravce(new QNetworkAccessManager);
-    QNetworkRequest pozadavek(adresa);
+    QNetworkRequest pozadavek(relayUrl);
     pozadavek.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const KeyedRequest::NetworkReply odpoved(spravce->post(pozadavek, body));
 
@@ -178,12 +178,12 @@ std::string signedText(const PairID &pair, const DeviceID &cil, const DeviceID &
     if (tooLarge)
         throw RelayChyba(kod, QStringLiteral("Odpověď relaye je příliš velká."));
     if (vyprselo) {
-        qCInfo(lcRelay) << "relay call timed out:" << adresa.path();
+        qCInfo(lcRelay) << "relay call timed out:" << relayUrl.path();
         throw RelayChyba(0, QStringLiteral("Relay neodpověděl."));
     }
     if (!status.isValid()) {
         // No HTTP answer at all: the transport failed (refused, reset, TLS).
-        qCInfo(lcRelay) << "relay call failed:" << adresa.path() << odpoved->errorString();
+        qCInfo(lcRelay) << "relay call failed:" << relayUrl.path() << odpoved->errorString();
         throw RelayChyba(0, QStringLiteral("Relay neodpověděl."));
     }
     const QByteArray data = odpoved->readAll();

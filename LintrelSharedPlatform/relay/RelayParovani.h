@@ -66,10 +66,10 @@ std::string signedText(const lintrel::PairID &pair, const lintrel::DeviceID &cil
                              lintrel::Date kdy);
 
 /// The call's address: `cesta` appended to the base address's path.
-QUrl adresa(const QUrl &relay, const QString &cesta);
+QUrl relayUrl(const QUrl &relay, const QString &cesta);
 
 /// POSTs a JSON body and returns the 2xx answer's bytes (see RelayChyba for
 /// the failures). `limit` bounds the whole exchange.
-[[nodiscard]] QCoro::Task<QByteArray> posliJSON(QUrl adresa, QByteArray telo, std::chrono::milliseconds limit = s_limit);
+[[nodiscard]] QCoro::Task<QByteArray> posliJSON(QUrl relayUrl, QByteArray telo, std::chrono::milliseconds limit = s_limit);
 
 } // namespace RelayParovani

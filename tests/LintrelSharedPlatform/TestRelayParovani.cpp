@@ -154,9 +154,9 @@ TEST_F(RelayParovaniTest, RevokeIsSignedOverWholeSeconds)
 TEST(RelayParovaniAdresa, TrailingSlashOfTheBaseMakesNoDifference)
 {
     const QString cesta = QStringLiteral("v1/pair/create");
-    EXPECT_EQ(RelayParovani::adresa(QUrl(QStringLiteral("https://r.example/base/")), cesta),
-              RelayParovani::adresa(QUrl(QStringLiteral("https://r.example/base")), cesta));
-    EXPECT_EQ(RelayParovani::adresa(QUrl(QStringLiteral("http://127.0.0.1:8787")), cesta).toString(),
+    EXPECT_EQ(RelayParovani::relayUrl(QUrl(QStringLiteral("https://r.example/base/")), cesta),
+              RelayParovani::relayUrl(QUrl(QStringLiteral("https://r.example/base")), cesta));
+    EXPECT_EQ(RelayParovani::relayUrl(QUrl(QStringLiteral("http://127.0.0.1:8787")), cesta).toString(),
               QStringLiteral("http://127.0.0.1:8787/v1/pair/create"));
 }
 
