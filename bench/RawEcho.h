@@ -20,7 +20,7 @@ public:
 
     explicit RawEcho(quint16 port)
     {
-        QCoro::waitFor(m_socket->otevri(QUrl(QStringLiteral("ws://127.0.0.1:%1/echo").arg(port)),
+        QCoro::waitFor(m_socket->openUrl(QUrl(QStringLiteral("ws://127.0.0.1:%1/echo").arg(port)),
                                         std::chrono::milliseconds(5000)));
     }
 

@@ -241,7 +241,7 @@ QCoro::Task<> RelayLink::relace(std::shared_ptr<RelaySocket> socket, CancelFlag 
     });
     limit.start(m_timing.signInLimit);
 
-    const bool otevreno = co_await socket->otevri(socketAddress(m_relayURL), m_timing.signInLimit);
+    const bool otevreno = co_await socket->openUrl(socketAddress(m_relayURL), m_timing.signInLimit);
     if (!self || zruseni.isCancelled())
         throw Stopped{};
     if (!otevreno)

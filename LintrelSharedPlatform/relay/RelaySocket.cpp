@@ -136,7 +136,7 @@ void RelaySocket::skonci(const QString &duvod)
     Q_EMIT finished();
 }
 
-QCoro::Task<bool> RelaySocket::otevri(QUrl adresa, std::chrono::milliseconds limit)
+QCoro::Task<bool> RelaySocket::openUrl(QUrl adresa, std::chrono::milliseconds limit)
 {
     QPointer self(this);
     QPointer ws(m_ws);

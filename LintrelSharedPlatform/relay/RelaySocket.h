@@ -55,7 +55,7 @@ public:
 
     /// Opens the socket to `adresa` without extra headers; false when it did
     /// not open within `limit` (the socket is then aborted).
-    [[nodiscard]] QCoro::Task<bool> otevri(QUrl adresa, std::chrono::milliseconds limit);
+    [[nodiscard]] QCoro::Task<bool> openUrl(QUrl adresa, std::chrono::milliseconds limit);
 
     /// The next frame, or std::nullopt once the socket ended.
     auto prijmi() { return m_prijate.next(); }

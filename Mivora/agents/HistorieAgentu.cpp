@@ -434,7 +434,7 @@ QCoro::Task<> HistorieAgentu::otevriRelaci(UkolAgenta ukol)
     QPointer<HistorieAgentu> zije(this);
     bool otevreno = false;
     if (!adresa.isEmpty() && adresa.isValid()) {
-        otevreno = co_await opener.otevri(adresa);
+        otevreno = co_await opener.openUrl(adresa);
         if (!zije)
             co_return;
     }

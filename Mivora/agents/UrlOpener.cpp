@@ -19,7 +19,7 @@ constexpr double s_limitDotazu = 15.0;
 class DesktopovyOtvirac final : public UrlOpener
 {
 public:
-    QCoro::Task<bool> otevri(QUrl adresa) override
+    QCoro::Task<bool> openUrl(QUrl adresa) override
     {
         // A folder always has the file manager.
         if (adresa.isLocalFile())

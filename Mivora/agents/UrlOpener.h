@@ -12,7 +12,7 @@ public:
     virtual ~UrlOpener() = default;
     /// True when an application took the address. Completes at once in
     /// tests; the desktop's opener first asks the registry, a short while.
-    virtual QCoro::Task<bool> otevri(QUrl adresa) = 0;
+    virtual QCoro::Task<bool> openUrl(QUrl adresa) = 0;
 
     /// The desktop's opener.
     static UrlOpener &systemOpener();

@@ -130,7 +130,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     std::function<void(QUrl)> otevriSlozku;
     if (prostredi.opener) {
         std::shared_ptr<UrlOpener> opener = prostredi.opener;
-        otevriSlozku = [opener](const QUrl &adresa) { opener->otevri(adresa); };
+        otevriSlozku = [opener](const QUrl &adresa) { opener->openUrl(adresa); };
     }
     m_calendar = std::make_unique<MacCalendarService>(m_settings, otevriSlozku);
     m_reminders = std::make_unique<MacRemindersService>(m_settings, placeSearch(prostredi, *m_settings), otevriSlozku);

@@ -11,7 +11,7 @@
 class RecordingOpener final : public UrlOpener
 {
 public:
-    QCoro::Task<bool> otevri(QUrl address) override
+    QCoro::Task<bool> openUrl(QUrl address) override
     {
         m_addresses.push_back(address);
         co_return m_accepts;

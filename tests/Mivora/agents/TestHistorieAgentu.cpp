@@ -77,7 +77,7 @@ protected:
     Json jsonSouboru() const { return Json::parse(obsahSouboru(soubor()).toStdString()); }
 
     // A clock that moves one second per reading, so every change has its own time.
-    std::unique_ptr<HistorieAgentu> otevri(const QString &kde = {})
+    std::unique_ptr<HistorieAgentu> openUrl(const QString &kde = {})
     {
         auto historie = std::make_unique<HistorieAgentu>(kde.isEmpty() ? slozka() : kde);
         historie->setClock([this] { return Date::sinceReference(m_cas += 1.0); });
@@ -112,7 +112,7 @@ TEST_F(HistorieAgentuTest, RecordsWithoutNewerKeysLoadWithTheirDefaultsAndCountA
     zapisSoubor(Json{doruceny, stary, bezKonce});
     const QByteArray predtim = obsahSouboru(soubor());
 
-    const auto h = otevri();
+    const auto h = openUrl();
 
     ASSERT_EQ(h->polozky().size(), 3u);
     EXPECT_TRUE(h->potiz().isEmpty());
@@ -176,7 +176,7 @@ TEST_F(HistorieAgentuTest, DamagedFileGivesAnEmptyListAndIsMovedAsideOnceAtTheFi
         QDir(slozka()).removeRecursively();
         zapisSoubor(errorCase.obsah);
 
-        auto h = otevri();
+        auto h = openUrl();
         EXPECT_TRUE(h->polozky().empty());
         EXPECT_TRUE(h->potiz().startsWith(s_nenacteno)) << h->potiz().toStdString();
         EXPECT_GT(h->potiz().size(), s_nenacteno.size());
@@ -202,7 +202,7 @@ TEST_F(HistorieAgentuTest, TasksStillRunningAtLoadAreMarkedInterruptedAndSavedUn
     zapisSoubor(Json{record(s_w3, 10.0), bezSKoncem, record(s_w2, 20.0, "bezi")});
     const Date predNactenim = Date::now();
 
-    const auto h = otevri();
+    const auto h = openUrl();
 
     ASSERT_EQ(h->polozky().size(), 3u);
     const UkolAgenta &sKoncem = h->polozky()[0];
@@ -227,7 +227,7 @@ TEST_F(HistorieAgentuTest, TasksStillRunningAtLoadAreMarkedInterruptedAndSavedUn
 
 TEST_F(HistorieAgentuTest, StartWithAKnownWorkItemAndToolContinuesThatRecord)
 {
-    auto h = otevri();
+    auto h = openUrl();
     const Uuid w = uuid(s_w1);
     const Uuid konverzace = uuid(s_w3);
     const Uuid first = h->zaznamenejStart(QStringLiteral("codex"), QStringLiteral("Oprav testy"),
@@ -284,7 +284,7 @@ TEST_F(HistorieAgentuTest, NewTaskTitleComesFromTheGivenTitleOrTheInstruction)
          QString(120, QLatin1Char('t'))},
         {"cut by characters", palce, QStringLiteral("x"), QString::fromUtf8("👍🏽").repeated(120)},
     };
-    auto h = otevri();
+    auto h = openUrl();
     for (const auto &errorCase : pripady) {
         SCOPED_TRACE(errorCase.nazev);
         const Uuid id = h->zaznamenejStart(QStringLiteral("codex"), errorCase.instrukce, QStringLiteral("/p"),
@@ -295,7 +295,7 @@ TEST_F(HistorieAgentuTest, NewTaskTitleComesFromTheGivenTitleOrTheInstruction)
 
 TEST_F(HistorieAgentuTest, TheFiftyFirstNewTaskPushesOutTheOldestButAContinuationDoesNot)
 {
-    auto h = otevri();
+    auto h = openUrl();
     const Uuid nejstarsi = start(*h, QStringLiteral("codex"), uuid(s_w1));
     for (int i = 1; i < 50; ++i)
         start(*h);
@@ -313,7 +313,7 @@ TEST_F(HistorieAgentuTest, TheFiftyFirstNewTaskPushesOutTheOldestButAContinuatio
 
 TEST_F(HistorieAgentuTest, RenameFindsTheTaskByWorkItemOrByToolAndFolderName)
 {
-    auto h = otevri();
+    auto h = openUrl();
     const Uuid prehled = start(*h, QStringLiteral("claude-code"), uuid(s_w1), QStringLiteral("/home/ja/Přehled/"));
     const Uuid codex = start(*h, QStringLiteral("codex"), uuid(s_w2), QStringLiteral("/home/ja/Přehled"));
     const Uuid jinde = start(*h, QStringLiteral("claude-code"), std::nullopt, QStringLiteral("/home/ja/jinde"));
@@ -352,7 +352,7 @@ TEST_F(HistorieAgentuTest, RenameFindsTheTaskByWorkItemOrByToolAndFolderName)
 
 TEST_F(HistorieAgentuTest, AcknowledgementsRaiseTheDeliveredRevisionUpToTheCurrentOne)
 {
-    auto h = otevri();
+    auto h = openUrl();
     const Uuid id = start(*h, QStringLiteral("codex"), uuid(s_w1));
     h->nastavRelaci(QStringLiteral("S"), id);
     h->dokonci(id, QStringLiteral("ok"));
@@ -390,7 +390,7 @@ TEST_F(HistorieAgentuTest, AcknowledgementsRaiseTheDeliveredRevisionUpToTheCurre
 
 TEST_F(HistorieAgentuTest, UndeliveredTasksComeNewestFirst)
 {
-    auto h = otevri();
+    auto h = openUrl();
     const Uuid a = start(*h, QStringLiteral("codex"), uuid(s_w1));
     const Uuid b = start(*h, QStringLiteral("codex"), uuid(s_w2));
     const Uuid c = start(*h, QStringLiteral("codex"), uuid(s_w3));
@@ -421,7 +421,7 @@ TEST_F(HistorieAgentuTest, SessionLookupsPassOverTasksWithoutASession)
     jinaSlozka["slozka"] = "/home/ja/projekt/podslozka";
     jinaSlozka["relace"] = "S-jinde";
     zapisSoubor(Json{novejsi, starsi, jinaSlozka});
-    const auto h = otevri();
+    const auto h = openUrl();
 
     EXPECT_EQ(h->relaceUkolu(uuid(s_w1), QStringLiteral("codex")), QStringLiteral("S-stara"));
     EXPECT_FALSE(h->relaceUkolu(uuid(s_w1), QStringLiteral("claude-code")));
@@ -434,7 +434,7 @@ TEST_F(HistorieAgentuTest, SessionLookupsPassOverTasksWithoutASession)
 
 TEST_F(HistorieAgentuTest, SessionAddressesCarryAwkwardSessionIdsAndPathsUnaltered)
 {
-    auto h = otevri();
+    auto h = openUrl();
     const QString relace = QStringLiteral("a/b?c#d e+f&g=h%20");
     const QString cesta = QStringLiteral("/home/ja/R&D=1 #2+/Přehled");
     const Uuid codex = start(*h, QStringLiteral("codex"), std::nullopt, cesta);
@@ -469,7 +469,7 @@ TEST_F(HistorieAgentuTest, SessionAddressesCarryAwkwardSessionIdsAndPathsUnalter
 
 TEST_F(HistorieAgentuTest, OpeningASessionReportsWhatWentWrongAndClearsOnSuccess)
 {
-    auto h = otevri();
+    auto h = openUrl();
     const Uuid codex = start(*h, QStringLiteral("codex"));
     const Uuid claude = start(*h, QStringLiteral("claude-code"));
     int zmenyPotize = 0;
@@ -508,7 +508,7 @@ TEST_F(HistorieAgentuTest, FailedSaveIsReportedAndTheNextGoodSaveClearsIt)
         QFile f(block);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    auto h = otevri(block + QStringLiteral("/Lintrel"));
+    auto h = openUrl(block + QStringLiteral("/Lintrel"));
     int zmenyPotize = 0;
     QObject::connect(h.get(), &HistorieAgentu::potizChanged, [&] { ++zmenyPotize; });
 
@@ -550,7 +550,7 @@ TEST_F(HistorieAgentuTest, RefusedSaveIsWrittenOnceTheDiskTakesItAndSurvivesARes
         const QString folder = blocked + QStringLiteral("/Lintrel");
         QDir(blocked).removeRecursively();
         QFile::remove(blocked);
-        auto h = otevri(folder);
+        auto h = openUrl(folder);
         EXPECT_FALSE(h->awaitsRetry()) << "nothing runs while there is nothing to write";
         Uuid id;
         {
@@ -564,7 +564,7 @@ TEST_F(HistorieAgentuTest, RefusedSaveIsWrittenOnceTheDiskTakesItAndSurvivesARes
 
         ASSERT_TRUE(waitUntil([&] { return h->potiz().isEmpty(); })) << h->potiz().toStdString();
         EXPECT_FALSE(h->awaitsRetry()) << "no timer once written";
-        const auto restarted = otevri(folder);
+        const auto restarted = openUrl(folder);
         ASSERT_EQ(restarted->polozky().size(), 1u);
         EXPECT_EQ(restarted->polozky().front(), *h->ukol(id));
         EXPECT_EQ(restarted->polozky().front().stav, UkolAgenta::Stav::hotovo);
@@ -574,7 +574,7 @@ TEST_F(HistorieAgentuTest, RefusedSaveIsWrittenOnceTheDiskTakesItAndSurvivesARes
 
 TEST_F(HistorieAgentuTest, SavedFileIsTheOwnersOnlyAndReadsBackTheSame)
 {
-    auto h = otevri();
+    auto h = openUrl();
     const Uuid id = h->zaznamenejStart(QStringLiteral("claude-code"), QStringLiteral("Udělej \"to\"\n/ hned"),
                                        QStringLiteral("/home/ja/Přehled"), QStringLiteral("Titulek"), uuid(s_w2),
                                        uuid(s_w3));
@@ -603,13 +603,13 @@ TEST_F(HistorieAgentuTest, SavedFileIsTheOwnersOnlyAndReadsBackTheSame)
     EXPECT_TRUE(text.contains("\n  {")) << "pretty-printed";
     EXPECT_LT(text.indexOf("\"aktualizovano\""), text.indexOf("\"chyba\"")) << "keys sorted";
 
-    const auto znovu = otevri();
+    const auto znovu = openUrl();
     EXPECT_EQ(znovu->polozky(), h->polozky());
 }
 
 TEST_F(HistorieAgentuTest, ClearingTheHistoryWritesAnEmptyList)
 {
-    auto h = otevri();
+    auto h = openUrl();
     start(*h);
     int zmenySeznamu = 0;
     QObject::connect(h.get(), &HistorieAgentu::polozkyChanged, [&] { ++zmenySeznamu; });
@@ -619,7 +619,7 @@ TEST_F(HistorieAgentuTest, ClearingTheHistoryWritesAnEmptyList)
     EXPECT_EQ(zmenySeznamu, 1);
     h->uloz();
     EXPECT_EQ(jsonSouboru(), Json::array());
-    EXPECT_TRUE(otevri()->polozky().empty());
+    EXPECT_TRUE(openUrl()->polozky().empty());
 }
 
 TEST_F(HistorieAgentuTest, TaskMapsToTheWorkItemThePhoneIsSent)
