@@ -77,7 +77,7 @@ CalendarStore::Memory::OpenEvent CalendarStore::Memory::otevriUdalost(const std:
     if (!nalez)
         throw neniUdalost();
     overZapis(*nalez->collections, s_kalendar);
-    Document dokument = otevri(*nalez->collections, nalez->cesta, s_kalendar);
+    Document dokument = openDocument(*nalez->collections, nalez->cesta, s_kalendar);
     const Cast cast = najdiCast(dokument.root.get(), nalez->uid, nalez->bezUid);
     if (!cast.kalendar)
         throw neniUdalost();

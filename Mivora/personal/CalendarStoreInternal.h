@@ -368,6 +368,6 @@ struct CalendarStore::Memory {
     // the collection is read-only. In CalendarStoreEdits.cpp.
     struct OpenEvent;
     OpenEvent otevriUdalost(const std::vector<Collection> &collections, const QString &id);
-    Document otevri(const Collection &collections, const QString &cesta, const QString &kind);
+    Document openDocument(const Collection &collections, const QString &cesta, const QString &kind);
     void uloz(const Collection &collections, const QString &cesta, Document &dokument, const QString &kind);
 };

@@ -379,7 +379,7 @@ const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &
     return stare;
 }
 
-CalendarStore::Memory::Document CalendarStore::Memory::otevri(const Collection &collections, const QString &cesta,
+CalendarStore::Memory::Document CalendarStore::Memory::openDocument(const Collection &collections, const QString &cesta,
                                                                 const QString &kind)
 {
     QFile f(cesta);

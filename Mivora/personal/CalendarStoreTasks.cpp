@@ -238,7 +238,7 @@ CalendarStore::Ukol CalendarStore::dokonciUkol(const std::vector<Collection> &co
         throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
     const Collection &k = *nalez->collections;
     overZapis(k, s_seznam);
-    Memory::Document dokument = m_pamet->otevri(k, nalez->cesta, s_seznam);
+    Memory::Document dokument = m_pamet->openDocument(k, nalez->cesta, s_seznam);
     icalcomponent *u = najdiUkolVDokumentu(dokument.root.get(), nalez->uid, nalez->bezUid);
     if (!u)
         throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
