@@ -140,12 +140,12 @@ QString MacCalendarService::Error::textFor(Case value)
 
 MacCalendarService::Error::Error(Case errorCase) : ErrorOf(errorCase, textFor(errorCase)) {}
 
-MacCalendarService::MacCalendarService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> otevri,
+MacCalendarService::MacCalendarService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> openFolder,
                                        QObject *parent)
     : PersonalService(settings,
                    FolderAccess(settings, QStringLiteral("calendar"), QStringLiteral("calendars"),
                                    QStringLiteral("Kalendář")),
-                   std::move(otevri), parent)
+                   std::move(openFolder), parent)
 {
     const QStringList ulozene = SettingsValues::textList(settings->value(kSelected));
     m_selectedIDs = QSet<QString>(ulozene.begin(), ulozene.end());

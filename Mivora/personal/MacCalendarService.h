@@ -53,8 +53,8 @@ public:
         [[nodiscard]] static QString textFor(Case errorCase);
     };
 
-    /// `otevri` opens a folder in the file manager; empty means the desktop's.
-    explicit MacCalendarService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> otevri = {},
+    /// `openFolder` opens a folder in the file manager; empty means the desktop's.
+    explicit MacCalendarService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> openFolder = {},
                                 QObject *parent = nullptr);
     ~MacCalendarService() override;
 

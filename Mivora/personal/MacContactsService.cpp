@@ -89,12 +89,12 @@ struct MacContactsService::Memory {
     std::unordered_map<QString, Soubor> soubory;
 };
 
-MacContactsService::MacContactsService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> otevri,
+MacContactsService::MacContactsService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> openFolder,
                                        QObject *parent)
     : PersonalService(settings,
                    FolderAccess(settings, QStringLiteral("contacts"), QStringLiteral("contacts"),
                                    QStringLiteral("Kontakty")),
-                   std::move(otevri), parent)
+                   std::move(openFolder), parent)
     , m_pamet(std::make_unique<Memory>())
 {
 }

@@ -29,7 +29,7 @@ class MacContactsService : public PersonalService
     Q_OBJECT
 
 public:
-    explicit MacContactsService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> otevri = {},
+    explicit MacContactsService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> openFolder = {},
                                 QObject *parent = nullptr);
     ~MacContactsService() override;
 

@@ -63,11 +63,11 @@ auto dokonciUkol(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> k
 } // namespace
 
 MacRemindersService::MacRemindersService(std::shared_ptr<QSettings> settings, std::shared_ptr<PlaceSearch> mista,
-                                         std::function<void(QUrl)> otevri, QObject *parent)
+                                         std::function<void(QUrl)> openFolder, QObject *parent)
     : PersonalService(settings,
                    FolderAccess(settings, QStringLiteral("reminders"), QStringLiteral("reminders"),
                                    QStringLiteral("Připomínky")),
-                   std::move(otevri), parent)
+                   std::move(openFolder), parent)
     , m_mista(std::move(mista))
 {
 }

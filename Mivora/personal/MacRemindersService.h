@@ -31,9 +31,9 @@ class MacRemindersService : public PersonalService
 
 public:
     /// `mista` finds the places of place alarms (none: place alarms fail
-    /// with a clear text); `otevri` opens a folder, empty means the desktop's.
+    /// with a clear text); `openFolder` opens a folder, empty means the desktop's.
     MacRemindersService(std::shared_ptr<QSettings> settings, std::shared_ptr<PlaceSearch> mista = {},
-                        std::function<void(QUrl)> otevri = {}, QObject *parent = nullptr);
+                        std::function<void(QUrl)> openFolder = {}, QObject *parent = nullptr);
     ~MacRemindersService() override;
 
     [[nodiscard]] QString statusText() const override;

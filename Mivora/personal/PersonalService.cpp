@@ -4,11 +4,11 @@
 #include <QSettings>
 
 PersonalService::PersonalService(std::shared_ptr<QSettings> settings, FolderAccess pristup,
-                           std::function<void(QUrl)> otevri, QObject *parent)
+                           std::function<void(QUrl)> openFolder, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
     , m_pristup(std::move(pristup))
-    , m_otevri(std::move(otevri))
+    , m_otevri(std::move(openFolder))
     , m_authorizationStatus(m_pristup.read())
 {
 }

@@ -59,8 +59,8 @@ Q_SIGNALS:
     void potizChanged();
 
 protected:
-    /// `otevri` opens a folder; empty means the desktop's file manager.
-    PersonalService(std::shared_ptr<QSettings> settings, FolderAccess pristup, std::function<void(QUrl)> otevri,
+    /// `openFolder` opens a folder; empty means the desktop's file manager.
+    PersonalService(std::shared_ptr<QSettings> settings, FolderAccess pristup, std::function<void(QUrl)> openFolder,
                  QObject *parent);
 
     void setAuthorizationStatus(int status);
