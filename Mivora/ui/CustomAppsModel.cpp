@@ -61,7 +61,7 @@ QVariantList CustomAppsModel::aplikace() const
 
 void CustomAppsModel::pridat()
 {
-    otevri(std::nullopt, {}, {});
+    openEditor(std::nullopt, {}, {});
 }
 
 void CustomAppsModel::upravit(const QString &id)
@@ -70,13 +70,13 @@ void CustomAppsModel::upravit(const QString &id)
         return;
     for (const AppSummary &a : m_sluzba->appSummaries()) {
         if (a.id == id && !a.comesFromIPhone) {
-            otevri(a.id, a.name, a.endpoint);
+            openEditor(a.id, a.name, a.endpoint);
             return;
         }
     }
 }
 
-void CustomAppsModel::otevri(std::optional<QString> id, const QString &nazev, const QString &adresa)
+void CustomAppsModel::openEditor(std::optional<QString> id, const QString &nazev, const QString &adresa)
 {
     if (!m_sluzba)
         return;

@@ -52,7 +52,7 @@ Q_SIGNALS:
     void editorChanged();
 
 private:
-    void otevri(std::optional<QString> id, const QString &nazev, const QString &adresa);
+    void openEditor(std::optional<QString> id, const QString &nazev, const QString &adresa);
 
     QPointer<MacCustomAppsService> m_sluzba;
     CustomAppEditorModel *m_editor = nullptr;

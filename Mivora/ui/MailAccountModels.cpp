@@ -220,20 +220,20 @@ int SMTPSettingsModel::vychozi() const
 
 void SMTPSettingsModel::pridat()
 {
-    otevri(novyPrimyUcet());
+    openEditor(novyPrimyUcet());
 }
 
 void SMTPSettingsModel::upravit(const QString &id)
 {
     for (const MacSMTPAccount &ucet : m_sluzba.accounts()) {
         if (ucet.id == id) {
-            otevri(ucet);
+            openEditor(ucet);
             return;
         }
     }
 }
 
-void SMTPSettingsModel::otevri(const MacSMTPAccount &ucet)
+void SMTPSettingsModel::openEditor(const MacSMTPAccount &ucet)
 {
     if (m_editor)
         m_editor->deleteLater();

@@ -161,7 +161,7 @@ Q_SIGNALS:
     void editorChanged();
 
 private:
-    void otevri(const MacSMTPAccount &ucet);
+    void openEditor(const MacSMTPAccount &ucet);
 
     MacSMTPService &m_sluzba;
     SMTPAccountEditorModel *m_editor = nullptr;
