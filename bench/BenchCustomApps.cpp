@@ -29,7 +29,7 @@ namespace {
 KeyedRequest::Settings sit(std::chrono::milliseconds idleLimit)
 {
     KeyedRequest::Settings n;
-    n.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
+    n.extraCAs = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
     n.idleLimit = idleLimit;
     return n;
 }

@@ -63,9 +63,9 @@ QCoro::Task<Response> send(QNetworkRequest pozadavek, QByteArray telo, Settings 
     pozadavek.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     pozadavek.setTransferTimeout(static_cast<int>(nastaveni.idleLimit.count()));
     pozadavek.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    if (!nastaveni.dalsiCA.isEmpty()) {
+    if (!nastaveni.extraCAs.isEmpty()) {
         QSslConfiguration tls = pozadavek.sslConfiguration();
-        tls.addCaCertificates(nastaveni.dalsiCA);
+        tls.addCaCertificates(nastaveni.extraCAs);
         pozadavek.setSslConfiguration(tls);
     }
 

@@ -35,7 +35,7 @@ struct Settings {
     /// byte now and then never trips the idle limit.
     std::chrono::milliseconds totalLimit{60000};
     /// Extra trusted CAs beside the system's, for tests only.
-    QList<QSslCertificate> dalsiCA;
+    QList<QSslCertificate> extraCAs;
 };
 
 /// An HTTP answer, whatever its status.

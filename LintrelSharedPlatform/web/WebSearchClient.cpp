@@ -191,7 +191,7 @@ QCoro::Task<WebSearchResult> search(QString query, QString apiKey, QString langu
     spojeni.maxReplySize = s_maxReply;
     spojeni.idleLimit = s_necinnost;
     spojeni.totalLimit = s_necinnost;
-    spojeni.dalsiCA = std::move(nastaveni.dalsiCA);
+    spojeni.extraCAs = std::move(nastaveni.extraCAs);
 
     KeyedRequest::Response odpoved;
     try {

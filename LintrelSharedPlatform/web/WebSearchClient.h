@@ -33,7 +33,7 @@ inline constexpr qsizetype s_nejvicZdroju = 8;
 
 struct Settings {
     /// Extra trusted CAs beside the system's, for tests only.
-    QList<QSslCertificate> dalsiCA;
+    QList<QSslCertificate> extraCAs;
 };
 
 /// Asks the service at `baseURL` for an answer to `query` in the language

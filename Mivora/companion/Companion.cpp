@@ -156,7 +156,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostred
     m_smtpMail = std::make_unique<MacSMTPService>(*m_settings, prostredi.mailServers);
     {
         KeyedRequest::Settings sit;
-        sit.dalsiCA = prostredi.customAppsCA;
+        sit.extraCAs = prostredi.customAppsCA;
         m_customApps = std::make_unique<MacCustomAppsService>(*m_settings, std::move(sit));
     }
     m_customApps->setActive(m_integrations->customApps());

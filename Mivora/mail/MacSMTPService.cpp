@@ -217,7 +217,7 @@ void MacSMTPService::setState(const QString &id, AccountState state)
 
 MacMailReach MacSMTPService::reach() const
 {
-    return {m_servery.dalsiCA, std::chrono::milliseconds(qint64(m_servery.limit * 1000))};
+    return {m_servery.extraCAs, std::chrono::milliseconds(qint64(m_servery.limit * 1000))};
 }
 
 QCoro::Task<QString> MacSMTPService::storedPassword(QString id)

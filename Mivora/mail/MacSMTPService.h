@@ -102,7 +102,7 @@ public:
         quint16 imapPort = 993;
         quint16 smtpPort = 465;
         /// PEM certificates trusted besides the system's; tests only.
-        QByteArray dalsiCA;
+        QByteArray extraCAs;
         /// Seconds of every network wait.
         double limit = 15.0;
     };

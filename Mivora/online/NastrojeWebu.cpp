@@ -24,11 +24,11 @@ const std::vector<NastrojeWebu::Entry> &NastrojeWebu::table()
 }
 
 NastrojeWebu::NastrojeWebu(const MacIntegrationSettings &switches, std::shared_ptr<const QSettings> settings,
-                           CredentialSource udaje, QList<QSslCertificate> dalsiCA)
+                           CredentialSource udaje, QList<QSslCertificate> extraCAs)
     : m_switches(switches)
     , m_settings(std::move(settings))
     , m_udaje(std::move(udaje))
-    , m_dalsiCA(std::move(dalsiCA))
+    , m_dalsiCA(std::move(extraCAs))
 {
 }
 

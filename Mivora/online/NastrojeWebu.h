@@ -26,10 +26,10 @@ public:
     };
     using CredentialSource = std::function<Credentials()>;
 
-    /// `settings` names the OpenAI address; `dalsiCA` are extra trusted CAs
+    /// `settings` names the OpenAI address; `extraCAs` are extra trusted CAs
     /// for it, for tests only.
     NastrojeWebu(const MacIntegrationSettings &switches, std::shared_ptr<const QSettings> settings,
-                 CredentialSource udaje, QList<QSslCertificate> dalsiCA = {});
+                 CredentialSource udaje, QList<QSslCertificate> extraCAs = {});
 
     [[nodiscard]] static const std::vector<Entry> &table();
 

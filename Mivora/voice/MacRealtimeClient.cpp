@@ -125,10 +125,10 @@ struct MacRealtimeClient::Spojeni
 };
 
 MacRealtimeClient::MacRealtimeClient(std::shared_ptr<QSettings> settings, std::unique_ptr<MacAudioSession> audio,
-                                     QList<QSslCertificate> dalsiCA, QObject *parent)
+                                     QList<QSslCertificate> extraCAs, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
-    , m_dalsiCA(std::move(dalsiCA))
+    , m_dalsiCA(std::move(extraCAs))
     , m_audio(std::move(audio))
 {
 }
@@ -545,7 +545,7 @@ QCoro::Task<QString> MacRealtimeClient::fetchClientSecret(QString apiKey, QStrin
     nastaveni.maxReplySize = s_nejvetsiOdpovedTajemstvi;
     nastaveni.idleLimit = s_casovyLimit;
     nastaveni.totalLimit = s_casovyLimit;
-    nastaveni.dalsiCA = m_dalsiCA;
+    nastaveni.extraCAs = m_dalsiCA;
 
     QCoro::Task<KeyedRequest::Response> beh = KeyedRequest::send(
         std::move(pozadavek), QByteArray::fromStdString(lintrel::dumpJson(telo)), std::move(nastaveni));

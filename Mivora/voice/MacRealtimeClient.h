@@ -63,10 +63,10 @@ public:
     /// The largest server message read; a longer one ends the conversation.
     static constexpr qint64 s_maxMessage = 16 * 1024 * 1024;
 
-    /// `settings` gives the OpenAI address ("openai.baseURL"); `dalsiCA`
+    /// `settings` gives the OpenAI address ("openai.baseURL"); `extraCAs`
     /// are extra trusted CAs, for tests only.
     MacRealtimeClient(std::shared_ptr<QSettings> settings, std::unique_ptr<MacAudioSession> audio,
-                      QList<QSslCertificate> dalsiCA = {}, QObject *parent = nullptr);
+                      QList<QSslCertificate> extraCAs = {}, QObject *parent = nullptr);
     ~MacRealtimeClient() override;
 
     [[nodiscard]] const State &state() const { return m_state; }

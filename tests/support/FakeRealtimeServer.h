@@ -68,7 +68,7 @@ public:
 
     /// https://localhost:<port>, for the setting "openai.baseURL".
     [[nodiscard]] QUrl address() const { return m_adresa; }
-    /// The CA to trust (the client's `dalsiCA`).
+    /// The CA to trust (the client's `extraCAs`).
     [[nodiscard]] static QList<QSslCertificate> ca();
     /// The body of the `serverError` answer.
     [[nodiscard]] static QByteArray longBody();

@@ -78,7 +78,7 @@ struct Svet {
                                            std::chrono::milliseconds totalLimit = std::chrono::seconds(60))
     {
         KeyedRequest::Settings n;
-        n.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
+        n.extraCAs = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
         n.idleLimit = idleLimit;
         n.totalLimit = totalLimit;
         return n;

@@ -120,7 +120,7 @@ TEST(McpClient, CallsToOneOriginReuseOneConnection)
     for (FakeMcpServer *server : {&first, &druhy})
         server->setCallHandler([](const json &) { return json{{"content", json::array()}}; });
     KeyedRequest::Settings nastaveni;
-    nastaveni.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
+    nastaveni.extraCAs = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
     qint64 dalsi = 0;
     McpClient klient(nastaveni, QStringLiteral("1.0"), [&dalsi] { return ++dalsi; });
     for (int i = 0; i < 3; ++i) {

@@ -41,7 +41,7 @@ protected:
                              QByteArray(R"([{"id":"tel-1","name":"Z telefonu","endpoint":")")
                                  + m_server.address().toUtf8() + QByteArray(R"(","source":"iphone"}])"));
         KeyedRequest::Settings sit;
-        sit.dalsiCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
+        sit.extraCAs = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
         m_sluzba = std::make_unique<MacCustomAppsService>(*m_settings, sit);
         m_sheet = std::make_unique<CustomAppsModel>(*m_sluzba);
     }
