@@ -160,13 +160,13 @@ std::string signedText(const PairID &pair, const DeviceID &cil, const DeviceID &
     casovac.setSingleShot(true);
     QObject::connect(&casovac, &QTimer::timeout, odpoved.get(), [&vyprselo, reply = odpoved.get()] {
         vyprselo = true;
-        KeyedRequest::prerusPozdeji(reply);
+        KeyedRequest::abortLater(reply);
     });
     QObject::connect(odpoved.get(), &QNetworkReply::downloadProgress, odpoved.get(),
                      [&tooLarge, reply = odpoved.get()](qint64 prijato, qint64 totalLimit) {
                          if (prijato > s_maxResponse || totalLimit > s_maxResponse) {
                              tooLarge = true;
-                             KeyedRequest::prerusPozdeji(reply);
+                             KeyedRequest::abortLater(reply);
                          }
                      });
     casovac.start(limit);

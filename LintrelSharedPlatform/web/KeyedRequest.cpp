@@ -24,7 +24,7 @@ void DeleteLater::operator()(QObject *objekt) const
     objekt->deleteLater();
 }
 
-void prerusPozdeji(QNetworkReply *odpoved)
+void abortLater(QNetworkReply *odpoved)
 {
     QMetaObject::invokeMethod(odpoved, &QNetworkReply::abort, Qt::QueuedConnection);
 }
@@ -41,7 +41,7 @@ void sbirej(QNetworkReply *reply, std::shared_ptr<QByteArray> prijato, std::shar
             return;
         if (prijato->size() + reply->bytesAvailable() > strop) {
             *tooLarge = true;
-            prerusPozdeji(reply);
+            abortLater(reply);
             return;
         }
         prijato->append(reply->readAll());
@@ -79,7 +79,7 @@ QCoro::Task<Response> send(QNetworkRequest pozadavek, QByteArray telo, Settings 
     sbirej(odpoved.get(), prijato, tooLarge, nastaveni.maxReplySize);
     QTimer lhuta;
     lhuta.setSingleShot(true);
-    QObject::connect(&lhuta, &QTimer::timeout, odpoved.get(), [reply = odpoved.get()] { prerusPozdeji(reply); });
+    QObject::connect(&lhuta, &QTimer::timeout, odpoved.get(), [reply = odpoved.get()] { abortLater(reply); });
     lhuta.start(nastaveni.totalLimit);
     co_await odpoved.get();
     lhuta.stop();

@@ -83,7 +83,7 @@ using NetworkReply = std::unique_ptr<QNetworkReply, DeleteLater>;
 /// coroutine), an immediate abort emits `finished` there, which resumes the
 /// awaiting coroutine on the spot; that coroutine then destroys the reply
 /// and its timer while the signal is still being delivered.
-void prerusPozdeji(QNetworkReply *odpoved);
+void abortLater(QNetworkReply *odpoved);
 
 /// A network manager for the requests to one service: its connections and
 /// TLS sessions are kept and reused from one request to the next. Each

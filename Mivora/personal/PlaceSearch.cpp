@@ -58,13 +58,13 @@ void hlidej(QNetworkReply *odpoved, QTimer &casovac, bool &vyprselo, bool &tooLa
     casovac.setSingleShot(true);
     QObject::connect(&casovac, &QTimer::timeout, odpoved, [&vyprselo, odpoved] {
         vyprselo = true;
-        KeyedRequest::prerusPozdeji(odpoved);
+        KeyedRequest::abortLater(odpoved);
     });
     const auto zkontroluj = [&tooLarge, odpoved](qint64 prijato, qint64 totalLimit) {
         constexpr qint64 strop = NominatimSearch::s_maxReply;
         if (!tooLarge && (prijato > strop || totalLimit > strop)) {
             tooLarge = true;
-            KeyedRequest::prerusPozdeji(odpoved);
+            KeyedRequest::abortLater(odpoved);
         }
     };
     QObject::connect(odpoved, &QNetworkReply::downloadProgress, odpoved, zkontroluj);
