@@ -189,8 +189,8 @@ QCoro::Task<WebSearchResult> search(QString query, QString apiKey, QString langu
     pozadavek.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
     KeyedRequest::Settings spojeni;
     spojeni.maxReplySize = s_maxReply;
-    spojeni.idleLimit = s_necinnost;
-    spojeni.totalLimit = s_necinnost;
+    spojeni.idleLimit = s_idleLimit;
+    spojeni.totalLimit = s_idleLimit;
     spojeni.extraCAs = std::move(nastaveni.extraCAs);
 
     KeyedRequest::Response odpoved;

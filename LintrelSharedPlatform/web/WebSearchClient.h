@@ -19,7 +19,7 @@ namespace WebSearchClient {
 /// The path of the Responses API, appended to the service's base address.
 inline const QString s_cesta = QStringLiteral("/v1/responses");
 /// The longest wait without any data moving, and for the whole search.
-inline constexpr std::chrono::seconds s_necinnost{45};
+inline constexpr std::chrono::seconds s_idleLimit{45};
 /// The largest reply read. An answer is at most 16,000 characters with a few
 /// dozen sources around it, tens of kilobytes even with the service's
 /// search steps included; 4 MiB leaves ample room for a wordy reply while a
