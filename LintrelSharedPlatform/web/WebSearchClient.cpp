@@ -27,7 +27,7 @@ QByteArray teloPozadavku(const QString &dotaz, const QString &languageCode)
     telo["store"] = false;
     telo["tools"] = json::array({std::move(nastroj)});
     telo["input"] = (QStringLiteral("Answer in language code ") + languageCode
-                     + QStringLiteral(". Search the public web for: ") + firstGraphemes(dotaz, s_nejdelsiDotaz))
+                     + QStringLiteral(". Search the public web for: ") + firstGraphemes(dotaz, s_longestQuery))
                         .toStdString();
     return QByteArray::fromStdString(lintrel::dumpJson(telo));
 }
