@@ -158,7 +158,7 @@ WebSearchResult read(const QByteArray &telo)
     }
 
     WebSearchResult vysledek;
-    vysledek.answer = firstGraphemes(qtext(odpoved).trimmed(), s_nejdelsiOdpoved);
+    vysledek.answer = firstGraphemes(qtext(odpoved).trimmed(), s_longestAnswer);
     if (vysledek.answer.isEmpty())
         throw WebSearchError(WebSearchError::Case::invalidResponse);
     for (WebSearchSource &z : zdroje) {

@@ -28,7 +28,7 @@ inline constexpr qint64 s_maxReply = 4 * 1024 * 1024;
 /// How much of the query is sent, in user-perceived characters.
 inline constexpr qsizetype s_longestQuery = 600;
 /// How much of the answer is kept, in user-perceived characters.
-inline constexpr qsizetype s_nejdelsiOdpoved = 16000;
+inline constexpr qsizetype s_longestAnswer = 16000;
 inline constexpr qsizetype s_nejvicZdroju = 8;
 
 struct Settings {

@@ -9,7 +9,7 @@
 
 /// An answer from the public web and the sources it rests on.
 struct WebSearchResult {
-    /// Trimmed, never empty, at most WebSearchClient::s_nejdelsiOdpoved
+    /// Trimmed, never empty, at most WebSearchClient::s_longestAnswer
     /// user-perceived characters.
     QString answer;
     /// At most WebSearchClient::s_nejvicZdroju, no two with the same url, in
