@@ -162,7 +162,7 @@ WebSearchResult read(const QByteArray &telo)
     if (vysledek.answer.isEmpty())
         throw WebSearchError(WebSearchError::Case::invalidResponse);
     for (WebSearchSource &z : zdroje) {
-        if (vysledek.sources.size() == s_nejvicZdroju)
+        if (vysledek.sources.size() == s_mostSources)
             break;
         const bool uzJe = std::any_of(vysledek.sources.cbegin(), vysledek.sources.cend(),
                                       [&z](const WebSearchSource &k) { return k.url == z.url; });

@@ -29,7 +29,7 @@ inline constexpr qint64 s_maxReply = 4 * 1024 * 1024;
 inline constexpr qsizetype s_longestQuery = 600;
 /// How much of the answer is kept, in user-perceived characters.
 inline constexpr qsizetype s_longestAnswer = 16000;
-inline constexpr qsizetype s_nejvicZdroju = 8;
+inline constexpr qsizetype s_mostSources = 8;
 
 struct Settings {
     /// Extra trusted CAs beside the system's, for tests only.

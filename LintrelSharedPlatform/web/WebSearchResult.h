@@ -12,7 +12,7 @@ struct WebSearchResult {
     /// Trimmed, never empty, at most WebSearchClient::s_longestAnswer
     /// user-perceived characters.
     QString answer;
-    /// At most WebSearchClient::s_nejvicZdroju, no two with the same url, in
+    /// At most WebSearchClient::s_mostSources, no two with the same url, in
     /// the service's order.
     QList<WebSearchSource> sources;
 
