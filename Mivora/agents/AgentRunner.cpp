@@ -191,9 +191,9 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
 
     m_rezervace = Reservation{nastroj};
     QPointer<AgentRunner> self(this);
-    struct Uvolneni {
+    struct Release {
         QPointer<AgentRunner> runner;
-        ~Uvolneni()
+        ~Release()
         {
             if (runner)
                 runner->uvolni();
