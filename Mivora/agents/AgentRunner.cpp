@@ -13,9 +13,9 @@
 
 namespace {
 
-using ProstrediAgenta = AgentRunnerProstredi;
+using AgentEnvironment = AgentRunnerProstredi;
 
-ProcessRunner::Clock *hodinyZ(const ProstrediAgenta &prostredi)
+ProcessRunner::Clock *hodinyZ(const AgentEnvironment &prostredi)
 {
     return prostredi.clock ? prostredi.clock : &ProcessRunner::Clock::real();
 }
@@ -115,7 +115,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
         co_return AgentStatus{false, std::nullopt, std::nullopt, std::string("Neznámý nástroj.")};
     const std::shared_ptr<const AgentAdapter> adapter = it->second;
     ShellEnvironment &prostredi = shell();
-    const ProstrediAgenta nastaveni = m_prostredi;
+    const AgentEnvironment nastaveni = m_prostredi;
 
     QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> hledani = prostredi.findExecutable(adapter->jmenaBinarky());
     std::optional<ShellEnvironment::FoundProgram> nalezeny = co_await std::move(hledani);
@@ -323,7 +323,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
 {
     QPointer<AgentRunner> self(this);
     const QStringList argumenty = adapter->argumenty(instrukce, slozka, relace);
-    const ProstrediAgenta nastaveni = m_prostredi;
+    const AgentEnvironment nastaveni = m_prostredi;
     QCoro::Task<QProcessEnvironment> prostrediPotomka = shell().childEnvironment();
     const QProcessEnvironment env = co_await std::move(prostrediPotomka);
     Prubeh prubeh;
