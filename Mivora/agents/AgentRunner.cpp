@@ -13,7 +13,7 @@
 
 namespace {
 
-using AgentEnvironment = AgentRunnerProstredi;
+using AgentEnvironment = AgentRunnerEnvironment;
 
 ProcessRunner::Clock *hodinyZ(const AgentEnvironment &prostredi)
 {

@@ -74,7 +74,7 @@ public:
         Chyba(Case errorCase, std::string text) : ErrorOf(errorCase, std::move(text)) {}
     };
 
-    using Prostredi = AgentRunnerProstredi;
+    using Prostredi = AgentRunnerEnvironment;
 
     using NaText = std::function<void(const QString &)>;
 

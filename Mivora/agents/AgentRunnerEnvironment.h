@@ -10,7 +10,7 @@ class ShellEnvironment;
 /// What tests replace: the search path and environment, the clock of the
 /// kill delay, and the time limits in seconds. Kept apart from the runner
 /// so that the places that only configure it do not depend on its class.
-struct AgentRunnerProstredi {
+struct AgentRunnerEnvironment {
     ShellEnvironment *shell = nullptr; // nullptr: ShellEnvironment::sdilene()
     ProcessRunner::Clock *clock = nullptr; // nullptr: the real clock
     double limitUkolu = 900.0;

@@ -48,7 +48,7 @@ struct CompanionEnvironment {
     /// The file and terminal bridges behind the file tools; empty means the real ones.
     std::optional<FileTools::Bridges> fileBridges;
     /// The coding agents' search path, clock and time limits.
-    AgentRunnerProstredi agenti;
+    AgentRunnerEnvironment agenti;
     /// Where a task's session is opened; empty means the desktop.
     std::shared_ptr<UrlOpener> opener;
     /// The mail application's scripting host; empty means the Mac's path.

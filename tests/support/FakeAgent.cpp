@@ -55,7 +55,7 @@ void FakeAgent::addEnvironment(const QString &key, const QString &value)
 
 FakeAgent::~FakeAgent() = default;
 
-void FakeAgent::confine(AgentRunnerProstredi &prostredi) const
+void FakeAgent::confine(AgentRunnerEnvironment &prostredi) const
 {
     prostredi.extraReadOnly.append(QStringLiteral(MIVORA_FIXTURES_DIR));
     prostredi.extraWritable.append(m_slozka.filePath(QStringLiteral("ctl")));
