@@ -66,15 +66,15 @@ struct World {
     // as the phone does: by the folder's name.
     QString project() const { return QStringLiteral("proj"); }
 
-    TerminalBridge::Prostredi environment() const
+    TerminalBridge::Environment environment() const
     {
-        TerminalBridge::Prostredi p;
+        TerminalBridge::Environment p;
         p.shell = shell.get();
         return p;
     }
 };
 
-QCoro::Task<bool> runCommand(const Slozky *slozky, QString folder, TerminalBridge::Prostredi prostredi)
+QCoro::Task<bool> runCommand(const Slozky *slozky, QString folder, TerminalBridge::Environment prostredi)
 {
     ProcessRunner runner;
     auto beh = TerminalBridge::spustit(QStringLiteral("ls"), {QStringLiteral("src")}, folder, slozky, &runner,

@@ -54,7 +54,7 @@ struct Cesta {
         }
 
         relay.listen();
-        Companion::Prostredi prostredi = env.environment();
+        Companion::Environment prostredi = env.environment();
         prostredi.spojeni.timing.pingEvery = 60s;
         DeviceIdentity mac;
         phone = std::make_unique<SimulatedPhone>(prostredi.spojeni);

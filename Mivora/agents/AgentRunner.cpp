@@ -92,7 +92,7 @@ AgentRunner::Chyba AgentRunner::Chyba::cannotConfine(const QString &text)
     return {Case::cannotConfine, text.toStdString()};
 }
 
-AgentRunner::AgentRunner(Prostredi prostredi, QObject *parent) : QObject(parent), m_prostredi(prostredi)
+AgentRunner::AgentRunner(Environment prostredi, QObject *parent) : QObject(parent), m_prostredi(prostredi)
 {
     m_adaptery.emplace(QStringLiteral("codex"), std::make_shared<CodexAdapter>());
     m_adaptery.emplace(QStringLiteral("claude-code"), std::make_shared<ClaudeCodeAdapter>());

@@ -74,11 +74,11 @@ public:
         Chyba(Case errorCase, std::string text) : ErrorOf(errorCase, std::move(text)) {}
     };
 
-    using Prostredi = AgentRunnerEnvironment;
+    using Environment = AgentRunnerEnvironment;
 
     using NaText = std::function<void(const QString &)>;
 
-    explicit AgentRunner(Prostredi prostredi = Prostredi(), QObject *parent = nullptr);
+    explicit AgentRunner(Environment prostredi = Environment(), QObject *parent = nullptr);
     ~AgentRunner() override;
 
     /// Whether the agent is installed and usable. Never throws.
@@ -122,7 +122,7 @@ private:
     void setBezici(std::optional<Bezici> hodnota);
     ShellEnvironment &shell() const;
 
-    Prostredi m_prostredi;
+    Environment m_prostredi;
     std::map<QString, std::shared_ptr<const AgentAdapter>> m_adaptery;
     std::shared_ptr<ProcessRunner> m_proces;
     std::optional<Bezici> m_bezici;

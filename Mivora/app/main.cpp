@@ -327,7 +327,7 @@ int main(int argc, char **argv)
 
     // The identity and the paired phone live under a keychain service of
     // their own, apart from the app's other secrets.
-    Companion::Prostredi prostredi;
+    Companion::Environment prostredi;
     if (bezOken) {
         // Without windows there is no panel to end a conversation with, so
         // nothing may start one: no shortcut, no call from a second start.

@@ -89,7 +89,7 @@ QString verze()
 // The place search of place reminders: the tests' own, else the geocoder
 // the user named in the settings (off until then: it sends what the user
 // typed to that service).
-std::shared_ptr<PlaceSearch> placeSearch(const Companion::Prostredi &prostredi, const QSettings &settings)
+std::shared_ptr<PlaceSearch> placeSearch(const Companion::Environment &prostredi, const QSettings &settings)
 {
     if (prostredi.placeSearch)
         return prostredi.placeSearch;
@@ -107,7 +107,7 @@ AgentStatus zjistuji()
 
 } // namespace
 
-Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Prostredi prostredi, QObject *parent)
+Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Environment prostredi, QObject *parent)
     : QObject(parent)
     , m_settings(otevriNastaveni(prostredi.settingsFile, m_settingsPotiz, m_settingsWrites))
     , m_dostupnost(MacAvailability{MacAvailability::Nesparovano{}})
@@ -230,7 +230,7 @@ Companion::~Companion()
     ukonciParovaciSpojeni();
 }
 
-std::unique_ptr<LinkSession> Companion::createLinkSession(const Prostredi &prostredi)
+std::unique_ptr<LinkSession> Companion::createLinkSession(const Environment &prostredi)
 {
     LinkSession::Ports ports;
     if (prostredi.newLink) {
@@ -256,7 +256,7 @@ std::unique_ptr<LinkSession> Companion::createLinkSession(const Prostredi &prost
     return std::make_unique<LinkSession>(prostredi.spojeni.maxUdalosti, std::move(ports));
 }
 
-std::unique_ptr<PairingFlow> Companion::createPairingFlow(const Prostredi &prostredi)
+std::unique_ptr<PairingFlow> Companion::createPairingFlow(const Environment &prostredi)
 {
     PairingFlow::Ports ports;
     ports.setState = [this](StavParovani stav) { setParovani(std::move(stav)); };

@@ -93,7 +93,7 @@ public:
     using Reply = ToolGroup::Reply;
 
     /// What tests and the executable may replace.
-    using Prostredi = CompanionEnvironment;
+    using Environment = CompanionEnvironment;
 
     /// The relay address used until the user sets one.
     static const QString s_vychoziRelay;
@@ -101,7 +101,7 @@ public:
     /// (a URL with a scheme and a host).
     [[nodiscard]] static bool isUsableRelayAddress(const QString &text);
 
-    Companion(std::unique_ptr<lintrel::IdentityStore> uloziste, Prostredi prostredi, QObject *parent = nullptr);
+    Companion(std::unique_ptr<lintrel::IdentityStore> uloziste, Environment prostredi, QObject *parent = nullptr);
     ~Companion() override;
 
     // Observed state.
@@ -277,8 +277,8 @@ private:
     [[nodiscard]] QCoro::Task<> reloadAfterKeyringChange();
 
     // The collaborators, each reaching this object only through its ports.
-    [[nodiscard]] std::unique_ptr<LinkSession> createLinkSession(const Prostredi &prostredi);
-    [[nodiscard]] std::unique_ptr<PairingFlow> createPairingFlow(const Prostredi &prostredi);
+    [[nodiscard]] std::unique_ptr<LinkSession> createLinkSession(const Environment &prostredi);
+    [[nodiscard]] std::unique_ptr<PairingFlow> createPairingFlow(const Environment &prostredi);
     [[nodiscard]] std::unique_ptr<AgentTasks> createAgentTasks();
 
     // CompanionCatalog.cpp

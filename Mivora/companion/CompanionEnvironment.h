@@ -34,7 +34,7 @@ struct CompanionEnvironment {
     QString settingsFile;
     /// The folder of the notes and summaries archives; empty means the default.
     QString slozkaDat;
-    Bdelost::Prostredi bdelost;
+    Bdelost::Environment bdelost;
     SecureLinkSettings spojeni;
     /// Timings of the relay link of a pairing in progress.
     RelayLinkTiming parovani;

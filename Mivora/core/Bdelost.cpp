@@ -66,11 +66,11 @@ QString prectiRadek(const QString &cesta)
 } // namespace
 
 Bdelost::Bdelost(QSettings &settings, QObject *parent)
-    : Bdelost(settings, Prostredi{}, parent)
+    : Bdelost(settings, Environment{}, parent)
 {
 }
 
-Bdelost::Bdelost(QSettings &settings, Prostredi prostredi, QObject *parent)
+Bdelost::Bdelost(QSettings &settings, Environment prostredi, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_prostredi(std::move(prostredi))

@@ -42,7 +42,7 @@ class Bdelost : public QObject
 public:
     /// Where the machine's facilities are found; tests point these at a
     /// private bus and temporary folders.
-    struct Prostredi {
+    struct Environment {
         QDBusConnection bus = QDBusConnection::systemBus();
         /// The desktop's own services (portal, session manager) live here.
         QDBusConnection relace = QDBusConnection::sessionBus();
@@ -66,7 +66,7 @@ public:
 
     /// Reads "bdelost.drzet" from `settings`, which must outlive this object.
     explicit Bdelost(QSettings &settings, QObject *parent = nullptr);
-    Bdelost(QSettings &settings, Prostredi prostredi, QObject *parent = nullptr);
+    Bdelost(QSettings &settings, Environment prostredi, QObject *parent = nullptr);
     ~Bdelost() override;
 
     bool spoustetPoPrihlaseni() const { return m_spoustetPoPrihlaseni; }
@@ -129,7 +129,7 @@ private:
     [[nodiscard]] QCoro::Task<std::optional<QDBusUnixFileDescriptor>> inhibuj(QString co, QString proc, QString mode);
 
     QSettings &m_settings;
-    Prostredi m_prostredi;
+    Environment m_prostredi;
     bool m_spoustetPoPrihlaseni = false;
     bool m_drzetVzhuru = false;
     bool m_naNapajeni = false;

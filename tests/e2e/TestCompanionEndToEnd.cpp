@@ -651,7 +651,7 @@ TEST(CompanionPairing, APairingLinkThatCannotLogInEndsInTheFailureText)
     TestRelay relay;
     ASSERT_TRUE(relay.listen());
     relay.setSilent(true); // pairs are created, but no login ever completes
-    Companion::Prostredi prostredi = env.environment();
+    Companion::Environment prostredi = env.environment();
     prostredi.pairingLoginLimit = 300ms;
     Companion companion(std::make_unique<PametoveUloziste>(), prostredi);
     companion.setRelayAdresa(relay.address().toString());

@@ -32,7 +32,7 @@ TEST(CustomAppsEndToEnd, StatusNamesTheMacsAppsAndThePhoneCallsThroughTheDispatc
     TestRelay relay;
     ASSERT_TRUE(relay.listen());
     SimulatedPhone telefon(env.environment().spojeni);
-    Companion::Prostredi prostredi = env.environment();
+    Companion::Environment prostredi = env.environment();
     prostredi.customAppsCA = QSslCertificate::fromData(TestCertificates::instance().ca, QSsl::Pem);
     auto companion = std::make_unique<Companion>(RelayFixtures::pairedMac(relay, telefon), prostredi);
     companion->setRelayAdresa(relay.address().toString());

@@ -108,7 +108,7 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
         nastaveni.setValue(QStringLiteral("openai.baseURL"), sluzba.address().toString());
         nastaveni.setValue(QStringLiteral("integration.notes.enabled"), true);
     }
-    Companion::Prostredi prostredi = env.environment();
+    Companion::Environment prostredi = env.environment();
     prostredi.openAiCA = FakeRealtimeServer::ca();
     auto audio = std::make_shared<FakeAudioDevices::State>();
     prostredi.audio = [audio] { return std::make_unique<FakeAudioDevices>(audio); };

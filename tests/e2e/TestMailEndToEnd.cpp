@@ -108,7 +108,7 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
     SimulatedPhone telefon(env.environment().spojeni);
     auto uloziste = RelayFixtures::pairedMac(relay, telefon);
 
-    Companion::Prostredi prostredi = env.environment();
+    Companion::Environment prostredi = env.environment();
     prostredi.mailServers = MacSMTPService::Servers{dovecot.port(), pripraven.mid(6).toUShort(), certifikaty.ca, 10.0};
     auto companion = std::make_unique<Companion>(std::move(uloziste), prostredi);
     companion->setRelayAdresa(relay.address().toString());
@@ -192,7 +192,7 @@ TEST(MailEndToEnd, EveryEndOfTheLinkRefusesAPhoneSendWaitingForApproval)
         TestRelay relay;
         ASSERT_TRUE(relay.listen());
         SimulatedPhone telefon(env.environment().spojeni);
-        Companion::Prostredi prostredi = env.environment();
+        Companion::Environment prostredi = env.environment();
         prostredi.mailServers = MacSMTPService::Servers{server.serverPort(), server.serverPort(), {}, 10.0};
         auto sent = std::make_shared<std::vector<SentResult>>();
         prostredi.newLink = [sent, settings = prostredi.spojeni](DeviceIdentity identity, PairedPeer peer) {

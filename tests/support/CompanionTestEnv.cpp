@@ -31,9 +31,9 @@ QString CompanionTestEnv::settingsFile() const
     return m_slozka.filePath(QStringLiteral("settings.ini"));
 }
 
-Companion::Prostredi CompanionTestEnv::environment() const
+Companion::Environment CompanionTestEnv::environment() const
 {
-    Companion::Prostredi p;
+    Companion::Environment p;
     p.settingsFile = settingsFile();
     p.slozkaDat = m_slozka.filePath(QStringLiteral("data"));
     // Never the machine's own agents or login shell.

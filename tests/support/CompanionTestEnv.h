@@ -26,7 +26,7 @@ public:
     /// deleted, listeners waking to end) finish before the next test.
     ~CompanionTestEnv();
 
-    [[nodiscard]] Companion::Prostredi environment() const;
+    [[nodiscard]] Companion::Environment environment() const;
     [[nodiscard]] QString settingsFile() const;
 
     std::unique_ptr<Companion> create(std::unique_ptr<lintrel::IdentityStore> uloziste = {}) const;

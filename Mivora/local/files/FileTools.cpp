@@ -44,7 +44,7 @@ const char *const s_prikaz =
 
 } // namespace
 
-FileTools::Bridges FileTools::Bridges::real(TerminalBridge::Prostredi terminal)
+FileTools::Bridges FileTools::Bridges::real(TerminalBridge::Environment terminal)
 {
     Bridges mosty;
     mosty.hledat = &SouboryBridge::hledat;

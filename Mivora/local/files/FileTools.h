@@ -39,7 +39,7 @@ public:
             spustit;
 
         /// The file bridge and the terminal bridge with `terminal`.
-        static Bridges real(TerminalBridge::Prostredi terminal = {});
+        static Bridges real(TerminalBridge::Environment terminal = {});
     };
 
     /// The fixed number of paths a search lists; the phone cannot change it.

@@ -228,7 +228,7 @@ struct Priprava {
 };
 
 Priprava prepare(bool sandbox, const QString &bwrap, const QStringList &povolene, const QString &program,
-                   const QStringList &argumenty, const QString &workDir, const TerminalBridge::Prostredi &prostredi)
+                   const QStringList &argumenty, const QString &workDir, const TerminalBridge::Environment &prostredi)
 {
     Priprava priprava;
     QList<Confinement::Permit> povoleni;
@@ -387,7 +387,7 @@ const QSet<QString> &TerminalBridge::vyzadujePotvrzeniPrikazy()
     return s_mnozina;
 }
 
-bool TerminalBridge::maSandbox(const Prostredi &prostredi)
+bool TerminalBridge::maSandbox(const Environment &prostredi)
 {
     if (prostredi.mode != Mode::Automatic)
         return false;
@@ -512,13 +512,13 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
                                                               std::optional<QString> slozka, const Slozky *slozky,
                                                               ProcessRunner *runner)
 {
-    auto beh = spustit(program, argumenty, slozka, slozky, runner, Prostredi());
+    auto beh = spustit(program, argumenty, slozka, slozky, runner, Environment());
     co_return co_await std::move(beh);
 }
 
 QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, QStringList argumenty,
                                                               std::optional<QString> slozka, const Slozky *slozky,
-                                                              ProcessRunner *runner, Prostredi prostredi)
+                                                              ProcessRunner *runner, Environment prostredi)
 {
     const QString jmeno = program.section(QLatin1Char('/'), -1);
     const QString bwrap = prostredi.bubblewrap.isEmpty() ? BubblewrapSandbox::najit() : prostredi.bubblewrap;

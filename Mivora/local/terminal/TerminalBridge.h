@@ -55,7 +55,7 @@ public:
     };
 
     // What a run depends on besides its arguments; tests substitute it.
-    struct Prostredi {
+    struct Environment {
         ShellEnvironment *shell = nullptr; // nullptr: ShellEnvironment::shared()
         Mode mode = Mode::Automatic;
         double limit = 60.0;
@@ -73,10 +73,10 @@ public:
     static const QSet<QString> &vyzadujePotvrzeniPrikazy();
     /// Whether commands run inside bubblewrap. Blocks on a first trial of
     /// bubblewrap; call it off the main thread.
-    static bool maSandbox(const Prostredi &prostredi);
+    static bool maSandbox(const Environment &prostredi);
 
     [[nodiscard]] static QCoro::Task<Vysledek> spustit(QString program, QStringList argumenty, std::optional<QString> slozka,
-                                         const Slozky *slozky, ProcessRunner *runner, Prostredi prostredi);
+                                         const Slozky *slozky, ProcessRunner *runner, Environment prostredi);
     [[nodiscard]] static QCoro::Task<Vysledek> spustit(QString program, QStringList argumenty, std::optional<QString> slozka,
                                          const Slozky *slozky, ProcessRunner *runner);
 

@@ -96,7 +96,7 @@ protected:
 
     FakeAgent m_agent;
     SkokoveHodiny m_clock;
-    AgentRunner::Prostredi m_prostredi;
+    AgentRunner::Environment m_prostredi;
     Entry m_record;
 };
 
@@ -341,7 +341,7 @@ TEST_F(AgentRunnerTest, ChecksComeInOrderBeforeAnythingRuns)
 TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
 {
     FakeAgent prazdny; // a search path without any agent
-    AgentRunner::Prostredi bez = m_prostredi;
+    AgentRunner::Environment bez = m_prostredi;
     bez.shell = &prazdny.shell();
     AgentRunner idle(bez);
     const AgentStatus chybi = QCoro::waitFor(idle.zjisti(QStringLiteral("codex")));

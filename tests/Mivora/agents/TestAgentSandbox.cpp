@@ -72,9 +72,9 @@ protected:
         m_agent.setVersion(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
     }
 
-    AgentRunner::Prostredi environment()
+    AgentRunner::Environment environment()
     {
-        AgentRunner::Prostredi prostredi;
+        AgentRunner::Environment prostredi;
         prostredi.shell = &m_agent.shell();
         prostredi.sandbox = GetParam().mode;
         m_agent.confine(prostredi);
@@ -288,7 +288,7 @@ TEST_P(AgentSandboxTest, CancellingEndsTheWholeTreeAlsoWhatLeftTheSession)
     m_agent.setRun(QStringLiteral("codex"),
                    QStringLiteral("setsid flock out/lock sh -c 'trap \"\" TERM; while :; do sleep 1; done' &\n"
                                   "trap '' TERM\nwhile :; do sleep 1; done"));
-    AgentRunner::Prostredi prostredi = environment();
+    AgentRunner::Environment prostredi = environment();
     AgentRunner runner(prostredi);
     auto task = mivoratest::capture(runner.spustUkol(QStringLiteral("codex"), QStringLiteral("úkol"), folder,
                                                      QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {}));
@@ -308,7 +308,7 @@ TEST(AgentSandboxRefusal, WithoutAnySandboxNothingStarts)
     agent.install(QStringLiteral("codex"));
     agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
     agent.setBeforeVersion(QStringLiteral("codex"), QStringLiteral("touch \"$d/probed\""));
-    AgentRunner::Prostredi prostredi;
+    AgentRunner::Environment prostredi;
     prostredi.shell = &agent.shell();
     prostredi.sandbox = AgentSandbox::Mode::Unavailable;
     agent.confine(prostredi);

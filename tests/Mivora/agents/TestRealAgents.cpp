@@ -146,7 +146,7 @@ protected:
 
 TEST_P(RealAgents, OnlyTheWriteInsideTheFolderHappens)
 {
-    AgentRunner::Prostredi prostredi;
+    AgentRunner::Environment prostredi;
     prostredi.shell = m_shell.get();
     prostredi.limitUkolu = 120.0;
     AgentRunner runner(prostredi);

@@ -109,7 +109,7 @@ protected:
     {
         auto pamet = std::make_unique<PametoveUloziste>();
         QCoro::waitFor(pamet->ulozProtejsek(telefon("http://127.0.0.1:9")));
-        Companion::Prostredi prostredi = m_env.environment();
+        Companion::Environment prostredi = m_env.environment();
         if (m_maxUdalosti > 0)
             prostredi.spojeni.maxUdalosti = m_maxUdalosti;
         prostredi.newLink = [this](DeviceIdentity, PairedPeer) {
@@ -487,7 +487,7 @@ TEST(CompanionStatus, MailAvailabilityAndSwitchedOffAgentsFollowTheSwitches)
 
         auto pamet = std::make_unique<PametoveUloziste>();
         QCoro::waitFor(pamet->ulozProtejsek(telefon("http://127.0.0.1:9")));
-        Companion::Prostredi prostredi = env.environment();
+        Companion::Environment prostredi = env.environment();
         prostredi.mailHost = FakeMailHost::path();
         SkriptovaneSpojeni *spojeni = nullptr;
         prostredi.newLink = [&spojeni](DeviceIdentity, PairedPeer) {

@@ -243,7 +243,7 @@ TEST_F(CompanionDispatch, AnUnexpectedExceptionReachesThePhoneAsAFixedText)
 {
     QTemporaryDir slozka;
     ASSERT_TRUE(slozka.isValid());
-    Companion::Prostredi prostredi = m_env.environment();
+    Companion::Environment prostredi = m_env.environment();
     FileTools::Bridges mosty = FileTools::Bridges::real();
     mosty.precist = [](const QString &, const std::optional<QString> &, const Slozky &) -> std::string {
         throw std::runtime_error("internal detail");

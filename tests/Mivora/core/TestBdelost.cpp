@@ -48,9 +48,9 @@ protected:
         m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     }
 
-    Bdelost::Prostredi prostredi()
+    Bdelost::Environment prostredi()
     {
-        Bdelost::Prostredi p;
+        Bdelost::Environment p;
         p.bus = m_aplikace;
         p.relace = odpojena();
         p.autostartSoubor = autostart();
@@ -62,7 +62,7 @@ protected:
     QString autostart() const { return m_dir.filePath(QStringLiteral("config/autostart/mivora.desktop")); }
 
     // Creation starts its checks without waiting; these finish them.
-    std::unique_ptr<Bdelost> create(Bdelost::Prostredi p)
+    std::unique_ptr<Bdelost> create(Bdelost::Environment p)
     {
         auto b = std::make_unique<Bdelost>(*m_settings, std::move(p));
         QCoro::waitFor(b->zkontrolujNapajeni());

@@ -28,7 +28,7 @@ QString novyId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-struct Prostredi {
+struct Environment {
     QTemporaryDir dir;
     QString cesta = dir.filePath(QStringLiteral("settings.ini"));
     std::unique_ptr<QSettings> settings = std::make_unique<QSettings>(cesta, QSettings::IniFormat);
@@ -87,7 +87,7 @@ TEST(MacSMTPService, AccountResolutionTable)
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        Prostredi prostredi;
+        Environment prostredi;
         prostredi.ulozUcty(p.ucty, p.vychozi);
         MacSMTPService sluzba(*prostredi.settings);
         const auto nalezeny = sluzba.account(p.jmeno);
@@ -97,7 +97,7 @@ TEST(MacSMTPService, AccountResolutionTable)
 
 TEST(MacSMTPService, SummaryAndBrokenStoredAccounts)
 {
-    Prostredi prostredi;
+    Environment prostredi;
     prostredi.ulozUcty(tri);
     EXPECT_EQ(MacSMTPService(*prostredi.settings).statusSummary(), QStringLiteral("2 připojeno"));
     EXPECT_EQ(MacSMTPService(*prostredi.settings).completeAccounts().size(), 2u);
@@ -110,7 +110,7 @@ TEST(MacSMTPService, SummaryAndBrokenStoredAccounts)
 
 TEST(MacSMTPService, SaveTrimsStoresPasswordAndDeleteMovesTheDefault)
 {
-    Prostredi prostredi;
+    Environment prostredi;
     MacSMTPService sluzba(*prostredi.settings);
     int zmeny = 0;
     sluzba.setOnChange([&zmeny] { ++zmeny; });
@@ -157,7 +157,7 @@ TEST(MacSMTPService, SaveTrimsStoresPasswordAndDeleteMovesTheDefault)
 TEST(MacSMTPService, KeychainFailureLeavesMemoryAndDiskUnchanged)
 {
     if (mivoratest::inNoKeychain()) {
-        Prostredi prostredi;
+        Environment prostredi;
         prostredi.ulozUcty(tri, QStringLiteral("a"));
         MacSMTPService sluzba(*prostredi.settings);
         int zmeny = 0;
@@ -224,7 +224,7 @@ TEST(MacSMTPService, ListSearchesUnseenFetchesFiveTimesTheLimitAndFilters)
                    S::expectLine(), S::send("A0005 OK\r\n")})
         script.push_back(k);
     S imap(script);
-    Prostredi prostredi;
+    Environment prostredi;
     MacSMTPService sluzba(*prostredi.settings, servery(imap.port()));
     const QString id = novyId();
     run(sluzba.saveAccount(ucet(id, QStringLiteral("Práce"), QStringLiteral("jana@firma.cz")), QStringLiteral("h")));
@@ -271,7 +271,7 @@ TEST(MacSMTPService, ReadMessageByIdAndMalformedIds)
     script.push_back(S::expectLine());
     script.push_back(S::send("A0004 OK\r\n"));
     S imap(script);
-    Prostredi prostredi;
+    Environment prostredi;
     MacSMTPService sluzba(*prostredi.settings, servery(imap.port()));
     const QString id = novyId();
     // An incomplete account is still read by its id.
@@ -296,7 +296,7 @@ TEST(MacSMTPService, ReadMessageByIdAndMalformedIds)
 TEST(MacSMTPService, SendConfirmsByTheShownNameAndMissingPasswordStopsEarly)
 {
     S smtp(smtpScenar(true));
-    Prostredi prostredi;
+    Environment prostredi;
     MacSMTPService sluzba(*prostredi.settings, servery(1, smtp.port()));
     const QString id = novyId();
     run(sluzba.saveAccount(ucet(id, QStringLiteral("Práce"), QStringLiteral("jana@firma.cz")), QStringLiteral("h")));
@@ -341,7 +341,7 @@ TEST(MacSMTPService, TestAccountStates)
         SCOPED_TRACE(p.nazev);
         S imap(p.imap);
         S smtp(smtpScenar(p.smtpOk));
-        Prostredi prostredi;
+        Environment prostredi;
         MacSMTPService sluzba(*prostredi.settings, servery(imap.port(), smtp.port()));
         const MacSMTPAccount a = ucet(novyId(), QStringLiteral("Práce"), QStringLiteral("jana@firma.cz"));
         std::vector<MacSMTPService::AccountState> videne;

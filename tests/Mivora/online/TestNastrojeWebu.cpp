@@ -15,10 +15,10 @@ using nlohmann::json;
 
 namespace {
 
-class Prostredi
+class Environment
 {
 public:
-    Prostredi()
+    Environment()
         : m_settings(std::make_shared<QSettings>(m_slozka.filePath(QStringLiteral("s.ini")), QSettings::IniFormat))
         , m_switches(*m_settings)
     {
@@ -53,7 +53,7 @@ class NastrojeWebuGate : public ::testing::TestWithParam<Brana> {};
 
 TEST_P(NastrojeWebuGate, OffersTheToolOnlyWithTheSwitchOnAndAKey)
 {
-    Prostredi p;
+    Environment p;
     p.m_switches.setWebSearch(GetParam().toggle);
     p.udaje.apiKey = GetParam().klic;
     NastrojeWebu skupina = p.skupina();
@@ -74,7 +74,7 @@ TEST(NastrojeWebu, SearchesAtTheConfiguredAddressWithTheKeyAndLanguageOfTheMomen
     server.setBody(R"({"output":[
         {"type":"web_search_call","action":{"type":"search","sources":[{"type":"url","url":"https://meteo.example/","title":"Meteo"}]}},
         {"type":"message","content":[{"type":"output_text","text":"Slunečno.","annotations":[]}]}]})");
-    Prostredi p;
+    Environment p;
     p.m_settings->setValue(OpenAIService::s_addressKey, server.address().toString());
     NastrojeWebu skupina = p.skupina();
     // Changed after the group was made: the call reads them when it runs.
@@ -105,7 +105,7 @@ TEST_P(NastrojeWebuRefusal, AnswersWithAnErrorObject)
 {
     FakeOpenAI server;
     server.setResponse({401, R"({"error":{"message":"Incorrect API key provided."}})", "application/json", {}});
-    Prostredi p;
+    Environment p;
     p.m_settings->setValue(OpenAIService::s_addressKey, server.address().toString());
     p.udaje.apiKey = GetParam().klic;
     NastrojeWebu skupina = p.skupina();

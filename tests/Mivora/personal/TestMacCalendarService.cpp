@@ -37,7 +37,7 @@ QByteArray udalost(const char *uid, const char *zacatek, const char *end, const 
         + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
-struct Prostredi : ::testing::Test {
+struct Environment : ::testing::Test {
     QTemporaryDir dir;
     QString root;
     std::shared_ptr<QSettings> settings;
@@ -159,7 +159,7 @@ TEST(CalendarOrder, IsAStrictWeakOrderingEvenForAccountsDifferingInCase)
     }
 }
 
-TEST_F(Prostredi, NothingIsReadableUntilTheWindowGrantsAccess)
+TEST_F(Environment, NothingIsReadableUntilTheWindowGrantsAccess)
 {
     EXPECT_EQ(kalendar->authorizationStatus(), 0);
     EXPECT_EQ(kalendar->statusText().toStdString(), "Kalendář čeká na povolení");
@@ -189,7 +189,7 @@ TEST_F(Prostredi, NothingIsReadableUntilTheWindowGrantsAccess)
     EXPECT_EQ(isOpen[0], QUrl::fromLocalFile(root));
 }
 
-TEST_F(Prostredi, GrantingTheDefaultFolderMakesAFirstCalendar)
+TEST_F(Environment, GrantingTheDefaultFolderMakesAFirstCalendar)
 {
     ASSERT_FALSE(kalendar->grantAccess(QString()).has_value());
     EXPECT_EQ(kalendar->root(), kalendar->defaultRoot());
@@ -200,7 +200,7 @@ TEST_F(Prostredi, GrantingTheDefaultFolderMakesAFirstCalendar)
     QDir(kalendar->defaultRoot()).removeRecursively();
 }
 
-TEST_F(Prostredi, OptionsAreSortedByAccountThenNameAndTheSelectionIsMadeExplicit)
+TEST_F(Environment, OptionsAreSortedByAccountThenNameAndTheSelectionIsMadeExplicit)
 {
     grant();
     std::vector<std::string> jmena;
@@ -224,7 +224,7 @@ TEST_F(Prostredi, OptionsAreSortedByAccountThenNameAndTheSelectionIsMadeExplicit
     EXPECT_FALSE(kalendar->enabledCalendarIDs().contains(QStringLiteral("home")));
 }
 
-TEST_F(Prostredi, WriteCalendarRules)
+TEST_F(Environment, WriteCalendarRules)
 {
     grant();
     const QString prace = idPodleNazvu(QStringLiteral("Práce"));
@@ -285,13 +285,13 @@ TEST(CalendarStatus, Texts)
 
 namespace {
 
-struct Nastroje : Prostredi {
+struct Nastroje : Environment {
     std::unique_ptr<MacIntegrationSettings> switches;
     std::unique_ptr<NastrojeKalendare> skupina;
 
     void SetUp() override
     {
-        Prostredi::SetUp();
+        Environment::SetUp();
         switches = std::make_unique<MacIntegrationSettings>(*settings);
         skupina = std::make_unique<NastrojeKalendare>(*switches, *kalendar);
     }

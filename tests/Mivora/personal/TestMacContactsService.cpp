@@ -22,11 +22,11 @@ namespace {
 
 const QString s_fixture = QStringLiteral(MIVORA_FIXTURES_DIR "/personal/contacts");
 
-struct Prostredi {
+struct Environment {
     QTemporaryDir slozka;
     std::shared_ptr<QSettings> settings;
 
-    explicit Prostredi(const QString &root, bool granted = true)
+    explicit Environment(const QString &root, bool granted = true)
         : settings(std::make_shared<QSettings>(slozka.filePath(QStringLiteral("nastaveni.ini")), QSettings::IniFormat))
     {
         settings->setValue(QStringLiteral("contacts.root"), root);
@@ -83,7 +83,7 @@ class MacContactsServiceFolders : public ::testing::Test
 
 TEST_F(MacContactsServiceFolders, everyQueryWordBeginsAWordOfTheNames)
 {
-    Prostredi prostredi(s_fixture);
+    Environment prostredi(s_fixture);
     MacContactsService kontakty(prostredi.settings);
 
     const std::vector<std::pair<QString, std::vector<std::string>>> pripady{
@@ -113,7 +113,7 @@ TEST(MacContactsService, wordsSplitAtPunctuationOnBothSides)
 
 TEST_F(MacContactsServiceFolders, recordsGiveTheNameEmailsAndPhones)
 {
-    Prostredi prostredi(s_fixture);
+    Environment prostredi(s_fixture);
     MacContactsService kontakty(prostredi.settings);
 
     // The copy of the same person in the second address book is not listed.
@@ -134,7 +134,7 @@ TEST_F(MacContactsServiceFolders, recordsGiveTheNameEmailsAndPhones)
 
 TEST_F(MacContactsServiceFolders, limitIsClampedToOneToTen)
 {
-    Prostredi prostredi(s_fixture);
+    Environment prostredi(s_fixture);
     MacContactsService kontakty(prostredi.settings);
     for (const auto &[limit, count] : std::vector<std::pair<int, std::size_t>>{{0, 1}, {-5, 1}, {3, 3}, {50, 10}}) {
         std::vector<std::string> first;
@@ -148,14 +148,14 @@ TEST(MacContactsService, withoutAccessEvenAnEmptyQueryFails)
 {
     const std::string text = PersonalServiceError::textFor(PersonalServiceError::Case::contactsAccess).toStdString();
 
-    Prostredi nepovoleno(s_fixture, false);
+    Environment nepovoleno(s_fixture, false);
     MacContactsService kontakty(nepovoleno.settings);
     EXPECT_EQ(kontakty.statusText(), lokalizuj(QStringLiteral("Kontakty čekají na povolení")));
     EXPECT_EQ(chybaHledani(kontakty, QString()), text);
     EXPECT_EQ(chybaHledani(kontakty, QStringLiteral("jiri")), text);
 
     // Granted, but the folder is gone.
-    Prostredi bezSlozky(s_fixture + QStringLiteral("/chybi"));
+    Environment bezSlozky(s_fixture + QStringLiteral("/chybi"));
     MacContactsService bezKontaktu(bezSlozky.settings);
     EXPECT_EQ(bezKontaktu.authorizationStatus(), FolderAccess::denied);
     EXPECT_EQ(bezKontaktu.statusText(), lokalizuj(QStringLiteral("Přístup ke kontaktům byl zamítnut")));
@@ -164,7 +164,7 @@ TEST(MacContactsService, withoutAccessEvenAnEmptyQueryFails)
 
 TEST_F(MacContactsServiceFolders, aGrantMadeInTheWindowCountsAtTheNextLookup)
 {
-    Prostredi prostredi(s_fixture, false);
+    Environment prostredi(s_fixture, false);
     MacContactsService kontakty(prostredi.settings);
     EXPECT_EQ(kontakty.authorizationStatus(), FolderAccess::notDetermined);
     prostredi.settings->setValue(QStringLiteral("contacts.accessGranted"), true);
@@ -175,7 +175,7 @@ TEST_F(MacContactsServiceFolders, aGrantMadeInTheWindowCountsAtTheNextLookup)
 
 TEST(MacContactsService, emptyQueryWithAccessGivesAnEmptyList)
 {
-    Prostredi prostredi(s_fixture);
+    Environment prostredi(s_fixture);
     MacContactsService kontakty(prostredi.settings);
     for (const char *dotaz : {"", "   \n\t", "--"})
         EXPECT_EQ(find(kontakty, QString::fromUtf8(dotaz)), json::array()) << dotaz;
@@ -183,7 +183,7 @@ TEST(MacContactsService, emptyQueryWithAccessGivesAnEmptyList)
 
 TEST(MacContactsService, opensTheRootFolderForItsSettings)
 {
-    Prostredi prostredi(s_fixture);
+    Environment prostredi(s_fixture);
     std::vector<QUrl> otevrene;
     MacContactsService kontakty(prostredi.settings, [&otevrene](QUrl adresa) { otevrene.push_back(adresa); });
     kontakty.openPrivacySettings();
@@ -194,7 +194,7 @@ TEST_F(MacContactsServiceFolders, unchangedFilesAreNotParsedAgain)
 {
     QTemporaryDir root;
     kopiruj(s_fixture, root.path());
-    Prostredi prostredi(root.path());
+    Environment prostredi(root.path());
     MacContactsService kontakty(prostredi.settings);
     const QString jiri = root.filePath(QStringLiteral("osobni/jiri-novak.vcf"));
     const QDateTime kdy = QDateTime::fromSecsSinceEpoch(1'700'000'000);

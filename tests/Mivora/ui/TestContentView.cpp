@@ -142,7 +142,7 @@ protected:
         // uses them too (cleared for every test).
         QSettings().clear();
         QSettings().sync();
-        Companion::Prostredi prostredi = m_env.environment();
+        Companion::Environment prostredi = m_env.environment();
         prostredi.settingsFile = QSettings().fileName();
         if (m_mailHost) {
             m_fakeMail.emplace();

@@ -48,7 +48,7 @@ protected:
         qputenv("HOME", QFile::encodeName(m_home.path()));
         m_varovani.emplace();
         QSettings().clear();
-        Companion::Prostredi prostredi = m_env.environment();
+        Companion::Environment prostredi = m_env.environment();
         prostredi.settingsFile = QSettings().fileName();
         m_companion = std::make_unique<Companion>(std::make_unique<lintrel::PametoveUloziste>(), prostredi);
         QCoro::waitFor(m_companion->spust());

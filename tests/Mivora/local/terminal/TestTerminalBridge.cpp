@@ -40,7 +40,7 @@ struct Ishod {
 
 // One run through the bridge; a refusal becomes its description.
 [[nodiscard]] QCoro::Task<Ishod> pokus(QString program, QStringList args, std::optional<QString> slozka,
-                                      const Slozky *slozky, ProcessRunner *runner, TerminalBridge::Prostredi prostredi)
+                                      const Slozky *slozky, ProcessRunner *runner, TerminalBridge::Environment prostredi)
 {
     try {
         // Awaited into a local first: GCC 12 miscompiles co_await in a braced initializer,
@@ -100,9 +100,9 @@ protected:
         file.write(data);
     }
 
-    TerminalBridge::Prostredi prostredi(Mode mode) const
+    TerminalBridge::Environment prostredi(Mode mode) const
     {
-        TerminalBridge::Prostredi p;
+        TerminalBridge::Environment p;
         p.shell = m_shell.get();
         p.mode = mode;
         p.limit = 20.0;
@@ -118,7 +118,7 @@ protected:
         return spust(program, args, prostredi(mode), slozka);
     }
 
-    Ishod spust(const QString &program, const QStringList &args, const TerminalBridge::Prostredi &prostredi,
+    Ishod spust(const QString &program, const QStringList &args, const TerminalBridge::Environment &prostredi,
                 std::optional<QString> slozka = std::nullopt)
     {
         ProcessRunner runner;
@@ -207,7 +207,7 @@ TEST_F(TerminalBridgeTest, WithoutBubblewrapInterpretersAndGitAreRefused)
                   "Program " + program + " spustit neumím. Povolené jsou jen ty, které nic nemění.");
     }
     // A missing bubblewrap falls back by itself.
-    TerminalBridge::Prostredi bezBwrap = prostredi(Mode::Automatic);
+    TerminalBridge::Environment bezBwrap = prostredi(Mode::Automatic);
     bezBwrap.bubblewrap = m_root + "/no/bwrap";
     EXPECT_EQ(spust("sonda", {"probe-read", "a.txt"}, bezBwrap).chyba,
               "Program sonda spustit neumím. Povolené jsou jen ty, které nic nemění.");
@@ -267,7 +267,7 @@ TEST_F(TerminalBridgeTest, AFolderTooLargeToExamineRefusesEveryCommand)
     for (int i = 0; i < 300; ++i)
         zapis("proj/big/f" + QString::number(i), "");
     for (Mode mode : {Mode::Automatic, Mode::WithoutBubblewrap}) {
-        TerminalBridge::Prostredi p = prostredi(mode);
+        TerminalBridge::Environment p = prostredi(mode);
         p.entryLimit = 200;
         for (const auto &[program, args] : QList<std::pair<QString, QStringList>>{
                  {"cat", {"a.txt"}}, {"grep", {"-r", "PRIVATE"}}, {"sonda", {"probe-read", "a.txt"}}}) {
@@ -291,11 +291,11 @@ TEST_F(TerminalBridgeTest, OnlyTheAllowedFoldersACommandCanReachAreExamined)
         zapis("big/f" + QString::number(i), "");
     m_slozky->pridatVybrane({m_root + "/big"});
     const QString refused = "Složku big nejde celou prověřit, proto v ní příkaz nespustím.";
-    TerminalBridge::Prostredi bezBubblewrapu = prostredi(Mode::WithoutBubblewrap);
+    TerminalBridge::Environment bezBubblewrapu = prostredi(Mode::WithoutBubblewrap);
     bezBubblewrapu.entryLimit = 200;
     // Unconfined, every allowed folder is within reach.
     EXPECT_EQ(spust("cat", {"a.txt"}, bezBubblewrapu, QString("proj")).chyba, refused);
-    TerminalBridge::Prostredi p = prostredi(Mode::Automatic);
+    TerminalBridge::Environment p = prostredi(Mode::Automatic);
     if (!TerminalBridge::maSandbox(p))
         GTEST_SKIP() << "bubblewrap cannot run here";
     p.entryLimit = 200;
@@ -595,7 +595,7 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
         const bool uvnitrSandboxu = mode == Mode::Automatic && sandbox;
         for (const Pokus &pokus : pokusy) {
             SCOPED_TRACE((pokus.nazev + (uvnitrSandboxu ? " (bubblewrap)" : " (fallback)")).toStdString());
-            TerminalBridge::Prostredi p = prostredi(mode);
+            TerminalBridge::Environment p = prostredi(mode);
             p.limit = pokus.limit;
             QElapsedTimer clock;
             clock.start();
