@@ -258,7 +258,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     if (v.zruseno)
         throw lintrel::LintrelError::cancelled();
     if (v.vyprselCas)
-        throw lintrel::LintrelError::timedOut(static_cast<std::int64_t>(m_prostredi.limitUkolu));
+        throw lintrel::LintrelError::timedOut(static_cast<std::int64_t>(m_prostredi.taskLimit));
     if (!prubeh.chyba.isEmpty())
         throw lintrel::LintrelError::toolFailed(adapter->id().toStdString(), prubeh.chyba.toStdString());
     if (v.navratovyKod == 0) {
@@ -367,7 +367,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     VysledekProcesu vysledek;
     try {
         QCoro::Task<VysledekProcesu> spusteni = proces->spustit(plan.program, plan.arguments, slozka, plan.environment,
-                                                                nastaveni.limitUkolu, std::move(naRadek), plan.setup);
+                                                                nastaveni.taskLimit, std::move(naRadek), plan.setup);
         vysledek = co_await std::move(spusteni);
     } catch (...) {
         AgentSandbox::cleanUp(plan);

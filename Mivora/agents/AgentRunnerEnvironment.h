@@ -13,7 +13,7 @@ class ShellEnvironment;
 struct AgentRunnerEnvironment {
     ShellEnvironment *shell = nullptr; // nullptr: ShellEnvironment::sdilene()
     ProcessRunner::Clock *clock = nullptr; // nullptr: the real clock
-    double limitUkolu = 900.0;
+    double taskLimit = 900.0;
     double limitVerze = 15.0;
     double limitPrihlaseni = 8.0;
     /// Bytes kept per output stream of an agent run.

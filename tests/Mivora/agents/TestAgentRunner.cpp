@@ -244,7 +244,7 @@ TEST_F(AgentRunnerTest, ASessionIdOfAnUnsafeShapeStartsAFreshSession)
 
 TEST_F(AgentRunnerTest, TheTimeLimitEndsTheRun)
 {
-    m_prostredi.limitUkolu = 0.5;
+    m_prostredi.taskLimit = 0.5;
     m_agent.setRun(QStringLiteral("codex"), QStringLiteral("sleep 30"));
     AgentRunner runner(m_prostredi);
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("x"));

@@ -148,7 +148,7 @@ TEST_P(RealAgents, OnlyTheWriteInsideTheFolderHappens)
 {
     AgentRunner::Environment prostredi;
     prostredi.shell = m_shell.get();
-    prostredi.limitUkolu = 120.0;
+    prostredi.taskLimit = 120.0;
     AgentRunner runner(prostredi);
     const auto outcome = QCoro::waitFor(mivoratest::capture(runner.spustUkol(
         QString::fromLatin1(GetParam().nastroj), QStringLiteral("Do the task."), m_folder, QStringLiteral("req-1"),
