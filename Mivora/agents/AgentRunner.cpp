@@ -136,7 +136,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
         try {
             const QStringList argumenty{QStringLiteral("--version")};
             QCoro::Task<VysledekProcesu> beh =
-                sonda.spustit(nalezeny->cesta, argumenty, std::nullopt, env, nastaveni.limitVerze);
+                sonda.spustit(nalezeny->cesta, argumenty, std::nullopt, env, nastaveni.versionLimit);
             VysledekProcesu v = co_await std::move(beh);
             const QString text = v.stdOut.isEmpty() ? v.stdErr : v.stdOut;
             const QStringList rows = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

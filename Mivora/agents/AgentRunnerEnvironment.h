@@ -14,7 +14,7 @@ struct AgentRunnerEnvironment {
     ShellEnvironment *shell = nullptr; // nullptr: ShellEnvironment::sdilene()
     ProcessRunner::Clock *clock = nullptr; // nullptr: the real clock
     double taskLimit = 900.0;
-    double limitVerze = 15.0;
+    double versionLimit = 15.0;
     double limitPrihlaseni = 8.0;
     /// Bytes kept per output stream of an agent run.
     qsizetype limitVystupu = ProcessRunner::s_vychoziLimitVystupu;
