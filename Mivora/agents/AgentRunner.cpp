@@ -153,7 +153,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
         try {
             const QStringList argumenty{QStringLiteral("auth"), QStringLiteral("status"), QStringLiteral("--json")};
             QCoro::Task<VysledekProcesu> beh =
-                kontrola.spustit(nalezeny->cesta, argumenty, std::nullopt, env, nastaveni.limitPrihlaseni);
+                kontrola.spustit(nalezeny->cesta, argumenty, std::nullopt, env, nastaveni.signInLimit);
             VysledekProcesu v = co_await std::move(beh);
             prihlasen = v.navratovyKod == 0 && !v.zruseno && !v.vyprselCas;
         } catch (const std::exception &) {

@@ -15,7 +15,7 @@ struct AgentRunnerEnvironment {
     ProcessRunner::Clock *clock = nullptr; // nullptr: the real clock
     double taskLimit = 900.0;
     double versionLimit = 15.0;
-    double limitPrihlaseni = 8.0;
+    double signInLimit = 8.0;
     /// Bytes kept per output stream of an agent run.
     qsizetype limitVystupu = ProcessRunner::s_vychoziLimitVystupu;
     /// How an agent run is confined; tests force the Landlock road or none.
