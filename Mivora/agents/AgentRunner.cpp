@@ -357,7 +357,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     }
 
     auto proces = std::make_shared<ProcessRunner>(*hodinyZ(nastaveni));
-    proces->setLimitVystupu(nastaveni.limitVystupu);
+    proces->setOutputLimit(nastaveni.outputLimit);
     m_proces = proces;
     auto sber = std::make_shared<SberatelZprav>();
     ProcessRunner *beh = proces.get();

@@ -17,7 +17,7 @@ struct AgentRunnerEnvironment {
     double versionLimit = 15.0;
     double signInLimit = 8.0;
     /// Bytes kept per output stream of an agent run.
-    qsizetype limitVystupu = ProcessRunner::s_vychoziLimitVystupu;
+    qsizetype outputLimit = ProcessRunner::s_defaultOutputLimit;
     /// How an agent run is confined; tests force the Landlock road or none.
     AgentSandbox::Mode sandbox = AgentSandbox::Mode::Automatic;
     QString bubblewrap; // empty: the system's bwrap

@@ -21,7 +21,7 @@
 /// whole process group: grandchildren that inherited the pipes end with it and
 /// cannot keep a run from returning. Standard input is the null device.
 ///
-/// Output kept in memory is capped per stream (limitVystupu); the pipes are
+/// Output kept in memory is capped per stream (outputLimit); the pipes are
 /// still drained to the end so the child never blocks on a full pipe. The
 /// line callback gets whole lines split at the newline byte and then decoded,
 /// so a UTF-8 character split across reads arrives intact.
@@ -35,7 +35,7 @@ public:
     // child (it exits with status 126 before exec).
     using ChildSetup = std::function<bool()>;
 
-    static constexpr qsizetype s_vychoziLimitVystupu = 16 * 1024 * 1024;
+    static constexpr qsizetype s_defaultOutputLimit = 16 * 1024 * 1024;
     static constexpr std::chrono::milliseconds s_killDelay{4000}; // between SIGTERM and SIGKILL
 
     /// Where the delay before SIGKILL is measured; tests pass their own so
@@ -71,7 +71,7 @@ public:
     void ukoncit();
 
     /// Bytes kept per stream (and for one unfinished line); more is read and dropped.
-    void setLimitVystupu(qsizetype limit) { m_limitVystupu = limit; }
+    void setOutputLimit(qsizetype limit) { m_outputLimit = limit; }
 
 private:
     static void signalGroup(qint64 pid, int signal);
@@ -84,5 +84,5 @@ private:
     bool m_zrusenoUzivatelem = false;
     bool m_startuje = false; // started, but the child's id not yet known here
     bool m_ukoncitPoStartu = false; // ukoncit came while starting
-    qsizetype m_limitVystupu = s_vychoziLimitVystupu;
+    qsizetype m_outputLimit = s_defaultOutputLimit;
 };

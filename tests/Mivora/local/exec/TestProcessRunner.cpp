@@ -220,7 +220,7 @@ TEST(ProcessRunner, GrandchildrenAreSignalledWithTheGroup)
 TEST(ProcessRunner, KeepsAtMostTheLimitButDeliversEveryLine)
 {
     ProcessRunner runner;
-    runner.setLimitVystupu(1000);
+    runner.setOutputLimit(1000);
     int lines = 0;
     const auto r = QCoro::waitFor(runner.spustit(procHelperPath(), {"flood", "200000", "99"}, std::nullopt,
                                                  minimalEnvironment(), 30, [&lines](const QString &l) {
