@@ -135,7 +135,7 @@ static UkolAgenta fromJson(const lintrel::JsonReader &in, std::type_identity<Uko
     return ukol;
 }
 
-QString HistorieAgentu::vychoziSlozka()
+QString HistorieAgentu::defaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Lintrel");
 }

@@ -37,11 +37,11 @@ public:
     static constexpr int s_maximum = 50;
 
     /// $XDG_DATA_HOME/Lintrel.
-    static QString vychoziSlozka();
+    static QString defaultFolder();
 
     /// Loads "agent-tasks.json" from `slozka`; a task still running in the
     /// file is marked interrupted (and saved).
-    explicit HistorieAgentu(const QString &slozka = vychoziSlozka(), QObject *parent = nullptr);
+    explicit HistorieAgentu(const QString &slozka = defaultFolder(), QObject *parent = nullptr);
     ~HistorieAgentu() override;
 
     /// Copies of the tasks, newest first.

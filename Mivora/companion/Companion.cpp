@@ -119,7 +119,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Environment prostr
     , m_pairing(createPairingFlow(prostredi))
 {
     const QString slozkaDat =
-        prostredi.slozkaDat.isEmpty() ? PoznamkyStore::vychoziSlozka() : prostredi.slozkaDat;
+        prostredi.slozkaDat.isEmpty() ? PoznamkyStore::defaultFolder() : prostredi.slozkaDat;
     connect(m_settingsWrites.get(), &SettingsWrites::problemChanged, this, &Companion::settingsPotizChanged);
     m_slozky = std::make_unique<Slozky>(m_settings);
     m_schvalovani = std::make_unique<Schvalovani>();
@@ -147,7 +147,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Environment prostr
     }
     m_agenti = std::make_unique<AgentRunner>(prostredi.agenti);
     m_historieAgentu = std::make_unique<HistorieAgentu>(
-        prostredi.slozkaDat.isEmpty() ? HistorieAgentu::vychoziSlozka() : prostredi.slozkaDat);
+        prostredi.slozkaDat.isEmpty() ? HistorieAgentu::defaultFolder() : prostredi.slozkaDat);
     if (prostredi.opener)
         m_historieAgentu->setOpener(prostredi.opener.get());
     m_mailBridge = prostredi.mailHost.isEmpty() ? std::make_unique<MailBridge>()

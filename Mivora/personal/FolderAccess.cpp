@@ -8,11 +8,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-FolderAccess::FolderAccess(std::shared_ptr<QSettings> settings, QString kind, QString vychoziSlozka,
+FolderAccess::FolderAccess(std::shared_ptr<QSettings> settings, QString kind, QString defaultFolder,
                                  QString nazevKolekce)
     : m_settings(std::move(settings))
     , m_kind(std::move(kind))
-    , m_vychoziSlozka(std::move(vychoziSlozka))
+    , m_vychoziSlozka(std::move(defaultFolder))
     , m_nazevKolekce(std::move(nazevKolekce))
 {
 }

@@ -27,9 +27,9 @@ public:
     };
 
     /// `kind` is the settings prefix ("calendar", "reminders", "contacts"),
-    /// `vychoziSlozka` the folder name under $XDG_DATA_HOME/Mivora/ and
+    /// `defaultFolder` the folder name under $XDG_DATA_HOME/Mivora/ and
     /// `nazevKolekce` the title of the collection made in an empty root on grant.
-    FolderAccess(std::shared_ptr<QSettings> settings, QString kind, QString vychoziSlozka, QString nazevKolekce);
+    FolderAccess(std::shared_ptr<QSettings> settings, QString kind, QString defaultFolder, QString nazevKolekce);
 
     /// The root in use: the stored path, or the default one.
     [[nodiscard]] QString root() const;

@@ -37,7 +37,7 @@ QString text(const std::string &utf8)
 
 } // namespace
 
-QString PoznamkyStore::vychoziSlozka()
+QString PoznamkyStore::defaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Mivora");
 }

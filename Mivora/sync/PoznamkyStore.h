@@ -30,11 +30,11 @@ public:
     };
 
     /// $XDG_DATA_HOME/Mivora.
-    static QString vychoziSlozka();
+    static QString defaultFolder();
 
     /// Loads "notes-from-iphone.json" from `slozka`. A file that cannot be
     /// used is moved aside at once and `potiz` says where it went.
-    explicit PoznamkyStore(const QString &slozka = vychoziSlozka(), QObject *parent = nullptr);
+    explicit PoznamkyStore(const QString &slozka = defaultFolder(), QObject *parent = nullptr);
 
     /// The live notes, latest `updatedAt` first (equal times in stored order).
     const std::vector<lintrel::MivoraNote> &notes() const { return m_notes; }

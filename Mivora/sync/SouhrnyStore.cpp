@@ -21,7 +21,7 @@ SouhrnyStore::Archiv fromJson(const lintrel::JsonReader &in, std::type_identity<
     return {in.field<std::int64_t>("schemaVersion"), in.field<std::vector<MivoraSummary>>("summaries")};
 }
 
-QString SouhrnyStore::vychoziSlozka()
+QString SouhrnyStore::defaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Mivora");
 }

@@ -26,11 +26,11 @@ public:
     };
 
     /// $XDG_DATA_HOME/Mivora.
-    static QString vychoziSlozka();
+    static QString defaultFolder();
 
     /// Loads "summaries-from-iphone.json" from `slozka`; writes nothing. A file
     /// that cannot be used is moved aside at once and `potiz` says where it went.
-    explicit SouhrnyStore(const QString &slozka = vychoziSlozka(), QObject *parent = nullptr);
+    explicit SouhrnyStore(const QString &slozka = defaultFolder(), QObject *parent = nullptr);
 
     /// Every stored summary, latest `createdAt` first.
     const std::vector<lintrel::MivoraSummary> &summaries() const { return m_summaries; }
