@@ -429,7 +429,7 @@ QCoro::Task<> HistorieAgentu::otevriRelaci(UkolAgenta ukol)
         setPotiz(s_bezRelace);
         co_return;
     }
-    const QUrl adresa = adresaRelace(ukol);
+    const QUrl adresa = sessionUrl(ukol);
     UrlOpener &opener = m_opener ? *m_opener : UrlOpener::systemOpener();
     QPointer<HistorieAgentu> zije(this);
     bool otevreno = false;
@@ -446,7 +446,7 @@ QCoro::Task<> HistorieAgentu::otevriRelaci(UkolAgenta ukol)
     setPotiz({});
 }
 
-QUrl HistorieAgentu::adresaRelace(const UkolAgenta &ukol)
+QUrl HistorieAgentu::sessionUrl(const UkolAgenta &ukol)
 {
     if (!ukol.relace || ukol.relace->isEmpty())
         return {};

@@ -91,7 +91,7 @@ public:
     /// once the task ends (at once with an opener that answers at once).
     QCoro::Task<> otevriRelaci(UkolAgenta ukol);
     /// The continuation address of a task with a session; empty otherwise.
-    [[nodiscard]] static QUrl adresaRelace(const UkolAgenta &ukol);
+    [[nodiscard]] static QUrl sessionUrl(const UkolAgenta &ukol);
 
     /// "claude-code" for any name containing claude, "codex" for one
     /// containing codex, else the text unchanged.
