@@ -10,7 +10,7 @@ namespace {
 
 // Each reading thread keeps one buffer for ordinary lines. UTF-8 needs at most
 // three bytes per UTF-16 unit, so the buffer holds any line that fits.
-struct BufferVlakna {
+struct ThreadBuffer {
     std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(s_bezneBajty + simdjson::SIMDJSON_PADDING);
 };
 
@@ -22,7 +22,7 @@ Utf8Radek::Utf8Radek(const QString &radek)
     const auto nejvyse = static_cast<std::size_t>(kodovac.requiredSpace(radek.size()));
     char *cil = nullptr;
     if (nejvyse <= s_bezneBajty) {
-        thread_local BufferVlakna buffer;
+        thread_local ThreadBuffer buffer;
         cil = buffer.data.get();
     } else {
         m_vlastni = std::make_unique_for_overwrite<char[]>(nejvyse + simdjson::SIMDJSON_PADDING);
