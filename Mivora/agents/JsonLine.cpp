@@ -16,7 +16,7 @@ struct ThreadBuffer {
 
 } // namespace
 
-Utf8Radek::Utf8Radek(const QString &radek)
+Utf8Line::Utf8Line(const QString &radek)
 {
     QStringEncoder kodovac(QStringEncoder::Utf8);
     const auto nejvyse = static_cast<std::size_t>(kodovac.requiredSpace(radek.size()));

@@ -67,10 +67,10 @@ inline constexpr std::size_t s_bezneBajty = 1u << 20;
 
 /// The UTF-8 text of a line in a buffer with the padding simdjson reads past
 /// its end.
-class Utf8Radek
+class Utf8Line
 {
 public:
-    explicit Utf8Radek(const QString &radek);
+    explicit Utf8Line(const QString &radek);
     [[nodiscard]] const char *data() const { return m_data; }
     [[nodiscard]] std::size_t size() const { return m_size; }
 
@@ -91,7 +91,7 @@ std::optional<ZpravaAgenta> sObjektem(const QString &radek, Cteni &&cti)
 {
     if (radek.isEmpty())
         return std::nullopt;
-    const Utf8Radek utf8(radek);
+    const Utf8Line utf8(radek);
     const auto read = [&](dom::parser &parser) -> std::optional<ZpravaAgenta> {
         dom::object objekt;
         if (parser.parse(utf8.data(), utf8.size(), false).get_object().get(objekt) != simdjson::SUCCESS)
