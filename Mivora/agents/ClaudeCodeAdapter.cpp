@@ -24,40 +24,40 @@ bool obsahujeNekterou(const QString &text, std::initializer_list<const char16_t 
     return false;
 }
 
-std::optional<std::string_view> neprazdnyText(dom::object objekt, std::string_view klic)
+std::optional<std::string_view> neprazdnyText(dom::object objectField, std::string_view klic)
 {
-    const auto hodnota = text(objekt, klic);
+    const auto hodnota = text(objectField, klic);
     if (!hodnota || hodnota->empty())
         return std::nullopt;
     return hodnota;
 }
 
 // The error text of an object, wherever the program put it this time.
-std::optional<std::string_view> textChyby(dom::object objekt)
+std::optional<std::string_view> textChyby(dom::object objectField)
 {
-    if (const auto chyba = neprazdnyText(objekt, "error"))
+    if (const auto chyba = neprazdnyText(objectField, "error"))
         return chyba;
-    if (const auto chyba = radekjson::objekt(objekt, "error")) {
+    if (const auto chyba = radekjson::objectField(objectField, "error")) {
         if (const auto zprava = neprazdnyText(*chyba, "message"))
             return zprava;
         if (const auto detail = neprazdnyText(*chyba, "detail"))
             return detail;
     }
-    if (const auto zprava = neprazdnyText(objekt, "message"))
+    if (const auto zprava = neprazdnyText(objectField, "message"))
         return zprava;
-    if (const auto zprava = radekjson::objekt(objekt, "message")) {
+    if (const auto zprava = radekjson::objectField(objectField, "message")) {
         if (const auto chyba = neprazdnyText(*zprava, "error"))
             return chyba;
     }
-    return neprazdnyText(objekt, "result");
+    return neprazdnyText(objectField, "result");
 }
 
 // "errors" when it is a list of texts: how the program reports a session it
 // could not resume.
-std::optional<QString> seznamChyb(dom::object objekt)
+std::optional<QString> seznamChyb(dom::object objectField)
 {
     dom::array chyby;
-    if (objekt.at_key("errors").get_array().get(chyby) != simdjson::SUCCESS)
+    if (objectField.at_key("errors").get_array().get(chyby) != simdjson::SUCCESS)
         return std::nullopt;
     QStringList texts;
     for (const dom::element chyba : chyby) {
@@ -73,7 +73,7 @@ std::optional<QString> seznamChyb(dom::object objekt)
 
 void prectiZpravuAsistenta(dom::object radek, ZpravaAgenta &zprava)
 {
-    const auto zpravaAsistenta = objekt(radek, "message");
+    const auto zpravaAsistenta = objectField(radek, "message");
     const auto obsah = zpravaAsistenta ? seznamObjektu(*zpravaAsistenta, "content") : std::nullopt;
     if (!obsah)
         return;

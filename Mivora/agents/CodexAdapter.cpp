@@ -53,7 +53,7 @@ ZpravaAgenta prectiUdalost(dom::object radek)
 {
     ZpravaAgenta zprava;
     // Older versions wrap each event in an envelope under "msg".
-    const dom::object udalost = objekt(radek, "msg").value_or(radek);
+    const dom::object udalost = objectField(radek, "msg").value_or(radek);
     std::optional<std::string_view> typ = text(udalost, "type");
     if (!typ)
         typ = text(radek, "type");
@@ -74,7 +74,7 @@ ZpravaAgenta prectiUdalost(dom::object radek)
     if (kind == "thread.started" || kind == "session_configured") {
         zprava.prubeh = QStringLiteral("Relace navázána.");
     } else if (kind == "item.started" || kind == "item.updated" || kind == "item.completed") {
-        if (const auto polozka = objekt(udalost, "item"))
+        if (const auto polozka = objectField(udalost, "item"))
             prectiPolozku(*polozka, zprava);
     } else if (kind == "turn.completed" || kind == "task_complete") {
         std::optional<std::string_view> zaver = text(udalost, "text");

@@ -19,29 +19,29 @@ namespace dom = simdjson::dom;
 
 /// A line's value under `klic` when it is a JSON string, otherwise nothing
 /// (a number, a boolean, null, an object or a missing key alike).
-inline std::optional<std::string_view> text(dom::object objekt, std::string_view klic)
+inline std::optional<std::string_view> text(dom::object objectField, std::string_view klic)
 {
     std::string_view hodnota;
-    if (objekt.at_key(klic).get_string().get(hodnota) != simdjson::SUCCESS)
+    if (objectField.at_key(klic).get_string().get(hodnota) != simdjson::SUCCESS)
         return std::nullopt;
     return hodnota;
 }
 
 /// The value under `klic` when it is a JSON object.
-inline std::optional<dom::object> objekt(dom::object objekt, std::string_view klic)
+inline std::optional<dom::object> objectField(dom::object objectField, std::string_view klic)
 {
     dom::object hodnota;
-    if (objekt.at_key(klic).get_object().get(hodnota) != simdjson::SUCCESS)
+    if (objectField.at_key(klic).get_object().get(hodnota) != simdjson::SUCCESS)
         return std::nullopt;
     return hodnota;
 }
 
 /// The value under `klic` when it is an array of objects only; an array
 /// holding anything else counts as absent as a whole.
-inline std::optional<dom::array> seznamObjektu(dom::object objekt, std::string_view klic)
+inline std::optional<dom::array> seznamObjektu(dom::object objectField, std::string_view klic)
 {
     dom::array hodnota;
-    if (objekt.at_key(klic).get_array().get(hodnota) != simdjson::SUCCESS)
+    if (objectField.at_key(klic).get_array().get(hodnota) != simdjson::SUCCESS)
         return std::nullopt;
     for (const dom::element prvek : hodnota) {
         if (!prvek.is_object())
@@ -93,10 +93,10 @@ std::optional<ZpravaAgenta> sObjektem(const QString &radek, Cteni &&cti)
         return std::nullopt;
     const Utf8Line utf8(radek);
     const auto read = [&](dom::parser &parser) -> std::optional<ZpravaAgenta> {
-        dom::object objekt;
-        if (parser.parse(utf8.data(), utf8.size(), false).get_object().get(objekt) != simdjson::SUCCESS)
+        dom::object objectField;
+        if (parser.parse(utf8.data(), utf8.size(), false).get_object().get(objectField) != simdjson::SUCCESS)
             return std::nullopt;
-        ZpravaAgenta zprava = cti(objekt);
+        ZpravaAgenta zprava = cti(objectField);
         if (jePrazdna(zprava))
             return std::nullopt;
         return zprava;
