@@ -64,7 +64,7 @@ const std::string *text(const json &objekt, const char *klic)
 
 /// The member when it is an array of objects only; any other element makes
 /// the whole array count as absent.
-const json *seznamObjektu(const json &objekt, const char *klic)
+const json *objectList(const json &objekt, const char *klic)
 {
     const json *hodnota = clen(objekt, klic);
     if (!hodnota || !hodnota->is_array())
@@ -135,7 +135,7 @@ WebSearchResult read(const QByteArray &telo)
     const std::optional<json> dokument = parsuj(telo);
     if (!dokument || !dokument->is_object())
         throw WebSearchError(WebSearchError::Case::invalidResponse);
-    const json *vystup = seznamObjektu(*dokument, "output");
+    const json *vystup = objectList(*dokument, "output");
     if (!vystup)
         throw WebSearchError(WebSearchError::Case::invalidResponse);
 
@@ -144,8 +144,8 @@ WebSearchResult read(const QByteArray &telo)
     for (const json &polozka : *vystup) {
         const json *akce = clen(polozka, "action");
         if (akce && akce->is_object())
-            pridejZdroje(seznamObjektu(*akce, "sources"), zdroje);
-        const json *obsah = seznamObjektu(polozka, "content");
+            pridejZdroje(objectList(*akce, "sources"), zdroje);
+        const json *obsah = objectList(polozka, "content");
         if (!obsah)
             continue;
         for (const json &cast : *obsah) {
@@ -153,7 +153,7 @@ WebSearchResult read(const QByteArray &telo)
             const std::string *chunk = text(cast, "text");
             if (typ && *typ == "output_text" && chunk)
                 odpoved += *chunk;
-            pridejZdroje(seznamObjektu(cast, "annotations"), zdroje);
+            pridejZdroje(objectList(cast, "annotations"), zdroje);
         }
     }
 

@@ -74,7 +74,7 @@ std::optional<QString> seznamChyb(dom::object objectField)
 void prectiZpravuAsistenta(dom::object radek, ZpravaAgenta &zprava)
 {
     const auto zpravaAsistenta = objectField(radek, "message");
-    const auto obsah = zpravaAsistenta ? seznamObjektu(*zpravaAsistenta, "content") : std::nullopt;
+    const auto obsah = zpravaAsistenta ? objectList(*zpravaAsistenta, "content") : std::nullopt;
     if (!obsah)
         return;
     QStringList texts;

@@ -30,7 +30,7 @@ void prectiPolozku(dom::object polozka, ZpravaAgenta &zprava)
     }
     if (kind == "file_change") {
         QStringList cesty;
-        if (const auto zmeny = seznamObjektu(polozka, "changes")) {
+        if (const auto zmeny = objectList(polozka, "changes")) {
             for (const dom::element zmena : *zmeny) {
                 if (const auto cesta = text(zmena.get_object().value_unsafe(), "path")) {
                     cesty.append(qtext(*cesta));

@@ -38,7 +38,7 @@ inline std::optional<dom::object> objectField(dom::object objectField, std::stri
 
 /// The value under `klic` when it is an array of objects only; an array
 /// holding anything else counts as absent as a whole.
-inline std::optional<dom::array> seznamObjektu(dom::object objectField, std::string_view klic)
+inline std::optional<dom::array> objectList(dom::object objectField, std::string_view klic)
 {
     dom::array hodnota;
     if (objectField.at_key(klic).get_array().get(hodnota) != simdjson::SUCCESS)
