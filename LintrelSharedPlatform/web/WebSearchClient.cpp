@@ -76,7 +76,7 @@ const json *objectList(const json &objekt, const char *klic)
     return hodnota;
 }
 
-QString qtext(const std::string &utf8)
+QString toQString(const std::string &utf8)
 {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
@@ -93,7 +93,7 @@ std::optional<QString> zpravaSluzby(const QByteArray &telo)
     const std::string *zprava = text(*chyba, "message");
     if (!zprava)
         return std::nullopt;
-    return qtext(*zprava);
+    return toQString(*zprava);
 }
 
 /// A source or a citation, read from its nested "url_citation" when there
@@ -105,14 +105,14 @@ std::optional<WebSearchSource> zdroj(const json &objekt)
     const std::string *url = text(z, "url");
     if (!url)
         return std::nullopt;
-    const QString adresaText = qtext(*url);
+    const QString adresaText = toQString(*url);
     // QUrl lower-cases the scheme, so the text itself must say "https".
     const QUrl adresa(adresaText, QUrl::StrictMode);
     if (!adresaText.startsWith(QLatin1String("https:")) || !adresa.isValid() || adresa.host().isEmpty())
         return std::nullopt;
     QString titulek;
     if (const std::string *t = text(z, "title"))
-        titulek = qtext(*t).trimmed();
+        titulek = toQString(*t).trimmed();
     if (titulek.isEmpty())
         titulek = adresa.host();
     return WebSearchSource{titulek, adresaText};
@@ -158,7 +158,7 @@ WebSearchResult read(const QByteArray &telo)
     }
 
     WebSearchResult vysledek;
-    vysledek.answer = firstGraphemes(qtext(odpoved).trimmed(), s_longestAnswer);
+    vysledek.answer = firstGraphemes(toQString(odpoved).trimmed(), s_longestAnswer);
     if (vysledek.answer.isEmpty())
         throw WebSearchError(WebSearchError::Case::invalidResponse);
     for (WebSearchSource &z : zdroje) {

@@ -64,7 +64,7 @@ std::optional<QString> seznamChyb(dom::object objectField)
         std::string_view jedna;
         if (chyba.get_string().get(jedna) != simdjson::SUCCESS)
             return std::nullopt;
-        texts.append(qtext(jedna));
+        texts.append(toQString(jedna));
     }
     if (texts.isEmpty())
         return std::nullopt;
@@ -84,12 +84,12 @@ void prectiZpravuAsistenta(dom::object radek, ZpravaAgenta &zprava)
         const std::string_view kind = text(blok, "type").value_or(std::string_view{});
         if (kind == "text") {
             if (const auto obsahBloku = text(blok, "text"))
-                texts.append(qtext(*obsahBloku));
+                texts.append(toQString(*obsahBloku));
         } else if (kind == "tool_use" && !nastrojVidet) {
             // Only the first tool use speaks for the line.
             nastrojVidet = true;
             if (const auto jmeno = text(blok, "name"))
-                zprava.prubeh = QStringLiteral("Používám nástroj ") + qtext(*jmeno) + QLatin1Char('.');
+                zprava.prubeh = QStringLiteral("Používám nástroj ") + toQString(*jmeno) + QLatin1Char('.');
         }
     }
     if (!texts.isEmpty())
@@ -103,9 +103,9 @@ void prectiVysledek(dom::object radek, ZpravaAgenta &zprava)
     const bool jeChyba = (maPriznak && chybou) || text(radek, "subtype") == std::string_view("error_during_execution");
     QString vysledek;
     if (const auto hodnota = text(radek, "result"))
-        vysledek = qtext(*hodnota);
+        vysledek = toQString(*hodnota);
     else if (const auto chyba = text(radek, "error"))
-        vysledek = qtext(*chyba);
+        vysledek = toQString(*chyba);
     else
         vysledek = seznamChyb(radek).value_or(QString());
     if (!jeChyba)
@@ -118,7 +118,7 @@ ZpravaAgenta prectiUdalost(dom::object radek)
 {
     ZpravaAgenta zprava;
     if (const auto relace = text(radek, "session_id"))
-        zprava.relace = qtext(*relace);
+        zprava.relace = toQString(*relace);
     const std::string_view kind = text(radek, "type").value_or(std::string_view{});
     if (kind == "system") {
         if (text(radek, "subtype") == std::string_view("init"))
@@ -129,10 +129,10 @@ ZpravaAgenta prectiUdalost(dom::object radek)
         prectiVysledek(radek, zprava);
     } else if (kind == "error" || kind == "stream_error") {
         const auto chyba = textChyby(radek);
-        zprava.chyba = chyba ? ClaudeCodeAdapter::zpravaPrihlaseni(qtext(*chyba)) : obecnaChyba();
+        zprava.chyba = chyba ? ClaudeCodeAdapter::zpravaPrihlaseni(toQString(*chyba)) : obecnaChyba();
     } else if (const auto chyba = textChyby(radek)) {
         // Lines of other kinds count only when they report a failed login.
-        const QString text = qtext(*chyba);
+        const QString text = toQString(*chyba);
         if (ClaudeCodeAdapter::jeChybaPrihlaseni(text))
             zprava.chyba = ClaudeCodeAdapter::zpravaPrihlaseni(text);
     }

@@ -23,7 +23,7 @@ void prectiPolozku(dom::object polozka, ZpravaAgenta &zprava)
             return;
         }
         // A command of at most that many bytes cannot have more characters.
-        const QString cely = qtext(prikaz);
+        const QString cely = toQString(prikaz);
         zprava.prubeh = QStringLiteral("Spouštím: ")
             + (prikaz.size() <= std::size_t{s_delkaPrikazu} ? cely : firstGraphemes(cely, s_delkaPrikazu));
         return;
@@ -33,7 +33,7 @@ void prectiPolozku(dom::object polozka, ZpravaAgenta &zprava)
         if (const auto zmeny = objectList(polozka, "changes")) {
             for (const dom::element zmena : *zmeny) {
                 if (const auto cesta = text(zmena.get_object().value_unsafe(), "path")) {
-                    cesty.append(qtext(*cesta));
+                    cesty.append(toQString(*cesta));
                     if (cesty.size() == s_pocetCest)
                         break;
                 }
@@ -45,7 +45,7 @@ void prectiPolozku(dom::object polozka, ZpravaAgenta &zprava)
     }
     if (kind == "agent_message") {
         if (const auto obsah = text(polozka, "text"))
-            zprava.text = qtext(*obsah);
+            zprava.text = toQString(*obsah);
     }
 }
 
@@ -69,7 +69,7 @@ ZpravaAgenta prectiUdalost(dom::object radek)
     if (!relace && kind == "thread.started")
         relace = text(radek, "id");
     if (relace)
-        zprava.relace = qtext(*relace);
+        zprava.relace = toQString(*relace);
 
     if (kind == "thread.started" || kind == "session_configured") {
         zprava.prubeh = QStringLiteral("Relace navázána.");
@@ -81,10 +81,10 @@ ZpravaAgenta prectiUdalost(dom::object radek)
         if (!zaver)
             zaver = text(udalost, "last_agent_message");
         if (zaver)
-            zprava.zaver = qtext(*zaver);
+            zprava.zaver = toQString(*zaver);
     } else if (kind == "error" || kind == "stream_error") {
         const auto chyba = text(udalost, "message");
-        zprava.chyba = chyba ? qtext(*chyba) : QStringLiteral("Codex skončil chybou.");
+        zprava.chyba = chyba ? toQString(*chyba) : QStringLiteral("Codex skončil chybou.");
     }
     return zprava;
 }

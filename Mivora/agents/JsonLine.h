@@ -50,7 +50,7 @@ inline std::optional<dom::array> objectList(dom::object objectField, std::string
     return hodnota;
 }
 
-inline QString qtext(std::string_view utf8)
+inline QString toQString(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }

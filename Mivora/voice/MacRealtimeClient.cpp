@@ -57,7 +57,7 @@ void naHlavnimVlakne(Prace prace)
         QMetaObject::invokeMethod(aplikace, std::move(prace), Qt::QueuedConnection);
 }
 
-QString qtext(const std::string &text)
+QString toQString(const std::string &text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -343,7 +343,7 @@ void MacRealtimeClient::send(const nlohmann::json &message)
     } catch (const std::exception &) {
         return;
     }
-    m_spojeni->send(qtext(text));
+    m_spojeni->send(toQString(text));
 }
 
 void MacRealtimeClient::sendSessionUpdate()
@@ -401,14 +401,14 @@ void MacRealtimeClient::handleServerEvent(const QByteArray &text)
         m_audio->setCaptureEnabled(true);
         setState({State::Case::listening, {}});
     } else if (*typ == "conversation.item.input_audio_transcription.completed") {
-        if (const std::string *prepis = retezec(udalost, "transcript"); prepis && qtext(*prepis) != m_lastUserText) {
-            m_lastUserText = qtext(*prepis);
+        if (const std::string *prepis = retezec(udalost, "transcript"); prepis && toQString(*prepis) != m_lastUserText) {
+            m_lastUserText = toQString(*prepis);
             Q_EMIT lastUserTextChanged();
         }
     } else if (*typ == "response.output_audio_transcript.done" || *typ == "response.audio_transcript.done") {
         if (const std::string *prepis = retezec(udalost, "transcript");
-            prepis && qtext(*prepis) != m_lastAssistantText) {
-            m_lastAssistantText = qtext(*prepis);
+            prepis && toQString(*prepis) != m_lastAssistantText) {
+            m_lastAssistantText = toQString(*prepis);
             Q_EMIT lastAssistantTextChanged();
         }
     } else if (*typ == "response.function_call_arguments.done") {
@@ -423,7 +423,7 @@ void MacRealtimeClient::handleServerEvent(const QByteArray &text)
         const auto chyba = udalost.find("error");
         if (chyba != udalost.end() && chyba->is_object()) {
             if (const std::string *text = retezec(*chyba, "message"))
-                zprava = qtext(*text);
+                zprava = toQString(*text);
         }
         setState(State::failed(zprava));
     }
@@ -561,5 +561,5 @@ QCoro::Task<QString> MacRealtimeClient::fetchClientSecret(QString apiKey, QStrin
     const std::string *secret = hodnota.is_object() && !hodnota.empty() ? retezec(hodnota, "value") : nullptr;
     if (!secret)
         throw MacRealtimeError(QStringLiteral("OpenAI nevrátilo krátkodobý hlasový token."));
-    co_return qtext(*secret);
+    co_return toQString(*secret);
 }
