@@ -55,7 +55,7 @@ inline QString toQString(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-inline bool jePrazdna(const ZpravaAgenta &zprava)
+inline bool isEmptyMessage(const ZpravaAgenta &zprava)
 {
     return !zprava.relace && !zprava.prubeh && !zprava.text && !zprava.zaver && !zprava.chyba;
 }
@@ -97,7 +97,7 @@ std::optional<ZpravaAgenta> sObjektem(const QString &radek, Cteni &&cti)
         if (parser.parse(utf8.data(), utf8.size(), false).get_object().get(objectField) != simdjson::SUCCESS)
             return std::nullopt;
         ZpravaAgenta zprava = cti(objectField);
-        if (jePrazdna(zprava))
+        if (isEmptyMessage(zprava))
             return std::nullopt;
         return zprava;
     };
