@@ -11,7 +11,7 @@ namespace {
 // Each reading thread keeps one buffer for ordinary lines. UTF-8 needs at most
 // three bytes per UTF-16 unit, so the buffer holds any line that fits.
 struct ThreadBuffer {
-    std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(s_bezneBajty + simdjson::SIMDJSON_PADDING);
+    std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(s_usualBytes + simdjson::SIMDJSON_PADDING);
 };
 
 } // namespace
@@ -21,7 +21,7 @@ Utf8Line::Utf8Line(const QString &radek)
     QStringEncoder kodovac(QStringEncoder::Utf8);
     const auto nejvyse = static_cast<std::size_t>(kodovac.requiredSpace(radek.size()));
     char *cil = nullptr;
-    if (nejvyse <= s_bezneBajty) {
+    if (nejvyse <= s_usualBytes) {
         thread_local ThreadBuffer buffer;
         cil = buffer.data.get();
     } else {
@@ -36,8 +36,8 @@ Utf8Line::Utf8Line(const QString &radek)
 
 dom::parser &parserVlakna()
 {
-    // Its buffers never grow past what a line of s_bezneBajty needs.
-    thread_local dom::parser parser(s_bezneBajty);
+    // Its buffers never grow past what a line of s_usualBytes needs.
+    thread_local dom::parser parser(s_usualBytes);
     return parser;
 }
 

@@ -63,7 +63,7 @@ inline bool isEmptyMessage(const ZpravaAgenta &zprava)
 /// Lines up to this many UTF-8 bytes reuse the reading thread's parser and
 /// buffer; a longer line gets its own, freed when it has been read, so one
 /// huge line does not pin its memory for the rest of the run.
-inline constexpr std::size_t s_bezneBajty = 1u << 20;
+inline constexpr std::size_t s_usualBytes = 1u << 20;
 
 /// The UTF-8 text of a line in a buffer with the padding simdjson reads past
 /// its end.
@@ -101,7 +101,7 @@ std::optional<ZpravaAgenta> sObjektem(const QString &radek, Cteni &&cti)
             return std::nullopt;
         return zprava;
     };
-    if (utf8.size() <= s_bezneBajty)
+    if (utf8.size() <= s_usualBytes)
         return read(parserVlakna());
     dom::parser velky;
     return read(velky);
