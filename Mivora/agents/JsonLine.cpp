@@ -34,7 +34,7 @@ Utf8Line::Utf8Line(const QString &radek)
     m_data = cil;
 }
 
-dom::parser &parserVlakna()
+dom::parser &threadParser()
 {
     // Its buffers never grow past what a line of s_usualBytes needs.
     thread_local dom::parser parser(s_usualBytes);

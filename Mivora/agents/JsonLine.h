@@ -81,7 +81,7 @@ private:
 };
 
 /// The reading thread's parser for ordinary lines.
-dom::parser &parserVlakna();
+dom::parser &threadParser();
 
 /// Parses `radek` and hands its top-level object to `cti`; a line that is not
 /// JSON, or whose value is not an object, yields nothing, and so does a reading
@@ -102,7 +102,7 @@ std::optional<ZpravaAgenta> sObjektem(const QString &radek, Cteni &&cti)
         return zprava;
     };
     if (utf8.size() <= s_usualBytes)
-        return read(parserVlakna());
+        return read(threadParser());
     dom::parser velky;
     return read(velky);
 }
