@@ -195,7 +195,7 @@ QStringList ClaudeCodeAdapter::argumenty(const QString &prompt, const QString &,
 
 std::optional<ZpravaAgenta> ClaudeCodeAdapter::rozeberRadek(const QString &radek) const
 {
-    return sObjektem(radek, prectiUdalost);
+    return withObject(radek, prectiUdalost);
 }
 
 bool ClaudeCodeAdapter::jeChybejiciRelace(const QString &text) const

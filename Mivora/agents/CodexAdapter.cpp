@@ -126,7 +126,7 @@ QStringList CodexAdapter::argumenty(const QString &prompt, const QString &slozka
 
 std::optional<ZpravaAgenta> CodexAdapter::rozeberRadek(const QString &radek) const
 {
-    return sObjektem(radek, prectiUdalost);
+    return withObject(radek, prectiUdalost);
 }
 
 bool CodexAdapter::jeChybejiciRelace(const QString &text) const

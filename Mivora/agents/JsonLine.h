@@ -87,7 +87,7 @@ dom::parser &threadParser();
 /// JSON, or whose value is not an object, yields nothing, and so does a reading
 /// that sets no field.
 template <typename Cteni>
-std::optional<ZpravaAgenta> sObjektem(const QString &radek, Cteni &&cti)
+std::optional<ZpravaAgenta> withObject(const QString &radek, Cteni &&cti)
 {
     if (radek.isEmpty())
         return std::nullopt;
