@@ -20,11 +20,11 @@ AgentTasks::AgentTasks(const Slozky &slozky, AgentRunner &agenti, HistorieAgentu
 {
 }
 
-NastrojeAgentu::Core AgentTasks::toolCore(std::function<bool()> codexInstalled,
+AgentTools::Core AgentTasks::toolCore(std::function<bool()> codexInstalled,
                                            std::function<bool()> claudeInstalled)
 {
     QPointer<AgentTasks> self(this);
-    NastrojeAgentu::Core jadro;
+    AgentTools::Core jadro;
     jadro.codexNainstalovan = std::move(codexInstalled);
     jadro.claudeNainstalovan = std::move(claudeInstalled);
     jadro.spustAgenta = [self](QString nastroj, json argumenty, std::string requestID,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LintrelShared/protocol/MacPayload.h"
-#include "NastrojeAgentu.h"
+#include "AgentTools.h"
 #include "ToolGroup.h"
 #include "UkolAgenta.h"
 #include "LintrelShared/base/Uuid.h"
@@ -41,7 +41,7 @@ public:
     /// What the agent tools need: the run and the work item update go
     /// straight here; whether an agent is installed is asked of the callers'
     /// own detection.
-    [[nodiscard]] NastrojeAgentu::Core toolCore(std::function<bool()> codexInstalled,
+    [[nodiscard]] AgentTools::Core toolCore(std::function<bool()> codexInstalled,
                                                  std::function<bool()> claudeInstalled);
 
     /// Accepts or refuses a run call through `odpoved`, reports the new work

@@ -32,7 +32,7 @@
 #include "QtAudioDevices.h"
 #include "ShortcutSource.h"
 #include "StatusTool.h"
-#include "NastrojeAgentu.h"
+#include "AgentTools.h"
 #include "MailTools.h"
 #include "NastrojePoznamek.h"
 #include "PoznamkyStore.h"
@@ -197,7 +197,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Environment prostr
     m_nastroje.watch(m_hlas.get(), &MacVoiceController::apiKeyChanged);
     m_nastroje.add(std::make_unique<CustomAppTools>(*m_integrations, *m_customApps));
     QPointer<Companion> slaby(this);
-    m_nastroje.add(std::make_unique<NastrojeAgentu>(
+    m_nastroje.add(std::make_unique<AgentTools>(
         *m_slozky, *m_integrations, *m_agenti, *m_historieAgentu,
         m_agentTasks->toolCore([slaby] { return slaby && slaby->m_stavCodexu.installed; },
                                [slaby] { return slaby && slaby->m_stavClauda.installed; })));

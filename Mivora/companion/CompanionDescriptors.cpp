@@ -3,7 +3,7 @@
 #include "Companion.h"
 
 #include "StatusTool.h"
-#include "NastrojeAgentu.h"
+#include "AgentTools.h"
 #include "NastrojeKalendare.h"
 #include "NastrojeKontaktu.h"
 #include "NastrojePoznamek.h"
@@ -45,7 +45,7 @@ const ToolDescriptor &Companion::customTool(const std::string &nazev)
 {
     if (nazev == StatusTool::popis().name)
         return StatusTool::popis();
-    for (const auto *seznam : {&NastrojeAgentu::descriptors(), &FileTools::descriptors(), &MailTools::descriptors()}) {
+    for (const auto *seznam : {&AgentTools::descriptors(), &FileTools::descriptors(), &MailTools::descriptors()}) {
         for (const ToolDescriptor &d : *seznam) {
             if (d.name == nazev)
                 return d;

@@ -26,7 +26,7 @@ class Slozky;
 /// which answers at once and lets the agent work on in the background.
 /// Whether an agent is installed arrives through the core, so its changes
 /// are watched where the group is registered.
-class NastrojeAgentu : public ToolTableGroup<NastrojeAgentu>
+class AgentTools : public ToolTableGroup<AgentTools>
 {
 public:
     /// What the tools need of the application core.
@@ -41,7 +41,7 @@ public:
         std::function<QCoro::Task<>(UkolAgenta)> odesliUkol;
     };
 
-    NastrojeAgentu(const Slozky &slozky, const MacIntegrationSettings &switches, AgentRunner &agenti,
+    AgentTools(const Slozky &slozky, const MacIntegrationSettings &switches, AgentRunner &agenti,
                    HistorieAgentu &historie, Core jadro);
 
     [[nodiscard]] static const std::vector<Entry> &table();

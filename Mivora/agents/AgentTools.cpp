@@ -1,4 +1,4 @@
-#include "NastrojeAgentu.h"
+#include "AgentTools.h"
 
 #include "AgentRunner.h"
 #include "ToolArguments.h"
@@ -23,7 +23,7 @@ const char *const s_prejmenovani =
 
 } // namespace
 
-const std::vector<NastrojeAgentu::Entry> &NastrojeAgentu::table()
+const std::vector<AgentTools::Entry> &AgentTools::table()
 {
     static const std::vector<Entry> s_table{
         {.name = MacToolName::codexRun,
@@ -31,32 +31,32 @@ const std::vector<NastrojeAgentu::Entry> &NastrojeAgentu::table()
          .risk = ToolRisk::change,
          .parametersJSON = s_ukolAgenta,
          .streamsProgress = true,
-         .replyingHandler = &NastrojeAgentu::runCodex},
+         .replyingHandler = &AgentTools::runCodex},
         {MacToolName::codexCancel, "Zastaví běžící práci Codexu.", ToolRisk::safeRead, s_prazdne,
-         &NastrojeAgentu::cancel},
+         &AgentTools::cancel},
         {.name = MacToolName::claudeRun,
          .summary = "Zadá práci Claude Code na Macu na pozadí. Přijetí potvrdí hned a výsledek oznámí po dokončení.",
          .risk = ToolRisk::change,
          .parametersJSON = s_ukolAgenta,
          .streamsProgress = true,
-         .replyingHandler = &NastrojeAgentu::runClaude},
+         .replyingHandler = &AgentTools::runClaude},
         {MacToolName::claudeCancel, "Zastaví běžící práci Claude Code.", ToolRisk::safeRead, s_prazdne,
-         &NastrojeAgentu::cancel},
+         &AgentTools::cancel},
         {MacToolName::agentRename,
          "Pojmenuje poslední nebo určenou relaci Claude či Codex v Mivora. Když znáš work_item_id právě "
          "řešené relace, vždy ho předej.",
-         ToolRisk::localChange, s_prejmenovani, &NastrojeAgentu::prejmenuj},
+         ToolRisk::localChange, s_prejmenovani, &AgentTools::prejmenuj},
     };
     return s_table;
 }
 
-NastrojeAgentu::NastrojeAgentu(const Slozky &slozky, const MacIntegrationSettings &switches, AgentRunner &agenti,
+AgentTools::AgentTools(const Slozky &slozky, const MacIntegrationSettings &switches, AgentRunner &agenti,
                                HistorieAgentu &historie, Core jadro)
     : m_slozky(slozky), m_switches(switches), m_agenti(agenti), m_historie(historie), m_jadro(std::move(jadro))
 {
 }
 
-bool NastrojeAgentu::offersNow(std::string_view name) const
+bool AgentTools::offersNow(std::string_view name) const
 {
     if (m_slozky.povolene().isEmpty())
         return false;
@@ -70,7 +70,7 @@ bool NastrojeAgentu::offersNow(std::string_view name) const
     return codex || claude;
 }
 
-void NastrojeAgentu::watchOffer(CatalogWatch &watch) const
+void AgentTools::watchOffer(CatalogWatch &watch) const
 {
     watch.on(&m_slozky, &Slozky::povoleneChanged);
     watch.on(&m_switches, &MacIntegrationSettings::codexChanged);
@@ -78,14 +78,14 @@ void NastrojeAgentu::watchOffer(CatalogWatch &watch) const
 }
 
 // The arguments go on as they came; the core reads them and answers.
-QCoro::Task<> NastrojeAgentu::runCodex(nlohmann::json argumenty, std::string requestID, Reply odpoved) const
+QCoro::Task<> AgentTools::runCodex(nlohmann::json argumenty, std::string requestID, Reply odpoved) const
 {
     QCoro::Task<> spusteni =
         m_jadro.spustAgenta(QStringLiteral("codex"), std::move(argumenty), std::move(requestID), std::move(odpoved));
     co_await std::move(spusteni);
 }
 
-QCoro::Task<> NastrojeAgentu::runClaude(nlohmann::json argumenty, std::string requestID, Reply odpoved) const
+QCoro::Task<> AgentTools::runClaude(nlohmann::json argumenty, std::string requestID, Reply odpoved) const
 {
     QCoro::Task<> spusteni = m_jadro.spustAgenta(QStringLiteral("claude-code"), std::move(argumenty),
                                                  std::move(requestID), std::move(odpoved));
@@ -93,7 +93,7 @@ QCoro::Task<> NastrojeAgentu::runClaude(nlohmann::json argumenty, std::string re
 }
 
 // Whatever agent runs is stopped: the tool's name does not pick one.
-QCoro::Task<ToolGroup::Outcome> NastrojeAgentu::cancel(nlohmann::json /*argumenty*/, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> AgentTools::cancel(nlohmann::json /*argumenty*/, std::string /*requestID*/) const
 {
     const bool zastaveno = m_agenti.zrus();
     nlohmann::json objekt = nlohmann::json::object();
@@ -102,7 +102,7 @@ QCoro::Task<ToolGroup::Outcome> NastrojeAgentu::cancel(nlohmann::json /*argument
     co_return Outcome{true, std::move(objekt)};
 }
 
-QCoro::Task<ToolGroup::Outcome> NastrojeAgentu::prejmenuj(nlohmann::json argumenty, std::string /*requestID*/) const
+QCoro::Task<ToolGroup::Outcome> AgentTools::prejmenuj(nlohmann::json argumenty, std::string /*requestID*/) const
 {
     const QString nazev = ArgumentyNastroje::textQt(argumenty, "title").value_or(QString());
     const std::optional<lintrel::Uuid> workItemID = ArgumentyNastroje::uuid(argumenty, "work_item_id");
