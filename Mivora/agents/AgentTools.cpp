@@ -63,7 +63,7 @@ bool AgentTools::offersNow(std::string_view name) const
     const bool codex = m_switches.codex();
     const bool claude = m_switches.claude();
     if (name == MacToolName::codexRun || name == MacToolName::codexCancel)
-        return codex && m_jadro.codexNainstalovan && m_jadro.codexNainstalovan();
+        return codex && m_jadro.codexInstalled && m_jadro.codexInstalled();
     if (name == MacToolName::claudeRun || name == MacToolName::claudeCancel)
         return claude && m_jadro.claudeNainstalovan && m_jadro.claudeNainstalovan();
     // The rename works on past tasks too: an installed agent is not needed.

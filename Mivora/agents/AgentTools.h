@@ -32,7 +32,7 @@ public:
     /// What the tools need of the application core.
     struct Core {
         /// Whether Codex and Claude Code were found usable by the last detection.
-        std::function<bool()> codexNainstalovan;
+        std::function<bool()> codexInstalled;
         std::function<bool()> claudeNainstalovan;
         /// Accepts or refuses a run call through the reply and starts the agent.
         std::function<QCoro::Task<>(QString nastroj, nlohmann::json argumenty, std::string requestID, Reply)>

@@ -25,7 +25,7 @@ AgentTools::Core AgentTasks::toolCore(std::function<bool()> codexInstalled,
 {
     QPointer<AgentTasks> self(this);
     AgentTools::Core jadro;
-    jadro.codexNainstalovan = std::move(codexInstalled);
+    jadro.codexInstalled = std::move(codexInstalled);
     jadro.claudeNainstalovan = std::move(claudeInstalled);
     jadro.spustAgenta = [self](QString nastroj, json argumenty, std::string requestID,
                                ToolGroup::Reply odpoved) {
