@@ -65,7 +65,7 @@ bool AgentTools::offersNow(std::string_view name) const
     if (name == MacToolName::codexRun || name == MacToolName::codexCancel)
         return codex && m_jadro.codexInstalled && m_jadro.codexInstalled();
     if (name == MacToolName::claudeRun || name == MacToolName::claudeCancel)
-        return claude && m_jadro.claudeNainstalovan && m_jadro.claudeNainstalovan();
+        return claude && m_jadro.claudeInstalled && m_jadro.claudeInstalled();
     // The rename works on past tasks too: an installed agent is not needed.
     return codex || claude;
 }

@@ -33,7 +33,7 @@ public:
     struct Core {
         /// Whether Codex and Claude Code were found usable by the last detection.
         std::function<bool()> codexInstalled;
-        std::function<bool()> claudeNainstalovan;
+        std::function<bool()> claudeInstalled;
         /// Accepts or refuses a run call through the reply and starts the agent.
         std::function<QCoro::Task<>(QString nastroj, nlohmann::json argumenty, std::string requestID, Reply)>
             spustAgenta;

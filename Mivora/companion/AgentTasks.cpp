@@ -26,7 +26,7 @@ AgentTools::Core AgentTasks::toolCore(std::function<bool()> codexInstalled,
     QPointer<AgentTasks> self(this);
     AgentTools::Core jadro;
     jadro.codexInstalled = std::move(codexInstalled);
-    jadro.claudeNainstalovan = std::move(claudeInstalled);
+    jadro.claudeInstalled = std::move(claudeInstalled);
     jadro.spustAgenta = [self](QString nastroj, json argumenty, std::string requestID,
                                ToolGroup::Reply odpoved) {
         return self->spustAgenta(std::move(nastroj), std::move(argumenty), std::move(requestID), std::move(odpoved));
