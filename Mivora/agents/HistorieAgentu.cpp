@@ -387,7 +387,7 @@ std::optional<UkolAgenta> HistorieAgentu::prejmenuj(const std::optional<lintrel:
             return ukol.workItemID == *workItemID;
         if (hledanyNastroj && ukol.nastroj != *hledanyNastroj)
             return false;
-        return hledanaSlozka.isEmpty() || foldCaseAndDiacritics(ukol.nazevSlozky()) == hledanaSlozka;
+        return hledanaSlozka.isEmpty() || foldCaseAndDiacritics(ukol.folderName()) == hledanaSlozka;
     });
     if (nalezeny == m_polozky.end())
         return std::nullopt;

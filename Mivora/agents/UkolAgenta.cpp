@@ -36,7 +36,7 @@ QString UkolAgenta::nazevZInstrukce(const QString &instrukce)
     return firstGraphemes(radek, 100);
 }
 
-QString UkolAgenta::nazevSlozky() const
+QString UkolAgenta::folderName() const
 {
     // Trailing slashes belong to no component ("/a/b/" is the folder b);
     // the root alone keeps its slash as its name.
@@ -64,7 +64,7 @@ lintrel::WorkItem UkolAgenta::workItem() const
         .createdAt = zalozeno,
         .updatedAt = aktualizovano,
         .revision = revize,
-        .agent = lintrel::AgentContinuation{nastroj.toStdString(), utf8(relace), nazevSlozky().toStdString()},
+        .agent = lintrel::AgentContinuation{nastroj.toStdString(), utf8(relace), folderName().toStdString()},
     };
 }
 

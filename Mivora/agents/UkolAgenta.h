@@ -36,7 +36,7 @@ struct UkolAgenta {
     /// Undelivered while the phone has not acknowledged the latest revision.
     [[nodiscard]] bool undelivered() const { return dorucenaRevize < revize; }
     /// The folder's own name: the last component of `slozka` as a file path.
-    [[nodiscard]] QString nazevSlozky() const;
+    [[nodiscard]] QString folderName() const;
     /// The shared work item the phone is sent for this task.
     [[nodiscard]] lintrel::WorkItem workItem() const;
     /// The stored text of a state ("bezi", "hotovo", "chyba", "preruseno").

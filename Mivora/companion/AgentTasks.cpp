@@ -42,10 +42,10 @@ QCoro::Task<> AgentTasks::spustAgenta(QString nastroj, json argumenty, std::stri
     const QString instrukce = ArgumentyNastroje::textQt(argumenty, "instruction").value_or(QString());
     const std::optional<Uuid> zadanyWorkItem = ArgumentyNastroje::uuid(argumenty, "work_item_id");
     const std::optional<Uuid> konverzace = ArgumentyNastroje::uuid(argumenty, "conversation_id");
-    const std::optional<QString> nazevSlozky = ArgumentyNastroje::textQt(argumenty, "folder");
+    const std::optional<QString> folderName = ArgumentyNastroje::textQt(argumenty, "folder");
     const std::optional<QString> nazev = ArgumentyNastroje::textQt(argumenty, "title");
 
-    const std::optional<QString> slozka = m_slozky.najitSlozku(nazevSlozky);
+    const std::optional<QString> slozka = m_slozky.najitSlozku(folderName);
     if (!slozka) {
         const QString text = m_slozky.povolene().isEmpty()
             ? QStringLiteral("Na Macu není povolená žádná složka. Přidej ji v okně Mivora.")

@@ -47,7 +47,7 @@ RadekUkoluAgenta radekUkolu(const UkolAgenta &ukol)
     } else if (ukol.shrnuti && !ukol.shrnuti->isEmpty()) {
         r.vysledek = *ukol.shrnuti;
     }
-    r.slozka = ukol.nazevSlozky();
+    r.slozka = ukol.folderName();
     r.zalozeno = naQDateTime(ukol.zalozeno);
     r.bezi = ukol.stav == UkolAgenta::Stav::bezi;
     r.maRelaci = ukol.relace && !ukol.relace->isEmpty();

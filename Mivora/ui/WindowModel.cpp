@@ -425,7 +425,7 @@ void WindowModel::spravovatUctyPosty()
         startDetached(obnovitAOtevritPostu(m_companion, this), "refreshing the mail accounts");
 }
 
-QString WindowModel::nazevSlozky(const QString &cesta) const
+QString WindowModel::folderName(const QString &cesta) const
 {
     return QFileInfo(cesta).fileName();
 }

@@ -133,7 +133,7 @@ public:
     /// says the account sheet may open (mailAccountsLoaded), found or not.
     Q_INVOKABLE void spravovatUctyPosty();
     /// The last path component of a folder.
-    Q_INVOKABLE QString nazevSlozky(const QString &cesta) const;
+    Q_INVOKABLE QString folderName(const QString &cesta) const;
     Q_INVOKABLE bool vyzadujeObnoveni(const QString &cesta) const;
 
 Q_SIGNALS:

@@ -30,7 +30,7 @@ Karta {
                 Column {
                     spacing: 1
                     width: radek.width - icon.width - radek.spacing
-                    Text { width: parent.width; text: Okno.nazevSlozky(modelData); color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; Accessible.name: text }
+                    Text { width: parent.width; text: Okno.folderName(modelData); color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; Accessible.name: text }
                     Text { width: parent.width; text: modelData; color: Vzhled.seda; font.pixelSize: 10; elide: Text.ElideMiddle }
                     Text {
                         visible: Okno.folderManager.vyzadujiObnoveni.indexOf(modelData) >= 0
