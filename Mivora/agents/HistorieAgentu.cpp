@@ -66,7 +66,7 @@ Json zakoduj(const UkolAgenta &ukol)
         record["dokonceno"] = ukol.dokonceno->secondsSinceReference();
     if (ukol.relace)
         record["relace"] = utf8(*ukol.relace);
-    record["stav"] = utf8(UkolAgenta::textStavu(ukol.stav));
+    record["stav"] = utf8(UkolAgenta::stateText(ukol.stav));
     if (ukol.shrnuti)
         record["shrnuti"] = utf8(*ukol.shrnuti);
     if (ukol.chyba)

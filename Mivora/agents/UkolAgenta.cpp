@@ -68,7 +68,7 @@ lintrel::WorkItem UkolAgenta::workItem() const
     };
 }
 
-QString UkolAgenta::textStavu(Stav stav)
+QString UkolAgenta::stateText(Stav stav)
 {
     switch (stav) {
     case Stav::bezi:
@@ -86,7 +86,7 @@ QString UkolAgenta::textStavu(Stav stav)
 std::optional<UkolAgenta::Stav> UkolAgenta::stavFromText(const QString &text)
 {
     for (const Stav stav : {Stav::bezi, Stav::hotovo, Stav::chyba, Stav::preruseno}) {
-        if (textStavu(stav) == text)
+        if (stateText(stav) == text)
             return stav;
     }
     return std::nullopt;

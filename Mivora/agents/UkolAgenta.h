@@ -40,7 +40,7 @@ struct UkolAgenta {
     /// The shared work item the phone is sent for this task.
     [[nodiscard]] lintrel::WorkItem workItem() const;
     /// The stored text of a state ("bezi", "hotovo", "chyba", "preruseno").
-    [[nodiscard]] static QString textStavu(Stav stav);
+    [[nodiscard]] static QString stateText(Stav stav);
     /// The title a task gets from its instruction: one line, its first
     /// hundred characters.
     [[nodiscard]] static QString nazevZInstrukce(const QString &instrukce);
