@@ -113,7 +113,7 @@ static UkolAgenta fromJson(const lintrel::JsonReader &in, std::type_identity<Uko
     ukol.nastroj = text(in.field<std::string>("nastroj"));
     ukol.instrukce = text(in.field<std::string>("instrukce"));
     const std::optional<std::string> nazev = in.field<std::optional<std::string>>("nazev");
-    ukol.nazev = nazev ? text(*nazev) : UkolAgenta::nazevZInstrukce(ukol.instrukce);
+    ukol.nazev = nazev ? text(*nazev) : UkolAgenta::titleFromInstruction(ukol.instrukce);
     ukol.slozka = text(in.field<std::string>("slozka"));
     ukol.zalozeno = in.field<Date>("zalozeno");
     ukol.dokonceno = in.field<std::optional<Date>>("dokonceno");
@@ -281,7 +281,7 @@ lintrel::Uuid HistorieAgentu::zaznamenejStart(const QString &nastroj, const QStr
     ukol.instrukce = instrukce;
     ukol.slozka = slozka;
     const QString danyNazev = nazev ? nazev->trimmed() : QString();
-    ukol.nazev = danyNazev.isEmpty() ? UkolAgenta::nazevZInstrukce(instrukce) : firstGraphemes(danyNazev, 120);
+    ukol.nazev = danyNazev.isEmpty() ? UkolAgenta::titleFromInstruction(instrukce) : firstGraphemes(danyNazev, 120);
     ukol.zalozeno = m_clock();
     ukol.aktualizovano = m_clock();
     ukol.stav = UkolAgenta::Stav::bezi;

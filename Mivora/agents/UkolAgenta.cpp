@@ -29,7 +29,7 @@ lintrel::WorkItemStatus stavPolozky(UkolAgenta::Stav stav)
 
 } // namespace
 
-QString UkolAgenta::nazevZInstrukce(const QString &instrukce)
+QString UkolAgenta::titleFromInstruction(const QString &instrukce)
 {
     QString radek = instrukce;
     radek.replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -43,6 +43,6 @@ struct UkolAgenta {
     [[nodiscard]] static QString stateText(Stav stav);
     /// The title a task gets from its instruction: one line, its first
     /// hundred characters.
-    [[nodiscard]] static QString nazevZInstrukce(const QString &instrukce);
+    [[nodiscard]] static QString titleFromInstruction(const QString &instrukce);
     [[nodiscard]] static std::optional<Stav> stavFromText(const QString &text);
 };

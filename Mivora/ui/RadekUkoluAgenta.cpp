@@ -11,7 +11,7 @@ const QString s_claude = QStringLiteral("claude-code");
 
 bool ukazatInstrukci(const QString &nazev, const QString &instrukce)
 {
-    return nazev != UkolAgenta::nazevZInstrukce(instrukce);
+    return nazev != UkolAgenta::titleFromInstruction(instrukce);
 }
 
 RadekUkoluAgenta radekUkolu(const UkolAgenta &ukol)
