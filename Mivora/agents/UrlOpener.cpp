@@ -16,7 +16,7 @@ namespace {
 // machine it takes a second or two.
 constexpr double s_limitDotazu = 15.0;
 
-class DesktopovyOtvirac final : public UrlOpener
+class DesktopOpener final : public UrlOpener
 {
 public:
     QCoro::Task<bool> openUrl(QUrl adresa) override
@@ -41,7 +41,7 @@ public:
 
 UrlOpener &UrlOpener::systemOpener()
 {
-    static DesktopovyOtvirac s_otvirac;
+    static DesktopOpener s_otvirac;
     return s_otvirac;
 }
 
