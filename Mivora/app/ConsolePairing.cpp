@@ -55,7 +55,7 @@ struct OnNotifier {
 
 } // namespace
 
-QCoro::Task<bool> parujZKonzole(QPointer<Companion> self)
+QCoro::Task<bool> pairFromConsole(QPointer<Companion> self)
 {
     if (!self)
         co_return false;

@@ -11,4 +11,4 @@ class Companion;
 /// user presses Enter; any other answer means the codes differ, which drops
 /// the pairing like the window does. True once the phone is stored; a
 /// failure is printed.
-[[nodiscard]] QCoro::Task<bool> parujZKonzole(QPointer<Companion> self);
+[[nodiscard]] QCoro::Task<bool> pairFromConsole(QPointer<Companion> self);

@@ -227,7 +227,7 @@ QCoro::Task<> spustAplikaci(QPointer<Companion> self, QPointer<AppWindows> okna,
     if (okna && !parovat)
         okna->startFinished();
     if (parovat) {
-        auto parovani = parujZKonzole(self);
+        auto parovani = pairFromConsole(self);
         const bool povedlo = co_await std::move(parovani);
         if (!povedlo)
             QCoreApplication::exit(1);
