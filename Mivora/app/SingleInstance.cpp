@@ -20,13 +20,13 @@ SingleInstance::Vysledek SingleInstance::claim(bool zobrazit)
     if (zobrazit) {
         const QDBusMessage volani =
             QDBusMessage::createMethodCall(s_sluzba, s_cesta, QStringLiteral("app.mivora.Mivora"),
-                                           QStringLiteral("ZobrazitOkno"));
+                                           QStringLiteral("ShowWindow"));
         bus.call(volani, QDBus::Block, 5000);
     }
     return Vysledek::dalsi;
 }
 
-void SingleInstance::ZobrazitOkno()
+void SingleInstance::ShowWindow()
 {
     Q_EMIT showWindow();
 }

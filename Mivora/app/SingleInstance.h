@@ -30,7 +30,7 @@ public:
 
 public Q_SLOTS:
     /// Called by a later start: show the main window.
-    Q_SCRIPTABLE void ZobrazitOkno();
+    Q_SCRIPTABLE void ShowWindow();
     /// The voice shortcut bound by the desktop (`mivora --voice`, or any
     /// D-Bus call): start the voice conversation.
     Q_SCRIPTABLE void Hlas();
