@@ -23,7 +23,7 @@ SingleInstance::Vysledek SingleInstance::claim(bool zobrazit)
                                            QStringLiteral("ShowWindow"));
         bus.call(volani, QDBus::Block, 5000);
     }
-    return Vysledek::dalsi;
+    return Vysledek::other;
 }
 
 void SingleInstance::ShowWindow()

@@ -16,7 +16,7 @@ public:
 
     enum class Vysledek {
         first,      // this process now owns the name
-        dalsi,      // another instance owns it (and was asked to show itself)
+        other,      // another instance owns it (and was asked to show itself)
         noSessionBus // no session bus: nothing to coordinate with
     };
 

@@ -310,7 +310,7 @@ int main(int argc, char **argv)
     // A second start hands over to the running instance.
     SingleInstance instance;
     const bool hlas = parser.isSet(voiceOption);
-    if (instance.claim(!bezOken && !hlas) == SingleInstance::Vysledek::dalsi) {
+    if (instance.claim(!bezOken && !hlas) == SingleInstance::Vysledek::other) {
         if (hlas)
             return SingleInstance::handOverVoice() ? 0 : 1;
         if (bezOken) {

@@ -203,7 +203,7 @@ protected:
     // The next payload of the given case, skipping others (status reports
     // triggered by changes may come in between).
     template<class T>
-    std::optional<std::pair<T, std::string>> dalsi()
+    std::optional<std::pair<T, std::string>> other()
     {
         while (auto prijato = mivoratest::run(m_telefon->next(s_limit))) {
             if (const auto *hodnota = std::get_if<T>(&prijato->payload.value))
@@ -431,7 +431,7 @@ TEST_F(CompanionEndToEnd, PairedPhoneReceivesStatusThenEveryNoteAndIsServed)
     EXPECT_TRUE(stav.claude.problem.has_value());
 
     for (const MivoraNote &ocekavana : m_companion->poznamky().vsechny()) {
-        auto prijata = dalsi<MacPayload::NoteUpdate>();
+        auto prijata = other<MacPayload::NoteUpdate>();
         ASSERT_TRUE(prijata.has_value());
         // Dates travel in whole seconds; everything else arrives as held.
         EXPECT_EQ(prijata->first.value.id, ocekavana.id);
@@ -445,12 +445,12 @@ TEST_F(CompanionEndToEnd, PairedPhoneReceivesStatusThenEveryNoteAndIsServed)
     // next result after it belongs to the next call.
     const std::string prvniVolani = m_telefon->sendToolCall("mac.status", "[1,2]");
     const std::string druheVolani = m_telefon->sendToolCall("mac.nic", "{}");
-    auto vysledek = dalsi<MacPayload::ToolResult>();
+    auto vysledek = other<MacPayload::ToolResult>();
     ASSERT_TRUE(vysledek.has_value());
     EXPECT_EQ(vysledek->second, prvniVolani);
     EXPECT_TRUE(vysledek->first.ok);
     EXPECT_EQ(parseJson(vysledek->first.json).at("tools").at(0), "mac.status");
-    auto neznamy = dalsi<MacPayload::ToolResult>();
+    auto neznamy = other<MacPayload::ToolResult>();
     ASSERT_TRUE(neznamy.has_value());
     EXPECT_EQ(neznamy->second, druheVolani);
     EXPECT_FALSE(neznamy->first.ok);
@@ -467,11 +467,11 @@ TEST_F(CompanionEndToEnd, PairedPhoneReceivesStatusThenEveryNoteAndIsServed)
     std::uint64_t revize = 0;
     for (const auto &[nastroj, argumenty] : calls) {
         const std::string id = m_telefon->sendToolCall(nastroj, argumenty);
-        auto zmena = dalsi<MacPayload::NoteUpdate>();
+        auto zmena = other<MacPayload::NoteUpdate>();
         ASSERT_TRUE(zmena.has_value()) << nastroj;
         EXPECT_EQ(zmena->first.value.title, "Úkol");
         EXPECT_EQ(zmena->first.value.revision, ++revize);
-        auto hotovo = dalsi<MacPayload::ToolResult>();
+        auto hotovo = other<MacPayload::ToolResult>();
         ASSERT_TRUE(hotovo.has_value());
         EXPECT_EQ(hotovo->second, id);
         EXPECT_TRUE(hotovo->first.ok) << hotovo->first.json;
@@ -485,7 +485,7 @@ TEST_F(CompanionEndToEnd, NoteAndSummaryFromThePhoneAreStoredAndAcknowledged)
     const Date ted = Date::now();
     const MivoraNote poznamka{Uuid::random(), "Z telefonu", "text", ted, ted, 4, std::nullopt};
     QCoro::waitFor(m_telefon->send(MacPayload{MacPayload::NoteUpdate{poznamka}}, "n-1"));
-    auto potvrzeni = dalsi<MacPayload::NoteAck>();
+    auto potvrzeni = other<MacPayload::NoteAck>();
     ASSERT_TRUE(potvrzeni.has_value());
     EXPECT_EQ(potvrzeni->second, "note-ack:" + poznamka.id.text());
     EXPECT_EQ(potvrzeni->first.id, poznamka.id);
@@ -495,7 +495,7 @@ TEST_F(CompanionEndToEnd, NoteAndSummaryFromThePhoneAreStoredAndAcknowledged)
 
     const MivoraSummary souhrn{Uuid::random(), "Týden", "shrnutí", ted, ted - 3600, ted, {"mail"}, 2};
     QCoro::waitFor(m_telefon->send(MacPayload{MacPayload::SummaryUpdate{souhrn}}, "s-1"));
-    auto souhrnPotvrzen = dalsi<MacPayload::SummaryAck>();
+    auto souhrnPotvrzen = other<MacPayload::SummaryAck>();
     ASSERT_TRUE(souhrnPotvrzen.has_value());
     EXPECT_EQ(souhrnPotvrzen->second, "summary-ack:" + souhrn.id.text());
     EXPECT_EQ(souhrnPotvrzen->first.revision, 2u);
@@ -526,8 +526,8 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
     for (const Pripad &errorCase : pripady) {
         SCOPED_TRACE(errorCase.nazev);
         QCoro::waitFor(m_telefon->send(errorCase.mala, "mala"));
-        ASSERT_TRUE(errorCase.nazev == std::string("note") ? dalsi<MacPayload::NoteAck>().has_value()
-                                                         : dalsi<MacPayload::SummaryAck>().has_value());
+        ASSERT_TRUE(errorCase.nazev == std::string("note") ? other<MacPayload::NoteAck>().has_value()
+                                                         : other<MacPayload::SummaryAck>().has_value());
         std::map<QString, QByteArray> predtim;
         for (const QString &jmeno : QDir(m_env.environment().slozkaDat).entryList(QDir::Files)) {
             QFile soubor(QDir(m_env.environment().slozkaDat).filePath(jmeno));
@@ -565,7 +565,7 @@ TEST_F(CompanionEndToEnd, ApprovalDecisionFromThePhoneReleasesTheWaitingCall)
 {
     ASSERT_NO_FATAL_FAILURE(sparuj());
     auto calls = m_companion->provedLokalne("mac.notes.create", json{{"title", "Nákup"}, {"body", "mléko"}});
-    auto zadost = dalsi<MacPayload::Approval>();
+    auto zadost = other<MacPayload::Approval>();
     ASSERT_TRUE(zadost.has_value());
     EXPECT_EQ(zadost->second, zadost->first.value.id);
     QCoro::waitFor(m_telefon->send(MacPayload{MacPayload::ApprovalDecision{zadost->first.value.id, true, std::nullopt}},
