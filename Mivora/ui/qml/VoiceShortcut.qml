@@ -60,7 +60,7 @@ Row {
         // Enter and Return press the focused button, as Space does.
         Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }
         Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }
-        id: dalsi
+        id: nextButton
         objectName: "moznostiZkratky"
         anchors.verticalCenter: parent.verticalCenter
         flat: true
@@ -74,7 +74,7 @@ Row {
             color: "transparent"
             border.width: 2
             border.color: Vzhled.link
-            visible: dalsi.visualFocus
+            visible: nextButton.visualFocus
         }
         onClicked: offer.open()
         Accessible.name: T.l("Možnosti zkratky", T.language)
@@ -83,7 +83,7 @@ Row {
         Menu {
             id: offer
             objectName: "nabidkaZkratky"
-            y: dalsi.height
+            y: nextButton.height
             // As wide as its longest item, so none is cut short (a menu
             // keeps a fixed width otherwise).
             width: {
