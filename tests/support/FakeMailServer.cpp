@@ -108,10 +108,10 @@ void FakeMailServer::resume(const std::shared_ptr<Run> &run)
             auto *padding = new QTimer(run->socket);
             connect(padding, &QTimer::timeout, this, [this, run, padding, chunk, remaining = step.bytes]() mutable {
                 while (run->socket && remaining > 0 && run->socket->bytesToWrite() < 256 * 1024) {
-                    const QByteArray dalsi = chunk.left(remaining);
-                    run->socket->write(dalsi);
-                    remaining -= dalsi.size();
-                    m_flooded += dalsi.size();
+                    const QByteArray next = chunk.left(remaining);
+                    run->socket->write(next);
+                    remaining -= next.size();
+                    m_flooded += next.size();
                 }
                 if (remaining <= 0) {
                     padding->stop();
