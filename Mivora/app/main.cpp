@@ -303,7 +303,7 @@ int main(int argc, char **argv)
     // would leave the app unable to pair or connect at every later start.
     if (parser.isSet(relayOption) && !Companion::isUsableRelayAddress(parser.value(relayOption))) {
         std::fprintf(stderr, "mivora: --relay needs a relay address such as %s\n",
-                     qPrintable(Companion::s_vychoziRelay));
+                     qPrintable(Companion::s_defaultRelay));
         return 2;
     }
 

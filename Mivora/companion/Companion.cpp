@@ -54,7 +54,7 @@
 
 using namespace lintrel;
 
-const QString Companion::s_vychoziRelay = QStringLiteral("http://127.0.0.1:8787");
+const QString Companion::s_defaultRelay = QStringLiteral("http://127.0.0.1:8787");
 
 namespace {
 
@@ -216,7 +216,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Environment prostr
 
     // The initial value is read, never written back.
     const QVariant ulozena = m_settings->value(s_klicRelaye);
-    m_relayAdresa = ulozena.typeId() == QMetaType::QString ? ulozena.toString() : s_vychoziRelay;
+    m_relayAdresa = ulozena.typeId() == QMetaType::QString ? ulozena.toString() : s_defaultRelay;
 
     nainstalujZmenoveCallbacky();
 }

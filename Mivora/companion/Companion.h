@@ -96,7 +96,7 @@ public:
     using Environment = CompanionEnvironment;
 
     /// The relay address used until the user sets one.
-    static const QString s_vychoziRelay;
+    static const QString s_defaultRelay;
     /// Whether `text` is a relay address the link and the pairing can use
     /// (a URL with a scheme and a host).
     [[nodiscard]] static bool isUsableRelayAddress(const QString &text);

@@ -156,15 +156,15 @@ TEST(CompanionRoot, RelayAddressDefaultsWithoutWritingAndEveryAssignmentWrites)
 {
     CompanionTestEnv env;
     auto companion = env.create();
-    EXPECT_EQ(companion->relayAdresa(), Companion::s_vychoziRelay);
+    EXPECT_EQ(companion->relayAdresa(), Companion::s_defaultRelay);
     EXPECT_FALSE(QSettings(env.settingsFile(), QSettings::IniFormat).contains(QStringLiteral("relay.adresa")));
 
     int zmeny = 0;
     QObject::connect(companion.get(), &Companion::relayAdresaChanged, [&zmeny] { ++zmeny; });
-    companion->setRelayAdresa(Companion::s_vychoziRelay);
+    companion->setRelayAdresa(Companion::s_defaultRelay);
     EXPECT_EQ(zmeny, 0);
     EXPECT_EQ(QSettings(env.settingsFile(), QSettings::IniFormat).value(QStringLiteral("relay.adresa")),
-              Companion::s_vychoziRelay);
+              Companion::s_defaultRelay);
     companion->setRelayAdresa(QStringLiteral("https://relay.example"));
     EXPECT_EQ(zmeny, 1);
 }
@@ -181,7 +181,7 @@ TEST(CompanionRoot, UnreadableSettingsAreSetAsideAndTheProblemStays)
         soubor.write(poskozeny);
     }
     auto companion = env.create();
-    EXPECT_EQ(companion->relayAdresa(), Companion::s_vychoziRelay);
+    EXPECT_EQ(companion->relayAdresa(), Companion::s_defaultRelay);
     EXPECT_TRUE(companion->settingsPotiz().contains(env.settingsFile())) << companion->settingsPotiz().toStdString();
     const QFileInfoList odlozene = QFileInfo(env.settingsFile())
                                        .dir()
