@@ -186,7 +186,7 @@ public:
     // Catalog.
     [[nodiscard]] std::vector<lintrel::ToolDescriptor> dostupneNastroje() const;
     /// The registered tool groups and the catalog they build.
-    [[nodiscard]] const ToolRegistry &nastroje() const { return m_nastroje; }
+    [[nodiscard]] const ToolRegistry &tools() const { return m_nastroje; }
     /// The fixed lists of the integrations' tools, built once.
     [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &nastrojeKalendare();
     [[nodiscard]] static const std::vector<lintrel::ToolDescriptor> &nastrojePoznamek();

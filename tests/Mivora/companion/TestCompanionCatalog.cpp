@@ -173,7 +173,7 @@ TEST(CompanionCatalog, VoiceAndPhoneShareOneCatalogBuiltOncePerChange)
     CompanionTestEnv env;
     auto companion = env.create();
     companion->integrations().setFiles(true);
-    const ToolRegistry &rejstrik = companion->nastroje();
+    const ToolRegistry &rejstrik = companion->tools();
     auto hlas = companion->vykonavacNastroju();
     const auto telefon = [&companion](const std::string &nazev) {
         auto odpoved = std::make_shared<bool>(false);
@@ -239,7 +239,7 @@ TEST_P(CompanionCatalogChange, TheNextQuestionSeesIt)
     EXPECT_EQ(std::find(pred.begin(), pred.end(), p.nastroj), pred.end());
 
     p.zmena(env, *companion);
-    EXPECT_TRUE(companion->nastroje().offers(p.nastroj));
+    EXPECT_TRUE(companion->tools().offers(p.nastroj));
     const std::vector<std::string> po = nazvy(companion->dostupneNastroje());
     EXPECT_NE(std::find(po.begin(), po.end(), p.nastroj), po.end());
 }

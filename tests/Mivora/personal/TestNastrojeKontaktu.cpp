@@ -36,7 +36,7 @@ TEST(NastrojeKontaktu, TheNameIsRequiredAndTheLimitDefaultsToFive)
     settings->setValue(QStringLiteral("contacts.accessGranted"), true);
     MacIntegrationSettings switches(*settings);
     MacContactsService kontakty(settings);
-    NastrojeKontaktu nastroje(switches, kontakty);
+    NastrojeKontaktu tools(switches, kontakty);
 
     const std::string chybi = "Chybí jméno kontaktu.";
     struct Pripad {
@@ -62,7 +62,7 @@ TEST(NastrojeKontaktu, TheNameIsRequiredAndTheLimitDefaultsToFive)
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        const auto vysledek = mivoratest::run(nastroje.run("mac.contacts.find", p.argumenty, "req"));
+        const auto vysledek = mivoratest::run(tools.run("mac.contacts.find", p.argumenty, "req"));
         if (!p.chyba.empty()) {
             EXPECT_FALSE(vysledek.ok);
             EXPECT_EQ(vysledek.object, (json{{"error", p.chyba}}));

@@ -80,18 +80,18 @@ FileTools::Bridges falesneMosty(std::shared_ptr<Entry> record)
     return mosty;
 }
 
-[[nodiscard]] QCoro::Task<> uloz(const FileTools *nastroje, std::string nazev, json argumenty,
+[[nodiscard]] QCoro::Task<> uloz(const FileTools *tools, std::string nazev, json argumenty,
                                  std::shared_ptr<Outcome> kam)
 {
     // Awaited into a local: a json temporary inside waitFor is destroyed twice by GCC 12.
-    Outcome vysledek = co_await nastroje->run(std::move(nazev), std::move(argumenty));
+    Outcome vysledek = co_await tools->run(std::move(nazev), std::move(argumenty));
     *kam = std::move(vysledek);
 }
 
-Outcome run(const FileTools &nastroje, std::string nazev, json argumenty)
+Outcome run(const FileTools &tools, std::string nazev, json argumenty)
 {
     auto kam = std::make_shared<Outcome>();
-    QCoro::waitFor(uloz(&nastroje, std::move(nazev), std::move(argumenty), kam));
+    QCoro::waitFor(uloz(&tools, std::move(nazev), std::move(argumenty), kam));
     return *kam;
 }
 
@@ -203,8 +203,8 @@ TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
         SCOPED_TRACE(radek.popis);
         auto record = std::make_shared<Entry>();
         record->vyhod = radek.vyhod;
-        const FileTools nastroje(*m_slozky, falesneMosty(record));
-        const Outcome vysledek = run(nastroje, radek.nazev, radek.argumenty);
+        const FileTools tools(*m_slozky, falesneMosty(record));
+        const Outcome vysledek = run(tools, radek.nazev, radek.argumenty);
         EXPECT_EQ(record->calls, radek.calls);
         EXPECT_EQ(vysledek.ok, radek.ok);
         EXPECT_EQ(vysledek.object, radek.vysledek) << vysledek.object.dump();
@@ -221,8 +221,8 @@ TEST_F(NastrojeSouboruTest, CountAlwaysEqualsTheListedFiles)
             vse.append(QString::number(i));
         return vse;
     };
-    const FileTools nastroje(*m_slozky, mosty);
-    const Outcome vysledek = run(nastroje, "mac.files.search", json::object());
+    const FileTools tools(*m_slozky, mosty);
+    const Outcome vysledek = run(tools, "mac.files.search", json::object());
     ASSERT_TRUE(vysledek.ok);
     EXPECT_EQ(vysledek.object["count"], 50);
     EXPECT_EQ(vysledek.object["files"].size(), 50u);
@@ -245,21 +245,21 @@ TEST_F(NastrojeSouboruTest, UsesTheRealBridgesInsideTheAllowedFolders)
     env.insert("PATH", "/usr/bin:/bin");
     env.insert("HOME", m_root);
     ShellEnvironment shell(ShellEnvironment::Sources{env, m_root, QStringList()});
-    const FileTools nastroje(*m_slozky,
+    const FileTools tools(*m_slozky,
                                    FileTools::Bridges::real({&shell, TerminalBridge::Mode::Automatic, 20.0}));
 
-    EXPECT_EQ(run(nastroje, "mac.files.read", {{"path", "a.txt"}}).object, json({{"content", "ahoj\n"}}));
-    const Outcome venku = run(nastroje, "mac.files.read", {{"path", m_root.toStdString() + "/venku/x"}});
+    EXPECT_EQ(run(tools, "mac.files.read", {{"path", "a.txt"}}).object, json({{"content", "ahoj\n"}}));
+    const Outcome venku = run(tools, "mac.files.read", {{"path", m_root.toStdString() + "/venku/x"}});
     EXPECT_FALSE(venku.ok);
     EXPECT_TRUE(venku.object.contains("error"));
-    EXPECT_EQ(run(nastroje, "mac.files.write", {{"path", "b.txt"}, {"content", "b"}}).object,
+    EXPECT_EQ(run(tools, "mac.files.write", {{"path", "b.txt"}, {"content", "b"}}).object,
               json({{"written", "b.txt"}}));
-    EXPECT_EQ(run(nastroje, "mac.files.search", {{"pattern", ".txt"}}).object["count"], 2);
+    EXPECT_EQ(run(tools, "mac.files.search", {{"pattern", ".txt"}}).object["count"], 2);
 
-    const Outcome ls = run(nastroje, "mac.terminal.run", {{"program", "ls"}});
+    const Outcome ls = run(tools, "mac.terminal.run", {{"program", "ls"}});
     EXPECT_TRUE(ls.ok) << ls.object.dump();
     EXPECT_EQ(ls.object["output"], "a.txt\nb.txt\n");
-    const Outcome rm = run(nastroje, "mac.terminal.run", {{"program", "rm"}, {"args", {"a.txt"}}});
+    const Outcome rm = run(tools, "mac.terminal.run", {{"program", "rm"}, {"args", {"a.txt"}}});
     EXPECT_FALSE(rm.ok);
     EXPECT_EQ(rm.object.size(), 1u);
     EXPECT_TRUE(QFile::exists(povolena + "/a.txt"));
