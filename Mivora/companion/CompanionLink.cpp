@@ -58,7 +58,7 @@ void Companion::priUsnuti()
     }
     startDetached(
         [](std::shared_ptr<PeerLink> s, QPointer<Companion> self) -> QCoro::Task<> {
-            co_await LinkSession::zastavSpojeni(std::move(s));
+            co_await LinkSession::stopLink(std::move(s));
             if (self)
                 self->m_bdelost->allowSleep();
         }(std::move(spojeni), QPointer<Companion>(this)),

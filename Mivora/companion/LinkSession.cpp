@@ -107,7 +107,7 @@ void LinkSession::odpoj()
         listener->uvolni();
     }
     if (auto spojeni = std::exchange(m_spojeni, nullptr))
-        startDetached(zastavSpojeni(std::move(spojeni)), "link stop");
+        startDetached(stopLink(std::move(spojeni)), "link stop");
     // The cancelled listener never reads the link's last state, which would
     // refuse the approval on offer; the phone that asked can no longer hear
     // of it, so it is refused here, before anyone can approve it.
@@ -115,7 +115,7 @@ void LinkSession::odpoj()
         m_ports.refusePendingApproval();
 }
 
-QCoro::Task<> LinkSession::zastavSpojeni(std::shared_ptr<PeerLink> spojeni)
+QCoro::Task<> LinkSession::stopLink(std::shared_ptr<PeerLink> spojeni)
 {
     try {
         co_await spojeni->zastav();

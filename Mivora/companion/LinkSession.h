@@ -65,7 +65,7 @@ public:
     [[nodiscard]] QCoro::Task<> posli(lintrel::MacPayload payload, std::string requestID);
 
     /// Stops `spojeni`; returns once it is stopped, whatever the outcome.
-    [[nodiscard]] static QCoro::Task<> zastavSpojeni(std::shared_ptr<PeerLink> spojeni);
+    [[nodiscard]] static QCoro::Task<> stopLink(std::shared_ptr<PeerLink> spojeni);
 
 private:
     struct Listener;
