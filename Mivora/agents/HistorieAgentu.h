@@ -109,7 +109,7 @@ private:
     void orizni();
     UkolAgenta *najdi(const lintrel::Uuid &id);
 
-    ArchivSoubor m_archiv;
+    ArchiveFile m_archiv;
     std::vector<UkolAgenta> m_polozky;
     QString m_potiz;
     std::function<lintrel::Date()> m_clock = [] { return lintrel::Date::now(); };

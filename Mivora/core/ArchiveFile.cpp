@@ -31,7 +31,7 @@ bool vytvorSlozky(const QString &cesta)
 
 } // namespace
 
-ArchivSoubor::ArchivSoubor(QString cesta, QString priponaOdlozeni)
+ArchiveFile::ArchiveFile(QString cesta, QString priponaOdlozeni)
     : m_cesta(std::move(cesta)), m_priponaOdlozeni(std::move(priponaOdlozeni))
 {
     // Left by an earlier run killed in the middle of a write.
@@ -39,7 +39,7 @@ ArchivSoubor::ArchivSoubor(QString cesta, QString priponaOdlozeni)
         qCWarning(lcArchiv) << "removed" << removed << "unfinished temporary files of" << m_cesta;
 }
 
-std::optional<QByteArray> ArchivSoubor::read()
+std::optional<QByteArray> ArchiveFile::read()
 {
     QFile soubor(m_cesta);
     if (!soubor.exists())
@@ -52,7 +52,7 @@ std::optional<QByteArray> ArchivSoubor::read()
     return soubor.readAll();
 }
 
-std::optional<QString> ArchivSoubor::setAside()
+std::optional<QString> ArchiveFile::setAside()
 {
     if (!QFileInfo::exists(m_cesta) && !QFileInfo(m_cesta).isSymLink()) {
         m_odlozit = false;
@@ -72,7 +72,7 @@ std::optional<QString> ArchivSoubor::setAside()
     return std::nullopt;
 }
 
-QString ArchivSoubor::unusableFileNotice() const
+QString ArchiveFile::unusableFileNotice() const
 {
     const QString jmeno = QFileInfo(m_cesta).fileName();
     if (m_odlozit)
@@ -83,7 +83,7 @@ QString ArchivSoubor::unusableFileNotice() const
     return {};
 }
 
-std::optional<QString> ArchivSoubor::zapis(const QByteArray &obsah)
+std::optional<QString> ArchiveFile::zapis(const QByteArray &obsah)
 {
     const QFileInfo info(m_cesta);
     const QString jmeno = info.fileName();

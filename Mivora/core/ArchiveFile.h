@@ -14,12 +14,12 @@
 /// never a mix). The file is the owner's only (0600), and so is every folder
 /// the write creates for it (0700). Temporary files that earlier writes left
 /// when their process was killed are removed when the archive is opened.
-class ArchivSoubor
+class ArchiveFile
 {
 public:
     /// `priponaOdlozeni` goes between the file name and the UTC time of a
     /// file moved aside ("notes.json.set-aside-20250301T080509Z").
-    explicit ArchivSoubor(QString cesta, QString priponaOdlozeni = QStringLiteral(".set-aside-"));
+    explicit ArchiveFile(QString cesta, QString priponaOdlozeni = QStringLiteral(".set-aside-"));
 
     const QString &cesta() const { return m_cesta; }
 

@@ -6,18 +6,18 @@ Q_LOGGING_CATEGORY(lcArchivJson, "mivora.archiv")
 
 namespace ArchivJson::detail {
 
-void nepouzitelny(ArchivSoubor &archiv, const QString &proc)
+void nepouzitelny(ArchiveFile &archiv, const QString &proc)
 {
     qCWarning(lcArchivJson).noquote() << "archive" << archiv.cesta() << proc << "; it is not used";
     archiv.markUnusable();
 }
 
-void nezakodovano(const ArchivSoubor &archiv, const char *chyba)
+void nezakodovano(const ArchiveFile &archiv, const char *chyba)
 {
     qCWarning(lcArchivJson) << "archive" << archiv.cesta() << "cannot be encoded:" << chyba;
 }
 
-void nezapsano(const ArchivSoubor &archiv, const QString &chyba)
+void nezapsano(const ArchiveFile &archiv, const QString &chyba)
 {
     qCWarning(lcArchivJson) << "archive" << archiv.cesta() << "not written:" << chyba;
 }

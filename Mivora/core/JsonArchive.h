@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-/// Loading and saving a store's archive record `A` in its ArchivSoubor: JSON
+/// Loading and saving a store's archive record `A` in its ArchiveFile: JSON
 /// with dates in the archive coding and a "schemaVersion" that must be 1.
 /// `A` has an integral `schemaVersion` and toJson/fromJson of its own, which
 /// name the store's list. Problems are logged under "mivora.archiv" with the
@@ -23,16 +23,16 @@ namespace ArchivJson {
 inline constexpr std::int64_t s_verzeSchematu = 1;
 
 namespace detail {
-void nepouzitelny(ArchivSoubor &archiv, const QString &proc);
-void nezakodovano(const ArchivSoubor &archiv, const char *chyba);
-void nezapsano(const ArchivSoubor &archiv, const QString &chyba);
+void nepouzitelny(ArchiveFile &archiv, const QString &proc);
+void nezakodovano(const ArchiveFile &archiv, const char *chyba);
+void nezapsano(const ArchiveFile &archiv, const QString &chyba);
 } // namespace detail
 
 /// The stored record; nothing when there is no file or it cannot be used. An
 /// unusable file (undecodable, another schema version) is marked so; the store
-/// moves it aside (`ArchivSoubor::setAside`), at the latest at the first write.
+/// moves it aside (`ArchiveFile::setAside`), at the latest at the first write.
 template<class A>
-std::optional<A> nacti(ArchivSoubor &archiv)
+std::optional<A> nacti(ArchiveFile &archiv)
 {
     const std::optional<QByteArray> obsah = archiv.read();
     if (!obsah)
@@ -53,9 +53,9 @@ std::optional<A> nacti(ArchivSoubor &archiv)
 }
 
 /// Writes `record` atomically. On failure the Czech text to show: `nejdeZakodovat`
-/// when the record has a value JSON cannot hold, else ArchivSoubor's own.
+/// when the record has a value JSON cannot hold, else ArchiveFile's own.
 template<class A>
-std::optional<QString> zapis(ArchivSoubor &archiv, const A &record, const QString &nejdeZakodovat)
+std::optional<QString> zapis(ArchiveFile &archiv, const A &record, const QString &nejdeZakodovat)
 {
     std::string json;
     try {

@@ -303,7 +303,7 @@ QString SettingsFile::defaultPath()
 
 SettingsFile::Opened SettingsFile::open(const QString &path)
 {
-    ArchivSoubor file(path);
+    ArchiveFile file(path);
     QString problem;
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {

@@ -86,7 +86,7 @@ private:
     lintrel::MivoraNote zmenitAUlozit(std::vector<lintrel::MivoraNote>::iterator kde,
                                       const std::function<void(lintrel::MivoraNote &)> &zmena);
 
-    ArchivSoubor m_archiv;
+    ArchiveFile m_archiv;
     std::vector<lintrel::MivoraNote> m_vsechny;
     std::vector<lintrel::MivoraNote> m_notes;
     QString m_potiz;

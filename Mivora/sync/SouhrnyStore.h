@@ -57,7 +57,7 @@ private:
     void setPotiz(const QString &text);
     static void serad(std::vector<lintrel::MivoraSummary> &summaries);
 
-    ArchivSoubor m_archiv;
+    ArchiveFile m_archiv;
     std::vector<lintrel::MivoraSummary> m_summaries;
     QString m_potiz;
 };

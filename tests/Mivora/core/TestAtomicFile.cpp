@@ -76,7 +76,7 @@ struct Writer {
 const Writer s_writers[] = {
     {"archive of notes, summaries and task history",
      [](const QString &path, const QByteArray &content) {
-         ArchivSoubor archive(path);
+         ArchiveFile archive(path);
          return archive.zapis(content).value_or(QString());
      }},
     {"calendar, reminder or contact item",
@@ -242,7 +242,7 @@ TEST(AtomicFile, StaleTemporariesOfOurOwnAreRemovedAtStart)
                           times, 0),
               0);
 
-    ArchivSoubor archive(path);
+    ArchiveFile archive(path);
 
     for (const Leftover &leftover : leftovers)
         EXPECT_EQ(QFileInfo::exists(dir.filePath(QString::fromLatin1(leftover.name))), !leftover.removed)

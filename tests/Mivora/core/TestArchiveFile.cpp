@@ -21,7 +21,7 @@ mode_t mod(const QString &cesta)
     return info.st_mode & 07777;
 }
 
-class ArchivSouborTest : public ::testing::Test
+class ArchiveFileTest : public ::testing::Test
 {
 protected:
     // A permissive umask must not widen what the archive creates.
@@ -36,14 +36,14 @@ protected:
     mode_t m_puvodniMaska = 0;
 };
 
-TEST_F(ArchivSouborTest, NewArchiveAndTheFoldersItCreatesAreTheOwnersOnly)
+TEST_F(ArchiveFileTest, NewArchiveAndTheFoldersItCreatesAreTheOwnersOnly)
 {
     QDir(m_dir.path()).mkpath(QStringLiteral("data"));
     QFile::setPermissions(m_dir.filePath(QStringLiteral("data")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                               | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                               | QFileDevice::ExeOther);
-    ArchivSoubor archiv(m_dir.filePath(QStringLiteral("data/Mivora/vnorena/notes.json")));
+    ArchiveFile archiv(m_dir.filePath(QStringLiteral("data/Mivora/vnorena/notes.json")));
     ASSERT_EQ(archiv.zapis("[1]"), std::nullopt);
 
     EXPECT_EQ(mod(archiv.cesta()), 0600u);
@@ -53,7 +53,7 @@ TEST_F(ArchivSouborTest, NewArchiveAndTheFoldersItCreatesAreTheOwnersOnly)
     EXPECT_EQ(archiv.read(), QByteArray("[1]"));
 }
 
-TEST_F(ArchivSouborTest, RewritingAnOlderWideArchiveNarrowsIt)
+TEST_F(ArchiveFileTest, RewritingAnOlderWideArchiveNarrowsIt)
 {
     const QString cesta = m_dir.filePath(QStringLiteral("notes.json"));
     {
@@ -63,7 +63,7 @@ TEST_F(ArchivSouborTest, RewritingAnOlderWideArchiveNarrowsIt)
     }
     ASSERT_TRUE(QFile::setPermissions(cesta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                                  | QFileDevice::ReadOther));
-    ArchivSoubor archiv(cesta);
+    ArchiveFile archiv(cesta);
     ASSERT_EQ(archiv.zapis("[2]"), std::nullopt);
     EXPECT_EQ(mod(cesta), 0600u);
     EXPECT_EQ(archiv.read(), QByteArray("[2]"));
