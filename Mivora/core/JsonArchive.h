@@ -20,7 +20,7 @@
 /// path, never the content.
 namespace ArchivJson {
 
-inline constexpr std::int64_t s_verzeSchematu = 1;
+inline constexpr std::int64_t s_schemaVersion = 1;
 
 namespace detail {
 void nepouzitelny(ArchiveFile &archiv, const QString &proc);
@@ -41,7 +41,7 @@ std::optional<A> nacti(ArchiveFile &archiv)
         const auto json = lintrel::parseJson(std::string_view(obsah->constData(), size_t(obsah->size())),
                                              lintrel::JsonLimits::localFile());
         A record = lintrel::decodeJsonValue<A>(json, lintrel::DateCoding::archive);
-        if (record.schemaVersion != s_verzeSchematu) {
+        if (record.schemaVersion != s_schemaVersion) {
             detail::nepouzitelny(archiv, QStringLiteral("has schema version %1").arg(record.schemaVersion));
             return std::nullopt;
         }

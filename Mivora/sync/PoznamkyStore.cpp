@@ -63,7 +63,7 @@ void PoznamkyStore::nacti()
 std::optional<QString> PoznamkyStore::ulozit()
 {
     if (auto chyba = ArchivJson::zapis(
-            m_archiv, Archiv{ArchivJson::s_verzeSchematu, m_vsechny},
+            m_archiv, Archiv{ArchivJson::s_schemaVersion, m_vsechny},
             QStringLiteral("Poznámky nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit."))) {
         return chyba;
     }

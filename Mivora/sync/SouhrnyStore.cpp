@@ -86,7 +86,7 @@ bool SouhrnyStore::prijmoutZTelefonu(const MivoraSummary &summary)
     serad(nove);
 
     if (auto chyba = ArchivJson::zapis(
-            m_archiv, Archiv{ArchivJson::s_verzeSchematu, nove},
+            m_archiv, Archiv{ArchivJson::s_schemaVersion, nove},
             QStringLiteral("Souhrny nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit."))) {
         setPotiz(*chyba);
         return false;
