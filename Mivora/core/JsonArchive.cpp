@@ -6,7 +6,7 @@ Q_LOGGING_CATEGORY(lcArchivJson, "mivora.archiv")
 
 namespace ArchivJson::detail {
 
-void nepouzitelny(ArchiveFile &archiv, const QString &proc)
+void unusable(ArchiveFile &archiv, const QString &proc)
 {
     qCWarning(lcArchivJson).noquote() << "archive" << archiv.cesta() << proc << "; it is not used";
     archiv.markUnusable();

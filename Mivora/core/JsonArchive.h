@@ -23,7 +23,7 @@ namespace ArchivJson {
 inline constexpr std::int64_t s_schemaVersion = 1;
 
 namespace detail {
-void nepouzitelny(ArchiveFile &archiv, const QString &proc);
+void unusable(ArchiveFile &archiv, const QString &proc);
 void nezakodovano(const ArchiveFile &archiv, const char *chyba);
 void nezapsano(const ArchiveFile &archiv, const QString &chyba);
 } // namespace detail
@@ -42,12 +42,12 @@ std::optional<A> nacti(ArchiveFile &archiv)
                                              lintrel::JsonLimits::localFile());
         A record = lintrel::decodeJsonValue<A>(json, lintrel::DateCoding::archive);
         if (record.schemaVersion != s_schemaVersion) {
-            detail::nepouzitelny(archiv, QStringLiteral("has schema version %1").arg(record.schemaVersion));
+            detail::unusable(archiv, QStringLiteral("has schema version %1").arg(record.schemaVersion));
             return std::nullopt;
         }
         return record;
     } catch (const std::exception &e) {
-        detail::nepouzitelny(archiv, QStringLiteral("cannot be decoded: ") + QString::fromUtf8(e.what()));
+        detail::unusable(archiv, QStringLiteral("cannot be decoded: ") + QString::fromUtf8(e.what()));
         return std::nullopt;
     }
 }
