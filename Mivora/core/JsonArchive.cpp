@@ -12,7 +12,7 @@ void unusable(ArchiveFile &archiv, const QString &proc)
     archiv.markUnusable();
 }
 
-void nezakodovano(const ArchiveFile &archiv, const char *chyba)
+void notEncoded(const ArchiveFile &archiv, const char *chyba)
 {
     qCWarning(lcArchivJson) << "archive" << archiv.cesta() << "cannot be encoded:" << chyba;
 }

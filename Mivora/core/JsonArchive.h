@@ -24,7 +24,7 @@ inline constexpr std::int64_t s_schemaVersion = 1;
 
 namespace detail {
 void unusable(ArchiveFile &archiv, const QString &proc);
-void nezakodovano(const ArchiveFile &archiv, const char *chyba);
+void notEncoded(const ArchiveFile &archiv, const char *chyba);
 void nezapsano(const ArchiveFile &archiv, const QString &chyba);
 } // namespace detail
 
@@ -61,7 +61,7 @@ std::optional<QString> zapis(ArchiveFile &archiv, const A &record, const QString
     try {
         json = lintrel::encodeJson(record, lintrel::DateCoding::archive);
     } catch (const std::exception &e) {
-        detail::nezakodovano(archiv, e.what());
+        detail::notEncoded(archiv, e.what());
         return nejdeZakodovat;
     }
     if (std::optional<QString> chyba = archiv.zapis(QByteArray::fromStdString(json))) {
