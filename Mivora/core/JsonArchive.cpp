@@ -17,7 +17,7 @@ void notEncoded(const ArchiveFile &archiv, const char *chyba)
     qCWarning(lcArchivJson) << "archive" << archiv.cesta() << "cannot be encoded:" << chyba;
 }
 
-void nezapsano(const ArchiveFile &archiv, const QString &chyba)
+void notWritten(const ArchiveFile &archiv, const QString &chyba)
 {
     qCWarning(lcArchivJson) << "archive" << archiv.cesta() << "not written:" << chyba;
 }

@@ -25,7 +25,7 @@ inline constexpr std::int64_t s_schemaVersion = 1;
 namespace detail {
 void unusable(ArchiveFile &archiv, const QString &proc);
 void notEncoded(const ArchiveFile &archiv, const char *chyba);
-void nezapsano(const ArchiveFile &archiv, const QString &chyba);
+void notWritten(const ArchiveFile &archiv, const QString &chyba);
 } // namespace detail
 
 /// The stored record; nothing when there is no file or it cannot be used. An
@@ -65,7 +65,7 @@ std::optional<QString> zapis(ArchiveFile &archiv, const A &record, const QString
         return nejdeZakodovat;
     }
     if (std::optional<QString> chyba = archiv.zapis(QByteArray::fromStdString(json))) {
-        detail::nezapsano(archiv, *chyba);
+        detail::notWritten(archiv, *chyba);
         return chyba;
     }
     return std::nullopt;
