@@ -126,13 +126,13 @@ QString lokalizuj(const QString &klic, int pocet, const QSettings &settings, con
     return klic;
 }
 
-QString jazykTextu()
+QString textLanguage()
 {
     const auto settings = SettingsFile::read();
-    return jazykTextu(*settings, QLocale::system().uiLanguages());
+    return textLanguage(*settings, QLocale::system().uiLanguages());
 }
 
-QString jazykTextu(const QSettings &settings, const QStringList &systemoveJazyky)
+QString textLanguage(const QSettings &settings, const QStringList &systemoveJazyky)
 {
     QStringList poradi{zvolenyJazyk(settings).value_or(s_vychoziJazyk)};
     poradi += systemoveJazyky;
@@ -164,7 +164,7 @@ QString naformatuj(const QString &vzor, const QVariantList &argumenty)
 {
     // The numbers of the text's own language, never the system's: a Czech
     // sentence under an Arabic locale keeps its Western digits.
-    QLocale locale(jazykTextu());
+    QLocale locale(textLanguage());
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     QString vysledek;
     vysledek.reserve(vzor.size());

@@ -28,8 +28,8 @@ QString lokalizuj(const QString &klic, const QSettings &settings, const QStringL
 QString lokalizuj(const QString &klic, int pocet, const QSettings &settings, const QStringList &systemoveJazyky);
 
 /// The language `lokalizuj` answers in now: "cs" or a code that has a table.
-QString jazykTextu();
-QString jazykTextu(const QSettings &settings, const QStringList &systemoveJazyky);
+QString textLanguage();
+QString textLanguage(const QSettings &settings, const QStringList &systemoveJazyky);
 
 /// Formats a looked-up pattern: "%@" takes the next argument as text, "%d" the
 /// next as an integer written in the text language's locale, "%1$@"/"%2$d" name the

@@ -8,7 +8,7 @@
 
 Texts::Texts(QObject *parent)
     : QObject(parent)
-    , m_language(jazykTextu())
+    , m_language(textLanguage())
 {
     m_minuty.setInterval(60 * 1000);
     // A minute's resolution is all a relative time needs; let the system
@@ -85,7 +85,7 @@ QString Texts::cas(const QDateTime &kdy, const QVariant &) const
 
 void Texts::reloadLanguage()
 {
-    QString language = jazykTextu();
+    QString language = textLanguage();
     if (language == m_language)
         return;
     m_language = std::move(language);
