@@ -157,10 +157,10 @@ QString lokalizuj(const QString &vzor, const QVariantList &argumenty)
             break;
         }
     }
-    return naformatuj(lokalizuj(vzor, pocet), argumenty);
+    return formatText(lokalizuj(vzor, pocet), argumenty);
 }
 
-QString naformatuj(const QString &vzor, const QVariantList &argumenty)
+QString formatText(const QString &vzor, const QVariantList &argumenty)
 {
     // The numbers of the text's own language, never the system's: a Czech
     // sentence under an Arabic locale keeps its Western digits.
@@ -298,7 +298,7 @@ QString localizeServiceText(const QString &text)
             hodnoty.append(shoda.captured(i));
         if (vzor.reasonLast && !hodnoty.isEmpty())
             hodnoty.back() = localizeServiceText(hodnoty.back().toString());
-        return naformatuj(lokalizuj(vzor.pattern), hodnoty);
+        return formatText(lokalizuj(vzor.pattern), hodnoty);
     }
     return text;
 }

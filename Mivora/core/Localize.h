@@ -35,7 +35,7 @@ QString textLanguage(const QSettings &settings, const QStringList &systemoveJazy
 /// next as an integer written in the text language's locale, "%1$@"/"%2$d" name the
 /// argument by position, "%%" is a percent sign. A missing argument leaves the
 /// placeholder as it stands.
-QString naformatuj(const QString &vzor, const QVariantList &argumenty);
+QString formatText(const QString &vzor, const QVariantList &argumenty);
 
 /// A pattern looked up and formatted with `argumenty`; where the pattern has
 /// plural forms, the form agrees with its last number.

@@ -31,26 +31,26 @@ QString popisNaMacu(const MacAvailability &stav, const QString &zarizeni, lintre
     return std::visit(
         lintrel::Overloaded{
             [](const MacAvailability::NeplatneParovani &s) {
-                return naformatuj(vzor("Párování neplatí — %@"),
+                return formatText(vzor("Párování neplatí — %@"),
                                   {localizeServiceText(QString::fromStdString(s.duvod))});
             },
             [&](const MacAvailability::Spanek &s) {
-                return naformatuj(vzor("%@ spí (%d min)"), {zarizeni, minutSpanku(s.od, now)});
+                return formatText(vzor("%@ spí (%d min)"), {zarizeni, minutSpanku(s.od, now)});
             },
             [](const MacAvailability::Pripojuji &s) {
                 if (s.pokus > 1)
-                    return naformatuj(vzor("Připojuji… (%d. pokus)"), {qint64(s.pokus)});
+                    return formatText(vzor("Připojuji… (%d. pokus)"), {qint64(s.pokus)});
                 return vzor("Připojuji…");
             },
             [](const MacAvailability::Preruseno &s) {
-                return naformatuj(vzor("Spojení přerušeno — %@"),
+                return formatText(vzor("Spojení přerušeno — %@"),
                                   {localizeServiceText(QString::fromStdString(s.duvod))});
             },
             [](const MacAvailability::Zaneprazdneny &s) {
-                return naformatuj(vzor("Pracuje: %@"), {QString::fromStdString(s.cim)});
+                return formatText(vzor("Pracuje: %@"), {QString::fromStdString(s.cim)});
             },
             [](const MacAvailability::Nesparovano &) { return vzor("Nespárováno"); },
-            [&](const MacAvailability::Offline &) { return naformatuj(vzor("%@ není připojený"), {zarizeni}); },
+            [&](const MacAvailability::Offline &) { return formatText(vzor("%@ není připojený"), {zarizeni}); },
             [](const MacAvailability::Pripraveny &) { return vzor("Připraven"); },
         },
         stav.value);

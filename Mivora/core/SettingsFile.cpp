@@ -322,11 +322,11 @@ SettingsFile::Opened SettingsFile::open(const QString &path)
                 qCWarning(lcSettingsFile) << "and cannot be moved aside; no settings are kept this run";
                 const QString pattern = lokalizuj(QStringLiteral(
                     "Soubor nastavení %@ nejde přečíst ani odložit stranou. Mivora běží s výchozím nastavením a nic do něj neukládá."));
-                return {throwawaySettings(), naformatuj(pattern, {path}), std::make_shared<SettingsWrites>(path)};
+                return {throwawaySettings(), formatText(pattern, {path}), std::make_shared<SettingsWrites>(path)};
             }
             const QString pattern = lokalizuj(QStringLiteral(
                 "Soubor nastavení %1$@ nešel přečíst. Mivora ho odložila jako %2$@ a začala s výchozím nastavením."));
-            problem = naformatuj(pattern, {path, QFileInfo(file.setAsidePath()).fileName()});
+            problem = formatText(pattern, {path, QFileInfo(file.setAsidePath()).fileName()});
         } else if ((info.permissions() & s_groupOrOthers) && !QFile::setPermissions(path, s_ownerOnly)) {
             qCWarning(lcSettingsFile) << "settings file" << path << "could not be made the owner's only";
         }
@@ -397,7 +397,7 @@ void SettingsWrites::setLastWrite(const QString &reason)
     if (!reason.isEmpty()) {
         const QString pattern = lokalizuj(QStringLiteral(
             "Nastavení se nepodařilo uložit do %1$@ (%2$@). Soubor zůstal beze změny, Mivora to zkusí znovu."));
-        text = naformatuj(pattern, {m_path, reason});
+        text = formatText(pattern, {m_path, reason});
     }
     if (text == m_problem)
         return;

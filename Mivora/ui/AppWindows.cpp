@@ -297,7 +297,7 @@ void AppWindows::obnovIkonu()
         m_tray->setIcon(QIcon(new TrayIconEngine(QString(), QStringLiteral(":/lista/approval.svg"))));
         m_tray->setToolTip(
             QStringLiteral("Mivora — ")
-            + naformatuj(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")), {lokalizuj(schvalovani.nadpis())}));
+            + formatText(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")), {lokalizuj(schvalovani.nadpis())}));
         return;
     }
     const SymbolIcon ikona = ikonaSymbolu(m_model->symbol());

@@ -69,7 +69,7 @@ void ApprovalNotification::show()
     // The title comes from the services in Czech; the whole text is in the
     // app's language.
     const QString summary =
-        naformatuj(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")), {lokalizuj(m_approvals.nadpis())});
+        formatText(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")), {lokalizuj(m_approvals.nadpis())});
     const QString body = lokalizuj(QStringLiteral("Potvrď nebo zamítni v okně Mivora nebo na telefonu."));
     const QString show = lokalizuj(QStringLiteral("Zobrazit žádost"));
     QVariantMap hints;

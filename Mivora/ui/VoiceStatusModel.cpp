@@ -14,7 +14,7 @@ VoiceLine spolecny(const MacRealtimeClientState &stav, const QString &zkratka)
 {
     switch (stav.kind) {
     case Pripad::idle:
-        return {naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {zkratka}), Vzhled::seda()};
+        return {formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {zkratka}), Vzhled::seda()};
     case Pripad::connecting:
         return {lokalizuj(QStringLiteral("Připojuji hlas…")), Vzhled::seda()};
     case Pripad::listening:
@@ -32,7 +32,7 @@ VoiceLine spolecny(const MacRealtimeClientState &stav, const QString &zkratka)
 // A transcript after its looked-up label; nothing while it is empty.
 QString prepis(const QString &vzor, const QString &text)
 {
-    return text.isEmpty() ? QString() : naformatuj(vzor, {text});
+    return text.isEmpty() ? QString() : formatText(vzor, {text});
 }
 
 } // namespace

@@ -458,5 +458,5 @@ QString WindowModel::approvalOutcome() const
 {
     if (m_outcomePattern.isEmpty())
         return {};
-    return naformatuj(lokalizuj(m_outcomePattern), {lokalizuj(m_outcomeTitle)});
+    return formatText(lokalizuj(m_outcomePattern), {lokalizuj(m_outcomeTitle)});
 }

@@ -107,7 +107,7 @@ TEST_F(LokalizujTest, CzechIsRenderedForThisComputerAndPluralsFollowEachLanguage
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(std::string(p.language) + " " + std::to_string(p.count));
         nastav(true, QString::fromLatin1(p.language));
-        EXPECT_EQ(naformatuj(lokalizuj(slozky, p.count, *m_settings, {}), {p.count}), QString::fromUtf8(p.ocekavano));
+        EXPECT_EQ(formatText(lokalizuj(slozky, p.count, *m_settings, {}), {p.count}), QString::fromUtf8(p.ocekavano));
     }
     // A key without plural forms answers the same with a count.
     nastav(true, QStringLiteral("en"));
@@ -120,7 +120,7 @@ TEST(Naformatuj, WritesWesternDigitsWhateverTheLocale)
 {
     const QLocale puvodni;
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
-    const QString text = naformatuj(QStringLiteral("Připojuji… (%d. pokus)"), {1234});
+    const QString text = formatText(QStringLiteral("Připojuji… (%d. pokus)"), {1234});
     QLocale::setDefault(puvodni);
     EXPECT_EQ(text, QStringLiteral("Připojuji… (1234. pokus)"));
 }
@@ -143,7 +143,7 @@ TEST(Naformatuj, FillsPlaceholdersInOrderOrByPosition)
         {QStringLiteral("text s %@ uvnitř"), {QStringLiteral("%d %@")}, QStringLiteral("text s %d %@ uvnitř")},
     };
     for (const auto &p : pripady)
-        EXPECT_EQ(naformatuj(p.vzor, p.argumenty), p.ocekavano) << p.vzor.toStdString();
+        EXPECT_EQ(formatText(p.vzor, p.argumenty), p.ocekavano) << p.vzor.toStdString();
 }
 
 } // namespace

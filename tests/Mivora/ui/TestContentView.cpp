@@ -702,10 +702,10 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     ASSERT_TRUE(waitUntil([&] { return polozka("stavHlasu") != nullptr; }));
 
     QQuickItem *stav = polozka("stavHlasu");
-    const QString pripraven = naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()});
+    const QString pripraven = formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()});
     EXPECT_EQ(stav->property("text").toString(), pripraven);
     EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
-    EXPECT_NE(first(window(), naformatuj(lokalizuj(QStringLiteral("Stiskni %@. Plovoucí rozhovor zůstane otevřený, "
+    EXPECT_NE(first(window(), formatText(lokalizuj(QStringLiteral("Stiskni %@. Plovoucí rozhovor zůstane otevřený, "
                                                                  "dokud jej nezavřeš křížkem.")),
                                        {hlas.shortcutText()})),
               nullptr);
@@ -737,7 +737,7 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     const MacHotkey jina{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control, QStringLiteral("K")};
     hlas.setShortcut(jina);
     EXPECT_EQ(stav->property("text").toString(),
-              naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {jina.linuxText()}));
+              formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {jina.linuxText()}));
 }
 
 TEST_F(ContentView, VoiceCardFollowsTheConversation)
@@ -773,7 +773,7 @@ TEST_F(ContentView, VoiceCardFollowsTheConversation)
         R"({"type":"conversation.item.input_audio_transcription.completed","transcript":"Kolik je hodin?"})");
     ASSERT_TRUE(waitUntil([&] { return dotaz->isVisible(); }));
     EXPECT_EQ(dotaz->property("text").toString(),
-              naformatuj(lokalizuj(QStringLiteral("Ty: %@")), {QStringLiteral("Kolik je hodin?")}));
+              formatText(lokalizuj(QStringLiteral("Ty: %@")), {QStringLiteral("Kolik je hodin?")}));
 }
 
 TEST_F(ContentView, ClosingTheWindowEndsAContinuousConversation)
@@ -815,7 +815,7 @@ TEST_F(ContentView, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
     EXPECT_EQ(vPanelu("stavHlasuPanelu")->property("text").toString(), lokalizuj(MacVoiceController::noPhoneText()));
     EXPECT_EQ(vPanelu("teckaHlasu")->property("color").value<QColor>().rgb(), Vzhled::oranzova().rgb());
     EXPECT_FALSE(vPanelu("zastavitHlas")->isVisible());
-    EXPECT_NE(first(panel, naformatuj(lokalizuj(QStringLiteral("Stiskni %@ pro otevření hlasového rozhovoru")),
+    EXPECT_NE(first(panel, formatText(lokalizuj(QStringLiteral("Stiskni %@ pro otevření hlasového rozhovoru")),
                                       {hlas.shortcutText()})),
               nullptr);
 
@@ -833,7 +833,7 @@ TEST_F(ContentView, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
     }));
     QCoro::waitFor(hlas.setApiKeyFromPhone(QStringLiteral("sk-test")));
     EXPECT_EQ(vPanelu("stavHlasuPanelu")->property("text").toString(),
-              naformatuj(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()}));
+              formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()}));
     EXPECT_EQ(vPanelu("teckaHlasu")->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
     hlas.toggle();
     ASSERT_TRUE(hlas.continuous());
@@ -1104,7 +1104,7 @@ TEST_F(ContentView, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
                 EXPECT_FALSE(s_czechLetters.match(text).hasMatch()) << "Czech left: " << text.toStdString();
         }
         // Counts take the language's plural, the shortcut its Linux name.
-        EXPECT_TRUE(videt.contains(naformatuj(lokalizuj(QStringLiteral("%d synchronizováno"), 1), {1})));
+        EXPECT_TRUE(videt.contains(formatText(lokalizuj(QStringLiteral("%d synchronizováno"), 1), {1})));
         EXPECT_TRUE(videt.join(u'\n').contains(QStringLiteral("Ctrl+Alt+Space")));
         // For a person to look at: the default and the minimum size, and
         // the whole window at both widths.
