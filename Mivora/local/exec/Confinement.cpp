@@ -58,10 +58,10 @@ QString spojit(const QString &slozka, const QString &jmeno)
     return (slozka == QLatin1String("/") ? QString() : slozka) + QLatin1Char('/') + jmeno;
 }
 
-class Stavitel
+class Builder
 {
 public:
-    Stavitel(int ruleset, quint64 spravovane) : m_ruleset(ruleset), m_spravovane(spravovane) {}
+    Builder(int ruleset, quint64 spravovane) : m_ruleset(ruleset), m_spravovane(spravovane) {}
 
     void pravidlo(const QString &cesta, quint64 prava)
     {
@@ -296,7 +296,7 @@ std::optional<Confinement> Confinement::prepare(const QList<Permit> &povoleni, Q
         return std::nullopt;
     }
 
-    Stavitel stavitel(ruleset->fd, attr.handledAccessFs);
+    Builder stavitel(ruleset->fd, attr.handledAccessFs);
     for (const char *systemova : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc"})
         stavitel.pravidlo(QString::fromLatin1(systemova), s_spusteni);
     stavitel.pravidlo(QStringLiteral("/dev/urandom"), LANDLOCK_ACCESS_FS_READ_FILE);
