@@ -35,7 +35,7 @@ namespace {
 
 ProcessRunner::Clock &ProcessRunner::Clock::real()
 {
-    class Skutecne final : public Clock
+    class RealClock final : public Clock
     {
     public:
         void after(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> akce) override
@@ -43,7 +43,7 @@ ProcessRunner::Clock &ProcessRunner::Clock::real()
             QTimer::singleShot(prodleva, Qt::PreciseTimer, kontext, std::move(akce));
         }
     };
-    static Skutecne s_hodiny;
+    static RealClock s_hodiny;
     return s_hodiny;
 }
 
