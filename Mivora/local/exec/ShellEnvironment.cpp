@@ -46,16 +46,16 @@ QStringList neprazdneRadky(const QString &text)
     return rows;
 }
 
-struct Sonda {
+struct Probe {
     const char *program;
     QStringList argumenty;
     bool pridatBin;
 };
 
 // The package managers asked for their global folders, in this order.
-const QList<Sonda> &sondySpravcu()
+const QList<Probe> &sondySpravcu()
 {
-    static const QList<Sonda> s_sondy = {
+    static const QList<Probe> s_sondy = {
         {"npm", {QStringLiteral("config"), QStringLiteral("get"), QStringLiteral("prefix")}, true},
         {"pnpm", {QStringLiteral("bin"), QStringLiteral("-g")}, false},
         {"yarn", {QStringLiteral("global"), QStringLiteral("bin")}, false},
@@ -144,7 +144,7 @@ QCoro::Task<QStringList> ShellEnvironment::packageManagerBins(QString zakladniCe
     QProcessEnvironment jenCesta;
     jenCesta.insert(QStringLiteral("PATH"), zakladniCesta);
     QStringList slozky;
-    for (const Sonda &sonda : sondySpravcu()) {
+    for (const Probe &sonda : sondySpravcu()) {
         const auto program = executableInPath(QString::fromLatin1(sonda.program), zakladniCesta);
         if (!program)
             continue;
