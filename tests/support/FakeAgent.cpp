@@ -55,10 +55,10 @@ void FakeAgent::addEnvironment(const QString &key, const QString &value)
 
 FakeAgent::~FakeAgent() = default;
 
-void FakeAgent::confine(AgentRunnerEnvironment &prostredi) const
+void FakeAgent::confine(AgentRunnerEnvironment &appEnvironment) const
 {
-    prostredi.extraReadOnly.append(QStringLiteral(MIVORA_FIXTURES_DIR));
-    prostredi.extraWritable.append(m_slozka.filePath(QStringLiteral("ctl")));
+    appEnvironment.extraReadOnly.append(QStringLiteral(MIVORA_FIXTURES_DIR));
+    appEnvironment.extraWritable.append(m_slozka.filePath(QStringLiteral("ctl")));
 }
 
 QString FakeAgent::project() const

@@ -31,7 +31,7 @@ public:
     /// Adds a variable to the user's environment; call before shell() is used.
     void addEnvironment(const QString &key, const QString &value);
     /// Lets a confined fake agent read the fixtures and write its records.
-    void confine(AgentRunnerEnvironment &prostredi) const;
+    void confine(AgentRunnerEnvironment &appEnvironment) const;
 
     /// Installs the program `jmeno` ("codex" or "claude").
     void install(const QString &jmeno);

@@ -173,7 +173,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
     if (ulozena)
         co_return *ulozena;
     QStringList polozky;
-    const QString shell = m_zdroje.prostredi.value(QStringLiteral("SHELL"));
+    const QString shell = m_zdroje.appEnvironment.value(QStringLiteral("SHELL"));
     if (!shell.isEmpty()) {
         try {
             // (No braced lists in coroutine bodies: GCC 12 miscompiles them.)
@@ -181,7 +181,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
             argumenty << QStringLiteral("-ilc") << QStringLiteral("command -p echo \"$PATH\"");
             ProcessRunner runner;
             const VysledekProcesu vysledek =
-                co_await runner.spustit(shell, argumenty, std::nullopt, m_zdroje.prostredi, s_probeLimit);
+                co_await runner.spustit(shell, argumenty, std::nullopt, m_zdroje.appEnvironment, s_probeLimit);
             const QStringList rows = neprazdneRadky(vysledek.stdOut);
             if (!rows.isEmpty())
                 polozky += rozdel(rows.last());
@@ -189,7 +189,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
             qCDebug(lcShellEnvironment) << "login shell could not be started:" << shell;
         }
     }
-    polozky += rozdel(m_zdroje.prostredi.value(QStringLiteral("PATH")));
+    polozky += rozdel(m_zdroje.appEnvironment.value(QStringLiteral("PATH")));
     polozky += knownToolDirectories();
     const QString zakladni = unique(polozky).join(QLatin1Char(':'));
     const QStringList slozkySpravcu = co_await packageManagerBins(zakladni);
@@ -216,7 +216,7 @@ QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> ShellEnvironment::fin
 
 QCoro::Task<QProcessEnvironment> ShellEnvironment::childEnvironment()
 {
-    QProcessEnvironment env = m_zdroje.prostredi;
+    QProcessEnvironment env = m_zdroje.appEnvironment;
     env.insert(QStringLiteral("PATH"), co_await loginPATH());
     env.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
     env.insert(QStringLiteral("FORCE_COLOR"), QStringLiteral("0"));

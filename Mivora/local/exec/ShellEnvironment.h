@@ -23,7 +23,7 @@ public:
 
     // Everything read from the outside world, so tests can substitute it.
     struct Sources {
-        QProcessEnvironment prostredi; // the application's own environment
+        QProcessEnvironment appEnvironment; // the application's own environment
         QString home;                 // the user's home folder
         // Replaces the built-in tool folders (tests point it at temp folders).
         std::optional<QStringList> knownFolders;

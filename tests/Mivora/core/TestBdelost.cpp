@@ -48,7 +48,7 @@ protected:
         m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     }
 
-    Bdelost::Environment prostredi()
+    Bdelost::Environment appEnvironment()
     {
         Bdelost::Environment p;
         p.bus = m_aplikace;
@@ -69,7 +69,7 @@ protected:
         QCoro::waitFor(b->aktualizujAktivitu());
         return b;
     }
-    std::unique_ptr<Bdelost> create() { return create(prostredi()); }
+    std::unique_ptr<Bdelost> create() { return create(appEnvironment()); }
 
     QDBusConnection odpojena()
     {
@@ -127,7 +127,7 @@ TEST_F(BdelostTest, PowerFallsBackToSysfsTable)
     for (const auto &errorCase : pripady) {
         for (const bool sBusem : {true, false}) {
             SCOPED_TRACE(std::string(errorCase.nazev) + (sBusem ? " (bus without UPower)" : " (no bus)"));
-            auto p = prostredi();
+            auto p = appEnvironment();
             p.powerSources = m_dir.filePath(QStringLiteral("ps%1").arg(++n));
             if (!sBusem)
                 p.bus = odpojena();
@@ -239,9 +239,9 @@ TEST_F(BdelostTest, KeepAwakeTakesTheInhibitorTheDesktopHonours)
         const auto logindPredtim = necinnostLogind();
 
         m_settings->setValue(QStringLiteral("bdelost.drzet"), true);
-        auto prostredi = this->prostredi();
-        prostredi.relace = relace.connect(QStringLiteral("app"));
-        auto b = create(prostredi);
+        auto appEnvironment = this->appEnvironment();
+        appEnvironment.relace = relace.connect(QStringLiteral("app"));
+        auto b = create(appEnvironment);
         ASSERT_TRUE(b->naNapajeni());
         EXPECT_EQ(b->holdsActivity(), p.vrstva.has_value());
         if (!p.vrstva)
@@ -360,7 +360,7 @@ TEST_F(BdelostTest, SleepDelayEndsAtItsLimitOrAtOnceWithoutCallback)
 {
     for (const bool sCallbackem : {true, false}) {
         SCOPED_TRACE(sCallbackem ? "callback that never lets go" : "no callback");
-        auto p = prostredi();
+        auto p = appEnvironment();
         p.maxSleepDelay = 30ms;
         auto b = create(p);
         ASSERT_TRUE(waitUntil([&] { return b->holdsSleepDelay(); }));
@@ -433,7 +433,7 @@ TEST_F(BdelostTest, AutostartExecQuotesReservedCharacters)
         {QStringLiteral("/opt/a\\b/mivora"), "Exec=\"/opt/a\\\\\\\\b/mivora\""},
     };
     for (const auto &[program, radek] : pripady) {
-        auto p = prostredi();
+        auto p = appEnvironment();
         p.program = program;
         auto b = create(p);
         b->setSpoustetPoPrihlaseni(true);
@@ -455,7 +455,7 @@ TEST_F(BdelostTest, FailedRegistrationShowsProblemAndRealState)
 {
     const QString blokujici = m_dir.filePath(QStringLiteral("soubor"));
     mivoratest::writeFileOrFail(blokujici, "not a folder");
-    auto p = prostredi();
+    auto p = appEnvironment();
     p.autostartSoubor = blokujici + QStringLiteral("/autostart/mivora.desktop");
     auto b = create(p);
     int zmeny = 0;

@@ -83,8 +83,8 @@ class MacContactsServiceFolders : public ::testing::Test
 
 TEST_F(MacContactsServiceFolders, everyQueryWordBeginsAWordOfTheNames)
 {
-    Environment prostredi(s_fixture);
-    MacContactsService kontakty(prostredi.settings);
+    Environment appEnvironment(s_fixture);
+    MacContactsService kontakty(appEnvironment.settings);
 
     const std::vector<std::pair<QString, std::vector<std::string>>> pripady{
         {"jir nov", {"jiri-1"}},
@@ -113,8 +113,8 @@ TEST(MacContactsService, wordsSplitAtPunctuationOnBothSides)
 
 TEST_F(MacContactsServiceFolders, recordsGiveTheNameEmailsAndPhones)
 {
-    Environment prostredi(s_fixture);
-    MacContactsService kontakty(prostredi.settings);
+    Environment appEnvironment(s_fixture);
+    MacContactsService kontakty(appEnvironment.settings);
 
     // The copy of the same person in the second address book is not listed.
     EXPECT_EQ(find(kontakty, QStringLiteral("jiri")),
@@ -134,8 +134,8 @@ TEST_F(MacContactsServiceFolders, recordsGiveTheNameEmailsAndPhones)
 
 TEST_F(MacContactsServiceFolders, limitIsClampedToOneToTen)
 {
-    Environment prostredi(s_fixture);
-    MacContactsService kontakty(prostredi.settings);
+    Environment appEnvironment(s_fixture);
+    MacContactsService kontakty(appEnvironment.settings);
     for (const auto &[limit, count] : std::vector<std::pair<int, std::size_t>>{{0, 1}, {-5, 1}, {3, 3}, {50, 10}}) {
         std::vector<std::string> first;
         for (std::size_t i = 1; i <= count; ++i)
@@ -164,10 +164,10 @@ TEST(MacContactsService, withoutAccessEvenAnEmptyQueryFails)
 
 TEST_F(MacContactsServiceFolders, aGrantMadeInTheWindowCountsAtTheNextLookup)
 {
-    Environment prostredi(s_fixture, false);
-    MacContactsService kontakty(prostredi.settings);
+    Environment appEnvironment(s_fixture, false);
+    MacContactsService kontakty(appEnvironment.settings);
     EXPECT_EQ(kontakty.authorizationStatus(), FolderAccess::notDetermined);
-    prostredi.settings->setValue(QStringLiteral("contacts.accessGranted"), true);
+    appEnvironment.settings->setValue(QStringLiteral("contacts.accessGranted"), true);
     EXPECT_EQ(idcka(find(kontakty, QStringLiteral("jir nov"))), std::vector<std::string>{"jiri-1"});
     EXPECT_EQ(kontakty.authorizationStatus(), FolderAccess::granted);
     EXPECT_EQ(kontakty.statusText(), lokalizuj(QStringLiteral("Kontakty jsou připojené")));
@@ -175,17 +175,17 @@ TEST_F(MacContactsServiceFolders, aGrantMadeInTheWindowCountsAtTheNextLookup)
 
 TEST(MacContactsService, emptyQueryWithAccessGivesAnEmptyList)
 {
-    Environment prostredi(s_fixture);
-    MacContactsService kontakty(prostredi.settings);
+    Environment appEnvironment(s_fixture);
+    MacContactsService kontakty(appEnvironment.settings);
     for (const char *dotaz : {"", "   \n\t", "--"})
         EXPECT_EQ(find(kontakty, QString::fromUtf8(dotaz)), json::array()) << dotaz;
 }
 
 TEST(MacContactsService, opensTheRootFolderForItsSettings)
 {
-    Environment prostredi(s_fixture);
+    Environment appEnvironment(s_fixture);
     std::vector<QUrl> otevrene;
-    MacContactsService kontakty(prostredi.settings, [&otevrene](QUrl adresa) { otevrene.push_back(adresa); });
+    MacContactsService kontakty(appEnvironment.settings, [&otevrene](QUrl adresa) { otevrene.push_back(adresa); });
     kontakty.openPrivacySettings();
     EXPECT_EQ(otevrene, std::vector<QUrl>{QUrl::fromLocalFile(s_fixture)});
 }
@@ -194,8 +194,8 @@ TEST_F(MacContactsServiceFolders, unchangedFilesAreNotParsedAgain)
 {
     QTemporaryDir root;
     kopiruj(s_fixture, root.path());
-    Environment prostredi(root.path());
-    MacContactsService kontakty(prostredi.settings);
+    Environment appEnvironment(root.path());
+    MacContactsService kontakty(appEnvironment.settings);
     const QString jiri = root.filePath(QStringLiteral("osobni/jiri-novak.vcf"));
     const QDateTime kdy = QDateTime::fromSecsSinceEpoch(1'700'000'000);
 

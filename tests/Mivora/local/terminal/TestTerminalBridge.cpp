@@ -40,13 +40,13 @@ struct Ishod {
 
 // One run through the bridge; a refusal becomes its description.
 [[nodiscard]] QCoro::Task<Ishod> pokus(QString program, QStringList args, std::optional<QString> slozka,
-                                      const Slozky *slozky, ProcessRunner *runner, TerminalBridge::Environment prostredi)
+                                      const Slozky *slozky, ProcessRunner *runner, TerminalBridge::Environment appEnvironment)
 {
     try {
         // Awaited into a local first: GCC 12 miscompiles co_await in a braced initializer,
         // and destroys the temporaries of a co_await expression twice.
         auto beh = TerminalBridge::spustit(std::move(program), std::move(args), std::move(slozka), slozky, runner,
-                                           std::move(prostredi));
+                                           std::move(appEnvironment));
         auto vysledek = co_await std::move(beh);
         co_return Ishod{vysledek, {}};
     } catch (const TerminalBridge::Chyba &e) {
@@ -100,7 +100,7 @@ protected:
         file.write(data);
     }
 
-    TerminalBridge::Environment prostredi(Mode mode) const
+    TerminalBridge::Environment appEnvironment(Mode mode) const
     {
         TerminalBridge::Environment p;
         p.shell = m_shell.get();
@@ -115,14 +115,14 @@ protected:
     Ishod spust(const QString &program, const QStringList &args, Mode mode,
                 std::optional<QString> slozka = std::nullopt)
     {
-        return spust(program, args, prostredi(mode), slozka);
+        return spust(program, args, appEnvironment(mode), slozka);
     }
 
-    Ishod spust(const QString &program, const QStringList &args, const TerminalBridge::Environment &prostredi,
+    Ishod spust(const QString &program, const QStringList &args, const TerminalBridge::Environment &appEnvironment,
                 std::optional<QString> slozka = std::nullopt)
     {
         ProcessRunner runner;
-        return QCoro::waitFor(pokus(program, args, slozka, m_slozky.get(), &runner, prostredi));
+        return QCoro::waitFor(pokus(program, args, slozka, m_slozky.get(), &runner, appEnvironment));
     }
 
     QTemporaryDir m_dir;
@@ -186,7 +186,7 @@ TEST_F(TerminalBridgeTest, RunsLookingCommandsInTheFolder)
     };
     for (Mode mode : {Mode::Automatic, Mode::WithoutBubblewrap}) {
         for (const Case &c : cases) {
-            if (c.program == "git" && !TerminalBridge::maSandbox(prostredi(mode)))
+            if (c.program == "git" && !TerminalBridge::maSandbox(appEnvironment(mode)))
                 continue;
             const Ishod ishod = spust(c.program, c.args, mode);
             ASSERT_TRUE(ishod.vysledek) << c.program.toStdString() << ": " << ishod.chyba.toStdString();
@@ -207,7 +207,7 @@ TEST_F(TerminalBridgeTest, WithoutBubblewrapInterpretersAndGitAreRefused)
                   "Program " + program + " spustit neumím. Povolené jsou jen ty, které nic nemění.");
     }
     // A missing bubblewrap falls back by itself.
-    TerminalBridge::Environment bezBwrap = prostredi(Mode::Automatic);
+    TerminalBridge::Environment bezBwrap = appEnvironment(Mode::Automatic);
     bezBwrap.bubblewrap = m_root + "/no/bwrap";
     EXPECT_EQ(spust("sonda", {"probe-read", "a.txt"}, bezBwrap).chyba,
               "Program sonda spustit neumím. Povolené jsou jen ty, které nic nemění.");
@@ -267,7 +267,7 @@ TEST_F(TerminalBridgeTest, AFolderTooLargeToExamineRefusesEveryCommand)
     for (int i = 0; i < 300; ++i)
         zapis("proj/big/f" + QString::number(i), "");
     for (Mode mode : {Mode::Automatic, Mode::WithoutBubblewrap}) {
-        TerminalBridge::Environment p = prostredi(mode);
+        TerminalBridge::Environment p = appEnvironment(mode);
         p.entryLimit = 200;
         for (const auto &[program, args] : QList<std::pair<QString, QStringList>>{
                  {"cat", {"a.txt"}}, {"grep", {"-r", "PRIVATE"}}, {"sonda", {"probe-read", "a.txt"}}}) {
@@ -291,11 +291,11 @@ TEST_F(TerminalBridgeTest, OnlyTheAllowedFoldersACommandCanReachAreExamined)
         zapis("big/f" + QString::number(i), "");
     m_slozky->pridatVybrane({m_root + "/big"});
     const QString refused = "Složku big nejde celou prověřit, proto v ní příkaz nespustím.";
-    TerminalBridge::Environment bezBubblewrapu = prostredi(Mode::WithoutBubblewrap);
+    TerminalBridge::Environment bezBubblewrapu = appEnvironment(Mode::WithoutBubblewrap);
     bezBubblewrapu.entryLimit = 200;
     // Unconfined, every allowed folder is within reach.
     EXPECT_EQ(spust("cat", {"a.txt"}, bezBubblewrapu, QString("proj")).chyba, refused);
-    TerminalBridge::Environment p = prostredi(Mode::Automatic);
+    TerminalBridge::Environment p = appEnvironment(Mode::Automatic);
     if (!TerminalBridge::maSandbox(p))
         GTEST_SKIP() << "bubblewrap cannot run here";
     p.entryLimit = 200;
@@ -314,7 +314,7 @@ TEST_F(TerminalBridgeTest, OnlyTheAllowedFoldersACommandCanReachAreExamined)
 
 TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
 {
-    if (!TerminalBridge::maSandbox(prostredi(Mode::Automatic)))
+    if (!TerminalBridge::maSandbox(appEnvironment(Mode::Automatic)))
         GTEST_SKIP() << "bubblewrap cannot run here";
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
@@ -411,7 +411,7 @@ TEST_F(TerminalBridgeTest, CredentialStoresStayHiddenWithTheHomeFolderAllowed)
     for (qsizetype i = 0; i < ordinary.size(); ++i)
         EXPECT_EQ(SouboryBridge::precist(ordinary[i], QString("home"), *m_slozky), "visible-" + std::to_string(i));
 
-    if (!TerminalBridge::maSandbox(prostredi(Mode::Automatic)))
+    if (!TerminalBridge::maSandbox(appEnvironment(Mode::Automatic)))
         GTEST_SKIP() << "bubblewrap cannot run here";
     for (const QString &path : stores) {
         const Ishod cat = spust("cat", {path}, Mode::Automatic, QString("home"));
@@ -588,14 +588,14 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
         pokusy.append({"plain socket to the session bus", {"probe-unix", skryj(sezeni)}});
     }
 
-    const bool sandbox = TerminalBridge::maSandbox(prostredi(Mode::Automatic));
+    const bool sandbox = TerminalBridge::maSandbox(appEnvironment(Mode::Automatic));
     if (!sandbox && !BubblewrapSandbox::najit().isEmpty())
         ADD_FAILURE() << "bubblewrap is installed but cannot run a sandbox here";
     for (Mode mode : {Mode::Automatic, Mode::WithoutBubblewrap}) {
         const bool uvnitrSandboxu = mode == Mode::Automatic && sandbox;
         for (const Pokus &pokus : pokusy) {
             SCOPED_TRACE((pokus.nazev + (uvnitrSandboxu ? " (bubblewrap)" : " (fallback)")).toStdString());
-            TerminalBridge::Environment p = prostredi(mode);
+            TerminalBridge::Environment p = appEnvironment(mode);
             p.limit = pokus.limit;
             QElapsedTimer clock;
             clock.start();
