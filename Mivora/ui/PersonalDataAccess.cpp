@@ -188,7 +188,7 @@ bool PersonalDataAccess::pouzitSlozku(const QUrl &slozka)
     return grant(slozka.toLocalFile());
 }
 
-void PersonalDataAccess::otevritSlozku()
+void PersonalDataAccess::openFolder()
 {
     if (const Sluzba *s = sluzba(m_kind))
         s->otevri();

@@ -74,7 +74,7 @@ public:
     /// in `potiz`, when the address is refused.
     Q_INVOKABLE bool saveGeocoderURL(const QString &adresa);
     /// Opens the kind's folder in the file manager.
-    Q_INVOKABLE void otevritSlozku();
+    Q_INVOKABLE void openFolder();
     /// Reads every kind's access again (the window became active).
     Q_INVOKABLE void obnov();
 

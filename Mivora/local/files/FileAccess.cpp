@@ -34,7 +34,7 @@ int Fd::release()
     return fd;
 }
 
-Fd otevritSlozku(const QByteArray &cesta)
+Fd openFolder(const QByteArray &cesta)
 {
     return Fd(::open(cesta.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }

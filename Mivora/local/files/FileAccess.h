@@ -34,7 +34,7 @@ private:
 };
 
 // The folder itself (O_PATH). errno is set on failure.
-Fd otevritSlozku(const QByteArray &cesta);
+Fd openFolder(const QByteArray &cesta);
 
 // Opens `relativni` (no leading "/", no "." or "..") below `slozka`,
 // refusing every symbolic link on the way and at the end (ELOOP) and any

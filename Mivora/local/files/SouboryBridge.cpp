@@ -359,7 +359,7 @@ std::string SouboryBridge::precist(const QString &cesta, const std::optional<QSt
     const Umisteni &kde = vyresena.kde;
     if (kde.relativni.isEmpty())
         throw Chyba::neniSoubor(nazev);
-    const Fd root = FileAccess::otevritSlozku(QFile::encodeName(kde.slozka));
+    const Fd root = FileAccess::openFolder(QFile::encodeName(kde.slozka));
     // Non-blocking, so a FIFO can never stall the main thread; only regular
     // files are read, and never more than the limit plus one byte.
     const Fd soubor = root.valid()
@@ -419,7 +419,7 @@ QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, cons
     const Umisteni &kde = vyresena.kde;
     if (kde.relativni.isEmpty())
         throw Chyba::uzExistuje(nazev);
-    const Fd root = FileAccess::otevritSlozku(QFile::encodeName(kde.slozka));
+    const Fd root = FileAccess::openFolder(QFile::encodeName(kde.slozka));
     const qsizetype lomitko = kde.relativni.lastIndexOf('/');
     const QByteArray rodic = lomitko < 0 ? QByteArray() : kde.relativni.left(lomitko);
     const QByteArray list = kde.relativni.mid(lomitko + 1);

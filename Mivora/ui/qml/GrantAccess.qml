@@ -81,7 +81,7 @@ Popup {
             spacing: 10
             Tlacitko { klic: "Použít výchozí složku"; hlavni: true; onClicked: list.access.pouzitVychozi() }
             Tlacitko { klic: "Vybrat složku…"; onClicked: folderPicker.open() }
-            Tlacitko { klic: "Otevřít složku"; visible: list.access.rootExists; onClicked: list.access.otevritSlozku() }
+            Tlacitko { klic: "Otevřít složku"; visible: list.access.rootExists; onClicked: list.access.openFolder() }
         }
         // A grant made here can be taken back here; the files stay.
         Column {

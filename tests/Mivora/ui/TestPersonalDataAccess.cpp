@@ -99,7 +99,7 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
     EXPECT_EQ(*kalendare, 2);
     EXPECT_EQ(*pristup, 1);
 
-    m_pristup->otevritSlozku();
+    m_pristup->openFolder();
     EXPECT_EQ(m_otevrene, std::vector<QUrl>{QUrl::fromLocalFile(m_calendar->root())});
 }
 

@@ -467,7 +467,7 @@ TEST_F(SouboryBridgeGit, OrdinaryProjectFilesNamedLikeGitEntriesAreWritten)
 // A link that appears after the check must not be followed, in either mode.
 TEST_F(SouboryBridgeTest, DescriptorRelativeOpenRefusesLinks)
 {
-    const FileAccess::Fd root = FileAccess::otevritSlozku(QFile::encodeName(m_allowed));
+    const FileAccess::Fd root = FileAccess::openFolder(QFile::encodeName(m_allowed));
     ASSERT_TRUE(root.valid());
     for (auto mode : {FileAccess::Mode::Automatic, FileAccess::Mode::Walk}) {
         EXPECT_TRUE(FileAccess::otevritPod(root.get(), "sub/B.txt", O_RDONLY, 0, mode).valid());
