@@ -83,7 +83,7 @@ Fd otevritPod(int slozka, const QByteArray &relativni, int flags, mode_t mode, M
     return pruchod(slozka, relativni, flags, mode);
 }
 
-Fd vytvoritSlozky(int slozka, const QByteArray &relativni)
+Fd createFolders(int slozka, const QByteArray &relativni)
 {
     Fd aktualni(::fcntl(slozka, F_DUPFD_CLOEXEC, 0));
     for (const QByteArray &cast : relativni.split('/')) {

@@ -45,6 +45,6 @@ Fd otevritPod(int slozka, const QByteArray &relativni, int flags, mode_t mode = 
 // Creates the missing folders of `relativni` below `slozka`, without
 // following links, and returns the innermost one. errno is ELOOP for a link
 // on the way and ENOTDIR for anything else that is not a folder.
-Fd vytvoritSlozky(int slozka, const QByteArray &relativni);
+Fd createFolders(int slozka, const QByteArray &relativni);
 
 } // namespace FileAccess

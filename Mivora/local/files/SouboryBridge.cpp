@@ -433,7 +433,7 @@ QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, cons
                              + folderName
                              + QStringLiteral(" by se stala repozitářem gitu a git by v ní mohl spouštět příkazy."));
     }
-    const Fd slozkaFd = FileAccess::vytvoritSlozky(root.get(), rodic);
+    const Fd slozkaFd = FileAccess::createFolders(root.get(), rodic);
     // A link on the way is an escape; a file where a folder should be is an
     // ordinary failure of the write.
     if (!slozkaFd.valid())
