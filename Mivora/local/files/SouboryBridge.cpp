@@ -34,7 +34,7 @@ QString systemovaChyba(int cislo)
 
 // The allowed folder (resolved) that holds the resolved path, and the path
 // relative to it.
-struct Umisteni {
+struct Location {
     QString slozka;
     QByteArray relativni;
 };
@@ -42,19 +42,19 @@ struct Umisteni {
 // A path as resolved for a request, and where it lies.
 struct Vyresena {
     QString cesta;
-    Umisteni kde;
+    Location kde;
 };
 
 // The first allowed folder that holds the resolved path, each folder resolved
 // as it is now (a folder swapped for a link is judged by where it leads).
-std::optional<Umisteni> umisteni(const QString &cesta, const Slozky &slozky)
+std::optional<Location> umisteni(const QString &cesta, const Slozky &slozky)
 {
     for (const QString &povolena : slozky.povolene()) {
         const QString slozka = Cesty::rozresitOdkazy(povolena);
         if (!Cesty::leziV(cesta, slozka))
             continue;
         const qsizetype delka = slozka == QLatin1String("/") ? 1 : slozka.size() + 1;
-        return Umisteni{slozka, QFile::encodeName(cesta.mid(delka))};
+        return Location{slozka, QFile::encodeName(cesta.mid(delka))};
     }
     return std::nullopt;
 }
@@ -356,7 +356,7 @@ std::string SouboryBridge::precist(const QString &cesta, const std::optional<QSt
 {
     const Vyresena vyresena = vyresit(cesta, slozka, slozky);
     const QString nazev = posledni(vyresena.cesta);
-    const Umisteni &kde = vyresena.kde;
+    const Location &kde = vyresena.kde;
     if (kde.relativni.isEmpty())
         throw Chyba::neniSoubor(nazev);
     const Fd root = FileAccess::openFolder(QFile::encodeName(kde.slozka));
@@ -416,7 +416,7 @@ QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, cons
     if (pythonRunsIt(vyresena.cesta))
         throw Chyba::selhalo(QStringLiteral("Cestu ") + cesta.trimmed()
                              + QStringLiteral(" nezapíšu: takový soubor Python sám spouští při startu."));
-    const Umisteni &kde = vyresena.kde;
+    const Location &kde = vyresena.kde;
     if (kde.relativni.isEmpty())
         throw Chyba::uzExistuje(nazev);
     const Fd root = FileAccess::openFolder(QFile::encodeName(kde.slozka));
