@@ -40,7 +40,7 @@ struct Location {
 };
 
 // A path as resolved for a request, and where it lies.
-struct Vyresena {
+struct Resolved {
     QString cesta;
     Location kde;
 };
@@ -298,7 +298,7 @@ namespace {
 
 // Resolves the path once and finds its folder in the same pass: every
 // resolution is a readlink per component, the largest cost of a small read.
-Vyresena vyresit(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky)
+Resolved vyresit(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky)
 {
     using Chyba = SouboryBridge::Chyba;
     QString text = cesta.trimmed();
@@ -342,7 +342,7 @@ Vyresena vyresit(const QString &cesta, const std::optional<QString> &slozka, con
     auto kde = umisteni(vysledek, slozky);
     if (!kde)
         throw Chyba::mimoPovolene(posledni(vysledek));
-    return Vyresena{std::move(vysledek), std::move(*kde)};
+    return Resolved{std::move(vysledek), std::move(*kde)};
 }
 
 } // namespace
@@ -354,7 +354,7 @@ QString SouboryBridge::vyresitCestu(const QString &cesta, const std::optional<QS
 
 std::string SouboryBridge::precist(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky)
 {
-    const Vyresena vyresena = vyresit(cesta, slozka, slozky);
+    const Resolved vyresena = vyresit(cesta, slozka, slozky);
     const QString nazev = posledni(vyresena.cesta);
     const Location &kde = vyresena.kde;
     if (kde.relativni.isEmpty())
@@ -408,7 +408,7 @@ std::string SouboryBridge::precist(const QString &cesta, const std::optional<QSt
 QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, const std::optional<QString> &slozka,
                                 const Slozky &slozky)
 {
-    const Vyresena vyresena = vyresit(cesta, slozka, slozky);
+    const Resolved vyresena = vyresit(cesta, slozka, slozky);
     const QString nazev = posledni(vyresena.cesta);
     if (mohloBySeSpustit(vyresena.cesta, cesta.trimmed(), slozky))
         throw Chyba::selhalo(QStringLiteral("Cestu ") + cesta.trimmed()
