@@ -375,17 +375,17 @@ std::string SouboryBridge::precist(const QString &cesta, const std::optional<QSt
     struct stat info {};
     if (::fstat(soubor.get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw Chyba::neniSoubor(nazev);
-    if (info.st_size > s_limitCteni)
-        throw Chyba::prilisVelky(nazev, static_cast<int>(s_limitCteni / 1024));
+    if (info.st_size > s_readLimit)
+        throw Chyba::prilisVelky(nazev, static_cast<int>(s_readLimit / 1024));
     // Room for the size the file has plus one byte, to notice one that grew;
     // more only when it did (files of /proc and the like report no size).
     std::string data(static_cast<std::size_t>(info.st_size) + 1, '\0');
     qint64 precteno = 0;
     while (true) {
         if (precteno == qint64(data.size())) {
-            if (precteno > s_limitCteni)
+            if (precteno > s_readLimit)
                 break;
-            data.resize(std::min<std::size_t>(data.size() * 2, s_limitCteni + 1));
+            data.resize(std::min<std::size_t>(data.size() * 2, s_readLimit + 1));
         }
         const ssize_t n = ::read(soubor.get(), data.data() + precteno, static_cast<size_t>(data.size() - precteno));
         if (n < 0 && errno == EINTR)
@@ -396,8 +396,8 @@ std::string SouboryBridge::precist(const QString &cesta, const std::optional<QSt
             break;
         precteno += n;
     }
-    if (precteno > s_limitCteni) // grew since fstat
-        throw Chyba::prilisVelky(nazev, static_cast<int>(s_limitCteni / 1024));
+    if (precteno > s_readLimit) // grew since fstat
+        throw Chyba::prilisVelky(nazev, static_cast<int>(s_readLimit / 1024));
     data.resize(static_cast<std::size_t>(precteno));
     if (QByteArrayView(data).isValidUtf8())
         return data;

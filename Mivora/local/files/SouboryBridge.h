@@ -41,7 +41,7 @@ public:
         int m_limitKB;
     };
 
-    static constexpr qint64 s_limitCteni = 262144;
+    static constexpr qint64 s_readLimit = 262144;
 
     /// Credential stores, refused wherever they appear in a resolved path.
     static const QStringList &zakazaneCesty();
