@@ -41,7 +41,7 @@ std::optional<QByteArray> Bookmark::create(const QString &slozka, QString *chyba
     // as a JSON string by QJsonDocument.
     const QByteArray pole = QJsonDocument(QJsonArray{cesta}).toJson(QJsonDocument::Compact);
     const QByteArray textCesty = pole.mid(1, pole.size() - 2);
-    return QByteArray("{\"v\":") + QByteArray::number(s_verze) + ",\"path\":" + textCesty + ",\"dev\":"
+    return QByteArray("{\"v\":") + QByteArray::number(s_version) + ",\"path\":" + textCesty + ",\"dev\":"
         + QByteArray::number(static_cast<qint64>(info.st_dev)) + ",\"ino\":"
         + QByteArray::number(static_cast<qint64>(info.st_ino)) + "}";
 }
@@ -54,7 +54,7 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray &data)
     const QJsonObject objekt = dokument.object();
     const QJsonValue verze = objekt.value(QStringLiteral("v"));
     const QJsonValue cestaHodnota = objekt.value(QStringLiteral("path"));
-    if (!verze.isDouble() || !cestaHodnota.isString() || verze.toInt() > s_verze)
+    if (!verze.isDouble() || !cestaHodnota.isString() || verze.toInt() > s_version)
         return std::nullopt;
     const QString cesta = cestaHodnota.toString();
     // The path must still lead to the directory without passing a link.
@@ -63,7 +63,7 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray &data)
     const auto info = adresarBezOdkazu(cesta);
     if (!info)
         return std::nullopt;
-    if (verze.toInt() < s_verze)
+    if (verze.toInt() < s_version)
         return Resolution{cesta, true};
     const QJsonValue dev = objekt.value(QStringLiteral("dev"));
     const QJsonValue ino = objekt.value(QStringLiteral("ino"));

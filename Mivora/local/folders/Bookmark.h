@@ -13,7 +13,7 @@
 class Bookmark
 {
 public:
-    static constexpr int s_verze = 1;
+    static constexpr int s_version = 1;
 
     struct Resolution {
         QString cesta;
