@@ -1,6 +1,6 @@
 #include "Slozky.h"
 
-#include "Cesty.h"
+#include "Paths.h"
 #include "SettingsValues.h"
 #include "LintrelSharedPlatform/common/TextHelpers.h"
 #include "FolderPicker.h"
@@ -62,7 +62,7 @@ void Slozky::obnovit()
         const auto vyreseni = Bookmark::resolve(blob);
         if (!vyreseni)
             continue; // its folder may still come back by its stored path
-        const QString cesta = Cesty::standardizovat(vyreseni->cesta);
+        const QString cesta = Paths::standardizovat(vyreseni->cesta);
         if (!jeAdresar(cesta))
             continue;
         if (!povolene.contains(cesta))
@@ -79,7 +79,7 @@ void Slozky::obnovit()
     for (const QString &ulozena : SettingsValues::textList(m_nastaveni->value(s_klicPovolene))) {
         if (ulozena.isEmpty())
             continue;
-        const QString cesta = Cesty::standardizovat(ulozena);
+        const QString cesta = Paths::standardizovat(ulozena);
         if (jeAdresar(cesta) && !povolene.contains(cesta)) {
             povolene.append(cesta);
             obnovit.insert(cesta);
@@ -124,8 +124,8 @@ std::optional<QString> Slozky::najitSlozku(const std::optional<QString> &nazev) 
 
 bool Slozky::jePlocha(const QString &slozka) const
 {
-    const QString cesta = Cesty::rozresitOdkazy(slozka);
-    if (!m_plocha.isEmpty() && Cesty::rozresitOdkazy(m_plocha) == cesta)
+    const QString cesta = Paths::rozresitOdkazy(slozka);
+    if (!m_plocha.isEmpty() && Paths::rozresitOdkazy(m_plocha) == cesta)
         return true;
     return normalForm(posledniSlozka(cesta)) == QLatin1String("desktop");
 }
@@ -134,9 +134,9 @@ bool Slozky::obsahuje(const QString &cesta) const
 {
     if (m_povolene.isEmpty())
         return false;
-    const QString cil = Cesty::rozresitOdkazy(cesta);
+    const QString cil = Paths::rozresitOdkazy(cesta);
     for (const QString &slozka : m_povolene) {
-        if (Cesty::leziV(cil, Cesty::rozresitOdkazy(slozka)))
+        if (Paths::leziV(cil, Paths::rozresitOdkazy(slozka)))
             return true;
     }
     return false;
@@ -165,7 +165,7 @@ void Slozky::pridatVybrane(const QStringList &slozky)
     QSet<QString> obnovit = m_vyzadujiObnoveni;
     for (const QString &vybrana : slozky) {
         // Kept by its real location, so the stored path and the bookmark agree.
-        const QString cesta = Cesty::rozresitOdkazy(vybrana);
+        const QString cesta = Paths::rozresitOdkazy(vybrana);
         QString chyba;
         const auto zalozka = Bookmark::create(cesta, &chyba);
         if (!zalozka) {
@@ -186,7 +186,7 @@ void Slozky::pridatVybrane(const QStringList &slozky)
 
 void Slozky::odebrat(const QString &slozka)
 {
-    const QString cesta = Cesty::standardizovat(slozka);
+    const QString cesta = Paths::standardizovat(slozka);
     QStringList povolene = m_povolene;
     povolene.removeAll(cesta);
     QSet<QString> obnovit = m_vyzadujiObnoveni;

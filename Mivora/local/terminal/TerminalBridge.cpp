@@ -1,6 +1,6 @@
 #include "TerminalBridge.h"
 
-#include "Cesty.h"
+#include "Paths.h"
 #include "ProcessRunner.h"
 #include "ShellEnvironment.h"
 #include "Slozky.h"
@@ -89,7 +89,7 @@ QStringList reachableFolders(const QStringList &allowed, const QString &kam, con
     QStringList reachable;
     for (const QString &folder : allowed) {
         for (const QString &path : std::as_const(named)) {
-            if (Cesty::leziV(path, folder) || Cesty::leziV(folder, path)) {
+            if (Paths::leziV(path, folder) || Paths::leziV(folder, path)) {
                 reachable.append(folder);
                 break;
             }
@@ -154,7 +154,7 @@ bool muzeProchazet(const QString &jmeno, const QStringList &argumenty)
 bool jeSystemova(const QString &cesta)
 {
     for (const char *systemova : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc"}) {
-        if (Cesty::leziV(cesta, QString::fromLatin1(systemova)))
+        if (Paths::leziV(cesta, QString::fromLatin1(systemova)))
             return true;
     }
     return false;
@@ -455,7 +455,7 @@ QString TerminalBridge::check(const QString &jmeno, const QStringList &argumenty
     const auto workDir = slozky.najitSlozku(slozka);
     if (!workDir)
         throw Chyba(D::mimoPovolene, slozka.value_or(QStringLiteral("(neurčena)")));
-    const QString kam = Cesty::rozresitOdkazy(*workDir);
+    const QString kam = Paths::rozresitOdkazy(*workDir);
 
     for (const QString &argument : argumenty) {
         if (argument.startsWith(QLatin1Char('-'))) {
@@ -529,7 +529,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     const QString workDir = check(jmeno, argumenty, slozka, *slozky, sandbox, prostredi.dalsiProgramy);
     QStringList povolene;
     for (const QString &cesta : slozky->povolene())
-        povolene.append(Cesty::rozresitOdkazy(cesta));
+        povolene.append(Paths::rozresitOdkazy(cesta));
     // Unconfined, a command reaches every allowed folder, so all are examined.
     if (sandbox)
         povolene = reachableFolders(povolene, workDir, argumenty, *slozky);
@@ -572,7 +572,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     if (!sandbox && !priprava.landlock && muzeProchazet(jmeno, argumenty)) {
         const bool vsude = pojmenujeCestu(argumenty);
         for (const auto &mask : std::as_const(priprava.masks)) {
-            if (!vsude && !Cesty::leziV(mask.cesta, workDir))
+            if (!vsude && !Paths::leziV(mask.cesta, workDir))
                 continue;
             for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
                 if (mask.cesta.contains(fragment)) {

@@ -1,9 +1,9 @@
-#include "Cesty.h"
+#include "Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-namespace Cesty {
+namespace Paths {
 
 QString standardizovat(const QString &cesta)
 {
@@ -34,4 +34,4 @@ bool leziV(const QString &cesta, const QString &slozka)
     return cesta == slozka || cesta.startsWith(slozka + QLatin1Char('/'));
 }
 
-} // namespace Cesty
+} // namespace Paths

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Path-string helpers shared by the allowed folders and the file bridge.
-namespace Cesty {
+namespace Paths {
 
 // Absolute and lexically clean: no ".", "..", repeated or trailing "/".
 QString standardizovat(const QString &cesta);
@@ -16,4 +16,4 @@ QString rozresitOdkazy(const QString &cesta);
 // standardised and resolved). The root folder contains every absolute path.
 bool leziV(const QString &cesta, const QString &slozka);
 
-} // namespace Cesty
+} // namespace Paths
