@@ -5,21 +5,21 @@
 
 namespace Paths {
 
-QString standardizovat(const QString &cesta)
+QString standardize(const QString &cesta)
 {
     return QDir::cleanPath(QDir::isAbsolutePath(cesta) ? cesta : QDir::current().absoluteFilePath(cesta));
 }
 
 QString rozresitOdkazy(const QString &cesta)
 {
-    QString prefix = standardizovat(cesta);
+    QString prefix = standardize(cesta);
     QString zbytek;
     while (true) {
         const QString kanonicka = QFileInfo(prefix).canonicalFilePath();
         if (!kanonicka.isEmpty())
             return zbytek.isEmpty() ? kanonicka : QDir::cleanPath(kanonicka + QLatin1Char('/') + zbytek);
         if (prefix == QLatin1String("/"))
-            return standardizovat(cesta);
+            return standardize(cesta);
         const qsizetype lomitko = prefix.lastIndexOf(QLatin1Char('/'));
         const QString jmeno = prefix.mid(lomitko + 1);
         zbytek = zbytek.isEmpty() ? jmeno : jmeno + QLatin1Char('/') + zbytek;

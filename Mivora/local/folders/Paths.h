@@ -6,9 +6,9 @@
 namespace Paths {
 
 // Absolute and lexically clean: no ".", "..", repeated or trailing "/".
-QString standardizovat(const QString &cesta);
+QString standardize(const QString &cesta);
 
-// standardizovat(), then every symbolic link in the longest existing prefix
+// standardize(), then every symbolic link in the longest existing prefix
 // resolved; a missing tail is appended as it stands.
 QString rozresitOdkazy(const QString &cesta);
 

@@ -62,7 +62,7 @@ void Slozky::obnovit()
         const auto vyreseni = Bookmark::resolve(blob);
         if (!vyreseni)
             continue; // its folder may still come back by its stored path
-        const QString cesta = Paths::standardizovat(vyreseni->cesta);
+        const QString cesta = Paths::standardize(vyreseni->cesta);
         if (!jeAdresar(cesta))
             continue;
         if (!povolene.contains(cesta))
@@ -79,7 +79,7 @@ void Slozky::obnovit()
     for (const QString &ulozena : SettingsValues::textList(m_nastaveni->value(s_klicPovolene))) {
         if (ulozena.isEmpty())
             continue;
-        const QString cesta = Paths::standardizovat(ulozena);
+        const QString cesta = Paths::standardize(ulozena);
         if (jeAdresar(cesta) && !povolene.contains(cesta)) {
             povolene.append(cesta);
             obnovit.insert(cesta);
@@ -186,7 +186,7 @@ void Slozky::pridatVybrane(const QStringList &slozky)
 
 void Slozky::odebrat(const QString &slozka)
 {
-    const QString cesta = Paths::standardizovat(slozka);
+    const QString cesta = Paths::standardize(slozka);
     QStringList povolene = m_povolene;
     povolene.removeAll(cesta);
     QSet<QString> obnovit = m_vyzadujiObnoveni;
