@@ -50,7 +50,7 @@ struct Resolved {
 std::optional<Location> umisteni(const QString &cesta, const Slozky &slozky)
 {
     for (const QString &povolena : slozky.povolene()) {
-        const QString slozka = Paths::rozresitOdkazy(povolena);
+        const QString slozka = Paths::resolveLinks(povolena);
         if (!Paths::leziV(cesta, slozka))
             continue;
         const qsizetype delka = slozka == QLatin1String("/") ? 1 : slozka.size() + 1;
@@ -88,7 +88,7 @@ bool mohloBySeSpustit(const QString &cesta, const QString &asNamed, const Slozky
         QDir::isAbsolutePath(settingsFile) ? settingsFile : QString(),
     };
     for (const QString &place : ownPlaces) {
-        if (!place.isEmpty() && Paths::leziV(cesta, Paths::rozresitOdkazy(place)))
+        if (!place.isEmpty() && Paths::leziV(cesta, Paths::resolveLinks(place)))
             return true;
     }
     return false;
@@ -334,7 +334,7 @@ Resolved vyresit(const QString &cesta, const std::optional<QString> &slozka, con
         for (const QString &cast : casti)
             kandidat += QLatin1Char('/') + cast;
     }
-    QString vysledek = Paths::rozresitOdkazy(kandidat);
+    QString vysledek = Paths::resolveLinks(kandidat);
     for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
         if (vysledek.contains(fragment))
             throw Chyba::zakazanaCesta(fragment);

@@ -25,7 +25,7 @@ std::optional<struct stat> adresarBezOdkazu(const QString &cesta)
 
 std::optional<QByteArray> Bookmark::create(const QString &slozka, QString *chyba)
 {
-    const QString cesta = Paths::rozresitOdkazy(slozka);
+    const QString cesta = Paths::resolveLinks(slozka);
     struct stat info {};
     if (::stat(QFile::encodeName(cesta).constData(), &info) != 0) {
         if (chyba)
@@ -58,7 +58,7 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray &data)
         return std::nullopt;
     const QString cesta = cestaHodnota.toString();
     // The path must still lead to the directory without passing a link.
-    if (cesta.isEmpty() || Paths::rozresitOdkazy(cesta) != cesta)
+    if (cesta.isEmpty() || Paths::resolveLinks(cesta) != cesta)
         return std::nullopt;
     const auto info = adresarBezOdkazu(cesta);
     if (!info)

@@ -10,7 +10,7 @@ QString standardize(const QString &cesta)
     return QDir::cleanPath(QDir::isAbsolutePath(cesta) ? cesta : QDir::current().absoluteFilePath(cesta));
 }
 
-QString rozresitOdkazy(const QString &cesta)
+QString resolveLinks(const QString &cesta)
 {
     QString prefix = standardize(cesta);
     QString zbytek;

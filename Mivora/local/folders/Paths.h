@@ -10,7 +10,7 @@ QString standardize(const QString &cesta);
 
 // standardize(), then every symbolic link in the longest existing prefix
 // resolved; a missing tail is appended as it stands.
-QString rozresitOdkazy(const QString &cesta);
+QString resolveLinks(const QString &cesta);
 
 // Whether `cesta` is `slozka` itself or lies below it (both already
 // standardised and resolved). The root folder contains every absolute path.

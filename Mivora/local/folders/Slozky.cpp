@@ -124,8 +124,8 @@ std::optional<QString> Slozky::najitSlozku(const std::optional<QString> &nazev) 
 
 bool Slozky::jePlocha(const QString &slozka) const
 {
-    const QString cesta = Paths::rozresitOdkazy(slozka);
-    if (!m_plocha.isEmpty() && Paths::rozresitOdkazy(m_plocha) == cesta)
+    const QString cesta = Paths::resolveLinks(slozka);
+    if (!m_plocha.isEmpty() && Paths::resolveLinks(m_plocha) == cesta)
         return true;
     return normalForm(posledniSlozka(cesta)) == QLatin1String("desktop");
 }
@@ -134,9 +134,9 @@ bool Slozky::obsahuje(const QString &cesta) const
 {
     if (m_povolene.isEmpty())
         return false;
-    const QString cil = Paths::rozresitOdkazy(cesta);
+    const QString cil = Paths::resolveLinks(cesta);
     for (const QString &slozka : m_povolene) {
-        if (Paths::leziV(cil, Paths::rozresitOdkazy(slozka)))
+        if (Paths::leziV(cil, Paths::resolveLinks(slozka)))
             return true;
     }
     return false;
@@ -165,7 +165,7 @@ void Slozky::pridatVybrane(const QStringList &slozky)
     QSet<QString> obnovit = m_vyzadujiObnoveni;
     for (const QString &vybrana : slozky) {
         // Kept by its real location, so the stored path and the bookmark agree.
-        const QString cesta = Paths::rozresitOdkazy(vybrana);
+        const QString cesta = Paths::resolveLinks(vybrana);
         QString chyba;
         const auto zalozka = Bookmark::create(cesta, &chyba);
         if (!zalozka) {

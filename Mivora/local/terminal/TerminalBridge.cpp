@@ -455,7 +455,7 @@ QString TerminalBridge::check(const QString &jmeno, const QStringList &argumenty
     const auto workDir = slozky.najitSlozku(slozka);
     if (!workDir)
         throw Chyba(D::mimoPovolene, slozka.value_or(QStringLiteral("(neurčena)")));
-    const QString kam = Paths::rozresitOdkazy(*workDir);
+    const QString kam = Paths::resolveLinks(*workDir);
 
     for (const QString &argument : argumenty) {
         if (argument.startsWith(QLatin1Char('-'))) {
@@ -529,7 +529,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     const QString workDir = check(jmeno, argumenty, slozka, *slozky, sandbox, prostredi.dalsiProgramy);
     QStringList povolene;
     for (const QString &cesta : slozky->povolene())
-        povolene.append(Paths::rozresitOdkazy(cesta));
+        povolene.append(Paths::resolveLinks(cesta));
     // Unconfined, a command reaches every allowed folder, so all are examined.
     if (sandbox)
         povolene = reachableFolders(povolene, workDir, argumenty, *slozky);
