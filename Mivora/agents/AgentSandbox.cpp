@@ -45,7 +45,7 @@ bool exists(const QString &path)
 bool isSystem(const QString &path)
 {
     for (const char *folder : s_systemFolders) {
-        if (Paths::leziV(path, QString::fromLatin1(folder)))
+        if (Paths::liesIn(path, QString::fromLatin1(folder)))
             return true;
     }
     return false;
@@ -191,7 +191,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
             own += bothNames(path);
     }
     const auto isOwn = [&own](const QString &path) {
-        return std::any_of(own.begin(), own.end(), [&path](const QString &o) { return Paths::leziV(path, o); });
+        return std::any_of(own.begin(), own.end(), [&path](const QString &o) { return Paths::liesIn(path, o); });
     };
 
     // What stays hidden and what stays read-only wherever it lies.
@@ -224,7 +224,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         if (!QDir::isAbsolutePath(entry))
             continue;
         const QString path = canonical(entry);
-        if (!isSystem(path) && !Paths::leziV(home, path) && QFileInfo(path).isDir())
+        if (!isSystem(path) && !Paths::liesIn(home, path) && QFileInfo(path).isDir())
             grants.append({path, false});
     }
     // The executable's folder, where its link leads, the package that holds
@@ -286,13 +286,13 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         for (const QString &path : std::as_const(hidden)) {
             if (isOwn(path))
                 continue;
-            if (Paths::leziV(grant.path, path)) {
+            if (Paths::liesIn(grant.path, path)) {
                 hideAll = true;
-            } else if (Paths::leziV(path, grant.path) && exists(path) && !QFileInfo(path).isSymLink()) {
+            } else if (Paths::liesIn(path, grant.path) && exists(path) && !QFileInfo(path).isSymLink()) {
                 const FolderCheck::Mask mask{path, QFileInfo(path).isDir()};
                 if (!permit.masks.contains(mask))
                     permit.masks.append(mask);
-            } else if (Paths::leziV(path, grant.path) && !exists(path) && grant.writable) {
+            } else if (Paths::liesIn(path, grant.path) && !exists(path) && grant.writable) {
                 permit.readOnly.append(path); // nor may it be created
             }
         }
@@ -303,9 +303,9 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
                 // A missing entry stays too: it may not be created either.
                 if (isOwn(path) || QFileInfo(path).isSymLink())
                     continue;
-                if (Paths::leziV(grant.path, path))
+                if (Paths::liesIn(grant.path, path))
                     permit.writable = false;
-                else if (Paths::leziV(path, grant.path) && !permit.readOnly.contains(path))
+                else if (Paths::liesIn(path, grant.path) && !permit.readOnly.contains(path))
                     permit.readOnly.append(path);
             }
         }
@@ -319,7 +319,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
             continue;
         for (const Confinement::Permit &readable : std::as_const(permits)) {
             if (!readable.writable && readable.slozka != writable.slozka
-                && Paths::leziV(readable.slozka, writable.slozka) && !writable.readOnly.contains(readable.slozka))
+                && Paths::liesIn(readable.slozka, writable.slozka) && !writable.readOnly.contains(readable.slozka))
                 writable.readOnly.append(readable.slozka);
         }
     }

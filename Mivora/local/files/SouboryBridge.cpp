@@ -51,7 +51,7 @@ std::optional<Location> umisteni(const QString &cesta, const Slozky &slozky)
 {
     for (const QString &povolena : slozky.povolene()) {
         const QString slozka = Paths::resolveLinks(povolena);
-        if (!Paths::leziV(cesta, slozka))
+        if (!Paths::liesIn(cesta, slozka))
             continue;
         const qsizetype delka = slozka == QLatin1String("/") ? 1 : slozka.size() + 1;
         return Location{slozka, QFile::encodeName(cesta.mid(delka))};
@@ -88,7 +88,7 @@ bool mohloBySeSpustit(const QString &cesta, const QString &asNamed, const Slozky
         QDir::isAbsolutePath(settingsFile) ? settingsFile : QString(),
     };
     for (const QString &place : ownPlaces) {
-        if (!place.isEmpty() && Paths::leziV(cesta, Paths::resolveLinks(place)))
+        if (!place.isEmpty() && Paths::liesIn(cesta, Paths::resolveLinks(place)))
             return true;
     }
     return false;

@@ -27,7 +27,7 @@ QString resolveLinks(const QString &cesta)
     }
 }
 
-bool leziV(const QString &cesta, const QString &slozka)
+bool liesIn(const QString &cesta, const QString &slozka)
 {
     if (slozka == QLatin1String("/"))
         return cesta.startsWith(QLatin1Char('/'));

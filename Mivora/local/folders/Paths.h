@@ -14,6 +14,6 @@ QString resolveLinks(const QString &cesta);
 
 // Whether `cesta` is `slozka` itself or lies below it (both already
 // standardised and resolved). The root folder contains every absolute path.
-bool leziV(const QString &cesta, const QString &slozka);
+bool liesIn(const QString &cesta, const QString &slozka);
 
 } // namespace Paths

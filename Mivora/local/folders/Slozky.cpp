@@ -136,7 +136,7 @@ bool Slozky::obsahuje(const QString &cesta) const
         return false;
     const QString cil = Paths::resolveLinks(cesta);
     for (const QString &slozka : m_povolene) {
-        if (Paths::leziV(cil, Paths::resolveLinks(slozka)))
+        if (Paths::liesIn(cil, Paths::resolveLinks(slozka)))
             return true;
     }
     return false;

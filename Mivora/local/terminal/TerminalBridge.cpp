@@ -89,7 +89,7 @@ QStringList reachableFolders(const QStringList &allowed, const QString &kam, con
     QStringList reachable;
     for (const QString &folder : allowed) {
         for (const QString &path : std::as_const(named)) {
-            if (Paths::leziV(path, folder) || Paths::leziV(folder, path)) {
+            if (Paths::liesIn(path, folder) || Paths::liesIn(folder, path)) {
                 reachable.append(folder);
                 break;
             }
@@ -154,7 +154,7 @@ bool muzeProchazet(const QString &jmeno, const QStringList &argumenty)
 bool jeSystemova(const QString &cesta)
 {
     for (const char *systemova : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc"}) {
-        if (Paths::leziV(cesta, QString::fromLatin1(systemova)))
+        if (Paths::liesIn(cesta, QString::fromLatin1(systemova)))
             return true;
     }
     return false;
@@ -572,7 +572,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     if (!sandbox && !priprava.landlock && muzeProchazet(jmeno, argumenty)) {
         const bool vsude = pojmenujeCestu(argumenty);
         for (const auto &mask : std::as_const(priprava.masks)) {
-            if (!vsude && !Paths::leziV(mask.cesta, workDir))
+            if (!vsude && !Paths::liesIn(mask.cesta, workDir))
                 continue;
             for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
                 if (mask.cesta.contains(fragment)) {
