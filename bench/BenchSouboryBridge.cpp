@@ -43,7 +43,7 @@ void BM_SouboryBridgeHledat(benchmark::State &state)
     const QString root = strom();
     QTemporaryDir nastaveni;
     Slozky slozky(std::make_shared<QSettings>(nastaveni.filePath("s.ini"), QSettings::IniFormat), QString());
-    slozky.pridatVybrane({root});
+    slozky.addChosen({root});
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const QStringList nalezeno = SouboryBridge::hledat(QStringLiteral("zadny-takovy"), std::nullopt, slozky, 50);

@@ -54,9 +54,9 @@ struct World {
         env.insert("HOME", root);
         shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{env, root, QStringList()});
         smallOnly = std::make_unique<Slozky>(std::make_shared<QSettings>(root + "/a.ini", QSettings::IniFormat), QString());
-        smallOnly->pridatVybrane({root + "/proj"});
+        smallOnly->addChosen({root + "/proj"});
         withLarge = std::make_unique<Slozky>(std::make_shared<QSettings>(root + "/b.ini", QSettings::IniFormat), QString());
-        withLarge->pridatVybrane({root + "/proj", root + "/velka"});
+        withLarge->addChosen({root + "/proj", root + "/velka"});
         // Folders changed within the last two seconds are read again on
         // every check; a real folder has been there for longer.
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));

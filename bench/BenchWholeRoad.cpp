@@ -67,7 +67,7 @@ struct Cesta {
 
         companion = std::make_unique<Companion>(std::move(uloziste), prostredi);
         companion->setRelayAdresa(relay.address().toString());
-        companion->slozky().pridatVybrane({povolena});
+        companion->slozky().addChosen({povolena});
         QCoro::waitFor(companion->spust());
         phone->connectSession();
         QCoro::waitFor(phone->waitReady(5s));

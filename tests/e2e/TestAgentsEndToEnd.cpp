@@ -38,7 +38,7 @@ protected:
         m_telefon = std::make_unique<SimulatedPhone>(m_env.environment().spojeni);
         m_companion = m_env.create(RelayFixtures::pairedMac(m_relay, *m_telefon));
         m_companion->setRelayAdresa(m_relay.address().toString());
-        m_companion->slozky().pridatVybrane({agenti.project()});
+        m_companion->slozky().addChosen({agenti.project()});
         QCoro::waitFor(m_companion->spust());
         ASSERT_TRUE(waitUntil(
             [this] { return m_companion->stavCodexu().installed && m_companion->stavClauda().installed; }));

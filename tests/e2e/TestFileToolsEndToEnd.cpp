@@ -50,7 +50,7 @@ protected:
         m_telefon = std::make_unique<SimulatedPhone>(m_env.environment().spojeni);
         m_companion = m_env.create(RelayFixtures::pairedMac(m_relay, *m_telefon));
         m_companion->setRelayAdresa(m_relay.address().toString());
-        m_companion->slozky().pridatVybrane({m_povolena});
+        m_companion->slozky().addChosen({m_povolena});
         QCoro::waitFor(m_companion->spust());
         m_telefon->connectSession();
         ASSERT_TRUE(mivoratest::run(m_telefon->waitReady(s_limit)));

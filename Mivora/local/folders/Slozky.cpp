@@ -156,10 +156,10 @@ QCoro::Task<void> Slozky::vybrat()
                                                QStringLiteral("Vyber složky, ve kterých smí Mivora pracovat."), pocatek);
     if (!self || !vybrane)
         co_return;
-    pridatVybrane(*vybrane);
+    addChosen(*vybrane);
 }
 
-void Slozky::pridatVybrane(const QStringList &slozky)
+void Slozky::addChosen(const QStringList &slozky)
 {
     QStringList povolene = m_povolene;
     QSet<QString> obnovit = m_vyzadujiObnoveni;

@@ -49,7 +49,7 @@ public:
     /// Opens the chooser and adds (or renews) the chosen folders.
     [[nodiscard]] QCoro::Task<void> vybrat();
     /// Adds or renews folders the user chose (the chooser's confirmed answer).
-    Q_INVOKABLE void pridatVybrane(const QStringList &slozky);
+    Q_INVOKABLE void addChosen(const QStringList &slozky);
     Q_INVOKABLE void odebrat(const QString &slozka);
     void ulozit();
 

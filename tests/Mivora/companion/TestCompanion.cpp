@@ -234,7 +234,7 @@ TEST(CompanionRoot, StartWithUnchangedSettingsLeavesTheFileAlone)
     {
         auto companion = env.create();
         QCoro::waitFor(companion->spust());
-        companion->slozky().pridatVybrane({project.path()});
+        companion->slozky().addChosen({project.path()});
         companion->setRelayAdresa(QStringLiteral("http://127.0.0.1:9"));
     }
     struct stat before {};

@@ -197,7 +197,7 @@ TEST(CompanionCatalog, VoiceAndPhoneShareOneCatalogBuiltOncePerChange)
 
     const QString projekt = env.environment().slozkaDat + QStringLiteral("/Projekt");
     ASSERT_TRUE(QDir().mkpath(projekt));
-    companion->slozky().pridatVybrane({projekt});
+    companion->slozky().addChosen({projekt});
     EXPECT_TRUE(telefon("mac.files.search"));
     const std::vector<std::string> seSlozkou = nazvy(companion->dostupneNastroje());
     for (const char *nazev : {"mac.files.search", "mac.files.read", "mac.files.write"})
@@ -226,7 +226,7 @@ void pridejSlozku(CompanionTestEnv &env, Companion &companion)
 {
     const QString projekt = env.environment().slozkaDat + QStringLiteral("/Projekt");
     ASSERT_TRUE(QDir().mkpath(projekt));
-    companion.slozky().pridatVybrane({projekt});
+    companion.slozky().addChosen({projekt});
 }
 
 TEST_P(CompanionCatalogChange, TheNextQuestionSeesIt)
@@ -304,7 +304,7 @@ TEST_P(CompanionGating, OffersExactlyTheGroupsItsSwitchesAndFoldersAllow)
     if (p.slozka) {
         const QString projekt = env.environment().slozkaDat + QStringLiteral("/Projekt");
         ASSERT_TRUE(QDir().mkpath(projekt));
-        companion->slozky().pridatVybrane({projekt});
+        companion->slozky().addChosen({projekt});
         ASSERT_EQ(companion->slozky().nazvy(), QStringList{QStringLiteral("Projekt")});
     }
     auto &switches = companion->integrations();

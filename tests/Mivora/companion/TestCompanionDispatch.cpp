@@ -250,7 +250,7 @@ TEST_F(CompanionDispatch, AnUnexpectedExceptionReachesThePhoneAsAFixedText)
     };
     prostredi.fileBridges = std::move(mosty);
     Companion companion(std::make_unique<lintrel::PametoveUloziste>(), std::move(prostredi));
-    companion.slozky().pridatVybrane({slozka.path()});
+    companion.slozky().addChosen({slozka.path()});
     companion.integrations().setFiles(true);
 
     const auto [ok, vysledek] = jedna(companion, "mac.files.read", json{{"path", "a.txt"}});

@@ -240,7 +240,7 @@ TEST_F(NastrojeSouboruTest, UsesTheRealBridgesInsideTheAllowedFolders)
         ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
         soubor.write("ahoj\n");
     }
-    m_slozky->pridatVybrane({povolena});
+    m_slozky->addChosen({povolena});
     QProcessEnvironment env;
     env.insert("PATH", "/usr/bin:/bin");
     env.insert("HOME", m_root);

@@ -56,7 +56,7 @@ protected:
         ASSERT_EQ(::mkfifo(QFile::encodeName(m_allowed + "/fifo").constData(), 0600), 0);
         m_slozky = std::make_unique<Slozky>(std::make_shared<QSettings>(m_root + "/s.ini", QSettings::IniFormat),
                                             QString());
-        m_slozky->pridatVybrane({m_allowed});
+        m_slozky->addChosen({m_allowed});
     }
 
     void zapis(const QString &relativni, const QByteArray &data)
@@ -138,7 +138,7 @@ TEST_F(SouboryBridgeTest, RefusesWhatItMustNotRead)
 
 TEST_F(SouboryBridgeTest, NeedsAFolderForRelativePaths)
 {
-    m_slozky->pridatVybrane({m_root + "/outside"});
+    m_slozky->addChosen({m_root + "/outside"});
     const auto e = chyba([&] { SouboryBridge::precist("a.txt", std::nullopt, *m_slozky); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->popis(), "Urči povolenou složku. Povolené: allowed, outside.");
@@ -155,7 +155,7 @@ TEST_F(SouboryBridgeTest, NeedsAFolderForRelativePaths)
 // from: a link out of one allowed folder into another one leads somewhere allowed.
 TEST_F(SouboryBridgeTest, ALinkIntoAnotherAllowedFolderIsReadFromThatFolder)
 {
-    m_slozky->pridatVybrane({m_root + "/outside"});
+    m_slozky->addChosen({m_root + "/outside"});
     EXPECT_EQ(SouboryBridge::precist("link-out", QString("allowed"), *m_slozky), "secret");
     EXPECT_EQ(SouboryBridge::vyresitCestu("dir-out/secret.txt", QString("allowed"), *m_slozky),
               m_root + "/outside/secret.txt");
@@ -231,7 +231,7 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + "/data"));
         m_slozky = std::make_unique<Slozky>(
             std::make_shared<QSettings>(m_root + "/jinde/nastaveni.ini", QSettings::IniFormat), QString());
-        m_slozky->pridatVybrane({m_home, m_home + "/.config", m_root + "/xdg", m_root + "/data", m_root + "/jinde"});
+        m_slozky->addChosen({m_home, m_home + "/.config", m_root + "/xdg", m_root + "/data", m_root + "/jinde"});
     }
 
     void TearDown() override

@@ -47,7 +47,7 @@ protected:
         auto s = std::make_unique<Slozky>(
             std::make_shared<QSettings>(root() + QLatin1Char('/') + soubor, QSettings::IniFormat), plocha);
         if (!povolit.isEmpty())
-            s->pridatVybrane(povolit);
+            s->addChosen(povolit);
         return s;
     }
 
@@ -60,7 +60,7 @@ TEST_F(SlozkyTest, FindsTheSoleFolderWithoutAName)
     auto s = slozky({a});
     for (const auto &nazev : {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>(" \t ")})
         EXPECT_EQ(s->najitSlozku(nazev), a);
-    s->pridatVybrane({slozka("b")});
+    s->addChosen({slozka("b")});
     EXPECT_EQ(s->najitSlozku(std::nullopt), std::nullopt);
     auto emptyText = std::make_unique<Slozky>(std::make_shared<QSettings>(root() + "/other.ini", QSettings::IniFormat));
     EXPECT_EQ(emptyText->najitSlozku(std::nullopt), std::nullopt);
@@ -80,7 +80,7 @@ TEST_F(SlozkyTest, DesktopAnswersToItsAliasesAndNamesIgnoreCaseAndDiacritics)
     const QString jinde = slozka("volume/Desktop");
     auto bez = slozky({projekt}, plocha, QStringLiteral("other.ini"));
     EXPECT_EQ(bez->najitSlozku(QStringLiteral("plocha")), std::nullopt);
-    bez->pridatVybrane({jinde});
+    bez->addChosen({jinde});
     EXPECT_EQ(bez->najitSlozku(QStringLiteral("plocha")), jinde);
 }
 

@@ -75,7 +75,7 @@ protected:
         QProcess::execute("git", {"-C", m_allowed, "init", "-q"});
         m_slozky = std::make_unique<Slozky>(std::make_shared<QSettings>(m_root + "/s.ini", QSettings::IniFormat),
                                             QString());
-        m_slozky->pridatVybrane({m_allowed});
+        m_slozky->addChosen({m_allowed});
         // The user's environment as the app inherits it, secrets included.
         QProcessEnvironment env;
         env.insert("PATH", "/usr/bin:/bin");
@@ -166,7 +166,7 @@ TEST_F(TerminalBridgeTest, RefusesBeforeStartingAnything)
     }
     EXPECT_EQ(spust("ls", {}, Mode::Automatic, QString("jinde")).chyba,
               "Pracovní složka jinde není mezi povolenými.");
-    m_slozky->pridatVybrane({m_root + "/outside"});
+    m_slozky->addChosen({m_root + "/outside"});
     EXPECT_EQ(spust("ls", {}, Mode::Automatic).chyba, "Pracovní složka (neurčena) není mezi povolenými.");
 }
 
@@ -289,7 +289,7 @@ TEST_F(TerminalBridgeTest, OnlyTheAllowedFoldersACommandCanReachAreExamined)
     QDir(m_root).mkpath("big");
     for (int i = 0; i < 300; ++i)
         zapis("big/f" + QString::number(i), "");
-    m_slozky->pridatVybrane({m_root + "/big"});
+    m_slozky->addChosen({m_root + "/big"});
     const QString refused = "Složku big nejde celou prověřit, proto v ní příkaz nespustím.";
     TerminalBridge::Environment bezBubblewrapu = appEnvironment(Mode::WithoutBubblewrap);
     bezBubblewrapu.entryLimit = 200;
@@ -398,7 +398,7 @@ TEST_F(TerminalBridgeTest, CredentialStoresStayHiddenWithTheHomeFolderAllowed)
         plant(stores[i], "SECRET-" + QByteArray::number(i));
     for (qsizetype i = 0; i < ordinary.size(); ++i)
         plant(ordinary[i], "visible-" + QByteArray::number(i));
-    m_slozky->pridatVybrane({home});
+    m_slozky->addChosen({home});
 
     for (const QString &path : stores) {
         try {
