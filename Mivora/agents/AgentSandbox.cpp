@@ -162,7 +162,7 @@ QString AgentSandbox::unavailable(Mode mode, const QString &bubblewrap)
     if (mode == Mode::Unavailable)
         return refusal(QStringLiteral("bubblewrap ani Landlock tu nejdou použít."));
     if (mode == Mode::Automatic) {
-        const QString bwrap = bubblewrap.isEmpty() ? BubblewrapSandbox::najit() : bubblewrap;
+        const QString bwrap = bubblewrap.isEmpty() ? BubblewrapSandbox::find() : bubblewrap;
         if (!bwrap.isEmpty() && BubblewrapSandbox::works(bwrap))
             return {};
     }
@@ -177,7 +177,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     plan.refusal = unavailable(request.mode, request.bubblewrap);
     if (!plan.refusal.isEmpty())
         return plan;
-    const QString bwrap = request.bubblewrap.isEmpty() ? BubblewrapSandbox::najit() : request.bubblewrap;
+    const QString bwrap = request.bubblewrap.isEmpty() ? BubblewrapSandbox::find() : request.bubblewrap;
     plan.bubblewrap = request.mode == Mode::Automatic && !bwrap.isEmpty() && BubblewrapSandbox::works(bwrap);
 
     const QString home = canonical(request.home);

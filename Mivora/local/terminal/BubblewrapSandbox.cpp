@@ -32,7 +32,7 @@ bool existuje(const QString &cesta)
 
 } // namespace
 
-QString BubblewrapSandbox::najit()
+QString BubblewrapSandbox::find()
 {
     return QStandardPaths::findExecutable(QStringLiteral("bwrap"),
                                           {QStringLiteral("/usr/bin"), QStringLiteral("/bin"),

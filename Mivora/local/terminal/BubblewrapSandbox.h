@@ -39,7 +39,7 @@ public:
     };
 
     /// The system's bubblewrap, or empty. Never taken from the user's PATH.
-    static QString najit();
+    static QString find();
 
     /// Whether bubblewrap runs a sandbox here (user namespaces enabled and
     /// so on). Starts a trial once per path and remembers the answer; it

@@ -391,7 +391,7 @@ bool TerminalBridge::maSandbox(const Environment &prostredi)
 {
     if (prostredi.mode != Mode::Automatic)
         return false;
-    const QString bwrap = prostredi.bubblewrap.isEmpty() ? BubblewrapSandbox::najit() : prostredi.bubblewrap;
+    const QString bwrap = prostredi.bubblewrap.isEmpty() ? BubblewrapSandbox::find() : prostredi.bubblewrap;
     return !bwrap.isEmpty() && BubblewrapSandbox::works(bwrap);
 }
 
@@ -521,7 +521,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
                                                               ProcessRunner *runner, Environment prostredi)
 {
     const QString jmeno = program.section(QLatin1Char('/'), -1);
-    const QString bwrap = prostredi.bubblewrap.isEmpty() ? BubblewrapSandbox::najit() : prostredi.bubblewrap;
+    const QString bwrap = prostredi.bubblewrap.isEmpty() ? BubblewrapSandbox::find() : prostredi.bubblewrap;
     // Tasks are made before they are awaited: GCC 12 destroys temporaries of
     // a co_await expression twice.
     auto zkouska = naPozadi([prostredi] { return maSandbox(prostredi); });

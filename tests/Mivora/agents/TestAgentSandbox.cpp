@@ -55,7 +55,7 @@ protected:
     {
         const Road road = GetParam();
         if (road.mode == AgentSandbox::Mode::Automatic) {
-            const QString bwrap = BubblewrapSandbox::najit();
+            const QString bwrap = BubblewrapSandbox::find();
             if (bwrap.isEmpty() || !BubblewrapSandbox::works(bwrap))
                 GTEST_SKIP() << "bubblewrap cannot run a sandbox here";
         } else if (Confinement::landlockAbi() <= 0) {

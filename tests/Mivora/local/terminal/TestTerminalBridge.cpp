@@ -589,7 +589,7 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
     }
 
     const bool sandbox = TerminalBridge::maSandbox(appEnvironment(Mode::Automatic));
-    if (!sandbox && !BubblewrapSandbox::najit().isEmpty())
+    if (!sandbox && !BubblewrapSandbox::find().isEmpty())
         ADD_FAILURE() << "bubblewrap is installed but cannot run a sandbox here";
     for (Mode mode : {Mode::Automatic, Mode::WithoutBubblewrap}) {
         const bool uvnitrSandboxu = mode == Mode::Automatic && sandbox;
