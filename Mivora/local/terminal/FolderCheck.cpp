@@ -94,7 +94,7 @@ bool FolderCheck::nedavno(const timespec &cas) const
     return ted.tv_sec - cas.tv_sec < m_okno.count();
 }
 
-bool FolderCheck::jeZakazana(const QString &cesta)
+bool FolderCheck::isForbidden(const QString &cesta)
 {
     for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
         if (cesta.contains(fragment))
@@ -113,7 +113,7 @@ FolderCheck::Vysledek FolderCheck::check(const QString &slozka, qint64 limit)
 {
     QMutexLocker lock(&m_zamek);
     Vysledek vysledek;
-    if (jeZakazana(slozka)) {
+    if (isForbidden(slozka)) {
         vysledek.masks.append({slozka, true});
         return vysledek;
     }

@@ -60,7 +60,7 @@ public:
     Vysledek check(const QString &slozka, qint64 limit = s_entryLimit);
 
     /// Whether a path contains a fragment of the credential deny list.
-    static bool jeZakazana(const QString &cesta);
+    static bool isForbidden(const QString &cesta);
 
     void clear();
 

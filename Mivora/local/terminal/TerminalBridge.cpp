@@ -240,7 +240,7 @@ Priprava prepare(bool sandbox, const QString &bwrap, const QStringList &povolene
             return priprava;
         }
         for (const auto &mask : vysledek.masks) {
-            if (FolderCheck::jeZakazana(mask.cesta))
+            if (FolderCheck::isForbidden(mask.cesta))
                 priprava.masks.append(mask);
         }
         povoleni.append({slozka, false, vysledek.masks});
@@ -265,7 +265,7 @@ Priprava prepare(bool sandbox, const QString &bwrap, const QStringList &povolene
             priprava.unchecked = QFileInfo(slozka).fileName();
             return priprava;
         }
-        if (!FolderCheck::jeZakazana(slozka))
+        if (!FolderCheck::isForbidden(slozka))
             povoleni.append({slozka, true, vysledek.masks});
     }
 

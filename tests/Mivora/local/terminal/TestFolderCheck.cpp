@@ -172,7 +172,7 @@ TEST_F(ProverkaSlozkyTest, NameMatchingFindsWhatFullPathsWould)
         for (const QFileInfo &info : QDir(slozka).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             if (info.isSymLink())
                 continue;
-            if (FolderCheck::jeZakazana(info.filePath()))
+            if (FolderCheck::isForbidden(info.filePath()))
                 ocekavane << info.filePath();
             else if (info.isDir())
                 projdi(info.filePath());
