@@ -139,14 +139,14 @@ bool FolderCheck::projit(QByteArray &cesta, Node &uzel, Vysledek &vysledek, qint
         uzel = Node{}; // gone meanwhile: nothing there to hide
         return true;
     }
-    const bool valid = uzel.wholeRead && !uzel.fresh && uzel.zarizeni == info.st_dev && uzel.inode == info.st_ino
+    const bool valid = uzel.wholeRead && !uzel.fresh && uzel.device == info.st_dev && uzel.inode == info.st_ino
         && stejne(uzel.zmena, info.st_mtim) && stejne(uzel.stav, info.st_ctim);
     if (valid) {
         vysledek.entries += uzel.entries;
         if (vysledek.entries > limit)
             return false;
     } else {
-        uzel.zarizeni = info.st_dev;
+        uzel.device = info.st_dev;
         uzel.inode = info.st_ino;
         uzel.zmena = info.st_mtim;
         uzel.stav = info.st_ctim;

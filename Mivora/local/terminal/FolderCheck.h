@@ -70,7 +70,7 @@ private:
     // in the order read). Updated in place: an unchanged directory costs one
     // lstat and no allocation.
     struct Node {
-        dev_t zarizeni = 0;
+        dev_t device = 0;
         ino_t inode = 0;
         timespec zmena{};
         timespec stav{};
