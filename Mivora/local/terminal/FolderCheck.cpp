@@ -140,7 +140,7 @@ bool FolderCheck::projit(QByteArray &cesta, Node &uzel, Vysledek &vysledek, qint
         return true;
     }
     const bool valid = uzel.wholeRead && !uzel.fresh && uzel.device == info.st_dev && uzel.inode == info.st_ino
-        && stejne(uzel.zmena, info.st_mtim) && stejne(uzel.stav, info.st_ctim);
+        && stejne(uzel.changed, info.st_mtim) && stejne(uzel.stav, info.st_ctim);
     if (valid) {
         vysledek.entries += uzel.entries;
         if (vysledek.entries > limit)
@@ -148,7 +148,7 @@ bool FolderCheck::projit(QByteArray &cesta, Node &uzel, Vysledek &vysledek, qint
     } else {
         uzel.device = info.st_dev;
         uzel.inode = info.st_ino;
-        uzel.zmena = info.st_mtim;
+        uzel.changed = info.st_mtim;
         uzel.stav = info.st_ctim;
         uzel.fresh = nedavno(info.st_mtim) || nedavno(info.st_ctim);
         if (!readDirectory(cesta, uzel, vysledek, limit))

@@ -72,7 +72,7 @@ private:
     struct Node {
         dev_t device = 0;
         ino_t inode = 0;
-        timespec zmena{};
+        timespec changed{};
         timespec stav{};
         bool wholeRead = false; // read whole at least once
         bool fresh = false;  // changed too recently to be trusted next time
