@@ -195,14 +195,14 @@ struct Soubor {
     }
 };
 
-struct Limity {
+struct Limits {
     rlim_t pamet = RLIM_INFINITY;
     rlim_t cpu = RLIM_INFINITY;
     rlim_t procesu = RLIM_INFINITY; // RLIM_INFINITY: not set
 };
 
 // In the child between fork and exec.
-bool nastavitLimity(const Limity &limity)
+bool nastavitLimity(const Limits &limity)
 {
     const rlimit pamet{limity.pamet, limity.pamet};
     const rlimit cpu{limity.cpu, limity.cpu + 5};
@@ -271,7 +271,7 @@ Priprava prepare(bool sandbox, const QString &bwrap, const QStringList &povolene
 
     auto skupina = Cgroup::vytvorit(prostredi.limitProcesu, prostredi.memoryLimit);
     priprava.skupina = skupina;
-    Limity limity;
+    Limits limity;
     limity.pamet = static_cast<rlim_t>(prostredi.memoryLimit);
     limity.cpu = static_cast<rlim_t>(std::ceil(prostredi.limit)) + 1;
     // The rlimit counts every process of the user and does not bind root, so
