@@ -217,7 +217,7 @@ bool nastavitLimity(const Limits &limity)
     return true;
 }
 
-struct Priprava {
+struct Preparation {
     QString unchecked; // the folder that could not be examined whole
     QString program;
     QStringList argumenty;
@@ -227,10 +227,10 @@ struct Priprava {
     bool landlock = false;
 };
 
-Priprava prepare(bool sandbox, const QString &bwrap, const QStringList &povolene, const QString &program,
+Preparation prepare(bool sandbox, const QString &bwrap, const QStringList &povolene, const QString &program,
                    const QStringList &argumenty, const QString &workDir, const TerminalBridge::Environment &prostredi)
 {
-    Priprava priprava;
+    Preparation priprava;
     QList<Confinement::Permit> povoleni;
     FolderCheck &proverka = FolderCheck::shared();
     for (const QString &slozka : povolene) {
@@ -562,7 +562,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     auto pripravy = naPozadi([sandbox, bwrap, povolene, cesta, konecne, workDir, prostredi] {
         return prepare(sandbox, bwrap, povolene, cesta, konecne, workDir, prostredi);
     });
-    Priprava priprava = co_await std::move(pripravy);
+    Preparation priprava = co_await std::move(pripravy);
     if (!priprava.unchecked.isEmpty()) {
         Cgroup::cleanUp(std::move(priprava.skupina));
         throw Chyba(Chyba::Case::unchecked, priprava.unchecked);
