@@ -269,7 +269,7 @@ Preparation prepare(bool sandbox, const QString &bwrap, const QStringList &povol
             povoleni.append({slozka, true, vysledek.masks});
     }
 
-    auto skupina = Cgroup::vytvorit(prostredi.limitProcesu, prostredi.memoryLimit);
+    auto skupina = Cgroup::vytvorit(prostredi.processLimit, prostredi.memoryLimit);
     priprava.skupina = skupina;
     Limits limity;
     limity.pamet = static_cast<rlim_t>(prostredi.memoryLimit);
@@ -277,7 +277,7 @@ Preparation prepare(bool sandbox, const QString &bwrap, const QStringList &povol
     // The rlimit counts every process of the user and does not bind root, so
     // it is only a fallback for a user without a pids cgroup.
     if (::getuid() != 0 && !(skupina && skupina->limitsProcesses()))
-        limity.procesu = static_cast<rlim_t>(procesyUzivatele() + prostredi.limitProcesu);
+        limity.procesu = static_cast<rlim_t>(procesyUzivatele() + prostredi.processLimit);
 
     if (sandbox) {
         auto filtr = std::make_shared<Soubor>();

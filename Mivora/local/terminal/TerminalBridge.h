@@ -61,7 +61,7 @@ public:
         double limit = 60.0;
         QString bubblewrap;                        // empty: the system's bwrap
         qint64 memoryLimit = 2LL * 1024 * 1024 * 1024; // bytes of data per process, and per command in a cgroup
-        int limitProcesu = 512;                    // processes per command, where a pids cgroup is writable
+        int processLimit = 512;                    // processes per command, where a pids cgroup is writable
         qint64 entryLimit = 200000;              // entries the folder check examines per folder
         // Further programs (name -> absolute path) that count as allowed but,
         // like the interpreters, only ever run inside the sandbox.
