@@ -402,10 +402,10 @@ QString TerminalBridge::orizni(const QString &text, int pocet)
 
 QString TerminalBridge::check(const QString &jmeno, const QStringList &argumenty,
                                      const std::optional<QString> &slozka, const Slozky &slozky, bool sandbox,
-                                     const QHash<QString, QString> &dalsiProgramy)
+                                     const QHash<QString, QString> &extraPrograms)
 {
     using D = Chyba::Case;
-    const bool dalsi = dalsiProgramy.contains(jmeno);
+    const bool dalsi = extraPrograms.contains(jmeno);
     if (!(povoleneProgramy().contains(jmeno) || dalsi) || (!sandbox && (interprety().contains(jmeno) || dalsi)))
         throw Chyba(D::zakazanyProgram, jmeno);
 
@@ -526,7 +526,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     // a co_await expression twice.
     auto zkouska = naPozadi([prostredi] { return maSandbox(prostredi); });
     const bool sandbox = co_await std::move(zkouska);
-    const QString workDir = check(jmeno, argumenty, slozka, *slozky, sandbox, prostredi.dalsiProgramy);
+    const QString workDir = check(jmeno, argumenty, slozka, *slozky, sandbox, prostredi.extraPrograms);
     QStringList povolene;
     for (const QString &cesta : slozky->povolene())
         povolene.append(Paths::resolveLinks(cesta));
@@ -534,7 +534,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     if (sandbox)
         povolene = reachableFolders(povolene, workDir, argumenty, *slozky);
 
-    QString cesta = prostredi.dalsiProgramy.value(jmeno);
+    QString cesta = prostredi.extraPrograms.value(jmeno);
     if (cesta.isEmpty()) {
         ShellEnvironment *shell = prostredi.shell ? prostredi.shell : &ShellEnvironment::shared();
         QStringList jmena;

@@ -65,7 +65,7 @@ public:
         qint64 entryLimit = 200000;              // entries the folder check examines per folder
         // Further programs (name -> absolute path) that count as allowed but,
         // like the interpreters, only ever run inside the sandbox.
-        QHash<QString, QString> dalsiProgramy;
+        QHash<QString, QString> extraPrograms;
     };
 
     static const QSet<QString> &povoleneProgramy();
@@ -83,7 +83,7 @@ public:
     /// The checks that run before anything is started (steps 1 to 5); throws
     /// the refusal. Returns the working folder.
     static QString check(const QString &jmeno, const QStringList &argumenty, const std::optional<QString> &slozka,
-                                const Slozky &slozky, bool sandbox, const QHash<QString, QString> &dalsiProgramy = {});
+                                const Slozky &slozky, bool sandbox, const QHash<QString, QString> &extraPrograms = {});
 
     /// The first `pocet` user-perceived characters (grapheme clusters).
     static QString orizni(const QString &text, int pocet);

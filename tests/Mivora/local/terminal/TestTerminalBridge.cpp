@@ -108,7 +108,7 @@ protected:
         p.limit = 20.0;
         p.memoryLimit = 256LL * 1024 * 1024;
         // The escape probe stands for any program that runs code of its caller's choosing.
-        p.dalsiProgramy.insert("sonda", procHelperPath());
+        p.extraPrograms.insert("sonda", procHelperPath());
         return p;
     }
 
