@@ -62,7 +62,7 @@ QCoro::Task<> MacMailAccounts::refresh()
         // The bridge refuses at once, without starting anything, when the
         // scripting host is missing; its text becomes the problem.
         const nlohmann::json hodnota =
-            co_await m_bridge.runMailScript(MailBridge::skriptUctu(), nlohmann::json::object(), MailBridge::s_limit);
+            co_await m_bridge.runMailScript(MailBridge::accountsScript(), nlohmann::json::object(), MailBridge::s_limit);
         QStringList nalezene = MailBridge::asTexts(hodnota);
         if (nalezene.isEmpty())
             throw MailBridge::Chyba::appleMailBezUctu();

@@ -411,7 +411,7 @@ const QString &MailBridge::pomocneFunkce()
     static const QString s_text = QString::fromUtf8(s_pomocneFunkce);
     return s_text;
 }
-const QString &MailBridge::skriptUctu()
+const QString &MailBridge::accountsScript()
 {
     static const QString s_text = QString::fromUtf8(s_skriptUctu);
     return s_text;

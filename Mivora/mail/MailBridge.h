@@ -100,7 +100,7 @@ public:
     /// draft body: norm, najitUcet, najitDorucene, najitZpravu.
     [[nodiscard]] static const QString &pomocneFunkce();
     /// The whole account-list script (it needs none of the shared functions).
-    [[nodiscard]] static const QString &skriptUctu();
+    [[nodiscard]] static const QString &accountsScript();
     [[nodiscard]] static const QString &listBody();
     [[nodiscard]] static const QString &teloCteni();
     [[nodiscard]] static const QString &skriptOdeslani();

@@ -35,7 +35,7 @@ TEST(MailBridgeScripts, HaveTheirFixedLengthsAndEdges)
         qsizetype bajtu;
     } const pripady[] = {
         {"pomocneFunkce", MailBridge::pomocneFunkce(), 1759},
-        {"skriptUctu", MailBridge::skriptUctu(), 190},
+        {"accountsScript", MailBridge::accountsScript(), 190},
         {"teloCteni", MailBridge::teloCteni(), 208},
         {"skriptOdeslani", MailBridge::skriptOdeslani(), 577},
         {"skriptKonceptu", MailBridge::skriptKonceptu(), 581},
