@@ -381,7 +381,7 @@ QCoro::Task<QString> MailBridge::precist(QString id, std::optional<QStringList> 
     for (const QString &nazev : ucty.value_or(QStringList()))
         seznamUctu.push_back(nazev.toStdString());
     const nlohmann::json params{{"id", id.toStdString()}, {"ucty", std::move(seznamUctu)}};
-    const nlohmann::json hodnota = co_await runMailScript(pomocneFunkce() + teloCteni(), params, s_limit);
+    const nlohmann::json hodnota = co_await runMailScript(pomocneFunkce() + readBody(), params, s_limit);
     co_return firstGraphemes(asText(hodnota), s_maxZnakuCteni);
 }
 
@@ -421,7 +421,7 @@ const QString &MailBridge::listBody()
     static const QString s_text = QString::fromUtf8(s_teloSeznamu);
     return s_text;
 }
-const QString &MailBridge::teloCteni()
+const QString &MailBridge::readBody()
 {
     static const QString s_text = QString::fromUtf8(s_teloCteni);
     return s_text;

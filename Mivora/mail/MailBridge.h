@@ -102,7 +102,7 @@ public:
     /// The whole account-list script (it needs none of the shared functions).
     [[nodiscard]] static const QString &accountsScript();
     [[nodiscard]] static const QString &listBody();
-    [[nodiscard]] static const QString &teloCteni();
+    [[nodiscard]] static const QString &readBody();
     [[nodiscard]] static const QString &skriptOdeslani();
     [[nodiscard]] static const QString &skriptKonceptu();
 

@@ -36,7 +36,7 @@ TEST(MailBridgeScripts, HaveTheirFixedLengthsAndEdges)
     } const pripady[] = {
         {"pomocneFunkce", MailBridge::pomocneFunkce(), 1759},
         {"accountsScript", MailBridge::accountsScript(), 190},
-        {"teloCteni", MailBridge::teloCteni(), 208},
+        {"readBody", MailBridge::readBody(), 208},
         {"skriptOdeslani", MailBridge::skriptOdeslani(), 577},
         {"skriptKonceptu", MailBridge::skriptKonceptu(), 581},
     };
@@ -46,7 +46,7 @@ TEST(MailBridgeScripts, HaveTheirFixedLengthsAndEdges)
         EXPECT_FALSE(p.text.endsWith(u'\n'));
     }
     // Bodies follow the shared functions directly, each opening with a line feed.
-    for (const QString *telo : {&MailBridge::listBody(), &MailBridge::teloCteni(), &MailBridge::skriptOdeslani(),
+    for (const QString *telo : {&MailBridge::listBody(), &MailBridge::readBody(), &MailBridge::skriptOdeslani(),
                                 &MailBridge::skriptKonceptu()})
         EXPECT_TRUE(telo->startsWith(QStringLiteral("\nconst app = Application('com.apple.mail');\n")));
     EXPECT_TRUE(MailBridge::skriptOdeslani().endsWith(QStringLiteral("zprava.send();\nreturn 'Odesláno.';")));
