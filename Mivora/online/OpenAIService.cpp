@@ -5,7 +5,7 @@
 
 const QString OpenAIService::s_addressKey = QStringLiteral("openai.baseURL");
 
-QUrl OpenAIService::vychoziAdresa()
+QUrl OpenAIService::defaultUrl()
 {
     return QUrl(QStringLiteral("https://api.openai.com"));
 }
@@ -14,11 +14,11 @@ QUrl OpenAIService::baseURL(const QSettings &settings)
 {
     const QVariant hodnota = settings.value(s_addressKey);
     if (hodnota.typeId() != QMetaType::QString)
-        return vychoziAdresa();
+        return defaultUrl();
     const QUrl adresa(hodnota.toString().trimmed(), QUrl::StrictMode);
     if (!adresa.isValid() || adresa.host().isEmpty() || !adresa.userInfo().isEmpty() || adresa.hasQuery()
         || adresa.hasFragment())
-        return vychoziAdresa();
+        return defaultUrl();
     if (adresa.scheme() == QLatin1String("https"))
         return adresa;
     // The API key travels with every request: in the clear only to this machine.
@@ -26,7 +26,7 @@ QUrl OpenAIService::baseURL(const QSettings &settings)
         QHostAddress(adresa.host()).isLoopback() || adresa.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
     if (adresa.scheme() == QLatin1String("http") && mistni)
         return adresa;
-    return vychoziAdresa();
+    return defaultUrl();
 }
 
 QUrl OpenAIService::endpoint(const QSettings &settings, const QString &path)

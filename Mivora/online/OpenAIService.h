@@ -16,7 +16,7 @@ public:
     static const QString s_addressKey;
 
     /// The public OpenAI API.
-    [[nodiscard]] static QUrl vychoziAdresa();
+    [[nodiscard]] static QUrl defaultUrl();
 
     /// The address in the settings when it is usable, else the public API.
     /// Usable means HTTPS with a host, or plain HTTP to this machine (a
