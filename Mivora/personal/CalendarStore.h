@@ -78,7 +78,7 @@ public:
     };
 
     /// The fields a change sets; absent ones stay as they are.
-    struct ZmenaUdalosti {
+    struct EventChange {
         std::optional<QString> nazev;
         std::optional<QDateTime> zacatek;
         std::optional<QDateTime> end;
@@ -142,7 +142,7 @@ public:
     /// the title after the change. Throws endBeforeStart when the result
     /// would end before it starts, or file. The caller has found the id.
     [[nodiscard]] QString changeEvent(const std::vector<Collection> &collections, const QString &id,
-                                      const ZmenaUdalosti &zmena);
+                                      const EventChange &zmena);
     /// Removes the event, or only the one occurrence (an exception date and
     /// its override, if any); returns the title it had.
     [[nodiscard]] QString smazUdalost(const std::vector<Collection> &collections, const QString &id);

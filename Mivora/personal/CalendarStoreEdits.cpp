@@ -87,7 +87,7 @@ CalendarStore::Memory::OpenEvent CalendarStore::Memory::otevriUdalost(const std:
 }
 
 QString CalendarStore::changeEvent(const std::vector<Collection> &collections, const QString &id,
-                                     const ZmenaUdalosti &zmena)
+                                     const EventChange &zmena)
 {
     auto [nalez, dokument, cast, zones, nazevSouboru] = m_pamet->otevriUdalost(collections, id);
     const Collection &k = *nalez.collections;

@@ -87,7 +87,7 @@ auto addEvent(std::shared_ptr<CalendarStore> sklad, Collection kolekce, Calendar
 }
 
 auto changeEvent(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id,
-                 CalendarStore::ZmenaUdalosti zmena)
+                 CalendarStore::EventChange zmena)
 {
     return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id), zmena = std::move(zmena)] {
         return sklad->changeEvent(kolekce, id, zmena);
@@ -459,7 +459,7 @@ QCoro::Task<json> MacCalendarService::updateEvent(QString id, std::optional<QStr
     overSluzbu(self);
     QCoro::Task<QString> zmena = CalendarThread::run(
         changeEvent(m_sklad, vsechny, udalost.id,
-                    CalendarStore::ZmenaUdalosti{std::move(title), start, end, std::move(location)}));
+                    CalendarStore::EventChange{std::move(title), start, end, std::move(location)}));
     const QString nazev = co_await std::move(zmena);
     co_return json{{"updated", true}, {"title", nazev.toStdString()}};
 }

@@ -181,7 +181,7 @@ TEST_F(KalendarniSkladTest, FindsOnlyOccurrencesTheSeriesHas)
 
 TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsAlone)
 {
-    CalendarStore::ZmenaUdalosti zmena;
+    CalendarStore::EventChange zmena;
     zmena.nazev = "Jen jednou";
     zmena.zacatek = prague(2025, 3, 11, 10);
     zmena.end = prague(2025, 3, 11, 11, 30);
@@ -206,7 +206,7 @@ TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsA
     EXPECT_FALSE(soubor.contains("X-LIC-ERROR"));
 
     // A second change edits the same override instead of adding another.
-    CalendarStore::ZmenaUdalosti location;
+    CalendarStore::EventChange location;
     location.location = "";
     EXPECT_EQ(m_sklad.changeEvent(jen("prace"), "porada-1#20250311T080000Z", location), "Jen jednou");
     EXPECT_EQ(mivoratest::readFile(cesta("prace/tydenni.ics")).count("RECURRENCE-ID"), 2);
@@ -241,7 +241,7 @@ TEST_F(KalendarniSkladTest, RemovingOneOccurrenceLeavesTheRest)
 
 TEST_F(KalendarniSkladTest, SingleEventChangeKeepsFieldsNotGiven)
 {
-    CalendarStore::ZmenaUdalosti zmena;
+    CalendarStore::EventChange zmena;
     zmena.nazev = "Oběd";
     zmena.end = prague(2025, 3, 5, 15);
     EXPECT_EQ(m_sklad.changeEvent(jen("prace"), "bez-nazvu-1", zmena), "Oběd");
@@ -256,7 +256,7 @@ TEST_F(KalendarniSkladTest, SingleEventChangeKeepsFieldsNotGiven)
 TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
 {
     const QByteArray pred = mivoratest::readFile(cesta("prace/tydenni.ics"));
-    CalendarStore::ZmenaUdalosti zmena;
+    CalendarStore::EventChange zmena;
     zmena.end = prague(2025, 3, 11, 8);
     try {
         (void)m_sklad.changeEvent(jen("prace"), "porada-1#20250311T080000Z", zmena);

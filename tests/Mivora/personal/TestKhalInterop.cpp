@@ -114,7 +114,7 @@ TEST_F(KhalInteropTest, KhalSeesOneOccurrenceChangedAndAnotherRemoved)
     ASSERT_TRUE(QFile::copy(QStringLiteral(MIVORA_FIXTURES_DIR "/personal/kalendare/prace/tydenni.ics"),
                             m_kolekce.cesta + "/tydenni.ics"));
     QFile::setPermissions(m_kolekce.cesta + "/tydenni.ics", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    CalendarStore::ZmenaUdalosti zmena;
+    CalendarStore::EventChange zmena;
     zmena.nazev = "Jen jednou";
     zmena.zacatek = prague(2025, 3, 11, 10);
     zmena.end = prague(2025, 3, 11, 11, 30);
