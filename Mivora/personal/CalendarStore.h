@@ -145,7 +145,7 @@ public:
                                       const EventChange &zmena);
     /// Removes the event, or only the one occurrence (an exception date and
     /// its override, if any); returns the title it had.
-    [[nodiscard]] QString smazUdalost(const std::vector<Collection> &collections, const QString &id);
+    [[nodiscard]] QString removeEvent(const std::vector<Collection> &collections, const QString &id);
 
     /// The collections' to-dos in path order; completed ones only when asked.
     /// Files over their budget, and those a listing past its own budget did

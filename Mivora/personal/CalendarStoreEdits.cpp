@@ -180,7 +180,7 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
     return zmena.nazev ? *zmena.nazev : puvodni.nazev.value_or(QString());
 }
 
-QString CalendarStore::smazUdalost(const std::vector<Collection> &collections, const QString &id)
+QString CalendarStore::removeEvent(const std::vector<Collection> &collections, const QString &id)
 {
     auto [nalez, dokument, cast, zones, nazevSouboru] = m_pamet->otevriUdalost(collections, id);
     const Collection &k = *nalez.collections;

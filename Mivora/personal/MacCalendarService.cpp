@@ -94,10 +94,10 @@ auto changeEvent(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> k
     };
 }
 
-auto smazUdalost(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id)
+auto removeEvent(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id)
 {
     return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id)] {
-        return sklad->smazUdalost(kolekce, id);
+        return sklad->removeEvent(kolekce, id);
     };
 }
 
@@ -473,7 +473,7 @@ QCoro::Task<json> MacCalendarService::deleteEvent(QString id)
     QCoro::Task<CalendarStore::FoundEvent> hledani = udalostProZmenu(vsechny, id);
     const CalendarStore::FoundEvent udalost = co_await std::move(hledani);
     overSluzbu(self);
-    QCoro::Task<QString> smazani = CalendarThread::run(smazUdalost(m_sklad, vsechny, udalost.id));
+    QCoro::Task<QString> smazani = CalendarThread::run(removeEvent(m_sklad, vsechny, udalost.id));
     const QString nazev = co_await std::move(smazani);
     co_return json{{"deleted", true}, {"title", nazev.toStdString()}};
 }

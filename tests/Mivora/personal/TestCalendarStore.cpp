@@ -221,8 +221,8 @@ TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsA
 
 TEST_F(KalendarniSkladTest, RemovingOneOccurrenceLeavesTheRest)
 {
-    EXPECT_EQ(m_sklad.smazUdalost(jen("prace"), "porada-1#20250401T070000Z"), "Porada");
-    EXPECT_EQ(m_sklad.smazUdalost(jen("prace"), "porada-1#20250325T080000Z"), "Porada odpoledne");
+    EXPECT_EQ(m_sklad.removeEvent(jen("prace"), "porada-1#20250401T070000Z"), "Porada");
+    EXPECT_EQ(m_sklad.removeEvent(jen("prace"), "porada-1#20250325T080000Z"), "Porada odpoledne");
     QStringList ids;
     for (const auto &u : brezen())
         ids << u.id;
@@ -235,7 +235,7 @@ TEST_F(KalendarniSkladTest, RemovingOneOccurrenceLeavesTheRest)
     EXPECT_EQ(m_sklad.findEvent(jen("prace"), "porada-1#20250401T070000Z"), std::nullopt);
 
     // The last event of a file takes the file with it.
-    EXPECT_EQ(m_sklad.smazUdalost(jen("prace"), "bez-nazvu-1"), "");
+    EXPECT_EQ(m_sklad.removeEvent(jen("prace"), "bez-nazvu-1"), "");
     EXPECT_FALSE(QFileInfo::exists(cesta("prace/bez-nazvu.ics")));
 }
 

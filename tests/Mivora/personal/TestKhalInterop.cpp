@@ -119,7 +119,7 @@ TEST_F(KhalInteropTest, KhalSeesOneOccurrenceChangedAndAnotherRemoved)
     zmena.zacatek = prague(2025, 3, 11, 10);
     zmena.end = prague(2025, 3, 11, 11, 30);
     (void)m_sklad.changeEvent({m_kolekce}, "porada-1#20250311T080000Z", zmena);
-    (void)m_sklad.smazUdalost({m_kolekce}, "porada-1#20250401T070000Z");
+    (void)m_sklad.removeEvent({m_kolekce}, "porada-1#20250401T070000Z");
     EXPECT_EQ(khalList("2025-03-01", "2025-04-14"),
               QStringList({"2025-03-04 09:00 2025-03-04 10:00 Porada", "2025-03-11 10:00 2025-03-11 11:30 Jen jednou",
                            "2025-03-25 14:00 2025-03-25 15:00 Porada odpoledne",
