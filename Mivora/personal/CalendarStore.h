@@ -158,7 +158,7 @@ public:
     /// Completes the to-do. A repeating one is moved to its next occurrence
     /// and stays open; only its last occurrence completes it. Returns the
     /// to-do as it was before.
-    [[nodiscard]] Ukol dokonciUkol(const std::vector<Collection> &collections, const QString &id);
+    [[nodiscard]] Ukol completeTask(const std::vector<Collection> &collections, const QString &id);
 
     /// How many files the cache holds parsed, for tests.
     [[nodiscard]] std::size_t memoryUse() const;

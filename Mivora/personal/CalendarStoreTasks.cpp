@@ -230,7 +230,7 @@ bool posunNaDalsi(icalcomponent *u, const ZonesByTzid &zones, const QTimeZone &l
 
 } // namespace
 
-CalendarStore::Ukol CalendarStore::dokonciUkol(const std::vector<Collection> &collections, const QString &id)
+CalendarStore::Ukol CalendarStore::completeTask(const std::vector<Collection> &collections, const QString &id)
 {
     const auto puvodni = findTask(collections, id);
     const auto nalez = puvodni ? m_pamet->findTask(collections, id) : std::nullopt;

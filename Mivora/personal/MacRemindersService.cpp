@@ -53,10 +53,10 @@ auto findTask(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kole
     };
 }
 
-auto dokonciUkol(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id)
+auto completeTask(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id)
 {
     return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id)] {
-        return sklad->dokonciUkol(kolekce, id);
+        return sklad->completeTask(kolekce, id);
     };
 }
 
@@ -253,7 +253,7 @@ QCoro::Task<json> MacRemindersService::complete(QString id)
         if (k.id == ukol->collectionID && !k.writable)
             throw PersonalError(QStringLiteral("Seznam připomínek „%1“ je pouze pro čtení.").arg(k.nazev));
     }
-    QCoro::Task<CalendarStore::Ukol> dokonceni = CalendarThread::run(dokonciUkol(m_sklad, vsechny, ukol->id));
+    QCoro::Task<CalendarStore::Ukol> dokonceni = CalendarThread::run(completeTask(m_sklad, vsechny, ukol->id));
     const CalendarStore::Ukol predtim = co_await std::move(dokonceni);
     co_return json{{"completed", true}, {"id", id.toStdString()}, {"title", predtim.nazev.toStdString()}};
 }

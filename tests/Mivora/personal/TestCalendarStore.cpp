@@ -737,7 +737,7 @@ TEST_F(KalendarniSkladTest, CompletingARepeatingToDoMovesItOn)
     const auto kolekce = jen("ukoly");
     // COUNT=3: two completions move it a week on each, the third ends it.
     for (const char *dalsi : {"2025-03-31 09:00", "2025-04-07 09:00"}) {
-        const auto pred = m_sklad.dokonciUkol(kolekce, "kos");
+        const auto pred = m_sklad.completeTask(kolekce, "kos");
         EXPECT_FALSE(pred.hotovo);
         const auto po = m_sklad.findTask(kolekce, "kos");
         ASSERT_TRUE(po && po->due);
@@ -749,14 +749,14 @@ TEST_F(KalendarniSkladTest, CompletingARepeatingToDoMovesItOn)
     EXPECT_TRUE(text.contains("COUNT=1"));
     // The alarm at the due moment stays at it: 9:00 local, in summer time 7:00 UTC.
     EXPECT_TRUE(text.contains("TRIGGER;VALUE=DATE-TIME:20250407T070000Z")) << text.toStdString();
-    (void)m_sklad.dokonciUkol(kolekce, "kos");
+    (void)m_sklad.completeTask(kolekce, "kos");
     EXPECT_TRUE(m_sklad.findTask(kolekce, "kos")->hotovo);
 }
 
 TEST_F(KalendarniSkladTest, CompletingASingleToDo)
 {
     const auto kolekce = jen("ukoly");
-    const auto pred = m_sklad.dokonciUkol(kolekce, "najem");
+    const auto pred = m_sklad.completeTask(kolekce, "najem");
     EXPECT_FALSE(pred.hotovo);
     EXPECT_EQ(pred.nazev, "Zaplatit nájem");
     EXPECT_TRUE(m_sklad.findTask(kolekce, "najem")->hotovo);
@@ -764,8 +764,8 @@ TEST_F(KalendarniSkladTest, CompletingASingleToDo)
     for (const char *cast : {"STATUS:COMPLETED", "PERCENT-COMPLETE:100", "COMPLETED:"})
         EXPECT_TRUE(text.contains(cast)) << cast;
     EXPECT_EQ(text.count("STATUS:"), 1);
-    EXPECT_TRUE(m_sklad.dokonciUkol(kolekce, "hotovy").hotovo);
-    EXPECT_THROW((void)m_sklad.dokonciUkol(kolekce, "neni"), PersonalError);
+    EXPECT_TRUE(m_sklad.completeTask(kolekce, "hotovy").hotovo);
+    EXPECT_THROW((void)m_sklad.completeTask(kolekce, "neni"), PersonalError);
 }
 
 } // namespace
