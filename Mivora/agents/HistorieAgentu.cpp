@@ -23,7 +23,7 @@ using Json = nlohmann::json;
 
 // Fifty tasks take a few tens of kilobytes; a file this large was not written
 // by us and is not read into memory at all.
-constexpr qint64 s_nejvetsiSoubor = 8 * 1024 * 1024;
+constexpr qint64 s_largestFile = 8 * 1024 * 1024;
 
 // A refused save is tried again after the first delay, then after twice the
 // last one, up to the longest: soon when the disk was briefly full, rarely
@@ -168,7 +168,7 @@ void HistorieAgentu::setPolozky(std::vector<UkolAgenta> polozky)
 void HistorieAgentu::nacti()
 {
     const QFileInfo info(m_archiv.cesta());
-    if (info.isFile() && info.size() > s_nejvetsiSoubor) {
+    if (info.isFile() && info.size() > s_largestFile) {
         qCWarning(lcHistorie) << "task history" << m_archiv.cesta() << "is too large to read:" << info.size();
         m_archiv.markUnusable();
         setPotiz(s_nenacteno + QStringLiteral("soubor je větší než 8 MB."));

@@ -34,7 +34,7 @@ using Seconds = qint64;
 
 // Bigger files are not calendars a person keeps; parsing them would only
 // cost memory.
-inline constexpr qint64 s_nejvetsiSoubor = 10 * 1024 * 1024;
+inline constexpr qint64 s_largestFile = 10 * 1024 * 1024;
 // The most rule steps the series of one file may take in one listing; a
 // rule with COUNT cannot be started near the range, so this bounds walking
 // up to it.

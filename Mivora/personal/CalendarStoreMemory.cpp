@@ -138,7 +138,7 @@ Soubor CalendarStore::Memory::rozeber(const QString &cesta, const struct stat &i
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     soubor.fresh = qint64(now.tv_sec) * 1000000000 + now.tv_nsec - soubor.mtime < s_freshNanoseconds;
-    if (info.st_size > s_nejvetsiSoubor) {
+    if (info.st_size > s_largestFile) {
         qCWarning(lcKalendar) << "Skipping an oversized item" << cesta;
         soubor.overBudget = true;
         return soubor;
@@ -146,7 +146,7 @@ Soubor CalendarStore::Memory::rozeber(const QString &cesta, const struct stat &i
     QFile f(cesta);
     if (!f.open(QIODevice::ReadOnly))
         return soubor;
-    const QByteArray obsah = f.read(s_nejvetsiSoubor);
+    const QByteArray obsah = f.read(s_largestFile);
     soubor.contentHash = qHash(obsah);
     if (previous && previous->fresh && !previous->unread && previous->size == soubor.size
         && previous->inode == soubor.inode && previous->mtime == soubor.mtime
@@ -383,7 +383,7 @@ CalendarStore::Memory::Document CalendarStore::Memory::openDocument(const Collec
                                                                 const QString &kind)
 {
     QFile f(cesta);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > s_nejvetsiSoubor)
+    if (!f.open(QIODevice::ReadOnly) || f.size() > s_largestFile)
         throw chybaSouboru(kind, collections, QStringLiteral("přečíst"), QStringLiteral("soubor nelze otevřít."));
     const QByteArray obsah = f.readAll();
     const auto prilisSlozity = [&] {

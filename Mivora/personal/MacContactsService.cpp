@@ -24,7 +24,7 @@ namespace {
 
 // An address book keeps one contact per file; a file this large is not one
 // and is left out rather than read into memory.
-constexpr qint64 s_nejvetsiSoubor = 4 * 1024 * 1024;
+constexpr qint64 s_largestFile = 4 * 1024 * 1024;
 // Cards read from one file at most.
 constexpr std::size_t s_nejviceKaret = 1000;
 
@@ -138,7 +138,7 @@ QCoro::Task<json> MacContactsService::find(QString query, int limit)
     for (const Collection &kolekce : Vdir::kolekce(root())) {
         for (const QString &cesta : Vdir::soubory(kolekce.cesta, QStringLiteral(".vcf"))) {
             const std::optional<Otisk> otisk = otiskSouboru(cesta);
-            if (!otisk || otisk->size > s_nejvetsiSoubor)
+            if (!otisk || otisk->size > s_largestFile)
                 continue;
             Memory::Soubor soubor;
             if (auto stary = m_pamet->soubory.find(cesta);
@@ -150,8 +150,8 @@ QCoro::Task<json> MacContactsService::find(QString query, int limit)
                     qCInfo(lcKontakty) << "contact file not readable:" << cesta;
                     continue;
                 }
-                const QByteArray obsah = f.read(s_nejvetsiSoubor + 1);
-                if (obsah.size() > s_nejvetsiSoubor)
+                const QByteArray obsah = f.read(s_largestFile + 1);
+                if (obsah.size() > s_largestFile)
                     continue;
                 soubor.otisk = *otisk;
                 soubor.nazev = QFileInfo(cesta).fileName();
