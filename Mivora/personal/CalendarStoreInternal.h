@@ -38,7 +38,7 @@ inline constexpr qint64 s_largestFile = 10 * 1024 * 1024;
 // The most rule steps the series of one file may take in one listing; a
 // rule with COUNT cannot be started near the range, so this bounds walking
 // up to it.
-inline constexpr int s_nejvicKroku = 200000;
+inline constexpr int s_mostSteps = 200000;
 inline constexpr Seconds s_den = 86400;
 
 // What one file may cost beyond its size. A calendar a person keeps stays
@@ -71,7 +71,7 @@ struct OverBudget {
 class Budget
 {
 public:
-    explicit Budget(int steps = s_nejvicKroku) : m_steps(steps), m_deadline(s_longestWorkMs) {}
+    explicit Budget(int steps = s_mostSteps) : m_steps(steps), m_deadline(s_longestWorkMs) {}
     // Spends one step; throws OverBudget when none is left or time is up.
     void spend()
     {
