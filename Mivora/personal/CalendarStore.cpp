@@ -104,12 +104,12 @@ std::vector<CalendarStore::Udalost> CalendarStore::udalosti(const std::vector<Co
         }
     };
 
-    SkippedFiles skipped(m_pamet->skipped, s_kalendar);
+    SkippedFiles skipped(m_pamet->skipped, s_calendarKind);
     m_pamet->work = {};
     const QDeadlineTimer deadline(m_pamet->listingBudget);
     for (const Collection &k : collections) {
         const std::size_t first = vysledek.size();
-        for (const auto &[cesta, soubor] : m_pamet->nacti(k, s_kalendar, deadline)) {
+        for (const auto &[cesta, soubor] : m_pamet->nacti(k, s_calendarKind, deadline)) {
             if (skipped.skips(k, cesta, soubor))
                 continue;
             // Nothing in the file can reach the range.
@@ -146,7 +146,7 @@ std::optional<CalendarStore::Memory::Match> CalendarStore::Memory::findEvent(
 {
     local = QTimeZone::systemTimeZone();
     for (const Collection &k : collections) {
-        for (const auto &[cesta, soubor] : nacti(k, s_kalendar)) {
+        for (const auto &[cesta, soubor] : nacti(k, s_calendarKind)) {
             if (auto nalez = findInFile(k, cesta, soubor, id))
                 return nalez;
         }

@@ -292,7 +292,7 @@ bool ruleWithinBudget(const icalrecurrencetype &rule)
 
 SkippedFiles::SkippedFiles(std::vector<QString> &texts, const QString &kind)
     : m_texts(texts)
-    , m_calendar(kind == s_kalendar)
+    , m_calendar(kind == s_calendarKind)
 {
     m_texts.clear();
 }

@@ -9,7 +9,7 @@ QString CalendarStore::addEvent(const Collection &collections, const NovaUdalost
 {
     if (!udalost.zacatek.isValid() || !udalost.end.isValid() || udalost.end < udalost.zacatek)
         throw Error::endBeforeStart();
-    overZapis(collections, s_kalendar);
+    overZapis(collections, s_calendarKind);
     Component kalendar = novyKalendar();
     icalcomponent *e = icalcomponent_new(ICAL_VEVENT_COMPONENT);
     const QString uid = novyUid();
@@ -21,7 +21,7 @@ QString CalendarStore::addEvent(const Collection &collections, const NovaUdalost
     if (udalost.location && !udalost.location->isEmpty())
         icalcomponent_add_property(e, icalproperty_new_location(udalost.location->toUtf8().constData()));
     icalcomponent_add_component(kalendar.get(), e);
-    ulozNovy(collections, kalendar.get(), s_kalendar);
+    ulozNovy(collections, kalendar.get(), s_calendarKind);
     return uid;
 }
 
@@ -76,8 +76,8 @@ CalendarStore::Memory::OpenEvent CalendarStore::Memory::otevriUdalost(const std:
     auto nalez = findEvent(collections, id);
     if (!nalez)
         throw neniUdalost();
-    overZapis(*nalez->collections, s_kalendar);
-    Document dokument = openDocument(*nalez->collections, nalez->cesta, s_kalendar);
+    overZapis(*nalez->collections, s_calendarKind);
+    Document dokument = openDocument(*nalez->collections, nalez->cesta, s_calendarKind);
     const Cast cast = najdiCast(dokument.root.get(), nalez->uid, nalez->bezUid);
     if (!cast.kalendar)
         throw neniUdalost();
@@ -176,7 +176,7 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
     oznacZmenu(cil);
     if (novyPrepis)
         icalcomponent_add_component(cast.kalendar, novyPrepis.release());
-    m_pamet->uloz(k, nalez.cesta, dokument, s_kalendar);
+    m_pamet->uloz(k, nalez.cesta, dokument, s_calendarKind);
     return zmena.nazev ? *zmena.nazev : puvodni.nazev.value_or(QString());
 }
 
@@ -219,6 +219,6 @@ QString CalendarStore::removeEvent(const std::vector<Collection> &collections, c
             throw neniUdalost();
         }
     }
-    m_pamet->uloz(k, nalez.cesta, dokument, s_kalendar);
+    m_pamet->uloz(k, nalez.cesta, dokument, s_calendarKind);
     return nalez.nazev;
 }

@@ -17,7 +17,7 @@ Q_LOGGING_CATEGORY(lcKalendar, "mivora.personal.kalendar")
 
 namespace CalendarStoreInternal {
 
-const QString s_kalendar = QStringLiteral("Kalendář");
+const QString s_calendarKind = QStringLiteral("Kalendář");
 const QString s_seznam = QStringLiteral("Seznam připomínek");
 
 CalendarStore::Error chybaSouboru(const QString &kind, const Collection &collections, const QString &co,

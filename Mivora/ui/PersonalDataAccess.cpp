@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString s_kalendar = QStringLiteral("calendar");
+const QString s_calendarKind = QStringLiteral("calendar");
 const QString s_pripominky = QStringLiteral("reminders");
 const QString s_kontakty = QStringLiteral("contacts");
 
@@ -83,7 +83,7 @@ PersonalDataAccess::~PersonalDataAccess() = default;
 
 const PersonalDataAccess::Sluzba *PersonalDataAccess::sluzba(const QString &kind) const
 {
-    if (kind == s_kalendar)
+    if (kind == s_calendarKind)
         return m_sluzbaKalendare.get();
     if (kind == s_pripominky)
         return m_sluzbaPripominek.get();
@@ -122,7 +122,7 @@ QCoro::Task<> PersonalDataAccess::runAction(QString kind)
         co_return;
     QPointer<PersonalDataAccess> self(this);
     QPointer<MacCalendarService> kalendar = m_kalendar;
-    const bool jeKalendar = kind == s_kalendar;
+    const bool jeKalendar = kind == s_calendarKind;
     if (jeKalendar && kalendar && kalendar->authorizationStatus() == FolderAccess::granted) {
         kalendar->reload();
         Q_EMIT otevritKalendare();
@@ -168,7 +168,7 @@ bool PersonalDataAccess::grant(const QString &root)
         return false;
     Q_EMIT granted();
     // The grant read the calendars again already.
-    if (m_kind == s_kalendar && m_kalendar && m_kalendar->authorizationStatus() == FolderAccess::granted)
+    if (m_kind == s_calendarKind && m_kalendar && m_kalendar->authorizationStatus() == FolderAccess::granted)
         Q_EMIT otevritKalendare();
     return true;
 }
