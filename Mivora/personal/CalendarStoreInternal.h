@@ -86,7 +86,7 @@ private:
 
 // The collection kinds the error texts name.
 extern const QString s_calendarKind;
-extern const QString s_seznam;
+extern const QString s_listKind;
 
 struct FreeComponent {
     void operator()(icalcomponent *c) const { icalcomponent_free(c); }
@@ -256,7 +256,7 @@ bool zoneWithinBudget(icalcomponent *vtimezone, int &changes);
 bool ruleWithinBudget(const icalrecurrencetype &rule);
 // Names what a listing could not take in, for its answer: files over their
 // budget, and files it had no time left to read (a few by name, the others
-// counted per collection). `kind` is s_calendarKind or s_seznam.
+// counted per collection). `kind` is s_calendarKind or s_listKind.
 class SkippedFiles
 {
 public:

@@ -18,7 +18,7 @@ Q_LOGGING_CATEGORY(lcKalendar, "mivora.personal.kalendar")
 namespace CalendarStoreInternal {
 
 const QString s_calendarKind = QStringLiteral("Kalendář");
-const QString s_seznam = QStringLiteral("Seznam připomínek");
+const QString s_listKind = QStringLiteral("Seznam připomínek");
 
 CalendarStore::Error chybaSouboru(const QString &kind, const Collection &collections, const QString &co,
                                   const QString &duvod)

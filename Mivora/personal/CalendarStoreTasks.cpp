@@ -11,11 +11,11 @@ std::vector<CalendarStore::Ukol> CalendarStore::tasks(const std::vector<Collecti
 {
     const QTimeZone local = m_pamet->local = QTimeZone::systemTimeZone();
     std::vector<Ukol> vysledek;
-    SkippedFiles skipped(m_pamet->skipped, s_seznam);
+    SkippedFiles skipped(m_pamet->skipped, s_listKind);
     m_pamet->work = {};
     const QDeadlineTimer deadline(m_pamet->listingBudget);
     for (const Collection &k : collections) {
-        for (const auto &[cesta, soubor] : m_pamet->nacti(k, s_seznam, deadline)) {
+        for (const auto &[cesta, soubor] : m_pamet->nacti(k, s_listKind, deadline)) {
             if (skipped.skips(k, cesta, soubor))
                 continue;
             for (const Vtodo &u : soubor.tasks) {
@@ -38,7 +38,7 @@ std::optional<CalendarStore::Memory::Match> CalendarStore::Memory::findTask(cons
                                                                                const QString &id)
 {
     for (const Collection &k : collections) {
-        for (const auto &[cesta, soubor] : nacti(k, s_seznam)) {
+        for (const auto &[cesta, soubor] : nacti(k, s_listKind)) {
             for (const Vtodo &u : soubor.tasks) {
                 if (u.uid == id)
                     return Match{&k, cesta, u.uid, u.bezUid, {}, u.nazev, u};
@@ -65,7 +65,7 @@ std::optional<CalendarStore::Ukol> CalendarStore::findTask(const std::vector<Col
 
 QString CalendarStore::addTask(const Collection &collections, const NewTask &ukol)
 {
-    overZapis(collections, s_seznam);
+    overZapis(collections, s_listKind);
     Component kalendar = novyKalendar();
     icalcomponent *u = icalcomponent_new(ICAL_VTODO_COMPONENT);
     const QString uid = novyUid();
@@ -126,7 +126,7 @@ QString CalendarStore::addTask(const Collection &collections, const NewTask &uko
         icalcomponent_add_property(u, place);
     }
     icalcomponent_add_component(kalendar.get(), u);
-    ulozNovy(collections, kalendar.get(), s_seznam);
+    ulozNovy(collections, kalendar.get(), s_listKind);
     return uid;
 }
 
@@ -237,8 +237,8 @@ CalendarStore::Ukol CalendarStore::completeTask(const std::vector<Collection> &c
     if (!nalez)
         throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
     const Collection &k = *nalez->collections;
-    overZapis(k, s_seznam);
-    Memory::Document dokument = m_pamet->openDocument(k, nalez->cesta, s_seznam);
+    overZapis(k, s_listKind);
+    Memory::Document dokument = m_pamet->openDocument(k, nalez->cesta, s_listKind);
     icalcomponent *u = najdiUkolVDokumentu(dokument.root.get(), nalez->uid, nalez->bezUid);
     if (!u)
         throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
@@ -249,7 +249,7 @@ CalendarStore::Ukol CalendarStore::completeTask(const std::vector<Collection> &c
     try {
         posunuty = posunNaDalsi(u, zones, m_pamet->local);
     } catch (const OverBudget &) {
-        throw chybaSouboru(s_seznam, k, QStringLiteral("změnit"), QStringLiteral("soubor je příliš složitý."));
+        throw chybaSouboru(s_listKind, k, QStringLiteral("změnit"), QStringLiteral("soubor je příliš složitý."));
     }
     if (!posunuty) {
         odeberVlastnosti(u, ICAL_STATUS_PROPERTY);
@@ -260,6 +260,6 @@ CalendarStore::Ukol CalendarStore::completeTask(const std::vector<Collection> &c
         icalcomponent_add_property(u, icalproperty_new_percentcomplete(100));
     }
     oznacZmenu(u);
-    m_pamet->uloz(k, nalez->cesta, dokument, s_seznam);
+    m_pamet->uloz(k, nalez->cesta, dokument, s_listKind);
     return *puvodni;
 }

@@ -20,7 +20,7 @@ namespace {
 
 using Place = PlaceSearch::Place;
 
-const QByteArray s_seznam = R"([
+const QByteArray s_listKind = R"([
   {"place_id": 1, "lat": "50.0875", "lon": "14.4214", "name": "Staroměstské náměstí", "display_name": "Staroměstské náměstí, Praha"},
   {"lat": "49.1951", "lon": "16.6068", "name": "", "display_name": "Brno"},
   {"lat": "neni", "lon": "14.0", "name": "Bad latitude"},
@@ -83,7 +83,7 @@ std::string chybaHledani(PlaceSearch &hledani)
 TEST(PlaceSearch, sendsTheQueryWithAnAgentAndReadsThePlaces)
 {
     FakeGeocoder geokoder;
-    geokoder.respond = [] { return QHttpServerResponse("application/json", s_seznam); };
+    geokoder.respond = [] { return QHttpServerResponse("application/json", s_listKind); };
     NominatimSearch hledani(geokoder.adresa(), QStringLiteral("1.4 (7)"));
 
     const auto mista = mivoratest::run(hledani.search(QStringLiteral("Náměstí Míru 1 + 2 & spol")));
@@ -158,7 +158,7 @@ TEST(PlaceSearch, failuresGiveCzechTexts)
 TEST(PlaceSearch, followsRedirectsOnlyWithinTheSameOrigin)
 {
     FakeGeocoder jinde;
-    jinde.respond = [] { return QHttpServerResponse("application/json", s_seznam); };
+    jinde.respond = [] { return QHttpServerResponse("application/json", s_listKind); };
     FakeGeocoder geokoder;
     const QUrl cizi = jinde.adresa();
     geokoder.respond = [cizi] { return presmeruj(cizi); };
@@ -172,7 +172,7 @@ TEST(PlaceSearch, followsRedirectsOnlyWithinTheSameOrigin)
     int kolikrat = 0;
     const QUrl tamze = stejny.adresa(QStringLiteral("/search?q=Brno"));
     stejny.respond = [&kolikrat, tamze] {
-        return ++kolikrat == 1 ? presmeruj(tamze) : QHttpServerResponse("application/json", s_seznam);
+        return ++kolikrat == 1 ? presmeruj(tamze) : QHttpServerResponse("application/json", s_listKind);
     };
     NominatimSearch presmerovana(stejny.adresa());
     EXPECT_EQ(mivoratest::run(presmerovana.search(QStringLiteral("Brno"))).size(), 3u);
