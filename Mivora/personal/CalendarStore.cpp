@@ -163,7 +163,7 @@ std::optional<CalendarStore::Memory::Match> CalendarStore::Memory::findInFile(co
     Budget budget;
     try {
         for (const Vevent &e : soubor.udalosti) {
-            Match nalez{&k, cesta, e.uid, e.bezUid, {}, {}, {}};
+            Match nalez{&k, cesta, e.uid, e.withoutUid, {}, {}, {}};
             if (!e.rid && !e.recurs() && e.uid == id) {
                 nalez.nazev = e.nazev.value_or(QString());
                 return nalez;

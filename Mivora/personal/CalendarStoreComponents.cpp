@@ -13,8 +13,8 @@ template<typename Polozka>
 void vyjmiUid(icalcomponent *c, const QString &nazevSouboru, Polozka &polozka)
 {
     const char *uid = icalcomponent_get_uid(c);
-    polozka.bezUid = !uid || !*uid;
-    polozka.uid = polozka.bezUid ? nazevSouboru : text(uid);
+    polozka.withoutUid = !uid || !*uid;
+    polozka.uid = polozka.withoutUid ? nazevSouboru : text(uid);
 }
 
 } // namespace

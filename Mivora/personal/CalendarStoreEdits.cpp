@@ -35,13 +35,13 @@ struct Cast {
     std::vector<icalcomponent *> prepisy;
 };
 
-Cast najdiCast(icalcomponent *root, const QString &uid, bool bezUid)
+Cast najdiCast(icalcomponent *root, const QString &uid, bool withoutUid)
 {
     Cast cast;
     for (icalcomponent *kalendar : kalendare(root)) {
         proKazdou(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
             const char *u = icalcomponent_get_uid(c);
-            const bool shoda = bezUid ? (!u || !*u) : text(u) == uid;
+            const bool shoda = withoutUid ? (!u || !*u) : text(u) == uid;
             if (!shoda)
                 return;
             if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
@@ -78,7 +78,7 @@ CalendarStore::Memory::OpenEvent CalendarStore::Memory::otevriUdalost(const std:
         throw neniUdalost();
     overZapis(*nalez->collections, s_calendarKind);
     Document dokument = openDocument(*nalez->collections, nalez->cesta, s_calendarKind);
-    const Cast cast = najdiCast(dokument.root.get(), nalez->uid, nalez->bezUid);
+    const Cast cast = najdiCast(dokument.root.get(), nalez->uid, nalez->withoutUid);
     if (!cast.kalendar)
         throw neniUdalost();
     ZonesByTzid zones = dokument.zones[cast.kalendar];

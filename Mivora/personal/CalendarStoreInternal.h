@@ -102,7 +102,7 @@ struct FreeIterator {
 // floating times and dates, which are read in the system's zone.
 struct Vevent {
     QString uid;
-    bool bezUid = false;
+    bool withoutUid = false;
     std::optional<QString> nazev;
     QString location;
     icaltimetype zacatek{};
@@ -119,7 +119,7 @@ struct Vevent {
 
 struct Vtodo {
     QString uid;
-    bool bezUid = false;
+    bool withoutUid = false;
     QString nazev;
     bool hotovo = false;
     std::optional<icaltimetype> due;
@@ -335,7 +335,7 @@ struct CalendarStore::Memory {
         const Collection *collections = nullptr;
         QString cesta;
         QString uid;
-        bool bezUid = false;
+        bool withoutUid = false;
         // The occurrence's recurrence-id part; empty for a single item.
         QString klic;
         QString nazev;

@@ -41,7 +41,7 @@ std::optional<CalendarStore::Memory::Match> CalendarStore::Memory::findTask(cons
         for (const auto &[cesta, soubor] : nacti(k, s_listKind)) {
             for (const Vtodo &u : soubor.tasks) {
                 if (u.uid == id)
-                    return Match{&k, cesta, u.uid, u.bezUid, {}, u.nazev, u};
+                    return Match{&k, cesta, u.uid, u.withoutUid, {}, u.nazev, u};
             }
         }
     }
@@ -132,14 +132,14 @@ QString CalendarStore::addTask(const Collection &collections, const NewTask &uko
 
 namespace {
 
-icalcomponent *najdiUkolVDokumentu(icalcomponent *root, const QString &uid, bool bezUid)
+icalcomponent *najdiUkolVDokumentu(icalcomponent *root, const QString &uid, bool withoutUid)
 {
     icalcomponent *nalezeny = nullptr;
     for (icalcomponent *kalendar : kalendare(root)) {
         proKazdou(kalendar, ICAL_VTODO_COMPONENT, [&](icalcomponent *c) {
             const char *u = icalcomponent_get_uid(c);
             if (!nalezeny && !icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)
-                && (bezUid ? (!u || !*u) : text(u) == uid))
+                && (withoutUid ? (!u || !*u) : text(u) == uid))
                 nalezeny = c;
         });
     }
@@ -239,7 +239,7 @@ CalendarStore::Ukol CalendarStore::completeTask(const std::vector<Collection> &c
     const Collection &k = *nalez->collections;
     overZapis(k, s_listKind);
     Memory::Document dokument = m_pamet->openDocument(k, nalez->cesta, s_listKind);
-    icalcomponent *u = najdiUkolVDokumentu(dokument.root.get(), nalez->uid, nalez->bezUid);
+    icalcomponent *u = najdiUkolVDokumentu(dokument.root.get(), nalez->uid, nalez->withoutUid);
     if (!u)
         throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
     icalcomponent *kalendar = icalcomponent_get_parent(u);
