@@ -160,7 +160,7 @@ icaltimezone *systemZone(const char *tzid);
 // in the wild carry definitions that cover only the years around their
 // start, so events after a later daylight-saving change would show at the
 // wrong hour with them.
-icaltimezone *najdiZonu(const char *tzid, const ZonesByTzid &zones);
+icaltimezone *findZone(const char *tzid, const ZonesByTzid &zones);
 // The time of a date or date-time property with its zone resolved (the
 // file's VTIMEZONE first, then the system's zone data by name).
 std::optional<icaltimetype> casVlastnosti(icalproperty *p, const ZonesByTzid &zones);

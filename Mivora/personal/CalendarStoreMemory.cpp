@@ -103,7 +103,7 @@ ZonesByTzid CalendarStore::Memory::fileZones(icalcomponent *kalendar, std::vecto
         icalproperty *tzid = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
         if (!tzid || !icalproperty_get_tzid(tzid))
             continue;
-        // A zone the system knows is taken from the system (najdiZonu), so
+        // A zone the system knows is taken from the system (findZone), so
         // its definition here is neither checked nor built.
         if (systemZone(icalproperty_get_tzid(tzid)))
             continue;

@@ -13,7 +13,7 @@ icaltimezone *systemZone(const char *tzid)
     return icaltimezone_get_builtin_timezone_from_tzid(tzid);
 }
 
-icaltimezone *najdiZonu(const char *tzid, const ZonesByTzid &zones)
+icaltimezone *findZone(const char *tzid, const ZonesByTzid &zones)
 {
     if (icaltimezone *z = systemZone(tzid))
         return z;
@@ -55,7 +55,7 @@ std::optional<icaltimetype> casVlastnosti(icalproperty *p, const ZonesByTzid &zo
     if (icaltime_is_utc(t))
         return t;
     icalparameter *tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
-    t.zone = tzid ? najdiZonu(icalparameter_get_tzid(tzid), zones) : nullptr;
+    t.zone = tzid ? findZone(icalparameter_get_tzid(tzid), zones) : nullptr;
     return t;
 }
 
