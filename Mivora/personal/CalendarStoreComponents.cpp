@@ -27,15 +27,15 @@ Vevent vyjmiUdalost(icalcomponent *c, const ZonesByTzid &zones, const QString &n
         e.nazev = text(icalproperty_get_summary(p));
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_LOCATION_PROPERTY))
         e.location = text(icalproperty_get_location(p));
-    if (const auto t = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), zones))
+    if (const auto t = propertyTime(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), zones))
         e.zacatek = *t;
-    e.end = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY), zones);
+    e.end = propertyTime(icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY), zones);
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY)) {
         const icaldurationtype d = icalproperty_get_duration(p);
         if (!icaldurationtype_is_bad_duration(d))
             e.duration = d;
     }
-    e.rid = casVlastnosti(icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY), zones);
+    e.rid = propertyTime(icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY), zones);
     for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
         if (char *hodnota = icalproperty_get_value_as_string_r(p)) {
@@ -45,12 +45,12 @@ Vevent vyjmiUdalost(icalcomponent *c, const ZonesByTzid &zones, const QString &n
     }
     for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
-        if (const auto t = casVlastnosti(p, zones))
+        if (const auto t = propertyTime(p, zones))
             e.rdata.push_back(*t);
     }
     for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
-        if (const auto t = casVlastnosti(p, zones))
+        if (const auto t = propertyTime(p, zones))
             e.exdata.push_back(*t);
     }
     return e;
@@ -70,9 +70,9 @@ Vtodo vyjmiUkol(icalcomponent *c, const ZonesByTzid &zones, const QString &nazev
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_SUMMARY_PROPERTY))
         u.nazev = text(icalproperty_get_summary(p));
     u.hotovo = jeHotovy(c);
-    u.due = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY), zones);
+    u.due = propertyTime(icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY), zones);
     if (!u.due)
-        u.due = casVlastnosti(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), zones);
+        u.due = propertyTime(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), zones);
     return u;
 }
 

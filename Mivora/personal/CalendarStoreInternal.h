@@ -163,7 +163,7 @@ icaltimezone *systemZone(const char *tzid);
 icaltimezone *findZone(const char *tzid, const ZonesByTzid &zones);
 // The time of a date or date-time property with its zone resolved (the
 // file's VTIMEZONE first, then the system's zone data by name).
-std::optional<icaltimetype> casVlastnosti(icalproperty *p, const ZonesByTzid &zones);
+std::optional<icaltimetype> propertyTime(icalproperty *p, const ZonesByTzid &zones);
 std::optional<Seconds> instant(const icaltimetype &t, const QTimeZone &local);
 // The instant as a time in the form of `vzor`: a date, a time in its zone,
 // or (for floating and UTC patterns) a UTC time unless `plovouci` keeps a

@@ -155,7 +155,7 @@ bool posunNaDalsi(icalcomponent *u, const ZonesByTzid &zones, const QTimeZone &l
     icalproperty *zacP = icalcomponent_get_first_property(u, ICAL_DTSTART_PROPERTY);
     icalproperty *terminP = icalcomponent_get_first_property(u, ICAL_DUE_PROPERTY);
     icalproperty *kotvaP = zacP ? zacP : terminP;
-    const auto kotva = casVlastnosti(kotvaP, zones);
+    const auto kotva = propertyTime(kotvaP, zones);
     if (!kotva)
         return false;
     icalrecurrencetype pravidlo = icalproperty_get_rrule(pravidloP);
@@ -166,7 +166,7 @@ bool posunNaDalsi(icalcomponent *u, const ZonesByTzid &zones, const QTimeZone &l
     std::vector<icaltimetype> vyjimky;
     for (icalproperty *p = icalcomponent_get_first_property(u, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(u, ICAL_EXDATE_PROPERTY)) {
-        if (const auto t = casVlastnosti(p, zones))
+        if (const auto t = propertyTime(p, zones))
             vyjimky.push_back(*t);
     }
     std::unique_ptr<icalrecur_iterator, FreeIterator> it(icalrecur_iterator_new(pravidlo, *kotva));

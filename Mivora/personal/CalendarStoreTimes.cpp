@@ -22,7 +22,7 @@ icaltimezone *findZone(const char *tzid, const ZonesByTzid &zones)
     return zones.value(QByteArray(tzid));
 }
 
-std::optional<icaltimetype> casVlastnosti(icalproperty *p, const ZonesByTzid &zones)
+std::optional<icaltimetype> propertyTime(icalproperty *p, const ZonesByTzid &zones)
 {
     if (!p)
         return std::nullopt;
