@@ -168,7 +168,7 @@ std::optional<Seconds> instant(const icaltimetype &t, const QTimeZone &local);
 // The instant as a time in the form of `vzor`: a date, a time in its zone,
 // or (for floating and UTC patterns) a UTC time unless `plovouci` keeps a
 // floating pattern floating.
-icaltimetype veForme(Seconds s, const icaltimetype &vzor, const QTimeZone &local, bool plovouci);
+icaltimetype inFormOf(Seconds s, const icaltimetype &vzor, const QTimeZone &local, bool plovouci);
 icaltimetype posun(icaltimetype t, Seconds o);
 // The difference of two times on the wall clock, which keeps a 9:00–10:00
 // event at 9:00–10:00 on the other side of a daylight-saving change.

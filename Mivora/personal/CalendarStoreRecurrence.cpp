@@ -49,7 +49,7 @@ std::vector<Occurrence> vyskyty(const Vevent &e, Seconds od, Seconds do_, const 
         // Without COUNT the rule can start next to the range instead of
         // walking from a DTSTART that may lie decades back.
         if (pravidlo.count == 0) {
-            const icaltimetype start = veForme(od - 2 * s_den, e.zacatek, local, true);
+            const icaltimetype start = inFormOf(od - 2 * s_den, e.zacatek, local, true);
             // Some rules cannot be started late; they walk from DTSTART.
             if (icaltime_compare(start, e.zacatek) > 0 && !icalrecur_iterator_set_start(it.get(), start))
                 it.reset(icalrecur_iterator_new(pravidlo, e.zacatek));

@@ -72,7 +72,7 @@ std::optional<Seconds> instant(const icaltimetype &t, const QTimeZone &local)
     return static_cast<Seconds>(icaltime_as_timet_with_zone(t, t.zone));
 }
 
-icaltimetype veForme(Seconds s, const icaltimetype &vzor, const QTimeZone &local, bool plovouci)
+icaltimetype inFormOf(Seconds s, const icaltimetype &vzor, const QTimeZone &local, bool plovouci)
 {
     if (vzor.is_date || (!vzor.zone && plovouci)) {
         const QDateTime dt = QDateTime::fromSecsSinceEpoch(s, local);
