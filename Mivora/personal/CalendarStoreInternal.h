@@ -169,7 +169,7 @@ std::optional<Seconds> instant(const icaltimetype &t, const QTimeZone &local);
 // or (for floating and UTC patterns) a UTC time unless `plovouci` keeps a
 // floating pattern floating.
 icaltimetype inFormOf(Seconds s, const icaltimetype &vzor, const QTimeZone &local, bool plovouci);
-icaltimetype posun(icaltimetype t, Seconds o);
+icaltimetype shifted(icaltimetype t, Seconds o);
 // The difference of two times on the wall clock, which keeps a 9:00–10:00
 // event at 9:00–10:00 on the other side of a daylight-saving change.
 Seconds rozdilHodin(const icaltimetype &a, const icaltimetype &b);

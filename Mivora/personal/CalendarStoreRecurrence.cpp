@@ -9,7 +9,7 @@ std::optional<Seconds> konecVyskytu(const Vevent &e, const icaltimetype &zac, Se
     std::optional<Seconds> end;
     if (e.end) {
         if (e.end->zone == e.zacatek.zone && e.end->is_date == e.zacatek.is_date) {
-            end = instant(posun(zac, rozdilHodin(*e.end, e.zacatek)), local);
+            end = instant(shifted(zac, rozdilHodin(*e.end, e.zacatek)), local);
         } else {
             const auto a = instant(e.zacatek, local);
             const auto b = instant(*e.end, local);
@@ -17,9 +17,9 @@ std::optional<Seconds> konecVyskytu(const Vevent &e, const icaltimetype &zac, Se
                 end = zacS + (*b - *a);
         }
     } else if (e.duration) {
-        end = instant(posun(zac, icaldurationtype_as_int(*e.duration)), local);
+        end = instant(shifted(zac, icaldurationtype_as_int(*e.duration)), local);
     } else if (zac.is_date) {
-        end = instant(posun(zac, s_den), local);
+        end = instant(shifted(zac, s_den), local);
     }
     return std::max(end.value_or(zacS), zacS);
 }

@@ -199,7 +199,7 @@ bool posunNaDalsi(icalcomponent *u, const ZonesByTzid &zones, const QTimeZone &l
         if (!p)
             continue;
         icaltimetype t = icalvalue_get_datetime(icalproperty_get_value(p));
-        t = posun(t, posunHodin);
+        t = shifted(t, posunHodin);
         icalproperty_set_value(p, t.is_date ? icalvalue_new_date(t) : icalvalue_new_datetime(t));
     }
     // Alarms at a fixed moment move with the to-do.
@@ -213,7 +213,7 @@ bool posunNaDalsi(icalcomponent *u, const ZonesByTzid &zones, const QTimeZone &l
         const auto kdy = icaltime_is_null_time(spoust.time) ? std::nullopt : instant(spoust.time, local);
         if (!kdy || *kdy < *kotvaS - 366 * s_den)
             continue;
-        spoust.time = posun(spoust.time, posunOkamziku);
+        spoust.time = shifted(spoust.time, posunOkamziku);
         icalproperty_set_trigger(p, spoust);
     }
     if (pravidlo.count > 0) {

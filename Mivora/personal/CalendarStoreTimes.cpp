@@ -95,7 +95,7 @@ icaltimetype inFormOf(Seconds s, const icaltimetype &vzor, const QTimeZone &loca
     return t;
 }
 
-icaltimetype posun(icaltimetype t, Seconds o)
+icaltimetype shifted(icaltimetype t, Seconds o)
 {
     if (t.is_date)
         icaltime_adjust(&t, static_cast<int>(o / s_den), 0, 0, 0);

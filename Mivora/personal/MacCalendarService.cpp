@@ -41,15 +41,15 @@ std::optional<QDateTime> internetDateTime(const QString &text, bool fractional)
     if (!datum.isValid() || !cas.isValid())
         return std::nullopt;
     const QString zona = m.captured(fractional ? 8 : 7);
-    int posun = 0;
+    int shifted = 0;
     if (zona != QLatin1String("Z")) {
         const int clock = zona.mid(1, 2).toInt();
         const int minuty = zona.mid(4, 2).toInt();
         if (clock > 23 || minuty > 59)
             return std::nullopt;
-        posun = (clock * 3600 + minuty * 60) * (zona.startsWith(QLatin1Char('-')) ? -1 : 1);
+        shifted = (clock * 3600 + minuty * 60) * (zona.startsWith(QLatin1Char('-')) ? -1 : 1);
     }
-    const QDateTime vysledek(datum, cas, QTimeZone(posun));
+    const QDateTime vysledek(datum, cas, QTimeZone(shifted));
     if (!vysledek.isValid())
         return std::nullopt;
     return vysledek.toUTC();
@@ -501,14 +501,14 @@ std::optional<QDateTime> MacCalendarService::parseDate(const QString &text, bool
 QString MacCalendarService::localText(const QDateTime &cas)
 {
     const QDateTime mistni = cas.toTimeZone(QTimeZone::systemTimeZone());
-    const int posun = mistni.offsetFromUtc();
+    const int shifted = mistni.offsetFromUtc();
     QString zona;
-    if (posun == 0) {
+    if (shifted == 0) {
         zona = QStringLiteral("Z");
     } else {
-        const int a = std::abs(posun) / 60;
+        const int a = std::abs(shifted) / 60;
         zona = QStringLiteral("%1%2:%3")
-                   .arg(posun < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                   .arg(shifted < 0 ? QLatin1Char('-') : QLatin1Char('+'))
                    .arg(a / 60, 2, 10, QLatin1Char('0'))
                    .arg(a % 60, 2, 10, QLatin1Char('0'));
     }
