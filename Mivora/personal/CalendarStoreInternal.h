@@ -172,7 +172,7 @@ icaltimetype inFormOf(Seconds s, const icaltimetype &vzor, const QTimeZone &loca
 icaltimetype shifted(icaltimetype t, Seconds o);
 // The difference of two times on the wall clock, which keeps a 9:00–10:00
 // event at 9:00–10:00 on the other side of a daylight-saving change.
-Seconds rozdilHodin(const icaltimetype &a, const icaltimetype &b);
+Seconds clockDifference(const icaltimetype &a, const icaltimetype &b);
 // The recurrence-id part of an occurrence's id.
 QString klic(const icaltimetype &rid, Seconds s);
 // The instant of an id's recurrence-id part: a local date for an all-day

@@ -9,7 +9,7 @@ std::optional<Seconds> konecVyskytu(const Vevent &e, const icaltimetype &zac, Se
     std::optional<Seconds> end;
     if (e.end) {
         if (e.end->zone == e.zacatek.zone && e.end->is_date == e.zacatek.is_date) {
-            end = instant(shifted(zac, rozdilHodin(*e.end, e.zacatek)), local);
+            end = instant(shifted(zac, clockDifference(*e.end, e.zacatek)), local);
         } else {
             const auto a = instant(e.zacatek, local);
             const auto b = instant(*e.end, local);

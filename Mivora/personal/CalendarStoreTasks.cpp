@@ -193,7 +193,7 @@ bool posunNaDalsi(icalcomponent *u, const ZonesByTzid &zones, const QTimeZone &l
     }
     if (!dalsi)
         return false;
-    const Seconds posunHodin = rozdilHodin(*dalsi, *kotva);
+    const Seconds posunHodin = clockDifference(*dalsi, *kotva);
     const Seconds posunOkamziku = *instant(*dalsi, local) - *kotvaS;
     for (icalproperty *p : {zacP, terminP}) {
         if (!p)

@@ -104,7 +104,7 @@ icaltimetype shifted(icaltimetype t, Seconds o)
     return t;
 }
 
-Seconds rozdilHodin(const icaltimetype &a, const icaltimetype &b)
+Seconds clockDifference(const icaltimetype &a, const icaltimetype &b)
 {
     return icaldurationtype_as_int(icaltime_subtract(a, b));
 }
