@@ -183,7 +183,7 @@ std::optional<CalendarStore::Memory::Match> CalendarStore::Memory::findInFile(co
             if (!e.recurs())
                 continue;
             // The recurrence id must be one the series really has.
-            const auto s = okamzikKlice(nalez.klic, local);
+            const auto s = keyInstant(nalez.klic, local);
             if (!s || (nalez.klic.size() == 8) != bool(e.zacatek.is_date))
                 continue;
             for (const Occurrence &v : vyskyty(e, *s, *s + 1, local, budget)) {

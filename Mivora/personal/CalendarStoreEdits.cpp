@@ -108,7 +108,7 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
             // A new override: the series' properties for this one occurrence.
             const Vevent series = vyjmiUdalost(cast.hlavni, zones, nazevSouboru);
             const Occurrence *vyskyt = nullptr;
-            const auto rid = okamzikKlice(nalez.klic, local);
+            const auto rid = keyInstant(nalez.klic, local);
             std::vector<Occurrence> v;
             Budget budget;
             try {
@@ -207,7 +207,7 @@ QString CalendarStore::removeEvent(const std::vector<Collection> &collections, c
         if (cast.hlavni) {
             const Vevent series = vyjmiUdalost(cast.hlavni, zones, nazevSouboru);
             if (!rid)
-                rid = okamzikKlice(nalez.klic, local);
+                rid = keyInstant(nalez.klic, local);
             if (!rid)
                 throw neniUdalost();
             // The exception date in the series' own form, as other programs

@@ -177,7 +177,7 @@ Seconds clockDifference(const icaltimetype &a, const icaltimetype &b);
 QString klic(const icaltimetype &rid, Seconds s);
 // The instant of an id's recurrence-id part: a local date for an all-day
 // series, else a UTC time.
-std::optional<Seconds> okamzikKlice(const QString &k, const QTimeZone &local);
+std::optional<Seconds> keyInstant(const QString &k, const QTimeZone &local);
 icaltimetype utcTed();
 icaltimetype utc(const QDateTime &cas);
 QDateTime casVystupu(Seconds s, const QTimeZone &local);

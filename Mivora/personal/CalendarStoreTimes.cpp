@@ -116,7 +116,7 @@ QString klic(const icaltimetype &rid, Seconds s)
     return QDateTime::fromSecsSinceEpoch(s, Qt::UTC).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
 }
 
-std::optional<Seconds> okamzikKlice(const QString &k, const QTimeZone &local)
+std::optional<Seconds> keyInstant(const QString &k, const QTimeZone &local)
 {
     if (k.size() == 8) {
         const QDateTime dt(QDate::fromString(k, QStringLiteral("yyyyMMdd")), QTime(0, 0), local);
