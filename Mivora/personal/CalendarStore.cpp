@@ -57,7 +57,7 @@ std::vector<CalendarStore::Udalost> CalendarStore::udalosti(const std::vector<Co
             return;
         if (vysledek.size() >= static_cast<std::size_t>(s_maxOccurrences))
             throw Error::tooManyOccurrences();
-        vysledek.push_back({id, e.nazev, casVystupu(zac, local), casVystupu(kon, local),
+        vysledek.push_back({id, e.nazev, outputTime(zac, local), outputTime(kon, local),
                             bool(e.zacatek.is_date), e.location, {}});
     };
 

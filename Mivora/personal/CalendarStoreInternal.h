@@ -180,7 +180,7 @@ QString klic(const icaltimetype &rid, Seconds s);
 std::optional<Seconds> keyInstant(const QString &k, const QTimeZone &local);
 icaltimetype utcTed();
 icaltimetype utc(const QDateTime &cas);
-QDateTime casVystupu(Seconds s, const QTimeZone &local);
+QDateTime outputTime(Seconds s, const QTimeZone &local);
 
 // ---- Recurrence (CalendarStoreRecurrence.cpp) ----
 

@@ -24,7 +24,7 @@ std::vector<CalendarStore::Ukol> CalendarStore::tasks(const std::vector<Collecti
                 std::optional<QDateTime> due;
                 if (u.due) {
                     if (const auto s = instant(*u.due, local))
-                        due = casVystupu(*s, local);
+                        due = outputTime(*s, local);
                 }
                 vysledek.push_back({u.uid, u.nazev, u.hotovo, k.id, due});
             }
@@ -58,7 +58,7 @@ std::optional<CalendarStore::Ukol> CalendarStore::findTask(const std::vector<Col
     std::optional<QDateTime> due;
     if (nalez->ukol->due) {
         if (const auto s = instant(*nalez->ukol->due, local))
-            due = casVystupu(*s, local);
+            due = outputTime(*s, local);
     }
     return Ukol{nalez->uid, nalez->ukol->nazev, nalez->ukol->hotovo, nalez->collections->id, due};
 }

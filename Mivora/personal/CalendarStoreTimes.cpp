@@ -140,6 +140,6 @@ icaltimetype utc(const QDateTime &cas)
                                          icaltimezone_get_utc_timezone());
 }
 
-QDateTime casVystupu(Seconds s, const QTimeZone &local) { return QDateTime::fromSecsSinceEpoch(s, local); }
+QDateTime outputTime(Seconds s, const QTimeZone &local) { return QDateTime::fromSecsSinceEpoch(s, local); }
 
 } // namespace CalendarStoreInternal
