@@ -83,23 +83,23 @@ std::vector<CalendarStore::Udalost> CalendarStore::udalosti(const std::vector<Co
                 const QString ridKlic = klic(*e.rid, *rid);
                 if (e.series >= 0 && jeVyjimkou(soubor.udalosti[e.series], ridKlic, local))
                     continue;
-                pridej(e, e.uid + QLatin1Char('#') + ridKlic, *zac, *konecVyskytu(e, e.zacatek, *zac, local));
+                pridej(e, e.uid + QLatin1Char('#') + ridKlic, *zac, *occurrenceEnd(e, e.zacatek, *zac, local));
                 continue;
             }
             if (!e.recurs()) {
-                pridej(e, e.uid, *zac, *konecVyskytu(e, e.zacatek, *zac, local));
+                pridej(e, e.uid, *zac, *occurrenceEnd(e, e.zacatek, *zac, local));
                 continue;
             }
             const QStringList prepsane = prepisy.value(static_cast<int>(i));
             // Starts from one duration (and a daylight-saving hour) before
             // the range can still overlap it.
-            const Seconds duration = *konecVyskytu(e, e.zacatek, *zac, local) - *zac;
+            const Seconds duration = *occurrenceEnd(e, e.zacatek, *zac, local) - *zac;
             for (const Occurrence &v : vyskyty(e, odS - duration - 2 * 3600, doS, local, budget)) {
                 const QString vyskytKlic = klic(v.zacatek, v.instant);
                 if (prepsane.contains(vyskytKlic))
                     continue;
                 pridej(e, e.uid + QLatin1Char('#') + vyskytKlic, v.instant,
-                       *konecVyskytu(e, v.zacatek, v.instant, local));
+                       *occurrenceEnd(e, v.zacatek, v.instant, local));
             }
         }
     };

@@ -133,7 +133,7 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
             zapisCas(cil, ICAL_RECURRENCEID_PROPERTY, zacatek, tzid);
             zapisCas(cil, ICAL_DTSTART_PROPERTY, zacatek, tzid);
             if (series.end) {
-                const Seconds end = *konecVyskytu(series, vyskyt->zacatek, vyskyt->instant, local);
+                const Seconds end = *occurrenceEnd(series, vyskyt->zacatek, vyskyt->instant, local);
                 zapisCas(cil, ICAL_DTEND_PROPERTY, inFormOf(end, *series.end, local, true),
                          tzidVlastnosti(cast.hlavni, ICAL_DTEND_PROPERTY));
             }
@@ -147,7 +147,7 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
         const auto staryZac = instant(puvodni.zacatek, local);
         if (!staryZac)
             throw neniUdalost();
-        const Seconds staryKon = *konecVyskytu(puvodni, puvodni.zacatek, *staryZac, local);
+        const Seconds staryKon = *occurrenceEnd(puvodni, puvodni.zacatek, *staryZac, local);
         const Seconds zac = zmena.zacatek ? zmena.zacatek->toSecsSinceEpoch() : *staryZac;
         const Seconds kon = zmena.end ? zmena.end->toSecsSinceEpoch() : staryKon;
         if ((zmena.zacatek && !zmena.zacatek->isValid()) || (zmena.end && !zmena.end->isValid()) || kon < zac)

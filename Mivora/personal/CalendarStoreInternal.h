@@ -189,7 +189,7 @@ struct Occurrence {
     Seconds instant;
 };
 
-std::optional<Seconds> konecVyskytu(const Vevent &e, const icaltimetype &zac, Seconds zacS, const QTimeZone &local);
+std::optional<Seconds> occurrenceEnd(const Vevent &e, const icaltimetype &zac, Seconds zacS, const QTimeZone &local);
 // The starts of a series' occurrences in [od, do_), in order, without the
 // exception dates. Each rule step is spent from `budget` (OverBudget when
 // it runs out); throws tooManyOccurrences for more occurrences than a

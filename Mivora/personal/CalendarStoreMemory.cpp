@@ -231,7 +231,7 @@ void CalendarStore::Memory::measureSpan(Soubor &soubor) const
         const auto start = instant(e.zacatek, zone);
         if (!start)
             continue;
-        const Seconds duration = *konecVyskytu(e, e.zacatek, *start, zone) - *start;
+        const Seconds duration = *occurrenceEnd(e, e.zacatek, *start, zone) - *start;
         earliest = std::min(earliest, *start);
         latest = std::max(latest, *start + duration);
         for (const icaltimetype &t : e.rdata) {

@@ -4,7 +4,7 @@
 
 namespace CalendarStoreInternal {
 
-std::optional<Seconds> konecVyskytu(const Vevent &e, const icaltimetype &zac, Seconds zacS, const QTimeZone &local)
+std::optional<Seconds> occurrenceEnd(const Vevent &e, const icaltimetype &zac, Seconds zacS, const QTimeZone &local)
 {
     std::optional<Seconds> end;
     if (e.end) {
