@@ -94,7 +94,7 @@ std::vector<CalendarStore::Udalost> CalendarStore::udalosti(const std::vector<Co
             // Starts from one duration (and a daylight-saving hour) before
             // the range can still overlap it.
             const Seconds duration = *occurrenceEnd(e, e.zacatek, *zac, local) - *zac;
-            for (const Occurrence &v : vyskyty(e, odS - duration - 2 * 3600, doS, local, budget)) {
+            for (const Occurrence &v : occurrences(e, odS - duration - 2 * 3600, doS, local, budget)) {
                 const QString vyskytKlic = klic(v.zacatek, v.instant);
                 if (prepsane.contains(vyskytKlic))
                     continue;
@@ -186,7 +186,7 @@ std::optional<CalendarStore::Memory::Match> CalendarStore::Memory::findInFile(co
             const auto s = keyInstant(nalez.klic, local);
             if (!s || (nalez.klic.size() == 8) != bool(e.zacatek.is_date))
                 continue;
-            for (const Occurrence &v : vyskyty(e, *s, *s + 1, local, budget)) {
+            for (const Occurrence &v : occurrences(e, *s, *s + 1, local, budget)) {
                 if (klic(v.zacatek, v.instant) == nalez.klic) {
                     nalez.nazev = e.nazev.value_or(QString());
                     // An override of this occurrence has the title shown.

@@ -113,7 +113,7 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
             Budget budget;
             try {
                 if (rid)
-                    v = vyskyty(series, *rid, *rid + 1, local, budget);
+                    v = occurrences(series, *rid, *rid + 1, local, budget);
             } catch (const OverBudget &) {
                 v.clear();
             }

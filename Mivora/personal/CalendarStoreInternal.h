@@ -194,7 +194,7 @@ std::optional<Seconds> occurrenceEnd(const Vevent &e, const icaltimetype &zac, S
 // exception dates. Each rule step is spent from `budget` (OverBudget when
 // it runs out); throws tooManyOccurrences for more occurrences than a
 // listing may hold.
-std::vector<Occurrence> vyskyty(const Vevent &e, Seconds od, Seconds do_, const QTimeZone &local, Budget &budget);
+std::vector<Occurrence> occurrences(const Vevent &e, Seconds od, Seconds do_, const QTimeZone &local, Budget &budget);
 bool jeVyjimkou(const Vevent &series, const QString &hledany, const QTimeZone &local);
 
 // ---- Components (CalendarStoreComponents.cpp) ----

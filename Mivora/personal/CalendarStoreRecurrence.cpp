@@ -24,7 +24,7 @@ std::optional<Seconds> occurrenceEnd(const Vevent &e, const icaltimetype &zac, S
     return std::max(end.value_or(zacS), zacS);
 }
 
-std::vector<Occurrence> vyskyty(const Vevent &e, Seconds od, Seconds do_, const QTimeZone &local, Budget &budget)
+std::vector<Occurrence> occurrences(const Vevent &e, Seconds od, Seconds do_, const QTimeZone &local, Budget &budget)
 {
     std::vector<Occurrence> vysledek;
     const auto pridej = [&](const icaltimetype &t) {
