@@ -81,7 +81,7 @@ std::vector<CalendarStore::Udalost> CalendarStore::udalosti(const std::vector<Co
                 if (!rid)
                     continue;
                 const QString ridKlic = klic(*e.rid, *rid);
-                if (e.series >= 0 && jeVyjimkou(soubor.udalosti[e.series], ridKlic, local))
+                if (e.series >= 0 && isException(soubor.udalosti[e.series], ridKlic, local))
                     continue;
                 pridej(e, e.uid + QLatin1Char('#') + ridKlic, *zac, *occurrenceEnd(e, e.zacatek, *zac, local));
                 continue;
@@ -174,7 +174,7 @@ std::optional<CalendarStore::Memory::Match> CalendarStore::Memory::findInFile(co
             if (e.rid) {
                 const auto s = instant(*e.rid, local);
                 if (s && klic(*e.rid, *s) == nalez.klic
-                    && (e.series < 0 || !jeVyjimkou(soubor.udalosti[e.series], nalez.klic, local))) {
+                    && (e.series < 0 || !isException(soubor.udalosti[e.series], nalez.klic, local))) {
                     nalez.nazev = e.nazev.value_or(QString());
                     return nalez;
                 }

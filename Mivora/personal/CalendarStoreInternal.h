@@ -195,7 +195,7 @@ std::optional<Seconds> occurrenceEnd(const Vevent &e, const icaltimetype &zac, S
 // it runs out); throws tooManyOccurrences for more occurrences than a
 // listing may hold.
 std::vector<Occurrence> occurrences(const Vevent &e, Seconds od, Seconds do_, const QTimeZone &local, Budget &budget);
-bool jeVyjimkou(const Vevent &series, const QString &hledany, const QTimeZone &local);
+bool isException(const Vevent &series, const QString &hledany, const QTimeZone &local);
 
 // ---- Components (CalendarStoreComponents.cpp) ----
 

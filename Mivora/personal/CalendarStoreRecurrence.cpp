@@ -88,7 +88,7 @@ std::vector<Occurrence> occurrences(const Vevent &e, Seconds od, Seconds do_, co
     return vysledek;
 }
 
-bool jeVyjimkou(const Vevent &series, const QString &hledany, const QTimeZone &local)
+bool isException(const Vevent &series, const QString &hledany, const QTimeZone &local)
 {
     return std::any_of(series.exdata.begin(), series.exdata.end(), [&](const icaltimetype &x) {
         const auto s = instant(x, local);
