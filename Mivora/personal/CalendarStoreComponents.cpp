@@ -19,7 +19,7 @@ void vyjmiUid(icalcomponent *c, const QString &nazevSouboru, Polozka &polozka)
 
 } // namespace
 
-Vevent vyjmiUdalost(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru)
+Vevent extractEvent(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru)
 {
     Vevent e;
     vyjmiUid(c, nazevSouboru, e);

@@ -99,14 +99,14 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
         cil = cast.hlavni;
     } else {
         for (icalcomponent *c : cast.prepisy) {
-            const Vevent o = vyjmiUdalost(c, zones, nazevSouboru);
+            const Vevent o = extractEvent(c, zones, nazevSouboru);
             const auto s = o.rid ? instant(*o.rid, local) : std::nullopt;
             if (s && klic(*o.rid, *s) == nalez.klic)
                 cil = c;
         }
         if (!cil && cast.hlavni) {
             // A new override: the series' properties for this one occurrence.
-            const Vevent series = vyjmiUdalost(cast.hlavni, zones, nazevSouboru);
+            const Vevent series = extractEvent(cast.hlavni, zones, nazevSouboru);
             const Occurrence *vyskyt = nullptr;
             const auto rid = keyInstant(nalez.klic, local);
             std::vector<Occurrence> v;
@@ -142,7 +142,7 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
     if (!cil)
         throw neniUdalost();
 
-    const Vevent puvodni = vyjmiUdalost(cil, zones, nazevSouboru);
+    const Vevent puvodni = extractEvent(cil, zones, nazevSouboru);
     if (zmena.zacatek || zmena.end) {
         const auto staryZac = instant(puvodni.zacatek, local);
         if (!staryZac)
@@ -197,7 +197,7 @@ QString CalendarStore::removeEvent(const std::vector<Collection> &collections, c
     } else {
         std::optional<Seconds> rid;
         for (icalcomponent *c : cast.prepisy) {
-            const Vevent o = vyjmiUdalost(c, zones, nazevSouboru);
+            const Vevent o = extractEvent(c, zones, nazevSouboru);
             const auto s = o.rid ? instant(*o.rid, local) : std::nullopt;
             if (s && klic(*o.rid, *s) == nalez.klic) {
                 rid = s;
@@ -205,7 +205,7 @@ QString CalendarStore::removeEvent(const std::vector<Collection> &collections, c
             }
         }
         if (cast.hlavni) {
-            const Vevent series = vyjmiUdalost(cast.hlavni, zones, nazevSouboru);
+            const Vevent series = extractEvent(cast.hlavni, zones, nazevSouboru);
             if (!rid)
                 rid = keyInstant(nalez.klic, local);
             if (!rid)

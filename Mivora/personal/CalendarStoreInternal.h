@@ -200,7 +200,7 @@ bool isException(const Vevent &series, const QString &hledany, const QTimeZone &
 // ---- Components (CalendarStoreComponents.cpp) ----
 
 QString text(const char *s);
-Vevent vyjmiUdalost(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru);
+Vevent extractEvent(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru);
 bool jeHotovy(icalcomponent *c);
 Vtodo vyjmiUkol(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru);
 // The calendars a parsed file holds: usually one VCALENDAR, a few tools

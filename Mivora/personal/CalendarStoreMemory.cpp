@@ -274,7 +274,7 @@ void CalendarStore::Memory::takeItems(Soubor &soubor, icalcomponent *root, const
         proKazdou(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
             if (!icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY))
                 return;
-            Vevent e = vyjmiUdalost(c, zonyKalendare, nazevSouboru);
+            Vevent e = extractEvent(c, zonyKalendare, nazevSouboru);
             if (icaltime_is_null_time(e.zacatek))
                 return;
             // A rule that can never match, or that libical would walk at an
