@@ -56,7 +56,7 @@ Vevent extractEvent(icalcomponent *c, const ZonesByTzid &zones, const QString &n
     return e;
 }
 
-bool jeHotovy(icalcomponent *c)
+bool isDone(icalcomponent *c)
 {
     icalproperty *stav = icalcomponent_get_first_property(c, ICAL_STATUS_PROPERTY);
     return (stav && icalproperty_get_status(stav) == ICAL_STATUS_COMPLETED)
@@ -69,7 +69,7 @@ Vtodo vyjmiUkol(icalcomponent *c, const ZonesByTzid &zones, const QString &nazev
     vyjmiUid(c, nazevSouboru, u);
     if (icalproperty *p = icalcomponent_get_first_property(c, ICAL_SUMMARY_PROPERTY))
         u.nazev = text(icalproperty_get_summary(p));
-    u.hotovo = jeHotovy(c);
+    u.hotovo = isDone(c);
     u.due = propertyTime(icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY), zones);
     if (!u.due)
         u.due = propertyTime(icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY), zones);
