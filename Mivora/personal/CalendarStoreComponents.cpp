@@ -63,7 +63,7 @@ bool isDone(icalcomponent *c)
         || icalcomponent_get_first_property(c, ICAL_COMPLETED_PROPERTY);
 }
 
-Vtodo vyjmiUkol(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru)
+Vtodo extractTask(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru)
 {
     Vtodo u;
     vyjmiUid(c, nazevSouboru, u);

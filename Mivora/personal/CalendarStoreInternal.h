@@ -202,7 +202,7 @@ bool isException(const Vevent &series, const QString &hledany, const QTimeZone &
 QString text(const char *s);
 Vevent extractEvent(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru);
 bool isDone(icalcomponent *c);
-Vtodo vyjmiUkol(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru);
+Vtodo extractTask(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru);
 // The calendars a parsed file holds: usually one VCALENDAR, a few tools
 // write several, and a bare component is taken as its own calendar.
 std::vector<icalcomponent *> kalendare(icalcomponent *root);

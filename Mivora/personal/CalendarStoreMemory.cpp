@@ -302,7 +302,7 @@ void CalendarStore::Memory::takeItems(Soubor &soubor, icalcomponent *root, const
         }
         proKazdou(kalendar, ICAL_VTODO_COMPONENT, [&](icalcomponent *c) {
             if (!icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
-                soubor.tasks.push_back(vyjmiUkol(c, zonyKalendare, nazevSouboru));
+                soubor.tasks.push_back(extractTask(c, zonyKalendare, nazevSouboru));
         });
     }
 }
