@@ -76,7 +76,7 @@ Vtodo extractTask(icalcomponent *c, const ZonesByTzid &zones, const QString &naz
     return u;
 }
 
-std::vector<icalcomponent *> kalendare(icalcomponent *root)
+std::vector<icalcomponent *> calendars(icalcomponent *root)
 {
     std::vector<icalcomponent *> vysledek;
     if (!root)

@@ -205,7 +205,7 @@ bool isDone(icalcomponent *c);
 Vtodo extractTask(icalcomponent *c, const ZonesByTzid &zones, const QString &nazevSouboru);
 // The calendars a parsed file holds: usually one VCALENDAR, a few tools
 // write several, and a bare component is taken as its own calendar.
-std::vector<icalcomponent *> kalendare(icalcomponent *root);
+std::vector<icalcomponent *> calendars(icalcomponent *root);
 QByteArray asText(icalcomponent *c);
 
 template<typename Funkce>

@@ -268,7 +268,7 @@ void CalendarStore::Memory::measureSpan(Soubor &soubor) const
 void CalendarStore::Memory::takeItems(Soubor &soubor, icalcomponent *root, const QString &nazevSouboru)
 {
     int zoneChanges = s_mostZoneChanges;
-    for (icalcomponent *kalendar : kalendare(root)) {
+    for (icalcomponent *kalendar : calendars(root)) {
         const ZonesByTzid zonyKalendare = fileZones(kalendar, soubor.zones, zoneChanges);
         const std::size_t first = soubor.udalosti.size();
         proKazdou(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
@@ -407,7 +407,7 @@ CalendarStore::Memory::Document CalendarStore::Memory::openDocument(const Collec
     }
     int zoneChanges = s_mostZoneChanges;
     try {
-        for (icalcomponent *kalendar : kalendare(d.root.get()))
+        for (icalcomponent *kalendar : calendars(d.root.get()))
             d.zones.insert(kalendar, fileZones(kalendar, d.held, zoneChanges));
     } catch (const OverBudget &) {
         throw prilisSlozity();
@@ -419,7 +419,7 @@ void CalendarStore::Memory::uloz(const Collection &collections, const QString &c
                                   const QString &kind)
 {
     bool prazdny = true;
-    for (icalcomponent *kalendar : kalendare(dokument.root.get())) {
+    for (icalcomponent *kalendar : calendars(dokument.root.get())) {
         proKazdou(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *) { prazdny = false; });
         proKazdou(kalendar, ICAL_VTODO_COMPONENT, [&](icalcomponent *) { prazdny = false; });
     }

@@ -135,7 +135,7 @@ namespace {
 icalcomponent *najdiUkolVDokumentu(icalcomponent *root, const QString &uid, bool withoutUid)
 {
     icalcomponent *nalezeny = nullptr;
-    for (icalcomponent *kalendar : kalendare(root)) {
+    for (icalcomponent *kalendar : calendars(root)) {
         proKazdou(kalendar, ICAL_VTODO_COMPONENT, [&](icalcomponent *c) {
             const char *u = icalcomponent_get_uid(c);
             if (!nalezeny && !icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)

@@ -13,7 +13,7 @@ CalendarContent obsahKalendaru(const CalendarSnapshot &snimek)
     for (const MacCalendarService::CalendarOption &o : snimek.options) {
         // Before the user's first choice every calendar counts as enabled.
         const bool enabled = !snimek.selectionConfigured || snimek.selectedIDs.contains(o.id);
-        obsah.kalendare.push_back({o.id, o.name, o.account, enabled});
+        obsah.calendars.push_back({o.id, o.name, o.account, enabled});
         // The account tells apart calendars of the same name.
         if (o.writable && enabled)
             obsah.options.push_back({o.name + QStringLiteral(" · ") + o.account, o.id});
@@ -36,15 +36,15 @@ CalendarSelectionModel::CalendarSelectionModel(MacCalendarService &sluzba, QObje
     obnov();
 }
 
-QVariantList CalendarSelectionModel::kalendare() const
+QVariantList CalendarSelectionModel::calendars() const
 {
-    QVariantList kalendare;
-    for (const CalendarContent::CalendarEntry &k : m_obsah.kalendare)
-        kalendare.append(QVariantMap{{QStringLiteral("id"), k.id},
+    QVariantList calendars;
+    for (const CalendarContent::CalendarEntry &k : m_obsah.calendars)
+        calendars.append(QVariantMap{{QStringLiteral("id"), k.id},
                                      {QStringLiteral("nazev"), k.nazev},
                                      {QStringLiteral("ucet"), k.ucet},
                                      {QStringLiteral("enabled"), k.enabled}});
-    return kalendare;
+    return calendars;
 }
 
 QVariantList CalendarSelectionModel::options() const

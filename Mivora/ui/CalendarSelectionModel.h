@@ -36,7 +36,7 @@ struct CalendarContent {
         QString id;
         bool operator==(const Choice &) const = default;
     };
-    std::vector<CalendarEntry> kalendare;
+    std::vector<CalendarEntry> calendars;
     /// The writable, enabled calendars; picker entries 1….
     std::vector<Choice> options;
     /// The picker's entry showing the calendar for new events; 0 for none.
@@ -50,7 +50,7 @@ CalendarContent obsahKalendaru(const CalendarSnapshot &snimek);
 class CalendarSelectionModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVariantList kalendare READ kalendare NOTIFY changed)
+    Q_PROPERTY(QVariantList calendars READ calendars NOTIFY changed)
     Q_PROPERTY(QVariantList options READ options NOTIFY changed)
     Q_PROPERTY(int vychozi READ vychozi NOTIFY changed)
 
@@ -58,7 +58,7 @@ public:
     explicit CalendarSelectionModel(MacCalendarService &sluzba, QObject *parent = nullptr);
 
     [[nodiscard]] const CalendarContent &obsah() const { return m_obsah; }
-    [[nodiscard]] QVariantList kalendare() const;
+    [[nodiscard]] QVariantList calendars() const;
     /// The picker's entries after "Automaticky", each {nazev, id}.
     [[nodiscard]] QVariantList options() const;
     [[nodiscard]] int vychozi() const { return m_obsah.vychozi; }

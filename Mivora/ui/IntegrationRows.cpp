@@ -106,7 +106,7 @@ IntegrationRow radekKalendare(const IntegrationInput &vstup)
     IntegrationRow r = radekOsobnichDat("calendar", "Kalendář", "calendar", vstup.calendar);
     if (vstup.calendar.potiz.isEmpty() && vstup.calendar.status == s_povoleno) {
         r.detail = QStringLiteral("%d kalendářů vybráno");
-        r.argumenty = {vstup.kalendare};
+        r.argumenty = {vstup.calendars};
         r.detailJeKlic = true;
     }
     if (r.action.isEmpty())

@@ -51,7 +51,7 @@ struct IntegrationInput {
     int slozky = 0;
     PersonalDataState calendar;
     /// The calendar service's enabledCalendarCount.
-    int kalendare = 0;
+    int calendars = 0;
     PersonalDataState reminders;
     PersonalDataState contacts;
     lintrel::AgentStatus codex;

@@ -308,7 +308,7 @@ QVariantList WindowModel::integrationRows() const
     vstup.slozky = static_cast<int>(m_companion->slozky().povolene().size());
     const MacIntegrationSettings &zapnute = m_companion->integrations();
     vstup.calendar = stavOsobnichDat(m_companion->calendar(), zapnute.calendar());
-    vstup.kalendare = m_companion->calendar().enabledCalendarCount();
+    vstup.calendars = m_companion->calendar().enabledCalendarCount();
     vstup.reminders = stavOsobnichDat(m_companion->reminders(), zapnute.reminders());
     vstup.contacts = stavOsobnichDat(m_companion->contacts(), zapnute.contacts());
     vstup.codex = m_companion->stavCodexu();

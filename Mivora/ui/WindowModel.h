@@ -73,7 +73,7 @@ class WindowModel : public QObject
     Q_PROPERTY(MailSelectionModel *mailAccounts READ mailAccounts CONSTANT)
     Q_PROPERTY(SMTPSettingsModel *primeUcty READ primeUcty CONSTANT)
     Q_PROPERTY(PersonalDataAccess *personalData READ personalData CONSTANT)
-    Q_PROPERTY(CalendarSelectionModel *kalendare READ kalendare CONSTANT)
+    Q_PROPERTY(CalendarSelectionModel *calendars READ calendars CONSTANT)
     Q_PROPERTY(CustomAppsModel *customApps READ customApps CONSTANT)
     Q_PROPERTY(QString poznamkyPotiz READ poznamkyPotiz NOTIFY storePotizChanged)
     Q_PROPERTY(QString souhrnyPotiz READ souhrnyPotiz NOTIFY storePotizChanged)
@@ -112,7 +112,7 @@ public:
     [[nodiscard]] MailSelectionModel *mailAccounts() const { return m_mailAccounts; }
     [[nodiscard]] SMTPSettingsModel *primeUcty() const { return m_primeUcty; }
     [[nodiscard]] PersonalDataAccess *personalData() const { return m_personalData; }
-    [[nodiscard]] CalendarSelectionModel *kalendare() const { return m_kalendare; }
+    [[nodiscard]] CalendarSelectionModel *calendars() const { return m_kalendare; }
     [[nodiscard]] CustomAppsModel *customApps() const { return m_customApps; }
     [[nodiscard]] VoiceStatusModel *voiceStatus() const { return m_voiceStatus; }
     [[nodiscard]] Schvalovani *schvalovani() const;

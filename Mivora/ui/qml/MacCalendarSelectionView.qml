@@ -8,7 +8,7 @@ import QtQuick.Layouts
 Popup {
     id: list
     objectName: "vyberKalendaru"
-    readonly property var kalendare: Okno.kalendare
+    readonly property var calendars: Okno.calendars
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -39,7 +39,7 @@ Popup {
                 width: parent.width
                 spacing: 0
                 Repeater {
-                    model: list.kalendare.kalendare
+                    model: list.calendars.calendars
                     delegate: Item {
                         id: calendar
                         required property var modelData
@@ -64,10 +64,10 @@ Popup {
                             // Clear of the scroll bar.
                             anchors.rightMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
-                            onToggled: list.kalendare.nastavKalendar(calendar.modelData.id, checked)
+                            onToggled: list.calendars.nastavKalendar(calendar.modelData.id, checked)
                             Accessible.name: calendar.modelData.nazev
                             Accessible.description: calendar.modelData.ucet
-                            Accessible.onPressAction: { toggle(); list.kalendare.nastavKalendar(calendar.modelData.id, checked) }
+                            Accessible.onPressAction: { toggle(); list.calendars.nastavKalendar(calendar.modelData.id, checked) }
                         }
                         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Vzhled.okraj }
                     }
@@ -81,9 +81,9 @@ Popup {
             ValuePicker {
                 objectName: "vychoziKalendar"
                 Layout.preferredWidth: 270
-                model: [T.l("Automaticky", T.language)].concat(list.kalendare.options.map(m => m.nazev))
-                storedIndex: list.kalendare.vychozi
-                onActivated: (index) => list.kalendare.nastavVychozi(index)
+                model: [T.l("Automaticky", T.language)].concat(list.calendars.options.map(m => m.nazev))
+                storedIndex: list.calendars.vychozi
+                onActivated: (index) => list.calendars.nastavVychozi(index)
                 Accessible.name: T.l("Výchozí pro nové události", T.language)
             }
         }

@@ -43,7 +43,7 @@ protected:
     std::map<QString, bool> switches() const
     {
         std::map<QString, bool> vysledek;
-        for (const CalendarContent::CalendarEntry &k : m_model->obsah().kalendare)
+        for (const CalendarContent::CalendarEntry &k : m_model->obsah().calendars)
             vysledek[k.id] = k.enabled;
         return vysledek;
     }
@@ -88,9 +88,9 @@ TEST_F(VyberKalendaruTest, SwitchingOneOffOnFirstUseLeavesTheOthersOn)
     MacCalendarService znovu(m_settings, [](const QUrl &) {});
     znovu.refreshAuthorization();
     CalendarSelectionModel model(znovu);
-    ASSERT_EQ(model.obsah().kalendare.size(), 3u);
-    EXPECT_FALSE(model.obsah().kalendare[0].enabled);
-    EXPECT_TRUE(model.obsah().kalendare[1].enabled);
+    ASSERT_EQ(model.obsah().calendars.size(), 3u);
+    EXPECT_FALSE(model.obsah().calendars[0].enabled);
+    EXPECT_TRUE(model.obsah().calendars[1].enabled);
 }
 
 TEST_F(VyberKalendaruTest, PickerShowsTheWriteCalendarUntilItIsSwitchedOff)

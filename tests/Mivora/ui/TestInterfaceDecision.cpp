@@ -329,7 +329,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         return IntegrationRow{};
     };
     for (const Pripad &p : pripady) {
-        const auto rows = integrationRows({.calendar = p.stav, .kalendare = 2, .reminders = p.stav, .contacts = p.stav});
+        const auto rows = integrationRows({.calendar = p.stav, .calendars = 2, .reminders = p.stav, .contacts = p.stav});
         const IntegrationRow calendar = find(rows, "calendar");
         const bool pocita = p.detail == QStringLiteral("%d kalendářů vybráno");
         EXPECT_EQ(calendar.detail, p.detail) << p.nazev;

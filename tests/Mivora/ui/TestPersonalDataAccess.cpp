@@ -52,7 +52,7 @@ protected:
     {
         IntegrationInput vstup;
         vstup.calendar = stavOsobnichDat(*m_calendar, true);
-        vstup.kalendare = m_calendar->enabledCalendarCount();
+        vstup.calendars = m_calendar->enabledCalendarCount();
         return integrationRows(vstup).front();
     }
 
@@ -70,7 +70,7 @@ protected:
 TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
 {
     const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::openAccess);
-    const auto kalendare = pocitej(m_pristup.get(), &PersonalDataAccess::otevritKalendare);
+    const auto calendars = pocitej(m_pristup.get(), &PersonalDataAccess::otevritKalendare);
     const auto granted = pocitej(m_pristup.get(), &PersonalDataAccess::granted);
     ASSERT_EQ(m_calendar->authorizationStatus(), 0);
     EXPECT_EQ(radekKalendare().action, QStringLiteral("Povolit"));
@@ -78,14 +78,14 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
 
     QCoro::waitFor(m_pristup->runAction(QStringLiteral("calendar")));
     EXPECT_EQ(*pristup, 1);
-    EXPECT_EQ(*kalendare, 0);
+    EXPECT_EQ(*calendars, 0);
     EXPECT_EQ(m_pristup->kind(), QStringLiteral("calendar"));
     EXPECT_EQ(m_pristup->defaultRoot(), m_dir.filePath(QStringLiteral("data/Mivora/calendars")));
     EXPECT_FALSE(m_pristup->rootExists());
 
     ASSERT_TRUE(m_pristup->pouzitVychozi()) << m_pristup->potiz().toStdString();
     EXPECT_EQ(*granted, 1);
-    EXPECT_EQ(*kalendare, 1) << "the selection follows a calendar grant";
+    EXPECT_EQ(*calendars, 1) << "the selection follows a calendar grant";
     EXPECT_EQ(m_calendar->authorizationStatus(), 3);
     EXPECT_TRUE(m_pristup->rootExists());
     const IntegrationRow radek = radekKalendare();
@@ -96,7 +96,7 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
 
     // Allowed: the action goes straight to the selection.
     QCoro::waitFor(m_pristup->runAction(QStringLiteral("calendar")));
-    EXPECT_EQ(*kalendare, 2);
+    EXPECT_EQ(*calendars, 2);
     EXPECT_EQ(*pristup, 1);
 
     m_pristup->openFolder();
@@ -107,7 +107,7 @@ TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirS
 {
     for (const char *kind : {"reminders", "contacts"}) {
         const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::openAccess);
-        const auto kalendare = pocitej(m_pristup.get(), &PersonalDataAccess::otevritKalendare);
+        const auto calendars = pocitej(m_pristup.get(), &PersonalDataAccess::otevritKalendare);
         QCoro::waitFor(m_pristup->runAction(QLatin1String(kind)));
         ASSERT_EQ(*pristup, 1) << kind;
         EXPECT_EQ(m_pristup->kind(), QLatin1String(kind));
@@ -117,7 +117,7 @@ TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirS
         // Allowed: the row's "Spravovat" opens the sheet again.
         QCoro::waitFor(m_pristup->runAction(QLatin1String(kind)));
         EXPECT_EQ(*pristup, 2) << kind;
-        EXPECT_EQ(*kalendare, 0) << kind;
+        EXPECT_EQ(*calendars, 0) << kind;
     }
     EXPECT_EQ(m_reminders->authorizationStatus(), 3);
     EXPECT_EQ(m_contacts->authorizationStatus(), 3);
@@ -154,7 +154,7 @@ TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
         m_pristup->manageAccess(QLatin1String(kind));
         ASSERT_TRUE(m_pristup->pouzitVychozi()) << kind;
     }
-    const QString kalendare = m_calendar->root();
+    const QString calendars = m_calendar->root();
     m_pristup->manageAccess(QStringLiteral("reminders"));
     ASSERT_TRUE(m_pristup->accessGranted());
     const auto zmeny = pocitej(m_pristup.get(), &PersonalDataAccess::changed);
@@ -173,7 +173,7 @@ TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
     m_pristup->revokeAccess();
     EXPECT_EQ(m_calendar->authorizationStatus(), 0);
     EXPECT_EQ(radekKalendare().action, QStringLiteral("Povolit"));
-    EXPECT_TRUE(QFileInfo(kalendare).isDir());
+    EXPECT_TRUE(QFileInfo(calendars).isDir());
 
     // Granted again, the same folder serves.
     ASSERT_TRUE(m_pristup->pouzitVychozi());
