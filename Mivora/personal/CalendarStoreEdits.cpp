@@ -39,7 +39,7 @@ Cast najdiCast(icalcomponent *root, const QString &uid, bool withoutUid)
 {
     Cast cast;
     for (icalcomponent *kalendar : calendars(root)) {
-        proKazdou(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
+        forEachComponent(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
             const char *u = icalcomponent_get_uid(c);
             const bool shoda = withoutUid ? (!u || !*u) : text(u) == uid;
             if (!shoda)

@@ -209,7 +209,7 @@ std::vector<icalcomponent *> calendars(icalcomponent *root);
 QByteArray asText(icalcomponent *c);
 
 template<typename Funkce>
-void proKazdou(icalcomponent *kalendar, icalcomponent_kind kind, Funkce funkce)
+void forEachComponent(icalcomponent *kalendar, icalcomponent_kind kind, Funkce funkce)
 {
     if (icalcomponent_isa(kalendar) == kind) {
         funkce(kalendar);

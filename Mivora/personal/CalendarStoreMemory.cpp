@@ -271,7 +271,7 @@ void CalendarStore::Memory::takeItems(Soubor &soubor, icalcomponent *root, const
     for (icalcomponent *kalendar : calendars(root)) {
         const ZonesByTzid zonyKalendare = fileZones(kalendar, soubor.zones, zoneChanges);
         const std::size_t first = soubor.udalosti.size();
-        proKazdou(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
+        forEachComponent(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
             if (!icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY))
                 return;
             Vevent e = extractEvent(c, zonyKalendare, nazevSouboru);
@@ -300,7 +300,7 @@ void CalendarStore::Memory::takeItems(Soubor &soubor, icalcomponent *root, const
                 }
             }
         }
-        proKazdou(kalendar, ICAL_VTODO_COMPONENT, [&](icalcomponent *c) {
+        forEachComponent(kalendar, ICAL_VTODO_COMPONENT, [&](icalcomponent *c) {
             if (!icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
                 soubor.tasks.push_back(extractTask(c, zonyKalendare, nazevSouboru));
         });
@@ -420,8 +420,8 @@ void CalendarStore::Memory::uloz(const Collection &collections, const QString &c
 {
     bool prazdny = true;
     for (icalcomponent *kalendar : calendars(dokument.root.get())) {
-        proKazdou(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *) { prazdny = false; });
-        proKazdou(kalendar, ICAL_VTODO_COMPONENT, [&](icalcomponent *) { prazdny = false; });
+        forEachComponent(kalendar, ICAL_VEVENT_COMPONENT, [&](icalcomponent *) { prazdny = false; });
+        forEachComponent(kalendar, ICAL_VTODO_COMPONENT, [&](icalcomponent *) { prazdny = false; });
     }
     std::optional<QString> chyba;
     if (prazdny) {

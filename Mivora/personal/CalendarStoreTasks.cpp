@@ -136,7 +136,7 @@ icalcomponent *najdiUkolVDokumentu(icalcomponent *root, const QString &uid, bool
 {
     icalcomponent *nalezeny = nullptr;
     for (icalcomponent *kalendar : calendars(root)) {
-        proKazdou(kalendar, ICAL_VTODO_COMPONENT, [&](icalcomponent *c) {
+        forEachComponent(kalendar, ICAL_VTODO_COMPONENT, [&](icalcomponent *c) {
             const char *u = icalcomponent_get_uid(c);
             if (!nalezeny && !icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)
                 && (withoutUid ? (!u || !*u) : text(u) == uid))
