@@ -99,7 +99,7 @@ QByteArray asText(icalcomponent *c)
     return vysledek;
 }
 
-void nastavText(icalcomponent *c, icalproperty_kind kind, const QString &hodnota)
+void setText(icalcomponent *c, icalproperty_kind kind, const QString &hodnota)
 {
     icalproperty *p = icalcomponent_get_first_property(c, kind);
     if (!p) {

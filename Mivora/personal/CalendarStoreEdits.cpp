@@ -166,12 +166,12 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
         zapisCas(cil, ICAL_DTEND_PROPERTY, inFormOf(kon, vzor, local, false), tzid);
     }
     if (zmena.nazev)
-        nastavText(cil, ICAL_SUMMARY_PROPERTY, *zmena.nazev);
+        setText(cil, ICAL_SUMMARY_PROPERTY, *zmena.nazev);
     if (zmena.location) {
         if (zmena.location->isEmpty())
             odeberVlastnosti(cil, ICAL_LOCATION_PROPERTY);
         else
-            nastavText(cil, ICAL_LOCATION_PROPERTY, *zmena.location);
+            setText(cil, ICAL_LOCATION_PROPERTY, *zmena.location);
     }
     oznacZmenu(cil);
     if (novyPrepis)

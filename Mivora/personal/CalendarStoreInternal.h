@@ -224,7 +224,7 @@ void forEachComponent(icalcomponent *kalendar, icalcomponent_kind kind, Funkce f
         funkce(c);
 }
 
-void nastavText(icalcomponent *c, icalproperty_kind kind, const QString &hodnota);
+void setText(icalcomponent *c, icalproperty_kind kind, const QString &hodnota);
 void odeberVlastnosti(icalcomponent *c, icalproperty_kind kind);
 // Writes a time into the first property of its kind (or a new one when
 // `pridat`), with the TZID the pattern's property had.
