@@ -109,7 +109,7 @@ void setText(icalcomponent *c, icalproperty_kind kind, const QString &hodnota)
     icalproperty_set_value(p, icalvalue_new_text(hodnota.toUtf8().constData()));
 }
 
-void odeberVlastnosti(icalcomponent *c, icalproperty_kind kind)
+void removeProperties(icalcomponent *c, icalproperty_kind kind)
 {
     while (icalproperty *p = icalcomponent_get_first_property(c, kind)) {
         icalcomponent_remove_property(c, p);
@@ -144,9 +144,9 @@ QByteArray tzidVlastnosti(icalcomponent *c, icalproperty_kind kind)
 
 void oznacZmenu(icalcomponent *c)
 {
-    odeberVlastnosti(c, ICAL_DTSTAMP_PROPERTY);
+    removeProperties(c, ICAL_DTSTAMP_PROPERTY);
     icalcomponent_add_property(c, icalproperty_new_dtstamp(utcTed()));
-    odeberVlastnosti(c, ICAL_LASTMODIFIED_PROPERTY);
+    removeProperties(c, ICAL_LASTMODIFIED_PROPERTY);
     icalcomponent_add_property(c, icalproperty_new_lastmodified(utcTed()));
     icalproperty *sekvence = icalcomponent_get_first_property(c, ICAL_SEQUENCE_PROPERTY);
     if (sekvence)

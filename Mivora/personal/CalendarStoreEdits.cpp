@@ -127,7 +127,7 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
             cil = novyPrepis.get();
             for (icalproperty_kind kind : {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY,
                                            ICAL_EXRULE_PROPERTY, ICAL_RECURRENCEID_PROPERTY})
-                odeberVlastnosti(cil, kind);
+                removeProperties(cil, kind);
             const QByteArray tzid = tzidVlastnosti(cast.hlavni, ICAL_DTSTART_PROPERTY);
             const icaltimetype zacatek = inFormOf(vyskyt->instant, series.zacatek, local, true);
             zapisCas(cil, ICAL_RECURRENCEID_PROPERTY, zacatek, tzid);
@@ -162,14 +162,14 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
         }
         const QByteArray tzid = tzidVlastnosti(cil, ICAL_DTSTART_PROPERTY);
         zapisCas(cil, ICAL_DTSTART_PROPERTY, inFormOf(zac, vzor, local, false), tzid);
-        odeberVlastnosti(cil, ICAL_DURATION_PROPERTY);
+        removeProperties(cil, ICAL_DURATION_PROPERTY);
         zapisCas(cil, ICAL_DTEND_PROPERTY, inFormOf(kon, vzor, local, false), tzid);
     }
     if (zmena.nazev)
         setText(cil, ICAL_SUMMARY_PROPERTY, *zmena.nazev);
     if (zmena.location) {
         if (zmena.location->isEmpty())
-            odeberVlastnosti(cil, ICAL_LOCATION_PROPERTY);
+            removeProperties(cil, ICAL_LOCATION_PROPERTY);
         else
             setText(cil, ICAL_LOCATION_PROPERTY, *zmena.location);
     }

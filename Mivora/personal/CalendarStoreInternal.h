@@ -225,7 +225,7 @@ void forEachComponent(icalcomponent *kalendar, icalcomponent_kind kind, Funkce f
 }
 
 void setText(icalcomponent *c, icalproperty_kind kind, const QString &hodnota);
-void odeberVlastnosti(icalcomponent *c, icalproperty_kind kind);
+void removeProperties(icalcomponent *c, icalproperty_kind kind);
 // Writes a time into the first property of its kind (or a new one when
 // `pridat`), with the TZID the pattern's property had.
 void zapisCas(icalcomponent *c, icalproperty_kind kind, const icaltimetype &t, const QByteArray &tzid,

@@ -221,9 +221,9 @@ bool posunNaDalsi(icalcomponent *u, const ZonesByTzid &zones, const QTimeZone &l
         pravidlo.count = std::max(1, pravidlo.count - (spotrebovano - 1));
         icalproperty_set_rrule(pravidloP, pravidlo);
     }
-    odeberVlastnosti(u, ICAL_COMPLETED_PROPERTY);
-    odeberVlastnosti(u, ICAL_PERCENTCOMPLETE_PROPERTY);
-    odeberVlastnosti(u, ICAL_STATUS_PROPERTY);
+    removeProperties(u, ICAL_COMPLETED_PROPERTY);
+    removeProperties(u, ICAL_PERCENTCOMPLETE_PROPERTY);
+    removeProperties(u, ICAL_STATUS_PROPERTY);
     icalcomponent_add_property(u, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
     return true;
 }
@@ -252,9 +252,9 @@ CalendarStore::Ukol CalendarStore::completeTask(const std::vector<Collection> &c
         throw chybaSouboru(s_listKind, k, QStringLiteral("změnit"), QStringLiteral("soubor je příliš složitý."));
     }
     if (!posunuty) {
-        odeberVlastnosti(u, ICAL_STATUS_PROPERTY);
-        odeberVlastnosti(u, ICAL_COMPLETED_PROPERTY);
-        odeberVlastnosti(u, ICAL_PERCENTCOMPLETE_PROPERTY);
+        removeProperties(u, ICAL_STATUS_PROPERTY);
+        removeProperties(u, ICAL_COMPLETED_PROPERTY);
+        removeProperties(u, ICAL_PERCENTCOMPLETE_PROPERTY);
         icalcomponent_add_property(u, icalproperty_new_status(ICAL_STATUS_COMPLETED));
         icalcomponent_add_property(u, icalproperty_new_completed(utcTed()));
         icalcomponent_add_property(u, icalproperty_new_percentcomplete(100));
