@@ -117,7 +117,7 @@ void removeProperties(icalcomponent *c, icalproperty_kind kind)
     }
 }
 
-void zapisCas(icalcomponent *c, icalproperty_kind kind, const icaltimetype &t, const QByteArray &tzid,
+void writeTime(icalcomponent *c, icalproperty_kind kind, const icaltimetype &t, const QByteArray &tzid,
               bool pridat)
 {
     icalproperty *p = pridat ? nullptr : icalcomponent_get_first_property(c, kind);

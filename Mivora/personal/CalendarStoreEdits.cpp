@@ -130,11 +130,11 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
                 removeProperties(cil, kind);
             const QByteArray tzid = tzidVlastnosti(cast.hlavni, ICAL_DTSTART_PROPERTY);
             const icaltimetype zacatek = inFormOf(vyskyt->instant, series.zacatek, local, true);
-            zapisCas(cil, ICAL_RECURRENCEID_PROPERTY, zacatek, tzid);
-            zapisCas(cil, ICAL_DTSTART_PROPERTY, zacatek, tzid);
+            writeTime(cil, ICAL_RECURRENCEID_PROPERTY, zacatek, tzid);
+            writeTime(cil, ICAL_DTSTART_PROPERTY, zacatek, tzid);
             if (series.end) {
                 const Seconds end = *occurrenceEnd(series, vyskyt->zacatek, vyskyt->instant, local);
-                zapisCas(cil, ICAL_DTEND_PROPERTY, inFormOf(end, *series.end, local, true),
+                writeTime(cil, ICAL_DTEND_PROPERTY, inFormOf(end, *series.end, local, true),
                          tzidVlastnosti(cast.hlavni, ICAL_DTEND_PROPERTY));
             }
         }
@@ -161,9 +161,9 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
                 vzor.is_date = 0;
         }
         const QByteArray tzid = tzidVlastnosti(cil, ICAL_DTSTART_PROPERTY);
-        zapisCas(cil, ICAL_DTSTART_PROPERTY, inFormOf(zac, vzor, local, false), tzid);
+        writeTime(cil, ICAL_DTSTART_PROPERTY, inFormOf(zac, vzor, local, false), tzid);
         removeProperties(cil, ICAL_DURATION_PROPERTY);
-        zapisCas(cil, ICAL_DTEND_PROPERTY, inFormOf(kon, vzor, local, false), tzid);
+        writeTime(cil, ICAL_DTEND_PROPERTY, inFormOf(kon, vzor, local, false), tzid);
     }
     if (zmena.nazev)
         setText(cil, ICAL_SUMMARY_PROPERTY, *zmena.nazev);
@@ -212,7 +212,7 @@ QString CalendarStore::removeEvent(const std::vector<Collection> &collections, c
                 throw neniUdalost();
             // The exception date in the series' own form, as other programs
             // compare it with DTSTART.
-            zapisCas(cast.hlavni, ICAL_EXDATE_PROPERTY, inFormOf(*rid, series.zacatek, local, true),
+            writeTime(cast.hlavni, ICAL_EXDATE_PROPERTY, inFormOf(*rid, series.zacatek, local, true),
                      tzidVlastnosti(cast.hlavni, ICAL_DTSTART_PROPERTY), true);
             oznacZmenu(cast.hlavni);
         } else if (!rid) {

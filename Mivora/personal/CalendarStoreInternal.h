@@ -228,7 +228,7 @@ void setText(icalcomponent *c, icalproperty_kind kind, const QString &hodnota);
 void removeProperties(icalcomponent *c, icalproperty_kind kind);
 // Writes a time into the first property of its kind (or a new one when
 // `pridat`), with the TZID the pattern's property had.
-void zapisCas(icalcomponent *c, icalproperty_kind kind, const icaltimetype &t, const QByteArray &tzid,
+void writeTime(icalcomponent *c, icalproperty_kind kind, const icaltimetype &t, const QByteArray &tzid,
               bool pridat = false);
 QByteArray tzidVlastnosti(icalcomponent *c, icalproperty_kind kind);
 void oznacZmenu(icalcomponent *c);
