@@ -135,7 +135,7 @@ void writeTime(icalcomponent *c, icalproperty_kind kind, const icaltimetype &t, 
         icalproperty_add_parameter(p, icalparameter_new_tzid(tzid.constData()));
 }
 
-QByteArray tzidVlastnosti(icalcomponent *c, icalproperty_kind kind)
+QByteArray propertyTzid(icalcomponent *c, icalproperty_kind kind)
 {
     icalproperty *p = icalcomponent_get_first_property(c, kind);
     icalparameter *tzid = p ? icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER) : nullptr;

@@ -128,14 +128,14 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
             for (icalproperty_kind kind : {ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY,
                                            ICAL_EXRULE_PROPERTY, ICAL_RECURRENCEID_PROPERTY})
                 removeProperties(cil, kind);
-            const QByteArray tzid = tzidVlastnosti(cast.hlavni, ICAL_DTSTART_PROPERTY);
+            const QByteArray tzid = propertyTzid(cast.hlavni, ICAL_DTSTART_PROPERTY);
             const icaltimetype zacatek = inFormOf(vyskyt->instant, series.zacatek, local, true);
             writeTime(cil, ICAL_RECURRENCEID_PROPERTY, zacatek, tzid);
             writeTime(cil, ICAL_DTSTART_PROPERTY, zacatek, tzid);
             if (series.end) {
                 const Seconds end = *occurrenceEnd(series, vyskyt->zacatek, vyskyt->instant, local);
                 writeTime(cil, ICAL_DTEND_PROPERTY, inFormOf(end, *series.end, local, true),
-                         tzidVlastnosti(cast.hlavni, ICAL_DTEND_PROPERTY));
+                         propertyTzid(cast.hlavni, ICAL_DTEND_PROPERTY));
             }
         }
     }
@@ -160,7 +160,7 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
             if (!(pulnoc(zac) && pulnoc(kon)))
                 vzor.is_date = 0;
         }
-        const QByteArray tzid = tzidVlastnosti(cil, ICAL_DTSTART_PROPERTY);
+        const QByteArray tzid = propertyTzid(cil, ICAL_DTSTART_PROPERTY);
         writeTime(cil, ICAL_DTSTART_PROPERTY, inFormOf(zac, vzor, local, false), tzid);
         removeProperties(cil, ICAL_DURATION_PROPERTY);
         writeTime(cil, ICAL_DTEND_PROPERTY, inFormOf(kon, vzor, local, false), tzid);
@@ -213,7 +213,7 @@ QString CalendarStore::removeEvent(const std::vector<Collection> &collections, c
             // The exception date in the series' own form, as other programs
             // compare it with DTSTART.
             writeTime(cast.hlavni, ICAL_EXDATE_PROPERTY, inFormOf(*rid, series.zacatek, local, true),
-                     tzidVlastnosti(cast.hlavni, ICAL_DTSTART_PROPERTY), true);
+                     propertyTzid(cast.hlavni, ICAL_DTSTART_PROPERTY), true);
             oznacZmenu(cast.hlavni);
         } else if (!rid) {
             throw neniUdalost();

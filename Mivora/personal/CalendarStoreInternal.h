@@ -230,7 +230,7 @@ void removeProperties(icalcomponent *c, icalproperty_kind kind);
 // `pridat`), with the TZID the pattern's property had.
 void writeTime(icalcomponent *c, icalproperty_kind kind, const icaltimetype &t, const QByteArray &tzid,
               bool pridat = false);
-QByteArray tzidVlastnosti(icalcomponent *c, icalproperty_kind kind);
+QByteArray propertyTzid(icalcomponent *c, icalproperty_kind kind);
 void oznacZmenu(icalcomponent *c);
 Component novyKalendar();
 QString novyUid();
