@@ -153,7 +153,7 @@ void oznacZmenu(icalcomponent *c)
         icalproperty_set_sequence(sekvence, icalproperty_get_sequence(sekvence) + 1);
 }
 
-Component novyKalendar()
+Component newCalendar()
 {
     Component kalendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(kalendar.get(), icalproperty_new_prodid("-//Mivora//Mivora//CS"));

@@ -10,7 +10,7 @@ QString CalendarStore::addEvent(const Collection &collections, const NovaUdalost
     if (!udalost.zacatek.isValid() || !udalost.end.isValid() || udalost.end < udalost.zacatek)
         throw Error::endBeforeStart();
     overZapis(collections, s_calendarKind);
-    Component kalendar = novyKalendar();
+    Component kalendar = newCalendar();
     icalcomponent *e = icalcomponent_new(ICAL_VEVENT_COMPONENT);
     const QString uid = novyUid();
     icalcomponent_add_property(e, icalproperty_new_uid(uid.toUtf8().constData()));

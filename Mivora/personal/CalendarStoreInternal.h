@@ -232,7 +232,7 @@ void writeTime(icalcomponent *c, icalproperty_kind kind, const icaltimetype &t, 
               bool pridat = false);
 QByteArray propertyTzid(icalcomponent *c, icalproperty_kind kind);
 void oznacZmenu(icalcomponent *c);
-Component novyKalendar();
+Component newCalendar();
 QString novyUid();
 
 // ---- Keeping what libical does not know (CalendarStoreUnknown.cpp) ----

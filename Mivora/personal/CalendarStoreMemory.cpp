@@ -401,7 +401,7 @@ CalendarStore::Memory::Document CalendarStore::Memory::openDocument(const Collec
     const icalcomponent_kind druhKorene = icalcomponent_isa(d.root.get());
     if (druhKorene != ICAL_VCALENDAR_COMPONENT && druhKorene != ICAL_XROOT_COMPONENT) {
         // A bare component is written back inside a calendar.
-        Component obal = novyKalendar();
+        Component obal = newCalendar();
         icalcomponent_add_component(obal.get(), d.root.release());
         d.root = std::move(obal);
     }

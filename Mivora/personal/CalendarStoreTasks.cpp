@@ -66,7 +66,7 @@ std::optional<CalendarStore::Ukol> CalendarStore::findTask(const std::vector<Col
 QString CalendarStore::addTask(const Collection &collections, const NewTask &ukol)
 {
     overZapis(collections, s_listKind);
-    Component kalendar = novyKalendar();
+    Component kalendar = newCalendar();
     icalcomponent *u = icalcomponent_new(ICAL_VTODO_COMPONENT);
     const QString uid = novyUid();
     const QByteArray nazev = ukol.nazev.toUtf8();
