@@ -161,6 +161,6 @@ Component newCalendar()
     return kalendar;
 }
 
-QString novyUid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString newUid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 } // namespace CalendarStoreInternal

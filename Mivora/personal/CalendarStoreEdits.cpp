@@ -12,7 +12,7 @@ QString CalendarStore::addEvent(const Collection &collections, const NovaUdalost
     overZapis(collections, s_calendarKind);
     Component kalendar = newCalendar();
     icalcomponent *e = icalcomponent_new(ICAL_VEVENT_COMPONENT);
-    const QString uid = novyUid();
+    const QString uid = newUid();
     icalcomponent_add_property(e, icalproperty_new_uid(uid.toUtf8().constData()));
     icalcomponent_add_property(e, icalproperty_new_dtstamp(utcTed()));
     icalcomponent_add_property(e, icalproperty_new_dtstart(utc(udalost.zacatek)));

@@ -233,7 +233,7 @@ void writeTime(icalcomponent *c, icalproperty_kind kind, const icaltimetype &t, 
 QByteArray propertyTzid(icalcomponent *c, icalproperty_kind kind);
 void oznacZmenu(icalcomponent *c);
 Component newCalendar();
-QString novyUid();
+QString newUid();
 
 // ---- Keeping what libical does not know (CalendarStoreUnknown.cpp) ----
 

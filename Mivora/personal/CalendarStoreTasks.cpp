@@ -68,7 +68,7 @@ QString CalendarStore::addTask(const Collection &collections, const NewTask &uko
     overZapis(collections, s_listKind);
     Component kalendar = newCalendar();
     icalcomponent *u = icalcomponent_new(ICAL_VTODO_COMPONENT);
-    const QString uid = novyUid();
+    const QString uid = newUid();
     const QByteArray nazev = ukol.nazev.toUtf8();
     icalcomponent_add_property(u, icalproperty_new_uid(uid.toUtf8().constData()));
     icalcomponent_add_property(u, icalproperty_new_dtstamp(utcTed()));
