@@ -239,7 +239,7 @@ QString newUid();
 
 // Replaces each property and component libical would drop with a line
 // `marker:N`, N its index in `hidden`, which receives the raw lines.
-QByteArray skryjNezname(const QByteArray &text, const QByteArray &marker, std::vector<QByteArray> &hidden);
+QByteArray hideUnknown(const QByteArray &text, const QByteArray &marker, std::vector<QByteArray> &hidden);
 // Folds the lines again and puts the hidden ones back in place of their
 // markers (none when `marker` is empty).
 QByteArray vratNezname(const QByteArray &text, const QByteArray &marker, const std::vector<QByteArray> &hidden);

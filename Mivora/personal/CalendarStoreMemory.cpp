@@ -393,7 +393,7 @@ CalendarStore::Memory::Document CalendarStore::Memory::openDocument(const Collec
         throw prilisSlozity();
     Document d;
     d.marker = "X-MIVORA-SKRYTE-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16).toUpper();
-    const QByteArray text = skryjNezname(obsah, d.marker, d.hidden);
+    const QByteArray text = hideUnknown(obsah, d.marker, d.hidden);
     d.root.reset(icalparser_parse_string(text.constData()));
     icalerror_clear_errno();
     if (!d.root)

@@ -58,7 +58,7 @@ bool neznamaVlastnost(const QByteArray &nazev)
 
 } // namespace
 
-QByteArray skryjNezname(const QByteArray &text, const QByteArray &marker, std::vector<QByteArray> &hidden)
+QByteArray hideUnknown(const QByteArray &text, const QByteArray &marker, std::vector<QByteArray> &hidden)
 {
     const std::vector<Radek> vstup = rows(text);
     QByteArray vystup;
