@@ -242,7 +242,7 @@ QString newUid();
 QByteArray hideUnknown(const QByteArray &text, const QByteArray &marker, std::vector<QByteArray> &hidden);
 // Folds the lines again and puts the hidden ones back in place of their
 // markers (none when `marker` is empty).
-QByteArray vratNezname(const QByteArray &text, const QByteArray &marker, const std::vector<QByteArray> &hidden);
+QByteArray restoreUnknown(const QByteArray &text, const QByteArray &marker, const std::vector<QByteArray> &hidden);
 
 // ---- Budgets (CalendarStoreBudget.cpp) ----
 

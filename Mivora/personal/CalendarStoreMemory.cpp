@@ -43,7 +43,7 @@ QString malym(QString veta)
 
 void ulozNovy(const Collection &collections, icalcomponent *kalendar, const QString &kind)
 {
-    if (auto chyba = Vdir::zapis(Vdir::novaCesta(collections, QStringLiteral(".ics")), vratNezname(asText(kalendar), {}, {})))
+    if (auto chyba = Vdir::zapis(Vdir::novaCesta(collections, QStringLiteral(".ics")), restoreUnknown(asText(kalendar), {}, {})))
         throw chybaSouboru(kind, collections, QStringLiteral("zapsat"), malym(*chyba));
 }
 
@@ -428,7 +428,7 @@ void CalendarStore::Memory::uloz(const Collection &collections, const QString &c
         chyba = Vdir::smaz(cesta);
     } else {
         icalcomponent_strip_errors(dokument.root.get());
-        chyba = Vdir::zapis(cesta, vratNezname(asText(dokument.root.get()), dokument.marker, dokument.hidden));
+        chyba = Vdir::zapis(cesta, restoreUnknown(asText(dokument.root.get()), dokument.marker, dokument.hidden));
     }
     if (chyba)
         throw chybaSouboru(kind, collections, QStringLiteral("zapsat"), malym(*chyba));

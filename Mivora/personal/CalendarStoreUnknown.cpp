@@ -112,7 +112,7 @@ QByteArray slozRadek(const QByteArray &radek)
     return vysledek + radek.mid(zacatek) + "\r\n";
 }
 
-QByteArray vratNezname(const QByteArray &text, const QByteArray &marker, const std::vector<QByteArray> &hidden)
+QByteArray restoreUnknown(const QByteArray &text, const QByteArray &marker, const std::vector<QByteArray> &hidden)
 {
     QByteArray vystup;
     for (const Radek &r : rows(text)) {
