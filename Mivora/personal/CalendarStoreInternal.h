@@ -278,7 +278,7 @@ private:
 
 // ---- Files (CalendarStoreMemory.cpp) ----
 
-CalendarStore::Error chybaSouboru(const QString &kind, const Collection &collections, const QString &co,
+CalendarStore::Error fileError(const QString &kind, const Collection &collections, const QString &co,
                                   const QString &duvod);
 void overZapis(const Collection &collections, const QString &kind);
 QString malym(QString veta);

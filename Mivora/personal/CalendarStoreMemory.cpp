@@ -20,7 +20,7 @@ namespace CalendarStoreInternal {
 const QString s_calendarKind = QStringLiteral("Kalendář");
 const QString s_listKind = QStringLiteral("Seznam připomínek");
 
-CalendarStore::Error chybaSouboru(const QString &kind, const Collection &collections, const QString &co,
+CalendarStore::Error fileError(const QString &kind, const Collection &collections, const QString &co,
                                   const QString &duvod)
 {
     return {CalendarStore::Error::Case::file,
@@ -44,7 +44,7 @@ QString malym(QString veta)
 void ulozNovy(const Collection &collections, icalcomponent *kalendar, const QString &kind)
 {
     if (auto chyba = Vdir::zapis(Vdir::novaCesta(collections, QStringLiteral(".ics")), restoreUnknown(asText(kalendar), {}, {})))
-        throw chybaSouboru(kind, collections, QStringLiteral("zapsat"), malym(*chyba));
+        throw fileError(kind, collections, QStringLiteral("zapsat"), malym(*chyba));
 }
 
 } // namespace CalendarStoreInternal
@@ -314,7 +314,7 @@ const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &
     struct stat info {};
     if (::stat(slozka.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
         || ::access(slozka.constData(), R_OK | X_OK) != 0)
-        throw chybaSouboru(kind, collections, QStringLiteral("přečíst"), QStringLiteral("složka není dostupná."));
+        throw fileError(kind, collections, QStringLiteral("přečíst"), QStringLiteral("složka není dostupná."));
     std::map<QString, Soubor> &stare = slozky[collections.cesta];
     takeNotifications();
     Folder &folder = folders[collections.cesta];
@@ -384,10 +384,10 @@ CalendarStore::Memory::Document CalendarStore::Memory::openDocument(const Collec
 {
     QFile f(cesta);
     if (!f.open(QIODevice::ReadOnly) || f.size() > s_largestFile)
-        throw chybaSouboru(kind, collections, QStringLiteral("přečíst"), QStringLiteral("soubor nelze otevřít."));
+        throw fileError(kind, collections, QStringLiteral("přečíst"), QStringLiteral("soubor nelze otevřít."));
     const QByteArray obsah = f.readAll();
     const auto prilisSlozity = [&] {
-        return chybaSouboru(kind, collections, QStringLiteral("přečíst"), QStringLiteral("soubor je příliš složitý."));
+        return fileError(kind, collections, QStringLiteral("přečíst"), QStringLiteral("soubor je příliš složitý."));
     };
     if (!textWithinBudget(obsah))
         throw prilisSlozity();
@@ -397,7 +397,7 @@ CalendarStore::Memory::Document CalendarStore::Memory::openDocument(const Collec
     d.root.reset(icalparser_parse_string(text.constData()));
     icalerror_clear_errno();
     if (!d.root)
-        throw chybaSouboru(kind, collections, QStringLiteral("přečíst"), QStringLiteral("soubor je poškozený."));
+        throw fileError(kind, collections, QStringLiteral("přečíst"), QStringLiteral("soubor je poškozený."));
     const icalcomponent_kind druhKorene = icalcomponent_isa(d.root.get());
     if (druhKorene != ICAL_VCALENDAR_COMPONENT && druhKorene != ICAL_XROOT_COMPONENT) {
         // A bare component is written back inside a calendar.
@@ -431,5 +431,5 @@ void CalendarStore::Memory::uloz(const Collection &collections, const QString &c
         chyba = Vdir::zapis(cesta, restoreUnknown(asText(dokument.root.get()), dokument.marker, dokument.hidden));
     }
     if (chyba)
-        throw chybaSouboru(kind, collections, QStringLiteral("zapsat"), malym(*chyba));
+        throw fileError(kind, collections, QStringLiteral("zapsat"), malym(*chyba));
 }

@@ -249,7 +249,7 @@ CalendarStore::Ukol CalendarStore::completeTask(const std::vector<Collection> &c
     try {
         posunuty = posunNaDalsi(u, zones, m_pamet->local);
     } catch (const OverBudget &) {
-        throw chybaSouboru(s_listKind, k, QStringLiteral("změnit"), QStringLiteral("soubor je příliš složitý."));
+        throw fileError(s_listKind, k, QStringLiteral("změnit"), QStringLiteral("soubor je příliš složitý."));
     }
     if (!posunuty) {
         removeProperties(u, ICAL_STATUS_PROPERTY);
