@@ -281,7 +281,7 @@ private:
 CalendarStore::Error fileError(const QString &kind, const Collection &collections, const QString &co,
                                   const QString &duvod);
 void overZapis(const Collection &collections, const QString &kind);
-QString malym(QString veta);
+QString lowercaseFirst(QString veta);
 // Writes a new item file holding the calendar into the collection.
 void ulozNovy(const Collection &collections, icalcomponent *kalendar, const QString &kind);
 

@@ -34,7 +34,7 @@ void overZapis(const Collection &collections, const QString &kind)
                                    QStringLiteral("%1 „%2“ je jen pro čtení.").arg(kind, collections.nazev));
 }
 
-QString malym(QString veta)
+QString lowercaseFirst(QString veta)
 {
     if (!veta.isEmpty())
         veta[0] = veta[0].toLower();
@@ -44,7 +44,7 @@ QString malym(QString veta)
 void ulozNovy(const Collection &collections, icalcomponent *kalendar, const QString &kind)
 {
     if (auto chyba = Vdir::zapis(Vdir::novaCesta(collections, QStringLiteral(".ics")), restoreUnknown(asText(kalendar), {}, {})))
-        throw fileError(kind, collections, QStringLiteral("zapsat"), malym(*chyba));
+        throw fileError(kind, collections, QStringLiteral("zapsat"), lowercaseFirst(*chyba));
 }
 
 } // namespace CalendarStoreInternal
@@ -431,5 +431,5 @@ void CalendarStore::Memory::uloz(const Collection &collections, const QString &c
         chyba = Vdir::zapis(cesta, restoreUnknown(asText(dokument.root.get()), dokument.marker, dokument.hidden));
     }
     if (chyba)
-        throw fileError(kind, collections, QStringLiteral("zapsat"), malym(*chyba));
+        throw fileError(kind, collections, QStringLiteral("zapsat"), lowercaseFirst(*chyba));
 }
