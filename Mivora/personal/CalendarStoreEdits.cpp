@@ -21,7 +21,7 @@ QString CalendarStore::addEvent(const Collection &collections, const NovaUdalost
     if (udalost.location && !udalost.location->isEmpty())
         icalcomponent_add_property(e, icalproperty_new_location(udalost.location->toUtf8().constData()));
     icalcomponent_add_component(kalendar.get(), e);
-    ulozNovy(collections, kalendar.get(), s_calendarKind);
+    saveNew(collections, kalendar.get(), s_calendarKind);
     return uid;
 }
 

@@ -283,7 +283,7 @@ CalendarStore::Error fileError(const QString &kind, const Collection &collection
 void overZapis(const Collection &collections, const QString &kind);
 QString lowercaseFirst(QString veta);
 // Writes a new item file holding the calendar into the collection.
-void ulozNovy(const Collection &collections, icalcomponent *kalendar, const QString &kind);
+void saveNew(const Collection &collections, icalcomponent *kalendar, const QString &kind);
 
 } // namespace CalendarStoreInternal
 

@@ -41,7 +41,7 @@ QString lowercaseFirst(QString veta)
     return veta;
 }
 
-void ulozNovy(const Collection &collections, icalcomponent *kalendar, const QString &kind)
+void saveNew(const Collection &collections, icalcomponent *kalendar, const QString &kind)
 {
     if (auto chyba = Vdir::zapis(Vdir::novaCesta(collections, QStringLiteral(".ics")), restoreUnknown(asText(kalendar), {}, {})))
         throw fileError(kind, collections, QStringLiteral("zapsat"), lowercaseFirst(*chyba));

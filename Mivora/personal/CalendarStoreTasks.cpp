@@ -126,7 +126,7 @@ QString CalendarStore::addTask(const Collection &collections, const NewTask &uko
         icalcomponent_add_property(u, place);
     }
     icalcomponent_add_component(kalendar.get(), u);
-    ulozNovy(collections, kalendar.get(), s_listKind);
+    saveNew(collections, kalendar.get(), s_listKind);
     return uid;
 }
 
