@@ -349,7 +349,7 @@ struct CalendarStore::Memory {
                                                       int &zoneChanges);
     // Reads and parses the file; a fresh file read again with the same
     // content keeps `previous`, with what listings learnt of it.
-    CalendarStoreInternal::Soubor rozeber(const QString &cesta, const struct stat &info,
+    CalendarStoreInternal::Soubor parseFile(const QString &cesta, const struct stat &info,
                                           CalendarStoreInternal::Soubor *previous = nullptr);
     void takeItems(CalendarStoreInternal::Soubor &soubor, icalcomponent *root, const QString &nazevSouboru);
     // The collection's files, parsed; unchanged ones from the cache. Files

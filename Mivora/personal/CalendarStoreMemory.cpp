@@ -126,7 +126,7 @@ ZonesByTzid CalendarStore::Memory::fileZones(icalcomponent *kalendar, std::vecto
     return vysledek;
 }
 
-Soubor CalendarStore::Memory::rozeber(const QString &cesta, const struct stat &info, Soubor *previous)
+Soubor CalendarStore::Memory::parseFile(const QString &cesta, const struct stat &info, Soubor *previous)
 {
     ++work.parsed;
     QElapsedTimer clock;
@@ -369,7 +369,7 @@ const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &
             continue;
         }
         const auto novy =
-            nove.emplace(cesta, rozeber(cesta, souborInfo, it != stare.end() ? &it->second : nullptr)).first;
+            nove.emplace(cesta, parseFile(cesta, souborInfo, it != stare.end() ? &it->second : nullptr)).first;
         if (novy->second.fresh)
             folder.changed = true;
     }
