@@ -70,7 +70,7 @@ struct CalendarStore::Memory::OpenEvent {
     QString nazevSouboru;
 };
 
-CalendarStore::Memory::OpenEvent CalendarStore::Memory::otevriUdalost(const std::vector<Collection> &collections,
+CalendarStore::Memory::OpenEvent CalendarStore::Memory::openEvent(const std::vector<Collection> &collections,
                                                                               const QString &id)
 {
     auto nalez = findEvent(collections, id);
@@ -89,7 +89,7 @@ CalendarStore::Memory::OpenEvent CalendarStore::Memory::otevriUdalost(const std:
 QString CalendarStore::changeEvent(const std::vector<Collection> &collections, const QString &id,
                                      const EventChange &zmena)
 {
-    auto [nalez, dokument, cast, zones, nazevSouboru] = m_pamet->otevriUdalost(collections, id);
+    auto [nalez, dokument, cast, zones, nazevSouboru] = m_pamet->openEvent(collections, id);
     const Collection &k = *nalez.collections;
     const QTimeZone &local = m_pamet->local;
 
@@ -182,7 +182,7 @@ QString CalendarStore::changeEvent(const std::vector<Collection> &collections, c
 
 QString CalendarStore::removeEvent(const std::vector<Collection> &collections, const QString &id)
 {
-    auto [nalez, dokument, cast, zones, nazevSouboru] = m_pamet->otevriUdalost(collections, id);
+    auto [nalez, dokument, cast, zones, nazevSouboru] = m_pamet->openEvent(collections, id);
     const Collection &k = *nalez.collections;
     const QTimeZone &local = m_pamet->local;
     const auto revoke = [&](icalcomponent *c) {

@@ -367,7 +367,7 @@ struct CalendarStore::Memory {
     // of the file that has the event's UID; throws when it is not there or
     // the collection is read-only. In CalendarStoreEdits.cpp.
     struct OpenEvent;
-    OpenEvent otevriUdalost(const std::vector<Collection> &collections, const QString &id);
+    OpenEvent openEvent(const std::vector<Collection> &collections, const QString &id);
     Document openDocument(const Collection &collections, const QString &cesta, const QString &kind);
     void uloz(const Collection &collections, const QString &cesta, Document &dokument, const QString &kind);
 };
