@@ -9,14 +9,14 @@ namespace CalendarStoreInternal {
 
 namespace {
 
-struct Radek {
+struct Line {
     QByteArray logicky;
     QByteArray surovy;
 };
 
-std::vector<Radek> rows(const QByteArray &text)
+std::vector<Line> rows(const QByteArray &text)
 {
-    std::vector<Radek> vysledek;
+    std::vector<Line> vysledek;
     for (QByteArray fyzicky : text.split('\n')) {
         if (fyzicky.endsWith('\r'))
             fyzicky.chop(1);
@@ -60,7 +60,7 @@ bool neznamaVlastnost(const QByteArray &nazev)
 
 QByteArray hideUnknown(const QByteArray &text, const QByteArray &marker, std::vector<QByteArray> &hidden)
 {
-    const std::vector<Radek> vstup = rows(text);
+    const std::vector<Line> vstup = rows(text);
     QByteArray vystup;
     for (std::size_t i = 0; i < vstup.size(); ++i) {
         const QByteArray nazev = jmeno(vstup[i].logicky);
@@ -115,7 +115,7 @@ QByteArray slozRadek(const QByteArray &radek)
 QByteArray restoreUnknown(const QByteArray &text, const QByteArray &marker, const std::vector<QByteArray> &hidden)
 {
     QByteArray vystup;
-    for (const Radek &r : rows(text)) {
+    for (const Line &r : rows(text)) {
         if (!marker.isEmpty() && jmeno(r.logicky) == marker) {
             bool ok = false;
             const qulonglong index = hodnota(r.logicky).toULongLong(&ok);
