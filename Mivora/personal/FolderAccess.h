@@ -23,7 +23,7 @@ public:
         restricted = 1,
         denied = 2,
         granted = 3,
-        jenZapis = 4,
+        writeOnly = 4,
     };
 
     /// `kind` is the settings prefix ("calendar", "reminders", "contacts"),

@@ -301,7 +301,7 @@ QString MacCalendarService::statusText() const
         return lokalizuj(QStringLiteral("Přístup ke kalendáři byl zamítnut"));
     case FolderAccess::granted:
         return lokalizuj(QStringLiteral("Kalendář je připojený"));
-    case FolderAccess::jenZapis:
+    case FolderAccess::writeOnly:
         return lokalizuj(QStringLiteral("Kalendář je povolený pouze pro zápis"));
     default:
         return lokalizuj(QStringLiteral("Stav kalendáře není známý"));

@@ -85,7 +85,7 @@ QString MacRemindersService::statusText() const
         return lokalizuj(QStringLiteral("Přístup k připomínkám byl zamítnut"));
     case FolderAccess::granted:
         return lokalizuj(QStringLiteral("Připomínky jsou připojené"));
-    case FolderAccess::jenZapis:
+    case FolderAccess::writeOnly:
         return lokalizuj(QStringLiteral("Připomínky jsou povolené pouze pro zápis"));
     default:
         return lokalizuj(QStringLiteral("Stav připomínek není známý"));

@@ -294,7 +294,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
     const PersonalDataState gone{2, {}, QStringLiteral("Zamítnuto"), true, true};
     const PersonalDataState denied{2, {}, QStringLiteral("Zamítnuto"), true};
     const PersonalDataState potiz{0, QStringLiteral("Složka zmizela."), QStringLiteral("Čeká na povolení"), true};
-    const PersonalDataState jenZapis{4, {}, QStringLiteral("Jen zápis"), true};
+    const PersonalDataState writeOnly{4, {}, QStringLiteral("Jen zápis"), true};
     const auto vypnuto = [](PersonalDataState s) {
         s.switchedOn = false;
         return s;
@@ -312,7 +312,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         // Allowed: reminders and contacts lead to their access sheet.
         {"allowed", granted, "%d kalendářů vybráno", true, "Vybrat", "Spravovat"},
         {"denied", denied, "Zamítnuto", false, "Povolit", "Povolit"},
-        {"write-only is not enough", jenZapis, "Jen zápis", false, "Povolit", "Povolit"},
+        {"write-only is not enough", writeOnly, "Jen zápis", false, "Povolit", "Povolit"},
         {"the error wins over the status", potiz, "Složka zmizela.", false, "Povolit", "Povolit"},
         {"granted, folder gone", gone, "Zamítnuto", false, "Povolit", "Povolit"},
         // Switched off: the calendar keeps its picker; a grant that is still
