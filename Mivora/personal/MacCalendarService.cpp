@@ -57,7 +57,7 @@ std::optional<QDateTime> internetDateTime(const QString &text, bool fractional)
 
 // The jobs for the calendar thread. Made here, outside the coroutines, so
 // each owns copies of what it reads and the store it works with.
-struct Vypis {
+struct Listing {
     std::vector<CalendarStore::Udalost> udalosti;
     std::vector<QString> skipped;
 };
@@ -65,7 +65,7 @@ struct Vypis {
 auto vypisUdalosti(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QDateTime od, QDateTime do_)
 {
     return [sklad = std::move(sklad), kolekce = std::move(kolekce), od = std::move(od), do_ = std::move(do_)] {
-        Vypis vypis;
+        Listing vypis;
         vypis.udalosti = sklad->udalosti(kolekce, od, do_);
         vypis.skipped = sklad->skipped();
         return vypis;
@@ -341,8 +341,8 @@ QCoro::Task<json> MacCalendarService::events(QDateTime from, QDateTime to)
         nazvy.insert(k.id, k.nazev);
     const std::string zona = QTimeZone::systemTimeZoneId().toStdString();
 
-    QCoro::Task<Vypis> cteni = CalendarThread::run(vypisUdalosti(m_sklad, kolekce, std::move(from), std::move(to)));
-    const Vypis vypis = co_await std::move(cteni);
+    QCoro::Task<Listing> cteni = CalendarThread::run(vypisUdalosti(m_sklad, kolekce, std::move(from), std::move(to)));
+    const Listing vypis = co_await std::move(cteni);
     json seznam = json::array();
     for (const CalendarStore::Udalost &u : vypis.udalosti) {
         seznam.push_back(json{{"id", u.id.toStdString()},
