@@ -82,10 +82,10 @@ QString slozka(std::string_view hodnota)
     return polozky.join(QLatin1Char(' '));
 }
 
-class Cteni
+class VCardReader
 {
 public:
-    Cteni(std::vector<VCard> &karty, std::size_t nejvic) : m_karty(karty), m_nejvic(nejvic) {}
+    VCardReader(std::vector<VCard> &karty, std::size_t nejvic) : m_karty(karty), m_nejvic(nejvic) {}
 
     [[nodiscard]] bool hotovo() const { return m_karty.size() >= m_nejvic; }
 
@@ -193,7 +193,7 @@ std::vector<VCard> VCard::read(const QByteArray &obsah, std::size_t nejvic)
     if (zbytek.starts_with("\xEF\xBB\xBF"))
         zbytek.remove_prefix(3);
 
-    Cteni cteni(karty, nejvic);
+    VCardReader cteni(karty, nejvic);
     // The logical line being put together from its folded pieces; unfolding
     // works on bytes, so a fold inside a multi-byte letter joins it again.
     std::string radek;
