@@ -91,7 +91,7 @@ bool jeProstyNazev(const QString &nazev)
 
 namespace Vdir {
 
-QString nazevUctu(const QString &root)
+QString accountName(const QString &root)
 {
     const QString cesta = QDir::cleanPath(root);
     const QString nazev = prvniRadek(cesta + QStringLiteral("/displayname"));
@@ -105,7 +105,7 @@ std::vector<Collection> kolekce(const QString &root)
     const QStringList slozky = polozky(cesta, true, {});
     if (slozky.isEmpty())
         return vysledek;
-    const QString ucet = nazevUctu(cesta);
+    const QString ucet = accountName(cesta);
     for (const QString &id : slozky) {
         Collection k;
         k.id = id;

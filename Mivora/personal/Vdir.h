@@ -32,7 +32,7 @@ struct Collection {
 namespace Vdir {
 
 /// The account name of a root.
-[[nodiscard]] QString nazevUctu(const QString &root);
+[[nodiscard]] QString accountName(const QString &root);
 /// The root's collections in path order; hidden folders are skipped. An
 /// unreadable or missing root has none.
 [[nodiscard]] std::vector<Collection> kolekce(const QString &root);
