@@ -69,9 +69,9 @@ GeneratedVdir *data(int events = 5000)
         QDir().mkpath(root);
         (void)Vdir::zalozKolekci(root, "kalendar", "Kalendář");
         (void)Vdir::zalozKolekci(root, "ukoly", "Úkoly");
-        const auto kolekce = Vdir::kolekce(root);
-        d->kalendar = kolekce.at(0);
-        d->tasks = kolekce.at(1);
+        const auto collections = Vdir::collections(root);
+        d->kalendar = collections.at(0);
+        d->tasks = collections.at(1);
         std::mt19937 nahoda(42);
         const QDate zacatek(2022, 1, 1);
         for (int i = 0; i < events; ++i) {

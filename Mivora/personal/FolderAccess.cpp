@@ -60,7 +60,7 @@ std::optional<QString> FolderAccess::grant(const QString &novyKoren)
         QFile::setPermissions(cesta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     // An empty root gets one collection, so the first item has somewhere to go.
-    if (Vdir::kolekce(cesta).empty()) {
+    if (Vdir::collections(cesta).empty()) {
         if (auto chyba = Vdir::zalozKolekci(cesta, QStringLiteral("default"), m_nazevKolekce))
             return chyba;
     }

@@ -62,42 +62,42 @@ struct Listing {
     std::vector<QString> skipped;
 };
 
-auto vypisUdalosti(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QDateTime od, QDateTime do_)
+auto vypisUdalosti(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> collections, QDateTime od, QDateTime do_)
 {
-    return [sklad = std::move(sklad), kolekce = std::move(kolekce), od = std::move(od), do_ = std::move(do_)] {
+    return [sklad = std::move(sklad), collections = std::move(collections), od = std::move(od), do_ = std::move(do_)] {
         Listing vypis;
-        vypis.udalosti = sklad->udalosti(kolekce, od, do_);
+        vypis.udalosti = sklad->udalosti(collections, od, do_);
         vypis.skipped = sklad->skipped();
         return vypis;
     };
 }
 
-auto findEvent(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id)
+auto findEvent(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> collections, QString id)
 {
-    return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id)] {
-        return sklad->findEvent(kolekce, id);
+    return [sklad = std::move(sklad), collections = std::move(collections), id = std::move(id)] {
+        return sklad->findEvent(collections, id);
     };
 }
 
-auto addEvent(std::shared_ptr<CalendarStore> sklad, Collection kolekce, CalendarStore::NovaUdalost udalost)
+auto addEvent(std::shared_ptr<CalendarStore> sklad, Collection collections, CalendarStore::NovaUdalost udalost)
 {
-    return [sklad = std::move(sklad), kolekce = std::move(kolekce), udalost = std::move(udalost)] {
-        return sklad->addEvent(kolekce, udalost);
+    return [sklad = std::move(sklad), collections = std::move(collections), udalost = std::move(udalost)] {
+        return sklad->addEvent(collections, udalost);
     };
 }
 
-auto changeEvent(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id,
+auto changeEvent(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> collections, QString id,
                  CalendarStore::EventChange zmena)
 {
-    return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id), zmena = std::move(zmena)] {
-        return sklad->changeEvent(kolekce, id, zmena);
+    return [sklad = std::move(sklad), collections = std::move(collections), id = std::move(id), zmena = std::move(zmena)] {
+        return sklad->changeEvent(collections, id, zmena);
     };
 }
 
-auto removeEvent(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id)
+auto removeEvent(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> collections, QString id)
 {
-    return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id)] {
-        return sklad->removeEvent(kolekce, id);
+    return [sklad = std::move(sklad), collections = std::move(collections), id = std::move(id)] {
+        return sklad->removeEvent(collections, id);
     };
 }
 
@@ -166,7 +166,7 @@ void MacCalendarService::refreshAuthorization()
 
 std::vector<Collection> MacCalendarService::vsechnyKolekce() const
 {
-    return Vdir::kolekce(root());
+    return Vdir::collections(root());
 }
 
 void MacCalendarService::reload()
@@ -335,13 +335,13 @@ QCoro::Task<json> MacCalendarService::events(QDateTime from, QDateTime to)
 {
     QCoro::Task<> uvod = opening();
     co_await std::move(uvod);
-    const std::vector<Collection> kolekce = enabledCalendars();
+    const std::vector<Collection> collections = enabledCalendars();
     QHash<QString, QString> nazvy;
-    for (const Collection &k : kolekce)
+    for (const Collection &k : collections)
         nazvy.insert(k.id, k.nazev);
     const std::string zona = QTimeZone::systemTimeZoneId().toStdString();
 
-    QCoro::Task<Listing> cteni = CalendarThread::run(vypisUdalosti(m_sklad, kolekce, std::move(from), std::move(to)));
+    QCoro::Task<Listing> cteni = CalendarThread::run(vypisUdalosti(m_sklad, collections, std::move(from), std::move(to)));
     const Listing vypis = co_await std::move(cteni);
     json seznam = json::array();
     for (const CalendarStore::Udalost &u : vypis.udalosti) {
@@ -436,12 +436,12 @@ CalendarStore::FoundEvent MacCalendarService::overZmenu(
         throw Error(Error::Case::notFound);
     if (!povoleneZ(vsechny).contains(nalezena->collectionID))
         throw Error(Error::Case::calendarNotEnabled);
-    const auto kolekce = std::find_if(vsechny.begin(), vsechny.end(), [&nalezena](const Collection &k) {
+    const auto collections = std::find_if(vsechny.begin(), vsechny.end(), [&nalezena](const Collection &k) {
         return k.id == nalezena->collectionID;
     });
-    if (kolekce == vsechny.end())
+    if (collections == vsechny.end())
         throw Error(Error::Case::notFound);
-    if (!kolekce->writable)
+    if (!collections->writable)
         throw Error(Error::Case::readOnly);
     return *nalezena;
 }

@@ -135,8 +135,8 @@ QCoro::Task<json> MacContactsService::find(QString query, int limit)
     std::unordered_map<QString, Memory::Soubor> soubory;
     soubory.reserve(m_pamet->soubory.size());
     std::set<QString> videneUid;
-    for (const Collection &kolekce : Vdir::kolekce(root())) {
-        for (const QString &cesta : Vdir::soubory(kolekce.cesta, QStringLiteral(".vcf"))) {
+    for (const Collection &collections : Vdir::collections(root())) {
+        for (const QString &cesta : Vdir::soubory(collections.cesta, QStringLiteral(".vcf"))) {
             const std::optional<Otisk> otisk = otiskSouboru(cesta);
             if (!otisk || otisk->size > s_largestFile)
                 continue;

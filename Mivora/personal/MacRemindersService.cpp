@@ -29,34 +29,34 @@ struct Listing {
     std::vector<QString> skipped;
 };
 
-auto tasks(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, bool vcetneHotovych)
+auto tasks(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> collections, bool vcetneHotovych)
 {
-    return [sklad = std::move(sklad), kolekce = std::move(kolekce), vcetneHotovych] {
+    return [sklad = std::move(sklad), collections = std::move(collections), vcetneHotovych] {
         Listing listing;
-        listing.tasks = sklad->tasks(kolekce, vcetneHotovych);
+        listing.tasks = sklad->tasks(collections, vcetneHotovych);
         listing.skipped = sklad->skipped();
         return listing;
     };
 }
 
-auto addTask(std::shared_ptr<CalendarStore> sklad, Collection kolekce, CalendarStore::NewTask ukol)
+auto addTask(std::shared_ptr<CalendarStore> sklad, Collection collections, CalendarStore::NewTask ukol)
 {
-    return [sklad = std::move(sklad), kolekce = std::move(kolekce), ukol = std::move(ukol)] {
-        return sklad->addTask(kolekce, ukol);
+    return [sklad = std::move(sklad), collections = std::move(collections), ukol = std::move(ukol)] {
+        return sklad->addTask(collections, ukol);
     };
 }
 
-auto findTask(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id)
+auto findTask(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> collections, QString id)
 {
-    return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id)] {
-        return sklad->findTask(kolekce, id);
+    return [sklad = std::move(sklad), collections = std::move(collections), id = std::move(id)] {
+        return sklad->findTask(collections, id);
     };
 }
 
-auto completeTask(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> kolekce, QString id)
+auto completeTask(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> collections, QString id)
 {
-    return [sklad = std::move(sklad), kolekce = std::move(kolekce), id = std::move(id)] {
-        return sklad->completeTask(kolekce, id);
+    return [sklad = std::move(sklad), collections = std::move(collections), id = std::move(id)] {
+        return sklad->completeTask(collections, id);
     };
 }
 
@@ -144,13 +144,13 @@ QCoro::Task<json> MacRemindersService::list(bool includeCompleted)
     QCoro::Task<bool> dotaz = requestAccess();
     if (!co_await std::move(dotaz))
         throw PersonalServiceError(PersonalServiceError::Case::remindersAccess);
-    const std::vector<Collection> kolekce = Vdir::kolekce(root());
-    QCoro::Task<Listing> cteni = CalendarThread::run(tasks(m_sklad, kolekce, includeCompleted));
+    const std::vector<Collection> collections = Vdir::collections(root());
+    QCoro::Task<Listing> cteni = CalendarThread::run(tasks(m_sklad, collections, includeCompleted));
     const Listing listing = co_await std::move(cteni);
     json seznam = json::array();
     for (const CalendarStore::Ukol &u : listing.tasks) {
         QString nazevSeznamu;
-        for (const Collection &k : kolekce) {
+        for (const Collection &k : collections) {
             if (k.id == u.collectionID) {
                 nazevSeznamu = k.nazev;
                 break;
@@ -230,7 +230,7 @@ QCoro::Task<json> MacRemindersService::create(QString title, std::optional<QDate
                                                   arriving};
     }
 
-    const std::vector<Collection> vsechny = Vdir::kolekce(root());
+    const std::vector<Collection> vsechny = Vdir::collections(root());
     const std::optional<Collection> seznam = seznamPro(list, vsechny);
     if (!seznam)
         throw PersonalServiceError(PersonalServiceError::Case::noReminderList);
@@ -244,7 +244,7 @@ QCoro::Task<json> MacRemindersService::complete(QString id)
     QCoro::Task<bool> dotaz = requestAccess();
     if (!co_await std::move(dotaz))
         throw PersonalServiceError(PersonalServiceError::Case::remindersAccess);
-    const std::vector<Collection> vsechny = Vdir::kolekce(root());
+    const std::vector<Collection> vsechny = Vdir::collections(root());
     QCoro::Task<std::optional<CalendarStore::Ukol>> hledani = CalendarThread::run(findTask(m_sklad, vsechny, id));
     const std::optional<CalendarStore::Ukol> ukol = co_await std::move(hledani);
     if (!ukol)

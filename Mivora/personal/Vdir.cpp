@@ -98,7 +98,7 @@ QString accountName(const QString &root)
     return nazev.isEmpty() ? QFileInfo(cesta).fileName() : nazev;
 }
 
-std::vector<Collection> kolekce(const QString &root)
+std::vector<Collection> collections(const QString &root)
 {
     const QString cesta = QDir::cleanPath(root);
     std::vector<Collection> vysledek;
@@ -129,10 +129,10 @@ QStringList soubory(const QString &slozka, const QString &pripona)
     return vysledek;
 }
 
-QString novaCesta(const Collection &kolekce, const QString &pripona)
+QString novaCesta(const Collection &collections, const QString &pripona)
 {
     for (;;) {
-        const QString cesta = kolekce.cesta + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
+        const QString cesta = collections.cesta + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
             + pripona;
         if (!QFileInfo::exists(cesta))
             return cesta;

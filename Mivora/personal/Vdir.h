@@ -35,13 +35,13 @@ namespace Vdir {
 [[nodiscard]] QString accountName(const QString &root);
 /// The root's collections in path order; hidden folders are skipped. An
 /// unreadable or missing root has none.
-[[nodiscard]] std::vector<Collection> kolekce(const QString &root);
+[[nodiscard]] std::vector<Collection> collections(const QString &root);
 /// The item files of one collection with the extension (".ics", ".vcf"),
 /// sorted by name; hidden and temporary files are skipped.
 [[nodiscard]] QStringList soubory(const QString &slozka, const QString &pripona);
 /// A new item's path in the collection: a generated unique name with the
 /// extension.
-[[nodiscard]] QString novaCesta(const Collection &kolekce, const QString &pripona);
+[[nodiscard]] QString novaCesta(const Collection &collections, const QString &pripona);
 /// Writes a file through a temporary file and a rename, so a crash leaves
 /// either the old or the new content. Returns the Czech error text on failure.
 [[nodiscard]] std::optional<QString> zapis(const QString &cesta, const QByteArray &obsah);

@@ -65,7 +65,7 @@ protected:
             ASSERT_TRUE(QFile::copy(soubor, cil)) << soubor.toStdString();
             QFile::setPermissions(cil, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
-        for (const Collection &k : Vdir::kolekce(m_root))
+        for (const Collection &k : Vdir::collections(m_root))
             m_kolekce[k.id] = k;
         ASSERT_EQ(m_kolekce.size(), 3u);
     }
@@ -86,22 +86,22 @@ protected:
 
 TEST_F(KalendarniSkladTest, CollectionsAreFolderOrderedTitledAndMarkedReadOnly)
 {
-    const auto kolekce = Vdir::kolekce(m_root);
-    ASSERT_EQ(kolekce.size(), 3u);
-    EXPECT_EQ(kolekce[0].id, "prace");
-    EXPECT_EQ(kolekce[0].nazev, "Práce");
-    EXPECT_EQ(kolekce[0].ucet, "Osobní");
-    EXPECT_TRUE(kolekce[0].writable);
-    EXPECT_EQ(kolekce[1].id, "sdilene");
-    EXPECT_EQ(kolekce[1].nazev, "sdilene");
-    EXPECT_FALSE(kolekce[1].writable);
-    EXPECT_EQ(kolekce[2].nazev, "Úkoly");
+    const auto collections = Vdir::collections(m_root);
+    ASSERT_EQ(collections.size(), 3u);
+    EXPECT_EQ(collections[0].id, "prace");
+    EXPECT_EQ(collections[0].nazev, "Práce");
+    EXPECT_EQ(collections[0].ucet, "Osobní");
+    EXPECT_TRUE(collections[0].writable);
+    EXPECT_EQ(collections[1].id, "sdilene");
+    EXPECT_EQ(collections[1].nazev, "sdilene");
+    EXPECT_FALSE(collections[1].writable);
+    EXPECT_EQ(collections[2].nazev, "Úkoly");
 
     // Hidden, temporary and other files are not items.
     for (const char *nazev : {".skryty.ics", "rozepsany.ics~", "poznamka.txt"})
         mivoratest::writeFileOrFail(cesta(QString("prace/") + nazev), "x");
     QDir().mkdir(cesta(".skryta"));
-    EXPECT_EQ(Vdir::kolekce(m_root).size(), 3u);
+    EXPECT_EQ(Vdir::collections(m_root).size(), 3u);
     QStringList nazvy;
     for (const QString &s : Vdir::soubory(cesta("prace"), ".ics"))
         nazvy << QFileInfo(s).fileName();
@@ -112,12 +112,12 @@ TEST_F(KalendarniSkladTest, NewCollectionsAndItemsAreTheOwnersOnly)
 {
     ASSERT_EQ(Vdir::zalozKolekci(m_root, "nova", "Nový kalendář"), std::nullopt);
     EXPECT_EQ(QFileInfo(cesta("nova")).permissions() & 0x0077, 0);
-    const auto kolekce = Vdir::kolekce(m_root);
-    ASSERT_EQ(kolekce.size(), 4u);
-    EXPECT_EQ(kolekce[0].nazev, "Nový kalendář");
+    const auto collections = Vdir::collections(m_root);
+    ASSERT_EQ(collections.size(), 4u);
+    EXPECT_EQ(collections[0].nazev, "Nový kalendář");
     EXPECT_NE(Vdir::zalozKolekci(m_root, "../ven", "x"), std::nullopt);
 
-    const QString isNew = Vdir::novaCesta(kolekce[0], ".ics");
+    const QString isNew = Vdir::novaCesta(collections[0], ".ics");
     EXPECT_TRUE(isNew.startsWith(cesta("nova/")) && isNew.endsWith(".ics"));
     ASSERT_EQ(Vdir::zapis(isNew, "obsah"), std::nullopt);
     EXPECT_EQ(mivoratest::readFile(isNew), "obsah");
@@ -170,13 +170,13 @@ TEST_F(KalendarniSkladTest, ListsOccurrencesInLocalTimeAcrossDaylightSaving)
 
 TEST_F(KalendarniSkladTest, FindsOnlyOccurrencesTheSeriesHas)
 {
-    const auto kolekce = Vdir::kolekce(m_root);
-    EXPECT_EQ(m_sklad.findEvent(kolekce, "porada-1#20250311T080000Z")->nazev, "Porada");
-    EXPECT_EQ(m_sklad.findEvent(kolekce, "porada-1#20250325T080000Z")->nazev, "Porada odpoledne");
-    EXPECT_EQ(m_sklad.findEvent(kolekce, "svatek-1")->collectionID, "sdilene");
+    const auto collections = Vdir::collections(m_root);
+    EXPECT_EQ(m_sklad.findEvent(collections, "porada-1#20250311T080000Z")->nazev, "Porada");
+    EXPECT_EQ(m_sklad.findEvent(collections, "porada-1#20250325T080000Z")->nazev, "Porada odpoledne");
+    EXPECT_EQ(m_sklad.findEvent(collections, "svatek-1")->collectionID, "sdilene");
     for (const char *id : {"porada-1#20250318T080000Z", "porada-1#20250312T080000Z", "porada-1#20250506T070000Z",
                            "porada-1", "porada-1#nesmysl", "neni", "../prace/tydenni.ics"})
-        EXPECT_EQ(m_sklad.findEvent(kolekce, id), std::nullopt) << id;
+        EXPECT_EQ(m_sklad.findEvent(collections, id), std::nullopt) << id;
 }
 
 TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsAlone)
@@ -669,8 +669,8 @@ TEST_F(KalendarniSkladTest, ListsToDosWithTheirDueTimes)
     ASSERT_EQ(vsechny.size(), 5u);
     EXPECT_EQ(vsechny[2].id, "hotovy");
     EXPECT_TRUE(vsechny[2].hotovo);
-    EXPECT_EQ(m_sklad.findTask(Vdir::kolekce(m_root), "neni"), std::nullopt);
-    EXPECT_EQ(m_sklad.findTask(Vdir::kolekce(m_root), "mleko")->collectionID, "ukoly");
+    EXPECT_EQ(m_sklad.findTask(Vdir::collections(m_root), "neni"), std::nullopt);
+    EXPECT_EQ(m_sklad.findTask(Vdir::collections(m_root), "mleko")->collectionID, "ukoly");
 }
 
 // A to-do listing that runs out of time answers with the files it has read
@@ -734,12 +734,12 @@ TEST_F(KalendarniSkladTest, CreatesToDosWithTimeAndPlaceAlarms)
 
 TEST_F(KalendarniSkladTest, CompletingARepeatingToDoMovesItOn)
 {
-    const auto kolekce = jen("ukoly");
+    const auto collections = jen("ukoly");
     // COUNT=3: two completions move it a week on each, the third ends it.
     for (const char *dalsi : {"2025-03-31 09:00", "2025-04-07 09:00"}) {
-        const auto pred = m_sklad.completeTask(kolekce, "kos");
+        const auto pred = m_sklad.completeTask(collections, "kos");
         EXPECT_FALSE(pred.hotovo);
-        const auto po = m_sklad.findTask(kolekce, "kos");
+        const auto po = m_sklad.findTask(collections, "kos");
         ASSERT_TRUE(po && po->due);
         EXPECT_FALSE(po->hotovo);
         EXPECT_EQ(jakoMistni(*po->due), dalsi);
@@ -749,23 +749,23 @@ TEST_F(KalendarniSkladTest, CompletingARepeatingToDoMovesItOn)
     EXPECT_TRUE(text.contains("COUNT=1"));
     // The alarm at the due moment stays at it: 9:00 local, in summer time 7:00 UTC.
     EXPECT_TRUE(text.contains("TRIGGER;VALUE=DATE-TIME:20250407T070000Z")) << text.toStdString();
-    (void)m_sklad.completeTask(kolekce, "kos");
-    EXPECT_TRUE(m_sklad.findTask(kolekce, "kos")->hotovo);
+    (void)m_sklad.completeTask(collections, "kos");
+    EXPECT_TRUE(m_sklad.findTask(collections, "kos")->hotovo);
 }
 
 TEST_F(KalendarniSkladTest, CompletingASingleToDo)
 {
-    const auto kolekce = jen("ukoly");
-    const auto pred = m_sklad.completeTask(kolekce, "najem");
+    const auto collections = jen("ukoly");
+    const auto pred = m_sklad.completeTask(collections, "najem");
     EXPECT_FALSE(pred.hotovo);
     EXPECT_EQ(pred.nazev, "Zaplatit nájem");
-    EXPECT_TRUE(m_sklad.findTask(kolekce, "najem")->hotovo);
+    EXPECT_TRUE(m_sklad.findTask(collections, "najem")->hotovo);
     const QByteArray text = mivoratest::readFile(cesta("ukoly/a-termin.ics"));
     for (const char *cast : {"STATUS:COMPLETED", "PERCENT-COMPLETE:100", "COMPLETED:"})
         EXPECT_TRUE(text.contains(cast)) << cast;
     EXPECT_EQ(text.count("STATUS:"), 1);
-    EXPECT_TRUE(m_sklad.completeTask(kolekce, "hotovy").hotovo);
-    EXPECT_THROW((void)m_sklad.completeTask(kolekce, "neni"), PersonalError);
+    EXPECT_TRUE(m_sklad.completeTask(collections, "hotovy").hotovo);
+    EXPECT_THROW((void)m_sklad.completeTask(collections, "neni"), PersonalError);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ protected:
         const QString root = m_dir.path() + "/kalendare";
         ASSERT_TRUE(QDir().mkpath(root));
         ASSERT_EQ(Vdir::zalozKolekci(root, "osobni", "Osobní"), std::nullopt);
-        m_kolekce = Vdir::kolekce(root).at(0);
+        m_kolekce = Vdir::collections(root).at(0);
         QDir().mkpath(m_dir.path() + "/config/khal");
         QDir().mkpath(m_dir.path() + "/data");
         QFile config(m_dir.path() + "/config/khal/config");
