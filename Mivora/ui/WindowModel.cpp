@@ -442,7 +442,7 @@ void WindowModel::obnovSekce()
     const MacIntegrationSettings &p = m_companion->integrations();
     SectionInput vstup;
     vstup.awaitingApproval = m_companion->schvalovani().waiting();
-    vstup.soubory = p.files();
+    vstup.files = p.files();
     vstup.terminal = p.terminal();
     vstup.codex = p.codex();
     vstup.claude = p.claude();

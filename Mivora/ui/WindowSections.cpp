@@ -23,7 +23,7 @@ const std::vector<Sekce> &registr()
         {"VoiceCard", vzdy},
         {"ApprovalCard", [](const SectionInput &v) { return v.awaitingApproval; }},
         {"ParovaniView", vzdy},
-        {"Slozky", [](const SectionInput &v) { return v.soubory || v.terminal || v.codex || v.claude; }},
+        {"Slozky", [](const SectionInput &v) { return v.files || v.terminal || v.codex || v.claude; }},
         {"Dostupnost", vzdy},
         {"HistorieUkolu", [](const SectionInput &v) { return v.codex || v.claude; }},
         {"Poznamky", [](const SectionInput &v) { return v.poznamky; }},

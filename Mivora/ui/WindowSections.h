@@ -8,7 +8,7 @@
 /// a service that brings a card adds one entry.
 struct SectionInput {
     bool awaitingApproval = false;
-    bool soubory = false;
+    bool files = false;
     bool terminal = false;
     bool codex = false;
     bool claude = false;

@@ -61,9 +61,9 @@ QSet<QString> kliceZQml(const QString &root)
     const QRegularExpression polozka(s_retezec);
 
     QSet<QString> klice;
-    QDirIterator soubory(root + QStringLiteral("/Mivora/ui/qml"), {QStringLiteral("*.qml")}, QDir::Files);
-    while (soubory.hasNext()) {
-        const QString text = QString::fromUtf8(mivoratest::readFile(soubory.next()));
+    QDirIterator files(root + QStringLiteral("/Mivora/ui/qml"), {QStringLiteral("*.qml")}, QDir::Files);
+    while (files.hasNext()) {
+        const QString text = QString::fromUtf8(mivoratest::readFile(files.next()));
         pridejShody(text, calls, klice);
         pridejShody(text, vlastnost, klice);
         pridejShody(text, radek, klice);
@@ -82,10 +82,10 @@ QSet<QString> kliceZCpp(const QString &root)
                                         + s_retezec);
     const QRegularExpression vzor(QStringLiteral(R"re(\bvzor\(\s*)re") + s_retezec);
     QSet<QString> klice;
-    QDirIterator soubory(root + QStringLiteral("/Mivora"), {QStringLiteral("*.cpp")}, QDir::Files,
+    QDirIterator files(root + QStringLiteral("/Mivora"), {QStringLiteral("*.cpp")}, QDir::Files,
                          QDirIterator::Subdirectories);
-    while (soubory.hasNext()) {
-        const QString text = QString::fromUtf8(mivoratest::readFile(soubory.next()));
+    while (files.hasNext()) {
+        const QString text = QString::fromUtf8(mivoratest::readFile(files.next()));
         pridejShody(text, lokalizace, klice);
         pridejShody(text, vzor, klice);
     }
@@ -297,10 +297,10 @@ TEST_F(PrekladyTest, TextsForThePhoneNeverPassThroughTheCzechTable)
     ASSERT_GE(ceske.size(), 20);
     const QRegularExpression lokalizace(QStringLiteral(R"re(\blokalizuj\(\s*QStringLiteral\(\s*)re") + s_retezec);
     for (const char *slozka : {"agents", "companion", "local", "mail", "online", "personal", "sync", "tools"}) {
-        QDirIterator soubory(m_root + QStringLiteral("/Mivora/") + QLatin1String(slozka), {QStringLiteral("*.cpp")},
+        QDirIterator files(m_root + QStringLiteral("/Mivora/") + QLatin1String(slozka), {QStringLiteral("*.cpp")},
                              QDir::Files, QDirIterator::Subdirectories);
-        while (soubory.hasNext()) {
-            const QString cesta = soubory.next();
+        while (files.hasNext()) {
+            const QString cesta = files.next();
             QSet<QString> klice;
             pridejShody(QString::fromUtf8(mivoratest::readFile(cesta)), lokalizace, klice);
             for (const QString &klic : klice)

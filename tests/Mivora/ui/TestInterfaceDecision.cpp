@@ -31,9 +31,9 @@ TEST(WindowSections, ShowEachSectionByItsCondition)
         {{.awaitingApproval = true}, {"ApprovalCard"}},
         {{.terminal = true}, {"Slozky"}},
         {{.claude = true}, {"Slozky", "HistorieUkolu"}},
-        {{.soubory = true, .codex = true}, {"Slozky", "HistorieUkolu"}},
+        {{.files = true, .codex = true}, {"Slozky", "HistorieUkolu"}},
         {{.poznamky = true}, {"Poznamky"}},
-        {{.awaitingApproval = true, .soubory = true, .poznamky = true}, {"ApprovalCard", "Slozky", "Poznamky"}},
+        {{.awaitingApproval = true, .files = true, .poznamky = true}, {"ApprovalCard", "Slozky", "Poznamky"}},
     };
     for (const Pripad &p : pripady) {
         const QStringList sections = sekceOkna(p.vstup);
