@@ -340,7 +340,7 @@ const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &
     folder.info = info;
     folder.changed = folder.watch < 0;
     std::map<QString, Soubor> nove;
-    for (const QString &cesta : Vdir::soubory(collections.cesta, QStringLiteral(".ics"))) {
+    for (const QString &cesta : Vdir::files(collections.cesta, QStringLiteral(".ics"))) {
         struct stat souborInfo {};
         ++work.examined;
         const QByteArray encodedPath = QFile::encodeName(cesta);

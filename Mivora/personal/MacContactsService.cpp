@@ -86,7 +86,7 @@ struct MacContactsService::Memory {
         QString nazev;
         std::vector<Karta> karty;
     };
-    std::unordered_map<QString, Soubor> soubory;
+    std::unordered_map<QString, Soubor> files;
 };
 
 MacContactsService::MacContactsService(std::shared_ptr<QSettings> settings, std::function<void(QUrl)> openFolder,
@@ -132,17 +132,17 @@ QCoro::Task<json> MacContactsService::find(QString query, int limit)
 
     // Every file is looked at, so the cache ends up holding exactly the files
     // there are; an unchanged one is not parsed again.
-    std::unordered_map<QString, Memory::Soubor> soubory;
-    soubory.reserve(m_pamet->soubory.size());
+    std::unordered_map<QString, Memory::Soubor> files;
+    files.reserve(m_pamet->files.size());
     std::set<QString> videneUid;
     for (const Collection &collections : Vdir::collections(root())) {
-        for (const QString &cesta : Vdir::soubory(collections.cesta, QStringLiteral(".vcf"))) {
+        for (const QString &cesta : Vdir::files(collections.cesta, QStringLiteral(".vcf"))) {
             const std::optional<Otisk> otisk = otiskSouboru(cesta);
             if (!otisk || otisk->size > s_largestFile)
                 continue;
             Memory::Soubor soubor;
-            if (auto stary = m_pamet->soubory.find(cesta);
-                stary != m_pamet->soubory.end() && stary->second.otisk == *otisk) {
+            if (auto stary = m_pamet->files.find(cesta);
+                stary != m_pamet->files.end() && stary->second.otisk == *otisk) {
                 soubor = std::move(stary->second);
             } else {
                 QFile f(cesta);
@@ -168,10 +168,10 @@ QCoro::Task<json> MacContactsService::find(QString query, int limit)
                     continue;
                 nalezene.push_back(record(karta.vizitka, karta.vizitka.uid.isEmpty() ? soubor.nazev : karta.vizitka.uid));
             }
-            soubory.insert_or_assign(cesta, std::move(soubor));
+            files.insert_or_assign(cesta, std::move(soubor));
         }
     }
-    m_pamet->soubory = std::move(soubory);
+    m_pamet->files = std::move(files);
     co_return nalezene;
 }
 

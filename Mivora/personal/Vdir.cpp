@@ -120,7 +120,7 @@ std::vector<Collection> collections(const QString &root)
     return vysledek;
 }
 
-QStringList soubory(const QString &slozka, const QString &pripona)
+QStringList files(const QString &slozka, const QString &pripona)
 {
     const QString cesta = QDir::cleanPath(slozka);
     QStringList vysledek = polozky(cesta, false, pripona);

@@ -38,7 +38,7 @@ namespace Vdir {
 [[nodiscard]] std::vector<Collection> collections(const QString &root);
 /// The item files of one collection with the extension (".ics", ".vcf"),
 /// sorted by name; hidden and temporary files are skipped.
-[[nodiscard]] QStringList soubory(const QString &slozka, const QString &pripona);
+[[nodiscard]] QStringList files(const QString &slozka, const QString &pripona);
 /// A new item's path in the collection: a generated unique name with the
 /// extension.
 [[nodiscard]] QString novaCesta(const Collection &collections, const QString &pripona);

@@ -35,7 +35,7 @@ QString jakoMistni(const QDateTime &cas) { return cas.toTimeZone(QTimeZone("Euro
 // The item file holding this UID: new items get generated names.
 QString souborSUid(const QString &slozka, const QString &uid)
 {
-    for (const QString &cesta : Vdir::soubory(slozka, ".ics")) {
+    for (const QString &cesta : Vdir::files(slozka, ".ics")) {
         if (mivoratest::readFile(cesta).contains("UID:" + uid.toUtf8() + "\r\n"))
             return cesta;
     }
@@ -103,7 +103,7 @@ TEST_F(KalendarniSkladTest, CollectionsAreFolderOrderedTitledAndMarkedReadOnly)
     QDir().mkdir(cesta(".skryta"));
     EXPECT_EQ(Vdir::collections(m_root).size(), 3u);
     QStringList nazvy;
-    for (const QString &s : Vdir::soubory(cesta("prace"), ".ics"))
+    for (const QString &s : Vdir::files(cesta("prace"), ".ics"))
         nazvy << QFileInfo(s).fileName();
     EXPECT_EQ(nazvy, QStringList({"bez-nazvu.ics", "celodenni.ics", "rozbity.ics", "tydenni.ics"}));
 }
@@ -460,7 +460,7 @@ TEST_F(KalendarniSkladTest, WarmListingLooksOnlyAtChangesAndFilesThatReachTheRan
                                                        : "\nDTSTART:20240620T100000Z\nRRULE:FREQ=YEARLY\n")
                                              + "SUMMARY:L\nEND:VEVENT\n"));
     // Files older than the time stamps' resolution, as a settled calendar's.
-    for (const QString &soubor : Vdir::soubory(cesta("prace"), ".ics")) {
+    for (const QString &soubor : Vdir::files(cesta("prace"), ".ics")) {
         const timespec earlier[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), earlier, 0), 0);
     }
@@ -680,7 +680,7 @@ TEST_F(KalendarniSkladTest, ToDoListingPastItsBudgetAnswersWithWhatItHas)
 {
     // Files older than the time stamps' resolution, as a settled list's, so
     // the first listing's reading of them holds.
-    for (const QString &soubor : Vdir::soubory(cesta("ukoly"), ".ics")) {
+    for (const QString &soubor : Vdir::files(cesta("ukoly"), ".ics")) {
         const timespec earlier[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), earlier, 0), 0);
     }
