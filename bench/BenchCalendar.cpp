@@ -67,8 +67,8 @@ GeneratedVdir *data(int events = 5000)
         auto d = std::make_unique<GeneratedVdir>();
         const QString root = d->dir.path() + "/kalendare";
         QDir().mkpath(root);
-        (void)Vdir::zalozKolekci(root, "kalendar", "Kalendář");
-        (void)Vdir::zalozKolekci(root, "ukoly", "Úkoly");
+        (void)Vdir::createCollection(root, "kalendar", "Kalendář");
+        (void)Vdir::createCollection(root, "ukoly", "Úkoly");
         const auto collections = Vdir::collections(root);
         d->kalendar = collections.at(0);
         d->tasks = collections.at(1);

@@ -61,7 +61,7 @@ std::optional<QString> FolderAccess::grant(const QString &novyKoren)
     }
     // An empty root gets one collection, so the first item has somewhere to go.
     if (Vdir::collections(cesta).empty()) {
-        if (auto chyba = Vdir::zalozKolekci(cesta, QStringLiteral("default"), m_nazevKolekce))
+        if (auto chyba = Vdir::createCollection(cesta, QStringLiteral("default"), m_nazevKolekce))
             return chyba;
     }
     if (!novyKoren.trimmed().isEmpty()) {

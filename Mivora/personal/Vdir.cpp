@@ -164,7 +164,7 @@ std::optional<QString> smaz(const QString &cesta)
     return std::nullopt;
 }
 
-std::optional<QString> zalozKolekci(const QString &root, const QString &id, const QString &nazev)
+std::optional<QString> createCollection(const QString &root, const QString &id, const QString &nazev)
 {
     if (!jeProstyNazev(id))
         return QStringLiteral("Název složky „%1“ není platný.").arg(id);

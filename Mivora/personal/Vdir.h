@@ -49,6 +49,6 @@ namespace Vdir {
 [[nodiscard]] std::optional<QString> smaz(const QString &cesta);
 /// Makes a collection folder `id` titled `nazev` under the root (with its
 /// `displayname` file). Returns the Czech error text on failure.
-[[nodiscard]] std::optional<QString> zalozKolekci(const QString &root, const QString &id, const QString &nazev);
+[[nodiscard]] std::optional<QString> createCollection(const QString &root, const QString &id, const QString &nazev);
 
 } // namespace Vdir

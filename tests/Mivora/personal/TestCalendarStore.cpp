@@ -110,12 +110,12 @@ TEST_F(KalendarniSkladTest, CollectionsAreFolderOrderedTitledAndMarkedReadOnly)
 
 TEST_F(KalendarniSkladTest, NewCollectionsAndItemsAreTheOwnersOnly)
 {
-    ASSERT_EQ(Vdir::zalozKolekci(m_root, "nova", "Nový kalendář"), std::nullopt);
+    ASSERT_EQ(Vdir::createCollection(m_root, "nova", "Nový kalendář"), std::nullopt);
     EXPECT_EQ(QFileInfo(cesta("nova")).permissions() & 0x0077, 0);
     const auto collections = Vdir::collections(m_root);
     ASSERT_EQ(collections.size(), 4u);
     EXPECT_EQ(collections[0].nazev, "Nový kalendář");
-    EXPECT_NE(Vdir::zalozKolekci(m_root, "../ven", "x"), std::nullopt);
+    EXPECT_NE(Vdir::createCollection(m_root, "../ven", "x"), std::nullopt);
 
     const QString isNew = Vdir::novaCesta(collections[0], ".ics");
     EXPECT_TRUE(isNew.startsWith(cesta("nova/")) && isNew.endsWith(".ics"));

@@ -33,7 +33,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         const QString root = m_dir.path() + "/kalendare";
         ASSERT_TRUE(QDir().mkpath(root));
-        ASSERT_EQ(Vdir::zalozKolekci(root, "osobni", "Osobní"), std::nullopt);
+        ASSERT_EQ(Vdir::createCollection(root, "osobni", "Osobní"), std::nullopt);
         m_kolekce = Vdir::collections(root).at(0);
         QDir().mkpath(m_dir.path() + "/config/khal");
         QDir().mkpath(m_dir.path() + "/data");
