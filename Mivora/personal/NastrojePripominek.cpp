@@ -49,7 +49,7 @@ void NastrojePripominek::watchOffer(CatalogWatch &watch) const
 QCoro::Task<ToolGroup::Outcome> NastrojePripominek::list(json argumenty, std::string /*requestID*/) const
 {
     QCoro::Task<json> ukol =
-        m_pripominky.list(ArgumentyNastroje::pravdivost(argumenty, "include_completed").value_or(false));
+        m_pripominky.list(ArgumentyNastroje::boolean(argumenty, "include_completed").value_or(false));
     json vysledek = co_await std::move(ukol);
     co_return Outcome{true, std::move(vysledek)};
 }

@@ -70,7 +70,7 @@ std::optional<std::int64_t> cislo(const nlohmann::json &argumenty, const char *k
     return std::nullopt;
 }
 
-std::optional<bool> pravdivost(const nlohmann::json &argumenty, const char *klic)
+std::optional<bool> boolean(const nlohmann::json &argumenty, const char *klic)
 {
     const nlohmann::json *h = hodnota(argumenty, klic);
     if (!h || !h->is_boolean())

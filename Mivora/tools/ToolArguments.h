@@ -25,7 +25,7 @@ std::optional<lintrel::Uuid> uuid(const nlohmann::json &argumenty, const char *k
 /// 64-bit range is clamped to its nearest end.
 std::optional<std::int64_t> cislo(const nlohmann::json &argumenty, const char *klic);
 /// A JSON true or false.
-std::optional<bool> pravdivost(const nlohmann::json &argumenty, const char *klic);
+std::optional<bool> boolean(const nlohmann::json &argumenty, const char *klic);
 /// A JSON array whose elements are all strings.
 std::optional<std::vector<std::string>> seznamTextu(const nlohmann::json &argumenty, const char *klic);
 
