@@ -78,7 +78,7 @@ std::optional<bool> boolean(const nlohmann::json &argumenty, const char *klic)
     return h->get<bool>();
 }
 
-std::optional<std::vector<std::string>> seznamTextu(const nlohmann::json &argumenty, const char *klic)
+std::optional<std::vector<std::string>> textList(const nlohmann::json &argumenty, const char *klic)
 {
     const nlohmann::json *h = hodnota(argumenty, klic);
     if (!h || !h->is_array())

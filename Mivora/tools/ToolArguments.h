@@ -27,6 +27,6 @@ std::optional<std::int64_t> cislo(const nlohmann::json &argumenty, const char *k
 /// A JSON true or false.
 std::optional<bool> boolean(const nlohmann::json &argumenty, const char *klic);
 /// A JSON array whose elements are all strings.
-std::optional<std::vector<std::string>> seznamTextu(const nlohmann::json &argumenty, const char *klic);
+std::optional<std::vector<std::string>> textList(const nlohmann::json &argumenty, const char *klic);
 
 } // namespace ArgumentyNastroje

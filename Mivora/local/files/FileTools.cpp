@@ -18,9 +18,9 @@ Q_LOGGING_CATEGORY(lcNastrojeSouboru, "mivora.nastrojesouboru")
 
 namespace {
 
-std::optional<QStringList> seznamTextu(const json &argumenty, const char *klic)
+std::optional<QStringList> textList(const json &argumenty, const char *klic)
 {
-    std::optional<std::vector<std::string>> hodnota = ArgumentyNastroje::seznamTextu(argumenty, klic);
+    std::optional<std::vector<std::string>> hodnota = ArgumentyNastroje::textList(argumenty, klic);
     if (!hodnota)
         return std::nullopt;
     QStringList seznam;
@@ -161,7 +161,7 @@ QCoro::Task<FileTools::Outcome> FileTools::spustit(json argumenty, std::string /
     // Blanks are not empty: they go on and the bridge refuses them.
     if (!program || program->isEmpty())
         co_return chyba(QStringLiteral("Chybí program."));
-    QStringList args = seznamTextu(argumenty, "args").value_or(QStringList());
+    QStringList args = textList(argumenty, "args").value_or(QStringList());
     std::optional<QString> slozka = ArgumentyNastroje::textQt(argumenty, "folder");
 
     // A runner of this call only; nothing else can cancel a terminal command.
