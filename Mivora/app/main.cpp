@@ -353,7 +353,7 @@ int main(int argc, char **argv)
     std::unique_ptr<AppWindows> okna;
     if (!bezOken) {
         okna = std::make_unique<AppWindows>(companion, AppWindows::Settings{});
-        QObject::connect(&instance, &SingleInstance::showWindow, okna.get(), &AppWindows::zobrazOkno);
+        QObject::connect(&instance, &SingleInstance::showWindow, okna.get(), &AppWindows::showWindow);
         if (qEnvironmentVariableIntValue("MIVORA_MERIT_START") == 1)
             hlasPrvniSnimek(*okna, odStartu);
         okna->spust();

@@ -142,7 +142,7 @@ void AppWindows::spust()
     }
     // No tray to come back to: the window is the app, and closing it quits.
     QGuiApplication::setQuitOnLastWindowClosed(true);
-    zobrazOkno();
+    showWindow();
     if (!m_nastaveni.tray)
         return;
     // At login the panel often starts after the app: once its tray host is
@@ -193,7 +193,7 @@ void AppWindows::startFinished()
         return;
     m_startFinished = true;
     if (m_tray && !m_companion.paired())
-        zobrazOkno();
+        showWindow();
 }
 
 QQmlApplicationEngine &AppWindows::zajistiEngine()
@@ -227,7 +227,7 @@ QQuickWindow *AppWindows::nacti(const char *soubor)
     return window;
 }
 
-void AppWindows::zobrazOkno()
+void AppWindows::showWindow()
 {
     if (!m_window) {
         m_window = nacti("ContentView.qml");
@@ -249,7 +249,7 @@ void AppWindows::zobrazOkno()
 
 void AppWindows::showApproval()
 {
-    zobrazOkno();
+    showWindow();
     if (!m_window)
         return;
     if (m_window->windowStates() & Qt::WindowMinimized)
@@ -318,7 +318,7 @@ void AppWindows::obnovMenu()
     if (!m_menu)
         return;
     m_menu->clear();
-    m_menu->addAction(lokalizuj(QStringLiteral("Otevřít nastavení")), this, &AppWindows::zobrazOkno);
+    m_menu->addAction(lokalizuj(QStringLiteral("Otevřít nastavení")), this, &AppWindows::showWindow);
     m_menu->addAction(lokalizuj(QStringLiteral("Ukončit Mivora")), this, &AppWindows::ukonci);
 }
 

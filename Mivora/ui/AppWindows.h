@@ -42,7 +42,7 @@ public:
     /// window opens on the pairing card. Once per run.
     void startFinished();
     /// Opens the main window or brings it to the front.
-    Q_INVOKABLE void zobrazOkno();
+    Q_INVOKABLE void showWindow();
     /// Opens the main window on the waiting approval request.
     Q_INVOKABLE void showApproval();
     /// Shows the panel near the pointer, or hides it when it is shown.

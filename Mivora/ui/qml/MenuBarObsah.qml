@@ -155,7 +155,7 @@ Window {
         Item {
             width: parent.width
             implicitHeight: otevrit.implicitHeight
-            Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; id: otevrit; text: T.l("Otevřít nastavení", T.language); onClicked: Aplikace.zobrazOkno(); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; id: otevrit; text: T.l("Otevřít nastavení", T.language); onClicked: Aplikace.showWindow(); Accessible.name: text; Accessible.onPressAction: clicked() }
             Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; anchors.right: parent.right; text: T.l("Ukončit Mivora", T.language); onClicked: Aplikace.ukonci(); Accessible.name: text; Accessible.onPressAction: clicked() }
         }
     }

@@ -155,7 +155,7 @@ protected:
         m_companion->setRelayAdresa(m_relay.address().toString());
         QCoro::waitFor(m_companion->spust());
         m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{false});
-        m_okna->zobrazOkno();
+        m_okna->showWindow();
         ASSERT_NE(window(), nullptr);
         // Tall enough that every card is on screen without scrolling.
         window()->resize(720, 1600);
@@ -789,7 +789,7 @@ TEST_F(ContentView, ClosingTheWindowEndsAContinuousConversation)
     // Closing with the assistant idle changes nothing.
     window()->close();
     EXPECT_EQ(skryti, 0);
-    m_okna->zobrazOkno();
+    m_okna->showWindow();
     ASSERT_TRUE(waitUntil([&] { return window()->isExposed(); }));
 
     ASSERT_TRUE(stiskniAz(lokalizuj(QStringLiteral("Mluvit bez držení"))));
@@ -877,7 +877,7 @@ TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
     ASSERT_TRUE(recorder->property("recording").toBool());
     window()->close();
     EXPECT_FALSE(recorder->property("recording").toBool());
-    m_okna->zobrazOkno();
+    m_okna->showWindow();
 
     if (MacHotkey::modifierBits(Qt::ControlModifier) != MacHotkey::control)
         GTEST_SKIP() << "MacHotkey's modifier bits are not in this build";
@@ -1708,7 +1708,7 @@ TEST_F(ContentView, WindowFollowsADarkDesktop)
     portal.setColorScheme(1);
     m_okna.reset();
     m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{false});
-    m_okna->zobrazOkno();
+    m_okna->showWindow();
     ASSERT_NE(window(), nullptr);
     window()->resize(720, 1600);
     ASSERT_TRUE(waitUntil([&] { return window()->isExposed(); }));

@@ -105,7 +105,7 @@ TEST(VoiceButtonKeys, ShowsAFocusRing)
     CompanionTestEnv env;
     auto companion = env.create();
     AppWindows windows(*companion, AppWindows::Settings{.tray = false});
-    windows.zobrazOkno();
+    windows.showWindow();
     QQuickWindow *window = windows.window();
     ASSERT_NE(window, nullptr);
     window->requestActivate();

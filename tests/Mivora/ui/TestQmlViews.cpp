@@ -53,7 +53,7 @@ protected:
         m_companion = std::make_unique<Companion>(std::make_unique<lintrel::PametoveUloziste>(), prostredi);
         QCoro::waitFor(m_companion->spust());
         m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{false});
-        m_okna->zobrazOkno();
+        m_okna->showWindow();
         ASSERT_NE(window(), nullptr);
         window()->resize(720, 1000);
         ASSERT_TRUE(waitUntil([&] { return window()->isExposed(); }));

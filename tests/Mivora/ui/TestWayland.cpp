@@ -50,7 +50,7 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
     {
         AppWindows okna(*companion, AppWindows::Settings{false});
 
-        okna.zobrazOkno();
+        okna.showWindow();
         QQuickWindow *window = okna.window();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
