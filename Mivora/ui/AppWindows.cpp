@@ -166,7 +166,7 @@ void AppWindows::makeTray()
     m_tray->setContextMenu(m_menu.get());
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason duvod) {
         if (duvod == QSystemTrayIcon::Trigger || duvod == QSystemTrayIcon::MiddleClick)
-            prepniPanel();
+            togglePanel();
     });
     obnovIkonu();
     m_tray->show();
@@ -257,7 +257,7 @@ void AppWindows::showApproval()
     Q_EMIT approvalShown();
 }
 
-void AppWindows::prepniPanel()
+void AppWindows::togglePanel()
 {
     if (!m_panel)
         m_panel = nacti("MenuBarObsah.qml");

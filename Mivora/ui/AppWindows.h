@@ -46,7 +46,7 @@ public:
     /// Opens the main window on the waiting approval request.
     Q_INVOKABLE void showApproval();
     /// Shows the panel near the pointer, or hides it when it is shown.
-    Q_INVOKABLE void prepniPanel();
+    Q_INVOKABLE void togglePanel();
     Q_INVOKABLE void ukonci();
 
     [[nodiscard]] bool hasTray() const { return m_tray != nullptr; }

@@ -805,7 +805,7 @@ TEST_F(ContentView, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
 {
     MacVoiceController &hlas = m_companion->hlas();
     const auto smazKlic = qScopeGuard([&] { QCoro::waitFor(hlas.setApiKeyFromPhone(QString())); });
-    m_okna->prepniPanel();
+    m_okna->togglePanel();
     QQuickWindow *panel = m_okna->panel();
     ASSERT_NE(panel, nullptr);
     const auto vPanelu = [&](const char *jmeno) { return hledejPolozku(panel->contentItem(), QLatin1String(jmeno)); };

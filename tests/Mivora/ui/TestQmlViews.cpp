@@ -212,7 +212,7 @@ TEST_F(QmlViews, EveryViewAndTheDialogsTheyUseCompileWithTheInstalledModules)
 {
     // The panel and the voice panel are windows of their own; the voice
     // panel has an engine of its own, too.
-    m_okna->prepniPanel();
+    m_okna->togglePanel();
     ASSERT_NE(m_okna->panel(), nullptr);
     m_okna->voiceOverlay().setVisible(true);
     m_okna->voiceOverlay().setVisible(false);

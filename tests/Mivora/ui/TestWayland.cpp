@@ -59,7 +59,7 @@ TEST(Wayland, WindowPanelAndOverlayShowWhereTheCompositorPutsThem)
 
         // The panel: no place of its own, still shown, and it stays until it
         // loses the keyboard.
-        okna.prepniPanel();
+        okna.togglePanel();
         QQuickWindow *panel = okna.panel();
         ASSERT_NE(panel, nullptr);
         ASSERT_TRUE(waitUntil([&] { return panel->isExposed(); }));
