@@ -283,7 +283,7 @@ void AppWindows::togglePanel()
     m_panel->requestActivate();
 }
 
-void AppWindows::ukonci()
+void AppWindows::quit()
 {
     QCoreApplication::quit();
 }
@@ -319,7 +319,7 @@ void AppWindows::obnovMenu()
         return;
     m_menu->clear();
     m_menu->addAction(lokalizuj(QStringLiteral("Otevřít nastavení")), this, &AppWindows::showWindow);
-    m_menu->addAction(lokalizuj(QStringLiteral("Ukončit Mivora")), this, &AppWindows::ukonci);
+    m_menu->addAction(lokalizuj(QStringLiteral("Ukončit Mivora")), this, &AppWindows::quit);
 }
 
 void AppWindows::oknoZavreno()

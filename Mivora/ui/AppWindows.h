@@ -47,7 +47,7 @@ public:
     Q_INVOKABLE void showApproval();
     /// Shows the panel near the pointer, or hides it when it is shown.
     Q_INVOKABLE void togglePanel();
-    Q_INVOKABLE void ukonci();
+    Q_INVOKABLE void quit();
 
     [[nodiscard]] bool hasTray() const { return m_tray != nullptr; }
     [[nodiscard]] QQuickWindow *window() const { return m_window; }

@@ -46,8 +46,8 @@ ApplicationWindow {
     // brings it into view; controls in sheets are left alone.
     onActiveFocusItemChanged: scrollView.reveal(activeFocusItem)
 
-    Shortcut { sequence: StandardKey.Quit; context: Qt.ApplicationShortcut; onActivated: Aplikace.ukonci() }
-    Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Aplikace.ukonci() }
+    Shortcut { sequence: StandardKey.Quit; context: Qt.ApplicationShortcut; onActivated: Aplikace.quit() }
+    Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Aplikace.quit() }
 
     ScrollView {
         id: scrollView

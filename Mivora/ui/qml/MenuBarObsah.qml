@@ -15,7 +15,7 @@ Window {
     title: "Mivora"
     onActiveChanged: if (!active) hide()
 
-    Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Aplikace.ukonci() }
+    Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Aplikace.quit() }
     Shortcut { sequence: StandardKey.Cancel; onActivated: panel.hide() }
 
     Rectangle { anchors.fill: parent; color: "transparent"; border.color: Vzhled.okraj; border.width: 1 }
@@ -156,7 +156,7 @@ Window {
             width: parent.width
             implicitHeight: otevrit.implicitHeight
             Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; id: otevrit; text: T.l("Otevřít nastavení", T.language); onClicked: Aplikace.showWindow(); Accessible.name: text; Accessible.onPressAction: clicked() }
-            Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; anchors.right: parent.right; text: T.l("Ukončit Mivora", T.language); onClicked: Aplikace.ukonci(); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; anchors.right: parent.right; text: T.l("Ukončit Mivora", T.language); onClicked: Aplikace.quit(); Accessible.name: text; Accessible.onPressAction: clicked() }
         }
     }
 }
