@@ -47,10 +47,10 @@ bool MacHotkeyRecorder::handleKeyDown(int qtKey, int qtModifiers, const QString 
 
 void MacHotkeyRecorder::chooseDefault()
 {
-    Q_EMIT onChange(MacHotkey::vychozi());
+    Q_EMIT onChange(MacHotkey::defaultHotkey());
 }
 
 QString MacHotkeyRecorder::defaultText() const
 {
-    return MacHotkey::vychozi().linuxText();
+    return MacHotkey::defaultHotkey().linuxText();
 }

@@ -29,7 +29,7 @@ public:
     /// the press was taken, which is always the case while recording, so
     /// nothing typed then reaches the window.
     Q_INVOKABLE bool handleKeyDown(int qtKey, int qtModifiers, const QString &text);
-    /// The menu's default item: reports `MacHotkey::vychozi()` and leaves
+    /// The menu's default item: reports `MacHotkey::defaultHotkey()` and leaves
     /// recording as it is.
     Q_INVOKABLE void chooseDefault();
     /// What the menu's default item is labelled: the default's own text.

@@ -20,7 +20,7 @@ bool jeRidici(const QString &text)
 
 } // namespace
 
-MacHotkey MacHotkey::vychozi()
+MacHotkey MacHotkey::defaultHotkey()
 {
     return MacHotkey{Kind::key, static_cast<std::uint32_t>(Qt::Key_Space), control | option, QStringLiteral("Space")};
 }
@@ -32,7 +32,7 @@ MacHotkey MacHotkey::fn()
 
 MacHotkey MacHotkey::effective() const
 {
-    return kind == Kind::function ? vychozi() : *this;
+    return kind == Kind::function ? defaultHotkey() : *this;
 }
 
 std::uint32_t MacHotkey::keyCodeFor(int qtKey)
@@ -66,7 +66,7 @@ QString MacHotkey::displayText() const
 QString MacHotkey::linuxText() const
 {
     if (kind == Kind::function)
-        return vychozi().linuxText();
+        return defaultHotkey().linuxText();
     QString text;
     const std::pair<std::uint64_t, const char *> nazvy[] = {
         {control, "Ctrl+"}, {option, "Alt+"}, {shift, "Shift+"}, {command, "Super+"}};

@@ -18,7 +18,7 @@
 ///
 /// The Fn key never reaches a Linux program, so a stored `function`
 /// shortcut (the form older settings may hold) stands for the default key
-/// combination, `vychozi()`.
+/// combination, `defaultHotkey()`.
 struct MacHotkey
 {
     Q_GADGET
@@ -42,11 +42,11 @@ public:
 
     /// The default shortcut, Ctrl+Alt+Space: a key combination that common
     /// desktops leave free. Stored as kind `key`.
-    static MacHotkey vychozi();
-    /// The Fn shortcut as older settings store it; it acts as `vychozi()`.
+    static MacHotkey defaultHotkey();
+    /// The Fn shortcut as older settings store it; it acts as `defaultHotkey()`.
     static MacHotkey fn();
 
-    /// The shortcut that is actually listened for: `vychozi()` for `function`.
+    /// The shortcut that is actually listened for: `defaultHotkey()` for `function`.
     [[nodiscard]] MacHotkey effective() const;
 
     /// The stored code of a Qt key: the key itself; 0 for no key or
@@ -73,7 +73,7 @@ public:
 
     /// Whether a key press matches: same key, not an automatic repeat, and
     /// the same shift/control/option/command bits. A `function` shortcut
-    /// matches as `vychozi()`.
+    /// matches as `defaultHotkey()`.
     [[nodiscard]] bool matches(int qtKey, std::uint64_t modifikatory, bool opakovani) const;
 
     /// {"kind", "keyCode", "modifiers", "keyLabel"}, compact.

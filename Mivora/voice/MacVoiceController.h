@@ -183,7 +183,7 @@ private:
     bool m_continuous = false;
     bool m_monitoring = false;
     QString m_hotkeyProblem;
-    MacHotkey m_shortcut = MacHotkey::vychozi();
+    MacHotkey m_shortcut = MacHotkey::defaultHotkey();
     std::unique_ptr<MacRealtimeClient> m_realtime;
     ToolsProvider m_toolsProvider;
     /// The model's function names of the catalog's tools, as last offered;

@@ -16,7 +16,7 @@ using Mis = MacIntegrationSettings;
 struct Prepinac {
     const char *vlastnost;
     const char *klic;
-    bool vychozi;
+    bool defaultHotkey;
     bool (Mis::*cti)() const;
     void (Mis::*nastav)(bool);
     void (Mis::*zmena)();
@@ -59,7 +59,7 @@ TEST_F(MacIntegrationSettingsTest, FreshInstallHasEverythingOnButWebSearchAndWri
     auto settings = otevri();
     Mis s(*settings);
     for (const auto &p : s_prepinace)
-        EXPECT_EQ(cti(s, p.vlastnost), p.vychozi) << p.vlastnost;
+        EXPECT_EQ(cti(s, p.vlastnost), p.defaultHotkey) << p.vlastnost;
     EXPECT_TRUE(settings->allKeys().isEmpty());
 }
 
@@ -118,21 +118,21 @@ TEST_F(MacIntegrationSettingsTest, EveryAssignmentWritesAndCallsOnChangeButNotif
             EXPECT_EQ(settings->value(klic).toBool(), (s.*p.cti)());
         });
 
-        (s.*p.nastav)(p.vychozi);
+        (s.*p.nastav)(p.defaultHotkey);
         EXPECT_TRUE(settings->contains(klic)) << "the same value is written all the same";
         EXPECT_EQ(onChange, 1);
         EXPECT_EQ(notifikace, 0);
 
-        (s.*p.nastav)(!p.vychozi);
-        EXPECT_EQ((s.*p.cti)(), !p.vychozi);
+        (s.*p.nastav)(!p.defaultHotkey);
+        EXPECT_EQ((s.*p.cti)(), !p.defaultHotkey);
         EXPECT_EQ(onChange, 2);
         EXPECT_EQ(notifikace, 1);
-        EXPECT_EQ(s.property(p.vlastnost).toBool(), !p.vychozi) << "exposed as a property";
+        EXPECT_EQ(s.property(p.vlastnost).toBool(), !p.defaultHotkey) << "exposed as a property";
 
         settings->sync();
         auto znovu = otevri();
         Mis poRestartu(*znovu);
-        EXPECT_EQ((poRestartu.*p.cti)(), !p.vychozi);
+        EXPECT_EQ((poRestartu.*p.cti)(), !p.defaultHotkey);
     }
 }
 

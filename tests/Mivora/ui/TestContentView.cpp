@@ -869,11 +869,11 @@ TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
 
     // The menu's default item sets the default, shown by its own text.
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Možnosti zkratky"))));
-    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().linuxText()));
-    ASSERT_TRUE(waitUntil([&] { return hlas.shortcut() == MacHotkey::vychozi(); }));
+    ASSERT_TRUE(stiskniAz(MacHotkey::defaultHotkey().linuxText()));
+    ASSERT_TRUE(waitUntil([&] { return hlas.shortcut() == MacHotkey::defaultHotkey(); }));
 
     // Recording ends when the window closes.
-    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().linuxText()));
+    ASSERT_TRUE(stiskniAz(MacHotkey::defaultHotkey().linuxText()));
     ASSERT_TRUE(recorder->property("recording").toBool());
     window()->close();
     EXPECT_FALSE(recorder->property("recording").toBool());
@@ -882,7 +882,7 @@ TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
     if (MacHotkey::modifierBits(Qt::ControlModifier) != MacHotkey::control)
         GTEST_SKIP() << "MacHotkey's modifier bits are not in this build";
     // A combination becomes the shortcut; the keys reach nothing else.
-    ASSERT_TRUE(stiskniAz(MacHotkey::vychozi().linuxText()));
+    ASSERT_TRUE(stiskniAz(MacHotkey::defaultHotkey().linuxText()));
     ASSERT_TRUE(waitUntil([&] { return polozka("zkratkaHlasu")->hasActiveFocus(); }));
     stiskniKlavesu(window(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("K"));
     EXPECT_EQ(hlas.shortcut(), (MacHotkey{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control | MacHotkey::shift,

@@ -113,8 +113,8 @@ TEST(MacHotkeyRecorder, DefaultItemReportsTheDefaultAndLeavesRecordingAlone)
     z.recorder.startRecording();
     z.recorder.chooseDefault();
     ASSERT_EQ(z.hlaseno.size(), 2u);
-    EXPECT_EQ(z.hlaseno[0], MacHotkey::vychozi());
-    EXPECT_EQ(z.hlaseno[1], MacHotkey::vychozi());
+    EXPECT_EQ(z.hlaseno[0], MacHotkey::defaultHotkey());
+    EXPECT_EQ(z.hlaseno[1], MacHotkey::defaultHotkey());
     EXPECT_TRUE(z.recorder.recording());
     EXPECT_EQ(z.recorder.defaultText(), QStringLiteral("Ctrl+Alt+Space"));
 

@@ -32,7 +32,7 @@ TEST(MacHotkey, DisplayTextPutsTheGlyphsInTheirOrder)
         const char *linux;
     } pripady[] = {
         {MacHotkey::fn(), "fn", "Ctrl+Alt+Space"},
-        {MacHotkey::vychozi(), "⌃⌥Space", "Ctrl+Alt+Space"},
+        {MacHotkey::defaultHotkey(), "⌃⌥Space", "Ctrl+Alt+Space"},
         {keyPressed(Qt::Key_Space, MacHotkey::command | MacHotkey::shift | MacHotkey::option | MacHotkey::control,
                  "Space"),
          "⌃⌥⇧⌘Space", "Ctrl+Alt+Shift+Super+Space"},
@@ -121,11 +121,11 @@ TEST(MacHotkey, MatchingComparesTheFourModifiersAndSkipsRepeats)
 
 TEST(MacHotkey, JsonRoundTripsAndRefusesBrokenForms)
 {
-    EXPECT_EQ(MacHotkey::vychozi().json(),
+    EXPECT_EQ(MacHotkey::defaultHotkey().json(),
               QByteArray(R"({"kind":"key","keyCode":32,"modifiers":786432,"keyLabel":"Space"})"));
     EXPECT_EQ(MacHotkey::fn().json(), QByteArray(R"({"kind":"function","keyCode":0,"modifiers":0,"keyLabel":"fn"})"));
     for (const MacHotkey &zkratka :
-         {MacHotkey::vychozi(), MacHotkey::fn(), keyPressed(Qt::Key_Return, MacHotkey::shift | s_capsLock, "Return"),
+         {MacHotkey::defaultHotkey(), MacHotkey::fn(), keyPressed(Qt::Key_Return, MacHotkey::shift | s_capsLock, "Return"),
           keyPressed(s_klavesaCh, MacHotkey::command, "Č")}) {
         EXPECT_EQ(MacHotkey::zJson(zkratka.json()), zkratka) << zkratka.json().toStdString();
     }
@@ -150,7 +150,7 @@ TEST(MacHotkey, JsonRoundTripsAndRefusesBrokenForms)
 TEST(MacHotkey, QmlReadsTheDisplayText)
 {
     QQmlEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("zkratka"), QVariant::fromValue(MacHotkey::vychozi()));
+    engine.rootContext()->setContextProperty(QStringLiteral("zkratka"), QVariant::fromValue(MacHotkey::defaultHotkey()));
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nItem { property string text: zkratka.displayText }", QUrl());
     std::unique_ptr<QObject> objekt(component.create());

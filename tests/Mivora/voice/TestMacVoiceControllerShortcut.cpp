@@ -78,7 +78,7 @@ TEST_F(ZkratkaTest, TheShortcutIsStoredAndReadBack)
 {
     {
         auto h = hlas({});
-        EXPECT_EQ(h->shortcut(), MacHotkey::vychozi());
+        EXPECT_EQ(h->shortcut(), MacHotkey::defaultHotkey());
         h->setShortcut(s_ctrlShiftK);
         EXPECT_EQ(m_settings->value("voice.hotkey").toByteArray(), s_ctrlShiftK.json());
     }
@@ -87,10 +87,10 @@ TEST_F(ZkratkaTest, TheShortcutIsStoredAndReadBack)
     // Unreadable data keeps the default; a stored Fn shortcut stays stored
     // but is shown and heard as the default, since Fn never reaches us.
     m_settings->setValue("voice.hotkey", QByteArray(R"({"kind":"mouse","keyCode":1,"modifiers":0,"keyLabel":"x"})"));
-    EXPECT_EQ(MacVoiceController(m_settings).shortcut(), MacHotkey::vychozi());
+    EXPECT_EQ(MacVoiceController(m_settings).shortcut(), MacHotkey::defaultHotkey());
     m_settings->setValue("voice.hotkey", MacHotkey::fn().json());
     const MacVoiceController zFn(m_settings);
-    EXPECT_EQ(zFn.shortcut(), MacHotkey::vychozi());
+    EXPECT_EQ(zFn.shortcut(), MacHotkey::defaultHotkey());
     EXPECT_EQ(zFn.shortcutText(), QStringLiteral("Ctrl+Alt+Space"));
     EXPECT_EQ(m_settings->value("voice.hotkey").toByteArray(), MacHotkey::fn().json());
 }
@@ -110,7 +110,7 @@ TEST_F(ZkratkaTest, StartMonitoringArmsTheSourcesOnceAndSaysWhenNoneObserves)
         EXPECT_EQ(h->hotkeyProblem(), p.problem ? problem() : QString());
         h->startMonitoring();
         for (const FakeShortcutSource *zdroj : m_zdroje)
-            EXPECT_EQ(zdroj->m_sledovane, std::vector<MacHotkey>{MacHotkey::vychozi()});
+            EXPECT_EQ(zdroj->m_sledovane, std::vector<MacHotkey>{MacHotkey::defaultHotkey()});
     }
 }
 

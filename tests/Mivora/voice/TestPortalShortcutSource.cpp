@@ -110,7 +110,7 @@ TEST(PortalShortcutSource, TriggerTextsInThePortalsNotation)
         MacHotkey zkratka;
         const char *text;
     } pripady[] = {
-        {MacHotkey::vychozi(), "CTRL+ALT+space"},
+        {MacHotkey::defaultHotkey(), "CTRL+ALT+space"},
         {MacHotkey::fn(), "CTRL+ALT+space"},
         {{MacHotkey::Kind::key, MacHotkey::keyCodeFor(Qt::Key_K),
           MacHotkey::control | MacHotkey::shift | MacHotkey::command, QStringLiteral("K")},
@@ -129,7 +129,7 @@ TEST(PortalShortcutSource, BindsTheShortcutAndHearsOnlyItsOwnActivations)
     FakePortal portal(true);
     Pocty pocty;
     auto z = zdroj(pocty);
-    ASSERT_TRUE(z->watch(MacHotkey::vychozi()));
+    ASSERT_TRUE(z->watch(MacHotkey::defaultHotkey()));
     ASSERT_TRUE(waitUntil([&] { return portal.m_odpovedi == 2; }));
     ASSERT_EQ(portal.m_svazane.size(), 1);
     EXPECT_EQ(portal.m_svazane.front().id, QStringLiteral("voice"));
@@ -165,10 +165,10 @@ TEST(PortalShortcutSource, ARefusalOrAMissingInterfaceIsReported)
         portal.m_odpovedVazby = 1; // the user cancelled the dialog
         Pocty pocty;
         auto z = zdroj(pocty);
-        EXPECT_TRUE(z->watch(MacHotkey::vychozi()));
+        EXPECT_TRUE(z->watch(MacHotkey::defaultHotkey()));
         ASSERT_TRUE(waitUntil([&] { return pocty.unavailable == 1; })) << globalniZkratky;
         // Once failed, it says so at once.
-        EXPECT_FALSE(z->watch(MacHotkey::vychozi()));
+        EXPECT_FALSE(z->watch(MacHotkey::defaultHotkey()));
     }
 }
 
@@ -177,7 +177,7 @@ TEST(PortalShortcutSource, WithoutAPortalNothingIsWatched)
     ASSERT_FALSE(PortalShortcutSource::jeDostupny(QDBusConnection::sessionBus()));
     Pocty pocty;
     auto z = zdroj(pocty);
-    EXPECT_FALSE(z->watch(MacHotkey::vychozi()));
+    EXPECT_FALSE(z->watch(MacHotkey::defaultHotkey()));
 }
 
 #include "TestPortalShortcutSource.moc"

@@ -97,7 +97,7 @@ TEST_F(ZdrojZkratkyX11Test, APressIsSeenOnceAndItsRepeatsAsRepeats)
     std::vector<Stisk> stisky;
     auto z = zdroj(stisky);
     ASSERT_TRUE(z->connected());
-    ASSERT_TRUE(z->watch(MacHotkey::vychozi()));
+    ASSERT_TRUE(z->watch(MacHotkey::defaultHotkey()));
 
     // Held down, the key repeats: one press, the rest repeats.
     xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space")});
@@ -147,14 +147,14 @@ TEST_F(ZdrojZkratkyX11Test, ACombinationHeldByAnotherProgramCannotBeWatched)
     std::vector<Stisk> prvniStisky, druheStisky;
     auto first = zdroj(prvniStisky);
     auto druhy = zdroj(druheStisky);
-    ASSERT_TRUE(first->watch(MacHotkey::vychozi()));
-    EXPECT_FALSE(druhy->watch(MacHotkey::vychozi()));
+    ASSERT_TRUE(first->watch(MacHotkey::defaultHotkey()));
+    EXPECT_FALSE(druhy->watch(MacHotkey::defaultHotkey()));
 
     // Moving to another combination lets the old one go.
     const MacHotkey ctrlShiftK{MacHotkey::Kind::key, MacHotkey::keyCodeFor(Qt::Key_K),
                                MacHotkey::control | MacHotkey::shift, QStringLiteral("K")};
     ASSERT_TRUE(first->watch(ctrlShiftK));
-    ASSERT_TRUE(druhy->watch(MacHotkey::vychozi()));
+    ASSERT_TRUE(druhy->watch(MacHotkey::defaultHotkey()));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")});
     ASSERT_TRUE(waitUntil([&] { return !prvniStisky.empty(); }));
     EXPECT_EQ(prvniStisky.front(), Stisk(Qt::Key_K, MacHotkey::control | MacHotkey::shift, false));
@@ -167,18 +167,18 @@ TEST_F(ZdrojZkratkyX11Test, AServerThatGoesAwayIsReportedOnce)
     auto z = zdroj(stisky);
     int unavailable = 0;
     QObject::connect(z.get(), &ShortcutSource::unavailable, z.get(), [&unavailable] { ++unavailable; });
-    ASSERT_TRUE(z->watch(MacHotkey::vychozi()));
+    ASSERT_TRUE(z->watch(MacHotkey::defaultHotkey()));
     m_xvfb.terminate();
     ASSERT_TRUE(m_xvfb.waitForFinished(10000));
     ASSERT_TRUE(waitUntil([&] { return unavailable == 1; }));
     // The dead socket no longer wakes the loop, and nothing more is said.
     EXPECT_FALSE(waitUntil([&] { return unavailable > 1; }, std::chrono::milliseconds(200)));
-    EXPECT_FALSE(z->watch(MacHotkey::vychozi()));
+    EXPECT_FALSE(z->watch(MacHotkey::defaultHotkey()));
 }
 
 TEST(ZdrojZkratkyX11NoDisplay, WithoutAServerNothingIsWatched)
 {
     X11ShortcutSource z(QByteArrayLiteral(":9999"));
     EXPECT_FALSE(z.connected());
-    EXPECT_FALSE(z.watch(MacHotkey::vychozi()));
+    EXPECT_FALSE(z.watch(MacHotkey::defaultHotkey()));
 }
