@@ -21,7 +21,7 @@ CalendarContent obsahKalendaru(const CalendarSnapshot &snimek)
     if (snimek.writeCalendarID) {
         for (std::size_t i = 0; i < obsah.options.size(); ++i) {
             if (obsah.options[i].id == *snimek.writeCalendarID)
-                obsah.vychozi = static_cast<int>(i) + 1;
+                obsah.defaultIndex = static_cast<int>(i) + 1;
         }
     }
     return obsah;

@@ -40,7 +40,7 @@ struct CalendarContent {
     /// The writable, enabled calendars; picker entries 1….
     std::vector<Choice> options;
     /// The picker's entry showing the calendar for new events; 0 for none.
-    int vychozi = 0;
+    int defaultIndex = 0;
 };
 
 CalendarContent obsahKalendaru(const CalendarSnapshot &snimek);
@@ -52,7 +52,7 @@ class CalendarSelectionModel : public QObject
     Q_OBJECT
     Q_PROPERTY(QVariantList calendars READ calendars NOTIFY changed)
     Q_PROPERTY(QVariantList options READ options NOTIFY changed)
-    Q_PROPERTY(int vychozi READ vychozi NOTIFY changed)
+    Q_PROPERTY(int defaultIndex READ defaultIndex NOTIFY changed)
 
 public:
     explicit CalendarSelectionModel(MacCalendarService &sluzba, QObject *parent = nullptr);
@@ -61,7 +61,7 @@ public:
     [[nodiscard]] QVariantList calendars() const;
     /// The picker's entries after "Automaticky", each {nazev, id}.
     [[nodiscard]] QVariantList options() const;
-    [[nodiscard]] int vychozi() const { return m_obsah.vychozi; }
+    [[nodiscard]] int defaultIndex() const { return m_obsah.defaultIndex; }
 
     Q_INVOKABLE void nastavKalendar(const QString &id, bool enabled);
     /// Entry 0 is "Automaticky"; the others follow `options`.

@@ -28,7 +28,7 @@ MailAccountsContent obsahUctuPosty(const MailAccountsSnapshot &snimek)
     obsah.options = snimek.enabledAccounts;
     if (snimek.defaultAccount) {
         const qsizetype i = obsah.options.indexOf(*snimek.defaultAccount);
-        obsah.vychozi = i < 0 ? 0 : static_cast<int>(i) + 1;
+        obsah.defaultIndex = i < 0 ? 0 : static_cast<int>(i) + 1;
     }
     return obsah;
 }
@@ -205,7 +205,7 @@ QVariantList SMTPSettingsModel::options() const
     return options;
 }
 
-int SMTPSettingsModel::vychozi() const
+int SMTPSettingsModel::defaultIndex() const
 {
     const auto &id = m_sluzba.defaultAccountID();
     if (!id)

@@ -49,7 +49,7 @@ struct MailAccountsContent {
     /// the fixed "no account" text.
     QString potiz;
     QStringList options;
-    int vychozi = 0;
+    int defaultIndex = 0;
 };
 
 MailAccountsContent obsahUctuPosty(const MailAccountsSnapshot &snimek);
@@ -89,7 +89,7 @@ class MailSelectionModel : public QObject
     Q_PROPERTY(QVariantList ucty READ ucty NOTIFY changed)
     Q_PROPERTY(QString potiz READ potiz NOTIFY changed)
     Q_PROPERTY(QStringList options READ options NOTIFY changed)
-    Q_PROPERTY(int vychozi READ vychozi NOTIFY changed)
+    Q_PROPERTY(int defaultIndex READ defaultIndex NOTIFY changed)
 
 public:
     explicit MailSelectionModel(MacMailAccounts &ucty, QObject *parent = nullptr);
@@ -97,7 +97,7 @@ public:
     [[nodiscard]] QVariantList ucty() const;
     [[nodiscard]] QString potiz() const { return m_obsah.potiz; }
     [[nodiscard]] QStringList options() const { return m_obsah.options; }
-    [[nodiscard]] int vychozi() const { return m_obsah.vychozi; }
+    [[nodiscard]] int defaultIndex() const { return m_obsah.defaultIndex; }
 
     Q_INVOKABLE void nastavUcet(const QString &nazev, bool enabled);
     /// Entry 0 is "Není vybrán"; the others follow `options`.
@@ -133,7 +133,7 @@ class SMTPSettingsModel : public QObject
     Q_OBJECT
     Q_PROPERTY(QVariantList ucty READ ucty NOTIFY uctyChanged)
     Q_PROPERTY(QVariantList options READ options NOTIFY uctyChanged)
-    Q_PROPERTY(int vychozi READ vychozi NOTIFY uctyChanged)
+    Q_PROPERTY(int defaultIndex READ defaultIndex NOTIFY uctyChanged)
     Q_PROPERTY(SMTPAccountEditorModel *editor READ editor NOTIFY editorChanged)
 
 public:
@@ -142,7 +142,7 @@ public:
 
     [[nodiscard]] QVariantList ucty() const;
     [[nodiscard]] QVariantList options() const;
-    [[nodiscard]] int vychozi() const;
+    [[nodiscard]] int defaultIndex() const;
     [[nodiscard]] SMTPAccountEditorModel *editor() const { return m_editor; }
 
     /// "Přidat účet": the editor over a new, unsaved account.

@@ -82,7 +82,7 @@ Popup {
                 objectName: "vychoziKalendar"
                 Layout.preferredWidth: 270
                 model: [T.l("Automaticky", T.language)].concat(list.calendars.options.map(m => m.nazev))
-                storedIndex: list.calendars.vychozi
+                storedIndex: list.calendars.defaultIndex
                 onActivated: (index) => list.calendars.nastavVychozi(index)
                 Accessible.name: T.l("Výchozí pro nové události", T.language)
             }

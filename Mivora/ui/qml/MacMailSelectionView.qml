@@ -95,7 +95,7 @@ Popup {
                 objectName: "vychoziUcetPosty"
                 Layout.preferredWidth: 250
                 model: [T.l("Není vybrán", T.language)].concat(list.ucty.options)
-                storedIndex: list.ucty.vychozi
+                storedIndex: list.ucty.defaultIndex
                 onActivated: (index) => list.ucty.nastavVychozi(index)
                 Accessible.name: T.l("Výchozí účet pro odesílání", T.language)
             }

@@ -155,7 +155,7 @@ Popup {
                 Layout.preferredWidth: 220
                 Layout.minimumWidth: 120
                 model: [T.l("Není vybrán", T.language)].concat(list.ucty.options.map(m => m.nazev))
-                storedIndex: list.ucty.vychozi
+                storedIndex: list.ucty.defaultIndex
                 onActivated: (index) => list.ucty.nastavVychozi(index)
                 Accessible.name: T.l("Výchozí účet pro odesílání", T.language)
             }

@@ -130,7 +130,7 @@ TEST_F(MacMailAccountsTest, EditsFollowTheSelectionRules)
         const char *nazev;
         std::function<void()> uprava;
         QSet<QString> vybrane;
-        std::optional<QString> vychozi;
+        std::optional<QString> defaultIndex;
         int zmen;
     } const kroky[] = {
         {"first switch-off seeds the rest", [&] { ucty->setAccount("Osobní", false); }, {"Archiv", "Práce"}, {}, 1},
@@ -146,7 +146,7 @@ TEST_F(MacMailAccountsTest, EditsFollowTheSelectionRules)
         k.uprava();
         EXPECT_EQ(ucty->selected(), k.vybrane);
         EXPECT_TRUE(ucty->selectionConfigured());
-        EXPECT_EQ(ucty->defaultAccount(), k.vychozi);
+        EXPECT_EQ(ucty->defaultAccount(), k.defaultIndex);
         EXPECT_EQ(m_zmen, k.zmen);
     }
 }

@@ -33,11 +33,11 @@ struct Environment {
     QString cesta = dir.filePath(QStringLiteral("settings.ini"));
     std::unique_ptr<QSettings> settings = std::make_unique<QSettings>(cesta, QSettings::IniFormat);
 
-    void ulozUcty(const QByteArray &json, std::optional<QString> vychozi = std::nullopt)
+    void ulozUcty(const QByteArray &json, std::optional<QString> defaultIndex = std::nullopt)
     {
         settings->setValue(QStringLiteral("smtp.accounts.v1"), json);
-        if (vychozi)
-            settings->setValue(QStringLiteral("smtp.defaultAccount.v1"), *vychozi);
+        if (defaultIndex)
+            settings->setValue(QStringLiteral("smtp.defaultAccount.v1"), *defaultIndex);
         settings->sync();
     }
     // What a fresh start of the program would read.
@@ -66,7 +66,7 @@ TEST(MacSMTPService, AccountResolutionTable)
     struct Pripad {
         const char *nazev;
         QByteArray ucty;
-        std::optional<QString> vychozi;
+        std::optional<QString> defaultIndex;
         std::optional<QString> jmeno;
         std::optional<QString> ocekavane;
     };
@@ -88,7 +88,7 @@ TEST(MacSMTPService, AccountResolutionTable)
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
         Environment prostredi;
-        prostredi.ulozUcty(p.ucty, p.vychozi);
+        prostredi.ulozUcty(p.ucty, p.defaultIndex);
         MacSMTPService sluzba(*prostredi.settings);
         const auto nalezeny = sluzba.account(p.jmeno);
         EXPECT_EQ(nalezeny ? std::optional<QString>(nalezeny->id) : std::nullopt, p.ocekavane);

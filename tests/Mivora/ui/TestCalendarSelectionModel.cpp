@@ -74,7 +74,7 @@ TEST_F(VyberKalendaruTest, BeforeAnyChoiceEverySwitchIsOnAndEveryWritableCalenda
     EXPECT_EQ(m_model->obsah().options,
               (std::vector<Choice>{{QStringLiteral("Domov · Jana"), QStringLiteral("domov")},
                                     {QStringLiteral("Práce · Jana"), QStringLiteral("prace")}}));
-    EXPECT_EQ(m_model->vychozi(), 0);
+    EXPECT_EQ(m_model->defaultIndex(), 0);
 }
 
 TEST_F(VyberKalendaruTest, SwitchingOneOffOnFirstUseLeavesTheOthersOn)
@@ -97,16 +97,16 @@ TEST_F(VyberKalendaruTest, PickerShowsTheWriteCalendarUntilItIsSwitchedOff)
 {
     m_model->nastavVychozi(index("prace"));
     EXPECT_EQ(m_sluzba->writeCalendarID(), QStringLiteral("prace"));
-    EXPECT_EQ(m_model->vychozi(), index("prace"));
+    EXPECT_EQ(m_model->defaultIndex(), index("prace"));
 
     m_model->nastavKalendar(QStringLiteral("prace"), false);
     EXPECT_EQ(m_sluzba->writeCalendarID(), std::nullopt);
-    EXPECT_EQ(m_model->vychozi(), 0) << "shows Automaticky";
+    EXPECT_EQ(m_model->defaultIndex(), 0) << "shows Automaticky";
 
     // Back on, it is offered again but not chosen again.
     m_model->nastavKalendar(QStringLiteral("prace"), true);
     EXPECT_GT(index("prace"), 0);
-    EXPECT_EQ(m_model->vychozi(), 0);
+    EXPECT_EQ(m_model->defaultIndex(), 0);
     // "Automaticky" stores no calendar.
     m_model->nastavVychozi(index("domov"));
     m_model->nastavVychozi(0);
@@ -125,11 +125,11 @@ TEST(CalendarContent, SameNamesInTwoAccountsAreToldApartAndReadOnlyIsNeverOffere
     const CalendarContent obsah = obsahKalendaru(snimek);
     EXPECT_EQ(obsah.options, (std::vector<Choice>{{QStringLiteral("Rodina · iCloud"), QStringLiteral("a")},
                                                    {QStringLiteral("Rodina · Práce"), QStringLiteral("b")}}));
-    EXPECT_EQ(obsah.vychozi, 2);
+    EXPECT_EQ(obsah.defaultIndex, 2);
 
     // A stored write calendar that is not on offer shows as "Automaticky".
     snimek.selectedIDs = {"a", "c"};
-    EXPECT_EQ(obsahKalendaru(snimek).vychozi, 0);
+    EXPECT_EQ(obsahKalendaru(snimek).defaultIndex, 0);
     snimek.writeCalendarID = QStringLiteral("c");
-    EXPECT_EQ(obsahKalendaru(snimek).vychozi, 0);
+    EXPECT_EQ(obsahKalendaru(snimek).defaultIndex, 0);
 }

@@ -104,7 +104,7 @@ TEST(MailAccountModels, AppleMailSwitchesPickerAndEmptyText)
         std::vector<MailAccountsContent::Ucet> ucty;
         QString potiz;
         QStringList options;
-        int vychozi;
+        int defaultIndex;
     };
     const QStringList dva{"iCloud", "Práce"};
     const Pripad pripady[] = {
@@ -134,7 +134,7 @@ TEST(MailAccountModels, AppleMailSwitchesPickerAndEmptyText)
         EXPECT_EQ(obsah.ucty, p.ucty) << p.nazev;
         EXPECT_EQ(obsah.potiz, p.potiz) << p.nazev;
         EXPECT_EQ(obsah.options, p.options) << p.nazev;
-        EXPECT_EQ(obsah.vychozi, p.vychozi) << p.nazev;
+        EXPECT_EQ(obsah.defaultIndex, p.defaultIndex) << p.nazev;
     }
 }
 
