@@ -2,7 +2,7 @@
 
 #include <QVariantMap>
 
-CalendarSnapshot snimekKalendaru(const MacCalendarService &sluzba)
+CalendarSnapshot calendarSnapshot(const MacCalendarService &sluzba)
 {
     return {sluzba.options(), sluzba.selectedIDs(), sluzba.selectionConfigured(), sluzba.writeCalendarID()};
 }
@@ -74,6 +74,6 @@ void CalendarSelectionModel::nastavVychozi(int index)
 
 void CalendarSelectionModel::obnov()
 {
-    m_obsah = m_sluzba ? obsahKalendaru(snimekKalendaru(*m_sluzba)) : CalendarContent{};
+    m_obsah = m_sluzba ? obsahKalendaru(calendarSnapshot(*m_sluzba)) : CalendarContent{};
     Q_EMIT changed();
 }

@@ -19,7 +19,7 @@ struct CalendarSnapshot {
     std::optional<QString> writeCalendarID;
 };
 
-CalendarSnapshot snimekKalendaru(const MacCalendarService &sluzba);
+CalendarSnapshot calendarSnapshot(const MacCalendarService &sluzba);
 
 /// The calendar sheet: one switch per calendar in the service's order, and
 /// the picker for new events whose entry 0 is "Automaticky".
