@@ -7,7 +7,7 @@ CalendarSnapshot calendarSnapshot(const MacCalendarService &sluzba)
     return {sluzba.options(), sluzba.selectedIDs(), sluzba.selectionConfigured(), sluzba.writeCalendarID()};
 }
 
-CalendarContent obsahKalendaru(const CalendarSnapshot &snimek)
+CalendarContent calendarContent(const CalendarSnapshot &snimek)
 {
     CalendarContent obsah;
     for (const MacCalendarService::CalendarOption &o : snimek.options) {
@@ -74,6 +74,6 @@ void CalendarSelectionModel::nastavVychozi(int index)
 
 void CalendarSelectionModel::obnov()
 {
-    m_obsah = m_sluzba ? obsahKalendaru(calendarSnapshot(*m_sluzba)) : CalendarContent{};
+    m_obsah = m_sluzba ? calendarContent(calendarSnapshot(*m_sluzba)) : CalendarContent{};
     Q_EMIT changed();
 }

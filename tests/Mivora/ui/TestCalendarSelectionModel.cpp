@@ -122,14 +122,14 @@ TEST(CalendarContent, SameNamesInTwoAccountsAreToldApartAndReadOnlyIsNeverOffere
     snimek.selectionConfigured = true;
     snimek.selectedIDs = {"a", "b", "c"};
     snimek.writeCalendarID = QStringLiteral("b");
-    const CalendarContent obsah = obsahKalendaru(snimek);
+    const CalendarContent obsah = calendarContent(snimek);
     EXPECT_EQ(obsah.options, (std::vector<Choice>{{QStringLiteral("Rodina · iCloud"), QStringLiteral("a")},
                                                    {QStringLiteral("Rodina · Práce"), QStringLiteral("b")}}));
     EXPECT_EQ(obsah.defaultIndex, 2);
 
     // A stored write calendar that is not on offer shows as "Automaticky".
     snimek.selectedIDs = {"a", "c"};
-    EXPECT_EQ(obsahKalendaru(snimek).defaultIndex, 0);
+    EXPECT_EQ(calendarContent(snimek).defaultIndex, 0);
     snimek.writeCalendarID = QStringLiteral("c");
-    EXPECT_EQ(obsahKalendaru(snimek).defaultIndex, 0);
+    EXPECT_EQ(calendarContent(snimek).defaultIndex, 0);
 }
