@@ -55,7 +55,7 @@ QVariantList CalendarSelectionModel::options() const
     return options;
 }
 
-void CalendarSelectionModel::nastavKalendar(const QString &id, bool enabled)
+void CalendarSelectionModel::setCalendar(const QString &id, bool enabled)
 {
     if (m_sluzba)
         m_sluzba->setCalendar(enabled, id);

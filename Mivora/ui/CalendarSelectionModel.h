@@ -63,7 +63,7 @@ public:
     [[nodiscard]] QVariantList options() const;
     [[nodiscard]] int defaultIndex() const { return m_obsah.defaultIndex; }
 
-    Q_INVOKABLE void nastavKalendar(const QString &id, bool enabled);
+    Q_INVOKABLE void setCalendar(const QString &id, bool enabled);
     /// Entry 0 is "Automaticky"; the others follow `options`.
     Q_INVOKABLE void nastavVychozi(int index);
 

@@ -64,10 +64,10 @@ Popup {
                             // Clear of the scroll bar.
                             anchors.rightMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
-                            onToggled: list.calendars.nastavKalendar(calendar.modelData.id, checked)
+                            onToggled: list.calendars.setCalendar(calendar.modelData.id, checked)
                             Accessible.name: calendar.modelData.nazev
                             Accessible.description: calendar.modelData.ucet
-                            Accessible.onPressAction: { toggle(); list.calendars.nastavKalendar(calendar.modelData.id, checked) }
+                            Accessible.onPressAction: { toggle(); list.calendars.setCalendar(calendar.modelData.id, checked) }
                         }
                         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Vzhled.okraj }
                     }

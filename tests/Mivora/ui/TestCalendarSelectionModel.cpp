@@ -79,7 +79,7 @@ TEST_F(VyberKalendaruTest, BeforeAnyChoiceEverySwitchIsOnAndEveryWritableCalenda
 
 TEST_F(VyberKalendaruTest, SwitchingOneOffOnFirstUseLeavesTheOthersOn)
 {
-    m_model->nastavKalendar(QStringLiteral("domov"), false);
+    m_model->setCalendar(QStringLiteral("domov"), false);
     EXPECT_EQ(switches(), (std::map<QString, bool>{{"domov", false}, {"prace", true}, {"svatky", true}}));
     EXPECT_EQ(index("domov"), -1) << "a calendar switched off is not offered for new events";
     EXPECT_EQ(m_sluzba->enabledCalendarCount(), 2);
@@ -99,12 +99,12 @@ TEST_F(VyberKalendaruTest, PickerShowsTheWriteCalendarUntilItIsSwitchedOff)
     EXPECT_EQ(m_sluzba->writeCalendarID(), QStringLiteral("prace"));
     EXPECT_EQ(m_model->defaultIndex(), index("prace"));
 
-    m_model->nastavKalendar(QStringLiteral("prace"), false);
+    m_model->setCalendar(QStringLiteral("prace"), false);
     EXPECT_EQ(m_sluzba->writeCalendarID(), std::nullopt);
     EXPECT_EQ(m_model->defaultIndex(), 0) << "shows Automaticky";
 
     // Back on, it is offered again but not chosen again.
-    m_model->nastavKalendar(QStringLiteral("prace"), true);
+    m_model->setCalendar(QStringLiteral("prace"), true);
     EXPECT_GT(index("prace"), 0);
     EXPECT_EQ(m_model->defaultIndex(), 0);
     // "Automaticky" stores no calendar.
