@@ -63,7 +63,7 @@ void CalendarSelectionModel::setCalendar(const QString &id, bool enabled)
     obnov();
 }
 
-void CalendarSelectionModel::nastavVychozi(int index)
+void CalendarSelectionModel::setDefault(int index)
 {
     if (!m_sluzba || index < 0 || index > static_cast<int>(m_obsah.options.size()))
         return;

@@ -65,7 +65,7 @@ public:
 
     Q_INVOKABLE void setCalendar(const QString &id, bool enabled);
     /// Entry 0 is "Automaticky"; the others follow `options`.
-    Q_INVOKABLE void nastavVychozi(int index);
+    Q_INVOKABLE void setDefault(int index);
 
 Q_SIGNALS:
     void changed();

@@ -149,7 +149,7 @@ void MailSelectionModel::nastavUcet(const QString &nazev, bool enabled)
     obnov();
 }
 
-void MailSelectionModel::nastavVychozi(int index)
+void MailSelectionModel::setDefault(int index)
 {
     if (!m_sluzba || index < 0 || index > m_obsah.options.size())
         return;
@@ -252,7 +252,7 @@ void SMTPSettingsModel::zavritEditor()
     Q_EMIT editorChanged();
 }
 
-void SMTPSettingsModel::nastavVychozi(int index)
+void SMTPSettingsModel::setDefault(int index)
 {
     const auto options = moznostiOdesilatele(m_sluzba.accounts());
     if (index < 0 || index > static_cast<int>(options.size()))

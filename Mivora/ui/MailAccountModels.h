@@ -101,7 +101,7 @@ public:
 
     Q_INVOKABLE void nastavUcet(const QString &nazev, bool enabled);
     /// Entry 0 is "Není vybrán"; the others follow `options`.
-    Q_INVOKABLE void nastavVychozi(int index);
+    Q_INVOKABLE void setDefault(int index);
     /// Reads the service again.
     Q_INVOKABLE void obnov();
 
@@ -152,7 +152,7 @@ public:
     Q_INVOKABLE void zavritEditor();
     /// Entry 0 is "Není vybrán"; the others follow `options`. Stores the
     /// choice, writes the accounts and tells the phone.
-    Q_INVOKABLE void nastavVychozi(int index);
+    Q_INVOKABLE void setDefault(int index);
 
     SMTPCalls calls;
 

@@ -83,7 +83,7 @@ Popup {
                 Layout.preferredWidth: 270
                 model: [T.l("Automaticky", T.language)].concat(list.calendars.options.map(m => m.nazev))
                 storedIndex: list.calendars.defaultIndex
-                onActivated: (index) => list.calendars.nastavVychozi(index)
+                onActivated: (index) => list.calendars.setDefault(index)
                 Accessible.name: T.l("Výchozí pro nové události", T.language)
             }
         }

@@ -96,7 +96,7 @@ Popup {
                 Layout.preferredWidth: 250
                 model: [T.l("Není vybrán", T.language)].concat(list.ucty.options)
                 storedIndex: list.ucty.defaultIndex
-                onActivated: (index) => list.ucty.nastavVychozi(index)
+                onActivated: (index) => list.ucty.setDefault(index)
                 Accessible.name: T.l("Výchozí účet pro odesílání", T.language)
             }
         }

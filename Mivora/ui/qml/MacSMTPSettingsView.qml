@@ -156,7 +156,7 @@ Popup {
                 Layout.minimumWidth: 120
                 model: [T.l("Není vybrán", T.language)].concat(list.ucty.options.map(m => m.nazev))
                 storedIndex: list.ucty.defaultIndex
-                onActivated: (index) => list.ucty.nastavVychozi(index)
+                onActivated: (index) => list.ucty.setDefault(index)
                 Accessible.name: T.l("Výchozí účet pro odesílání", T.language)
             }
         }

@@ -95,7 +95,7 @@ TEST_F(VyberKalendaruTest, SwitchingOneOffOnFirstUseLeavesTheOthersOn)
 
 TEST_F(VyberKalendaruTest, PickerShowsTheWriteCalendarUntilItIsSwitchedOff)
 {
-    m_model->nastavVychozi(index("prace"));
+    m_model->setDefault(index("prace"));
     EXPECT_EQ(m_sluzba->writeCalendarID(), QStringLiteral("prace"));
     EXPECT_EQ(m_model->defaultIndex(), index("prace"));
 
@@ -108,8 +108,8 @@ TEST_F(VyberKalendaruTest, PickerShowsTheWriteCalendarUntilItIsSwitchedOff)
     EXPECT_GT(index("prace"), 0);
     EXPECT_EQ(m_model->defaultIndex(), 0);
     // "Automaticky" stores no calendar.
-    m_model->nastavVychozi(index("domov"));
-    m_model->nastavVychozi(0);
+    m_model->setDefault(index("domov"));
+    m_model->setDefault(0);
     EXPECT_EQ(m_sluzba->writeCalendarID(), std::nullopt);
 }
 
