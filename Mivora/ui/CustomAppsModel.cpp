@@ -37,18 +37,18 @@ CustomAppsModel::CustomAppsModel(MacCustomAppsService &sluzba, QObject *parent)
     : QObject(parent)
     , m_sluzba(&sluzba)
 {
-    connect(&sluzba, &MacCustomAppsService::appsChanged, this, &CustomAppsModel::aplikaceChanged);
+    connect(&sluzba, &MacCustomAppsService::appsChanged, this, &CustomAppsModel::appsChanged);
 }
 
 CustomAppsModel::~CustomAppsModel() = default;
 
-QVariantList CustomAppsModel::aplikace() const
+QVariantList CustomAppsModel::apps() const
 {
-    QVariantList aplikace;
+    QVariantList apps;
     if (!m_sluzba)
-        return aplikace;
+        return apps;
     for (const AppSummary &a : m_sluzba->appSummaries()) {
-        aplikace.append(QVariantMap{
+        apps.append(QVariantMap{
             {QStringLiteral("id"), a.id},
             {QStringLiteral("name"), a.name},
             {QStringLiteral("endpoint"), a.endpoint},
@@ -56,7 +56,7 @@ QVariantList CustomAppsModel::aplikace() const
             {QStringLiteral("comesFromIPhone"), a.comesFromIPhone},
         });
     }
-    return aplikace;
+    return apps;
 }
 
 void CustomAppsModel::pridat()
@@ -102,7 +102,7 @@ void CustomAppsModel::nastavZapnuto(const QString &id, bool switchedOn)
 {
     startDetached(zapniVeSluzbe(m_sluzba, id, switchedOn), "switching a custom app");
     // A switch the service left as it was must show so again.
-    Q_EMIT aplikaceChanged();
+    Q_EMIT appsChanged();
 }
 
 void CustomAppsModel::odebrat(const QString &id)

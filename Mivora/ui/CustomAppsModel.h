@@ -25,7 +25,7 @@ bool lzeUlozitNazev(const QString &nazev);
 class CustomAppsModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVariantList aplikace READ aplikace NOTIFY aplikaceChanged)
+    Q_PROPERTY(QVariantList apps READ apps NOTIFY appsChanged)
     Q_PROPERTY(CustomAppEditorModel *editor READ editor NOTIFY editorChanged)
 
 public:
@@ -34,7 +34,7 @@ public:
 
     /// One map per app in the service's order: id, name, endpoint, enabled,
     /// comesFromIPhone.
-    [[nodiscard]] QVariantList aplikace() const;
+    [[nodiscard]] QVariantList apps() const;
     [[nodiscard]] CustomAppEditorModel *editor() const { return m_editor; }
 
     /// "Přidat aplikaci": an empty editor for a new app.
@@ -48,7 +48,7 @@ public:
     Q_INVOKABLE void odebrat(const QString &id);
 
 Q_SIGNALS:
-    void aplikaceChanged();
+    void appsChanged();
     void editorChanged();
 
 private:

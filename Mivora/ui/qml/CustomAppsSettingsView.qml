@@ -9,7 +9,7 @@ import QtQuick.Layouts
 Popup {
     id: list
     objectName: "vlastniAplikace"
-    readonly property var aplikace: Okno.customApps
+    readonly property var apps: Okno.customApps
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -38,7 +38,7 @@ Popup {
                 Text { text: T.l("Vlastní aplikace", T.language); color: Vzhled.inkoust; font.pixelSize: 20; font.weight: Font.DemiBold; wrapMode: Text.Wrap; width: parent.width }
                 Text { text: T.l("Připoj vlastní MCP službu přes zabezpečenou HTTPS adresu.", T.language); color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width }
             }
-            Tlacitko { klic: "Přidat aplikaci"; hlavni: true; onClicked: list.aplikace.pridat() }
+            Tlacitko { klic: "Přidat aplikaci"; hlavni: true; onClicked: list.apps.pridat() }
             Button {
                 // Enter and Return press the focused button, as Space does.
                 Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }
@@ -50,10 +50,10 @@ Popup {
             }
         }
         // Escape belongs to the editor while it is open.
-        Shortcut { sequence: StandardKey.Cancel; enabled: list.visible && list.aplikace.editor === null; onActivated: list.close() }
+        Shortcut { sequence: StandardKey.Cancel; enabled: list.visible && list.apps.editor === null; onActivated: list.close() }
 
         Item {
-            visible: list.aplikace.aplikace.length === 0
+            visible: list.apps.apps.length === 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             Column {
@@ -82,7 +82,7 @@ Popup {
         }
 
         ScrollView {
-            visible: list.aplikace.aplikace.length > 0
+            visible: list.apps.apps.length > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
@@ -91,7 +91,7 @@ Popup {
                 width: parent.width
                 spacing: 10
                 Repeater {
-                    model: list.aplikace.aplikace
+                    model: list.apps.apps
                     delegate: Rectangle {
                         id: app
                         required property var modelData
@@ -126,22 +126,22 @@ Popup {
                             LinkText {
                                 visible: !app.modelData.comesFromIPhone
                                 klic: "Upravit"
-                                onClicked: list.aplikace.upravit(app.modelData.id)
+                                onClicked: list.apps.upravit(app.modelData.id)
                                 Accessible.description: app.modelData.name
                             }
                             LinkText {
                                 visible: !app.modelData.comesFromIPhone
                                 klic: "Odebrat"
                                 barva: Vzhled.cervena
-                                onClicked: list.aplikace.odebrat(app.modelData.id)
+                                onClicked: list.apps.odebrat(app.modelData.id)
                                 Accessible.description: app.modelData.name
                             }
                             ToggleSwitch {
                                 id: switchedOn
                                 checked: app.modelData.enabled
-                                onToggled: list.aplikace.nastavZapnuto(app.modelData.id, checked)
+                                onToggled: list.apps.nastavZapnuto(app.modelData.id, checked)
                                 Accessible.name: app.modelData.name
-                                Accessible.onPressAction: { toggle(); list.aplikace.nastavZapnuto(app.modelData.id, checked) }
+                                Accessible.onPressAction: { toggle(); list.apps.nastavZapnuto(app.modelData.id, checked) }
                             }
                         }
                     }
@@ -151,8 +151,8 @@ Popup {
     }
 
     CustomAppEditor {
-        editor: list.aplikace.editor
+        editor: list.apps.editor
     }
     // The sheet going away takes an open editor with it.
-    onClosed: list.aplikace.zavritEditor()
+    onClosed: list.apps.zavritEditor()
 }

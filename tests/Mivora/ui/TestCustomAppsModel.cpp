@@ -23,7 +23,7 @@ namespace {
 
 QVariantMap radek(const CustomAppsModel &sheet, const QString &id)
 {
-    for (const QVariant &a : sheet.aplikace())
+    for (const QVariant &a : sheet.apps())
         if (a.toMap().value(QStringLiteral("id")).toString() == id)
             return a.toMap();
     return {};
@@ -116,7 +116,7 @@ TEST_F(VlastniAplikaceTest, RefusedSaveShowsTheServiceTextAndAllowsAnotherTry)
         EXPECT_EQ(m_sheet->editor(), e) << p.nazev;
     }
     // Only the phone's app is there.
-    EXPECT_EQ(m_sheet->aplikace().size(), 1);
+    EXPECT_EQ(m_sheet->apps().size(), 1);
 }
 
 TEST_F(VlastniAplikaceTest, SavedAppClosesTheEditorAndEditingKeepsTheStoredToken)
@@ -163,7 +163,7 @@ TEST_F(VlastniAplikaceTest, PhoneAppsOnlySwitchMacAppsAlsoEditAndRemove)
 
     // Both switch, shown as soon as the service stored the flag.
     int zmena = 0;
-    QObject::connect(m_sheet.get(), &CustomAppsModel::aplikaceChanged, m_sheet.get(), [&] { ++zmena; });
+    QObject::connect(m_sheet.get(), &CustomAppsModel::appsChanged, m_sheet.get(), [&] { ++zmena; });
     for (const QString &kdo : {QStringLiteral("tel-1"), id}) {
         m_sheet->nastavZapnuto(kdo, false);
         EXPECT_FALSE(radek(*m_sheet, kdo).value(QStringLiteral("enabled")).toBool()) << kdo.toStdString();
