@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-bool lzeUlozitNazev(const QString &nazev)
+bool canSaveName(const QString &nazev)
 {
     return std::any_of(nazev.begin(), nazev.end(), [](QChar c) { return c != u' ' && c != u'\t'; });
 }

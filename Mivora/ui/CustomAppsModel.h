@@ -16,7 +16,7 @@ class CustomAppEditorModel;
 
 /// Whether "Uložit" may be pressed for this name: something besides spaces
 /// and tabs. A line break counts; the service trims it and says why.
-bool lzeUlozitNazev(const QString &nazev);
+bool canSaveName(const QString &nazev);
 
 /// The custom apps sheet's model: the service's apps with their switches,
 /// and the editor over the sheet while an app is being added or edited.
@@ -79,7 +79,7 @@ public:
     [[nodiscard]] QString name() const { return m_name; }
     [[nodiscard]] QString endpoint() const { return m_endpoint; }
     [[nodiscard]] bool saving() const { return m_saving; }
-    [[nodiscard]] bool canSave() const { return !m_saving && lzeUlozitNazev(m_name); }
+    [[nodiscard]] bool canSave() const { return !m_saving && canSaveName(m_name); }
     /// The last failed save's text; empty for none.
     [[nodiscard]] QString potiz() const { return m_potiz; }
 

@@ -83,7 +83,7 @@ TEST(CustomAppsModel, SaveNeedsSomethingBesidesSpacesAndTabs)
         {"\n", true},
     };
     for (const auto &[nazev, lze] : pripady)
-        EXPECT_EQ(lzeUlozitNazev(QString::fromUtf8(nazev)), lze) << nazev;
+        EXPECT_EQ(canSaveName(QString::fromUtf8(nazev)), lze) << nazev;
 }
 
 TEST_F(VlastniAplikaceTest, RefusedSaveShowsTheServiceTextAndAllowsAnotherTry)
