@@ -59,7 +59,7 @@ QVariantList CustomAppsModel::apps() const
     return apps;
 }
 
-void CustomAppsModel::pridat()
+void CustomAppsModel::add()
 {
     openEditor(std::nullopt, {}, {});
 }

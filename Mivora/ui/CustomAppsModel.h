@@ -38,7 +38,7 @@ public:
     [[nodiscard]] CustomAppEditorModel *editor() const { return m_editor; }
 
     /// "Přidat aplikaci": an empty editor for a new app.
-    Q_INVOKABLE void pridat();
+    Q_INVOKABLE void add();
     /// "Upravit": the editor over the app's name and address as the service
     /// has them now; the token field starts empty.
     Q_INVOKABLE void upravit(const QString &id);

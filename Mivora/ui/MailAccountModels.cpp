@@ -218,7 +218,7 @@ int SMTPSettingsModel::defaultIndex() const
     return 0;
 }
 
-void SMTPSettingsModel::pridat()
+void SMTPSettingsModel::add()
 {
     openEditor(novyPrimyUcet());
 }

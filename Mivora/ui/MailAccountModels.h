@@ -146,7 +146,7 @@ public:
     [[nodiscard]] SMTPAccountEditorModel *editor() const { return m_editor; }
 
     /// "Přidat účet": the editor over a new, unsaved account.
-    Q_INVOKABLE void pridat();
+    Q_INVOKABLE void add();
     /// "Upravit": the editor over the stored account with this id.
     Q_INVOKABLE void upravit(const QString &id);
     Q_INVOKABLE void zavritEditor();

@@ -38,7 +38,7 @@ Popup {
                 Text { text: T.l("Vlastní aplikace", T.language); color: Vzhled.inkoust; font.pixelSize: 20; font.weight: Font.DemiBold; wrapMode: Text.Wrap; width: parent.width }
                 Text { text: T.l("Připoj vlastní MCP službu přes zabezpečenou HTTPS adresu.", T.language); color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; width: parent.width }
             }
-            Tlacitko { klic: "Přidat aplikaci"; hlavni: true; onClicked: list.apps.pridat() }
+            Tlacitko { klic: "Přidat aplikaci"; hlavni: true; onClicked: list.apps.add() }
             Button {
                 // Enter and Return press the focused button, as Space does.
                 Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }

@@ -49,7 +49,7 @@ Popup {
                     font.pixelSize: 13
                     Accessible.name: text
                 }
-                Tlacitko { objectName: "pridatPrimyUcet"; anchors.horizontalCenter: parent.horizontalCenter; klic: "Přidat účet"; hlavni: true; onClicked: list.ucty.pridat() }
+                Tlacitko { objectName: "pridatPrimyUcet"; anchors.horizontalCenter: parent.horizontalCenter; klic: "Přidat účet"; hlavni: true; onClicked: list.ucty.add() }
             }
         }
 
@@ -143,7 +143,7 @@ Popup {
         RowLayout {
             visible: list.ucty.ucty.length > 0
             Layout.fillWidth: true
-            Tlacitko { klic: "Přidat účet"; onClicked: list.ucty.pridat() }
+            Tlacitko { klic: "Přidat účet"; onClicked: list.ucty.add() }
             Text {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight

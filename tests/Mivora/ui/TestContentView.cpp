@@ -1280,12 +1280,12 @@ TEST_F(ContentView, NothingOverlapsAtTheMinimumSize)
 
     // The sheets: each fits the window, its close button included.
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), QStringLiteral("SMTP / IMAP")));
-    QQuickItem *pridat = nullptr;
+    QQuickItem *add = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        pridat = polozka("pridatPrimyUcet");
-        return pridat && isShown(pridat);
+        add = polozka("pridatPrimyUcet");
+        return add && isShown(add);
     }));
-    const QQuickItem *smtp = sheetOf(pridat);
+    const QQuickItem *smtp = sheetOf(add);
     ASSERT_NE(smtp, nullptr);
     snimek(QStringLiteral("14-nejmensi-smtp"));
     EXPECT_LE(smtp->width(), window()->width());

@@ -56,7 +56,7 @@ protected:
 
     QString pridej(const QString &nazev, const QString &token)
     {
-        m_sheet->pridat();
+        m_sheet->add();
         CustomAppEditorModel *e = m_sheet->editor();
         e->setName(nazev);
         e->setEndpoint(m_server.address());
@@ -100,7 +100,7 @@ TEST_F(VlastniAplikaceTest, RefusedSaveShowsTheServiceTextAndAllowsAnotherTry)
         {"a line break for a name", "\n", "https://mcp.example.com/mcp", "Doplň název vlastní aplikace."},
     };
     for (const Pripad &p : pripady) {
-        m_sheet->pridat();
+        m_sheet->add();
         CustomAppEditorModel *e = m_sheet->editor();
         int close = 0;
         QObject::connect(e, &CustomAppEditorModel::close, e, [&] { ++close; });
