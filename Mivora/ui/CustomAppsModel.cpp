@@ -83,11 +83,11 @@ void CustomAppsModel::openEditor(std::optional<QString> id, const QString &nazev
     if (m_editor)
         m_editor->deleteLater();
     m_editor = new CustomAppEditorModel(*m_sluzba, std::move(id), nazev, adresa, this);
-    connect(m_editor, &CustomAppEditorModel::close, this, &CustomAppsModel::zavritEditor);
+    connect(m_editor, &CustomAppEditorModel::close, this, &CustomAppsModel::closeEditor);
     Q_EMIT editorChanged();
 }
 
-void CustomAppsModel::zavritEditor()
+void CustomAppsModel::closeEditor()
 {
     if (!m_editor)
         return;

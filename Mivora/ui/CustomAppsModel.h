@@ -42,7 +42,7 @@ public:
     /// "Upravit": the editor over the app's name and address as the service
     /// has them now; the token field starts empty.
     Q_INVOKABLE void upravit(const QString &id);
-    Q_INVOKABLE void zavritEditor();
+    Q_INVOKABLE void closeEditor();
     Q_INVOKABLE void nastavZapnuto(const QString &id, bool switchedOn);
     /// "Odebrat", without asking; the service ignores the phone's apps.
     Q_INVOKABLE void odebrat(const QString &id);

@@ -238,11 +238,11 @@ void SMTPSettingsModel::openEditor(const MacSMTPAccount &ucet)
     if (m_editor)
         m_editor->deleteLater();
     m_editor = new SMTPAccountEditorModel(m_sluzba, ucet, calls, this);
-    connect(m_editor, &SMTPAccountEditorModel::close, this, &SMTPSettingsModel::zavritEditor);
+    connect(m_editor, &SMTPAccountEditorModel::close, this, &SMTPSettingsModel::closeEditor);
     Q_EMIT editorChanged();
 }
 
-void SMTPSettingsModel::zavritEditor()
+void SMTPSettingsModel::closeEditor()
 {
     if (!m_editor)
         return;

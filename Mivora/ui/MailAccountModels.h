@@ -149,7 +149,7 @@ public:
     Q_INVOKABLE void add();
     /// "Upravit": the editor over the stored account with this id.
     Q_INVOKABLE void upravit(const QString &id);
-    Q_INVOKABLE void zavritEditor();
+    Q_INVOKABLE void closeEditor();
     /// Entry 0 is "Není vybrán"; the others follow `options`. Stores the
     /// choice, writes the accounts and tells the phone.
     Q_INVOKABLE void setDefault(int index);

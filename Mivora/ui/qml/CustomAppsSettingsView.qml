@@ -154,5 +154,5 @@ Popup {
         editor: list.apps.editor
     }
     // The sheet going away takes an open editor with it.
-    onClosed: list.apps.zavritEditor()
+    onClosed: list.apps.closeEditor()
 }

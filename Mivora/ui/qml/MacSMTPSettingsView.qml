@@ -167,5 +167,5 @@ Popup {
         editor: list.ucty.editor
     }
     // The sheet going away takes an open editor with it.
-    onClosed: list.ucty.zavritEditor()
+    onClosed: list.ucty.closeEditor()
 }

@@ -155,7 +155,7 @@ TEST_F(VlastniAplikaceTest, PhoneAppsOnlySwitchMacAppsAlsoEditAndRemove)
     const QString id = pridej(QStringLiteral("Moje"), {});
 
     // The phone's app opens no editor and stays when asked to go.
-    m_sheet->zavritEditor();
+    m_sheet->closeEditor();
     m_sheet->upravit(QStringLiteral("tel-1"));
     EXPECT_EQ(m_sheet->editor(), nullptr);
     EXPECT_TRUE(radek(*m_sheet, QStringLiteral("tel-1")).value(QStringLiteral("comesFromIPhone")).toBool());
