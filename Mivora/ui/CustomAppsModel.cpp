@@ -98,7 +98,7 @@ void CustomAppsModel::closeEditor()
     Q_EMIT editorChanged();
 }
 
-void CustomAppsModel::nastavZapnuto(const QString &id, bool switchedOn)
+void CustomAppsModel::setEnabled(const QString &id, bool switchedOn)
 {
     startDetached(zapniVeSluzbe(m_sluzba, id, switchedOn), "switching a custom app");
     // A switch the service left as it was must show so again.

@@ -43,7 +43,7 @@ public:
     /// has them now; the token field starts empty.
     Q_INVOKABLE void upravit(const QString &id);
     Q_INVOKABLE void closeEditor();
-    Q_INVOKABLE void nastavZapnuto(const QString &id, bool switchedOn);
+    Q_INVOKABLE void setEnabled(const QString &id, bool switchedOn);
     /// "Odebrat", without asking; the service ignores the phone's apps.
     Q_INVOKABLE void odebrat(const QString &id);
 

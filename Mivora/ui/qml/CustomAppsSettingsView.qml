@@ -139,9 +139,9 @@ Popup {
                             ToggleSwitch {
                                 id: switchedOn
                                 checked: app.modelData.enabled
-                                onToggled: list.apps.nastavZapnuto(app.modelData.id, checked)
+                                onToggled: list.apps.setEnabled(app.modelData.id, checked)
                                 Accessible.name: app.modelData.name
-                                Accessible.onPressAction: { toggle(); list.apps.nastavZapnuto(app.modelData.id, checked) }
+                                Accessible.onPressAction: { toggle(); list.apps.setEnabled(app.modelData.id, checked) }
                             }
                         }
                     }

@@ -165,7 +165,7 @@ TEST_F(VlastniAplikaceTest, PhoneAppsOnlySwitchMacAppsAlsoEditAndRemove)
     int zmena = 0;
     QObject::connect(m_sheet.get(), &CustomAppsModel::appsChanged, m_sheet.get(), [&] { ++zmena; });
     for (const QString &kdo : {QStringLiteral("tel-1"), id}) {
-        m_sheet->nastavZapnuto(kdo, false);
+        m_sheet->setEnabled(kdo, false);
         EXPECT_FALSE(radek(*m_sheet, kdo).value(QStringLiteral("enabled")).toBool()) << kdo.toStdString();
     }
     EXPECT_GE(zmena, 2);
