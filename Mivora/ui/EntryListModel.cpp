@@ -24,8 +24,8 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const
         return z.nazev;
     case TeloRole:
         return z.telo;
-    case CasRole:
-        return z.cas;
+    case TimeRole:
+        return z.time;
     default:
         return {};
     }
@@ -33,7 +33,7 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> EntryListModel::roleNames() const
 {
-    return {{NazevRole, "nazev"}, {TeloRole, "telo"}, {CasRole, "cas"}};
+    return {{NazevRole, "nazev"}, {TeloRole, "telo"}, {TimeRole, "time"}};
 }
 
 QVariantMap EntryListModel::record(int radek) const
@@ -42,7 +42,7 @@ QVariantMap EntryListModel::record(int radek) const
         return {};
     const Entry &z = m_zaznamy[static_cast<std::size_t>(radek)];
     return {{QStringLiteral("nazev"), z.nazev}, {QStringLiteral("telo"), z.telo},
-            {QStringLiteral("cas"), z.cas}};
+            {QStringLiteral("time"), z.time}};
 }
 
 void EntryListModel::kopirovat(const QVariantMap &record) const
@@ -50,7 +50,7 @@ void EntryListModel::kopirovat(const QVariantMap &record) const
     if (record.isEmpty())
         return;
     m_kopiruj(Entry{record.value(QStringLiteral("nazev")).toString(), record.value(QStringLiteral("telo")).toString(),
-                     record.value(QStringLiteral("cas")).toDateTime()});
+                     record.value(QStringLiteral("time")).toDateTime()});
 }
 
 void EntryListModel::obnov()

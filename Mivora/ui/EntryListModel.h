@@ -18,10 +18,10 @@ public:
     struct Entry {
         QString nazev;
         QString telo;
-        QDateTime cas;
+        QDateTime time;
         bool operator==(const Entry &) const = default;
     };
-    enum Role { NazevRole = Qt::UserRole + 1, TeloRole, CasRole };
+    enum Role { NazevRole = Qt::UserRole + 1, TeloRole, TimeRole };
 
     static constexpr int s_maxRows = 20;
 
@@ -35,7 +35,7 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
     [[nodiscard]] int count() const { return static_cast<int>(m_zaznamy.size()); }
 
-    /// The entry as a plain object {nazev, telo, cas} for a sheet.
+    /// The entry as a plain object {nazev, telo, time} for a sheet.
     Q_INVOKABLE QVariantMap record(int radek) const;
     /// Copies an entry a sheet holds (an object from `record`).
     Q_INVOKABLE void kopirovat(const QVariantMap &record) const;

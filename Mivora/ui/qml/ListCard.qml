@@ -41,7 +41,7 @@ Karta {
             required property int index
             required property string nazev
             required property string telo
-            required property var cas
+            required property var time
             width: parent ? parent.width : 0
             topPadding: 3; bottomPadding: 3
             onClicked: karta.otevrit(karta.listView.record(index))
@@ -51,7 +51,7 @@ Karta {
                 spacing: 3
                 Text { text: rowDelegate.nazev; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; width: parent.width; elide: Text.ElideRight }
                 Text { text: rowDelegate.telo; color: Vzhled.seda; font.pixelSize: 11; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; width: parent.width }
-                Text { text: T.pred(rowDelegate.cas, T.language + T.tick); color: Vzhled.seda; font.pixelSize: 10 }
+                Text { text: T.pred(rowDelegate.time, T.language + T.tick); color: Vzhled.seda; font.pixelSize: 10 }
             }
             background: Item {}
         }
