@@ -71,7 +71,7 @@ QString Texts::datumACas(const QDateTime &kdy, const QVariant &) const
         + locale.toString(mistni.time(), QLocale::ShortFormat);
 }
 
-QString Texts::cas(const QDateTime &kdy, const QVariant &) const
+QString Texts::timeOfDay(const QDateTime &kdy, const QVariant &) const
 {
     // The short time of the language with seconds added, without the zone
     // name the long format carries.

@@ -42,7 +42,7 @@ public:
     Q_INVOKABLE QString pred(const QDateTime &kdy, const QVariant &zavislost = {}) const;
     /// Date (abbreviated) and short time, or only the time with seconds.
     Q_INVOKABLE QString datumACas(const QDateTime &kdy, const QVariant &zavislost = {}) const;
-    Q_INVOKABLE QString cas(const QDateTime &kdy, const QVariant &zavislost = {}) const;
+    Q_INVOKABLE QString timeOfDay(const QDateTime &kdy, const QVariant &zavislost = {}) const;
 
     /// Reads the language again; call after the settings changed.
     void reloadLanguage();

@@ -102,7 +102,7 @@ Karta {
             Accessible.name: text
         }
         Caption {
-            klic: T.f("Kód platí do %@. Po vypršení si nech zobrazit nový — krátká platnost je záměr.", [T.cas(p.platiDo, T.language)], T.language)
+            klic: T.f("Kód platí do %@. Po vypršení si nech zobrazit nový — krátká platnost je záměr.", [T.timeOfDay(p.platiDo, T.language)], T.language)
             verbatim: true
         }
         Tlacitko { klic: "Zrušit"; onClicked: p.zrus() }
