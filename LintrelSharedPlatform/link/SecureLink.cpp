@@ -65,7 +65,7 @@ SecureLink::SecureLink(lintrel::DeviceIdentity identita, PairedPeer protejsek, D
     , m_udalosti(m_nastaveni.maxUdalosti, [](const SecureLinkEvent &u) { return u.size(); })
 {
     m_odlozenaObnova.setSingleShot(true);
-    connect(&m_odlozenaObnova, &QTimer::timeout, this, &SecureLink::obnov);
+    connect(&m_odlozenaObnova, &QTimer::timeout, this, &SecureLink::refresh);
 }
 
 SecureLink::~SecureLink()
@@ -148,7 +148,7 @@ void SecureLink::sealAndSend(std::string_view plaintext, const std::string &requ
             throw;
         // The channel has no unused nonce left: a new handshake gives new
         // keys and fresh counters.
-        obnov();
+        refresh();
         if (!m_kanal || m_kanal == kanal)
             throw LintrelError::macOffline();
         kanal = m_kanal;
@@ -254,7 +254,7 @@ void SecureLink::zpracujSelhani(const RelayLinkEvent::Selhalo &selhani)
         return;
     if (m_obnovyVRade == 0) {
         ++m_obnovyVRade;
-        obnov();
+        refresh();
     } else {
         m_odlozenaObnova.start(m_nastaveni.timing.backoffFor(m_obnovyVRade));
         ++m_obnovyVRade;
@@ -267,7 +267,7 @@ bool SecureLink::lzeObnovit() const
         && m_posledniEfemerniProtejsku.has_value();
 }
 
-void SecureLink::obnov()
+void SecureLink::refresh()
 {
     if (!lzeObnovit())
         return;

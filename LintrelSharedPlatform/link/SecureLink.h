@@ -74,7 +74,7 @@ private:
     void prijmiObalku(const lintrel::Envelope &obalka);
     std::shared_ptr<lintrel::SecureChannel> novyKanal(const Klic &efemerniProtejsku);
     bool lzeObnovit() const;
-    void obnov();
+    void refresh();
     void zverejni(SecureLinkEvent udalost);
     void nastavKanal(std::shared_ptr<lintrel::SecureChannel> kanal);
 

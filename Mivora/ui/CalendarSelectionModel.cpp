@@ -31,9 +31,9 @@ CalendarSelectionModel::CalendarSelectionModel(MacCalendarService &sluzba, QObje
     : QObject(parent)
     , m_sluzba(&sluzba)
 {
-    connect(&sluzba, &MacCalendarService::optionsChanged, this, &CalendarSelectionModel::obnov);
-    connect(&sluzba, &MacCalendarService::selectionChanged, this, &CalendarSelectionModel::obnov);
-    obnov();
+    connect(&sluzba, &MacCalendarService::optionsChanged, this, &CalendarSelectionModel::refresh);
+    connect(&sluzba, &MacCalendarService::selectionChanged, this, &CalendarSelectionModel::refresh);
+    refresh();
 }
 
 QVariantList CalendarSelectionModel::calendars() const
@@ -60,7 +60,7 @@ void CalendarSelectionModel::setCalendar(const QString &id, bool enabled)
     if (m_sluzba)
         m_sluzba->setCalendar(enabled, id);
     // A switch the service left as it was must show so again.
-    obnov();
+    refresh();
 }
 
 void CalendarSelectionModel::setDefault(int index)
@@ -69,10 +69,10 @@ void CalendarSelectionModel::setDefault(int index)
         return;
     m_sluzba->setWriteCalendar(index == 0 ? std::nullopt
                                           : std::optional<QString>(m_obsah.options[static_cast<std::size_t>(index - 1)].id));
-    obnov();
+    refresh();
 }
 
-void CalendarSelectionModel::obnov()
+void CalendarSelectionModel::refresh()
 {
     m_obsah = m_sluzba ? calendarContent(calendarSnapshot(*m_sluzba)) : CalendarContent{};
     Q_EMIT changed();

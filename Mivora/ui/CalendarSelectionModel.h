@@ -71,7 +71,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void obnov();
+    void refresh();
 
     QPointer<MacCalendarService> m_sluzba;
     CalendarContent m_obsah;

@@ -6,7 +6,7 @@ EntryListModel::EntryListModel(std::function<std::vector<Entry>()> nacti, std::f
     , m_nacti(std::move(nacti))
     , m_kopiruj(std::move(kopiruj))
 {
-    obnov();
+    refresh();
 }
 
 int EntryListModel::rowCount(const QModelIndex &parent) const
@@ -53,7 +53,7 @@ void EntryListModel::kopirovat(const QVariantMap &record) const
                      record.value(QStringLiteral("time")).toDateTime()});
 }
 
-void EntryListModel::obnov()
+void EntryListModel::refresh()
 {
     std::vector<Entry> nove = m_nacti();
     if (nove.size() > s_maxRows)

@@ -41,7 +41,7 @@ public:
     Q_INVOKABLE void kopirovat(const QVariantMap &record) const;
 
     /// Reads the store again; connected to its change signal.
-    void obnov();
+    void refresh();
 
 Q_SIGNALS:
     void countChanged();

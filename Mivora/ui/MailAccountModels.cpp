@@ -129,8 +129,8 @@ MailSelectionModel::MailSelectionModel(MacMailAccounts &ucty, QObject *parent)
     snimek = [sluzba] { return sluzba ? snimekUctuPosty(*sluzba) : MailAccountsSnapshot{}; };
     for (auto signal : {&MacMailAccounts::availableChanged, &MacMailAccounts::selectionChanged,
                         &MacMailAccounts::defaultAccountChanged, &MacMailAccounts::potizChanged})
-        connect(&ucty, signal, this, &MailSelectionModel::obnov);
-    obnov();
+        connect(&ucty, signal, this, &MailSelectionModel::refresh);
+    refresh();
 }
 
 QVariantList MailSelectionModel::ucty() const
@@ -146,7 +146,7 @@ void MailSelectionModel::nastavUcet(const QString &nazev, bool enabled)
     if (m_sluzba)
         m_sluzba->setAccount(nazev, enabled);
     // A switch the service left as it was must show so again.
-    obnov();
+    refresh();
 }
 
 void MailSelectionModel::setDefault(int index)
@@ -154,10 +154,10 @@ void MailSelectionModel::setDefault(int index)
     if (!m_sluzba || index < 0 || index > m_obsah.options.size())
         return;
     m_sluzba->setDefaultAccount(index == 0 ? std::nullopt : std::optional<QString>(m_obsah.options.at(index - 1)));
-    obnov();
+    refresh();
 }
 
-void MailSelectionModel::obnov()
+void MailSelectionModel::refresh()
 {
     m_obsah = obsahUctuPosty(snimek());
     Q_EMIT changed();

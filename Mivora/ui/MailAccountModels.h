@@ -103,7 +103,7 @@ public:
     /// Entry 0 is "Není vybrán"; the others follow `options`.
     Q_INVOKABLE void setDefault(int index);
     /// Reads the service again.
-    Q_INVOKABLE void obnov();
+    Q_INVOKABLE void refresh();
 
     /// How the service is read; tests put a state of their own here.
     std::function<MailAccountsSnapshot()> snimek;

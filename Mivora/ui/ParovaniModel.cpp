@@ -12,12 +12,12 @@ ParovaniModel::ParovaniModel(Companion &companion, QObject *parent)
     : QObject(parent)
     , m_companion(&companion)
 {
-    connect(&companion, &Companion::parovaniChanged, this, &ParovaniModel::obnov);
-    connect(&companion, &Companion::protejsekChanged, this, &ParovaniModel::obnov);
+    connect(&companion, &Companion::parovaniChanged, this, &ParovaniModel::refresh);
+    connect(&companion, &Companion::protejsekChanged, this, &ParovaniModel::refresh);
     connect(&companion, &Companion::relayAdresaChanged, this, &ParovaniModel::relayAdresaChanged);
-    connect(&companion, &Companion::dostupnostChanged, this, &ParovaniModel::obnov);
-    connect(&companion, &Companion::keyringProblemChanged, this, &ParovaniModel::obnov);
-    obnov();
+    connect(&companion, &Companion::dostupnostChanged, this, &ParovaniModel::refresh);
+    connect(&companion, &Companion::keyringProblemChanged, this, &ParovaniModel::refresh);
+    refresh();
 }
 
 QString ParovaniModel::block() const
@@ -95,7 +95,7 @@ void ParovaniModel::odpoj()
         m_companion->zrusSparovani();
 }
 
-void ParovaniModel::obnov()
+void ParovaniModel::refresh()
 {
     if (!m_companion)
         return;

@@ -70,7 +70,7 @@ Q_SIGNALS:
     void relayAddressUsableChanged();
 
 private:
-    void obnov();
+    void refresh();
 
     QPointer<Companion> m_companion;
     PairingBlock m_block;

@@ -31,7 +31,7 @@ struct PersonalDataAccess::Sluzba {
     std::function<std::optional<QString>(QString)> grant;
     std::function<QCoro::Task<bool>()> pozadej;
     std::function<void()> otevri;
-    std::function<void()> obnov;
+    std::function<void()> refresh;
     std::function<bool()> grantedByUser;
     std::function<void()> revoke;
 
@@ -50,7 +50,7 @@ struct PersonalDataAccess::Sluzba {
             if (p)
                 p->openPrivacySettings();
         };
-        sluzba->obnov = [p] {
+        sluzba->refresh = [p] {
             if (p)
                 p->refreshAuthorization();
         };
@@ -194,10 +194,10 @@ void PersonalDataAccess::openFolder()
         s->otevri();
 }
 
-void PersonalDataAccess::obnov()
+void PersonalDataAccess::refresh()
 {
     for (const Sluzba *s : {m_sluzbaKalendare.get(), m_sluzbaPripominek.get(), m_sluzbaKontaktu.get()})
-        s->obnov();
+        s->refresh();
 }
 
 bool PersonalDataAccess::accessGranted() const

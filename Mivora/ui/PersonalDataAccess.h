@@ -76,7 +76,7 @@ public:
     /// Opens the kind's folder in the file manager.
     Q_INVOKABLE void openFolder();
     /// Reads every kind's access again (the window became active).
-    Q_INVOKABLE void obnov();
+    Q_INVOKABLE void refresh();
 
 Q_SIGNALS:
     void changed();

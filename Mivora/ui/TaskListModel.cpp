@@ -10,9 +10,9 @@ TaskListModel::TaskListModel(HistorieAgentu &historie, Action zastav, Action res
     , m_zastav(std::move(zastav))
     , m_resume(std::move(resume))
 {
-    connect(&historie, &HistorieAgentu::polozkyChanged, this, &TaskListModel::obnov);
+    connect(&historie, &HistorieAgentu::polozkyChanged, this, &TaskListModel::refresh);
     connect(&historie, &HistorieAgentu::potizChanged, this, &TaskListModel::potizChanged);
-    obnov();
+    refresh();
 }
 
 TaskListModel::~TaskListModel() = default;
@@ -113,7 +113,7 @@ void TaskListModel::clearAll()
     m_historie->uloz();
 }
 
-void TaskListModel::obnov()
+void TaskListModel::refresh()
 {
     std::vector<UkolAgenta> nove;
     if (m_historie) {

@@ -62,7 +62,7 @@ Q_SIGNALS:
     void potizChanged();
 
 private:
-    void obnov();
+    void refresh();
 
     QPointer<HistorieAgentu> m_historie;
     Action m_zastav;

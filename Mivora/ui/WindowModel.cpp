@@ -130,7 +130,7 @@ WindowModel::WindowModel(Companion &companion, Texts &texts, QObject *parent)
             souhrny->kopirovat(souhrn);
         },
         this);
-    connect(poznamky, &PoznamkyStore::notesChanged, m_poznamky, &EntryListModel::obnov);
+    connect(poznamky, &PoznamkyStore::notesChanged, m_poznamky, &EntryListModel::refresh);
     Schvalovani &approvals = companion.schvalovani();
     connect(&approvals, &Schvalovani::finished, this, [this](const QString &title, Schvalovani::Outcome outcome) {
         switch (outcome) {
@@ -155,7 +155,7 @@ WindowModel::WindowModel(Companion &companion, Texts &texts, QObject *parent)
         Q_EMIT approvalOutcomeChanged();
     });
     connect(&m_texts, &Texts::languageChanged, this, &WindowModel::approvalOutcomeChanged);
-    connect(souhrny, &SouhrnyStore::summariesChanged, m_souhrny, &EntryListModel::obnov);
+    connect(souhrny, &SouhrnyStore::summariesChanged, m_souhrny, &EntryListModel::refresh);
     connect(poznamky, &PoznamkyStore::potizChanged, this, &WindowModel::storePotizChanged);
     connect(souhrny, &SouhrnyStore::potizChanged, this, &WindowModel::storePotizChanged);
 

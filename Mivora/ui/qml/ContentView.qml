@@ -40,7 +40,7 @@ ApplicationWindow {
 
     // Access may have changed outside the app (a folder removed, made
     // unreadable) while another window was in front.
-    onActiveChanged: if (active) Okno.personalData.obnov()
+    onActiveChanged: if (active) Okno.personalData.refresh()
 
     // Keyboard focus moving to a control below (or above) the visible part
     // brings it into view; controls in sheets are left alone.

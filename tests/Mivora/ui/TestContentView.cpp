@@ -491,7 +491,7 @@ TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
         snimek.problem = potiz;
         return snimek;
     };
-    posta.obnov();
+    posta.refresh();
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
     ASSERT_TRUE(waitUntil([&] { return first(window(), potiz) != nullptr; }));
     EXPECT_EQ(first(window(), lokalizuj(QStringLiteral("V Apple Mailu není nastavený žádný účet."))), nullptr);
@@ -505,7 +505,7 @@ TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
         snimek.problem = potiz;
         return snimek;
     };
-    posta.obnov();
+    posta.refresh();
     ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Práce")) != nullptr; }));
     EXPECT_EQ(first(window(), potiz), nullptr);
     snimek(QStringLiteral("7-ucty-apple-mail"));
@@ -585,7 +585,7 @@ TEST_F(ContentView, CalendarAccessIsGrantedInItsSheetThenTheCalendarsAreChosen)
     QTemporaryDir data;
     const QByteArray predtim = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
-    const auto obnov = qScopeGuard([&] { qputenv("XDG_DATA_HOME", predtim); });
+    const auto refresh = qScopeGuard([&] { qputenv("XDG_DATA_HOME", predtim); });
 
     const QString kalendar = lokalizuj(QStringLiteral("Kalendář"));
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Povolit"), kalendar));
@@ -616,7 +616,7 @@ TEST_F(ContentView, RemindersSheetTakesTheGrantBackAndSetsThePlaceSearch)
     QTemporaryDir data;
     const QByteArray predtim = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
-    const auto obnov = qScopeGuard([&] { qputenv("XDG_DATA_HOME", predtim); });
+    const auto refresh = qScopeGuard([&] { qputenv("XDG_DATA_HOME", predtim); });
 
     const QString pripominky = lokalizuj(QStringLiteral("Připomínky"));
     const QString odebrat = lokalizuj(QStringLiteral("Odebrat přístup"));
@@ -1642,7 +1642,7 @@ TEST_F(ContentView, NoMenuItemIsCutShortInAnyLanguage)
         accounts.enabledAccounts = accounts.available;
         return accounts;
     };
-    mail.obnov();
+    mail.refresh();
     // The row offers the sheet once the mail host has been found.
     ASSERT_TRUE(
         waitUntil([&] { return stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))); }));
