@@ -30,7 +30,7 @@ IntegrationRow radekAgenta(const char *symbol, const char *nazev, const char *to
     r.translate = false;
     if (stav.installed && stav.version && !stav.version->empty()) {
         r.detail = QString::fromStdString(*stav.version);
-        r.detailJeKlic = false;
+        r.detailIsKey = false;
     }
     return r;
 }
@@ -53,7 +53,7 @@ IntegrationRow radekAppleMailu(const IntegrationInput &vstup)
     if (!vstup.postaPotiz.isEmpty()) {
         r.detail = vstup.postaPotiz;
         r.argumenty = {};
-        r.detailJeKlic = false;
+        r.detailIsKey = false;
     }
     r.action = QStringLiteral("Spravovat");
     return r;
@@ -81,7 +81,7 @@ IntegrationRow radekOsobnichDat(const char *symbol, const char *nazev, const cha
     const bool granted = stav.status == s_povoleno;
     IntegrationRow r = radek("Osobní data", symbol, nazev, toggle, "", {}, granted);
     r.detail = stav.potiz.isEmpty() ? stav.statusText : stav.potiz;
-    r.detailJeKlic = false;
+    r.detailIsKey = false;
     if (stav.switchedOn && !granted)
         r.action = QStringLiteral("Povolit");
     return r;
@@ -107,7 +107,7 @@ IntegrationRow radekKalendare(const IntegrationInput &vstup)
     if (vstup.calendar.potiz.isEmpty() && vstup.calendar.status == s_povoleno) {
         r.detail = QStringLiteral("%d kalendářů vybráno");
         r.argumenty = {vstup.calendars};
-        r.detailJeKlic = true;
+        r.detailIsKey = true;
     }
     if (r.action.isEmpty())
         r.action = QStringLiteral("Vybrat");

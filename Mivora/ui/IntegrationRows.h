@@ -17,7 +17,7 @@ struct IntegrationRow {
     QString toggle;  // the switch's property name on MacIntegrationSettings
     QString detail;    // pattern key, formatted with `argumenty`, or a text of a service
     QVariantList argumenty;
-    bool detailJeKlic = true;
+    bool detailIsKey = true;
     bool healthy = false;
     QString action;      // action title key; empty for none
     /// False for a road this computer cannot offer at all: the row shows

@@ -324,7 +324,7 @@ QVariantList WindowModel::integrationRows() const
     for (const IntegrationRow &r : ::integrationRows(vstup)) {
         // A detail that is no key is a service's own text: a version, or a
         // problem it words in Czech, looked up as such.
-        const QString detail = r.detailJeKlic ? lokalizuj(r.detail, r.argumenty) : localizeServiceText(r.detail);
+        const QString detail = r.detailIsKey ? lokalizuj(r.detail, r.argumenty) : localizeServiceText(r.detail);
         rows.append(QVariantMap{
             {QStringLiteral("sections"), r.sections},
             {QStringLiteral("symbol"), r.symbol},

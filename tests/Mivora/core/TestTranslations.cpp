@@ -105,7 +105,7 @@ QSet<QString> kliceRadkuIntegraci()
     QSet<QString> klice;
     for (const IntegrationInput &vstup : {IntegrationInput{}, nainstalovane})
         for (const IntegrationRow &r : integrationRows(vstup))
-            for (const QString &klic : {r.sections, r.translate ? r.nazev : QString(), r.detailJeKlic ? r.detail : QString(), r.action})
+            for (const QString &klic : {r.sections, r.translate ? r.nazev : QString(), r.detailIsKey ? r.detail : QString(), r.action})
                 if (!klic.isEmpty())
                     klice.insert(klic);
     return klice;

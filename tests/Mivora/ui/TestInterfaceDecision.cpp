@@ -160,7 +160,7 @@ TEST(IntegrationRows, CodingAgentsReadTheirStatusAndKeepTheirNames)
             });
             ASSERT_NE(r, rows.end());
             EXPECT_EQ(r->detail, QString::fromUtf8(p.detail));
-            EXPECT_EQ(r->detailJeKlic, p.jeKlic);
+            EXPECT_EQ(r->detailIsKey, p.jeKlic);
             EXPECT_EQ(r->healthy, p.healthy);
             EXPECT_FALSE(r->translate);
             EXPECT_EQ(r->nazev, codex ? QStringLiteral("Codex") : QStringLiteral("Claude Code"));
@@ -199,7 +199,7 @@ TEST(IntegrationRows, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
     for (const Pripad &p : pripady) {
         const IntegrationRow r = find(p.vstup, p.toggle);
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
-        EXPECT_TRUE(r.detailJeKlic) << p.nazev;
+        EXPECT_TRUE(r.detailIsKey) << p.nazev;
         EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
         EXPECT_EQ(r.healthy, p.healthy) << p.nazev;
         EXPECT_EQ(r.action, p.action) << p.nazev;
@@ -242,7 +242,7 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
         const IntegrationRow r = find(p.vstup, "appleMail");
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
         EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
-        EXPECT_EQ(r.detailJeKlic, p.jeKlic) << p.nazev;
+        EXPECT_EQ(r.detailIsKey, p.jeKlic) << p.nazev;
         EXPECT_EQ(r.healthy, p.healthy) << p.nazev;
         EXPECT_EQ(r.nazev, QStringLiteral("Apple Mail"));
         EXPECT_TRUE(r.translate);
@@ -259,7 +259,7 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
         EXPECT_FALSE(r.available);
         EXPECT_FALSE(r.healthy);
         EXPECT_EQ(r.detail, QStringLiteral("Na tomto počítači není k dispozici"));
-        EXPECT_TRUE(r.detailJeKlic);
+        EXPECT_TRUE(r.detailIsKey);
         EXPECT_TRUE(r.action.isEmpty());
     }
 
@@ -272,7 +272,7 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
         const IntegrationRow r = find(p.vstup, "smtp");
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
         EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
-        EXPECT_EQ(r.detailJeKlic, p.jeKlic) << p.nazev;
+        EXPECT_EQ(r.detailIsKey, p.jeKlic) << p.nazev;
         EXPECT_EQ(r.healthy, p.healthy) << p.nazev;
         // A protocol name, never looked up.
         EXPECT_EQ(r.nazev, QStringLiteral("SMTP / IMAP"));
@@ -333,7 +333,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         const IntegrationRow calendar = find(rows, "calendar");
         const bool pocita = p.detail == QStringLiteral("%d kalendářů vybráno");
         EXPECT_EQ(calendar.detail, p.detail) << p.nazev;
-        EXPECT_EQ(calendar.detailJeKlic, pocita) << p.nazev;
+        EXPECT_EQ(calendar.detailIsKey, pocita) << p.nazev;
         EXPECT_EQ(calendar.argumenty, pocita ? QVariantList{2} : QVariantList{}) << p.nazev;
         EXPECT_EQ(calendar.healthy, p.healthy) << p.nazev;
         EXPECT_EQ(calendar.action, p.akceKalendare) << p.nazev;
@@ -341,7 +341,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
             const IntegrationRow r = find(rows, toggle);
             // Never a count: the service's own text, as it came.
             EXPECT_EQ(r.detail, pocita ? p.stav.statusText : p.detail) << p.nazev << ' ' << toggle;
-            EXPECT_FALSE(r.detailJeKlic) << p.nazev << ' ' << toggle;
+            EXPECT_FALSE(r.detailIsKey) << p.nazev << ' ' << toggle;
             EXPECT_EQ(r.healthy, p.healthy) << p.nazev << ' ' << toggle;
             EXPECT_EQ(r.action, p.akceOstatnich) << p.nazev << ' ' << toggle;
         }
