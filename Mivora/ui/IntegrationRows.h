@@ -40,7 +40,7 @@ struct PersonalDataState {
 
 /// What a row reads of a calendar, reminders or contacts service.
 template<class Sluzba>
-PersonalDataState stavOsobnichDat(const Sluzba &sluzba, bool switchedOn)
+PersonalDataState personalDataState(const Sluzba &sluzba, bool switchedOn)
 {
     return {sluzba.authorizationStatus(), sluzba.potiz(), sluzba.statusText(), switchedOn, sluzba.accessGranted()};
 }

@@ -307,10 +307,10 @@ QVariantList WindowModel::integrationRows() const
     vstup.poznamky = pocetPoznamek(m_companion->poznamky());
     vstup.slozky = static_cast<int>(m_companion->slozky().povolene().size());
     const MacIntegrationSettings &zapnute = m_companion->integrations();
-    vstup.calendar = stavOsobnichDat(m_companion->calendar(), zapnute.calendar());
+    vstup.calendar = personalDataState(m_companion->calendar(), zapnute.calendar());
     vstup.calendars = m_companion->calendar().enabledCalendarCount();
-    vstup.reminders = stavOsobnichDat(m_companion->reminders(), zapnute.reminders());
-    vstup.contacts = stavOsobnichDat(m_companion->contacts(), zapnute.contacts());
+    vstup.reminders = personalDataState(m_companion->reminders(), zapnute.reminders());
+    vstup.contacts = personalDataState(m_companion->contacts(), zapnute.contacts());
     vstup.codex = m_companion->stavCodexu();
     vstup.claude = m_companion->stavClauda();
     vstup.mailHostAvailable = m_companion->mailBridge().jeDostupny();

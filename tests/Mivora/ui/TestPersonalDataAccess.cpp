@@ -51,7 +51,7 @@ protected:
     IntegrationRow radekKalendare() const
     {
         IntegrationInput vstup;
-        vstup.calendar = stavOsobnichDat(*m_calendar, true);
+        vstup.calendar = personalDataState(*m_calendar, true);
         vstup.calendars = m_calendar->enabledCalendarCount();
         return integrationRows(vstup).front();
     }
