@@ -64,8 +64,8 @@ IntegrationRow radekAppleMailu(const IntegrationInput &vstup)
 // title.
 IntegrationRow radekPrimePosty(const IntegrationInput &vstup)
 {
-    IntegrationRow r = vstup.primeUcty > 0
-        ? radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "%d připojeno", {vstup.primeUcty}, true)
+    IntegrationRow r = vstup.directAccounts > 0
+        ? radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "%d připojeno", {vstup.directAccounts}, true)
         : radek("Nástroje Macu", "server.rack", "SMTP / IMAP", "smtp", "Žádný účet", {}, false);
     r.translate = false;
     r.action = QStringLiteral("Spravovat");

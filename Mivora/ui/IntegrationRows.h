@@ -64,7 +64,7 @@ struct IntegrationInput {
     bool postaDostupna = false;
     int mailAccountRows = 0;
     /// Direct mail: its complete accounts.
-    int primeUcty = 0;
+    int directAccounts = 0;
     /// Web search: whether the phone has sent its OpenAI key.
     bool openAiKlic = false;
     /// Custom apps: how many are configured and how many tools they offer.

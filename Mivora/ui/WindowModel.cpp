@@ -317,7 +317,7 @@ QVariantList WindowModel::integrationRows() const
     vstup.postaPotiz = m_companion->postaPotiz();
     vstup.postaDostupna = m_companion->postaDostupna();
     vstup.mailAccountRows = static_cast<int>(m_companion->mailAccounts().enabledAccounts().size());
-    vstup.primeUcty = static_cast<int>(m_companion->smtpMail().completeAccounts().size());
+    vstup.directAccounts = static_cast<int>(m_companion->smtpMail().completeAccounts().size());
     vstup.openAiKlic = m_companion->hlas().hasApiKey();
     vstup.customApps = static_cast<int>(m_companion->customApps().apps().size());
     vstup.customTools = m_companion->customApps().toolCount();

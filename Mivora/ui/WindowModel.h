@@ -71,7 +71,7 @@ class WindowModel : public QObject
     Q_PROPERTY(MacVoiceController *hlas READ hlas CONSTANT)
     Q_PROPERTY(VoiceStatusModel *voiceStatus READ voiceStatus CONSTANT)
     Q_PROPERTY(MailSelectionModel *mailAccounts READ mailAccounts CONSTANT)
-    Q_PROPERTY(SMTPSettingsModel *primeUcty READ primeUcty CONSTANT)
+    Q_PROPERTY(SMTPSettingsModel *directAccounts READ directAccounts CONSTANT)
     Q_PROPERTY(PersonalDataAccess *personalData READ personalData CONSTANT)
     Q_PROPERTY(CalendarSelectionModel *calendars READ calendars CONSTANT)
     Q_PROPERTY(CustomAppsModel *customApps READ customApps CONSTANT)
@@ -110,7 +110,7 @@ public:
     [[nodiscard]] EntryListModel *souhrny() const { return m_souhrny; }
     [[nodiscard]] TaskListModel *tasks() const { return m_tasks; }
     [[nodiscard]] MailSelectionModel *mailAccounts() const { return m_mailAccounts; }
-    [[nodiscard]] SMTPSettingsModel *primeUcty() const { return m_primeUcty; }
+    [[nodiscard]] SMTPSettingsModel *directAccounts() const { return m_primeUcty; }
     [[nodiscard]] PersonalDataAccess *personalData() const { return m_personalData; }
     [[nodiscard]] CalendarSelectionModel *calendars() const { return m_kalendare; }
     [[nodiscard]] CustomAppsModel *customApps() const { return m_customApps; }

@@ -9,7 +9,7 @@ import QtQuick.Layouts
 Popup {
     id: list
     objectName: "primeUcty"
-    readonly property var ucty: Okno.primeUcty
+    readonly property var ucty: Okno.directAccounts
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true

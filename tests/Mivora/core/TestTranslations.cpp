@@ -99,7 +99,7 @@ QSet<QString> kliceRadkuIntegraci()
     IntegrationInput nainstalovane;
     nainstalovane.codex.installed = true;
     nainstalovane.claude.installed = true;
-    nainstalovane.primeUcty = 1;
+    nainstalovane.directAccounts = 1;
     nainstalovane.mailHostAvailable = false;
     nainstalovane.calendar.status = 3;
     QSet<QString> klice;

@@ -519,7 +519,7 @@ TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
 
 TEST_F(ContentView, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
 {
-    SMTPSettingsModel &ucty = *m_okna->model().primeUcty();
+    SMTPSettingsModel &ucty = *m_okna->model().directAccounts();
     std::vector<std::pair<MacSMTPAccount, QString>> ulozene;
     std::vector<std::pair<MacSMTPAccount, QString>> overene;
     const auto hotovo = []() -> QCoro::Task<> { co_return; };

@@ -265,8 +265,8 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
 
     const Pripad prima[] = {
         // The service's summary, as keys the window looks up.
-        {"none complete", {.primeUcty = 0}, "Žádný účet", {}, true, false},
-        {"two complete", {.primeUcty = 2}, "%d připojeno", {2}, true, true},
+        {"none complete", {.directAccounts = 0}, "Žádný účet", {}, true, false},
+        {"two complete", {.directAccounts = 2}, "%d připojeno", {2}, true, true},
     };
     for (const Pripad &p : prima) {
         const IntegrationRow r = find(p.vstup, "smtp");
