@@ -8,10 +8,10 @@
 #include <QUuid>
 #include <QVariantMap>
 
-MailAccountsSnapshot snimekUctuPosty(const MacMailAccounts &ucty)
+MailAccountsSnapshot snimekUctuPosty(const MacMailAccounts &accounts)
 {
-    return {ucty.available(), ucty.selected(), ucty.selectionConfigured(), ucty.defaultAccount(), ucty.potizIfAny(),
-            ucty.enabledAccounts()};
+    return {accounts.available(), accounts.selected(), accounts.selectionConfigured(), accounts.defaultAccount(), accounts.potizIfAny(),
+            accounts.enabledAccounts()};
 }
 
 MailAccountsContent obsahUctuPosty(const MailAccountsSnapshot &snimek)
@@ -24,7 +24,7 @@ MailAccountsContent obsahUctuPosty(const MailAccountsSnapshot &snimek)
         return obsah;
     }
     for (const QString &nazev : snimek.available)
-        obsah.ucty.push_back({nazev, !snimek.selectionConfigured || snimek.selected.contains(nazev)});
+        obsah.accounts.push_back({nazev, !snimek.selectionConfigured || snimek.selected.contains(nazev)});
     obsah.options = snimek.enabledAccounts;
     if (snimek.defaultAccount) {
         const qsizetype i = obsah.options.indexOf(*snimek.defaultAccount);
@@ -55,10 +55,10 @@ bool canTest(const MacSMTPAccount &ucet, const QString &password,
     return !stav || !std::holds_alternative<MacSMTPService::AccountState::Testing>(stav->value);
 }
 
-std::vector<SenderOption> moznostiOdesilatele(const std::vector<MacSMTPAccount> &ucty)
+std::vector<SenderOption> moznostiOdesilatele(const std::vector<MacSMTPAccount> &accounts)
 {
     std::vector<SenderOption> options;
-    for (const MacSMTPAccount &ucet : ucty) {
+    for (const MacSMTPAccount &ucet : accounts) {
         if (ucet.isComplete())
             options.push_back({ucet.shownName(), ucet.id});
     }
@@ -121,24 +121,24 @@ QCoro::Task<> odstranVeSluzbe(QPointer<MacSMTPService> sluzba, MacSMTPAccount uc
 
 // ---- Apple Mail accounts ----
 
-MailSelectionModel::MailSelectionModel(MacMailAccounts &ucty, QObject *parent)
+MailSelectionModel::MailSelectionModel(MacMailAccounts &accounts, QObject *parent)
     : QObject(parent)
-    , m_sluzba(&ucty)
+    , m_sluzba(&accounts)
 {
-    QPointer<MacMailAccounts> sluzba(&ucty);
+    QPointer<MacMailAccounts> sluzba(&accounts);
     snimek = [sluzba] { return sluzba ? snimekUctuPosty(*sluzba) : MailAccountsSnapshot{}; };
     for (auto signal : {&MacMailAccounts::availableChanged, &MacMailAccounts::selectionChanged,
                         &MacMailAccounts::defaultAccountChanged, &MacMailAccounts::potizChanged})
-        connect(&ucty, signal, this, &MailSelectionModel::refresh);
+        connect(&accounts, signal, this, &MailSelectionModel::refresh);
     refresh();
 }
 
-QVariantList MailSelectionModel::ucty() const
+QVariantList MailSelectionModel::accounts() const
 {
-    QVariantList ucty;
-    for (const MailAccountsContent::Ucet &ucet : m_obsah.ucty)
-        ucty.append(QVariantMap{{QStringLiteral("nazev"), ucet.nazev}, {QStringLiteral("enabled"), ucet.enabled}});
-    return ucty;
+    QVariantList accounts;
+    for (const MailAccountsContent::Ucet &ucet : m_obsah.accounts)
+        accounts.append(QVariantMap{{QStringLiteral("nazev"), ucet.nazev}, {QStringLiteral("enabled"), ucet.enabled}});
+    return accounts;
 }
 
 void MailSelectionModel::nastavUcet(const QString &nazev, bool enabled)
@@ -176,17 +176,17 @@ SMTPSettingsModel::SMTPSettingsModel(MacSMTPService &sluzba, QObject *parent)
     calls.readPassword = [](QString ucet) { return MacKeychain::read(std::move(ucet)); };
     for (auto signal : {&MacSMTPService::accountsChanged, &MacSMTPService::statesChanged,
                         &MacSMTPService::defaultAccountIDChanged})
-        connect(&sluzba, signal, this, &SMTPSettingsModel::uctyChanged);
+        connect(&sluzba, signal, this, &SMTPSettingsModel::accountsChanged);
 }
 
 SMTPSettingsModel::~SMTPSettingsModel() = default;
 
-QVariantList SMTPSettingsModel::ucty() const
+QVariantList SMTPSettingsModel::accounts() const
 {
-    QVariantList ucty;
+    QVariantList accounts;
     for (const MacSMTPAccount &ucet : m_sluzba.accounts()) {
         const TestState stav = stavOvereni(stavUctu(m_sluzba, ucet.id));
-        ucty.append(QVariantMap{
+        accounts.append(QVariantMap{
             {QStringLiteral("id"), ucet.id},
             {QStringLiteral("nazev"), ucet.shownName()},
             {QStringLiteral("adresa"), ucet.address},
@@ -194,7 +194,7 @@ QVariantList SMTPSettingsModel::ucty() const
             {QStringLiteral("chyba"), stav.text},
         });
     }
-    return ucty;
+    return accounts;
 }
 
 QVariantList SMTPSettingsModel::options() const
@@ -314,8 +314,8 @@ void SMTPAccountEditorModel::nastav(QString &pole, const QString &hodnota)
 
 bool SMTPAccountEditorModel::saved() const
 {
-    const auto &ucty = m_sluzba.accounts();
-    return std::any_of(ucty.begin(), ucty.end(), [&](const MacSMTPAccount &u) { return u.id == m_ucet.id; });
+    const auto &accounts = m_sluzba.accounts();
+    return std::any_of(accounts.begin(), accounts.end(), [&](const MacSMTPAccount &u) { return u.id == m_ucet.id; });
 }
 
 bool SMTPAccountEditorModel::canTest() const

@@ -34,7 +34,7 @@ struct MailAccountsSnapshot {
     QStringList enabledAccounts;
 };
 
-MailAccountsSnapshot snimekUctuPosty(const MacMailAccounts &ucty);
+MailAccountsSnapshot snimekUctuPosty(const MacMailAccounts &accounts);
 
 /// The Apple Mail sheet: one switch per account, and the default sender
 /// picker whose entry 0 is "no default".
@@ -44,7 +44,7 @@ struct MailAccountsContent {
         bool enabled = false;
         bool operator==(const Ucet &) const = default;
     };
-    std::vector<Ucet> ucty;
+    std::vector<Ucet> accounts;
     /// Shown in place of the list when there is no account; empty means
     /// the fixed "no account" text.
     QString potiz;
@@ -77,7 +77,7 @@ struct SenderOption {
     bool operator==(const SenderOption &) const = default;
 };
 
-std::vector<SenderOption> moznostiOdesilatele(const std::vector<MacSMTPAccount> &ucty);
+std::vector<SenderOption> moznostiOdesilatele(const std::vector<MacSMTPAccount> &accounts);
 
 /// A fresh, empty account with a new upper-case UUID; nothing is stored.
 MacSMTPAccount novyPrimyUcet();
@@ -86,15 +86,15 @@ MacSMTPAccount novyPrimyUcet();
 class MailSelectionModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVariantList ucty READ ucty NOTIFY changed)
+    Q_PROPERTY(QVariantList accounts READ accounts NOTIFY changed)
     Q_PROPERTY(QString potiz READ potiz NOTIFY changed)
     Q_PROPERTY(QStringList options READ options NOTIFY changed)
     Q_PROPERTY(int defaultIndex READ defaultIndex NOTIFY changed)
 
 public:
-    explicit MailSelectionModel(MacMailAccounts &ucty, QObject *parent = nullptr);
+    explicit MailSelectionModel(MacMailAccounts &accounts, QObject *parent = nullptr);
 
-    [[nodiscard]] QVariantList ucty() const;
+    [[nodiscard]] QVariantList accounts() const;
     [[nodiscard]] QString potiz() const { return m_obsah.potiz; }
     [[nodiscard]] QStringList options() const { return m_obsah.options; }
     [[nodiscard]] int defaultIndex() const { return m_obsah.defaultIndex; }
@@ -131,16 +131,16 @@ struct SMTPCalls {
 class SMTPSettingsModel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVariantList ucty READ ucty NOTIFY uctyChanged)
-    Q_PROPERTY(QVariantList options READ options NOTIFY uctyChanged)
-    Q_PROPERTY(int defaultIndex READ defaultIndex NOTIFY uctyChanged)
+    Q_PROPERTY(QVariantList accounts READ accounts NOTIFY accountsChanged)
+    Q_PROPERTY(QVariantList options READ options NOTIFY accountsChanged)
+    Q_PROPERTY(int defaultIndex READ defaultIndex NOTIFY accountsChanged)
     Q_PROPERTY(SMTPAccountEditorModel *editor READ editor NOTIFY editorChanged)
 
 public:
     explicit SMTPSettingsModel(MacSMTPService &sluzba, QObject *parent = nullptr);
     ~SMTPSettingsModel() override;
 
-    [[nodiscard]] QVariantList ucty() const;
+    [[nodiscard]] QVariantList accounts() const;
     [[nodiscard]] QVariantList options() const;
     [[nodiscard]] int defaultIndex() const;
     [[nodiscard]] SMTPAccountEditorModel *editor() const { return m_editor; }
@@ -157,7 +157,7 @@ public:
     SMTPCalls calls;
 
 Q_SIGNALS:
-    void uctyChanged();
+    void accountsChanged();
     void editorChanged();
 
 private:

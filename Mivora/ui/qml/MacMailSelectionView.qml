@@ -8,7 +8,7 @@ import QtQuick.Layouts
 Popup {
     id: list
     objectName: "uctyAppleMail"
-    readonly property var ucty: Okno.mailAccounts
+    readonly property var accounts: Okno.mailAccounts
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -32,10 +32,10 @@ Popup {
         }
         Text {
             // The service's problem stands in for an empty list, as it came.
-            visible: list.ucty.ucty.length === 0
+            visible: list.accounts.accounts.length === 0
             Layout.fillWidth: true
             Layout.fillHeight: true
-            text: list.ucty.potiz !== "" ? T.message(list.ucty.potiz, T.language) : T.l("V Apple Mailu není nastavený žádný účet.", T.language)
+            text: list.accounts.potiz !== "" ? T.message(list.accounts.potiz, T.language) : T.l("V Apple Mailu není nastavený žádný účet.", T.language)
             color: Vzhled.seda
             font.pixelSize: 13
             wrapMode: Text.Wrap
@@ -44,7 +44,7 @@ Popup {
             Accessible.name: text
         }
         ScrollView {
-            visible: list.ucty.ucty.length > 0
+            visible: list.accounts.accounts.length > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
@@ -53,7 +53,7 @@ Popup {
                 width: parent.width
                 spacing: 0
                 Repeater {
-                    model: list.ucty.ucty
+                    model: list.accounts.accounts
                     delegate: Item {
                         id: ucet
                         required property var modelData
@@ -77,9 +77,9 @@ Popup {
                             // Clear of the scroll bar.
                             anchors.rightMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
-                            onToggled: list.ucty.nastavUcet(ucet.modelData.nazev, checked)
+                            onToggled: list.accounts.nastavUcet(ucet.modelData.nazev, checked)
                             Accessible.name: ucet.modelData.nazev
-                            Accessible.onPressAction: { toggle(); list.ucty.nastavUcet(ucet.modelData.nazev, checked) }
+                            Accessible.onPressAction: { toggle(); list.accounts.nastavUcet(ucet.modelData.nazev, checked) }
                         }
                         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Vzhled.okraj }
                     }
@@ -87,16 +87,16 @@ Popup {
             }
         }
         RowLayout {
-            visible: list.ucty.ucty.length > 0
+            visible: list.accounts.accounts.length > 0
             Layout.fillWidth: true
             Text { text: T.l("Výchozí účet pro odesílání", T.language); color: Vzhled.inkoust; font.pixelSize: 13; Accessible.name: text }
             Item { Layout.fillWidth: true }
             ValuePicker {
                 objectName: "vychoziUcetPosty"
                 Layout.preferredWidth: 250
-                model: [T.l("Není vybrán", T.language)].concat(list.ucty.options)
-                storedIndex: list.ucty.defaultIndex
-                onActivated: (index) => list.ucty.setDefault(index)
+                model: [T.l("Není vybrán", T.language)].concat(list.accounts.options)
+                storedIndex: list.accounts.defaultIndex
+                onActivated: (index) => list.accounts.setDefault(index)
                 Accessible.name: T.l("Výchozí účet pro odesílání", T.language)
             }
         }

@@ -9,7 +9,7 @@ import QtQuick.Layouts
 Popup {
     id: list
     objectName: "primeUcty"
-    readonly property var ucty: Okno.directAccounts
+    readonly property var accounts: Okno.directAccounts
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -30,12 +30,12 @@ Popup {
             title: "SMTP / IMAP"
             subtitle: T.l("Přímé poštovní účty fungují nezávisle na Apple Mailu. Hesla zůstávají v Keychainu tohoto Macu.", T.language)
             // Escape belongs to the editor while it is open.
-            shortcut: list.ucty.editor === null
+            shortcut: list.accounts.editor === null
             onDismiss: list.close()
         }
 
         Item {
-            visible: list.ucty.ucty.length === 0
+            visible: list.accounts.accounts.length === 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             Column {
@@ -49,12 +49,12 @@ Popup {
                     font.pixelSize: 13
                     Accessible.name: text
                 }
-                Tlacitko { objectName: "pridatPrimyUcet"; anchors.horizontalCenter: parent.horizontalCenter; klic: "Přidat účet"; hlavni: true; onClicked: list.ucty.add() }
+                Tlacitko { objectName: "pridatPrimyUcet"; anchors.horizontalCenter: parent.horizontalCenter; klic: "Přidat účet"; hlavni: true; onClicked: list.accounts.add() }
             }
         }
 
         ScrollView {
-            visible: list.ucty.ucty.length > 0
+            visible: list.accounts.accounts.length > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
@@ -63,7 +63,7 @@ Popup {
                 width: parent.width
                 spacing: 0
                 Repeater {
-                    model: list.ucty.ucty
+                    model: list.accounts.accounts
                     delegate: Item {
                         id: ucet
                         required property var modelData
@@ -131,7 +131,7 @@ Popup {
                             anchors.right: parent.right
                             anchors.rightMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
-                            onClicked: list.ucty.upravit(ucet.modelData.id)
+                            onClicked: list.accounts.upravit(ucet.modelData.id)
                             Accessible.description: ucet.modelData.nazev
                         }
                         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Vzhled.okraj }
@@ -141,9 +141,9 @@ Popup {
         }
 
         RowLayout {
-            visible: list.ucty.ucty.length > 0
+            visible: list.accounts.accounts.length > 0
             Layout.fillWidth: true
-            Tlacitko { klic: "Přidat účet"; onClicked: list.ucty.add() }
+            Tlacitko { klic: "Přidat účet"; onClicked: list.accounts.add() }
             Text {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
@@ -154,9 +154,9 @@ Popup {
                 objectName: "vychoziPrimyUcet"
                 Layout.preferredWidth: 220
                 Layout.minimumWidth: 120
-                model: [T.l("Není vybrán", T.language)].concat(list.ucty.options.map(m => m.nazev))
-                storedIndex: list.ucty.defaultIndex
-                onActivated: (index) => list.ucty.setDefault(index)
+                model: [T.l("Není vybrán", T.language)].concat(list.accounts.options.map(m => m.nazev))
+                storedIndex: list.accounts.defaultIndex
+                onActivated: (index) => list.accounts.setDefault(index)
                 Accessible.name: T.l("Výchozí účet pro odesílání", T.language)
             }
         }
@@ -164,8 +164,8 @@ Popup {
 
     MacSMTPAccountEditor {
         id: editor
-        editor: list.ucty.editor
+        editor: list.accounts.editor
     }
     // The sheet going away takes an open editor with it.
-    onClosed: list.ucty.closeEditor()
+    onClosed: list.accounts.closeEditor()
 }

@@ -519,15 +519,15 @@ TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
 
 TEST_F(ContentView, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
 {
-    SMTPSettingsModel &ucty = *m_okna->model().directAccounts();
+    SMTPSettingsModel &accounts = *m_okna->model().directAccounts();
     std::vector<std::pair<MacSMTPAccount, QString>> ulozene;
     std::vector<std::pair<MacSMTPAccount, QString>> overene;
     const auto hotovo = []() -> QCoro::Task<> { co_return; };
-    ucty.calls.ulozit = [&](MacSMTPAccount ucet, QString heslo) {
+    accounts.calls.ulozit = [&](MacSMTPAccount ucet, QString heslo) {
         ulozene.emplace_back(std::move(ucet), std::move(heslo));
         return hotovo();
     };
-    ucty.calls.test = [&](MacSMTPAccount ucet, QString heslo) {
+    accounts.calls.test = [&](MacSMTPAccount ucet, QString heslo) {
         overene.emplace_back(std::move(ucet), std::move(heslo));
         return hotovo();
     };
@@ -573,7 +573,7 @@ TEST_F(ContentView, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
     // The test runs on what was saved, with the same password.
     EXPECT_EQ(overene[0], ulozene[0]);
     // The editor stays open after saving.
-    EXPECT_NE(ucty.editor(), nullptr);
+    EXPECT_NE(accounts.editor(), nullptr);
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Uložit"))));
     ASSERT_TRUE(waitUntil([&] { return ulozene.size() == 2; }));
     EXPECT_EQ(overene.size(), 1u);

@@ -73,7 +73,7 @@ TEST(MailAccountModels, RowShowsTheLastTest)
 
 TEST(MailAccountModels, DefaultSenderOffersOnlyCompleteAccountsInStoredOrder)
 {
-    const std::vector<MacSMTPAccount> ucty{
+    const std::vector<MacSMTPAccount> accounts{
         ucet("Z", "Práce", "prace@example.com", "imap.example.com", "smtp.example.com"),
         ucet("A", "Bez serveru", "a@example.com", "", "smtp.example.com"),
         // No label: the address names it, as stored (a label of one space is a label).
@@ -82,8 +82,8 @@ TEST(MailAccountModels, DefaultSenderOffersOnlyCompleteAccountsInStoredOrder)
     };
     const std::vector<SenderOption> ocekavane{
         {"Práce", "Z"}, {"doma@example.com", "M"}, {" ", "B"}};
-    EXPECT_EQ(moznostiOdesilatele(ucty), ocekavane);
-    EXPECT_TRUE(moznostiOdesilatele({ucty[1]}).empty());
+    EXPECT_EQ(moznostiOdesilatele(accounts), ocekavane);
+    EXPECT_TRUE(moznostiOdesilatele({accounts[1]}).empty());
 }
 
 TEST(MailAccountModels, NewAccountHasAnUpperCaseUuidAndNothingElse)
@@ -101,7 +101,7 @@ TEST(MailAccountModels, AppleMailSwitchesPickerAndEmptyText)
     struct Pripad {
         const char *nazev;
         MailAccountsSnapshot snimek;
-        std::vector<MailAccountsContent::Ucet> ucty;
+        std::vector<MailAccountsContent::Ucet> accounts;
         QString potiz;
         QStringList options;
         int defaultIndex;
@@ -131,7 +131,7 @@ TEST(MailAccountModels, AppleMailSwitchesPickerAndEmptyText)
     };
     for (const Pripad &p : pripady) {
         const MailAccountsContent obsah = obsahUctuPosty(p.snimek);
-        EXPECT_EQ(obsah.ucty, p.ucty) << p.nazev;
+        EXPECT_EQ(obsah.accounts, p.accounts) << p.nazev;
         EXPECT_EQ(obsah.potiz, p.potiz) << p.nazev;
         EXPECT_EQ(obsah.options, p.options) << p.nazev;
         EXPECT_EQ(obsah.defaultIndex, p.defaultIndex) << p.nazev;
