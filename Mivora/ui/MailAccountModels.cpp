@@ -8,7 +8,7 @@
 #include <QUuid>
 #include <QVariantMap>
 
-MailAccountsSnapshot snimekUctuPosty(const MacMailAccounts &accounts)
+MailAccountsSnapshot mailAccountsSnapshot(const MacMailAccounts &accounts)
 {
     return {accounts.available(), accounts.selected(), accounts.selectionConfigured(), accounts.defaultAccount(), accounts.potizIfAny(),
             accounts.enabledAccounts()};
@@ -126,7 +126,7 @@ MailSelectionModel::MailSelectionModel(MacMailAccounts &accounts, QObject *paren
     , m_sluzba(&accounts)
 {
     QPointer<MacMailAccounts> sluzba(&accounts);
-    snimek = [sluzba] { return sluzba ? snimekUctuPosty(*sluzba) : MailAccountsSnapshot{}; };
+    snimek = [sluzba] { return sluzba ? mailAccountsSnapshot(*sluzba) : MailAccountsSnapshot{}; };
     for (auto signal : {&MacMailAccounts::availableChanged, &MacMailAccounts::selectionChanged,
                         &MacMailAccounts::defaultAccountChanged, &MacMailAccounts::potizChanged})
         connect(&accounts, signal, this, &MailSelectionModel::refresh);

@@ -34,7 +34,7 @@ struct MailAccountsSnapshot {
     QStringList enabledAccounts;
 };
 
-MailAccountsSnapshot snimekUctuPosty(const MacMailAccounts &accounts);
+MailAccountsSnapshot mailAccountsSnapshot(const MacMailAccounts &accounts);
 
 /// The Apple Mail sheet: one switch per account, and the default sender
 /// picker whose entry 0 is "no default".
