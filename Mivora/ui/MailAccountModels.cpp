@@ -14,7 +14,7 @@ MailAccountsSnapshot mailAccountsSnapshot(const MacMailAccounts &accounts)
             accounts.enabledAccounts()};
 }
 
-MailAccountsContent obsahUctuPosty(const MailAccountsSnapshot &snimek)
+MailAccountsContent mailAccountsContent(const MailAccountsSnapshot &snimek)
 {
     MailAccountsContent obsah;
     // The problem only stands in for an empty list; with accounts listed it
@@ -159,7 +159,7 @@ void MailSelectionModel::setDefault(int index)
 
 void MailSelectionModel::refresh()
 {
-    m_obsah = obsahUctuPosty(snimek());
+    m_obsah = mailAccountsContent(snimek());
     Q_EMIT changed();
 }
 

@@ -52,7 +52,7 @@ struct MailAccountsContent {
     int defaultIndex = 0;
 };
 
-MailAccountsContent obsahUctuPosty(const MailAccountsSnapshot &snimek);
+MailAccountsContent mailAccountsContent(const MailAccountsSnapshot &snimek);
 
 /// What a direct account's row shows of its last connection test.
 struct TestState {

@@ -130,7 +130,7 @@ TEST(MailAccountModels, AppleMailSwitchesPickerAndEmptyText)
          {"Hotovo"}, 0},
     };
     for (const Pripad &p : pripady) {
-        const MailAccountsContent obsah = obsahUctuPosty(p.snimek);
+        const MailAccountsContent obsah = mailAccountsContent(p.snimek);
         EXPECT_EQ(obsah.accounts, p.accounts) << p.nazev;
         EXPECT_EQ(obsah.potiz, p.potiz) << p.nazev;
         EXPECT_EQ(obsah.options, p.options) << p.nazev;
