@@ -33,7 +33,7 @@ MailAccountsContent mailAccountsContent(const MailAccountsSnapshot &snimek)
     return obsah;
 }
 
-TestState stavOvereni(const std::optional<MacSMTPService::AccountState> &stav)
+TestState testState(const std::optional<MacSMTPService::AccountState> &stav)
 {
     using S = MacSMTPService::AccountState;
     if (!stav)
@@ -185,7 +185,7 @@ QVariantList SMTPSettingsModel::accounts() const
 {
     QVariantList accounts;
     for (const MacSMTPAccount &ucet : m_sluzba.accounts()) {
-        const TestState stav = stavOvereni(stavUctu(m_sluzba, ucet.id));
+        const TestState stav = testState(stavUctu(m_sluzba, ucet.id));
         accounts.append(QVariantMap{
             {QStringLiteral("id"), ucet.id},
             {QStringLiteral("nazev"), ucet.shownName()},
@@ -325,7 +325,7 @@ bool SMTPAccountEditorModel::canTest() const
 
 QString SMTPAccountEditorModel::testPotiz() const
 {
-    const TestState stav = stavOvereni(stavUctu(m_sluzba, m_ucet.id));
+    const TestState stav = testState(stavUctu(m_sluzba, m_ucet.id));
     return stav.kind == TestState::Kind::selhalo ? stav.text : QString();
 }
 

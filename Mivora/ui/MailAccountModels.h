@@ -62,7 +62,7 @@ struct TestState {
     bool operator==(const TestState &) const = default;
 };
 
-TestState stavOvereni(const std::optional<MacSMTPService::AccountState> &stav);
+TestState testState(const std::optional<MacSMTPService::AccountState> &stav);
 
 /// "Uložit a ověřit" needs a complete account, a typed password (spaces
 /// count) and no test of this account running.

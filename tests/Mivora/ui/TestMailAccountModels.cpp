@@ -63,11 +63,11 @@ TEST(MailAccountModels, VerifyNeedsACompleteAccountATypedPasswordAndNoRunningTes
 TEST(MailAccountModels, RowShowsTheLastTest)
 {
     using D = TestState::Kind;
-    EXPECT_EQ(stavOvereni(std::nullopt), (TestState{D::idle, {}}));
-    EXPECT_EQ(stavOvereni(Stav{Stav::Idle{}}), (TestState{D::idle, {}}));
-    EXPECT_EQ(stavOvereni(Stav{Stav::Testing{}}), (TestState{D::testing, {}}));
-    EXPECT_EQ(stavOvereni(Stav{Stav::Ready{}}), (TestState{D::tested, {}}));
-    EXPECT_EQ(stavOvereni(Stav{Stav::Failed{"Přihlášení k IMAP selhalo."}}),
+    EXPECT_EQ(testState(std::nullopt), (TestState{D::idle, {}}));
+    EXPECT_EQ(testState(Stav{Stav::Idle{}}), (TestState{D::idle, {}}));
+    EXPECT_EQ(testState(Stav{Stav::Testing{}}), (TestState{D::testing, {}}));
+    EXPECT_EQ(testState(Stav{Stav::Ready{}}), (TestState{D::tested, {}}));
+    EXPECT_EQ(testState(Stav{Stav::Failed{"Přihlášení k IMAP selhalo."}}),
               (TestState{D::selhalo, QStringLiteral("Přihlášení k IMAP selhalo.")}));
 }
 
