@@ -55,7 +55,7 @@ bool canTest(const MacSMTPAccount &ucet, const QString &password,
     return !stav || !std::holds_alternative<MacSMTPService::AccountState::Testing>(stav->value);
 }
 
-std::vector<SenderOption> moznostiOdesilatele(const std::vector<MacSMTPAccount> &accounts)
+std::vector<SenderOption> senderOptions(const std::vector<MacSMTPAccount> &accounts)
 {
     std::vector<SenderOption> options;
     for (const MacSMTPAccount &ucet : accounts) {
@@ -200,7 +200,7 @@ QVariantList SMTPSettingsModel::accounts() const
 QVariantList SMTPSettingsModel::options() const
 {
     QVariantList options;
-    for (const SenderOption &m : moznostiOdesilatele(m_sluzba.accounts()))
+    for (const SenderOption &m : senderOptions(m_sluzba.accounts()))
         options.append(QVariantMap{{QStringLiteral("nazev"), m.nazev}, {QStringLiteral("id"), m.id}});
     return options;
 }
@@ -210,7 +210,7 @@ int SMTPSettingsModel::defaultIndex() const
     const auto &id = m_sluzba.defaultAccountID();
     if (!id)
         return 0;
-    const auto options = moznostiOdesilatele(m_sluzba.accounts());
+    const auto options = senderOptions(m_sluzba.accounts());
     for (std::size_t i = 0; i < options.size(); ++i) {
         if (options[i].id == *id)
             return static_cast<int>(i) + 1;
@@ -254,7 +254,7 @@ void SMTPSettingsModel::closeEditor()
 
 void SMTPSettingsModel::setDefault(int index)
 {
-    const auto options = moznostiOdesilatele(m_sluzba.accounts());
+    const auto options = senderOptions(m_sluzba.accounts());
     if (index < 0 || index > static_cast<int>(options.size()))
         return;
     m_sluzba.setDefaultAccountID(index == 0 ? std::nullopt

@@ -77,7 +77,7 @@ struct SenderOption {
     bool operator==(const SenderOption &) const = default;
 };
 
-std::vector<SenderOption> moznostiOdesilatele(const std::vector<MacSMTPAccount> &accounts);
+std::vector<SenderOption> senderOptions(const std::vector<MacSMTPAccount> &accounts);
 
 /// A fresh, empty account with a new upper-case UUID; nothing is stored.
 MacSMTPAccount novyPrimyUcet();

@@ -82,8 +82,8 @@ TEST(MailAccountModels, DefaultSenderOffersOnlyCompleteAccountsInStoredOrder)
     };
     const std::vector<SenderOption> ocekavane{
         {"Práce", "Z"}, {"doma@example.com", "M"}, {" ", "B"}};
-    EXPECT_EQ(moznostiOdesilatele(accounts), ocekavane);
-    EXPECT_TRUE(moznostiOdesilatele({accounts[1]}).empty());
+    EXPECT_EQ(senderOptions(accounts), ocekavane);
+    EXPECT_TRUE(senderOptions({accounts[1]}).empty());
 }
 
 TEST(MailAccountModels, NewAccountHasAnUpperCaseUuidAndNothingElse)
