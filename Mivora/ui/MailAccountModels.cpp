@@ -65,7 +65,7 @@ std::vector<SenderOption> senderOptions(const std::vector<MacSMTPAccount> &accou
     return options;
 }
 
-MacSMTPAccount novyPrimyUcet()
+MacSMTPAccount newDirectAccount()
 {
     MacSMTPAccount ucet;
     ucet.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -220,7 +220,7 @@ int SMTPSettingsModel::defaultIndex() const
 
 void SMTPSettingsModel::add()
 {
-    openEditor(novyPrimyUcet());
+    openEditor(newDirectAccount());
 }
 
 void SMTPSettingsModel::upravit(const QString &id)

@@ -80,7 +80,7 @@ struct SenderOption {
 std::vector<SenderOption> senderOptions(const std::vector<MacSMTPAccount> &accounts);
 
 /// A fresh, empty account with a new upper-case UUID; nothing is stored.
-MacSMTPAccount novyPrimyUcet();
+MacSMTPAccount newDirectAccount();
 
 /// The Apple Mail account sheet's model.
 class MailSelectionModel : public QObject

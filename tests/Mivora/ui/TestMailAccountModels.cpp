@@ -88,8 +88,8 @@ TEST(MailAccountModels, DefaultSenderOffersOnlyCompleteAccountsInStoredOrder)
 
 TEST(MailAccountModels, NewAccountHasAnUpperCaseUuidAndNothingElse)
 {
-    const MacSMTPAccount a = novyPrimyUcet();
-    const MacSMTPAccount b = novyPrimyUcet();
+    const MacSMTPAccount a = newDirectAccount();
+    const MacSMTPAccount b = newDirectAccount();
     EXPECT_NE(a.id, b.id);
     EXPECT_EQ(a.id, a.id.toUpper());
     EXPECT_FALSE(QUuid::fromString(a.id).isNull());
