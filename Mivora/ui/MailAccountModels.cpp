@@ -141,7 +141,7 @@ QVariantList MailSelectionModel::accounts() const
     return accounts;
 }
 
-void MailSelectionModel::nastavUcet(const QString &nazev, bool enabled)
+void MailSelectionModel::setAccount(const QString &nazev, bool enabled)
 {
     if (m_sluzba)
         m_sluzba->setAccount(nazev, enabled);

@@ -99,7 +99,7 @@ public:
     [[nodiscard]] QStringList options() const { return m_obsah.options; }
     [[nodiscard]] int defaultIndex() const { return m_obsah.defaultIndex; }
 
-    Q_INVOKABLE void nastavUcet(const QString &nazev, bool enabled);
+    Q_INVOKABLE void setAccount(const QString &nazev, bool enabled);
     /// Entry 0 is "Není vybrán"; the others follow `options`.
     Q_INVOKABLE void setDefault(int index);
     /// Reads the service again.

@@ -77,9 +77,9 @@ Popup {
                             // Clear of the scroll bar.
                             anchors.rightMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
-                            onToggled: list.accounts.nastavUcet(ucet.modelData.nazev, checked)
+                            onToggled: list.accounts.setAccount(ucet.modelData.nazev, checked)
                             Accessible.name: ucet.modelData.nazev
-                            Accessible.onPressAction: { toggle(); list.accounts.nastavUcet(ucet.modelData.nazev, checked) }
+                            Accessible.onPressAction: { toggle(); list.accounts.setAccount(ucet.modelData.nazev, checked) }
                         }
                         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Vzhled.okraj }
                     }
