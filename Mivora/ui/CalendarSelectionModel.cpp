@@ -7,20 +7,20 @@ CalendarSnapshot calendarSnapshot(const MacCalendarService &sluzba)
     return {sluzba.options(), sluzba.selectedIDs(), sluzba.selectionConfigured(), sluzba.writeCalendarID()};
 }
 
-CalendarContent calendarContent(const CalendarSnapshot &snimek)
+CalendarContent calendarContent(const CalendarSnapshot &snapshot)
 {
     CalendarContent obsah;
-    for (const MacCalendarService::CalendarOption &o : snimek.options) {
+    for (const MacCalendarService::CalendarOption &o : snapshot.options) {
         // Before the user's first choice every calendar counts as enabled.
-        const bool enabled = !snimek.selectionConfigured || snimek.selectedIDs.contains(o.id);
+        const bool enabled = !snapshot.selectionConfigured || snapshot.selectedIDs.contains(o.id);
         obsah.calendars.push_back({o.id, o.name, o.account, enabled});
         // The account tells apart calendars of the same name.
         if (o.writable && enabled)
             obsah.options.push_back({o.name + QStringLiteral(" · ") + o.account, o.id});
     }
-    if (snimek.writeCalendarID) {
+    if (snapshot.writeCalendarID) {
         for (std::size_t i = 0; i < obsah.options.size(); ++i) {
-            if (obsah.options[i].id == *snimek.writeCalendarID)
+            if (obsah.options[i].id == *snapshot.writeCalendarID)
                 obsah.defaultIndex = static_cast<int>(i) + 1;
         }
     }

@@ -43,7 +43,7 @@ struct CalendarContent {
     int defaultIndex = 0;
 };
 
-CalendarContent calendarContent(const CalendarSnapshot &snimek);
+CalendarContent calendarContent(const CalendarSnapshot &snapshot);
 
 /// The calendar selection sheet's model. Every change goes to the service
 /// at once, so closing the sheet writes nothing.

@@ -14,20 +14,20 @@ MailAccountsSnapshot mailAccountsSnapshot(const MacMailAccounts &accounts)
             accounts.enabledAccounts()};
 }
 
-MailAccountsContent mailAccountsContent(const MailAccountsSnapshot &snimek)
+MailAccountsContent mailAccountsContent(const MailAccountsSnapshot &snapshot)
 {
     MailAccountsContent obsah;
     // The problem only stands in for an empty list; with accounts listed it
     // belongs to the integration row, not to this sheet.
-    if (snimek.available.isEmpty()) {
-        obsah.potiz = snimek.problem.value_or(QString());
+    if (snapshot.available.isEmpty()) {
+        obsah.potiz = snapshot.problem.value_or(QString());
         return obsah;
     }
-    for (const QString &nazev : snimek.available)
-        obsah.accounts.push_back({nazev, !snimek.selectionConfigured || snimek.selected.contains(nazev)});
-    obsah.options = snimek.enabledAccounts;
-    if (snimek.defaultAccount) {
-        const qsizetype i = obsah.options.indexOf(*snimek.defaultAccount);
+    for (const QString &nazev : snapshot.available)
+        obsah.accounts.push_back({nazev, !snapshot.selectionConfigured || snapshot.selected.contains(nazev)});
+    obsah.options = snapshot.enabledAccounts;
+    if (snapshot.defaultAccount) {
+        const qsizetype i = obsah.options.indexOf(*snapshot.defaultAccount);
         obsah.defaultIndex = i < 0 ? 0 : static_cast<int>(i) + 1;
     }
     return obsah;
@@ -126,7 +126,7 @@ MailSelectionModel::MailSelectionModel(MacMailAccounts &accounts, QObject *paren
     , m_sluzba(&accounts)
 {
     QPointer<MacMailAccounts> sluzba(&accounts);
-    snimek = [sluzba] { return sluzba ? mailAccountsSnapshot(*sluzba) : MailAccountsSnapshot{}; };
+    snapshot = [sluzba] { return sluzba ? mailAccountsSnapshot(*sluzba) : MailAccountsSnapshot{}; };
     for (auto signal : {&MacMailAccounts::availableChanged, &MacMailAccounts::selectionChanged,
                         &MacMailAccounts::defaultAccountChanged, &MacMailAccounts::potizChanged})
         connect(&accounts, signal, this, &MailSelectionModel::refresh);
@@ -159,7 +159,7 @@ void MailSelectionModel::setDefault(int index)
 
 void MailSelectionModel::refresh()
 {
-    m_obsah = mailAccountsContent(snimek());
+    m_obsah = mailAccountsContent(snapshot());
     Q_EMIT changed();
 }
 

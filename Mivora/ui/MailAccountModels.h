@@ -52,7 +52,7 @@ struct MailAccountsContent {
     int defaultIndex = 0;
 };
 
-MailAccountsContent mailAccountsContent(const MailAccountsSnapshot &snimek);
+MailAccountsContent mailAccountsContent(const MailAccountsSnapshot &snapshot);
 
 /// What a direct account's row shows of its last connection test.
 struct TestState {
@@ -106,7 +106,7 @@ public:
     Q_INVOKABLE void refresh();
 
     /// How the service is read; tests put a state of their own here.
-    std::function<MailAccountsSnapshot()> snimek;
+    std::function<MailAccountsSnapshot()> snapshot;
 
 Q_SIGNALS:
     void changed();

@@ -116,20 +116,20 @@ TEST_F(VyberKalendaruTest, PickerShowsTheWriteCalendarUntilItIsSwitchedOff)
 TEST(CalendarContent, SameNamesInTwoAccountsAreToldApartAndReadOnlyIsNeverOffered)
 {
     using Option = MacCalendarService::CalendarOption;
-    CalendarSnapshot snimek;
-    snimek.options = {Option{"a", "Rodina", "iCloud", true}, Option{"b", "Rodina", "Práce", true},
+    CalendarSnapshot snapshot;
+    snapshot.options = {Option{"a", "Rodina", "iCloud", true}, Option{"b", "Rodina", "Práce", true},
                       Option{"c", "Svátky", "iCloud", false}};
-    snimek.selectionConfigured = true;
-    snimek.selectedIDs = {"a", "b", "c"};
-    snimek.writeCalendarID = QStringLiteral("b");
-    const CalendarContent obsah = calendarContent(snimek);
+    snapshot.selectionConfigured = true;
+    snapshot.selectedIDs = {"a", "b", "c"};
+    snapshot.writeCalendarID = QStringLiteral("b");
+    const CalendarContent obsah = calendarContent(snapshot);
     EXPECT_EQ(obsah.options, (std::vector<Choice>{{QStringLiteral("Rodina · iCloud"), QStringLiteral("a")},
                                                    {QStringLiteral("Rodina · Práce"), QStringLiteral("b")}}));
     EXPECT_EQ(obsah.defaultIndex, 2);
 
     // A stored write calendar that is not on offer shows as "Automaticky".
-    snimek.selectedIDs = {"a", "c"};
-    EXPECT_EQ(calendarContent(snimek).defaultIndex, 0);
-    snimek.writeCalendarID = QStringLiteral("c");
-    EXPECT_EQ(calendarContent(snimek).defaultIndex, 0);
+    snapshot.selectedIDs = {"a", "c"};
+    EXPECT_EQ(calendarContent(snapshot).defaultIndex, 0);
+    snapshot.writeCalendarID = QStringLiteral("c");
+    EXPECT_EQ(calendarContent(snapshot).defaultIndex, 0);
 }

@@ -185,7 +185,7 @@ protected:
         return stiskni(window(), jmeno);
     }
 
-    QImage snimek(const QString &nazev)
+    QImage snapshot(const QString &nazev)
     {
         const QImage obrazek = window()->grabWindow();
         const QString slozka = qEnvironmentVariable("MIVORA_TEST_BIN_DIR") + QStringLiteral("/../screenshots");
@@ -243,7 +243,7 @@ protected:
 
 TEST_F(ContentView, PairsWithMatchingCodesReadFromTheScreen)
 {
-    const QImage nesparovano = snimek(QStringLiteral("1-nesparovano"));
+    const QImage nesparovano = snapshot(QStringLiteral("1-nesparovano"));
     // The window background and a card's background are the palette's (the
     // window opens at the pairing card).
     EXPECT_EQ(nesparovano.pixelColor(2, 2), Vzhled::pozadi());
@@ -260,7 +260,7 @@ TEST_F(ContentView, PairsWithMatchingCodesReadFromTheScreen)
     QQuickItem *qr = polozka("qrRamecek");
     ASSERT_NE(qr, nullptr);
     ASSERT_TRUE(waitUntil([&] { return qr->isVisible() && qr->height() > 0; }));
-    const QImage obrazovka = snimek(QStringLiteral("2-qr"));
+    const QImage obrazovka = snapshot(QStringLiteral("2-qr"));
 
     // A real scanner reads the QR code off the screen, byte for byte.
     const QRectF ramecek = qr->mapRectToScene(QRectF(0, 0, qr->width(), qr->height()));
@@ -277,7 +277,7 @@ TEST_F(ContentView, PairsWithMatchingCodesReadFromTheScreen)
 
     const std::string kodTelefonu = pair();
     ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("overeni"); }));
-    snimek(QStringLiteral("3-porovnani"));
+    snapshot(QStringLiteral("3-porovnani"));
     // The code on screen is the phone's, and a screen reader says it the same.
     EXPECT_EQ(parovani().cislo().toStdString(), kodTelefonu);
     EXPECT_NE(first(window(), QString::fromStdString(kodTelefonu)), nullptr);
@@ -312,7 +312,7 @@ TEST_F(ContentView, ApprovalIsConfirmedOrRefusedInTheWindow)
         ASSERT_TRUE(waitUntil([&] { return m_okna->model().sections().contains("ApprovalCard"); }));
         ASSERT_TRUE(stiskniAz(QStringLiteral("Vytvořit poznámku")) || first(window(), "Vytvořit poznámku"));
         if (potvrdit)
-            snimek(QStringLiteral("4-schvaleni"));
+            snapshot(QStringLiteral("4-schvaleni"));
         ASSERT_TRUE(stiskni(window(), potvrdit ? QStringLiteral("Potvrdit") : QStringLiteral("Zamítnout")));
         ASSERT_TRUE(waitUntil([&] { return vysledek->has_value(); }));
         EXPECT_EQ(**vysledek, potvrdit);
@@ -416,7 +416,7 @@ TEST_F(ContentView, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
     m_companion->historieAgentu().setPolozky({claude, hotovy, chybny});
 
     ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Přidat přihlášení")) != nullptr; }));
-    snimek(QStringLiteral("5-historie-ukolu"));
+    snapshot(QStringLiteral("5-historie-ukolu"));
     EXPECT_EQ(pocetPolozek(window()->contentItem(), QStringLiteral("ukol")), 3);
     // The instruction only where the title differs; the error, not the summary.
     EXPECT_NE(first(window(), claude.instrukce), nullptr);
@@ -446,7 +446,7 @@ TEST_F(ContentView, TaskHistoryShowsEachTaskAndClearsOnlyAfterConfirmation)
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(stiskni(window(), clearAll));
     ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
-    snimek(QStringLiteral("6-vymazat-historii"));
+    snapshot(QStringLiteral("6-vymazat-historii"));
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Zrušit"))));
     ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
     EXPECT_EQ(m_companion->historieAgentu().polozky().size(), 3u);
@@ -486,10 +486,10 @@ TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
 {
     MailSelectionModel &posta = *m_okna->model().mailAccounts();
     const QString potiz = QStringLiteral("Apple Mail neodpověděl do 45 sekund.");
-    posta.snimek = [potiz] {
-        MailAccountsSnapshot snimek;
-        snimek.problem = potiz;
-        return snimek;
+    posta.snapshot = [potiz] {
+        MailAccountsSnapshot snapshot;
+        snapshot.problem = potiz;
+        return snapshot;
     };
     posta.refresh();
     ASSERT_TRUE(stiskniAkci(QStringLiteral("Spravovat"), lokalizuj(QStringLiteral("Apple Mail"))));
@@ -498,17 +498,17 @@ TEST_F(ContentView, AppleMailSheetShowsTheProblemInPlaceOfAnEmptyList)
     EXPECT_EQ(first(window(), lokalizuj(QStringLiteral("Výchozí účet pro odesílání"))), nullptr);
 
     // With accounts listed the problem gives way to their switches.
-    posta.snimek = [potiz] {
-        MailAccountsSnapshot snimek;
-        snimek.available = {QStringLiteral("iCloud"), QStringLiteral("Práce")};
-        snimek.enabledAccounts = snimek.available;
-        snimek.problem = potiz;
-        return snimek;
+    posta.snapshot = [potiz] {
+        MailAccountsSnapshot snapshot;
+        snapshot.available = {QStringLiteral("iCloud"), QStringLiteral("Práce")};
+        snapshot.enabledAccounts = snapshot.available;
+        snapshot.problem = potiz;
+        return snapshot;
     };
     posta.refresh();
     ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Práce")) != nullptr; }));
     EXPECT_EQ(first(window(), potiz), nullptr);
-    snimek(QStringLiteral("7-ucty-apple-mail"));
+    snapshot(QStringLiteral("7-ucty-apple-mail"));
 
     // "Hotovo" closes the sheet, and the row opens it again.
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Hotovo"))));
@@ -557,7 +557,7 @@ TEST_F(ContentView, DirectAccountIsAddedThroughTheEditorThenSavedAndTested)
     stiskni(window(), lokalizuj(QStringLiteral("Uložit a ověřit")));
     napis("pole_heslo", QStringLiteral("tajne heslo"));
     ASSERT_TRUE(waitUntil([&] { return zapnute(test()); }));
-    snimek(QStringLiteral("8-editor-smtp-uctu"));
+    snapshot(QStringLiteral("8-editor-smtp-uctu"));
 
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Uložit a ověřit"))));
     ASSERT_TRUE(waitUntil([&] { return overene.size() == 1; }));
@@ -592,7 +592,7 @@ TEST_F(ContentView, CalendarAccessIsGrantedInItsSheetThenTheCalendarsAreChosen)
     const QString vychozi = lokalizuj(QStringLiteral("Použít výchozí složku"));
     ASSERT_TRUE(waitUntil([&] { return first(window(), vychozi) != nullptr; }));
     EXPECT_NE(first(window(), m_companion->calendar().defaultRoot()), nullptr);
-    snimek(QStringLiteral("9-povolit-pristup"));
+    snapshot(QStringLiteral("9-povolit-pristup"));
 
     ASSERT_TRUE(stiskni(window(), vychozi));
     // The grant made one calendar, titled after the kind, and its switch shows.
@@ -600,7 +600,7 @@ TEST_F(ContentView, CalendarAccessIsGrantedInItsSheetThenTheCalendarsAreChosen)
     EXPECT_EQ(first(window(), vychozi), nullptr) << "the access sheet closed";
     EXPECT_EQ(m_companion->calendar().authorizationStatus(), 3);
     EXPECT_NE(first(window(), lokalizuj(QStringLiteral("Výchozí pro nové události"))), nullptr);
-    snimek(QStringLiteral("10-vybrat-kalendare"));
+    snapshot(QStringLiteral("10-vybrat-kalendare"));
 
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Hotovo"))));
     ASSERT_TRUE(waitUntil([&] { return pocetPolozek(window()->contentItem(), QStringLiteral("kalendar")) == 0; }));
@@ -664,7 +664,7 @@ TEST_F(ContentView, CustomAppSheetShowsARefusedSaveInTheEditor)
     const QString chyba = QStringLiteral("Adresa vlastní aplikace musí být platné HTTPS.");
     ASSERT_TRUE(waitUntil([&] { return first(window(), chyba) != nullptr; }));
     EXPECT_TRUE(m_companion->customApps().apps().empty());
-    snimek(QStringLiteral("11-vlastni-aplikace"));
+    snapshot(QStringLiteral("11-vlastni-aplikace"));
 
     // "Zrušit" drops the form, "Hotovo" the sheet.
     bool zruseno = false;
@@ -731,7 +731,7 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     if (!hlas.hotkeyProblem().isEmpty()) {
         EXPECT_EQ(first(window(), lokalizuj(hlas.hotkeyProblem())), nullptr);
     }
-    snimek(QStringLiteral("12-hlas-bez-telefonu"));
+    snapshot(QStringLiteral("12-hlas-bez-telefonu"));
 
     // The idle line and the hint follow a new shortcut at once.
     const MacHotkey jina{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control, QStringLiteral("K")};
@@ -861,7 +861,7 @@ TEST_F(ContentView, VoiceShortcutIsRecordedOrSetToTheDefault)
     ASSERT_TRUE(polozka("zkratkaHlasu")->hasActiveFocus());
     stiskniKlavesu(window(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     EXPECT_TRUE(recorder->property("recording").toBool());
-    snimek(QStringLiteral("13-nahravani-zkratky"));
+    snapshot(QStringLiteral("13-nahravani-zkratky"));
     stiskniKlavesu(window(), Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(recorder->property("recording").toBool());
     EXPECT_EQ(hlas.shortcut(), jina);
@@ -1111,7 +1111,7 @@ TEST_F(ContentView, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
         for (const QSize size : {QSize(720, 560), QSize(560, 420), QSize(720, 2000), QSize(560, 2400)}) {
             window()->resize(size);
             waitUntil([&] { return window()->contentItem()->size() == size; });
-            snimek(QStringLiteral("jazyk-%1-%2x%3").arg(QLatin1String(kod)).arg(size.width()).arg(size.height()));
+            snapshot(QStringLiteral("jazyk-%1-%2x%3").arg(QLatin1String(kod)).arg(size.width()).arg(size.height()));
         }
         window()->resize(720, 1600);
     }
@@ -1274,7 +1274,7 @@ TEST_F(ContentView, NothingOverlapsAtTheMinimumSize)
     window()->resize(window()->minimumSize());
     ASSERT_TRUE(waitUntil([&] { return window()->contentItem()->width() == 560; }));
     ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Connexion")) != nullptr; }));
-    snimek(QStringLiteral("13-nejmensi"));
+    snapshot(QStringLiteral("13-nejmensi"));
     const QStringList vOkne = overlaps(window());
     EXPECT_TRUE(vOkne.isEmpty()) << vOkne.join(u'\n').toStdString();
 
@@ -1287,7 +1287,7 @@ TEST_F(ContentView, NothingOverlapsAtTheMinimumSize)
     }));
     const QQuickItem *smtp = sheetOf(add);
     ASSERT_NE(smtp, nullptr);
-    snimek(QStringLiteral("14-nejmensi-smtp"));
+    snapshot(QStringLiteral("14-nejmensi-smtp"));
     EXPECT_LE(smtp->width(), window()->width());
     EXPECT_LE(smtp->height(), window()->height());
     const QStringList vListu = overlaps(window(), smtp);
@@ -1390,7 +1390,7 @@ TEST_P(KeyringTroubleWindow, SaysWhatIsWrongWithTheKeyringNotThatThePairingIsLos
     EXPECT_EQ(m_okna->model().stavTelefonu(), lokalizuj(QStringLiteral("Čekám na klíčenku")));
     for (const char *lost : {"Párování už neplatí. Spáruj telefon znovu.", "Spárovat znovu", "Zobrazit QR kód"})
         EXPECT_EQ(first(window(), lokalizuj(QString::fromUtf8(lost))), nullptr) << lost;
-    snimek(GetParam() == QKeychain::AccessDenied ? QStringLiteral("keyring-locked")
+    snapshot(GetParam() == QKeychain::AccessDenied ? QStringLiteral("keyring-locked")
                                                  : QStringLiteral("keyring-not-running"));
     // Trying again asks the keyring once more and says the same.
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Zkusit znovu"))));
@@ -1578,7 +1578,7 @@ TEST_F(ContentView, OpenPickerShowsItsHighlightedItemReadably)
             QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, highlighted)));
         ASSERT_NE(item, nullptr);
 
-        const QImage image = snimek(dark ? QStringLiteral("vyber-tmavy") : QStringLiteral("vyber-svetly"));
+        const QImage image = snapshot(dark ? QStringLiteral("vyber-tmavy") : QStringLiteral("vyber-svetly"));
         // Inside the item, clear of the list's border.
         const QRect area =
             item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect().adjusted(3, 3, -3, -3);
@@ -1612,7 +1612,7 @@ TEST_F(ContentView, NoMenuItemIsCutShortInAnyLanguage)
             waitUntil([&] { return menu->property("opened").toBool() && shownTextCount(popupItem(menu)) >= 2; }));
         const QString own = lokalizuj(QStringLiteral("Nahrát vlastní zkratku"));
         ASSERT_NE(first(window(), own), nullptr);
-        snimek(QStringLiteral("nabidka-%1").arg(QLatin1String(kod)));
+        snapshot(QStringLiteral("nabidka-%1").arg(QLatin1String(kod)));
         QQuickItem *menuItems = popupItem(menu);
         ASSERT_NE(menuItems, nullptr);
         const QRectF menuBounds = menuItems->mapRectToScene(QRectF(0, 0, menuItems->width(), menuItems->height()));
@@ -1636,7 +1636,7 @@ TEST_F(ContentView, NoMenuItemIsCutShortInAnyLanguage)
     // A picker's list widens for a long entry too (here an account name).
     const QString longName = QStringLiteral("Práce — jana.novakova@nakladatelstvi-example.cz");
     MailSelectionModel &mail = *m_okna->model().mailAccounts();
-    mail.snimek = [longName] {
+    mail.snapshot = [longName] {
         MailAccountsSnapshot accounts;
         accounts.available = {QStringLiteral("iCloud"), longName};
         accounts.enabledAccounts = accounts.available;
@@ -1678,7 +1678,7 @@ TEST_F(ContentView, WindowFollowsADarkDesktop)
             return image.pixelColor(2, 2).rgb() == colors.pozadi.rgb()
                    && image.pixelColor(karta->mapToScene(QPointF(8, 8)).toPoint()).rgb() == colors.pozadiKarty.rgb();
         }));
-        const QImage image = snimek(shot);
+        const QImage image = snapshot(shot);
         // A card's title and its secondary text read on the card.
         for (const QString &text : {lokalizuj(QStringLiteral("Spojení")), m_okna->model().stavTelefonu()}) {
             QAccessibleInterface *label = first(window(), text);

@@ -100,7 +100,7 @@ TEST(MailAccountModels, AppleMailSwitchesPickerAndEmptyText)
 {
     struct Pripad {
         const char *nazev;
-        MailAccountsSnapshot snimek;
+        MailAccountsSnapshot snapshot;
         std::vector<MailAccountsContent::Ucet> accounts;
         QString potiz;
         QStringList options;
@@ -130,7 +130,7 @@ TEST(MailAccountModels, AppleMailSwitchesPickerAndEmptyText)
          {"Hotovo"}, 0},
     };
     for (const Pripad &p : pripady) {
-        const MailAccountsContent obsah = mailAccountsContent(p.snimek);
+        const MailAccountsContent obsah = mailAccountsContent(p.snapshot);
         EXPECT_EQ(obsah.accounts, p.accounts) << p.nazev;
         EXPECT_EQ(obsah.potiz, p.potiz) << p.nazev;
         EXPECT_EQ(obsah.options, p.options) << p.nazev;
