@@ -357,7 +357,7 @@ void SMTPAccountEditorModel::ulozit()
     startDetached(uloz(), "saving a mail account");
 }
 
-void SMTPAccountEditorModel::ulozitAOverit()
+void SMTPAccountEditorModel::saveAndTest()
 {
     startDetached(ulozAOver(), "saving and testing a mail account");
 }

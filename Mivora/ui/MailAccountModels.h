@@ -214,7 +214,7 @@ public:
     Q_INVOKABLE void ulozit();
     /// "Uložit a ověřit": saves, and after a good save starts the service's
     /// connection test, which outlives the editor.
-    Q_INVOKABLE void ulozitAOverit();
+    Q_INVOKABLE void saveAndTest();
     /// "Odstranit účet": removes the account, then closes the editor.
     Q_INVOKABLE void remove();
 

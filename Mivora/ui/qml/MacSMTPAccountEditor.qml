@@ -153,7 +153,7 @@ Popup {
                         Tlacitko { visible: form.e.saved; klic: "Odstranit účet"; destructive: true; onClicked: form.e.remove() }
                         Item { Layout.fillWidth: true }
                         Tlacitko { klic: "Uložit"; onClicked: form.e.ulozit() }
-                        Tlacitko { klic: "Uložit a ověřit"; hlavni: true; enabled: form.e.canTest; onClicked: form.e.ulozitAOverit() }
+                        Tlacitko { klic: "Uložit a ověřit"; hlavni: true; enabled: form.e.canTest; onClicked: form.e.saveAndTest() }
                     }
                 }
             }

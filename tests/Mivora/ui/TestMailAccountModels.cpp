@@ -207,7 +207,7 @@ TEST_F(EditorPosty, RefusedSaveShowsWhyAndTestsNothing)
     m_odmitnout = true;
     auto e = editor();
     e->setPassword(QStringLiteral("tajne"));
-    e->ulozitAOverit();
+    e->saveAndTest();
     ASSERT_TRUE(waitUntil([&] { return !e->savePotiz().isEmpty(); }));
     EXPECT_EQ(e->savePotiz(), QStringLiteral("Klíčenka odmítla uložení."));
     EXPECT_EQ(m_ulozeno, std::vector<QString>{"tajne"});
@@ -215,7 +215,7 @@ TEST_F(EditorPosty, RefusedSaveShowsWhyAndTestsNothing)
 
     // The next good save clears the message and runs the test.
     m_odmitnout = false;
-    e->ulozitAOverit();
+    e->saveAndTest();
     ASSERT_TRUE(waitUntil([&] { return !m_tested.empty(); }));
     EXPECT_EQ(e->savePotiz(), QString());
     EXPECT_EQ(m_tested, std::vector<QString>{"tajne"});
