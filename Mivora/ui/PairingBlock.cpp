@@ -12,7 +12,7 @@ QDateTime naQDateTime(const lintrel::Date &datum)
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(datum.unixSeconds() * 1000.0), Qt::UTC);
 }
 
-PairingBlock blokParovani(const Stav &stav, const std::optional<lintrel::PairedPeer> &protejsek)
+PairingBlock pairingBlock(const Stav &stav, const std::optional<lintrel::PairedPeer> &protejsek)
 {
     PairingBlock blok;
     std::visit(lintrel::Overloaded{

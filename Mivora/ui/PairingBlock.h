@@ -23,7 +23,7 @@ struct PairingBlock {
     bool operator==(const PairingBlock &) const = default;
 };
 
-PairingBlock blokParovani(const StavParovani &stav, const std::optional<lintrel::PairedPeer> &protejsek);
+PairingBlock pairingBlock(const StavParovani &stav, const std::optional<lintrel::PairedPeer> &protejsek);
 
 /// A protocol date as a local point in time.
 QDateTime naQDateTime(const lintrel::Date &datum);

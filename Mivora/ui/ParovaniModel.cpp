@@ -99,7 +99,7 @@ void ParovaniModel::refresh()
 {
     if (!m_companion)
         return;
-    PairingBlock novy = blokParovani(m_companion->parovani(), m_companion->protejsek());
+    PairingBlock novy = pairingBlock(m_companion->parovani(), m_companion->protejsek());
     // A keyring that is not running or locked keeps the pairing from being
     // read, yet it is not lost: the card says what to do with the keyring.
     const QString keyringProblem = m_companion->keyringProblem();

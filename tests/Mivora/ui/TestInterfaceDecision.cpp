@@ -63,22 +63,22 @@ TEST(PairingBlock, OneBlockPerStateAndTheStoredPhoneOnlyWhileIdle)
                              Date::fromUnix(1'700'000'000)};
 
     using Kind = PairingBlock::Kind;
-    EXPECT_EQ(blokParovani(Stav{Stav::Necinne{}}, std::nullopt).kind, Kind::unpaired);
-    const PairingBlock paired = blokParovani(Stav{Stav::Necinne{}}, telefon);
+    EXPECT_EQ(pairingBlock(Stav{Stav::Necinne{}}, std::nullopt).kind, Kind::unpaired);
+    const PairingBlock paired = pairingBlock(Stav{Stav::Necinne{}}, telefon);
     EXPECT_EQ(paired.kind, Kind::paired);
     EXPECT_EQ(paired.zkraceneId, QStringLiteral("ABCDEF…WXYZ"));
     EXPECT_EQ(paired.potvrzeno.toSecsSinceEpoch(), 1'700'000'000);
 
     // A pairing in progress hides the stored phone.
-    EXPECT_EQ(blokParovani(Stav{Stav::Zakladam{}}, telefon).kind, Kind::zakladam);
-    const PairingBlock cekam = blokParovani(Stav{Stav::CekamNaTelefon{"{\"v\":1}", Date::fromUnix(60)}}, telefon);
+    EXPECT_EQ(pairingBlock(Stav{Stav::Zakladam{}}, telefon).kind, Kind::zakladam);
+    const PairingBlock cekam = pairingBlock(Stav{Stav::CekamNaTelefon{"{\"v\":1}", Date::fromUnix(60)}}, telefon);
     EXPECT_EQ(cekam.kind, Kind::cekam);
     EXPECT_EQ(cekam.qr, QStringLiteral("{\"v\":1}"));
     EXPECT_EQ(cekam.platiDo.toSecsSinceEpoch(), 60);
-    const PairingBlock verification = blokParovani(Stav{Stav::OverCislo{"123 456"}}, telefon);
+    const PairingBlock verification = pairingBlock(Stav{Stav::OverCislo{"123 456"}}, telefon);
     EXPECT_EQ(verification.kind, Kind::verification);
     EXPECT_EQ(verification.cislo, QStringLiteral("123 456"));
-    const PairingBlock potiz = blokParovani(Stav{Stav::Chyba{"Adresa relaye nedává smysl."}}, std::nullopt);
+    const PairingBlock potiz = pairingBlock(Stav{Stav::Chyba{"Adresa relaye nedává smysl."}}, std::nullopt);
     EXPECT_EQ(potiz.kind, Kind::potiz);
     EXPECT_EQ(potiz.potiz, QStringLiteral("Adresa relaye nedává smysl."));
 }
