@@ -28,7 +28,7 @@ PairingBlock pairingBlock(const Stav &stav, const std::optional<lintrel::PairedP
                    },
                    [&](const Stav::Zakladam &) { blok.kind = Kind::zakladam; },
                    [&](const Stav::CekamNaTelefon &c) {
-                       blok.kind = Kind::cekam;
+                       blok.kind = Kind::waiting;
                        blok.qr = c.qr;
                        blok.platiDo = naQDateTime(c.platiDo);
                    },

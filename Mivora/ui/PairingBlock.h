@@ -11,12 +11,12 @@
 /// Which block the pairing card shows and what goes into it, decided from the
 /// pairing state and the stored phone alone.
 struct PairingBlock {
-    enum class Kind { paired, unpaired, zakladam, cekam, verification, potiz };
+    enum class Kind { paired, unpaired, zakladam, waiting, verification, potiz };
     Kind kind = Kind::unpaired;
     QString zkraceneId;  // paired: the phone's short id
     QDateTime potvrzeno; // paired
-    QString qr;          // cekam: the text the QR code carries
-    QDateTime platiDo;   // cekam
+    QString qr;          // waiting: the text the QR code carries
+    QDateTime platiDo;   // waiting
     QString cislo;       // verification: shown exactly as given
     QString potiz;       // potiz: shown verbatim
 

@@ -30,7 +30,7 @@ QString ParovaniModel::block() const
         return QStringLiteral("nesparovany");
     case Kind::zakladam:
         return QStringLiteral("zakladam");
-    case Kind::cekam:
+    case Kind::waiting:
         return QStringLiteral("cekam");
     case Kind::verification:
         return QStringLiteral("overeni");

@@ -71,10 +71,10 @@ TEST(PairingBlock, OneBlockPerStateAndTheStoredPhoneOnlyWhileIdle)
 
     // A pairing in progress hides the stored phone.
     EXPECT_EQ(pairingBlock(Stav{Stav::Zakladam{}}, telefon).kind, Kind::zakladam);
-    const PairingBlock cekam = pairingBlock(Stav{Stav::CekamNaTelefon{"{\"v\":1}", Date::fromUnix(60)}}, telefon);
-    EXPECT_EQ(cekam.kind, Kind::cekam);
-    EXPECT_EQ(cekam.qr, QStringLiteral("{\"v\":1}"));
-    EXPECT_EQ(cekam.platiDo.toSecsSinceEpoch(), 60);
+    const PairingBlock waiting = pairingBlock(Stav{Stav::CekamNaTelefon{"{\"v\":1}", Date::fromUnix(60)}}, telefon);
+    EXPECT_EQ(waiting.kind, Kind::waiting);
+    EXPECT_EQ(waiting.qr, QStringLiteral("{\"v\":1}"));
+    EXPECT_EQ(waiting.platiDo.toSecsSinceEpoch(), 60);
     const PairingBlock verification = pairingBlock(Stav{Stav::OverCislo{"123 456"}}, telefon);
     EXPECT_EQ(verification.kind, Kind::verification);
     EXPECT_EQ(verification.cislo, QStringLiteral("123 456"));
