@@ -58,7 +58,7 @@ void ParovaniModel::setRelayAdresa(const QString &adresa)
         m_companion->setRelayAdresa(adresa);
 }
 
-void ParovaniModel::zacni()
+void ParovaniModel::start()
 {
     if (m_companion)
         m_companion->zacniParovani();

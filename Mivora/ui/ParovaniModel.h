@@ -52,7 +52,7 @@ public:
     void setRelayAdresa(const QString &adresa);
     [[nodiscard]] bool relayAddressUsable() const { return m_relayAddressUsable; }
 
-    Q_INVOKABLE void zacni();
+    Q_INVOKABLE void start();
     Q_INVOKABLE void zrus();
     Q_INVOKABLE void potvrd();
     /// The codes differ: drop the pairing, stop its link and say why; a

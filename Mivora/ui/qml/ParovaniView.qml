@@ -18,7 +18,7 @@ Karta {
         Item {
             width: parent.width
             implicitHeight: differs.implicitHeight
-            Tlacitko { id: differs; klic: "Spárovat jiný telefon"; onClicked: p.zacni() }
+            Tlacitko { id: differs; klic: "Spárovat jiný telefon"; onClicked: p.start() }
             LinkText {
                 klic: "Odpojit telefon"; barva: Vzhled.cervena; textSize: 13
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
@@ -68,9 +68,9 @@ Karta {
                 color: Vzhled.cervena
             }
         }
-        Tlacitko { visible: !p.pairingLost && p.keyringProblem === ""; klic: "Zobrazit QR kód"; hlavni: true; onClicked: p.zacni() }
-        Tlacitko { visible: p.keyringProblem !== ""; klic: "Zkusit znovu"; hlavni: true; onClicked: p.zacni() }
-        Tlacitko { visible: p.pairingLost; klic: "Spárovat znovu"; hlavni: true; onClicked: p.zacni() }
+        Tlacitko { visible: !p.pairingLost && p.keyringProblem === ""; klic: "Zobrazit QR kód"; hlavni: true; onClicked: p.start() }
+        Tlacitko { visible: p.keyringProblem !== ""; klic: "Zkusit znovu"; hlavni: true; onClicked: p.start() }
+        Tlacitko { visible: p.pairingLost; klic: "Spárovat znovu"; hlavni: true; onClicked: p.start() }
     }
 
     // Creating the pair at the relay.
@@ -139,6 +139,6 @@ Karta {
         width: parent.width
         spacing: 10
         Caption { objectName: "chybaParovani"; klic: T.message(p.potiz, T.language); verbatim: true; color: Vzhled.cervena; font.pixelSize: 13 }
-        Tlacitko { klic: "Zkusit znovu"; hlavni: true; onClicked: p.zacni() }
+        Tlacitko { klic: "Zkusit znovu"; hlavni: true; onClicked: p.start() }
     }
 }
