@@ -70,7 +70,7 @@ void ParovaniModel::zrus()
         m_companion->zrusParovani();
 }
 
-void ParovaniModel::potvrd()
+void ParovaniModel::confirm()
 {
     if (m_companion)
         startDetached(m_companion->potvrdCislo(), "confirming the pairing code");

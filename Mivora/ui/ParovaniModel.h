@@ -54,7 +54,7 @@ public:
 
     Q_INVOKABLE void start();
     Q_INVOKABLE void zrus();
-    Q_INVOKABLE void potvrd();
+    Q_INVOKABLE void confirm();
     /// The codes differ: drop the pairing, stop its link and say why; a
     /// phone paired before is not reconnected.
     Q_INVOKABLE void mismatch();

@@ -128,7 +128,7 @@ Karta {
         Caption { klic: "Když se čísla liší, nepotvrzuj. Znamená to, že mezi telefonem a Macem někdo je." }
         Row {
             spacing: 10
-            Tlacitko { objectName: "souhlasi"; klic: "Souhlasí"; hlavni: true; onClicked: p.potvrd() }
+            Tlacitko { objectName: "souhlasi"; klic: "Souhlasí"; hlavni: true; onClicked: p.confirm() }
             Tlacitko { objectName: "mismatch"; klic: "Neshoduje se"; destructive: true; onClicked: p.mismatch() }
         }
     }
