@@ -173,7 +173,7 @@ bool PersonalDataAccess::grant(const QString &root)
     return true;
 }
 
-bool PersonalDataAccess::pouzitVychozi()
+bool PersonalDataAccess::useDefault()
 {
     return grant(defaultRoot());
 }

@@ -79,7 +79,7 @@ Popup {
         Flow {
             Layout.fillWidth: true
             spacing: 10
-            Tlacitko { klic: "Použít výchozí složku"; hlavni: true; onClicked: list.access.pouzitVychozi() }
+            Tlacitko { klic: "Použít výchozí složku"; hlavni: true; onClicked: list.access.useDefault() }
             Tlacitko { klic: "Vybrat složku…"; onClicked: folderPicker.open() }
             Tlacitko { klic: "Otevřít složku"; visible: list.access.rootExists; onClicked: list.access.openFolder() }
         }

@@ -83,7 +83,7 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
     EXPECT_EQ(m_pristup->defaultRoot(), m_dir.filePath(QStringLiteral("data/Mivora/calendars")));
     EXPECT_FALSE(m_pristup->rootExists());
 
-    ASSERT_TRUE(m_pristup->pouzitVychozi()) << m_pristup->potiz().toStdString();
+    ASSERT_TRUE(m_pristup->useDefault()) << m_pristup->potiz().toStdString();
     EXPECT_EQ(*granted, 1);
     EXPECT_EQ(*calendars, 1) << "the selection follows a calendar grant";
     EXPECT_EQ(m_calendar->authorizationStatus(), 3);
@@ -112,7 +112,7 @@ TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirS
         ASSERT_EQ(*pristup, 1) << kind;
         EXPECT_EQ(m_pristup->kind(), QLatin1String(kind));
         EXPECT_FALSE(m_pristup->accessGranted());
-        ASSERT_TRUE(m_pristup->pouzitVychozi()) << kind << ": " << m_pristup->potiz().toStdString();
+        ASSERT_TRUE(m_pristup->useDefault()) << kind << ": " << m_pristup->potiz().toStdString();
         EXPECT_TRUE(m_pristup->accessGranted());
         // Allowed: the row's "Spravovat" opens the sheet again.
         QCoro::waitFor(m_pristup->runAction(QLatin1String(kind)));
@@ -152,7 +152,7 @@ TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
 {
     for (const char *kind : {"calendar", "reminders", "contacts"}) {
         m_pristup->manageAccess(QLatin1String(kind));
-        ASSERT_TRUE(m_pristup->pouzitVychozi()) << kind;
+        ASSERT_TRUE(m_pristup->useDefault()) << kind;
     }
     const QString calendars = m_calendar->root();
     m_pristup->manageAccess(QStringLiteral("reminders"));
@@ -176,7 +176,7 @@ TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
     EXPECT_TRUE(QFileInfo(calendars).isDir());
 
     // Granted again, the same folder serves.
-    ASSERT_TRUE(m_pristup->pouzitVychozi());
+    ASSERT_TRUE(m_pristup->useDefault());
     EXPECT_EQ(m_calendar->authorizationStatus(), 3);
 }
 
@@ -185,7 +185,7 @@ TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
 TEST_F(PristupOsobnichDatTest, ThePlaceSearchAddressIsSetInTheRemindersSheet)
 {
     m_pristup->manageAccess(QStringLiteral("reminders"));
-    ASSERT_TRUE(m_pristup->pouzitVychozi());
+    ASSERT_TRUE(m_pristup->useDefault());
     const QString odmitnuto = QStringLiteral("Adresa musí začínat https:// (http:// jen pro tento počítač).");
     struct Pripad {
         QString adresa;
