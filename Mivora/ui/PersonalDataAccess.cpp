@@ -178,7 +178,7 @@ bool PersonalDataAccess::useDefault()
     return grant(defaultRoot());
 }
 
-bool PersonalDataAccess::pouzitSlozku(const QUrl &slozka)
+bool PersonalDataAccess::useFolder(const QUrl &slozka)
 {
     if (!slozka.isLocalFile()) {
         m_potiz = QStringLiteral("Vyber složku na tomto počítači.");

@@ -63,7 +63,7 @@ public:
     /// The access sheet's grants: the default folder, or a chosen one.
     /// False, with the reason in `potiz`, when the service refused.
     Q_INVOKABLE bool useDefault();
-    Q_INVOKABLE bool pouzitSlozku(const QUrl &slozka);
+    Q_INVOKABLE bool useFolder(const QUrl &slozka);
     /// Opens the access sheet of a kind whatever its state (the rows'
     /// "Spravovat" and the calendar selection's way to its folder).
     Q_INVOKABLE void manageAccess(const QString &kind);

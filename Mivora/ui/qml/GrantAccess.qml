@@ -137,6 +137,6 @@ Popup {
         title: T.l("Vybrat složku…", T.language)
         acceptLabel: T.l("Vybrat", T.language)
         currentFolder: FolderPicker.home
-        onAccepted: (folder) => list.access.pouzitSlozku(folder)
+        onAccepted: (folder) => list.access.useFolder(folder)
     }
 }

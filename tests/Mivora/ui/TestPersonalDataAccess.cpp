@@ -133,14 +133,14 @@ TEST_F(PristupOsobnichDatTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
     QFile f(soubor);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    EXPECT_FALSE(m_pristup->pouzitSlozku(QUrl::fromLocalFile(soubor)));
+    EXPECT_FALSE(m_pristup->useFolder(QUrl::fromLocalFile(soubor)));
     EXPECT_FALSE(m_pristup->potiz().isEmpty());
     EXPECT_EQ(*granted, 0);
     EXPECT_EQ(m_calendar->authorizationStatus(), 0);
 
     // The next good grant clears the reason.
     const QString jinde = m_dir.filePath(QStringLiteral("jinde"));
-    ASSERT_TRUE(m_pristup->pouzitSlozku(QUrl::fromLocalFile(jinde)));
+    ASSERT_TRUE(m_pristup->useFolder(QUrl::fromLocalFile(jinde)));
     EXPECT_TRUE(m_pristup->potiz().isEmpty());
     EXPECT_EQ(m_calendar->root(), jinde);
     EXPECT_EQ(m_pristup->root(), jinde);
