@@ -125,7 +125,7 @@ QCoro::Task<> PersonalDataAccess::runAction(QString kind)
     const bool jeKalendar = kind == s_calendarKind;
     if (jeKalendar && kalendar && kalendar->authorizationStatus() == FolderAccess::granted) {
         kalendar->reload();
-        Q_EMIT otevritKalendare();
+        Q_EMIT openCalendars();
         co_return;
     }
     // A copy: the model may be gone when the answer comes.
@@ -139,7 +139,7 @@ QCoro::Task<> PersonalDataAccess::runAction(QString kind)
         // Reminders and contacts: the row's "Spravovat" leads to their
         // folder, the grant's removal and the place search.
         if (jeKalendar)
-            Q_EMIT self->otevritKalendare();
+            Q_EMIT self->openCalendars();
         else
             self->ukazPristup(kind);
         co_return;
@@ -169,7 +169,7 @@ bool PersonalDataAccess::grant(const QString &root)
     Q_EMIT granted();
     // The grant read the calendars again already.
     if (m_kind == s_calendarKind && m_kalendar && m_kalendar->authorizationStatus() == FolderAccess::granted)
-        Q_EMIT otevritKalendare();
+        Q_EMIT openCalendars();
     return true;
 }
 

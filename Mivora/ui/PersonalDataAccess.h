@@ -80,7 +80,7 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void otevritKalendare();
+    void openCalendars();
     void openAccess();
     /// A grant succeeded: the access sheet closes.
     void granted();

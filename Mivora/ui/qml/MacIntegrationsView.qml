@@ -33,7 +33,7 @@ Karta {
         function onOpenAccess() { karta.showAccess = true }
         // A good grant closes the access sheet before the calendars open.
         function onGranted() { karta.showAccess = false }
-        function onOtevritKalendare() { karta.showCalendars = true }
+        function onOpenCalendars() { karta.showCalendars = true }
     }
     // The language row.
     Item {

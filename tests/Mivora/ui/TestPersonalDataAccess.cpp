@@ -70,7 +70,7 @@ protected:
 TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
 {
     const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::openAccess);
-    const auto calendars = pocitej(m_pristup.get(), &PersonalDataAccess::otevritKalendare);
+    const auto calendars = pocitej(m_pristup.get(), &PersonalDataAccess::openCalendars);
     const auto granted = pocitej(m_pristup.get(), &PersonalDataAccess::granted);
     ASSERT_EQ(m_calendar->authorizationStatus(), 0);
     EXPECT_EQ(radekKalendare().action, QStringLiteral("Povolit"));
@@ -107,7 +107,7 @@ TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirS
 {
     for (const char *kind : {"reminders", "contacts"}) {
         const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::openAccess);
-        const auto calendars = pocitej(m_pristup.get(), &PersonalDataAccess::otevritKalendare);
+        const auto calendars = pocitej(m_pristup.get(), &PersonalDataAccess::openCalendars);
         QCoro::waitFor(m_pristup->runAction(QLatin1String(kind)));
         ASSERT_EQ(*pristup, 1) << kind;
         EXPECT_EQ(m_pristup->kind(), QLatin1String(kind));
