@@ -23,19 +23,19 @@ RadekUkoluAgenta radekUkolu(const UkolAgenta &ukol)
     switch (ukol.stav) {
     case UkolAgenta::Stav::bezi:
         r.stav = QStringLiteral("Pracuje");
-        r.barvaStavu = Vzhled::oranzova();
+        r.stateColor = Vzhled::oranzova();
         break;
     case UkolAgenta::Stav::hotovo:
         r.stav = QStringLiteral("Dokončeno");
-        r.barvaStavu = Vzhled::zelena();
+        r.stateColor = Vzhled::zelena();
         break;
     case UkolAgenta::Stav::chyba:
         r.stav = QStringLiteral("Nepodařilo se");
-        r.barvaStavu = Vzhled::cervena();
+        r.stateColor = Vzhled::cervena();
         break;
     case UkolAgenta::Stav::preruseno:
         r.stav = QStringLiteral("Přerušeno");
-        r.barvaStavu = Vzhled::seda();
+        r.stateColor = Vzhled::seda();
         break;
     }
     r.nazev = ukol.nazev;

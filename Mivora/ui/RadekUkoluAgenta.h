@@ -16,7 +16,7 @@ struct RadekUkoluAgenta {
     QString agent;         // "Claude" or "Codex"
     QString symbol;        // "sparkles" or "terminal"
     QString stav;          // "Pracuje", "Dokončeno", "Nepodařilo se", "Přerušeno"
-    QColor barvaStavu;
+    QColor stateColor;
     QString nazev;
     QString instrukce;     // empty when the title already says it
     QString vysledek;      // the error, else the summary, else empty

@@ -42,8 +42,8 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         return r.symbol;
     case StavRole:
         return r.stav;
-    case BarvaStavuRole:
-        return r.barvaStavu;
+    case StateColorRole:
+        return r.stateColor;
     case NazevRole:
         return r.nazev;
     case InstrukceRole:
@@ -75,7 +75,7 @@ QHash<int, QByteArray> TaskListModel::roleNames() const
         {AgentRole, "agent"},
         {SymbolRole, "symbol"},
         {StavRole, "stav"},
-        {BarvaStavuRole, "barvaStavu"},
+        {StateColorRole, "stateColor"},
         {NazevRole, "nazev"},
         {InstrukceRole, "instrukce"},
         {VysledekRole, "vysledek"},

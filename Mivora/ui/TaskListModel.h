@@ -25,7 +25,7 @@ public:
         AgentRole,
         SymbolRole,
         StavRole,
-        BarvaStavuRole,
+        StateColorRole,
         NazevRole,
         InstrukceRole,
         VysledekRole,

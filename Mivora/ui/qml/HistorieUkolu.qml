@@ -38,7 +38,7 @@ Karta {
             required property string agent
             required property string symbol
             required property string stav
-            required property color barvaStavu
+            required property color stateColor
             required property string nazev
             required property string instrukce
             required property string vysledek
@@ -66,7 +66,7 @@ Karta {
                         spacing: 8
                         Symbol { nazev: radek.symbol; barva: Vzhled.modra; anchors.verticalCenter: parent.verticalCenter }
                         Text { text: radek.agent; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
-                        Text { text: T.l(radek.stav, T.language); color: Vzhled.forScheme(radek.barvaStavu, Vzhled.dark); font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
+                        Text { text: T.l(radek.stav, T.language); color: Vzhled.forScheme(radek.stateColor, Vzhled.dark); font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
                     }
                     Text {
                         anchors.right: parent.right

@@ -405,7 +405,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
         ukol.stav = p.stav;
         const RadekUkoluAgenta r = radekUkolu(ukol);
         EXPECT_EQ(r.stav, QString::fromUtf8(p.popis));
-        EXPECT_EQ(r.barvaStavu, p.barva);
+        EXPECT_EQ(r.stateColor, p.barva);
         // Only a running task can be stopped.
         EXPECT_EQ(r.bezi, p.stav == Stav::bezi);
     }
