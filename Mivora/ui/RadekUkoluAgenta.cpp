@@ -43,7 +43,7 @@ RadekUkoluAgenta radekUkolu(const UkolAgenta &ukol)
         r.instrukce = ukol.instrukce;
     if (ukol.chyba && !ukol.chyba->isEmpty()) {
         r.vysledek = *ukol.chyba;
-        r.vysledekJeChyba = true;
+        r.resultIsError = true;
     } else if (ukol.shrnuti && !ukol.shrnuti->isEmpty()) {
         r.vysledek = *ukol.shrnuti;
     }

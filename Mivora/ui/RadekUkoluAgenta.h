@@ -20,7 +20,7 @@ struct RadekUkoluAgenta {
     QString nazev;
     QString instrukce;     // empty when the title already says it
     QString vysledek;      // the error, else the summary, else empty
-    bool vysledekJeChyba = false;
+    bool resultIsError = false;
     QString slozka;        // the folder's last path component
     QDateTime zalozeno;
     bool bezi = false;     // offers "Zastavit"

@@ -50,8 +50,8 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         return r.instrukce;
     case VysledekRole:
         return r.vysledek;
-    case VysledekJeChybaRole:
-        return r.vysledekJeChyba;
+    case ResultIsErrorRole:
+        return r.resultIsError;
     case SlozkaRole:
         return r.slozka;
     case ZalozenoRole:
@@ -79,7 +79,7 @@ QHash<int, QByteArray> TaskListModel::roleNames() const
         {NazevRole, "nazev"},
         {InstrukceRole, "instrukce"},
         {VysledekRole, "vysledek"},
-        {VysledekJeChybaRole, "vysledekJeChyba"},
+        {ResultIsErrorRole, "resultIsError"},
         {SlozkaRole, "slozka"},
         {ZalozenoRole, "zalozeno"},
         {BeziRole, "bezi"},

@@ -29,7 +29,7 @@ public:
         NazevRole,
         InstrukceRole,
         VysledekRole,
-        VysledekJeChybaRole,
+        ResultIsErrorRole,
         SlozkaRole,
         ZalozenoRole,
         BeziRole,

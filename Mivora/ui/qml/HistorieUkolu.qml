@@ -42,7 +42,7 @@ Karta {
             required property string nazev
             required property string instrukce
             required property string vysledek
-            required property bool vysledekJeChyba
+            required property bool resultIsError
             required property string slozka
             required property var zalozeno
             required property bool bezi
@@ -101,7 +101,7 @@ Karta {
                     visible: radek.vysledek !== ""
                     width: parent.width
                     text: radek.vysledek
-                    color: radek.vysledekJeChyba ? Vzhled.cervena : Vzhled.seda
+                    color: radek.resultIsError ? Vzhled.cervena : Vzhled.seda
                     font.pixelSize: 11
                     wrapMode: Text.Wrap
                     maximumLineCount: 3

@@ -423,7 +423,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
     EXPECT_EQ(r.slozka, QStringLiteral("mivora"));
     // The error wins over the summary; an empty session cannot be continued.
     EXPECT_EQ(r.vysledek, QStringLiteral("Claude skončil s chybou."));
-    EXPECT_TRUE(r.vysledekJeChyba);
+    EXPECT_TRUE(r.resultIsError);
     EXPECT_FALSE(r.maRelaci);
 
     // Anything that is not Claude Code is Codex; an empty error falls back
@@ -436,7 +436,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
     EXPECT_EQ(r.agent, QStringLiteral("Codex"));
     EXPECT_EQ(r.symbol, QStringLiteral("terminal"));
     EXPECT_EQ(r.vysledek, QStringLiteral("Hotovo."));
-    EXPECT_FALSE(r.vysledekJeChyba);
+    EXPECT_FALSE(r.resultIsError);
     EXPECT_TRUE(r.maRelaci);
 
     // Every symbol a row can show has a picture of our own.
