@@ -50,7 +50,7 @@ RadekUkoluAgenta radekUkolu(const UkolAgenta &ukol)
     r.slozka = ukol.folderName();
     r.zalozeno = naQDateTime(ukol.zalozeno);
     r.bezi = ukol.stav == UkolAgenta::Stav::bezi;
-    r.maRelaci = ukol.relace && !ukol.relace->isEmpty();
+    r.hasSession = ukol.relace && !ukol.relace->isEmpty();
     return r;
 }
 

@@ -24,7 +24,7 @@ struct RadekUkoluAgenta {
     QString slozka;        // the folder's last path component
     QDateTime zalozeno;
     bool bezi = false;     // offers "Zastavit"
-    bool maRelaci = false; // the continue button is enabled
+    bool hasSession = false; // the continue button is enabled
 
     bool operator==(const RadekUkoluAgenta &) const = default;
 };

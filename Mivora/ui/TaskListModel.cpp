@@ -58,8 +58,8 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         return r.zalozeno;
     case BeziRole:
         return r.bezi;
-    case MaRelaciRole:
-        return r.maRelaci;
+    case HasSessionRole:
+        return r.hasSession;
     case PosledniRole:
         // No divider under the last task shown; tasks are told apart by id.
         return m_ukoly[radek].id == m_ukoly.back().id;
@@ -83,7 +83,7 @@ QHash<int, QByteArray> TaskListModel::roleNames() const
         {SlozkaRole, "slozka"},
         {ZalozenoRole, "zalozeno"},
         {BeziRole, "bezi"},
-        {MaRelaciRole, "maRelaci"},
+        {HasSessionRole, "hasSession"},
         {PosledniRole, "posledni"},
     };
 }

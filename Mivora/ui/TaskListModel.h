@@ -33,7 +33,7 @@ public:
         SlozkaRole,
         ZalozenoRole,
         BeziRole,
-        MaRelaciRole,
+        HasSessionRole,
         PosledniRole,
     };
 

@@ -46,7 +46,7 @@ Karta {
             required property string slozka
             required property var zalozeno
             required property bool bezi
-            required property bool maRelaci
+            required property bool hasSession
             required property bool posledni
             objectName: "ukol"
             width: parent ? parent.width : 0
@@ -137,8 +137,8 @@ Karta {
                             id: resume
                             klic: radek.claude ? T.l("Pokračovat v Claude", T.language) : T.l("Pokračovat v Codexu", T.language)
                             verbatim: true
-                            enabled: radek.maRelaci
-                            barva: radek.maRelaci ? Vzhled.link : Vzhled.seda
+                            enabled: radek.hasSession
+                            barva: radek.hasSession ? Vzhled.link : Vzhled.seda
                             textSize: 13
                             onClicked: karta.tasks.resume(radek.index)
                         }

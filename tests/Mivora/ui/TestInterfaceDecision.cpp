@@ -424,7 +424,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
     // The error wins over the summary; an empty session cannot be continued.
     EXPECT_EQ(r.vysledek, QStringLiteral("Claude skončil s chybou."));
     EXPECT_TRUE(r.resultIsError);
-    EXPECT_FALSE(r.maRelaci);
+    EXPECT_FALSE(r.hasSession);
 
     // Anything that is not Claude Code is Codex; an empty error falls back
     // to the summary.
@@ -437,7 +437,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
     EXPECT_EQ(r.symbol, QStringLiteral("terminal"));
     EXPECT_EQ(r.vysledek, QStringLiteral("Hotovo."));
     EXPECT_FALSE(r.resultIsError);
-    EXPECT_TRUE(r.maRelaci);
+    EXPECT_TRUE(r.hasSession);
 
     // Every symbol a row can show has a picture of our own.
     for (const char *symbol : {"sparkles", "terminal", "folder"})
