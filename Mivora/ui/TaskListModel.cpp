@@ -60,7 +60,7 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         return r.bezi;
     case HasSessionRole:
         return r.hasSession;
-    case PosledniRole:
+    case IsLastRole:
         // No divider under the last task shown; tasks are told apart by id.
         return m_ukoly[radek].id == m_ukoly.back().id;
     default:
@@ -84,7 +84,7 @@ QHash<int, QByteArray> TaskListModel::roleNames() const
         {ZalozenoRole, "zalozeno"},
         {BeziRole, "bezi"},
         {HasSessionRole, "hasSession"},
-        {PosledniRole, "posledni"},
+        {IsLastRole, "isLast"},
     };
 }
 

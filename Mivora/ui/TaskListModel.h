@@ -34,7 +34,7 @@ public:
         ZalozenoRole,
         BeziRole,
         HasSessionRole,
-        PosledniRole,
+        IsLastRole,
     };
 
     static constexpr int s_maxRows = 12;

@@ -47,7 +47,7 @@ Karta {
             required property var zalozeno
             required property bool bezi
             required property bool hasSession
-            required property bool posledni
+            required property bool isLast
             objectName: "ukol"
             width: parent ? parent.width : 0
             spacing: 10
@@ -145,7 +145,7 @@ Karta {
                     }
                 }
             }
-            Rectangle { visible: !radek.posledni; width: parent.width; height: 1; color: Vzhled.okraj }
+            Rectangle { visible: !radek.isLast; width: parent.width; height: 1; color: Vzhled.okraj }
         }
     }
     Caption { visible: karta.tasks.potiz !== ""; klic: T.message(karta.tasks.potiz, T.language); verbatim: true; color: Vzhled.cervena }

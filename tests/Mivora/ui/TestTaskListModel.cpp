@@ -54,7 +54,7 @@ TEST_F(SeznamUkoluTest, ShowsTheNewestTwelveWithNoDividerAfterTheLast)
     EXPECT_EQ(hodnota(0, TaskListModel::NazevRole).toString(), QStringLiteral("Úkol 0"));
     EXPECT_EQ(hodnota(11, TaskListModel::NazevRole).toString(), QStringLiteral("Úkol 11"));
     for (int radek = 0; radek < 12; ++radek)
-        EXPECT_EQ(hodnota(radek, TaskListModel::PosledniRole).toBool(), radek == 11) << radek;
+        EXPECT_EQ(hodnota(radek, TaskListModel::IsLastRole).toBool(), radek == 11) << radek;
 
     // The list follows the history, and its count tells the card.
     int zmenyPoctu = 0;
@@ -62,7 +62,7 @@ TEST_F(SeznamUkoluTest, ShowsTheNewestTwelveWithNoDividerAfterTheLast)
     m_historie.setPolozky({tasks[5]});
     EXPECT_EQ(seznam().rowCount(), 1);
     EXPECT_EQ(zmenyPoctu, 1);
-    EXPECT_TRUE(hodnota(0, TaskListModel::PosledniRole).toBool());
+    EXPECT_TRUE(hodnota(0, TaskListModel::IsLastRole).toBool());
 }
 
 TEST_F(SeznamUkoluTest, ButtonsActOnTheirRowsTask)
