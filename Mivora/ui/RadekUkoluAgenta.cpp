@@ -14,7 +14,7 @@ bool ukazatInstrukci(const QString &nazev, const QString &instrukce)
     return nazev != UkolAgenta::titleFromInstruction(instrukce);
 }
 
-RadekUkoluAgenta radekUkolu(const UkolAgenta &ukol)
+RadekUkoluAgenta taskRow(const UkolAgenta &ukol)
 {
     RadekUkoluAgenta r;
     r.claude = ukol.nastroj == s_claude;

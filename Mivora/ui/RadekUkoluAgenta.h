@@ -29,7 +29,7 @@ struct RadekUkoluAgenta {
     bool operator==(const RadekUkoluAgenta &) const = default;
 };
 
-RadekUkoluAgenta radekUkolu(const UkolAgenta &ukol);
+RadekUkoluAgenta taskRow(const UkolAgenta &ukol);
 
 /// Whether the instruction adds anything under the title: a title made from
 /// the instruction is its first 100 characters with line breaks as spaces.

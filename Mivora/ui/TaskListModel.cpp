@@ -127,7 +127,7 @@ void TaskListModel::refresh()
     std::vector<RadekUkoluAgenta> rows;
     rows.reserve(nove.size());
     for (const UkolAgenta &ukol : nove)
-        rows.push_back(radekUkolu(ukol));
+        rows.push_back(taskRow(ukol));
     beginResetModel();
     m_ukoly = std::move(nove);
     m_rows = std::move(rows);

@@ -150,7 +150,7 @@ QSet<QString> kliceKodu()
                       UkolAgenta::Stav::preruseno}) {
         UkolAgenta ukol;
         ukol.stav = stav;
-        klice.insert(radekUkolu(ukol).stav);
+        klice.insert(taskRow(ukol).stav);
     }
     const QMetaEnum chyby = QMetaEnum::fromType<QAbstractSocket::SocketError>();
     for (int i = 0; i < chyby.keyCount(); ++i)

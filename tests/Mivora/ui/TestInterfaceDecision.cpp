@@ -381,9 +381,9 @@ TEST(RadekUkoluAgenta, InstructionOnlyWhenTheTitleDoesNotSayIt)
     UkolAgenta ukol;
     ukol.nazev = QStringLiteral("Vlastní název");
     ukol.instrukce = QStringLiteral("Oprav testy");
-    EXPECT_EQ(radekUkolu(ukol).instrukce, QStringLiteral("Oprav testy"));
+    EXPECT_EQ(taskRow(ukol).instrukce, QStringLiteral("Oprav testy"));
     ukol.nazev = ukol.instrukce;
-    EXPECT_EQ(radekUkolu(ukol).instrukce, QString());
+    EXPECT_EQ(taskRow(ukol).instrukce, QString());
 }
 
 TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
@@ -403,7 +403,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
     for (const Pripad &p : stavy) {
         UkolAgenta ukol;
         ukol.stav = p.stav;
-        const RadekUkoluAgenta r = radekUkolu(ukol);
+        const RadekUkoluAgenta r = taskRow(ukol);
         EXPECT_EQ(r.stav, QString::fromUtf8(p.popis));
         EXPECT_EQ(r.stateColor, p.barva);
         // Only a running task can be stopped.
@@ -416,7 +416,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
     ukol.chyba = QStringLiteral("Claude skončil s chybou.");
     ukol.shrnuti = QStringLiteral("Hotovo.");
     ukol.relace = QStringLiteral("");
-    RadekUkoluAgenta r = radekUkolu(ukol);
+    RadekUkoluAgenta r = taskRow(ukol);
     EXPECT_TRUE(r.claude);
     EXPECT_EQ(r.agent, QStringLiteral("Claude"));
     EXPECT_EQ(r.symbol, QStringLiteral("sparkles"));
@@ -431,7 +431,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
     ukol.nastroj = QStringLiteral("něco jiného");
     ukol.chyba = QStringLiteral("");
     ukol.relace = QStringLiteral("019a-relace");
-    r = radekUkolu(ukol);
+    r = taskRow(ukol);
     EXPECT_FALSE(r.claude);
     EXPECT_EQ(r.agent, QStringLiteral("Codex"));
     EXPECT_EQ(r.symbol, QStringLiteral("terminal"));
