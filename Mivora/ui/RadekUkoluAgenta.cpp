@@ -9,7 +9,7 @@ const QString s_claude = QStringLiteral("claude-code");
 
 } // namespace
 
-bool ukazatInstrukci(const QString &nazev, const QString &instrukce)
+bool showInstruction(const QString &nazev, const QString &instrukce)
 {
     return nazev != UkolAgenta::titleFromInstruction(instrukce);
 }
@@ -39,7 +39,7 @@ RadekUkoluAgenta taskRow(const UkolAgenta &ukol)
         break;
     }
     r.nazev = ukol.nazev;
-    if (ukazatInstrukci(ukol.nazev, ukol.instrukce))
+    if (showInstruction(ukol.nazev, ukol.instrukce))
         r.instrukce = ukol.instrukce;
     if (ukol.chyba && !ukol.chyba->isEmpty()) {
         r.vysledek = *ukol.chyba;

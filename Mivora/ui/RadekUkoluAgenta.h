@@ -33,7 +33,7 @@ RadekUkoluAgenta taskRow(const UkolAgenta &ukol);
 
 /// Whether the instruction adds anything under the title: a title made from
 /// the instruction is its first 100 characters with line breaks as spaces.
-bool ukazatInstrukci(const QString &nazev, const QString &instrukce);
+bool showInstruction(const QString &nazev, const QString &instrukce);
 
 /// What the tray panel says of the running agent task: its progress, or
 /// else its tool; empty when nothing runs.

@@ -376,7 +376,7 @@ TEST(RadekUkoluAgenta, InstructionOnlyWhenTheTitleDoesNotSayIt)
         {QString(99, QLatin1Char('x')) + QStringLiteral("e\u0301"), QString(99, QLatin1Char('x')) + QStringLiteral("e\u0301zz"), false},
     };
     for (const Pripad &p : pripady)
-        EXPECT_EQ(ukazatInstrukci(p.nazev, p.instrukce), p.ukazat) << p.nazev.toStdString();
+        EXPECT_EQ(showInstruction(p.nazev, p.instrukce), p.ukazat) << p.nazev.toStdString();
 
     UkolAgenta ukol;
     ukol.nazev = QStringLiteral("Vlastní název");
