@@ -54,7 +54,7 @@ RadekUkoluAgenta taskRow(const UkolAgenta &ukol)
     return r;
 }
 
-QString popisBehu(const std::optional<AgentRunner::Bezici> &bezici)
+QString runDescription(const std::optional<AgentRunner::Bezici> &bezici)
 {
     if (!bezici)
         return {};

@@ -37,4 +37,4 @@ bool showInstruction(const QString &nazev, const QString &instrukce);
 
 /// What the tray panel says of the running agent task: its progress, or
 /// else its tool; empty when nothing runs.
-QString popisBehu(const std::optional<AgentRunner::Bezici> &bezici);
+QString runDescription(const std::optional<AgentRunner::Bezici> &bezici);

@@ -360,7 +360,7 @@ QStringList WindowModel::slozky() const
 
 QString WindowModel::beziciUkol() const
 {
-    return m_companion ? popisBehu(m_companion->agenti().bezici()) : QString();
+    return m_companion ? runDescription(m_companion->agenti().bezici()) : QString();
 }
 
 QString WindowModel::poznamkyPotiz() const

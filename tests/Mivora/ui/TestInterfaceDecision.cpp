@@ -446,12 +446,12 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
 
 TEST(PopisBehu, ProgressElseToolElseNothing)
 {
-    EXPECT_EQ(popisBehu(std::nullopt), QString());
+    EXPECT_EQ(runDescription(std::nullopt), QString());
     AgentRunner::Bezici bezici;
     bezici.nastroj = QStringLiteral("codex");
-    EXPECT_EQ(popisBehu(bezici), QStringLiteral("codex"));
+    EXPECT_EQ(runDescription(bezici), QStringLiteral("codex"));
     bezici.prubeh = QStringLiteral("Upravuji soubor main.cpp");
-    EXPECT_EQ(popisBehu(bezici), QStringLiteral("Upravuji soubor main.cpp"));
+    EXPECT_EQ(runDescription(bezici), QStringLiteral("Upravuji soubor main.cpp"));
 }
 
 TEST(RelativeTime, FiveLanguagesWithTheirNumberForms)
