@@ -4,11 +4,11 @@
 
 namespace {
 
-enum class Jednotka { minuta, hodina, den, mesic, rok };
+enum class Unit { minuta, hodina, den, mesic, rok };
 
 // Czech has three number forms after "před" (instrumental case): 1, 2–4 is
 // the same plural as 5+, so two forms suffice there.
-QString cesky(Jednotka j, qint64 n)
+QString cesky(Unit j, qint64 n)
 {
     static const std::array<std::array<const char *, 2>, 5> s_tvary{{
         {"před minutou", "před %1 minutami"},
@@ -21,16 +21,16 @@ QString cesky(Jednotka j, qint64 n)
     return n == 1 ? QString::fromUtf8(tvar[0]) : QString::fromUtf8(tvar[1]).arg(n);
 }
 
-QString anglicky(Jednotka j, qint64 n)
+QString anglicky(Unit j, qint64 n)
 {
     static const std::array<const char *, 5> s_jednotky{"minute", "hour", "day", "month", "year"};
-    if (j == Jednotka::den && n == 1)
+    if (j == Unit::den && n == 1)
         return QStringLiteral("yesterday");
     return QStringLiteral("%1 %2%3 ago").arg(n).arg(QLatin1String(s_jednotky[static_cast<std::size_t>(j)]),
                                                n == 1 ? QString() : QStringLiteral("s"));
 }
 
-QString nemecky(Jednotka j, qint64 n)
+QString nemecky(Unit j, qint64 n)
 {
     // Dative after "vor": "vor 1 Minute", "vor 5 Minuten", "vor 2 Tagen".
     static const std::array<std::array<const char *, 2>, 5> s_tvary{{
@@ -40,13 +40,13 @@ QString nemecky(Jednotka j, qint64 n)
         {"Monat", "Monaten"},
         {"Jahr", "Jahren"},
     }};
-    if (j == Jednotka::den && n == 1)
+    if (j == Unit::den && n == 1)
         return QStringLiteral("gestern");
     const auto &tvar = s_tvary[static_cast<std::size_t>(j)];
     return QStringLiteral("vor %1 %2").arg(n).arg(QLatin1String(n == 1 ? tvar[0] : tvar[1]));
 }
 
-QString francouzsky(Jednotka j, qint64 n)
+QString francouzsky(Unit j, qint64 n)
 {
     static const std::array<std::array<const char *, 2>, 5> s_tvary{{
         {"minute", "minutes"},
@@ -55,13 +55,13 @@ QString francouzsky(Jednotka j, qint64 n)
         {"mois", "mois"},
         {"an", "ans"},
     }};
-    if (j == Jednotka::den && n == 1)
+    if (j == Unit::den && n == 1)
         return QStringLiteral("hier");
     const auto &tvar = s_tvary[static_cast<std::size_t>(j)];
     return QStringLiteral("il y a %1 %2").arg(n).arg(QLatin1String(n == 1 ? tvar[0] : tvar[1]));
 }
 
-QString spanelsky(Jednotka j, qint64 n)
+QString spanelsky(Unit j, qint64 n)
 {
     static const std::array<std::array<const char *, 2>, 5> s_tvary{{
         {"minuto", "minutos"},
@@ -70,7 +70,7 @@ QString spanelsky(Jednotka j, qint64 n)
         {"mes", "meses"},
         {"año", "años"},
     }};
-    if (j == Jednotka::den && n == 1)
+    if (j == Unit::den && n == 1)
         return QStringLiteral("ayer");
     const auto &tvar = s_tvary[static_cast<std::size_t>(j)];
     return QStringLiteral("hace %1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? tvar[0] : tvar[1]));
@@ -99,19 +99,19 @@ QString relativniCas(const QDateTime &kdy, const QDateTime &ted, const QString &
     const qint64 minuty = sekundy / 60;
     const qint64 clock = minuty / 60;
     const qint64 dny = clock / 24;
-    Jednotka jednotka = Jednotka::minuta;
+    Unit jednotka = Unit::minuta;
     qint64 pocet = minuty;
     if (dny >= 365) {
-        jednotka = Jednotka::rok;
+        jednotka = Unit::rok;
         pocet = dny / 365;
     } else if (dny >= 30) {
-        jednotka = Jednotka::mesic;
+        jednotka = Unit::mesic;
         pocet = dny / 30;
     } else if (dny >= 1) {
-        jednotka = Jednotka::den;
+        jednotka = Unit::den;
         pocet = dny;
     } else if (clock >= 1) {
-        jednotka = Jednotka::hodina;
+        jednotka = Unit::hodina;
         pocet = clock;
     }
     if (jazyk == QLatin1String("en"))
