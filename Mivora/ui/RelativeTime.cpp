@@ -91,7 +91,7 @@ QString prave(const QString &jazyk)
 
 } // namespace
 
-QString relativniCas(const QDateTime &kdy, const QDateTime &ted, const QString &jazyk)
+QString relativeTime(const QDateTime &kdy, const QDateTime &ted, const QString &jazyk)
 {
     const qint64 sekundy = kdy.secsTo(ted);
     if (!kdy.isValid() || !ted.isValid() || sekundy < 60)

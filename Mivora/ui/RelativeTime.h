@@ -7,4 +7,4 @@
 /// "hace 5 minutos": how long ago `kdy` was at `ted`, in one of the app's
 /// languages (cs, en, de, fr, es; any other counts as Czech). A time in the
 /// future or under a minute ago reads as "just now".
-QString relativniCas(const QDateTime &kdy, const QDateTime &ted, const QString &jazyk);
+QString relativeTime(const QDateTime &kdy, const QDateTime &ted, const QString &jazyk);

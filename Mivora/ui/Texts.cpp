@@ -60,7 +60,7 @@ QString Texts::velka(const QString &text) const
 
 QString Texts::pred(const QDateTime &kdy, const QVariant &) const
 {
-    return relativniCas(kdy, QDateTime::currentDateTimeUtc(), m_language);
+    return relativeTime(kdy, QDateTime::currentDateTimeUtc(), m_language);
 }
 
 QString Texts::datumACas(const QDateTime &kdy, const QVariant &) const

@@ -473,7 +473,7 @@ TEST(RelativeTime, FiveLanguagesWithTheirNumberForms)
         {300, "it", "před 5 minutami"},
     };
     for (const Pripad &p : pripady)
-        EXPECT_EQ(relativniCas(ted.addSecs(-p.sekund), ted, QLatin1String(p.language)), QString::fromUtf8(p.text))
+        EXPECT_EQ(relativeTime(ted.addSecs(-p.sekund), ted, QLatin1String(p.language)), QString::fromUtf8(p.text))
             << p.language << " " << p.sekund;
 }
 
