@@ -27,18 +27,18 @@ SymbolIcon ikonaSymbolu(const QString &symbol)
 {
     // The four hexagon states stay distinguishable; only the warning has a
     // fitting stock icon, used where ours is not installed.
-    struct Obraz {
+    struct Picture {
         const char *stav;
         const char *stock;
     };
-    static const QHash<QString, Obraz> s_obrazy{
+    static const QHash<QString, Picture> s_obrazy{
         {QStringLiteral("circle.hexagongrid.fill"), {"ready", nullptr}},
         {QStringLiteral("circle.hexagongrid"), {"connecting", nullptr}},
         {QStringLiteral("circle.hexagongrid.circle"), {"offline", nullptr}},
         {QStringLiteral("circle.hexagongrid.circle.fill"), {"busy", nullptr}},
         {QStringLiteral("exclamationmark.circle"), {"problem", "dialog-warning"}},
     };
-    const Obraz obraz = s_obrazy.value(symbol, Obraz{"problem", "dialog-warning"});
+    const Picture obraz = s_obrazy.value(symbol, Picture{"problem", "dialog-warning"});
     SymbolIcon ikona;
     ikona.theme << QStringLiteral("app.mivora.Mivora-%1-symbolic").arg(QLatin1String(obraz.stav));
     if (obraz.stock)
