@@ -300,7 +300,7 @@ void AppWindows::obnovIkonu()
             + formatText(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")), {lokalizuj(schvalovani.nadpis())}));
         return;
     }
-    const SymbolIcon ikona = ikonaSymbolu(m_model->symbol());
+    const SymbolIcon ikona = symbolIcon(m_model->symbol());
     // The name only where this desktop's theme has it; the picture always.
     QString jmeno;
     for (const QString &kandidat : ikona.theme) {

@@ -23,7 +23,7 @@ QString symbolMenu(const MacAvailability &stav)
     return QString::fromLatin1(symbol);
 }
 
-SymbolIcon ikonaSymbolu(const QString &symbol)
+SymbolIcon symbolIcon(const QString &symbol)
 {
     // The four hexagon states stay distinguishable; only the warning has a
     // fitting stock icon, used where ours is not installed.

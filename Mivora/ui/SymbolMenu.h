@@ -20,4 +20,4 @@ struct SymbolIcon {
     QStringList theme; // theme names, best first
     QString soubor;    // our own picture (":/lista/<state>.svg"), always present
 };
-SymbolIcon ikonaSymbolu(const QString &symbol);
+SymbolIcon symbolIcon(const QString &symbol);

@@ -98,7 +98,7 @@ TEST(SymbolMenu, SymbolPerLinkStateAndAPictureForEach)
     for (const auto &[stav, symbol] : pripady) {
         EXPECT_EQ(symbolMenu(stav), QLatin1String(symbol));
         // Every symbol has a picture of our own, whatever the icon theme has.
-        const SymbolIcon ikona = ikonaSymbolu(symbolMenu(stav));
+        const SymbolIcon ikona = symbolIcon(symbolMenu(stav));
         EXPECT_TRUE(QFile::exists(ikona.soubor)) << ikona.soubor.toStdString();
     }
 }
