@@ -99,7 +99,7 @@ void TaskListModel::zastavit(int radek) const
         m_zastav(m_ukoly[static_cast<std::size_t>(radek)]);
 }
 
-void TaskListModel::pokracovat(int radek) const
+void TaskListModel::resume(int radek) const
 {
     if (radek >= 0 && radek < count())
         m_resume(m_ukoly[static_cast<std::size_t>(radek)]);

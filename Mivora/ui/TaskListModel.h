@@ -52,7 +52,7 @@ public:
     [[nodiscard]] QString potiz() const;
 
     Q_INVOKABLE void zastavit(int radek) const;
-    Q_INVOKABLE void pokracovat(int radek) const;
+    Q_INVOKABLE void resume(int radek) const;
     /// Empties the history and writes it so; a failed write becomes the
     /// history's problem text.
     Q_INVOKABLE void clearAll();

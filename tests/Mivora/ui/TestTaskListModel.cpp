@@ -70,10 +70,10 @@ TEST_F(SeznamUkoluTest, ButtonsActOnTheirRowsTask)
     m_historie.setPolozky({ukol(0), ukol(1, UkolAgenta::Stav::bezi)});
     const auto tasks = m_historie.polozky();
     seznam().zastavit(1);
-    seznam().pokracovat(0);
+    seznam().resume(0);
     // Rows that are not there do nothing.
     seznam().zastavit(2);
-    seznam().pokracovat(-1);
+    seznam().resume(-1);
     EXPECT_EQ(m_zastavene, std::vector<lintrel::Uuid>{tasks[1].id});
     EXPECT_EQ(m_otevrene, std::vector<lintrel::Uuid>{tasks[0].id});
 }
