@@ -53,7 +53,7 @@ QString Texts::message(const QString &text, const QVariant &) const
     return localizeServiceText(text);
 }
 
-QString Texts::velka(const QString &text) const
+QString Texts::capitalized(const QString &text) const
 {
     return QLocale(m_language).toUpper(text);
 }

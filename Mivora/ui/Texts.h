@@ -37,7 +37,7 @@ public:
     /// the current language; see `localizeServiceText`.
     Q_INVOKABLE QString message(const QString &text, const QVariant &zavislost = {}) const;
     /// `text` upper-cased in the current language.
-    Q_INVOKABLE QString velka(const QString &text) const;
+    Q_INVOKABLE QString capitalized(const QString &text) const;
     /// How long ago `kdy` was, in the current language.
     Q_INVOKABLE QString pred(const QDateTime &kdy, const QVariant &zavislost = {}) const;
     /// Date (abbreviated) and short time, or only the time with seconds.

@@ -122,7 +122,7 @@ Karta {
             spacing: 0
             Text {
                 topPadding: 8; bottomPadding: 4
-                text: T.velka(T.l(sections.modelData, T.language))
+                text: T.capitalized(T.l(sections.modelData, T.language))
                 color: Vzhled.seda
                 font.pixelSize: 10
                 font.weight: Font.DemiBold
