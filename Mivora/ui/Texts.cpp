@@ -58,7 +58,7 @@ QString Texts::capitalized(const QString &text) const
     return QLocale(m_language).toUpper(text);
 }
 
-QString Texts::pred(const QDateTime &kdy, const QVariant &) const
+QString Texts::ago(const QDateTime &kdy, const QVariant &) const
 {
     return relativeTime(kdy, QDateTime::currentDateTimeUtc(), m_language);
 }

@@ -39,7 +39,7 @@ public:
     /// `text` upper-cased in the current language.
     Q_INVOKABLE QString capitalized(const QString &text) const;
     /// How long ago `kdy` was, in the current language.
-    Q_INVOKABLE QString pred(const QDateTime &kdy, const QVariant &zavislost = {}) const;
+    Q_INVOKABLE QString ago(const QDateTime &kdy, const QVariant &zavislost = {}) const;
     /// Date (abbreviated) and short time, or only the time with seconds.
     Q_INVOKABLE QString datumACas(const QDateTime &kdy, const QVariant &zavislost = {}) const;
     Q_INVOKABLE QString timeOfDay(const QDateTime &kdy, const QVariant &zavislost = {}) const;

@@ -71,7 +71,7 @@ Karta {
                     Text {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        text: T.pred(radek.zalozeno, T.language + T.tick)
+                        text: T.ago(radek.zalozeno, T.language + T.tick)
                         color: Vzhled.seda
                         font.pixelSize: 11
                     }

@@ -51,7 +51,7 @@ Karta {
                 spacing: 3
                 Text { text: rowDelegate.nazev; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; width: parent.width; elide: Text.ElideRight }
                 Text { text: rowDelegate.telo; color: Vzhled.seda; font.pixelSize: 11; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; width: parent.width }
-                Text { text: T.pred(rowDelegate.time, T.language + T.tick); color: Vzhled.seda; font.pixelSize: 10 }
+                Text { text: T.ago(rowDelegate.time, T.language + T.tick); color: Vzhled.seda; font.pixelSize: 10 }
             }
             background: Item {}
         }
