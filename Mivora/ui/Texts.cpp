@@ -63,7 +63,7 @@ QString Texts::ago(const QDateTime &kdy, const QVariant &) const
     return relativeTime(kdy, QDateTime::currentDateTimeUtc(), m_language);
 }
 
-QString Texts::datumACas(const QDateTime &kdy, const QVariant &) const
+QString Texts::dateAndTime(const QDateTime &kdy, const QVariant &) const
 {
     const QLocale locale(m_language);
     const QDateTime mistni = kdy.toLocalTime();

@@ -41,7 +41,7 @@ public:
     /// How long ago `kdy` was, in the current language.
     Q_INVOKABLE QString ago(const QDateTime &kdy, const QVariant &zavislost = {}) const;
     /// Date (abbreviated) and short time, or only the time with seconds.
-    Q_INVOKABLE QString datumACas(const QDateTime &kdy, const QVariant &zavislost = {}) const;
+    Q_INVOKABLE QString dateAndTime(const QDateTime &kdy, const QVariant &zavislost = {}) const;
     Q_INVOKABLE QString timeOfDay(const QDateTime &kdy, const QVariant &zavislost = {}) const;
 
     /// Reads the language again; call after the settings changed.

@@ -14,7 +14,7 @@ Karta {
         width: parent.width
         spacing: 10
         RadekStavu { nazev: "Spárovaný telefon"; hodnota: p.zkraceneId; barva: Vzhled.zelena }
-        Caption { klic: T.f("Potvrzeno %@.", [T.datumACas(p.potvrzeno, T.language)], T.language); verbatim: true }
+        Caption { klic: T.f("Potvrzeno %@.", [T.dateAndTime(p.potvrzeno, T.language)], T.language); verbatim: true }
         Item {
             width: parent.width
             implicitHeight: differs.implicitHeight

@@ -47,7 +47,7 @@ Popup {
             implicitHeight: kopirovat.implicitHeight
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: list.record.time ? T.f("Upraveno %@", [T.datumACas(list.record.time, T.language)], T.language) : ""
+                text: list.record.time ? T.f("Upraveno %@", [T.dateAndTime(list.record.time, T.language)], T.language) : ""
                 color: Vzhled.seda
                 font.pixelSize: 11
             }
