@@ -30,7 +30,7 @@ std::optional<QPoint> umisteniOverlaye(const std::vector<OverlayScreen> &obrazov
             break;
         }
     }
-    const QRect &plocha = cil->dostupna;
+    const QRect &plocha = cil->available;
     // QRect's right() and bottom() are one pixel inside the area; the edges
     // lie at x + width and y + height.
     const int x = plocha.x() + plocha.width() / 2 - size.width() / 2;

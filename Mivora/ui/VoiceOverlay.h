@@ -24,7 +24,7 @@ struct OverlayScreen
 {
     QRect geometry;
     /// Without the desktop's panels and docks.
-    QRect dostupna;
+    QRect available;
 };
 
 /// Where the overlay's top-left corner goes: centred on the available area
