@@ -18,7 +18,7 @@
 
 Q_LOGGING_CATEGORY(lcOverlay, "mivora.overlay")
 
-std::optional<QPoint> umisteniOverlaye(const std::vector<OverlayScreen> &obrazovky, QPoint ukazatel,
+std::optional<QPoint> overlayPosition(const std::vector<OverlayScreen> &obrazovky, QPoint ukazatel,
                                        QSize size)
 {
     if (obrazovky.empty())
@@ -144,7 +144,7 @@ void VoiceOverlayController::umisti()
     // Qt lists the primary screen first.
     for (QScreen *obrazovka : QGuiApplication::screens())
         obrazovky.push_back({obrazovka->geometry(), obrazovka->availableGeometry()});
-    if (const auto kam = umisteniOverlaye(obrazovky, QCursor::pos(), m_panel->size()))
+    if (const auto kam = overlayPosition(obrazovky, QCursor::pos(), m_panel->size()))
         m_panel->setPosition(*kam);
 }
 

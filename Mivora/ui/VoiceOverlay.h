@@ -31,7 +31,7 @@ struct OverlayScreen
 /// of the first screen that holds the pointer (else of the primary screen,
 /// the first in the list), 42 points above that area's bottom edge. None
 /// when there is no screen at all, so the panel stays where it is.
-std::optional<QPoint> umisteniOverlaye(const std::vector<OverlayScreen> &obrazovky, QPoint ukazatel,
+std::optional<QPoint> overlayPosition(const std::vector<OverlayScreen> &obrazovky, QPoint ukazatel,
                                        QSize size);
 
 /// The small floating panel of a spoken conversation: the dial, one status

@@ -78,7 +78,7 @@ TEST(VoiceOverlayPlacement, CentredAboveTheBottomOfTheScreenUnderThePointer)
     };
     for (const Pripad &p : pripady) {
         SCOPED_TRACE(p.nazev);
-        const std::optional<QPoint> kam = umisteniOverlaye(p.obrazovky, p.ukazatel, panel);
+        const std::optional<QPoint> kam = overlayPosition(p.obrazovky, p.ukazatel, panel);
         ASSERT_EQ(kam.has_value(), p.ocekavane.has_value());
         if (kam) {
             EXPECT_EQ(*kam, *p.ocekavane) << kam->x() << "," << kam->y();
