@@ -170,7 +170,7 @@ QString VoiceOverlayController::statusText(MacRealtimeClientState::Case stav, bo
     return lokalizuj(QStringLiteral("Hlas potřebuje pozornost"));
 }
 
-QString VoiceOverlayController::stavovyText(int stav, bool microphoneEnabled, const QVariant &) const
+QString VoiceOverlayController::stateText(int stav, bool microphoneEnabled, const QVariant &) const
 {
     using Case = MacRealtimeClientState::Case;
     const bool znamy = stav >= static_cast<int>(Case::idle) && stav <= static_cast<int>(Case::failed);

@@ -61,7 +61,7 @@ public:
     /// The status line of the panel for a conversation state.
     [[nodiscard]] static QString statusText(MacRealtimeClientState::Case stav, bool microphoneEnabled);
     /// The same for QML; `zavislost` re-evaluates a binding on a language change.
-    Q_INVOKABLE QString stavovyText(int stav, bool microphoneEnabled, const QVariant &zavislost = {}) const;
+    Q_INVOKABLE QString stateText(int stav, bool microphoneEnabled, const QVariant &zavislost = {}) const;
     /// Starts moving the panel with the pointer (the drag on its background).
     Q_INVOKABLE void zacniPosun();
 

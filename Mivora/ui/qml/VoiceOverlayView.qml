@@ -83,7 +83,7 @@ Item {
             objectName: "stavovyRadek"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, root.width - 24)
-            text: Overlay.stavovyText(root.stav, root.microphone, T.language)
+            text: Overlay.stateText(root.stav, root.microphone, T.language)
             color: Vzhled.inkoust
             font.pixelSize: 11
             font.weight: Font.DemiBold

@@ -111,7 +111,7 @@ TEST(VoiceOverlayStatus, OneLinePerStateAndTheMicrophoneOnlyWhileIdle)
         EXPECT_EQ(VoiceOverlayController::statusText(p.stav, p.mikrofon), ocekavane);
         // QML hands the state over as a number.
         VoiceOverlayController overlay(nullptr);
-        EXPECT_EQ(overlay.stavovyText(static_cast<int>(p.stav), p.mikrofon), ocekavane);
+        EXPECT_EQ(overlay.stateText(static_cast<int>(p.stav), p.mikrofon), ocekavane);
     }
 }
 
