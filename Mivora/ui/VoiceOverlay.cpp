@@ -177,7 +177,7 @@ QString VoiceOverlayController::stateText(int stav, bool microphoneEnabled, cons
     return statusText(znamy ? static_cast<Case>(stav) : Case::failed, microphoneEnabled);
 }
 
-void VoiceOverlayController::zacniPosun()
+void VoiceOverlayController::startMove()
 {
     if (m_panel)
         m_panel->startSystemMove();

@@ -63,7 +63,7 @@ public:
     /// The same for QML; `zavislost` re-evaluates a binding on a language change.
     Q_INVOKABLE QString stateText(int stav, bool microphoneEnabled, const QVariant &zavislost = {}) const;
     /// Starts moving the panel with the pointer (the drag on its background).
-    Q_INVOKABLE void zacniPosun();
+    Q_INVOKABLE void startMove();
 
     /// The panel; none until the first show.
     [[nodiscard]] QQuickView *panel() const { return m_panel; }

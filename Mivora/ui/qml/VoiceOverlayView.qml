@@ -60,7 +60,7 @@ Item {
         // the next show places it again.
         MouseArea {
             anchors.fill: parent
-            onPressed: Overlay.zacniPosun()
+            onPressed: Overlay.startMove()
         }
     }
 
