@@ -5,7 +5,7 @@
 #include "Texts.h"
 #include "Vzhled.h"
 
-using Pripad = MacRealtimeClientState::Case;
+using ClientCase = MacRealtimeClientState::Case;
 
 namespace {
 
@@ -13,17 +13,17 @@ namespace {
 VoiceLine spolecny(const MacRealtimeClientState &stav, const QString &zkratka)
 {
     switch (stav.kind) {
-    case Pripad::idle:
+    case ClientCase::idle:
         return {formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {zkratka}), Vzhled::seda()};
-    case Pripad::connecting:
+    case ClientCase::connecting:
         return {lokalizuj(QStringLiteral("Připojuji hlas…")), Vzhled::seda()};
-    case Pripad::listening:
+    case ClientCase::listening:
         return {lokalizuj(QStringLiteral("Poslouchám, mluv")), Vzhled::zelena()};
-    case Pripad::thinking:
+    case ClientCase::thinking:
         return {lokalizuj(QStringLiteral("Zpracovávám…")), Vzhled::seda()};
-    case Pripad::speaking:
+    case ClientCase::speaking:
         return {lokalizuj(QStringLiteral("Odpovídám…")), Vzhled::zelena()};
-    case Pripad::failed:
+    case ClientCase::failed:
         break;
     }
     return {localizeServiceText(stav.text), Vzhled::cervena()};
@@ -39,16 +39,16 @@ QString prepis(const QString &vzor, const QString &text)
 
 VoiceLine stavHlasuVOkne(const MacRealtimeClientState &stav, bool continuous, const QString &zkratka)
 {
-    if (stav.kind == Pripad::listening && continuous)
+    if (stav.kind == ClientCase::listening && continuous)
         return {lokalizuj(QStringLiteral("Poslouchám nepřetržitě")), Vzhled::zelena()};
     return spolecny(stav, zkratka);
 }
 
 VoiceLine stavHlasuVPanelu(const MacRealtimeClientState &stav, const QString &zkratka, const QString &missing)
 {
-    if (stav.kind == Pripad::idle && !missing.isEmpty())
+    if (stav.kind == ClientCase::idle && !missing.isEmpty())
         return {localizeServiceText(missing), Vzhled::oranzova()};
-    if (stav.kind == Pripad::failed)
+    if (stav.kind == ClientCase::failed)
         return {lokalizuj(QStringLiteral("Hlas potřebuje pozornost")), Vzhled::cervena()};
     return spolecny(stav, zkratka);
 }
