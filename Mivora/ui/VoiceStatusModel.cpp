@@ -112,7 +112,7 @@ QString VoiceStatusModel::potiz() const
     return m_hlas ? localizeServiceText(problemHlasu(m_hlas->credentialProblem(), m_hlas->hotkeyProblem())) : QString();
 }
 
-QString VoiceStatusModel::posledniDotaz() const
+QString VoiceStatusModel::lastQuestion() const
 {
     return m_hlas ? prepis(lokalizuj(QStringLiteral("Ty: %@")), m_hlas->realtime().lastUserText()) : QString();
 }

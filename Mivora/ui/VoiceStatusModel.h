@@ -45,7 +45,7 @@ class VoiceStatusModel : public QObject
     Q_PROPERTY(QColor panelColor READ panelColor NOTIFY changed)
     Q_PROPERTY(QString potiz READ potiz NOTIFY changed)
     /// "Ty: …" with the last thing the user said; empty while there is none.
-    Q_PROPERTY(QString posledniDotaz READ posledniDotaz NOTIFY changed)
+    Q_PROPERTY(QString lastQuestion READ lastQuestion NOTIFY changed)
     /// "Mivora: …" with the last answer; empty while there is none.
     Q_PROPERTY(QString lastAnswer READ lastAnswer NOTIFY changed)
 
@@ -57,7 +57,7 @@ public:
     [[nodiscard]] QString panelText() const;
     [[nodiscard]] QColor panelColor() const;
     [[nodiscard]] QString potiz() const;
-    [[nodiscard]] QString posledniDotaz() const;
+    [[nodiscard]] QString lastQuestion() const;
     [[nodiscard]] QString lastAnswer() const;
 
 Q_SIGNALS:

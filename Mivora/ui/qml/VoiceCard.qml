@@ -142,7 +142,7 @@ Karta {
         objectName: "posledniDotaz"
         visible: text !== ""
         width: parent.width
-        text: karta.stav.posledniDotaz
+        text: karta.stav.lastQuestion
         color: Vzhled.seda
         font.pixelSize: 11
         wrapMode: Text.Wrap

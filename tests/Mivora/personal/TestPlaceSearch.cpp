@@ -36,7 +36,7 @@ class FakeGeocoder
 {
 public:
     std::function<QHttpServerResponse()> respond = [] { return QHttpServerResponse(QByteArray("[]")); };
-    QUrlQuery posledniDotaz;
+    QUrlQuery lastQuestion;
     QByteArray posledniAgent;
     QByteArray posledniJazyk;
     int count = 0;
@@ -45,7 +45,7 @@ public:
     {
         m_server.route("/search", [this](const QHttpServerRequest &pozadavek) {
             ++count;
-            posledniDotaz = pozadavek.query();
+            lastQuestion = pozadavek.query();
             posledniAgent = pozadavek.value("User-Agent");
             posledniJazyk = pozadavek.value("Accept-Language");
             return respond();
@@ -88,9 +88,9 @@ TEST(PlaceSearch, sendsTheQueryWithAnAgentAndReadsThePlaces)
 
     const auto mista = mivoratest::run(hledani.search(QStringLiteral("Náměstí Míru 1 + 2 & spol")));
 
-    EXPECT_EQ(geokoder.posledniDotaz.queryItemValue("q", QUrl::FullyDecoded), "Náměstí Míru 1 + 2 & spol");
-    EXPECT_EQ(geokoder.posledniDotaz.queryItemValue("format"), "jsonv2");
-    EXPECT_EQ(geokoder.posledniDotaz.queryItemValue("limit"), "5");
+    EXPECT_EQ(geokoder.lastQuestion.queryItemValue("q", QUrl::FullyDecoded), "Náměstí Míru 1 + 2 & spol");
+    EXPECT_EQ(geokoder.lastQuestion.queryItemValue("format"), "jsonv2");
+    EXPECT_EQ(geokoder.lastQuestion.queryItemValue("limit"), "5");
     EXPECT_EQ(geokoder.posledniAgent, "Mivora/1.4 (7)");
     EXPECT_EQ(geokoder.posledniJazyk, "cs");
 
