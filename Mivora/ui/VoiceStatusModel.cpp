@@ -37,7 +37,7 @@ QString prepis(const QString &vzor, const QString &text)
 
 } // namespace
 
-VoiceLine stavHlasuVOkne(const MacRealtimeClientState &stav, bool continuous, const QString &zkratka)
+VoiceLine voiceLineInWindow(const MacRealtimeClientState &stav, bool continuous, const QString &zkratka)
 {
     if (stav.kind == ClientCase::listening && continuous)
         return {lokalizuj(QStringLiteral("Poslouchám nepřetržitě")), Vzhled::zelena()};
@@ -76,7 +76,7 @@ VoiceLine VoiceStatusModel::vOkne() const
 {
     if (!m_hlas)
         return {};
-    return stavHlasuVOkne(m_hlas->realtime().state(), m_hlas->continuous(), m_hlas->shortcutText());
+    return voiceLineInWindow(m_hlas->realtime().state(), m_hlas->continuous(), m_hlas->shortcutText());
 }
 
 VoiceLine VoiceStatusModel::vPanelu() const

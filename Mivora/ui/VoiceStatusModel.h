@@ -19,7 +19,7 @@ struct VoiceLine {
 
 /// The state line of the main window's voice card. `zkratka` is the
 /// shortcut's display text; a failure shows its own text as it is.
-VoiceLine stavHlasuVOkne(const MacRealtimeClientState &stav, bool continuous, const QString &zkratka);
+VoiceLine voiceLineInWindow(const MacRealtimeClientState &stav, bool continuous, const QString &zkratka);
 
 /// The voice row of the tray panel: the same states in fewer words, and a
 /// failure only says that the assistant needs attention. Idle, with

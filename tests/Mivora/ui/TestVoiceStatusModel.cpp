@@ -51,7 +51,7 @@ TEST_F(StavHlasuTest, WindowLineNamesEachStateInItsColour)
         {MacRealtimeClientState::failed(s_chyba), false, "Hlasová služba vrátila chybu.", Vzhled::cervena()},
     };
     for (const Radek &r : rows) {
-        const VoiceLine radek = stavHlasuVOkne(r.stav, r.continuous, s_zkratka);
+        const VoiceLine radek = voiceLineInWindow(r.stav, r.continuous, s_zkratka);
         EXPECT_EQ(radek.text, QString::fromUtf8(r.text));
         EXPECT_EQ(radek.barva, r.barva) << r.text;
     }
@@ -85,12 +85,12 @@ TEST_F(StavHlasuTest, PanelLineKeepsAFailureToItself)
 TEST_F(StavHlasuTest, FixedTextsAndOwnFailuresFollowTheLanguageButServiceWordsStayAsTheyCame)
 {
     language(QStringLiteral("en"));
-    EXPECT_EQ(stavHlasuVOkne({Pripad::idle, {}}, false, s_zkratka).text, QStringLiteral("Ready — press ⌃⌥Space"));
-    EXPECT_EQ(stavHlasuVOkne({Pripad::listening, {}}, true, s_zkratka).text, QStringLiteral("Listening continuously"));
-    EXPECT_EQ(stavHlasuVOkne(MacRealtimeClientState::failed(s_chyba), false, s_zkratka).text,
+    EXPECT_EQ(voiceLineInWindow({Pripad::idle, {}}, false, s_zkratka).text, QStringLiteral("Ready — press ⌃⌥Space"));
+    EXPECT_EQ(voiceLineInWindow({Pripad::listening, {}}, true, s_zkratka).text, QStringLiteral("Listening continuously"));
+    EXPECT_EQ(voiceLineInWindow(MacRealtimeClientState::failed(s_chyba), false, s_zkratka).text,
               QStringLiteral("The voice service returned an error."));
     const QString sluzba = QStringLiteral("Session expired, please reconnect.");
-    EXPECT_EQ(stavHlasuVOkne(MacRealtimeClientState::failed(sluzba), false, s_zkratka).text, sluzba);
+    EXPECT_EQ(voiceLineInWindow(MacRealtimeClientState::failed(sluzba), false, s_zkratka).text, sluzba);
     EXPECT_EQ(stavHlasuVPanelu(MacRealtimeClientState::failed(s_chyba), s_zkratka).text,
               QStringLiteral("Voice needs attention"));
 }
