@@ -44,7 +44,7 @@ VoiceLine voiceLineInWindow(const MacRealtimeClientState &stav, bool continuous,
     return spolecny(stav, zkratka);
 }
 
-VoiceLine stavHlasuVPanelu(const MacRealtimeClientState &stav, const QString &zkratka, const QString &missing)
+VoiceLine voiceLineInPanel(const MacRealtimeClientState &stav, const QString &zkratka, const QString &missing)
 {
     if (stav.kind == ClientCase::idle && !missing.isEmpty())
         return {localizeServiceText(missing), Vzhled::oranzova()};
@@ -83,7 +83,7 @@ VoiceLine VoiceStatusModel::vPanelu() const
 {
     if (!m_hlas)
         return {};
-    return stavHlasuVPanelu(m_hlas->realtime().state(), m_hlas->shortcutText(), m_hlas->readinessProblem());
+    return voiceLineInPanel(m_hlas->realtime().state(), m_hlas->shortcutText(), m_hlas->readinessProblem());
 }
 
 QString VoiceStatusModel::text() const

@@ -25,7 +25,7 @@ VoiceLine voiceLineInWindow(const MacRealtimeClientState &stav, bool continuous,
 /// failure only says that the assistant needs attention. Idle, with
 /// `missing` (a key of the text lookup) it says what keeps the voice from
 /// running rather than that it is ready.
-VoiceLine stavHlasuVPanelu(const MacRealtimeClientState &stav, const QString &zkratka,
+VoiceLine voiceLineInPanel(const MacRealtimeClientState &stav, const QString &zkratka,
                            const QString &missing = QString());
 
 /// The one problem shown under the voice state: the credential problem,

@@ -74,7 +74,7 @@ TEST_F(StavHlasuTest, PanelLineKeepsAFailureToItself)
         {MacRealtimeClientState::failed(s_chyba), "Hlas potřebuje pozornost", Vzhled::cervena()},
     };
     for (const Radek &r : rows) {
-        const VoiceLine radek = stavHlasuVPanelu(r.stav, s_zkratka);
+        const VoiceLine radek = voiceLineInPanel(r.stav, s_zkratka);
         EXPECT_EQ(radek.text, QString::fromUtf8(r.text));
         EXPECT_EQ(radek.barva, r.barva) << r.text;
     }
@@ -91,7 +91,7 @@ TEST_F(StavHlasuTest, FixedTextsAndOwnFailuresFollowTheLanguageButServiceWordsSt
               QStringLiteral("The voice service returned an error."));
     const QString sluzba = QStringLiteral("Session expired, please reconnect.");
     EXPECT_EQ(voiceLineInWindow(MacRealtimeClientState::failed(sluzba), false, s_zkratka).text, sluzba);
-    EXPECT_EQ(stavHlasuVPanelu(MacRealtimeClientState::failed(s_chyba), s_zkratka).text,
+    EXPECT_EQ(voiceLineInPanel(MacRealtimeClientState::failed(s_chyba), s_zkratka).text,
               QStringLiteral("Voice needs attention"));
 }
 
