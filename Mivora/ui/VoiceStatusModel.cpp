@@ -53,7 +53,7 @@ VoiceLine voiceLineInPanel(const MacRealtimeClientState &stav, const QString &zk
     return spolecny(stav, zkratka);
 }
 
-QString problemHlasu(const QString &credentialProblem, const QString &hotkeyProblem)
+QString voiceProblem(const QString &credentialProblem, const QString &hotkeyProblem)
 {
     return credentialProblem.isEmpty() ? hotkeyProblem : credentialProblem;
 }
@@ -109,7 +109,7 @@ QColor VoiceStatusModel::panelColor() const
 QString VoiceStatusModel::potiz() const
 {
     // The controller keeps its problems as keys; shown in today's language.
-    return m_hlas ? localizeServiceText(problemHlasu(m_hlas->credentialProblem(), m_hlas->hotkeyProblem())) : QString();
+    return m_hlas ? localizeServiceText(voiceProblem(m_hlas->credentialProblem(), m_hlas->hotkeyProblem())) : QString();
 }
 
 QString VoiceStatusModel::lastQuestion() const

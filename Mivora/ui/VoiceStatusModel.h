@@ -30,7 +30,7 @@ VoiceLine voiceLineInPanel(const MacRealtimeClientState &stav, const QString &zk
 
 /// The one problem shown under the voice state: the credential problem,
 /// else the shortcut's; empty when there is none.
-QString problemHlasu(const QString &credentialProblem, const QString &hotkeyProblem);
+QString voiceProblem(const QString &credentialProblem, const QString &hotkeyProblem);
 
 /// What the voice card and the tray panel show of the voice controller,
 /// recomputed when the conversation, the shortcut, a problem, a transcript

@@ -99,8 +99,8 @@ TEST_F(StavHlasuTest, CredentialProblemWinsOverTheShortcutProblem)
 {
     const QString klic = QStringLiteral("Nejdřív spáruj telefon.");
     const QString zkratka = QStringLiteral("Zkratku se nepodařilo zaregistrovat.");
-    EXPECT_EQ(problemHlasu(klic, zkratka), klic);
-    EXPECT_EQ(problemHlasu({}, zkratka), zkratka);
-    EXPECT_EQ(problemHlasu(klic, {}), klic);
-    EXPECT_EQ(problemHlasu({}, {}), QString());
+    EXPECT_EQ(voiceProblem(klic, zkratka), klic);
+    EXPECT_EQ(voiceProblem({}, zkratka), zkratka);
+    EXPECT_EQ(voiceProblem(klic, {}), klic);
+    EXPECT_EQ(voiceProblem({}, {}), QString());
 }
