@@ -37,7 +37,7 @@ QUrl WindowFolderPicker::home()
     return QUrl::fromLocalFile(QDir::homePath());
 }
 
-void WindowFolderPicker::vybrano(const QUrl &slozka)
+void WindowFolderPicker::chosen(const QUrl &slozka)
 {
     if (auto respond = std::exchange(m_respond, nullptr)) {
         if (slozka.isLocalFile())

@@ -26,7 +26,7 @@ public:
     [[nodiscard]] static QUrl home();
 
     /// The dialog's answers.
-    Q_INVOKABLE void vybrano(const QUrl &slozka);
+    Q_INVOKABLE void chosen(const QUrl &slozka);
     Q_INVOKABLE void zruseno();
 
 Q_SIGNALS:

@@ -244,7 +244,7 @@ ApplicationWindow {
 
     FolderPickerDialog {
         id: folderPicker
-        onAccepted: (folder) => FolderPicker.vybrano(folder)
+        onAccepted: (folder) => FolderPicker.chosen(folder)
         onRejected: FolderPicker.zruseno()
     }
     Connections {
