@@ -310,7 +310,7 @@ void AppWindows::obnovIkonu()
         }
     }
     m_tray->setIcon(QIcon(new TrayIconEngine(jmeno, ikona.soubor)));
-    m_tray->setToolTip(QStringLiteral("Mivora — ") + m_model->stavTelefonu());
+    m_tray->setToolTip(QStringLiteral("Mivora — ") + m_model->phoneState());
 }
 
 void AppWindows::obnovMenu()

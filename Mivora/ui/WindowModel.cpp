@@ -244,7 +244,7 @@ QString WindowModel::symbol() const
     return m_companion ? symbolMenu(m_companion->dostupnost()) : QString();
 }
 
-QString WindowModel::stavTelefonu() const
+QString WindowModel::phoneState() const
 {
     if (!m_companion)
         return {};

@@ -46,7 +46,7 @@ class WindowModel : public QObject
     Q_OBJECT
     Q_PROPERTY(QStringList sections READ sections NOTIFY sectionsChanged)
     Q_PROPERTY(QString symbol READ symbol NOTIFY spojeniChanged)
-    Q_PROPERTY(QString stavTelefonu READ stavTelefonu NOTIFY spojeniChanged)
+    Q_PROPERTY(QString phoneState READ phoneState NOTIFY spojeniChanged)
     Q_PROPERTY(bool telefonDostupny READ telefonDostupny NOTIFY spojeniChanged)
     Q_PROPERTY(QString relayAdresa READ relayAdresa NOTIFY relayAdresaChanged)
     Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
@@ -85,7 +85,7 @@ public:
 
     [[nodiscard]] QStringList sections() const { return m_sections; }
     [[nodiscard]] QString symbol() const;
-    [[nodiscard]] QString stavTelefonu() const;
+    [[nodiscard]] QString phoneState() const;
     [[nodiscard]] bool telefonDostupny() const;
     [[nodiscard]] QString relayAdresa() const;
     [[nodiscard]] QString potiz() const;

@@ -50,7 +50,7 @@ Window {
                     spacing: 2
                     width: obsah.width - 30
                     Text { text: T.l("Mivora", T.language); color: Vzhled.inkoust; font.pixelSize: 15; font.weight: Font.DemiBold }
-                    Text { objectName: "stavPanelu"; width: parent.width; text: Okno.stavTelefonu; color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; Accessible.name: text }
+                    Text { objectName: "stavPanelu"; width: parent.width; text: Okno.phoneState; color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; Accessible.name: text }
                 }
             }
         }

@@ -40,7 +40,7 @@ Karta {
         // The relay forgot the pair: the same words as the link card, and
         // the way back.
         Caption { objectName: "parovaniNeplati"; visible: p.pairingLost; klic: "Párování už neplatí. Spáruj telefon znovu."; color: Vzhled.cervena; font.pixelSize: 13 }
-        Caption { visible: p.pairingLost; klic: Okno.stavTelefonu; verbatim: true }
+        Caption { visible: p.pairingLost; klic: Okno.phoneState; verbatim: true }
         Column {
             width: parent.width
             spacing: 4

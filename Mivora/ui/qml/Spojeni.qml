@@ -4,7 +4,7 @@ Karta {
     Nadpis { klic: "Spojení" }
     RadekStavu {
         nazev: "Telefon"
-        hodnota: Okno.stavTelefonu
+        hodnota: Okno.phoneState
         barva: Okno.telefonDostupny ? Vzhled.zelena : Vzhled.seda
     }
     RadekStavu { nazev: "Relay"; hodnota: Okno.relayAdresa; barva: Vzhled.seda }

@@ -253,7 +253,7 @@ TEST_F(ContentView, PairsWithMatchingCodesReadFromTheScreen)
     EXPECT_EQ(nesparovano.pixelColor(rohKarty.toPoint()).rgb(), Vzhled::pozadiKarty().rgb());
 
     // The link line a screen reader hears is the one on the screen.
-    EXPECT_NE(first(window(), m_okna->model().stavTelefonu()), nullptr);
+    EXPECT_NE(first(window(), m_okna->model().phoneState()), nullptr);
 
     ASSERT_TRUE(stiskniAz(QStringLiteral("Zobrazit QR kód")));
     ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("cekam"); }));
@@ -1340,7 +1340,7 @@ TEST_F(ContentView, ForgottenPairingIsSaidAlikeOnBothCards)
     m_companion->setDostupnost(lintrel::MacAvailability{lintrel::MacAvailability::NeplatneParovani{"Relay pár nezná."}});
     ASSERT_TRUE(waitUntil([&] { return parovani().pairingLost(); }));
     EXPECT_NE(first(window(), lokalizuj(QStringLiteral("Párování už neplatí. Spáruj telefon znovu."))), nullptr);
-    EXPECT_EQ(vsechny(window(), m_okna->model().stavTelefonu()).size(), 2) << "the link card and the pairing card";
+    EXPECT_EQ(vsechny(window(), m_okna->model().phoneState()).size(), 2) << "the link card and the pairing card";
     EXPECT_EQ(first(window(), lokalizuj(QStringLiteral("Zatím žádný telefon. Mivora for Mac nic nedělá, dokud se nespáruje."))),
               nullptr);
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Spárovat znovu"))));
@@ -1387,7 +1387,7 @@ TEST_P(KeyringTroubleWindow, SaysWhatIsWrongWithTheKeyringNotThatThePairingIsLos
                                                        "pokračovat sama; uložené párování se tím neztrácí."))),
               nullptr);
     // The link card and the tray's line wait for the keyring, too.
-    EXPECT_EQ(m_okna->model().stavTelefonu(), lokalizuj(QStringLiteral("Čekám na klíčenku")));
+    EXPECT_EQ(m_okna->model().phoneState(), lokalizuj(QStringLiteral("Čekám na klíčenku")));
     for (const char *lost : {"Párování už neplatí. Spáruj telefon znovu.", "Spárovat znovu", "Zobrazit QR kód"})
         EXPECT_EQ(first(window(), lokalizuj(QString::fromUtf8(lost))), nullptr) << lost;
     snapshot(GetParam() == QKeychain::AccessDenied ? QStringLiteral("keyring-locked")
@@ -1680,7 +1680,7 @@ TEST_F(ContentView, WindowFollowsADarkDesktop)
         }));
         const QImage image = snapshot(shot);
         // A card's title and its secondary text read on the card.
-        for (const QString &text : {lokalizuj(QStringLiteral("Spojení")), m_okna->model().stavTelefonu()}) {
+        for (const QString &text : {lokalizuj(QStringLiteral("Spojení")), m_okna->model().phoneState()}) {
             QAccessibleInterface *label = first(window(), text);
             ASSERT_NE(label, nullptr) << text.toStdString();
             auto *item = qobject_cast<QQuickItem *>(label->object());
