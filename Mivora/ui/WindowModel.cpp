@@ -255,7 +255,7 @@ QString WindowModel::phoneState() const
     return popisNaMacu(m_companion->dostupnost(), lokalizuj(QStringLiteral("Telefon")));
 }
 
-bool WindowModel::telefonDostupny() const
+bool WindowModel::phoneAvailable() const
 {
     return m_companion && m_companion->dostupnost().jeDostupny();
 }

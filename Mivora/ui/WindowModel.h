@@ -47,7 +47,7 @@ class WindowModel : public QObject
     Q_PROPERTY(QStringList sections READ sections NOTIFY sectionsChanged)
     Q_PROPERTY(QString symbol READ symbol NOTIFY spojeniChanged)
     Q_PROPERTY(QString phoneState READ phoneState NOTIFY spojeniChanged)
-    Q_PROPERTY(bool telefonDostupny READ telefonDostupny NOTIFY spojeniChanged)
+    Q_PROPERTY(bool phoneAvailable READ phoneAvailable NOTIFY spojeniChanged)
     Q_PROPERTY(QString relayAdresa READ relayAdresa NOTIFY relayAdresaChanged)
     Q_PROPERTY(QString potiz READ potiz NOTIFY potizChanged)
     Q_PROPERTY(QString settingsPotiz READ settingsPotiz NOTIFY settingsPotizChanged)
@@ -86,7 +86,7 @@ public:
     [[nodiscard]] QStringList sections() const { return m_sections; }
     [[nodiscard]] QString symbol() const;
     [[nodiscard]] QString phoneState() const;
-    [[nodiscard]] bool telefonDostupny() const;
+    [[nodiscard]] bool phoneAvailable() const;
     [[nodiscard]] QString relayAdresa() const;
     [[nodiscard]] QString potiz() const;
     [[nodiscard]] QString settingsPotiz() const;

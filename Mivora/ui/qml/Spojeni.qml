@@ -5,7 +5,7 @@ Karta {
     RadekStavu {
         nazev: "Telefon"
         hodnota: Okno.phoneState
-        barva: Okno.telefonDostupny ? Vzhled.zelena : Vzhled.seda
+        barva: Okno.phoneAvailable ? Vzhled.zelena : Vzhled.seda
     }
     RadekStavu { nazev: "Relay"; hodnota: Okno.relayAdresa; barva: Vzhled.seda }
     // A settings file that could not be read was moved aside at start, or
