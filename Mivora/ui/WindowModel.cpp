@@ -174,7 +174,7 @@ WindowModel::WindowModel(Companion &companion, Texts &texts, QObject *parent)
         this);
     // The runner says when its task starts, ends or reports progress; the
     // panel's line follows that, never a timer.
-    connect(&companion.agenti(), &AgentRunner::beziciChanged, this, &WindowModel::beziciUkolChanged);
+    connect(&companion.agenti(), &AgentRunner::beziciChanged, this, &WindowModel::runningTaskChanged);
     connect(&companion, &Companion::stavCodexuChanged, this, &WindowModel::integrationRowsChanged);
     connect(&companion, &Companion::stavClaudaChanged, this, &WindowModel::integrationRowsChanged);
 
@@ -358,7 +358,7 @@ QStringList WindowModel::slozky() const
     return m_companion ? m_companion->slozky().povolene() : QStringList();
 }
 
-QString WindowModel::beziciUkol() const
+QString WindowModel::runningTask() const
 {
     return m_companion ? runDescription(m_companion->agenti().bezici()) : QString();
 }

@@ -58,7 +58,7 @@ class WindowModel : public QObject
     Q_PROPERTY(QVariantList integrationRows READ integrationRows NOTIFY integrationRowsChanged)
     Q_PROPERTY(QVariantList languages READ languages CONSTANT)
     Q_PROPERTY(QStringList slozky READ slozky NOTIFY slozkyChanged)
-    Q_PROPERTY(QString beziciUkol READ beziciUkol NOTIFY beziciUkolChanged)
+    Q_PROPERTY(QString runningTask READ runningTask NOTIFY runningTaskChanged)
 
     Q_PROPERTY(ParovaniModel *parovani READ parovani CONSTANT)
     Q_PROPERTY(EntryListModel *poznamky READ poznamky CONSTANT)
@@ -98,7 +98,7 @@ public:
     [[nodiscard]] QVariantList languages() const;
     [[nodiscard]] QStringList slozky() const;
     /// The running agent task's progress, or else its tool; empty when none runs.
-    [[nodiscard]] QString beziciUkol() const;
+    [[nodiscard]] QString runningTask() const;
     [[nodiscard]] QString poznamkyPotiz() const;
     [[nodiscard]] QString souhrnyPotiz() const;
     /// How the last approval request ended, in the current language; empty
@@ -146,7 +146,7 @@ Q_SIGNALS:
     void integrationRowsChanged();
     void slozkyChanged();
     void storePotizChanged();
-    void beziciUkolChanged();
+    void runningTaskChanged();
     void mailAccountsLoaded();
     void approvalOutcomeChanged();
 

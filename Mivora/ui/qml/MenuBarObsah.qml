@@ -76,7 +76,7 @@ Window {
         }
 
         Column {
-            visible: Okno.beziciUkol !== ""
+            visible: Okno.runningTask !== ""
             width: parent.width
             spacing: 10
             Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
@@ -84,7 +84,7 @@ Window {
                 objectName: "beziciUkol"
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: T.f("Běží: %@", [Okno.beziciUkol], T.language)
+                text: T.f("Běží: %@", [Okno.runningTask], T.language)
                 color: Vzhled.inkoust
                 font.pixelSize: 13
                 Accessible.name: text
