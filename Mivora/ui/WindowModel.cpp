@@ -363,7 +363,7 @@ QString WindowModel::runningTask() const
     return m_companion ? runDescription(m_companion->agenti().bezici()) : QString();
 }
 
-QString WindowModel::poznamkyPotiz() const
+QString WindowModel::notesPotiz() const
 {
     return m_companion ? m_companion->poznamky().potiz() : QString();
 }

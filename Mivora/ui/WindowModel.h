@@ -75,7 +75,7 @@ class WindowModel : public QObject
     Q_PROPERTY(PersonalDataAccess *personalData READ personalData CONSTANT)
     Q_PROPERTY(CalendarSelectionModel *calendars READ calendars CONSTANT)
     Q_PROPERTY(CustomAppsModel *customApps READ customApps CONSTANT)
-    Q_PROPERTY(QString poznamkyPotiz READ poznamkyPotiz NOTIFY storePotizChanged)
+    Q_PROPERTY(QString notesPotiz READ notesPotiz NOTIFY storePotizChanged)
     Q_PROPERTY(QString souhrnyPotiz READ souhrnyPotiz NOTIFY storePotizChanged)
     Q_PROPERTY(QString approvalOutcome READ approvalOutcome NOTIFY approvalOutcomeChanged)
 
@@ -99,7 +99,7 @@ public:
     [[nodiscard]] QStringList slozky() const;
     /// The running agent task's progress, or else its tool; empty when none runs.
     [[nodiscard]] QString runningTask() const;
-    [[nodiscard]] QString poznamkyPotiz() const;
+    [[nodiscard]] QString notesPotiz() const;
     [[nodiscard]] QString souhrnyPotiz() const;
     /// How the last approval request ended, in the current language; empty
     /// while one waits and before the first has ended.
