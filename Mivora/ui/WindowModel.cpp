@@ -368,7 +368,7 @@ QString WindowModel::notesPotiz() const
     return m_companion ? m_companion->poznamky().potiz() : QString();
 }
 
-QString WindowModel::souhrnyPotiz() const
+QString WindowModel::summariesPotiz() const
 {
     return m_companion ? m_companion->souhrny().potiz() : QString();
 }

@@ -76,7 +76,7 @@ class WindowModel : public QObject
     Q_PROPERTY(CalendarSelectionModel *calendars READ calendars CONSTANT)
     Q_PROPERTY(CustomAppsModel *customApps READ customApps CONSTANT)
     Q_PROPERTY(QString notesPotiz READ notesPotiz NOTIFY storePotizChanged)
-    Q_PROPERTY(QString souhrnyPotiz READ souhrnyPotiz NOTIFY storePotizChanged)
+    Q_PROPERTY(QString summariesPotiz READ summariesPotiz NOTIFY storePotizChanged)
     Q_PROPERTY(QString approvalOutcome READ approvalOutcome NOTIFY approvalOutcomeChanged)
 
 public:
@@ -100,7 +100,7 @@ public:
     /// The running agent task's progress, or else its tool; empty when none runs.
     [[nodiscard]] QString runningTask() const;
     [[nodiscard]] QString notesPotiz() const;
-    [[nodiscard]] QString souhrnyPotiz() const;
+    [[nodiscard]] QString summariesPotiz() const;
     /// How the last approval request ended, in the current language; empty
     /// while one waits and before the first has ended.
     [[nodiscard]] QString approvalOutcome() const;

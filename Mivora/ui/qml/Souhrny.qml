@@ -4,6 +4,6 @@ ListCard {
     nadpis: "Souhrny Mivora"
     emptyText: "Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline."
     listView: Okno.souhrny
-    potiz: Okno.souhrnyPotiz
+    potiz: Okno.summariesPotiz
     onOtevrit: (record) => mainWindow.otevriSouhrn(record)
 }
