@@ -398,7 +398,7 @@ MacVoiceController *WindowModel::hlas() const
     return m_companion ? &m_companion->hlas() : nullptr;
 }
 
-void WindowModel::prepni(const QString &toggle, bool switchedOn)
+void WindowModel::switchToggle(const QString &toggle, bool switchedOn)
 {
     if (!m_companion)
         return;

@@ -122,7 +122,7 @@ public:
     [[nodiscard]] MacVoiceController *hlas() const;
 
     /// Sets a switch of the integrations by its property name.
-    Q_INVOKABLE void prepni(const QString &toggle, bool switchedOn);
+    Q_INVOKABLE void switchToggle(const QString &toggle, bool switchedOn);
     /// Opens the folder chooser; afterwards, whatever was chosen, refreshes
     /// the environment in the background.
     Q_INVOKABLE void pridatSlozku();

@@ -138,7 +138,7 @@ Karta {
                     actionTitle: modelData.action
                     enabled_: Okno.switches[modelData.toggle]
                     available: modelData.available
-                    onToggled: (switchedOn) => Okno.prepni(modelData.toggle, switchedOn)
+                    onToggled: (switchedOn) => Okno.switchToggle(modelData.toggle, switchedOn)
                     onAction: karta.action(modelData.toggle)
                 }
             }
