@@ -406,7 +406,7 @@ void WindowModel::switchToggle(const QString &toggle, bool switchedOn)
     m_companion->integrations().setProperty(toggle.toLatin1().constData(), switchedOn);
 }
 
-void WindowModel::pridatSlozku()
+void WindowModel::addFolder()
 {
     if (!m_companion)
         return;

@@ -125,7 +125,7 @@ public:
     Q_INVOKABLE void switchToggle(const QString &toggle, bool switchedOn);
     /// Opens the folder chooser; afterwards, whatever was chosen, refreshes
     /// the environment in the background.
-    Q_INVOKABLE void pridatSlozku();
+    Q_INVOKABLE void addFolder();
     /// "Obnovit stav": the environment refresh, then, with the custom apps
     /// switched on at that moment, their tools.
     Q_INVOKABLE void obnovitStav();

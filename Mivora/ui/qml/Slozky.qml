@@ -55,6 +55,6 @@ Karta {
         color: Vzhled.cervena
         font.pixelSize: 13
     }
-    Tlacitko { objectName: "pridatSlozku"; klic: "Přidat nebo obnovit složku"; hlavni: true; onClicked: Okno.pridatSlozku() }
+    Tlacitko { objectName: "pridatSlozku"; klic: "Přidat nebo obnovit složku"; hlavni: true; onClicked: Okno.addFolder() }
     Caption { klic: "Přidat složku jde jen odsud. Telefon ani asistentka seznam rozšířit nemůžou." }
 }
