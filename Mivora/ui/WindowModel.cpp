@@ -413,7 +413,7 @@ void WindowModel::addFolder()
     startDetached(vybratAObnovit(m_companion), "adding a folder");
 }
 
-void WindowModel::obnovitStav()
+void WindowModel::refreshState()
 {
     if (m_companion)
         startDetached(obnovitProstrediANastroje(m_companion), "refreshing the environment");

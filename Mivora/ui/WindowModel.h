@@ -128,7 +128,7 @@ public:
     Q_INVOKABLE void addFolder();
     /// "Obnovit stav": the environment refresh, then, with the custom apps
     /// switched on at that moment, their tools.
-    Q_INVOKABLE void obnovitStav();
+    Q_INVOKABLE void refreshState();
     /// The Apple Mail row's "Spravovat": reads the accounts again, then
     /// says the account sheet may open (mailAccountsLoaded), found or not.
     Q_INVOKABLE void spravovatUctyPosty();

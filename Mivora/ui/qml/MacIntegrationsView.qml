@@ -108,7 +108,7 @@ Karta {
             Nadpis { klic: "Integrace" }
             Caption { klic: "Zapni jen služby, které má Mivora na tomto Macu používat." }
         }
-        LinkText { id: refresh; klic: "Obnovit stav"; anchors.right: parent.right; onClicked: Okno.obnovitStav() }
+        LinkText { id: refresh; klic: "Obnovit stav"; anchors.right: parent.right; onClicked: Okno.refreshState() }
     }
 
     Repeater {
