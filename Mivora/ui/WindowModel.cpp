@@ -419,7 +419,7 @@ void WindowModel::refreshState()
         startDetached(obnovitProstrediANastroje(m_companion), "refreshing the environment");
 }
 
-void WindowModel::spravovatUctyPosty()
+void WindowModel::manageMailAccounts()
 {
     if (m_companion)
         startDetached(obnovitAOtevritPostu(m_companion, this), "refreshing the mail accounts");

@@ -131,7 +131,7 @@ public:
     Q_INVOKABLE void refreshState();
     /// The Apple Mail row's "Spravovat": reads the accounts again, then
     /// says the account sheet may open (mailAccountsLoaded), found or not.
-    Q_INVOKABLE void spravovatUctyPosty();
+    Q_INVOKABLE void manageMailAccounts();
     /// The last path component of a folder.
     Q_INVOKABLE QString folderName(const QString &cesta) const;
     Q_INVOKABLE bool vyzadujeObnoveni(const QString &cesta) const;

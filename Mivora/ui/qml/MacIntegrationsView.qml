@@ -16,7 +16,7 @@ Karta {
         if (toggle === "calendar" || toggle === "reminders" || toggle === "contacts")
             Okno.personalData.action(toggle)
         else if (toggle === "appleMail")
-            Okno.spravovatUctyPosty()
+            Okno.manageMailAccounts()
         else if (toggle === "smtp")
             karta.showSMTPAccounts = true
         else if (toggle === "customApps")
