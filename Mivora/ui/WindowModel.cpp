@@ -430,7 +430,7 @@ QString WindowModel::folderName(const QString &cesta) const
     return QFileInfo(cesta).fileName();
 }
 
-bool WindowModel::vyzadujeObnoveni(const QString &cesta) const
+bool WindowModel::needsRefresh(const QString &cesta) const
 {
     return m_companion && m_companion->slozky().vyzadujiObnoveni().contains(cesta);
 }

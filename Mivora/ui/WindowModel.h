@@ -134,7 +134,7 @@ public:
     Q_INVOKABLE void manageMailAccounts();
     /// The last path component of a folder.
     Q_INVOKABLE QString folderName(const QString &cesta) const;
-    Q_INVOKABLE bool vyzadujeObnoveni(const QString &cesta) const;
+    Q_INVOKABLE bool needsRefresh(const QString &cesta) const;
 
 Q_SIGNALS:
     void sectionsChanged();
