@@ -5,7 +5,7 @@
 
 namespace {
 
-struct Sekce {
+struct Section {
     const char *nazev;
     std::function<bool(const SectionInput &)> zobrazit;
 };
@@ -15,9 +15,9 @@ bool vzdy(const SectionInput &)
     return true;
 }
 
-const std::vector<Sekce> &registr()
+const std::vector<Section> &registr()
 {
-    static const std::vector<Sekce> s_sekce{
+    static const std::vector<Section> s_sekce{
         {"Spojeni", vzdy},
         {"MacIntegrationsView", vzdy},
         {"VoiceCard", vzdy},
@@ -38,7 +38,7 @@ const std::vector<Sekce> &registr()
 QStringList sekceOkna(const SectionInput &vstup)
 {
     QStringList vysledek;
-    for (const Sekce &sections : registr()) {
+    for (const Section &sections : registr()) {
         if (sections.zobrazit(vstup))
             vysledek.append(QString::fromLatin1(sections.nazev));
     }
