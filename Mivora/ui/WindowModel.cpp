@@ -447,7 +447,7 @@ void WindowModel::obnovSekce()
     vstup.codex = p.codex();
     vstup.claude = p.claude();
     vstup.poznamky = p.notes();
-    QStringList sections = sekceOkna(vstup);
+    QStringList sections = windowSections(vstup);
     if (sections == m_sections)
         return;
     m_sections = std::move(sections);

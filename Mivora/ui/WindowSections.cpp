@@ -35,7 +35,7 @@ const std::vector<Section> &registr()
 
 } // namespace
 
-QStringList sekceOkna(const SectionInput &vstup)
+QStringList windowSections(const SectionInput &vstup)
 {
     QStringList vysledek;
     for (const Section &sections : registr()) {

@@ -17,4 +17,4 @@ struct SectionInput {
 
 /// The identifiers of the visible sections ("spojeni", "integrace", …), which
 /// are also the names of their QML files.
-QStringList sekceOkna(const SectionInput &vstup);
+QStringList windowSections(const SectionInput &vstup);

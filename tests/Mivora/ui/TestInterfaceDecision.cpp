@@ -36,7 +36,7 @@ TEST(WindowSections, ShowEachSectionByItsCondition)
         {{.awaitingApproval = true, .files = true, .poznamky = true}, {"ApprovalCard", "Slozky", "Poznamky"}},
     };
     for (const Pripad &p : pripady) {
-        const QStringList sections = sekceOkna(p.vstup);
+        const QStringList sections = windowSections(p.vstup);
         // The fixed order: link, integrations, voice, approval, pairing,
         // folders, availability, task history, notes, summaries, about.
         QStringList ocekavane;
