@@ -34,7 +34,7 @@ ApplicationWindow {
     palette.toolTipText: Vzhled.inkoust
     palette.link: Vzhled.link
 
-    function openNote(record) { poznamka.record = record; poznamka.open() }
+    function openNote(record) { noteDialog.record = record; noteDialog.open() }
     function otevriSouhrn(record) { souhrn.record = record; souhrn.open() }
     function potvrditVymazaniHistorie() { vymazaniHistorie.open() }
 
@@ -153,7 +153,7 @@ ApplicationWindow {
         }
     }
 
-    PoznamkaNaMacu { id: poznamka }
+    PoznamkaNaMacu { id: noteDialog }
 
     Popup {
         id: souhrn
