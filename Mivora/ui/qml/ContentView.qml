@@ -35,7 +35,7 @@ ApplicationWindow {
     palette.link: Vzhled.link
 
     function openNote(record) { noteDialog.record = record; noteDialog.open() }
-    function otevriSouhrn(record) { souhrn.record = record; souhrn.open() }
+    function otevriSouhrn(record) { summaryDialog.record = record; summaryDialog.open() }
     function potvrditVymazaniHistorie() { vymazaniHistorie.open() }
 
     // Access may have changed outside the app (a folder removed, made
@@ -156,7 +156,7 @@ ApplicationWindow {
     PoznamkaNaMacu { id: noteDialog }
 
     Popup {
-        id: souhrn
+        id: summaryDialog
         property var record: ({})
         objectName: "souhrn"
         modal: true
@@ -174,13 +174,13 @@ ApplicationWindow {
             Item {
                 width: parent.width
                 implicitHeight: nazev.implicitHeight
-                Text { id: nazev; text: souhrn.record.nazev || ""; font.pixelSize: 17; font.weight: Font.DemiBold; color: Vzhled.inkoust; anchors.left: parent.left; anchors.right: buttons.left; elide: Text.ElideRight }
+                Text { id: nazev; text: summaryDialog.record.nazev || ""; font.pixelSize: 17; font.weight: Font.DemiBold; color: Vzhled.inkoust; anchors.left: parent.left; anchors.right: buttons.left; elide: Text.ElideRight }
                 Row {
                     id: buttons
                     anchors.right: parent.right
                     spacing: 8
-                    Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Kopírovat", T.language); onClicked: Okno.souhrny.kopirovat(souhrn.record); Accessible.name: text; Accessible.onPressAction: clicked() }
-                    Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Hotovo", T.language); onClicked: souhrn.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
+                    Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Kopírovat", T.language); onClicked: Okno.souhrny.kopirovat(summaryDialog.record); Accessible.name: text; Accessible.onPressAction: clicked() }
+                    Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Hotovo", T.language); onClicked: summaryDialog.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
                 }
             }
             ScrollView {
@@ -188,7 +188,7 @@ ApplicationWindow {
                 height: parent.height - nazev.implicitHeight - 12
                 TextEdit {
                     width: parent.width
-                    text: souhrn.record.telo || ""
+                    text: summaryDialog.record.telo || ""
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap
