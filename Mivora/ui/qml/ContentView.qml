@@ -36,7 +36,7 @@ ApplicationWindow {
 
     function openNote(record) { noteDialog.record = record; noteDialog.open() }
     function otevriSouhrn(record) { summaryDialog.record = record; summaryDialog.open() }
-    function potvrditVymazaniHistorie() { vymazaniHistorie.open() }
+    function potvrditVymazaniHistorie() { clearHistoryDialog.open() }
 
     // Access may have changed outside the app (a folder removed, made
     // unreadable) while another window was in front.
@@ -200,7 +200,7 @@ ApplicationWindow {
     }
 
     Popup {
-        id: vymazaniHistorie
+        id: clearHistoryDialog
         objectName: "potvrditVymazaniHistorie"
         modal: true
         focus: true
@@ -232,11 +232,11 @@ ApplicationWindow {
             Row {
                 anchors.right: parent.right
                 spacing: 10
-                Tlacitko { text: T.l("Zrušit", T.language); onClicked: vymazaniHistorie.close() }
+                Tlacitko { text: T.l("Zrušit", T.language); onClicked: clearHistoryDialog.close() }
                 Tlacitko {
                     text: T.l("Vymazat historii", T.language)
                     destructive: true
-                    onClicked: { Okno.tasks.clearAll(); vymazaniHistorie.close() }
+                    onClicked: { Okno.tasks.clearAll(); clearHistoryDialog.close() }
                 }
             }
         }
