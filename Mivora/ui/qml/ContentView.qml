@@ -35,7 +35,7 @@ ApplicationWindow {
     palette.link: Vzhled.link
 
     function openNote(record) { noteDialog.record = record; noteDialog.open() }
-    function otevriSouhrn(record) { summaryDialog.record = record; summaryDialog.open() }
+    function openSummary(record) { summaryDialog.record = record; summaryDialog.open() }
     function potvrditVymazaniHistorie() { clearHistoryDialog.open() }
 
     // Access may have changed outside the app (a folder removed, made

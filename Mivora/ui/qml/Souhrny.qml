@@ -5,5 +5,5 @@ ListCard {
     emptyText: "Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline."
     listView: Okno.souhrny
     potiz: Okno.summariesPotiz
-    onOtevrit: (record) => mainWindow.otevriSouhrn(record)
+    onOtevrit: (record) => mainWindow.openSummary(record)
 }

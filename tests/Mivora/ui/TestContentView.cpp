@@ -1216,7 +1216,7 @@ TEST_F(ContentView, SheetsHoldTheKeyboardAndEscapeClosesThem)
     EXPECT_TRUE(zavreEscape("poznamka"));
     const QVariantMap souhrn{{QStringLiteral("nazev"), QStringLiteral("Týden")},
                              {QStringLiteral("telo"), QStringLiteral("Nic nového.")}};
-    QMetaObject::invokeMethod(root, "otevriSouhrn", Q_ARG(QVariant, QVariant(souhrn)));
+    QMetaObject::invokeMethod(root, "openSummary", Q_ARG(QVariant, QVariant(souhrn)));
     EXPECT_TRUE(zavreEscape("souhrn"));
     QMetaObject::invokeMethod(root, "potvrditVymazaniHistorie");
     EXPECT_TRUE(zavreEscape("potvrditVymazaniHistorie"));
