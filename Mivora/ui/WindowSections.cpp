@@ -25,7 +25,7 @@ const std::vector<Section> &registr()
         {"ParovaniView", vzdy},
         {"Slozky", [](const SectionInput &v) { return v.files || v.terminal || v.codex || v.claude; }},
         {"Dostupnost", vzdy},
-        {"HistorieUkolu", [](const SectionInput &v) { return v.codex || v.claude; }},
+        {"TaskHistory", [](const SectionInput &v) { return v.codex || v.claude; }},
         {"Poznamky", [](const SectionInput &v) { return v.poznamky; }},
         {"Souhrny", vzdy},
         {"AboutView", vzdy},

@@ -477,7 +477,7 @@ TEST_F(ContentView, TaskHistoryShowsTwelveAndOnlyWhileAnAgentIsOn)
     m_companion->integrations().setCodex(false);
     m_companion->integrations().setClaude(false);
     ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Úkol 0")) == nullptr; }));
-    EXPECT_FALSE(m_okna->model().sections().contains(QStringLiteral("HistorieUkolu")));
+    EXPECT_FALSE(m_okna->model().sections().contains(QStringLiteral("TaskHistory")));
     m_companion->integrations().setClaude(true);
     ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Úkol 0")) != nullptr; }));
 }

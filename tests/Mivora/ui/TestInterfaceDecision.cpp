@@ -30,8 +30,8 @@ TEST(WindowSections, ShowEachSectionByItsCondition)
         {{}, {}},
         {{.awaitingApproval = true}, {"ApprovalCard"}},
         {{.terminal = true}, {"Slozky"}},
-        {{.claude = true}, {"Slozky", "HistorieUkolu"}},
-        {{.files = true, .codex = true}, {"Slozky", "HistorieUkolu"}},
+        {{.claude = true}, {"Slozky", "TaskHistory"}},
+        {{.files = true, .codex = true}, {"Slozky", "TaskHistory"}},
         {{.poznamky = true}, {"Poznamky"}},
         {{.awaitingApproval = true, .files = true, .poznamky = true}, {"ApprovalCard", "Slozky", "Poznamky"}},
     };
@@ -43,7 +43,7 @@ TEST(WindowSections, ShowEachSectionByItsCondition)
         for (const QString &nazev : {QStringLiteral("Spojeni"), QStringLiteral("MacIntegrationsView"),
                                      QStringLiteral("VoiceCard"), QStringLiteral("ApprovalCard"),
                                      QStringLiteral("ParovaniView"), QStringLiteral("Slozky"), QStringLiteral("Dostupnost"),
-                                     QStringLiteral("HistorieUkolu"), QStringLiteral("Poznamky"), QStringLiteral("Souhrny"),
+                                     QStringLiteral("TaskHistory"), QStringLiteral("Poznamky"), QStringLiteral("Souhrny"),
                                      QStringLiteral("AboutView")}) {
             if (vzdy.contains(nazev) || p.navic.contains(nazev))
                 ocekavane << nazev;
