@@ -5,7 +5,7 @@ import QtQuick.Controls.Basic
 // action and the switch. Off shows "Vypnuto" and a grey dot; a road this
 // computer lacks shows its switch off and greyed and its line in grey.
 Item {
-    id: radek
+    id: row
     property string icon
     property string title
     property string detail
@@ -24,7 +24,7 @@ Item {
         width: 30; height: 30; radius: 8
         color: Vzhled.plocha
         anchors.verticalCenter: parent.verticalCenter
-        Symbol { anchors.centerIn: parent; nazev: radek.icon; barva: radek.on ? Vzhled.modra : Vzhled.seda }
+        Symbol { anchors.centerIn: parent; nazev: row.icon; barva: row.on ? Vzhled.modra : Vzhled.seda }
     }
     Column {
         id: texts
@@ -36,7 +36,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         Text {
             width: parent.width
-            text: radek.title
+            text: row.title
             color: Vzhled.inkoust
             font.pixelSize: 13
             font.weight: Font.Medium
@@ -50,13 +50,13 @@ Item {
                 id: dot
                 width: 6; height: 6; radius: 3
                 anchors.verticalCenter: parent.verticalCenter
-                color: !radek.on ? Vzhled.seda : (radek.healthy ? Vzhled.zelena : Vzhled.oranzova)
+                color: !row.on ? Vzhled.seda : (row.healthy ? Vzhled.zelena : Vzhled.oranzova)
             }
             Text {
                 // Up to two lines, then cut: it never runs under the action
                 // or the switch.
                 width: parent.width - dot.width - parent.spacing
-                text: radek.enabled_ || !radek.available ? radek.detail : T.l("Vypnuto", T.language)
+                text: row.enabled_ || !row.available ? row.detail : T.l("Vypnuto", T.language)
                 color: Vzhled.seda
                 font.pixelSize: 11
                 wrapMode: Text.Wrap
@@ -68,25 +68,25 @@ Item {
     }
     LinkText {
         id: actionButton
-        visible: radek.actionTitle !== ""
-        klic: radek.actionTitle
+        visible: row.actionTitle !== ""
+        klic: row.actionTitle
         verbatim: true
         anchors.right: toggle.left
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        onClicked: radek.action()
+        onClicked: row.action()
         // Which row's action, for a screen reader among several alike.
-        Accessible.description: radek.title
+        Accessible.description: row.title
     }
     ToggleSwitch {
         id: toggle
-        checked: radek.on
-        enabled: radek.available
+        checked: row.on
+        enabled: row.available
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        onToggled: radek.toggled(checked)
-        Accessible.name: radek.title
-        Accessible.onPressAction: { toggle(); radek.toggled(checked) }
+        onToggled: row.toggled(checked)
+        Accessible.name: row.title
+        Accessible.onPressAction: { toggle(); row.toggled(checked) }
     }
     Rectangle {
         anchors.bottom: parent.bottom

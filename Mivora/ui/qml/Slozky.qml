@@ -20,16 +20,16 @@ Karta {
         delegate: Item {
             required property string modelData
             width: parent ? parent.width : 0
-            implicitHeight: radek.implicitHeight + 4
+            implicitHeight: row.implicitHeight + 4
             Row {
-                id: radek
+                id: row
                 y: 2
                 spacing: 8
                 width: parent.width - removeButton.width - 12
                 Symbol { id: icon; nazev: "folder"; barva: Vzhled.modra; anchors.verticalCenter: parent.verticalCenter }
                 Column {
                     spacing: 1
-                    width: radek.width - icon.width - radek.spacing
+                    width: row.width - icon.width - row.spacing
                     Text { width: parent.width; text: Okno.folderName(modelData); color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; Accessible.name: text }
                     Text { width: parent.width; text: modelData; color: Vzhled.seda; font.pixelSize: 10; elide: Text.ElideMiddle }
                     Text {

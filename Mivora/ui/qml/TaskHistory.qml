@@ -32,7 +32,7 @@ Karta {
     Repeater {
         model: karta.tasks
         delegate: Column {
-            id: radek
+            id: row
             required property int index
             required property bool claude
             required property string agent
@@ -64,21 +64,21 @@ Karta {
                     Row {
                         id: heading
                         spacing: 8
-                        Symbol { nazev: radek.symbol; barva: Vzhled.modra; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: radek.agent; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
-                        Text { text: T.l(radek.stav, T.language); color: Vzhled.forScheme(radek.stateColor, Vzhled.dark); font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
+                        Symbol { nazev: row.symbol; barva: Vzhled.modra; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: row.agent; color: Vzhled.inkoust; font.pixelSize: 13; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
+                        Text { text: T.l(row.stav, T.language); color: Vzhled.forScheme(row.stateColor, Vzhled.dark); font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter; Accessible.name: text }
                     }
                     Text {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        text: T.ago(radek.zalozeno, T.language + T.tick)
+                        text: T.ago(row.zalozeno, T.language + T.tick)
                         color: Vzhled.seda
                         font.pixelSize: 11
                     }
                 }
                 Text {
                     width: parent.width
-                    text: radek.nazev
+                    text: row.nazev
                     color: Vzhled.inkoust
                     font.pixelSize: 13
                     wrapMode: Text.Wrap
@@ -87,9 +87,9 @@ Karta {
                     Accessible.name: text
                 }
                 Text {
-                    visible: radek.instrukce !== ""
+                    visible: row.instrukce !== ""
                     width: parent.width
-                    text: radek.instrukce
+                    text: row.instrukce
                     color: Vzhled.seda
                     font.pixelSize: 11
                     wrapMode: Text.Wrap
@@ -98,10 +98,10 @@ Karta {
                     Accessible.name: text
                 }
                 Text {
-                    visible: radek.vysledek !== ""
+                    visible: row.vysledek !== ""
                     width: parent.width
-                    text: radek.vysledek
-                    color: radek.resultIsError ? Vzhled.cervena : Vzhled.seda
+                    text: row.vysledek
+                    color: row.resultIsError ? Vzhled.cervena : Vzhled.seda
                     font.pixelSize: 11
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
@@ -117,7 +117,7 @@ Karta {
                         width: parent.width - taskButtons.width - 12
                         anchors.verticalCenter: parent.verticalCenter
                         Symbol { id: folderIcon; nazev: "folder"; barva: Vzhled.seda; textSize: 12; anchors.verticalCenter: parent.verticalCenter }
-                        Text { width: slozka.width - folderIcon.width - slozka.spacing; text: radek.slozka; color: Vzhled.seda; font.pixelSize: 11; elide: Text.ElideMiddle; anchors.verticalCenter: parent.verticalCenter }
+                        Text { width: slozka.width - folderIcon.width - slozka.spacing; text: row.slozka; color: Vzhled.seda; font.pixelSize: 11; elide: Text.ElideMiddle; anchors.verticalCenter: parent.verticalCenter }
                     }
                     Row {
                         id: taskButtons
@@ -125,27 +125,27 @@ Karta {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         LinkText {
-                            visible: radek.bezi
+                            visible: row.bezi
                             klic: T.l("Zastavit", T.language)
                             verbatim: true
                             barva: Vzhled.cervena
                             textSize: 13
                             font.weight: Font.Medium
-                            onClicked: karta.tasks.zastavit(radek.index)
+                            onClicked: karta.tasks.zastavit(row.index)
                         }
                         LinkText {
                             id: resume
-                            klic: radek.claude ? T.l("Pokračovat v Claude", T.language) : T.l("Pokračovat v Codexu", T.language)
+                            klic: row.claude ? T.l("Pokračovat v Claude", T.language) : T.l("Pokračovat v Codexu", T.language)
                             verbatim: true
-                            enabled: radek.hasSession
-                            barva: radek.hasSession ? Vzhled.link : Vzhled.seda
+                            enabled: row.hasSession
+                            barva: row.hasSession ? Vzhled.link : Vzhled.seda
                             textSize: 13
-                            onClicked: karta.tasks.resume(radek.index)
+                            onClicked: karta.tasks.resume(row.index)
                         }
                     }
                 }
             }
-            Rectangle { visible: !radek.isLast; width: parent.width; height: 1; color: Vzhled.okraj }
+            Rectangle { visible: !row.isLast; width: parent.width; height: 1; color: Vzhled.okraj }
         }
     }
     Caption { visible: karta.tasks.potiz !== ""; klic: T.message(karta.tasks.potiz, T.language); verbatim: true; color: Vzhled.cervena }

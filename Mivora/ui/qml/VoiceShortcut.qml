@@ -8,7 +8,7 @@ import Mivora
 // While recording the button keeps the keyboard and takes every key, so
 // nothing typed reaches the window (not even the window's own shortcuts).
 Row {
-    id: radek
+    id: row
     objectName: "radekZkratky"
     spacing: 8
     readonly property alias recording: recorder.recording
@@ -45,7 +45,7 @@ Row {
         text: recorder.recording ? T.l("Stiskni zkratku…", T.language) : Okno.hlas.shortcutText
         focusPolicy: Qt.StrongFocus
         onClicked: recorder.recording ? recorder.stopRecording() : recorder.startRecording()
-        onActiveFocusChanged: if (!activeFocus) Qt.callLater(radek.watchFocus)
+        onActiveFocusChanged: if (!activeFocus) Qt.callLater(row.watchFocus)
         Keys.onShortcutOverride: (event) => { event.accepted = recorder.recording }
         Keys.onPressed: (event) => {
             if (recorder.recording)
