@@ -17,7 +17,7 @@ Item {
         id: tlacitko
         property string symbol
         property color barva
-        property color podklad
+        property color backdrop
         property real cover: 1
         property string napoveda
         width: 28; height: 28
@@ -27,7 +27,7 @@ Item {
         focusPolicy: Qt.NoFocus
         background: Rectangle {
             radius: width / 2
-            color: tlacitko.podklad
+            color: tlacitko.backdrop
             opacity: tlacitko.cover * (tlacitko.down ? 0.7 : 1)
         }
         contentItem: Item {
@@ -99,7 +99,7 @@ Item {
         x: 12; y: 12
         symbol: root.microphone ? "mic.fill" : "mic.slash.fill"
         barva: root.microphone ? Vzhled.modra : Vzhled.cervena
-        podklad: barva
+        backdrop: barva
         cover: 0.22
         napoveda: root.microphone ? T.l("Vypnout mikrofon", T.language) : T.l("Zapnout mikrofon", T.language)
         onClicked: if (Klient) Klient.toggleMicrophone()
@@ -110,7 +110,7 @@ Item {
         x: root.width - 12 - width; y: 12
         symbol: "xmark"
         barva: Vzhled.inkoust
-        podklad: Vzhled.plocha
+        backdrop: Vzhled.plocha
         napoveda: T.l("Ukončit rozhovor", T.language)
         onClicked: if (Hlas) Hlas.stop()
     }
