@@ -26,7 +26,7 @@ void VoiceDial::paint(QPainter *painter)
     const bool znamy = m_stav >= static_cast<int>(State::Case::idle) && m_stav <= static_cast<int>(State::Case::failed);
     const State stav{znamy ? static_cast<State::Case>(m_stav) : State::Case::idle, {}};
     MacVoiceHUD::draw(*painter, QRectF(0, 0, width(), height()),
-                          MacVoiceHUD::cas(QDateTime::currentDateTimeUtc()), stav, m_level,
+                          MacVoiceHUD::elapsedSeconds(QDateTime::currentDateTimeUtc()), stav, m_level,
                           MacVoiceHUD::Colors{m_modra, m_oranzova});
 }
 

@@ -222,13 +222,13 @@ MacVoiceHUD::Oranzova MacVoiceHUD::oranzova(bool speaking)
     return {0.88 * f, 0.38 * f, 0.68 * f, 0.68 * f, 1.0 * f};
 }
 
-double MacVoiceHUD::cas(const QDateTime &kdy)
+double MacVoiceHUD::elapsedSeconds(const QDateTime &kdy)
 {
     static const qint64 pocatek = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
     return static_cast<double>(kdy.toMSecsSinceEpoch() - pocatek) / 1000.0;
 }
 
-MacVoiceHUD::Frame MacVoiceHUD::frame(const QRectF &plocha, double cas, const State &stav,
+MacVoiceHUD::Frame MacVoiceHUD::frame(const QRectF &plocha, double elapsedSeconds, const State &stav,
                                         double level)
 {
     Frame s;
@@ -236,7 +236,7 @@ MacVoiceHUD::Frame MacVoiceHUD::frame(const QRectF &plocha, double cas, const St
     s.cy = plocha.center().y();
     s.r = std::min(plocha.width(), plocha.height()) / 2;
     s.k = speed(stav.kind);
-    s.p = cas * s.k;
+    s.p = elapsedSeconds * s.k;
     s.speaking = stav.kind == State::Case::speaking;
     // Also catches NaN: a level that is not above 0 counts as silence.
     s.level = level > 0 ? std::min(level, 1.0) : 0.0;
@@ -251,7 +251,7 @@ MacVoiceHUD::Frame MacVoiceHUD::frame(const QRectF &plocha, double cas, const St
     s.levelAlpha = 0.76 + 0.24 * s.level;
     s.levelWidth = 1.8 + 2.2 * s.level;
     s.coreRadius = 0.36 * s.r;
-    s.dotRadius = 0.035 * s.r * (s.speaking ? 1 + 0.3 * std::sin(7 * cas) : 1.0);
+    s.dotRadius = 0.035 * s.r * (s.speaking ? 1 + 0.3 * std::sin(7 * elapsedSeconds) : 1.0);
     return s;
 }
 
@@ -282,10 +282,10 @@ QPointF MacVoiceHUD::point(const Frame &s, double angle, double rho)
     return {s.cx + rho * std::cos(rad), s.cy + rho * std::sin(rad)};
 }
 
-void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double cas, const State &stav,
+void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double elapsedSeconds, const State &stav,
                            double level, const Colors &barvy)
 {
-    const Frame s = frame(plocha, cas, stav, level);
+    const Frame s = frame(plocha, elapsedSeconds, stav, level);
     if (!(s.r > 0))
         return;
 

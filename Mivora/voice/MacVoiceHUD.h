@@ -78,9 +78,9 @@ public:
     static double speed(State::Case stav);
     static Oranzova oranzova(bool speaking);
     /// Seconds since 2001-01-01 00:00:00 UTC, the time base of the dial.
-    static double cas(const QDateTime &kdy);
+    static double elapsedSeconds(const QDateTime &kdy);
 
-    static Frame frame(const QRectF &plocha, double cas, const State &stav, double level);
+    static Frame frame(const QRectF &plocha, double elapsedSeconds, const State &stav, double level);
     static Tick tick(const Frame &s, int i);
     /// The point at `angle` degrees and radius `rho` from the centre.
     static QPointF point(const Frame &s, double angle, double rho);
@@ -88,6 +88,6 @@ public:
     /// Draws one frame into `plocha`; the painter's transform (a scale and a
     /// translation) decides the pixel scale. The frame is computed on the
     /// calling thread and put down as one image.
-    static void draw(QPainter &painter, const QRectF &plocha, double cas, const State &stav,
+    static void draw(QPainter &painter, const QRectF &plocha, double elapsedSeconds, const State &stav,
                          double level, const Colors &barvy);
 };

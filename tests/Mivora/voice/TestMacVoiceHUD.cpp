@@ -46,7 +46,7 @@ TEST(MacVoiceHUDTest, SpeedsAndAnglesAtFixedTimes)
     const auto connecting = MacVoiceHUD::frame(overlay, 10, State{Case::connecting, {}}, 0);
     EXPECT_DOUBLE_EQ(connecting.innerArcs / idle.innerArcs, 2.4);
     // The time base is 2001-01-01 UTC.
-    EXPECT_DOUBLE_EQ(MacVoiceHUD::cas(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 2, 500), Qt::UTC)), 2.5);
+    EXPECT_DOUBLE_EQ(MacVoiceHUD::elapsedSeconds(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 2, 500), Qt::UTC)), 2.5);
 }
 
 TEST(MacVoiceHUDTest, OrangeOpacitiesAndDotFollowSpeaking)
@@ -158,13 +158,13 @@ TEST(MacVoiceHUDTest, RenderedFramePixels)
     EXPECT_LT(qAlpha(obraz.pixel(148, 148 + 130)), 15);
 }
 
-QImage vykresliV(double cas, Case stav, double level)
+QImage vykresliV(double elapsedSeconds, Case stav, double level)
 {
     QImage obraz(296, 296, QImage::Format_ARGB32_Premultiplied);
     obraz.fill(Qt::transparent);
     QPainter painter(&obraz);
     painter.scale(2, 2);
-    MacVoiceHUD::draw(painter, overlay, cas, State{stav, {}}, level, MacVoiceHUD::Colors{});
+    MacVoiceHUD::draw(painter, overlay, elapsedSeconds, State{stav, {}}, level, MacVoiceHUD::Colors{});
     return obraz;
 }
 
