@@ -47,13 +47,13 @@ struct MacAudioSession::Stav
     // The capture converter is shared with the audio thread: a buffer in
     // flight keeps its own reference, so `stop` may drop the cache at any
     // time without pulling the converter from under it.
-    struct Zachyceni
+    struct Capture
     {
         std::mutex zamek;
         std::unique_ptr<Resampler> prevodnik;
     };
     std::mutex zamekPrevodu;
-    std::shared_ptr<Zachyceni> inputConverter;
+    std::shared_ptr<Capture> inputConverter;
 
     std::atomic<bool> captureEnabled{false};
 
@@ -81,11 +81,11 @@ struct MacAudioSession::Stav
             (*callback)(hraje);
     }
 
-    std::shared_ptr<Zachyceni> prevodnikPro(const Format &format)
+    std::shared_ptr<Capture> prevodnikPro(const Format &format)
     {
         const std::lock_guard zamek(zamekPrevodu);
         if (!inputConverter || !inputConverter->prevodnik || inputConverter->prevodnik->source() != format) {
-            inputConverter = std::make_shared<Zachyceni>();
+            inputConverter = std::make_shared<Capture>();
             inputConverter->prevodnik = Resampler::create(format, s_wireFormat);
         }
         return inputConverter;
@@ -103,7 +103,7 @@ struct MacAudioSession::Stav
             (*callback)(MacAudioSession::inputLevel(samples, format));
         if (!captureEnabled.load(std::memory_order_relaxed))
             return;
-        const std::shared_ptr<Zachyceni> prevod = prevodnikPro(format);
+        const std::shared_ptr<Capture> prevod = prevodnikPro(format);
         QByteArray blok;
         {
             const std::lock_guard zamek(prevod->zamek);
