@@ -45,7 +45,7 @@ class MacRealtimeClient : public QObject
 {
     Q_OBJECT
     /// `MacRealtimeClientState::Case` as int.
-    Q_PROPERTY(int stav READ stavCislo NOTIFY stateChanged)
+    Q_PROPERTY(int stav READ stateNumber NOTIFY stateChanged)
     /// The failure text while `stav` is failed; empty otherwise.
     Q_PROPERTY(QString stavText READ stavText NOTIFY stateChanged)
     Q_PROPERTY(double level READ level NOTIFY levelChanged)
@@ -70,7 +70,7 @@ public:
     ~MacRealtimeClient() override;
 
     [[nodiscard]] const State &state() const { return m_state; }
-    [[nodiscard]] int stavCislo() const { return static_cast<int>(m_state.kind); }
+    [[nodiscard]] int stateNumber() const { return static_cast<int>(m_state.kind); }
     [[nodiscard]] QString stavText() const { return m_state.kind == State::Case::failed ? m_state.text : QString(); }
     [[nodiscard]] double level() const { return m_level; }
     [[nodiscard]] const QString &lastUserText() const { return m_lastUserText; }
