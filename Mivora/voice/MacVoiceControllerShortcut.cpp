@@ -20,12 +20,12 @@ namespace {
 // Sees the key presses aimed at this application's windows, where a global
 // grab may not reach (or where no grab could be made). Every event goes on
 // unchanged.
-class MistniHlidac : public QObject
+class LocalWatcher : public QObject
 {
 public:
     using Volani = std::function<void(int, std::uint64_t, bool)>;
 
-    MistniHlidac(Volani volani, QObject *parent) : QObject(parent), m_volani(std::move(volani)) {}
+    LocalWatcher(Volani volani, QObject *parent) : QObject(parent), m_volani(std::move(volani)) {}
 
 protected:
     bool eventFilter(QObject *cil, QEvent *udalost) override
@@ -97,7 +97,7 @@ void MacVoiceController::startMonitoring()
         }
     }
     if (!m_mistniHlidac && QCoreApplication::instance()) {
-        m_mistniHlidac = new MistniHlidac(
+        m_mistniHlidac = new LocalWatcher(
             [this](int qtKey, std::uint64_t modifikatory, bool opakovani) {
                 handleKeyEvent(qtKey, modifikatory, opakovani);
             },
