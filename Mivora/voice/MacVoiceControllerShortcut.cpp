@@ -23,9 +23,9 @@ namespace {
 class LocalWatcher : public QObject
 {
 public:
-    using Volani = std::function<void(int, std::uint64_t, bool)>;
+    using Callback = std::function<void(int, std::uint64_t, bool)>;
 
-    LocalWatcher(Volani volani, QObject *parent) : QObject(parent), m_volani(std::move(volani)) {}
+    LocalWatcher(Callback volani, QObject *parent) : QObject(parent), m_volani(std::move(volani)) {}
 
 protected:
     bool eventFilter(QObject *cil, QEvent *udalost) override
@@ -42,7 +42,7 @@ protected:
     }
 
 private:
-    Volani m_volani;
+    Callback m_volani;
 };
 
 // A key of the text lookup: the windows look it up when they show it.
