@@ -108,7 +108,7 @@ inline double mod360(double angle)
 }
 
 /// A radial profile sampled evenly from 0 to `end`, read with linear interpolation.
-struct Profil
+struct Profile
 {
     static constexpr int n = 512;
     double end = 1;
@@ -129,7 +129,7 @@ struct Profil
 /// by a Gaussian: the disc has radius `radius` and its opacity falls from 1
 /// at the centre to 0 at `prechod`. Lengths in units of the dial's radius,
 /// so one table serves every size. Computed on a grid once.
-Profil rozmazanyDisk(double radius, double prechod, double sigma)
+Profile rozmazanyDisk(double radius, double prechod, double sigma)
 {
     constexpr double step = 0.01;
     const int m = static_cast<int>(std::ceil(radius / step));
@@ -147,12 +147,12 @@ Profil rozmazanyDisk(double radius, double prechod, double sigma)
     for (int y = -m; y <= m; ++y)
         vSloupci[y + m] = gauss(y * step);
 
-    Profil profil;
+    Profile profil;
     profil.end = radius + 5 * sigma;
     std::vector<double> vRadku(strana);
-    for (int j = 0; j <= Profil::n; ++j) {
+    for (int j = 0; j <= Profile::n; ++j) {
         // Rotational symmetry: the value at distance d is the value at (d, 0).
-        const double d = profil.end * j / Profil::n;
+        const double d = profil.end * j / Profile::n;
         for (int x = -m; x <= m; ++x)
             vRadku[x + m] = gauss(x * step - d);
         double soucet = 0;
@@ -167,7 +167,7 @@ Profil rozmazanyDisk(double radius, double prechod, double sigma)
         // the time of a normal number in every pixel they touch.
         profil.hodnoty[j] = soucet < 1e-6 ? 0.0f : static_cast<float>(soucet);
     }
-    profil.hodnoty[Profil::n] = 0;
+    profil.hodnoty[Profile::n] = 0;
     return profil;
 }
 
@@ -310,8 +310,8 @@ void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double elapsedSe
     const QColor &O = barvy.orange;
 
     // 1. Glow: a blue disc and an orange spot, blurred with a radius of 0.16 r.
-    static const Profil modraZare = rozmazanyDisk(0.55, 0.62, 0.16);
-    static const Profil oranzovaZare = rozmazanyDisk(0.3, 0.34, 0.16);
+    static const Profile modraZare = rozmazanyDisk(0.55, 0.62, 0.16);
+    static const Profile oranzovaZare = rozmazanyDisk(0.3, 0.34, 0.16);
     // The glow's shape depends only on the canvas, so its opacities are
     // kept per pixel from one frame to the next; only their strength changes.
     struct Zare
@@ -380,16 +380,16 @@ void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double elapsedSe
     const Barva barvaUrovne = sAlfou(B, s.levelAlpha);
     const double rozmazUrovne = px(5);
     const double dosahZare = sirkaUrovne + 4 * rozmazUrovne;
-    Profil zareUrovne;
+    Profile zareUrovne;
     zareUrovne.end = dosahZare;
-    for (int j = 0; j <= Profil::n; ++j) {
-        const double u = dosahZare * j / Profil::n;
+    for (int j = 0; j <= Profile::n; ++j) {
+        const double u = dosahZare * j / Profile::n;
         const double k = 1 / (rozmazUrovne * std::sqrt(2.0));
         const double hodnota = 0.5 * (std::erf((u + sirkaUrovne) * k) - std::erf((u - sirkaUrovne) * k));
         zareUrovne.hodnoty[j] = hodnota < 1e-6 ? 0.0f : static_cast<float>(hodnota);
     }
-    zareUrovne.hodnoty[Profil::n] = 0;
-    const double naZarUrovne = Profil::n / dosahZare;
+    zareUrovne.hodnoty[Profile::n] = 0;
+    const double naZarUrovne = Profile::n / dosahZare;
 
     // 8. Core.
     const double q = px(s.coreRadius);
@@ -421,8 +421,8 @@ void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double elapsedSe
         zare.oranzova.resize(zare.modra.size());
         zare.vzdalenost.resize(zare.modra.size());
         zare.angle.resize(zare.modra.size());
-        const double naModrou = Profil::n / (modraZare.end * R);
-        const double naOranzovou = Profil::n / (oranzovaZare.end * R);
+        const double naModrou = Profile::n / (modraZare.end * R);
+        const double naOranzovou = Profile::n / (oranzovaZare.end * R);
         for (int y = 0; y < vyska; ++y) {
             const double dy = y0 + y + 0.5 - stred.y();
             for (int x = 0; x < width; ++x) {
