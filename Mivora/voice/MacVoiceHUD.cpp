@@ -172,14 +172,14 @@ Profile rozmazanyDisk(double radius, double prechod, double sigma)
 }
 
 /// An arc stroked with round caps, in device pixels.
-struct Oblouk
+struct Arc
 {
     double od = 0, delka = 0; ///< start angle and sweep, degrees
     double radius = 0, width = 0;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0; ///< its ends, from the centre
     Barva barva;
 
-    Oblouk(double rho, double zacatek, double end, double w, Barva c)
+    Arc(double rho, double zacatek, double end, double w, Barva c)
         : od(zacatek), delka(end - zacatek), radius(rho), width(w), barva(c)
     {
         x1 = rho * std::cos(zacatek * naRadiany);
@@ -364,12 +364,12 @@ void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double elapsedSe
     // taken within one turn before any trigonometry.
     const double a = mod360(s.outerArcs);
     const double b = mod360(s.counterArcs);
-    const std::array<Oblouk, 5> outer{
-        Oblouk(0.72 * R, a + 2, a + 68, px(3), sAlfou(B, 1)),
-        Oblouk(0.72 * R, a + 102, a + 178, px(2), sAlfou(B, 0.64)),
-        Oblouk(0.72 * R, a + 214, a + 306, px(3), sAlfou(O, s.oranzova.outerArc)),
-        Oblouk(0.61 * R, b + 20, b + 132, px(2), sAlfou(B, 0.76)),
-        Oblouk(0.61 * R, b + 180, b + 332, px(2), sAlfou(O, s.oranzova.counterArc)),
+    const std::array<Arc, 5> outer{
+        Arc(0.72 * R, a + 2, a + 68, px(3), sAlfou(B, 1)),
+        Arc(0.72 * R, a + 102, a + 178, px(2), sAlfou(B, 0.64)),
+        Arc(0.72 * R, a + 214, a + 306, px(3), sAlfou(O, s.oranzova.outerArc)),
+        Arc(0.61 * R, b + 20, b + 132, px(2), sAlfou(B, 0.76)),
+        Arc(0.61 * R, b + 180, b + 332, px(2), sAlfou(O, s.oranzova.counterArc)),
     };
 
     // 7. Level ring and its glow: the stroke twice as wide, blurred with a
@@ -400,9 +400,9 @@ void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double elapsedSe
 
     // 9. Inner arcs.
     const double c = mod360(s.innerArcs);
-    const std::array<Oblouk, 2> inner{
-        Oblouk(0.27 * R, c, c + 92, px(2), sAlfou(B, 1)),
-        Oblouk(0.27 * R, c + 150, c + 238, px(2), sAlfou(O, s.oranzova.innerArc)),
+    const std::array<Arc, 2> inner{
+        Arc(0.27 * R, c, c + 92, px(2), sAlfou(B, 1)),
+        Arc(0.27 * R, c + 150, c + 238, px(2), sAlfou(O, s.oranzova.innerArc)),
     };
 
     // 10. Marks, 11. centre dot.
@@ -475,7 +475,7 @@ void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double elapsedSe
                 pres(p, barvaPrstence, cara(sirkaPrstence, std::abs(d - prstenec)) * podel);
             }
 
-            for (const Oblouk &o : outer) {
+            for (const Arc &o : outer) {
                 if (std::abs(d - o.radius) < o.width)
                     pres(p, o.barva, o.pokryti(dx, dy, d, zjistiUhel()));
             }
@@ -494,7 +494,7 @@ void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double elapsedSe
                 pres(p, okrajJadra, cara(px(1), std::abs(d - q)));
             }
 
-            for (const Oblouk &o : inner) {
+            for (const Arc &o : inner) {
                 if (std::abs(d - o.radius) < o.width)
                     pres(p, o.barva, o.pokryti(dx, dy, d, zjistiUhel()));
             }
