@@ -314,7 +314,7 @@ void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double elapsedSe
     static const Profile oranzovaZare = rozmazanyDisk(0.3, 0.34, 0.16);
     // The glow's shape depends only on the canvas, so its opacities are
     // kept per pixel from one frame to the next; only their strength changes.
-    struct Zare
+    struct Glow
     {
         int width = 0, vyska = 0;
         double R = 0, cx = 0, cy = 0;
@@ -323,7 +323,7 @@ void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double elapsedSe
         /// they change only with the canvas, so no frame computes them.
         std::vector<float> vzdalenost, angle;
     };
-    static thread_local Zare zare;
+    static thread_local Glow zare;
     const Barva zareModra = sAlfou(B, s.glowAlpha);
     const Barva zareOranzova = sAlfou(O, s.oranzova.glowSpot);
     const double skvrnaX = 0.3 * R;
