@@ -330,12 +330,12 @@ void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double elapsedSe
     const double skvrnaY = -0.12 * R;
 
     // 2. Ticks.
-    struct CarkaNaZarizeni
+    struct DeviceStroke
     {
         double smerX, smerY, inner, width;
         Barva barva;
     };
-    std::array<CarkaNaZarizeni, tickCount> carky{};
+    std::array<DeviceStroke, tickCount> carky{};
     for (int i = 0; i < tickCount; ++i) {
         const Tick c = tick(s, i);
         const double angle = mod360(c.angle) * naRadiany;
@@ -460,7 +460,7 @@ void MacVoiceHUD::draw(QPainter &painter, const QRectF &plocha, double elapsedSe
             if (d > carkyUvnitr - 2 && d < carkyVne + 2) {
                 // The nearest tick; they lie 5 degrees apart.
                 const auto k = static_cast<int>(std::lround(mod360(zjistiUhel() - pocatekCarek) / 5)) % tickCount;
-                const CarkaNaZarizeni &ck = carky[k];
+                const DeviceStroke &ck = carky[k];
                 const double napric = std::abs(dy * ck.smerX - dx * ck.smerY);
                 const double podel = dx * ck.smerX + dy * ck.smerY;
                 pres(p, ck.barva, cara(ck.width, napric) * hrana(podel - ck.inner) * hrana(carkyVne - podel));
