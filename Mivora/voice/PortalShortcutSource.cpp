@@ -11,7 +11,7 @@
 
 const QString PortalShortcutSource::s_sluzba = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString PortalShortcutSource::s_cesta = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString PortalShortcutSource::s_rozhrani = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString PortalShortcutSource::s_interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString PortalShortcutSource::s_id = QStringLiteral("voice");
 
 namespace {
@@ -103,7 +103,7 @@ PortalShortcutSource::PortalShortcutSource(const QDBusConnection &bus, QObject *
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     // Taking the whole message keeps the subscription independent of the
     // optional trailing arguments different portal versions send.
-    m_bus.connect(s_sluzba, s_cesta, s_rozhrani, QStringLiteral("Activated"), this,
+    m_bus.connect(s_sluzba, s_cesta, s_interface, QStringLiteral("Activated"), this,
                        SLOT(aktivace(QDBusMessage)));
 }
 
@@ -145,7 +145,7 @@ void PortalShortcutSource::zaloz()
     QString cesta;
     const QString zeton = dalsiZeton(cesta);
     poslouchejPozadavek(cesta);
-    QDBusMessage volani = QDBusMessage::createMethodCall(s_sluzba, s_cesta, s_rozhrani, QStringLiteral("CreateSession"));
+    QDBusMessage volani = QDBusMessage::createMethodCall(s_sluzba, s_cesta, s_interface, QStringLiteral("CreateSession"));
     volani << QVariantMap{{QStringLiteral("handle_token"), zeton}, {QStringLiteral("session_handle_token"), zeton}};
     cekejNaVolani(m_bus.asyncCall(volani));
 }
@@ -162,7 +162,7 @@ void PortalShortcutSource::svaz()
     if (!spoustecText.isEmpty())
         properties.insert(QStringLiteral("preferred_trigger"), spoustecText);
     const QList<PortalShortcut> zkratky{PortalShortcut{s_id, properties}};
-    QDBusMessage volani = QDBusMessage::createMethodCall(s_sluzba, s_cesta, s_rozhrani, QStringLiteral("BindShortcuts"));
+    QDBusMessage volani = QDBusMessage::createMethodCall(s_sluzba, s_cesta, s_interface, QStringLiteral("BindShortcuts"));
     volani << QVariant::fromValue(QDBusObjectPath(m_relace)) << QVariant::fromValue(zkratky) << QString()
            << QVariantMap{{QStringLiteral("handle_token"), zeton}};
     cekejNaVolani(m_bus.asyncCall(volani));

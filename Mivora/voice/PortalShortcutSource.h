@@ -31,7 +31,7 @@ class PortalShortcutSource : public ShortcutSource
 public:
     static const QString s_sluzba;
     static const QString s_cesta;
-    static const QString s_rozhrani;
+    static const QString s_interface;
     /// The id of our one shortcut in the portal session.
     static const QString s_id;
 

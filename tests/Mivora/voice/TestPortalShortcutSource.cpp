@@ -42,7 +42,7 @@ public:
 
     void aktivuj(const QString &relace, const QString &id)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(PortalShortcutSource::s_cesta, PortalShortcutSource::s_rozhrani,
+        QDBusMessage signal = QDBusMessage::createSignal(PortalShortcutSource::s_cesta, PortalShortcutSource::s_interface,
                                                          QStringLiteral("Activated"));
         signal << QVariant::fromValue(QDBusObjectPath(relace)) << id << qulonglong(1) << QVariantMap();
         m_bus.send(signal);
