@@ -67,7 +67,7 @@ std::optional<QAudioFormat> zvolFormat(const QAudioDevice &zarizeni)
     return std::nullopt;
 }
 
-struct Prehravani
+struct Playback
 {
     QByteArray data;
     qsizetype zapsano = 0;
@@ -90,7 +90,7 @@ struct Vlakno
     QIODevice *vystupIo = nullptr;
     QAudioFormat formatVystupu;
     QTimer *casovac = nullptr;
-    std::deque<Prehravani> fronta;
+    std::deque<Playback> fronta;
     qint64 zapsanoCelkem = 0;
     /// Everything written up to here has been heard (the output ran dry).
     qint64 dohranoPriNecinnosti = 0;
@@ -163,12 +163,12 @@ public:
     {
         if (!m_vlakno.isRunning())
             return;
-        std::deque<Prehravani> zahozene;
+        std::deque<Playback> zahozene;
         naVlakne([&] {
             zahozene.swap(m_stav.fronta);
             close();
         });
-        for (const Prehravani &p : zahozene)
+        for (const Playback &p : zahozene)
             if (p.played)
                 p.played();
     }
@@ -184,7 +184,7 @@ public:
                 played();
                 return;
             }
-            m_stav.fronta.push_back(Prehravani{std::move(samples), 0, -1, std::move(played)});
+            m_stav.fronta.push_back(Playback{std::move(samples), 0, -1, std::move(played)});
             dopln();
             if (!m_stav.casovac->isActive())
                 m_stav.casovac->start();
@@ -261,7 +261,7 @@ private:
             delete s.vystup;
         }
         delete s.casovac;
-        std::deque<Prehravani> fronta;
+        std::deque<Playback> fronta;
         fronta.swap(s.fronta);
         s = Vlakno{};
         s.fronta.swap(fronta);
@@ -288,7 +288,7 @@ private:
         Vlakno &s = m_stav;
         if (s.vystupIo == nullptr)
             return;
-        for (Prehravani &p : s.fronta) {
+        for (Playback &p : s.fronta) {
             if (p.end >= 0)
                 continue;
             const qsizetype volno = s.vystup->bytesFree();
