@@ -77,7 +77,7 @@ struct Playback
 };
 
 /// Everything that lives on the audio thread.
-struct Vlakno
+struct AudioThread
 {
     QAudioSource *zdroj = nullptr;
     QIODevice *zdrojIo = nullptr;
@@ -211,7 +211,7 @@ private:
     bool otevri(const QAudioDevice &vstup, const QAudioFormat &formatVstupu, const QAudioDevice &vystup,
                 const QAudioFormat &formatVystupu, int framesPerBlock, BlockReceiver prijem)
     {
-        Vlakno &s = m_stav;
+        AudioThread &s = m_stav;
         s.formatVstupu = *naFormat(formatVstupu);
         s.bajtuNaBlok = static_cast<qsizetype>(framesPerBlock) * s.formatVstupu.bytesPerFrame();
         s.prijem = std::move(prijem);
@@ -250,7 +250,7 @@ private:
 
     void close()
     {
-        Vlakno &s = m_stav;
+        AudioThread &s = m_stav;
         if (s.zdroj != nullptr) {
             s.zdroj->stop();
             delete s.zdroj;
@@ -263,13 +263,13 @@ private:
         delete s.casovac;
         std::deque<Playback> fronta;
         fronta.swap(s.fronta);
-        s = Vlakno{};
+        s = AudioThread{};
         s.fronta.swap(fronta);
     }
 
     void prectiZachycene()
     {
-        Vlakno &s = m_stav;
+        AudioThread &s = m_stav;
         if (s.zdrojIo == nullptr)
             return;
         s.nahromadeno.append(s.zdrojIo->readAll());
@@ -285,7 +285,7 @@ private:
     /// Writes as much queued speech as the output has room for.
     void dopln()
     {
-        Vlakno &s = m_stav;
+        AudioThread &s = m_stav;
         if (s.vystupIo == nullptr)
             return;
         for (Playback &p : s.fronta) {
@@ -309,7 +309,7 @@ private:
 
     void dokonciDohrane()
     {
-        Vlakno &s = m_stav;
+        AudioThread &s = m_stav;
         if (s.vystup == nullptr)
             return;
         const qint64 played = std::max<qint64>(s.formatVystupu.bytesForDuration(s.vystup->processedUSecs()),
@@ -324,7 +324,7 @@ private:
 
     QThread m_vlakno;
     QObject *m_kontext = nullptr;
-    Vlakno m_stav;
+    AudioThread m_stav;
 };
 
 } // namespace
