@@ -138,7 +138,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Environment prostr
     m_contacts = std::make_unique<MacContactsService>(m_settings, otevriSlozku);
     m_integrations = std::make_unique<MacIntegrationSettings>(*m_settings);
     {
-        std::unique_ptr<AudioDevices> audio = prostredi.audio ? prostredi.audio() : vytvorQtZvukovaZarizeni();
+        std::unique_ptr<AudioDevices> audio = prostredi.audio ? prostredi.audio() : createQtAudioDevices();
         auto realtime = std::make_unique<MacRealtimeClient>(
             m_settings, std::make_unique<MacAudioSession>(std::move(audio)), prostredi.openAiCA);
         m_hlas = std::make_unique<MacVoiceController>(m_settings, std::move(realtime));

@@ -78,7 +78,7 @@ MacVoiceController::MacVoiceController(std::shared_ptr<QSettings> settings,
 {
     if (!m_realtime)
         m_realtime = std::make_unique<MacRealtimeClient>(
-            m_settings, std::make_unique<MacAudioSession>(vytvorQtZvukovaZarizeni()));
+            m_settings, std::make_unique<MacAudioSession>(createQtAudioDevices()));
     const QVariant ulozenyHlas = m_settings->value(QStringLiteral("voice.name"));
     setVoice(ulozenyHlas.isValid() ? ulozenyHlas.toString() : QStringLiteral("sage"));
 

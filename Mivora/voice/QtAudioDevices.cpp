@@ -329,7 +329,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioDevices> vytvorQtZvukovaZarizeni()
+std::unique_ptr<AudioDevices> createQtAudioDevices()
 {
     return std::make_unique<QtAudioDevices>();
 }

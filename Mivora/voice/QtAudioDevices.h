@@ -6,4 +6,4 @@
 
 /// The default sound input and output of the sound server (PulseAudio or
 /// PipeWire) through Qt Multimedia.
-std::unique_ptr<AudioDevices> vytvorQtZvukovaZarizeni();
+std::unique_ptr<AudioDevices> createQtAudioDevices();

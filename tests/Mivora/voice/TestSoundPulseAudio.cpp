@@ -157,7 +157,7 @@ TEST_F(ZvukPulseAudioTest, SpeechInTheRoomArrivesAsWireBlocks)
     clock.start();
     QThread *const hlavni = QThread::currentThread();
 
-    MacAudioSession session(vytvorQtZvukovaZarizeni());
+    MacAudioSession session(createQtAudioDevices());
     session.setOnCapture([record, &clock, hlavni](const QByteArray &block) {
         const std::lock_guard zamek(record->zamek);
         record->bloky.push_back(block);
@@ -227,7 +227,7 @@ TEST_F(ZvukPulseAudioTest, PlayedSpeechReachesTheOutputAndEndsOnTime)
     };
     auto stavy = std::make_shared<Stavy>();
     QElapsedTimer clock;
-    MacAudioSession session(vytvorQtZvukovaZarizeni());
+    MacAudioSession session(createQtAudioDevices());
     session.setOnPlaybackState([stavy, &clock](bool hraje) {
         const std::lock_guard zamek(stavy->zamek);
         stavy->zmeny.emplace_back(hraje, clock.elapsed());
@@ -290,7 +290,7 @@ TEST_F(ZvukPulseAudioTest, StopDropsQueuedSpeechAtOnce)
         std::vector<bool> zmeny;
     };
     auto stavy = std::make_shared<Stavy>();
-    MacAudioSession session(vytvorQtZvukovaZarizeni());
+    MacAudioSession session(createQtAudioDevices());
     session.setOnPlaybackState([stavy](bool hraje) {
         const std::lock_guard zamek(stavy->zamek);
         stavy->zmeny.push_back(hraje);
