@@ -77,7 +77,7 @@ void MacVoiceController::startMonitoring()
     if (m_monitoring)
         return;
     if (!m_zdrojeNastaveny) {
-        m_shortcutSources = vychoziZdrojeZkratky();
+        m_shortcutSources = defaultShortcutSources();
         m_zdrojeNastaveny = true;
     }
     if (!m_zdrojeZapojeny) {

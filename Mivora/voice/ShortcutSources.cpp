@@ -3,7 +3,7 @@
 #include "PortalShortcutSource.h"
 #include "X11ShortcutSource.h"
 
-std::vector<std::unique_ptr<ShortcutSource>> vychoziZdrojeZkratky()
+std::vector<std::unique_ptr<ShortcutSource>> defaultShortcutSources()
 {
     std::vector<std::unique_ptr<ShortcutSource>> zdroje;
     const QProcessEnvironment prostredi = QProcessEnvironment::systemEnvironment();

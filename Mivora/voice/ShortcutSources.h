@@ -7,4 +7,4 @@
 
 /// The shortcut sources this desktop offers: the X11 key grab on an X11
 /// session, the GlobalShortcuts portal where the desktop has one.
-std::vector<std::unique_ptr<ShortcutSource>> vychoziZdrojeZkratky();
+std::vector<std::unique_ptr<ShortcutSource>> defaultShortcutSources();
