@@ -6,14 +6,14 @@
 
 namespace {
 
-struct Kandidat {
+struct Candidate {
     const char *program;
     QStringList argumenty;
 };
 
-std::vector<Kandidat> kandidati(const QStringList &plochy, bool audio)
+std::vector<Candidate> kandidati(const QStringList &plochy, bool audio)
 {
-    std::vector<Kandidat> seznam;
+    std::vector<Candidate> seznam;
     for (const QString &plocha : plochy) {
         const QString nazev = plocha.trimmed().toUpper();
         if (nazev == QLatin1String("GNOME") || nazev == QLatin1String("UNITY")) {
@@ -23,7 +23,7 @@ std::vector<Kandidat> kandidati(const QStringList &plochy, bool audio)
             seznam.push_back({"systemsettings", {modul}});
             seznam.push_back({"systemsettings5", {modul}});
         } else if (nazev == QLatin1String("XFCE")) {
-            seznam.push_back(audio ? Kandidat{"pavucontrol", {}} : Kandidat{"xfce4-keyboard-settings", {}});
+            seznam.push_back(audio ? Candidate{"pavucontrol", {}} : Candidate{"xfce4-keyboard-settings", {}});
         }
     }
     // Any desktop on PulseAudio or PipeWire can use its volume control;
@@ -43,7 +43,7 @@ std::optional<SystemSettings::Command> SystemSettings::command(const QString &de
         audio = true;
     else if (anchor != QLatin1String("Privacy_Accessibility"))
         return std::nullopt;
-    for (const Kandidat &k : kandidati(desktop.split(QLatin1Char(':'), Qt::SkipEmptyParts), audio)) {
+    for (const Candidate &k : kandidati(desktop.split(QLatin1Char(':'), Qt::SkipEmptyParts), audio)) {
         const QString cesta = najdi(QString::fromLatin1(k.program));
         if (!cesta.isEmpty())
             return Command{cesta, k.argumenty};
