@@ -76,14 +76,14 @@ const std::string s_e = "e\xcc\x81";
 
 } // namespace
 
-struct Odmitnuti {
+struct Refusal {
     const char *popis;
     QString dotaz;
     QString klic;
     QString text;
 };
 
-class WebSearchRefusal : public ::testing::TestWithParam<Odmitnuti> {};
+class WebSearchRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(WebSearchRefusal, RefusesBeforeAnyRequest)
 {
@@ -94,11 +94,11 @@ TEST_P(WebSearchRefusal, RefusesBeforeAnyRequest)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WebSearchRefusal,
-    ::testing::Values(Odmitnuti{"BothBlank_QueryFirst", QStringLiteral("  \t"), QStringLiteral(" \n "),
+    ::testing::Values(Refusal{"BothBlank_QueryFirst", QStringLiteral("  \t"), QStringLiteral(" \n "),
                                 QStringLiteral("Chybí vyhledávací dotaz.")},
-                      Odmitnuti{"BlankQuery", QStringLiteral("\n"), QStringLiteral("sk-test"),
+                      Refusal{"BlankQuery", QStringLiteral("\n"), QStringLiteral("sk-test"),
                                 QStringLiteral("Chybí vyhledávací dotaz.")},
-                      Odmitnuti{"BlankKey", QStringLiteral("počasí"), QStringLiteral(" \t"),
+                      Refusal{"BlankKey", QStringLiteral("počasí"), QStringLiteral(" \t"),
                                 QStringLiteral("Chybí OpenAI API klíč.")}),
     [](const auto &info) { return std::string(info.param.popis); });
 
