@@ -221,7 +221,7 @@ std::vector<Cteni> cteni()
 INSTANTIATE_TEST_SUITE_P(Table, WebSearchReading, ::testing::ValuesIn(cteni()),
                          [](const auto &info) { return std::string(info.param.popis); });
 
-struct Selhani {
+struct Failure {
     const char *popis;
     int status;
     QByteArray telo;
@@ -229,7 +229,7 @@ struct Selhani {
     QString text;
 };
 
-class WebSearchFailure : public ::testing::TestWithParam<Selhani> {};
+class WebSearchFailure : public ::testing::TestWithParam<Failure> {};
 
 TEST_P(WebSearchFailure, ReportsAClearText)
 {
@@ -241,7 +241,7 @@ TEST_P(WebSearchFailure, ReportsAClearText)
 
 namespace {
 
-std::vector<Selhani> selhani()
+std::vector<Failure> selhani()
 {
     const QString necitelna = QStringLiteral("Webové hledání vrátilo nečitelnou odpověď.");
     const QByteArray typ = "application/json";
