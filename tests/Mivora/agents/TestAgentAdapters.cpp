@@ -71,26 +71,26 @@ QByteArray fixture(const char *jmeno)
 
 // What a run collects from its lines, as the runner does: later values win,
 // every progress text is kept in order.
-struct Sber {
+struct Collector {
     std::optional<QString> relace;
     QStringList prubehy;
     std::optional<QString> posledniText;
     std::optional<QString> zaver;
     std::optional<QString> chyba;
 
-    bool operator==(const Sber &) const = default;
+    bool operator==(const Collector &) const = default;
 };
 
-void PrintTo(const Sber &sber, std::ostream *os)
+void PrintTo(const Collector &sber, std::ostream *os)
 {
     *os << "relace " << testing::PrintToString(sber.relace) << ", prubehy " << testing::PrintToString(sber.prubehy)
         << ", text " << testing::PrintToString(sber.posledniText) << ", zaver " << testing::PrintToString(sber.zaver)
         << ", chyba " << testing::PrintToString(sber.chyba);
 }
 
-Sber sber(const AgentAdapter &adapter, const QByteArray &vystup)
+Collector sber(const AgentAdapter &adapter, const QByteArray &vystup)
 {
-    Sber sber;
+    Collector sber;
     for (const QByteArray &radek : vystup.split('\n')) {
         const auto zprava = adapter.rozeberRadek(QString::fromUtf8(radek));
         if (!zprava)
@@ -117,7 +117,7 @@ TEST(AgentAdapters, RecordedRunsCollectTheirSessionProgressAndAnswer)
     struct Pripad {
         const AgentAdapter &adapter;
         const char *soubor;
-        Sber ocekavano;
+        Collector ocekavano;
     };
     const Pripad pripady[] = {
         // Codex reports no final answer of its own: the last message stands for it.
