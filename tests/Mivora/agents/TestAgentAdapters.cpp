@@ -318,15 +318,15 @@ TEST(AgentAdapters, RecordedRealRunsUsedTheseCommandLines)
               q("absent"));
 }
 
-struct PripadRadku {
+struct LineCase {
     const AgentAdapter &adapter;
     const char *radek;
     std::optional<ZpravaAgenta> ocekavano;
 };
 
-void overRadky(std::initializer_list<PripadRadku> pripady)
+void overRadky(std::initializer_list<LineCase> pripady)
 {
-    for (const PripadRadku &errorCase : pripady) {
+    for (const LineCase &errorCase : pripady) {
         EXPECT_EQ(errorCase.adapter.rozeberRadek(QString::fromUtf8(errorCase.radek)), errorCase.ocekavano)
             << errorCase.adapter.id().toStdString() << ": " << errorCase.radek;
     }
