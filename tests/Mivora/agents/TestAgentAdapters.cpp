@@ -476,12 +476,12 @@ TEST(AgentAdapters, ClaudeCodeFindsErrorTextsInTheirUsualPlaces)
 
 TEST(AgentAdapters, LoginFailuresAndLostSessionsAreRecognisedInAnyCase)
 {
-    struct Prihlaseni {
+    struct SignIn {
         const char *text;
         bool chyba;
         bool hint;
     };
-    const Prihlaseni prihlaseni[] = {
+    const SignIn prihlaseni[] = {
         {"Authentication Failed", true, true},
         {"Please SIGN IN AGAIN.", true, true},
         {"not authenticated", true, true},
@@ -492,7 +492,7 @@ TEST(AgentAdapters, LoginFailuresAndLostSessionsAreRecognisedInAnyCase)
         {"Rate limited", false, false},
         {"", false, false},
     };
-    for (const Prihlaseni &errorCase : prihlaseni) {
+    for (const SignIn &errorCase : prihlaseni) {
         const QString text = q(errorCase.text);
         EXPECT_EQ(ClaudeCodeAdapter::jeChybaPrihlaseni(text), errorCase.chyba) << errorCase.text;
         EXPECT_EQ(ClaudeCodeAdapter::zpravaPrihlaseni(text), errorCase.hint ? s_hintPrihlaseni : text) << errorCase.text;
