@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Jumps over the delay before SIGKILL.
-class SkokoveHodiny final : public ProcessRunner::Clock
+class JumpingClock final : public ProcessRunner::Clock
 {
 public:
     void after(std::chrono::milliseconds, QObject *kontext, std::function<void()> action) override
@@ -95,7 +95,7 @@ protected:
     }
 
     FakeAgent m_agent;
-    SkokoveHodiny m_clock;
+    JumpingClock m_clock;
     AgentRunner::Environment m_prostredi;
     Entry m_record;
 };

@@ -13,7 +13,7 @@
 namespace {
 
 // Jumps over every delay at once and remembers what was asked for.
-class SkokoveHodiny final : public ProcessRunner::Clock
+class JumpingClock final : public ProcessRunner::Clock
 {
 public:
     void after(std::chrono::milliseconds prodleva, QObject *kontext, std::function<void()> action) override
@@ -122,7 +122,7 @@ TEST(ProcessRunner, StartFailureIsToolFailed)
 
 TEST(ProcessRunner, TimeLimitEscalatesToKillForAChildIgnoringTerm)
 {
-    SkokoveHodiny fakeClock;
+    JumpingClock fakeClock;
     ProcessRunner runner(fakeClock);
     QElapsedTimer clock;
     clock.start();
@@ -152,7 +152,7 @@ TEST(ProcessRunner, AStopAskedForWhileStartingTakesEffect)
     // Asked for before the child's start has been seen (a line callback can
     // run that early): the run still ends at once.
     for (const bool zrusit : {true, false}) {
-        SkokoveHodiny fakeClock;
+        JumpingClock fakeClock;
         ProcessRunner runner(fakeClock);
         QElapsedTimer clock;
         clock.start();
@@ -170,7 +170,7 @@ TEST(ProcessRunner, AStopAskedForWhileStartingTakesEffect)
 
 TEST(ProcessRunner, TwoCancelsOfAChildIgnoringTermBothActThenKill)
 {
-    SkokoveHodiny fakeClock;
+    JumpingClock fakeClock;
     ProcessRunner runner(fakeClock);
     QElapsedTimer clock;
     clock.start();
