@@ -129,9 +129,9 @@ struct VysledekCase {
     const char *chyba;   // the failure's user text
 };
 
-class Vysledky : public AgentRunnerTest, public ::testing::WithParamInterface<VysledekCase> {};
+class Results : public AgentRunnerTest, public ::testing::WithParamInterface<VysledekCase> {};
 
-TEST_P(Vysledky, FollowTheResultRules)
+TEST_P(Results, FollowTheResultRules)
 {
     const VysledekCase &p = GetParam();
     m_agent.setRun(QStringLiteral("codex"), QString::fromUtf8(p.telo));
@@ -151,7 +151,7 @@ TEST_P(Vysledky, FollowTheResultRules)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Vysledky,
+    Table, Results,
     ::testing::Values(
         VysledekCase{"final_answer_wins", R"(echo '{"type":"item.completed","item":{"type":"agent_message","text":"A"}}'
 echo '{"type":"turn.completed","text":"Z"}')", "Z", nullptr},
