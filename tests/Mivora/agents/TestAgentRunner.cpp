@@ -176,7 +176,7 @@ TEST_F(AgentRunnerTest, ClaudeWithoutLoginFailsWithTheLoginHint)
               "potom v aplikaci klikni na Zjistit znovu.");
 }
 
-struct NavazaniCase {
+struct ResumeCase {
     const char *nastroj;
     const char *program;
     const char *neuspech;
@@ -184,11 +184,11 @@ struct NavazaniCase {
     const char *novaRelace;
 };
 
-class Navazani : public AgentRunnerTest, public ::testing::WithParamInterface<NavazaniCase> {};
+class Navazani : public AgentRunnerTest, public ::testing::WithParamInterface<ResumeCase> {};
 
 TEST_P(Navazani, AMissingSessionIsDroppedAndTheTaskRunsAfresh)
 {
-    const NavazaniCase &p = GetParam();
+    const ResumeCase &p = GetParam();
     const QString program = QString::fromUtf8(p.program);
     m_agent.setRun(program, QString::fromUtf8(p.neuspech), 1);
     m_agent.setRun(program, FakeAgent::catFixture(QString::fromUtf8(p.uspech)), 2);
@@ -214,9 +214,9 @@ TEST_P(Navazani, AMissingSessionIsDroppedAndTheTaskRunsAfresh)
 INSTANTIATE_TEST_SUITE_P(
     Table, Navazani,
     ::testing::Values(
-        NavazaniCase{"codex", "codex", "cat '" MIVORA_FIXTURES_DIR "/agents/codex-resume-unknown.stderr.txt' >&2; exit 1",
+        ResumeCase{"codex", "codex", "cat '" MIVORA_FIXTURES_DIR "/agents/codex-resume-unknown.stderr.txt' >&2; exit 1",
                      "codex-reply.stdout.jsonl", "01a274f3-daf4-74e3-a85a-502818079fe6"},
-        NavazaniCase{"claude-code", "claude",
+        ResumeCase{"claude-code", "claude",
                      "cat '" MIVORA_FIXTURES_DIR "/agents/claude-resume-unknown.stdout.jsonl'; "
                      "cat '" MIVORA_FIXTURES_DIR "/agents/claude-resume-unknown.stderr.txt' >&2; exit 1",
                      "claude-reply.stdout.jsonl", "02af0ef4-1c40-4f3b-97f5-ea08a9cbbea0"}),
