@@ -184,9 +184,9 @@ struct ResumeCase {
     const char *novaRelace;
 };
 
-class Navazani : public AgentRunnerTest, public ::testing::WithParamInterface<ResumeCase> {};
+class Resume : public AgentRunnerTest, public ::testing::WithParamInterface<ResumeCase> {};
 
-TEST_P(Navazani, AMissingSessionIsDroppedAndTheTaskRunsAfresh)
+TEST_P(Resume, AMissingSessionIsDroppedAndTheTaskRunsAfresh)
 {
     const ResumeCase &p = GetParam();
     const QString program = QString::fromUtf8(p.program);
@@ -212,7 +212,7 @@ TEST_P(Navazani, AMissingSessionIsDroppedAndTheTaskRunsAfresh)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Navazani,
+    Table, Resume,
     ::testing::Values(
         ResumeCase{"codex", "codex", "cat '" MIVORA_FIXTURES_DIR "/agents/codex-resume-unknown.stderr.txt' >&2; exit 1",
                      "codex-reply.stdout.jsonl", "01a274f3-daf4-74e3-a85a-502818079fe6"},
