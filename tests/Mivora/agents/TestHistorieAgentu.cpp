@@ -132,7 +132,7 @@ TEST_F(HistorieAgentuTest, RecordsWithoutNewerKeysLoadWithTheirDefaultsAndCountA
     EXPECT_EQ(obsahSouboru(soubor()), predtim) << "a load with nothing to mark leaves the file alone";
 }
 
-struct PoskozenySoubor {
+struct DamagedFile {
     const char *nazev;
     QByteArray obsah;
 };
@@ -153,7 +153,7 @@ const Json s_chybi = Json(Json::value_t::discarded);
 
 TEST_F(HistorieAgentuTest, DamagedFileGivesAnEmptyListAndIsMovedAsideOnceAtTheFirstSave)
 {
-    const PoskozenySoubor pripady[] = {
+    const DamagedFile pripady[] = {
         {"unknown state", text(sChybou("stav", "bezici"))},
         {"state null", text(sChybou("stav", nullptr))},
         {"no folder", text(sChybou("slozka", s_chybi))},
