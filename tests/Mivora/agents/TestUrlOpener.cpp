@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 const char *const s_desktopVariables[] = {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
                                           "GNOME_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP", "WAYLAND_DISPLAY"};
 
-class OtviracAdresTest : public ::testing::Test
+class UrlOpenerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -97,7 +97,7 @@ protected:
     std::map<std::string, std::optional<QByteArray>> m_saved;
 };
 
-TEST_F(OtviracAdresTest, AnAddressNoApplicationTakesIsReportedAsNotOpened)
+TEST_F(UrlOpenerTest, AnAddressNoApplicationTakesIsReportedAsNotOpened)
 {
     struct Case {
         const char *name;
@@ -135,7 +135,7 @@ TEST_F(OtviracAdresTest, AnAddressNoApplicationTakesIsReportedAsNotOpened)
     EXPECT_TRUE(received().isEmpty());
 }
 
-TEST_F(OtviracAdresTest, AnAddressWithARegisteredApplicationReachesIt)
+TEST_F(UrlOpenerTest, AnAddressWithARegisteredApplicationReachesIt)
 {
     registerHandler(QStringLiteral("codex"));
     HistorieAgentu historie(path(QStringLiteral("history")));
