@@ -41,7 +41,7 @@ namespace {
 
 // A link whose events the test pushes and whose sends it records; a send can
 // be held until the test opens the gate.
-class SkriptovaneSpojeni : public PeerLink {
+class ScriptedLink : public PeerLink {
 public:
     EventQueue<SecureLinkEvent> &udalosti() override { return m_udalosti; }
     void spust() override { ++m_executable; }
@@ -113,7 +113,7 @@ protected:
         if (m_maxUdalosti > 0)
             prostredi.spojeni.maxUdalosti = m_maxUdalosti;
         prostredi.newLink = [this](DeviceIdentity, PairedPeer) {
-            auto spojeni = std::make_unique<SkriptovaneSpojeni>();
+            auto spojeni = std::make_unique<ScriptedLink>();
             m_spojeni = spojeni.get();
             return std::unique_ptr<PeerLink>(std::move(spojeni));
         };
@@ -131,7 +131,7 @@ protected:
     QString m_potizPoStartu;
     std::size_t m_odeslanoPoStartu = 0;
     std::unique_ptr<Companion> m_companion;
-    SkriptovaneSpojeni *m_spojeni = nullptr;
+    ScriptedLink *m_spojeni = nullptr;
 };
 
 // Room for eight small events in the listener's read-ahead queue.
@@ -489,9 +489,9 @@ TEST(CompanionStatus, MailAvailabilityAndSwitchedOffAgentsFollowTheSwitches)
         QCoro::waitFor(pamet->ulozProtejsek(telefon("http://127.0.0.1:9")));
         Companion::Environment prostredi = env.environment();
         prostredi.mailHost = FakeMailHost::path();
-        SkriptovaneSpojeni *spojeni = nullptr;
+        ScriptedLink *spojeni = nullptr;
         prostredi.newLink = [&spojeni](DeviceIdentity, PairedPeer) {
-            auto nove = std::make_unique<SkriptovaneSpojeni>();
+            auto nove = std::make_unique<ScriptedLink>();
             spojeni = nove.get();
             return std::unique_ptr<PeerLink>(std::move(nove));
         };
