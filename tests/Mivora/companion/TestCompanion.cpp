@@ -103,7 +103,7 @@ PairedPeer telefon(std::string relay)
                       DeviceRole::phone, Date::now()};
 }
 
-class CompanionSkript : public ::testing::Test {
+class CompanionScript : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -135,12 +135,12 @@ protected:
 };
 
 // Room for eight small events in the listener's read-ahead queue.
-class CompanionMalaFronta : public CompanionSkript {
+class CompanionMalaFronta : public CompanionScript {
 protected:
     void SetUp() override
     {
         m_maxUdalosti = 8 * SecureLinkEvent{SecureLinkEvent::Pripraveno{}}.size();
-        CompanionSkript::SetUp();
+        CompanionScript::SetUp();
     }
 };
 
@@ -294,7 +294,7 @@ TEST(CompanionRoot, StoredPhoneWithAnUnusableAddressShowsAnInvalidPairing)
     EXPECT_EQ(companion->spojeni(), nullptr);
 }
 
-TEST_F(CompanionSkript, LinkStatesSetProblemAndRefuseAPendingApproval)
+TEST_F(CompanionScript, LinkStatesSetProblemAndRefuseAPendingApproval)
 {
     auto calls = m_companion->provedLokalne("mac.notes.create", json{{"title", "a"}, {"body", "b"}});
     ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().zadost().has_value(); }));
@@ -315,7 +315,7 @@ TEST_F(CompanionSkript, LinkStatesSetProblemAndRefuseAPendingApproval)
                                         + QString::fromStdString(LintrelError::macOffline().errorDescription()));
 }
 
-TEST_F(CompanionSkript, EventsWaitForTheToolCallButApprovalDecisionsApplyAtOnce)
+TEST_F(CompanionScript, EventsWaitForTheToolCallButApprovalDecisionsApplyAtOnce)
 {
     // The reply to the first call is held at the link; meanwhile a note and
     // an approval decision arrive.
@@ -339,7 +339,7 @@ TEST_F(CompanionSkript, EventsWaitForTheToolCallButApprovalDecisionsApplyAtOnce)
     EXPECT_EQ(std::count(m_spojeni->m_odeslane.begin(), m_spojeni->m_odeslane.end(), odpoved), 1);
 }
 
-TEST_F(CompanionSkript, ToolCallArgumentsThatAreNotAnObjectCountAsEmpty)
+TEST_F(CompanionScript, ToolCallArgumentsThatAreNotAnObjectCountAsEmpty)
 {
     for (const char *argumenty : {"[1]", "5", "", "není json", "\"text\""}) {
         const auto pred = m_spojeni->m_vysledky.size();
@@ -376,7 +376,7 @@ TEST_F(CompanionMalaFronta, ListenerReadsAheadOnlyAsFarAsItsBoundAndLosesNothing
 
 // Regression: the status sent at start-up, before any channel existed,
 // failed and left "Stav se nepodařilo odeslat" standing.
-TEST_F(CompanionSkript, StatusWaitsForTheReadyLinkInsteadOfFailing)
+TEST_F(CompanionScript, StatusWaitsForTheReadyLinkInsteadOfFailing)
 {
     EXPECT_EQ(m_potizPoStartu, QString());
     EXPECT_EQ(m_odeslanoPoStartu, 0u);
@@ -396,7 +396,7 @@ TEST_F(CompanionSkript, StatusWaitsForTheReadyLinkInsteadOfFailing)
 // Regression: a channel the link renewed after a relay failure frame wiped
 // the failure text it had just shown and resent every note at each step of
 // the back-off.
-TEST_F(CompanionSkript, RenewedChannelKeepsTheFailureAndResendsNothing)
+TEST_F(CompanionScript, RenewedChannelKeepsTheFailureAndResendsNothing)
 {
     const Date ted = Date::now();
     m_spojeni->zprava(MacPayload{MacPayload::NoteUpdate{MivoraNote{Uuid::random(), "Z telefonu", "x", ted, ted, 1, {}}}});
@@ -422,7 +422,7 @@ TEST_F(CompanionSkript, RenewedChannelKeepsTheFailureAndResendsNothing)
 // Regression: the reason of a lost connection was Qt's English error string;
 // it is our own text, shown in the app's language. It is kept as its key, so
 // a language chosen later still applies to it.
-TEST_F(CompanionSkript, InterruptionReasonIsShownThroughTheTextLookup)
+TEST_F(CompanionScript, InterruptionReasonIsShownThroughTheTextLookup)
 {
     QTemporaryDir nastaveni;
     ASSERT_TRUE(nastaveni.isValid());
@@ -440,7 +440,7 @@ TEST_F(CompanionSkript, InterruptionReasonIsShownThroughTheTextLookup)
     EXPECT_EQ(m_companion->potiz(), QStringLiteral("Relay odmítl spojení."));
 }
 
-TEST_F(CompanionSkript, PhoneKeyIsKeptAndReportedPreferencesOnlyKept)
+TEST_F(CompanionScript, PhoneKeyIsKeptAndReportedPreferencesOnlyKept)
 {
     QCoro::waitFor(MacKeychain::deleteItem(QStringLiteral("openai.apiKey")));
     const long stavyPred = m_spojeni->odeslano("status");
