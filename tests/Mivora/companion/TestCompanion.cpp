@@ -135,7 +135,7 @@ protected:
 };
 
 // Room for eight small events in the listener's read-ahead queue.
-class CompanionMalaFronta : public CompanionScript {
+class CompanionSmallQueue : public CompanionScript {
 protected:
     void SetUp() override
     {
@@ -352,7 +352,7 @@ TEST_F(CompanionScript, ToolCallArgumentsThatAreNotAnObjectCountAsEmpty)
 
 // Regression: the listener read ahead without limit while a tool call held
 // the handler, so a phone could grow the app's memory at will.
-TEST_F(CompanionMalaFronta, ListenerReadsAheadOnlyAsFarAsItsBoundAndLosesNothing)
+TEST_F(CompanionSmallQueue, ListenerReadsAheadOnlyAsFarAsItsBoundAndLosesNothing)
 {
     m_spojeni->m_zavora = OneShot<bool>();
     m_spojeni->zprava(MacPayload{MacPayload::ToolCall{"mac.status", "{}"}}, "phone-1");
