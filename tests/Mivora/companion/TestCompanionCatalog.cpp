@@ -208,19 +208,19 @@ TEST(CompanionCatalog, VoiceAndPhoneShareOneCatalogBuiltOncePerChange)
 
 // Each change a gate reads reaches the kept catalog: the tool it opens is
 // offered at the very next question, with no rebuild on every call.
-struct Zmena {
+struct Change {
     const char *popis;
     const char *nastroj;
     std::function<void(CompanionTestEnv &, Companion &)> priprava;
     std::function<void(CompanionTestEnv &, Companion &)> zmena;
 };
 
-void PrintTo(const Zmena &zmena, std::ostream *os)
+void PrintTo(const Change &zmena, std::ostream *os)
 {
     *os << zmena.popis;
 }
 
-class CompanionCatalogChange : public ::testing::TestWithParam<Zmena> {};
+class CompanionCatalogChange : public ::testing::TestWithParam<Change> {};
 
 void pridejSlozku(CompanionTestEnv &env, Companion &companion)
 {
@@ -231,7 +231,7 @@ void pridejSlozku(CompanionTestEnv &env, Companion &companion)
 
 TEST_P(CompanionCatalogChange, TheNextQuestionSeesIt)
 {
-    const Zmena &p = GetParam();
+    const Change &p = GetParam();
     CompanionTestEnv env;
     auto companion = env.create();
     p.priprava(env, *companion);
@@ -247,28 +247,28 @@ TEST_P(CompanionCatalogChange, TheNextQuestionSeesIt)
 INSTANTIATE_TEST_SUITE_P(
     Table, CompanionCatalogChange,
     ::testing::Values(
-        Zmena{"notes switch", "mac.notes.search", [](auto &, Companion &c) { c.integrations().setNotes(false); },
+        Change{"notes switch", "mac.notes.search", [](auto &, Companion &c) { c.integrations().setNotes(false); },
               [](auto &, Companion &c) { c.integrations().setNotes(true); }},
-        Zmena{"reminders switch", "mac.reminders.list",
+        Change{"reminders switch", "mac.reminders.list",
               [](auto &, Companion &c) { c.integrations().setReminders(false); },
               [](auto &, Companion &c) { c.integrations().setReminders(true); }},
-        Zmena{"contacts switch", "mac.contacts.find", [](auto &, Companion &c) { c.integrations().setContacts(false); },
+        Change{"contacts switch", "mac.contacts.find", [](auto &, Companion &c) { c.integrations().setContacts(false); },
               [](auto &, Companion &c) { c.integrations().setContacts(true); }},
-        Zmena{"calendar access", "mac.calendar.list", [](auto &, Companion &c) { c.integrations().setCalendar(true); },
+        Change{"calendar access", "mac.calendar.list", [](auto &, Companion &c) { c.integrations().setCalendar(true); },
               [](CompanionTestEnv &env, Companion &c) {
                   ASSERT_FALSE(c.calendar().grantAccess(env.environment().slozkaDat + QStringLiteral("/kalendare")));
               }},
-        Zmena{"voice key", "mac.web.search", [](auto &, Companion &c) { c.integrations().setWebSearch(true); },
+        Change{"voice key", "mac.web.search", [](auto &, Companion &c) { c.integrations().setWebSearch(true); },
               [](auto &, Companion &c) { mivoratest::run(c.hlas().setApiKeyFromPhone(QStringLiteral("sk-test"))); }},
-        Zmena{"allowed folder", "mac.files.search", [](auto &, Companion &c) { c.integrations().setFiles(true); },
+        Change{"allowed folder", "mac.files.search", [](auto &, Companion &c) { c.integrations().setFiles(true); },
               pridejSlozku},
-        Zmena{"terminal switch", "mac.terminal.run",
+        Change{"terminal switch", "mac.terminal.run",
               [](CompanionTestEnv &env, Companion &c) {
                   c.integrations().setTerminal(false);
                   pridejSlozku(env, c);
               },
               [](auto &, Companion &c) { c.integrations().setTerminal(true); }},
-        Zmena{"agent switch", "mac.agent.rename",
+        Change{"agent switch", "mac.agent.rename",
               [](CompanionTestEnv &env, Companion &c) {
                   c.integrations().setCodex(false);
                   c.integrations().setClaude(false);
