@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Odpovedi {
+struct Replies {
     std::vector<std::pair<bool, json>> seznam;
 };
 
@@ -35,7 +35,7 @@ struct Odpovedi {
 // Runs one call through the dispatcher and collects every reply it gives.
 std::vector<std::pair<bool, json>> proved(Companion &companion, const std::string &nazev, json argumenty)
 {
-    auto odpovedi = std::make_shared<Odpovedi>();
+    auto odpovedi = std::make_shared<Replies>();
     QCoro::waitFor(companion.provedNastroj(nazev, std::move(argumenty), "req-1", [odpovedi](bool ok, json v) {
         odpovedi->seznam.emplace_back(ok, std::move(v));
         return zadna();
