@@ -116,18 +116,18 @@ TEST_F(CompanionDispatch, StatusToolReportsTheCatalogAndTheAgents)
     EXPECT_EQ(vysledek.at("busy"), "");
 }
 
-struct PripadPoznamky {
+struct NoteCase {
     const char *nazev;
     const char *nastroj;
     json argumenty;
     const char *chyba;
 };
 
-class CompanionNotesArguments : public CompanionDispatch, public ::testing::WithParamInterface<PripadPoznamky> {};
+class CompanionNotesArguments : public CompanionDispatch, public ::testing::WithParamInterface<NoteCase> {};
 
 TEST_P(CompanionNotesArguments, MissingOrMistypedArgumentsAreRefusedWithTheirText)
 {
-    const PripadPoznamky &p = GetParam();
+    const NoteCase &p = GetParam();
     const auto [ok, vysledek] = jedna(*m_companion, p.nastroj, p.argumenty);
     EXPECT_FALSE(ok);
     EXPECT_EQ(vysledek, (json{{"error", p.chyba}}));
@@ -137,14 +137,14 @@ TEST_P(CompanionNotesArguments, MissingOrMistypedArgumentsAreRefusedWithTheirTex
 INSTANTIATE_TEST_SUITE_P(
     Table, CompanionNotesArguments,
     ::testing::Values(
-        PripadPoznamky{"CreateWithoutBody", "mac.notes.create", json{{"title", "Nákup"}}, "Chybí název nebo obsah poznámky."},
-        PripadPoznamky{"CreateWithNumberTitle", "mac.notes.create", json{{"title", 5}, {"body", "x"}},
+        NoteCase{"CreateWithoutBody", "mac.notes.create", json{{"title", "Nákup"}}, "Chybí název nebo obsah poznámky."},
+        NoteCase{"CreateWithNumberTitle", "mac.notes.create", json{{"title", 5}, {"body", "x"}},
                        "Chybí název nebo obsah poznámky."},
-        PripadPoznamky{"CreateBlankTitle", "mac.notes.create", json{{"title", "  "}, {"body", "x"}},
+        NoteCase{"CreateBlankTitle", "mac.notes.create", json{{"title", "  "}, {"body", "x"}},
                        "Poznámka musí mít název i obsah."},
-        PripadPoznamky{"UpdateWithoutTitle", "mac.notes.update", json{{"body", "x"}}, "Chybí přesný název poznámky."},
-        PripadPoznamky{"DeleteWithNullTitle", "mac.notes.delete", json{{"title", nullptr}}, "Chybí přesný název poznámky."},
-        PripadPoznamky{"DeleteUnknown", "mac.notes.delete", json{{"title", "Nic"}}, "Poznámku s tímto názvem jsem nenašel."}),
+        NoteCase{"UpdateWithoutTitle", "mac.notes.update", json{{"body", "x"}}, "Chybí přesný název poznámky."},
+        NoteCase{"DeleteWithNullTitle", "mac.notes.delete", json{{"title", nullptr}}, "Chybí přesný název poznámky."},
+        NoteCase{"DeleteUnknown", "mac.notes.delete", json{{"title", "Nic"}}, "Poznámku s tímto názvem jsem nenašel."}),
     [](const auto &info) { return std::string(info.param.nazev); });
 
 TEST_F(CompanionDispatch, NotesToolsCreateEditSearchAndDelete)
