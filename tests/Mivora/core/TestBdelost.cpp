@@ -99,14 +99,14 @@ TEST_F(BdelostTest, PowerComesFromUPowerOnBattery)
 // that either the machine counts as on battery.
 TEST_F(BdelostTest, PowerFallsBackToSysfsTable)
 {
-    struct Zdroj {
+    struct Source {
         QString jmeno;
         QByteArray typ, online, status, scope;
     };
     struct Pripad {
         const char *nazev;
         bool slozkaExistuje;
-        std::vector<Zdroj> zdroje;
+        std::vector<Source> zdroje;
         bool naNapajeni;
     };
     const std::vector<Pripad> pripady = {
