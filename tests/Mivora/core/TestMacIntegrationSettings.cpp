@@ -13,7 +13,7 @@ namespace {
 
 using Mis = MacIntegrationSettings;
 
-struct Prepinac {
+struct Toggle {
     const char *vlastnost;
     const char *klic;
     bool defaultHotkey;
@@ -23,7 +23,7 @@ struct Prepinac {
 };
 
 // Property name, settings key, the default of a fresh installation, accessors.
-const Prepinac s_prepinace[] = {
+const Toggle s_prepinace[] = {
     {"calendar", "integration.calendar.enabled", true, &Mis::calendar, &Mis::setCalendar, &Mis::calendarChanged},
     {"reminders", "integration.reminders.enabled", true, &Mis::reminders, &Mis::setReminders, &Mis::remindersChanged},
     {"contacts", "integration.contacts.enabled", true, &Mis::contacts, &Mis::setContacts, &Mis::contactsChanged},
