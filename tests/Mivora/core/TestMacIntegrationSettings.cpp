@@ -11,31 +11,31 @@
 
 namespace {
 
-using Mis = MacIntegrationSettings;
+using Settings = MacIntegrationSettings;
 
 struct Toggle {
     const char *vlastnost;
     const char *klic;
     bool defaultHotkey;
-    bool (Mis::*cti)() const;
-    void (Mis::*nastav)(bool);
-    void (Mis::*zmena)();
+    bool (Settings::*cti)() const;
+    void (Settings::*nastav)(bool);
+    void (Settings::*zmena)();
 };
 
 // Property name, settings key, the default of a fresh installation, accessors.
 const Toggle s_prepinace[] = {
-    {"calendar", "integration.calendar.enabled", true, &Mis::calendar, &Mis::setCalendar, &Mis::calendarChanged},
-    {"reminders", "integration.reminders.enabled", true, &Mis::reminders, &Mis::setReminders, &Mis::remindersChanged},
-    {"contacts", "integration.contacts.enabled", true, &Mis::contacts, &Mis::setContacts, &Mis::contactsChanged},
-    {"notes", "integration.notes.enabled", true, &Mis::notes, &Mis::setNotes, &Mis::notesChanged},
-    {"customApps", "integration.customApps.enabled", true, &Mis::customApps, &Mis::setCustomApps, &Mis::customAppsChanged},
-    {"appleMail", "integration.appleMail.enabled", true, &Mis::appleMail, &Mis::setAppleMail, &Mis::appleMailChanged},
-    {"smtp", "integration.smtp.enabled", true, &Mis::smtp, &Mis::setSmtp, &Mis::smtpChanged},
-    {"codex", "integration.codex.enabled", true, &Mis::codex, &Mis::setCodex, &Mis::codexChanged},
-    {"claude", "integration.claude.enabled", true, &Mis::claude, &Mis::setClaude, &Mis::claudeChanged},
-    {"files", "integration.files.enabled", true, &Mis::files, &Mis::setFiles, &Mis::filesChanged},
-    {"terminal", "integration.terminal.enabled", true, &Mis::terminal, &Mis::setTerminal, &Mis::terminalChanged},
-    {"webSearch", "integration.webSearch.enabled", false, &Mis::webSearch, &Mis::setWebSearch, &Mis::webSearchChanged},
+    {"calendar", "integration.calendar.enabled", true, &Settings::calendar, &Settings::setCalendar, &Settings::calendarChanged},
+    {"reminders", "integration.reminders.enabled", true, &Settings::reminders, &Settings::setReminders, &Settings::remindersChanged},
+    {"contacts", "integration.contacts.enabled", true, &Settings::contacts, &Settings::setContacts, &Settings::contactsChanged},
+    {"notes", "integration.notes.enabled", true, &Settings::notes, &Settings::setNotes, &Settings::notesChanged},
+    {"customApps", "integration.customApps.enabled", true, &Settings::customApps, &Settings::setCustomApps, &Settings::customAppsChanged},
+    {"appleMail", "integration.appleMail.enabled", true, &Settings::appleMail, &Settings::setAppleMail, &Settings::appleMailChanged},
+    {"smtp", "integration.smtp.enabled", true, &Settings::smtp, &Settings::setSmtp, &Settings::smtpChanged},
+    {"codex", "integration.codex.enabled", true, &Settings::codex, &Settings::setCodex, &Settings::codexChanged},
+    {"claude", "integration.claude.enabled", true, &Settings::claude, &Settings::setClaude, &Settings::claudeChanged},
+    {"files", "integration.files.enabled", true, &Settings::files, &Settings::setFiles, &Settings::filesChanged},
+    {"terminal", "integration.terminal.enabled", true, &Settings::terminal, &Settings::setTerminal, &Settings::terminalChanged},
+    {"webSearch", "integration.webSearch.enabled", false, &Settings::webSearch, &Settings::setWebSearch, &Settings::webSearchChanged},
 };
 
 class MacIntegrationSettingsTest : public ::testing::Test
@@ -49,7 +49,7 @@ protected:
         return std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("mivora.ini")), QSettings::IniFormat);
     }
 
-    static bool cti(const Mis &s, const char *vlastnost) { return s.property(vlastnost).toBool(); }
+    static bool cti(const Settings &s, const char *vlastnost) { return s.property(vlastnost).toBool(); }
 
     QTemporaryDir m_dir;
 };
@@ -57,7 +57,7 @@ protected:
 TEST_F(MacIntegrationSettingsTest, FreshInstallHasEverythingOnButWebSearchAndWritesNothing)
 {
     auto settings = otevri();
-    Mis s(*settings);
+    Settings s(*settings);
     for (const auto &p : s_prepinace)
         EXPECT_EQ(cti(s, p.vlastnost), p.defaultHotkey) << p.vlastnost;
     EXPECT_TRUE(settings->allKeys().isEmpty());
@@ -70,7 +70,7 @@ TEST_F(MacIntegrationSettingsTest, LegacyMailKeyIsOnlyTheDefaultOfBothMailSwitch
         settings->setValue(QStringLiteral("integration.mail.enabled"), false);
     }
     auto settings = otevri();
-    Mis s(*settings);
+    Settings s(*settings);
     EXPECT_FALSE(s.appleMail());
     EXPECT_FALSE(s.smtp());
     EXPECT_TRUE(s.calendar());
@@ -80,7 +80,7 @@ TEST_F(MacIntegrationSettingsTest, LegacyMailKeyIsOnlyTheDefaultOfBothMailSwitch
     auto znovu = otevri();
     EXPECT_EQ(znovu->value(QStringLiteral("integration.appleMail.enabled")).toString(), QStringLiteral("true"));
     EXPECT_EQ(znovu->value(QStringLiteral("integration.mail.enabled")).toString(), QStringLiteral("false"));
-    Mis poRestartu(*znovu);
+    Settings poRestartu(*znovu);
     EXPECT_TRUE(poRestartu.appleMail());
     EXPECT_FALSE(poRestartu.smtp());
 }
@@ -93,7 +93,7 @@ TEST_F(MacIntegrationSettingsTest, NonBooleanValueFallsBackToItsDefault)
     settings->setValue(QStringLiteral("integration.calendar.enabled"), 0);
     settings->setValue(QStringLiteral("integration.webSearch.enabled"), QStringLiteral("yes"));
     settings->setValue(QStringLiteral("integration.codex.enabled"), QStringLiteral("false"));
-    Mis s(*settings);
+    Settings s(*settings);
     EXPECT_FALSE(s.appleMail()) << "falls back to the legacy mail value";
     EXPECT_TRUE(s.calendar());
     EXPECT_FALSE(s.webSearch());
@@ -108,7 +108,7 @@ TEST_F(MacIntegrationSettingsTest, EveryAssignmentWritesAndCallsOnChangeButNotif
         SCOPED_TRACE(p.vlastnost);
         auto settings = otevri();
         settings->clear();
-        Mis s(*settings);
+        Settings s(*settings);
         const QString klic = QString::fromLatin1(p.klic);
         int notifikace = 0, onChange = 0;
         QObject::connect(&s, p.zmena, [&] { ++notifikace; });
@@ -131,7 +131,7 @@ TEST_F(MacIntegrationSettingsTest, EveryAssignmentWritesAndCallsOnChangeButNotif
 
         settings->sync();
         auto znovu = otevri();
-        Mis poRestartu(*znovu);
+        Settings poRestartu(*znovu);
         EXPECT_EQ((poRestartu.*p.cti)(), !p.defaultHotkey);
     }
 }
