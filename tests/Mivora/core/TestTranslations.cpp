@@ -197,7 +197,7 @@ QMap<QString, QStringList> zaznamyTabulky(const QString &cesta)
     return zaznamy;
 }
 
-class PrekladyTest : public ::testing::Test
+class TranslationsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -223,7 +223,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(PrekladyTest, EveryShownKeyIsTranslatedInEachLanguageWithItsPlaceholders)
+TEST_F(TranslationsTest, EveryShownKeyIsTranslatedInEachLanguageWithItsPlaceholders)
 {
     const QSet<QString> zQml = kliceZQml(m_root);
     const QSet<QString> zCpp = kliceZCpp(m_root);
@@ -263,7 +263,7 @@ TEST_F(PrekladyTest, EveryShownKeyIsTranslatedInEachLanguageWithItsPlaceholders)
 
 // Each table's plural forms, as many as the language has, keep their key's
 // placeholders; the Czech table holds only keys the app uses.
-TEST_F(PrekladyTest, PluralFormsAndTheCzechTableMatchTheKeys)
+TEST_F(TranslationsTest, PluralFormsAndTheCzechTableMatchTheKeys)
 {
     const QSet<QString> klice = kliceZQml(m_root) + kliceZCpp(m_root) + kliceRadkuIntegraci() + kliceKodu();
     const QMap<QString, int> pocetTvaru{{QStringLiteral("cs"), 3}, {QStringLiteral("en"), 2}, {QStringLiteral("de"), 2},
@@ -291,7 +291,7 @@ TEST_F(PrekladyTest, PluralFormsAndTheCzechTableMatchTheKeys)
 // What goes to the phone stays byte for byte: no code that builds a tool
 // descriptor, a tool result or a status for the phone looks up a key the
 // Czech table renders for this computer's window.
-TEST_F(PrekladyTest, TextsForThePhoneNeverPassThroughTheCzechTable)
+TEST_F(TranslationsTest, TextsForThePhoneNeverPassThroughTheCzechTable)
 {
     const auto ceske = zaznamyTabulky(m_root + QStringLiteral("/Mivora/core/translations/mivora_cs.ts"));
     ASSERT_GE(ceske.size(), 20);
@@ -318,7 +318,7 @@ namespace {
 // pronoun or possessive, no imperative of "tu" (with an attached pronoun, or
 // one of the verbs the texts give instructions with, opening a sentence or
 // a clause).
-TEST_F(PrekladyTest, FrenchAddressesTheUserAsVousThroughout)
+TEST_F(TranslationsTest, FrenchAddressesTheUserAsVousThroughout)
 {
     const QRegularExpression pronoun(QStringLiteral(R"re(\b(?:tu|toi|ton|ta|tes|te|tien|tienne)\b|\bt[’'])re"),
                                      QRegularExpression::CaseInsensitiveOption
