@@ -23,7 +23,7 @@ namespace {
 
 constexpr qsizetype s_cilovaVelikost = 10 * 1024 * 1024;
 
-struct Beh {
+struct Run {
     std::vector<QString> rows;
     std::int64_t bajty = 0;
 };
@@ -52,12 +52,12 @@ QString dlouhyText(qsizetype znaku)
     return text;
 }
 
-Beh sestav(const std::vector<const char *> &fixtures, const QString &dlouhaZprava, const QString &prikaz)
+Run sestav(const std::vector<const char *> &fixtures, const QString &dlouhaZprava, const QString &prikaz)
 {
     QStringList vzory;
     for (const char *jmeno : fixtures)
         vzory += radkyFixture(jmeno);
-    Beh beh;
+    Run beh;
     qsizetype poradi = 0;
     while (beh.bajty < s_cilovaVelikost) {
         QString radek;
@@ -74,9 +74,9 @@ Beh sestav(const std::vector<const char *> &fixtures, const QString &dlouhaZprav
     return beh;
 }
 
-const Beh &codexBeh()
+const Run &codexBeh()
 {
-    static const Beh beh = sestav(
+    static const Run beh = sestav(
         {"codex-reply.stdout.jsonl", "codex-write.stdout.jsonl", "codex-resume.stdout.jsonl"},
         QStringLiteral(R"({"type":"item.completed","item":{"id":"item_9","type":"agent_message","text":")")
             + dlouhyText(64 * 1024) + QStringLiteral(R"("}})"),
@@ -85,9 +85,9 @@ const Beh &codexBeh()
     return beh;
 }
 
-const Beh &claudeBeh()
+const Run &claudeBeh()
 {
-    static const Beh beh = sestav(
+    static const Run beh = sestav(
         {"claude-reply.stdout.jsonl", "claude-write.stdout.jsonl", "claude-resume.stdout.jsonl",
          "claude-nokey.stdout.jsonl"},
         QStringLiteral(R"({"type":"assistant","message":{"id":"msg_1","type":"message","role":"assistant","content":[{"type":"text","text":")")
@@ -118,7 +118,7 @@ void vynulujSpicku()
 }
 
 template <typename Cteni>
-void zmer(benchmark::State &state, const Beh &beh, Cteni &&cti)
+void zmer(benchmark::State &state, const Run &beh, Cteni &&cti)
 {
     vynulujSpicku();
     const long pred = statusKiB("VmRSS:");
@@ -135,13 +135,13 @@ void zmer(benchmark::State &state, const Beh &beh, Cteni &&cti)
     state.SetBytesProcessed(state.iterations() * beh.bajty);
 }
 
-void adapter(benchmark::State &state, const AgentAdapter &adapter, const Beh &beh)
+void adapter(benchmark::State &state, const AgentAdapter &adapter, const Run &beh)
 {
     zmer(state, beh, [&adapter](const QString &radek) { return adapter.rozeberRadek(radek) ? 1 : 0; });
 }
 
 // The same lines through nlohmann/json, from the same QString input.
-void nlohmannBaseline(benchmark::State &state, const Beh &beh)
+void nlohmannBaseline(benchmark::State &state, const Run &beh)
 {
     zmer(state, beh, [](const QString &radek) {
         const QByteArray utf8 = radek.toUtf8();
