@@ -100,7 +100,7 @@ json chyba(const QString &text)
     return json{{"error", text.toStdString()}};
 }
 
-class NastrojeSouboruTest : public ::testing::Test
+class FileToolsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -116,7 +116,7 @@ protected:
     std::unique_ptr<Slozky> m_slozky;
 };
 
-TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
+TEST_F(FileToolsTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
 {
     const json nalezeno{{"count", 2}, {"files", {"a.txt", "sub/b č.txt"}}};
     const json beh{{"exit_code", 0}, {"output", "výstup ž"}, {"stderr", "chyby"}};
@@ -211,7 +211,7 @@ TEST_F(NastrojeSouboruTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
     }
 }
 
-TEST_F(NastrojeSouboruTest, CountAlwaysEqualsTheListedFiles)
+TEST_F(FileToolsTest, CountAlwaysEqualsTheListedFiles)
 {
     auto record = std::make_shared<Entry>();
     auto mosty = falesneMosty(record);
@@ -230,7 +230,7 @@ TEST_F(NastrojeSouboruTest, CountAlwaysEqualsTheListedFiles)
 
 // The real bridges in a throwaway folder: what the phone gets for a file it
 // may read, one outside, a new file, a permitted command and a refused one.
-TEST_F(NastrojeSouboruTest, UsesTheRealBridgesInsideTheAllowedFolders)
+TEST_F(FileToolsTest, UsesTheRealBridgesInsideTheAllowedFolders)
 {
     const QString povolena = m_root + "/proj";
     QDir(m_root).mkpath("proj");
