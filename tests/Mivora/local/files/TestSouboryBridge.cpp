@@ -206,7 +206,7 @@ TEST_F(SouboryBridgeTest, CreatesNewFilesOnlyAndNeverThroughLinks)
 // ~/.local), and the configuration and data folders with this run's settings
 // where they are not hidden, whichever allowed folder and whichever link or
 // ".." they are named through.
-class SouboryBridgeSpousteni : public ::testing::Test
+class SouboryBridgeRunTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -251,7 +251,7 @@ protected:
     std::unique_ptr<Slozky> m_slozky;
 };
 
-TEST_F(SouboryBridgeSpousteni, RefusesFilesThatCouldRunByThemselves)
+TEST_F(SouboryBridgeRunTest, RefusesFilesThatCouldRunByThemselves)
 {
     struct Case {
         QString path;
