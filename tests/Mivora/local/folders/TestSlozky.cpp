@@ -13,7 +13,7 @@
 
 namespace {
 
-class SkriptovanyVyber : public FolderPicker
+class ScriptedPicker : public FolderPicker
 {
 public:
     std::optional<QStringList> odpoved;
@@ -185,7 +185,7 @@ TEST_F(SlozkyTest, ChooserRenewsWithoutDuplicatesAndReportsFailures)
     auto s = slozky({a});
     int zmeny = 0;
     s->priZmene = [&zmeny] { ++zmeny; };
-    auto pick = std::make_shared<SkriptovanyVyber>();
+    auto pick = std::make_shared<ScriptedPicker>();
     s->setFolderPicker(pick);
 
     pick->odpoved = std::nullopt; // cancelled: nothing saved
