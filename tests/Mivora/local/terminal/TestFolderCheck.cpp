@@ -15,7 +15,7 @@ namespace {
 
 using Mask = FolderCheck::Mask;
 
-class ProverkaSlozkyTest : public ::testing::Test
+class FolderCheckTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -62,7 +62,7 @@ protected:
     FolderCheck m_proverka{std::chrono::seconds(0)};
 };
 
-TEST_F(ProverkaSlozkyTest, FindsCredentialStoresAndSocketsWithoutFollowingLinks)
+TEST_F(FolderCheckTest, FindsCredentialStoresAndSocketsWithoutFollowingLinks)
 {
     QLocalServer server;
     ASSERT_TRUE(server.listen(m_root + "/src/agent.sock"));
@@ -80,7 +80,7 @@ TEST_F(ProverkaSlozkyTest, FindsCredentialStoresAndSocketsWithoutFollowingLinks)
     EXPECT_EQ(m_proverka.check(m_root + "/.ssh").masks, (QList<Mask>{Mask{m_root + "/.ssh", true}}));
 }
 
-TEST_F(ProverkaSlozkyTest, CacheReadsOnlyChangedDirectoriesAndMissesNothing)
+TEST_F(FolderCheckTest, CacheReadsOnlyChangedDirectoriesAndMissesNothing)
 {
     const auto first = m_proverka.check(m_root + "/src");
     EXPECT_EQ(first.foldersRead, 3); // src, deep and er; nothing behind the link
@@ -101,7 +101,7 @@ TEST_F(ProverkaSlozkyTest, CacheReadsOnlyChangedDirectoriesAndMissesNothing)
     EXPECT_TRUE(treti.masks.contains(Mask{m_root + "/src/deep/er/.kube", true}));
 }
 
-TEST_F(ProverkaSlozkyTest, RecentlyChangedDirectoriesAreReadAgain)
+TEST_F(FolderCheckTest, RecentlyChangedDirectoriesAreReadAgain)
 {
     FolderCheck sOknem; // the real two-second window
     sOknem.check(m_root + "/src");
@@ -109,7 +109,7 @@ TEST_F(ProverkaSlozkyTest, RecentlyChangedDirectoriesAreReadAgain)
 }
 
 // Regression: past the budget the unexamined rest was granted whole.
-TEST_F(ProverkaSlozkyTest, AFolderPastTheBudgetIsIncompleteAlsoFromTheCache)
+TEST_F(FolderCheckTest, AFolderPastTheBudgetIsIncompleteAlsoFromTheCache)
 {
     QDir(m_root).mkpath("src/big");
     for (int i = 0; i < 50; ++i)
@@ -123,7 +123,7 @@ TEST_F(ProverkaSlozkyTest, AFolderPastTheBudgetIsIncompleteAlsoFromTheCache)
 // Entries are matched by name; the masks must be exactly the entries whose
 // full path holds a deny-list fragment (as a prefix of a name too), outside
 // denied folders, in every directory the fragment's earlier parts can end.
-TEST_F(ProverkaSlozkyTest, NameMatchingFindsWhatFullPathsWould)
+TEST_F(FolderCheckTest, NameMatchingFindsWhatFullPathsWould)
 {
     const QStringList slozky = {"t/.config/gh",        "t/.config/ghost",  "t/.config/x/gh",   "t/x.config/gh",
                                 "t/.configx/gh",       "t/Library/Keychains2", "t/Library/x",  "t/.local/share/keyrings",
@@ -192,7 +192,7 @@ TEST_F(ProverkaSlozkyTest, NameMatchingFindsWhatFullPathsWould)
 
 // The cache is updated where the folder changed: a removed folder, a folder
 // replaced by a file and a file replaced by a credential store.
-TEST_F(ProverkaSlozkyTest, CacheFollowsRemovalsAndReplacements)
+TEST_F(FolderCheckTest, CacheFollowsRemovalsAndReplacements)
 {
     QDir(m_root).mkpath("src/gone/.ssh");
     QDir(m_root).mkpath("src/deep/er/.aws");
