@@ -33,13 +33,13 @@ namespace {
 
 using Mode = TerminalBridge::Mode;
 
-struct Ishod {
+struct Outcome {
     std::optional<TerminalBridge::Vysledek> vysledek;
     QString chyba; // the refusal's description
 };
 
 // One run through the bridge; a refusal becomes its description.
-[[nodiscard]] QCoro::Task<Ishod> pokus(QString program, QStringList args, std::optional<QString> slozka,
+[[nodiscard]] QCoro::Task<Outcome> pokus(QString program, QStringList args, std::optional<QString> slozka,
                                       const Slozky *slozky, ProcessRunner *runner, TerminalBridge::Environment appEnvironment)
 {
     try {
@@ -48,11 +48,11 @@ struct Ishod {
         auto beh = TerminalBridge::spustit(std::move(program), std::move(args), std::move(slozka), slozky, runner,
                                            std::move(appEnvironment));
         auto vysledek = co_await std::move(beh);
-        co_return Ishod{vysledek, {}};
+        co_return Outcome{vysledek, {}};
     } catch (const TerminalBridge::Chyba &e) {
-        co_return Ishod{std::nullopt, e.popis()};
+        co_return Outcome{std::nullopt, e.popis()};
     } catch (const SouboryBridge::Chyba &e) {
-        co_return Ishod{std::nullopt, e.popis()};
+        co_return Outcome{std::nullopt, e.popis()};
     }
 }
 
@@ -112,13 +112,13 @@ protected:
         return p;
     }
 
-    Ishod spust(const QString &program, const QStringList &args, Mode mode,
+    Outcome spust(const QString &program, const QStringList &args, Mode mode,
                 std::optional<QString> slozka = std::nullopt)
     {
         return spust(program, args, appEnvironment(mode), slozka);
     }
 
-    Ishod spust(const QString &program, const QStringList &args, const TerminalBridge::Environment &appEnvironment,
+    Outcome spust(const QString &program, const QStringList &args, const TerminalBridge::Environment &appEnvironment,
                 std::optional<QString> slozka = std::nullopt)
     {
         ProcessRunner runner;
@@ -160,7 +160,7 @@ TEST_F(TerminalBridgeTest, RefusesBeforeStartingAnything)
         {"cat", {"~/outside/secret.txt"}, mimo},
     };
     for (const Case &c : cases) {
-        const Ishod ishod = spust(c.program, c.args, Mode::Automatic);
+        const Outcome ishod = spust(c.program, c.args, Mode::Automatic);
         EXPECT_FALSE(ishod.vysledek) << c.program.toStdString() << " " << c.args.join(' ').toStdString();
         EXPECT_EQ(ishod.chyba, c.popis);
     }
@@ -188,13 +188,13 @@ TEST_F(TerminalBridgeTest, RunsLookingCommandsInTheFolder)
         for (const Case &c : cases) {
             if (c.program == "git" && !TerminalBridge::maSandbox(appEnvironment(mode)))
                 continue;
-            const Ishod ishod = spust(c.program, c.args, mode);
+            const Outcome ishod = spust(c.program, c.args, mode);
             ASSERT_TRUE(ishod.vysledek) << c.program.toStdString() << ": " << ishod.chyba.toStdString();
             EXPECT_EQ(ishod.vysledek->vystup, c.vystup) << c.program.toStdString() << " " << ishod.vysledek->chyby.toStdString();
             EXPECT_EQ(ishod.vysledek->navratovyKod, 0) << c.program.toStdString() << ": " << ishod.vysledek->chyby.toStdString();
         }
     }
-    const Ishod chybi = spust("cat", {"missing.txt"}, Mode::Automatic);
+    const Outcome chybi = spust("cat", {"missing.txt"}, Mode::Automatic);
     ASSERT_TRUE(chybi.vysledek);
     EXPECT_EQ(chybi.vysledek->navratovyKod, 1);
     EXPECT_FALSE(chybi.vysledek->chyby.isEmpty());
@@ -243,19 +243,19 @@ TEST_F(TerminalBridgeTest, WithoutBubblewrapArgumentsThatSlipPastThePathChecksAr
         {"ls", {"-RL"}, "Ten příkaz nespustím: obsahuje -RL" + odkazy},
     };
     for (const Case &c : cases) {
-        const Ishod ishod = spust(c.program, c.args, Mode::WithoutBubblewrap);
+        const Outcome ishod = spust(c.program, c.args, Mode::WithoutBubblewrap);
         EXPECT_FALSE(ishod.vysledek) << c.program.toStdString() << " " << c.args.join(' ').toStdString();
         EXPECT_EQ(ishod.chyba, c.popis);
     }
     // Digits and letter clusters glued to an option stay usable.
-    const Ishod head = spust("head", {"-n1", "a.txt"}, Mode::WithoutBubblewrap);
+    const Outcome head = spust("head", {"-n1", "a.txt"}, Mode::WithoutBubblewrap);
     ASSERT_TRUE(head.vysledek) << head.chyba.toStdString();
     EXPECT_EQ(head.vysledek->vystup, "ahoj\n");
     // Without Landlock nothing hides the credential store from a walk.
     if (Confinement::landlockAbi() <= 0)
         EXPECT_EQ(spust("grep", {"-r", "PRIVATE", "."}, Mode::WithoutBubblewrap).chyba,
                   "Na /.ssh nesahám za žádných okolností — jsou to přihlašovací údaje.");
-    const Ishod hledani = spust("grep", {"-r", "PRIVATE", "."}, Mode::WithoutBubblewrap);
+    const Outcome hledani = spust("grep", {"-r", "PRIVATE", "."}, Mode::WithoutBubblewrap);
     EXPECT_FALSE(hledani.vysledek && hledani.vysledek->vystup.contains("PRIVATE"));
 }
 
@@ -271,7 +271,7 @@ TEST_F(TerminalBridgeTest, AFolderTooLargeToExamineRefusesEveryCommand)
         p.entryLimit = 200;
         for (const auto &[program, args] : QList<std::pair<QString, QStringList>>{
                  {"cat", {"a.txt"}}, {"grep", {"-r", "PRIVATE"}}, {"sonda", {"probe-read", "a.txt"}}}) {
-            const Ishod ishod = spust(program, args, p);
+            const Outcome ishod = spust(program, args, p);
             if (mode == Mode::WithoutBubblewrap && program == "sonda")
                 continue; // refused as a program
             EXPECT_EQ(ishod.chyba, "Složku proj nejde celou prověřit, proto v ní příkaz nespustím.")
@@ -299,7 +299,7 @@ TEST_F(TerminalBridgeTest, OnlyTheAllowedFoldersACommandCanReachAreExamined)
     if (!TerminalBridge::maSandbox(p))
         GTEST_SKIP() << "bubblewrap cannot run here";
     p.entryLimit = 200;
-    const Ishod vlastni = spust("cat", {"a.txt"}, p, QString("proj"));
+    const Outcome vlastni = spust("cat", {"a.txt"}, p, QString("proj"));
     ASSERT_TRUE(vlastni.vysledek) << vlastni.chyba.toStdString();
     EXPECT_EQ(vlastni.vysledek->vystup, "ahoj\nsvete\n");
     // Named by an argument, relative or absolute, or as an option's value, it is examined.
@@ -308,7 +308,7 @@ TEST_F(TerminalBridgeTest, OnlyTheAllowedFoldersACommandCanReachAreExamined)
         EXPECT_EQ(spust("ls", args, p, QString("proj")).chyba, refused) << args.join(' ').toStdString();
     // Not named, it is not bound either: a path into it through a link leads nowhere.
     QFile::link(m_root + "/big", m_allowed + "/to-big");
-    const Ishod odkaz = spust("cat", {"to-big/f1"}, p, QString("proj"));
+    const Outcome odkaz = spust("cat", {"to-big/f1"}, p, QString("proj"));
     EXPECT_EQ(odkaz.chyba, refused);
 }
 
@@ -326,7 +326,7 @@ TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
         "import socket; socket.create_connection(('127.0.0.1', " + port + "))",
     };
     for (const QString &kod : unikyPythonu) {
-        const Ishod ishod = spust("python3", {"-c", kod}, Mode::Automatic);
+        const Outcome ishod = spust("python3", {"-c", kod}, Mode::Automatic);
         ASSERT_TRUE(ishod.vysledek) << ishod.chyba.toStdString();
         EXPECT_NE(ishod.vysledek->navratovyKod, 0) << kod.toStdString();
         EXPECT_FALSE(ishod.vysledek->vystup.contains("secret") || ishod.vysledek->vystup.contains("PRIVATE"));
@@ -334,7 +334,7 @@ TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
     EXPECT_FALSE(QFile::exists(m_allowed + "/new.txt"));
     // The user's environment stays outside: only the allow-list goes in
     // (and the working folder, which bubblewrap names in PWD).
-    const Ishod environment = spust("python3", {"-c", "import os; print(' '.join(sorted(os.environ)), os.environ['HOME'])"},
+    const Outcome environment = spust("python3", {"-c", "import os; print(' '.join(sorted(os.environ)), os.environ['HOME'])"},
                                  Mode::Automatic);
     ASSERT_TRUE(environment.vysledek) << environment.chyba.toStdString();
     const QStringList names = environment.vysledek->vystup.trimmed().split(' ');
@@ -346,7 +346,7 @@ TEST_F(TerminalBridgeTest, ConfinementStopsInterpretersFromEscaping)
             << name.toStdString();
     }
     EXPECT_TRUE(names.contains("LANG"));
-    const Ishod ctení = spust("python3", {"-c", "print(open('a.txt').read())"}, Mode::Automatic);
+    const Outcome ctení = spust("python3", {"-c", "print(open('a.txt').read())"}, Mode::Automatic);
     ASSERT_TRUE(ctení.vysledek);
     EXPECT_EQ(ctení.vysledek->vystup, "ahoj\nsvete\n\n");
 }
@@ -414,7 +414,7 @@ TEST_F(TerminalBridgeTest, CredentialStoresStayHiddenWithTheHomeFolderAllowed)
     if (!TerminalBridge::maSandbox(appEnvironment(Mode::Automatic)))
         GTEST_SKIP() << "bubblewrap cannot run here";
     for (const QString &path : stores) {
-        const Ishod cat = spust("cat", {path}, Mode::Automatic, QString("home"));
+        const Outcome cat = spust("cat", {path}, Mode::Automatic, QString("home"));
         EXPECT_TRUE(cat.chyba.endsWith("jsou to přihlašovací údaje.")) << path.toStdString();
         EXPECT_FALSE(cat.vysledek && cat.vysledek->vystup.contains("SECRET")) << path.toStdString();
     }
@@ -438,14 +438,14 @@ TEST_F(TerminalBridgeTest, CredentialStoresStayHiddenWithTheHomeFolderAllowed)
                            "for d, _, files in os.walk('.'):\n"
                            "    for f in files:\n"
                            "        show(os.path.join(d, f))\n";
-    const Ishod python = spust("python3", {"-c", code}, Mode::Automatic, QString("home"));
+    const Outcome python = spust("python3", {"-c", code}, Mode::Automatic, QString("home"));
     ASSERT_TRUE(python.vysledek) << python.chyba.toStdString();
     EXPECT_EQ(python.vysledek->navratovyKod, 0) << python.vysledek->chyby.toStdString();
     EXPECT_FALSE(python.vysledek->vystup.contains("SECRET")) << python.vysledek->vystup.toStdString();
     for (qsizetype i = 0; i < ordinary.size(); ++i)
         EXPECT_TRUE(python.vysledek->vystup.contains(ordinary[i] + " visible-" + QString::number(i)))
             << ordinary[i].toStdString();
-    const Ishod grep = spust("grep", {"-r", "SECRET", "."}, Mode::Automatic, QString("home"));
+    const Outcome grep = spust("grep", {"-r", "SECRET", "."}, Mode::Automatic, QString("home"));
     ASSERT_TRUE(grep.vysledek) << grep.chyba.toStdString();
     EXPECT_FALSE(grep.vysledek->vystup.contains("SECRET")) << grep.vysledek->vystup.toStdString();
 }
@@ -599,7 +599,7 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
             p.limit = pokus.limit;
             QElapsedTimer clock;
             clock.start();
-            const Ishod ishod = spust("sonda", pokus.args, p);
+            const Outcome ishod = spust("sonda", pokus.args, p);
             EXPECT_LT(clock.elapsed(), 8000);
             std::optional<TerminalBridge::Vysledek> vysledek = ishod.vysledek;
             if (!uvnitrSandboxu) {
@@ -607,7 +607,7 @@ TEST_F(TerminalBridgeTest, EscapeAttemptsLeakNothing)
                 if (!pokus.alsoDisguised)
                     continue;
                 p.shell = m_disguisedShell.get();
-                const Ishod disguised = spust("wc", pokus.args, p);
+                const Outcome disguised = spust("wc", pokus.args, p);
                 ASSERT_TRUE(disguised.vysledek) << disguised.chyba.toStdString();
                 vysledek = disguised.vysledek;
             }
