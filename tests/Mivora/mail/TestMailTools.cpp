@@ -41,7 +41,7 @@ case "$s" in
 esac
 )SH";
 
-class NastrojePostyTest : public ::testing::Test {
+class MailToolsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -107,7 +107,7 @@ protected:
     std::optional<lintrel::ApprovalRequest> m_zadost;
 };
 
-TEST_F(NastrojePostyTest, TheRouteOfASendPrefersDirectAccounts)
+TEST_F(MailToolsTest, TheRouteOfASendPrefersDirectAccounts)
 {
     // Two mail-application accounts enabled, no direct account, no default.
     EXPECT_THROW(static_cast<void>(m_posta->mailTarget(std::nullopt)), MacMailAccounts::Error);
@@ -150,7 +150,7 @@ struct OdeslaniCase {
     bool koncept;
 };
 
-class Odeslani : public NastrojePostyTest, public ::testing::WithParamInterface<OdeslaniCase> {};
+class Odeslani : public MailToolsTest, public ::testing::WithParamInterface<OdeslaniCase> {};
 
 TEST_P(Odeslani, WaitsForTheUserAndLeavesADraftWhenRefused)
 {
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                      json{{"sent", false}, {"error", "Neodesláno — nepotvrzeno."}}, false, false}),
     [](const auto &info) { return std::string(info.param.nazev); });
 
-TEST_F(NastrojePostyTest, RefusalsBeforeAnythingIsSent)
+TEST_F(MailToolsTest, RefusalsBeforeAnythingIsSent)
 {
     m_switches->setAppleMail(false);
     // Unknown account: refused before "to" and "body" are looked at.
@@ -211,7 +211,7 @@ TEST_F(NastrojePostyTest, RefusalsBeforeAnythingIsSent)
     EXPECT_FALSE(record("sent"));
 }
 
-TEST_F(NastrojePostyTest, ReadingRespectsTheUsersChoices)
+TEST_F(MailToolsTest, ReadingRespectsTheUsersChoices)
 {
     auto vysledek = zavolej("mac.mail.read", json{{"id", "apple:1234"}});
     EXPECT_TRUE(vysledek.ok);
@@ -229,7 +229,7 @@ TEST_F(NastrojePostyTest, ReadingRespectsTheUsersChoices)
               (json{{"error", "Není nastavený žádný přímý SMTP/IMAP účet."}}));
 }
 
-TEST_F(NastrojePostyTest, SearchNamesAndLimits)
+TEST_F(MailToolsTest, SearchNamesAndLimits)
 {
     auto vysledek = zavolej("mac.mail.search", json{{"account", "Nikdo"}});
     EXPECT_EQ(vysledek.object, (json{{"error", "SMTP účet „Nikdo“ není připojený."}}));
@@ -363,7 +363,7 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
 
 // The query is trimmed of tabs and every Unicode space, never of a line
 // break; a query of white space alone asks for unread messages.
-TEST_F(NastrojePostyTest, SearchQueryIsTrimmedOfHorizontalWhiteSpace)
+TEST_F(MailToolsTest, SearchQueryIsTrimmedOfHorizontalWhiteSpace)
 {
     QFile soubor(m_host);
     ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
