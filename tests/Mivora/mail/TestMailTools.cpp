@@ -140,7 +140,7 @@ TEST_F(MailToolsTest, TheRouteOfASendPrefersDirectAccounts)
     }
 }
 
-struct OdeslaniCase {
+struct SendCase {
     const char *nazev;
     bool schvaleno;
     bool konceptSelze;
@@ -150,11 +150,11 @@ struct OdeslaniCase {
     bool koncept;
 };
 
-class Odeslani : public MailToolsTest, public ::testing::WithParamInterface<OdeslaniCase> {};
+class Odeslani : public MailToolsTest, public ::testing::WithParamInterface<SendCase> {};
 
 TEST_P(Odeslani, WaitsForTheUserAndLeavesADraftWhenRefused)
 {
-    const OdeslaniCase &p = GetParam();
+    const SendCase &p = GetParam();
     if (p.konceptSelze) {
         QFile marker(m_slozka.filePath("draft-fails"));
         ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
@@ -178,11 +178,11 @@ TEST_P(Odeslani, WaitsForTheUserAndLeavesADraftWhenRefused)
 INSTANTIATE_TEST_SUITE_P(
     Table, Odeslani,
     ::testing::Values(
-        OdeslaniCase{"approved", true, false, true, json{{"sent", true}, {"message", "Odesláno."}}, true, false},
-        OdeslaniCase{"refused_draft_left", false, false, false,
+        SendCase{"approved", true, false, true, json{{"sent", true}, {"message", "Odesláno."}}, true, false},
+        SendCase{"refused_draft_left", false, false, false,
                      json{{"sent", false}, {"error", "Neodesláno — nepotvrzeno. Nechal jsem to jako koncept."}}, false,
                      true},
-        OdeslaniCase{"refused_draft_fails", false, true, false,
+        SendCase{"refused_draft_fails", false, true, false,
                      json{{"sent", false}, {"error", "Neodesláno — nepotvrzeno."}}, false, false}),
     [](const auto &info) { return std::string(info.param.nazev); });
 
