@@ -150,9 +150,9 @@ struct SendCase {
     bool koncept;
 };
 
-class Odeslani : public MailToolsTest, public ::testing::WithParamInterface<SendCase> {};
+class Sending : public MailToolsTest, public ::testing::WithParamInterface<SendCase> {};
 
-TEST_P(Odeslani, WaitsForTheUserAndLeavesADraftWhenRefused)
+TEST_P(Sending, WaitsForTheUserAndLeavesADraftWhenRefused)
 {
     const SendCase &p = GetParam();
     if (p.konceptSelze) {
@@ -176,7 +176,7 @@ TEST_P(Odeslani, WaitsForTheUserAndLeavesADraftWhenRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Odeslani,
+    Table, Sending,
     ::testing::Values(
         SendCase{"approved", true, false, true, json{{"sent", true}, {"message", "Odesláno."}}, true, false},
         SendCase{"refused_draft_left", false, false, false,
