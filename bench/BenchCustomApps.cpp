@@ -57,7 +57,7 @@ json tisicNastroju()
     return seznam;
 }
 
-struct Svet {
+struct World {
     QTemporaryDir dir;
     QSettings settings{dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat};
 };
@@ -80,7 +80,7 @@ void BM_ObnovaDesetiAplikaciJednaMlci(benchmark::State &state)
         adresy.push_back(server->address());
         servery.push_back(std::move(server));
     }
-    Svet svet;
+    World svet;
     svet.settings.setValue(QStringLiteral("custom.apps.metadata"), metadata(adresy));
     MacCustomAppsService sluzba(svet.settings, sit(std::chrono::milliseconds(1000)));
     for (auto _ : state)
@@ -93,7 +93,7 @@ void BM_SeznamTisiceNastroju(benchmark::State &state)
 {
     FakeMcpServer server;
     server.setTools(tisicNastroju());
-    Svet svet;
+    World svet;
     svet.settings.setValue(QStringLiteral("custom.apps.metadata"), metadata({server.address()}));
     MacCustomAppsService sluzba(svet.settings, sit(std::chrono::seconds(20)));
     for (auto _ : state)
@@ -133,7 +133,7 @@ void BM_VolaniNastroje(benchmark::State &state)
     server.setCallHandler([](const json &params) {
         return json{{"content", {{{"type", "text"}, {"text", params["arguments"].dump()}}}}};
     });
-    Svet svet;
+    World svet;
     svet.settings.setValue(QStringLiteral("custom.apps.metadata"), metadata({server.address()}));
     MacCustomAppsService sluzba(svet.settings, sit(std::chrono::seconds(20)));
     QCoro::waitFor(sluzba.refreshTools());

@@ -63,12 +63,12 @@ void ulozToken(const QString &id, const QString &hodnota)
     run(MacKeychain::save(hodnota, MacCustomAppsService::tokenAccount(id)));
 }
 
-struct Svet {
+struct World {
     QTemporaryDir dir;
     QString cesta = dir.filePath(QStringLiteral("settings.ini"));
     QSettings settings{cesta, QSettings::IniFormat};
 
-    explicit Svet(const std::vector<StoredApp> &apps = {})
+    explicit World(const std::vector<StoredApp> &apps = {})
     {
         if (!apps.empty())
             settings.setValue(s_klic, metadata(apps));
@@ -140,7 +140,7 @@ TEST(MacCustomAppsService, EndpointNormalisationTable)
 TEST(MacCustomAppsService, StoredListReadsOptionalFieldsAndDropsABrokenList)
 {
     {
-        Svet svet;
+        World svet;
         svet.settings.setValue(s_klic, QByteArray(R"([{"id":"p","name":"Bez zdroje","endpoint":"https://a.cz"},
             {"id":"m","name":"Mac","endpoint":"https://b.cz","enabled":false,"source":"mac"}])"));
         const auto sluzba = svet.sluzba();
@@ -153,7 +153,7 @@ TEST(MacCustomAppsService, StoredListReadsOptionalFieldsAndDropsABrokenList)
                                       QByteArray(R"([{"id":"p","name":"x","endpoint":"e","enabled":"yes"}])"),
                                       QByteArray("{\"id\":1}"), QByteArray("nic")}) {
         SCOPED_TRACE(rozbity.constData());
-        Svet svet;
+        World svet;
         svet.settings.setValue(s_klic, rozbity);
         EXPECT_TRUE(svet.sluzba()->apps().empty());
     }
@@ -164,7 +164,7 @@ TEST(MacCustomAppsService, PhoneListReplacesOnlyThePhonesAppsAndTheirTokens)
 {
     const QString mac = unikatni("mac-"), vypnuta = unikatni("p-"), stara = unikatni("p-"), nova = unikatni("p-"),
                   mezery = unikatni("p-"), http = unikatni("p-"), velka = unikatni("p-");
-    Svet svet({{mac, QStringLiteral("Můj"), QStringLiteral("https://moje.cz"), true, QStringLiteral("mac")},
+    World svet({{mac, QStringLiteral("Můj"), QStringLiteral("https://moje.cz"), true, QStringLiteral("mac")},
                telefonni(vypnuta, QStringLiteral("https://v.cz"), false),
                {stara, QStringLiteral("Stará"), QStringLiteral("https://s.cz"), std::nullopt, std::nullopt}});
     for (const QString &id : {mac, vypnuta, stara, mezery})
@@ -211,7 +211,7 @@ TEST(MacCustomAppsService, PhoneListReplacesOnlyThePhonesAppsAndTheirTokens)
 TEST(MacCustomAppsService, MacEditsTable)
 {
     const QString telefon = unikatni("p-");
-    Svet svet({telefonni(telefon, QStringLiteral("https://t.cz"))});
+    World svet({telefonni(telefon, QStringLiteral("https://t.cz"))});
     auto sluzba = svet.sluzba();
     sluzba->setActive(false);
 
@@ -269,7 +269,7 @@ TEST(MacCustomAppsService, MacEditsTable)
 
 TEST(MacCustomAppsService, SwitchingOffClearsAndReportsEveryTime)
 {
-    Svet svet;
+    World svet;
     auto sluzba = svet.sluzba();
     int zmeny = 0;
     sluzba->setOnChange([&zmeny] { ++zmeny; });
@@ -372,7 +372,7 @@ TEST(MacCustomAppsService, RefreshAsksEnabledAppsAndCallsTools)
             return json::object();
         });
         const QString sToken = unikatni("p-"), bezTokenu = unikatni("p-"), vypnuta = unikatni("p-");
-        Svet svet({telefonni(sToken, server.address()), telefonni(vypnuta, server.address(), false),
+        World svet({telefonni(sToken, server.address()), telefonni(vypnuta, server.address(), false),
                    telefonni(bezTokenu, server.address(QStringLiteral("/mcp/")))});
         ulozToken(sToken, QStringLiteral("tajny"));
         auto sluzba = svet.sluzba();
@@ -453,7 +453,7 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
             return std::nullopt;
         });
         const QString id = QStringLiteral("app-") + QString::number(server.port());
-        Svet svet({telefonni(id, server.address())});
+        World svet({telefonni(id, server.address())});
         // Only the silent and the trickling servers need short limits; the
         // others must answer before them even on a loaded machine (the 9 MiB
         // answer took longer than 1.5 s under load and ended as a timeout).
@@ -496,7 +496,7 @@ TEST(MacCustomAppsService, SlowAppsHoldARefreshNoLongerThanOneLimit)
     FakeMcpServer fast;
     fast.setTools(json::parse(R"([{"name":"one"},{"name":"two"}])"));
     apps.push_back(telefonni(QStringLiteral("fast"), fast.address()));
-    Svet svet(apps);
+    World svet(apps);
     auto sluzba = svet.sluzba();
     sluzba->setRefreshLimit(limit);
     int changes = 0;
@@ -524,7 +524,7 @@ TEST(MacCustomAppsService, StrictServerIsInitialisedAndAgainAfterForgettingTheSe
     server.setTools(json::parse(R"([{"name":"hledej"}])"));
     server.setCallHandler([](const json &) { return json{{"content", {{{"type", "text"}, {"text", "nalezeno"}}}}}; });
     const QString id = unikatni("p-");
-    Svet svet({telefonni(id, server.address())});
+    World svet({telefonni(id, server.address())});
     ulozToken(id, QStringLiteral("tok"));
     auto sluzba = svet.sluzba();
 
@@ -571,7 +571,7 @@ TEST(MacCustomAppsService, RefusalAfterTheHandshakeIsNotRetriedAgain)
                                              R"({"jsonrpc":"2.0","error":{"code":-32000,"message":"Bad Request: Server not initialized"}})"};
         return std::nullopt;
     });
-    Svet svet({telefonni(QStringLiteral("p"), server.address())});
+    World svet({telefonni(QStringLiteral("p"), server.address())});
     auto sluzba = svet.sluzba();
     run(sluzba->refreshTools());
     EXPECT_EQ(server.methods(), (std::vector<std::string>{"tools/list", "initialize", "notifications/initialized", "tools/list"}));
@@ -594,7 +594,7 @@ TEST(MacCustomAppsService, RedirectToAnotherOriginDoesNotCarryTheToken)
         return FakeMcpServer::Response{307, {}, {{"Location", cil.toUtf8()}}, {}};
     });
     const QString id = unikatni("p-");
-    Svet svet({telefonni(id, server.address())});
+    World svet({telefonni(id, server.address())});
     ulozToken(id, QStringLiteral("nedavat"));
     auto sluzba = svet.sluzba();
 
@@ -625,7 +625,7 @@ TEST(MacCustomAppsService, OnlyTheNewestRefreshPublishes)
         return FakeMcpServer::Response{200, "application/json", {}, QByteArray::fromStdString(telo.dump()),
                                          first ? 500 : 0};
     });
-    Svet svet({telefonni(QStringLiteral("p"), server.address())});
+    World svet({telefonni(QStringLiteral("p"), server.address())});
     auto sluzba = svet.sluzba();
     int zmeny = 0;
     sluzba->setOnChange([&zmeny] { ++zmeny; });
@@ -655,7 +655,7 @@ TEST(MacCustomAppsService, RefusedTokenLeavesTheListUnchanged)
     if (mivoratest::inNoKeychain()) {
         const StoredApp mac{QStringLiteral("mac-1"), QStringLiteral("Stará"), QStringLiteral("https://stara.cz"), true,
                             QStringLiteral("mac")};
-        Svet svet({mac});
+        World svet({mac});
         const QByteArray ulozeno = svet.settings.value(s_klic).toByteArray();
         auto sluzba = svet.sluzba();
         int zmeny = 0;
