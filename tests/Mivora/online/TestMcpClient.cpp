@@ -53,13 +53,13 @@ TEST(McpClient, DecodeResponseTable)
 {
     using Chyba = ServiceError::Case;
     struct JsonChyba {};
-    using Ocekavane = std::variant<json, Chyba, JsonChyba>;
+    using Expected = std::variant<json, Chyba, JsonChyba>;
     struct Pripad {
         const char *nazev;
         int status;
         QString typ;
         QByteArray telo;
-        Ocekavane ocekavane;
+        Expected ocekavane;
         QString text = {};
     };
     const std::vector<Pripad> pripady{
