@@ -42,14 +42,14 @@ ToolGroup::Outcome zavolej(NastrojeWebu &skupina, json argumenty)
 
 } // namespace
 
-struct Brana {
+struct Gateway {
     const char *popis;
     bool toggle;
     QString klic;
     bool nabizi;
 };
 
-class NastrojeWebuGate : public ::testing::TestWithParam<Brana> {};
+class NastrojeWebuGate : public ::testing::TestWithParam<Gateway> {};
 
 TEST_P(NastrojeWebuGate, OffersTheToolOnlyWithTheSwitchOnAndAKey)
 {
@@ -62,10 +62,10 @@ TEST_P(NastrojeWebuGate, OffersTheToolOnlyWithTheSwitchOnAndAKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NastrojeWebuGate,
-                         ::testing::Values(Brana{"OffWithoutKey", false, {}, false},
-                                           Brana{"OffWithKey", false, QStringLiteral("sk-1"), false},
-                                           Brana{"OnWithoutKey", true, {}, false},
-                                           Brana{"OnWithKey", true, QStringLiteral("sk-1"), true}),
+                         ::testing::Values(Gateway{"OffWithoutKey", false, {}, false},
+                                           Gateway{"OffWithKey", false, QStringLiteral("sk-1"), false},
+                                           Gateway{"OnWithoutKey", true, {}, false},
+                                           Gateway{"OnWithKey", true, QStringLiteral("sk-1"), true}),
                          [](const auto &info) { return std::string(info.param.popis); });
 
 TEST(NastrojeWebu, SearchesAtTheConfiguredAddressWithTheKeyAndLanguageOfTheMoment)
