@@ -11,14 +11,14 @@
 
 namespace {
 
-struct Adresa {
+struct Address {
     const char *popis;
     std::optional<QString> nastaveno;
     QString zaklad;
     QString responses;
 };
 
-class OpenAIServiceAddress : public ::testing::TestWithParam<Adresa> {};
+class OpenAIServiceAddress : public ::testing::TestWithParam<Address> {};
 
 const QString s_vychozi = QStringLiteral("https://api.openai.com");
 const QString s_vychoziResponses = QStringLiteral("https://api.openai.com/v1/responses");
@@ -38,23 +38,23 @@ TEST_P(OpenAIServiceAddress, TakesOnlyASafeAddress)
 INSTANTIATE_TEST_SUITE_P(
     Table, OpenAIServiceAddress,
     ::testing::Values(
-        Adresa{"Unset", std::nullopt, s_vychozi, s_vychoziResponses},
-        Adresa{"HttpsCustom", QStringLiteral(" https://ai.example.com:8443 "), QStringLiteral("https://ai.example.com:8443"),
+        Address{"Unset", std::nullopt, s_vychozi, s_vychoziResponses},
+        Address{"HttpsCustom", QStringLiteral(" https://ai.example.com:8443 "), QStringLiteral("https://ai.example.com:8443"),
                QStringLiteral("https://ai.example.com:8443/v1/responses")},
-        Adresa{"HttpsWithPath", QStringLiteral("https://gw.example.com/openai/"),
+        Address{"HttpsWithPath", QStringLiteral("https://gw.example.com/openai/"),
                QStringLiteral("https://gw.example.com/openai/"), QStringLiteral("https://gw.example.com/openai/v1/responses")},
-        Adresa{"HttpLoopback", QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.1:8080"),
+        Address{"HttpLoopback", QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.1:8080"),
                QStringLiteral("http://127.0.0.1:8080/v1/responses")},
-        Adresa{"HttpLocalhost", QStringLiteral("http://localhost:9"), QStringLiteral("http://localhost:9"),
+        Address{"HttpLocalhost", QStringLiteral("http://localhost:9"), QStringLiteral("http://localhost:9"),
                QStringLiteral("http://localhost:9/v1/responses")},
-        Adresa{"HttpLoopbackV6", QStringLiteral("http://[::1]:9"), QStringLiteral("http://[::1]:9"),
+        Address{"HttpLoopbackV6", QStringLiteral("http://[::1]:9"), QStringLiteral("http://[::1]:9"),
                QStringLiteral("http://[::1]:9/v1/responses")},
-        Adresa{"HttpRemoteRefused", QStringLiteral("http://api.openai.com"), s_vychozi, s_vychoziResponses},
-        Adresa{"HttpLookalikeRefused", QStringLiteral("http://127.0.0.1.example.com"), s_vychozi, s_vychoziResponses},
-        Adresa{"OtherScheme", QStringLiteral("ftp://api.example.com"), s_vychozi, s_vychoziResponses},
-        Adresa{"Garbage", QStringLiteral("není adresa"), s_vychozi, s_vychoziResponses},
-        Adresa{"Empty", QString(), s_vychozi, s_vychoziResponses},
-        Adresa{"NoHost", QStringLiteral("https:///v1"), s_vychozi, s_vychoziResponses},
-        Adresa{"UserInfo", QStringLiteral("https://user:heslo@ai.example.com"), s_vychozi, s_vychoziResponses},
-        Adresa{"Query", QStringLiteral("https://ai.example.com/?key=1"), s_vychozi, s_vychoziResponses}),
+        Address{"HttpRemoteRefused", QStringLiteral("http://api.openai.com"), s_vychozi, s_vychoziResponses},
+        Address{"HttpLookalikeRefused", QStringLiteral("http://127.0.0.1.example.com"), s_vychozi, s_vychoziResponses},
+        Address{"OtherScheme", QStringLiteral("ftp://api.example.com"), s_vychozi, s_vychoziResponses},
+        Address{"Garbage", QStringLiteral("není adresa"), s_vychozi, s_vychoziResponses},
+        Address{"Empty", QString(), s_vychozi, s_vychoziResponses},
+        Address{"NoHost", QStringLiteral("https:///v1"), s_vychozi, s_vychoziResponses},
+        Address{"UserInfo", QStringLiteral("https://user:heslo@ai.example.com"), s_vychozi, s_vychoziResponses},
+        Address{"Query", QStringLiteral("https://ai.example.com/?key=1"), s_vychozi, s_vychoziResponses}),
     [](const auto &info) { return std::string(info.param.popis); });
