@@ -48,7 +48,7 @@ QByteArray kalendar(const QByteArray &telo)
     return text.replace("\n", "\r\n").replace("\r\r\n", "\r\n");
 }
 
-class KalendarniSkladTest : public ::testing::Test
+class CalendarStoreTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -84,7 +84,7 @@ protected:
     CalendarStore m_sklad;
 };
 
-TEST_F(KalendarniSkladTest, CollectionsAreFolderOrderedTitledAndMarkedReadOnly)
+TEST_F(CalendarStoreTest, CollectionsAreFolderOrderedTitledAndMarkedReadOnly)
 {
     const auto collections = Vdir::collections(m_root);
     ASSERT_EQ(collections.size(), 3u);
@@ -108,7 +108,7 @@ TEST_F(KalendarniSkladTest, CollectionsAreFolderOrderedTitledAndMarkedReadOnly)
     EXPECT_EQ(nazvy, QStringList({"bez-nazvu.ics", "celodenni.ics", "rozbity.ics", "tydenni.ics"}));
 }
 
-TEST_F(KalendarniSkladTest, NewCollectionsAndItemsAreTheOwnersOnly)
+TEST_F(CalendarStoreTest, NewCollectionsAndItemsAreTheOwnersOnly)
 {
     ASSERT_EQ(Vdir::createCollection(m_root, "nova", "Nový kalendář"), std::nullopt);
     EXPECT_EQ(QFileInfo(cesta("nova")).permissions() & 0x0077, 0);
@@ -126,7 +126,7 @@ TEST_F(KalendarniSkladTest, NewCollectionsAndItemsAreTheOwnersOnly)
     EXPECT_NE(Vdir::zapis(cesta("chybi/x.ics"), "obsah"), std::nullopt);
 }
 
-TEST_F(KalendarniSkladTest, ListsOccurrencesInLocalTimeAcrossDaylightSaving)
+TEST_F(CalendarStoreTest, ListsOccurrencesInLocalTimeAcrossDaylightSaving)
 {
     struct Ocekavana {
         const char *id;
@@ -168,7 +168,7 @@ TEST_F(KalendarniSkladTest, ListsOccurrencesInLocalTimeAcrossDaylightSaving)
     EXPECT_EQ(mezi[0].id, "udalost-mezi-ukoly");
 }
 
-TEST_F(KalendarniSkladTest, FindsOnlyOccurrencesTheSeriesHas)
+TEST_F(CalendarStoreTest, FindsOnlyOccurrencesTheSeriesHas)
 {
     const auto collections = Vdir::collections(m_root);
     EXPECT_EQ(m_sklad.findEvent(collections, "porada-1#20250311T080000Z")->nazev, "Porada");
@@ -179,7 +179,7 @@ TEST_F(KalendarniSkladTest, FindsOnlyOccurrencesTheSeriesHas)
         EXPECT_EQ(m_sklad.findEvent(collections, id), std::nullopt) << id;
 }
 
-TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsAlone)
+TEST_F(CalendarStoreTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsAlone)
 {
     CalendarStore::EventChange zmena;
     zmena.nazev = "Jen jednou";
@@ -219,7 +219,7 @@ TEST_F(KalendarniSkladTest, ChangingOneOccurrenceLeavesTheSeriesAndUnknownPartsA
     }
 }
 
-TEST_F(KalendarniSkladTest, RemovingOneOccurrenceLeavesTheRest)
+TEST_F(CalendarStoreTest, RemovingOneOccurrenceLeavesTheRest)
 {
     EXPECT_EQ(m_sklad.removeEvent(jen("prace"), "porada-1#20250401T070000Z"), "Porada");
     EXPECT_EQ(m_sklad.removeEvent(jen("prace"), "porada-1#20250325T080000Z"), "Porada odpoledne");
@@ -239,7 +239,7 @@ TEST_F(KalendarniSkladTest, RemovingOneOccurrenceLeavesTheRest)
     EXPECT_FALSE(QFileInfo::exists(cesta("prace/bez-nazvu.ics")));
 }
 
-TEST_F(KalendarniSkladTest, SingleEventChangeKeepsFieldsNotGiven)
+TEST_F(CalendarStoreTest, SingleEventChangeKeepsFieldsNotGiven)
 {
     CalendarStore::EventChange zmena;
     zmena.nazev = "Oběd";
@@ -253,7 +253,7 @@ TEST_F(KalendarniSkladTest, SingleEventChangeKeepsFieldsNotGiven)
     EXPECT_TRUE(mivoratest::readFile(cesta("prace/bez-nazvu.ics")).contains("DTEND:20250305T140000Z"));
 }
 
-TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
+TEST_F(CalendarStoreTest, EndBeforeStartWritesNothing)
 {
     const QByteArray pred = mivoratest::readFile(cesta("prace/tydenni.ics"));
     CalendarStore::EventChange zmena;
@@ -273,7 +273,7 @@ TEST_F(KalendarniSkladTest, EndBeforeStartWritesNothing)
     EXPECT_EQ(QDir(cesta("prace")).entryList(QDir::Files).size(), count);
 }
 
-TEST_F(KalendarniSkladTest, CreatesEventsAndRefusesReadOnlyCollections)
+TEST_F(CalendarStoreTest, CreatesEventsAndRefusesReadOnlyCollections)
 {
     const QString id = m_sklad.addEvent(m_kolekce.at("prace"),
                                              {"Kino", prague(2025, 3, 7, 20), prague(2025, 3, 7, 22), QString("Lucerna")});
@@ -296,7 +296,7 @@ TEST_F(KalendarniSkladTest, CreatesEventsAndRefusesReadOnlyCollections)
     }
 }
 
-TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
+TEST_F(CalendarStoreTest, BoundsRangeAndOccurrences)
 {
     EXPECT_THROW((void)m_sklad.udalosti(jen("prace"), prague(2020, 1, 1), prague(2025, 1, 1)), CalendarStore::Error);
 
@@ -328,7 +328,7 @@ TEST_F(KalendarniSkladTest, BoundsRangeAndOccurrences)
 // Files that once hung the app (a zone changing every second grew memory
 // without end), or stalled it for 17–23 s (a 9 MiB line, 600,000 dates):
 // each is skipped whole within its budget, and named; the rest is listed.
-TEST_F(KalendarniSkladTest, FilesOverTheirBudgetAreSkippedAndNamed)
+TEST_F(CalendarStoreTest, FilesOverTheirBudgetAreSkippedAndNamed)
 {
     struct Pripad {
         const char *nazev;
@@ -374,7 +374,7 @@ TEST_F(KalendarniSkladTest, FilesOverTheirBudgetAreSkippedAndNamed)
 // minutes, and the file was never marked: every listing paid again. Such
 // rules are refused before anything is expanded, the file named; ordinary
 // rules that are merely rare keep their events.
-TEST_F(KalendarniSkladTest, RulesThatCanNeverMatchAreRefusedBeforeExpanding)
+TEST_F(CalendarStoreTest, RulesThatCanNeverMatchAreRefusedBeforeExpanding)
 {
     struct Case {
         const char *rule;
@@ -428,7 +428,7 @@ TEST_F(KalendarniSkladTest, RulesThatCanNeverMatchAreRefusedBeforeExpanding)
 // A listing that runs out of time answers with what it has read and names
 // the files it did not reach, a few one by one and the rest counted; they
 // are not held against the files, so the next listing reads them.
-TEST_F(KalendarniSkladTest, ListingPastItsBudgetAnswersWithWhatItHas)
+TEST_F(CalendarStoreTest, ListingPastItsBudgetAnswersWithWhatItHas)
 {
     for (int i = 0; i < 12; ++i)
         mivoratest::writeFileOrFail(cesta(QStringLiteral("prace/dalsi-%1.ics").arg(i, 2, 10, QLatin1Char('0'))),
@@ -450,7 +450,7 @@ TEST_F(KalendarniSkladTest, ListingPastItsBudgetAnswersWithWhatItHas)
 
 // A warm listing of an unchanged folder looks at no file on disk, and walks
 // only the files whose events can reach the range.
-TEST_F(KalendarniSkladTest, WarmListingLooksOnlyAtChangesAndFilesThatReachTheRange)
+TEST_F(CalendarStoreTest, WarmListingLooksOnlyAtChangesAndFilesThatReachTheRange)
 {
     // Series in 2024, ten of them counted, ten endless (yearly in June).
     for (int i = 0; i < 20; ++i)
@@ -493,7 +493,7 @@ TEST_F(KalendarniSkladTest, WarmListingLooksOnlyAtChangesAndFilesThatReachTheRan
 // What other programs do to a folder shows at the next listing, however
 // they write: khal and sync tools replace a file, editors and scripts may
 // write in place within the same instant and at the same size.
-TEST_F(KalendarniSkladTest, ChangesByOtherProgramsShowAtTheNextListing)
+TEST_F(CalendarStoreTest, ChangesByOtherProgramsShowAtTheNextListing)
 {
     const QString soubor = cesta("prace/celodenni.ics");
     const QByteArray original = mivoratest::readFile(soubor);
@@ -565,7 +565,7 @@ TEST_F(KalendarniSkladTest, ChangesByOtherProgramsShowAtTheNextListing)
 // zone the system knows, the system's rules count: a weekly 18:00 event
 // stays at 18:00 after the autumn change. A zone the system does not know
 // is still read from the file.
-TEST_F(KalendarniSkladTest, KnownZonesComeFromTheSystemOthersFromTheFile)
+TEST_F(CalendarStoreTest, KnownZonesComeFromTheSystemOthersFromTheFile)
 {
     mivoratest::writeFileOrFail(cesta("prace/zkracena.ics"),
                 kalendar("BEGIN:VTIMEZONE\nTZID:Europe/Prague\n"
@@ -591,7 +591,7 @@ TEST_F(KalendarniSkladTest, KnownZonesComeFromTheSystemOthersFromTheFile)
     EXPECT_TRUE(m_sklad.skipped().empty());
 }
 
-TEST_F(KalendarniSkladTest, CacheKeepsUnchangedFilesAndRereadsChangedOnes)
+TEST_F(CalendarStoreTest, CacheKeepsUnchangedFilesAndRereadsChangedOnes)
 {
     // Same size and modification time: the cached parse stands (for a file
     // older than the time stamps' resolution; a newer one is read again).
@@ -629,7 +629,7 @@ TEST_F(KalendarniSkladTest, CacheKeepsUnchangedFilesAndRereadsChangedOnes)
     EXPECT_EQ(m_sklad.memoryUse(), 3u);
 }
 
-TEST_F(KalendarniSkladTest, UnreadableFolderIsAnError)
+TEST_F(CalendarStoreTest, UnreadableFolderIsAnError)
 {
     Collection chybi = m_kolekce.at("prace");
     chybi.cesta = cesta("neni");
@@ -643,7 +643,7 @@ TEST_F(KalendarniSkladTest, UnreadableFolderIsAnError)
     }
 }
 
-TEST_F(KalendarniSkladTest, ListsToDosWithTheirDueTimes)
+TEST_F(CalendarStoreTest, ListsToDosWithTheirDueTimes)
 {
     struct Ocekavany {
         const char *id;
@@ -676,7 +676,7 @@ TEST_F(KalendarniSkladTest, ListsToDosWithTheirDueTimes)
 // A to-do listing that runs out of time answers with the files it has read
 // and names the others, a few one by one and the rest counted; the next
 // listing reads them. A file over its budget is named too.
-TEST_F(KalendarniSkladTest, ToDoListingPastItsBudgetAnswersWithWhatItHas)
+TEST_F(CalendarStoreTest, ToDoListingPastItsBudgetAnswersWithWhatItHas)
 {
     // Files older than the time stamps' resolution, as a settled list's, so
     // the first listing's reading of them holds.
@@ -707,7 +707,7 @@ TEST_F(KalendarniSkladTest, ToDoListingPastItsBudgetAnswersWithWhatItHas)
                                                       "složitý, přeskočil jsem ho."});
 }
 
-TEST_F(KalendarniSkladTest, CreatesToDosWithTimeAndPlaceAlarms)
+TEST_F(CalendarStoreTest, CreatesToDosWithTimeAndPlaceAlarms)
 {
     CalendarStore::NewTask due{"Zavolat mámě", prague(2025, 3, 9, 10, 30).addSecs(45), std::nullopt};
     const QString id = m_sklad.addTask(m_kolekce.at("ukoly"), due);
@@ -732,7 +732,7 @@ TEST_F(KalendarniSkladTest, CreatesToDosWithTimeAndPlaceAlarms)
     EXPECT_FALSE(m_sklad.findTask(jen("ukoly"), id2)->due.has_value());
 }
 
-TEST_F(KalendarniSkladTest, CompletingARepeatingToDoMovesItOn)
+TEST_F(CalendarStoreTest, CompletingARepeatingToDoMovesItOn)
 {
     const auto collections = jen("ukoly");
     // COUNT=3: two completions move it a week on each, the third ends it.
@@ -753,7 +753,7 @@ TEST_F(KalendarniSkladTest, CompletingARepeatingToDoMovesItOn)
     EXPECT_TRUE(m_sklad.findTask(collections, "kos")->hotovo);
 }
 
-TEST_F(KalendarniSkladTest, CompletingASingleToDo)
+TEST_F(CalendarStoreTest, CompletingASingleToDo)
 {
     const auto collections = jen("ukoly");
     const auto pred = m_sklad.completeTask(collections, "najem");
