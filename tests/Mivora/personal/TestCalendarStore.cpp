@@ -128,13 +128,13 @@ TEST_F(CalendarStoreTest, NewCollectionsAndItemsAreTheOwnersOnly)
 
 TEST_F(CalendarStoreTest, ListsOccurrencesInLocalTimeAcrossDaylightSaving)
 {
-    struct Ocekavana {
+    struct ExpectedEvent {
         const char *id;
         const char *zacatek;
         const char *end;
         std::optional<QString> nazev;
     };
-    const std::vector<Ocekavana> ocekavane = {
+    const std::vector<ExpectedEvent> ocekavane = {
         {"porada-1#20250304T080000Z", "2025-03-04 09:00", "2025-03-04 10:00", "Porada"},
         {"bez-nazvu-1", "2025-03-05 13:00", "2025-03-05 14:00", std::nullopt},
         {"porada-1#20250311T080000Z", "2025-03-11 09:00", "2025-03-11 10:00", "Porada"},
