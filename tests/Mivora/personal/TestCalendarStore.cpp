@@ -645,12 +645,12 @@ TEST_F(CalendarStoreTest, UnreadableFolderIsAnError)
 
 TEST_F(CalendarStoreTest, ListsToDosWithTheirDueTimes)
 {
-    struct Ocekavany {
+    struct ExpectedTask {
         const char *id;
         const char *nazev;
         std::optional<QString> due;
     };
-    const std::vector<Ocekavany> otevrene = {
+    const std::vector<ExpectedTask> otevrene = {
         {"najem", "Zaplatit nájem", "2025-03-10 18:00"},
         {"mleko", "Koupit mléko", std::nullopt},
         {"kos", "Vynést koš", "2025-03-24 09:00"},
