@@ -285,7 +285,7 @@ TEST(CalendarStatus, Texts)
 
 namespace {
 
-struct Nastroje : Environment {
+struct CalendarTools : Environment {
     std::unique_ptr<MacIntegrationSettings> switches;
     std::unique_ptr<NastrojeKalendare> skupina;
 
@@ -304,7 +304,7 @@ struct Nastroje : Environment {
 
 } // namespace
 
-TEST_F(Nastroje, OfferedOnlyWithAccessAndAnEnabledCalendar)
+TEST_F(CalendarTools, OfferedOnlyWithAccessAndAnEnabledCalendar)
 {
     EXPECT_TRUE(skupina->offer().empty());
     grant();
@@ -317,7 +317,7 @@ TEST_F(Nastroje, OfferedOnlyWithAccessAndAnEnabledCalendar)
     EXPECT_TRUE(skupina->offer().empty());
 }
 
-TEST_F(Nastroje, ArgumentRefusals)
+TEST_F(CalendarTools, ArgumentRefusals)
 {
     grant();
     struct Pripad {
@@ -342,7 +342,7 @@ TEST_F(Nastroje, ArgumentRefusals)
     }
 }
 
-TEST_F(Nastroje, CreateListUpdateDelete)
+TEST_F(CalendarTools, CreateListUpdateDelete)
 {
     grant();
     // A name without accents or capitals finds the writable calendar.
@@ -398,7 +398,7 @@ TEST_F(Nastroje, CreateListUpdateDelete)
 // Files that once hung the app on its main thread are read on the calendar
 // thread within a budget: the event loop keeps turning, memory stays
 // bounded, and the phone is told which files were skipped.
-TEST_F(Nastroje, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
+TEST_F(CalendarTools, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
 {
     grant();
     mivoratest::writeFileOrFail(root + QStringLiteral("/work/chuze.ics"), mivoratest::longWalk());
@@ -440,7 +440,7 @@ TEST_F(Nastroje, HostileFilesLeaveTheMainThreadFreeAndAreNamed)
     EXPECT_FALSE(cisty.object.contains("skipped")) << cisty.object.dump();
 }
 
-TEST_F(Nastroje, CreateTargetRules)
+TEST_F(CalendarTools, CreateTargetRules)
 {
     grant();
     const json casy{{"start", "2025-03-15T08:00:00Z"}, {"end", "2025-03-15T09:00:00Z"}};
