@@ -69,7 +69,7 @@ std::string chyba(const std::function<void()> &action)
     return "(no error)";
 }
 
-struct Pripominky : ::testing::Test {
+struct RemindersTest : ::testing::Test {
     QTemporaryDir dir;
     QString root;
     std::shared_ptr<QSettings> settings;
@@ -99,7 +99,7 @@ struct Pripominky : ::testing::Test {
 
 } // namespace
 
-TEST_F(Pripominky, WithoutTheWindowsGrantEveryOperationFails)
+TEST_F(RemindersTest, WithoutTheWindowsGrantEveryOperationFails)
 {
     EXPECT_EQ(sluzba->statusText().toStdString(), "Připomínky čekají na povolení");
     const std::string text = "Mivora nemá přístup k připomínkám na tomto počítači. Povol ho v okně Mivora: "
@@ -111,7 +111,7 @@ TEST_F(Pripominky, WithoutTheWindowsGrantEveryOperationFails)
     EXPECT_EQ(sluzba->statusText().toStdString(), "Připomínky jsou připojené");
 }
 
-TEST_F(Pripominky, ListsOpenOrAllInTheStoresOrder)
+TEST_F(RemindersTest, ListsOpenOrAllInTheStoresOrder)
 {
     grant();
     const json otevrene = mivoratest::run(sluzba->list(false))["reminders"];
@@ -127,7 +127,7 @@ TEST_F(Pripominky, ListsOpenOrAllInTheStoresOrder)
 
 // A listing out of time answers with the reminders it has read and names in
 // "skipped" the files it did not reach; the next listing reads them.
-TEST_F(Pripominky, ListingPastItsBudgetNamesTheFilesItDidNotRead)
+TEST_F(RemindersTest, ListingPastItsBudgetNamesTheFilesItDidNotRead)
 {
     grant();
     MacIntegrationSettings switches(*settings);
@@ -151,7 +151,7 @@ TEST_F(Pripominky, ListingPastItsBudgetNamesTheFilesItDidNotRead)
     EXPECT_FALSE(all.contains("skipped"));
 }
 
-TEST_F(Pripominky, CreateChoosesTheListByNameElseTheDefault)
+TEST_F(RemindersTest, CreateChoosesTheListByNameElseTheDefault)
 {
     grant();
     const QDateTime due(QDate(2025, 2, 1), QTime(9, 15, 42), Qt::UTC);
@@ -171,7 +171,7 @@ TEST_F(Pripominky, CreateChoosesTheListByNameElseTheDefault)
               "Práce");
 }
 
-TEST_F(Pripominky, PlaceAlarms)
+TEST_F(RemindersTest, PlaceAlarms)
 {
     grant();
     const QByteArray pred = vsechno(root);
@@ -207,7 +207,7 @@ TEST_F(Pripominky, PlaceAlarms)
     EXPECT_EQ(vsechno(root), predBez);
 }
 
-TEST_F(Pripominky, Complete)
+TEST_F(RemindersTest, Complete)
 {
     grant();
     EXPECT_EQ(mivoratest::run(sluzba->complete(QStringLiteral("mleko"))),
@@ -220,7 +220,7 @@ TEST_F(Pripominky, Complete)
               "Připomínku jsem nenašel.");
 }
 
-TEST_F(Pripominky, NoWritableListRefusesCreate)
+TEST_F(RemindersTest, NoWritableListRefusesCreate)
 {
     mivoratest::writeFileOrFail(root + QStringLiteral("/a-prace/.read-only"), "");
     mivoratest::writeFileOrFail(root + QStringLiteral("/b-nakup/.read-only"), "");
@@ -229,7 +229,7 @@ TEST_F(Pripominky, NoWritableListRefusesCreate)
               "Na Macu není dostupný seznam připomínek pro zápis.");
 }
 
-TEST_F(Pripominky, ToolArguments)
+TEST_F(RemindersTest, ToolArguments)
 {
     grant();
     MacIntegrationSettings switches(*settings);
