@@ -14,10 +14,10 @@ namespace {
 
 // A group whose gate the test opens and closes; it reports its changes
 // through `zmena` (a name change is a signal every QObject has).
-class Skupina : public ToolGroup
+class Group : public ToolGroup
 {
 public:
-    Skupina(std::vector<std::string> jmena, bool nabizi = true, bool vsechno = false)
+    Group(std::vector<std::string> jmena, bool nabizi = true, bool vsechno = false)
         : m_jmena(std::move(jmena))
         , nabizi(nabizi)
         , m_vsechno(vsechno)
@@ -68,10 +68,10 @@ std::vector<std::string> jmena(const std::vector<ToolDescriptor> &catalog)
 TEST(ToolRegistry, CatalogFollowsTheRegistrationOrderAndSkipsClosedGates)
 {
     ToolRegistry rejstrik;
-    rejstrik.add(std::make_unique<Skupina>(std::vector<std::string>{"status"}));
-    rejstrik.add(std::make_unique<Skupina>(std::vector<std::string>{"notes"}, false));
-    rejstrik.add(std::make_unique<Skupina>(std::vector<std::string>{"files", "terminal"}));
-    rejstrik.add(std::make_unique<Skupina>(std::vector<std::string>{"mail", "hidden"}));
+    rejstrik.add(std::make_unique<Group>(std::vector<std::string>{"status"}));
+    rejstrik.add(std::make_unique<Group>(std::vector<std::string>{"notes"}, false));
+    rejstrik.add(std::make_unique<Group>(std::vector<std::string>{"files", "terminal"}));
+    rejstrik.add(std::make_unique<Group>(std::vector<std::string>{"mail", "hidden"}));
 
     EXPECT_EQ(jmena(rejstrik.catalog()), (std::vector<std::string>{"status", "files", "terminal", "mail", "hidden"}));
     EXPECT_EQ(jmena(rejstrik.phoneCatalog()), (std::vector<std::string>{"status", "files", "terminal", "mail"}));
@@ -80,12 +80,12 @@ TEST(ToolRegistry, CatalogFollowsTheRegistrationOrderAndSkipsClosedGates)
 TEST(ToolRegistry, OneLookupGivesTheDescriptorTheGroupAndThePhoneFlag)
 {
     ToolRegistry rejstrik;
-    auto soubory = std::make_unique<Skupina>(std::vector<std::string>{"files", "hidden"});
-    auto poznamky = std::make_unique<Skupina>(std::vector<std::string>{"mac.notes.create"}, false);
+    auto soubory = std::make_unique<Group>(std::vector<std::string>{"files", "hidden"});
+    auto poznamky = std::make_unique<Group>(std::vector<std::string>{"mac.notes.create"}, false);
     // A group that routes every name, registered before one that offers the
     // same name: the first in catalog order answers it.
-    auto vlastni = std::make_unique<Skupina>(std::vector<std::string>{"mac.codex.run"}, true, true);
-    auto agenti = std::make_unique<Skupina>(std::vector<std::string>{"mac.codex.run"});
+    auto vlastni = std::make_unique<Group>(std::vector<std::string>{"mac.codex.run"}, true, true);
+    auto agenti = std::make_unique<Group>(std::vector<std::string>{"mac.codex.run"});
     const ToolGroup *souboryP = soubory.get();
     const ToolGroup *vlastniP = vlastni.get();
     rejstrik.add(std::move(soubory));
@@ -119,11 +119,11 @@ TEST(ToolRegistry, OneLookupGivesTheDescriptorTheGroupAndThePhoneFlag)
 TEST(ToolRegistry, OffersExactlyWhatTheCatalogHolds)
 {
     ToolRegistry rejstrik;
-    rejstrik.add(std::make_unique<Skupina>(std::vector<std::string>{"status"}));
-    rejstrik.add(std::make_unique<Skupina>(std::vector<std::string>{"notes"}, false));
-    rejstrik.add(std::make_unique<Skupina>(std::vector<std::string>{"mac.custom.a"}, true, true));
-    rejstrik.add(std::make_unique<Skupina>(std::vector<std::string>{"mac.codex.run"}));
-    rejstrik.add(std::make_unique<Skupina>(std::vector<std::string>{"files", "terminal"}));
+    rejstrik.add(std::make_unique<Group>(std::vector<std::string>{"status"}));
+    rejstrik.add(std::make_unique<Group>(std::vector<std::string>{"notes"}, false));
+    rejstrik.add(std::make_unique<Group>(std::vector<std::string>{"mac.custom.a"}, true, true));
+    rejstrik.add(std::make_unique<Group>(std::vector<std::string>{"mac.codex.run"}));
+    rejstrik.add(std::make_unique<Group>(std::vector<std::string>{"files", "terminal"}));
 
     const std::vector<std::string> catalog = jmena(rejstrik.catalog());
     for (const std::string nazev : {"status", "files", "terminal", "notes", "mac.custom.a", "mac.codex.run", "unknown", ""}) {
@@ -135,9 +135,9 @@ TEST(ToolRegistry, OffersExactlyWhatTheCatalogHolds)
 TEST(ToolRegistry, BuildsTheCatalogOncePerWatchedChange)
 {
     ToolRegistry rejstrik;
-    auto stav = std::make_unique<Skupina>(std::vector<std::string>{"status"});
-    auto soubory = std::make_unique<Skupina>(std::vector<std::string>{"files"}, false);
-    Skupina &souboryR = *soubory;
+    auto stav = std::make_unique<Group>(std::vector<std::string>{"status"});
+    auto soubory = std::make_unique<Group>(std::vector<std::string>{"files"}, false);
+    Group &souboryR = *soubory;
     rejstrik.add(std::move(stav));
     rejstrik.add(std::move(soubory));
 
