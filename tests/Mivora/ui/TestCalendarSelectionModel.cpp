@@ -17,7 +17,7 @@ namespace {
 
 using Choice = CalendarContent::Choice;
 
-class VyberKalendaruTest : public ::testing::Test
+class CalendarSelectionTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -67,7 +67,7 @@ protected:
 
 } // namespace
 
-TEST_F(VyberKalendaruTest, BeforeAnyChoiceEverySwitchIsOnAndEveryWritableCalendarOffered)
+TEST_F(CalendarSelectionTest, BeforeAnyChoiceEverySwitchIsOnAndEveryWritableCalendarOffered)
 {
     EXPECT_EQ(switches(), (std::map<QString, bool>{{"domov", true}, {"prace", true}, {"svatky", true}}));
     // In the service's order; the read-only calendar is never offered.
@@ -77,7 +77,7 @@ TEST_F(VyberKalendaruTest, BeforeAnyChoiceEverySwitchIsOnAndEveryWritableCalenda
     EXPECT_EQ(m_model->defaultIndex(), 0);
 }
 
-TEST_F(VyberKalendaruTest, SwitchingOneOffOnFirstUseLeavesTheOthersOn)
+TEST_F(CalendarSelectionTest, SwitchingOneOffOnFirstUseLeavesTheOthersOn)
 {
     m_model->setCalendar(QStringLiteral("domov"), false);
     EXPECT_EQ(switches(), (std::map<QString, bool>{{"domov", false}, {"prace", true}, {"svatky", true}}));
@@ -93,7 +93,7 @@ TEST_F(VyberKalendaruTest, SwitchingOneOffOnFirstUseLeavesTheOthersOn)
     EXPECT_TRUE(model.obsah().calendars[1].enabled);
 }
 
-TEST_F(VyberKalendaruTest, PickerShowsTheWriteCalendarUntilItIsSwitchedOff)
+TEST_F(CalendarSelectionTest, PickerShowsTheWriteCalendarUntilItIsSwitchedOff)
 {
     m_model->setDefault(index("prace"));
     EXPECT_EQ(m_sluzba->writeCalendarID(), QStringLiteral("prace"));
