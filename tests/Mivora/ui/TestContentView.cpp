@@ -95,10 +95,10 @@ bool stiskni(QQuickWindow *window, const QString &jmeno)
     return true;
 }
 
-class JednaSlozka : public FolderPicker
+class OneFolder : public FolderPicker
 {
 public:
-    explicit JednaSlozka(QString cesta) : m_cesta(std::move(cesta)) {}
+    explicit OneFolder(QString cesta) : m_cesta(std::move(cesta)) {}
     QCoro::Task<std::optional<QStringList>> pick(QString, QString, std::optional<QString>) override
     {
         co_return QStringList{m_cesta};
@@ -323,7 +323,7 @@ TEST_F(ContentView, ApprovalIsConfirmedOrRefusedInTheWindow)
 TEST_F(ContentView, FolderIsAddedThroughTheChooserAndRemoved)
 {
     QTemporaryDir slozka;
-    m_companion->slozky().setFolderPicker(std::make_shared<JednaSlozka>(slozka.path()));
+    m_companion->slozky().setFolderPicker(std::make_shared<OneFolder>(slozka.path()));
     m_companion->integrations().setFiles(true);
     ASSERT_TRUE(stiskniAz(QStringLiteral("Přidat nebo obnovit složku")));
     ASSERT_TRUE(waitUntil([&] { return m_companion->slozky().povolene().size() == 1; }));
