@@ -1406,13 +1406,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyringTroubleWindow,
 
 // Without its scripting host Apple Mail is not a problem to fix: the row
 // says it is not available here, in grey, with its switch off.
-class HlavniOknoWithoutMailHost : public ContentView
+class MainWindowWithoutMailHost : public ContentView
 {
 protected:
-    HlavniOknoWithoutMailHost() { m_mailHost = false; }
+    MainWindowWithoutMailHost() { m_mailHost = false; }
 };
 
-TEST_F(HlavniOknoWithoutMailHost, AppleMailRowSaysItIsNotAvailableHere)
+TEST_F(MainWindowWithoutMailHost, AppleMailRowSaysItIsNotAvailableHere)
 {
     const QString nedostupne = lokalizuj(QStringLiteral("Na tomto počítači není k dispozici"));
     ASSERT_TRUE(waitUntil([&] { return first(window(), nedostupne) != nullptr; }));
