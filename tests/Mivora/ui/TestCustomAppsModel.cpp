@@ -29,7 +29,7 @@ QVariantMap radek(const CustomAppsModel &sheet, const QString &id)
     return {};
 }
 
-class VlastniAplikaceTest : public ::testing::Test
+class CustomAppsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -86,7 +86,7 @@ TEST(CustomAppsModel, SaveNeedsSomethingBesidesSpacesAndTabs)
         EXPECT_EQ(canSaveName(QString::fromUtf8(nazev)), lze) << nazev;
 }
 
-TEST_F(VlastniAplikaceTest, RefusedSaveShowsTheServiceTextAndAllowsAnotherTry)
+TEST_F(CustomAppsTest, RefusedSaveShowsTheServiceTextAndAllowsAnotherTry)
 {
     struct Pripad {
         const char *nazev;
@@ -119,7 +119,7 @@ TEST_F(VlastniAplikaceTest, RefusedSaveShowsTheServiceTextAndAllowsAnotherTry)
     EXPECT_EQ(m_sheet->apps().size(), 1);
 }
 
-TEST_F(VlastniAplikaceTest, SavedAppClosesTheEditorAndEditingKeepsTheStoredToken)
+TEST_F(CustomAppsTest, SavedAppClosesTheEditorAndEditingKeepsTheStoredToken)
 {
     const QString id = pridej(QStringLiteral("  Moje MCP "), QStringLiteral("prvni-token"));
     ASSERT_TRUE(waitUntil([&] { return m_sheet->editor() == nullptr; }));
@@ -150,7 +150,7 @@ TEST_F(VlastniAplikaceTest, SavedAppClosesTheEditorAndEditingKeepsTheStoredToken
     EXPECT_EQ(run(MacKeychain::read(MacCustomAppsService::tokenAccount(id))), QStringLiteral("prvni-token"));
 }
 
-TEST_F(VlastniAplikaceTest, PhoneAppsOnlySwitchMacAppsAlsoEditAndRemove)
+TEST_F(CustomAppsTest, PhoneAppsOnlySwitchMacAppsAlsoEditAndRemove)
 {
     const QString id = pridej(QStringLiteral("Moje"), {});
 
