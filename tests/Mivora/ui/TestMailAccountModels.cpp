@@ -138,7 +138,7 @@ TEST(MailAccountModels, AppleMailSwitchesPickerAndEmptyText)
     }
 }
 
-class EditorPosty : public ::testing::Test
+class MailEditorTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -202,7 +202,7 @@ protected:
     bool m_odmitnout = false;
 };
 
-TEST_F(EditorPosty, RefusedSaveShowsWhyAndTestsNothing)
+TEST_F(MailEditorTest, RefusedSaveShowsWhyAndTestsNothing)
 {
     m_odmitnout = true;
     auto e = editor();
@@ -221,7 +221,7 @@ TEST_F(EditorPosty, RefusedSaveShowsWhyAndTestsNothing)
     EXPECT_EQ(m_tested, std::vector<QString>{"tajne"});
 }
 
-TEST_F(EditorPosty, StoredPasswordFillsTheFieldUnlessSomethingWasTyped)
+TEST_F(MailEditorTest, StoredPasswordFillsTheFieldUnlessSomethingWasTyped)
 {
     auto nepsano = editor();
     dorucHeslo();
