@@ -29,7 +29,7 @@ std::shared_ptr<int> pocitej(PersonalDataAccess *model, Signal signal)
     return count;
 }
 
-class PristupOsobnichDatTest : public ::testing::Test
+class PersonalDataAccessTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -67,7 +67,7 @@ protected:
 
 } // namespace
 
-TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
+TEST_F(PersonalDataAccessTest, CalendarIsGrantedInTheAccessSheetThenChosen)
 {
     const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::openAccess);
     const auto calendars = pocitej(m_pristup.get(), &PersonalDataAccess::openCalendars);
@@ -103,7 +103,7 @@ TEST_F(PristupOsobnichDatTest, CalendarIsGrantedInTheAccessSheetThenChosen)
     EXPECT_EQ(m_otevrene, std::vector<QUrl>{QUrl::fromLocalFile(m_calendar->root())});
 }
 
-TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirSheet)
+TEST_F(PersonalDataAccessTest, RemindersAndContactsAskUntilGrantedThenOpenTheirSheet)
 {
     for (const char *kind : {"reminders", "contacts"}) {
         const auto pristup = pocitej(m_pristup.get(), &PersonalDataAccess::openAccess);
@@ -124,7 +124,7 @@ TEST_F(PristupOsobnichDatTest, RemindersAndContactsAskUntilGrantedThenOpenTheirS
     EXPECT_EQ(m_calendar->authorizationStatus(), 0) << "each kind is granted on its own";
 }
 
-TEST_F(PristupOsobnichDatTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
+TEST_F(PersonalDataAccessTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
 {
     QCoro::waitFor(m_pristup->runAction(QStringLiteral("calendar")));
     const auto granted = pocitej(m_pristup.get(), &PersonalDataAccess::granted);
@@ -148,7 +148,7 @@ TEST_F(PristupOsobnichDatTest, RefusedGrantSaysWhyAndKeepsTheSheetOpen)
 
 // A grant made in the sheet is taken back there: the status is undecided
 // again, the files stay, and only that kind loses its access.
-TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
+TEST_F(PersonalDataAccessTest, AGrantIsTakenBackInTheSheet)
 {
     for (const char *kind : {"calendar", "reminders", "contacts"}) {
         m_pristup->manageAccess(QLatin1String(kind));
@@ -182,7 +182,7 @@ TEST_F(PristupOsobnichDatTest, AGrantIsTakenBackInTheSheet)
 
 // The place search address of place reminders: https anywhere, http only to
 // this machine; a refused one is not stored and says why; empty turns it off.
-TEST_F(PristupOsobnichDatTest, ThePlaceSearchAddressIsSetInTheRemindersSheet)
+TEST_F(PersonalDataAccessTest, ThePlaceSearchAddressIsSetInTheRemindersSheet)
 {
     m_pristup->manageAccess(QStringLiteral("reminders"));
     ASSERT_TRUE(m_pristup->useDefault());
