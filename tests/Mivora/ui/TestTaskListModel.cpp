@@ -22,7 +22,7 @@ UkolAgenta ukol(int cislo, UkolAgenta::Stav stav = UkolAgenta::Stav::hotovo)
     return u;
 }
 
-class SeznamUkoluTest : public ::testing::Test
+class TaskListTest : public ::testing::Test
 {
 protected:
     TaskListModel &seznam()
@@ -44,7 +44,7 @@ protected:
 
 } // namespace
 
-TEST_F(SeznamUkoluTest, ShowsTheNewestTwelveWithNoDividerAfterTheLast)
+TEST_F(TaskListTest, ShowsTheNewestTwelveWithNoDividerAfterTheLast)
 {
     std::vector<UkolAgenta> tasks;
     for (int i = 0; i < 13; ++i)
@@ -65,7 +65,7 @@ TEST_F(SeznamUkoluTest, ShowsTheNewestTwelveWithNoDividerAfterTheLast)
     EXPECT_TRUE(hodnota(0, TaskListModel::IsLastRole).toBool());
 }
 
-TEST_F(SeznamUkoluTest, ButtonsActOnTheirRowsTask)
+TEST_F(TaskListTest, ButtonsActOnTheirRowsTask)
 {
     m_historie.setPolozky({ukol(0), ukol(1, UkolAgenta::Stav::bezi)});
     const auto tasks = m_historie.polozky();
@@ -78,7 +78,7 @@ TEST_F(SeznamUkoluTest, ButtonsActOnTheirRowsTask)
     EXPECT_EQ(m_otevrene, std::vector<lintrel::Uuid>{tasks[0].id});
 }
 
-TEST_F(SeznamUkoluTest, ClearingEmptiesTheHistory)
+TEST_F(TaskListTest, ClearingEmptiesTheHistory)
 {
     m_historie.setPolozky({ukol(0), ukol(1)});
     ASSERT_EQ(seznam().count(), 2);
