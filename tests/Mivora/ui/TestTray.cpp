@@ -42,7 +42,7 @@ using lintrel::MacAvailability;
 namespace {
 
 // What the item publishes of its icon: a theme name, or pictures.
-struct Ikona {
+struct Icon {
     std::string nazev;
     std::string obrazky; // digest of every IconPixmap picture, sizes and pixels; empty without any
 };
@@ -63,9 +63,9 @@ QVariant vlastnost(const QString &sluzba, const QString &jmeno)
     return odpoved.reply().arguments().constFirst().value<QDBusVariant>().variant();
 }
 
-Ikona ikona(const QString &sluzba)
+Icon ikona(const QString &sluzba)
 {
-    Ikona vysledek;
+    Icon vysledek;
     vysledek.nazev = vlastnost(sluzba, QStringLiteral("IconName")).toString().toStdString();
     QCryptographicHash otisk(QCryptographicHash::Sha256);
     bool nejaky = false;
@@ -243,7 +243,7 @@ protected:
 TEST_P(Lista, IkonaSledujeStavSpojeni)
 {
     ASSERT_EQ(m_okna->model().symbol(), QStringLiteral("exclamationmark.circle"));
-    const Ikona nesparovano = ikona(m_sluzba);
+    const Icon nesparovano = ikona(m_sluzba);
     if (GetParam() == Motiv::sIkonamiAplikace) {
         // Our symbolic icons by name: the panel draws them in its own text
         // colour, legible on dark and light panels.
@@ -264,20 +264,20 @@ TEST_P(Lista, IkonaSledujeStavSpojeni)
     }
 
     m_companion->setDostupnost(MacAvailability{MacAvailability::Pripojuji{1, 0}});
-    const Ikona pripojuji = ikona(m_sluzba);
+    const Icon pripojuji = ikona(m_sluzba);
     EXPECT_EQ(pripojuji.nazev, "");
     EXPECT_FALSE(pripojuji.obrazky.empty());
     EXPECT_NE(pripojuji.obrazky, nesparovano.obrazky);
 
     m_companion->setDostupnost(MacAvailability{MacAvailability::Pripraveny{}});
-    const Ikona pripraveny = ikona(m_sluzba);
+    const Icon pripraveny = ikona(m_sluzba);
     EXPECT_EQ(pripraveny.nazev, "");
     EXPECT_FALSE(pripraveny.obrazky.empty());
     EXPECT_NE(pripraveny.obrazky, pripojuji.obrazky);
 
     // Back to where it started.
     m_companion->setDostupnost(MacAvailability{MacAvailability::Nesparovano{}});
-    const Ikona znovu = ikona(m_sluzba);
+    const Icon znovu = ikona(m_sluzba);
     EXPECT_EQ(znovu.nazev, nesparovano.nazev);
     EXPECT_EQ(znovu.obrazky, nesparovano.obrazky);
 }
@@ -290,7 +290,7 @@ TEST_P(Lista, WaitingApprovalIsMarkedInTheIconWithOneNotification)
 {
     FakeNotificationServer notifications;
     ASSERT_TRUE(notifications.publish());
-    const Ikona pred = ikona(m_sluzba);
+    const Icon pred = ikona(m_sluzba);
     auto vysledek = std::make_shared<std::optional<bool>>();
     QCoro::connect(m_companion->schvalovani().pozadat("mac.notes.create", "Vytvořit poznámku", "Nahlas", "Podrobnosti"),
                    m_companion.get(), [vysledek](bool v) { *vysledek = v; });
@@ -299,7 +299,7 @@ TEST_P(Lista, WaitingApprovalIsMarkedInTheIconWithOneNotification)
         << notifications.received().constLast().summary.toStdString();
     EXPECT_TRUE(notifications.received().constFirst().actions.contains(QStringLiteral("open")));
     ASSERT_TRUE(waitUntil([&] { return ikona(m_watcher.items().constLast()).obrazky != pred.obrazky; }));
-    const Ikona cekani = ikona(m_watcher.items().constLast());
+    const Icon cekani = ikona(m_watcher.items().constLast());
     EXPECT_EQ(cekani.nazev, "");
     const QImage obrazek = pictureOf(m_watcher.items().constLast());
     EXPECT_GE(contrastOn(obrazek, s_darkPanel), 3.0);
