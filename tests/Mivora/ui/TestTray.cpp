@@ -154,15 +154,15 @@ const QColor s_lightPanel(0xf0, 0xf0, 0xf0);
 
 // What the icon theme of the test holds: the stock warning sign, nothing,
 // or the symbolic icons `cmake --install` puts in hicolor.
-enum class Motiv { sVarovanim, bezVarovani, sIkonamiAplikace };
+enum class Theme { sVarovanim, bezVarovani, sIkonamiAplikace };
 
 // An icon theme of its own for the test.
 class MotivIkon
 {
 public:
-    explicit MotivIkon(Motiv theme)
+    explicit MotivIkon(Theme theme)
     {
-        const bool sVarovanim = theme == Motiv::sVarovanim;
+        const bool sVarovanim = theme == Theme::sVarovanim;
         const QString root = m_slozka.filePath(QStringLiteral("mivora-test"));
         QDir().mkpath(root + QStringLiteral("/32x32/status"));
         QFile index(root + QStringLiteral("/index.theme"));
@@ -175,7 +175,7 @@ public:
             varovani.fill(Qt::red);
             varovani.save(root + QStringLiteral("/32x32/status/dialog-warning.png"));
         }
-        if (theme == Motiv::sIkonamiAplikace) {
+        if (theme == Theme::sIkonamiAplikace) {
             // Where every theme looks last, as installed.
             const QString hicolor = m_slozka.filePath(QStringLiteral("hicolor"));
             QDir().mkpath(hicolor + QStringLiteral("/scalable/status"));
@@ -205,7 +205,7 @@ private:
     QString m_theme;
 };
 
-class Lista : public ::testing::TestWithParam<Motiv>
+class Lista : public ::testing::TestWithParam<Theme>
 {
 protected:
     void SetUp() override
@@ -244,7 +244,7 @@ TEST_P(Lista, IkonaSledujeStavSpojeni)
 {
     ASSERT_EQ(m_okna->model().symbol(), QStringLiteral("exclamationmark.circle"));
     const Icon nesparovano = ikona(m_sluzba);
-    if (GetParam() == Motiv::sIkonamiAplikace) {
+    if (GetParam() == Theme::sIkonamiAplikace) {
         // Our symbolic icons by name: the panel draws them in its own text
         // colour, legible on dark and light panels.
         EXPECT_EQ(nesparovano.nazev, "app.mivora.Mivora-problem-symbolic");
@@ -254,7 +254,7 @@ TEST_P(Lista, IkonaSledujeStavSpojeni)
         EXPECT_EQ(ikona(m_sluzba).nazev, "app.mivora.Mivora-ready-symbolic");
         return;
     }
-    if (GetParam() == Motiv::sVarovanim) {
+    if (GetParam() == Theme::sVarovanim) {
         // The theme's own warning sign, by name, so the panel draws it in its style.
         EXPECT_EQ(nesparovano.nazev, "dialog-warning");
     } else {
@@ -350,15 +350,15 @@ TEST_P(Lista, UnpairedStartOpensTheWindowBesideTheTray)
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Motiv, Lista,
-                         ::testing::Values(Motiv::sVarovanim, Motiv::bezVarovani, Motiv::sIkonamiAplikace),
-                         [](const ::testing::TestParamInfo<Motiv> &info) {
+INSTANTIATE_TEST_SUITE_P(Theme, Lista,
+                         ::testing::Values(Theme::sVarovanim, Theme::bezVarovani, Theme::sIkonamiAplikace),
+                         [](const ::testing::TestParamInfo<Theme> &info) {
                              switch (info.param) {
-                             case Motiv::sVarovanim:
+                             case Theme::sVarovanim:
                                  return std::string("SVarovanim");
-                             case Motiv::bezVarovani:
+                             case Theme::bezVarovani:
                                  return std::string("BezVarovani");
-                             case Motiv::sIkonamiAplikace:
+                             case Theme::sIkonamiAplikace:
                                  break;
                              }
                              return std::string("SIkonamiAplikace");
