@@ -157,10 +157,10 @@ const QColor s_lightPanel(0xf0, 0xf0, 0xf0);
 enum class Theme { sVarovanim, bezVarovani, sIkonamiAplikace };
 
 // An icon theme of its own for the test.
-class MotivIkon
+class IconTheme
 {
 public:
-    explicit MotivIkon(Theme theme)
+    explicit IconTheme(Theme theme)
     {
         const bool sVarovanim = theme == Theme::sVarovanim;
         const QString root = m_slozka.filePath(QStringLiteral("mivora-test"));
@@ -193,7 +193,7 @@ public:
         QIcon::setThemeSearchPaths({m_slozka.path()});
         QIcon::setThemeName(QStringLiteral("mivora-test"));
     }
-    ~MotivIkon()
+    ~IconTheme()
     {
         QIcon::setThemeSearchPaths(m_cesty);
         QIcon::setThemeName(m_theme);
@@ -211,7 +211,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        m_theme = std::make_unique<MotivIkon>(GetParam());
+        m_theme = std::make_unique<IconTheme>(GetParam());
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         // Qt decides between a D-Bus tray and an X tray window once per
         // process, the first time it looks for a tray: the watcher must be
@@ -233,7 +233,7 @@ protected:
     }
 
     CompanionTestEnv m_env;
-    std::unique_ptr<MotivIkon> m_theme;
+    std::unique_ptr<IconTheme> m_theme;
     FakeStatusNotifierWatcher m_watcher;
     std::unique_ptr<Companion> m_companion;
     std::unique_ptr<AppWindows> m_okna;
