@@ -205,7 +205,7 @@ private:
     QString m_theme;
 };
 
-class Lista : public ::testing::TestWithParam<Theme>
+class Bar : public ::testing::TestWithParam<Theme>
 {
 protected:
     void SetUp() override
@@ -240,7 +240,7 @@ protected:
     QString m_sluzba;
 };
 
-TEST_P(Lista, IkonaSledujeStavSpojeni)
+TEST_P(Bar, IkonaSledujeStavSpojeni)
 {
     ASSERT_EQ(m_okna->model().symbol(), QStringLiteral("exclamationmark.circle"));
     const Icon nesparovano = ikona(m_sluzba);
@@ -286,7 +286,7 @@ TEST_P(Lista, IkonaSledujeStavSpojeni)
 // notification, the app's own, with the action that opens the window on it;
 // once decided the icon is the link state's again and the notification is
 // gone. Regression: Qt's tray message came as a second notification.
-TEST_P(Lista, WaitingApprovalIsMarkedInTheIconWithOneNotification)
+TEST_P(Bar, WaitingApprovalIsMarkedInTheIconWithOneNotification)
 {
     FakeNotificationServer notifications;
     ASSERT_TRUE(notifications.publish());
@@ -320,7 +320,7 @@ TEST_P(Lista, WaitingApprovalIsMarkedInTheIconWithOneNotification)
 // dark and on a light panel, in every link state. Regression: the symbolic
 // icon's own dark pixels went along (1.07:1 on a dark panel), and a panel
 // that does not search the app's prefix drew those.
-TEST_P(Lista, PixelsReadOnDarkAndLightPanels)
+TEST_P(Bar, PixelsReadOnDarkAndLightPanels)
 {
     const std::vector<MacAvailability> stavy{
         MacAvailability{MacAvailability::Nesparovano{}}, MacAvailability{MacAvailability::Pripojuji{1, 0}},
@@ -339,7 +339,7 @@ TEST_P(Lista, PixelsReadOnDarkAndLightPanels)
 
 // The first start with no phone paired opens the window on the pairing
 // card, beside the tray icon. Regression: only a "!" in the tray showed.
-TEST_P(Lista, UnpairedStartOpensTheWindowBesideTheTray)
+TEST_P(Bar, UnpairedStartOpensTheWindowBesideTheTray)
 {
     ASSERT_FALSE(m_companion->paired());
     EXPECT_TRUE(m_okna->window() == nullptr || !m_okna->window()->isVisible());
@@ -350,7 +350,7 @@ TEST_P(Lista, UnpairedStartOpensTheWindowBesideTheTray)
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Theme, Lista,
+INSTANTIATE_TEST_SUITE_P(Theme, Bar,
                          ::testing::Values(Theme::sVarovanim, Theme::bezVarovani, Theme::sIkonamiAplikace),
                          [](const ::testing::TestParamInfo<Theme> &info) {
                              switch (info.param) {
