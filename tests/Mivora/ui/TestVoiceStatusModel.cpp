@@ -13,7 +13,7 @@ using Pripad = MacRealtimeClientState::Case;
 
 namespace {
 
-class StavHlasuTest : public ::testing::Test
+class VoiceStatusTest : public ::testing::Test
 {
 protected:
     void SetUp() override { language(QStringLiteral("cs")); }
@@ -32,7 +32,7 @@ const QString s_chyba = QStringLiteral("Hlasová služba vrátila chybu.");
 
 } // namespace
 
-TEST_F(StavHlasuTest, WindowLineNamesEachStateInItsColour)
+TEST_F(VoiceStatusTest, WindowLineNamesEachStateInItsColour)
 {
     struct Radek {
         MacRealtimeClientState stav;
@@ -57,7 +57,7 @@ TEST_F(StavHlasuTest, WindowLineNamesEachStateInItsColour)
     }
 }
 
-TEST_F(StavHlasuTest, PanelLineKeepsAFailureToItself)
+TEST_F(VoiceStatusTest, PanelLineKeepsAFailureToItself)
 {
     struct Radek {
         MacRealtimeClientState stav;
@@ -82,7 +82,7 @@ TEST_F(StavHlasuTest, PanelLineKeepsAFailureToItself)
 
 // The client keeps its own failures in Czech; they are shown in the chosen
 // language, while the voice service's own words stay as they came.
-TEST_F(StavHlasuTest, FixedTextsAndOwnFailuresFollowTheLanguageButServiceWordsStayAsTheyCame)
+TEST_F(VoiceStatusTest, FixedTextsAndOwnFailuresFollowTheLanguageButServiceWordsStayAsTheyCame)
 {
     language(QStringLiteral("en"));
     EXPECT_EQ(voiceLineInWindow({Pripad::idle, {}}, false, s_zkratka).text, QStringLiteral("Ready — press ⌃⌥Space"));
@@ -95,7 +95,7 @@ TEST_F(StavHlasuTest, FixedTextsAndOwnFailuresFollowTheLanguageButServiceWordsSt
               QStringLiteral("Voice needs attention"));
 }
 
-TEST_F(StavHlasuTest, CredentialProblemWinsOverTheShortcutProblem)
+TEST_F(VoiceStatusTest, CredentialProblemWinsOverTheShortcutProblem)
 {
     const QString klic = QStringLiteral("Nejdřív spáruj telefon.");
     const QString zkratka = QStringLiteral("Zkratku se nepodařilo zaregistrovat.");
