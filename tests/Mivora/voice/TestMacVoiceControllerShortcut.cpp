@@ -32,7 +32,7 @@ public:
     std::vector<MacHotkey> m_sledovane;
 };
 
-class ZkratkaTest : public ::testing::Test
+class ShortcutTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -74,7 +74,7 @@ protected:
 
 } // namespace
 
-TEST_F(ZkratkaTest, TheShortcutIsStoredAndReadBack)
+TEST_F(ShortcutTest, TheShortcutIsStoredAndReadBack)
 {
     {
         auto h = hlas({});
@@ -95,7 +95,7 @@ TEST_F(ZkratkaTest, TheShortcutIsStoredAndReadBack)
     EXPECT_EQ(m_settings->value("voice.hotkey").toByteArray(), MacHotkey::fn().json());
 }
 
-TEST_F(ZkratkaTest, StartMonitoringArmsTheSourcesOnceAndSaysWhenNoneObserves)
+TEST_F(ShortcutTest, StartMonitoringArmsTheSourcesOnceAndSaysWhenNoneObserves)
 {
     const struct {
         std::vector<bool> zdroje;
@@ -114,7 +114,7 @@ TEST_F(ZkratkaTest, StartMonitoringArmsTheSourcesOnceAndSaysWhenNoneObserves)
     }
 }
 
-TEST_F(ZkratkaTest, OnePressTriggersOnceAndRepeatsAreIgnored)
+TEST_F(ShortcutTest, OnePressTriggersOnceAndRepeatsAreIgnored)
 {
     auto h = hlas({true});
     h->startMonitoring();
@@ -141,7 +141,7 @@ TEST_F(ZkratkaTest, OnePressTriggersOnceAndRepeatsAreIgnored)
     EXPECT_EQ(h->hotkeyProblem(), problem());
 }
 
-TEST_F(ZkratkaTest, OurOwnWindowsSeeTheShortcutAndPassItOn)
+TEST_F(ShortcutTest, OurOwnWindowsSeeTheShortcutAndPassItOn)
 {
     auto h = hlas({});
     h->startMonitoring();
