@@ -89,12 +89,12 @@ private:
     QDBusConnection m_bus;
 };
 
-struct Pocty {
+struct Counts {
     int activated = 0;
     int unavailable = 0;
 };
 
-std::unique_ptr<PortalShortcutSource> zdroj(Pocty &pocty)
+std::unique_ptr<PortalShortcutSource> zdroj(Counts &pocty)
 {
     auto z = std::make_unique<PortalShortcutSource>(QDBusConnection::sessionBus());
     QObject::connect(z.get(), &ShortcutSource::activated, z.get(), [&pocty] { ++pocty.activated; });
@@ -127,7 +127,7 @@ TEST(PortalShortcutSource, TriggerTextsInThePortalsNotation)
 TEST(PortalShortcutSource, BindsTheShortcutAndHearsOnlyItsOwnActivations)
 {
     FakePortal portal(true);
-    Pocty pocty;
+    Counts pocty;
     auto z = zdroj(pocty);
     ASSERT_TRUE(z->watch(MacHotkey::defaultHotkey()));
     ASSERT_TRUE(waitUntil([&] { return portal.m_odpovedi == 2; }));
@@ -163,7 +163,7 @@ TEST(PortalShortcutSource, ARefusalOrAMissingInterfaceIsReported)
     for (const bool globalniZkratky : {true, false}) {
         FakePortal portal(globalniZkratky);
         portal.m_odpovedVazby = 1; // the user cancelled the dialog
-        Pocty pocty;
+        Counts pocty;
         auto z = zdroj(pocty);
         EXPECT_TRUE(z->watch(MacHotkey::defaultHotkey()));
         ASSERT_TRUE(waitUntil([&] { return pocty.unavailable == 1; })) << globalniZkratky;
@@ -175,7 +175,7 @@ TEST(PortalShortcutSource, ARefusalOrAMissingInterfaceIsReported)
 TEST(PortalShortcutSource, WithoutAPortalNothingIsWatched)
 {
     ASSERT_FALSE(PortalShortcutSource::jeDostupny(QDBusConnection::sessionBus()));
-    Pocty pocty;
+    Counts pocty;
     auto z = zdroj(pocty);
     EXPECT_FALSE(z->watch(MacHotkey::defaultHotkey()));
 }
