@@ -44,7 +44,7 @@ double rms(const std::vector<float> &samples, std::size_t od, std::size_t count)
     return std::sqrt(soucet / double(std::max<std::size_t>(count, 1)));
 }
 
-class ZvukPulseAudioTest : public ::testing::Test
+class SoundPulseAudioTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -134,7 +134,7 @@ protected:
 
 } // namespace
 
-TEST_F(ZvukPulseAudioTest, SpeechInTheRoomArrivesAsWireBlocks)
+TEST_F(SoundPulseAudioTest, SpeechInTheRoomArrivesAsWireBlocks)
 {
     const QString root = s_slozka->path();
     const QString rec = root + QStringLiteral("/rec.wav");
@@ -213,7 +213,7 @@ TEST_F(ZvukPulseAudioTest, SpeechInTheRoomArrivesAsWireBlocks)
     EXPECT_GT(nejhlasitejsi, 0.02);
 }
 
-TEST_F(ZvukPulseAudioTest, PlayedSpeechReachesTheOutputAndEndsOnTime)
+TEST_F(SoundPulseAudioTest, PlayedSpeechReachesTheOutputAndEndsOnTime)
 {
     QProcess zaznamnik;
     zaznamnik.setProcessEnvironment(s_prostredi);
@@ -283,7 +283,7 @@ TEST_F(ZvukPulseAudioTest, PlayedSpeechReachesTheOutputAndEndsOnTime)
 // Stopping in the middle of a long answer drops the rest at once: the
 // session reports silence, nothing queued is left, and the output reports
 // no late completions that would start the counter again.
-TEST_F(ZvukPulseAudioTest, StopDropsQueuedSpeechAtOnce)
+TEST_F(SoundPulseAudioTest, StopDropsQueuedSpeechAtOnce)
 {
     struct Stavy {
         std::mutex zamek;
