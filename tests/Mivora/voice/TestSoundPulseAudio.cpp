@@ -221,11 +221,11 @@ TEST_F(SoundPulseAudioTest, PlayedSpeechReachesTheOutputAndEndsOnTime)
                                               QStringLiteral("--format=s16le"), QStringLiteral("--rate=24000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
     ASSERT_TRUE(zaznamnik.waitForStarted(3000));
 
-    struct Stavy {
+    struct States {
         std::mutex zamek;
         std::vector<std::pair<bool, qint64>> zmeny;
     };
-    auto stavy = std::make_shared<Stavy>();
+    auto stavy = std::make_shared<States>();
     QElapsedTimer clock;
     MacAudioSession session(createQtAudioDevices());
     session.setOnPlaybackState([stavy, &clock](bool hraje) {
@@ -285,11 +285,11 @@ TEST_F(SoundPulseAudioTest, PlayedSpeechReachesTheOutputAndEndsOnTime)
 // no late completions that would start the counter again.
 TEST_F(SoundPulseAudioTest, StopDropsQueuedSpeechAtOnce)
 {
-    struct Stavy {
+    struct States {
         std::mutex zamek;
         std::vector<bool> zmeny;
     };
-    auto stavy = std::make_shared<Stavy>();
+    auto stavy = std::make_shared<States>();
     MacAudioSession session(createQtAudioDevices());
     session.setOnPlaybackState([stavy](bool hraje) {
         const std::lock_guard zamek(stavy->zamek);
