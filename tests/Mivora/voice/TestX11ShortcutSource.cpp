@@ -16,7 +16,7 @@ namespace {
 
 using Stisk = std::tuple<int, quint64, bool>;
 
-class ZdrojZkratkyX11Test : public ::testing::Test
+class X11ShortcutSourceTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -92,7 +92,7 @@ TEST(ZdrojZkratkyX11Session, OnlyAnX11SessionIsGrabbedFrom)
     }
 }
 
-TEST_F(ZdrojZkratkyX11Test, APressIsSeenOnceAndItsRepeatsAsRepeats)
+TEST_F(X11ShortcutSourceTest, APressIsSeenOnceAndItsRepeatsAsRepeats)
 {
     std::vector<Stisk> stisky;
     auto z = zdroj(stisky);
@@ -142,7 +142,7 @@ TEST_F(ZdrojZkratkyX11Test, APressIsSeenOnceAndItsRepeatsAsRepeats)
         EXPECT_EQ(stisky[i], Stisk(Qt::Key_Space, s_ctrlAlt, true)) << i;
 }
 
-TEST_F(ZdrojZkratkyX11Test, ACombinationHeldByAnotherProgramCannotBeWatched)
+TEST_F(X11ShortcutSourceTest, ACombinationHeldByAnotherProgramCannotBeWatched)
 {
     std::vector<Stisk> prvniStisky, druheStisky;
     auto first = zdroj(prvniStisky);
@@ -161,7 +161,7 @@ TEST_F(ZdrojZkratkyX11Test, ACombinationHeldByAnotherProgramCannotBeWatched)
     EXPECT_TRUE(druheStisky.empty());
 }
 
-TEST_F(ZdrojZkratkyX11Test, AServerThatGoesAwayIsReportedOnce)
+TEST_F(X11ShortcutSourceTest, AServerThatGoesAwayIsReportedOnce)
 {
     std::vector<Stisk> stisky;
     auto z = zdroj(stisky);
