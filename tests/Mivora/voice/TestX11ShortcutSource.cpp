@@ -14,7 +14,7 @@
 
 namespace {
 
-using Stisk = std::tuple<int, quint64, bool>;
+using Press = std::tuple<int, quint64, bool>;
 
 class X11ShortcutSourceTest : public ::testing::Test
 {
@@ -53,7 +53,7 @@ protected:
         ASSERT_EQ(proces.exitCode(), 0) << proces.readAllStandardError().toStdString();
     }
 
-    std::unique_ptr<X11ShortcutSource> zdroj(std::vector<Stisk> &stisky)
+    std::unique_ptr<X11ShortcutSource> zdroj(std::vector<Press> &stisky)
     {
         auto z = std::make_unique<X11ShortcutSource>(m_displej);
         QObject::connect(z.get(), &ShortcutSource::keyPressed, z.get(),
@@ -94,7 +94,7 @@ TEST(ZdrojZkratkyX11Session, OnlyAnX11SessionIsGrabbedFrom)
 
 TEST_F(X11ShortcutSourceTest, APressIsSeenOnceAndItsRepeatsAsRepeats)
 {
-    std::vector<Stisk> stisky;
+    std::vector<Press> stisky;
     auto z = zdroj(stisky);
     ASSERT_TRUE(z->connected());
     ASSERT_TRUE(z->watch(MacHotkey::defaultHotkey()));
@@ -102,9 +102,9 @@ TEST_F(X11ShortcutSourceTest, APressIsSeenOnceAndItsRepeatsAsRepeats)
     // Held down, the key repeats: one press, the rest repeats.
     xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space")});
     ASSERT_TRUE(waitUntil([&] { return stisky.size() >= 3; }));
-    EXPECT_EQ(stisky.front(), Stisk(Qt::Key_Space, s_ctrlAlt, false));
+    EXPECT_EQ(stisky.front(), Press(Qt::Key_Space, s_ctrlAlt, false));
     for (std::size_t i = 1; i < stisky.size(); ++i)
-        EXPECT_EQ(stisky[i], Stisk(Qt::Key_Space, s_ctrlAlt, true)) << i;
+        EXPECT_EQ(stisky[i], Press(Qt::Key_Space, s_ctrlAlt, true)) << i;
 
     // Releasing reports nothing, and the repeats stop.
     xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
@@ -115,8 +115,8 @@ TEST_F(X11ShortcutSourceTest, APressIsSeenOnceAndItsRepeatsAsRepeats)
     // The next press is a new one, and it is held until it repeats too.
     xdotool({QStringLiteral("keydown"), QStringLiteral("space")});
     ASSERT_TRUE(waitUntil([&] { return stisky.size() > poPusteni + 1; }));
-    EXPECT_EQ(stisky[poPusteni], Stisk(Qt::Key_Space, s_ctrlAlt, false));
-    EXPECT_EQ(stisky[poPusteni + 1], Stisk(Qt::Key_Space, s_ctrlAlt, true));
+    EXPECT_EQ(stisky[poPusteni], Press(Qt::Key_Space, s_ctrlAlt, false));
+    EXPECT_EQ(stisky[poPusteni + 1], Press(Qt::Key_Space, s_ctrlAlt, true));
     xdotool({QStringLiteral("keyup"), QStringLiteral("space")});
     xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt")});
 
@@ -137,14 +137,14 @@ TEST_F(X11ShortcutSourceTest, APressIsSeenOnceAndItsRepeatsAsRepeats)
     };
     ASSERT_TRUE(waitUntil([&] { return novyStisk() < stisky.size(); }));
     const std::size_t isNew = novyStisk();
-    EXPECT_EQ(stisky[isNew], Stisk(Qt::Key_Space, s_ctrlAlt, false));
+    EXPECT_EQ(stisky[isNew], Press(Qt::Key_Space, s_ctrlAlt, false));
     for (std::size_t i = poPusteni + 1; i < isNew; ++i)
-        EXPECT_EQ(stisky[i], Stisk(Qt::Key_Space, s_ctrlAlt, true)) << i;
+        EXPECT_EQ(stisky[i], Press(Qt::Key_Space, s_ctrlAlt, true)) << i;
 }
 
 TEST_F(X11ShortcutSourceTest, ACombinationHeldByAnotherProgramCannotBeWatched)
 {
-    std::vector<Stisk> prvniStisky, druheStisky;
+    std::vector<Press> prvniStisky, druheStisky;
     auto first = zdroj(prvniStisky);
     auto druhy = zdroj(druheStisky);
     ASSERT_TRUE(first->watch(MacHotkey::defaultHotkey()));
@@ -157,13 +157,13 @@ TEST_F(X11ShortcutSourceTest, ACombinationHeldByAnotherProgramCannotBeWatched)
     ASSERT_TRUE(druhy->watch(MacHotkey::defaultHotkey()));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")});
     ASSERT_TRUE(waitUntil([&] { return !prvniStisky.empty(); }));
-    EXPECT_EQ(prvniStisky.front(), Stisk(Qt::Key_K, MacHotkey::control | MacHotkey::shift, false));
+    EXPECT_EQ(prvniStisky.front(), Press(Qt::Key_K, MacHotkey::control | MacHotkey::shift, false));
     EXPECT_TRUE(druheStisky.empty());
 }
 
 TEST_F(X11ShortcutSourceTest, AServerThatGoesAwayIsReportedOnce)
 {
-    std::vector<Stisk> stisky;
+    std::vector<Press> stisky;
     auto z = zdroj(stisky);
     int unavailable = 0;
     QObject::connect(z.get(), &ShortcutSource::unavailable, z.get(), [&unavailable] { ++unavailable; });
