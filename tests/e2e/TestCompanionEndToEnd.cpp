@@ -42,9 +42,9 @@ constexpr auto s_limit = 10000ms;
 
 // The identity store shared between the Companion and the test, so the test
 // can see what was stored and deleted.
-class SdileneUloziste : public IdentityStore {
+class SharedStore : public IdentityStore {
 public:
-    explicit SdileneUloziste(std::shared_ptr<PametoveUloziste> pamet) : m_pamet(std::move(pamet)) {}
+    explicit SharedStore(std::shared_ptr<PametoveUloziste> pamet) : m_pamet(std::move(pamet)) {}
     [[nodiscard]] QCoro::Task<std::optional<DeviceIdentity>> nactiIdentitu() override { return m_pamet->nactiIdentitu(); }
     [[nodiscard]] QCoro::Task<> ulozIdentitu(DeviceIdentity i) override { return m_pamet->ulozIdentitu(std::move(i)); }
     [[nodiscard]] QCoro::Task<> smazIdentitu() override { return m_pamet->smazIdentitu(); }
@@ -101,7 +101,7 @@ public:
         return PametoveUloziste::ulozIdentitu(std::move(identita));
     }
 };
-QCoro::Task<> SdileneUloziste::odmitni()
+QCoro::Task<> SharedStore::odmitni()
 {
     throw ZamcenaKlicenka();
     co_return;
@@ -148,7 +148,7 @@ protected:
     {
         ASSERT_TRUE(m_relay.listen());
         m_pamet = std::make_shared<PametoveUloziste>();
-        auto uloziste = std::make_unique<SdileneUloziste>(m_pamet);
+        auto uloziste = std::make_unique<SharedStore>(m_pamet);
         m_odmitatUlozeni = uloziste->m_odmitatUlozeni;
         m_companion = m_env.create(std::move(uloziste));
         m_companion->setRelayAdresa(m_relay.address().toString());
