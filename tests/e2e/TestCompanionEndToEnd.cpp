@@ -67,16 +67,16 @@ private:
 };
 
 // A store's own error, with a user text like the keychain's.
-class ZamcenaKlicenka : public std::runtime_error, public UserFacingError {
+class LockedKeyring : public std::runtime_error, public UserFacingError {
 public:
-    ZamcenaKlicenka() : std::runtime_error("Klíčenka je zamčená.") {}
+    LockedKeyring() : std::runtime_error("Klíčenka je zamčená.") {}
 };
 
 class SelhavajiciUloziste : public PametoveUloziste {
 public:
     [[nodiscard]] QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override
     {
-        throw ZamcenaKlicenka();
+        throw LockedKeyring();
         co_return std::nullopt;
     }
 };
@@ -103,7 +103,7 @@ public:
 };
 QCoro::Task<> SharedStore::odmitni()
 {
-    throw ZamcenaKlicenka();
+    throw LockedKeyring();
     co_return;
 }
 
