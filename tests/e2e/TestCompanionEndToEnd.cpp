@@ -72,7 +72,7 @@ public:
     LockedKeyring() : std::runtime_error("Klíčenka je zamčená.") {}
 };
 
-class SelhavajiciUloziste : public PametoveUloziste {
+class FailingStore : public PametoveUloziste {
 public:
     [[nodiscard]] QCoro::Task<std::optional<PairedPeer>> nactiProtejsek() override
     {
@@ -225,7 +225,7 @@ protected:
 TEST(CompanionStartUp, KeychainFailureShowsInvalidPairingAndStops)
 {
     CompanionTestEnv env;
-    auto companion = env.create(std::make_unique<SelhavajiciUloziste>());
+    auto companion = env.create(std::make_unique<FailingStore>());
     QCoro::waitFor(companion->spust());
     const auto *neplatne = std::get_if<MacAvailability::NeplatneParovani>(&companion->dostupnost().value);
     ASSERT_NE(neplatne, nullptr);
