@@ -40,10 +40,10 @@ constexpr auto s_limit = 20000ms;
 
 /// A virtual X display of the test's own; the app grabs the shortcut there
 /// and xdotool presses it as a keyboard would.
-class Displej
+class Display
 {
 public:
-    Displej()
+    Display()
     {
         m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
@@ -52,13 +52,13 @@ public:
         if (m_xvfb.waitForStarted(10000) && waitUntil([this] { return m_xvfb.canReadLine(); }, 20s))
             m_jmeno = ":" + m_xvfb.readLine().trimmed();
     }
-    ~Displej()
+    ~Display()
     {
         m_xvfb.terminate();
         m_xvfb.waitForFinished(10000);
     }
-    Displej(const Displej &) = delete;
-    Displej &operator=(const Displej &) = delete;
+    Display(const Display &) = delete;
+    Display &operator=(const Display &) = delete;
 
     [[nodiscard]] const QByteArray &jmeno() const { return m_jmeno; }
 
@@ -98,7 +98,7 @@ TEST(HlasEndToEnd, TheShortcutOpensAConversationThatHearsSpeaksAndRunsTools)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         << "xdotool is missing; run scripts/install-deps.sh";
-    const Displej displej;
+    const Display displej;
     ASSERT_FALSE(displej.jmeno().isEmpty()) << "Xvfb did not start";
 
     FakeRealtimeServer sluzba;
