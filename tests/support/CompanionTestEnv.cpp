@@ -62,11 +62,11 @@ std::unique_ptr<Companion> CompanionTestEnv::create(std::unique_ptr<lintrel::Ide
     return std::make_unique<Companion>(std::move(uloziste), environment());
 }
 
-std::pair<bool, nlohmann::json> callTool(SimulatedPhone &telefon, const std::string &nazev,
+std::pair<bool, nlohmann::json> callTool(SimulatedPhone &simulatedPhone, const std::string &nazev,
                                                const nlohmann::json &argumenty, std::chrono::milliseconds limit)
 {
-    const std::string id = telefon.sendToolCall(nazev, argumenty.dump());
-    while (auto zprava = mivoratest::run(telefon.next(limit))) {
+    const std::string id = simulatedPhone.sendToolCall(nazev, argumenty.dump());
+    while (auto zprava = mivoratest::run(simulatedPhone.next(limit))) {
         if (zprava->requestID != id)
             continue;
         if (const auto *v = std::get_if<lintrel::MacPayload::ToolResult>(&zprava->payload.value))

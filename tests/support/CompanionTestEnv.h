@@ -46,6 +46,6 @@ class SimulatedPhone;
 /// Sends one tool call from the simulated phone and waits for its result:
 /// the ok flag and the result object. When no result comes the test fails
 /// and the answer is false with null.
-std::pair<bool, nlohmann::json> callTool(SimulatedPhone &telefon, const std::string &nazev,
+std::pair<bool, nlohmann::json> callTool(SimulatedPhone &simulatedPhone, const std::string &nazev,
                                                const nlohmann::json &argumenty,
                                                std::chrono::milliseconds limit = std::chrono::seconds(20));

@@ -40,13 +40,13 @@ PairedPeer peer(const TestRelay &relay, const PairID &pair, const DeviceIdentity
                       Date::now()};
 }
 
-std::unique_ptr<PametoveUloziste> pairedMac(TestRelay &relay, SimulatedPhone &telefon)
+std::unique_ptr<PametoveUloziste> pairedMac(TestRelay &relay, SimulatedPhone &simulatedPhone)
 {
     DeviceIdentity mac;
-    const PairID pair = createPair(relay, mac, telefon.identity());
-    telefon.setMac(peer(relay, pair, mac, DeviceRole::mac));
+    const PairID pair = createPair(relay, mac, simulatedPhone.identity());
+    simulatedPhone.setMac(peer(relay, pair, mac, DeviceRole::mac));
     auto uloziste = std::make_unique<PametoveUloziste>();
-    QCoro::waitFor(uloziste->ulozProtejsek(peer(relay, pair, telefon.identity(), DeviceRole::phone)));
+    QCoro::waitFor(uloziste->ulozProtejsek(peer(relay, pair, simulatedPhone.identity(), DeviceRole::phone)));
     QCoro::waitFor(uloziste->ulozIdentitu(std::move(mac)));
     return uloziste;
 }
