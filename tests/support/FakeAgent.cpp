@@ -8,7 +8,7 @@ namespace {
 
 // %1 is the control folder; everything else comes from the files in it. Its
 // path is written in: a confined agent gets no such variable.
-const char *const s_skript = R"SH(#!/bin/sh
+const char *const s_script = R"SH(#!/bin/sh
 PATH=/usr/bin:/bin
 d='%1'
 case "$1" in
@@ -82,7 +82,7 @@ void FakeAgent::install(const QString &jmeno)
 {
     QDir().mkpath(control(jmeno));
     const QString cesta = m_slozka.filePath(QStringLiteral("bin/") + jmeno);
-    zapis(cesta, QString::fromUtf8(s_skript).arg(control(jmeno)));
+    zapis(cesta, QString::fromUtf8(s_script).arg(control(jmeno)));
     QFile::setPermissions(cesta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
