@@ -79,9 +79,9 @@ void FakeMailServer::resume(const std::shared_ptr<Run> &run)
             const qsizetype end = run->buffer.startsWith(".\r\n") ? 0 : run->buffer.indexOf("\r\n.\r\n");
             if (end < 0)
                 return;
-            const qsizetype delka = end == 0 ? 3 : end + 5;
-            m_received.append(run->buffer.left(delka));
-            run->buffer.remove(0, delka);
+            const qsizetype length = end == 0 ? 3 : end + 5;
+            m_received.append(run->buffer.left(length));
+            run->buffer.remove(0, length);
             break;
         }
         case Step::Kind::pause:

@@ -126,7 +126,7 @@ void FakeMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
             request.httpMethod = first[0];
             request.path = first[1];
         }
-        qsizetype delka = 0;
+        qsizetype length = 0;
         for (qsizetype i = 1; i < rows.size(); ++i) {
             const qsizetype colon = rows[i].indexOf(':');
             if (colon <= 0)
@@ -135,12 +135,12 @@ void FakeMcpServer::zpracuj(const std::shared_ptr<Spojeni> &spojeni)
             const QByteArray hodnota = rows[i].mid(colon + 1).trimmed();
             request.headers.push_back({nazev, hodnota});
             if (nazev.compare("content-length", Qt::CaseInsensitive) == 0)
-                delka = hodnota.toLongLong();
+                length = hodnota.toLongLong();
         }
-        if (spojeni->buffer.size() < headerEnd + 4 + delka)
+        if (spojeni->buffer.size() < headerEnd + 4 + length)
             return;
-        request.body = spojeni->buffer.mid(headerEnd + 4, delka);
-        spojeni->buffer.remove(0, headerEnd + 4 + delka);
+        request.body = spojeni->buffer.mid(headerEnd + 4, length);
+        spojeni->buffer.remove(0, headerEnd + 4 + length);
         request.message = json::parse(request.body.toStdString(), nullptr, false);
         if (request.message.is_discarded())
             request.message = nullptr;

@@ -107,7 +107,7 @@ void FakeRealtimeServer::zpracuj(QTcpSocket *socket)
         return;
     const QList<QByteArray> rows = received.left(headerEnd).split('\n');
     QList<std::pair<QByteArray, QByteArray>> headers;
-    qsizetype delka = 0;
+    qsizetype length = 0;
     bool upgrade = false;
     for (qsizetype i = 1; i < rows.size(); ++i) {
         const qsizetype colon = rows[i].indexOf(':');
@@ -117,7 +117,7 @@ void FakeRealtimeServer::zpracuj(QTcpSocket *socket)
         const QByteArray hodnota = rows[i].mid(colon + 1).trimmed();
         headers.push_back({nazev, hodnota});
         if (nazev.compare("content-length", Qt::CaseInsensitive) == 0)
-            delka = hodnota.toLongLong();
+            length = hodnota.toLongLong();
         if (nazev.compare("upgrade", Qt::CaseInsensitive) == 0 && hodnota.compare("websocket", Qt::CaseInsensitive) == 0)
             upgrade = true;
     }
@@ -127,9 +127,9 @@ void FakeRealtimeServer::zpracuj(QTcpSocket *socket)
         Q_EMIT socket->readyRead();
         return;
     }
-    if (received.size() < headerEnd + 4 + delka)
+    if (received.size() < headerEnd + 4 + length)
         return;
-    socket->read(headerEnd + 4 + delka);
+    socket->read(headerEnd + 4 + length);
 
     SecretRequest record;
     const QList<QByteArray> first = rows.front().trimmed().split(' ');
@@ -141,7 +141,7 @@ void FakeRealtimeServer::zpracuj(QTcpSocket *socket)
         else if (nazev.compare("Content-Type", Qt::CaseInsensitive) == 0)
             record.contentType = hodnota;
     }
-    record.body = received.mid(headerEnd + 4, delka);
+    record.body = received.mid(headerEnd + 4, length);
     record.json = json::parse(record.body.constData(), record.body.constData() + record.body.size(), nullptr, false);
     if (record.json.is_discarded())
         record.json = nullptr;
