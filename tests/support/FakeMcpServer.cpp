@@ -233,7 +233,7 @@ FakeMcpServer::Response FakeMcpServer::mcp(const Request &request)
     }
 
     if (method == "tools/list") {
-        Response response = vysledek(id, json{{"tools", m_nastroje}});
+        Response response = vysledek(id, json{{"tools", m_tools}});
         if (m_delayCount > 0) {
             --m_delayCount;
             response.delayMs = m_delayMs;

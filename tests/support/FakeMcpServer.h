@@ -60,7 +60,7 @@ public:
     // "https://localhost:<port>" followed by `path`.
     [[nodiscard]] QString address(const QString &path = QStringLiteral("/mcp")) const;
 
-    void setTools(nlohmann::json tools) { m_nastroje = std::move(tools); }
+    void setTools(nlohmann::json tools) { m_tools = std::move(tools); }
     // The "result" of a "tools/call", given its params.
     void setCallHandler(std::function<nlohmann::json(const nlohmann::json &)> calls) { m_calls = std::move(calls); }
     void setEventStream(bool udalosti) { m_udalosti = udalosti; }
@@ -87,7 +87,7 @@ private:
 
     Mode m_mode;
     std::unique_ptr<QSslServer> m_server;
-    nlohmann::json m_nastroje = nlohmann::json::array();
+    nlohmann::json m_tools = nlohmann::json::array();
     std::function<nlohmann::json(const nlohmann::json &)> m_calls;
     bool m_udalosti = false;
     Handler m_handler;
