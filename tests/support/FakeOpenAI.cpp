@@ -14,9 +14,9 @@ FakeOpenAI::FakeOpenAI(Mode mode)
         sslSetup(QSslCertificate(par.certificate, QSsl::Pem), QSslKey(par.key, QSsl::Ec, QSsl::Pem));
     }
     const quint16 port = listen(QHostAddress::LocalHost);
-    m_adresa.setScheme(mode == Mode::https ? QStringLiteral("https") : QStringLiteral("http"));
-    m_adresa.setHost(mode == Mode::https ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1"));
-    m_adresa.setPort(port);
+    m_address.setScheme(mode == Mode::https ? QStringLiteral("https") : QStringLiteral("http"));
+    m_address.setHost(mode == Mode::https ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1"));
+    m_address.setPort(port);
 }
 
 bool FakeOpenAI::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

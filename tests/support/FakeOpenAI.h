@@ -35,7 +35,7 @@ public:
     explicit FakeOpenAI(Mode mode = Mode::http);
 
     /// http://127.0.0.1:<port>, or https://localhost:<port>.
-    [[nodiscard]] QUrl address() const { return m_adresa; }
+    [[nodiscard]] QUrl address() const { return m_address; }
     void setResponse(Response response) { m_response = std::move(response); }
     /// A 200 answer with this body.
     void setBody(QByteArray body) { m_response = Response{200, std::move(body), "application/json", {}}; }
@@ -46,7 +46,7 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    QUrl m_adresa;
+    QUrl m_address;
     Response m_response;
     std::vector<Request> m_requests;
 };

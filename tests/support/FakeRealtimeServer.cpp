@@ -58,9 +58,9 @@ FakeRealtimeServer::FakeRealtimeServer(QString expectedKey)
     // The TLS is already up when a connection reaches the WebSocket side.
     connect(m_ws.get(), &QWebSocketServer::newConnection, this, [this] { prijmiWebSocket(); });
     m_https->listen(QHostAddress::LocalHost);
-    m_adresa.setScheme(QStringLiteral("https"));
-    m_adresa.setHost(QStringLiteral("localhost"));
-    m_adresa.setPort(m_https->serverPort());
+    m_address.setScheme(QStringLiteral("https"));
+    m_address.setHost(QStringLiteral("localhost"));
+    m_address.setPort(m_https->serverPort());
 }
 
 FakeRealtimeServer::~FakeRealtimeServer()

@@ -67,7 +67,7 @@ public:
     ~FakeRealtimeServer() override;
 
     /// https://localhost:<port>, for the setting "openai.baseURL".
-    [[nodiscard]] QUrl address() const { return m_adresa; }
+    [[nodiscard]] QUrl address() const { return m_address; }
     /// The CA to trust (the client's `extraCAs`).
     [[nodiscard]] static QList<QSslCertificate> ca();
     /// The body of the `serverError` answer.
@@ -123,7 +123,7 @@ private:
     QString m_expectedKey;
     std::unique_ptr<QSslServer> m_https;
     std::unique_ptr<QWebSocketServer> m_ws;
-    QUrl m_adresa;
+    QUrl m_address;
     SecretAnswer m_secret = SecretAnswer::issue;
     bool m_hold = false;
     struct Held {
