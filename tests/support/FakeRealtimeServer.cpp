@@ -15,7 +15,7 @@ using nlohmann::json;
 namespace {
 
 const QString s_secretPath = QStringLiteral("/v1/realtime/client_secrets");
-const QString s_cestaSpojeni = QStringLiteral("/v1/realtime");
+const QString s_connectionPath = QStringLiteral("/v1/realtime");
 
 QByteArray statusText(int status)
 {
@@ -208,7 +208,7 @@ void FakeRealtimeServer::prijmiWebSocket()
         record.authorization = socket->request().rawHeader(QByteArrayLiteral("Authorization"));
         const bool knownKey = record.authorization.startsWith("Bearer ")
                                && m_issued.contains(QString::fromUtf8(record.authorization.mid(7)));
-        record.accepted = record.path == s_cestaSpojeni && record.model == QLatin1String("gpt-realtime-2.1") && knownKey;
+        record.accepted = record.path == s_connectionPath && record.model == QLatin1String("gpt-realtime-2.1") && knownKey;
         m_connections.push_back(record);
         if (!record.accepted) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("refused"));
