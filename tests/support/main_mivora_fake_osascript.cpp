@@ -26,7 +26,7 @@
 
 namespace {
 
-const char *const s_posta = R"JS(
+const char *const s_mail = R"JS(
 (function (global) {
     const data = JSON.parse(global.__fixture || '{}');
     global.__outgoing = [];
@@ -135,7 +135,7 @@ int main(int argc, char **argv)
     QJSEngine engine;
     engine.globalObject().setProperty(QStringLiteral("__fixture"),
                                       QString::fromUtf8(readFile(qgetenv("MIVORA_FAKE_OSASCRIPT_DATA"))));
-    const QJSValue prelude = engine.evaluate(QString::fromUtf8(s_posta));
+    const QJSValue prelude = engine.evaluate(QString::fromUtf8(s_mail));
     if (prelude.isError())
         return fail(qPrintable(QStringLiteral("fake osascript: ") + prelude.toString()));
 
