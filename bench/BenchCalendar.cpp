@@ -109,14 +109,14 @@ GeneratedVdir *data(int events = 5000)
 
 QDateTime prague(int r, int m, int d) { return QDateTime(QDate(r, m, d), QTime(0, 0), QTimeZone("Europe/Prague")); }
 
-struct Obdobi {
+struct Period {
     QDateTime od;
     QDateTime do_;
     QString khalOd;
     QString khalDo;
 };
-const Obdobi s_mesic{prague(2025, 3, 1), prague(2025, 4, 1), "2025-03-01", "2025-03-31"};
-const Obdobi s_rok{prague(2025, 1, 1), prague(2026, 1, 1), "2025-01-01", "2025-12-31"};
+const Period s_mesic{prague(2025, 3, 1), prague(2025, 4, 1), "2025-03-01", "2025-03-31"};
+const Period s_rok{prague(2025, 1, 1), prague(2026, 1, 1), "2025-01-01", "2025-12-31"};
 
 // One store kept warm across the warm benchmarks.
 CalendarStore &teply()
@@ -125,7 +125,7 @@ CalendarStore &teply()
     return sklad;
 }
 
-void studene(benchmark::State &state, const Obdobi &obdobi)
+void studene(benchmark::State &state, const Period &obdobi)
 {
     GeneratedVdir *d = data(int(state.range(0)));
     const long pred = peakKiB();
@@ -138,7 +138,7 @@ void studene(benchmark::State &state, const Obdobi &obdobi)
     state.counters["peak_rss_added_MiB"] = double(peakKiB() - pred) / 1024.0;
 }
 
-void tepleUdalosti(benchmark::State &state, const Obdobi &obdobi)
+void tepleUdalosti(benchmark::State &state, const Period &obdobi)
 {
     GeneratedVdir *d = data(int(state.range(0)));
     const long pred = peakKiB();
@@ -194,7 +194,7 @@ public:
     }
 
     // The number of listed lines, or nothing when khal failed.
-    std::optional<int> list(const Obdobi &obdobi)
+    std::optional<int> list(const Period &obdobi)
     {
         QProcess proces;
         QProcessEnvironment prostredi = QProcessEnvironment::systemEnvironment();
@@ -214,7 +214,7 @@ private:
     QString m_program;
 };
 
-void khalList(benchmark::State &state, const Obdobi &obdobi)
+void khalList(benchmark::State &state, const Period &obdobi)
 {
     const QString program = QStandardPaths::findExecutable("khal");
     if (program.isEmpty()) {
