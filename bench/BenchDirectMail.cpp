@@ -94,13 +94,13 @@ QCoro::Task<qsizetype> read(quint16 port)
     co_return text.size();
 }
 
-struct PythonBeh {
+struct PythonRun {
     double ms = 0;
     double pridanoMiB = 0;
 };
 
 // The same conversation by Python's imaplib against the same server.
-std::optional<PythonBeh> pythonBeh(quint16 port, qint64 opakovani)
+std::optional<PythonRun> pythonBeh(quint16 port, qint64 opakovani)
 {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
@@ -110,7 +110,7 @@ std::optional<PythonBeh> pythonBeh(quint16 port, qint64 opakovani)
     if (!python.waitForFinished(600000) || python.exitCode() != 0)
         return std::nullopt;
     const QJsonObject o = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-    return PythonBeh{o.value(QStringLiteral("seconds")).toDouble() * 1000.0,
+    return PythonRun{o.value(QStringLiteral("seconds")).toDouble() * 1000.0,
                      (o.value(QStringLiteral("peak_kib")).toDouble() - o.value(QStringLiteral("base_kib")).toDouble())
                          / 1024.0};
 }
@@ -126,13 +126,13 @@ void BM_NejnovejsichZe100000(benchmark::State &state)
     (void)QCoro::waitFor(nejnovejsi(dovecot->port())); // Dovecot builds its index
     // Python's client runs right before and right after ours, against the
     // same server, so neither side is favoured by a warmer server.
-    const std::optional<PythonBeh> predtim = pythonBeh(dovecot->port(), std::max<qint64>(3, state.max_iterations));
+    const std::optional<PythonRun> predtim = pythonBeh(dovecot->port(), std::max<qint64>(3, state.max_iterations));
     std::size_t pocet = 0;
     for (auto _ : state)
         pocet = QCoro::waitFor(nejnovejsi(dovecot->port()));
     state.counters["headers"] = double(pocet);
     state.counters["peak_rss_added_MiB"] = double(peakKiB() - pred) / 1024.0;
-    const std::optional<PythonBeh> potom = pythonBeh(dovecot->port(), std::max<qint64>(3, state.iterations()));
+    const std::optional<PythonRun> potom = pythonBeh(dovecot->port(), std::max<qint64>(3, state.iterations()));
     if (predtim && potom) {
         state.counters["python_ms"] = (predtim->ms + potom->ms) / 2.0;
         state.counters["python_peak_rss_added_MiB"] = std::max(predtim->pridanoMiB, potom->pridanoMiB);
