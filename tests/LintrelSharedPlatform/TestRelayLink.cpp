@@ -55,11 +55,11 @@ protected:
 
 TEST(RelayLinkAdresa, SocketAddressFollowsTheRelayAddress)
 {
-    struct Pripad {
+    struct Case {
         const char *relay;
         const char *socket;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"https://relay.example.org:8443/base?x=1#f", "wss://relay.example.org:8443/base/v1/ws?v=1.4"},
         {"HTTPS://relay.example.org/", "wss://relay.example.org/v1/ws?v=1.4"}, // letter case never means clear text
         {"http://127.0.0.1:8787", "ws://127.0.0.1:8787/v1/ws?v=1.4"},

@@ -92,13 +92,13 @@ TEST_F(RelayParovaniTest, PairingGivesBothSidesTheSameRecordsAndCode)
 
 TEST_F(RelayParovaniTest, RefusalsCarryTheRelaysReasonOrTheStatus)
 {
-    struct Pripad {
+    struct Case {
         int status;
         QByteArray telo;
         int kod;
         QString zprava;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {409, R"({"other":1,"reason":"Pár už existuje."})", 409, QStringLiteral("Pár už existuje.")},
         {500, "", 500, QStringLiteral("Relay odmítl požadavek (500).")},
         {404, R"({"other":1})", 404, QStringLiteral("Relay odmítl požadavek (404).")},

@@ -169,18 +169,18 @@ TEST(MailEndToEnd, ThePhoneSearchesReadsAndSendsThroughADirectAccount)
 // phone never heard of.
 TEST(MailEndToEnd, EveryEndOfTheLinkRefusesAPhoneSendWaitingForApproval)
 {
-    struct Pripad {
+    struct Case {
         const char *nazev;
         std::function<void(Companion &, TestRelay &, const DeviceID &telefon)> endLink;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"the Mac's relay connection drops",
          [](Companion &c, TestRelay &r, const DeviceID &) { r.drop(c.identita()->deviceID()); }},
         {"the phone goes away", [](Companion &, TestRelay &r, const DeviceID &telefon) { r.drop(telefon); }},
         {"the user starts a new pairing", [](Companion &c, TestRelay &, const DeviceID &) { c.zacniParovani(); }},
         {"the user unpairs", [](Companion &c, TestRelay &, const DeviceID &) { c.zrusSparovani(); }},
     };
-    for (const Pripad &errorCase : pripady) {
+    for (const Case &errorCase : pripady) {
         SCOPED_TRACE(errorCase.nazev);
         // Stands in for the mail server: a send would connect here.
         QTcpServer server;

@@ -114,12 +114,12 @@ TEST(AgentAdapters, RecordedRunsCollectTheirSessionProgressAndAnswer)
     const QString spusteno = q("Relace navázána.");
     const QString command = q(R"(Spouštím: /bin/bash -lc "printf '%s\\n' hi > hello.txt")");
     const QString neznama = QStringLiteral("00000000-0000-0000-0000-000000000000");
-    struct Pripad {
+    struct Case {
         const AgentAdapter &adapter;
         const char *soubor;
         Collector ocekavano;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         // Codex reports no final answer of its own: the last message stands for it.
         {s_codex, "codex-reply.stdout.jsonl",
          {q("01a274f3-daf4-74e3-a85a-502818079fe6"), {spusteno}, q("TEST-MODEL pong"), {}, {}}},
@@ -147,7 +147,7 @@ TEST(AgentAdapters, RecordedRunsCollectTheirSessionProgressAndAnswer)
           {},
           s_hintPrihlaseni}},
     };
-    for (const Pripad &errorCase : pripady)
+    for (const Case &errorCase : pripady)
         EXPECT_EQ(sber(errorCase.adapter, fixture(errorCase.soubor)), errorCase.ocekavano) << errorCase.soubor;
 
     // The collected error of an unknown Claude Code session is itself recognised.
@@ -158,19 +158,19 @@ TEST(AgentAdapters, RecordedRunsCollectTheirSessionProgressAndAnswer)
 
 TEST(AgentAdapters, RecordedStandardErrorTellsALostSession)
 {
-    struct Pripad {
+    struct Case {
         const AgentAdapter &adapter;
         const char *soubor;
         bool chybi;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {s_codex, "codex-resume-unknown.stderr.txt", true},
         {s_claude, "claude-resume-unknown.stderr.txt", true},
         {s_codex, "codex-reply.stderr.txt", false},
         {s_codex, "claude-resume-unknown.stderr.txt", false},
         {s_claude, "codex-resume-unknown.stderr.txt", false},
     };
-    for (const Pripad &errorCase : pripady) {
+    for (const Case &errorCase : pripady) {
         EXPECT_EQ(errorCase.adapter.jeChybejiciRelace(QString::fromUtf8(fixture(errorCase.soubor))), errorCase.chybi)
             << errorCase.adapter.id().toStdString() << " " << errorCase.soubor;
     }
@@ -195,12 +195,12 @@ TEST(AgentAdapters, CommandLinesPutTheSessionBeforeAndThePromptAfterTheOptions)
     const QStringList resume{q("resume"), q("0194-ab_c.d:e")};
     const QStringList claudeResume{q("--resume"), q("0194-ab_c.d:e")};
 
-    struct Pripad {
+    struct Case {
         const AgentAdapter &adapter;
         std::optional<QString> relace;
         QStringList ocekavano;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {s_codex, std::nullopt, codex + naKonec},
         {s_codex, q("0194-ab_c.d:e"), codex + resume + naKonec},
         {s_claude, std::nullopt, claudeZacatek + claudeKonec + naKonec},
@@ -215,7 +215,7 @@ TEST(AgentAdapters, CommandLinesPutTheSessionBeforeAndThePromptAfterTheOptions)
         {s_claude, q("x;y"), claudeZacatek + claudeKonec + naKonec},
         {s_claude, q(""), claudeZacatek + claudeKonec + naKonec},
     };
-    for (const Pripad &errorCase : pripady) {
+    for (const Case &errorCase : pripady) {
         EXPECT_EQ(errorCase.adapter.argumenty(prompt, q("/u/p"), errorCase.relace), errorCase.ocekavano)
             << errorCase.adapter.id().toStdString() << " " << errorCase.relace.value_or(q("(none)")).toStdString();
     }
@@ -527,12 +527,12 @@ TEST(AgentAdapters, ReadingThreadsDoNotDisturbEachOtherAndHugeLinesAreRead)
     const QString obri(3 * 1024 * 1024, u'y');
     const std::string obriRadek =
         R"({"type":"item.completed","item":{"type":"agent_message","text":")" + obri.toStdString() + R"("}})";
-    struct Pripad {
+    struct Case {
         const AgentAdapter &adapter;
         QString radek;
         std::optional<ZpravaAgenta> ocekavano;
     };
-    const std::vector<Pripad> pripady{
+    const std::vector<Case> pripady{
         {s_codex, QString::fromStdString(obriRadek), Z().text(obri)},
         {s_codex, q(R"({"type":"thread.started","thread_id":"T"})"), Z().relace(q("T")).prubeh(q("Relace navázána."))},
         {s_claude, q(R"({"type":"result","result":"hotovo","session_id":"S"})"), Z().relace(q("S")).zaver(q("hotovo"))},
@@ -543,7 +543,7 @@ TEST(AgentAdapters, ReadingThreadsDoNotDisturbEachOtherAndHugeLinesAreRead)
     for (int v = 0; v < 4; ++v) {
         vlakna.emplace_back([&, v] {
             for (int kolo = 0; kolo < 20; ++kolo) {
-                const Pripad &errorCase = pripady[(v + kolo) % pripady.size()];
+                const Case &errorCase = pripady[(v + kolo) % pripady.size()];
                 if (errorCase.adapter.rozeberRadek(errorCase.radek) != errorCase.ocekavano)
                     ++chyby[v];
             }

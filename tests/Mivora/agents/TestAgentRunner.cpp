@@ -317,19 +317,19 @@ TEST_F(AgentRunnerTest, ChecksComeInOrderBeforeAnythingRuns)
     ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
     soubor.close();
     AgentRunner runner(m_prostredi);
-    struct Pripad {
+    struct Case {
         QString nastroj;
         QString instrukce;
         QString slozka;
         std::string chyba;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"gemini", " ", "/nikde", "Nástroj gemini neznám."},
         {"codex", " \n\t", "/nikde", "Prázdné zadání."},
         {"codex", "x", "/nikde/neni", "Složka /nikde/neni neexistuje."},
         {"codex", "x", soubor.fileName(), "Složka " + soubor.fileName().toStdString() + " neexistuje."},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         const auto vysledek = dokonci(runner, p.nastroj, p.instrukce, std::nullopt, p.slozka);
         ASSERT_TRUE(vysledek.error) << p.chyba;
         EXPECT_EQ(textChyby(vysledek.error), p.chyba);

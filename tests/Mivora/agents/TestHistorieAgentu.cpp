@@ -270,7 +270,7 @@ TEST_F(HistorieAgentuTest, NewTaskTitleComesFromTheGivenTitleOrTheInstruction)
 {
     const QString dlouhaInstrukce = QString(60, QLatin1Char('a')) + QLatin1Char('\n') + QString(89, QLatin1Char('b'));
     const QString palce = QString::fromUtf8("👍🏽").repeated(130);
-    struct Pripad {
+    struct Case {
         const char *nazev;
         std::optional<QString> dany;
         QString instrukce;
@@ -360,7 +360,7 @@ TEST_F(HistorieAgentuTest, AcknowledgementsRaiseTheDeliveredRevisionUpToTheCurre
     int zmenySeznamu = 0;
     QObject::connect(h.get(), &HistorieAgentu::polozkyChanged, [&] { ++zmenySeznamu; });
 
-    struct Pripad {
+    struct Case {
         std::uint64_t potvrzena;
         std::uint64_t ocekavana;
         bool zmena;

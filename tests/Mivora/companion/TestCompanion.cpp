@@ -460,7 +460,7 @@ TEST_F(CompanionScript, PhoneKeyIsKeptAndReportedPreferencesOnlyKept)
 
 TEST(CompanionStatus, MailAvailabilityAndSwitchedOffAgentsFollowTheSwitches)
 {
-    struct Pripad {
+    struct Case {
         const char *nazev;
         bool agenti;
         bool appleMail;
@@ -469,14 +469,14 @@ TEST(CompanionStatus, MailAvailabilityAndSwitchedOffAgentsFollowTheSwitches)
         bool uplnyUcet;
         bool postaDostupna;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"everything off", false, false, true, false, true, false},
         {"Apple Mail on and usable", true, true, true, false, false, true},
         {"Apple Mail on but unusable, direct mail with only an incomplete account", true, true, false, true, false,
          false},
         {"direct mail on with a complete account", false, false, false, true, true, true},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         SCOPED_TRACE(p.nazev);
         CompanionTestEnv env;
         // Claude Code is installed and found: only its switch hides it.

@@ -103,13 +103,13 @@ TEST_F(BdelostTest, PowerFallsBackToSysfsTable)
         QString jmeno;
         QByteArray typ, online, status, scope;
     };
-    struct Pripad {
+    struct Case {
         const char *nazev;
         bool slozkaExistuje;
         std::vector<Source> zdroje;
         bool naNapajeni;
     };
-    const std::vector<Pripad> pripady = {
+    const std::vector<Case> pripady = {
         {"no power_supply folder", false, {}, false},
         {"desktop without sources", true, {}, true},
         {"mains online", true, {{"AC", "Mains", "1", {}, {}}, {"BAT0", "Battery", {}, "Discharging", {}}}, true},
@@ -198,12 +198,12 @@ TEST_F(BdelostTest, KeepAwakeHoldsIdleInhibitorOnlyOnPower)
 TEST_F(BdelostTest, KeepAwakeTakesTheInhibitorTheDesktopHonours)
 {
     using Layer = IdleSleepInhibitor::Layer;
-    struct Pripad {
+    struct Case {
         const char *nazev;
         bool portal, portalRefuses, gnome, gnomeRefuses, powerManagement, logindRefuses;
         std::optional<Layer> vrstva;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"every service: the portal", true, false, true, false, true, false, Layer::portal},
         {"portal refuses: GNOME's session", true, true, true, false, true, false, Layer::gnomeSession},
         {"GNOME without a portal", false, false, true, false, true, false, Layer::gnomeSession},
@@ -212,7 +212,7 @@ TEST_F(BdelostTest, KeepAwakeTakesTheInhibitorTheDesktopHonours)
         {"no desktop service: logind", false, false, false, false, false, false, Layer::logind},
         {"nobody grants one", true, true, true, true, false, true, std::nullopt},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         SCOPED_TRACE(p.nazev);
         PrivateSystemBus relace;
         ASSERT_TRUE(relace.isRunning());

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(LokalizujTest, LanguageFollowsThePhoneOnlyAfterItSentOne)
 {
-    struct Pripad {
+    struct Case {
         const char *nazev;
         QVariant prijato, language;
         QStringList system;
@@ -48,7 +48,7 @@ TEST_F(LokalizujTest, LanguageFollowsThePhoneOnlyAfterItSentOne)
     };
     const QString telefon = QStringLiteral("Telefon");
     const QString neznamy = QStringLiteral("Tento text v žádné tabulce není");
-    const std::vector<Pripad> pripady = {
+    const std::vector<Case> pripady = {
         {"never received, picker set en", QVariant(), QStringLiteral("en"), {QStringLiteral("en-US")}, telefon, telefon},
         {"flag false", false, QStringLiteral("en"), {}, telefon, telefon},
         {"received en", true, QStringLiteral("en"), {}, telefon, QStringLiteral("Phone")},
@@ -90,13 +90,13 @@ TEST_F(LokalizujTest, CzechIsRenderedForThisComputerAndPluralsFollowEachLanguage
               QStringLiteral("Token se ukládá pouze do klíčenky (Secret Service) tohoto počítače."));
     EXPECT_EQ(lokalizuj(QStringLiteral("Připraven"), *m_settings, {}), QStringLiteral("Připraven"));
 
-    struct Pripad {
+    struct Case {
         const char *language;
         int count;
         const char *ocekavano;
     };
     const QString slozky = QStringLiteral("%d povolených složek");
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"cs", 1, "1 povolená složka"}, {"cs", 3, "3 povolené složky"}, {"cs", 5, "5 povolených složek"},
         {"cs", 0, "0 povolených složek"}, {"en", 1, "1 allowed folder"}, {"en", 0, "0 allowed folders"},
         {"en", 21, "21 allowed folders"}, {"de", 1, "1 erlaubter Ordner"}, {"de", 2, "2 erlaubte Ordner"},
@@ -104,7 +104,7 @@ TEST_F(LokalizujTest, CzechIsRenderedForThisComputerAndPluralsFollowEachLanguage
         {"fr", 0, "0 dossier autorisé"}, {"fr", 2, "2 dossiers autorisés"}, {"es", 1, "1 carpeta permitida"},
         {"es", 7, "7 carpetas permitidas"},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         SCOPED_TRACE(std::string(p.language) + " " + std::to_string(p.count));
         nastav(true, QString::fromLatin1(p.language));
         EXPECT_EQ(formatText(lokalizuj(slozky, p.count, *m_settings, {}), {p.count}), QString::fromUtf8(p.ocekavano));
@@ -127,12 +127,12 @@ TEST(Naformatuj, WritesWesternDigitsWhateverTheLocale)
 
 TEST(Naformatuj, FillsPlaceholdersInOrderOrByPosition)
 {
-    struct Pripad {
+    struct Case {
         QString vzor;
         QVariantList argumenty;
         QString ocekavano;
     };
-    const std::vector<Pripad> pripady = {
+    const std::vector<Case> pripady = {
         {QStringLiteral("%@ spí (%d min)"), {QStringLiteral("Telefon"), 12}, QStringLiteral("Telefon spí (12 min)")},
         {QStringLiteral("Připojuji… (%d. pokus)"), {12345}, QStringLiteral("Připojuji… (12345. pokus)")},
         {QStringLiteral("%2$@ – %1$@"), {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("b – a")},
@@ -159,12 +159,12 @@ TEST(LocalizeServiceText, TranslatesTheWordingAndKeepsTheValues)
         settings->setValue(QStringLiteral("app.language"), QStringLiteral("en"));
         settings->sync();
     }
-    struct Pripad
+    struct Case
     {
         const char *text;
         const char *ocekavano;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"Mikrofon se nepodařilo otevřít.", "The microphone could not be opened."},
         {"SMTP účet „Práce“ není připojený.", "The SMTP account “Práce” is not connected."},
         // A name that happens to be a key is a name still.
@@ -179,7 +179,7 @@ TEST(LocalizeServiceText, TranslatesTheWordingAndKeepsTheValues)
         {"A server's own words", "A server's own words"},
         {"", ""},
     };
-    for (const Pripad &p : pripady)
+    for (const Case &p : pripady)
         EXPECT_EQ(localizeServiceText(QString::fromUtf8(p.text)).toStdString(), std::string(p.ocekavano)) << p.text;
     // Long outside text is not matched against the patterns at all.
     const QString dlouhy = QStringLiteral("Soubor x nejde uložit: ") + QString(10000, QLatin1Char('a'));

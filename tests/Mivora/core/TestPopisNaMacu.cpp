@@ -33,7 +33,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-struct Pripad {
+struct Case {
     MacAvailability stav;
     const char *cesky;
     const char *anglicky;
@@ -41,9 +41,9 @@ struct Pripad {
 
 const Date s_ted = Date::sinceReference(800000000);
 
-const std::vector<Pripad> &pripady()
+const std::vector<Case> &pripady()
 {
-    static const std::vector<Pripad> p = {
+    static const std::vector<Case> p = {
         {{MacAvailability::NeplatneParovani{"klíč chybí"}}, "Párování neplatí — klíč chybí",
          "Pairing not valid — klíč chybí"},
         {{MacAvailability::Spanek{s_ted - 20}}, "Telefon spí (1 min)", "Telefon is asleep (1 min)"},

@@ -275,7 +275,7 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
     }
     QFile::setPermissions(host, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    struct Pripad {
+    struct Case {
         const char *nazev;
         bool appleMail = true;
         bool smtp = true;
@@ -289,7 +289,7 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
     };
     const QString prace = QStringLiteral("Práce");
     const QString home = QStringLiteral("Domov");
-    const std::vector<Pripad> pripady = {
+    const std::vector<Case> pripady = {
         {"no name, only the direct road resolves: it alone", true, true, true, {}, {prace}, json::object(),
          {"smtp Práce", "smtp Práce"}, {}},
         {"no name, only the application resolves: it alone", true, true, true, QStringLiteral("Osobní"),
@@ -324,7 +324,7 @@ TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
          "SMTP účet „Nikdo“ není připojený."},
     };
     int cislo = 0;
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         SCOPED_TRACE(p.nazev);
         QSettings settings(slozka.filePath(QStringLiteral("nastaveni-%1.ini").arg(++cislo)), QSettings::IniFormat);
         MacIntegrationSettings switches(settings);
@@ -370,19 +370,19 @@ TEST_F(MailToolsTest, SearchQueryIsTrimmedOfHorizontalWhiteSpace)
     soubor.write(s_hostitelSeznamu);
     soubor.close();
     m_switches->setSmtp(false);
-    struct Pripad {
+    struct Case {
         QString dotaz;
         std::string hledano;
         bool jenNeprectene;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {QStringLiteral(" \tfaktura\t "), "faktura", false},
         {QStringLiteral("\u00a0faktura za\u00a0březen\u3000\u2003\u202f"), "faktura za\u00a0březen", false},
         {QStringLiteral("\u00a0 \t\u2009"), "", true},
         {QStringLiteral(" faktura\n"), "faktura\n", false},
         {QStringLiteral("\nfaktura "), "\nfaktura", false},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         SCOPED_TRACE(p.dotaz.toStdString());
         QFile::remove(m_slozka.filePath("asked"));
         const auto vysledek =

@@ -95,12 +95,12 @@ std::string chyba(const std::function<void()> &action)
 TEST(ParseDate, Forms)
 {
     ASSERT_TRUE(s_zona);
-    struct Pripad {
+    struct Case {
         const char *text;
         bool konecDne;
         const char *utc; // nullptr: no date
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"2025-03-14", false, "2025-03-13T23:00:00.000Z"},
         {"2025-03-14", true, "2025-03-14T23:00:00.000Z"},
         {"2025-07-01", false, "2025-06-30T22:00:00.000Z"},
@@ -116,7 +116,7 @@ TEST(ParseDate, Forms)
         {"", false, nullptr},
         {"2025-03-14T25:00:00Z", false, nullptr},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         const std::optional<QDateTime> d = MacCalendarService::parseDate(QString::fromUtf8(p.text), p.konecDne);
         if (!p.utc) {
             EXPECT_FALSE(d.has_value()) << p.text;
@@ -320,12 +320,12 @@ TEST_F(CalendarTools, OfferedOnlyWithAccessAndAnEnabledCalendar)
 TEST_F(CalendarTools, ArgumentRefusals)
 {
     grant();
-    struct Pripad {
+    struct Case {
         const char *nastroj;
         json argumenty;
         const char *chyba;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"mac.calendar.list", json{{"from", "2025-03-14"}}, "Chybí platné období kalendáře."},
         {"mac.calendar.list", json{{"from", "2025-03-14"}, {"to", "zítra"}}, "Chybí platné období kalendáře."},
         {"mac.calendar.create", json{{"title", "x"}, {"start", "2025-03-14T08:00:00Z"}, {"end", "2025-03-14T08:00:00Z"}},
@@ -335,7 +335,7 @@ TEST_F(CalendarTools, ArgumentRefusals)
         {"mac.calendar.update", json{{"id", 7}}, "Chybí identifikátor události."},
         {"mac.calendar.delete", json::object(), "Chybí identifikátor události."},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         const ToolGroup::Outcome v = volej(p.nastroj, p.argumenty);
         EXPECT_FALSE(v.ok) << p.nastroj;
         EXPECT_EQ(v.object.value("error", ""), p.chyba) << p.nastroj << " " << p.argumenty.dump();

@@ -254,12 +254,12 @@ TEST_F(RemindersTest, ToolArguments)
               "Chybí identifikátor připomínky.");
 
     hledani->odpoved = {PlaceSearch::Place{QStringLiteral("Doma"), 50.07, 14.44}};
-    struct Pripad {
+    struct Case {
         const char *proximity;
         const char *ocekavano;
     };
-    for (const Pripad &p : {Pripad{"leave", "PROXIMITY:DEPART"}, Pripad{"Leave", "PROXIMITY:ARRIVE"},
-                            Pripad{"arrive", "PROXIMITY:ARRIVE"}}) {
+    for (const Case &p : {Case{"leave", "PROXIMITY:DEPART"}, Case{"Leave", "PROXIMITY:ARRIVE"},
+                            Case{"arrive", "PROXIMITY:ARRIVE"}}) {
         const QByteArray pred = vsechno(root);
         const auto v = volej("mac.reminders.create",
                              json{{"title", std::string("x ") + p.proximity}, {"location", "Doma"},

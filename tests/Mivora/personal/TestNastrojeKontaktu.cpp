@@ -39,13 +39,13 @@ TEST(NastrojeKontaktu, TheNameIsRequiredAndTheLimitDefaultsToFive)
     NastrojeKontaktu tools(switches, kontakty);
 
     const std::string chybi = "Chybí jméno kontaktu.";
-    struct Pripad {
+    struct Case {
         const char *nazev;
         json argumenty;
         std::string chyba; // empty: the call succeeds
         std::size_t count;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"no query", json::object(), chybi, 0},
         {"a query that is no text", json{{"query", 7}}, chybi, 0},
         {"a null query", json{{"query", nullptr}}, chybi, 0},
@@ -60,7 +60,7 @@ TEST(NastrojeKontaktu, TheNameIsRequiredAndTheLimitDefaultsToFive)
         {"a blank name: nobody", json{{"query", " \t\n"}}, {}, 0},
         {"nobody of that name", json{{"query", "Petr"}}, {}, 0},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         SCOPED_TRACE(p.nazev);
         const auto vysledek = mivoratest::run(tools.run("mac.contacts.find", p.argumenty, "req"));
         if (!p.chyba.empty()) {

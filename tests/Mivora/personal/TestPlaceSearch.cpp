@@ -118,12 +118,12 @@ TEST(PlaceSearch, anEmptyListIsNoPlaceAndNotAnError)
 TEST(PlaceSearch, failuresGiveCzechTexts)
 {
     const std::string unavailable = "Místo se nepodařilo vyhledat: ";
-    struct Pripad {
+    struct Case {
         const char *nazev;
         std::function<QHttpServerResponse()> respond;
         std::string text;
     };
-    const std::vector<Pripad> pripady{
+    const std::vector<Case> pripady{
         {"not JSON", [] { return QHttpServerResponse("text/html", QByteArray("<html>busy</html>")); },
          "Služba pro hledání míst vrátila nečitelnou odpověď."},
         {"JSON but no list", [] { return QHttpServerResponse("application/json", QByteArray(R"({"error":"x"})")); },
@@ -138,7 +138,7 @@ TEST(PlaceSearch, failuresGiveCzechTexts)
          },
          unavailable + "odpověď služby je příliš velká."},
     };
-    for (const Pripad &errorCase : pripady) {
+    for (const Case &errorCase : pripady) {
         SCOPED_TRACE(errorCase.nazev);
         FakeGeocoder geokoder;
         geokoder.respond = errorCase.respond;

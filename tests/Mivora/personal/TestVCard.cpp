@@ -20,7 +20,7 @@ VCard jedina(const QByteArray &obsah)
     return karty.empty() ? VCard{} : karty.front();
 }
 
-struct Pripad {
+struct Case {
     const char *nazev;
     QByteArray obsah;
     VCard ocekavana;
@@ -33,7 +33,7 @@ TEST(VCard, readsThePropertiesOfOneCard)
     const QByteArray rozdeleneR = QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nov\xC3\xA1k;Ji\xC5") + "\r\n \x99\xC3\xAD;;;\r\n"
         + "FN:Ji\xC5\x99\xC3\xAD Nov\xC3\xA1k\r\nEND:VCARD\r\n";
 
-    const std::vector<Pripad> pripady{
+    const std::vector<Case> pripady{
         {"vCard 3 with types and several values",
          crlf("BEGIN:VCARD\nVERSION:3.0\nUID:abc-1\nFN:Jan Dvořák\nN:Dvořák;Jan;Karel;Ing.;\n"
               "EMAIL;TYPE=INTERNET,WORK:jan@firma.cz\nEMAIL;TYPE=HOME:jan@doma.cz\n"
@@ -67,7 +67,7 @@ TEST(VCard, readsThePropertiesOfOneCard)
          "BEGIN:VCARD\nFN:Outer\nAGENT:\nBEGIN:VCARD\nFN:Inner\nEMAIL:inner@x.cz\nEND:VCARD\nEMAIL:outer@x.cz\nEND:VCARD\n",
          {{}, "Outer", {}, {}, {}, {}, {"outer@x.cz"}, {}}},
     };
-    for (const Pripad &errorCase : pripady) {
+    for (const Case &errorCase : pripady) {
         SCOPED_TRACE(errorCase.nazev);
         EXPECT_EQ(jedina(errorCase.obsah), errorCase.ocekavana);
     }

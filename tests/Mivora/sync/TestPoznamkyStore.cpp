@@ -102,13 +102,13 @@ TEST_F(PoznamkyStoreTest, FirstPhoneNoteCreatesFolderAndArchiveWithReferenceDate
 
 TEST_F(PoznamkyStoreTest, PhoneNotesMergeByRevisionThenUpdateTime)
 {
-    struct Pripad {
+    struct Case {
         const char *nazev;
         std::uint64_t revize;
         double upraveno;
         bool nahradi;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"lower revision", 4, 9000, false},
         {"same revision, earlier", 5, 1999, false},
         {"same revision, same time", 5, 2000, false},
@@ -226,12 +226,12 @@ TEST_F(PoznamkyStoreTest, SearchIgnoresCaseNotDiacriticsAndClampsLimit)
     smazana.deletedAt = Date::sinceReference(2);
     ASSERT_TRUE(s->prijmoutZTelefonu(smazana));
 
-    struct Pripad {
+    struct Case {
         QString dotaz;
         std::int64_t limit;
         size_t count;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {QStringLiteral("   "), 50, 20},          {QStringLiteral(""), 0, 1},
         {QStringLiteral(""), -5, 1},              {QStringLiteral(" nákup "), 5, 1},
         {QStringLiteral("nakup"), 5, 0},          {QStringLiteral("chléb"), 20, 1},

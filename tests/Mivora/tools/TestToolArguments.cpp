@@ -13,11 +13,11 @@ TEST(ArgumentyNastroje, WholeNumbersCountEvenPastTheRangeAndOthersAreAbsent)
 {
     constexpr auto max = std::numeric_limits<std::int64_t>::max();
     constexpr auto min = std::numeric_limits<std::int64_t>::min();
-    struct Pripad {
+    struct Case {
         const char *json;
         std::optional<std::int64_t> ocekavano;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"5", 5},
         {"5.0", 5},
         {"-7", -7},
@@ -37,7 +37,7 @@ TEST(ArgumentyNastroje, WholeNumbersCountEvenPastTheRangeAndOthersAreAbsent)
         {"null", std::nullopt},
         {"[5]", std::nullopt},
     };
-    for (const Pripad &errorCase : pripady) {
+    for (const Case &errorCase : pripady) {
         const nlohmann::json argumenty = nlohmann::json::parse(std::string(R"({"limit":)") + errorCase.json + "}");
         EXPECT_EQ(ArgumentyNastroje::cislo(argumenty, "limit"), errorCase.ocekavano) << errorCase.json;
     }

@@ -88,18 +88,18 @@ TEST(CustomAppsModel, SaveNeedsSomethingBesidesSpacesAndTabs)
 
 TEST_F(CustomAppsTest, RefusedSaveShowsTheServiceTextAndAllowsAnotherTry)
 {
-    struct Pripad {
+    struct Case {
         const char *nazev;
         QString jmeno;
         QString adresa;
         QString chyba;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"plain HTTP", "Moje", "http://mcp.example.com/mcp", "Adresa vlastní aplikace musí být platné HTTPS."},
         {"no address", "Moje", "", "Adresa vlastní aplikace musí být platné HTTPS."},
         {"a line break for a name", "\n", "https://mcp.example.com/mcp", "Doplň název vlastní aplikace."},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         m_sheet->add();
         CustomAppEditorModel *e = m_sheet->editor();
         int close = 0;

@@ -22,11 +22,11 @@ using Stav = StavParovani;
 TEST(WindowSections, ShowEachSectionByItsCondition)
 {
     const QStringList vzdy{"Spojeni", "MacIntegrationsView", "VoiceCard", "ParovaniView", "Dostupnost", "Souhrny", "AboutView"};
-    struct Pripad {
+    struct Case {
         SectionInput vstup;
         QStringList navic;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {{}, {}},
         {{.awaitingApproval = true}, {"ApprovalCard"}},
         {{.terminal = true}, {"Slozky"}},
@@ -35,7 +35,7 @@ TEST(WindowSections, ShowEachSectionByItsCondition)
         {{.poznamky = true}, {"Poznamky"}},
         {{.awaitingApproval = true, .files = true, .poznamky = true}, {"ApprovalCard", "Slozky", "Poznamky"}},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         const QStringList sections = windowSections(p.vstup);
         // The fixed order: link, integrations, voice, approval, pairing,
         // folders, availability, task history, notes, summaries, about.
@@ -137,20 +137,20 @@ TEST(IntegrationRows, FilesAndTerminalNeedAFolderNotesAreAlwaysReady)
 
 TEST(IntegrationRows, CodingAgentsReadTheirStatusAndKeepTheirNames)
 {
-    struct Pripad {
+    struct Case {
         AgentStatus stav;
         const char *detail;
         bool jeKlic;
         bool healthy;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {AgentStatus{.installed = false}, "Nenainstalováno", true, false},
         {AgentStatus{.installed = true}, "Nainstalováno", true, true},
         {AgentStatus{.installed = true, .version = "0.46.0"}, "0.46.0", false, true},
         // A version that came without a number says no more than none.
         {AgentStatus{.installed = true, .version = ""}, "Nainstalováno", true, true},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         for (const bool codex : {true, false}) {
             IntegrationInput vstup;
             (codex ? vstup.codex : vstup.claude) = p.stav;
@@ -177,7 +177,7 @@ TEST(IntegrationRows, CodingAgentsReadTheirStatusAndKeepTheirNames)
 
 TEST(IntegrationRows, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
 {
-    struct Pripad {
+    struct Case {
         const char *nazev;
         IntegrationInput vstup;
         const char *toggle;
@@ -186,7 +186,7 @@ TEST(IntegrationRows, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
         bool healthy;
         QString action;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"no key", {}, "webSearch", "Čekám na OpenAI klíč z iPhonu", {}, false, ""},
         {"key", {.openAiKlic = true}, "webSearch", "Aktuální veřejné informace se zdroji", {}, true, ""},
         {"no apps", {}, "customApps", "%d připojeno · %d nástrojů", {0, 0}, false, "Spravovat"},
@@ -196,7 +196,7 @@ TEST(IntegrationRows, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
         {"apps with tools", {.customApps = 1, .customTools = 5}, "customApps", "%d připojeno · %d nástrojů",
          {1, 5}, true, "Spravovat"},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         const IntegrationRow r = find(p.vstup, p.toggle);
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
         EXPECT_TRUE(r.detailIsKey) << p.nazev;
@@ -220,7 +220,7 @@ TEST(IntegrationRows, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
 
 TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
 {
-    struct Pripad {
+    struct Case {
         const char *nazev;
         IntegrationInput vstup;
         QString detail;
@@ -228,7 +228,7 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
         bool jeKlic;
         bool healthy;
     };
-    const Pripad apple[] = {
+    const Case apple[] = {
         {"usable with accounts", {.postaDostupna = true, .mailAccountRows = 2}, "%d účtů vybráno", {2}, true, true},
         {"usable, every account off", {.postaDostupna = true, .mailAccountRows = 0}, "%d účtů vybráno", {0}, true, false},
         // The account refresh may find accounts the environment refresh did
@@ -238,7 +238,7 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
          {.postaPotiz = "Mail neodpověděl.", .postaDostupna = false, .mailAccountRows = 3}, "Mail neodpověděl.", {}, false,
          false},
     };
-    for (const Pripad &p : apple) {
+    for (const Case &p : apple) {
         const IntegrationRow r = find(p.vstup, "appleMail");
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
         EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
@@ -263,12 +263,12 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
         EXPECT_TRUE(r.action.isEmpty());
     }
 
-    const Pripad prima[] = {
+    const Case prima[] = {
         // The service's summary, as keys the window looks up.
         {"none complete", {.directAccounts = 0}, "Žádný účet", {}, true, false},
         {"two complete", {.directAccounts = 2}, "%d připojeno", {2}, true, true},
     };
-    for (const Pripad &p : prima) {
+    for (const Case &p : prima) {
         const IntegrationRow r = find(p.vstup, "smtp");
         EXPECT_EQ(r.detail, p.detail) << p.nazev;
         EXPECT_EQ(r.argumenty, p.argumenty) << p.nazev;
@@ -299,7 +299,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         s.switchedOn = false;
         return s;
     };
-    struct Pripad {
+    struct Case {
         const char *nazev;
         PersonalDataState stav;
         QString detail; // a key when `argumenty` is not empty
@@ -307,7 +307,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
         QString akceKalendare;
         QString akceOstatnich;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"not determined", notDetermined, "Čeká na povolení", false, "Povolit", "Povolit"},
         // Allowed: reminders and contacts lead to their access sheet.
         {"allowed", granted, "%d kalendářů vybráno", true, "Vybrat", "Spravovat"},
@@ -328,7 +328,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
                 return r;
         return IntegrationRow{};
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         const auto rows = integrationRows({.calendar = p.stav, .calendars = 2, .reminders = p.stav, .contacts = p.stav});
         const IntegrationRow calendar = find(rows, "calendar");
         const bool pocita = p.detail == QStringLiteral("%d kalendářů vybráno");
@@ -360,12 +360,12 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
 TEST(RadekUkoluAgenta, InstructionOnlyWhenTheTitleDoesNotSayIt)
 {
     const QString dlouha = QString(120, QLatin1Char('a'));
-    struct Pripad {
+    struct Case {
         QString nazev;
         QString instrukce;
         bool ukazat;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"Oprav testy", "Oprav testy", false},
         {"Oprav testy v modulu", "Oprav testy\nv modulu", false},
         {dlouha.left(100), dlouha, false},
@@ -375,7 +375,7 @@ TEST(RadekUkoluAgenta, InstructionOnlyWhenTheTitleDoesNotSayIt)
         // code points is one character.
         {QString(99, QLatin1Char('x')) + QStringLiteral("e\u0301"), QString(99, QLatin1Char('x')) + QStringLiteral("e\u0301zz"), false},
     };
-    for (const Pripad &p : pripady)
+    for (const Case &p : pripady)
         EXPECT_EQ(showInstruction(p.nazev, p.instrukce), p.ukazat) << p.nazev.toStdString();
 
     UkolAgenta ukol;
@@ -389,18 +389,18 @@ TEST(RadekUkoluAgenta, InstructionOnlyWhenTheTitleDoesNotSayIt)
 TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
 {
     using Stav = UkolAgenta::Stav;
-    struct Pripad {
+    struct Case {
         Stav stav;
         const char *popis;
         QColor barva;
     };
-    const Pripad stavy[] = {
+    const Case stavy[] = {
         {Stav::bezi, "Pracuje", Vzhled::oranzova()},
         {Stav::hotovo, "Dokončeno", Vzhled::zelena()},
         {Stav::chyba, "Nepodařilo se", Vzhled::cervena()},
         {Stav::preruseno, "Přerušeno", Vzhled::seda()},
     };
-    for (const Pripad &p : stavy) {
+    for (const Case &p : stavy) {
         UkolAgenta ukol;
         ukol.stav = p.stav;
         const RadekUkoluAgenta r = taskRow(ukol);
@@ -457,12 +457,12 @@ TEST(PopisBehu, ProgressElseToolElseNothing)
 TEST(RelativeTime, FiveLanguagesWithTheirNumberForms)
 {
     const QDateTime ted = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-    struct Pripad {
+    struct Case {
         qint64 sekund;
         const char *language;
         const char *text;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {30, "cs", "právě teď"},         {-300, "cs", "právě teď"},   {60, "cs", "před minutou"},
         {300, "cs", "před 5 minutami"}, {7200, "cs", "před 2 hodinami"}, {86400, "cs", "včera"},
         {3 * 86400, "cs", "před 3 dny"}, {400 * 86400, "cs", "před rokem"},
@@ -472,7 +472,7 @@ TEST(RelativeTime, FiveLanguagesWithTheirNumberForms)
         {300, "es", "hace 5 minutos"},   {2 * 86400, "es", "hace 2 días"},
         {300, "it", "před 5 minutami"},
     };
-    for (const Pripad &p : pripady)
+    for (const Case &p : pripady)
         EXPECT_EQ(relativeTime(ted.addSecs(-p.sekund), ted, QLatin1String(p.language)), QString::fromUtf8(p.text))
             << p.language << " " << p.sekund;
 }

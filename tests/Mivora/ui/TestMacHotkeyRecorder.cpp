@@ -36,7 +36,7 @@ TEST(MacHotkeyRecorder, CombinationIsReportedOnceAndEndsRecording)
 {
     if (!hotkeyUmiModifikatory())
         GTEST_SKIP() << "MacHotkey's key labels and modifier bits are not in this build";
-    struct Pripad {
+    struct Case {
         int keyPressed;
         Qt::KeyboardModifiers modifikatory;
         QString text;
@@ -44,7 +44,7 @@ TEST(MacHotkeyRecorder, CombinationIsReportedOnceAndEndsRecording)
         const char *popisek;
         std::optional<std::uint32_t> kod;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {Qt::Key_Space, Qt::ControlModifier, QStringLiteral(" "), MacHotkey::control, "Space", Qt::Key_Space},
         {Qt::Key_Space, Qt::MetaModifier, QStringLiteral(" "), MacHotkey::command, "Space", Qt::Key_Space},
         {Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"), MacHotkey::shift, "Return", Qt::Key_Return},
@@ -52,7 +52,7 @@ TEST(MacHotkeyRecorder, CombinationIsReportedOnceAndEndsRecording)
         {Qt::Key_K, Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier, QStringLiteral("k"),
          MacHotkey::control | MacHotkey::option, "K", Qt::Key_K},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         Entry z;
         z.recorder.startRecording();
         EXPECT_TRUE(z.recorder.handleKeyDown(p.keyPressed, p.modifikatory.toInt(), p.text));
@@ -70,12 +70,12 @@ TEST(MacHotkeyRecorder, CombinationIsReportedOnceAndEndsRecording)
 
 TEST(MacHotkeyRecorder, PressesWithoutAModifierOrLabelAreSwallowedAndRecordingGoesOn)
 {
-    struct Pripad {
+    struct Case {
         int keyPressed;
         Qt::KeyboardModifiers modifikatory;
         QString text;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {Qt::Key_A, Qt::NoModifier, QStringLiteral("a")},
         // Caps Lock is no modifier of Qt's, so a letter typed with it is plain.
         {Qt::Key_A, Qt::NoModifier, QStringLiteral("A")},
@@ -87,7 +87,7 @@ TEST(MacHotkeyRecorder, PressesWithoutAModifierOrLabelAreSwallowedAndRecordingGo
     };
     Entry z;
     z.recorder.startRecording();
-    for (const Pripad &p : pripady)
+    for (const Case &p : pripady)
         EXPECT_TRUE(z.recorder.handleKeyDown(p.keyPressed, p.modifikatory.toInt(), p.text)) << p.keyPressed;
     EXPECT_TRUE(z.hlaseno.empty());
     EXPECT_TRUE(z.recorder.recording());

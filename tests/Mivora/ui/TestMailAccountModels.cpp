@@ -34,14 +34,14 @@ MacSMTPAccount ucet(const char *id, const char *label, const char *address, cons
 TEST(MailAccountModels, VerifyNeedsACompleteAccountATypedPasswordAndNoRunningTest)
 {
     const MacSMTPAccount uplny = ucet("A", "", "jana@example.com", "imap.example.com", "smtp.example.com");
-    struct Pripad {
+    struct Case {
         const char *nazev;
         MacSMTPAccount ucet;
         QString password;
         std::optional<Stav> stav;
         bool granted;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"complete, typed, never tested", uplny, "tajne", std::nullopt, true},
         {"idle", uplny, "tajne", Stav{Stav::Idle{}}, true},
         {"ready", uplny, "tajne", Stav{Stav::Ready{}}, true},
@@ -56,7 +56,7 @@ TEST(MailAccountModels, VerifyNeedsACompleteAccountATypedPasswordAndNoRunningTes
         // The label and the sender name do not count.
         {"no label", ucet("A", "", "jana@example.com", "imap.example.com", "smtp.example.com"), "x", std::nullopt, true},
     };
-    for (const Pripad &p : pripady)
+    for (const Case &p : pripady)
         EXPECT_EQ(canTest(p.ucet, p.password, p.stav), p.granted) << p.nazev;
 }
 
@@ -98,7 +98,7 @@ TEST(MailAccountModels, NewAccountHasAnUpperCaseUuidAndNothingElse)
 
 TEST(MailAccountModels, AppleMailSwitchesPickerAndEmptyText)
 {
-    struct Pripad {
+    struct Case {
         const char *nazev;
         MailAccountsSnapshot snapshot;
         std::vector<MailAccountsContent::Ucet> accounts;
@@ -107,7 +107,7 @@ TEST(MailAccountModels, AppleMailSwitchesPickerAndEmptyText)
         int defaultIndex;
     };
     const QStringList dva{"iCloud", "Práce"};
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {"never chosen: all on, all offered",
          {.available = dva, .enabledAccounts = dva}, {{"iCloud", true}, {"Práce", true}}, "", dva, 0},
         {"chosen: only the selected on",
@@ -129,7 +129,7 @@ TEST(MailAccountModels, AppleMailSwitchesPickerAndEmptyText)
         {"name like a key", {.available = {"Hotovo"}, .enabledAccounts = {"Hotovo"}}, {{"Hotovo", true}}, "",
          {"Hotovo"}, 0},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         const MailAccountsContent obsah = mailAccountsContent(p.snapshot);
         EXPECT_EQ(obsah.accounts, p.accounts) << p.nazev;
         EXPECT_EQ(obsah.potiz, p.potiz) << p.nazev;

@@ -187,12 +187,12 @@ TEST_F(PersonalDataAccessTest, ThePlaceSearchAddressIsSetInTheRemindersSheet)
     m_pristup->manageAccess(QStringLiteral("reminders"));
     ASSERT_TRUE(m_pristup->useDefault());
     const QString odmitnuto = QStringLiteral("Adresa musí začínat https:// (http:// jen pro tento počítač).");
-    struct Pripad {
+    struct Case {
         QString adresa;
         bool prijata;
         QString ulozena; // what the sheet shows afterwards
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {QStringLiteral(" https://nominatim.example.org/search "), true, QStringLiteral("https://nominatim.example.org/search")},
         {QStringLiteral("http://nominatim.example.org/search"), false, QStringLiteral("https://nominatim.example.org/search")},
         {QStringLiteral("ftp://127.0.0.1/search"), false, QStringLiteral("https://nominatim.example.org/search")},
@@ -201,7 +201,7 @@ TEST_F(PersonalDataAccessTest, ThePlaceSearchAddressIsSetInTheRemindersSheet)
         {QStringLiteral("http://localhost:1/search"), true, QStringLiteral("http://localhost:1/search")},
         {QString(), true, QString()},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         SCOPED_TRACE(p.adresa.toStdString());
         EXPECT_EQ(m_pristup->saveGeocoderURL(p.adresa), p.prijata);
         EXPECT_EQ(m_pristup->potiz(), p.prijata ? QString() : odmitnuto);

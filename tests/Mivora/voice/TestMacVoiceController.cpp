@@ -43,18 +43,18 @@ protected:
 
 TEST_F(MacVoiceControllerTest, CreationReadsModeAndCodeByTheirRules)
 {
-    struct Pripad {
+    struct Case {
         QVariant mode, language, odTelefonu;
         const char *ocekavanyRezim, *ocekavanyKod;
     };
-    const Pripad pripady[] = {
+    const Case pripady[] = {
         {{}, {}, {}, "phone", "cs"},
         {"xx", "de", true, "phone", "de"},
         {"de", "fr", true, "de", "de"},
         {"phone", "fr", false, "phone", "cs"},
         {"phone", "it", true, "phone", "cs"},
     };
-    for (const Pripad &p : pripady) {
+    for (const Case &p : pripady) {
         m_settings->clear();
         if (p.mode.isValid())
             m_settings->setValue("app.language.mode", p.mode);
