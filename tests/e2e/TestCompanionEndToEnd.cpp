@@ -508,14 +508,14 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
     ASSERT_NO_FATAL_FAILURE(sparuj());
     const Date ted = Date::now();
     const std::string dlouhy(12000, 'x');
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         MacPayload mala;
         MacPayload velka;
         std::function<QString()> problem;
         std::function<std::size_t()> count;
     };
-    const Pripad pripady[] = {
+    const TableCase pripady[] = {
         {"note", MacPayload{MacPayload::NoteUpdate{{Uuid::random(), "Malá", "a", ted, ted, 1, std::nullopt}}},
          MacPayload{MacPayload::NoteUpdate{{Uuid::random(), "Velká", dlouhy, ted, ted, 1, std::nullopt}}},
          [&] { return m_companion->poznamky().potiz(); }, [&] { return m_companion->poznamky().vsechny().size(); }},
@@ -523,7 +523,7 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
          MacPayload{MacPayload::SummaryUpdate{{Uuid::random(), "Velký", dlouhy, ted, ted - 60, ted, {}, 1}}},
          [&] { return m_companion->souhrny().potiz(); }, [&] { return m_companion->souhrny().summaries().size(); }},
     };
-    for (const Pripad &errorCase : pripady) {
+    for (const TableCase &errorCase : pripady) {
         SCOPED_TRACE(errorCase.nazev);
         QCoro::waitFor(m_telefon->send(errorCase.mala, "mala"));
         ASSERT_TRUE(errorCase.nazev == std::string("note") ? other<MacPayload::NoteAck>().has_value()
@@ -671,12 +671,12 @@ TEST_F(CompanionEndToEnd, EveryRefusedIntroductionAndAFailedSaveEndInTheirText)
 {
     const DeviceIdentity telefon;
     std::array<std::uint8_t, AgreementPublicKey::size> nulovy{}; // a low-order point: no shared key
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         std::function<QByteArray(const PairID &)> ramec;
         const char *zacatekTextu;
     };
-    const Pripad pripady[] = {
+    const TableCase pripady[] = {
         {"not an introduction", [&](const PairID &pair) { return obalkaParovani(telefon, pair, macID(), "{\"device\": 1}"); },
          "Telefon poslal nekompatibilní párovací zprávu: "},
         {"signed for another pair",
@@ -685,7 +685,7 @@ TEST_F(CompanionEndToEnd, EveryRefusedIntroductionAndAFailedSaveEndInTheirText)
         {"unusable key", [&](const PairID &pair) { return predstaveni(telefon, pair, macID(), AgreementPublicKey(nulovy)); },
          "Klíč telefonu nejde použít: "},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.nazev);
         ASSERT_FALSE(qr().empty());
         m_relay.deliver(macID(), p.ramec(*m_relay.lastPair()));

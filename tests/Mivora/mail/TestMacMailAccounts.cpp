@@ -83,7 +83,7 @@ TEST_F(MacMailAccountsTest, FailedRefreshEmptiesTheListAndNamesTheProblem)
     run(ucty->refresh());
     ucty->setAccount(QStringLiteral("Osobní"), false);
 
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         std::function<void()> priprav;
         QString potizIfAny;

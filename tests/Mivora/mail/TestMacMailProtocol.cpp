@@ -120,7 +120,7 @@ TEST(MacIMAPClient, BodyLiteralKeepsStarAndParenLinesAndDecodesCharset)
 
 TEST(MacIMAPClient, FailuresTable)
 {
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         std::vector<S::Step> script;
         S::Mode mode;
@@ -131,7 +131,7 @@ TEST(MacIMAPClient, FailuresTable)
         int prijatych; // lines that reached the server
     };
     const QByteArray dlouhy(MacMailConnection::maxLine + 100000, 'x');
-    const std::vector<Pripad> pripady{
+    const std::vector<TableCase> pripady{
         {"silent server", {S::silence()}, S::Mode::tls, "h", MacMailProtocolError::Case::connection,
          prefix + QStringLiteral("Server neodpověděl."), 1, 0},
         {"close mid-line", {S::send("* OK gree"), S::close()}, S::Mode::tls, "h",
@@ -155,7 +155,7 @@ TEST(MacIMAPClient, FailuresTable)
          S::Mode::tls, "h", MacMailProtocolError::Case::protocolError,
          QStringLiteral("Poštovní server poslal příliš velká data."), 1, 1},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.nazev);
         S server(p.script, p.mode);
         auto client = imap(server, QStringLiteral("jana"), p.heslo);
@@ -311,12 +311,12 @@ TEST(MacSMTPClient, MessageTable)
 {
     // The body's base64 lines, the subject's encoded words (RFC 2047: at most
     // 75 characters each) and the empty body's empty last line.
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         QString subject;
         QString body;
     };
-    const Pripad pripady[] = {
+    const TableCase pripady[] = {
         {"empty body", QStringLiteral("Prázdné"), QString()},
         {"57 bytes make exactly one line", QStringLiteral("A"), QString(57, QLatin1Char('x'))},
         {"long Czech body", QString(), QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy. ").repeated(20)},
@@ -417,7 +417,7 @@ TEST(MacSMTPClient, SubjectAndSenderNameAreAlwaysEncodedWords)
 
 TEST(MacSMTPClient, FailuresTable)
 {
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         std::vector<S::Step> script;
         S::Mode mode;
@@ -432,7 +432,7 @@ TEST(MacSMTPClient, FailuresTable)
         return v;
     };
     const QString ok = QStringLiteral("petr@example.org");
-    const std::vector<Pripad> pripady{
+    const std::vector<TableCase> pripady{
         {"greeting 554", {S::send("554 go away\r\n")}, S::Mode::tls, ok, MacMailProtocolError::Case::protocolError,
          QStringLiteral("SMTP server odpověděl: 554 go away"), {}},
         {"AUTH 535",
@@ -458,7 +458,7 @@ TEST(MacSMTPClient, FailuresTable)
              + QStringLiteral("Server se do 15 sekund nepřipojil."),
          {}},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.nazev);
         S server(p.script, p.mode);
         auto client = smtp(server);

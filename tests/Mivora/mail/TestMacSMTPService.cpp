@@ -63,7 +63,7 @@ const QByteArray tri = R"([
 
 TEST(MacSMTPService, AccountResolutionTable)
 {
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         QByteArray ucty;
         std::optional<QString> defaultIndex;
@@ -72,7 +72,7 @@ TEST(MacSMTPService, AccountResolutionTable)
     };
     const QByteArray jeden = R"([{"id":"a","label":"Práce","address":"jana@firma.cz","senderName":"","imapHost":"i","smtpHost":"s"},
  {"id":"c","label":"Neúplný","address":"x@y.cz","senderName":"","imapHost":"","smtpHost":"s"}])";
-    const std::vector<Pripad> pripady{
+    const std::vector<TableCase> pripady{
         {"label without accents", tri, {}, QStringLiteral("prace"), QStringLiteral("a")},
         {"label in capitals", tri, {}, QStringLiteral("PRÁCE"), QStringLiteral("a")},
         {"address although a label is set", tri, {}, QStringLiteral("JANA@firma.cz"), QStringLiteral("a")},
@@ -85,7 +85,7 @@ TEST(MacSMTPService, AccountResolutionTable)
         {"no name, default incomplete, two complete", tri, QStringLiteral("c"), std::nullopt, std::nullopt},
         {"no name, the single complete account", jeden, QStringLiteral("c"), std::nullopt, QStringLiteral("a")},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.nazev);
         Environment prostredi;
         prostredi.ulozUcty(p.ucty, p.defaultIndex);
@@ -317,7 +317,7 @@ TEST(MacSMTPService, SendConfirmsByTheShownNameAndMissingPasswordStopsEarly)
 
 TEST(MacSMTPService, TestAccountStates)
 {
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         std::vector<S::Step> imap;
         bool smtpOk;
@@ -329,7 +329,7 @@ TEST(MacSMTPService, TestAccountStates)
     auto ok = imapPrihlaseniAVyber();
     ok.push_back(S::expectLine());
     ok.push_back(S::send("A0003 OK\r\n"));
-    const std::vector<Pripad> pripady{
+    const std::vector<TableCase> pripady{
         {"both servers accept", ok, true, QStringLiteral("h"), St{St::Ready{}}},
         {"IMAP refuses the login",
          {S::send(imapUvod), S::expectLine(), S::send("A0001 NO nope\r\n")}, true, QStringLiteral("h"),
@@ -337,7 +337,7 @@ TEST(MacSMTPService, TestAccountStates)
         {"SMTP refuses the login", ok, false, QStringLiteral("h"), St{St::Failed{prihlaseni}}},
         {"no password anywhere", {}, true, QString(), St{St::Failed{QStringLiteral("Chybí heslo k poštovnímu účtu.")}}},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.nazev);
         S imap(p.imap);
         S smtp(smtpScenar(p.smtpOk));

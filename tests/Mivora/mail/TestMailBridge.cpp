@@ -29,7 +29,7 @@ const QString s_nerozumim = QStringLiteral("Mail vrátil něco, čemu nerozumím
 
 TEST(MailBridgeScripts, HaveTheirFixedLengthsAndEdges)
 {
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         const QString &text;
         qsizetype bajtu;
@@ -74,7 +74,7 @@ TEST(MailBridgeScripts, FrameWrapsTheBodyInMainAndPrintsItsValue)
 TEST(MailBridgeErrors, ChoosesTheErrorFromStandardError)
 {
     using D = MailBridge::Chyba::Case;
-    struct Pripad {
+    struct TableCase {
         const char *stderrText;
         bool vyprselCas;
         D kind;
@@ -276,7 +276,7 @@ TEST_F(MailBridgeRun, UnwritableParametersRunNothing)
 
 TEST_F(MailBridgeRun, HostAnswersBecomeTheirErrors)
 {
-    struct Pripad {
+    struct TableCase {
         const char *mode;
         QString text;
     } const pripady[] = {

@@ -108,12 +108,12 @@ std::vector<std::string> jmena(const std::vector<lintrel::ToolDescriptor> &tools
 
 TEST(MacCustomAppsService, EndpointNormalisationTable)
 {
-    struct Pripad {
+    struct TableCase {
         QString text;
         std::optional<QString> url;
         bool valid;
     };
-    const std::vector<Pripad> pripady{
+    const std::vector<TableCase> pripady{
         {QStringLiteral("https://mcp.example.cz"), QStringLiteral("https://mcp.example.cz/api/mcp"), true},
         {QStringLiteral("https://mcp.example.cz///"), QStringLiteral("https://mcp.example.cz/api/mcp"), true},
         {QStringLiteral("https://mcp.example.cz/v1/mcp//"), QStringLiteral("https://mcp.example.cz/v1/mcp"), true},
@@ -125,7 +125,7 @@ TEST(MacCustomAppsService, EndpointNormalisationTable)
         {QStringLiteral("https:///mcp"), std::nullopt, false},
         {QStringLiteral("https://exa mple.cz"), std::nullopt, false},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.text.toStdString());
         const std::optional<QUrl> url = MacCustomAppsService::normalizedEndpoint(p.text);
         if (p.url) {
@@ -292,7 +292,7 @@ TEST(MacCustomAppsService, DescriptorNamesTable)
     const StoredApp telefon{QStringLiteral("AB-CD-EF-GH-IJ"), QStringLiteral("Telefon"), QStringLiteral("https://t.cz"),
                             std::nullopt, std::nullopt};
     const std::string predpona = "mac.custom.mac1a2b3.";
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         const StoredApp &app;
         json seznam;
@@ -300,7 +300,7 @@ TEST(MacCustomAppsService, DescriptorNamesTable)
         std::vector<std::string> predtim = {};
     };
     const std::string dlouhe42(42, 'a');
-    const std::vector<Pripad> pripady{
+    const std::vector<TableCase> pripady{
         {"sanitising", mac, json::parse(R"([{"name":"search-web now.v2"},{"name":"čtení_ř"},{"name":"a/b👍"}])"),
          {predpona + "search_web_now_v2", predpona + "čtení_ř", predpona + "a_b_"}},
         {"prefix of another app", telefon, json::parse(R"([{"name":"x"}])"), {"mac.custom.abcdefgh.x"}},
@@ -314,7 +314,7 @@ TEST(MacCustomAppsService, DescriptorNamesTable)
         {"characters counted as the user sees them", mac, json{{{"name", std::string(41, 'a') + "e\u0301x"}}},
          {predpona + std::string(41, 'a') + "e\u0301"}},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.nazev);
         MacCustomAppsService::Routes routes;
         for (const std::string &n : p.predtim)
@@ -421,7 +421,7 @@ TEST(MacCustomAppsService, RefreshAsksEnabledAppsAndCallsTools)
 
 TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
 {
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         FakeMcpServer::Response odpoved;
         const char *chyba;
@@ -435,7 +435,7 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
     FakeMcpServer::Response pieces;
     pieces.body = R"({"jsonrpc":"2.0","id":1,"result":{"content":[]}})" + QByteArray(300, ' ');
     pieces.trickleMs = 50;
-    const std::vector<Pripad> pripady{
+    const std::vector<TableCase> pripady{
         {"401", {401, "application/json", {}, R"({"error":{"message":"x"}})"}, "Vlastní aplikace odmítla přístupový token."},
         {"403", {403, {}, {}, {}}, "Vlastní aplikace odmítla přístupový token."},
         {"500", {500, "text/plain", {}, "boom"}, "Vlastní aplikace vrátila HTTP 500."},
@@ -443,7 +443,7 @@ TEST(MacCustomAppsService, RefusalsAndTransportFailuresBecomeToolResults)
         {"no answer", ticho, "Služba neodpověděla včas."},
         {"answer trickling in", pieces, "Služba neodpověděla včas."},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.nazev);
         FakeMcpServer server;
         server.setTools(json::parse(R"([{"name":"t"}])"));

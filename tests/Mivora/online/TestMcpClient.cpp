@@ -18,14 +18,14 @@ using nlohmann::json;
 
 TEST(McpClient, ParseEventStreamTable)
 {
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         QByteArray telo;
         std::optional<QString> typ;
         QByteArray ocekavane;
     };
     const QByteArray udalost = "event: message\ndata: {\"a\":1}\n\n";
-    const std::vector<Pripad> pripady{
+    const std::vector<TableCase> pripady{
         {"no content type", udalost, std::nullopt, udalost},
         {"plain JSON type", udalost, QStringLiteral("application/json"), udalost},
         {"event line then data line", udalost, QStringLiteral("text/event-stream"), R"({"a":1})"},
@@ -43,7 +43,7 @@ TEST(McpClient, ParseEventStreamTable)
         {"DATA: in capitals is no data line", "DATA: {}\n", QStringLiteral("text/event-stream"), "DATA: {}\n"},
         {"invalid UTF-8: unchanged", "data: \xff\n", QStringLiteral("text/event-stream"), "data: \xff\n"},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.nazev);
         EXPECT_EQ(McpClient::parseEventStream(p.telo, p.typ), p.ocekavane);
     }
@@ -54,7 +54,7 @@ TEST(McpClient, DecodeResponseTable)
     using Chyba = ServiceError::Case;
     struct JsonChyba {};
     using Expected = std::variant<json, Chyba, JsonChyba>;
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         int status;
         QString typ;
@@ -62,7 +62,7 @@ TEST(McpClient, DecodeResponseTable)
         Expected ocekavane;
         QString text = {};
     };
-    const std::vector<Pripad> pripady{
+    const std::vector<TableCase> pripady{
         {"result object", 200, QStringLiteral("application/json"), R"({"jsonrpc":"2.0","id":1,"result":{"x":1}})",
          json{{"x", 1}}},
         {"event stream", 200, QStringLiteral("text/event-stream"),
@@ -86,7 +86,7 @@ TEST(McpClient, DecodeResponseTable)
         {"event stream without data line", 200, QStringLiteral("text/event-stream"), "event: x\n\n", JsonChyba{}},
         {"no HTTP status", 0, {}, {}, Chyba::invalidResponse},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.nazev);
         KeyedRequest::Response odpoved;
         odpoved.status = p.status;

@@ -330,11 +330,11 @@ TEST_F(CalendarStoreTest, BoundsRangeAndOccurrences)
 // each is skipped whole within its budget, and named; the rest is listed.
 TEST_F(CalendarStoreTest, FilesOverTheirBudgetAreSkippedAndNamed)
 {
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         QByteArray obsah;
     };
-    const std::vector<Pripad> pripady{
+    const std::vector<TableCase> pripady{
         {"zone changing every second", mivoratest::secondlyZone()},
         {"yearly zone rule changing daily since year 1", mivoratest::dailyYearlyZone()},
         {"9 MiB line", mivoratest::hugeLine()},
@@ -345,7 +345,7 @@ TEST_F(CalendarStoreTest, FilesOverTheirBudgetAreSkippedAndNamed)
     };
     const auto ocekavane = brezen().size();
     ASSERT_GT(ocekavane, 0u);
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.nazev);
         mivoratest::writeFileOrFail(cesta("prace/zly.ics"), p.obsah);
         QElapsedTimer clock;

@@ -1123,13 +1123,13 @@ TEST_F(ContentView, EveryTextIsInTheChosenLanguageAndSpeaksOfThisComputer)
 // whose reason is a sentence of its own.
 TEST_F(ContentView, ServiceProblemsAreShownInTheChosenLanguage)
 {
-    struct Pripad
+    struct TableCase
     {
         QString cesky;
         QString anglicky;
         QString nemecky;
     };
-    const Pripad pripady[] = {
+    const TableCase pripady[] = {
         {QStringLiteral("Adresa relaye nedává smysl."), QStringLiteral("The relay address makes no sense."),
          QStringLiteral("Die Relay-Adresse ergibt keinen Sinn.")},
         {QStringLiteral("Soubor poznamky.json nejde uložit: No space left on device"),
@@ -1143,7 +1143,7 @@ TEST_F(ContentView, ServiceProblemsAreShownInTheChosenLanguage)
          QStringLiteral("Der Start bei der Anmeldung konnte nicht eingerichtet werden: der Ordner /tmp/x kann nicht "
                         "erstellt werden")},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.cesky.toStdString());
         m_companion->hlas().setLanguageMode(QStringLiteral("en"));
         m_companion->setPotiz(p.cesky);

@@ -60,14 +60,14 @@ TEST(VoiceOverlayPlacement, CentredAboveTheBottomOfTheScreenUnderThePointer)
     // A dock on the left and one along the bottom.
     const OverlayScreen sDokem{{0, 0, 1366, 768}, {64, 0, 1302, 700}};
 
-    struct Pripad
+    struct TableCase
     {
         const char *nazev;
         std::vector<OverlayScreen> obrazovky;
         QPoint ukazatel;
         std::optional<QPoint> ocekavane;
     };
-    const Pripad pripady[] = {
+    const TableCase pripady[] = {
         {"one screen", {notebook}, {100, 100}, QPoint(960 - 116, 1040 - 42 - 232)},
         {"pointer on the second screen", {notebook, vpravo}, {3000, 500}, QPoint(1920 + 1280 - 116, 1392 - 42 - 232)},
         {"pointer on the second screen's first column", {notebook, vpravo}, {1920, 0}, QPoint(3084, 1118)},
@@ -76,7 +76,7 @@ TEST(VoiceOverlayPlacement, CentredAboveTheBottomOfTheScreenUnderThePointer)
         {"docks on two sides", {sDokem}, {700, 767}, QPoint(64 + 651 - 116, 700 - 42 - 232)},
         {"no screen: stays where it is", {}, {10, 10}, std::nullopt},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.nazev);
         const std::optional<QPoint> kam = overlayPosition(p.obrazovky, p.ukazatel, panel);
         ASSERT_EQ(kam.has_value(), p.ocekavane.has_value());
@@ -88,13 +88,13 @@ TEST(VoiceOverlayPlacement, CentredAboveTheBottomOfTheScreenUnderThePointer)
 
 TEST(VoiceOverlayStatus, OneLinePerStateAndTheMicrophoneOnlyWhileIdle)
 {
-    struct Pripad
+    struct TableCase
     {
         Case stav;
         bool mikrofon;
         const char *klic;
     };
-    const Pripad pripady[] = {
+    const TableCase pripady[] = {
         {Case::idle, true, "Připraven k rozhovoru"},
         {Case::idle, false, "Mikrofon je vypnutý"},
         {Case::connecting, true, "Připojuji hlas…"},
@@ -105,7 +105,7 @@ TEST(VoiceOverlayStatus, OneLinePerStateAndTheMicrophoneOnlyWhileIdle)
         {Case::failed, true, "Hlas potřebuje pozornost"},
         {Case::failed, false, "Hlas potřebuje pozornost"},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.klic);
         const QString ocekavane = lokalizuj(QString::fromUtf8(p.klic));
         EXPECT_EQ(VoiceOverlayController::statusText(p.stav, p.mikrofon), ocekavane);

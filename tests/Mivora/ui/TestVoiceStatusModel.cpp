@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using Pripad = MacRealtimeClientState::Case;
+using TableCase = MacRealtimeClientState::Case;
 
 namespace {
 
@@ -41,13 +41,13 @@ TEST_F(VoiceStatusTest, WindowLineNamesEachStateInItsColour)
         QColor barva;
     };
     const Radek rows[] = {
-        {{Pripad::idle, {}}, false, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
-        {{Pripad::idle, {}}, true, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
-        {{Pripad::connecting, {}}, true, "Připojuji hlas…", Vzhled::seda()},
-        {{Pripad::listening, {}}, true, "Poslouchám nepřetržitě", Vzhled::zelena()},
-        {{Pripad::listening, {}}, false, "Poslouchám, mluv", Vzhled::zelena()},
-        {{Pripad::thinking, {}}, true, "Zpracovávám…", Vzhled::seda()},
-        {{Pripad::speaking, {}}, false, "Odpovídám…", Vzhled::zelena()},
+        {{TableCase::idle, {}}, false, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
+        {{TableCase::idle, {}}, true, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
+        {{TableCase::connecting, {}}, true, "Připojuji hlas…", Vzhled::seda()},
+        {{TableCase::listening, {}}, true, "Poslouchám nepřetržitě", Vzhled::zelena()},
+        {{TableCase::listening, {}}, false, "Poslouchám, mluv", Vzhled::zelena()},
+        {{TableCase::thinking, {}}, true, "Zpracovávám…", Vzhled::seda()},
+        {{TableCase::speaking, {}}, false, "Odpovídám…", Vzhled::zelena()},
         {MacRealtimeClientState::failed(s_chyba), false, "Hlasová služba vrátila chybu.", Vzhled::cervena()},
     };
     for (const Radek &r : rows) {
@@ -65,12 +65,12 @@ TEST_F(VoiceStatusTest, PanelLineKeepsAFailureToItself)
         QColor barva;
     };
     const Radek rows[] = {
-        {{Pripad::idle, {}}, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
-        {{Pripad::connecting, {}}, "Připojuji hlas…", Vzhled::seda()},
+        {{TableCase::idle, {}}, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
+        {{TableCase::connecting, {}}, "Připojuji hlas…", Vzhled::seda()},
         // The panel does not tell a continuous conversation apart.
-        {{Pripad::listening, {}}, "Poslouchám, mluv", Vzhled::zelena()},
-        {{Pripad::thinking, {}}, "Zpracovávám…", Vzhled::seda()},
-        {{Pripad::speaking, {}}, "Odpovídám…", Vzhled::zelena()},
+        {{TableCase::listening, {}}, "Poslouchám, mluv", Vzhled::zelena()},
+        {{TableCase::thinking, {}}, "Zpracovávám…", Vzhled::seda()},
+        {{TableCase::speaking, {}}, "Odpovídám…", Vzhled::zelena()},
         {MacRealtimeClientState::failed(s_chyba), "Hlas potřebuje pozornost", Vzhled::cervena()},
     };
     for (const Radek &r : rows) {
@@ -85,8 +85,8 @@ TEST_F(VoiceStatusTest, PanelLineKeepsAFailureToItself)
 TEST_F(VoiceStatusTest, FixedTextsAndOwnFailuresFollowTheLanguageButServiceWordsStayAsTheyCame)
 {
     language(QStringLiteral("en"));
-    EXPECT_EQ(voiceLineInWindow({Pripad::idle, {}}, false, s_zkratka).text, QStringLiteral("Ready — press ⌃⌥Space"));
-    EXPECT_EQ(voiceLineInWindow({Pripad::listening, {}}, true, s_zkratka).text, QStringLiteral("Listening continuously"));
+    EXPECT_EQ(voiceLineInWindow({TableCase::idle, {}}, false, s_zkratka).text, QStringLiteral("Ready — press ⌃⌥Space"));
+    EXPECT_EQ(voiceLineInWindow({TableCase::listening, {}}, true, s_zkratka).text, QStringLiteral("Listening continuously"));
     EXPECT_EQ(voiceLineInWindow(MacRealtimeClientState::failed(s_chyba), false, s_zkratka).text,
               QStringLiteral("The voice service returned an error."));
     const QString sluzba = QStringLiteral("Session expired, please reconnect.");

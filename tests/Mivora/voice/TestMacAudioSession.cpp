@@ -125,13 +125,13 @@ TEST(MacAudioSessionLevel, ReadsRmsOfChannelZeroOnTheDecibelScale)
     const Format int16{24000, 1, SampleType::int16};
     const Format float2{48000, 2, SampleType::float32};
     const auto ctverec = [](double a) { return [a](int, int i) { return i % 2 == 0 ? a : -a; }; };
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         Format format;
         QByteArray data;
         double uroven;
     };
-    const Pripad pripady[] = {
+    const TableCase pripady[] = {
         {"silence", float1, pcm(float1, 2048, [](int, int) { return 0.0; }), 0},
         {"full-scale square", float1, pcm(float1, 2048, ctverec(1.0)), 1},
         {"rms 0.0178", float1, pcm(float1, 2048, ctverec(0.0178)), 0.3638},
@@ -143,24 +143,24 @@ TEST(MacAudioSessionLevel, ReadsRmsOfChannelZeroOnTheDecibelScale)
         {"less than one frame", float2, QByteArray(7, '\x7f'), 0},
         {"unusable format", Format{}, QByteArray(64, '\x7f'), 0},
     };
-    for (const Pripad &p : pripady)
+    for (const TableCase &p : pripady)
         EXPECT_NEAR(MacAudioSession::inputLevel(p.data, p.format), p.uroven, 2e-3) << p.nazev;
 }
 
 TEST_F(MacAudioSessionTest, CaptureIsConvertedToWireFramesAtTheWireRate)
 {
-    struct Pripad {
+    struct TableCase {
         Format vstup;
         int framesPerBlock;
     };
-    const Pripad pripady[] = {
+    const TableCase pripady[] = {
         {{48000, 2, SampleType::float32}, 2048},
         {{44100, 1, SampleType::int16}, 2048},
         {{16000, 1, SampleType::float32}, 1024},
         {{24000, 1, SampleType::int16}, 2048},
         {{96000, 6, SampleType::int16}, 4096},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         const QString nazev = QStringLiteral("%1 Hz, %2 ch").arg(p.vstup.sampleRate).arg(p.vstup.channels);
         nastavVstup(p.vstup);
         m_session.stop();
@@ -231,7 +231,7 @@ TEST_F(MacAudioSessionTest, PlayConvertsWholeWireFramesToTheOutputFormat)
         qToLittleEndian<qint16>(v, b.data());
         return b;
     };
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         Format vystup;
         QByteArray data;
@@ -239,13 +239,13 @@ TEST_F(MacAudioSessionTest, PlayConvertsWholeWireFramesToTheOutputFormat)
         int tolerance;
     };
     const Format wire{MacAudioSession::wireRate, 1, SampleType::int16};
-    const Pripad pripady[] = {
+    const TableCase pripady[] = {
         {"one byte", wire, QByteArray(1, '\x10'), -1, 0},
         {"three bytes, same format", wire, wireVzorek(12345) + "\x7f", 1, 0},
         {"three bytes, stereo float", {24000, 2, SampleType::float32}, wireVzorek(16384) + "\x7f", 1, 0},
         {"2048 frames to 48 kHz stereo", {48000, 2, SampleType::float32}, ton(wire, 2048, 0.5), 4096, 64},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         MacAudioSession session(std::make_unique<FakeAudioDevices>(m_zarizeni));
         nastavVystup(p.vystup);
         {
@@ -373,12 +373,12 @@ TEST_F(MacAudioSessionTest, StartTwiceOpensOnceAndStartAfterStopReopens)
 TEST_F(MacAudioSessionTest, FailedStartsSayWhyAndLeaveTheSessionStopped)
 {
     using Case = MacAudioError::Case;
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         std::function<void(FakeAudioDevices::State &)> priprav;
         std::optional<Case> chyba; // none: the device's own error
     };
-    const Pripad pripady[] = {
+    const TableCase pripady[] = {
         {"refused", [](auto &s) { s.allowed = false; }, Case::microphoneDenied},
         {"no input", [](auto &s) { s.input.reset(); }, Case::microphoneUnavailable},
         {"input without rate", [](auto &s) { s.input = Format{0, 1, SampleType::float32}; }, Case::microphoneUnavailable},
@@ -386,7 +386,7 @@ TEST_F(MacAudioSessionTest, FailedStartsSayWhyAndLeaveTheSessionStopped)
         {"no output", [](auto &s) { s.output.reset(); }, Case::microphoneUnavailable},
         {"device throws", [](auto &s) { s.startError = QStringLiteral("device busy"); }, std::nullopt},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         auto stav = std::make_shared<FakeAudioDevices::State>();
         p.priprav(*stav);
         MacAudioSession session(std::make_unique<FakeAudioDevices>(stav));

@@ -135,12 +135,12 @@ TEST(MacRealtimeClientPure, HttpErrorTextByStatusAndBody)
 {
     const QString neplatny = lokalizuj(QStringLiteral("OpenAI API klíč je neplatný nebo nemá oprávnění."));
     const QString kredity = lokalizuj(QStringLiteral("Na OpenAI účtu došly API kredity."));
-    struct Pripad {
+    struct TableCase {
         int status;
         const char *telo;
         QString ocekavano;
     };
-    const Pripad pripady[] = {
+    const TableCase pripady[] = {
         {401, "{}", neplatny},
         {403, "insufficient_quota", neplatny},
         {429, R"({"error":{"code":"insufficient_quota"}})", kredity},
@@ -148,7 +148,7 @@ TEST(MacRealtimeClientPure, HttpErrorTextByStatusAndBody)
         {500, "%1 boom", QStringLiteral("OpenAI HTTP 500: %1 boom")},
         {200, "", QStringLiteral("OpenAI HTTP 200: ")},
     };
-    for (const Pripad &p : pripady)
+    for (const TableCase &p : pripady)
         EXPECT_EQ(MacRealtimeClient::httpErrorText(p.status, QString::fromUtf8(p.telo)), p.ocekavano) << p.status << p.telo;
 }
 
@@ -238,14 +238,14 @@ TEST_F(MacRealtimeClientTest, ServerEventsMoveStateAndTranscripts)
 {
     otevri();
     const QString vychoziChyba = lokalizuj(QStringLiteral("Hlasová služba vrátila chybu."));
-    struct Pripad {
+    struct TableCase {
         const char *udalost;
         MacRealtimeClientState stav;
         const char *uzivatel;
         const char *asistent;
     };
     const MacRealtimeClientState nasloucha{Case::listening, {}};
-    const Pripad pripady[] = {
+    const TableCase pripady[] = {
         {R"({"type":"response.created"})", {Case::thinking, {}}, "", ""},
         {R"({"type":"response.cancelled"})", nasloucha, "", ""},
         {R"({"type":"conversation.item.input_audio_transcription.completed","transcript":"Ahoj"})", nasloucha, "Ahoj", ""},
@@ -264,7 +264,7 @@ TEST_F(MacRealtimeClientTest, ServerEventsMoveStateAndTranscripts)
         {R"({"typ":"response.created"})", nasloucha, "", ""},
         {R"({"type":"response.something_new"})", nasloucha, "", ""},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         udalost({{"type", "response.done"}});
         const QString uzivatel = m_klient->lastUserText();
         const QString asistent = m_klient->lastAssistantText();
@@ -305,11 +305,11 @@ TEST_F(MacRealtimeClientTest, FunctionCallRunsTheToolAndAsksForAResponse)
         return zaznamenej(calls, std::move(nazev), std::move(argumenty));
     });
     otevri();
-    struct Pripad {
+    struct TableCase {
         json udalost;
         json argumenty;
     };
-    const std::vector<Pripad> pripady = {
+    const std::vector<TableCase> pripady = {
         {{{"arguments", R"({"day":"today","n":3})"}}, {{"day", "today"}, {"n", 3}}},
         {json::object(), json::object()},
         {{{"arguments", "[1,2]"}}, json::object()},
@@ -317,7 +317,7 @@ TEST_F(MacRealtimeClientTest, FunctionCallRunsTheToolAndAsksForAResponse)
         {{{"arguments", 5}}, json::object()},
     };
     int cislo = 0;
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         calls->clear();
         m_server.clearReceived();
         const std::string id = "call_" + std::to_string(++cislo);
@@ -480,12 +480,12 @@ TEST_F(MacRealtimeClientTest, CapturedAudioReachesTheServerInOrder)
 
 TEST_F(MacRealtimeClientTest, EndOfTheConnectionFailsTheConversation)
 {
-    struct Pripad {
+    struct TableCase {
         const char *nazev;
         std::function<void(FakeRealtimeServer &)> end;
         QString text;
     };
-    const std::vector<Pripad> pripady = {
+    const std::vector<TableCase> pripady = {
         {"closed", [](FakeRealtimeServer &s) { s.close(); },
          lokalizuj(QStringLiteral("Hlasová služba ukončila spojení."))},
         {"closed with an error", [](FakeRealtimeServer &s) { s.close(QWebSocketProtocol::CloseCodeAbnormalDisconnection); },
@@ -494,7 +494,7 @@ TEST_F(MacRealtimeClientTest, EndOfTheConnectionFailsTheConversation)
         {"message over the cap", [](FakeRealtimeServer &s) { s.sendLarge(MacRealtimeClient::s_maxMessage + 1); },
          lokalizuj(QStringLiteral("Hlasová služba poslala příliš velkou zprávu."))},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         otevri();
         p.end(m_server);
         ASSERT_TRUE(waitUntil([&] { return m_klient->state().kind == Case::failed; }, std::chrono::seconds(20))) << p.nazev;
@@ -510,12 +510,12 @@ TEST_F(MacRealtimeClientTest, EndOfTheConnectionFailsTheConversation)
 TEST_F(MacRealtimeClientTest, SecretRequestFailuresShowTheirText)
 {
     const QString dlouhe = QString::fromUtf8(FakeRealtimeServer::longBody().left(400));
-    struct Pripad {
+    struct TableCase {
         FakeRealtimeServer::SecretAnswer odpoved;
         const char *klic;
         QString text;
     };
-    const Pripad pripady[] = {
+    const TableCase pripady[] = {
         {FakeRealtimeServer::SecretAnswer::invalidKey, "sk-test",
          lokalizuj(QStringLiteral("OpenAI API klíč je neplatný nebo nemá oprávnění."))},
         {FakeRealtimeServer::SecretAnswer::issue, "sk-wrong",
@@ -525,7 +525,7 @@ TEST_F(MacRealtimeClientTest, SecretRequestFailuresShowTheirText)
         {FakeRealtimeServer::SecretAnswer::noValue, "sk-test",
          lokalizuj(QStringLiteral("OpenAI nevrátilo krátkodobý hlasový token."))},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         m_server.setSecretAnswer(p.odpoved);
         spust(QString::fromUtf8(p.klic));
         EXPECT_EQ(m_klient->state(), MacRealtimeClientState::failed(p.text)) << m_klient->state().text.toStdString();

@@ -78,12 +78,12 @@ TEST(VoiceInstructions, AreFiveExactLinesInComposedForm)
 
 TEST(VoiceTools, DescriptorsBecomeFunctionToolsTheModelAccepts)
 {
-    struct Pripad {
+    struct TableCase {
         ToolDescriptor descriptor;
         std::optional<std::string> nazev;
     };
     const std::string dlouhy64 = "mac.custom." + std::string(53, 'a');
-    const Pripad pripady[] = {
+    const TableCase pripady[] = {
         {nastroj("mac.calendar.list"), "mac_calendar_list"},
         {nastroj("mac.web.search", ToolRisk::change), "mac_web_search"},
         {nastroj("mac.files.delete", ToolRisk::forbidden), std::nullopt},
@@ -96,7 +96,7 @@ TEST(VoiceTools, DescriptorsBecomeFunctionToolsTheModelAccepts)
         {nastroj(dlouhy64 + "a"), std::nullopt},
         {nastroj("mac.custom.app-1.tool_2"), "mac_custom_app-1_tool_2"},
     };
-    for (const Pripad &p : pripady) {
+    for (const TableCase &p : pripady) {
         SCOPED_TRACE(p.descriptor.name + " " + p.descriptor.parametersJSON);
         const std::optional<json> tool = MacVoiceController::realtimeTool(p.descriptor);
         ASSERT_EQ(tool.has_value(), p.nazev.has_value());
