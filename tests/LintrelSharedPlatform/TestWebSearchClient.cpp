@@ -127,14 +127,14 @@ TEST(WebSearchClient, SendsOneRequestWithTheTrimmedKeyAndTheQueryCutAfterTrimmin
     EXPECT_EQ(json::parse(p.body.toStdString()), ocekavane);
 }
 
-struct Cteni {
+struct Reading {
     const char *popis;
     json output;
     QString answer;
     std::vector<std::pair<const char *, const char *>> sources;
 };
 
-class WebSearchReading : public ::testing::TestWithParam<Cteni> {};
+class WebSearchReading : public ::testing::TestWithParam<Reading> {};
 
 TEST_P(WebSearchReading, ReducesTheReplyToAnswerAndSources)
 {
@@ -150,7 +150,7 @@ TEST_P(WebSearchReading, ReducesTheReplyToAnswerAndSources)
 
 namespace {
 
-std::vector<Cteni> cteni()
+std::vector<Reading> cteni()
 {
     json deset = json::array();
     for (int i = 0; i < 10; ++i)
