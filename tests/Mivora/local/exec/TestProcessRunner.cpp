@@ -24,14 +24,14 @@ public:
     QList<std::chrono::milliseconds> prodlevy;
 };
 
-struct Beh {
+struct RunResult {
     VysledekProcesu vysledek;
     QStringList rows;
 };
 
-Beh spust(ProcessRunner &runner, QStringList args, double timeout = 30, std::function<void(const QString &)> extra = {})
+RunResult spust(ProcessRunner &runner, QStringList args, double timeout = 30, std::function<void(const QString &)> extra = {})
 {
-    Beh out;
+    RunResult out;
     out.vysledek = QCoro::waitFor(runner.spustit(procHelperPath(), args, std::nullopt, minimalEnvironment(), timeout,
                                                  [&out, extra](const QString &radek) {
                                                      out.rows.append(radek);
@@ -53,7 +53,7 @@ class LineSplitting : public ::testing::TestWithParam<LineCase> {};
 TEST_P(LineSplitting, DeliversNonBlankWholeLines)
 {
     ProcessRunner runner;
-    const Beh r = spust(runner, QStringList{QStringLiteral("write")} + QStringList(GetParam().chunks));
+    const RunResult r = spust(runner, QStringList{QStringLiteral("write")} + QStringList(GetParam().chunks));
     EXPECT_EQ(r.rows, GetParam().expectedLines);
     EXPECT_EQ(r.vysledek.stdOut, GetParam().expectedStdout);
     EXPECT_EQ(r.vysledek.navratovyKod, 0);
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProcessRunner, StandardErrorNeverReachesTheCallback)
 {
     ProcessRunner runner;
-    const Beh r = spust(runner, {"stderr", "oops\\nmore\\n"});
+    const RunResult r = spust(runner, {"stderr", "oops\\nmore\\n"});
     EXPECT_TRUE(r.rows.isEmpty());
     EXPECT_EQ(r.vysledek.stdErr, QStringLiteral("oops\nmore\n"));
     EXPECT_TRUE(r.vysledek.stdOut.isEmpty());
@@ -84,7 +84,7 @@ TEST(ProcessRunner, ReportsExitStatusAndSeesEndOfInput)
     ProcessRunner runner;
     EXPECT_EQ(spust(runner, {"exit", "7"}).vysledek.navratovyKod, 7);
     // The same runner serves a second run.
-    const Beh r = spust(runner, {"stdin"});
+    const RunResult r = spust(runner, {"stdin"});
     EXPECT_EQ(r.vysledek.stdOut, QStringLiteral("eof 0\n"));
     EXPECT_FALSE(r.vysledek.zruseno);
     EXPECT_FALSE(r.vysledek.vyprselCas);
@@ -127,7 +127,7 @@ TEST(ProcessRunner, TimeLimitEscalatesToKillForAChildIgnoringTerm)
     QElapsedTimer clock;
     clock.start();
     // Long enough for a sanitizer-built helper to start and ignore SIGTERM.
-    const Beh r = spust(runner, {"ignore-term", "30"}, 1.5);
+    const RunResult r = spust(runner, {"ignore-term", "30"}, 1.5);
     EXPECT_TRUE(r.vysledek.vyprselCas);
     EXPECT_FALSE(r.vysledek.zruseno);
     EXPECT_EQ(r.vysledek.navratovyKod, 9); // the signal's number
@@ -140,7 +140,7 @@ TEST(ProcessRunner, CancelEndsTheRunAndOnlyWhileRunning)
 {
     ProcessRunner runner;
     EXPECT_FALSE(runner.zrus()); // fresh runner
-    const Beh r = spust(runner, {"sleep", "30"}, 30, [&runner](const QString &) { EXPECT_TRUE(runner.zrus()); });
+    const RunResult r = spust(runner, {"sleep", "30"}, 30, [&runner](const QString &) { EXPECT_TRUE(runner.zrus()); });
     EXPECT_TRUE(r.vysledek.zruseno);
     EXPECT_FALSE(r.vysledek.vyprselCas);
     EXPECT_EQ(r.vysledek.navratovyKod, 15);
@@ -174,7 +174,7 @@ TEST(ProcessRunner, TwoCancelsOfAChildIgnoringTermBothActThenKill)
     ProcessRunner runner(fakeClock);
     QElapsedTimer clock;
     clock.start();
-    const Beh r = spust(runner, {"ignore-term", "30"}, 60, [&runner](const QString &) {
+    const RunResult r = spust(runner, {"ignore-term", "30"}, 60, [&runner](const QString &) {
         EXPECT_TRUE(runner.zrus());
         EXPECT_TRUE(runner.zrus());
     });
@@ -187,7 +187,7 @@ TEST(ProcessRunner, TwoCancelsOfAChildIgnoringTermBothActThenKill)
 TEST(ProcessRunner, EndWithoutCancelLeavesTheFlagClear)
 {
     ProcessRunner runner;
-    const Beh r = spust(runner, {"sleep", "30"}, 30, [&runner](const QString &) { runner.ukoncit(); });
+    const RunResult r = spust(runner, {"sleep", "30"}, 30, [&runner](const QString &) { runner.ukoncit(); });
     EXPECT_FALSE(r.vysledek.zruseno);
     EXPECT_EQ(r.vysledek.navratovyKod, 15);
 }
@@ -198,7 +198,7 @@ TEST(ProcessRunner, GrandchildHoldingThePipeDoesNotHoldTheRun)
     ProcessRunner runner;
     QElapsedTimer clock;
     clock.start();
-    const Beh r = spust(runner, {"grandchild"});
+    const RunResult r = spust(runner, {"grandchild"});
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(r.rows, QStringList{"parent done"});
 }
