@@ -34,13 +34,13 @@ const QString s_chyba = QStringLiteral("Hlasová služba vrátila chybu.");
 
 TEST_F(VoiceStatusTest, WindowLineNamesEachStateInItsColour)
 {
-    struct Radek {
+    struct Row {
         MacRealtimeClientState stav;
         bool continuous;
         const char *text;
         QColor barva;
     };
-    const Radek rows[] = {
+    const Row rows[] = {
         {{TableCase::idle, {}}, false, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
         {{TableCase::idle, {}}, true, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
         {{TableCase::connecting, {}}, true, "Připojuji hlas…", Vzhled::seda()},
@@ -50,7 +50,7 @@ TEST_F(VoiceStatusTest, WindowLineNamesEachStateInItsColour)
         {{TableCase::speaking, {}}, false, "Odpovídám…", Vzhled::zelena()},
         {MacRealtimeClientState::failed(s_chyba), false, "Hlasová služba vrátila chybu.", Vzhled::cervena()},
     };
-    for (const Radek &r : rows) {
+    for (const Row &r : rows) {
         const VoiceLine radek = voiceLineInWindow(r.stav, r.continuous, s_zkratka);
         EXPECT_EQ(radek.text, QString::fromUtf8(r.text));
         EXPECT_EQ(radek.barva, r.barva) << r.text;
@@ -59,12 +59,12 @@ TEST_F(VoiceStatusTest, WindowLineNamesEachStateInItsColour)
 
 TEST_F(VoiceStatusTest, PanelLineKeepsAFailureToItself)
 {
-    struct Radek {
+    struct Row {
         MacRealtimeClientState stav;
         const char *text;
         QColor barva;
     };
-    const Radek rows[] = {
+    const Row rows[] = {
         {{TableCase::idle, {}}, "Připraven — stiskni ⌃⌥Space", Vzhled::seda()},
         {{TableCase::connecting, {}}, "Připojuji hlas…", Vzhled::seda()},
         // The panel does not tell a continuous conversation apart.
@@ -73,7 +73,7 @@ TEST_F(VoiceStatusTest, PanelLineKeepsAFailureToItself)
         {{TableCase::speaking, {}}, "Odpovídám…", Vzhled::zelena()},
         {MacRealtimeClientState::failed(s_chyba), "Hlas potřebuje pozornost", Vzhled::cervena()},
     };
-    for (const Radek &r : rows) {
+    for (const Row &r : rows) {
         const VoiceLine radek = voiceLineInPanel(r.stav, s_zkratka);
         EXPECT_EQ(radek.text, QString::fromUtf8(r.text));
         EXPECT_EQ(radek.barva, r.barva) << r.text;

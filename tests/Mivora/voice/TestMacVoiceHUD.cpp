@@ -20,14 +20,14 @@ const QRectF overlay(0, 0, 148, 148);
 
 TEST(MacVoiceHUDTest, SpeedsAndAnglesAtFixedTimes)
 {
-    struct Radek
+    struct Row
     {
         Case stav;
         double k;
     };
-    const Radek rows[] = {{Case::idle, 0.75},     {Case::connecting, 1.8}, {Case::listening, 0.75},
+    const Row rows[] = {{Case::idle, 0.75},     {Case::connecting, 1.8}, {Case::listening, 0.75},
                            {Case::thinking, 1.1},  {Case::speaking, 1.35},  {Case::failed, 0.75}};
-    for (const Radek &radek : rows) {
+    for (const Row &radek : rows) {
         for (double t : {0.0, 2.0, 700000000.5}) {
             SCOPED_TRACE(::testing::Message() << "state " << int(radek.stav) << " t " << t);
             const auto s = MacVoiceHUD::frame(overlay, t, State{radek.stav, {}}, 0);
@@ -73,13 +73,13 @@ TEST(MacVoiceHUDTest, OrangeOpacitiesAndDotFollowSpeaking)
 
 TEST(MacVoiceHUDTest, LevelRingAndSizes)
 {
-    struct Radek
+    struct Row
     {
         double level, radius, alpha, width;
     };
-    const Radek rows[] = {{-0.5, 37, 0.76, 1.8},       {0, 37, 0.76, 1.8},   {std::nan(""), 37, 0.76, 1.8},
+    const Row rows[] = {{-0.5, 37, 0.76, 1.8},       {0, 37, 0.76, 1.8},   {std::nan(""), 37, 0.76, 1.8},
                            {0.5, 37 * 1.09, 0.88, 2.9}, {1, 37 * 1.18, 1, 4}, {3, 37 * 1.18, 1, 4}};
-    for (const Radek &radek : rows) {
+    for (const Row &radek : rows) {
         SCOPED_TRACE(radek.level);
         const auto s = MacVoiceHUD::frame(overlay, 5, State{}, radek.level);
         EXPECT_NEAR(s.levelRadius, radek.radius, 1e-12);
@@ -100,17 +100,17 @@ TEST(MacVoiceHUDTest, LevelRingAndSizes)
 TEST(MacVoiceHUDTest, TickTable)
 {
     using Barva = MacVoiceHUD::TickColor;
-    struct Radek
+    struct Row
     {
         int i;
         Barva barva;
         double alpha, width, delka;
     };
-    const Radek rows[] = {{0, Barva::oranzova, 0.2816, 1.4, 0.085}, {1, Barva::modraWeak, 0.38, 0.8, 0.045},
+    const Row rows[] = {{0, Barva::oranzova, 0.2816, 1.4, 0.085}, {1, Barva::modraWeak, 0.38, 0.8, 0.045},
                            {8, Barva::modraStrong, 0.7, 1.4, 0.085},  {16, Barva::oranzova, 0.2816, 1.4, 0.085},
                            {56, Barva::modraStrong, 0.7, 1.4, 0.085}, {71, Barva::modraWeak, 0.38, 0.8, 0.045}};
     const auto s = MacVoiceHUD::frame(overlay, 1, State{}, 0);
-    for (const Radek &radek : rows) {
+    for (const Row &radek : rows) {
         SCOPED_TRACE(radek.i);
         const auto c = MacVoiceHUD::tick(s, radek.i);
         EXPECT_EQ(c.barva, radek.barva);

@@ -127,7 +127,7 @@ TEST_F(FileToolsTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
     const auto nespusten = [] { throw lintrel::LintrelError::toolFailed("ls", "spawn failed"); };
     const auto jine = [] { throw std::runtime_error("disk on fire"); };
 
-    struct Radek {
+    struct Row {
         const char *popis;
         std::string nazev;
         json argumenty;
@@ -136,7 +136,7 @@ TEST_F(FileToolsTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
         bool ok;
         json vysledek;
     };
-    const std::vector<Radek> rows = {
+    const std::vector<Row> rows = {
         // Search: nothing required; the limit is fixed whatever the phone sends.
         {"search without arguments", "mac.files.search", json::object(), {}, "hledat(-,-,50)", true, nalezeno},
         {"arguments not an object", "mac.files.search", json::array({1, 2}), {}, "hledat(-,-,50)", true, nalezeno},
@@ -199,7 +199,7 @@ TEST_F(FileToolsTest, AnswersEachCallFromItsArgumentsAndTheBridgeOutcome)
          {{"error", "Nástroj mac.files.delete zatím neumím provést."}}},
     };
 
-    for (const Radek &radek : rows) {
+    for (const Row &radek : rows) {
         SCOPED_TRACE(radek.popis);
         auto record = std::make_shared<Entry>();
         record->vyhod = radek.vyhod;
