@@ -21,11 +21,11 @@ using RelayParovani::RelayChyba;
 namespace {
 
 // Runs a call to its end and hands back what it threw (waitFor must not see a throw).
-template<class Volani>
-std::exception_ptr chybaZ(Volani calls)
+template<class Calls>
+std::exception_ptr chybaZ(Calls calls)
 {
     std::exception_ptr chyba;
-    QCoro::waitFor([](Volani *calls, std::exception_ptr *chyba) -> QCoro::Task<> {
+    QCoro::waitFor([](Calls *calls, std::exception_ptr *chyba) -> QCoro::Task<> {
         try {
             co_await (*calls)();
         } catch (...) {

@@ -396,11 +396,11 @@ TEST(MacCustomAppsService, RefreshAsksEnabledAppsAndCallsTools)
         EXPECT_EQ(sluzba->tools().size(), 12u);
 
         const std::string p = "mac.custom." + QString(sToken).remove(u'-').left(8).toLower().toStdString() + ".";
-        struct Volani {
+        struct Calls {
             std::string nastroj;
             json ocekavane;
         };
-        const std::vector<Volani> calls{
+        const std::vector<Calls> calls{
             {p + "plain", {{"ok", true}, {"app", "Aplikace"}, {"text", "ahoj Jano"}}},
             {p + "structured", {{"pocet", 2}, {"ok", true}}},
             {p + "own_ok", {{"ok", false}, {"proc", "x"}}},
@@ -409,7 +409,7 @@ TEST(MacCustomAppsService, RefreshAsksEnabledAppsAndCallsTools)
             {p + "nothing", {{"ok", true}, {"app", "Aplikace"}, {"text", ""}}},
             {"mac.custom.nikdo.x", {{"ok", false}, {"error", "Připojená aplikace tento nástroj nenabízí."}}},
         };
-        for (const Volani &v : calls) {
+        for (const Calls &v : calls) {
             SCOPED_TRACE(v.nastroj);
             EXPECT_EQ(mivoratest::run(sluzba->callTool(v.nastroj, json{{"kdo", "Jano"}})), v.ocekavane);
         }

@@ -31,12 +31,12 @@ namespace {
 
 const AudioDevices::Format s_dratovy{MacAudioSession::wireRate, 1, AudioDevices::Format::SampleType::int16};
 
-struct Volani {
+struct Calls {
     std::string nazev;
     json argumenty;
 };
 
-QCoro::Task<json> zaznamenej(std::shared_ptr<std::vector<Volani>> calls, std::string nazev, json argumenty)
+QCoro::Task<json> zaznamenej(std::shared_ptr<std::vector<Calls>> calls, std::string nazev, json argumenty)
 {
     calls->push_back({std::move(nazev), std::move(argumenty)});
     co_return json{{"ok", true}, {"count", 2}};
@@ -300,7 +300,7 @@ TEST_F(MacRealtimeClientTest, EventsArriveOverTheSocketAndBinaryIsIgnored)
 
 TEST_F(MacRealtimeClientTest, FunctionCallRunsTheToolAndAsksForAResponse)
 {
-    auto calls = std::make_shared<std::vector<Volani>>();
+    auto calls = std::make_shared<std::vector<Calls>>();
     m_klient->setOnToolCall([calls](std::string nazev, json argumenty) {
         return zaznamenej(calls, std::move(nazev), std::move(argumenty));
     });
