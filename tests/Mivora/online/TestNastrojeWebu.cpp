@@ -92,14 +92,14 @@ TEST(NastrojeWebu, SearchesAtTheConfiguredAddressWithTheKeyAndLanguageOfTheMomen
               "Answer in language code fr. Search the public web for: počasí");
 }
 
-struct Odmitnuti {
+struct Refusal {
     const char *popis;
     json argumenty;
     QString klic;
     std::string text;
 };
 
-class NastrojeWebuRefusal : public ::testing::TestWithParam<Odmitnuti> {};
+class NastrojeWebuRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(NastrojeWebuRefusal, AnswersWithAnErrorObject)
 {
@@ -118,11 +118,11 @@ TEST_P(NastrojeWebuRefusal, AnswersWithAnErrorObject)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NastrojeWebuRefusal,
-    ::testing::Values(Odmitnuti{"NoQuery", json::object(), QStringLiteral("sk-1"), "Chybí vyhledávací dotaz."},
-                      Odmitnuti{"QueryNotText", json{{"query", 5}}, QStringLiteral("sk-1"), "Chybí vyhledávací dotaz."},
-                      Odmitnuti{"EmptyQuery", json{{"query", ""}}, QStringLiteral("sk-1"), "Chybí vyhledávací dotaz."},
+    ::testing::Values(Refusal{"NoQuery", json::object(), QStringLiteral("sk-1"), "Chybí vyhledávací dotaz."},
+                      Refusal{"QueryNotText", json{{"query", 5}}, QStringLiteral("sk-1"), "Chybí vyhledávací dotaz."},
+                      Refusal{"EmptyQuery", json{{"query", ""}}, QStringLiteral("sk-1"), "Chybí vyhledávací dotaz."},
                       // The key was withdrawn after the catalog offered the tool.
-                      Odmitnuti{"KeyGone", json{{"query", "q"}}, {}, "Chybí OpenAI API klíč."},
-                      Odmitnuti{"ServiceRefuses", json{{"query", "q"}}, QStringLiteral("sk-1"),
+                      Refusal{"KeyGone", json{{"query", "q"}}, {}, "Chybí OpenAI API klíč."},
+                      Refusal{"ServiceRefuses", json{{"query", "q"}}, QStringLiteral("sk-1"),
                                 "Incorrect API key provided."}),
     [](const auto &info) { return std::string(info.param.popis); });
