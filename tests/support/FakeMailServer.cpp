@@ -68,11 +68,11 @@ void FakeMailServer::resume(const std::shared_ptr<Run> &run)
             const qsizetype lf = run->buffer.indexOf('\n');
             if (lf < 0)
                 return;
-            QByteArray radek = run->buffer.left(lf);
+            QByteArray line = run->buffer.left(lf);
             run->buffer.remove(0, lf + 1);
-            if (radek.endsWith('\r'))
-                radek.chop(1);
-            m_received.append(radek);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            m_received.append(line);
             break;
         }
         case Step::Kind::expectData: {
