@@ -29,6 +29,7 @@
 #include "WindowFolderPicker.h"
 #include "Vzhled.h"
 
+#include <algorithm>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -257,6 +258,16 @@ void AppWindows::showApproval()
     Q_EMIT approvalShown();
 }
 
+QPoint trayPanelPosition(const QRect &anchor, const QSize &panel, const QRect &screen)
+{
+    const bool below = anchor.center().y() < screen.center().y();
+    int y = below ? anchor.bottom() + 1 : anchor.top() - panel.height();
+    y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - panel.height()));
+    int x = anchor.center().x() - panel.width() / 2;
+    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - panel.width()));
+    return {x, y};
+}
+
 void AppWindows::togglePanel()
 {
     if (!m_panel)
@@ -267,17 +278,14 @@ void AppWindows::togglePanel()
         m_panel->hide();
         return;
     }
-    // Near the pointer (which is on the tray icon after a click), kept on
-    // the screen the pointer is on.
-    const QPoint ukazatel = QCursor::pos();
-    QScreen *obrazovka = QGuiApplication::screenAt(ukazatel);
-    const QRect plocha = obrazovka ? obrazovka->availableGeometry() : QRect(0, 0, 1280, 800);
-    const int latitude = m_panel->width();
-    const int vyska = m_panel->height();
-    const int x = std::clamp(ukazatel.x() - latitude / 2, plocha.left(), std::max(plocha.left(), plocha.right() - latitude));
-    const int y = ukazatel.y() + vyska > plocha.bottom() ? std::max(plocha.top(), ukazatel.y() - vyska)
-                                                         : ukazatel.y();
-    m_panel->setPosition(x, y);
+    // The icon's own place where the tray tells it (XEmbed trays do), else
+    // the pointer, which is on the icon after a click.
+    QRect anchor = m_tray ? m_tray->geometry() : QRect();
+    if (!anchor.isValid())
+        anchor = QRect(QCursor::pos(), QSize(1, 1));
+    QScreen *screen = QGuiApplication::screenAt(anchor.center());
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
+    m_panel->setPosition(trayPanelPosition(anchor, m_panel->size(), area));
     m_panel->show();
     m_panel->raise();
     m_panel->requestActivate();

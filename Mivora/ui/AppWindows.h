@@ -17,6 +17,11 @@ class VoiceOverlayController;
 class WindowFolderPicker;
 class Vzhled;
 
+// Where the tray panel opens: beside the tray icon (anchor), on the side of
+// it that faces the middle of the screen, so it never covers the bar the
+// icon sits in, and wholly on the screen.
+[[nodiscard]] QPoint trayPanelPosition(const QRect &anchor, const QSize &panel, const QRect &screen);
+
 /// The app's face: the tray icon with its panel and the main window. The QML
 /// engine and the windows are made on first use, so an app that stays in the
 /// tray does not carry them. Without a system tray the main window opens at

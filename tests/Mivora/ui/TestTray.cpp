@@ -448,3 +448,34 @@ TEST(ListaPozdeji, AppMovesToALateXEmbedTray)
 }
 
 } // namespace
+
+// The panel opens beside the icon and never over the bar the icon sits in:
+// an XEmbed tray reports the icon's place, and a panel opened over it hid
+// the icon and the bar.
+TEST(TrayPanelPlace, OpensBesideTheIconAndWhollyOnTheScreen)
+{
+    struct Row {
+        const char *name;
+        QRect screen;
+        QRect anchor;
+        QPoint expected;
+    };
+    const QSize panel(340, 197);
+    const std::vector<Row> rows = {
+        {"bar at the bottom, icon at the right end", {0, 0, 1280, 800}, {1256, 770, 24, 24}, {940, 573}},
+        {"bar at the top", {0, 0, 1280, 800}, {600, 4, 24, 24}, {441, 28}},
+        {"pointer only, bottom left corner", {0, 0, 1280, 800}, {5, 795, 1, 1}, {0, 598}},
+        {"second screen, bottom right", {1280, 0, 1920, 1080}, {3170, 1050, 24, 24}, {2860, 853}},
+        {"screen lower than the panel", {0, 0, 800, 150}, {400, 130, 20, 20}, {239, 0}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QPoint at = trayPanelPosition(row.anchor, panel, row.screen);
+        EXPECT_EQ(at, row.expected);
+        const QRect placed(at, panel);
+        if (row.screen.height() >= panel.height()) {
+            EXPECT_TRUE(row.screen.contains(placed));
+            EXPECT_FALSE(placed.intersects(row.anchor));
+        }
+    }
+}
