@@ -104,10 +104,10 @@ QCoro::Task<ToolGroup::Outcome> AgentTools::cancel(nlohmann::json /*argumenty*/,
 
 QCoro::Task<ToolGroup::Outcome> AgentTools::prejmenuj(nlohmann::json argumenty, std::string /*requestID*/) const
 {
-    const QString nazev = ArgumentyNastroje::textQt(argumenty, "title").value_or(QString());
-    const std::optional<lintrel::Uuid> workItemID = ArgumentyNastroje::uuid(argumenty, "work_item_id");
-    const std::optional<QString> agent = ArgumentyNastroje::textQt(argumenty, "agent");
-    const std::optional<QString> slozka = ArgumentyNastroje::textQt(argumenty, "folder");
+    const QString nazev = ToolArguments::textQt(argumenty, "title").value_or(QString());
+    const std::optional<lintrel::Uuid> workItemID = ToolArguments::uuid(argumenty, "work_item_id");
+    const std::optional<QString> agent = ToolArguments::textQt(argumenty, "agent");
+    const std::optional<QString> slozka = ToolArguments::textQt(argumenty, "folder");
 
     std::optional<UkolAgenta> ukol = m_historie.prejmenuj(workItemID, agent, slozka, nazev);
     if (!ukol) {

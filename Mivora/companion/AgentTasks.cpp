@@ -39,11 +39,11 @@ QCoro::Task<> AgentTasks::spustAgenta(QString nastroj, json argumenty, std::stri
                                       ToolGroup::Reply odpoved)
 {
     QPointer<AgentTasks> self(this);
-    const QString instrukce = ArgumentyNastroje::textQt(argumenty, "instruction").value_or(QString());
-    const std::optional<Uuid> zadanyWorkItem = ArgumentyNastroje::uuid(argumenty, "work_item_id");
-    const std::optional<Uuid> konverzace = ArgumentyNastroje::uuid(argumenty, "conversation_id");
-    const std::optional<QString> folderName = ArgumentyNastroje::textQt(argumenty, "folder");
-    const std::optional<QString> nazev = ArgumentyNastroje::textQt(argumenty, "title");
+    const QString instrukce = ToolArguments::textQt(argumenty, "instruction").value_or(QString());
+    const std::optional<Uuid> zadanyWorkItem = ToolArguments::uuid(argumenty, "work_item_id");
+    const std::optional<Uuid> konverzace = ToolArguments::uuid(argumenty, "conversation_id");
+    const std::optional<QString> folderName = ToolArguments::textQt(argumenty, "folder");
+    const std::optional<QString> nazev = ToolArguments::textQt(argumenty, "title");
 
     const std::optional<QString> slozka = m_slozky.najitSlozku(folderName);
     if (!slozka) {

@@ -143,9 +143,9 @@ MailTools::MailTarget MailTools::mailTarget(const std::optional<QString> &ucet) 
 
 QCoro::Task<ToolGroup::Outcome> MailTools::hledat(json argumenty, std::string /*requestID*/) const
 {
-    const QString dotaz = orizniMezery(ArgumentyNastroje::textQt(argumenty, "query").value_or(QString()));
-    const std::optional<QString> ucet = ArgumentyNastroje::textQt(argumenty, "account");
-    const std::int64_t limit = ArgumentyNastroje::cislo(argumenty, "limit").value_or(10);
+    const QString dotaz = orizniMezery(ToolArguments::textQt(argumenty, "query").value_or(QString()));
+    const std::optional<QString> ucet = ToolArguments::textQt(argumenty, "account");
+    const std::int64_t limit = ToolArguments::cislo(argumenty, "limit").value_or(10);
     // A direct account fetches headers for several times the limit: a huge
     // limit would hold them all in memory.
     const int limitUctu = static_cast<int>(std::clamp<std::int64_t>(limit, -1, 1000));
@@ -212,7 +212,7 @@ QCoro::Task<ToolGroup::Outcome> MailTools::hledat(json argumenty, std::string /*
 
 QCoro::Task<ToolGroup::Outcome> MailTools::precist(json argumenty, std::string /*requestID*/) const
 {
-    const QString id = ArgumentyNastroje::textQt(argumenty, "id").value_or(QString());
+    const QString id = ToolArguments::textQt(argumenty, "id").value_or(QString());
     if (id.isEmpty())
         co_return chyba("Chybí číslo zprávy.");
     try {
@@ -240,10 +240,10 @@ QCoro::Task<ToolGroup::Outcome> MailTools::precist(json argumenty, std::string /
 
 QCoro::Task<ToolGroup::Outcome> MailTools::send(json argumenty, std::string /*requestID*/) const
 {
-    const QString komu = ArgumentyNastroje::textQt(argumenty, "to").value_or(QString());
-    const QString predmet = ArgumentyNastroje::textQt(argumenty, "subject").value_or(QString());
-    const QString telo = ArgumentyNastroje::textQt(argumenty, "body").value_or(QString());
-    const std::optional<QString> ucet = ArgumentyNastroje::textQt(argumenty, "account");
+    const QString komu = ToolArguments::textQt(argumenty, "to").value_or(QString());
+    const QString predmet = ToolArguments::textQt(argumenty, "subject").value_or(QString());
+    const QString telo = ToolArguments::textQt(argumenty, "body").value_or(QString());
+    const std::optional<QString> ucet = ToolArguments::textQt(argumenty, "account");
 
     std::optional<MailTarget> cil;
     try {
@@ -295,10 +295,10 @@ QCoro::Task<ToolGroup::Outcome> MailTools::send(json argumenty, std::string /*re
 
 QCoro::Task<ToolGroup::Outcome> MailTools::koncept(json argumenty, std::string /*requestID*/) const
 {
-    const QString komu = ArgumentyNastroje::textQt(argumenty, "to").value_or(QString());
-    const QString predmet = ArgumentyNastroje::textQt(argumenty, "subject").value_or(QString());
-    const QString telo = ArgumentyNastroje::textQt(argumenty, "body").value_or(QString());
-    const std::optional<QString> ucet = ArgumentyNastroje::textQt(argumenty, "account");
+    const QString komu = ToolArguments::textQt(argumenty, "to").value_or(QString());
+    const QString predmet = ToolArguments::textQt(argumenty, "subject").value_or(QString());
+    const QString telo = ToolArguments::textQt(argumenty, "body").value_or(QString());
+    const std::optional<QString> ucet = ToolArguments::textQt(argumenty, "account");
     if (komu.isEmpty())
         co_return chyba("Chybí příjemce.");
     try {

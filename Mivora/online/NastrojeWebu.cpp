@@ -49,7 +49,7 @@ void NastrojeWebu::watchOffer(CatalogWatch &watch) const
 
 QCoro::Task<ToolGroup::Outcome> NastrojeWebu::search(json argumenty, std::string /*requestID*/) const
 {
-    const std::optional<QString> dotaz = ArgumentyNastroje::textQt(argumenty, "query");
+    const std::optional<QString> dotaz = ToolArguments::textQt(argumenty, "query");
     if (!dotaz)
         co_return chyba("Chybí vyhledávací dotaz.");
     // Key and language as they are at this moment; the search itself refuses

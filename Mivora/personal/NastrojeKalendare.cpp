@@ -54,7 +54,7 @@ namespace {
 
 std::optional<QDateTime> datum(const json &argumenty, const char *klic, bool konecDne = false)
 {
-    const std::optional<QString> text = ArgumentyNastroje::textQt(argumenty, klic);
+    const std::optional<QString> text = ToolArguments::textQt(argumenty, klic);
     return text ? MacCalendarService::parseDate(*text, konecDne) : std::nullopt;
 }
 
@@ -82,7 +82,7 @@ QCoro::Task<ToolGroup::Outcome> NastrojeKalendare::list(json argumenty, std::str
 
 QCoro::Task<ToolGroup::Outcome> NastrojeKalendare::create(json argumenty, std::string /*requestID*/) const
 {
-    using ArgumentyNastroje::textQt;
+    using ToolArguments::textQt;
     const std::optional<QString> titulek = textQt(argumenty, "title");
     const std::optional<QString> zacatekText = textQt(argumenty, "start");
     const std::optional<QString> konecText = textQt(argumenty, "end");
@@ -100,7 +100,7 @@ QCoro::Task<ToolGroup::Outcome> NastrojeKalendare::create(json argumenty, std::s
 
 QCoro::Task<ToolGroup::Outcome> NastrojeKalendare::update(json argumenty, std::string /*requestID*/) const
 {
-    using ArgumentyNastroje::textQt;
+    using ToolArguments::textQt;
     const std::optional<QString> id = textQt(argumenty, "id");
     if (!id)
         co_return chyba("Chybí identifikátor události.");
@@ -112,7 +112,7 @@ QCoro::Task<ToolGroup::Outcome> NastrojeKalendare::update(json argumenty, std::s
 
 QCoro::Task<ToolGroup::Outcome> NastrojeKalendare::remove(json argumenty, std::string /*requestID*/) const
 {
-    const std::optional<QString> id = ArgumentyNastroje::textQt(argumenty, "id");
+    const std::optional<QString> id = ToolArguments::textQt(argumenty, "id");
     if (!id)
         co_return chyba("Chybí identifikátor události.");
     QCoro::Task<json> ukol = m_kalendar.deleteEvent(*id);

@@ -39,7 +39,7 @@ void NastrojeKontaktu::watchOffer(CatalogWatch &watch) const
 
 QCoro::Task<ToolGroup::Outcome> NastrojeKontaktu::find(json argumenty, std::string /*requestID*/) const
 {
-    using namespace ArgumentyNastroje;
+    using namespace ToolArguments;
     const std::optional<QString> dotaz = textQt(argumenty, "query");
     if (!dotaz)
         co_return chyba("Chybí jméno kontaktu.");

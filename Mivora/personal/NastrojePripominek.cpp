@@ -49,14 +49,14 @@ void NastrojePripominek::watchOffer(CatalogWatch &watch) const
 QCoro::Task<ToolGroup::Outcome> NastrojePripominek::list(json argumenty, std::string /*requestID*/) const
 {
     QCoro::Task<json> ukol =
-        m_pripominky.list(ArgumentyNastroje::boolean(argumenty, "include_completed").value_or(false));
+        m_pripominky.list(ToolArguments::boolean(argumenty, "include_completed").value_or(false));
     json vysledek = co_await std::move(ukol);
     co_return Outcome{true, std::move(vysledek)};
 }
 
 QCoro::Task<ToolGroup::Outcome> NastrojePripominek::create(json argumenty, std::string /*requestID*/) const
 {
-    using namespace ArgumentyNastroje;
+    using namespace ToolArguments;
     const std::optional<QString> titulek = textQt(argumenty, "title");
     if (!titulek)
         co_return chyba("Chybí název připomínky.");
@@ -74,7 +74,7 @@ QCoro::Task<ToolGroup::Outcome> NastrojePripominek::create(json argumenty, std::
 
 QCoro::Task<ToolGroup::Outcome> NastrojePripominek::complete(json argumenty, std::string /*requestID*/) const
 {
-    const std::optional<QString> id = ArgumentyNastroje::textQt(argumenty, "id");
+    const std::optional<QString> id = ToolArguments::textQt(argumenty, "id");
     if (!id)
         co_return chyba("Chybí identifikátor připomínky.");
     QCoro::Task<json> ukol = m_pripominky.complete(*id);

@@ -82,7 +82,7 @@ void NastrojePoznamek::watchOffer(CatalogWatch &watch) const
 
 QCoro::Task<ToolGroup::Outcome> NastrojePoznamek::hledat(json argumenty, std::string /*requestID*/) const
 {
-    using namespace ArgumentyNastroje;
+    using namespace ToolArguments;
     const std::string dotaz = text(argumenty, "query").value_or("");
     const std::int64_t limit = cislo(argumenty, "limit").value_or(10);
     json poznamky = json::array();
@@ -93,7 +93,7 @@ QCoro::Task<ToolGroup::Outcome> NastrojePoznamek::hledat(json argumenty, std::st
 
 QCoro::Task<ToolGroup::Outcome> NastrojePoznamek::vytvorit(json argumenty, std::string /*requestID*/) const
 {
-    using ArgumentyNastroje::text;
+    using ToolArguments::text;
     const std::optional<std::string> titulek = text(argumenty, "title");
     const std::optional<std::string> obsah = text(argumenty, "body");
     if (!titulek || !obsah)
@@ -104,7 +104,7 @@ QCoro::Task<ToolGroup::Outcome> NastrojePoznamek::vytvorit(json argumenty, std::
 
 QCoro::Task<ToolGroup::Outcome> NastrojePoznamek::upravit(json argumenty, std::string /*requestID*/) const
 {
-    using ArgumentyNastroje::text;
+    using ToolArguments::text;
     const std::optional<std::string> titulek = text(argumenty, "title");
     if (!titulek)
         co_return chyba("Chybí přesný název poznámky.");
@@ -115,7 +115,7 @@ QCoro::Task<ToolGroup::Outcome> NastrojePoznamek::upravit(json argumenty, std::s
 
 QCoro::Task<ToolGroup::Outcome> NastrojePoznamek::smazat(json argumenty, std::string /*requestID*/) const
 {
-    const std::optional<std::string> titulek = ArgumentyNastroje::text(argumenty, "title");
+    const std::optional<std::string> titulek = ToolArguments::text(argumenty, "title");
     if (!titulek)
         co_return chyba("Chybí přesný název poznámky.");
     co_return hotovo(m_poznamky.smazat(QString::fromStdString(*titulek)), "deleted");

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace ArgumentyNastroje {
+namespace ToolArguments {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::optional<std::vector<std::string>> textList(const nlohmann::json &argumenty
     return seznam;
 }
 
-} // namespace ArgumentyNastroje
+} // namespace ToolArguments

@@ -13,7 +13,7 @@
 
 /// Reading a tool call's arguments by kind. A missing key, null or a value of
 /// another kind counts as absent; texts come back exactly as sent.
-namespace ArgumentyNastroje {
+namespace ToolArguments {
 
 /// A JSON string.
 std::optional<std::string> text(const nlohmann::json &argumenty, const char *klic);
@@ -29,4 +29,4 @@ std::optional<bool> boolean(const nlohmann::json &argumenty, const char *klic);
 /// A JSON array whose elements are all strings.
 std::optional<std::vector<std::string>> textList(const nlohmann::json &argumenty, const char *klic);
 
-} // namespace ArgumentyNastroje
+} // namespace ToolArguments

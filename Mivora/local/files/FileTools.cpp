@@ -20,7 +20,7 @@ namespace {
 
 std::optional<QStringList> textList(const json &argumenty, const char *klic)
 {
-    std::optional<std::vector<std::string>> hodnota = ArgumentyNastroje::textList(argumenty, klic);
+    std::optional<std::vector<std::string>> hodnota = ToolArguments::textList(argumenty, klic);
     if (!hodnota)
         return std::nullopt;
     QStringList seznam;
@@ -127,8 +127,8 @@ FileTools::Outcome FileTools::failed(const std::string &nazev, const std::except
 
 QCoro::Task<FileTools::Outcome> FileTools::hledat(json argumenty, std::string /*requestID*/) const
 {
-    const QStringList soubory = m_mosty.hledat(ArgumentyNastroje::textQt(argumenty, "pattern"),
-                                               ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky, s_searchLimit);
+    const QStringList soubory = m_mosty.hledat(ToolArguments::textQt(argumenty, "pattern"),
+                                               ToolArguments::textQt(argumenty, "folder"), m_slozky, s_searchLimit);
     json seznam = json::array();
     for (const QString &cesta : soubory)
         seznam.push_back(cesta.toStdString());
@@ -138,31 +138,31 @@ QCoro::Task<FileTools::Outcome> FileTools::hledat(json argumenty, std::string /*
 
 QCoro::Task<FileTools::Outcome> FileTools::precist(json argumenty, std::string /*requestID*/) const
 {
-    const std::optional<QString> cesta = ArgumentyNastroje::textQt(argumenty, "path");
+    const std::optional<QString> cesta = ToolArguments::textQt(argumenty, "path");
     if (!cesta)
         co_return chyba(QStringLiteral("Chybí cesta."));
-    std::string obsah = m_mosty.precist(*cesta, ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky);
+    std::string obsah = m_mosty.precist(*cesta, ToolArguments::textQt(argumenty, "folder"), m_slozky);
     co_return Outcome{true, json{{"content", std::move(obsah)}}};
 }
 
 QCoro::Task<FileTools::Outcome> FileTools::vytvorit(json argumenty, std::string /*requestID*/) const
 {
-    const std::optional<QString> cesta = ArgumentyNastroje::textQt(argumenty, "path");
-    const std::optional<QString> obsah = ArgumentyNastroje::textQt(argumenty, "content");
+    const std::optional<QString> cesta = ToolArguments::textQt(argumenty, "path");
+    const std::optional<QString> obsah = ToolArguments::textQt(argumenty, "content");
     if (!cesta || !obsah)
         co_return chyba(QStringLiteral("Chybí cesta nebo obsah."));
-    const QString jmeno = m_mosty.vytvorit(*cesta, *obsah, ArgumentyNastroje::textQt(argumenty, "folder"), m_slozky);
+    const QString jmeno = m_mosty.vytvorit(*cesta, *obsah, ToolArguments::textQt(argumenty, "folder"), m_slozky);
     co_return Outcome{true, json{{"written", jmeno.toStdString()}}};
 }
 
 QCoro::Task<FileTools::Outcome> FileTools::spustit(json argumenty, std::string /*requestID*/) const
 {
-    std::optional<QString> program = ArgumentyNastroje::textQt(argumenty, "program");
+    std::optional<QString> program = ToolArguments::textQt(argumenty, "program");
     // Blanks are not empty: they go on and the bridge refuses them.
     if (!program || program->isEmpty())
         co_return chyba(QStringLiteral("Chybí program."));
     QStringList args = textList(argumenty, "args").value_or(QStringList());
-    std::optional<QString> slozka = ArgumentyNastroje::textQt(argumenty, "folder");
+    std::optional<QString> slozka = ToolArguments::textQt(argumenty, "folder");
 
     // A runner of this call only; nothing else can cancel a terminal command.
     ProcessRunner runner;

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(ArgumentyNastroje, WholeNumbersCountEvenPastTheRangeAndOthersAreAbsent)
+TEST(ToolArguments, WholeNumbersCountEvenPastTheRangeAndOthersAreAbsent)
 {
     constexpr auto max = std::numeric_limits<std::int64_t>::max();
     constexpr auto min = std::numeric_limits<std::int64_t>::min();
@@ -39,10 +39,10 @@ TEST(ArgumentyNastroje, WholeNumbersCountEvenPastTheRangeAndOthersAreAbsent)
     };
     for (const Case &errorCase : pripady) {
         const nlohmann::json argumenty = nlohmann::json::parse(std::string(R"({"limit":)") + errorCase.json + "}");
-        EXPECT_EQ(ArgumentyNastroje::cislo(argumenty, "limit"), errorCase.ocekavano) << errorCase.json;
+        EXPECT_EQ(ToolArguments::cislo(argumenty, "limit"), errorCase.ocekavano) << errorCase.json;
     }
-    EXPECT_EQ(ArgumentyNastroje::cislo(nlohmann::json::object(), "limit"), std::nullopt);
-    EXPECT_EQ(ArgumentyNastroje::cislo(nlohmann::json::array(), "limit"), std::nullopt);
+    EXPECT_EQ(ToolArguments::cislo(nlohmann::json::object(), "limit"), std::nullopt);
+    EXPECT_EQ(ToolArguments::cislo(nlohmann::json::array(), "limit"), std::nullopt);
 }
 
 } // namespace
