@@ -4,7 +4,7 @@
 
 Q_LOGGING_CATEGORY(lcArchivJson, "mivora.archiv")
 
-namespace ArchivJson::detail {
+namespace JsonArchive::detail {
 
 void unusable(ArchiveFile &archiv, const QString &proc)
 {
@@ -22,4 +22,4 @@ void notWritten(const ArchiveFile &archiv, const QString &chyba)
     qCWarning(lcArchivJson) << "archive" << archiv.cesta() << "not written:" << chyba;
 }
 
-} // namespace ArchivJson::detail
+} // namespace JsonArchive::detail

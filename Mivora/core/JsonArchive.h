@@ -18,7 +18,7 @@
 /// `A` has an integral `schemaVersion` and toJson/fromJson of its own, which
 /// name the store's list. Problems are logged under "mivora.archiv" with the
 /// path, never the content.
-namespace ArchivJson {
+namespace JsonArchive {
 
 inline constexpr std::int64_t s_schemaVersion = 1;
 
@@ -71,4 +71,4 @@ std::optional<QString> zapis(ArchiveFile &archiv, const A &record, const QString
     return std::nullopt;
 }
 
-} // namespace ArchivJson
+} // namespace JsonArchive

@@ -51,7 +51,7 @@ PoznamkyStore::PoznamkyStore(const QString &slozka, QObject *parent)
 
 void PoznamkyStore::nacti()
 {
-    std::optional<Archiv> archiv = ArchivJson::nacti<Archiv>(m_archiv);
+    std::optional<Archiv> archiv = JsonArchive::nacti<Archiv>(m_archiv);
     if (!archiv) {
         setAsideUnusable();
         return;
@@ -62,8 +62,8 @@ void PoznamkyStore::nacti()
 
 std::optional<QString> PoznamkyStore::ulozit()
 {
-    if (auto chyba = ArchivJson::zapis(
-            m_archiv, Archiv{ArchivJson::s_schemaVersion, m_vsechny},
+    if (auto chyba = JsonArchive::zapis(
+            m_archiv, Archiv{JsonArchive::s_schemaVersion, m_vsechny},
             QStringLiteral("Poznámky nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit."))) {
         return chyba;
     }

@@ -41,7 +41,7 @@ void SouhrnyStore::serad(std::vector<MivoraSummary> &summaries)
 
 void SouhrnyStore::nacti()
 {
-    std::optional<Archiv> archiv = ArchivJson::nacti<Archiv>(m_archiv);
+    std::optional<Archiv> archiv = JsonArchive::nacti<Archiv>(m_archiv);
     if (!archiv) {
         // Moved aside now rather than at the first write, so the user learns
         // of it at start, not when a later write replaces what cannot be read.
@@ -85,8 +85,8 @@ bool SouhrnyStore::prijmoutZTelefonu(const MivoraSummary &summary)
         nove.push_back(summary);
     serad(nove);
 
-    if (auto chyba = ArchivJson::zapis(
-            m_archiv, Archiv{ArchivJson::s_schemaVersion, nove},
+    if (auto chyba = JsonArchive::zapis(
+            m_archiv, Archiv{JsonArchive::s_schemaVersion, nove},
             QStringLiteral("Souhrny nejde zapsat: obsahují hodnotu, kterou soubor neumí uložit."))) {
         setPotiz(*chyba);
         return false;
