@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-using namespace radekjson;
+using namespace JsonLine;
 
 namespace {
 
@@ -37,7 +37,7 @@ std::optional<std::string_view> textChyby(dom::object objectField)
 {
     if (const auto chyba = neprazdnyText(objectField, "error"))
         return chyba;
-    if (const auto chyba = radekjson::objectField(objectField, "error")) {
+    if (const auto chyba = JsonLine::objectField(objectField, "error")) {
         if (const auto zprava = neprazdnyText(*chyba, "message"))
             return zprava;
         if (const auto detail = neprazdnyText(*chyba, "detail"))
@@ -45,7 +45,7 @@ std::optional<std::string_view> textChyby(dom::object objectField)
     }
     if (const auto zprava = neprazdnyText(objectField, "message"))
         return zprava;
-    if (const auto zprava = radekjson::objectField(objectField, "message")) {
+    if (const auto zprava = JsonLine::objectField(objectField, "message")) {
         if (const auto chyba = neprazdnyText(*zprava, "error"))
             return chyba;
     }

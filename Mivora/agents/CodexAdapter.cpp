@@ -5,7 +5,7 @@
 
 #include <array>
 
-using namespace radekjson;
+using namespace JsonLine;
 
 namespace {
 

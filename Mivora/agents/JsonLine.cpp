@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace radekjson {
+namespace JsonLine {
 
 namespace {
 
@@ -41,4 +41,4 @@ dom::parser &threadParser()
     return parser;
 }
 
-} // namespace radekjson
+} // namespace JsonLine

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-namespace radekjson {
+namespace JsonLine {
 
 namespace dom = simdjson::dom;
 
@@ -107,4 +107,4 @@ std::optional<ZpravaAgenta> withObject(const QString &radek, Cteni &&cti)
     return read(velky);
 }
 
-} // namespace radekjson
+} // namespace JsonLine
