@@ -83,7 +83,7 @@ void terminate(QProcess &app)
 
 } // namespace
 
-TEST(Aplikace, WindowedStartWithoutADisplaySaysSoAndFails)
+TEST(AppEndToEnd, WindowedStartWithoutADisplaySaysSoAndFails)
 {
     QTemporaryDir home;
     QProcess proces;
@@ -97,7 +97,7 @@ TEST(Aplikace, WindowedStartWithoutADisplaySaysSoAndFails)
 
 // Regression: these aborted in Qt's platform plugin (exit 134) where there
 // is no display.
-TEST(Aplikace, HelpAndVersionAnswerWithoutADisplay)
+TEST(AppEndToEnd, HelpAndVersionAnswerWithoutADisplay)
 {
     const std::pair<const char *, const char *> pripady[] = {
         {"--help", "--headless"}, {"-h", "--pair"}, {"--version", "Mivora " MIVORA_TEST_VERSION},
@@ -116,7 +116,7 @@ TEST(Aplikace, HelpAndVersionAnswerWithoutADisplay)
     }
 }
 
-TEST(Aplikace, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
+TEST(AppEndToEnd, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
 {
     QTemporaryDir home;
     QProcess first;
@@ -156,7 +156,7 @@ TEST(Aplikace, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
 
 // Regression: `--relay ''` stored an empty address, which then broke pairing
 // and the link at every later start.
-TEST(Aplikace, UnusableRelayAddressIsRefusedAndNotStored)
+TEST(AppEndToEnd, UnusableRelayAddressIsRefusedAndNotStored)
 {
     for (const char *adresa : {"", "   ", "relay.example", "http://"}) {
         SCOPED_TRACE(adresa);
@@ -175,7 +175,7 @@ TEST(Aplikace, UnusableRelayAddressIsRefusedAndNotStored)
 
 // Regression: with a keychain that does not work, the headless app told the
 // user to pair, which fails the same way.
-TEST(Aplikace, HeadlessWithoutAKeychainNamesTheKeychainNotPairing)
+TEST(AppEndToEnd, HeadlessWithoutAKeychainNamesTheKeychainNotPairing)
 {
     QTemporaryDir home;
     QProcessEnvironment env = bezDispleje(home);
@@ -234,7 +234,7 @@ TEST_P(HeadlessKeyring, CarriesOnOnceTheKeyringIsStartedOrUnlocked)
 INSTANTIATE_TEST_SUITE_P(Cases, HeadlessKeyring, ::testing::Values(false, true),
                          [](const auto &info) { return std::string(info.param ? "Locked" : "NotRunning"); });
 
-TEST(Aplikace, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
+TEST(AppEndToEnd, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
 {
     QTemporaryDir home;
     // Nobody to forward to and no display to start on.
@@ -270,7 +270,7 @@ TEST(Aplikace, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
 // simulated phone: the code is shown and waits for an answer, and an input
 // that ends without one confirms nothing (the pairing is dropped and the app
 // ends with a failure).
-TEST(Aplikace, HeadlessPairingTakesAnEndedInputForNoConfirmation)
+TEST(AppEndToEnd, HeadlessPairingTakesAnEndedInputForNoConfirmation)
 {
     QTemporaryDir home;
     const QString tools = qEnvironmentVariable("MIVORA_TEST_BIN_DIR");
@@ -317,7 +317,7 @@ TEST(Aplikace, HeadlessPairingTakesAnEndedInputForNoConfirmation)
 
 // Regression: an archive of notes or summaries that could not be read was
 // only logged, and moved aside at the next write; nothing told the user.
-TEST(Aplikace, HeadlessStartSetsUnusableArchivesAsideAndSaysSo)
+TEST(AppEndToEnd, HeadlessStartSetsUnusableArchivesAsideAndSaysSo)
 {
     QTemporaryDir home;
     const QString data = home.filePath(QStringLiteral("data/Mivora"));
@@ -345,7 +345,7 @@ TEST(Aplikace, HeadlessStartSetsUnusableArchivesAsideAndSaysSo)
 // Regression: a write past the file-size limit ended the app with SIGXFSZ
 // instead of failing like one to a full disk. At start the app saves the
 // task history, marking the task that still ran when it last ended.
-TEST(Aplikace, HeadlessAppOverTheFileSizeLimitKeepsRunningAndKeepsTheOldFile)
+TEST(AppEndToEnd, HeadlessAppOverTheFileSizeLimitKeepsRunningAndKeepsTheOldFile)
 {
     QTemporaryDir home;
     const QString tasks = home.filePath(QStringLiteral("data/Lintrel/agent-tasks.json"));
