@@ -392,7 +392,7 @@ bool inOwnProcess()
 }
 
 // At login the panel often starts after the app.
-TEST(ListaPozdeji, AppMovesToTheTrayWhenTheHostStartsAfterIt)
+TEST(LateTray, AppMovesToTheTrayWhenTheHostStartsAfterIt)
 {
     if (!inOwnProcess())
         return;
@@ -422,7 +422,7 @@ TEST(ListaPozdeji, AppMovesToTheTrayWhenTheHostStartsAfterIt)
 // stalonetray) started after the app: the app moves to the tray as it does
 // for a late StatusNotifier host, and closing the window no longer ends it.
 // Qt draws the icon itself there, so its pixels must read on a dark panel.
-TEST(ListaPozdeji, AppMovesToALateXEmbedTray)
+TEST(LateTray, AppMovesToALateXEmbedTray)
 {
     if (!inOwnProcess())
         return;
