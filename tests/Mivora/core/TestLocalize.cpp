@@ -116,7 +116,7 @@ TEST_F(LokalizujTest, CzechIsRenderedForThisComputerAndPluralsFollowEachLanguage
 
 // Regression: under an Arabic locale the numbers of a Czech sentence came
 // out in Arabic-Indic digits.
-TEST(Naformatuj, WritesWesternDigitsWhateverTheLocale)
+TEST(FormatText, WritesWesternDigitsWhateverTheLocale)
 {
     const QLocale puvodni;
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
@@ -125,7 +125,7 @@ TEST(Naformatuj, WritesWesternDigitsWhateverTheLocale)
     EXPECT_EQ(text, QStringLiteral("Připojuji… (1234. pokus)"));
 }
 
-TEST(Naformatuj, FillsPlaceholdersInOrderOrByPosition)
+TEST(FormatText, FillsPlaceholdersInOrderOrByPosition)
 {
     struct Case {
         QString vzor;
