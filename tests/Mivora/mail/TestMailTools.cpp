@@ -257,7 +257,7 @@ esac
 // Which sources a search asks, in which order, and how the limit cuts the
 // answer across them: the mail application's accounts from a scripted host,
 // two direct accounts on one real Dovecot (two unread messages each).
-TEST(NastrojePostySearch, SourcesAndTheLimitAcrossThem)
+TEST(MailToolsSearch, SourcesAndTheLimitAcrossThem)
 {
     if (!TestDovecot::available())
         GTEST_SKIP() << "dovecot-imapd is not installed";
