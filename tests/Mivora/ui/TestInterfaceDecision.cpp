@@ -444,7 +444,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(QLatin1String(symbol)))) << symbol;
 }
 
-TEST(PopisBehu, ProgressElseToolElseNothing)
+TEST(RunDescription, ProgressElseToolElseNothing)
 {
     EXPECT_EQ(runDescription(std::nullopt), QString());
     AgentRunner::Bezici bezici;
