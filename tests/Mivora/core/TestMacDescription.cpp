@@ -11,7 +11,7 @@ using lintrel::MacAvailability;
 
 namespace {
 
-class PopisNaMacuTest : public ::testing::Test
+class MacDescriptionTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -67,7 +67,7 @@ const std::vector<Case> &pripady()
     return p;
 }
 
-TEST_F(PopisNaMacuTest, CzechTextsMatchTheSharedModuleForEveryState)
+TEST_F(MacDescriptionTest, CzechTextsMatchTheSharedModuleForEveryState)
 {
     for (const auto &p : pripady()) {
         EXPECT_EQ(popisNaMacu(p.stav, QStringLiteral("Telefon"), s_ted).toStdString(), p.cesky);
@@ -76,7 +76,7 @@ TEST_F(PopisNaMacuTest, CzechTextsMatchTheSharedModuleForEveryState)
     }
 }
 
-TEST_F(PopisNaMacuTest, EnglishTableFillsTheSamePlaceholders)
+TEST_F(MacDescriptionTest, EnglishTableFillsTheSamePlaceholders)
 {
     language(QStringLiteral("en"));
     for (const auto &p : pripady())
