@@ -53,7 +53,7 @@ protected:
     PairID pair;
 };
 
-TEST(RelayLinkAdresa, SocketAddressFollowsTheRelayAddress)
+TEST(RelayLinkAddress, SocketAddressFollowsTheRelayAddress)
 {
     struct Case {
         const char *relay;
