@@ -176,7 +176,7 @@ TEST_F(X11ShortcutSourceTest, AServerThatGoesAwayIsReportedOnce)
     EXPECT_FALSE(z->watch(MacHotkey::defaultHotkey()));
 }
 
-TEST(ZdrojZkratkyX11NoDisplay, WithoutAServerNothingIsWatched)
+TEST(X11ShortcutSourceNoDisplay, WithoutAServerNothingIsWatched)
 {
     X11ShortcutSource z(QByteArrayLiteral(":9999"));
     EXPECT_FALSE(z.connected());
