@@ -71,7 +71,7 @@ constexpr quint64 s_ctrlAlt = MacHotkey::control | MacHotkey::option;
 
 } // namespace
 
-TEST(ZdrojZkratkyX11Session, OnlyAnX11SessionIsGrabbedFrom)
+TEST(X11ShortcutSourceSession, OnlyAnX11SessionIsGrabbedFrom)
 {
     const struct {
         const char *display, *wayland, *typ;
