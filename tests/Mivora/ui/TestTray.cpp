@@ -240,7 +240,7 @@ protected:
     QString m_sluzba;
 };
 
-TEST_P(Bar, IkonaSledujeStavSpojeni)
+TEST_P(Bar, IconFollowsTheLinkState)
 {
     ASSERT_EQ(m_okna->model().symbol(), QStringLiteral("exclamationmark.circle"));
     const Icon nesparovano = ikona(m_sluzba);
