@@ -223,6 +223,9 @@ def type_names(code):
         found.append(m.group(1))
     for m in re.finditer(r"\busing\s+([A-Za-z_]\w*)\s*=", code):
         found.append(m.group(1))
+    # A namespace names a group of functions the way a class does.
+    for m in re.finditer(r"\bnamespace\s+([A-Za-z_][\w:]*)\s*\{", code):
+        found.extend(m.group(1).split("::"))
     for m in re.finditer(r"\btypedef\b[^;{}]*?([A-Za-z_]\w*)\s*;", code):
         found.append(m.group(1))
     return found

@@ -85,6 +85,8 @@ plant() {
       printf 'struct Planted\n{\n    std::function<void(int)> %s;\n};\n' "$name" >"$file.h" ;;
     cpp-type)
       printf 'namespace {\nstruct %s\n{\n    int value = 0;\n};\n}\n' "$name" >"$file.cpp" ;;
+    namespace)
+      printf '#pragma once\n\nnamespace %s {\nint count();\n}\n' "$name" >"$file.h" ;;
     untracked) # git is never told of it
       printf 'class Planted\n{\npublic:\n    void %s();\n};\n' "$name" >"$file.h" ;;
   esac
@@ -112,6 +114,7 @@ function-member priZmeneStavu
 function-member potizParovani
 cpp-type PrepocitejSoucty
 cpp-type ParovaniPotiz
+namespace ArgumentySouctu
 untracked prepocitejSoucty
 untracked potizParovani'
 tree="$work/planted"
