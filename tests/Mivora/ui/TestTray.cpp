@@ -391,18 +391,27 @@ bool inOwnProcess()
     return false;
 }
 
+// The app started on X11 while no tray host runs yet.
+struct AppBeforeTheTray {
+    AppBeforeTheTray()
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        QCoro::waitFor(companion->spust());
+        okna.spust();
+    }
+    CompanionTestEnv env;
+    std::unique_ptr<Companion> companion = env.create();
+    AppWindows okna{*companion, AppWindows::Settings{}};
+};
+
 // At login the panel often starts after the app.
 TEST(LateTray, AppMovesToTheTrayWhenTheHostStartsAfterIt)
 {
     if (!inOwnProcess())
         return;
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    CompanionTestEnv env;
-    auto companion = env.create();
-    QCoro::waitFor(companion->spust());
-    AppWindows okna(*companion, AppWindows::Settings{});
-    okna.spust();
+    AppBeforeTheTray app;
+    AppWindows &okna = app.okna;
     // No tray yet: the window is the app.
     EXPECT_FALSE(okna.hasTray());
     ASSERT_NE(okna.window(), nullptr);
@@ -427,12 +436,8 @@ TEST(LateTray, AppMovesToALateXEmbedTray)
     if (!inOwnProcess())
         return;
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    CompanionTestEnv env;
-    auto companion = env.create();
-    QCoro::waitFor(companion->spust());
-    AppWindows okna(*companion, AppWindows::Settings{});
-    okna.spust();
+    AppBeforeTheTray app;
+    AppWindows &okna = app.okna;
     ASSERT_FALSE(okna.hasTray());
     ASSERT_NE(okna.window(), nullptr);
     EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
