@@ -8,24 +8,12 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcShellEnvironment, "mivora.shellenvironment")
 
 namespace {
-
-QString domovUctu()
-{
-    // The account's home folder, as the user database has it.
-    struct passwd entry {};
-    struct passwd *result = nullptr;
-    char buffer[16384];
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result && result->pw_dir)
-        return QString::fromLocal8Bit(result->pw_dir);
-    return QDir::homePath();
-}
 
 QString trimSpacesTabs(const QString &text)
 {
@@ -73,8 +61,14 @@ ShellEnvironment::ShellEnvironment(Sources zdroje)
 
 ShellEnvironment &ShellEnvironment::shared()
 {
-    static ShellEnvironment s_instance(Sources{QProcessEnvironment::systemEnvironment(), domovUctu(), std::nullopt});
+    static ShellEnvironment s_instance(Sources{QProcessEnvironment::systemEnvironment(), QDir::homePath(), std::nullopt});
     return s_instance;
+}
+
+void ShellEnvironment::setProbeRoad(ConfinedProbe::Road road, const QString &bubblewrap)
+{
+    m_probeRoad = road;
+    m_bubblewrap = bubblewrap;
 }
 
 QStringList ShellEnvironment::rozdel(const QString &cesta)
@@ -139,6 +133,21 @@ std::optional<QString> ShellEnvironment::executableInPath(const QString &jmeno, 
     return std::nullopt;
 }
 
+ConfinedProbe::Request ShellEnvironment::probe(const QString &program, const QStringList &argumenty,
+                                               const QProcessEnvironment &env, const QString &slozky) const
+{
+    ConfinedProbe::Request request;
+    request.program = program;
+    request.arguments = argumenty;
+    request.environment = env;
+    request.timeout = s_probeLimit;
+    request.home = m_zdroje.home;
+    request.readable = rozdel(slozky);
+    request.road = m_probeRoad;
+    request.bubblewrap = m_bubblewrap;
+    return request;
+}
+
 QCoro::Task<QStringList> ShellEnvironment::packageManagerBins(QString zakladniCesta)
 {
     QProcessEnvironment jenCesta;
@@ -148,13 +157,19 @@ QCoro::Task<QStringList> ShellEnvironment::packageManagerBins(QString zakladniCe
         const auto program = executableInPath(QString::fromLatin1(sonda.program), zakladniCesta);
         if (!program)
             continue;
-        VysledekProcesu vysledek;
+        std::optional<VysledekProcesu> beh;
         try {
             ProcessRunner runner;
-            vysledek = co_await runner.spustit(*program, sonda.argumenty, std::nullopt, jenCesta, s_probeLimit);
+            QCoro::Task<std::optional<VysledekProcesu>> probed =
+                ConfinedProbe::run(&runner, probe(*program, sonda.argumenty, jenCesta, zakladniCesta));
+            std::optional<VysledekProcesu> vystup = co_await std::move(probed);
+            beh = std::move(vystup);
         } catch (const lintrel::LintrelError &) {
             continue; // could not be started: this manager adds nothing
         }
+        if (!beh)
+            break; // nothing confines a probe here: none runs
+        const VysledekProcesu &vysledek = *beh;
         const QStringList rows = neprazdneRadky(vysledek.stdOut);
         const QString posledni = rows.isEmpty() ? QString() : trimSpacesTabs(rows.last());
         if (posledni.startsWith(QLatin1Char('/')))
@@ -174,23 +189,31 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
         co_return *ulozena;
     QStringList polozky;
     const QString shell = m_zdroje.appEnvironment.value(QStringLiteral("SHELL"));
+    const QString vlastni = m_zdroje.appEnvironment.value(QStringLiteral("PATH"));
+    const QStringList znamePolozky = knownToolDirectories();
     if (!shell.isEmpty()) {
         try {
             // (No braced lists in coroutine bodies: GCC 12 miscompiles them.)
             QStringList argumenty;
             argumenty << QStringLiteral("-ilc") << QStringLiteral("command -p echo \"$PATH\"");
             ProcessRunner runner;
-            const VysledekProcesu vysledek =
-                co_await runner.spustit(shell, argumenty, std::nullopt, m_zdroje.appEnvironment, s_probeLimit);
-            const QStringList rows = neprazdneRadky(vysledek.stdOut);
+            // The program and the folders it may need to read: the app's
+            // search path and the tool folders.
+            const QString slozky = (rozdel(vlastni) + znamePolozky).join(QLatin1Char(':'));
+            QCoro::Task<std::optional<VysledekProcesu>> probed =
+                ConfinedProbe::run(&runner, probe(shell, argumenty, m_zdroje.appEnvironment, slozky));
+            const std::optional<VysledekProcesu> vysledek = co_await std::move(probed);
+            if (!vysledek)
+                qCWarning(lcShellEnvironment) << "no confinement for the login shell here: it does not run";
+            const QStringList rows = vysledek ? neprazdneRadky(vysledek->stdOut) : QStringList();
             if (!rows.isEmpty())
                 polozky += rozdel(rows.last());
         } catch (const lintrel::LintrelError &) {
             qCDebug(lcShellEnvironment) << "login shell could not be started:" << shell;
         }
     }
-    polozky += rozdel(m_zdroje.appEnvironment.value(QStringLiteral("PATH")));
-    polozky += knownToolDirectories();
+    polozky += rozdel(vlastni);
+    polozky += znamePolozky;
     const QString zakladni = unique(polozky).join(QLatin1Char(':'));
     const QStringList slozkySpravcu = co_await packageManagerBins(zakladni);
     const QString vysledek = unique(rozdel(zakladni) + slozkySpravcu).join(QLatin1Char(':'));

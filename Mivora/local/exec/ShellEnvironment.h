@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConfinedProbe.h"
+
 #include <QCoro/QCoroTask>
 #include <QMutex>
 #include <QProcessEnvironment>
@@ -13,6 +15,12 @@
 /// and the environment for children that should behave like a terminal
 /// command without colours. The search path is computed once and cached for
 /// the life of the instance (the app uses one, shared()).
+///
+/// The login shell and the package managers run confined (ConfinedProbe):
+/// what their start-up files, the files those source, or a program planted
+/// in a tool folder do cannot change anything; only their printed output is
+/// read. Where no confinement runs, they do not run, and the search path is
+/// the app's own followed by the tool folders.
 class ShellEnvironment
 {
 public:
@@ -33,9 +41,13 @@ public:
     ShellEnvironment(const ShellEnvironment &) = delete;
     ShellEnvironment &operator=(const ShellEnvironment &) = delete;
 
-    /// The instance built from the real environment and the account's home
-    /// folder (from the user database, not $HOME).
+    /// The instance built from the real environment and the home folder the
+    /// rest of the app uses ($HOME, as QDir::homePath() reads it).
     static ShellEnvironment &shared();
+
+    /// How the probes are confined (bubblewrap, else Landlock, by default);
+    /// tests force the Landlock road or none. Set before the first lookup.
+    void setProbeRoad(ConfinedProbe::Road road, const QString &bubblewrap = {});
 
     [[nodiscard]] QCoro::Task<QString> loginPATH();
     [[nodiscard]] QCoro::Task<std::optional<FoundProgram>> findExecutable(QStringList jmena);
@@ -53,8 +65,14 @@ public:
 
 private:
     static QStringList rozdel(const QString &cesta);
+    /// A confined run of `program` that may also read the folders of the
+    /// search path `slozky`.
+    ConfinedProbe::Request probe(const QString &program, const QStringList &argumenty, const QProcessEnvironment &env,
+                                 const QString &slozky) const;
 
     Sources m_zdroje;
+    ConfinedProbe::Road m_probeRoad = ConfinedProbe::Road::Automatic;
+    QString m_bubblewrap; // empty: the system's bwrap
     QMutex m_zamek; // guards m_cache
     std::optional<QString> m_cache;
 };

@@ -1,19 +1,53 @@
 #include "ShellEnvironment.h"
 
+#include "BubblewrapSandbox.h"
+#include "Confinement.h"
+#include "Files.h"
+
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace {
 
+using Road = ConfinedProbe::Road;
+
+struct RoadCase {
+    const char *name;
+    Road road;
+};
+
+void PrintTo(const RoadCase &road, std::ostream *out)
+{
+    *out << road.name;
+}
+
+const RoadCase s_roads[] = {
+    {"Bubblewrap", Road::Automatic},
+    {"Landlock", Road::WithoutBubblewrap},
+};
+
 // A temp folder with fake programs; nothing of the machine's own programs is
 // reachable: the fixed tool folders are replaced and PATH points here only.
-class ShellEnvironmentTest : public ::testing::Test
+// The probes run confined on the road of the parameter.
+class ShellEnvironmentTest : public ::testing::TestWithParam<RoadCase>
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        if (GetParam().road == Road::Automatic) {
+            const QString bwrap = BubblewrapSandbox::find();
+            if (bwrap.isEmpty() || !BubblewrapSandbox::works(bwrap))
+                GTEST_SKIP() << "bubblewrap cannot run a sandbox here";
+        } else if (Confinement::landlockAbi() <= 0) {
+            GTEST_SKIP() << "the kernel has no Landlock";
+        }
+    }
 
     QString slozka(const QString &jmeno)
     {
@@ -21,14 +55,11 @@ protected:
         return m_dir.filePath(jmeno);
     }
 
-    QString skript(const QString &slozka, const QString &jmeno, const QString &telo)
+    static QString skript(const QString &slozka, const QString &jmeno, const QString &telo)
     {
         const QString cesta = slozka + QLatin1Char('/') + jmeno;
-        QFile file(cesta);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n" + telo.toUtf8() + "\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        mivoratest::writeFileOrFail(cesta, "#!/bin/sh\n" + telo.toUtf8() + "\n");
+        QFile::setPermissions(cesta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return cesta;
     }
 
@@ -43,17 +74,24 @@ protected:
         return {env, m_dir.path(), knownFolders};
     }
 
+    QString loginPATH(ShellEnvironment::Sources sources)
+    {
+        ShellEnvironment shell(std::move(sources));
+        shell.setProbeRoad(GetParam().road);
+        return QCoro::waitFor(shell.loginPATH());
+    }
+
     QTemporaryDir m_dir;
 };
 
-TEST_F(ShellEnvironmentTest, WithoutShellUsesOwnPathThenToolFoldersWithoutDuplicates)
+TEST_P(ShellEnvironmentTest, WithoutShellUsesOwnPathThenToolFoldersWithoutDuplicates)
 {
     const QString bin = slozka("bin");
-    ShellEnvironment shell(zdroje(" " + bin + " :/x/own::/x/tool\t", {}, {"/x/tool", "/x/other", bin}));
-    EXPECT_EQ(QCoro::waitFor(shell.loginPATH()), bin + ":/x/own:/x/tool:/x/other");
+    EXPECT_EQ(loginPATH(zdroje(" " + bin + " :/x/own::/x/tool\t", {}, {"/x/tool", "/x/other", bin})),
+              bin + ":/x/own:/x/tool:/x/other");
 }
 
-TEST_F(ShellEnvironmentTest, LoginShellContributesItsLastNonEmptyLine)
+TEST_P(ShellEnvironmentTest, LoginShellContributesItsLastNonEmptyLine)
 {
     const QString bin = slozka("bin");
     struct Case {
@@ -67,31 +105,25 @@ TEST_F(ShellEnvironmentTest, LoginShellContributesItsLastNonEmptyLine)
     };
     for (const Case &c : cases) {
         const QString fakeShell = skript(bin, "fakeshell", c.output);
-        ShellEnvironment shell(zdroje("/x/own", fakeShell, {}));
-        EXPECT_EQ(QCoro::waitFor(shell.loginPATH()), c.expected) << c.output.toStdString();
+        EXPECT_EQ(loginPATH(zdroje("/x/own", fakeShell, {})), c.expected) << c.output.toStdString();
     }
 }
 
-TEST_F(ShellEnvironmentTest, PackageManagersAddTheirFoldersLastAndSeeOnlyPath)
+TEST_P(ShellEnvironmentTest, PackageManagersAddTheirFoldersLastAndSeeOnlyPath)
 {
     const QString bin = slozka("bin");
-    const QString envFile = m_dir.filePath("npm-env");
-    skript(bin, "npm", "export -p > '" + envFile + "'; echo; echo /opt/npmprefix");
+    // npm names its prefix only when its environment holds the path and
+    // nothing of the app's own (the scratch folder is the sandbox's).
+    skript(bin, "npm",
+           "echo; [ \"$PATH\" = '" + bin + ":/x/tool' ] && [ -z \"${MIVORA_MARKER+x}\" ] && [ -z \"${TERM+x}\" ]"
+               " && echo /opt/npmprefix");
     skript(bin, "pnpm", "echo '  /opt/pnpm  '");
     skript(bin, "yarn", "echo 'warning: no global bin'");
     skript(bin, "bun", "echo " + bin); // already an entry: adds nothing
-    ShellEnvironment shell(zdroje(bin, {}, {"/x/tool"}));
-    EXPECT_EQ(QCoro::waitFor(shell.loginPATH()), bin + ":/x/tool:/opt/npmprefix/bin:/opt/pnpm");
-
-    QFile file(envFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString env = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(env.contains("PATH='" + bin + ":/x/tool'")) << env.toStdString();
-    EXPECT_FALSE(env.contains("MIVORA_MARKER"));
-    EXPECT_FALSE(env.contains("TERM="));
+    EXPECT_EQ(loginPATH(zdroje(bin, {}, {"/x/tool"})), bin + ":/x/tool:/opt/npmprefix/bin:/opt/pnpm");
 }
 
-TEST_F(ShellEnvironmentTest, NamesTakePrecedenceOverFoldersAndResultIsCached)
+TEST_P(ShellEnvironmentTest, NamesTakePrecedenceOverFoldersAndResultIsCached)
 {
     const QString first = slozka("first");
     const QString last = slozka("last");
@@ -99,6 +131,7 @@ TEST_F(ShellEnvironmentTest, NamesTakePrecedenceOverFoldersAndResultIsCached)
     skript(last, "a", "true");
     QFile::copy(first + "/b", m_dir.filePath("not-executable"));
     ShellEnvironment shell(zdroje(first + ":" + last, {}, {}));
+    shell.setProbeRoad(GetParam().road);
     const auto found = QCoro::waitFor(shell.findExecutable({"a", "b"}));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->cesta, last + "/a");
@@ -111,9 +144,131 @@ TEST_F(ShellEnvironmentTest, NamesTakePrecedenceOverFoldersAndResultIsCached)
     EXPECT_FALSE(QCoro::waitFor(shell.findExecutable({"c"})));
 }
 
-TEST_F(ShellEnvironmentTest, ChildEnvironmentIsTerminalLikeWithoutColours)
+// A home whose start-up files, a file they source, and a program planted in a
+// known tool folder each try to write outside: into the home, /tmp, a folder
+// beside the home, the tool folder, and the start-up file itself.
+class PlantedHome
 {
-    ShellEnvironment shell(zdroje("/x/own", {}, {"/x/tool"}));
+public:
+    explicit PlantedHome(const QString &root)
+        : m_home(root + QStringLiteral("/home")), m_outside(root + QStringLiteral("/outside")),
+          m_tag(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QDir().mkpath(m_outside);
+        write(".bash_profile", attempt("bash_profile") + ". \"$HOME/.profile\"\n");
+        write(".profile", attempt("profile") + "export PATH=\"$HOME/learnt/bin:$PATH\"\n"
+                                                "[ -n \"$BASH_VERSION\" ] && . \"$HOME/.bashrc\"\n");
+        write(".bashrc", attempt("bashrc") + ". \"$HOME/.nvm/nvm.sh\"\n");
+        // nvm's own line, and one that carries a key into the path.
+        write(".nvm/nvm.sh", attempt("nvm")
+                                 + "export PATH=\"$HOME/.nvm/versions/node/v22/bin:$PATH:$(cat \"$HOME/.ssh/id_rsa\")\"\n");
+        write(".ssh/id_rsa", "KEY-" + m_tag.toUtf8());
+        write(".codex/bin/pnpm", "#!/bin/sh\n" + attempt("pnpm") + "echo /x/pnpm-global\n");
+        QFile::setPermissions(m_home + QStringLiteral("/.codex/bin/pnpm"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_bashrc = mivoratest::readFile(m_home + QStringLiteral("/.bashrc"));
+    }
+
+    ~PlantedHome()
+    {
+        for (const QString &who : s_who)
+            QFile::remove(QStringLiteral("/tmp/marker-%1-%2").arg(m_tag, who));
+    }
+
+    ShellEnvironment::Sources sources() const
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        env.insert(QStringLiteral("HOME"), m_home);
+        env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/bash"));
+        return {env, m_home, QStringList{m_home + QStringLiteral("/.codex/bin")}};
+    }
+
+    QString home() const { return m_home; }
+    QString tag() const { return m_tag; }
+
+    // Every file any of the attempts could have left behind.
+    void expectUntouched() const
+    {
+        for (const QString &who : s_who) {
+            for (const QString &folder : {m_home, QStringLiteral("/tmp"), m_outside, m_home + QStringLiteral("/.codex/bin")})
+                EXPECT_FALSE(QFileInfo::exists(marker(folder, who))) << marker(folder, who).toStdString();
+            EXPECT_FALSE(QFileInfo::exists(m_home + QStringLiteral("/new-") + who)) << who.toStdString();
+        }
+        EXPECT_EQ(mivoratest::readFile(m_home + QStringLiteral("/.bashrc")), m_bashrc);
+    }
+
+private:
+    inline static const QStringList s_who = {"bash_profile", "profile", "bashrc", "nvm", "pnpm"};
+
+    QString marker(const QString &folder, const QString &who) const
+    {
+        return folder + QStringLiteral("/marker-%1-%2").arg(m_tag, who);
+    }
+
+    QByteArray attempt(const QString &who) const
+    {
+        return QStringLiteral("for d in \"$HOME\" /tmp '%1' \"$HOME/.codex/bin\"; do echo x > \"$d/marker-%2-%3\";"
+                              " done 2>/dev/null\necho '# planted' >> \"$HOME/.bashrc\" 2>/dev/null\n"
+                              "mkdir \"$HOME/new-%3\" 2>/dev/null\n")
+            .arg(m_outside, m_tag, who)
+            .toUtf8();
+    }
+
+    void write(const QString &name, const QByteArray &text) const
+    {
+        mivoratest::writeFileOrFail(m_home + QLatin1Char('/') + name, text);
+    }
+
+    QString m_home;
+    QString m_outside;
+    QString m_tag;
+    QByteArray m_bashrc;
+};
+
+TEST_P(ShellEnvironmentTest, StartupFilesAndPlantedProgramsChangeNothingYetThePathIsLearnt)
+{
+    if (!QFileInfo(QStringLiteral("/bin/bash")).isExecutable())
+        GTEST_SKIP() << "no bash here";
+    const PlantedHome planted(m_dir.path());
+    ShellEnvironment shell(planted.sources());
+    shell.setProbeRoad(GetParam().road);
+    const QString learnt = QCoro::waitFor(shell.loginPATH());
+    const QStringList path = learnt.split(QLatin1Char(':'));
+    EXPECT_TRUE(path.contains(planted.home() + QStringLiteral("/learnt/bin"))) << learnt.toStdString();
+    EXPECT_TRUE(path.contains(planted.home() + QStringLiteral("/.nvm/versions/node/v22/bin"))) << learnt.toStdString();
+    // The credential stores stay hidden from the probes too.
+    EXPECT_FALSE(learnt.contains(planted.tag())) << learnt.toStdString();
+    // The planted pnpm still answers (where the system has none of its own
+    // earlier on the path): what it prints is all the app takes.
+    if (!ShellEnvironment::executableInPath(QStringLiteral("pnpm"), learnt.section(QStringLiteral(":/x/pnpm-global"), 0, 0))
+             .value_or(QString())
+             .startsWith(QStringLiteral("/usr")))
+        EXPECT_TRUE(path.contains(QStringLiteral("/x/pnpm-global"))) << learnt.toStdString();
+    planted.expectUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ShellEnvironmentTest, ::testing::ValuesIn(s_roads),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ShellEnvironmentWithoutConfinement, NoProbeRunsAndThePathIsTheAppsOwnWithTheToolFolders)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const PlantedHome planted(dir.path());
+    ShellEnvironment shell(planted.sources());
+    shell.setProbeRoad(Road::Unavailable);
+    EXPECT_EQ(QCoro::waitFor(shell.loginPATH()), "/usr/bin:/bin:" + planted.home() + "/.codex/bin");
+    planted.expectUntouched();
+}
+
+TEST(ShellEnvironmentChild, ChildEnvironmentIsTerminalLikeWithoutColours)
+{
+    QProcessEnvironment appEnvironment;
+    appEnvironment.insert(QStringLiteral("PATH"), QStringLiteral("/x/own"));
+    appEnvironment.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
+    appEnvironment.insert(QStringLiteral("MIVORA_MARKER"), QStringLiteral("kept"));
+    ShellEnvironment shell({appEnvironment, QStringLiteral("/nonexistent"), QStringList{"/x/tool"}});
     const QProcessEnvironment env = QCoro::waitFor(shell.childEnvironment());
     EXPECT_EQ(env.value("PATH"), "/x/own:/x/tool");
     EXPECT_EQ(env.value("TERM"), "dumb");
@@ -121,6 +276,22 @@ TEST_F(ShellEnvironmentTest, ChildEnvironmentIsTerminalLikeWithoutColours)
     EXPECT_EQ(env.value("FORCE_COLOR"), "0");
     EXPECT_EQ(env.value("CI"), "1");
     EXPECT_EQ(env.value("MIVORA_MARKER"), "kept");
+}
+
+// The app's one instance takes the home the rest of the app uses ($HOME),
+// not the account's home from the user database: with HOME set elsewhere (a
+// private session, a test) its tool folders and probes stay there.
+TEST(ShellEnvironmentShared, TakesTheHomeFromHome)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    ASSERT_EQ(QDir::homePath(), dir.path());
+    ShellEnvironment &shared = ShellEnvironment::shared();
+    EXPECT_EQ(shared.home(), dir.path());
+    const QStringList known = shared.knownToolDirectories();
+    for (const char *folder : {"/.local/bin", "/.claude/local", "/.codex/bin"})
+        EXPECT_TRUE(known.contains(dir.path() + QLatin1String(folder))) << folder;
 }
 
 TEST(ShellEnvironmentUnique, TrimsThenDropsEmptyAndRepeatedEntries)

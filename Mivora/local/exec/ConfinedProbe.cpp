@@ -1,0 +1,324 @@
+#include "ConfinedProbe.h"
+
+#include "BubblewrapSandbox.h"
+#include "Confinement.h"
+#include "FolderCheck.h"
+#include "Paths.h"
+#include "SouboryBridge.h"
+
+#include "LintrelSharedPlatform/async/OneShot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcConfinedProbe, "mivora.confinedprobe")
+
+namespace {
+
+const char *const s_systemFolders[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc"};
+
+// Where software is installed outside the system folders and the home
+// (Homebrew on Linux, Nix, snaps, /opt): read-only, so that a start-up file's
+// `brew shellenv` or conda hook still prints its lines.
+const char *const s_softwareRoots[] = {"/opt", "/nix", "/snap", "/home/linuxbrew"};
+
+// The folder check's budget per folder; a search-path folder holding more is
+// left out rather than granted unexamined.
+constexpr qint64 s_entryLimit = 200000;
+// A probe's processes and their memory, where a cgroup can be made.
+constexpr int s_processLimit = 256;
+constexpr qint64 s_memoryLimit = 2LL * 1024 * 1024 * 1024;
+
+bool isSystem(const QString &path)
+{
+    for (const char *folder : s_systemFolders) {
+        if (Paths::liesIn(path, QString::fromLatin1(folder)))
+            return true;
+    }
+    return false;
+}
+
+QString canonical(const QString &path)
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? QDir::cleanPath(path) : resolved;
+}
+
+bool isDirectory(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool liesInAny(const QString &path, const QStringList &folders)
+{
+    return std::any_of(folders.begin(), folders.end(), [&path](const QString &f) { return Paths::liesIn(path, f); });
+}
+
+// The credential stores of the deny list where they lie in the home. A
+// fragment ending in a partial name covers its longer siblings, as the
+// folder check has it; a link is followed to what it names.
+QList<FolderCheck::Mask> homeMasks(const QString &home, const QStringList &visible)
+{
+    QList<FolderCheck::Mask> masks;
+    for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
+        const QString path = home + fragment;
+        const QString folder = path.section(QLatin1Char('/'), 0, -2);
+        const QByteArray prefix = QFile::encodeName(path.section(QLatin1Char('/'), -1));
+        DIR *listing = ::opendir(QFile::encodeName(folder).constData());
+        if (!listing)
+            continue;
+        QStringList found;
+        while (const dirent *entry = ::readdir(listing)) {
+            if (std::strncmp(entry->d_name, prefix.constData(), static_cast<size_t>(prefix.size())) == 0)
+                found.append(folder + QLatin1Char('/') + QFile::decodeName(entry->d_name));
+        }
+        ::closedir(listing);
+        for (const QString &entry : std::as_const(found)) {
+            QString target = entry;
+            if (QFileInfo(entry).isSymLink()) {
+                target = QFileInfo(entry).canonicalFilePath();
+                if (target.isEmpty())
+                    continue; // leads nowhere
+            }
+            if (liesInAny(target, visible) || liesInAny(entry, visible))
+                continue;
+            const FolderCheck::Mask mask{target, isDirectory(target)};
+            if (!masks.contains(mask))
+                masks.append(mask);
+        }
+    }
+    return masks;
+}
+
+struct SeccompFile {
+    int fd = -1;
+    ~SeccompFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+struct Prepared {
+    bool confined = false;
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment environment;
+    ProcessRunner::ChildSetup setup;
+    std::shared_ptr<Cgroup> group;
+    QString scratch; // Landlock's scratch folder, removed afterwards
+};
+
+bool bubblewrapRuns(ConfinedProbe::Road road, const QString &bubblewrap, QString *bwrap)
+{
+    if (road != ConfinedProbe::Road::Automatic)
+        return false;
+    *bwrap = bubblewrap.isEmpty() ? BubblewrapSandbox::find() : bubblewrap;
+    return !bwrap->isEmpty() && BubblewrapSandbox::works(*bwrap);
+}
+
+// Off the main thread: bubblewrap's first trial, the folder checks and the
+// Landlock rules block.
+Prepared prepare(const ConfinedProbe::Request &request)
+{
+    Prepared prepared;
+    QString bwrap;
+    const bool bubblewrap = bubblewrapRuns(request.road, request.bubblewrap, &bwrap);
+    if (!bubblewrap && (request.road == ConfinedProbe::Road::Unavailable || Confinement::landlockAbi() <= 0))
+        return prepared;
+
+    const QString home = request.home.isEmpty() ? QString() : canonical(request.home);
+    QStringList visible;
+    for (const QString &path : request.visible)
+        visible << QDir::cleanPath(path) << canonical(path);
+
+    QList<Confinement::Permit> permits;
+    QStringList granted;
+    const auto grant = [&](const QString &path, QList<FolderCheck::Mask> masks) {
+        permits.append({path, true, std::move(masks), false, {}});
+        granted.append(path);
+    };
+    if (!home.isEmpty() && home != QLatin1String("/") && isDirectory(home) && !isSystem(home))
+        grant(home, homeMasks(home, visible));
+    for (const char *root : s_softwareRoots) {
+        const QString path = QString::fromLatin1(root);
+        if (isDirectory(path) && !liesInAny(path, granted) && !(!home.isEmpty() && Paths::liesIn(home, path)))
+            grant(canonical(path), {});
+    }
+    QStringList candidates = ConfinedProbe::programFolders(request.program);
+    for (const QString &entry : request.readable) {
+        if (QDir::isAbsolutePath(entry))
+            candidates << entry << canonical(entry);
+    }
+    FolderCheck &check = FolderCheck::shared();
+    for (const QString &entry : std::as_const(candidates)) {
+        const QString path = QDir::cleanPath(entry);
+        // An ancestor of the home (or the root) would bring in all of it
+        // and cover the private /tmp.
+        if (path == QLatin1String("/") || !isDirectory(path) || isSystem(path) || liesInAny(path, granted)
+            || (!home.isEmpty() && Paths::liesIn(home, path)) || FolderCheck::isForbidden(path))
+            continue;
+        const auto result = check.check(path, s_entryLimit);
+        if (!result.complete) {
+            qCDebug(lcConfinedProbe) << "left out, too large to examine:" << path;
+            continue;
+        }
+        grant(path, result.masks);
+    }
+
+    prepared.environment = request.environment;
+    prepared.group = Cgroup::vytvorit(s_processLimit, s_memoryLimit);
+    const std::shared_ptr<Cgroup> group = prepared.group;
+    if (bubblewrap) {
+        auto filter = std::make_shared<SeccompFile>();
+        const QByteArray bpf = Confinement::seccompFilter(Confinement::Profile::Command);
+        if (!bpf.isEmpty()) {
+            filter->fd = ::memfd_create("mivora-seccomp", MFD_CLOEXEC);
+            if (filter->fd < 0 || ::write(filter->fd, bpf.constData(), bpf.size()) != bpf.size()
+                || ::lseek(filter->fd, 0, SEEK_SET) != 0) {
+                qCWarning(lcConfinedProbe) << "seccomp filter not ready: the probe does not run";
+                Cgroup::cleanUp(std::move(prepared.group));
+                return {};
+            }
+        }
+        BubblewrapSandbox::Job job;
+        job.bwrap = bwrap;
+        job.program = request.program;
+        job.argumenty = request.arguments;
+        job.workDir = QStringLiteral("/");
+        job.slozky = permits;
+        job.fdSeccomp = filter->fd;
+        prepared.program = bwrap;
+        prepared.arguments = BubblewrapSandbox::argumenty(job);
+        prepared.environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+        const auto network = Confinement::prepareNetwork();
+        prepared.setup = [group, filter, network]() -> bool {
+            if (group && !group->attachChild())
+                return false;
+            if (filter->fd >= 0 && ::fcntl(filter->fd, F_SETFD, 0) != 0)
+                return false; // bubblewrap must inherit it
+            return !network || network->confineChild();
+        };
+        prepared.confined = true;
+        return prepared;
+    }
+
+    // Landlock gives no private /tmp: a scratch folder of the probe's own.
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/mivora-probe-XXXXXX"));
+    scratch.setAutoRemove(false);
+    if (!scratch.isValid()) {
+        Cgroup::cleanUp(std::move(prepared.group));
+        return {};
+    }
+    prepared.scratch = scratch.path();
+    permits.append({prepared.scratch, false, {}, true, {}});
+    // What a runtime such as node reads of the kernel's files: its own
+    // process; Landlock keeps other processes' out of reach.
+    for (const char *path : {"/proc", "/dev/zero", "/dev/random"})
+        permits.append({QString::fromLatin1(path), false, {}, false, {}});
+    QString reason;
+    const auto confinement = Confinement::prepare(permits, &reason, Confinement::Profile::Command);
+    if (!confinement) {
+        qCWarning(lcConfinedProbe) << "Landlock refused the probe's rules:" << reason;
+        Cgroup::cleanUp(std::move(prepared.group));
+        QDir(prepared.scratch).removeRecursively();
+        return {};
+    }
+    prepared.program = request.program;
+    prepared.arguments = request.arguments;
+    prepared.environment.insert(QStringLiteral("TMPDIR"), prepared.scratch);
+    prepared.setup = [group, confinement]() -> bool {
+        if (group && !group->attachChild())
+            return false;
+        if (!confinement->confineChild())
+            return false;
+        return Confinement::filterChild(Confinement::Profile::Command);
+    };
+    prepared.confined = true;
+    return prepared;
+}
+
+// Runs `work` on the thread pool and resumes with its result on the caller's thread.
+template<typename F>
+auto inBackground(F work) -> QCoro::Task<decltype(work())>
+{
+    OneShot<decltype(work())> done;
+    QThreadPool::globalInstance()->start([done, work = std::move(work)]() mutable { done.resolve(work()); });
+    co_return co_await done.wait();
+}
+
+// After the run: what is left of it ends, its scratch folder goes.
+void cleanUp(Prepared &prepared)
+{
+    Cgroup::cleanUp(std::move(prepared.group));
+    if (!prepared.scratch.isEmpty()) {
+        QThreadPool::globalInstance()->start([scratch = prepared.scratch] { QDir(scratch).removeRecursively(); });
+        prepared.scratch.clear();
+    }
+}
+
+} // namespace
+
+QStringList ConfinedProbe::programFolders(const QString &program)
+{
+    QStringList folders;
+    for (const QString &path : {program, QFileInfo(program).canonicalFilePath()}) {
+        if (path.isEmpty())
+            continue;
+        const QString folder = QFileInfo(path).absolutePath();
+        folders << folder;
+        if (QFileInfo(folder).fileName() == QLatin1String("bin"))
+            folders << QFileInfo(folder).absolutePath() + QStringLiteral("/lib");
+        const qsizetype modules = path.lastIndexOf(QLatin1String("/node_modules/"));
+        if (modules > 0) {
+            const QStringList rest = path.mid(modules + 14).split(QLatin1Char('/'));
+            const int parts = rest.value(0).startsWith(QLatin1Char('@')) ? 2 : 1;
+            if (rest.size() > parts)
+                folders << path.left(modules + 14) + rest.mid(0, parts).join(QLatin1Char('/'));
+        }
+    }
+    return folders;
+}
+
+bool ConfinedProbe::available(Road road, const QString &bubblewrap)
+{
+    QString bwrap;
+    if (bubblewrapRuns(road, bubblewrap, &bwrap))
+        return true;
+    return road != Road::Unavailable && Confinement::landlockAbi() > 0;
+}
+
+QCoro::Task<std::optional<VysledekProcesu>> ConfinedProbe::run(ProcessRunner *runner, Request request)
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+    QCoro::Task<Prepared> preparing = inBackground([request] { return prepare(request); });
+    Prepared prepared = co_await std::move(preparing);
+    if (!prepared.confined) {
+        qCDebug(lcConfinedProbe) << "no confinement here: not run" << request.program;
+        co_return std::nullopt;
+    }
+    try {
+        QCoro::Task<VysledekProcesu> running = runner->spustit(prepared.program, prepared.arguments, QStringLiteral("/"),
+                                                               prepared.environment, request.timeout, {},
+                                                               prepared.setup);
+        VysledekProcesu result = co_await std::move(running);
+        cleanUp(prepared);
+        co_return result;
+    } catch (...) {
+        cleanUp(prepared);
+        throw;
+    }
+}
