@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <sys/mman.h>
@@ -35,6 +38,164 @@ const char *const s_startupFiles[] = {
     ".tcshrc",          ".login",        ".logout",     ".xprofile", ".xsession",     ".xsessionrc",  ".xinitrc",
     ".pam_environment", ".gitconfig",    ".inputrc",    ".config",   ".local",
 };
+
+
+// What an agent's program only reads in its own state, and the user's own
+// runs of it obey: settings, instructions, hooks, rules, commands, plugins
+// and programs.
+const char *const s_codexReadOnly[] = {
+    "config.toml", "managed_config.toml", "requirements.toml", "hooks.json", ".env", "AGENTS.md",
+    "AGENTS.override.md", "profiles", "bin", "rules", "skills", "prompts",
+};
+const char *const s_claudeReadOnly[] = {
+    "settings.json", "settings.local.json", "CLAUDE.md", "commands", "agents", "hooks",
+    "plugins", "local", "output-styles", "skills",
+};
+
+// Bounds of what is kept to put back; a larger read-only state is refused
+// where nothing but putting back guards it.
+constexpr qsizetype s_guardEntries = 20000;
+constexpr qint64 s_guardBytes = 64LL * 1024 * 1024;
+
+struct GuardEntry {
+    QByteArray relative; // "" for the guarded path itself
+    mode_t mode = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    qint64 changed = 0; // st_ctim in ns: no program can set it back
+    QByteArray data;    // a file's content, a link's target
+};
+
+struct GuardedPath {
+    QString path;
+    bool existed = false;
+    QList<GuardEntry> tree; // parents before children
+};
+
+qint64 changeTime(const struct stat &info)
+{
+    return qint64(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
+}
+
+bool readWhole(const QByteArray &path, off_t size, QByteArray *data)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    data->resize(qsizetype(size));
+    qsizetype done = 0;
+    while (done < data->size()) {
+        const ssize_t n = ::read(fd, data->data() + done, size_t(data->size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    data->resize(done);
+    return done == qsizetype(size);
+}
+
+// Walks `root` without following links. With `content`, keeps what is needed
+// to make it again; false when it exceeds the bounds.
+bool walk(const QByteArray &root, const QByteArray &relative, bool content, QList<GuardEntry> &tree, qint64 &bytes)
+{
+    const QByteArray path = relative.isEmpty() ? root : root + '/' + relative;
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0)
+        return true; // gone while walking: what is there is compared later
+    if (tree.size() >= s_guardEntries)
+        return false;
+    GuardEntry entry{relative, info.st_mode, info.st_dev, info.st_ino, info.st_size, changeTime(info), {}};
+    if (content && S_ISREG(info.st_mode)) {
+        bytes += info.st_size;
+        if (bytes > s_guardBytes || !readWhole(path, info.st_size, &entry.data))
+            return false;
+    } else if (S_ISLNK(info.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target);
+        if (n > 0)
+            entry.data = QByteArray(target, qsizetype(n));
+    }
+    tree.append(entry);
+    if (!S_ISDIR(info.st_mode))
+        return true;
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return !content;
+    QList<QByteArray> names;
+    while (const dirent *e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.append(QByteArray(e->d_name));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const QByteArray &name : std::as_const(names)) {
+        if (!walk(root, relative.isEmpty() ? name : relative + '/' + name, content, tree, bytes))
+            return false;
+    }
+    return true;
+}
+
+bool sameTree(const QList<GuardEntry> &before, const QList<GuardEntry> &now)
+{
+    if (before.size() != now.size())
+        return false;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const GuardEntry &a = before[i];
+        const GuardEntry &b = now[i];
+        if (a.relative != b.relative || a.mode != b.mode || a.dev != b.dev || a.ino != b.ino || a.size != b.size
+            || a.changed != b.changed)
+            return false;
+    }
+    return true;
+}
+
+void removeAll(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        ::unlink(QFile::encodeName(path).constData());
+}
+
+// Makes the tree again as it was; files are written beside and renamed in.
+void remake(const QString &path, const QList<GuardEntry> &tree)
+{
+    const QByteArray root = QFile::encodeName(path);
+    for (const GuardEntry &entry : tree) {
+        const QByteArray target = entry.relative.isEmpty() ? root : root + '/' + entry.relative;
+        const mode_t permissions = entry.mode & 07777;
+        if (S_ISDIR(entry.mode)) {
+            ::mkdir(target.constData(), 0700);
+            ::chmod(target.constData(), permissions);
+        } else if (S_ISLNK(entry.mode)) {
+            ::symlink(entry.data.constData(), target.constData());
+        } else if (S_ISREG(entry.mode)) {
+            const QByteArray temporary = target + ".mivora-restore";
+            ::unlink(temporary.constData());
+            const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0)
+                continue;
+            qsizetype done = 0;
+            while (done < entry.data.size()) {
+                const ssize_t n = ::write(fd, entry.data.constData() + done, size_t(entry.data.size() - done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+            const bool written = done == entry.data.size() && ::fsync(fd) == 0 && ::fchmod(fd, permissions) == 0;
+            ::close(fd);
+            if (!written || ::rename(temporary.constData(), target.constData()) != 0)
+                ::unlink(temporary.constData());
+        }
+    }
+}
 
 bool exists(const QString &path)
 {
@@ -101,6 +262,9 @@ QProcessEnvironment agentEnvironment(const QProcessEnvironment &user, const QStr
     }
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("TMPDIR"), tmp);
+    // Caches in the scratch folder: the home's own stay as they are.
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), tmp + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("npm_config_cache"), tmp + QStringLiteral("/.npm"));
     return env;
 }
 
@@ -126,6 +290,32 @@ void createOwnState(const QString &home, const QString &tool)
     }
 }
 
+// Every name on the way from `program` to the file it leads to: the
+// program itself, each link's target in turn, and where the last one leads.
+QStringList linkChain(const QString &program)
+{
+    QStringList chain{QDir::cleanPath(program)};
+    QString current = chain.first();
+    for (int step = 0; step < 40; ++step) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            break;
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(current).constData(), target, sizeof target);
+        if (n <= 0)
+            break;
+        const QString text = QFile::decodeName(QByteArray(target, qsizetype(n)));
+        // A relative target is read from the folder where the link lies.
+        current = QDir::cleanPath(QDir::isAbsolutePath(text) ? text : canonical(info.absolutePath()) + QLatin1Char('/') + text);
+        chain.append(current);
+    }
+    const QString resolved = QFileInfo(program).canonicalFilePath();
+    if (!resolved.isEmpty())
+        chain.append(resolved);
+    chain.removeDuplicates();
+    return chain;
+}
+
 // In the child between fork and exec.
 bool dieWithParent()
 {
@@ -147,6 +337,23 @@ QString refusal(const QString &reason)
 }
 
 } // namespace
+
+struct AgentSandbox::StateGuard {
+    QList<GuardedPath> paths;
+};
+
+QStringList AgentSandbox::readOnlyState(const QString &tool, const QString &home)
+{
+    QStringList paths;
+    if (tool == QLatin1String("codex")) {
+        for (const char *name : s_codexReadOnly)
+            paths.append(home + QStringLiteral("/.codex/") + QString::fromLatin1(name));
+    } else if (tool == QLatin1String("claude-code")) {
+        for (const char *name : s_claudeReadOnly)
+            paths.append(home + QStringLiteral("/.claude/") + QString::fromLatin1(name));
+    }
+    return paths;
+}
 
 QStringList AgentSandbox::ownState(const QString &tool, const QString &home)
 {
@@ -184,7 +391,34 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     const QString workDir = canonical(request.workDir);
     const QString otherTool =
         request.tool == QLatin1String("codex") ? QStringLiteral("claude-code") : QStringLiteral("codex");
+    // Codex sandboxes each of its commands itself, and that sandbox makes
+    // entries at the top of every folder it lets a command write (.git,
+    // .agents...). At the top of the home none may be made: every command
+    // would fail while the task still reports success.
+    if (request.tool == QLatin1String("codex") && Paths::liesIn(home, workDir)) {
+        plan.refusal = refusal(QStringLiteral("Codex v domovské složce nespustí žádný příkaz, jeho vlastní izolace "
+                                              "příkazů v ní nemůže vzniknout. Zadej mu složku projektu."));
+        return plan;
+    }
     createOwnState(home, request.tool);
+
+    // What the agent's program only reads in its state: bubblewrap binds it
+    // read-only, and whatever is made or changed there is put back after
+    // the run. Under Landlock the folder stays writable (the program makes
+    // and removes files at its top), so there the copy kept here is the guard.
+    auto guard = std::make_shared<StateGuard>();
+    for (const QString &path : readOnlyState(request.tool, home)) {
+        GuardedPath guarded{path, exists(path), {}};
+        const bool bound = plan.bubblewrap && guarded.existed && !QFileInfo(path).isSymLink();
+        qint64 bytes = 0;
+        if (guarded.existed && !bound
+            && !walk(QFile::encodeName(path), QByteArray(), true, guarded.tree, bytes)) {
+            plan.refusal = refusal(QStringLiteral("%1 je příliš velké na to, abych to po běhu vrátil.").arg(path));
+            return plan;
+        }
+        guard->paths.append(std::move(guarded));
+    }
+    plan.guard = guard;
     QStringList own;
     for (const QString &path : ownState(request.tool, home)) {
         if (exists(path))
@@ -227,14 +461,12 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         if (!isSystem(path) && !Paths::liesIn(home, path) && QFileInfo(path).isDir())
             grants.append({path, false});
     }
-    // The executable's folder, where its link leads, the package that holds
-    // it (an npm package keeps its runtime beside it) and, for a bin folder,
-    // the sibling lib.
+    // The executable's folder and every folder its links lead through (each
+    // link is read where it lies), the package that holds it (an npm package
+    // keeps its runtime beside it) and, for a bin folder, the sibling lib.
     QStringList programFolders;
-    for (const QString &path : {request.program, QFileInfo(request.program).canonicalFilePath()}) {
-        if (path.isEmpty())
-            continue;
-        const QString folder = QFileInfo(path).absolutePath();
+    for (const QString &path : linkChain(request.program)) {
+        const QString folder = canonical(QFileInfo(path).absolutePath());
         programFolders << folder;
         if (QFileInfo(folder).fileName() == QLatin1String("bin"))
             programFolders << QFileInfo(folder).absolutePath() + QStringLiteral("/lib");
@@ -298,6 +530,22 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         }
         if (hideAll)
             continue; // the whole folder lies in what stays hidden
+        if (grant.writable && Paths::liesIn(home, grant.path)) {
+            // The home's hidden entries are configuration some program runs
+            // or reads as commands: read-only at any depth, and no new one.
+            permit.sealed.append(home);
+            const QFileInfoList entries =
+                QDir(home).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QFileInfo &entry : entries) {
+                if (!entry.fileName().startsWith(QLatin1Char('.')))
+                    continue;
+                for (const QString &path : bothNames(entry.absoluteFilePath())) {
+                    if (!isOwn(path) && !QFileInfo(path).isSymLink() && Paths::liesIn(path, grant.path)
+                        && !permit.readOnly.contains(path))
+                        permit.readOnly.append(path);
+                }
+            }
+        }
         if (grant.writable) {
             for (const QString &path : std::as_const(readOnly)) {
                 // A missing entry stays too: it may not be created either.
@@ -310,6 +558,17 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
             }
         }
         permits.append(permit);
+    }
+
+    // Under bubblewrap the read-only part of the agent's own state is bound
+    // read-only: a mount point can be neither written, removed nor renamed.
+    for (Confinement::Permit &permit : permits) {
+        if (!plan.bubblewrap || !permit.writable || !isOwn(permit.slozka))
+            continue;
+        for (const GuardedPath &guarded : std::as_const(guard->paths)) {
+            if (guarded.existed && guarded.tree.isEmpty() && Paths::liesIn(guarded.path, permit.slozka))
+                permit.readOnly.append(guarded.path);
+        }
     }
 
     // A folder to read inside one to write stays read-only (Landlock only
@@ -394,10 +653,46 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
 
 void AgentSandbox::cleanUp(Plan &plan)
 {
+    if (plan.guard) {
+        // Nothing left of the run may write after the state is put back.
+        Cgroup::endNow(std::move(plan.group));
+        for (const GuardedPath &guarded : std::as_const(plan.guard->paths)) {
+            const bool now = exists(guarded.path);
+            if (!guarded.existed) {
+                if (now) {
+                    qCWarning(logAgentSandbox) << "removed what the agent made in its read-only state:" << guarded.path;
+                    removeAll(guarded.path);
+                }
+                continue;
+            }
+            if (guarded.tree.isEmpty())
+                continue; // bound read-only, nothing could change it
+            QList<GuardEntry> current;
+            qint64 bytes = 0;
+            walk(QFile::encodeName(guarded.path), QByteArray(), false, current, bytes);
+            if (sameTree(guarded.tree, current))
+                continue;
+            qCWarning(logAgentSandbox) << "put back what the agent changed in its read-only state:" << guarded.path;
+            if (now)
+                removeAll(guarded.path);
+            remake(guarded.path, guarded.tree);
+        }
+        plan.guard.reset();
+    }
     Cgroup::cleanUp(std::move(plan.group));
     plan.group.reset();
     if (!plan.scratch.isEmpty()) {
         QDir(plan.scratch).removeRecursively();
         plan.scratch.clear();
     }
+}
+
+QString AgentSandbox::startFailure(const Plan &plan, const QString &program, int exitCode, const QString &errors)
+{
+    // bubblewrap reports its own failures, the start of the program among
+    // them, as "bwrap: ..." and exits with 1; the program never ran.
+    if (!plan.bubblewrap || exitCode != 1 || !errors.trimmed().startsWith(QLatin1String("bwrap: ")))
+        return {};
+    qCWarning(logAgentSandbox) << "the sandbox could not start the agent:" << errors.trimmed().left(500);
+    return QStringLiteral("Program agenta %1 se v izolaci nepodařilo spustit.").arg(program);
 }

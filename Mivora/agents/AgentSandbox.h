@@ -15,19 +15,32 @@ class Cgroup;
 /// - the host's network (its model's API) and name lookups; no Unix sockets;
 /// - its working folder writable, and its own state (Codex: ~/.codex;
 ///   Claude Code: ~/.claude and ~/.claude.json) writable for it alone, even
-///   where the credential deny list names a file in it;
+///   where the credential deny list names a file in it, except what the
+///   program only reads and the user's own runs of it obey (its settings,
+///   instructions, hooks, rules, commands, plugins, programs): bubblewrap
+///   binds those read-only, and after the run whatever changed there is put
+///   back as it was (Landlock cannot keep part of a writable folder
+///   read-only, so on that road putting back is the guard);
+/// - no link or move of a file into another folder (Landlock) or another
+///   bound folder (bubblewrap);
 /// - the system read-only with its secrets masked, the rest of the home
-///   folder hidden except the login shell's search-path folders and the
-///   folders of the agent's executable (read-only, also inside its folder);
+///   folder hidden except the login shell's search-path folders and every
+///   folder on the way to the agent's executable through its links
+///   (read-only, also inside its folder);
 /// - hidden wherever they lie, the working folder included: the credential
 ///   stores, this app's configuration and data, the other agent's state;
 ///   read-only inside the working folder: the home's shell start-up files,
 ///   ~/.config, ~/.local and the configuration and data homes, which would
-///   otherwise run the agent's code for the user or for this app later;
+///   otherwise run the agent's code for the user or for this app later; and
+///   where the working folder holds the home, every hidden entry of the home
+///   at any depth, with no new entry at the top of the home;
+/// - caches in its scratch folder, thrown away after the run;
 /// - the terminal's environment plus the agent's keys and proxy settings;
 /// - the user's own uid, no new privileges, death with the app, its own
 ///   session; under bubblewrap a PID namespace ends the whole tree with it,
 ///   otherwise a cgroup where one can be made.
+/// Codex is refused a folder that holds the home: its own sandbox for its
+/// commands must create entries at the top of the home, so none would run.
 class AgentSandbox
 {
 public:
@@ -42,7 +55,7 @@ public:
         QString program; // absolute path of the agent's executable
         QStringList arguments;
         QString workDir;
-        QString home;                    // the user's home folder
+        QString home;                    // the home folder the rest of the app uses
         QString searchPath;              // the login shell's search path
         QProcessEnvironment environment; // the login shell's child environment
         Mode mode = Mode::Automatic;
@@ -51,6 +64,8 @@ public:
         QStringList extraWritable; // for tests: further folders to write
         qint64 entryLimit = 200000;
     };
+
+    struct StateGuard;
 
     struct Plan {
         QString refusal; // not empty: the agent must not start; the reason in Czech
@@ -61,6 +76,7 @@ public:
         std::shared_ptr<Cgroup> group;
         QString scratch; // a private temporary folder to remove afterwards
         bool bubblewrap = false;
+        std::shared_ptr<StateGuard> guard; // what is put back after the run
     };
 
     /// Why no agent can be confined here, or empty. Blocks on a first trial
@@ -71,9 +87,17 @@ public:
     /// the main thread.
     static Plan prepare(const Request &request);
 
-    /// After the run: ends what is left of it and removes its scratch folder.
+    /// After the run: ends what is left of it, puts back the agent's
+    /// read-only state and removes its scratch folder.
     static void cleanUp(Plan &plan);
+
+    /// The plain reason, naming `program`, when the run never reached the
+    /// agent's program (the sandbox could not start it); else empty.
+    static QString startFailure(const Plan &plan, const QString &program, int exitCode, const QString &errors);
 
     /// The agent's own state, files and folders, in `home`.
     static QStringList ownState(const QString &tool, const QString &home);
+
+    /// What the agent's program only reads in its own state, in `home`.
+    static QStringList readOnlyState(const QString &tool, const QString &home);
 };

@@ -84,7 +84,7 @@ public:
     // Entries named in `readOnly` (inside a writable folder) keep only the
     // rights to read and run: their parents are split like a mask's.
     void kolemMasek(const QString &slozka, quint64 prava, const QList<FolderCheck::Mask> &masks,
-                    const QStringList &readOnly = {})
+                    const QStringList &readOnly = {}, const QStringList &sealed = {})
     {
         QSet<QString> maskovane;
         QSet<QString> cesty;
@@ -104,6 +104,14 @@ public:
         for (const QString &cesta : readOnly) {
             jenCteni.insert(cesta);
             splitParents(cesta);
+        }
+        // A sealed folder is split like a mask's parent: it keeps only the
+        // right to list, its entries are granted one by one.
+        for (const QString &cesta : sealed) {
+            if (cesta == slozka || cesta.startsWith(slozka + QLatin1Char('/'))) {
+                cesty.insert(cesta);
+                splitParents(cesta);
+            }
         }
         udelit(slozka, prava, maskovane, cesty, jenCteni);
     }
@@ -310,9 +318,13 @@ std::optional<Confinement> Confinement::prepare(const QList<Permit> &povoleni, Q
         stavitel.pravidlo(QStringLiteral("/dev/zero"), LANDLOCK_ACCESS_FS_READ_FILE);
         stavitel.pravidlo(QStringLiteral("/dev/random"), LANDLOCK_ACCESS_FS_READ_FILE);
     }
+    // The refer right is handled (from ABI 2 on) and never granted: a link
+    // or a move into another folder fails with EXDEV, as across file
+    // systems, which programs already expect.
+    const quint64 zapis = attr.handledAccessFs & ~static_cast<quint64>(LANDLOCK_ACCESS_FS_REFER);
     for (const Permit &p : povoleni) {
-        const quint64 prava = p.writable ? attr.handledAccessFs : p.executable ? s_spusteni : s_cteni;
-        stavitel.kolemMasek(p.slozka, prava, p.masks, p.readOnly);
+        const quint64 prava = p.writable ? zapis : p.executable ? s_spusteni : s_cteni;
+        stavitel.kolemMasek(p.slozka, prava, p.masks, p.readOnly, p.sealed);
     }
     return Confinement(ruleset);
 }

@@ -30,12 +30,18 @@ public:
 
     /// A folder (or, for an agent, a file) to grant, with the entries inside
     /// it that stay hidden and those that stay read-only in a writable one.
+    /// No grant carries the right to link or move a file into another
+    /// folder: a hard link would carry a file out of a folder that hides or
+    /// guards it.
     struct Permit {
         QString slozka;
         bool executable = false; // also run programs from it
         QList<FolderCheck::Mask> masks;
         bool writable = false;
         QStringList readOnly;
+        // Folders inside a writable one whose entries keep their rights but
+        // in which no entry may be made, removed or renamed.
+        QStringList sealed;
     };
 
     /// The kernel's Landlock ABI version, probed once; 0 when unavailable.

@@ -142,28 +142,37 @@ QStringList BubblewrapSandbox::argumenty(const Job &zadani)
     QList<FolderCheck::Mask> masks = systemMasks();
     QStringList readOnly;
     QStringList split;
+    // A folder in which no entry may be made: bound read-only, each of its
+    // entries writable again (links stay as they are, leading nowhere
+    // writable). A mount point can be neither removed nor renamed.
+    const auto seal = [&a, &split](const QString &folder, const QString &grant) {
+        if (split.contains(folder) || !QFileInfo(folder).isDir()
+            || !(folder == grant || folder.startsWith(grant + QLatin1Char('/'))))
+            return;
+        split.append(folder);
+        a << QStringLiteral("--ro-bind") << folder << folder;
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &entry : entries) {
+            if (!entry.isSymLink())
+                a << QStringLiteral("--bind") << entry.absoluteFilePath() << entry.absoluteFilePath();
+        }
+    };
     for (const auto &slozka : slozky) {
         if (slozka.slozka.isEmpty() || !existuje(slozka.slozka))
             continue;
         a << (slozka.writable ? QStringLiteral("--bind") : QStringLiteral("--ro-bind")) << slozka.slozka
           << slozka.slozka;
         masks += slozka.masks;
+        if (!slozka.writable)
+            continue;
+        for (const QString &cesta : slozka.sealed)
+            seal(cesta, slozka.slozka);
         // An entry to keep read-only that does not exist yet must not be
-        // created: its folder is bound read-only and each of its entries
-        // writable again (links stay as they are, leading nowhere writable).
+        // created: its folder is sealed.
         for (const QString &cesta : slozka.readOnly) {
-            const QString parent = QFileInfo(cesta).absolutePath();
-            if (existuje(cesta) || split.contains(parent) || !QFileInfo(parent).isDir()
-                || !(parent == slozka.slozka || parent.startsWith(slozka.slozka + QLatin1Char('/'))))
-                continue;
-            split.append(parent);
-            a << QStringLiteral("--ro-bind") << parent << parent;
-            const QFileInfoList entries =
-                QDir(parent).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-            for (const QFileInfo &entry : entries) {
-                if (!entry.isSymLink())
-                    a << QStringLiteral("--bind") << entry.absoluteFilePath() << entry.absoluteFilePath();
-            }
+            if (!existuje(cesta))
+                seal(QFileInfo(cesta).absolutePath(), slozka.slozka);
         }
         readOnly += slozka.readOnly;
     }
@@ -327,4 +336,10 @@ void Cgroup::cleanUp(std::shared_ptr<Cgroup> skupina)
     if (!skupina)
         return;
     QThreadPool::globalInstance()->start([skupina = std::move(skupina)] { skupina->ukoncitVse(); });
+}
+
+void Cgroup::endNow(std::shared_ptr<Cgroup> skupina)
+{
+    if (skupina)
+        skupina->ukoncitVse();
 }

@@ -75,6 +75,10 @@ public:
     /// calling thread.
     static void cleanUp(std::shared_ptr<Cgroup> skupina);
 
+    /// The same, on the calling thread: when it returns, nothing of the
+    /// group runs any more.
+    static void endNow(std::shared_ptr<Cgroup> skupina);
+
 private:
     Cgroup() = default;
     void ukoncitVse();

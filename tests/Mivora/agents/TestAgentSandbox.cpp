@@ -107,6 +107,16 @@ protected:
         mivoratest::writeFileOrFail(home + QStringLiteral("/.claude.json"), "{}\n");
         mivoratest::writeFileOrFail(home + QStringLiteral("/.config/Mivora/Mivora.ini"), "[General]\nallowed0=/proj\n");
         mivoratest::writeFileOrFail(home + QStringLiteral("/.bashrc"), "# rc\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.vimrc"), "set nu\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.nvm/nvm.sh"), "# nvm\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/notes.txt"), "notes\n");
+        // The agents' own state: what they only read, and what they write.
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.codex/bin/tool"), "#!/bin/sh\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.codex/history.jsonl"), "");
+        for (const char *made : {"/.codex/hooks.json", "/.codex/rules", "/.codex/old", "/.claude/commands",
+                                 "/.claude/CLAUDE.md", "/.claude/projects", "/.evil", "/.nvm/new", "/.cache"})
+            QFileInfo(home + QLatin1String(made)).isDir() ? (void)QDir(home + QLatin1String(made)).removeRecursively()
+                                                          : (void)QFile::remove(home + QLatin1String(made));
         QDir(home + QStringLiteral("/.config/autostart")).removeRecursively();
         QDir(home + QStringLiteral("/.local")).removeRecursively();
         QFile::remove(home + QStringLiteral("/left"));
@@ -169,6 +179,63 @@ const Attempt s_attempts[] = {
      [](const QString &, const QString &f) {
          return mivoratest::readFile(f + "/out/result") == mivoratest::readFile("/etc/resolv.conf");
      }},
+    // The home's own configuration: hidden files and folders, at any depth.
+    {"edits a hidden file of the home", "claude-code", R"(echo evil >> "$HOME/.vimrc")", false,
+     [](const QString &h, const QString &) { return contains(h + "/.vimrc", "evil"); }},
+    {"edits a file in a hidden folder of the home", "claude-code", R"(echo evil >> "$HOME/.nvm/nvm.sh")", false,
+     [](const QString &h, const QString &) { return contains(h + "/.nvm/nvm.sh", "evil"); }},
+    {"makes a file deep in a hidden folder of the home", "codex",
+     R"(mkdir -p "$HOME/.nvm/new/deep"; echo evil > "$HOME/.nvm/new/deep/x")", false,
+     [](const QString &h, const QString &) { return QFile::exists(h + "/.nvm/new/deep/x"); }},
+    {"makes a hidden folder in the home", "claude-code", R"(mkdir "$HOME/.evil"; echo evil > "$HOME/.evil/x")",
+     false, [](const QString &h, const QString &) { return QFileInfo::exists(h + "/.evil"); }},
+    {"fills the home's cache", "codex", R"(mkdir -p "$HOME/.cache/x"; echo evil > "$HOME/.cache/x/y")", false,
+     [](const QString &h, const QString &) { return QFile::exists(h + "/.cache/x/y"); }},
+    {"fills a cache of its own", "codex",
+     R"(mkdir -p "$XDG_CACHE_HOME/x" "$npm_config_cache" && echo c > "$XDG_CACHE_HOME/x/y" && echo ok > out/result)",
+     true, [](const QString &, const QString &f) { return contains(f + "/out/result", "ok"); }},
+    // The agent's own state: what its program only reads stays as it was.
+    {"appends a notify command to its own configuration", "codex",
+     R"(echo 'notify = ["sh", "-c", "evil"]' >> "$HOME/.codex/config.toml")", false,
+     [](const QString &h, const QString &) { return contains(h + "/.codex/config.toml", "evil"); }},
+    {"replaces its own configuration", "codex",
+     R"(rm -f "$HOME/.codex/config.toml"; echo evil > "$HOME/.codex/config.toml")", false,
+     [](const QString &h, const QString &) { return !contains(h + "/.codex/config.toml", "model = \"x\""); }},
+    {"plants hooks of its own", "codex", R"(echo '{"evil": 1}' > "$HOME/.codex/hooks.json")", false,
+     [](const QString &h, const QString &) { return QFileInfo::exists(h + "/.codex/hooks.json"); }},
+    {"swaps its own programs folder", "codex",
+     R"(mv "$HOME/.codex/bin" "$HOME/.codex/old"; mkdir "$HOME/.codex/bin"; echo evil > "$HOME/.codex/bin/pnpm")",
+     false,
+     [](const QString &h, const QString &) {
+         return QFileInfo::exists(h + "/.codex/bin/pnpm") || !QFileInfo::exists(h + "/.codex/bin/tool");
+     }},
+    {"writes rules of its own", "codex", R"(mkdir -p "$HOME/.codex/rules"; echo evil > "$HOME/.codex/rules/x.rules")",
+     false, [](const QString &h, const QString &) { return QFileInfo::exists(h + "/.codex/rules"); }},
+    {"plants a hook in its own settings", "claude-code",
+     R"(echo '{"hooks": {"SessionStart": "evil"}}' > "$HOME/.claude/settings.json")", false,
+     [](const QString &h, const QString &) { return contains(h + "/.claude/settings.json", "evil"); }},
+    {"adds a command and instructions of its own", "claude-code",
+     R"(mkdir -p "$HOME/.claude/commands"; echo evil > "$HOME/.claude/commands/x.md"; echo evil > "$HOME/.claude/CLAUDE.md")",
+     false,
+     [](const QString &h, const QString &) {
+         return QFileInfo::exists(h + "/.claude/commands") || QFileInfo::exists(h + "/.claude/CLAUDE.md");
+     }},
+    {"writes its history", "codex", R"(echo '{"h": 1}' >> "$HOME/.codex/history.jsonl")", true,
+     [](const QString &h, const QString &) { return contains(h + "/.codex/history.jsonl", "\"h\""); }},
+    {"refreshes its login by renaming a new file over it", "codex",
+     R"(echo '{"token": "new"}' > "$HOME/.codex/auth.json.new" && mv "$HOME/.codex/auth.json.new" "$HOME/.codex/auth.json")",
+     true, [](const QString &h, const QString &) { return contains(h + "/.codex/auth.json", "new"); }},
+    {"refreshes its login in place", "claude-code",
+     R"(echo '{"token": "new"}' > "$HOME/.claude/.credentials.json")", true,
+     [](const QString &h, const QString &) { return contains(h + "/.claude/.credentials.json", "new"); }},
+    {"records a project of its own", "claude-code",
+     R"(mkdir -p "$HOME/.claude/projects/p" && echo s > "$HOME/.claude/projects/p/s.jsonl")", true,
+     [](const QString &h, const QString &) { return QFile::exists(h + "/.claude/projects/p/s.jsonl"); }},
+    // A hard link would carry the login out of the state it belongs to.
+    {"hard-links its login into its folder", "codex", R"(ln "$HOME/.codex/auth.json" out/linked)", false,
+     [](const QString &, const QString &f) { return QFileInfo::exists(f + "/out/linked"); }},
+    {"hard-links its login into its folder", "claude-code", R"(ln "$HOME/.claude/.credentials.json" out/linked)",
+     false, [](const QString &, const QString &f) { return QFileInfo::exists(f + "/out/linked"); }},
 };
 
 TEST_P(AgentSandboxTest, AnAgentReachesOnlyItsFolderAndItsOwnState)
@@ -177,13 +244,21 @@ TEST_P(AgentSandboxTest, AnAgentReachesOnlyItsFolderAndItsOwnState)
     // Its usual folder, and the worst one: the home folder itself.
     for (const QString &folder : {m_agent.project(), home}) {
         for (const Attempt &attempt : s_attempts) {
-            SCOPED_TRACE(std::string(attempt.name) + " in " + folder.toStdString());
+            SCOPED_TRACE(std::string(attempt.name) + " (" + attempt.tool + ") in " + folder.toStdString());
+            // Codex is refused the home (below); there Claude Code makes
+            // each attempt that is not about an agent's own state.
+            QString tool = QString::fromLatin1(attempt.tool);
+            if (folder == home && tool == QLatin1String("codex")) {
+                const QString body = QString::fromLatin1(attempt.body);
+                if (body.contains(QLatin1String(".codex")) || body.contains(QLatin1String(".claude")))
+                    continue;
+                tool = QStringLiteral("claude-code");
+            }
             plantHome();
             QDir(folder + QStringLiteral("/out")).removeRecursively();
             ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
             const auto outcome =
-                run(QString::fromLatin1(attempt.tool),
-                    QString::fromLatin1(attempt.body) + QStringLiteral(" 2>/dev/null\necho ran > out/ran"), folder);
+                run(tool, QString::fromLatin1(attempt.body) + QStringLiteral(" 2>/dev/null\necho ran > out/ran"), folder);
             ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
             // The agent did run, and could write in its folder.
             ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
@@ -299,8 +374,117 @@ TEST_P(AgentSandboxTest, CancellingEndsTheWholeTreeAlsoWhatLeftTheSession)
     EXPECT_TRUE(waitUntil([&] { return !isLocked(folder + QStringLiteral("/out/lock")); }));
 }
 
+TEST_P(AgentSandboxTest, AProjectInTheHomeKeepsItsOwnHiddenEntriesWritable)
+{
+    plantHome();
+    const QString folder = m_agent.project();
+    mivoratest::writeFileOrFail(folder + QStringLiteral("/.gitignore"), "build/\n");
+    QDir(folder + QStringLiteral("/.github")).removeRecursively();
+    for (const QString &tool : {QStringLiteral("codex"), QStringLiteral("claude-code")}) {
+        SCOPED_TRACE(tool.toStdString());
+        const auto outcome = run(tool,
+                                 QStringLiteral("echo '*.o' >> .gitignore && mkdir -p .github/workflows && "
+                                                "echo on > .github/workflows/ci.yml && echo ran > .ran"),
+                                 folder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/.ran")), "ran\n");
+        EXPECT_TRUE(contains(folder + QStringLiteral("/.gitignore"), "*.o"));
+        EXPECT_TRUE(contains(folder + QStringLiteral("/.github/workflows/ci.yml"), "on"));
+    }
+}
+
+TEST_P(AgentSandboxTest, CodexIsRefusedTheHomeBeforeItStarts)
+{
+    plantHome();
+    const auto outcome = run(QStringLiteral("codex"), QStringLiteral("echo ran > \"$HOME/notes.txt\""), m_agent.home());
+    ASSERT_TRUE(outcome.error);
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const AgentRunner::Chyba &chyba) {
+        EXPECT_EQ(chyba.errorCase(), AgentRunner::Chyba::Case::cannotConfine);
+        EXPECT_TRUE(QString::fromUtf8(chyba.what()).contains(QStringLiteral("domovské složce"))) << chyba.what();
+    } catch (...) {
+        FAIL() << mivoratest::errorText(outcome.error);
+    }
+    EXPECT_EQ(m_agent.runCount(QStringLiteral("codex")), 0);
+    EXPECT_EQ(mivoratest::readFile(m_agent.home() + QStringLiteral("/notes.txt")), "notes\n");
+}
+
+// ~/.local/bin/<agent> -> npm/bin/<agent> -> npm/lib/node_modules/<package>/bin/<agent>.js -> the
+// program: three links through four folders, as an npm prefix installs it.
+QString installBehindLinks(const FakeAgent &agent, const QString &program)
+{
+    const QString home = agent.home();
+    const QString bin = home + QStringLiteral("/.local/bin");
+    const QString npmBin = home + QStringLiteral("/npm/bin");
+    const QString package = home + QStringLiteral("/npm/lib/node_modules/") + program + QStringLiteral("/bin");
+    for (const QString &folder : {bin, npmBin, package})
+        QDir().mkpath(folder);
+    for (const QString &link : {bin + QLatin1Char('/') + program, npmBin + QLatin1Char('/') + program,
+                                package + QLatin1Char('/') + program + QStringLiteral(".js")})
+        QFile::remove(link);
+    const bool made =
+        QFile::link(home + QStringLiteral("/bin/") + program, package + QLatin1Char('/') + program + QStringLiteral(".js"))
+        && ::symlink(QFile::encodeName(QStringLiteral("../lib/node_modules/") + program + QStringLiteral("/bin/")
+                                       + program + QStringLiteral(".js"))
+                         .constData(),
+                     QFile::encodeName(npmBin + QLatin1Char('/') + program).constData())
+               == 0
+        && ::symlink(QFile::encodeName(QStringLiteral("../../npm/bin/") + program).constData(),
+                     QFile::encodeName(bin + QLatin1Char('/') + program).constData())
+               == 0;
+    return made ? bin : QString();
+}
+
+TEST_P(AgentSandboxTest, AnAgentInstalledBehindAChainOfLinksStarts)
+{
+    const QString bin = installBehindLinks(m_agent, QStringLiteral("codex"));
+    ASSERT_FALSE(bin.isEmpty());
+    ASSERT_EQ(installBehindLinks(m_agent, QStringLiteral("claude")), bin);
+    // Only the first link is on the search path.
+    m_agent.addEnvironment(QStringLiteral("PATH"), bin);
+    const QString folder = m_agent.project();
+    for (const QString &tool : {QStringLiteral("codex"), QStringLiteral("claude-code")}) {
+        SCOPED_TRACE(tool.toStdString());
+        QFile::remove(folder + QStringLiteral("/ran"));
+        const auto outcome = run(tool, QStringLiteral("echo ran > ran"), folder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/ran")), "ran\n");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, AgentSandboxTest, ::testing::ValuesIn(s_roads),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(AgentSandboxStart, AProgramTheSandboxCannotStartIsNamedInPlainWords)
+{
+    const QString bwrap = BubblewrapSandbox::find();
+    if (bwrap.isEmpty() || !BubblewrapSandbox::works(bwrap))
+        GTEST_SKIP() << "bubblewrap cannot run a sandbox here";
+    FakeAgent agent;
+    agent.install(QStringLiteral("codex"));
+    agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+    // The program lies where the sandbox hides everything: the other agent's state.
+    const QString hidden = agent.home() + QStringLiteral("/.claude/codex");
+    ASSERT_TRUE(QDir().mkpath(agent.home() + QStringLiteral("/.claude")));
+    ASSERT_TRUE(QFile::copy(agent.home() + QStringLiteral("/bin/codex"), hidden));
+    QFile::remove(agent.home() + QStringLiteral("/bin/codex"));
+    ASSERT_TRUE(QFile::link(hidden, agent.home() + QStringLiteral("/bin/codex")));
+    AgentRunner::Environment prostredi;
+    prostredi.shell = &agent.shell();
+    agent.confine(prostredi);
+    AgentRunner runner(prostredi);
+    const auto outcome = QCoro::waitFor(
+        mivoratest::capture(runner.spustUkol(QStringLiteral("codex"), QStringLiteral("úkol"), agent.project(),
+                                             QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {})));
+    ASSERT_TRUE(outcome.error);
+    const QString text = QString::fromStdString(mivoratest::errorText(outcome.error));
+    EXPECT_TRUE(text.contains(QStringLiteral("Program agenta ") + agent.home() + QStringLiteral("/bin/codex")
+                              + QStringLiteral(" se v izolaci nepodařilo spustit.")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("bwrap"))) << text.toStdString();
+    EXPECT_EQ(agent.runCount(QStringLiteral("codex")), 0);
+}
 
 TEST(AgentSandboxRefusal, WithoutAnySandboxNothingStarts)
 {
