@@ -1,6 +1,7 @@
 #include "ConsolePairing.h"
 
 #include "Companion.h"
+#include "Localize.h"
 #include "ParovaniModel.h"
 #include "QrKod.h"
 
@@ -65,7 +66,9 @@ QCoro::Task<bool> pairFromConsole(QPointer<Companion> self)
     while (self) {
         const Companion::StavParovani stav = self->parovani();
         if (const auto *chyba = std::get_if<Companion::StavParovani::Chyba>(&stav.hodnota)) {
-            out << "Párování selhalo: " << chyba->text << "\n" << Qt::flush;
+            out << formatText(lokalizuj(QStringLiteral("Párování selhalo: %@")), {localizeServiceText(chyba->text)})
+                << "\n"
+                << Qt::flush;
             co_return false;
         }
         if (const auto *cekam = std::get_if<Companion::StavParovani::CekamNaTelefon>(&stav.hodnota);
@@ -76,7 +79,10 @@ QCoro::Task<bool> pairFromConsole(QPointer<Companion> self)
             vytisknutoQr = true;
         }
         if (const auto *cislo = std::get_if<Companion::StavParovani::OverCislo>(&stav.hodnota)) {
-            out << "Kód: " << cislo->cislo << "\nShoduje se s telefonem? Enter potvrdí, cokoli jiného znamená, že ne.\n"
+            // The code verbatim, as the window shows it.
+            out << formatText(lokalizuj(QStringLiteral("Kód: %@")), {cislo->cislo}) << "\n"
+                << lokalizuj(QStringLiteral("Shoduje se s telefonem? Enter potvrdí, cokoli jiného znamená, že ne."))
+                << "\n"
                 << Qt::flush;
             auto cteni = radek();
             const std::optional<QString> odpoved = co_await std::move(cteni);
@@ -93,7 +99,7 @@ QCoro::Task<bool> pairFromConsole(QPointer<Companion> self)
                 co_return false;
             if (std::holds_alternative<Companion::StavParovani::Necinne>(self->parovani().hodnota)
                 && self->paired()) {
-                out << "Spárováno.\n" << Qt::flush;
+                out << lokalizuj(QStringLiteral("Spárováno.")) << "\n" << Qt::flush;
                 co_return true;
             }
             continue;

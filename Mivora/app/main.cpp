@@ -152,9 +152,11 @@ void vypisujStav(Companion &companion)
     QObject::connect(&companion, &Companion::dostupnostChanged, &companion, [&companion, posledni] {
         // Keyring trouble is not a lost pairing: what is wrong and that the
         // app carries on once the keyring is there.
+        // The problem is kept in Czech, like every reason on the way to the
+        // phone, and looked up here as the pairing card looks it up.
         const QString text = companion.keyringProblem().isEmpty()
-                                 ? popisNaMacu(companion.dostupnost(), lokalizuj(QStringLiteral("Telefon")))
-                                 : companion.keyringProblem() + QLatin1Char(' ') + lokalizuj(s_keyringCarriesOn);
+            ? popisNaMacu(companion.dostupnost(), lokalizuj(QStringLiteral("Telefon")))
+            : localizeServiceText(companion.keyringProblem()) + QLatin1Char(' ') + lokalizuj(s_keyringCarriesOn);
         if (text == *posledni)
             return;
         *posledni = text;
@@ -213,7 +215,12 @@ void hlasPrvniSnimek(AppWindows &okna, QElapsedTimer odStartu)
 
 void advisePairing()
 {
-    QTextStream(stdout) << "Mivora: telefon není spárovaný. Spáruj ho příkazem: mivora --pair\n" << Qt::flush;
+    // The command itself is no text to translate.
+    QTextStream(stdout) << "Mivora: "
+                        << formatText(lokalizuj(QStringLiteral("Telefon není spárovaný. Spáruj ho příkazem: %@")),
+                                      {QStringLiteral("mivora --pair")})
+                        << "\n"
+                        << Qt::flush;
 }
 
 // Start-up, then the terminal pairing when asked for; a failed pairing

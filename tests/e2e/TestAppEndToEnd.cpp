@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -70,6 +71,20 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The settings file of a user who chose `code` in the window's picker.
+void chooseLanguage(const QTemporaryDir &home, const char *code)
+{
+    writeFile(home.filePath(QStringLiteral("config/Mivora/Mivora.ini")),
+              QByteArray("[General]\napp.language=") + code + "\napp.language.mode=" + code + "\n");
+}
+
+// Letters only Czech has among the app's languages.
+bool hasCzech(const QByteArray &text)
+{
+    static const QRegularExpression czech(QStringLiteral("[ěščřžůťďňĚŠČŘŽŮŤĎŇ]"));
+    return QString::fromUtf8(text).contains(czech);
 }
 
 // Ends the app as the user's session does and expects it to go cleanly.
@@ -234,6 +249,46 @@ TEST_P(HeadlessKeyring, CarriesOnOnceTheKeyringIsStartedOrUnlocked)
 INSTANTIATE_TEST_SUITE_P(Cases, HeadlessKeyring, ::testing::Values(false, true),
                          [](const auto &info) { return std::string(info.param ? "Locked" : "NotRunning"); });
 
+// Regression: the headless advice to pair was fixed Czech, and the keyring's
+// trouble came in Czech before a sentence in the chosen language.
+TEST(AppEndToEnd, HeadlessLinesSpeakTheChosenLanguage)
+{
+    struct Row {
+        const char *code;
+        bool keychain;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {"en", true, "Mivora: The phone is not paired. Pair it with: mivora --pair\n"},
+        {"de", true, "Mivora: Das Telefon ist nicht gekoppelt. Kopple es mit: mivora --pair\n"},
+        {"cs", true, "Mivora: Telefon není spárovaný. Spáruj ho příkazem: mivora --pair\n"},
+        {"en", false,
+         "Mivora: The keyring is not running: the session has no Secret Service (such as GNOME Keyring or KWallet) "
+         "to keep Mivora's keys. Start or install a keyring and try again. Once the keyring is running and "
+         "unlocked, Mivora carries on by itself; a stored pairing is not lost.\n"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.code) + (row.keychain ? "" : ", no keychain"));
+        QTemporaryDir home;
+        chooseLanguage(home, row.code);
+        QProcessEnvironment env = bezDispleje(home);
+        if (!row.keychain)
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/mivora-bus"));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(mivora(), {"--headless", "--relay", "http://127.0.0.1:9"});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        QByteArray output;
+        EXPECT_TRUE(cekejNaVystup(app, row.expected, output)) << output.toStdString();
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        ASSERT_TRUE(app.waitForFinished(20000));
+        output += app.readAllStandardOutput();
+        if (std::strcmp(row.code, "cs") != 0) {
+            EXPECT_FALSE(hasCzech(output)) << output.toStdString();
+        }
+    }
+}
+
 TEST(AppEndToEnd, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
 {
     QTemporaryDir home;
@@ -266,13 +321,33 @@ TEST(AppEndToEnd, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
     EXPECT_EQ(first.exitCode(), 0);
 }
 
+// The terminal's pairing texts in one language.
+struct PairingTexts {
+    const char *code;
+    const char *prompt;  // the code and the question after it
+    const char *failure; // the dropped pairing
+    const char *success;
+};
+
+void PrintTo(const PairingTexts &texts, std::ostream *out)
+{
+    *out << (texts.code ? texts.code : "no language chosen");
+}
+
+class HeadlessPairing : public ::testing::TestWithParam<PairingTexts>
+{};
+
 // Pairing from the terminal up to the code, against the test relay and the
 // simulated phone: the code is shown and waits for an answer, and an input
 // that ends without one confirms nothing (the pairing is dropped and the app
-// ends with a failure).
-TEST(AppEndToEnd, HeadlessPairingTakesAnEndedInputForNoConfirmation)
+// ends with a failure). Regression: its lines were Czech whatever the
+// language chosen.
+TEST_P(HeadlessPairing, TakesAnEndedInputForNoConfirmation)
 {
+    const PairingTexts &texts = GetParam();
     QTemporaryDir home;
+    if (texts.code)
+        chooseLanguage(home, texts.code);
     const QString tools = qEnvironmentVariable("MIVORA_TEST_BIN_DIR");
     // Port 0: the relay takes a free port and names its address.
     QProcess relay;
@@ -294,7 +369,7 @@ TEST(AppEndToEnd, HeadlessPairingTakesAnEndedInputForNoConfirmation)
     QByteArray phoneOutput;
     const auto phoneCode = waitForMatch(phone, QRegularExpression("Code: ([\\d ]+)\n"), phoneOutput);
     ASSERT_TRUE(phoneCode.hasMatch()) << phoneOutput.toStdString();
-    const auto code = waitForMatch(app, QRegularExpression("Kód: ([\\d ]+)\n.*Enter potvrdí"), output);
+    const auto code = waitForMatch(app, QRegularExpression(QString::fromUtf8(texts.prompt)), output);
     ASSERT_TRUE(code.hasMatch()) << output.toStdString();
     // The same six digits on both sides, however each groups them.
     EXPECT_EQ(code.captured(1).remove(' ').size(), 6);
@@ -305,8 +380,11 @@ TEST(AppEndToEnd, HeadlessPairingTakesAnEndedInputForNoConfirmation)
     output += app.readAllStandardOutput();
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAllStandardError().toStdString();
     EXPECT_EQ(app.exitCode(), 1);
-    EXPECT_TRUE(output.contains("Párování selhalo: Čísla se neshodovala.")) << output.toStdString();
-    EXPECT_FALSE(output.contains("Spárováno"));
+    EXPECT_TRUE(output.contains(texts.failure)) << output.toStdString();
+    EXPECT_FALSE(output.contains(texts.success));
+    if (texts.code) {
+        EXPECT_FALSE(hasCzech(output)) << output.toStdString();
+    }
     for (QProcess *process : {&phone, &relay}) {
         process->terminate();
         if (!process->waitForFinished(5000))
@@ -314,6 +392,14 @@ TEST(AppEndToEnd, HeadlessPairingTakesAnEndedInputForNoConfirmation)
         process->waitForFinished(5000);
     }
 }
+
+// No language chosen means Czech, the texts' own.
+INSTANTIATE_TEST_SUITE_P(Languages, HeadlessPairing,
+                         ::testing::Values(PairingTexts{nullptr, "Kód: ([\\d ]+)\n.*Enter potvrdí",
+                                                        "Párování selhalo: Čísla se neshodovala.", "Spárováno"},
+                                           PairingTexts{"en", "Code: ([\\d ]+)\nDoes it match the phone\\? Enter confirms",
+                                                        "Pairing failed: The numbers did not match.", "Paired."}),
+                         [](const auto &info) { return std::string(info.param.code ? info.param.code : "cs"); });
 
 // Regression: an archive of notes or summaries that could not be read was
 // only logged, and moved aside at the next write; nothing told the user.

@@ -1403,5 +1403,25 @@
         <source>Jakmile klíčenka poběží a bude odemčená, Mivora bude pokračovat sama; uložené párování se tím neztrácí.</source>
         <translation>Sobald der Schlüsselbund läuft und entsperrt ist, macht Mivora von selbst weiter; eine gespeicherte Kopplung geht dabei nicht verloren.</translation>
     </message>
+    <message>
+        <source>Telefon není spárovaný. Spáruj ho příkazem: %@</source>
+        <translation>Das Telefon ist nicht gekoppelt. Kopple es mit: %@</translation>
+    </message>
+    <message>
+        <source>Párování selhalo: %@</source>
+        <translation>Kopplung fehlgeschlagen: %@</translation>
+    </message>
+    <message>
+        <source>Kód: %@</source>
+        <translation>Code: %@</translation>
+    </message>
+    <message>
+        <source>Shoduje se s telefonem? Enter potvrdí, cokoli jiného znamená, že ne.</source>
+        <translation>Stimmt er mit dem Telefon überein? Enter bestätigt, alles andere heißt nein.</translation>
+    </message>
+    <message>
+        <source>Spárováno.</source>
+        <translation>Gekoppelt.</translation>
+    </message>
 </context>
 </TS>

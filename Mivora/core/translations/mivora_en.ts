@@ -1403,5 +1403,25 @@
         <source>Jakmile klíčenka poběží a bude odemčená, Mivora bude pokračovat sama; uložené párování se tím neztrácí.</source>
         <translation>Once the keyring is running and unlocked, Mivora carries on by itself; a stored pairing is not lost.</translation>
     </message>
+    <message>
+        <source>Telefon není spárovaný. Spáruj ho příkazem: %@</source>
+        <translation>The phone is not paired. Pair it with: %@</translation>
+    </message>
+    <message>
+        <source>Párování selhalo: %@</source>
+        <translation>Pairing failed: %@</translation>
+    </message>
+    <message>
+        <source>Kód: %@</source>
+        <translation>Code: %@</translation>
+    </message>
+    <message>
+        <source>Shoduje se s telefonem? Enter potvrdí, cokoli jiného znamená, že ne.</source>
+        <translation>Does it match the phone? Enter confirms; anything else means no.</translation>
+    </message>
+    <message>
+        <source>Spárováno.</source>
+        <translation>Paired.</translation>
+    </message>
 </context>
 </TS>

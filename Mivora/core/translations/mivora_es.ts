@@ -1403,5 +1403,25 @@
         <source>Jakmile klíčenka poběží a bude odemčená, Mivora bude pokračovat sama; uložené párování se tím neztrácí.</source>
         <translation>En cuanto el llavero esté en marcha y desbloqueado, Mivora continuará por sí solo; un emparejamiento guardado no se pierde.</translation>
     </message>
+    <message>
+        <source>Telefon není spárovaný. Spáruj ho příkazem: %@</source>
+        <translation>El teléfono no está emparejado. Emparéjalo con: %@</translation>
+    </message>
+    <message>
+        <source>Párování selhalo: %@</source>
+        <translation>El emparejamiento ha fallado: %@</translation>
+    </message>
+    <message>
+        <source>Kód: %@</source>
+        <translation>Código: %@</translation>
+    </message>
+    <message>
+        <source>Shoduje se s telefonem? Enter potvrdí, cokoli jiného znamená, že ne.</source>
+        <translation>¿Coincide con el del teléfono? Intro confirma; cualquier otra cosa significa que no.</translation>
+    </message>
+    <message>
+        <source>Spárováno.</source>
+        <translation>Emparejado.</translation>
+    </message>
 </context>
 </TS>

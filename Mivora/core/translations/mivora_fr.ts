@@ -1403,5 +1403,25 @@
         <source>Jakmile klíčenka poběží a bude odemčená, Mivora bude pokračovat sama; uložené párování se tím neztrácí.</source>
         <translation>Dès que le trousseau est lancé et déverrouillé, Mivora reprend de lui-même ; un jumelage enregistré n’est pas perdu.</translation>
     </message>
+    <message>
+        <source>Telefon není spárovaný. Spáruj ho příkazem: %@</source>
+        <translation>Le téléphone n’est pas jumelé. Jumelez-le avec : %@</translation>
+    </message>
+    <message>
+        <source>Párování selhalo: %@</source>
+        <translation>Échec du jumelage : %@</translation>
+    </message>
+    <message>
+        <source>Kód: %@</source>
+        <translation>Code : %@</translation>
+    </message>
+    <message>
+        <source>Shoduje se s telefonem? Enter potvrdí, cokoli jiného znamená, že ne.</source>
+        <translation>Correspond-il à celui du téléphone ? Entrée confirme, toute autre réponse veut dire non.</translation>
+    </message>
+    <message>
+        <source>Spárováno.</source>
+        <translation>Jumelé.</translation>
+    </message>
 </context>
 </TS>
