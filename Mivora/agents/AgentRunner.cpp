@@ -1,11 +1,13 @@
 #include "AgentRunner.h"
 
+#include "AgentSecrets.h"
 #include "ShellEnvironment.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
 #include "LintrelSharedPlatform/async/OneShot.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -116,6 +118,17 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
     const std::shared_ptr<const AgentAdapter> adapter = it->second;
     ShellEnvironment &prostredi = shell();
     const AgentEnvironment nastaveni = m_prostredi;
+
+    // Where no sandbox runs every task is refused, so the agent is not
+    // usable here, whatever is installed; the reason is what a task says.
+    const AgentSandbox::Mode mode = nastaveni.sandbox;
+    const QString bubblewrap = nastaveni.bubblewrap;
+    QCoro::Task<QString> trial =
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+        inBackground([mode, bubblewrap] { return AgentSandbox::unavailable(mode, bubblewrap); });
+    const QString refusal = co_await std::move(trial);
+    if (!refusal.isEmpty())
+        co_return AgentStatus{false, std::nullopt, std::nullopt, refusal.toStdString()};
 
     QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> hledani = prostredi.findExecutable(adapter->jmenaBinarky());
     std::optional<ShellEnvironment::FoundProgram> nalezeny = co_await std::move(hledani);
@@ -278,12 +291,22 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
 // checks.
 ProcessRunner::NaRadek AgentRunner::obsluhaRadku(std::shared_ptr<const AgentAdapter> adapter,
                                                  std::shared_ptr<SberatelZprav> sber, ProcessRunner *beh,
-                                                 QPointer<AgentRunner> self, NaText naPrubeh)
+                                                 std::shared_ptr<AgentSecrets> secrets, QPointer<AgentRunner> self,
+                                                 NaText naPrubeh)
 {
-    return [adapter, sber, beh, self, naPrubeh](const QString &radek) {
-        std::optional<ZpravaAgenta> zprava = adapter->rozeberRadek(radek);
+    return [adapter, sber, beh, secrets, self, naPrubeh](const QString &radek) {
+        // The agent can read its own login and print it: every text of the
+        // line is cleaned while it is whole and decoded, before the adapter
+        // cuts a command short; what the adapter builds from it once more.
+        // A token refreshed during the run is read before its line is.
+        secrets->refresh();
+        std::optional<ZpravaAgenta> zprava = adapter->rozeberRadek(secrets->redactLine(radek));
         if (!zprava)
             return;
+        for (std::optional<QString> *field : {&zprava->prubeh, &zprava->text, &zprava->zaver, &zprava->chyba}) {
+            if (*field)
+                **field = secrets->redact(**field);
+        }
         {
             QMutexLocker lock(&sber->zamek);
             if (zprava->relace)
@@ -350,6 +373,14 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     AgentSandbox::Plan plan = co_await std::move(preparing);
     if (!plan.refusal.isEmpty())
         throw Chyba::cannotConfine(plan.refusal);
+    // The logins are read where the agent finds its own and where the rest
+    // of the app looks ($HOME), should the two differ.
+    const QStringList homes{request.home, QDir::homePath()};
+    const QProcessEnvironment agentEnvironment = plan.environment;
+    QCoro::Task<std::shared_ptr<AgentSecrets>> reading =
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+        inBackground([homes, agentEnvironment] { return std::make_shared<AgentSecrets>(homes, agentEnvironment); });
+    const std::shared_ptr<AgentSecrets> secrets = co_await std::move(reading);
     if (!self || !self->m_rezervace || self->m_rezervace->cancelled) {
         AgentSandbox::cleanUp(plan);
         prubeh.vysledek.zruseno = true;
@@ -361,7 +392,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     m_proces = proces;
     auto sber = std::make_shared<SberatelZprav>();
     ProcessRunner *beh = proces.get();
-    ProcessRunner::NaRadek naRadek = obsluhaRadku(adapter, sber, beh, self, naPrubeh);
+    ProcessRunner::NaRadek naRadek = obsluhaRadku(adapter, sber, beh, secrets, self, naPrubeh);
 
     const bool sRelaci = relace.has_value() && AgentAdapter::isSafeSessionID(*relace);
     VysledekProcesu vysledek;
@@ -387,6 +418,9 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
         prubeh.zaver = sber->zaver;
         prubeh.chyba = sber->chyba;
     }
+    // Standard error becomes the task's error text when no line said more.
+    secrets->refresh();
+    vysledek.stdErr = secrets->redact(vysledek.stdErr);
     const bool neuspech = vysledek.navratovyKod != 0 || vysledek.zruseno || vysledek.vyprselCas;
     // A cancelled run is never retried: the user asked it to stop. The
     // missing session may be reported on standard error or in the agent's

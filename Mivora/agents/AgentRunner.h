@@ -22,6 +22,7 @@
 #include <string>
 #include <utility>
 
+class AgentSecrets;
 class ShellEnvironment;
 
 /// Runs the coding agents: tells whether one is installed and usable, runs
@@ -118,7 +119,8 @@ private:
     void uvolni();
     static ProcessRunner::NaRadek obsluhaRadku(std::shared_ptr<const AgentAdapter> adapter,
                                                std::shared_ptr<struct SberatelZprav> sber, ProcessRunner *beh,
-                                               QPointer<AgentRunner> self, NaText naPrubeh);
+                                               std::shared_ptr<AgentSecrets> secrets, QPointer<AgentRunner> self,
+                                               NaText naPrubeh);
     void setBezici(std::optional<Bezici> hodnota);
     ShellEnvironment &shell() const;
 

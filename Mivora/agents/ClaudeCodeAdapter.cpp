@@ -187,6 +187,15 @@ QStringList ClaudeCodeAdapter::argumenty(const QString &prompt, const QString &,
     // or move files run inside the folder, though the shell is not listed.
     argumenty << QStringLiteral("--permission-mode") << QStringLiteral("dontAsk") << QStringLiteral("--allowedTools")
               << povoleneNastroje().join(QLatin1Char(','));
+    // The agents' logins stay out of the file tools even where the folder
+    // holds them (the home as the folder): a denial outweighs "./**". Read
+    // covers the searches, Edit every tool that writes (and shows) a file.
+    QStringList denied;
+    for (const char *tool : {"Read", "Edit"}) {
+        for (const char *login : {"~/.claude/.credentials.json", "~/.claude.json", "~/.codex/auth.json"})
+            denied << QStringLiteral("%1(%2)").arg(QLatin1String(tool), QLatin1String(login));
+    }
+    argumenty << QStringLiteral("--disallowedTools") << denied.join(QLatin1Char(','));
     // The prompt comes from the phone and goes last: "--" ends the tool list,
     // which would otherwise swallow it, and keeps it from reading as an option.
     argumenty << QStringLiteral("--") << prompt;

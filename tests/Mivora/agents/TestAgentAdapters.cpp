@@ -190,7 +190,11 @@ TEST(AgentAdapters, CommandLinesPutTheSessionBeforeAndThePromptAfterTheOptions)
                                   q("dontAsk"),
                                   q("--allowedTools"),
                                   q("Read(./**),Grep(./**),Glob(./**),LS(./**),NotebookRead(./**),NotebookEdit(./**),"
-                                    "Edit(./**),Write(./**),WebSearch,WebFetch")};
+                                    "Edit(./**),Write(./**),WebSearch,WebFetch"),
+                                  // The agents' logins stay denied even inside the folder.
+                                  q("--disallowedTools"),
+                                  q("Read(~/.claude/.credentials.json),Read(~/.claude.json),Read(~/.codex/auth.json),"
+                                    "Edit(~/.claude/.credentials.json),Edit(~/.claude.json),Edit(~/.codex/auth.json)")};
     const QStringList naKonec{q("--"), prompt};
     const QStringList resume{q("resume"), q("0194-ab_c.d:e")};
     const QStringList claudeResume{q("--resume"), q("0194-ab_c.d:e")};

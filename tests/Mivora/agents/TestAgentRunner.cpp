@@ -1,6 +1,7 @@
 // The agent runner with fake agent programs: detection, one task at a time,
 // the result rules, the retry without a session that no longer exists, the
 // time limit and cancelling.
+#include "AgentLogins.h"
 #include "AgentRunner.h"
 #include "FakeAgent.h"
 #include "RunTask.h"
@@ -10,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -381,6 +383,57 @@ TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
 
     const AgentStatus neznamy = QCoro::waitFor(runner.zjisti(QStringLiteral("gemini")));
     EXPECT_EQ(neznamy, (AgentStatus{false, std::nullopt, std::nullopt, std::string("Neznámý nástroj.")}));
+}
+
+// An agent can always read its own login and print it. Whatever it prints,
+// the progress texts, the answer and the error text that reach the phone
+// carry none of it: the values of both login files and of the key variable.
+TEST_F(AgentRunnerTest, AnAgentsLoginNeverLeavesTheRun)
+{
+    const mivoratest::AgentLogins logins;
+    logins.writeTo(QDir::homePath());
+    m_agent.addEnvironment(QStringLiteral("ANTHROPIC_API_KEY"), logins.variableKey);
+    m_prostredi.shell = &m_agent.shell();
+
+    struct Case {
+        const char *program;
+        const char *nastroj;
+        QString body;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"codex", "codex", logins.codexRun(), false},
+        {"claude", "claude-code", logins.claudeRun(), false},
+        {"claude", "claude-code", logins.failingRun(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        m_record = {};
+        m_agent.setRun(QString::fromLatin1(c.program), c.body);
+        AgentRunner runner(m_prostredi);
+        const auto vysledek = dokonci(runner, QString::fromLatin1(c.nastroj), QStringLiteral("Ukaž přihlášení."));
+        ASSERT_EQ(bool(vysledek.error), c.fails) << textChyby(vysledek.error);
+        const QString answer =
+            c.fails ? QString::fromStdString(textChyby(vysledek.error)) : vysledek.value->first;
+        EXPECT_FALSE(logins.leaksInto(answer)) << answer.toStdString();
+        EXPECT_TRUE(answer.contains(QStringLiteral("[skryto]"))) << answer.toStdString();
+        for (const QString &prubeh : std::as_const(m_record.prubehy))
+            EXPECT_FALSE(logins.leaksInto(prubeh)) << prubeh.toStdString();
+    }
+}
+
+// Where no sandbox can run every task is refused, so detection says the
+// agents are not usable, and why.
+TEST_F(AgentRunnerTest, WithoutASandboxDetectionReportsTheAgentsUnusable)
+{
+    m_prostredi.sandbox = AgentSandbox::Mode::Unavailable;
+    AgentRunner runner(m_prostredi);
+    for (const char *nastroj : {"codex", "claude-code"}) {
+        const AgentStatus stav = QCoro::waitFor(runner.zjisti(QString::fromLatin1(nastroj)));
+        EXPECT_FALSE(stav.installed) << nastroj;
+        EXPECT_FALSE(stav.version) << nastroj;
+        EXPECT_EQ(stav.problem, "Agenta nemůžu spustit v izolaci: bubblewrap ani Landlock tu nejdou použít.") << nastroj;
+    }
 }
 
 } // namespace

@@ -259,6 +259,35 @@ TEST_F(CompanionDispatch, AnUnexpectedExceptionReachesThePhoneAsAFixedText)
     EXPECT_EQ(vysledek.dump().find("internal detail"), std::string::npos);
 }
 
+// Where no sandbox can run, every agent task is refused: the status says the
+// installed agents are not usable, and why, and offers none of their tools.
+TEST_F(CompanionDispatch, StatusReportsTheAgentsUnusableWhereNoSandboxRuns)
+{
+    QTemporaryDir slozka;
+    ASSERT_TRUE(slozka.isValid());
+    FakeAgent &agenti = m_env.agents();
+    agenti.install(QStringLiteral("codex"));
+    agenti.install(QStringLiteral("claude"));
+    agenti.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+    agenti.setVersion(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
+    Companion::Environment prostredi = m_env.environment();
+    prostredi.agenti.sandbox = AgentSandbox::Mode::Unavailable;
+    Companion companion(std::make_unique<lintrel::PametoveUloziste>(), std::move(prostredi));
+    companion.slozky().addChosen({slozka.path()});
+    QCoro::waitFor(companion.obnovProstredi());
+
+    const std::string reason = "Agenta nemůžu spustit v izolaci: bubblewrap ani Landlock tu nejdou použít.";
+    const auto [ok, stav] = jedna(companion, "mac.status");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(stav.at("claude"), reason);
+    EXPECT_EQ(stav.at("codex"), reason);
+    for (const char *nastroj : {"mac.codex.run", "mac.claude.run", "mac.codex.cancel", "mac.claude.cancel"})
+        EXPECT_EQ(std::find(stav.at("tools").begin(), stav.at("tools").end(), nastroj), stav.at("tools").end())
+            << nastroj;
+    EXPECT_FALSE(companion.stavClauda().installed);
+    EXPECT_EQ(companion.stavCodexu().problem, reason);
+}
+
 TEST(CompanionResultText, InvalidUtf8IsReplacedNotRefused)
 {
     const auto text = Companion::resultText(json{{"output", std::string("a\xff" "b")}});

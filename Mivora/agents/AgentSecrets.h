@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QMutex>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <vector>
+
+/// The coding agents' own login secrets, and their removal from whatever the
+/// app passes on from an agent run. A program that runs commands can always
+/// read its own login, so its output goes through here before it reaches the
+/// phone, the window or the task history.
+///
+/// The values come from the login files of both agents (Codex's auth.json,
+/// Claude Code's .credentials.json and .claude.json) and from the login
+/// variables given to the agent. The files are read again when one changes
+/// during a run: a program refreshes its token as it works.
+///
+/// Thread-safe.
+class AgentSecrets
+{
+public:
+    /// What stands where a secret was.
+    static const QString &mark();
+    /// Shorter values are not taken for secrets ("true", a port, a date).
+    static constexpr qsizetype s_minimumLength = 16;
+    /// A piece of a secret is removed from this length on.
+    static constexpr qsizetype s_minimumPiece = 8;
+
+    /// Reads the login files below each of `homes` and the login variables
+    /// of `environment` (the one given to the agent).
+    AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment);
+    ~AgentSecrets();
+    AgentSecrets(const AgentSecrets &) = delete;
+    AgentSecrets &operator=(const AgentSecrets &) = delete;
+
+    /// Reads again the login files that changed since they were last read;
+    /// values read before are kept.
+    void refresh();
+
+    /// `text` with every secret replaced by the mark, and so every piece of
+    /// one cut short: its start or its end, or a middle making up the text.
+    [[nodiscard]] QString redact(const QString &text) const;
+
+    /// A JSON line whose decoded strings carry no secret: the line itself when
+    /// none did, else the line encoded anew with the secrets replaced. A
+    /// secret written with escapes in the line is found all the same.
+    [[nodiscard]] QString redactLine(const QString &line) const;
+
+    [[nodiscard]] bool isEmpty() const;
+
+    /// The login files of both agents below `home`.
+    [[nodiscard]] static QStringList loginFiles(const QString &home);
+    /// The secret values of a login file's text: every long enough text in
+    /// it under a name that speaks of a key, token, secret or password.
+    [[nodiscard]] static QStringList fromLoginFile(const QByteArray &text);
+    /// The values of the agents' login variables.
+    [[nodiscard]] static QStringList fromEnvironment(const QProcessEnvironment &environment);
+
+private:
+    struct Seen {
+        QString path;
+        qint64 size = -1;
+        qint64 modified = -1; // nanoseconds
+        ino_t inode = 0;
+    };
+
+    void readFile(Seen &file);
+    void add(const QString &secret, const QByteArray &fileText);
+    void sortLocked();
+    [[nodiscard]] QString redactLocked(const QString &text) const;
+
+    mutable QMutex m_lock;
+    std::vector<Seen> m_files;
+    QStringList m_secrets;  // the decoded values, for the pieces at an edge
+    QStringList m_variants; // every form to replace, longest first
+};
