@@ -267,6 +267,10 @@ const QStringList &SouboryBridge::zakazaneCesty()
         QStringLiteral("/.mysql_history"),
         QStringLiteral("/.sqlite_history"),
         QStringLiteral("/.rediscli_history"),
+        QStringLiteral("/.history"),
+        // IPython's folder: history.sqlite in each profile, and the startup
+        // scripts beside it.
+        QStringLiteral("/.ipython"),
         // Other mail clients' profiles and the mail tools' configurations
         // that hold account passwords ("/.mozilla" already covers
         // .mozilla-thunderbird, "/.mutt" .muttrc, "/.neomutt" .neomuttrc).
@@ -290,6 +294,9 @@ const QStringList &SouboryBridge::zakazaneCesty()
         QStringLiteral("/.fetchmailrc"),
         QStringLiteral("/.mbsyncrc"),
         QStringLiteral("/.offlineimaprc"),
+        QStringLiteral("/.pine-passfile"),
+        QStringLiteral("/.balsa"),
+        QStringLiteral("/.mailrc"),
     };
     return s_fragmenty;
 }

@@ -136,6 +136,32 @@ TEST_F(SouboryBridgeTest, RefusesWhatItMustNotRead)
     }
 }
 
+// Regression: tcsh's history, IPython's, Alpine's saved passwords, Balsa's
+// configuration and mailx's .mailrc were read like any file.
+TEST_F(SouboryBridgeTest, RefusesHistoriesAndMailClientsPasswords)
+{
+    const std::pair<QString, QString> stores[] = {
+        {".history", "/.history"},
+        {".ipython/profile_default/history.sqlite", "/.ipython"},
+        {".ipython/profile_work/history.sqlite-wal", "/.ipython"},
+        {".pine-passfile", "/.pine-passfile"},
+        {".balsa/config-private", "/.balsa"},
+        {".mailrc", "/.mailrc"},
+    };
+    for (const auto &[path, fragment] : stores) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(QDir(m_allowed).mkpath(QFileInfo(path).path()));
+        zapis("allowed/" + path, "set smtp-auth-password=secret");
+        const auto e = chyba([&] { SouboryBridge::precist(path, std::nullopt, *m_slozky); });
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->errorCase(), ErrorCase::zakazanaCesta);
+        EXPECT_EQ(e->popis(), "Na " + fragment + " nesahám za žádných okolností — jsou to přihlašovací údaje.");
+    }
+    // Their ordinary neighbours stay readable.
+    zapis("allowed/history.txt", "dějiny");
+    EXPECT_EQ(SouboryBridge::precist("history.txt", std::nullopt, *m_slozky), "dějiny");
+}
+
 TEST_F(SouboryBridgeTest, NeedsAFolderForRelativePaths)
 {
     m_slozky->addChosen({m_root + "/outside"});
