@@ -712,10 +712,14 @@ QCoro::Task<> MacSMTPClient::send(QString to, QString subject, QString body)
 
 QByteArray MacSMTPClient::buildMessage(const QString &to, const QString &subject, const QString &body) const
 {
-    // The name is always encoded words, even when it is the address itself,
-    // so no user text reaches the header as it is.
-    const QString name = m_senderName.isEmpty() ? m_sender : m_senderName;
-    const QByteArray from = MacMailMime::encodeHeader(name) + " <" + m_sender.toUtf8() + '>';
+    // A name is always encoded words, so no user text reaches the header as
+    // it is. An account without a name is handed the address for one; the
+    // address alone says that, where the address encoded as a name would
+    // read to a mail filter like a name made up to look like one.
+    const QString &name = m_senderName;
+    const bool named = !name.isEmpty() && name.compare(m_sender, Qt::CaseInsensitive) != 0;
+    const QByteArray address = '<' + m_sender.toUtf8() + '>';
+    const QByteArray from = named ? MacMailMime::encodeHeader(name) + ' ' + address : address;
     const QDateTime now = QDateTime::currentDateTime();
     const int offset = now.offsetFromUtc() / 60;
     const QByteArray zone = (offset < 0 ? "-" : "+")

@@ -349,9 +349,11 @@ TEST(MacSMTPClient, MessageTable)
 }
 
 // The subject and the sender's name are always encoded words of their UTF-8
-// bytes, plain ASCII and an empty text too, so nothing the user typed reaches
-// a header as it is; a long text is split into words of at most 75
-// characters. An independent reader gets both back.
+// bytes, plain ASCII and an empty subject too, so nothing the user typed
+// reaches a header as it is; a long text is split into words of at most 75
+// characters. An independent reader gets both back. Regression: an account
+// without a name sent its address encoded as the name; the address stands
+// alone instead, also when the account service hands it over as the name.
 TEST(MacSMTPClient, SubjectAndSenderNameAreAlwaysEncodedWords)
 {
     struct Case {
@@ -369,7 +371,9 @@ TEST(MacSMTPClient, SubjectAndSenderNameAreAlwaysEncodedWords)
         {"empty subject, no name", QString(), QString(),
          "Subject: =?UTF-8?B?"
          "?=",
-         "From: =?UTF-8?B?amFuYUBleGFtcGxlLm9yZw==?= <jana@example.org>"},
+         "From: <jana@example.org>"},
+        {"the address for a name", QStringLiteral("Hello"), QStringLiteral("Jana@Example.org"),
+         "Subject: =?UTF-8?B?SGVsbG8=?=", "From: <jana@example.org>"},
         {"Czech", QStringLiteral("Schůzka v úterý"), QStringLiteral("Jana Nováková"),
          "Subject: =?UTF-8?B?" + QStringLiteral("Schůzka v úterý").toUtf8().toBase64() + "?=",
          "From: =?UTF-8?B?" + QStringLiteral("Jana Nováková").toUtf8().toBase64() + "?= <jana@example.org>"},
@@ -396,8 +400,12 @@ TEST(MacSMTPClient, SubjectAndSenderNameAreAlwaysEncodedWords)
         for (const QByteArray &header : {QByteArray("Subject"), QByteArray("From")}) {
             QByteArray value = MacMailMime::headerValue(headers, header);
             if (header == "From") {
-                ASSERT_TRUE(value.endsWith(" <jana@example.org>")) << value.constData();
-                value.chop(QByteArray(" <jana@example.org>").size());
+                ASSERT_TRUE(value.endsWith("<jana@example.org>")) << value.constData();
+                value.chop(QByteArray("<jana@example.org>").size());
+                if (value.isEmpty())
+                    continue;
+                ASSERT_TRUE(value.endsWith(' ')) << value.constData();
+                value.chop(1);
             }
             for (const QByteArray &word : value.split(' ')) {
                 EXPECT_TRUE(word.startsWith("=?UTF-8?B?") && word.endsWith("?=")) << word.constData();
@@ -409,7 +417,8 @@ TEST(MacSMTPClient, SubjectAndSenderNameAreAlwaysEncodedWords)
             continue;
         EXPECT_FALSE(read->contains(QStringLiteral("failed")));
         EXPECT_EQ(read->value(QStringLiteral("subject")).toString(), c.subject);
-        EXPECT_EQ(read->value(QStringLiteral("name")).toString(), c.senderName.isEmpty() ? address : c.senderName);
+        const bool named = !c.senderName.isEmpty() && c.senderName.compare(address, Qt::CaseInsensitive) != 0;
+        EXPECT_EQ(read->value(QStringLiteral("name")).toString(), named ? c.senderName : QString());
         EXPECT_EQ(read->value(QStringLiteral("address")).toString(), address);
         EXPECT_EQ(read->value(QStringLiteral("defects")).toInt(-1), 0);
     }
