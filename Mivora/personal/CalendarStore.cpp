@@ -231,6 +231,16 @@ void CalendarStore::setListingBudget(std::chrono::milliseconds budget)
     m_pamet->listingBudget = budget;
 }
 
+void CalendarStore::setClockAhead(std::chrono::nanoseconds ahead)
+{
+    m_pamet->clockAhead = ahead;
+}
+
+void CalendarStore::setWatchesTrusted(bool trusted)
+{
+    m_pamet->watchesTrusted = trusted;
+}
+
 std::size_t CalendarStore::memoryUse() const
 {
     std::size_t pocet = 0;

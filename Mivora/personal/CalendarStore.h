@@ -12,8 +12,10 @@
 #include <vector>
 
 /// The iCalendar items (events and to-dos) of a vdir's collections, read
-/// with libical. Parsed files are cached by path, modification time and
-/// size, so an unchanged folder is not parsed again. Every write goes
+/// with libical. Parsed files are cached by path, size, inode, modification
+/// and change time, so an unchanged folder is not parsed again; a watch on
+/// each folder spares looking at its files while nothing changed, except on
+/// network and FUSE file systems, where every file is looked at. Every write goes
 /// through a temporary file and a rename, and the properties and components
 /// this class does not know survive an edit.
 ///
@@ -176,6 +178,14 @@ public:
     /// How long one listing may take before it answers with what it has
     /// (20 s by default); tests shorten it.
     void setListingBudget(std::chrono::milliseconds budget);
+    /// For tests: runs the store's clock this far ahead of the system's, so
+    /// that files changed just now count as long settled (a file's change
+    /// time cannot be set back).
+    void setClockAhead(std::chrono::nanoseconds ahead);
+    /// For tests: false takes every folder as one on a network file system,
+    /// whose watch misses what other machines change, so each listing looks
+    /// at every file.
+    void setWatchesTrusted(bool trusted);
 
 private:
     struct Memory;

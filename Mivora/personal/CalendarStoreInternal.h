@@ -18,6 +18,8 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <memory>
@@ -59,6 +61,7 @@ inline constexpr int s_longestWorkMs = 5000;
 // budget after the last check.
 inline constexpr int s_longestListingMs = 20000;
 // A file changed less than this long before it was read is read again.
+// Two seconds cover the coarsest file times in use (FAT's).
 inline constexpr qint64 s_freshNanoseconds = 2000000000;
 // The most files a listing names one by one as not read in time.
 inline constexpr int s_mostUnreadNamed = 10;
@@ -125,17 +128,33 @@ struct Vtodo {
     std::optional<icaltimetype> due;
 };
 
-struct Soubor {
+// What tells one version of a file from another without reading it. The
+// change time is part of it: a writer that puts the modification time back
+// (`touch -r`, a sync tool keeping the server's time) cannot put the change
+// time back, and a new file in a deleted one's place may get its inode.
+struct FileKey {
     qint64 mtime = 0;
+    qint64 ctime = 0;
     qint64 size = -1;
     quint64 inode = 0;
+
+    static FileKey of(const struct stat &info);
+    // The last moment the file was changed, whatever its modification time
+    // says.
+    qint64 lastChange() const { return std::max(mtime, ctime); }
+    bool operator==(const FileKey &) const = default;
+};
+
+struct Soubor {
+    FileKey key;
     // Skipped as over its budget: it holds no items.
     bool overBudget = false;
     // Not read: the listing ran out of time first. Read at the next one.
     bool unread = false;
     // Changed so shortly before it was read that a second write may keep
-    // its size and time stamp (file times are coarser than a fast writer):
-    // read again at the next scan.
+    // its key (file times are coarser than a fast writer): read again at
+    // the next scan. Measured from the last change, so a file whose
+    // modification time was put back counts as fresh too.
     bool fresh = false;
     // What the file held, to tell a fresh file read again unchanged.
     size_t contentHash = 0;
@@ -303,16 +322,26 @@ struct CalendarStore::Memory {
 
     // What is known of a collection folder since it was last scanned. A
     // change to the folder or to any file in it is reported by inotify; the
-    // folder's own times back that up (and stand alone where inotify is not
-    // available, in which case every file is looked at each time).
+    // folder's own times back that up. Where inotify is not available, or
+    // the folder lies on a file system where others change files without
+    // this kernel seeing it (NFS, SMB, FUSE), every file is looked at in
+    // each listing.
     struct Folder {
         int watch = -1;
         bool changed = true;
+        // Whether a watch on the folder reports every change in it.
+        bool watchSeesAll = false;
         struct stat info {};
     };
     std::map<QString, Folder> folders;
-    QHash<int, QString> watched;
+    // Watch → folder paths (two paths may name one folder, and share its
+    // watch).
+    QMultiHash<int, QString> watched;
     int notifications = -1;
+    // For tests: false takes every folder as one whose watch misses changes.
+    bool watchesTrusted = true;
+    // For tests: how far the store's clock runs ahead of the system's.
+    std::chrono::nanoseconds clockAhead{0};
 
     Memory();
     ~Memory();
@@ -320,6 +349,12 @@ struct CalendarStore::Memory {
     Memory &operator=(const Memory &) = delete;
     // Takes in what inotify reported since the last call.
     void takeNotifications();
+    // Stops watching the folder at this path (it moved, went, or another
+    // folder took its place): the next listing scans it and watches the
+    // folder then at the path.
+    void dropWatch(const QString &path);
+    // Now on the store's clock, in nanoseconds since the epoch.
+    qint64 now() const;
 
     // A parsed file ready to be changed and written back.
     struct Document {

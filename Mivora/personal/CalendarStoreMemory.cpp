@@ -47,6 +47,12 @@ void saveNew(const Collection &collections, icalcomponent *kalendar, const QStri
         throw fileError(kind, collections, QStringLiteral("zapsat"), lowercaseFirst(*chyba));
 }
 
+FileKey FileKey::of(const struct stat &info)
+{
+    const auto nanoseconds = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {nanoseconds(info.st_mtim), nanoseconds(info.st_ctim), qint64(info.st_size), quint64(info.st_ino)};
+}
+
 } // namespace CalendarStoreInternal
 
 using namespace CalendarStoreInternal;
@@ -81,17 +87,36 @@ void CalendarStore::Memory::takeNotifications()
                     folder.changed = true;
                 continue;
             }
-            const auto it = watched.constFind(event->wd);
-            if (it == watched.constEnd())
-                continue;
-            Folder &folder = folders[*it];
-            folder.changed = true;
-            if (event->mask & IN_IGNORED) {
-                folder.watch = -1;
-                watched.remove(event->wd);
+            const QList<QString> paths = watched.values(event->wd);
+            for (const QString &path : paths) {
+                folders[path].changed = true;
+                // A watch follows its folder, not the path: once the folder
+                // moved away or went, another one at the path is unwatched.
+                if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED))
+                    dropWatch(path);
             }
         }
     }
+}
+
+void CalendarStore::Memory::dropWatch(const QString &path)
+{
+    Folder &folder = folders[path];
+    folder.changed = true;
+    if (folder.watch < 0)
+        return;
+    watched.remove(folder.watch, path);
+    // Fails, harmlessly, for a watch the kernel has already removed.
+    if (!watched.contains(folder.watch))
+        ::inotify_rm_watch(notifications, folder.watch);
+    folder.watch = -1;
+}
+
+qint64 CalendarStore::Memory::now() const
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec + clockAhead.count();
 }
 
 ZonesByTzid CalendarStore::Memory::fileZones(icalcomponent *kalendar, std::vector<Zone> &held,
@@ -132,12 +157,8 @@ Soubor CalendarStore::Memory::parseFile(const QString &cesta, const struct stat 
     QElapsedTimer clock;
     clock.start();
     Soubor soubor;
-    soubor.mtime = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    soubor.size = info.st_size;
-    soubor.inode = info.st_ino;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    soubor.fresh = qint64(now.tv_sec) * 1000000000 + now.tv_nsec - soubor.mtime < s_freshNanoseconds;
+    soubor.key = FileKey::of(info);
+    soubor.fresh = now() - soubor.key.lastChange() < s_freshNanoseconds;
     if (info.st_size > s_largestFile) {
         qCWarning(lcKalendar) << "Skipping an oversized item" << cesta;
         soubor.overBudget = true;
@@ -148,11 +169,13 @@ Soubor CalendarStore::Memory::parseFile(const QString &cesta, const struct stat 
         return soubor;
     const QByteArray obsah = f.read(s_largestFile);
     soubor.contentHash = qHash(obsah);
-    if (previous && previous->fresh && !previous->unread && previous->size == soubor.size
-        && previous->inode == soubor.inode && previous->mtime == soubor.mtime
+    if (previous && previous->fresh && !previous->unread && previous->key.size == soubor.key.size
+        && previous->key.inode == soubor.key.inode && previous->key.mtime == soubor.key.mtime
         && previous->contentHash == soubor.contentHash) {
+        const FileKey key = soubor.key;
         const bool fresh = soubor.fresh;
         soubor = std::move(*previous);
+        soubor.key = key;
         soubor.fresh = fresh;
         return soubor;
     }
@@ -174,9 +197,7 @@ Soubor CalendarStore::Memory::parseFile(const QString &cesta, const struct stat 
     } catch (const OverBudget &) {
         qCWarning(lcKalendar) << "Skipping an item whose time zones or rules expand too far" << cesta;
         Soubor preskoceny;
-        preskoceny.mtime = soubor.mtime;
-        preskoceny.size = soubor.size;
-        preskoceny.inode = soubor.inode;
+        preskoceny.key = soubor.key;
         preskoceny.fresh = soubor.fresh;
         preskoceny.contentHash = soubor.contentHash;
         preskoceny.overBudget = true;
@@ -318,16 +339,24 @@ const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &
     std::map<QString, Soubor> &stare = slozky[collections.cesta];
     takeNotifications();
     Folder &folder = folders[collections.cesta];
+    if (folder.info.st_dev != info.st_dev || folder.info.st_ino != info.st_ino) {
+        // Another folder at the path (or the first look at it): a watch on
+        // the one before, moved away with its parent, reports nothing of
+        // this one, which may also lie on another file system.
+        dropWatch(collections.cesta);
+        folder.watchSeesAll = Vdir::watchSeesEveryChange(collections.cesta);
+    }
+    const bool watchable = folder.watchSeesAll && watchesTrusted && notifications >= 0;
     const auto same = [](const timespec &a, const timespec &b) {
         return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
     };
     // Adding, removing or renaming a file changes the folder's times, and a
     // write into a file is reported by the watch: with neither, nothing in
     // the folder changed since it was last scanned.
-    if (folder.watch >= 0 && !folder.changed && folder.info.st_dev == info.st_dev && folder.info.st_ino == info.st_ino
-        && same(folder.info.st_mtim, info.st_mtim) && same(folder.info.st_ctim, info.st_ctim))
+    if (watchable && folder.watch >= 0 && !folder.changed && same(folder.info.st_mtim, info.st_mtim)
+        && same(folder.info.st_ctim, info.st_ctim))
         return stare;
-    if (folder.watch < 0 && notifications >= 0) {
+    if (watchable && folder.watch < 0) {
         // Watched before the scan, so a change made while scanning is
         // reported for the next listing.
         folder.watch =
@@ -338,7 +367,7 @@ const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &
             watched.insert(folder.watch, collections.cesta);
     }
     folder.info = info;
-    folder.changed = folder.watch < 0;
+    folder.changed = !watchable || folder.watch < 0;
     std::map<QString, Soubor> nove;
     for (const QString &cesta : Vdir::files(collections.cesta, QStringLiteral(".ics"))) {
         struct stat souborInfo {};
@@ -354,9 +383,8 @@ const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &
                 continue;
         }
         const auto it = stare.find(cesta);
-        if (it != stare.end() && !it->second.unread && !it->second.fresh && it->second.size == souborInfo.st_size
-            && it->second.inode == souborInfo.st_ino
-            && it->second.mtime == qint64(souborInfo.st_mtim.tv_sec) * 1000000000 + souborInfo.st_mtim.tv_nsec) {
+        if (it != stare.end() && !it->second.unread && !it->second.fresh
+            && it->second.key == FileKey::of(souborInfo)) {
             nove.emplace(cesta, std::move(it->second));
             continue;
         }

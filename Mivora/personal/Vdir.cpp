@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include <dirent.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,6 +164,42 @@ std::optional<QString> smaz(const QString &cesta)
         return QStringLiteral("Soubor „%1“ nelze smazat, %2.")
             .arg(QFileInfo(cesta).fileName(), duvod(soubor.error(), QFileInfo(cesta).absolutePath()));
     return std::nullopt;
+}
+
+bool watchSeesEveryChange(qint64 fileSystemType)
+{
+    // Types linux/magic.h does not name.
+    constexpr quint32 gfs2 = 0x01161970;
+    constexpr quint32 lustre = 0x0BD00BD0;
+    constexpr quint32 vboxsf = 0x786F4256;
+    switch (quint32(fileSystemType)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC: // sshfs, rclone, GVfs, virtiofs, GlusterFS…
+    case V9FS_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case AFS_FS_MAGIC:
+    case CEPH_SUPER_MAGIC:
+    case OCFS2_SUPER_MAGIC:
+    case NCP_SUPER_MAGIC:
+    case gfs2:
+    case lustre:
+    case vboxsf:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool watchSeesEveryChange(const QString &slozka)
+{
+    struct statfs info {};
+    if (::statfs(QFile::encodeName(slozka).constData(), &info) != 0)
+        return false;
+    return watchSeesEveryChange(qint64(info.f_type));
 }
 
 std::optional<QString> createCollection(const QString &root, const QString &id, const QString &nazev)

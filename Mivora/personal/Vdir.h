@@ -47,6 +47,15 @@ namespace Vdir {
 [[nodiscard]] std::optional<QString> zapis(const QString &cesta, const QByteArray &obsah);
 /// Removes an item file. Returns the Czech error text on failure.
 [[nodiscard]] std::optional<QString> smaz(const QString &cesta);
+/// Whether a watch (inotify) on a folder of a file system of this type
+/// (statfs's f_type) reports every change to the files in it. False for
+/// network, cluster and FUSE file systems (NFS, SMB, sshfs, 9p…): another
+/// machine, or whatever a FUSE daemon serves, changes files there without
+/// this kernel seeing it.
+[[nodiscard]] bool watchSeesEveryChange(qint64 fileSystemType);
+/// The same for the file system the folder lies on; false when it cannot
+/// be told.
+[[nodiscard]] bool watchSeesEveryChange(const QString &slozka);
 /// Makes a collection folder `id` titled `nazev` under the root (with its
 /// `displayname` file). Returns the Czech error text on failure.
 [[nodiscard]] std::optional<QString> createCollection(const QString &root, const QString &id, const QString &nazev);

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -48,6 +49,50 @@ QByteArray kalendar(const QByteArray &telo)
     return text.replace("\n", "\r\n").replace("\r\r\n", "\r\n");
 }
 
+// Waits until a change made now gets a later change time than the file at
+// `path` has. File times move in ticks of the kernel's coarse clock; a
+// store whose clock runs ahead of the files tells a change by the file's
+// key alone, which a change within the same tick would leave as it was.
+// `probe` is written to read the file system's clock.
+::testing::AssertionResult waitForChangeTimeAfter(const QString &path, const QString &probe)
+{
+    struct stat target {};
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+        return ::testing::AssertionFailure() << "no file " << path.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    while (!clock.hasExpired(5000)) {
+        struct stat now {};
+        if (!mivoratest::writeFile(probe, QByteArray::number(clock.nsecsElapsed()))
+            || ::stat(QFile::encodeName(probe).constData(), &now) != 0)
+            return ::testing::AssertionFailure() << "cannot write " << probe.toStdString();
+        if (now.st_ctim.tv_sec > target.st_ctim.tv_sec
+            || (now.st_ctim.tv_sec == target.st_ctim.tv_sec && now.st_ctim.tv_nsec > target.st_ctim.tv_nsec))
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "file times did not move in 5 s";
+}
+
+// Writes the content over the start of the file, as an editor or a script
+// writing in place.
+void writeInPlace(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_EQ(f.write(content), content.size());
+}
+
+// Writes the content over the file in place and puts its time stamps back,
+// as `touch -r` after an edit, or a sync tool keeping the server's time.
+void rewriteKeepingTimes(const QString &path, const QByteArray &content)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    ASSERT_NO_FATAL_FAILURE(writeInPlace(path, content));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
 class CalendarStoreTest : public ::testing::Test
 {
 protected:
@@ -71,11 +116,26 @@ protected:
     }
 
     std::vector<Collection> jen(const QString &id) const { return {m_kolekce.at(id)}; }
+    // Every file counts as long settled, as a calendar's nobody has touched
+    // for a while: the store's clock runs an hour ahead (a file's change
+    // time cannot be set back).
+    void settle() { m_sklad.setClockAhead(std::chrono::hours(1)); }
+    ::testing::AssertionResult waitPastChangeTime(const QString &path) const
+    {
+        return waitForChangeTimeAfter(path, m_dir.path() + "/probe");
+    }
     QString cesta(const QString &relativni) const { return m_root + "/" + relativni; }
 
     std::vector<CalendarStore::Udalost> brezen(const QString &id = "prace")
     {
         return m_sklad.udalosti(jen(id), prague(2025, 3, 1), prague(2025, 4, 8));
+    }
+    QStringList titles()
+    {
+        QStringList result;
+        for (const auto &u : brezen())
+            result << u.nazev.value_or("");
+        return result;
     }
 
     QTemporaryDir m_dir;
@@ -459,11 +519,7 @@ TEST_F(CalendarStoreTest, WarmListingLooksOnlyAtChangesAndFilesThatReachTheRange
                                              + (i < 10 ? "\nDTSTART:20240320T100000Z\nRRULE:FREQ=DAILY;COUNT=3\n"
                                                        : "\nDTSTART:20240620T100000Z\nRRULE:FREQ=YEARLY\n")
                                              + "SUMMARY:L\nEND:VEVENT\n"));
-    // Files older than the time stamps' resolution, as a settled calendar's.
-    for (const QString &soubor : Vdir::files(cesta("prace"), ".ics")) {
-        const timespec earlier[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), earlier, 0), 0);
-    }
+    settle();
     const std::size_t fileCount = 24;
     (void)brezen();
     EXPECT_EQ(m_sklad.lastWork().parsed, fileCount);
@@ -492,7 +548,10 @@ TEST_F(CalendarStoreTest, WarmListingLooksOnlyAtChangesAndFilesThatReachTheRange
 
 // What other programs do to a folder shows at the next listing, however
 // they write: khal and sync tools replace a file, editors and scripts may
-// write in place within the same instant and at the same size.
+// write in place within the same instant and at the same size, and sync
+// tools may put the time stamp back. So it does for a file written just
+// before (a second write may fall within the same tick of the file times)
+// and for one settled long ago (its cached reading is kept until then).
 TEST_F(CalendarStoreTest, ChangesByOtherProgramsShowAtTheNextListing)
 {
     const QString soubor = cesta("prace/celodenni.ics");
@@ -500,11 +559,6 @@ TEST_F(CalendarStoreTest, ChangesByOtherProgramsShowAtTheNextListing)
     // The same size: "á" and "ö" take two bytes each.
     const QByteArray changed = QByteArray(original).replace("Dovolená", "Dovolenö");
     ASSERT_EQ(changed.size(), original.size());
-    const auto writeInPlace = [&] {
-        QFile f(soubor);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_EQ(f.write(changed), changed.size());
-    };
     struct Case {
         const char *name;
         std::function<void()> change;
@@ -520,16 +574,9 @@ TEST_F(CalendarStoreTest, ChangesByOtherProgramsShowAtTheNextListing)
                        0);
          },
          "Dovolenö", false},
-        {"rewritten in place at the same size", writeInPlace, "Dovolenö", false},
-        {"rewritten in place keeping its time stamp",
-         [&] {
-             struct stat before {};
-             ASSERT_EQ(::stat(QFile::encodeName(soubor).constData(), &before), 0);
-             writeInPlace();
-             const timespec times[2] = {before.st_atim, before.st_mtim};
-             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), times, 0), 0);
-         },
-         "Dovolenö", false},
+        {"rewritten in place at the same size", [&] { writeInPlace(soubor, changed); }, "Dovolenö", false},
+        {"rewritten in place keeping its time stamp", [&] { rewriteKeepingTimes(soubor, changed); }, "Dovolenö",
+         false},
         {"a new file",
          [&] {
              mivoratest::writeFileOrFail(cesta("prace/dalsi.ics"),
@@ -539,25 +586,27 @@ TEST_F(CalendarStoreTest, ChangesByOtherProgramsShowAtTheNextListing)
          "Další", true},
         {"a file removed", [&] { ASSERT_TRUE(QFile::remove(soubor)); }, nullptr, false},
     };
-    const auto titles = [&] {
-        QStringList result;
-        for (const auto &u : brezen())
-            result << u.nazev.value_or("");
-        return result;
-    };
-    for (const Case &p : cases) {
-        SCOPED_TRACE(p.name);
-        mivoratest::writeFileOrFail(soubor, original);
-        QFile::remove(cesta("prace/dalsi.ics"));
-        // Warm: listed twice before the change.
-        ASSERT_TRUE(titles().contains("Dovolená"));
-        ASSERT_TRUE(titles().contains("Dovolená"));
-        ASSERT_NO_FATAL_FAILURE(p.change());
-        const QStringList after = titles();
-        if (p.shown) {
-            EXPECT_TRUE(after.contains(p.shown)) << after.join(", ").toStdString();
+    for (const bool settled : {false, true}) {
+        SCOPED_TRACE(settled ? "settled" : "just written");
+        m_sklad.setClockAhead(settled ? std::chrono::hours(1) : std::chrono::hours(0));
+        for (const Case &p : cases) {
+            SCOPED_TRACE(p.name);
+            mivoratest::writeFileOrFail(soubor, original);
+            QFile::remove(cesta("prace/dalsi.ics"));
+            // Warm: listed twice before the change.
+            ASSERT_TRUE(titles().contains("Dovolená"));
+            ASSERT_TRUE(titles().contains("Dovolená"));
+            // A settled file's change lands in a later tick of the file times.
+            if (settled) {
+                ASSERT_TRUE(waitPastChangeTime(soubor));
+            }
+            ASSERT_NO_FATAL_FAILURE(p.change());
+            const QStringList after = titles();
+            if (p.shown) {
+                EXPECT_TRUE(after.contains(p.shown)) << after.join(", ").toStdString();
+            }
+            EXPECT_EQ(after.contains("Dovolená"), p.oldStays) << after.join(", ").toStdString();
         }
-        EXPECT_EQ(after.contains("Dovolená"), p.oldStays) << after.join(", ").toStdString();
     }
 }
 
@@ -591,42 +640,164 @@ TEST_F(CalendarStoreTest, KnownZonesComeFromTheSystemOthersFromTheFile)
     EXPECT_TRUE(m_sklad.skipped().empty());
 }
 
+// A file's cached reading stands while its key (size, inode, modification
+// and change time) stays; a writer cannot put the change time back.
 TEST_F(CalendarStoreTest, CacheKeepsUnchangedFilesAndRereadsChangedOnes)
 {
-    // Same size and modification time: the cached parse stands (for a file
-    // older than the time stamps' resolution; a newer one is read again).
-    const QString soubor = cesta("prace/celodenni.ics");
-    const timespec drive[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), drive, 0), 0);
+    settle();
     (void)brezen();
     EXPECT_EQ(m_sklad.memoryUse(), 4u);
+    // A new file: the folder is scanned, only the new file is read.
+    mivoratest::writeFileOrFail(cesta("prace/dalsi.ics"), kalendar("BEGIN:VEVENT\nUID:dalsi\n"
+                                                                    "DTSTART:20250320T100000Z\nEND:VEVENT\n"));
+    (void)brezen();
+    EXPECT_EQ(m_sklad.lastWork().examined, 5u);
+    EXPECT_EQ(m_sklad.lastWork().parsed, 1u);
 
-    struct stat puvodni {};
-    ASSERT_EQ(::stat(QFile::encodeName(soubor).constData(), &puvodni), 0);
-    QByteArray obsah = mivoratest::readFile(soubor);
-    obsah.replace("Dovolená", "Dovolenx");
-    {
-        QFile f(soubor);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.write(obsah);
-    }
-    const timespec casy[2] = {puvodni.st_atim, puvodni.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), casy, 0), 0);
+    const QString soubor = cesta("prace/celodenni.ics");
     const auto nazev = [&] {
         for (const auto &u : brezen())
             if (u.id == "dovolena-1")
                 return u.nazev.value_or("");
         return QString();
     };
-    EXPECT_EQ(nazev(), "Dovolená");
+    // The same size and modification time, a later change time.
+    ASSERT_TRUE(waitPastChangeTime(soubor));
+    rewriteKeepingTimes(soubor, mivoratest::readFile(soubor).replace("Dovolená", "Dovolenö"));
+    EXPECT_EQ(nazev(), "Dovolenö");
+    EXPECT_EQ(m_sklad.lastWork().parsed, 1u);
 
+    // Only the modification time moved on: read again.
+    struct stat puvodni {};
+    ASSERT_EQ(::stat(QFile::encodeName(soubor).constData(), &puvodni), 0);
     const timespec pozdeji[2] = {puvodni.st_atim, {puvodni.st_mtim.tv_sec + 5, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), pozdeji, 0), 0);
-    EXPECT_EQ(nazev(), "Dovolenx");
+    EXPECT_EQ(nazev(), "Dovolenö");
+    EXPECT_EQ(m_sklad.lastWork().parsed, 1u);
 
     QFile::remove(soubor);
     (void)brezen();
-    EXPECT_EQ(m_sklad.memoryUse(), 3u);
+    EXPECT_EQ(m_sklad.memoryUse(), 4u);
+}
+
+// A file changed less than two seconds before a listing is read again at
+// the next one: a second write within the same tick of the file times
+// would keep its key. That time is its last change, whatever its
+// modification time says: here a sync tool's write put it an hour back.
+TEST_F(CalendarStoreTest, FileChangedJustNowIsReadAgainWhateverItsTimeStamp)
+{
+    ASSERT_EQ(Vdir::createCollection(m_root, "jeden", "Jeden"), std::nullopt);
+    const QString soubor = cesta("jeden/a.ics");
+    mivoratest::writeFileOrFail(soubor, kalendar("BEGIN:VEVENT\nUID:a\nDTSTART:20250320T100000Z\nEND:VEVENT\n"));
+    const timespec hourAgo[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), hourAgo, 0), 0);
+    const Collection jeden{"jeden", "Jeden", "", true, cesta("jeden")};
+    (void)m_sklad.udalosti({jeden}, prague(2025, 3, 1), prague(2025, 4, 1));
+    ASSERT_EQ(m_sklad.lastWork().parsed, 1u);
+    (void)m_sklad.udalosti({jeden}, prague(2025, 3, 1), prague(2025, 4, 1));
+    EXPECT_EQ(m_sklad.lastWork().parsed, 1u);
+}
+
+// A calendar folder another program replaces (`mv cal cal.old; mv cal.new
+// cal`, as sync tools do), or whose whole root it replaces, is watched
+// anew: an edit in place in the new folder shows at the next listing.
+TEST_F(CalendarStoreTest, ReplacedFoldersAreWatchedAnew)
+{
+    struct Case {
+        const char *name;
+        QString replaced;
+        bool oldKept;
+    };
+    const std::vector<Case> cases{
+        {"folder replaced, the old one kept", cesta("prace"), true},
+        {"folder replaced", cesta("prace"), false},
+        {"root replaced, the old one kept", m_root, true},
+    };
+    const QString soubor = cesta("prace/celodenni.ics");
+    settle();
+    int kept = 0;
+    for (const Case &p : cases) {
+        SCOPED_TRACE(p.name);
+        ASSERT_TRUE(titles().contains("Dovolená"));
+        // The new folder: a copy of the old one, as a sync tool fills it.
+        const QString copy = m_dir.path() + "/novy";
+        QDirIterator it(p.replaced, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            mivoratest::writeFileOrFail(copy + path.mid(p.replaced.size()), mivoratest::readFile(path));
+        }
+        const QString old = m_dir.path() + QStringLiteral("/stary-%1").arg(++kept);
+        if (p.oldKept) {
+            ASSERT_EQ(std::rename(QFile::encodeName(p.replaced).constData(), QFile::encodeName(old).constData()), 0);
+        } else {
+            ASSERT_TRUE(QDir(p.replaced).removeRecursively());
+        }
+        ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(p.replaced).constData()), 0);
+        // Listed twice: read from the new folder, then warm.
+        ASSERT_TRUE(titles().contains("Dovolená"));
+        ASSERT_TRUE(titles().contains("Dovolená"));
+
+        ASSERT_TRUE(waitPastChangeTime(soubor));
+        const QByteArray original = mivoratest::readFile(soubor);
+        ASSERT_NO_FATAL_FAILURE(writeInPlace(soubor, QByteArray(original).replace("Dovolená", "Dovolenö")));
+        EXPECT_TRUE(titles().contains("Dovolenö")) << titles().join(", ").toStdString();
+        mivoratest::writeFileOrFail(soubor, original);
+    }
+}
+
+// On a network file system (NFS, SMB, sshfs) another machine changes files
+// without this kernel's watch seeing it: there every listing looks at each
+// file. Shown here with a file changed through a hard link in another
+// folder, which the calendar folder's watch does not report either.
+TEST_F(CalendarStoreTest, WithoutATrustedWatchEveryListingLooksAtEachFile)
+{
+    settle();
+    m_sklad.setWatchesTrusted(false);
+    const QString soubor = cesta("prace/celodenni.ics");
+    const QString jinde = m_dir.path() + "/jinde.ics";
+    ASSERT_EQ(::link(QFile::encodeName(soubor).constData(), QFile::encodeName(jinde).constData()), 0);
+    ASSERT_TRUE(titles().contains("Dovolená"));
+    ASSERT_TRUE(titles().contains("Dovolená"));
+    EXPECT_EQ(m_sklad.lastWork().examined, 4u);
+    EXPECT_EQ(m_sklad.lastWork().parsed, 0u);
+
+    ASSERT_TRUE(waitPastChangeTime(soubor));
+    ASSERT_NO_FATAL_FAILURE(writeInPlace(jinde, mivoratest::readFile(soubor).replace("Dovolená", "Dovolenö")));
+    EXPECT_TRUE(titles().contains("Dovolenö")) << titles().join(", ").toStdString();
+}
+
+// Whether a folder's watch may stand for its files, by the type of its file
+// system as statfs names it.
+TEST(VdirWatch, NetworkAndFuseFileSystemsAreNotTrusted)
+{
+    struct Case {
+        const char *name;
+        qint64 type;
+        bool seesEveryChange;
+    };
+    const std::vector<Case> cases{
+        {"ext4", 0xEF53, true},
+        {"btrfs", 0x9123683E, true},
+        {"xfs", 0x58465342, true},
+        {"tmpfs", 0x01021994, true},
+        {"overlayfs", 0x794C7630, true},
+        {"NFS", 0x6969, false},
+        {"SMB", 0x517B, false},
+        {"CIFS", 0xFF534D42, false},
+        {"CIFS, as a 32-bit system's negative f_type", qint64(qint32(0xFF534D42)), false},
+        {"SMB2", 0xFE534D42, false},
+        {"FUSE (sshfs, rclone, GVfs)", 0x65735546, false},
+        {"9p", 0x01021997, false},
+        {"Ceph", 0x00C36400, false},
+        {"AFS", 0x6B414653, false},
+        {"Coda", 0x73757245, false},
+        {"GFS2", 0x01161970, false},
+        {"VirtualBox shared folder", 0x786F4256, false},
+    };
+    for (const Case &p : cases)
+        EXPECT_EQ(Vdir::watchSeesEveryChange(p.type), p.seesEveryChange) << p.name;
+    // A folder whose file system cannot be told is not trusted.
+    EXPECT_FALSE(Vdir::watchSeesEveryChange(QStringLiteral("/nonexistent/mivora")));
 }
 
 TEST_F(CalendarStoreTest, UnreadableFolderIsAnError)
@@ -678,12 +849,8 @@ TEST_F(CalendarStoreTest, ListsToDosWithTheirDueTimes)
 // listing reads them. A file over its budget is named too.
 TEST_F(CalendarStoreTest, ToDoListingPastItsBudgetAnswersWithWhatItHas)
 {
-    // Files older than the time stamps' resolution, as a settled list's, so
-    // the first listing's reading of them holds.
-    for (const QString &soubor : Vdir::files(cesta("ukoly"), ".ics")) {
-        const timespec earlier[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), earlier, 0), 0);
-    }
+    // A settled list, so the first listing's reading of it holds.
+    settle();
     ASSERT_EQ(m_sklad.tasks(jen("ukoly"), false).size(), 4u);
     EXPECT_TRUE(m_sklad.skipped().empty());
 
