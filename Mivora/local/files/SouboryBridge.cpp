@@ -303,6 +303,69 @@ const QStringList &SouboryBridge::zakazaneCesty()
 
 namespace {
 
+// Whether the file (device, inode) is `path` or lies below it, looked for
+// without following links (but `path` itself) within `budget` entries; also
+// true when the budget runs out: what could not be examined is not handed out.
+bool holdsFile(const QByteArray &path, const struct stat &file, bool followTop, qsizetype &budget)
+{
+    struct stat info {};
+    if ((followTop ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info)) != 0)
+        return false;
+    if (--budget < 0)
+        return true;
+    if (S_ISREG(info.st_mode))
+        return info.st_dev == file.st_dev && info.st_ino == file.st_ino;
+    if (!S_ISDIR(info.st_mode))
+        return false;
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (!found) {
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            found = holdsFile(path + '/' + entry->d_name, file, false, budget);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The deny-list fragment whose files in the home include `file` under
+// another name: a hard link carries a credential file into an allowed
+// folder, where the deny list, which matches names, does not see it. A file
+// with a single name passed the deny list by that name.
+std::optional<QString> deniedUnderAnotherName(const struct stat &file)
+{
+    if (file.st_nlink < 2)
+        return std::nullopt;
+    const QByteArray home = QFile::encodeName(QDir::homePath());
+    qsizetype budget = 100000;
+    for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
+        // A fragment ending in a partial name also covers its longer
+        // siblings (credentials and credentials.toml).
+        const QByteArray full = home + QFile::encodeName(fragment);
+        const qsizetype slash = full.lastIndexOf('/');
+        const QByteArray parent = full.left(slash);
+        const QByteArray start = full.mid(slash + 1);
+        DIR *dir = ::opendir(parent.constData());
+        if (!dir)
+            continue;
+        QList<QByteArray> names;
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strncmp(entry->d_name, start.constData(), size_t(start.size())) == 0)
+                names.append(QByteArray(entry->d_name));
+        }
+        ::closedir(dir);
+        for (const QByteArray &name : std::as_const(names)) {
+            if (holdsFile(parent + '/' + name, file, true, budget))
+                return fragment;
+        }
+    }
+    return std::nullopt;
+}
+
 // Resolves the path once and finds its folder in the same pass: every
 // resolution is a readlink per component, the largest cost of a small read.
 Resolved vyresit(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky)
@@ -382,6 +445,8 @@ std::string SouboryBridge::precist(const QString &cesta, const std::optional<QSt
     struct stat info {};
     if (::fstat(soubor.get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw Chyba::neniSoubor(nazev);
+    if (const auto fragment = deniedUnderAnotherName(info))
+        throw Chyba::zakazanaCesta(*fragment);
     if (info.st_size > s_readLimit)
         throw Chyba::prilisVelky(nazev, static_cast<int>(s_readLimit / 1024));
     // Room for the size the file has plus one byte, to notice one that grew;

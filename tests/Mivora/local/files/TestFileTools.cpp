@@ -1,5 +1,6 @@
 #include "LintrelShared/protocol/LintrelError.h"
 #include "FileTools.h"
+#include "Files.h"
 #include "ProcessRunner.h"
 #include "ShellEnvironment.h"
 #include "Slozky.h"
@@ -12,8 +13,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
 
 using nlohmann::json;
 
@@ -263,6 +267,45 @@ TEST_F(FileToolsTest, UsesTheRealBridgesInsideTheAllowedFolders)
     EXPECT_FALSE(rm.ok);
     EXPECT_EQ(rm.object.size(), 1u);
     EXPECT_TRUE(QFile::exists(povolena + "/a.txt"));
+}
+
+// A hard link gives a credential file a second name inside an allowed
+// folder; the phone's read refuses it by what the file is, not by its name.
+TEST_F(FileToolsTest, AHardLinkToACredentialFileIsRefused)
+{
+    const QString home = QDir::homePath();
+    const QString povolena = m_root + "/proj";
+    QDir(m_root).mkpath("proj");
+    ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\nkey\n"));
+    ASSERT_TRUE(mivoratest::writeFile(home + "/.codex/auth.json", "{\"OPENAI_API_KEY\": \"sk-secret\"}\n"));
+    ASSERT_TRUE(mivoratest::writeFile(povolena + "/a.txt", "ahoj\n"));
+    struct Link {
+        QString from;
+        const char *name;
+    };
+    for (const Link &link : {Link{home + "/.ssh/id_ed25519", "notes.txt"}, Link{home + "/.codex/auth.json", "auth.txt"},
+                             Link{povolena + "/a.txt", "b.txt"}}) {
+        if (::link(QFile::encodeName(link.from).constData(), QFile::encodeName(povolena + "/" + link.name).constData())
+            != 0)
+            GTEST_SKIP() << "no hard link from the home to " << m_root.toStdString() << ": " << std::strerror(errno);
+    }
+    m_slozky->addChosen({povolena});
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    ShellEnvironment shell(ShellEnvironment::Sources{env, m_root, QStringList()});
+    const FileTools tools(*m_slozky, FileTools::Bridges::real({&shell, TerminalBridge::Mode::Automatic, 20.0}));
+
+    for (const char *name : {"notes.txt", "auth.txt"}) {
+        SCOPED_TRACE(name);
+        const Outcome read = run(tools, "mac.files.read", {{"path", name}});
+        EXPECT_FALSE(read.ok);
+        ASSERT_TRUE(read.object.contains("error")) << read.object.dump();
+        EXPECT_NE(read.object["error"].get<std::string>().find("nesahám"), std::string::npos) << read.object.dump();
+        EXPECT_EQ(read.object.dump().find("key"), std::string::npos);
+        EXPECT_EQ(read.object.dump().find("sk-secret"), std::string::npos);
+    }
+    // A file of the folder under two names of its own is read as before.
+    EXPECT_EQ(run(tools, "mac.files.read", {{"path", "b.txt"}}).object, json({{"content", "ahoj\n"}}));
 }
 
 } // namespace
