@@ -105,8 +105,7 @@ QString lokalizuj(const QString &klic)
 
 QString lokalizuj(const QString &klic, int pocet)
 {
-    const auto settings = SettingsFile::read();
-    return lokalizuj(klic, pocet, *settings, QLocale::system().uiLanguages());
+    return lokalizuj(klic, pocet, SettingsFile::shared(), QLocale::system().uiLanguages());
 }
 
 QString lokalizuj(const QString &klic, const QSettings &settings, const QStringList &systemoveJazyky)
@@ -128,8 +127,7 @@ QString lokalizuj(const QString &klic, int pocet, const QSettings &settings, con
 
 QString textLanguage()
 {
-    const auto settings = SettingsFile::read();
-    return textLanguage(*settings, QLocale::system().uiLanguages());
+    return textLanguage(SettingsFile::shared(), QLocale::system().uiLanguages());
 }
 
 QString textLanguage(const QSettings &settings, const QStringList &systemoveJazyky)

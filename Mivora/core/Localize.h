@@ -14,8 +14,9 @@
 /// Czech has a table too: it renders the keys that speak of another
 /// computer for this one, and gives the plural forms.
 ///
-/// Reads the settings again on every call, so a language change shows at the
-/// next lookup. Main thread only.
+/// Reads the language from the settings the app holds (`SettingsFile::shared`)
+/// on every call, so a language change shows at the next lookup; the file is
+/// never opened again for it. Main thread only.
 QString lokalizuj(const QString &klic);
 
 /// The plural form of `klic` for the count `pocet`, by the language's own

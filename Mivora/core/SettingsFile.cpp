@@ -1,10 +1,12 @@
 #include "SettingsFile.h"
 
 #include "ArchiveFile.h"
+#include "SettingsText.h"
 #include "Localize.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -12,23 +14,47 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSettingsFile, "mivora.settings")
 
-// The SettingsWrites objects by the file they watch. QSettings writes with
-// its file's lock held, on any thread, so a writer only queues its news.
+namespace {
+
+// Causes that are no error number of the system.
+constexpr int s_notLocked = -1;   // QSettings could not lock the file; the writer never ran
+constexpr int s_notWholeText = -2; // the file's content is not whole settings text
+
+} // namespace
+
+// What is known of each settings file, shared by the QSettings reader and
+// writer (any thread, with the file's lock held) and the SettingsWrites
+// objects that tell it (their own thread, told through queued calls).
 struct SettingsWritesRegistry {
+    struct FileState {
+        // What the file holds as last read or written.
+        QSettings::SettingsMap held;
+        // The file could not be read (its cause); it is not written over
+        // while that lasts.
+        std::optional<int> readTrouble;
+        // The last write failed (its cause), with these values.
+        std::optional<int> writeTrouble;
+        std::optional<QSettings::SettingsMap> refused;
+        // The next write of the refused values is tried.
+        bool retryDue = false;
+    };
+
     static SettingsWritesRegistry &instance()
     {
         static SettingsWritesRegistry registry;
@@ -45,48 +71,116 @@ struct SettingsWritesRegistry {
         const QMutexLocker locker(&mutex);
         watchers.removeAll(writes);
     }
-    // `reason` empty: the write succeeded. Whether that differs from the
-    // last news of the file (QSettings retries a failed write at every sync).
-    bool tell(const QString &path, const QString &reason)
+
+    FileState state(const QString &path)
     {
         const QMutexLocker locker(&mutex);
-        QString &last = lastReasons[path];
-        const bool changed = last != reason;
-        last = reason;
-        for (SettingsWrites *writes : std::as_const(watchers)) {
-            if (writes->m_path != path)
-                continue;
-            // Queued even on the object's own thread: its text is looked up
-            // in the settings, whose file is locked until this write ends.
-            QMetaObject::invokeMethod(
-                writes, [writes, reason] { writes->setLastWrite(reason); }, Qt::QueuedConnection);
-        }
-        return changed;
+        return files.value(path);
     }
 
-    QString lastReason(const QString &path)
+    // Whether these values are to be written now: never over a file that
+    // could not be read, and values once refused only when a retry is due.
+    bool mayWrite(const QString &path, const QSettings::SettingsMap &values)
     {
         const QMutexLocker locker(&mutex);
-        return lastReasons.value(path);
+        FileState &file = files[path];
+        if (file.readTrouble)
+            return false;
+        if (file.refused && *file.refused == values && !file.retryDue)
+            return false;
+        file.retryDue = false;
+        return true;
     }
+    void allowRetry(const QString &path)
+    {
+        const QMutexLocker locker(&mutex);
+        files[path].retryDue = true;
+    }
+
     void written(const QString &path, const QSettings::SettingsMap &values)
     {
-        const QMutexLocker locker(&mutex);
-        lastWritten.insert(path, values);
+        update(path, [&values](FileState &file) {
+            file.held = values;
+            file.writeTrouble.reset();
+            file.refused.reset();
+            return true;
+        });
     }
-    bool isWritten(const QString &path, const QSettings::SettingsMap &values)
+    void writeFailed(const QString &path, const QSettings::SettingsMap &values, int cause)
+    {
+        const bool told = update(path, [&](FileState &file) {
+            const bool changed = file.writeTrouble != cause;
+            file.writeTrouble = cause;
+            file.refused = values;
+            return changed;
+        });
+        if (told)
+            qCWarning(lcSettingsFile) << "settings file" << path << "was not written:" << qt_error_string(cause);
+    }
+    // The values QSettings holds, after it wrote or tried to: any that
+    // differ from the file's were not written, by the writer or before it.
+    void checked(const QString &path, const QSettings::SettingsMap &values)
+    {
+        update(path, [&values](FileState &file) {
+            if (file.held == values) {
+                const bool changed = file.writeTrouble.has_value();
+                file.writeTrouble.reset();
+                file.refused.reset();
+                return changed;
+            }
+            if (file.writeTrouble || file.readTrouble)
+                return false;
+            file.writeTrouble = s_notLocked;
+            return true;
+        });
+    }
+    void read(const QString &path, const QSettings::SettingsMap &values)
+    {
+        update(path, [&values](FileState &file) {
+            file.held = values;
+            const bool changed = file.readTrouble.has_value();
+            file.readTrouble.reset();
+            return changed;
+        });
+    }
+    // A file opened anew: what was known of an earlier one there is past.
+    void forget(const QString &path)
+    {
+        update(path, [](FileState &file) {
+            file = FileState{};
+            return true;
+        });
+    }
+    void readFailed(const QString &path, int cause)
+    {
+        const bool told = update(path, [cause](FileState &file) {
+            const bool changed = file.readTrouble != cause;
+            file.readTrouble = cause;
+            return changed;
+        });
+        if (told)
+            qCWarning(lcSettingsFile) << "settings file" << path << "cannot be read now; it is not written over";
+    }
+
+    // Changes the state of `path`; its watchers are told when `change` says
+    // it changed what they show. Queued even on a watcher's own thread: the
+    // file is locked until the write ends.
+    template<typename Change>
+    bool update(const QString &path, Change change)
     {
         const QMutexLocker locker(&mutex);
-        const auto it = lastWritten.constFind(path);
-        return it != lastWritten.cend() && *it == values;
+        if (!change(files[path]))
+            return false;
+        for (SettingsWrites *writes : std::as_const(watchers)) {
+            if (writes->m_path == path)
+                QMetaObject::invokeMethod(writes, &SettingsWrites::update, Qt::QueuedConnection);
+        }
+        return true;
     }
 
     QMutex mutex;
     QList<SettingsWrites *> watchers;
-    QHash<QString, QString> lastReasons;
-    // What each file holds since its last write, to tell whether a change
-    // reached it.
-    QHash<QString, QSettings::SettingsMap> lastWritten;
+    QHash<QString, FileState> files;
 };
 
 namespace {
@@ -95,7 +189,7 @@ constexpr QFileDevice::Permissions s_ownerOnly = QFileDevice::ReadOwner | QFileD
 constexpr QFileDevice::Permissions s_groupOrOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup
     | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
-// The first and last lines of every file the app writes. Qt's INI reader
+// The first and last lines of every file the app writes. The INI reader
 // takes them for comments; a file with the first and without the last was
 // cut short. Files written before have neither.
 const QByteArray s_firstLine = QByteArrayLiteral("; Mivora settings: whole when the last line is \"; end\"\n");
@@ -106,97 +200,9 @@ QString absolute(const QString &path)
     return QFileInfo(path).absoluteFilePath();
 }
 
-// A private folder, in memory where the session has one, in which Qt's own
-// INI format turns settings into text and back: the text stays exactly what
-// the app wrote before this format existed.
-QString scratchPath()
-{
-    static const QTemporaryDir folder = [] {
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        const QString base = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-        return QTemporaryDir(base + QStringLiteral("/mivora-settings-XXXXXX"));
-    }();
-    // A new name every time: QSettings keeps what it parsed by file name and
-    // would take a same-sized file of the same second for the one it knows.
-    static std::atomic<quint64> counter{0};
-    return folder.isValid() ? folder.filePath(QStringLiteral("%1.ini").arg(counter++)) : QString();
-}
-
-void removeScratch(const QString &path)
-{
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral(".lock"));
-}
-
-std::optional<QByteArray> qtIniText(const QSettings::SettingsMap &map)
-{
-    const QString path = scratchPath();
-    if (path.isEmpty())
-        return std::nullopt;
-    bool written = false;
-    {
-        QSettings ini(path, QSettings::IniFormat);
-        ini.setFallbacksEnabled(false);
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            ini.setValue(it.key(), it.value());
-        ini.sync();
-        written = ini.status() == QSettings::NoError;
-    }
-    std::optional<QByteArray> text;
-    QFile file(path);
-    if (written && !file.exists())
-        text = QByteArray(); // nothing to write
-    else if (written && file.open(QIODevice::ReadOnly))
-        text = file.readAll();
-    removeScratch(path);
-    return text;
-}
-
-// Qt's reading of INI text: the values, or nothing when Qt reports a line
-// it cannot parse. `judged` is false when the text could not even be put
-// where Qt reads it; that says nothing about the text.
-std::optional<QSettings::SettingsMap> parseQtIni(const QByteArray &text, bool *judged = nullptr)
-{
-    if (judged)
-        *judged = false;
-    const QString path = scratchPath();
-    if (path.isEmpty())
-        return std::nullopt;
-    std::optional<QSettings::SettingsMap> map;
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush()) {
-        file.close();
-        if (judged)
-            *judged = true;
-        QSettings ini(path, QSettings::IniFormat);
-        ini.setFallbacksEnabled(false);
-        QSettings::SettingsMap values;
-        // QSettings reports a line it cannot parse only once its section is read.
-        for (const QString &key : ini.allKeys())
-            values.insert(key, ini.value(key));
-        if (ini.status() == QSettings::NoError)
-            map = std::move(values);
-    }
-    removeScratch(path);
-    return map;
-}
-
-// Qt's own write does not notice bytes the disk refused, so the text is only
-// taken when it reads back as every key, its last line whole.
-std::optional<QByteArray> checkedQtIniText(const QSettings::SettingsMap &map)
-{
-    std::optional<QByteArray> text = qtIniText(map);
-    if (!text || (!text->isEmpty() && !text->endsWith('\n')))
-        return std::nullopt;
-    const std::optional<QSettings::SettingsMap> back = parseQtIni(*text);
-    if (!back || back->keys() != map.keys())
-        return std::nullopt;
-    return text;
-}
-
-// Why `content` is not whole settings text, before parsing it. QSettings
-// reads invalid UTF-8, NUL bytes and a file cut short without complaint; the
-// next write would then keep only what it understood.
+// Why `content` is not whole settings text, before parsing it. Qt's INI
+// reading takes invalid UTF-8, NUL bytes and a file cut short without
+// complaint; the next write would then keep only what it understood.
 std::optional<QString> whyNotWholeText(const QByteArray &content)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -206,68 +212,107 @@ std::optional<QString> whyNotWholeText(const QByteArray &content)
         return QStringLiteral("it is not UTF-8 text");
     if (!content.isEmpty() && !content.endsWith('\n'))
         return QStringLiteral("it ends in the middle of a line");
-    if (content.startsWith(s_firstLine) && !content.endsWith('\n' + s_lastLine))
+    // Whole lines after the last one were added by hand: the writer ends
+    // every file with it, so only a file without it was cut.
+    if (content.startsWith(s_firstLine) && !content.endsWith('\n' + s_lastLine)
+        && !content.contains('\n' + s_lastLine))
         return QStringLiteral("it ends before its last line");
     return std::nullopt;
 }
 
-// Why `content` cannot be used as settings, or nothing when it can (or when
-// that cannot be told now).
-std::optional<QString> whyUnusable(const QByteArray &content)
+// The values of `content`, or why it cannot be used as settings.
+std::optional<QSettings::SettingsMap> parse(const QByteArray &content, QString *why = nullptr)
 {
-    if (std::optional<QString> why = whyNotWholeText(content))
-        return why;
-    bool judged = false;
-    if (!parseQtIni(content, &judged) && judged)
-        return QStringLiteral("it is not an INI file QSettings can parse");
-    return std::nullopt;
+    std::optional<QString> trouble = whyNotWholeText(content);
+    std::optional<QSettings::SettingsMap> values;
+    if (!trouble) {
+        values = SettingsText::parse(content);
+        if (!values)
+            trouble = QStringLiteral("it is not an INI file QSettings can parse");
+    }
+    if (trouble && why)
+        *why = *trouble;
+    return values;
+}
+
+// The whole file, or the system's error number.
+struct ReadResult {
+    QByteArray content;
+    int error = 0;
+};
+ReadResult readWhole(const QString &path)
+{
+    ReadResult result;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = errno;
+        return result;
+    }
+    char buffer[16384];
+    while (true) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            result.error = errno;
+            break;
+        }
+        if (count == 0)
+            break;
+        result.content.append(buffer, count);
+    }
+    ::close(fd);
+    return result;
 }
 
 bool readSettings(QIODevice &device, QSettings::SettingsMap &map)
 {
+    auto *file = qobject_cast<QFileDevice *>(&device);
+    const QString path = file ? absolute(file->fileName()) : QString();
     const QByteArray content = device.readAll();
-    if (const std::optional<QString> why = whyNotWholeText(content)) {
-        qCWarning(lcSettingsFile) << "settings file cannot be read:" << *why;
+    if (file && file->error() != QFileDevice::NoError) {
+        // What the system answered is no judgement of the file.
+        SettingsWritesRegistry::instance().readFailed(path, EIO);
         return false;
     }
-    std::optional<QSettings::SettingsMap> values = parseQtIni(content);
+    QString why;
+    std::optional<QSettings::SettingsMap> values = parse(content, &why);
     if (!values) {
-        qCWarning(lcSettingsFile) << "settings file cannot be read: it is not an INI file QSettings can parse";
+        // Changed under the running app: kept as it is for now, set aside at
+        // the next start.
+        qCWarning(lcSettingsFile) << "settings file cannot be read:" << why;
+        SettingsWritesRegistry::instance().readFailed(path, s_notWholeText);
         return false;
     }
+    SettingsWritesRegistry::instance().read(path, *values);
     map = std::move(*values);
     return true;
 }
 
 bool writeSettings(QIODevice &device, const QSettings::SettingsMap &map)
 {
-    // QSettings hands a QSaveFile that replaces the file once this returns
-    // true; it must not when any byte failed to reach the disk, which
-    // QSaveFile itself does not notice for the bytes it still buffers.
+    // QSettings hands a QSaveFile, next to the file, that replaces the file
+    // once this returns true and its data is synced; it must not when any
+    // byte failed to reach the file, which QSaveFile itself does not notice
+    // for the bytes it still buffers.
     auto *file = qobject_cast<QFileDevice *>(&device);
     if (!file)
         return false;
     const QString path = absolute(file->fileName());
-    const auto fail = [&path](const QString &reason) {
-        if (SettingsWritesRegistry::instance().tell(path, reason))
-            qCWarning(lcSettingsFile) << "settings file" << path << "was not written:" << reason;
+    SettingsWritesRegistry &registry = SettingsWritesRegistry::instance();
+    if (!registry.mayWrite(path, map))
         return false;
-    };
-    const std::optional<QByteArray> text = checkedQtIniText(map);
-    if (!text)
-        return fail(QStringLiteral("the settings could not be prepared for writing"));
-    const QByteArray content = s_firstLine + *text + s_lastLine;
-    if (::fchmod(file->handle(), 0600) != 0)
-        return fail(qt_error_string(errno));
+    const QByteArray content = s_firstLine + SettingsText::write(map) + s_lastLine;
+    if (::fchmod(file->handle(), 0600) != 0) {
+        registry.writeFailed(path, map, errno);
+        return false;
+    }
     errno = 0;
     if (device.write(content) != content.size() || !file->flush()) {
-        const int code = errno;
-        return fail(code != 0 ? qt_error_string(code) : file->errorString());
+        registry.writeFailed(path, map, errno != 0 ? errno : EIO);
+        return false;
     }
-    if (::fsync(file->handle()) != 0)
-        return fail(qt_error_string(errno));
-    SettingsWritesRegistry::instance().written(path, map);
-    SettingsWritesRegistry::instance().tell(path, {});
+    registry.written(path, map);
     return true;
 }
 
@@ -292,29 +337,115 @@ std::shared_ptr<QSettings> throwawaySettings()
     return std::shared_ptr<QSettings>(throwaway, throwaway->settings.get());
 }
 
+// The settings the app holds for its default file.
+std::weak_ptr<QSettings> &appSettings()
+{
+    static std::weak_ptr<QSettings> settings;
+    return settings;
+}
+
+// The cause of a failed read or write, in the user's language; an error
+// the tables do not know in the system's words.
+QString describeCause(int cause)
+{
+    switch (cause) {
+    case s_notLocked:
+        return lokalizuj(QStringLiteral("soubor nejde zamknout pro zápis"));
+    case s_notWholeText:
+        return lokalizuj(QStringLiteral("soubor mezitím změnil jiný program a není celý"));
+    case ENOSPC:
+        return lokalizuj(QStringLiteral("na disku není místo"));
+    case EDQUOT:
+        return lokalizuj(QStringLiteral("je vyčerpaná kvóta disku"));
+    case EFBIG:
+        return lokalizuj(QStringLiteral("soubor je příliš velký"));
+    case EACCES:
+    case EPERM:
+        return lokalizuj(QStringLiteral("chybí oprávnění"));
+    case EROFS:
+        return lokalizuj(QStringLiteral("disk je jen pro čtení"));
+    case EIO:
+        return lokalizuj(QStringLiteral("chyba čtení nebo zápisu na disku"));
+    default:
+        return qt_error_string(cause);
+    }
+}
+
 } // namespace
 
 QString SettingsFile::defaultPath()
 {
-    return QSettings(settingsFormat(), QSettings::UserScope, QCoreApplication::organizationName(),
-                     QCoreApplication::applicationName())
-        .fileName();
+    // Asked once per name: a QSettings made on the file reads it, and would
+    // write what another one left unwritten.
+    static QMutex mutex;
+    static QHash<QString, QString> paths;
+    const QString names = QCoreApplication::organizationName() + u'\n' + QCoreApplication::applicationName();
+    const QMutexLocker locker(&mutex);
+    auto found = paths.constFind(names);
+    if (found == paths.cend()) {
+        found = paths.insert(names, QSettings(settingsFormat(), QSettings::UserScope, QCoreApplication::organizationName(),
+                                              QCoreApplication::applicationName())
+                                        .fileName());
+    }
+    return *found;
+}
+
+int SettingsFile::removeStaleScratch()
+{
+    // Earlier versions turned the settings into text through files in a
+    // folder of their own; a killed app left it behind.
+    static const QRegularExpression scratchFile(QStringLiteral("^\\d+\\.ini(\\.lock)?$"));
+    QStringList bases{QDir::tempPath()};
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        bases.prepend(runtime);
+    int removed = 0;
+    for (const QString &base : std::as_const(bases)) {
+        const QFileInfoList folders = QDir(base).entryInfoList({QStringLiteral("mivora-settings-??????")},
+                                                               QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QFileInfo &folder : folders) {
+            if (folder.isSymLink() || folder.ownerId() != ::getuid())
+                continue;
+            QDir dir(folder.absoluteFilePath());
+            for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+                if (scratchFile.match(name).hasMatch())
+                    dir.remove(name);
+            }
+            // Anything else in it is not ours: the folder stays.
+            if (QDir(base).rmdir(folder.fileName()))
+                ++removed;
+        }
+    }
+    return removed;
 }
 
 SettingsFile::Opened SettingsFile::open(const QString &path)
 {
+    if (const int removed = removeStaleScratch())
+        qCInfo(lcSettingsFile) << "removed" << removed << "scratch folders of earlier versions";
     ArchiveFile file(path);
     QString problem;
+    SettingsWritesRegistry::instance().forget(absolute(path));
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {
         // The file itself, not what QSettings may have kept of it.
         std::optional<QString> why;
         if (info.isDir()) {
             why = QStringLiteral("it is a folder");
-        } else if (const std::optional<QByteArray> content = file.read()) {
-            why = whyUnusable(*content);
         } else {
-            why = QStringLiteral("it cannot be opened for reading");
+            const ReadResult read = readWhole(path);
+            if (read.error == ENOENT || read.error == ELOOP || read.error == EISDIR) {
+                why = QStringLiteral("it cannot be opened for reading");
+            } else if (read.error != 0) {
+                // No room, no permission, the disk: nothing wrong with the
+                // file, which is neither moved nor written over.
+                qCWarning(lcSettingsFile) << "settings file" << path << "cannot be read now:" << qt_error_string(read.error);
+                SettingsWritesRegistry::instance().readFailed(absolute(path), read.error);
+            } else {
+                QString reason;
+                if (!parse(read.content, &reason))
+                    why = reason;
+            }
         }
         if (why) {
             qCWarning(lcSettingsFile) << "settings file" << path << "cannot be used:" << *why;
@@ -322,7 +453,10 @@ SettingsFile::Opened SettingsFile::open(const QString &path)
                 qCWarning(lcSettingsFile) << "and cannot be moved aside; no settings are kept this run";
                 const QString pattern = lokalizuj(QStringLiteral(
                     "Soubor nastavení %@ nejde přečíst ani odložit stranou. Mivora běží s výchozím nastavením a nic do něj neukládá."));
-                return {throwawaySettings(), formatText(pattern, {path}), std::make_shared<SettingsWrites>(path)};
+                Opened opened{throwawaySettings(), formatText(pattern, {path}), std::make_shared<SettingsWrites>(path)};
+                if (absolute(path) == absolute(defaultPath()))
+                    appSettings() = opened.settings;
+                return opened;
             }
             const QString pattern = lokalizuj(QStringLiteral(
                 "Soubor nastavení %1$@ nešel přečíst. Mivora ho odložila jako %2$@ a začala s výchozím nastavením."));
@@ -339,6 +473,8 @@ SettingsFile::Opened SettingsFile::open(const QString &path)
     }
     Opened opened{read(path), problem, std::make_shared<SettingsWrites>(path)};
     opened.writes->watch(opened.settings.get());
+    if (absolute(path) == absolute(defaultPath()))
+        appSettings() = opened.settings;
     return opened;
 }
 
@@ -349,9 +485,35 @@ std::unique_ptr<QSettings> SettingsFile::read(const QString &path)
     return settings;
 }
 
+const QSettings &SettingsFile::shared()
+{
+    if (const std::shared_ptr<QSettings> app = appSettings().lock())
+        return *app;
+    // Before the app opened its settings (or without an app): one reader for
+    // the process, which shares what QSettings holds of the file with every
+    // other settings object open on it.
+    static std::unique_ptr<QSettings> reader;
+    const QString path = defaultPath();
+    if (!reader || reader->fileName() != path)
+        reader = read(path);
+    return *reader;
+}
+
 SettingsWrites::SettingsWrites(QString path, QObject *parent) : QObject(parent), m_path(absolute(path))
 {
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &SettingsWrites::retry);
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        // The values the disk refused get one more try before the app ends.
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_settings && SettingsWritesRegistry::instance().state(m_path).writeTrouble) {
+                SettingsWritesRegistry::instance().allowRetry(m_path);
+                m_settings->sync();
+            }
+        });
+    }
     SettingsWritesRegistry::instance().add(this);
+    update();
 }
 
 SettingsWrites::~SettingsWrites()
@@ -383,21 +545,55 @@ void SettingsWrites::checkFile()
     QSettings::SettingsMap values;
     for (const QString &key : m_settings->allKeys())
         values.insert(key, m_settings->value(key));
-    if (SettingsWritesRegistry::instance().isWritten(m_path, values)) {
-        setLastWrite({});
+    SettingsWritesRegistry::instance().checked(m_path, values);
+    update();
+}
+
+void SettingsWrites::retry()
+{
+    m_nextDelay = std::min(m_nextDelay * 2, lastRetry);
+    SettingsWritesRegistry &registry = SettingsWritesRegistry::instance();
+    if (registry.state(m_path).readTrouble) {
+        const ReadResult read = readWhole(m_path);
+        if (read.error != 0 && read.error != ENOENT) {
+            update();
+            return;
+        }
+        if (const std::optional<QSettings::SettingsMap> values = parse(read.content)) {
+            registry.read(m_path, *values);
+            // QSettings reads the file again once its time differs from the
+            // one it saw; the content stays as it is.
+            ::utimensat(AT_FDCWD, QFile::encodeName(m_path).constData(), nullptr, 0);
+        }
+    }
+    registry.allowRetry(m_path);
+    if (m_settings) {
+        m_settings->sync();
+        checkFile();
     } else {
-        const QString reason = SettingsWritesRegistry::instance().lastReason(m_path);
-        setLastWrite(reason.isEmpty() ? QStringLiteral("the file could not be locked for writing") : reason);
+        update();
     }
 }
 
-void SettingsWrites::setLastWrite(const QString &reason)
+void SettingsWrites::update()
 {
+    const SettingsWritesRegistry::FileState state = SettingsWritesRegistry::instance().state(m_path);
     QString text;
-    if (!reason.isEmpty()) {
+    if (state.readTrouble) {
+        const QString pattern = lokalizuj(QStringLiteral(
+            "Soubor nastavení %1$@ teď nejde přečíst (%2$@). Mivora ho nepřepíše a načte ho, jakmile to půjde."));
+        text = formatText(pattern, {m_path, describeCause(*state.readTrouble)});
+    } else if (state.writeTrouble) {
         const QString pattern = lokalizuj(QStringLiteral(
             "Nastavení se nepodařilo uložit do %1$@ (%2$@). Soubor zůstal beze změny, Mivora to zkusí znovu."));
-        text = formatText(pattern, {m_path, reason});
+        text = formatText(pattern, {m_path, describeCause(*state.writeTrouble)});
+    }
+    if (state.readTrouble || state.writeTrouble) {
+        if (!m_retry.isActive())
+            m_retry.start(m_nextDelay);
+    } else {
+        m_retry.stop();
+        m_nextDelay = firstRetry;
     }
     if (text == m_problem)
         return;

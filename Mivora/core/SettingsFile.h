@@ -4,35 +4,42 @@
 #include <QPointer>
 #include <QSettings>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 class SettingsWrites;
 
 /// The app's settings file (INI), opened so that nobody else on the machine
 /// reads it and nothing in it is lost to a line QSettings cannot parse, to a
-/// file cut short or to a write the disk refused.
+/// file cut short, to a write the disk refused or to a read that failed.
 ///
 /// The file is owner-only (0600, in folders created 0700). It keeps the text
 /// of Qt's own INI format, so files written by earlier versions read as
-/// before, between a first line naming the app and a last line "; end": a
-/// file that has the first line and lacks the last was cut short. Every
-/// write goes to a new file that replaces the old one only once all of it
-/// reached the disk; a failed write leaves the old file whole and is told
-/// through `SettingsWrites`.
+/// before, between a first line naming the app and a line "; end": a file
+/// that has the first line and no such line was cut short. Lines after
+/// "; end" were added by hand and are read as well. The text is read and
+/// written in memory, from and to the file itself. Every write goes to a new
+/// file beside it that replaces the old one once all of it was written; a
+/// failed write leaves the old file whole and is told through
+/// `SettingsWrites`.
 ///
-/// A file that exists but cannot be read (unreadable, not UTF-8, not INI, cut
-/// short) is moved aside next to it ("Mivora.ini.set-aside-<UTC time>")
+/// A file whose content cannot be used (not UTF-8, not INI, cut short, a
+/// folder) is moved aside next to it ("Mivora.ini.set-aside-<UTC time>")
 /// rather than rewritten with only what could be parsed, and the app starts
 /// from the defaults. When it cannot even be moved, the settings live in a
-/// throwaway file for this run and the broken file is left untouched.
+/// throwaway file for this run and the broken file is left untouched. A file
+/// that cannot be read for a reason outside it (no permission, an I/O error)
+/// is neither moved nor written over: the trouble is told, and the file is
+/// read once it can be.
 class SettingsFile
 {
 public:
     struct Opened {
         std::shared_ptr<QSettings> settings;
-        /// What happened to an unreadable file, in the user's language;
-        /// empty when the file was fine.
+        /// What happened to an unusable file, in the user's language; empty
+        /// when the file was fine. Trouble that lasts is told by `writes`.
         QString problem;
         /// How the writes of the file go from now on.
         std::shared_ptr<SettingsWrites> writes;
@@ -42,6 +49,8 @@ public:
     /// the user's configuration folder.
     [[nodiscard]] static QString defaultPath();
 
+    /// Opens the file; the settings of `defaultPath()` become the ones
+    /// `shared()` gives.
     [[nodiscard]] static Opened open(const QString &path);
 
     /// The file as it stands, for reading a value or two: nothing moved.
@@ -50,26 +59,45 @@ public:
     /// planted there would otherwise be read as the app's own after every
     /// restart. An empty path means `defaultPath()`.
     [[nodiscard]] static std::unique_ptr<QSettings> read(const QString &path = {});
+
+    /// The settings the app holds for `defaultPath()` (what `open` gave), or
+    /// before that one reader kept for the process: lookups read their values
+    /// from it instead of opening the file again. Main thread only.
+    [[nodiscard]] static const QSettings &shared();
+
+    /// Removes the scratch folders earlier versions left in the runtime
+    /// folder ("mivora-settings-XXXXXX", this user's). Returns how many.
+    static int removeStaleScratch();
 };
 
-/// Tells how the writes of one settings file went, on the thread this object
-/// lives in; QSettings writes on whichever thread syncs it.
+/// Tells how the reads and writes of one settings file went, on the thread
+/// this object lives in; QSettings writes on whichever thread syncs it.
+///
+/// A refused write is tried once and told once. It is tried again with the
+/// next change, when the app quits, and on a timer whose interval doubles
+/// from `firstRetry` up to `lastRetry`; nothing else retries it.
 class SettingsWrites : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds firstRetry{1000};
+    static constexpr std::chrono::milliseconds lastRetry{64000};
+
     explicit SettingsWrites(QString path, QObject *parent = nullptr);
     ~SettingsWrites() override;
 
-    /// Why the last write failed, in the user's language; empty when it
-    /// succeeded (or none failed yet).
+    /// Why the file cannot be read now, or else why the last write failed,
+    /// in the user's language; empty when all is well.
     [[nodiscard]] const QString &problem() const { return m_problem; }
 
     /// Also checks the file after each write `settings` makes on its own:
     /// one that never reached the writer (the file could not be locked)
-    /// counts as failed too.
+    /// counts as failed too. The retries sync `settings`.
     void watch(QSettings *settings);
+
+    /// When the next retry is due; inactive when none is.
+    [[nodiscard]] const QTimer &retryTimer() const { return m_retry; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -79,10 +107,13 @@ Q_SIGNALS:
 
 private:
     friend struct SettingsWritesRegistry;
-    void setLastWrite(const QString &failure);
+    void update();
     void checkFile();
+    void retry();
 
     QPointer<QSettings> m_settings;
     QString m_path;
     QString m_problem;
+    QTimer m_retry;
+    std::chrono::milliseconds m_nextDelay = firstRetry;
 };

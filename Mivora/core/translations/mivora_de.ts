@@ -1084,6 +1084,42 @@
         <translation>Die Einstellungen ließen sich nicht in %1$@ speichern (%2$@). Die Datei blieb unverändert; Mivora versucht es erneut.</translation>
     </message>
     <message>
+        <source>soubor nejde zamknout pro zápis</source>
+        <translation>die Datei lässt sich nicht zum Schreiben sperren</translation>
+    </message>
+    <message>
+        <source>soubor mezitím změnil jiný program a není celý</source>
+        <translation>ein anderes Programm hat die Datei geändert und sie ist nicht vollständig</translation>
+    </message>
+    <message>
+        <source>na disku není místo</source>
+        <translation>auf dem Datenträger ist kein Platz mehr</translation>
+    </message>
+    <message>
+        <source>je vyčerpaná kvóta disku</source>
+        <translation>das Speicherkontingent ist erschöpft</translation>
+    </message>
+    <message>
+        <source>soubor je příliš velký</source>
+        <translation>Datei zu groß</translation>
+    </message>
+    <message>
+        <source>chybí oprávnění</source>
+        <translation>keine Berechtigung</translation>
+    </message>
+    <message>
+        <source>disk je jen pro čtení</source>
+        <translation>das Dateisystem ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>chyba čtení nebo zápisu na disku</source>
+        <translation>Ein-/Ausgabefehler auf dem Datenträger</translation>
+    </message>
+    <message>
+        <source>Soubor nastavení %1$@ teď nejde přečíst (%2$@). Mivora ho nepřepíše a načte ho, jakmile to půjde.</source>
+        <translation>Die Einstellungsdatei %1$@ lässt sich gerade nicht lesen (%2$@). Mivora überschreibt sie nicht und liest sie, sobald es geht.</translation>
+    </message>
+    <message>
         <source>Poštovní účet „%@“ není v Mivora povolený.</source>
         <translation>Das E-Mail-Konto „%@“ ist in Mivora nicht aktiviert.</translation>
     </message>

@@ -1084,6 +1084,42 @@
         <translation>The settings could not be saved to %1$@ (%2$@). The file is unchanged; Mivora will try again.</translation>
     </message>
     <message>
+        <source>soubor nejde zamknout pro zápis</source>
+        <translation>the file could not be locked for writing</translation>
+    </message>
+    <message>
+        <source>soubor mezitím změnil jiný program a není celý</source>
+        <translation>another program changed the file and it is not whole</translation>
+    </message>
+    <message>
+        <source>na disku není místo</source>
+        <translation>no space left on the disk</translation>
+    </message>
+    <message>
+        <source>je vyčerpaná kvóta disku</source>
+        <translation>disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>soubor je příliš velký</source>
+        <translation>file too large</translation>
+    </message>
+    <message>
+        <source>chybí oprávnění</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>disk je jen pro čtení</source>
+        <translation>read-only file system</translation>
+    </message>
+    <message>
+        <source>chyba čtení nebo zápisu na disku</source>
+        <translation>input/output error on the disk</translation>
+    </message>
+    <message>
+        <source>Soubor nastavení %1$@ teď nejde přečíst (%2$@). Mivora ho nepřepíše a načte ho, jakmile to půjde.</source>
+        <translation>The settings file %1$@ cannot be read now (%2$@). Mivora does not write over it and reads it as soon as it can.</translation>
+    </message>
+    <message>
         <source>Poštovní účet „%@“ není v Mivora povolený.</source>
         <translation>The mail account “%@” is not enabled in Mivora.</translation>
     </message>

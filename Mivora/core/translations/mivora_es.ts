@@ -1084,6 +1084,42 @@
         <translation>No se pudieron guardar los ajustes en %1$@ (%2$@). El archivo no cambió; Mivora lo volverá a intentar.</translation>
     </message>
     <message>
+        <source>soubor nejde zamknout pro zápis</source>
+        <translation>no se puede bloquear el archivo para escribir</translation>
+    </message>
+    <message>
+        <source>soubor mezitím změnil jiný program a není celý</source>
+        <translation>otro programa cambió el archivo y no está completo</translation>
+    </message>
+    <message>
+        <source>na disku není místo</source>
+        <translation>no queda espacio en el disco</translation>
+    </message>
+    <message>
+        <source>je vyčerpaná kvóta disku</source>
+        <translation>se agotó la cuota de disco</translation>
+    </message>
+    <message>
+        <source>soubor je příliš velký</source>
+        <translation>archivo demasiado grande</translation>
+    </message>
+    <message>
+        <source>chybí oprávnění</source>
+        <translation>permiso denegado</translation>
+    </message>
+    <message>
+        <source>disk je jen pro čtení</source>
+        <translation>sistema de archivos de solo lectura</translation>
+    </message>
+    <message>
+        <source>chyba čtení nebo zápisu na disku</source>
+        <translation>error de entrada/salida en el disco</translation>
+    </message>
+    <message>
+        <source>Soubor nastavení %1$@ teď nejde přečíst (%2$@). Mivora ho nepřepíše a načte ho, jakmile to půjde.</source>
+        <translation>El archivo de ajustes %1$@ no se puede leer ahora (%2$@). Mivora no lo sobrescribe y lo leerá en cuanto pueda.</translation>
+    </message>
+    <message>
         <source>Poštovní účet „%@“ není v Mivora povolený.</source>
         <translation>La cuenta de correo «%@» no está activada en Mivora.</translation>
     </message>

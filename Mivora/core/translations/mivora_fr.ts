@@ -1084,6 +1084,42 @@
         <translation>Les réglages n’ont pas pu être enregistrés dans %1$@ (%2$@). Le fichier est resté tel quel ; Mivora réessaiera.</translation>
     </message>
     <message>
+        <source>soubor nejde zamknout pro zápis</source>
+        <translation>le fichier ne peut pas être verrouillé pour l’écriture</translation>
+    </message>
+    <message>
+        <source>soubor mezitím změnil jiný program a není celý</source>
+        <translation>un autre programme a modifié le fichier et il n’est pas complet</translation>
+    </message>
+    <message>
+        <source>na disku není místo</source>
+        <translation>plus de place sur le disque</translation>
+    </message>
+    <message>
+        <source>je vyčerpaná kvóta disku</source>
+        <translation>quota de disque dépassé</translation>
+    </message>
+    <message>
+        <source>soubor je příliš velký</source>
+        <translation>fichier trop volumineux</translation>
+    </message>
+    <message>
+        <source>chybí oprávnění</source>
+        <translation>permission refusée</translation>
+    </message>
+    <message>
+        <source>disk je jen pro čtení</source>
+        <translation>système de fichiers en lecture seule</translation>
+    </message>
+    <message>
+        <source>chyba čtení nebo zápisu na disku</source>
+        <translation>erreur d’entrée/sortie sur le disque</translation>
+    </message>
+    <message>
+        <source>Soubor nastavení %1$@ teď nejde přečíst (%2$@). Mivora ho nepřepíše a načte ho, jakmile to půjde.</source>
+        <translation>Le fichier de réglages %1$@ ne peut pas être lu pour l’instant (%2$@). Mivora ne l’écrase pas et le lira dès que possible.</translation>
+    </message>
+    <message>
         <source>Poštovní účet „%@“ není v Mivora povolený.</source>
         <translation>Le compte de messagerie « %@ » n’est pas activé dans Mivora.</translation>
     </message>

@@ -3,12 +3,19 @@
 // QSettings could parse.
 #include "SettingsFile.h"
 
+#include "SettingsText.h"
+#include "Localize.h"
+
 #include "FileSizeLimit.h"
 #include "Files.h"
 #include "Wait.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -17,7 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -398,6 +408,317 @@ TEST_F(SettingsFileTest, ValuesReadTheSameAsWithQtsOwnFormat)
     }
     expectValues(QSettings(freshCopy(now), QSettings::IniFormat));
     expectValues(*SettingsFile::read(freshCopy(now)));
+}
+
+// The text of Qt's own INI format, turned into values and back in memory,
+// against QSettings itself: what Qt wrote reads the same, and what is
+// written reads the same with Qt, for values that need every escape.
+TEST(SettingsText, ReadsAndWritesWhatQtsOwnFormatDoes)
+{
+    const QString tricky = QStringLiteral(" lead;trail , a=b \"q\" \\ back\ttab\nline\r\u0001\u007f é 𝄞 ");
+    const QVariantMap values{
+        {QStringLiteral("text"), QStringLiteral("plain")},
+        {QStringLiteral("tricky"), tricky},
+        {QStringLiteral("at"), QStringLiteral("@ByteArray(not bytes)")},
+        {QStringLiteral("nul"), QString(QChar(0)) + QStringLiteral("x")},
+        {QStringLiteral("empty"), QString()},
+        {QStringLiteral("bytes"), QByteArray("\0\x01" "af\xff\x80" "9 ;,=\n", 14)},
+        {QStringLiteral("list.none"), QStringList()},
+        {QStringLiteral("list.one"), QStringList{QStringLiteral("only, one")}},
+        {QStringLiteral("list.many"), QStringList{QStringLiteral(" a "), QStringLiteral("@b"), tricky, QString()}},
+        {QStringLiteral("variants.one"), QVariantList{QByteArray("\0\1x", 3)}},
+        {QStringLiteral("variants.two"), QVariantList{QByteArray("a"), QStringLiteral("b\n"), 3}},
+        {QStringLiteral("switch"), true},
+        {QStringLiteral("count"), 42},
+        {QStringLiteral("ratio"), 0.25},
+        {QStringLiteral("rect"), QRect(1, -2, 3, 4)},
+        {QStringLiteral("size"), QSize(5, 6)},
+        {QStringLiteral("point"), QPoint(-7, 8)},
+        {QStringLiteral("when"), QDateTime(QDate(2026, 12, 16), QTime(5, 6, 7), Qt::UTC)},
+        {QStringLiteral("key with spaces/and é"), QStringLiteral("v")},
+        {QStringLiteral("kalendar/slozky"), QStringLiteral("@zavinac; a=b")},
+        {QStringLiteral("kalendar/deeper/key"), QStringLiteral("x")},
+        {QStringLiteral("Sekce%/a"), QStringLiteral("y")},
+    };
+    // Under a new name: Qt keeps what it wrote of a file by name.
+    const auto qtReads = [](const QString &path) {
+        QSettings qt(freshCopy(path), QSettings::IniFormat);
+        QSettings::SettingsMap read;
+        for (const QString &key : qt.allKeys())
+            read.insert(key, qt.value(key));
+        EXPECT_EQ(qt.status(), QSettings::NoError);
+        return read;
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString byQt = dir.filePath(QStringLiteral("by-qt.ini"));
+    {
+        QSettings qt(byQt, QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            qt.setValue(it.key(), it.value());
+    }
+    const QSettings::SettingsMap expected = qtReads(byQt);
+    ASSERT_EQ(expected.size(), values.size());
+
+    const std::optional<QSettings::SettingsMap> parsed = SettingsText::parse(mivoratest::readFile(byQt));
+    ASSERT_TRUE(parsed.has_value());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(parsed->value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(parsed->keys(), expected.keys());
+
+    const QByteArray written = SettingsText::write(*parsed);
+    const QString ours = dir.filePath(QStringLiteral("ours.ini"));
+    ASSERT_TRUE(mivoratest::writeFile(ours, written));
+    EXPECT_EQ(qtReads(ours), expected) << written.toStdString();
+    EXPECT_EQ(SettingsText::parse(written), parsed);
+}
+
+// Hand-written INI as Qt reads it: comments, blank lines, quoted values,
+// a section given twice, a line escaped on; and what Qt calls a format
+// error is one here too.
+TEST(SettingsText, ReadsHandWrittenTextAsQtDoes)
+{
+    struct Case {
+        const char *name;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"comments and blank lines", "; a comment\n\n[General]\n  a = 1 ; after\nb=\"x;y\"\n\n; end\n"},
+        {"a section twice", "[s]\na=1\n[General]\nc=3\n[s]\nb=2\n"},
+        {"a value on two lines", "[General]\na=one\\\ntwo\nb=\"multi\nline\"\n"},
+        {"carriage returns", "[General]\r\na=1\r\nb=x, y\r\n"},
+        {"escapes", "[General]\na=\\x41\\101\\q\\\"\nb=@@at\nc=@Invalid()\nd=@String(z)\n"},
+        {"a line that is no key", "[General]\na=1\nbroken\n"},
+        {"an unclosed section", "[General\na=1\n"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int count = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("%1.ini").arg(++count));
+        ASSERT_TRUE(mivoratest::writeFile(path, c.text));
+        QSettings qt(path, QSettings::IniFormat);
+        QSettings::SettingsMap expected;
+        for (const QString &key : qt.allKeys())
+            expected.insert(key, qt.value(key));
+        const std::optional<QSettings::SettingsMap> parsed = SettingsText::parse(c.text);
+        if (qt.status() != QSettings::NoError) {
+            EXPECT_FALSE(parsed.has_value());
+            continue;
+        }
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(*parsed, expected);
+    }
+}
+
+// Regression: the README's headless instructions add lines to the file the
+// app wrote, after its "; end"; the whole file was set aside and the app
+// started from the defaults. Lines after the end were added by hand: read.
+TEST_F(SettingsFileTest, LinesAddedAfterTheEndAreRead)
+{
+    {
+        SettingsFile::Opened opened = SettingsFile::open(m_path);
+        opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:9"));
+        opened.settings->sync();
+        ASSERT_EQ(opened.settings->status(), QSettings::NoError);
+    }
+    ASSERT_TRUE(mivoratest::readFile(m_path).endsWith("\n; end\n"));
+    // The README's own block, appended as `cat >> Mivora.ini` does.
+    {
+        std::ofstream file(QFile::encodeName(m_path).toStdString(), std::ios::app);
+        file << "[General]\n"
+                "calendar.accessGranted=true\n"
+                "calendar.root=/home/me/.local/share/vdirsyncer/calendars\n"
+                "reminders.accessGranted=true\n"
+                "contacts.accessGranted=true\n";
+    }
+    const QByteArray edited = mivoratest::readFile(m_path);
+
+    SettingsFile::Opened opened = SettingsFile::open(m_path);
+    EXPECT_TRUE(opened.problem.isEmpty()) << opened.problem.toStdString();
+    EXPECT_TRUE(setAside().isEmpty());
+    EXPECT_EQ(mivoratest::readFile(m_path), edited);
+    EXPECT_EQ(opened.settings->value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_EQ(opened.settings->value(QStringLiteral("calendar.root")).toString(),
+              QStringLiteral("/home/me/.local/share/vdirsyncer/calendars"));
+    for (const char *key : {"calendar.accessGranted", "reminders.accessGranted", "contacts.accessGranted"})
+        EXPECT_EQ(opened.settings->value(QLatin1String(key)).toString(), QStringLiteral("true")) << key;
+
+    // The next write keeps them all, in a file that ends whole again.
+    opened.settings->setValue(QStringLiteral("voice.name"), QStringLiteral("sage"));
+    opened.settings->sync();
+    const QByteArray rewritten = mivoratest::readFile(m_path);
+    EXPECT_TRUE(rewritten.endsWith("\n; end\n"));
+    EXPECT_EQ(rewritten.count("\n; end\n"), 1);
+    QSettings qt(freshCopy(m_path), QSettings::IniFormat);
+    EXPECT_EQ(qt.allKeys().size(), 6) << rewritten.toStdString();
+    EXPECT_EQ(qt.value(QStringLiteral("contacts.accessGranted")).toString(), QStringLiteral("true"));
+}
+
+// Regression: the file was parsed through a scratch copy in the runtime
+// folder; with no room there the sound file read as empty, the app ran on
+// the defaults and the next change wrote a file of that one key. Now
+// nothing of the settings goes through another folder.
+TEST_F(SettingsFileTest, NoRoomElsewhereLosesNoSetting)
+{
+    const QByteArray ini = "[General]\nrelay.adresa=http://127.0.0.1:9\napp.language=de\n"
+                           "slozky.povolene=/home/me/a, /home/me/b\n[kalendar]\nslozky=/home/me/k\n";
+    ASSERT_TRUE(mivoratest::writeFile(m_path, ini));
+    // Neither the runtime nor the temporary folder can hold anything.
+    const QString nowhere = m_dir.filePath(QStringLiteral("not-a-folder"));
+    ASSERT_TRUE(mivoratest::writeFile(nowhere, "x"));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(nowhere));
+    qputenv("TMPDIR", QFile::encodeName(nowhere));
+    SettingsFile::Opened opened = SettingsFile::open(m_path);
+    EXPECT_TRUE(opened.problem.isEmpty()) << opened.problem.toStdString();
+    EXPECT_EQ(opened.settings->value(QStringLiteral("kalendar/slozky")).toString(), QStringLiteral("/home/me/k"));
+    opened.settings->setValue(QStringLiteral("voice.name"), QStringLiteral("sage"));
+    opened.settings->sync();
+    EXPECT_EQ(opened.settings->status(), QSettings::NoError);
+    // And once there is room again.
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("TMPDIR", tmp);
+    opened.settings->setValue(QStringLiteral("voice.name"), QStringLiteral("cedar"));
+    opened.settings->sync();
+
+    QSettings qt(freshCopy(m_path), QSettings::IniFormat);
+    EXPECT_EQ(qt.allKeys().size(), 5) << mivoratest::readFile(m_path).toStdString();
+    EXPECT_EQ(qt.value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_EQ(qt.value(QStringLiteral("slozky.povolene")).toStringList(),
+              (QStringList{QStringLiteral("/home/me/a"), QStringLiteral("/home/me/b")}));
+    EXPECT_EQ(qt.value(QStringLiteral("kalendar/slozky")).toString(), QStringLiteral("/home/me/k"));
+    EXPECT_EQ(qt.value(QStringLiteral("voice.name")).toString(), QStringLiteral("cedar"));
+}
+
+// Scratch folders an earlier version left in the runtime folder (one per
+// killed run) are removed at start; a folder with anything else stays.
+TEST_F(SettingsFileTest, ScratchFoldersOfEarlierVersionsAreRemoved)
+{
+    const QString runtime = m_dir.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime + QStringLiteral("/mivora-settings-aB3xYz")));
+    ASSERT_TRUE(QDir().mkpath(runtime + QStringLiteral("/mivora-settings-Q1w2E3")));
+    ASSERT_TRUE(QDir().mkpath(runtime + QStringLiteral("/mivora-settings-keep00")));
+    ASSERT_TRUE(mivoratest::writeFile(runtime + QStringLiteral("/mivora-settings-Q1w2E3/17.ini"), "[General]\n"));
+    ASSERT_TRUE(mivoratest::writeFile(runtime + QStringLiteral("/mivora-settings-Q1w2E3/17.ini.lock"), "1\n"));
+    ASSERT_TRUE(mivoratest::writeFile(runtime + QStringLiteral("/mivora-settings-keep00/notes.txt"), "mine"));
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+
+    SettingsFile::Opened opened = SettingsFile::open(m_path);
+    for (int i = 0; i < 5; ++i) {
+        opened.settings->setValue(QStringLiteral("count"), i);
+        opened.settings->sync();
+    }
+    qputenv("XDG_RUNTIME_DIR", before);
+    EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("mivora-settings-keep00")});
+}
+
+// The bytes this process has written so far.
+long long bytesWritten()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value) {
+        if (name == "wchar:")
+            return value;
+    }
+    return -1;
+}
+
+// Regression: the text of a refused write was looked up in the language
+// read through a new settings object on the file, which retried the write,
+// which was refused again and queued another text: the app spun. A refused
+// write is tried once and told once; lookups and reads write nothing; the
+// timer tries it again, and it goes through once there is room, with no
+// change from the app.
+TEST(SettingsFileRetries, RefusedWriteIsTriedOnceAndAgainOnlyByItsTimer)
+{
+    const QString path = SettingsFile::defaultPath();
+    SettingsFile::Opened opened = SettingsFile::open(path);
+    opened.settings->setValue(QStringLiteral("app.language"), QStringLiteral("de"));
+    opened.settings->setValue(QStringLiteral("app.language.mode"), QStringLiteral("de"));
+    opened.settings->sync();
+    ASSERT_EQ(opened.settings->status(), QSettings::NoError);
+    const QByteArray old = mivoratest::readFile(path);
+    int told = 0;
+    QObject::connect(opened.writes.get(), &SettingsWrites::problemChanged, [&told] { ++told; });
+
+    std::optional<FileSizeLimit> limit;
+    limit.emplace(rlim_t(old.size()));
+    ASSERT_TRUE(limit->isActive());
+    opened.settings->setValue(QStringLiteral("slozky.povolene"), folders(QStringLiteral("p"), 20));
+    opened.settings->sync();
+    ASSERT_TRUE(waitUntil([&] { return !opened.writes->problem().isEmpty(); }));
+    // In the chosen language, with the cause in it too.
+    EXPECT_TRUE(opened.writes->problem().contains(QStringLiteral("Datei zu groß")))
+        << opened.writes->problem().toStdString();
+    EXPECT_TRUE(opened.settings->value(QStringLiteral("slozky.povolene")).isValid()) << "kept in memory";
+    EXPECT_EQ(mivoratest::readFile(path), old);
+
+    // Lookups and reads try nothing.
+    const long long before = bytesWritten();
+    for (int i = 0; i < 200; ++i) {
+        (void)lokalizuj(QStringLiteral("Nastavení se nepodařilo uložit do %1$@ (%2$@). Soubor zůstal beze změny, Mivora to zkusí znovu."));
+        (void)formatText(QStringLiteral("%d"), {i});
+        (void)textLanguage();
+        (void)SettingsFile::shared().value(QStringLiteral("slozky.povolene"));
+    }
+    EXPECT_EQ(bytesWritten(), before);
+    EXPECT_FALSE(waitUntil([&] { return told > 1; }, std::chrono::milliseconds(300)));
+    EXPECT_EQ(told, 1);
+
+    // A bounded timer tries again, each time later; with room again it writes.
+    ASSERT_TRUE(opened.writes->retryTimer().isActive());
+    EXPECT_EQ(opened.writes->retryTimer().interval(), 1000);
+    ASSERT_TRUE(waitUntil([&] { return opened.writes->retryTimer().interval() == 2000; }, std::chrono::seconds(5)));
+    EXPECT_EQ(mivoratest::readFile(path), old);
+    EXPECT_EQ(told, 1) << "a retry refused alike is not told again";
+    limit.reset();
+    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(opened.writes->retryTimer().isActive());
+    EXPECT_TRUE(mivoratest::readFile(path).contains("/home/me/p19"));
+}
+
+// A file that cannot be read for a reason outside it (here: no file
+// descriptor left) is not set aside nor taken for empty nor written over;
+// it is told, and read as soon as it can be, every key kept.
+TEST_F(SettingsFileTest, FileThatCannotBeReadNowIsNeitherMovedNorWrittenOver)
+{
+    const QByteArray ini = "[General]\nrelay.adresa=http://127.0.0.1:9\napp.language=de\n[kalendar]\nslozky=/k\n";
+    ASSERT_TRUE(mivoratest::writeFile(m_path, ini));
+    std::optional<SettingsFile::Opened> opened;
+    {
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+        // No descriptor above the ones open now.
+        int highest = ::dup(0);
+        ASSERT_GE(highest, 0);
+        ::close(highest);
+        rlimit none = old;
+        none.rlim_cur = rlim_t(highest);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        opened = SettingsFile::open(m_path);
+        opened->settings->setValue(QStringLiteral("voice.name"), QStringLiteral("sage"));
+        opened->settings->sync();
+        ::setrlimit(RLIMIT_NOFILE, &old);
+    }
+    EXPECT_TRUE(setAside().isEmpty());
+    EXPECT_EQ(mivoratest::readFile(m_path), ini);
+    EXPECT_TRUE(opened->writes->problem().contains(m_path)) << opened->writes->problem().toStdString();
+    // Once the file can be read, its values are used and kept.
+    ASSERT_TRUE(waitUntil([&] { return opened->writes->problem().isEmpty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(opened->settings->value(QStringLiteral("kalendar/slozky")).toString(), QStringLiteral("/k"));
+    opened->settings->setValue(QStringLiteral("voice.name"), QStringLiteral("cedar"));
+    opened->settings->sync();
+    QSettings qt(freshCopy(m_path), QSettings::IniFormat);
+    EXPECT_EQ(qt.allKeys().size(), 4) << mivoratest::readFile(m_path).toStdString();
+    EXPECT_EQ(qt.value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_EQ(qt.value(QStringLiteral("voice.name")).toString(), QStringLiteral("cedar"));
 }
 
 } // namespace
