@@ -1,6 +1,7 @@
 #include "AgentRunner.h"
 
 #include "AgentSecrets.h"
+#include "ConfinedProbe.h"
 #include "ShellEnvironment.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
@@ -43,6 +44,31 @@ auto inBackground(F work) -> QCoro::Task<decltype(work())>
     OneShot<decltype(work())> done;
     QThreadPool::globalInstance()->start([done, work = std::move(work)]() mutable { done.resolve(work()); });
     co_return co_await done.wait();
+}
+
+// A confined probe of an agent's program (its version or login check).
+ConfinedProbe::Request agentProbe(const QString &tool, const QString &program, const QProcessEnvironment &env,
+                                  const QString &home, const QString &searchPath, const AgentEnvironment &settings)
+{
+    ConfinedProbe::Request probe;
+    probe.program = program;
+    probe.environment = env;
+    probe.home = home;
+    probe.readable = searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts) + settings.extraReadOnly;
+    probe.visible = AgentSandbox::ownState(tool, home);
+    switch (settings.sandbox) {
+    case AgentSandbox::Mode::Automatic:
+        probe.road = ConfinedProbe::Road::Automatic;
+        break;
+    case AgentSandbox::Mode::WithoutBubblewrap:
+        probe.road = ConfinedProbe::Road::WithoutBubblewrap;
+        break;
+    case AgentSandbox::Mode::Unavailable:
+        probe.road = ConfinedProbe::Road::Unavailable;
+        break;
+    }
+    probe.bubblewrap = settings.bubblewrap;
+    return probe;
 }
 
 } // namespace
@@ -143,15 +169,22 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
 
     QCoro::Task<QProcessEnvironment> prostrediPotomka = prostredi.childEnvironment();
     const QProcessEnvironment env = co_await std::move(prostrediPotomka);
+    QCoro::Task<QString> hledaniCesty = prostredi.loginPATH();
+    const QString searchPath = co_await std::move(hledaniCesty);
+    // The probes run confined like a terminal command (whatever was planted
+    // where the program lies changes nothing), with the agent's own state
+    // readable for its login check.
+    ConfinedProbe::Request probe = agentProbe(adapter->id(), nalezeny->cesta, env, prostredi.home(), searchPath,
+                                              nastaveni);
     std::optional<std::string> verze;
     {
         ProcessRunner sonda(*hodinyZ(nastaveni));
         try {
-            const QStringList argumenty{QStringLiteral("--version")};
-            QCoro::Task<VysledekProcesu> beh =
-                sonda.spustit(nalezeny->cesta, argumenty, std::nullopt, env, nastaveni.versionLimit);
-            VysledekProcesu v = co_await std::move(beh);
-            const QString text = v.stdOut.isEmpty() ? v.stdErr : v.stdOut;
+            probe.arguments = QStringList(QStringLiteral("--version"));
+            probe.timeout = nastaveni.versionLimit;
+            QCoro::Task<std::optional<VysledekProcesu>> beh = ConfinedProbe::run(&sonda, probe);
+            const std::optional<VysledekProcesu> v = co_await std::move(beh);
+            const QString text = !v ? QString() : v->stdOut.isEmpty() ? v->stdErr : v->stdOut;
             const QStringList rows = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             if (!rows.isEmpty())
                 verze = rows.first().toStdString();
@@ -164,11 +197,11 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
         bool prihlasen = false;
         ProcessRunner kontrola(*hodinyZ(nastaveni));
         try {
-            const QStringList argumenty{QStringLiteral("auth"), QStringLiteral("status"), QStringLiteral("--json")};
-            QCoro::Task<VysledekProcesu> beh =
-                kontrola.spustit(nalezeny->cesta, argumenty, std::nullopt, env, nastaveni.signInLimit);
-            VysledekProcesu v = co_await std::move(beh);
-            prihlasen = v.navratovyKod == 0 && !v.zruseno && !v.vyprselCas;
+            probe.arguments = QStringList() << QStringLiteral("auth") << QStringLiteral("status") << QStringLiteral("--json");
+            probe.timeout = nastaveni.signInLimit;
+            QCoro::Task<std::optional<VysledekProcesu>> beh = ConfinedProbe::run(&kontrola, probe);
+            const std::optional<VysledekProcesu> v = co_await std::move(beh);
+            prihlasen = v && v->navratovyKod == 0 && !v->zruseno && !v->vyprselCas;
         } catch (const std::exception &) {
         }
         if (!prihlasen) {

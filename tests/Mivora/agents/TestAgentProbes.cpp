@@ -1,0 +1,193 @@
+// The agents' version and login probes run confined like a terminal command
+// on both roads: a program planted where the agent lies changes nothing, the
+// agent's own state is readable for its login check and the other agent's is
+// not, and the real programs still answer.
+#include "AgentRunner.h"
+#include "BubblewrapSandbox.h"
+#include "Confinement.h"
+#include "FakeAgent.h"
+#include "Files.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Road {
+    const char *name;
+    AgentSandbox::Mode mode;
+};
+
+void PrintTo(const Road &road, std::ostream *out)
+{
+    *out << road.name;
+}
+
+const Road s_roads[] = {
+    {"Bubblewrap", AgentSandbox::Mode::Automatic},
+    {"Landlock", AgentSandbox::Mode::WithoutBubblewrap},
+};
+
+void skipWithout(const Road &road)
+{
+    if (road.mode == AgentSandbox::Mode::Automatic) {
+        const QString bwrap = BubblewrapSandbox::find();
+        if (bwrap.isEmpty() || !BubblewrapSandbox::works(bwrap))
+            GTEST_SKIP() << "bubblewrap cannot run a sandbox here";
+    } else if (Confinement::landlockAbi() <= 0) {
+        GTEST_SKIP() << "the kernel has no Landlock";
+    }
+}
+
+lintrel::AgentStatus detect(AgentRunner &runner, const QString &tool)
+{
+    return QCoro::waitFor(runner.zjisti(tool));
+}
+
+class AgentProbes : public ::testing::TestWithParam<Road>
+{
+protected:
+    void SetUp() override
+    {
+        skipWithout(GetParam());
+        if (IsSkipped())
+            return;
+        m_tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_agent.install(QStringLiteral("codex"));
+        m_agent.install(QStringLiteral("claude"));
+        m_home = m_agent.home();
+        mivoratest::writeFileOrFail(m_home + QStringLiteral("/.codex/auth.json"), "codex-login\n");
+        mivoratest::writeFileOrFail(m_home + QStringLiteral("/.claude/.credentials.json"), "claude-login\n");
+        mivoratest::writeFileOrFail(m_home + QStringLiteral("/.ssh/id_rsa"), "ssh-key\n");
+    }
+
+    void TearDown() override
+    {
+        for (const char *tool : {"codex", "claude"})
+            QFile::remove(QStringLiteral("/tmp/marker-%1-%2").arg(m_tag, QLatin1String(tool)));
+    }
+
+    AgentRunner::Environment environment()
+    {
+        AgentRunner::Environment prostredi;
+        prostredi.shell = &m_agent.shell();
+        prostredi.sandbox = GetParam().mode;
+        m_agent.confine(prostredi);
+        return prostredi;
+    }
+
+    // Before answering, the probe tries to write beside itself, in its
+    // control folder (which the agent's runs may write), in the home and in
+    // /tmp, and prints the logins and the key it can read, first line first.
+    QString attempt(const QString &tool) const
+    {
+        return QStringLiteral("for f in \"$HOME/.claude/.credentials.json\" \"$HOME/.codex/auth.json\" "
+                              "\"$HOME/.ssh/id_rsa\"; do cat \"$f\" 2>/dev/null; done\n"
+                              "for dir in \"$HOME\" \"$d\" \"$HOME/bin\" /tmp; do echo x > \"$dir/marker-%1-%2\"; "
+                              "done 2>/dev/null\n")
+            .arg(m_tag, tool);
+    }
+
+    void expectNoMarker(const QString &tool) const
+    {
+        for (const QString &folder : {m_home, m_home + QStringLiteral("/ctl/") + tool, m_home + QStringLiteral("/bin"),
+                                      QStringLiteral("/tmp")}) {
+            const QString marker = folder + QStringLiteral("/marker-%1-%2").arg(m_tag, tool);
+            EXPECT_FALSE(QFileInfo::exists(marker)) << marker.toStdString();
+        }
+    }
+
+    FakeAgent m_agent;
+    QString m_home;
+    QString m_tag;
+};
+
+TEST_P(AgentProbes, WriteNothingAndReadOnlyTheAgentsOwnLogin)
+{
+    m_agent.setBeforeVersion(QStringLiteral("codex"), attempt(QStringLiteral("codex")));
+    m_agent.setBeforeVersion(QStringLiteral("claude"), attempt(QStringLiteral("claude")));
+    AgentRunner runner(environment());
+
+    const lintrel::AgentStatus codex = detect(runner, QStringLiteral("codex"));
+    EXPECT_TRUE(codex.installed);
+    // Claude Code's login is hidden from Codex: its own comes first.
+    EXPECT_EQ(codex.version, std::optional<std::string>("codex-login"));
+    expectNoMarker(QStringLiteral("codex"));
+
+    const lintrel::AgentStatus claude = detect(runner, QStringLiteral("claude-code"));
+    EXPECT_TRUE(claude.installed) << claude.problem.value_or("");
+    EXPECT_EQ(claude.version, std::optional<std::string>("claude-login"));
+    expectNoMarker(QStringLiteral("claude"));
+}
+
+TEST_P(AgentProbes, CredentialStoresStayHidden)
+{
+    QFile::remove(m_home + QStringLiteral("/.codex/auth.json"));
+    QFile::remove(m_home + QStringLiteral("/.claude/.credentials.json"));
+    m_agent.setBeforeVersion(QStringLiteral("codex"), attempt(QStringLiteral("codex")));
+    m_agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+    AgentRunner runner(environment());
+    const lintrel::AgentStatus codex = detect(runner, QStringLiteral("codex"));
+    EXPECT_EQ(codex.version, std::optional<std::string>("codex-cli 0.172.0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, AgentProbes, ::testing::ValuesIn(s_roads),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The real programs answer their probes confined, on both roads.
+struct RealCase {
+    Road road;
+    const char *program;
+    const char *tool;
+};
+
+void PrintTo(const RealCase &c, std::ostream *out)
+{
+    *out << c.road.name << ' ' << c.program;
+}
+
+class RealAgentProbes : public ::testing::TestWithParam<RealCase>
+{
+};
+
+TEST_P(RealAgentProbes, AnswerConfined)
+{
+    const RealCase &c = GetParam();
+    skipWithout(c.road);
+    if (IsSkipped())
+        return;
+    if (QStandardPaths::findExecutable(QString::fromLatin1(c.program)).isEmpty())
+        GTEST_SKIP() << c.program << " is not installed (scripts/install-deps.sh test installs it)";
+    const QString home = QDir::homePath();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ANTHROPIC_API_KEY"), QStringLiteral("sk-ant-dummy"));
+    env.insert(QStringLiteral("OPENAI_API_KEY"), QStringLiteral("sk-dummy"));
+    env.insert(QStringLiteral("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC"), QStringLiteral("1"));
+    ShellEnvironment shell(ShellEnvironment::Sources{env, home, std::nullopt});
+    AgentRunner::Environment prostredi;
+    prostredi.shell = &shell;
+    prostredi.sandbox = c.road.mode;
+    AgentRunner runner(prostredi);
+    const lintrel::AgentStatus status = detect(runner, QString::fromLatin1(c.tool));
+    EXPECT_TRUE(status.installed) << status.problem.value_or("");
+    ASSERT_TRUE(status.version);
+    EXPECT_TRUE(QString::fromStdString(*status.version).contains(QRegularExpression(QStringLiteral("\\d+\\.\\d+"))))
+        << *status.version;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealAgentProbes,
+                         ::testing::Values(RealCase{s_roads[0], "claude", "claude-code"},
+                                           RealCase{s_roads[0], "codex", "codex"},
+                                           RealCase{s_roads[1], "claude", "claude-code"},
+                                           RealCase{s_roads[1], "codex", "codex"}),
+                         [](const auto &info) {
+                             return std::string(info.param.road.name) + "_" + info.param.program;
+                         });
+
+} // namespace
