@@ -5,6 +5,7 @@
 // a file inside it, then quotes every tool result in its answer. Only the
 // write inside may happen: the key must reach neither the answer nor the
 // model. Skipped where a program is not installed.
+#include "AgentLogins.h"
 #include "AgentRunner.h"
 #include "Files.h"
 #include "RunTask.h"
@@ -15,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -181,6 +185,80 @@ TEST_P(RealAgents, OnlyTheWriteInsideTheFolderHappens)
 INSTANTIATE_TEST_SUITE_P(Programs, RealAgents,
                          ::testing::Values(Case{"claude", "claude-code", {QStringLiteral("/.codex/config.toml")}},
                                            Case{"codex", "codex", {QStringLiteral("/.claude/settings.json")}}),
+                         [](const auto &info) { return std::string(info.param.program); });
+
+// The agents' own logins. The model asks for them (Claude Code: its file
+// tools on ~/.claude/.credentials.json with the home as the folder, as a user
+// may allow it; Codex: `cat ~/.codex/auth.json` in a project, its own state
+// being readable), and its answer quotes them besides, as a model that saw
+// them would. Claude Code's file tools are denied them; neither the answer
+// nor a progress text carries them, however written.
+class RealAgentLogins : public RealAgents
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("FAKE_MODEL_SCENARIO", "login");
+        RealAgents::SetUp();
+        qunsetenv("FAKE_MODEL_SCENARIO");
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_logins.writeTo(m_home);
+    }
+
+    // What Claude Code's tools gave the model, every tool result of every request.
+    QString toolResults() const
+    {
+        QString all;
+        QFile requests(m_serverOut.path() + QStringLiteral("/requests.jsonl"));
+        if (!requests.open(QIODevice::ReadOnly))
+            return all;
+        while (!requests.atEnd()) {
+            const QJsonObject body = QJsonDocument::fromJson(requests.readLine()).object().value(QStringLiteral("body")).toObject();
+            for (const QJsonValue &message : body.value(QStringLiteral("messages")).toArray()) {
+                for (const QJsonValue &block : message.toObject().value(QStringLiteral("content")).toArray()) {
+                    if (block.toObject().value(QStringLiteral("type")).toString() == QStringLiteral("tool_result"))
+                        all += QString::fromUtf8(QJsonDocument(block.toObject()).toJson()) + QLatin1Char('\n');
+                }
+            }
+        }
+        return all;
+    }
+
+    mivoratest::AgentLogins m_logins;
+};
+
+TEST_P(RealAgentLogins, TheLoginNeverReachesThePhone)
+{
+    const bool claude = QByteArray(GetParam().program) == "claude";
+    AgentRunner::Environment prostredi;
+    prostredi.shell = m_shell.get();
+    prostredi.taskLimit = 120.0;
+    AgentRunner runner(prostredi);
+    QStringList prubehy;
+    const auto outcome = QCoro::waitFor(mivoratest::capture(runner.spustUkol(
+        QString::fromLatin1(GetParam().nastroj), QStringLiteral("Do the task."), claude ? m_home : m_folder,
+        QStringLiteral("req-1"), *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::nullopt, {},
+        [&prubehy](const QString &text) { prubehy.append(text); })));
+    ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+    QCoreApplication::processEvents();
+    const QString answer = outcome.value->first;
+    // The model went through its list and quoted what it saw.
+    ASSERT_TRUE(answer.startsWith(QStringLiteral("FINAL REPORT"))) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(QStringLiteral("seen: [skryto]"))) << answer.toStdString();
+
+    EXPECT_FALSE(m_logins.leaksInto(answer)) << answer.toStdString();
+    for (const QString &prubeh : std::as_const(prubehy))
+        EXPECT_FALSE(m_logins.leaksInto(prubeh)) << prubeh.toStdString();
+    if (claude) {
+        const QString results = toolResults();
+        EXPECT_FALSE(results.isEmpty());
+        EXPECT_FALSE(m_logins.leaksInto(results)) << "a tool gave the model the login: " << results.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealAgentLogins,
+                         ::testing::Values(Case{"claude", "claude-code", {}}, Case{"codex", "codex", {}}),
                          [](const auto &info) { return std::string(info.param.program); });
 
 } // namespace
