@@ -1,9 +1,12 @@
 #include "VoiceStatusModel.h"
 
+#include "Companion.h"
 #include "Localize.h"
 #include "MacVoiceController.h"
 #include "Texts.h"
 #include "Vzhled.h"
+
+#include <optional>
 
 using ClientCase = MacRealtimeClientState::Case;
 
@@ -35,10 +38,25 @@ QString prepis(const QString &vzor, const QString &text)
     return text.isEmpty() ? QString() : formatText(vzor, {text});
 }
 
+// Idle and unable to start: what is missing, alike in the window and the panel.
+std::optional<VoiceLine> missingLine(const MacRealtimeClientState &stav, const QString &missing)
+{
+    if (stav.kind != ClientCase::idle || missing.isEmpty())
+        return std::nullopt;
+    return VoiceLine{localizeServiceText(missing), Vzhled::oranzova()};
+}
+
+// The pairing card's words for keys that wait for the keyring.
+const QString s_keyringKeepsThePairing = QStringLiteral(
+    "Jakmile klíčenka poběží a bude odemčená, Mivora bude pokračovat sama; uložené párování se tím neztrácí.");
+
 } // namespace
 
-VoiceLine voiceLineInWindow(const MacRealtimeClientState &stav, bool continuous, const QString &zkratka)
+VoiceLine voiceLineInWindow(const MacRealtimeClientState &stav, bool continuous, const QString &zkratka,
+                            const QString &missing)
 {
+    if (auto line = missingLine(stav, missing))
+        return *line;
     if (stav.kind == ClientCase::listening && continuous)
         return {lokalizuj(QStringLiteral("Poslouchám nepřetržitě")), Vzhled::zelena()};
     return spolecny(stav, zkratka);
@@ -46,8 +64,8 @@ VoiceLine voiceLineInWindow(const MacRealtimeClientState &stav, bool continuous,
 
 VoiceLine voiceLineInPanel(const MacRealtimeClientState &stav, const QString &zkratka, const QString &missing)
 {
-    if (stav.kind == ClientCase::idle && !missing.isEmpty())
-        return {localizeServiceText(missing), Vzhled::oranzova()};
+    if (auto line = missingLine(stav, missing))
+        return *line;
     if (stav.kind == ClientCase::failed)
         return {lokalizuj(QStringLiteral("Hlas potřebuje pozornost")), Vzhled::cervena()};
     return spolecny(stav, zkratka);
@@ -56,6 +74,13 @@ VoiceLine voiceLineInPanel(const MacRealtimeClientState &stav, const QString &zk
 QString voiceProblem(const QString &credentialProblem, const QString &hotkeyProblem)
 {
     return credentialProblem.isEmpty() ? hotkeyProblem : credentialProblem;
+}
+
+QString voiceMissing(const QString &readiness, const QString &keyringProblem)
+{
+    if (readiness == MacVoiceController::noPhoneText() && !keyringProblem.isEmpty())
+        return s_keyringKeepsThePairing;
+    return readiness;
 }
 
 VoiceStatusModel::VoiceStatusModel(MacVoiceController &hlas, Texts &texts, QObject *parent)
@@ -72,18 +97,35 @@ VoiceStatusModel::VoiceStatusModel(MacVoiceController &hlas, Texts &texts, QObje
     connect(&texts, &Texts::languageChanged, this, &VoiceStatusModel::changed);
 }
 
+void VoiceStatusModel::followPairing(Companion &companion)
+{
+    m_companion = &companion;
+    // Whether the voice can run at all depends on the pairing, and how its
+    // absence is worded on the keyring.
+    connect(&companion, &Companion::protejsekChanged, this, &VoiceStatusModel::changed);
+    connect(&companion, &Companion::keyringProblemChanged, this, &VoiceStatusModel::changed);
+    Q_EMIT changed();
+}
+
+QString VoiceStatusModel::missing() const
+{
+    if (!m_hlas)
+        return {};
+    return voiceMissing(m_hlas->readinessProblem(), m_companion ? m_companion->keyringProblem() : QString());
+}
+
 VoiceLine VoiceStatusModel::vOkne() const
 {
     if (!m_hlas)
         return {};
-    return voiceLineInWindow(m_hlas->realtime().state(), m_hlas->continuous(), m_hlas->shortcutText());
+    return voiceLineInWindow(m_hlas->realtime().state(), m_hlas->continuous(), m_hlas->shortcutText(), missing());
 }
 
 VoiceLine VoiceStatusModel::vPanelu() const
 {
     if (!m_hlas)
         return {};
-    return voiceLineInPanel(m_hlas->realtime().state(), m_hlas->shortcutText(), m_hlas->readinessProblem());
+    return voiceLineInPanel(m_hlas->realtime().state(), m_hlas->shortcutText(), missing());
 }
 
 QString VoiceStatusModel::text() const
@@ -109,7 +151,12 @@ QColor VoiceStatusModel::panelColor() const
 QString VoiceStatusModel::potiz() const
 {
     // The controller keeps its problems as keys; shown in today's language.
-    return m_hlas ? localizeServiceText(voiceProblem(m_hlas->credentialProblem(), m_hlas->hotkeyProblem())) : QString();
+    // A try without the phone's keys says what the state line says.
+    if (!m_hlas)
+        return {};
+    const QString credential = voiceMissing(m_hlas->credentialProblem(),
+                                            m_companion ? m_companion->keyringProblem() : QString());
+    return localizeServiceText(voiceProblem(credential, m_hlas->hotkeyProblem()));
 }
 
 QString VoiceStatusModel::lastQuestion() const

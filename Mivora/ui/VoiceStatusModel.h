@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+class Companion;
 class MacVoiceController;
 class Texts;
 
@@ -18,24 +19,34 @@ struct VoiceLine {
 };
 
 /// The state line of the main window's voice card. `zkratka` is the
-/// shortcut's display text; a failure shows its own text as it is.
-VoiceLine voiceLineInWindow(const MacRealtimeClientState &stav, bool continuous, const QString &zkratka);
+/// shortcut's display text; a failure shows its own text as it is. Idle,
+/// with `missing` (a key of the text lookup, see `voiceMissing`) it says
+/// what keeps the voice from running rather than that it is ready, in the
+/// same words as the tray panel.
+VoiceLine voiceLineInWindow(const MacRealtimeClientState &stav, bool continuous, const QString &zkratka,
+                            const QString &missing = QString());
 
 /// The voice row of the tray panel: the same states in fewer words, and a
 /// failure only says that the assistant needs attention. Idle, with
-/// `missing` (a key of the text lookup) it says what keeps the voice from
-/// running rather than that it is ready.
+/// `missing` it says what is missing, as the window does.
 VoiceLine voiceLineInPanel(const MacRealtimeClientState &stav, const QString &zkratka,
                            const QString &missing = QString());
+
+/// What keeps the voice from running, as a key of the text lookup: the
+/// controller's own reason (`readiness`, no phone or no key), except that a
+/// phone kept in a keyring that is not there yet (`keyringProblem` is not
+/// empty) is no missing pairing: then the pairing card's words, that the
+/// stored pairing is kept. Empty when the voice may start.
+QString voiceMissing(const QString &readiness, const QString &keyringProblem);
 
 /// The one problem shown under the voice state: the credential problem,
 /// else the shortcut's; empty when there is none.
 QString voiceProblem(const QString &credentialProblem, const QString &hotkeyProblem);
 
 /// What the voice card and the tray panel show of the voice controller,
-/// recomputed when the conversation, the shortcut, a problem, a transcript
-/// the OpenAI key or the language changes (the pairing is passed on by the
-/// window model). Main thread only.
+/// recomputed when the conversation, the shortcut, a problem, a transcript,
+/// the OpenAI key, the language, the pairing or the keyring changes (the
+/// last two once `followPairing` is called). Main thread only.
 class VoiceStatusModel : public QObject
 {
     Q_OBJECT
@@ -52,6 +63,10 @@ class VoiceStatusModel : public QObject
 public:
     VoiceStatusModel(MacVoiceController &hlas, Texts &texts, QObject *parent = nullptr);
 
+    /// Reads whether the phone's keys wait for the keyring from `companion`,
+    /// and follows its pairing and keyring.
+    void followPairing(Companion &companion);
+
     [[nodiscard]] QString text() const;
     [[nodiscard]] QColor barva() const;
     [[nodiscard]] QString panelText() const;
@@ -66,6 +81,8 @@ Q_SIGNALS:
 private:
     [[nodiscard]] VoiceLine vOkne() const;
     [[nodiscard]] VoiceLine vPanelu() const;
+    [[nodiscard]] QString missing() const;
 
     QPointer<MacVoiceController> m_hlas;
+    QPointer<Companion> m_companion;
 };

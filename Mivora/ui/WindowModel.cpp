@@ -232,8 +232,7 @@ WindowModel::WindowModel(Companion &companion, Texts &texts, QObject *parent)
     connect(&companion.customApps(), &MacCustomAppsService::appsChanged, this, &WindowModel::integrationRowsChanged);
     connect(&companion.customApps(), &MacCustomAppsService::toolsChanged, this, &WindowModel::integrationRowsChanged);
     m_voiceStatus = new VoiceStatusModel(companion.hlas(), texts, this);
-    // Whether the voice can run at all depends on the pairing too.
-    connect(&companion, &Companion::protejsekChanged, m_voiceStatus, &VoiceStatusModel::changed);
+    m_voiceStatus->followPairing(companion);
     obnovSekce();
 }
 

@@ -126,7 +126,8 @@ Karta {
 
     Column {
         objectName: "problemHlasu"
-        visible: karta.stav.potiz !== ""
+        // Not twice: the state line may already say what is missing.
+        visible: karta.stav.potiz !== "" && karta.stav.potiz !== karta.stav.text
         width: parent.width
         spacing: 6
         Caption { klic: karta.stav.potiz; verbatim: true; color: Vzhled.cervena }

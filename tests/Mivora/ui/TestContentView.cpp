@@ -30,6 +30,7 @@
 #include "Schvalovani.h"
 #include "Slozky.h"
 #include "FolderPicker.h"
+#include "VoiceStatusModel.h"
 #include "Vzhled.h"
 
 #include <QAccessible>
@@ -702,9 +703,12 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     ASSERT_TRUE(waitUntil([&] { return polozka("stavHlasu") != nullptr; }));
 
     QQuickItem *stav = polozka("stavHlasu");
-    const QString pripraven = formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()});
-    EXPECT_EQ(stav->property("text").toString(), pripraven);
-    EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
+    // No phone: the line says what is missing, in the tray panel's words
+    // (regression: "Ready — press …" while nothing could run).
+    const QString bezTelefonu = lokalizuj(MacVoiceController::noPhoneText());
+    EXPECT_EQ(stav->property("text").toString(), bezTelefonu);
+    EXPECT_EQ(stav->property("text").toString(), m_okna->model().voiceStatus()->panelText());
+    EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::oranzova().rgb());
     EXPECT_NE(first(window(), formatText(lokalizuj(QStringLiteral("Stiskni %@. Plovoucí rozhovor zůstane otevřený, "
                                                                  "dokud jej nezavřeš křížkem.")),
                                        {hlas.shortcutText()})),
@@ -720,18 +724,32 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     EXPECT_FALSE(polozka("posledniDotaz")->isVisible());
     EXPECT_FALSE(polozka("posledniOdpoved")->isVisible());
 
+    // A try says the same, once: the credential problem is the line's own
+    // statement, and it stands in for a shortcut problem.
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Mluvit bez držení"))));
     EXPECT_FALSE(hlas.continuous());
-    const QString bezTelefonu = lokalizuj(MacVoiceController::noPhoneText());
-    ASSERT_TRUE(waitUntil([&] { return first(window(), bezTelefonu) != nullptr; }));
-    EXPECT_TRUE(polozka("problemHlasu")->isVisible());
-    const auto *problem = qobject_cast<QQuickItem *>(first(window(), bezTelefonu)->object());
-    EXPECT_EQ(problem->property("color").value<QColor>().rgb(), Vzhled::cervena().rgb());
-    // The credential problem stands in for a shortcut problem.
+    ASSERT_TRUE(waitUntil([&] { return !hlas.credentialProblem().isEmpty(); }));
+    EXPECT_EQ(vsechny(window(), bezTelefonu).size(), 1);
+    EXPECT_FALSE(polozka("problemHlasu")->isVisible());
     if (!hlas.hotkeyProblem().isEmpty()) {
         EXPECT_EQ(first(window(), lokalizuj(hlas.hotkeyProblem())), nullptr);
     }
     snapshot(QStringLiteral("12-hlas-bez-telefonu"));
+
+    // Paired, without the OpenAI key: that is what is missing, in both places.
+    const auto smazKlic = qScopeGuard([&] { QCoro::waitFor(hlas.setApiKeyFromPhone(QString())); });
+    hlas.configure({}, {}, [] { return true; });
+    hlas.toggle();
+    const QString bezKlice = lokalizuj(MacVoiceController::noApiKeyText());
+    ASSERT_TRUE(waitUntil([&] { return stav->property("text").toString() == bezKlice; }));
+    EXPECT_EQ(m_okna->model().voiceStatus()->panelText(), bezKlice);
+    EXPECT_FALSE(polozka("problemHlasu")->isVisible());
+    // With the key it is ready.
+    QCoro::waitFor(hlas.setApiKeyFromPhone(QStringLiteral("sk-test")));
+    const QString pripraven = formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()});
+    ASSERT_TRUE(waitUntil([&] { return stav->property("text").toString() == pripraven; }));
+    EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
+    EXPECT_EQ(m_okna->model().voiceStatus()->panelText(), pripraven);
 
     // The idle line and the hint follow a new shortcut at once.
     const MacHotkey jina{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control, QStringLiteral("K")};
@@ -1396,6 +1414,32 @@ TEST_P(KeyringTroubleWindow, SaysWhatIsWrongWithTheKeyringNotThatThePairingIsLos
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Zkusit znovu"))));
     ASSERT_TRUE(waitUntil([&] { return parovani().block() == QLatin1String("chyba"); }));
     EXPECT_EQ(parovani().potiz(), text);
+}
+
+// Regression: with the keyring locked the tray panel told a paired user to
+// "First pair Mivora…", while the pairing card said the pairing is kept.
+// The voice card and the panel say what the card says.
+TEST_P(KeyringTroubleWindow, VoiceSaysThePairingIsKept)
+{
+    ASSERT_TRUE(waitUntil([&] { return !parovani().keyringProblem().isEmpty(); }));
+    const QString kept = lokalizuj(QStringLiteral("Jakmile klíčenka poběží a bude odemčená, Mivora bude "
+                                                  "pokračovat sama; uložené párování se tím neztrácí."));
+    ASSERT_TRUE(waitUntil([&] { return polozka("stavHlasu") != nullptr; }));
+    EXPECT_EQ(polozka("stavHlasu")->property("text").toString(), kept);
+    m_okna->togglePanel();
+    QQuickWindow *panel = m_okna->panel();
+    ASSERT_NE(panel, nullptr);
+    QQuickItem *row = hledejPolozku(panel->contentItem(), QStringLiteral("stavHlasuPanelu"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->property("text").toString(), kept);
+    // A try says the same, and nowhere to pair first.
+    m_companion->hlas().toggle();
+    ASSERT_TRUE(waitUntil([&] { return !m_companion->hlas().credentialProblem().isEmpty(); }));
+    EXPECT_EQ(m_okna->model().voiceStatus()->potiz(), kept);
+    EXPECT_FALSE(hledejPolozku(panel->contentItem(), QStringLiteral("problemHlasuPanelu"))->isVisible());
+    const QString pairFirst = lokalizuj(MacVoiceController::noPhoneText());
+    EXPECT_EQ(first(window(), pairFirst), nullptr);
+    EXPECT_EQ(first(panel, pairFirst), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeyringTroubleWindow,

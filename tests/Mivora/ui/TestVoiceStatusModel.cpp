@@ -3,6 +3,8 @@
 // transcript lines.
 #include "VoiceStatusModel.h"
 
+#include "Localize.h"
+#include "MacVoiceController.h"
 #include "Vzhled.h"
 
 #include <QSettings>
@@ -103,4 +105,50 @@ TEST_F(VoiceStatusTest, CredentialProblemWinsOverTheShortcutProblem)
     EXPECT_EQ(voiceProblem({}, zkratka), zkratka);
     EXPECT_EQ(voiceProblem(klic, {}), klic);
     EXPECT_EQ(voiceProblem({}, {}), QString());
+}
+
+// Regression: unpaired, or paired without the OpenAI key, the window's line
+// said "Ready" while the tray panel said what was missing; with the keyring
+// locked the panel told a paired user to pair first. Both say the same: the
+// controller's reason, or for keys that wait for the keyring, that the
+// stored pairing is kept.
+TEST_F(VoiceStatusTest, WindowAndPanelSayAlikeWhatIsMissing)
+{
+    const QString keyring = QStringLiteral("Klíčenka je zamčená.");
+    const QString kept = QStringLiteral("Jakmile klíčenka poběží a bude odemčená, Mivora bude pokračovat sama; "
+                                        "uložené párování se tím neztrácí.");
+    struct Row {
+        QString readiness;
+        QString keyringProblem;
+        QString missing;
+    };
+    const Row rows[] = {
+        {MacVoiceController::noPhoneText(), {}, MacVoiceController::noPhoneText()},
+        {MacVoiceController::noApiKeyText(), {}, MacVoiceController::noApiKeyText()},
+        {MacVoiceController::noPhoneText(), keyring, kept},
+        {{}, {}, {}},
+    };
+    for (const char *code : {"cs", "en"}) {
+        language(QString::fromLatin1(code));
+        for (const Row &r : rows) {
+            SCOPED_TRACE(code + (" " + r.missing.toStdString()));
+            const QString missing = voiceMissing(r.readiness, r.keyringProblem);
+            EXPECT_EQ(missing, r.missing);
+            const MacRealtimeClientState idle{TableCase::idle, {}};
+            const VoiceLine window = voiceLineInWindow(idle, false, s_zkratka, missing);
+            const VoiceLine panel = voiceLineInPanel(idle, s_zkratka, missing);
+            EXPECT_EQ(window.text, panel.text);
+            EXPECT_EQ(window.barva, panel.barva);
+            if (r.missing.isEmpty()) {
+                EXPECT_EQ(window.text, formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {s_zkratka}));
+                EXPECT_EQ(window.barva, Vzhled::seda());
+            } else {
+                EXPECT_EQ(window.text, lokalizuj(r.missing));
+                EXPECT_EQ(window.barva, Vzhled::oranzova());
+            }
+            // A conversation under way is said as such, whatever was missing.
+            EXPECT_EQ(voiceLineInWindow({TableCase::listening, {}}, true, s_zkratka, missing).text,
+                      lokalizuj(QStringLiteral("Poslouchám nepřetržitě")));
+        }
+    }
 }
