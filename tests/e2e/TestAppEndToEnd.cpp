@@ -1,8 +1,12 @@
 // The executable as a person starts it from a terminal: without a display,
 // headless, and twice in one session.
 #include "PrivateKeyring.h"
+#include "RunTask.h"
+#include "SimulatedPhone.h"
+#include "Wait.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -16,6 +20,7 @@
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -461,4 +466,127 @@ TEST(AppEndToEnd, HeadlessAppOverTheFileSizeLimitKeepsRunningAndKeepsTheOldFile)
     EXPECT_EQ(app.state(), QProcess::Running);
     EXPECT_EQ(readFile(tasks), running) << "the old file stays whole";
     terminate(app);
+}
+
+namespace {
+
+// The CPU time the process has used so far.
+std::chrono::milliseconds cpuTime(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    // Fields after the command name (in parentheses): utime and stime are
+    // the 12th and 13th of them.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return {};
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    return std::chrono::milliseconds((fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ticks);
+}
+
+} // namespace
+
+// Regression: a settings write the disk refused was retried by every text
+// lookup, whose refusal was told through another lookup: the app spun at
+// 80 % of a core, never showed the pairing code, answered `mac.status`
+// after half a minute and ignored SIGTERM. Here the file may not grow past
+// a limit smaller than it is, from the start; the relay named on the
+// command line and then a voice from the phone are changes it refuses.
+TEST(AppEndToEnd, RefusedSettingsWritesLeaveTheAppIdleAndAnswering)
+{
+    QTemporaryDir home;
+    const QString settingsPath = home.filePath(QStringLiteral("config/Mivora/Mivora.ini"));
+    QByteArray settings = "[General]\napp.language=en\napp.language.mode=en\nrelay.adresa=http://127.0.0.1:1\n"
+                          "voice.name=sage\nslozky.povolene=";
+    // Folders that exist: the app keeps them allowed.
+    for (int i = 0; i < 100; ++i) {
+        const QString folder = home.filePath(QStringLiteral("projects/project-%1").arg(i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        settings += (i ? ", " : "") + QFile::encodeName(folder);
+    }
+    settings += '\n';
+    ASSERT_GT(settings.size(), 4096);
+    writeFile(settingsPath, settings);
+
+    const QString tools = qEnvironmentVariable("MIVORA_TEST_BIN_DIR");
+    QProcess relay;
+    relay.start(tools + "/mivora-test-relay", {"--port", "0"});
+    QByteArray relayOutput;
+    const auto relayAddress
+        = waitForMatch(relay, QRegularExpression("Test relay at (http://127\\.0\\.0\\.1:\\d+)\n"), relayOutput);
+    ASSERT_TRUE(relayAddress.hasMatch()) << relayOutput.toStdString();
+
+    QProcess app;
+    app.setProcessEnvironment(bezDispleje(home));
+    app.setChildProcessModifier([] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    app.start(mivora(), {"--headless", "--pair", "--relay", relayAddress.captured(1)});
+    QByteArray output;
+    const auto qr = waitForMatch(app, QRegularExpression("QR: (\\S+)\n"), output);
+    ASSERT_TRUE(qr.hasMatch()) << output.toStdString();
+
+    SimulatedPhone phone;
+    const std::string phoneCode = mivoratest::run(phone.pair(qr.captured(1).toStdString(), std::chrono::seconds(20)));
+    const auto code = waitForMatch(app, QRegularExpression("Code: ([\\d ]+)\n"), output);
+    ASSERT_TRUE(code.hasMatch()) << output.toStdString();
+    EXPECT_EQ(code.captured(1).remove(' ').toStdString(), QString::fromStdString(phoneCode).remove(' ').toStdString());
+    app.write("\n");
+    ASSERT_TRUE(cekejNaVystup(app, "Paired.", output)) << output.toStdString();
+    phone.connectSession();
+    ASSERT_TRUE(mivoratest::run(phone.waitReady(std::chrono::seconds(20))));
+
+    lintrel::CompanionPreferences preferences;
+    preferences.language = "en";
+    preferences.voice = "cedar";
+    mivoratest::run(phone.send(lintrel::MacPayload{lintrel::MacPayload::Preferences{preferences}}, "preferences-1"));
+    // Told on the terminal, once, in the chosen language with its cause.
+    const auto refused = waitForMatch(app, QRegularExpression("Mivora: The settings could not be saved[^\\n]*\n"), output);
+    ASSERT_TRUE(refused.hasMatch()) << output.toStdString();
+    EXPECT_TRUE(refused.captured(0).contains("file too large")) << refused.captured(0).toStdString();
+
+    // Near idle while the write waits for its retry.
+    const qint64 pid = app.processId();
+    const auto cpuBefore = cpuTime(pid);
+    QElapsedTimer window;
+    window.start();
+    waitUntil([] { return false; }, std::chrono::seconds(3));
+    const auto used = cpuTime(pid) - cpuBefore;
+    EXPECT_LT(used.count() * 10, window.elapsed()) << used.count() << " ms of CPU in " << window.elapsed() << " ms";
+
+    // The phone is answered at once.
+    QElapsedTimer asked;
+    asked.start();
+    const std::string request = phone.sendToolCall("mac.status", "{}");
+    bool answered = false;
+    while (auto received = mivoratest::run(phone.next(std::chrono::seconds(5)))) {
+        if (received->requestID == request) {
+            answered = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_LT(asked.elapsed(), 1000) << "mac.status took " << asked.elapsed() << " ms";
+    EXPECT_EQ(output.count("Mivora: The settings could not be saved") + app.readAllStandardOutput().count(
+                  "Mivora: The settings could not be saved"),
+              1)
+        << "told once";
+
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(2000)) << "still running 2 s after SIGTERM";
+    EXPECT_LT(ending.elapsed(), 2000);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_EQ(readFile(settingsPath), settings) << "the old file stays whole";
+    const QStringList scratch = QDir(home.path()).entryList({QStringLiteral("mivora-settings-*")});
+    EXPECT_TRUE(scratch.isEmpty());
+    relay.terminate();
+    relay.waitForFinished(5000);
 }
