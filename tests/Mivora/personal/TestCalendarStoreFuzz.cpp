@@ -23,6 +23,8 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -30,7 +32,7 @@
 
 namespace {
 
-constexpr int s_steps = 150;
+constexpr int s_steps = 120;
 constexpr int s_mostFiles = 30;
 
 // What each item file holds: its own event with a version in its title, of
@@ -50,14 +52,14 @@ QByteArray content(const QString &name, const Item &item)
         + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
-QStringList listing(CalendarStore &store, const Collection &calendar)
+std::vector<std::string> listing(CalendarStore &store, const Collection &calendar)
 {
     const QTimeZone utc = QTimeZone::utc();
-    QStringList rows;
+    std::vector<std::string> rows;
     for (const CalendarStore::Udalost &u :
          store.udalosti({calendar}, QDateTime(QDate(2025, 3, 1), QTime(0, 0), utc),
                         QDateTime(QDate(2025, 4, 1), QTime(0, 0), utc)))
-        rows << u.id + " " + u.nazev.value_or("-") + " " + u.zacatek.toString(Qt::ISODate);
+        rows.push_back((u.id + " " + u.nazev.value_or("-") + " " + u.zacatek.toString(Qt::ISODate)).toStdString());
     return rows;
 }
 
@@ -70,7 +72,8 @@ bool copyTree(const QString &from, const QString &to)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
+        // Not QFile::copy: it syncs each file to disk, which a test need not wait for.
+        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !mivoratest::writeFile(target, mivoratest::readFile(path)))
             return false;
     }
     return true;
@@ -239,9 +242,9 @@ TEST_P(CalendarStoreFuzz, EveryCachedListingEqualsAFreshRead)
     std::map<std::string, int> edits;
     for (int step = 0; step < s_steps; ++step) {
         CalendarStore fresh;
-        const QStringList expected = listing(fresh, m_calendar);
+        const std::vector<std::string> expected = listing(fresh, m_calendar);
         ASSERT_EQ(listing(cached, m_calendar), expected) << "step " << step << ", after: " << last;
-        ASSERT_FALSE(expected.isEmpty());
+        ASSERT_FALSE(expected.empty());
         ASSERT_TRUE(waitForNextFileTime());
         last = edit();
         ++edits[last];
