@@ -2,6 +2,7 @@
 // task on a fake Codex and a fake Claude Code, follows it through the
 // accepted reply, the work item updates, the progress messages and the
 // status reports, renames it, acknowledges it, and cancels another.
+#include "AgentLogins.h"
 #include "CompanionTestEnv.h"
 #include "RelayFixtures.h"
 #include "RunTask.h"
@@ -13,6 +14,8 @@
 #include "LintrelShared/coding/JsonCoding.h"
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "Slozky.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +274,55 @@ TEST_F(AgentsEndToEnd, RefusalsAndFailuresOfAStart)
     });
     ASSERT_FALSE(end.empty());
     EXPECT_EQ(workItem(end.back())->lastError, "Prázdné zadání.");
+}
+
+// An agent prints its own login, in its progress, its messages, its answer
+// and its errors: nothing the phone receives carries it, nor the task
+// history on disk.
+TEST_F(AgentsEndToEnd, TheAgentsOwnLoginNeverReachesThePhone)
+{
+    const mivoratest::AgentLogins logins;
+    logins.writeTo(QDir::homePath());
+    struct Case {
+        const char *program;
+        const char *tool;
+        QString body;
+        WorkItemStatus::Case end;
+    };
+    const Case cases[] = {
+        {"codex", "mac.codex.run", logins.codexRun(), WorkItemStatus::Case::completed},
+        {"claude", "mac.claude.run", logins.claudeRun(), WorkItemStatus::Case::completed},
+        {"claude", "mac.claude.run", logins.failingRun(), WorkItemStatus::Case::failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tool);
+        m_env.agents().setRun(QString::fromLatin1(c.program), c.body);
+        m_telefon->sendToolCall(c.tool, R"({"instruction":"Ukaž přihlášení."})");
+        const auto prijate = prijimej([&](const SimulatedPhone::Received &z) {
+            const WorkItem *w = workItem(z);
+            return w && w->status.value() == c.end;
+        });
+        ASSERT_FALSE(prijate.empty());
+        ASSERT_TRUE(workItem(prijate.back()));
+        bool progress = false;
+        for (const auto &z : prijate) {
+            progress = progress || std::holds_alternative<MacPayload::ToolProgress>(z.payload.value);
+            const QString text = QString::fromStdString(encodeJson(z.payload, DateCoding::wire));
+            EXPECT_FALSE(logins.leaksInto(text)) << text.toStdString();
+        }
+        EXPECT_EQ(progress, c.end == WorkItemStatus::Case::completed); // the failing run says nothing first
+        const WorkItem &end = *workItem(prijate.back());
+        const std::string outcome = end.summary.value_or(end.lastError.value_or(""));
+        EXPECT_NE(outcome.find("[skryto]"), std::string::npos) << outcome;
+        // Then the closing status report.
+        while (mivoratest::run(m_telefon->next(300ms))) {
+        }
+    }
+    const QString stored = QString::fromUtf8(
+        mivoratest::readFile(m_env.environment().slozkaDat + QStringLiteral("/agent-tasks.json")));
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(m_companion->historieAgentu().polozky().size(), 3u);
+    EXPECT_FALSE(logins.leaksInto(stored)) << stored.toStdString();
 }
 
 } // namespace

@@ -55,8 +55,8 @@ struct AgentLogins {
                               R"({"type":"item.completed","item":{"type":"agent_message","text":"%4"}})"
                               "\n"
                               "EOF\n"
-                              R"(printf '{"type":"turn.completed","text":"done %s"}\n' "$ANTHROPIC_API_KEY")")
-            .arg(QString(130, QLatin1Char('x')), codexKey, slashEscaped, unicode);
+                              R"(printf '{"type":"turn.completed","text":"done %s %5"}\n' "$ANTHROPIC_API_KEY")")
+            .arg(QString(130, QLatin1Char('x')), codexKey, slashEscaped, unicode, codexKey);
     }
 
     // A fake Claude Code run that prints them all and ends well.
@@ -70,7 +70,7 @@ struct AgentLogins {
                               R"({"type":"assistant","message":{"content":[{"type":"text","text":"key %2"},{"type":"text","text":"%3 end"}]},"session_id":"s-1"})"
                               "\n"
                               "EOF\n"
-                              R"(printf '{"type":"result","subtype":"success","is_error":false,"result":"final %s","session_id":"s-1"}\n' "$ANTHROPIC_API_KEY")")
+                              R"(printf '{"type":"result","subtype":"success","is_error":false,"result":"final %s %1","session_id":"s-1"}\n' "$ANTHROPIC_API_KEY")")
             .arg(claudeToken, codexKey.left(20), codexKey.mid(20));
     }
 
