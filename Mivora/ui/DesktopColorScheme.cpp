@@ -40,8 +40,12 @@ DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, QObject *parent)
     qApp->installEventFilter(this);
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(s_portalService, s_portalPath, s_settingsInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    // The slot takes the whole message: a slot with a QDBusVariant argument
+    // is refused (silently) while nothing in the process has used that type
+    // yet, which at start-up is the rule.
+    if (!m_bus.connect(s_portalService, s_portalPath, s_settingsInterface, QStringLiteral("SettingChanged"), this,
+                       SLOT(portalSettingChanged(QDBusMessage))))
+        qCWarning(lcColorScheme) << "the portal's SettingChanged cannot be followed:" << m_bus.lastError().message();
     readPortal();
 }
 
@@ -76,14 +80,23 @@ void DesktopColorScheme::readPortal()
                 qCInfo(lcColorScheme) << "no color-scheme from the portal:" << reply.error().name();
             return;
         }
-        update(m_paletteDark, schemeOf(QVariant::fromValue(reply.value())));
+        // A change signalled meanwhile is newer than this answer (signals
+        // can be handed over before an earlier call's answer).
+        if (!m_portalChanged)
+            update(m_paletteDark, schemeOf(QVariant::fromValue(reply.value())));
     });
 }
 
-void DesktopColorScheme::portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void DesktopColorScheme::portalSettingChanged(const QDBusMessage &signal)
 {
-    if (group == s_appearance && key == s_colorScheme)
-        update(m_paletteDark, schemeOf(QVariant::fromValue(value)));
+    // SettingChanged (s namespace, s key, v value).
+    const QList<QVariant> arguments = signal.arguments();
+    if (arguments.size() != 3)
+        return;
+    if (arguments.at(0).toString() == s_appearance && arguments.at(1).toString() == s_colorScheme) {
+        m_portalChanged = true;
+        update(m_paletteDark, schemeOf(arguments.at(2)));
+    }
 }
 
 void DesktopColorScheme::update(bool paletteDark, uint portalScheme)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 #include <QPalette>
 
@@ -30,7 +30,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
-    void portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+    void portalSettingChanged(const QDBusMessage &signal);
 
 private:
     void readPortal();
@@ -43,4 +43,7 @@ private:
     QDBusConnection m_bus;
     bool m_paletteDark = false;
     uint m_portalScheme = 0;
+    // The portal has signalled a change: its answer to the first Read, if
+    // still on its way, is older.
+    bool m_portalChanged = false;
 };

@@ -27,6 +27,7 @@ void FakePortalSettings::setColorScheme(uint scheme)
 
 QDBusVariant FakePortalSettings::Read(const QString &group, const QString &key)
 {
+    Q_EMIT readCalled();
     if (group != u"org.freedesktop.appearance" || key != u"color-scheme")
         return QDBusVariant(QVariant::fromValue(QDBusVariant(QString())));
     return QDBusVariant(QVariant::fromValue(QDBusVariant(m_scheme)));

@@ -20,6 +20,11 @@ public:
     /// 0 no preference, 1 prefer dark, 2 prefer light; sends SettingChanged.
     void setColorScheme(uint scheme);
 
+Q_SIGNALS:
+    /// Someone read the setting: a reader that subscribes to the signal
+    /// before it reads is subscribed by now.
+    void readCalled();
+
 public Q_SLOTS:
     QDBusVariant Read(const QString &group, const QString &key);
 
