@@ -274,12 +274,27 @@ void cleanUp(Prepared &prepared)
 
 QStringList ConfinedProbe::programFolders(const QString &program)
 {
+    // Every name on the way from the program to the file it leads to: the
+    // program, each link's target in turn (a relative one read from the
+    // folder where the link lies), and where the last one leads.
+    QStringList chain{QDir::cleanPath(program)};
+    for (int step = 0; step < 40 && QFileInfo(chain.last()).isSymLink(); ++step) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(chain.last()).constData(), target, sizeof target);
+        if (n <= 0)
+            break;
+        const QString text = QFile::decodeName(QByteArray(target, qsizetype(n)));
+        chain.append(QDir::cleanPath(QDir::isAbsolutePath(text)
+                                         ? text
+                                         : canonical(QFileInfo(chain.last()).absolutePath()) + QLatin1Char('/') + text));
+    }
+    chain.append(QFileInfo(program).canonicalFilePath());
     QStringList folders;
-    for (const QString &path : {program, QFileInfo(program).canonicalFilePath()}) {
+    for (const QString &path : std::as_const(chain)) {
         if (path.isEmpty())
             continue;
         const QString folder = QFileInfo(path).absolutePath();
-        folders << folder;
+        folders << folder << canonical(folder);
         if (QFileInfo(folder).fileName() == QLatin1String("bin"))
             folders << QFileInfo(folder).absolutePath() + QStringLiteral("/lib");
         const qsizetype modules = path.lastIndexOf(QLatin1String("/node_modules/"));
@@ -290,6 +305,7 @@ QStringList ConfinedProbe::programFolders(const QString &program)
                 folders << path.left(modules + 14) + rest.mid(0, parts).join(QLatin1Char('/'));
         }
     }
+    folders.removeDuplicates();
     return folders;
 }
 

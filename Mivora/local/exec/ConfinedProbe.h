@@ -54,8 +54,8 @@ public:
     /// what ProcessRunner::spustit throws when the program cannot be started.
     [[nodiscard]] static QCoro::Task<std::optional<VysledekProcesu>> run(ProcessRunner *runner, Request request);
 
-    /// The folders a program outside the system needs to run: its own, where
-    /// its link leads, the npm package that holds it (its runtime lies
+    /// The folders a program needs to run: its own, every folder its chain of
+    /// links passes through, the npm package that holds it (its runtime lies
     /// beside it) and, for a bin folder, the sibling lib.
     static QStringList programFolders(const QString &program);
 

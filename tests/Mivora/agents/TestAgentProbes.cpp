@@ -137,6 +137,28 @@ TEST_P(AgentProbes, CredentialStoresStayHidden)
     EXPECT_EQ(codex.version, std::optional<std::string>("codex-cli 0.172.0"));
 }
 
+TEST_P(AgentProbes, AnAgentBehindAChainOfLinksAnswers)
+{
+    // bin/codex -> prefix/bin/codex -> package/codex, each link in a folder
+    // of its own outside the home and off the search path.
+    QTemporaryDir prefix;
+    QTemporaryDir package;
+    ASSERT_TRUE(prefix.isValid() && package.isValid());
+    const QString installed = m_home + QStringLiteral("/bin/codex");
+    const QString real = package.filePath(QStringLiteral("codex"));
+    const QString middle = prefix.filePath(QStringLiteral("bin/codex"));
+    ASSERT_TRUE(QDir().mkpath(prefix.filePath(QStringLiteral("bin"))));
+    ASSERT_TRUE(QFile::rename(installed, real));
+    ASSERT_TRUE(QFile::link(real, middle));
+    ASSERT_TRUE(QFile::link(middle, installed));
+    m_agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+    AgentRunner runner(environment());
+    const lintrel::AgentStatus codex = detect(runner, QStringLiteral("codex"));
+    EXPECT_TRUE(codex.installed);
+    EXPECT_EQ(codex.version, std::optional<std::string>("codex-cli 0.172.0"));
+    EXPECT_FALSE(codex.problem) << *codex.problem;
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, AgentProbes, ::testing::ValuesIn(s_roads),
                          [](const auto &info) { return std::string(info.param.name); });
 
