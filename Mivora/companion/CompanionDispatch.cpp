@@ -52,6 +52,22 @@ json selhani(std::string text)
     };
 }
 
+// The approval queue hears how each call ended, so the window can say when
+// an action the user approved then failed.
+[[nodiscard]] Companion::Reply reportedToApprovals(QPointer<Schvalovani> approvals, std::string tool,
+                                                   Companion::Reply reply)
+{
+    return [approvals, tool = std::move(tool), reply = std::move(reply)](bool ok, json result) -> QCoro::Task<> {
+        if (approvals) {
+            const json *error = result.is_object() && result.contains("error") ? &result["error"] : nullptr;
+            approvals->actionEnded(QString::fromStdString(tool), ok,
+                                   error && error->is_string() ? QString::fromStdString(error->get<std::string>())
+                                                               : QString());
+        }
+        return reply(ok, std::move(result));
+    };
+}
+
 // The reply of a call made on the Mac itself: the result object with "ok".
 Companion::Reply odpovedDo(std::shared_ptr<json> vysledek)
 {
@@ -79,7 +95,7 @@ QCoro::Task<> Companion::provedNastroj(std::string nazev, json argumenty, std::s
 
     // A branch that ends without a reply (or throws) is answered with an error.
     auto odpovezeno = std::make_shared<bool>(false);
-    Reply jednou = jedinaOdpoved(std::move(odpoved), odpovezeno);
+    Reply jednou = jedinaOdpoved(reportedToApprovals(m_schvalovani.get(), nazev, std::move(odpoved)), odpovezeno);
 
     // One lookup answers whether the catalog offers the name now and which
     // group runs it.

@@ -41,6 +41,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcOkna, "mivora.okna")
 
 namespace {
@@ -177,9 +179,14 @@ void AppWindows::makeTray()
 void AppWindows::updateAttention()
 {
     const Schvalovani &schvalovani = m_companion.schvalovani();
-    // An open window asks for attention until the user turns to it.
-    if (schvalovani.waiting() && m_window && m_window->isVisible() && !m_window->isActive())
+    // An open window asks for attention until the user turns to it; when
+    // they do, it is for the approval.
+    m_attentionForApproval = false;
+    if (schvalovani.waiting() && m_window && m_window->isVisible() && !m_window->isActive()) {
         m_window->alert(0);
+        m_attentionForApproval = true;
+    }
+    obnovMenu();
     // The desktop notification is the approval notification's alone (Qt's
     // tray message would be a second one); the tray marks the wait in its
     // icon, which every kind of tray shows.
@@ -232,11 +239,18 @@ void AppWindows::showWindow()
 {
     if (!m_window) {
         m_window = nacti("ContentView.qml");
-        if (m_window)
+        if (m_window) {
             connect(m_window, &QWindow::visibleChanged, this, [this](bool viditelne) {
                 if (!viditelne)
                     oknoZavreno();
             });
+            connect(m_window, &QWindow::activeChanged, this, [this] {
+                if (!m_window->isActive() || !std::exchange(m_attentionForApproval, false))
+                    return;
+                if (m_companion.schvalovani().waiting())
+                    Q_EMIT approvalShown();
+            });
+        }
     }
     if (!m_window)
         return;
@@ -326,6 +340,8 @@ void AppWindows::obnovMenu()
     if (!m_menu)
         return;
     m_menu->clear();
+    if (m_companion.schvalovani().waiting())
+        m_menu->addAction(lokalizuj(QStringLiteral("Zobrazit žádost")), this, &AppWindows::showApproval);
     m_menu->addAction(lokalizuj(QStringLiteral("Otevřít nastavení")), this, &AppWindows::showWindow);
     m_menu->addAction(lokalizuj(QStringLiteral("Ukončit Mivora")), this, &AppWindows::quit);
 }

@@ -94,4 +94,7 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     bool m_startFinished = false;
+    // The window asked for attention for a waiting approval; turning to it
+    // brings the approval into view.
+    bool m_attentionForApproval = false;
 };

@@ -18,7 +18,9 @@ namespace {
 const QString s_service = QStringLiteral("org.freedesktop.Notifications");
 const QString s_path = QStringLiteral("/org/freedesktop/Notifications");
 const QString s_interface = QStringLiteral("org.freedesktop.Notifications");
-const QString s_openAction = QStringLiteral("open");
+// The one action. Servers that draw actions as buttons draw this one too
+// (xfce4-notifyd), the others open it on a click on the bubble (GNOME,
+// KDE); a second action under the same label would show two buttons.
 const QString s_defaultAction = QStringLiteral("default");
 
 } // namespace
@@ -79,9 +81,10 @@ void ApprovalNotification::show()
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(2));
     QDBusMessage notify = QDBusMessage::createMethodCall(s_service, s_path, s_interface, QStringLiteral("Notify"));
     notify << QStringLiteral("Mivora") << m_id << QStringLiteral("dialog-warning") << summary << body
-           << QStringList{s_defaultAction, show, s_openAction, show} << hints
+           << QStringList{s_defaultAction, show} << hints
            << 0; // never expires: withdrawn when the request ends
     const quint64 generation = ++m_generation;
+    m_earlyActions.clear();
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher *call) {
         call->deleteLater();
@@ -93,6 +96,11 @@ void ApprovalNotification::show()
         const uint id = reply.value();
         if (generation == m_generation) {
             m_id = id;
+            // The user may have clicked before this answer came through.
+            const bool clicked = m_earlyActions.contains(id);
+            m_earlyActions.clear();
+            if (clicked && m_open)
+                m_open();
             return;
         }
         // The request ended, or another replaced it, before the server answered.
@@ -111,6 +119,7 @@ void ApprovalNotification::close()
         return;
     m_requestId.clear();
     ++m_generation;
+    m_earlyActions.clear();
     if (m_id == 0)
         return;
     QDBusMessage withdraw =
@@ -122,7 +131,18 @@ void ApprovalNotification::close()
 
 void ApprovalNotification::actionInvoked(uint id, const QString &action)
 {
-    if (id == 0 || id != m_id || (action != s_openAction && action != s_defaultAction))
+    if (id == 0 || action != s_defaultAction)
+        return;
+    if (m_id == 0 && !m_requestId.isEmpty()) {
+        // The server's signal can overtake its answer to Notify: the id is
+        // kept until the answer says whether it is ours. Another app's
+        // notifications may be clicked meanwhile, so a few are kept.
+        if (m_earlyActions.size() >= 8)
+            m_earlyActions.removeFirst();
+        m_earlyActions.append(id);
+        return;
+    }
+    if (id != m_id)
         return;
     if (m_open)
         m_open();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -42,4 +43,7 @@ private:
     // Bumped whenever the request shown changes, so a late answer to Notify
     // for a request that already ended withdraws its notification.
     quint64 m_generation = 0;
+    // Actions invoked while the server's answer to Notify was still on its
+    // way, by notification id.
+    QList<uint> m_earlyActions;
 };

@@ -145,6 +145,14 @@ WindowModel::WindowModel(Companion &companion, Texts &texts, QObject *parent)
             break;
         }
         m_outcomeTitle = title;
+        m_outcomeReason.clear();
+        Q_EMIT approvalOutcomeChanged();
+    });
+    connect(&approvals, &Schvalovani::approvedActionFailed, this, [this](const QString &title, const QString &reason) {
+        m_outcomePattern = reason.isEmpty() ? QStringLiteral("Potvrzeno, ale akce se nepovedla: %@")
+                                            : QStringLiteral("Potvrzeno, ale akce se nepovedla: %@ — %@");
+        m_outcomeTitle = title;
+        m_outcomeReason = reason;
         Q_EMIT approvalOutcomeChanged();
     });
     connect(&approvals, &Schvalovani::zadostChanged, this, [this, &approvals] {
@@ -152,6 +160,7 @@ WindowModel::WindowModel(Companion &companion, Texts &texts, QObject *parent)
             return;
         m_outcomePattern.clear();
         m_outcomeTitle.clear();
+        m_outcomeReason.clear();
         Q_EMIT approvalOutcomeChanged();
     });
     connect(&m_texts, &Texts::languageChanged, this, &WindowModel::approvalOutcomeChanged);
@@ -440,7 +449,8 @@ void WindowModel::obnovSekce()
         return;
     const MacIntegrationSettings &p = m_companion->integrations();
     SectionInput vstup;
-    vstup.awaitingApproval = m_companion->schvalovani().waiting();
+    m_approvalSeen = m_approvalSeen || m_companion->schvalovani().waiting();
+    vstup.awaitingApproval = m_approvalSeen;
     vstup.files = p.files();
     vstup.terminal = p.terminal();
     vstup.codex = p.codex();
@@ -457,5 +467,19 @@ QString WindowModel::approvalOutcome() const
 {
     if (m_outcomePattern.isEmpty())
         return {};
-    return formatText(lokalizuj(m_outcomePattern), {lokalizuj(m_outcomeTitle)});
+    QVariantList values{lokalizuj(m_outcomeTitle)};
+    if (!m_outcomeReason.isEmpty())
+        values.append(localizeServiceText(m_outcomeReason));
+    return formatText(lokalizuj(m_outcomePattern), values);
+}
+
+bool WindowModel::approvalOutcomeGood() const
+{
+    return m_outcomePattern == u"Potvrzeno: %@";
+}
+
+QStringList WindowModel::allSections()
+{
+    return windowSections(SectionInput{
+        .awaitingApproval = true, .files = true, .terminal = true, .codex = true, .claude = true, .poznamky = true});
 }

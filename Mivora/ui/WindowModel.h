@@ -78,6 +78,12 @@ class WindowModel : public QObject
     Q_PROPERTY(QString notesPotiz READ notesPotiz NOTIFY storePotizChanged)
     Q_PROPERTY(QString summariesPotiz READ summariesPotiz NOTIFY storePotizChanged)
     Q_PROPERTY(QString approvalOutcome READ approvalOutcome NOTIFY approvalOutcomeChanged)
+    /// Whether the last request ended well: approved, and its action did
+    /// not fail; false after a refusal, an expiry or a failure.
+    Q_PROPERTY(bool approvalOutcomeGood READ approvalOutcomeGood NOTIFY approvalOutcomeChanged)
+    /// Every section the window can show, in their order; `sections` is the
+    /// part of it shown now.
+    Q_PROPERTY(QStringList allSections READ allSections CONSTANT)
 
 public:
     WindowModel(Companion &companion, Texts &texts, QObject *parent = nullptr);
@@ -104,6 +110,8 @@ public:
     /// How the last approval request ended, in the current language; empty
     /// while one waits and before the first has ended.
     [[nodiscard]] QString approvalOutcome() const;
+    [[nodiscard]] bool approvalOutcomeGood() const;
+    [[nodiscard]] static QStringList allSections();
 
     [[nodiscard]] ParovaniModel *parovani() const { return m_parovani; }
     [[nodiscard]] EntryListModel *poznamky() const { return m_poznamky; }
@@ -166,7 +174,12 @@ private:
     CalendarSelectionModel *m_kalendare = nullptr;
     CustomAppsModel *m_customApps = nullptr;
     VoiceStatusModel *m_voiceStatus = nullptr;
-    // The last request's end, as its Czech pattern and title; looked up when read.
+    // The last request's end, as its Czech pattern, title and the reason its
+    // action failed (empty unless it did); looked up when read.
     QString m_outcomePattern;
     QString m_outcomeTitle;
+    QString m_outcomeReason;
+    // A request has been seen: the approval's section stays, as the card
+    // while one waits and as the last one's outcome after.
+    bool m_approvalSeen = false;
 };

@@ -32,6 +32,12 @@ QList<uint> NotificationServerObject::open() const
     return m_open;
 }
 
+void NotificationServerObject::setClickOnArrival(const QString &key)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_clickOnArrival = key;
+}
+
 QStringList NotificationServerObject::GetCapabilities()
 {
     return {QStringLiteral("actions"), QStringLiteral("body")};
@@ -49,7 +55,7 @@ uint NotificationServerObject::Notify(const QString &appName, uint replacesId, c
                                       const QString &body, const QStringList &actions, const QVariantMap &hints,
                                       int timeout)
 {
-    const QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_mutex);
     ReceivedNotification notification;
     notification.id = replacesId != 0 && m_open.contains(replacesId) ? replacesId : ++m_lastId;
     notification.replacesId = replacesId;
@@ -62,6 +68,11 @@ uint NotificationServerObject::Notify(const QString &appName, uint replacesId, c
     m_received.append(notification);
     if (!m_open.contains(notification.id))
         m_open.append(notification.id);
+    const QString click = m_clickOnArrival;
+    lock.unlock();
+    // Sent before this call's reply: the app hears of the click first.
+    if (!click.isEmpty())
+        Q_EMIT ActionInvoked(notification.id, click);
     return notification.id;
 }
 

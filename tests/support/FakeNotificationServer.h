@@ -31,6 +31,7 @@ class NotificationServerObject : public QObject, protected QDBusContext
 public:
     [[nodiscard]] QList<ReceivedNotification> received() const;
     [[nodiscard]] QList<uint> open() const;
+    void setClickOnArrival(const QString &key);
 
 public Q_SLOTS:
     QStringList GetCapabilities();
@@ -48,6 +49,7 @@ private:
     QList<ReceivedNotification> m_received;
     QList<uint> m_open;
     uint m_lastId = 0;
+    QString m_clickOnArrival;
 };
 
 /// A fake desktop notification server (org.freedesktop.Notifications) on the
@@ -64,6 +66,9 @@ public:
     [[nodiscard]] QList<uint> open() const { return server()->open(); }
     /// The user clicks the action `key` of notification `id`.
     void invokeAction(uint id, const QString &key);
+    /// The user clicks the action `key` of every notification as soon as it
+    /// shows, so the click goes out before the server's answer to Notify.
+    void clickOnArrival(const QString &key) { server()->setClickOnArrival(key); }
 
 private:
     [[nodiscard]] NotificationServerObject *server() const { return static_cast<NotificationServerObject *>(object()); }

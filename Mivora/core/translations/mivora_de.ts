@@ -1459,5 +1459,13 @@
         <source>Spárováno.</source>
         <translation>Gekoppelt.</translation>
     </message>
+    <message>
+        <source>Potvrzeno, ale akce se nepovedla: %@</source>
+        <translation>Bestätigt, aber die Aktion ist fehlgeschlagen: %@</translation>
+    </message>
+    <message>
+        <source>Potvrzeno, ale akce se nepovedla: %@ — %@</source>
+        <translation>Bestätigt, aber die Aktion ist fehlgeschlagen: %@ — %@</translation>
+    </message>
 </context>
 </TS>

@@ -1459,5 +1459,13 @@
         <source>Spárováno.</source>
         <translation>Paired.</translation>
     </message>
+    <message>
+        <source>Potvrzeno, ale akce se nepovedla: %@</source>
+        <translation>Approved, but the action failed: %@</translation>
+    </message>
+    <message>
+        <source>Potvrzeno, ale akce se nepovedla: %@ — %@</source>
+        <translation>Approved, but the action failed: %@ — %@</translation>
+    </message>
 </context>
 </TS>

@@ -1459,5 +1459,13 @@
         <source>Spárováno.</source>
         <translation>Emparejado.</translation>
     </message>
+    <message>
+        <source>Potvrzeno, ale akce se nepovedla: %@</source>
+        <translation>Confirmado, pero la acción falló: %@</translation>
+    </message>
+    <message>
+        <source>Potvrzeno, ale akce se nepovedla: %@ — %@</source>
+        <translation>Confirmado, pero la acción falló: %@ — %@</translation>
+    </message>
 </context>
 </TS>

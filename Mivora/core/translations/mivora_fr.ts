@@ -1459,5 +1459,13 @@
         <source>Spárováno.</source>
         <translation>Jumelé.</translation>
     </message>
+    <message>
+        <source>Potvrzeno, ale akce se nepovedla: %@</source>
+        <translation>Confirmé, mais l’action a échoué : %@</translation>
+    </message>
+    <message>
+        <source>Potvrzeno, ale akce se nepovedla: %@ — %@</source>
+        <translation>Confirmé, mais l’action a échoué : %@ — %@</translation>
+    </message>
 </context>
 </TS>

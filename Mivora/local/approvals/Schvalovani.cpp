@@ -4,6 +4,8 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcSchvalovani, "mivora.schvalovani")
 
 Schvalovani::Schvalovani(std::chrono::milliseconds expirace, QObject *parent)
@@ -69,6 +71,8 @@ QCoro::Task<bool> Schvalovani::pozadat(QString nastroj, QString nadpis, QString 
 
     // Everything up to the wait runs without suspension, so nobody sees the
     // shown request without its waiting caller.
+    m_approvedTool.clear();
+    m_approvedTitle.clear();
     nastavZadost(zadost);
     if (poslatNaTelefon)
         poslatNaTelefon(zadost);
@@ -89,12 +93,26 @@ void Schvalovani::dokoncit(bool schvaleno)
     finish(schvaleno, schvaleno ? Outcome::Approved : Outcome::Refused);
 }
 
+void Schvalovani::actionEnded(const QString &tool, bool ok, const QString &error)
+{
+    if (m_approvedTool.isEmpty() || tool != m_approvedTool)
+        return;
+    const QString title = std::exchange(m_approvedTitle, QString());
+    m_approvedTool.clear();
+    if (!ok)
+        Q_EMIT approvedActionFailed(title, error);
+}
+
 void Schvalovani::finish(bool schvaleno, Outcome outcome)
 {
     if (!m_cekajici)
         return;
     const OneShot<bool> pokracovani = m_cekajici->pokracovani;
     const QString title = QString::fromStdString(m_cekajici->zadost.title);
+    if (outcome == Outcome::Approved) {
+        m_approvedTool = QString::fromStdString(m_cekajici->zadost.tool);
+        m_approvedTitle = title;
+    }
     m_cekajici.reset();
     m_expiraceHlidac.stop();
     nastavZadost(std::nullopt);

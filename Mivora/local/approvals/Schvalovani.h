@@ -57,6 +57,11 @@ public:
     /// Resolves the pending request, whoever decided; nothing when none waits.
     void dokoncit(bool schvaleno);
 
+    /// How a tool call ended: `tool` names it, `ok` whether it did what it
+    /// was asked, `error` why not. Every call reports; only the action
+    /// approved last is taken, once.
+    void actionEnded(const QString &tool, bool ok, const QString &error);
+
     /// First 8 bytes of SHA-256 of the UTF-8 text, as 16 lower-case hex digits.
     static QString otisk(const QString &text);
 
@@ -67,6 +72,9 @@ Q_SIGNALS:
     void zadostChanged();
     /// A request ended; `title` is its title. Follows `zadostChanged`.
     void finished(const QString &title, Schvalovani::Outcome outcome);
+    /// The action approved last, `title`, then failed; `reason` as its tool
+    /// said it (in Czech, as the services say their errors).
+    void approvedActionFailed(const QString &title, const QString &reason);
 
 private:
     void finish(bool schvaleno, Outcome outcome);
@@ -77,4 +85,7 @@ private:
     BootDeadline m_expiraceHlidac;
     std::optional<lintrel::ApprovalRequest> m_zadost;
     std::optional<Cekajici> m_cekajici;
+    // The action approved last, by tool and title, until its call ends.
+    QString m_approvedTool;
+    QString m_approvedTitle;
 };

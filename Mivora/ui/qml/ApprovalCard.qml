@@ -2,9 +2,37 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // The approval waiting for the user: its title, its whole detail and the
-// two decisions. It disappears by itself once the request is resolved.
+// two decisions. Once the request ends, the card keeps its place and says
+// how it ended (and whether the approved action then failed), where the
+// user was looking, until the next request.
 Karta {
+    id: card
+    readonly property bool waiting: Okno.schvalovani.waiting
+
+    // The keyboard on the first decision, when the approval is why the
+    // window came up.
+    function focusFirstDecision() {
+        if (waiting)
+            approve.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    // The request ended while the keyboard was in the card: the outcome,
+    // which takes the card's place, takes the keyboard too (it is set once
+    // the request's end has been told, right after).
+    property bool focusToOutcome: false
+    onWaitingChanged: {
+        if (!waiting && (approve.activeFocus || refuse.activeFocus || detail.activeFocus)) {
+            focusToOutcome = true
+            Qt.callLater(keepFocusOnTheOutcome)
+        }
+    }
+    function keepFocusOnTheOutcome() {
+        if (focusToOutcome && !waiting && outcomeRow.visible)
+            outcome.forceActiveFocus(Qt.OtherFocusReason)
+        focusToOutcome = false
+    }
+
     Row {
+        visible: card.waiting
         spacing: 8
         Symbol { nazev: "exclamationmark.shield.fill"; barva: Vzhled.oranzova; textSize: 17; anchors.verticalCenter: parent.verticalCenter }
         Text {
@@ -17,6 +45,7 @@ Karta {
         }
     }
     Rectangle {
+        visible: card.waiting
         width: parent.width
         height: Math.min(220, detail.implicitHeight + 20)
         radius: 8
@@ -40,10 +69,55 @@ Karta {
             }
         }
     }
-    Caption { klic: "Potvrdit můžeš tady i hlasem na telefonu. Bez potvrzení se neprovede nic — ani po vypršení." }
+    Caption { visible: card.waiting; klic: "Potvrdit můžeš tady i hlasem na telefonu. Bez potvrzení se neprovede nic — ani po vypršení." }
     Row {
+        visible: card.waiting
         spacing: 10
-        Tlacitko { klic: "Potvrdit"; hlavni: true; horizontal: 16; onClicked: Okno.schvalovani.rozhodnout(true) }
-        Tlacitko { klic: "Zamítnout"; destructive: true; horizontal: 16; onClicked: Okno.schvalovani.rozhodnout(false) }
+        Tlacitko {
+            id: approve
+            objectName: "approvalApprove"
+            klic: "Potvrdit"; hlavni: true; horizontal: 16
+            onClicked: Okno.schvalovani.rozhodnout(true)
+        }
+        Tlacitko {
+            id: refuse
+            klic: "Zamítnout"; destructive: true; horizontal: 16
+            onClicked: Okno.schvalovani.rozhodnout(false)
+        }
+    }
+    // How the last request ended, until the next one.
+    Row {
+        id: outcomeRow
+        visible: !card.waiting && Okno.approvalOutcome !== ""
+        width: parent.width
+        spacing: 8
+        Symbol {
+            nazev: Okno.approvalOutcomeGood ? "checkmark.circle.fill" : "exclamationmark.circle"
+            barva: Okno.approvalOutcomeGood ? Vzhled.zelena : Vzhled.cervena
+            textSize: 17
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            id: outcome
+            objectName: "approvalOutcome"
+            width: parent.width - 25
+            text: Okno.approvalOutcome
+            wrapMode: Text.Wrap
+            color: Vzhled.inkoust
+            font.pixelSize: 13
+            activeFocusOnTab: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Rectangle {
+                // The focus ring, as the buttons draw theirs.
+                anchors.fill: parent
+                anchors.margins: -4
+                radius: 6
+                color: "transparent"
+                border.width: 2
+                border.color: Vzhled.link
+                visible: outcome.activeFocus
+            }
+        }
     }
 }

@@ -82,7 +82,7 @@ ApplicationWindow {
         property bool toPairing: Okno.parovani.block === "nesparovany"
         property real pairingY: -1
         function scrollToPairing() {
-            const card = cards.itemAt(Okno.sections.indexOf("ParovaniView"))
+            const card = cards.itemAt(Okno.allSections.indexOf("ParovaniView"))
             if (!toPairing || !card || flick.height <= 0)
                 return
             pairingY = Math.max(0, Math.min(card.y + sections.y - 14, flick.contentHeight - flick.height))
@@ -95,28 +95,63 @@ ApplicationWindow {
         // block changes, so it is followed while the code shows.
         readonly property bool showingQr: Okno.parovani.block === "cekam"
         function revealPairing() {
-            const card = cards.itemAt(Okno.sections.indexOf("ParovaniView"))
+            const card = cards.itemAt(Okno.allSections.indexOf("ParovaniView"))
             if (card && showingQr)
                 reveal(card)
         }
         onShowingQrChanged: if (showingQr) Qt.callLater(revealPairing)
-        // Opened from the approval's notification: the card comes into view.
-        function scrollToApproval() {
-            const card = cards.itemAt(Okno.sections.indexOf("ApprovalCard"))
-            if (!card)
-                return
+        // Opened on the approval (its notification, the tray, the window's
+        // attention): the card comes wholly into view, with the keyboard on
+        // its first decision. A window just made, or brought back from the
+        // task bar, lays its cards out after this, so the card is followed
+        // as it settles, until the user scrolls or the request ends.
+        property bool followApproval: false
+        property bool approvalFocused: false
+        property real approvalY: -1
+        function showApproval() {
             toPairing = false
-            scrollTo(card.y + sections.y - 14)
+            followApproval = Okno.schvalovani.waiting
+            approvalFocused = false
+            approvalY = -1
+            revealApproval()
+            Qt.callLater(revealApproval)
+        }
+        function revealApproval() {
+            if (!followApproval)
+                return
+            if (!Okno.schvalovani.waiting) {
+                followApproval = false
+                return
+            }
+            const card = cards.itemAt(Okno.allSections.indexOf("ApprovalCard"))
+            if (!card || !card.item || card.height <= 0 || flick.height <= 0)
+                return
+            const top = card.y + sections.y - 14
+            const bottom = card.y + sections.y + card.height + 14
+            let y = flick.contentY
+            if (top < y || bottom - top > flick.height)
+                y = top
+            else if (bottom > y + flick.height)
+                y = bottom - flick.height
+            approvalY = Math.max(0, Math.min(y, flick.contentHeight - flick.height))
+            flick.contentY = approvalY
+            if (!approvalFocused) {
+                approvalFocused = true
+                card.item.focusFirstDecision()
+            }
         }
         Connections {
             target: Aplikace
-            function onApprovalShown() { scrollView.scrollToApproval() }
+            function onApprovalShown() { scrollView.showApproval() }
         }
         Connections {
             target: scrollView.flick
-            function onContentYChanged() { if (scrollView.pairingY >= 0 && scrollView.flick.contentY !== scrollView.pairingY) scrollView.toPairing = false }
-            function onContentHeightChanged() { scrollView.scrollToPairing() }
-            function onHeightChanged() { scrollView.scrollToPairing() }
+            function onContentYChanged() {
+                if (scrollView.pairingY >= 0 && scrollView.flick.contentY !== scrollView.pairingY) scrollView.toPairing = false
+                if (scrollView.approvalY >= 0 && scrollView.flick.contentY !== scrollView.approvalY) scrollView.followApproval = false
+            }
+            function onContentHeightChanged() { scrollView.scrollToPairing(); scrollView.revealApproval() }
+            function onHeightChanged() { scrollView.scrollToPairing(); scrollView.revealApproval() }
         }
 
         Column {
@@ -126,28 +161,29 @@ ApplicationWindow {
             width: scrollView.availableWidth - 28
             spacing: 14
             bottomPadding: 14
-            // How the last approval request ended, until the next one.
-            Text {
-                objectName: "approvalOutcome"
-                visible: text !== ""
-                width: parent.width
-                text: Okno.approvalOutcome
-                wrapMode: Text.Wrap
-                color: Vzhled.inkoust
-                font.pixelSize: 13
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
+            // Every section has its place; the ones not shown now are empty.
+            // A card appearing or going (an approval arriving, a switch
+            // turned on) leaves the others, and the keyboard focus in them,
+            // as they are.
             Repeater {
                 id: cards
-                model: Okno.sections
+                model: Okno.allSections
                 delegate: Loader {
                     required property string modelData
-                    objectName: "sekce" + modelData
+                    readonly property bool shown: Okno.sections.indexOf(modelData) >= 0
+                    objectName: shown ? "sekce" + modelData : ""
                     width: sections.width
+                    active: shown
+                    visible: shown
                     source: modelData + ".qml"
-                    onYChanged: if (modelData === "ParovaniView") scrollView.scrollToPairing()
-                    onHeightChanged: if (modelData === "ParovaniView" && scrollView.showingQr) Qt.callLater(scrollView.revealPairing)
+                    onYChanged: {
+                        if (modelData === "ParovaniView") scrollView.scrollToPairing()
+                        if (modelData === "ApprovalCard") scrollView.revealApproval()
+                    }
+                    onHeightChanged: {
+                        if (modelData === "ParovaniView" && scrollView.showingQr) Qt.callLater(scrollView.revealPairing)
+                        if (modelData === "ApprovalCard") scrollView.revealApproval()
+                    }
                 }
             }
         }

@@ -61,12 +61,17 @@ Window {
             spacing: 10
             Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
             Text {
+                // The line opens the window on the request, with its detail.
+                objectName: "approvalLine"
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: T.f("Čeká na potvrzení: %@", [T.l(Okno.schvalovani.nadpis, T.language)], T.language)
                 color: Vzhled.inkoust
                 font.pixelSize: 13
+                Accessible.role: Accessible.Link
                 Accessible.name: text
+                Accessible.onPressAction: Aplikace.showApproval()
+                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: Aplikace.showApproval() }
             }
             Row {
                 spacing: 8

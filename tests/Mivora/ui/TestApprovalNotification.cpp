@@ -9,10 +9,15 @@
 
 #include "AppWindows.h"
 #include "ApprovalNotification.h"
+#include "LintrelSharedPlatform/identity/PametoveUloziste.h"
+#include "MacIntegrationSettings.h"
+#include "MacSMTPService.h"
 #include "Schvalovani.h"
 #include "WindowModel.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -98,6 +103,23 @@ INSTANTIATE_TEST_SUITE_P(Ends, NotificationEnds,
                                            End{"Expired", 300ms, [](Schvalovani &) {}, false}),
                          [](const ::testing::TestParamInfo<End> &info) { return std::string(info.param.name); });
 
+// A click can reach the app before the server's answer to Notify, which
+// tells the app the notification's id: it still opens the window, once.
+TEST_F(ApprovalNotificationTest, ClickBeforeTheServersAnswerOpensTheRequest)
+{
+    m_server.clickOnArrival(QStringLiteral("default"));
+    Schvalovani approvals;
+    int opened = 0;
+    ApprovalNotification notification(approvals, [&opened] { ++opened; });
+    const auto result = ask(approvals, &m_context);
+    ASSERT_TRUE(waitUntil([&] { return opened > 0; })) << "the early click was dropped";
+    // Another app's notification clicked meanwhile opens nothing.
+    m_server.invokeAction(m_server.received().constFirst().id + 100, QStringLiteral("default"));
+    approvals.rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return m_server.open().isEmpty(); }));
+    EXPECT_EQ(opened, 1);
+}
+
 // The whole text is in the chosen language, the request's title included.
 struct Language {
     const char *code;
@@ -117,8 +139,9 @@ TEST_P(NotificationLanguage, TextIsInTheChosenLanguage)
     ASSERT_TRUE(waitUntil([&] { return !m_server.received().isEmpty(); }));
     const ReceivedNotification shown = m_server.received().constFirst();
     EXPECT_EQ(shown.summary, QString::fromUtf8(GetParam().summary));
-    EXPECT_EQ(shown.actions, (QStringList{QStringLiteral("default"), QString::fromUtf8(GetParam().action),
-                                          QStringLiteral("open"), QString::fromUtf8(GetParam().action)}));
+    // One action, the default one: a server drawing actions as buttons
+    // shows one button, the others open it on a click on the bubble.
+    EXPECT_EQ(shown.actions, (QStringList{QStringLiteral("default"), QString::fromUtf8(GetParam().action)}));
     EXPECT_FALSE(shown.body.isEmpty());
     approvals.rozhodnout(false);
 }
@@ -129,10 +152,23 @@ INSTANTIATE_TEST_SUITE_P(Languages, NotificationLanguage,
                                            Language{"cs", "Čeká na potvrzení: Odeslat mail", "Zobrazit žádost"}),
                          [](const ::testing::TestParamInfo<Language> &info) { return std::string(info.param.code); });
 
-// No tray host: the app's window is minimised when the request comes, the
-// notification's action brings it back on the approval, and after the
-// decision the window says what happened.
-TEST_F(ApprovalNotificationTest, WithoutATrayTheNotificationOpensTheWindowOnTheApproval)
+// The roads that open the window on a waiting approval, and where the
+// window is when the request comes.
+enum class Road { Notification, PanelLine, Attention };
+enum class Before { Minimised, ScrolledAway };
+struct Opening {
+    const char *name;
+    Road road;
+    Before before;
+};
+
+class WindowOnTheApproval : public ApprovalNotificationTest, public ::testing::WithParamInterface<Opening>
+{};
+
+// No tray host. Whichever road opens the window, the whole approval card is
+// in view with the keyboard on its first decision; Enter there approves,
+// and the outcome takes the card's place, in view, with the keyboard.
+TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -144,38 +180,177 @@ TEST_F(ApprovalNotificationTest, WithoutATrayTheNotificationOpensTheWindowOnTheA
     ASSERT_FALSE(windows.hasTray());
     QQuickWindow *window = windows.window();
     ASSERT_NE(window, nullptr);
-    // Small, so the approval card starts out of view.
+    // Small, so the approval card and the bottom are far apart.
     window->resize(window->minimumSize());
-    window->showMinimized();
-    ASSERT_TRUE(waitUntil([&] { return window->windowStates() & Qt::WindowMinimized; }));
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    auto *scroll = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("scrollView"));
+    ASSERT_NE(scroll, nullptr);
+    QObject *flick = scroll->property("flick").value<QObject *>();
+    ASSERT_NE(flick, nullptr);
+    // The user has scrolled to the bottom.
+    ASSERT_TRUE(waitUntil([&] { return flick->property("contentHeight").toReal() > 3 * scroll->height(); }));
+    flick->setProperty("contentY", flick->property("contentHeight").toReal() - scroll->height());
+    // And turned to another window.
+    QQuickWindow other;
+    other.resize(200, 200);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return other.isActive(); }));
+    if (GetParam().before == Before::Minimised) {
+        window->showMinimized();
+        ASSERT_TRUE(waitUntil([&] { return window->windowStates() & Qt::WindowMinimized; }));
+    }
 
     const auto result = ask(companion->schvalovani(), &m_context);
     ASSERT_TRUE(waitUntil([&] { return m_server.open().size() == 1; }));
     const ReceivedNotification shown = m_server.received().constLast();
     EXPECT_EQ(shown.summary, QStringLiteral("Waiting for approval: Send mail"));
-
-    m_server.invokeAction(shown.id, QStringLiteral("default"));
+    switch (GetParam().road) {
+    case Road::Notification:
+        m_server.invokeAction(shown.id, QStringLiteral("default"));
+        break;
+    case Road::PanelLine:
+        windows.togglePanel();
+        ASSERT_NE(windows.panel(), nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            return mivoratest::AccessibleUi::press(windows.panel(), QStringLiteral("Waiting for approval: Send mail"));
+        }));
+        break;
+    case Road::Attention:
+        // The window asked for attention; the user turns to it.
+        EXPECT_FALSE(window->isActive());
+        window->requestActivate();
+        break;
+    }
     ASSERT_TRUE(waitUntil([&] { return window->isVisible() && !(window->windowStates() & Qt::WindowMinimized); }));
     QQuickItem *card = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        return (card = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("sekceApprovalCard")));
+        card = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("sekceApprovalCard"));
+        return card && card->height() > 0;
     }));
-    auto *scroll = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("scrollView"));
-    ASSERT_NE(scroll, nullptr);
-    // The card's top is in view.
-    ASSERT_TRUE(waitUntil([&] {
-        const QPointF top = card->mapToItem(scroll, QPointF(0, 0));
-        return top.y() >= 0 && top.y() < scroll->height();
-    }));
+    const auto wholeInView = [&](QQuickItem *item) {
+        const QRectF area = item->mapRectToItem(scroll, QRectF(0, 0, item->width(), item->height()));
+        return area.top() >= 0 && area.bottom() <= scroll->height();
+    };
+    const auto focused = [&] { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); };
+    EXPECT_TRUE(waitUntil([&] { return wholeInView(card) && focused() == u"approvalApprove"; }))
+        << "the card at " << card->mapToItem(scroll, QPointF(0, 0)).y() << " in a view of " << scroll->height()
+        << ", the keyboard on \"" << focused().toStdString() << "\"";
 
-    companion->schvalovani().rozhodnout(true);
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    }
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_TRUE(**result);
     EXPECT_TRUE(waitUntil([&] { return m_server.open().isEmpty(); }));
     QQuickItem *outcome = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("approvalOutcome"));
     ASSERT_NE(outcome, nullptr);
     EXPECT_EQ(outcome->property("text").toString(), QStringLiteral("Approved: Send mail"));
-    EXPECT_TRUE(outcome->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return outcome->isVisible() && wholeInView(outcome); }));
+    EXPECT_TRUE(waitUntil([&] { return window->activeFocusItem() == outcome; }))
+        << focused().toStdString() << " "
+        << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className() : "none");
     EXPECT_EQ(m_server.received().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, WindowOnTheApproval,
+    ::testing::Values(Opening{"NotificationOnAMinimisedWindow", Road::Notification, Before::Minimised},
+                      Opening{"NotificationOnAWindowScrolledAway", Road::Notification, Before::ScrolledAway},
+                      Opening{"PanelLineOnAMinimisedWindow", Road::PanelLine, Before::Minimised},
+                      Opening{"PanelLineOnAWindowScrolledAway", Road::PanelLine, Before::ScrolledAway},
+                      Opening{"AttentionOfAWindowScrolledAway", Road::Attention, Before::ScrolledAway}),
+    [](const ::testing::TestParamInfo<Opening> &info) { return std::string(info.param.name); });
+
+// The keyboard stays where the user left it while a request comes and goes:
+// the next Tab goes on from there, not from the top of the window.
+TEST_F(ApprovalNotificationTest, KeyboardFocusStaysWhileARequestComesAndGoes)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    CompanionTestEnv env;
+    auto companion = env.create();
+    QCoro::waitFor(companion->spust());
+    AppWindows windows(*companion, AppWindows::Settings{.tray = false});
+    windows.showWindow();
+    QQuickWindow *window = windows.window();
+    ASSERT_NE(window, nullptr);
+    window->resize(720, 900);
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed() && window->isActive(); }));
+    QQuickItem *lowerCard = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (lowerCard = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("sekceDostupnost")));
+    }));
+    const auto press = [&](Qt::Key key) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &event);
+        }
+    };
+    // Tab on until a control in a card below the approval's place has the keyboard.
+    for (int i = 0; i < 80 && !(window->activeFocusItem() && lowerCard->isAncestorOf(window->activeFocusItem())); ++i)
+        press(Qt::Key_Tab);
+    QPointer<QQuickItem> focused = window->activeFocusItem();
+    ASSERT_TRUE(focused && lowerCard->isAncestorOf(focused)) << "no control below the approval's place";
+
+    for (const bool approve : {true, false}) {
+        SCOPED_TRACE(approve ? "approved" : "the link ended");
+        const auto result = ask(companion->schvalovani(), &m_context);
+        ASSERT_TRUE(waitUntil([&] {
+            QQuickItem *card = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("sekceApprovalCard"));
+            return card && card->height() > 0;
+        }));
+        EXPECT_EQ(window->activeFocusItem(), focused.data()) << "taken when the request came";
+        companion->schvalovani().dokoncit(approve);
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+        QQuickItem *outcome = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("approvalOutcome"));
+        ASSERT_TRUE(waitUntil([&] { return outcome && outcome->isVisible(); }));
+        EXPECT_EQ(window->activeFocusItem(), focused.data()) << "taken when the request ended";
+    }
+    // The next Tab goes on below, within the same card or the ones after it.
+    ASSERT_TRUE(focused) << "the control that had the keyboard is gone";
+    press(Qt::Key_Tab);
+    QQuickItem *next = window->activeFocusItem();
+    ASSERT_NE(next, nullptr);
+    EXPECT_GT(next->mapToScene(QPointF(0, 0)).y(), focused->mapToScene(QPointF(0, 0)).y());
+}
+
+// After an approval whose action then failed (the mail account has no
+// password), the window says so and why, in the chosen language.
+TEST_F(ApprovalNotificationTest, ApprovedActionThatFailsSaysWhy)
+{
+    CompanionTestEnv env;
+    // Nothing listens there: a send that got as far as the server would fail otherwise.
+    Companion::Environment environment = env.environment();
+    environment.mailServers = MacSMTPService::Servers{1, 1, {}, 10.0};
+    auto companion = std::make_unique<Companion>(std::make_unique<lintrel::PametoveUloziste>(), environment);
+    companion->integrations().setSmtp(true);
+    const MacSMTPAccount account{QStringLiteral("prace"), QStringLiteral("Práce"), QStringLiteral("jana@example.org"),
+                                 QStringLiteral("Jana"),  QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1")};
+    QCoro::waitFor(companion->smtpMail().saveAccount(account, QString()));
+    QCoro::waitFor(companion->spust());
+    AppWindows windows(*companion, AppWindows::Settings{.tray = false});
+    // The user approves each request as it comes (the voice road asks for
+    // the action, the mail tool for the send).
+    QObject::connect(
+        &companion->schvalovani(), &Schvalovani::zadostChanged, &m_context,
+        [&companion] {
+            if (companion->schvalovani().waiting())
+                companion->schvalovani().rozhodnout(true);
+        },
+        Qt::QueuedConnection);
+    auto result = std::make_shared<std::optional<nlohmann::json>>();
+    QCoro::connect(companion->provedLokalne("mac.mail.send", {{"to", "petr@example.org"}, {"body", "Platí."}}),
+                   &m_context, [result](nlohmann::json value) { *result = std::move(value); });
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    ASSERT_EQ((**result)["ok"], false) << (**result).dump();
+    ASSERT_EQ((**result)["error"], "Chybí heslo k poštovnímu účtu.") << (**result).dump();
+    EXPECT_EQ(windows.model().approvalOutcome(),
+              QStringLiteral("Approved, but the action failed: Send mail — The mail account’s password is missing."));
+    EXPECT_FALSE(windows.model().approvalOutcomeGood());
+    setLanguage(QStringLiteral("cs"));
+    EXPECT_EQ(windows.model().approvalOutcome(),
+              QStringLiteral("Potvrzeno, ale akce se nepovedla: Odeslat mail — Chybí heslo k poštovnímu účtu."));
 }
 
 // What the window says after each end, in the chosen language.

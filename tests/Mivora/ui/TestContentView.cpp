@@ -317,7 +317,12 @@ TEST_F(ContentView, ApprovalIsConfirmedOrRefusedInTheWindow)
         ASSERT_TRUE(stiskni(window(), potvrdit ? QStringLiteral("Potvrdit") : QStringLiteral("Zamítnout")));
         ASSERT_TRUE(waitUntil([&] { return vysledek->has_value(); }));
         EXPECT_EQ(**vysledek, potvrdit);
-        ASSERT_TRUE(waitUntil([&] { return !m_okna->model().sections().contains("ApprovalCard"); }));
+        // The decisions are gone; the card's place says how it ended.
+        ASSERT_TRUE(waitUntil([&] { return first(window(), QStringLiteral("Potvrdit")) == nullptr; }));
+        EXPECT_EQ(first(window(), QStringLiteral("Zamítnout")), nullptr);
+        EXPECT_NE(first(window(), potvrdit ? QStringLiteral("Potvrzeno: Vytvořit poznámku")
+                                           : QStringLiteral("Zamítnuto, neprovede se: Vytvořit poznámku")),
+                  nullptr);
     }
 }
 
