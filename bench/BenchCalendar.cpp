@@ -18,11 +18,13 @@
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -102,6 +104,10 @@ GeneratedVdir *data(int events = 5000)
             (void)mivoratest::writeFile(d->tasks.cesta + "/" + QByteArray::number(i).rightJustified(5, '0') + ".ics",
                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Bench//EN\r\n" + u + "END:VCALENDAR\r\n");
         }
+        // Files changed within the last two seconds are read again at every
+        // listing, lest a second write in the same tick of the file times
+        // go unseen; a real calendar has been there for longer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         v = std::move(d);
     }
     return v.get();
@@ -142,8 +148,7 @@ void tepleUdalosti(benchmark::State &state, const Period &obdobi)
 {
     GeneratedVdir *d = data(int(state.range(0)));
     const long pred = peakKiB();
-    (void)teply().udalosti({d->kalendar}, obdobi.od, obdobi.do_);
-    // Files written just before they were first read are read once more.
+    // The first listing fills the cache; the timed ones find it warm.
     (void)teply().udalosti({d->kalendar}, obdobi.od, obdobi.do_);
     std::size_t pocet = 0;
     for (auto _ : state)
