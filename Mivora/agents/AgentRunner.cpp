@@ -333,12 +333,12 @@ ProcessRunner::NaRadek AgentRunner::obsluhaRadku(std::shared_ptr<const AgentAdap
         // cuts a command short; what the adapter builds from it once more.
         // A token refreshed during the run is read before its line is.
         secrets->refresh();
-        std::optional<ZpravaAgenta> zprava = adapter->rozeberRadek(secrets->redactLine(radek));
+        std::optional<ZpravaAgenta> zprava = adapter->rozeberRadek(secrets->scrubLine(radek));
         if (!zprava)
             return;
         for (std::optional<QString> *field : {&zprava->prubeh, &zprava->text, &zprava->zaver, &zprava->chyba}) {
             if (*field)
-                **field = secrets->redact(**field);
+                **field = secrets->scrub(**field);
         }
         {
             QMutexLocker lock(&sber->zamek);
@@ -453,7 +453,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     }
     // Standard error becomes the task's error text when no line said more.
     secrets->refresh();
-    vysledek.stdErr = secrets->redact(vysledek.stdErr);
+    vysledek.stdErr = secrets->scrub(vysledek.stdErr);
     const bool neuspech = vysledek.navratovyKod != 0 || vysledek.zruseno || vysledek.vyprselCas;
     // A cancelled run is never retried: the user asked it to stop. The
     // missing session may be reported on standard error or in the agent's

@@ -248,13 +248,13 @@ bool AgentSecrets::isEmpty() const
     return m_variants.isEmpty();
 }
 
-QString AgentSecrets::redact(const QString &text) const
+QString AgentSecrets::scrub(const QString &text) const
 {
     QMutexLocker lock(&m_lock);
-    return redactLocked(text);
+    return scrubLocked(text);
 }
 
-QString AgentSecrets::redactLocked(const QString &text) const
+QString AgentSecrets::scrubLocked(const QString &text) const
 {
     if (m_variants.isEmpty() || text.isEmpty())
         return text;
@@ -296,7 +296,7 @@ QString AgentSecrets::redactLocked(const QString &text) const
     return result;
 }
 
-QString AgentSecrets::redactLine(const QString &line) const
+QString AgentSecrets::scrubLine(const QString &line) const
 {
     QMutexLocker lock(&m_lock);
     if (m_variants.isEmpty())
@@ -304,11 +304,11 @@ QString AgentSecrets::redactLine(const QString &line) const
     const std::string bytes = line.toStdString();
     json document = json::parse(bytes, nullptr, false);
     if (document.is_discarded())
-        return redactLocked(line);
+        return scrubLocked(line);
     bool changed = false;
     const auto clean = [this, &changed](const std::string &text) {
         const QString before = QString::fromStdString(text);
-        const QString after = redactLocked(before);
+        const QString after = scrubLocked(before);
         if (after == before)
             return text;
         changed = true;
@@ -322,7 +322,7 @@ QString AgentSecrets::redactLine(const QString &line) const
         const auto [value, depth] = pending.back();
         pending.pop_back();
         if (depth > s_deepestLine)
-            return redactLocked(line);
+            return scrubLocked(line);
         if (value->is_object()) {
             // A key rarely holds anything, but it is the agent's text too.
             std::vector<std::string> keys;

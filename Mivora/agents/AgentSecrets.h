@@ -43,12 +43,12 @@ public:
 
     /// `text` with every secret replaced by the mark, and so every piece of
     /// one cut short: its start or its end, or a middle making up the text.
-    [[nodiscard]] QString redact(const QString &text) const;
+    [[nodiscard]] QString scrub(const QString &text) const;
 
     /// A JSON line whose decoded strings carry no secret: the line itself when
     /// none did, else the line encoded anew with the secrets replaced. A
     /// secret written with escapes in the line is found all the same.
-    [[nodiscard]] QString redactLine(const QString &line) const;
+    [[nodiscard]] QString scrubLine(const QString &line) const;
 
     [[nodiscard]] bool isEmpty() const;
 
@@ -71,7 +71,7 @@ private:
     void readFile(Seen &file);
     void add(const QString &secret, const QByteArray &fileText);
     void sortLocked();
-    [[nodiscard]] QString redactLocked(const QString &text) const;
+    [[nodiscard]] QString scrubLocked(const QString &text) const;
 
     mutable QMutex m_lock;
     std::vector<Seen> m_files;

@@ -19,7 +19,7 @@ QString q(const char *text)
 const QString s_apiKey = q("sk-proj-AbCdEfGhIjKlMnOpQrStUvWx7Kq2");
 const QString s_access = q("ACCESS.tok/en+with/slashes==Zr81Lm");
 const QString s_refresh = q("rt_RefreshRefreshRefresh-4567");
-const QString s_oauth = q("sk-ant-oat01-ÖsterreichToken-Hq5Xv");
+const QString s_signInToken = q("sk-ant-oat01-ÖsterreichToken-Hq5Xv");
 const QString s_claudeKey = q("sk-ant-api03-PrimaryPrimaryPrimary-9Wd");
 
 class AgentSecretsTest : public ::testing::Test
@@ -63,16 +63,16 @@ TEST_F(AgentSecretsTest, TakesTheLoginValuesAndNothingElse)
     EXPECT_TRUE(AgentSecrets::fromEnvironment(env).contains(q("bearer-token-from-the-environment")));
 
     AgentSecrets secrets({m_home.path()}, env);
-    const QString text = q("A ") + s_apiKey + q(" B ") + s_access + q(" C ") + s_refresh + q(" D ") + s_oauth
+    const QString text = q("A ") + s_apiKey + q(" B ") + s_access + q(" C ") + s_refresh + q(" D ") + s_signInToken
         + q(" E ") + s_claudeKey + q(" F sk-ant-api03-FromTheEnvironment-01 G bearer-token-from-the-environment");
-    EXPECT_EQ(secrets.redact(text).toStdString(),
+    EXPECT_EQ(secrets.scrub(text).toStdString(),
               "A [skryto] B [skryto] C [skryto] D [skryto] E [skryto] F [skryto] G [skryto]");
 
     // Values under other names stay, however long: dates, ids, e-mail, scopes.
     const QString others = q("2026-12-01T00:00:00.000Z 0123456789abcdef0123456789abcdef someone@example.org "
                              "user:inference-and-more professional-subscription short acc-1 true "
                              "http://127.0.0.1:4000/some/long/path ghp_notTheAgentsOwnButLongEnough");
-    EXPECT_EQ(secrets.redact(others).toStdString(), others.toStdString());
+    EXPECT_EQ(secrets.scrub(others).toStdString(), others.toStdString());
 }
 
 TEST_F(AgentSecretsTest, RemovesEveryFormAndEveryPiece)
@@ -99,7 +99,7 @@ TEST_F(AgentSecretsTest, RemovesEveryFormAndEveryPiece)
         {"nothing of one", q("Relace navázána."), q("Relace navázána.")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(secrets.redact(c.text).toStdString(), c.expected.toStdString()) << c.name;
+        EXPECT_EQ(secrets.scrub(c.text).toStdString(), c.expected.toStdString()) << c.name;
 }
 
 TEST_F(AgentSecretsTest, CleansTheDecodedStringsOfALine)
@@ -108,32 +108,32 @@ TEST_F(AgentSecretsTest, CleansTheDecodedStringsOfALine)
     // The key escaped in the line itself: only the decoded text shows it.
     const QString escaped = q(R"({"type":"item.completed","item":{"type":"agent_message","text":)"
                               R"("k: sk-proj-AbCdEfGhIjKl\u004dnOpQrStUvWx7Kq2 \/ ACCESS.tok\/en+with\/slashes==Zr81Lm"}})");
-    const QString cleaned = secrets.redactLine(escaped);
+    const QString cleaned = secrets.scrubLine(escaped);
     EXPECT_EQ(cleaned.toStdString(),
               R"({"item":{"text":"k: [skryto] / [skryto]","type":"agent_message"},"type":"item.completed"})");
     // A line without any is passed on as it came, byte for byte.
     const QString clean = q(R"({"type":"thread.started",  "thread_id":"0194"})");
-    EXPECT_EQ(secrets.redactLine(clean), clean);
+    EXPECT_EQ(secrets.scrubLine(clean), clean);
     // Not JSON: cleaned as text.
-    EXPECT_EQ(secrets.redactLine(q("oops ") + s_claudeKey), q("oops [skryto]"));
+    EXPECT_EQ(secrets.scrubLine(q("oops ") + s_claudeKey), q("oops [skryto]"));
     // Nesting deeper than any parser's stack is no crash.
     const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
-    EXPECT_EQ(secrets.redactLine(deep), deep);
+    EXPECT_EQ(secrets.scrubLine(deep), deep);
     const QString deepKey = QString(100000, QLatin1Char('[')) + QLatin1Char('"') + s_apiKey + QLatin1Char('"')
         + QString(100000, QLatin1Char(']'));
-    EXPECT_FALSE(secrets.redactLine(deepKey).contains(s_apiKey));
+    EXPECT_FALSE(secrets.scrubLine(deepKey).contains(s_apiKey));
 }
 
 TEST_F(AgentSecretsTest, ReadsALoginRefreshedDuringTheRun)
 {
     AgentSecrets secrets({m_home.path()}, QProcessEnvironment());
     const QString renewed = q("rt_RenewedRenewedRenewed-8901");
-    EXPECT_EQ(secrets.redact(renewed), renewed);
+    EXPECT_EQ(secrets.scrub(renewed), renewed);
     write(q("/.codex/auth.json"), R"({"tokens": {"refresh_token": "rt_RenewedRenewedRenewed-8901"}})");
     secrets.refresh();
-    EXPECT_EQ(secrets.redact(renewed), q("[skryto]"));
+    EXPECT_EQ(secrets.scrub(renewed), q("[skryto]"));
     // What was read before still counts.
-    EXPECT_EQ(secrets.redact(s_apiKey), q("[skryto]"));
+    EXPECT_EQ(secrets.scrub(s_apiKey), q("[skryto]"));
 }
 
 TEST_F(AgentSecretsTest, ABrokenOrMissingFileIsNoSecret)
