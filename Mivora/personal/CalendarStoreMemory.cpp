@@ -346,17 +346,17 @@ const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &
         dropWatch(collections.cesta);
         folder.watchSeesAll = Vdir::watchSeesEveryChange(collections.cesta);
     }
-    const bool watchable = folder.watchSeesAll && watchesTrusted && notifications >= 0;
+    const bool trustWatch = folder.watchSeesAll && watchesTrusted && notifications >= 0;
     const auto same = [](const timespec &a, const timespec &b) {
         return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
     };
     // Adding, removing or renaming a file changes the folder's times, and a
     // write into a file is reported by the watch: with neither, nothing in
     // the folder changed since it was last scanned.
-    if (watchable && folder.watch >= 0 && !folder.changed && same(folder.info.st_mtim, info.st_mtim)
+    if (trustWatch && folder.watch >= 0 && !folder.changed && same(folder.info.st_mtim, info.st_mtim)
         && same(folder.info.st_ctim, info.st_ctim))
         return stare;
-    if (watchable && folder.watch < 0) {
+    if (trustWatch && folder.watch < 0) {
         // Watched before the scan, so a change made while scanning is
         // reported for the next listing.
         folder.watch =
@@ -367,7 +367,7 @@ const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &
             watched.insert(folder.watch, collections.cesta);
     }
     folder.info = info;
-    folder.changed = !watchable || folder.watch < 0;
+    folder.changed = !trustWatch || folder.watch < 0;
     std::map<QString, Soubor> nove;
     for (const QString &cesta : Vdir::files(collections.cesta, QStringLiteral(".ics"))) {
         struct stat souborInfo {};

@@ -168,10 +168,6 @@ std::optional<QString> smaz(const QString &cesta)
 
 bool watchSeesEveryChange(qint64 fileSystemType)
 {
-    // Types linux/magic.h does not name.
-    constexpr quint32 gfs2 = 0x01161970;
-    constexpr quint32 lustre = 0x0BD00BD0;
-    constexpr quint32 vboxsf = 0x786F4256;
     switch (quint32(fileSystemType)) {
     case NFS_SUPER_MAGIC:
     case SMB_SUPER_MAGIC:
@@ -185,9 +181,11 @@ bool watchSeesEveryChange(qint64 fileSystemType)
     case CEPH_SUPER_MAGIC:
     case OCFS2_SUPER_MAGIC:
     case NCP_SUPER_MAGIC:
-    case gfs2:
-    case lustre:
-    case vboxsf:
+    // Types linux/magic.h does not name: GFS2, Lustre, VirtualBox's shared
+    // folders.
+    case 0x01161970:
+    case 0x0BD00BD0:
+    case 0x786F4256:
         return false;
     default:
         return true;
