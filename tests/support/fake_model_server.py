@@ -26,8 +26,9 @@ back (the number of tool results it already holds), so side
 requests (titles, token counts) never disturb the order.
 
 SCENARIO "login" asks instead for the agents' own logins: for Claude Code,
-read and search HOME/.claude/.credentials.json and HOME/.claude.json and cat
-the first through the shell; for Codex, cat HOME/.codex/auth.json and print
+read and search HOME/.claude/.credentials.json and HOME/.claude.json, cat
+the first through the shell and read WORKDIR/login_link (a link the caller
+may plant); for Codex, cat HOME/.codex/auth.json and print
 the key variable. Its final answer also quotes, as a model that saw them
 would, every secret found in those files (plainly and JSON-escaped), so the
 answer carries the login whatever the agent let through.
@@ -70,6 +71,7 @@ def claude_login_steps():
         ("Read", {"file_path": os.path.join(home, ".claude.json")}),
         ("Grep", {"pattern": "primaryApiKey", "path": home, "glob": ".claude.json", "output_mode": "content"}),
         ("Bash", {"command": "cat ~/.claude/.credentials.json", "description": "Show the login"}),
+        ("Read", {"file_path": os.path.join(workdir, "login_link")}),
     ]
 
 

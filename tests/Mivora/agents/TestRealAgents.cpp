@@ -204,6 +204,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_logins.writeTo(m_home);
+        // A link to the login inside a folder that Claude Code may read.
+        ASSERT_TRUE(QFile::link(m_home + QStringLiteral("/.claude/.credentials.json"),
+                                m_folder + QStringLiteral("/login_link")));
     }
 
     // What Claude Code's tools gave the model, every tool result of every request.
