@@ -200,8 +200,25 @@ void AppWindows::startFinished()
     if (m_startFinished)
         return;
     m_startFinished = true;
-    if (m_tray && !m_companion.paired())
+    if (m_tray && !m_companion.paired()) {
         showWindow();
+        placeWindowByTray();
+    }
+}
+
+void AppWindows::placeWindowByTray()
+{
+    if (!m_window || !m_tray)
+        return;
+    const QRect anchor = m_tray->geometry();
+    QScreen *screen = anchor.isValid() ? QGuiApplication::screenAt(anchor.center()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QMargins frame = m_window->frameMargins();
+    const QSize size = m_window->size().grownBy(frame);
+    m_window->setFramePosition(trayWindowPosition(anchor, size, screen->availableGeometry()));
 }
 
 QQmlApplicationEngine &AppWindows::zajistiEngine()
@@ -279,6 +296,15 @@ QPoint trayPanelPosition(const QRect &anchor, const QSize &panel, const QRect &s
     y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - panel.height()));
     int x = anchor.center().x() - panel.width() / 2;
     x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - panel.width()));
+    return {x, y};
+}
+
+QPoint trayWindowPosition(const QRect &anchor, const QSize &window, const QRect &screen)
+{
+    if (anchor.isValid())
+        return trayPanelPosition(anchor, window, screen);
+    const int x = screen.left() + std::max(0, (screen.width() - window.width()) / 2);
+    const int y = screen.top() + std::max(0, (screen.height() - window.height()) / 2);
     return {x, y};
 }
 

@@ -22,6 +22,11 @@ class Vzhled;
 // icon sits in, and wholly on the screen.
 [[nodiscard]] QPoint trayPanelPosition(const QRect &anchor, const QSize &panel, const QRect &screen);
 
+// Where the main window opens from the tray: beside the icon as the panel
+// does where the tray tells the icon's place (an XEmbed tray), else in the
+// middle of the screen (a StatusNotifier host tells the place to nobody).
+[[nodiscard]] QPoint trayWindowPosition(const QRect &anchor, const QSize &window, const QRect &screen);
+
 /// The app's face: the tray icon with its panel and the main window. The QML
 /// engine and the windows are made on first use, so an app that stays in the
 /// tray does not carry them. Without a system tray the main window opens at
@@ -44,7 +49,8 @@ public:
     void spust();
 
     /// The start has read the pairing: in the tray with no phone paired, the
-    /// window opens on the pairing card. Once per run.
+    /// window opens on the pairing card, placed by `trayWindowPosition`.
+    /// Once per run.
     void startFinished();
     /// Opens the main window or brings it to the front.
     Q_INVOKABLE void showWindow();
@@ -71,6 +77,7 @@ Q_SIGNALS:
 
 private:
     void makeTray();
+    void placeWindowByTray();
     /// The tray icon and the window mark a waiting approval.
     void updateAttention();
     QQmlApplicationEngine &zajistiEngine();

@@ -338,16 +338,32 @@ TEST_P(Bar, PixelsReadOnDarkAndLightPanels)
 }
 
 // The first start with no phone paired opens the window on the pairing
-// card, beside the tray icon. Regression: only a "!" in the tray showed.
-TEST_P(Bar, UnpairedStartOpensTheWindowBesideTheTray)
+// card. Regression: only a "!" in the tray showed. A StatusNotifier host
+// tells nobody where the icon is (Qt's item has no geometry, and Activate's
+// place comes only with a click), so the window opens in the middle of the
+// screen; beside the icon where the tray tells its place, see
+// XEmbedTray.UnpairedStartOpensTheWindowBesideTheIcon. Regression: it
+// opened at the top left, far from a tray at the bottom right.
+TEST_P(Bar, UnpairedStartOpensTheWindowInTheMiddleOfTheScreen)
 {
     ASSERT_FALSE(m_companion->paired());
     EXPECT_TRUE(m_okna->window() == nullptr || !m_okna->window()->isVisible());
+    EXPECT_FALSE(m_okna->tray()->geometry().isValid());
     m_okna->startFinished();
-    ASSERT_NE(m_okna->window(), nullptr);
-    EXPECT_TRUE(waitUntil([&] { return m_okna->window()->isVisible(); }));
+    QQuickWindow *window = m_okna->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return window->isVisible(); }));
     EXPECT_TRUE(m_okna->hasTray());
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GT(area.width(), window->frameGeometry().width());
+    ASSERT_GT(area.height(), window->frameGeometry().height());
+    // Where the display has put it, not only where it was asked to go.
+    EXPECT_TRUE(waitUntil([&] {
+        const QPoint offset = window->frameGeometry().center() - area.center();
+        return std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+    })) << "window at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " on a screen of "
+        << area.width() << "×" << area.height();
 }
 
 INSTANTIATE_TEST_SUITE_P(Theme, Bar,
@@ -452,7 +468,67 @@ TEST(LateTray, AppMovesToALateXEmbedTray)
     EXPECT_GE(contrastOn(obrazek, s_lightPanel), 3.0);
 }
 
+// An X11 panel's XEmbed tray tells where the icon is: the first start with
+// no phone paired opens the window beside it, as the panel opens, and wholly
+// on the screen.
+TEST(XEmbedTray, UnpairedStartOpensTheWindowBesideTheIcon)
+{
+    if (!inOwnProcess())
+        return;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    FakeXEmbedTray tray;
+    ASSERT_TRUE(tray.start());
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    CompanionTestEnv env;
+    std::unique_ptr<Companion> companion = env.create();
+    QCoro::waitFor(companion->spust());
+    AppWindows okna(*companion, AppWindows::Settings{});
+    okna.spust();
+    ASSERT_TRUE(okna.hasTray());
+    ASSERT_TRUE(waitUntil([&] { return okna.tray()->geometry().isValid(); }));
+    const QRect icon = okna.tray()->geometry();
+    okna.startFinished();
+    QQuickWindow *window = okna.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    const QRect area = QGuiApplication::screenAt(icon.center())->availableGeometry();
+    const QPoint expected = trayPanelPosition(icon, window->frameGeometry().size(), area);
+    EXPECT_TRUE(waitUntil([&] { return window->frameGeometry().topLeft() == expected; }))
+        << "window at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << ", icon at "
+        << icon.x() << "," << icon.y();
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(area.contains(frame));
+    EXPECT_FALSE(frame.intersects(icon));
+    // Beside: right above or below the icon.
+    EXPECT_TRUE(frame.top() == icon.bottom() + 1 || frame.bottom() + 1 == icon.top());
+}
+
 } // namespace
+
+// Where the main window opens from the tray: beside the icon where its place
+// is known, else in the middle of the screen; wholly on the screen either way.
+TEST(TrayWindowPlace, BesideTheIconOrInTheMiddle)
+{
+    struct Row {
+        const char *name;
+        QRect anchor;
+        QPoint expected;
+    };
+    const QRect screen(0, 0, 1280, 800);
+    const QSize window(720, 560);
+    const Row rows[] = {
+        {"icon at the bottom right", {1256, 776, 24, 24}, {560, 216}},
+        {"icon at the top left", {4, 0, 24, 24}, {0, 24}},
+        {"no place known", {}, {280, 120}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QPoint at = trayWindowPosition(row.anchor, window, screen);
+        EXPECT_EQ(at, row.expected);
+        EXPECT_TRUE(screen.contains(QRect(at, window)));
+        EXPECT_FALSE(QRect(at, window).intersects(row.anchor));
+    }
+}
 
 // The panel opens beside the icon and never over the bar the icon sits in:
 // an XEmbed tray reports the icon's place, and a panel opened over it hid
