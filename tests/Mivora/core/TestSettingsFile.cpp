@@ -642,16 +642,18 @@ TEST(SettingsFileRetries, RefusedWriteIsTriedOnceAndAgainOnlyByItsTimer)
     SettingsFile::Opened opened = SettingsFile::open(path);
     opened.settings->setValue(QStringLiteral("app.language"), QStringLiteral("de"));
     opened.settings->setValue(QStringLiteral("app.language.mode"), QStringLiteral("de"));
+    opened.settings->setValue(QStringLiteral("slozky.povolene"), folders(QStringLiteral("q"), 100));
     opened.settings->sync();
     ASSERT_EQ(opened.settings->status(), QSettings::NoError);
     const QByteArray old = mivoratest::readFile(path);
+    ASSERT_GT(old.size(), 1200);
     int told = 0;
     QObject::connect(opened.writes.get(), &SettingsWrites::problemChanged, [&told] { ++told; });
 
     std::optional<FileSizeLimit> limit;
     limit.emplace(rlim_t(old.size()));
     ASSERT_TRUE(limit->isActive());
-    opened.settings->setValue(QStringLiteral("slozky.povolene"), folders(QStringLiteral("p"), 20));
+    opened.settings->setValue(QStringLiteral("slozky.povolene"), folders(QStringLiteral("p"), 120));
     opened.settings->sync();
     ASSERT_TRUE(waitUntil([&] { return !opened.writes->problem().isEmpty(); }));
     // In the chosen language, with the cause in it too.
@@ -669,6 +671,11 @@ TEST(SettingsFileRetries, RefusedWriteIsTriedOnceAndAgainOnlyByItsTimer)
         (void)SettingsFile::shared().value(QStringLiteral("slozky.povolene"));
     }
     EXPECT_EQ(bytesWritten(), before);
+    // The app's own syncs without a change do not write the values again
+    // (QSettings still makes its small lock file for each).
+    for (int i = 0; i < 20; ++i)
+        opened.settings->sync();
+    EXPECT_LT(bytesWritten() - before, 20 * 400);
     EXPECT_FALSE(waitUntil([&] { return told > 1; }, std::chrono::milliseconds(300)));
     EXPECT_EQ(told, 1);
 
@@ -681,7 +688,7 @@ TEST(SettingsFileRetries, RefusedWriteIsTriedOnceAndAgainOnlyByItsTimer)
     limit.reset();
     ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(5)));
     EXPECT_FALSE(opened.writes->retryTimer().isActive());
-    EXPECT_TRUE(mivoratest::readFile(path).contains("/home/me/p19"));
+    EXPECT_TRUE(mivoratest::readFile(path).contains("/home/me/p119"));
 }
 
 // A file that cannot be read for a reason outside it (here: no file
