@@ -169,8 +169,8 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
 
     QCoro::Task<QProcessEnvironment> prostrediPotomka = prostredi.childEnvironment();
     const QProcessEnvironment env = co_await std::move(prostrediPotomka);
-    QCoro::Task<QString> hledaniCesty = prostredi.loginPATH();
-    const QString searchPath = co_await std::move(hledaniCesty);
+    QCoro::Task<QString> pathLookup = prostredi.loginPATH();
+    const QString searchPath = co_await std::move(pathLookup);
     // The probes run confined like a terminal command (whatever was planted
     // where the program lies changes nothing), with the agent's own state
     // readable for its login check.
