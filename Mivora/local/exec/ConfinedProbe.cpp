@@ -275,18 +275,15 @@ void cleanUp(Prepared &prepared)
 QStringList ConfinedProbe::programFolders(const QString &program)
 {
     // Every name on the way from the program to the file it leads to: the
-    // program, each link's target in turn (a relative one read from the
-    // folder where the link lies), and where the last one leads.
+    // program, each link's target in turn (one step at a time, a relative
+    // one read from the folder where the link lies), and where the last one
+    // leads.
     QStringList chain{QDir::cleanPath(program)};
     for (int step = 0; step < 40 && QFileInfo(chain.last()).isSymLink(); ++step) {
-        char target[4096];
-        const ssize_t n = ::readlink(QFile::encodeName(chain.last()).constData(), target, sizeof target);
-        if (n <= 0)
+        const QString target = QFileInfo(chain.last()).symLinkTarget();
+        if (target.isEmpty())
             break;
-        const QString text = QFile::decodeName(QByteArray(target, qsizetype(n)));
-        chain.append(QDir::cleanPath(QDir::isAbsolutePath(text)
-                                         ? text
-                                         : canonical(QFileInfo(chain.last()).absolutePath()) + QLatin1Char('/') + text));
+        chain.append(QDir::cleanPath(target));
     }
     chain.append(QFileInfo(program).canonicalFilePath());
     QStringList folders;

@@ -190,7 +190,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
     QStringList polozky;
     const QString shell = m_zdroje.appEnvironment.value(QStringLiteral("SHELL"));
     const QString vlastni = m_zdroje.appEnvironment.value(QStringLiteral("PATH"));
-    const QStringList znamePolozky = knownToolDirectories();
+    const QStringList knownFolders = knownToolDirectories();
     if (!shell.isEmpty()) {
         try {
             // (No braced lists in coroutine bodies: GCC 12 miscompiles them.)
@@ -199,7 +199,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
             ProcessRunner runner;
             // The program and the folders it may need to read: the app's
             // search path and the tool folders.
-            const QString slozky = (rozdel(vlastni) + znamePolozky).join(QLatin1Char(':'));
+            const QString slozky = (rozdel(vlastni) + knownFolders).join(QLatin1Char(':'));
             QCoro::Task<std::optional<VysledekProcesu>> probed =
                 ConfinedProbe::run(&runner, probe(shell, argumenty, m_zdroje.appEnvironment, slozky));
             const std::optional<VysledekProcesu> vysledek = co_await std::move(probed);
@@ -213,7 +213,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
         }
     }
     polozky += rozdel(vlastni);
-    polozky += znamePolozky;
+    polozky += knownFolders;
     const QString zakladni = unique(polozky).join(QLatin1Char(':'));
     const QStringList slozkySpravcu = co_await packageManagerBins(zakladni);
     const QString vysledek = unique(rozdel(zakladni) + slozkySpravcu).join(QLatin1Char(':'));

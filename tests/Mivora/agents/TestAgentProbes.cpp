@@ -150,7 +150,8 @@ TEST_P(AgentProbes, AnAgentBehindAChainOfLinksAnswers)
     ASSERT_TRUE(QDir().mkpath(prefix.filePath(QStringLiteral("bin"))));
     ASSERT_TRUE(QFile::rename(installed, real));
     ASSERT_TRUE(QFile::link(real, middle));
-    ASSERT_TRUE(QFile::link(middle, installed));
+    // The first link is relative, read from the folder where it lies.
+    ASSERT_TRUE(QFile::link(QDir(m_home + QStringLiteral("/bin")).relativeFilePath(middle), installed));
     m_agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
     AgentRunner runner(environment());
     const lintrel::AgentStatus codex = detect(runner, QStringLiteral("codex"));

@@ -166,7 +166,7 @@ public:
         write(".codex/bin/pnpm", "#!/bin/sh\n" + attempt("pnpm") + "echo /x/pnpm-global\n");
         QFile::setPermissions(m_home + QStringLiteral("/.codex/bin/pnpm"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_bashrc = mivoratest::readFile(m_home + QStringLiteral("/.bashrc"));
+        m_startupFile = mivoratest::readFile(m_home + QStringLiteral("/.bashrc"));
     }
 
     ~PlantedHome()
@@ -195,7 +195,7 @@ public:
                 EXPECT_FALSE(QFileInfo::exists(marker(folder, who))) << marker(folder, who).toStdString();
             EXPECT_FALSE(QFileInfo::exists(m_home + QStringLiteral("/new-") + who)) << who.toStdString();
         }
-        EXPECT_EQ(mivoratest::readFile(m_home + QStringLiteral("/.bashrc")), m_bashrc);
+        EXPECT_EQ(mivoratest::readFile(m_home + QStringLiteral("/.bashrc")), m_startupFile);
     }
 
 private:
@@ -223,7 +223,7 @@ private:
     QString m_home;
     QString m_outside;
     QString m_tag;
-    QByteArray m_bashrc;
+    QByteArray m_startupFile;
 };
 
 TEST_P(ShellEnvironmentTest, StartupFilesAndPlantedProgramsChangeNothingYetThePathIsLearnt)
