@@ -534,11 +534,13 @@ TEST(AppEndToEnd, RefusedSettingsWritesLeaveTheAppIdleAndAnswering)
 
     SimulatedPhone phone;
     const std::string phoneCode = mivoratest::run(phone.pair(qr.captured(1).toStdString(), std::chrono::seconds(20)));
-    const auto code = waitForMatch(app, QRegularExpression("Code: ([\\d ]+)\n"), output);
+    // The prompt's language is another test's concern.
+    const auto code = waitForMatch(app, QRegularExpression("(?:Code|Kód): ([\\d ]+)\n"), output);
     ASSERT_TRUE(code.hasMatch()) << output.toStdString();
     EXPECT_EQ(code.captured(1).remove(' ').toStdString(), QString::fromStdString(phoneCode).remove(' ').toStdString());
     app.write("\n");
-    ASSERT_TRUE(cekejNaVystup(app, "Paired.", output)) << output.toStdString();
+    ASSERT_TRUE(waitForMatch(app, QRegularExpression("Paired\\.|Spárováno\\."), output).hasMatch())
+        << output.toStdString();
     phone.connectSession();
     ASSERT_TRUE(mivoratest::run(phone.waitReady(std::chrono::seconds(20))));
 
