@@ -1767,3 +1767,50 @@ TEST_F(ContentView, WindowFollowsADarkDesktop)
     portal.setColorScheme(1);
     expectScheme(true, QStringLiteral("schema-tmave-portal"));
 }
+
+// A dark desktop as a Linux user sees it, without the mail application's
+// scripting host: that row reads "not available here" with its switch off,
+// legibly on the dark card, both for a dark theme's palette and for the
+// portal's choice. These are the screenshots docs/screenshots/dark-*-cs.png
+// (they showed the row on, with accounts, as no Linux desktop has it).
+TEST_F(MainWindowWithoutMailHost, DarkDesktopShowsTheMailRowAsALinuxUserHasIt)
+{
+    const QPalette original = QGuiApplication::palette();
+    const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(original); });
+    const QString unavailable = lokalizuj(QStringLiteral("Na tomto počítači není k dispozici"));
+    const auto expectDarkRow = [&](const QString &shot) {
+        const Vzhled::Colors &colors = Vzhled::darkColors();
+        polozka("scrollView")->property("flick").value<QQuickItem *>()->setProperty("contentY", 0);
+        ASSERT_TRUE(waitUntil([&] { return first(window(), unavailable) != nullptr; }));
+        auto *detail = qobject_cast<QQuickItem *>(first(window(), unavailable)->object());
+        ASSERT_NE(detail, nullptr);
+        const QRect area = detail->mapRectToScene(QRectF(0, 0, detail->width(), detail->height())).toAlignedRect();
+        ASSERT_TRUE(waitUntil([&] {
+            return mivoratest::areaColors(window()->grabWindow(), area).ground.rgb() == colors.pozadiKarty.rgb();
+        }));
+        const mivoratest::AreaColors seen = mivoratest::areaColors(snapshot(shot), area);
+        EXPECT_GE(seen.ratio(), 4.5) << seen.ink.name().toStdString() << " on " << seen.ground.name().toStdString();
+        for (QAccessibleInterface *r : vsechny(window(), lokalizuj(QStringLiteral("Apple Mail")))) {
+            if (r->object()->inherits("QQuickAbstractButton")) {
+                EXPECT_FALSE(r->object()->property("checked").toBool());
+            }
+        }
+        EXPECT_EQ(first(window(), lokalizuj(QStringLiteral("%d účtů vybráno"), QVariantList{2})), nullptr);
+    };
+    QGuiApplication::setPalette(darkDesktopPalette());
+    expectDarkRow(QStringLiteral("dark-palette-cs"));
+    QGuiApplication::setPalette(original);
+
+    QDBusConnection portalBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("portal")); });
+    FakePortalSettings portal;
+    ASSERT_TRUE(portal.publish(portalBus));
+    portal.setColorScheme(1);
+    m_okna.reset();
+    m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{false});
+    m_okna->showWindow();
+    ASSERT_NE(window(), nullptr);
+    window()->resize(720, 1600);
+    ASSERT_TRUE(waitUntil([&] { return window()->isExposed(); }));
+    expectDarkRow(QStringLiteral("dark-portal-cs"));
+}
