@@ -1,9 +1,10 @@
 // The calendar store over a generated vdir of 5,000 or 50,000 events (one
 // in 25 of them repeating, daily or weekly, in Prague time) and 10,000
 // to-dos: listing a month and (at 5,000) a year of events with a cold and a
-// warm cache, listing the open to-dos, and khal listing the same calendar
-// folder for the same ranges with its own cache warm, in the same run.
-// Time and the peak memory each run added.
+// warm cache (and warm where the folder's watch is not trusted, as on a
+// network file system), listing the open to-dos, and khal listing the same
+// calendar folder for the same ranges with its own cache warm, in the same
+// run. Time and the peak memory each run added.
 #include "CalendarStore.h"
 #include "QtBenchmarkMain.h"
 #include "Vdir.h"
@@ -158,6 +159,23 @@ void tepleUdalosti(benchmark::State &state, const Period &obdobi)
     state.counters["files_examined"] = double(teply().lastWork().examined);
     state.counters["peak_rss_added_MiB"] = double(peakKiB() - pred) / 1024.0;
 }
+
+// A warm month where the folder's watch is not trusted, as on NFS, SMB or
+// sshfs: every listing looks up each file's state.
+void BM_MonthWithoutTrustedWatch(benchmark::State &state)
+{
+    GeneratedVdir *d = data(int(state.range(0)));
+    CalendarStore store;
+    store.setWatchesTrusted(false);
+    (void)store.udalosti({d->kalendar}, s_mesic.od, s_mesic.do_);
+    std::size_t count = 0;
+    for (auto _ : state)
+        count = store.udalosti({d->kalendar}, s_mesic.od, s_mesic.do_).size();
+    state.counters["occurrences"] = double(count);
+    state.counters["files_examined"] = double(store.lastWork().examined);
+    state.counters["files_parsed"] = double(store.lastWork().parsed);
+}
+BENCHMARK(BM_MonthWithoutTrustedWatch)->Unit(benchmark::kMillisecond)->Arg(5000);
 
 void BM_MesicStudeny(benchmark::State &state) { studene(state, s_mesic); }
 void BM_RokStudeny(benchmark::State &state) { studene(state, s_rok); }
