@@ -3,6 +3,7 @@
 #include "LintrelSharedPlatform/async/OneShot.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -35,6 +36,23 @@ QCoro::Task<std::optional<QStringList>> WindowFolderPicker::pick(QString tlacitk
 QUrl WindowFolderPicker::home()
 {
     return QUrl::fromLocalFile(QDir::homePath());
+}
+
+QUrl WindowFolderPicker::typedFolder(const QString &typed, const QUrl &base)
+{
+    QString path = typed.trimmed();
+    if (path.isEmpty())
+        return {};
+    if (path == u"~")
+        path = QDir::homePath();
+    else if (path.startsWith(u"~/"))
+        path = QDir::homePath() + path.mid(1);
+    else if (QDir::isRelativePath(path))
+        path = QDir(base.toLocalFile()).filePath(path);
+    const QFileInfo folder(QDir::cleanPath(path));
+    if (!folder.isDir())
+        return {};
+    return QUrl::fromLocalFile(folder.absoluteFilePath());
 }
 
 void WindowFolderPicker::chosen(const QUrl &slozka)

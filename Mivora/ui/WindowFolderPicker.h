@@ -25,6 +25,11 @@ public:
 
     [[nodiscard]] static QUrl home();
 
+    /// The folder a typed path names, as a file URL: "~" and "~/…" are the
+    /// user's home, anything else not absolute is read from `base`. Empty
+    /// when no folder is there.
+    Q_INVOKABLE static QUrl typedFolder(const QString &typed, const QUrl &base);
+
     /// The dialog's answers.
     Q_INVOKABLE void chosen(const QUrl &slozka);
     Q_INVOKABLE void zruseno();

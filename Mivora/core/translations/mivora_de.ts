@@ -1467,5 +1467,29 @@
         <source>Potvrzeno, ale akce se nepovedla: %@ — %@</source>
         <translation>Bestätigt, aber die Aktion ist fehlgeschlagen: %@ — %@</translation>
     </message>
+    <message>
+        <source>Zobrazit skryté složky</source>
+        <translation>Versteckte Ordner anzeigen</translation>
+    </message>
+    <message>
+        <source>Cesta ke složce</source>
+        <translation>Ordnerpfad</translation>
+    </message>
+    <message>
+        <source>Tady žádná složka není: %@</source>
+        <translation>Hier ist kein Ordner: %@</translation>
+    </message>
+    <message>
+        <source>Žádný displej není k dispozici; bez oken spusť Mivora s volbou %@.</source>
+        <translation>Keine Anzeige gefunden; starte Mivora ohne Fenster mit %@.</translation>
+    </message>
+    <message>
+        <source>Volba %1$@ potřebuje adresu relay, například %2$@.</source>
+        <translation>%1$@ braucht eine Relay-Adresse wie %2$@.</translation>
+    </message>
+    <message>
+        <source>V tomto sezení už běží jiná Mivora.</source>
+        <translation>In dieser Sitzung läuft bereits ein anderes Mivora.</translation>
+    </message>
 </context>
 </TS>

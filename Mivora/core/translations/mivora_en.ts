@@ -1467,5 +1467,29 @@
         <source>Potvrzeno, ale akce se nepovedla: %@ — %@</source>
         <translation>Approved, but the action failed: %@ — %@</translation>
     </message>
+    <message>
+        <source>Zobrazit skryté složky</source>
+        <translation>Show hidden folders</translation>
+    </message>
+    <message>
+        <source>Cesta ke složce</source>
+        <translation>Folder path</translation>
+    </message>
+    <message>
+        <source>Tady žádná složka není: %@</source>
+        <translation>No folder here: %@</translation>
+    </message>
+    <message>
+        <source>Žádný displej není k dispozici; bez oken spusť Mivora s volbou %@.</source>
+        <translation>No display found; run Mivora with %@ to go without windows.</translation>
+    </message>
+    <message>
+        <source>Volba %1$@ potřebuje adresu relay, například %2$@.</source>
+        <translation>%1$@ needs a relay address such as %2$@.</translation>
+    </message>
+    <message>
+        <source>V tomto sezení už běží jiná Mivora.</source>
+        <translation>Another Mivora is already running in this session.</translation>
+    </message>
 </context>
 </TS>

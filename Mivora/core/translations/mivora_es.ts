@@ -1467,5 +1467,29 @@
         <source>Potvrzeno, ale akce se nepovedla: %@ — %@</source>
         <translation>Confirmado, pero la acción falló: %@ — %@</translation>
     </message>
+    <message>
+        <source>Zobrazit skryté složky</source>
+        <translation>Mostrar carpetas ocultas</translation>
+    </message>
+    <message>
+        <source>Cesta ke složce</source>
+        <translation>Ruta de la carpeta</translation>
+    </message>
+    <message>
+        <source>Tady žádná složka není: %@</source>
+        <translation>Aquí no hay ninguna carpeta: %@</translation>
+    </message>
+    <message>
+        <source>Žádný displej není k dispozici; bez oken spusť Mivora s volbou %@.</source>
+        <translation>No se encontró ninguna pantalla; inicia Mivora con %@ para usarla sin ventanas.</translation>
+    </message>
+    <message>
+        <source>Volba %1$@ potřebuje adresu relay, například %2$@.</source>
+        <translation>%1$@ necesita una dirección de relay como %2$@.</translation>
+    </message>
+    <message>
+        <source>V tomto sezení už běží jiná Mivora.</source>
+        <translation>Ya hay otro Mivora en ejecución en esta sesión.</translation>
+    </message>
 </context>
 </TS>

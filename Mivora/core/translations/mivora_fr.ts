@@ -1467,5 +1467,29 @@
         <source>Potvrzeno, ale akce se nepovedla: %@ — %@</source>
         <translation>Confirmé, mais l’action a échoué : %@ — %@</translation>
     </message>
+    <message>
+        <source>Zobrazit skryté složky</source>
+        <translation>Afficher les dossiers cachés</translation>
+    </message>
+    <message>
+        <source>Cesta ke složce</source>
+        <translation>Chemin du dossier</translation>
+    </message>
+    <message>
+        <source>Tady žádná složka není: %@</source>
+        <translation>Aucun dossier ici : %@</translation>
+    </message>
+    <message>
+        <source>Žádný displej není k dispozici; bez oken spusť Mivora s volbou %@.</source>
+        <translation>Aucun écran trouvé ; lancez Mivora avec %@ pour vous passer de fenêtres.</translation>
+    </message>
+    <message>
+        <source>Volba %1$@ potřebuje adresu relay, například %2$@.</source>
+        <translation>%1$@ attend une adresse de relais comme %2$@.</translation>
+    </message>
+    <message>
+        <source>V tomto sezení už běží jiná Mivora.</source>
+        <translation>Un autre Mivora est déjà en cours d’exécution dans cette session.</translation>
+    </message>
 </context>
 </TS>

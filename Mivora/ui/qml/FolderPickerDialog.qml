@@ -7,7 +7,9 @@ import Qt.labs.folderlistmodel
 // folder it answers with is that folder, or a row the user picked themselves
 // (a click or the arrow keys). Entering a folder picks nothing, so what the
 // user sees at the top is what they grant, and an empty folder can be
-// granted. A double click or Enter opens a row, Backspace goes up.
+// granted. A double click or Enter opens a row, Backspace goes up. As in
+// the desktop's own choosers, Ctrl+H (or the switch) shows hidden folders,
+// where synced calendars and the like live, and Ctrl+L types a path.
 Popup {
     id: dialog
     objectName: "folderPicker"
@@ -17,6 +19,11 @@ Popup {
     // Whether the list's current row was chosen by the user.
     property bool picked: false
     property bool answered: false
+    // Hidden folders listed; kept from one opening to the next.
+    property bool showHidden: false
+    // The path is being typed; why the typed one cannot be opened.
+    property bool typing: false
+    property string typedError: ""
     signal accepted(url folder)
     signal rejected()
 
@@ -31,6 +38,27 @@ Popup {
         close()
         accepted(folder)
     }
+    function startTyping() {
+        typedError = ""
+        typing = true
+        pathField.text = localPath(currentFolder)
+        pathField.selectAll()
+        pathField.forceActiveFocus()
+    }
+    function stopTyping() {
+        typing = false
+        typedError = ""
+        list.forceActiveFocus()
+    }
+    function openTyped() {
+        const folder = FolderPicker.typedFolder(pathField.text, currentFolder)
+        if (folder.toString() === "") {
+            typedError = T.f("Tady žádná složka není: %@", [pathField.text], T.language)
+            return
+        }
+        openFolder(folder)
+        stopTyping()
+    }
     function localPath(url) {
         const text = url.toString()
         return text.startsWith("file://") ? decodeURIComponent(text.substring(7)) : text
@@ -43,10 +71,23 @@ Popup {
     height: Math.min(460, (parent ? parent.height : 460) - 24)
     padding: 16
     background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
-    onAboutToShow: { answered = false; picked = false; list.currentIndex = -1; list.forceActiveFocus() }
+    onAboutToShow: { answered = false; picked = false; typing = false; typedError = ""; list.currentIndex = -1; list.forceActiveFocus() }
     onClosed: if (!answered) rejected()
 
     contentItem: Item {
+        // Whatever in the dialog has the keyboard, these keys reach here
+        // unless it took them itself.
+        Keys.onPressed: (event) => {
+            if (event.modifiers !== Qt.ControlModifier)
+                return
+            if (event.key === Qt.Key_H) {
+                dialog.showHidden = !dialog.showHidden
+                event.accepted = true
+            } else if (event.key === Qt.Key_L) {
+                dialog.startTyping()
+                event.accepted = true
+            }
+        }
         Text {
             id: heading
             anchors { left: parent.left; right: parent.right; top: parent.top }
@@ -68,10 +109,11 @@ Popup {
                 klic: "Nadřazená složka"
                 enabled: folders.parentFolder.toString() !== ""
                 onClicked: dialog.openFolder(folders.parentFolder)
-                KeyNavigation.tab: list
+                KeyNavigation.tab: dialog.typing ? pathField : list
             }
             Text {
                 objectName: "folderPickerPath"
+                visible: !dialog.typing
                 width: place.width - upButton.width - place.spacing
                 anchors.verticalCenter: upButton.verticalCenter
                 text: dialog.localPath(dialog.currentFolder)
@@ -79,10 +121,42 @@ Popup {
                 font.pixelSize: 13
                 elide: Text.ElideMiddle
                 Accessible.name: text
+                // A click types the path, as Ctrl+L does.
+                MouseArea { anchors.fill: parent; cursorShape: Qt.IBeamCursor; onClicked: dialog.startTyping() }
+            }
+            TextField {
+                id: pathField
+                objectName: "folderPickerPathField"
+                visible: dialog.typing
+                width: place.width - upButton.width - place.spacing
+                anchors.verticalCenter: upButton.verticalCenter
+                font.pixelSize: 13
+                color: Vzhled.inkoust
+                placeholderText: T.l("Cesta ke složce", T.language)
+                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                Accessible.name: T.l("Cesta ke složce", T.language)
+                KeyNavigation.tab: list
+                KeyNavigation.backtab: upButton
+                onTextEdited: dialog.typedError = ""
+                Keys.onReturnPressed: (event) => { dialog.openTyped(); event.accepted = true }
+                Keys.onEnterPressed: (event) => { dialog.openTyped(); event.accepted = true }
+                Keys.onEscapePressed: (event) => { dialog.stopTyping(); event.accepted = true }
             }
         }
+        Text {
+            id: typedProblem
+            objectName: "folderPickerTypedProblem"
+            anchors { left: parent.left; right: parent.right; top: place.bottom; topMargin: 6 }
+            visible: dialog.typedError !== ""
+            text: dialog.typedError
+            color: Vzhled.cervena
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
         Rectangle {
-            anchors { left: parent.left; right: parent.right; top: place.bottom; topMargin: 10; bottom: buttons.top; bottomMargin: 12 }
+            anchors { left: parent.left; right: parent.right; top: typedProblem.visible ? typedProblem.bottom : place.bottom; topMargin: 10; bottom: buttons.top; bottomMargin: 12 }
             color: Vzhled.pozadiKarty
             border.color: list.activeFocus ? Vzhled.link : Vzhled.okraj
             border.width: list.activeFocus ? 2 : 1
@@ -96,8 +170,8 @@ Popup {
                 currentIndex: -1
                 boundsBehavior: Flickable.StopAtBounds
                 activeFocusOnTab: true
-                KeyNavigation.tab: cancelButton
-                KeyNavigation.backtab: upButton
+                KeyNavigation.tab: hiddenSwitch
+                KeyNavigation.backtab: dialog.typing ? pathField : upButton
                 Accessible.role: Accessible.List
                 Accessible.name: dialog.localPath(dialog.currentFolder)
                 ScrollBar.vertical: ScrollBar {}
@@ -105,11 +179,12 @@ Popup {
                     id: folders
                     folder: dialog.currentFolder
                     showFiles: false
-                    showHidden: false
+                    showHidden: dialog.showHidden
                     showDotAndDotDot: false
                     sortCaseSensitive: false
                 }
                 delegate: ItemDelegate {
+                    id: row
                     required property int index
                     required property string fileName
                     required property url fileUrl
@@ -118,6 +193,19 @@ Popup {
                     text: fileName
                     font.pixelSize: 13
                     highlighted: dialog.picked && ListView.isCurrentItem
+                    // The row to be granted reads clearly: card-coloured text
+                    // on the link colour, 4.5:1 or more in either scheme.
+                    contentItem: Text {
+                        text: row.text
+                        font: row.font
+                        color: row.highlighted ? Vzhled.pozadiKarty : Vzhled.inkoust
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        radius: 4
+                        color: row.highlighted ? Vzhled.link : (row.down ? Vzhled.plocha : "transparent")
+                    }
                     Accessible.name: fileName
                     onClicked: { list.currentIndex = index; dialog.picked = true; list.forceActiveFocus() }
                     onDoubleClicked: dialog.openFolder(fileUrl)
@@ -140,6 +228,21 @@ Popup {
                 }
             }
         }
+        ToggleSwitch {
+            id: hiddenSwitch
+            objectName: "folderPickerHidden"
+            anchors { left: parent.left; verticalCenter: buttons.verticalCenter }
+            width: Math.min(implicitWidth, parent.width - buttons.width - 12)
+            text: T.l("Zobrazit skryté složky", T.language)
+            font.pixelSize: 13
+            palette.windowText: Vzhled.inkoust
+            checked: dialog.showHidden
+            onToggled: dialog.showHidden = checked
+            Accessible.name: text
+            Accessible.onPressAction: dialog.showHidden = !dialog.showHidden
+            KeyNavigation.tab: cancelButton
+            KeyNavigation.backtab: list
+        }
         Row {
             id: buttons
             anchors { right: parent.right; bottom: parent.bottom }
@@ -150,6 +253,7 @@ Popup {
                 klic: "Zrušit"
                 onClicked: dialog.close()
                 KeyNavigation.tab: acceptButton
+                KeyNavigation.backtab: hiddenSwitch
             }
             Tlacitko {
                 id: acceptButton

@@ -9,6 +9,8 @@
 #include "QmlWarnings.h"
 #include "Wait.h"
 
+#include "Contrast.h"
+
 #include "Localize.h"
 #include "MacIntegrationSettings.h"
 #include "MacVoiceController.h"
@@ -18,12 +20,14 @@
 #include "VoiceOverlay.h"
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "Slozky.h"
+#include "Vzhled.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QQmlApplicationEngine>
 #include <QMouseEvent>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -147,12 +151,36 @@ protected:
         }
     }
 
-    void pressKey(Qt::Key key) const
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {}) const
     {
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QKeyEvent event(type, key, Qt::NoModifier);
+            QKeyEvent event(type, key, modifiers, text);
             QCoreApplication::sendEvent(window(), &event);
         }
+    }
+
+    // Types `text` key by key, as a keyboard does.
+    void type(const QString &text) const
+    {
+        for (const QChar c : text)
+            pressKey(Qt::Key(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+    }
+
+    // The item of the chooser named `name` (the dialog lives in the overlay).
+    QQuickItem *chooserPart(const QString &name) const { return AccessibleUi::item(window()->contentItem(), name); }
+
+    // The name of the list's current row; empty when none.
+    QString currentRow() const
+    {
+        auto *row = seznamDialogu()->property("currentItem").value<QQuickItem *>();
+        return row ? row->property("fileName").toString() : QString();
+    }
+
+    void saveScreenshot(const QString &name) const
+    {
+        const QString folder = qEnvironmentVariable("MIVORA_TEST_BIN_DIR") + QStringLiteral("/../screenshots");
+        QDir().mkpath(folder);
+        window()->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
     // Opens the chooser from the folders card; false when it did not open.
@@ -301,3 +329,114 @@ TEST_F(QmlViews, TheChooserGrantsTheFolderTheUserIsIn)
     EXPECT_FALSE(m_companion->slozky().povolene().contains(home.filePath(QStringLiteral("Projekty/demo app"))));
     EXPECT_FALSE(seznamDialogu() && seznamDialogu()->isVisible());
 }
+
+// The row the user picked reads clearly, in the light and the dark scheme:
+// it was white on a pale grey (1.12:1).
+TEST_F(QmlViews, ThePickedRowReadsInTheLightAndTheDarkScheme)
+{
+    ASSERT_TRUE(QDir(m_home.path()).mkdir(QStringLiteral("Projekty")));
+    m_companion->integrations().setFiles(true);
+    auto *scheme = qobject_cast<Vzhled *>(m_okna->engine()->rootContext()->contextProperty(QStringLiteral("Vzhled")).value<QObject *>());
+    ASSERT_NE(scheme, nullptr);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        scheme->setDark(dark);
+        ASSERT_TRUE(openChooser());
+        ASSERT_TRUE(waitUntil([&] { return radek(QStringLiteral("Projekty")) != nullptr; }));
+        pressKey(Qt::Key_Down);
+        QQuickItem *row = radek(QStringLiteral("Projekty"));
+        ASSERT_TRUE(waitUntil([&] { return row->property("highlighted").toBool(); }));
+        const QRect area = row->mapRectToScene(QRectF(0, 0, row->width(), row->height())).toAlignedRect();
+        mivoratest::AreaColors seen;
+        // Drawn at the next frame.
+        EXPECT_TRUE(waitUntil([&] {
+            seen = mivoratest::areaColors(window()->grabWindow(), area);
+            return seen.ratio() >= 4.5;
+        })) << seen.ink.name().toStdString() << " on " << seen.ground.name().toStdString() << ": " << seen.ratio();
+        klikni(tlacitko(lokalizuj(QStringLiteral("Zrušit"))));
+        ASSERT_TRUE(waitUntil([&] { return !(seznamDialogu() && seznamDialogu()->isVisible()); }));
+    }
+}
+
+// The README sends the user to ~/.local/share/vdirsyncer/calendars, under a
+// hidden folder: it is reached with the keyboard alone, through hidden
+// folders shown by Ctrl+H or by their switch, or by a path typed after Ctrl+L.
+enum class Reach { ControlH, Switch, TypedPath };
+struct CalendarRoute {
+    const char *name;
+    Reach reach;
+};
+
+class ReadmeCalendarFolder : public QmlViews, public ::testing::WithParamInterface<CalendarRoute>
+{};
+
+TEST_P(ReadmeCalendarFolder, IsChosenWithTheKeyboardAlone)
+{
+    const QDir home(m_home.path());
+    ASSERT_TRUE(home.mkpath(QStringLiteral(".local/share/vdirsyncer/calendars")));
+    ASSERT_TRUE(home.mkpath(QStringLiteral("Dokumenty")));
+    const QString calendars = home.filePath(QStringLiteral(".local/share/vdirsyncer/calendars"));
+    m_companion->integrations().setFiles(true);
+    ASSERT_TRUE(openChooser());
+    ASSERT_TRUE(waitUntil([&] { return radek(QStringLiteral("Dokumenty")) != nullptr; }));
+    EXPECT_EQ(radek(QStringLiteral(".local")), nullptr) << "hidden folders are listed before they are asked for";
+
+    switch (GetParam().reach) {
+    case Reach::ControlH:
+        pressKey(Qt::Key_H, Qt::ControlModifier);
+        break;
+    case Reach::Switch:
+        // Tab to the switch, Space turns it on, back to the list.
+        pressKey(Qt::Key_Tab);
+        ASSERT_TRUE(waitUntil([&] {
+            QQuickItem *part = chooserPart(QStringLiteral("folderPickerHidden"));
+            return part && part->hasActiveFocus();
+        }));
+        pressKey(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(waitUntil([&] { return seznamDialogu()->hasActiveFocus(); }));
+        break;
+    case Reach::TypedPath:
+        pressKey(Qt::Key_L, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] {
+            QQuickItem *part = chooserPart(QStringLiteral("folderPickerPathField"));
+            return part && part->hasActiveFocus();
+        }));
+        // The path shown is selected: what is typed replaces it.
+        type(QStringLiteral("~/.local/share/vdirsyncer/calendar"));
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] {
+            QQuickItem *part = chooserPart(QStringLiteral("folderPickerTypedProblem"));
+            return part && part->isVisible();
+        }))
+            << "a path to no folder is not said";
+        type(QStringLiteral("s"));
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return chooserFolder() == QUrl::fromLocalFile(calendars); }));
+        break;
+    }
+    if (GetParam().reach != Reach::TypedPath) {
+        for (const QString name : {QStringLiteral(".local"), QStringLiteral("share"), QStringLiteral("vdirsyncer"),
+                                   QStringLiteral("calendars")}) {
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_TRUE(waitUntil([&] { return radek(name) != nullptr; }));
+            for (int i = 0; i < 20 && currentRow() != name; ++i)
+                pressKey(Qt::Key_Down);
+            ASSERT_EQ(currentRow(), name);
+            if (name == u".local" && GetParam().reach == Reach::ControlH)
+                saveScreenshot(QStringLiteral("chooser-hidden-folders"));
+            pressKey(Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return chooserFolder().toLocalFile().endsWith(u'/' + name); }));
+        }
+    }
+    // Enter grants the folder the user is in.
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !m_companion->slozky().povolene().isEmpty(); }));
+    EXPECT_EQ(m_companion->slozky().povolene(), QStringList{calendars});
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ReadmeCalendarFolder,
+                         ::testing::Values(CalendarRoute{"ControlH", Reach::ControlH},
+                                           CalendarRoute{"Switch", Reach::Switch},
+                                           CalendarRoute{"TypedPath", Reach::TypedPath}),
+                         [](const ::testing::TestParamInfo<CalendarRoute> &info) { return std::string(info.param.name); });
