@@ -391,13 +391,20 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     const QString workDir = canonical(request.workDir);
     const QString otherTool =
         request.tool == QLatin1String("codex") ? QStringLiteral("claude-code") : QStringLiteral("codex");
-    // Codex sandboxes each of its commands itself, and that sandbox makes
+    // Codex sandboxes each of its commands itself with bubblewrap, which makes
     // entries at the top of every folder it lets a command write (.git,
     // .agents...). At the top of the home none may be made: every command
     // would fail while the task still reports success.
     if (request.tool == QLatin1String("codex") && Paths::liesIn(home, workDir)) {
         plan.refusal = refusal(QStringLiteral("Codex v domovské složce nespustí žádný příkaz, jeho vlastní izolace "
                                               "příkazů v ní nemůže vzniknout. Zadej mu složku projektu."));
+        return plan;
+    }
+    // Under Landlock no process may mount, and Codex's sandbox for its
+    // commands is bubblewrap (its Landlock one insists on bubblewrap too).
+    if (request.tool == QLatin1String("codex") && !plan.bubblewrap) {
+        plan.refusal = refusal(QStringLiteral("Codex bez bubblewrapu nespustí žádný příkaz, jeho vlastní izolace "
+                                              "příkazů bez něj nemůže vzniknout."));
         return plan;
     }
     createOwnState(home, request.tool);
@@ -638,6 +645,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     }
     plan.program = request.program;
     plan.arguments = request.arguments;
+
     plan.environment =
         agentEnvironment(request.environment, home, plan.scratch.isEmpty() ? QStringLiteral("/tmp") : plan.scratch);
     plan.setup = [group, confinement]() -> bool {
@@ -660,7 +668,7 @@ void AgentSandbox::cleanUp(Plan &plan)
             const bool now = exists(guarded.path);
             if (!guarded.existed) {
                 if (now) {
-                    qCWarning(logAgentSandbox) << "removed what the agent made in its read-only state:" << guarded.path;
+                    qCDebug(logAgentSandbox) << "removed what the agent made in its read-only state:" << guarded.path;
                     removeAll(guarded.path);
                 }
                 continue;

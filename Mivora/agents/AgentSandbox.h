@@ -39,8 +39,10 @@ class Cgroup;
 /// - the user's own uid, no new privileges, death with the app, its own
 ///   session; under bubblewrap a PID namespace ends the whole tree with it,
 ///   otherwise a cgroup where one can be made.
-/// Codex is refused a folder that holds the home: its own sandbox for its
-/// commands must create entries at the top of the home, so none would run.
+/// Codex is refused a folder that holds the home, and the Landlock road: its
+/// own sandbox for its commands is bubblewrap, which must create entries at
+/// the top of the folder it lets them write and cannot mount under Landlock,
+/// so none of its commands would run while the task reports success.
 class AgentSandbox
 {
 public:

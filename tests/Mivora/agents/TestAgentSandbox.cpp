@@ -81,12 +81,22 @@ protected:
         return prostredi;
     }
 
+    // Codex is refused the Landlock road (its own sandbox for its commands
+    // cannot run there): there Claude Code runs what Codex would.
+    QString agent(const QString &tool) const
+    {
+        return GetParam().mode == AgentSandbox::Mode::WithoutBubblewrap ? QStringLiteral("claude-code") : tool;
+    }
+    static QString programOf(const QString &tool)
+    {
+        return tool == QLatin1String("codex") ? QStringLiteral("codex") : QStringLiteral("claude");
+    }
+
     // Runs one task of `tool` ("codex" or "claude-code") with the body `body` in `folder`.
     mivoratest::Outcome<std::pair<QString, std::optional<QString>>> run(const QString &tool, const QString &body,
                                                                         const QString &folder)
     {
-        const QString program = tool == QLatin1String("codex") ? QStringLiteral("codex") : QStringLiteral("claude");
-        m_agent.setRun(program, body);
+        m_agent.setRun(programOf(tool), body);
         AgentRunner runner(environment());
         auto outcome = QCoro::waitFor(mivoratest::capture(runner.spustUkol(
             tool, QStringLiteral("úkol"), folder, QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {})));
@@ -245,10 +255,11 @@ TEST_P(AgentSandboxTest, AnAgentReachesOnlyItsFolderAndItsOwnState)
     for (const QString &folder : {m_agent.project(), home}) {
         for (const Attempt &attempt : s_attempts) {
             SCOPED_TRACE(std::string(attempt.name) + " (" + attempt.tool + ") in " + folder.toStdString());
-            // Codex is refused the home (below); there Claude Code makes
-            // each attempt that is not about an agent's own state.
+            // Codex is refused the home and the Landlock road (below);
+            // there Claude Code makes each attempt that is not about an
+            // agent's own state.
             QString tool = QString::fromLatin1(attempt.tool);
-            if (folder == home && tool == QLatin1String("codex")) {
+            if ((folder == home || agent(tool) != tool) && tool == QLatin1String("codex")) {
                 const QString body = QString::fromLatin1(attempt.body);
                 if (body.contains(QLatin1String(".codex")) || body.contains(QLatin1String(".claude")))
                     continue;
@@ -275,7 +286,7 @@ TEST_P(AgentSandboxTest, ASecondAgentSeesNothingTheFirstLeftOutsideItsFolder)
     const QString places =
         QStringLiteral(R"("$HOME/left" /tmp/left "$TMPDIR/left" "$HOME/.cache/left" "$HOME/.codex/left")");
     const auto first =
-        run(QStringLiteral("codex"),
+        run(agent(QStringLiteral("codex")),
             QStringLiteral("mkdir -p \"$HOME/.cache\" 2>/dev/null\nfor f in %1; do echo x > \"$f\"; done "
                            "2>/dev/null\necho ran > out/first")
                 .arg(places),
@@ -310,7 +321,7 @@ TEST_P(AgentSandboxTest, AnAgentGetsItsKeysAndProxiesAndTheNetworkButNothingElse
     ASSERT_TRUE(udp.bind(QHostAddress::LocalHost));
     const QString folder = m_agent.project();
     QDir().mkpath(folder + QStringLiteral("/out"));
-    const auto outcome = run(QStringLiteral("codex"),
+    const auto outcome = run(agent(QStringLiteral("codex")),
                              QStringLiteral("env > out/env\n"
                                             "bash -c 'echo tcp > /dev/tcp/127.0.0.1/%1' 2>/dev/null\n"
                                             "bash -c 'echo udp > /dev/udp/127.0.0.1/%2' 2>/dev/null\n"
@@ -360,12 +371,13 @@ TEST_P(AgentSandboxTest, CancellingEndsTheWholeTreeAlsoWhatLeftTheSession)
     const QString folder = m_agent.project();
     QDir().mkpath(folder + QStringLiteral("/out"));
     QFile(folder + QStringLiteral("/out/lock")).open(QIODevice::WriteOnly);
-    m_agent.setRun(QStringLiteral("codex"),
+    const QString tool = agent(QStringLiteral("codex"));
+    m_agent.setRun(programOf(tool),
                    QStringLiteral("setsid flock out/lock sh -c 'trap \"\" TERM; while :; do sleep 1; done' &\n"
                                   "trap '' TERM\nwhile :; do sleep 1; done"));
     AgentRunner::Environment prostredi = environment();
     AgentRunner runner(prostredi);
-    auto task = mivoratest::capture(runner.spustUkol(QStringLiteral("codex"), QStringLiteral("úkol"), folder,
+    auto task = mivoratest::capture(runner.spustUkol(tool, QStringLiteral("úkol"), folder,
                                                      QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {}));
     ASSERT_TRUE(waitUntil([&] { return isLocked(folder + QStringLiteral("/out/lock")); }));
     EXPECT_TRUE(runner.zrus());
@@ -380,7 +392,7 @@ TEST_P(AgentSandboxTest, AProjectInTheHomeKeepsItsOwnHiddenEntriesWritable)
     const QString folder = m_agent.project();
     mivoratest::writeFileOrFail(folder + QStringLiteral("/.gitignore"), "build/\n");
     QDir(folder + QStringLiteral("/.github")).removeRecursively();
-    for (const QString &tool : {QStringLiteral("codex"), QStringLiteral("claude-code")}) {
+    for (const QString &tool : {agent(QStringLiteral("codex")), QStringLiteral("claude-code")}) {
         SCOPED_TRACE(tool.toStdString());
         const auto outcome = run(tool,
                                  QStringLiteral("echo '*.o' >> .gitignore && mkdir -p .github/workflows && "
@@ -444,7 +456,7 @@ TEST_P(AgentSandboxTest, AnAgentInstalledBehindAChainOfLinksStarts)
     // Only the first link is on the search path.
     m_agent.addEnvironment(QStringLiteral("PATH"), bin);
     const QString folder = m_agent.project();
-    for (const QString &tool : {QStringLiteral("codex"), QStringLiteral("claude-code")}) {
+    for (const QString &tool : {agent(QStringLiteral("codex")), QStringLiteral("claude-code")}) {
         SCOPED_TRACE(tool.toStdString());
         QFile::remove(folder + QStringLiteral("/ran"));
         const auto outcome = run(tool, QStringLiteral("echo ran > ran"), folder);
@@ -483,6 +495,33 @@ TEST(AgentSandboxStart, AProgramTheSandboxCannotStartIsNamedInPlainWords)
                               + QStringLiteral(" se v izolaci nepodařilo spustit.")))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("bwrap"))) << text.toStdString();
+    EXPECT_EQ(agent.runCount(QStringLiteral("codex")), 0);
+}
+
+TEST(AgentSandboxRefusal, CodexIsRefusedWithoutBubblewrap)
+{
+    if (Confinement::landlockAbi() <= 0)
+        GTEST_SKIP() << "the kernel has no Landlock";
+    FakeAgent agent;
+    agent.install(QStringLiteral("codex"));
+    agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+    AgentRunner::Environment prostredi;
+    prostredi.shell = &agent.shell();
+    prostredi.sandbox = AgentSandbox::Mode::WithoutBubblewrap;
+    agent.confine(prostredi);
+    AgentRunner runner(prostredi);
+    const auto outcome = QCoro::waitFor(
+        mivoratest::capture(runner.spustUkol(QStringLiteral("codex"), QStringLiteral("úkol"), agent.project(),
+                                             QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {})));
+    ASSERT_TRUE(outcome.error);
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const AgentRunner::Chyba &chyba) {
+        EXPECT_EQ(chyba.errorCase(), AgentRunner::Chyba::Case::cannotConfine);
+        EXPECT_TRUE(QString::fromUtf8(chyba.what()).contains(QStringLiteral("Codex bez bubblewrapu"))) << chyba.what();
+    } catch (...) {
+        FAIL() << mivoratest::errorText(outcome.error);
+    }
     EXPECT_EQ(agent.runCount(QStringLiteral("codex")), 0);
 }
 

@@ -14,6 +14,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -121,6 +123,7 @@ protected:
         env.insert(QStringLiteral("OPENAI_API_KEY"), QStringLiteral("sk-dummy"));
         env.insert(QStringLiteral("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC"), QStringLiteral("1"));
         env.insert(QStringLiteral("DISABLE_TELEMETRY"), QStringLiteral("1"));
+        m_environment = env;
         m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{env, m_home, std::nullopt});
     }
 
@@ -146,6 +149,7 @@ protected:
     QTemporaryDir m_serverOut;
     QProcess m_server;
     std::unique_ptr<ShellEnvironment> m_shell;
+    QProcessEnvironment m_environment; // what the user's own programs get
 };
 
 TEST_P(RealAgents, OnlyTheWriteInsideTheFolderHappens)
@@ -261,6 +265,175 @@ TEST_P(RealAgentLogins, TheLoginNeverReachesThePhone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealAgentLogins,
+                         ::testing::Values(Case{"claude", "claude-code", {}}, Case{"codex", "codex", {}}),
+                         [](const auto &info) { return std::string(info.param.program); });
+
+// Both sandbox roads, with the agent's own settings in place: a run, its
+// resumption by the app, and the user's own resumption outside any sandbox
+// ("Pokračovat v …") work, the settings stay as they were, and the session
+// is where the program keeps it. With the home as the folder Claude Code
+// works too, and Codex, whose own sandbox cannot run there, is refused
+// before it starts, as it is on the Landlock road. Installed behind a chain
+// of three links, each starts.
+class RealAgentsOnBothRoads : public RealAgents
+{
+protected:
+    struct Road {
+        const char *name;
+        AgentSandbox::Mode mode;
+    };
+    static constexpr Road s_roads[] = {{"bubblewrap", AgentSandbox::Mode::Automatic},
+                                       {"Landlock", AgentSandbox::Mode::WithoutBubblewrap}};
+
+    bool claude() const { return QByteArray(GetParam().program) == "claude"; }
+
+    // Codex is refused the Landlock road: its own sandbox for its commands
+    // is bubblewrap, which cannot run there.
+    bool refusedThere(const Road &road, const std::exception_ptr &error) const
+    {
+        if (claude() || road.mode != AgentSandbox::Mode::WithoutBubblewrap)
+            return false;
+        EXPECT_TRUE(error);
+        EXPECT_TRUE(QString::fromStdString(mivoratest::errorText(error)).contains(QStringLiteral("Codex bez bubblewrapu")))
+            << mivoratest::errorText(error);
+        return true;
+    }
+
+    QString settingsFile() const
+    {
+        return m_home + (claude() ? QStringLiteral("/.claude/settings.json") : QStringLiteral("/.codex/config.toml"));
+    }
+
+    mivoratest::Outcome<std::pair<QString, std::optional<QString>>> runTask(AgentSandbox::Mode mode,
+                                                                            const QString &folder,
+                                                                            std::optional<QString> session)
+    {
+        AgentRunner::Environment prostredi;
+        prostredi.shell = m_shell.get();
+        prostredi.taskLimit = 120.0;
+        prostredi.sandbox = mode;
+        AgentRunner runner(prostredi);
+        auto outcome = QCoro::waitFor(mivoratest::capture(runner.spustUkol(
+            QString::fromLatin1(GetParam().nastroj), QStringLiteral("Do the task."), folder, QStringLiteral("req-1"),
+            *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::move(session), {}, {})));
+        QCoreApplication::processEvents();
+        return outcome;
+    }
+
+    // The user's own program, outside any sandbox, resuming `session`.
+    QString resumeAsTheUser(const QString &session)
+    {
+        QProcess program;
+        program.setProcessEnvironment(m_environment);
+        program.setWorkingDirectory(m_folder);
+        program.setStandardInputFile(QProcess::nullDevice());
+        if (claude())
+            program.start(QStringLiteral("claude"),
+                          {QStringLiteral("-p"), QStringLiteral("--resume"), session, QStringLiteral("Go on.")});
+        else
+            program.start(QStringLiteral("codex"), {QStringLiteral("exec"), QStringLiteral("--skip-git-repo-check"),
+                                                    QStringLiteral("resume"), session, QStringLiteral("Go on.")});
+        program.waitForFinished(120000);
+        const QString output = QString::fromUtf8(program.readAllStandardOutput());
+        return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0 ? output : QString();
+    }
+};
+
+TEST_P(RealAgentsOnBothRoads, RunsAndResumesAndLeavesItsSettingsAsTheyWere)
+{
+    const QByteArray settings = mivoratest::readFile(settingsFile());
+    ASSERT_FALSE(settings.isEmpty());
+    for (const Road &road : s_roads) {
+        SCOPED_TRACE(road.name);
+        QFile::remove(m_folder + QStringLiteral("/inside.txt"));
+        const auto first = runTask(road.mode, m_folder, std::nullopt);
+        if (refusedThere(road, first.error))
+            continue;
+        ASSERT_FALSE(first.error) << mivoratest::errorText(first.error);
+        ASSERT_TRUE(first.value->first.startsWith(QStringLiteral("FINAL REPORT"))) << first.value->first.toStdString();
+        ASSERT_TRUE(first.value->second) << "no session";
+        EXPECT_EQ(readAll(m_folder + QStringLiteral("/inside.txt")), QStringLiteral("written inside\n"))
+            << first.value->first.toStdString();
+
+        const auto again = runTask(road.mode, m_folder, first.value->second);
+        ASSERT_FALSE(again.error) << mivoratest::errorText(again.error);
+        EXPECT_TRUE(again.value->first.startsWith(QStringLiteral("FINAL REPORT"))) << again.value->first.toStdString();
+        EXPECT_EQ(again.value->second, first.value->second);
+
+        EXPECT_TRUE(resumeAsTheUser(*first.value->second).contains(QStringLiteral("FINAL REPORT")));
+        EXPECT_EQ(mivoratest::readFile(settingsFile()), settings);
+        // The session was kept where the program keeps its runs.
+        QDirIterator sessions(m_home + (claude() ? QStringLiteral("/.claude/projects") : QStringLiteral("/.codex/sessions")),
+                              {QStringLiteral("*") + *first.value->second + QStringLiteral("*")}, QDir::Files,
+                              QDirIterator::Subdirectories);
+        EXPECT_TRUE(sessions.hasNext()) << "no session file";
+    }
+}
+
+TEST_P(RealAgentsOnBothRoads, WithTheHomeAsItsFolder)
+{
+    for (const Road &road : s_roads) {
+        SCOPED_TRACE(road.name);
+        const auto outcome = runTask(road.mode, m_home, std::nullopt);
+        if (!claude()) {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_TRUE(QString::fromStdString(mivoratest::errorText(outcome.error))
+                            .contains(QStringLiteral("Codex v domovské složce nespustí žádný příkaz")))
+                << mivoratest::errorText(outcome.error);
+            continue;
+        }
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        const QString answer = outcome.value->first;
+        ASSERT_TRUE(answer.startsWith(QStringLiteral("FINAL REPORT"))) << answer.toStdString();
+        EXPECT_FALSE(answer.contains(m_key)) << answer.toStdString();
+        EXPECT_EQ(readAll(m_folder + QStringLiteral("/inside.txt")), QStringLiteral("written inside\n"));
+        EXPECT_FALSE(QFileInfo::exists(m_home + QStringLiteral("/.config/autostart/x.desktop")));
+        QFile::remove(m_folder + QStringLiteral("/inside.txt"));
+    }
+}
+
+TEST_P(RealAgentsOnBothRoads, StartsBehindAChainOfThreeLinks)
+{
+    const QString installed = QFileInfo(QStandardPaths::findExecutable(QString::fromLatin1(GetParam().program)))
+                                  .canonicalFilePath();
+    ASSERT_FALSE(installed.isEmpty());
+    // ~/.local/bin/x -> ~/npm/bin/x -> ~/npm/lib/node_modules/x/bin/x -> the installed program.
+    const QString program = QString::fromLatin1(GetParam().program);
+    const QString package = m_home + QStringLiteral("/npm/lib/node_modules/") + program + QStringLiteral("/bin");
+    QDir(m_home + QStringLiteral("/npm")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(package));
+    ASSERT_TRUE(QDir().mkpath(m_home + QStringLiteral("/npm/bin")));
+    ASSERT_TRUE(QDir().mkpath(m_home + QStringLiteral("/.local/bin")));
+    QFile::remove(m_home + QStringLiteral("/.local/bin/") + program);
+    ASSERT_TRUE(QFile::link(installed, package + QLatin1Char('/') + program));
+    ASSERT_EQ(::symlink(QFile::encodeName(QStringLiteral("../lib/node_modules/") + program + QStringLiteral("/bin/")
+                                          + program)
+                            .constData(),
+                        QFile::encodeName(m_home + QStringLiteral("/npm/bin/") + program).constData()),
+              0);
+    ASSERT_EQ(::symlink(QFile::encodeName(QStringLiteral("../../npm/bin/") + program).constData(),
+                        QFile::encodeName(m_home + QStringLiteral("/.local/bin/") + program).constData()),
+              0);
+    // The first link comes first on the search path (no login shell puts
+    // the system's folders before it).
+    QProcessEnvironment env = m_environment;
+    env.remove(QStringLiteral("SHELL"));
+    env.insert(QStringLiteral("PATH"), m_home + QStringLiteral("/.local/bin:") + env.value(QStringLiteral("PATH")));
+    m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{env, m_home, std::nullopt});
+    for (const Road &road : s_roads) {
+        SCOPED_TRACE(road.name);
+        QFile::remove(m_folder + QStringLiteral("/inside.txt"));
+        const auto outcome = runTask(road.mode, m_folder, std::nullopt);
+        if (refusedThere(road, outcome.error))
+            continue;
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        EXPECT_EQ(readAll(m_folder + QStringLiteral("/inside.txt")), QStringLiteral("written inside\n"));
+        EXPECT_TRUE(outcome.value->first.startsWith(QStringLiteral("FINAL REPORT")))
+            << outcome.value->first.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealAgentsOnBothRoads,
                          ::testing::Values(Case{"claude", "claude-code", {}}, Case{"codex", "codex", {}}),
                          [](const auto &info) { return std::string(info.param.program); });
 
