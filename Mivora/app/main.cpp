@@ -213,6 +213,19 @@ void hlasPrvniSnimek(AppWindows &okna, QElapsedTimer odStartu)
     });
 }
 
+// A diagnostic for the terminal's error output, in the chosen language; the
+// values (options, addresses) are no text to translate.
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "mivora: %s\n", text.toUtf8().constData());
+}
+
+QString noDisplayText()
+{
+    return formatText(lokalizuj(QStringLiteral("Žádný displej není k dispozici; bez oken spusť Mivora s volbou %@.")),
+                      {QStringLiteral("--headless")});
+}
+
 void advisePairing()
 {
     // The command itself is no text to translate.
@@ -281,7 +294,9 @@ int main(int argc, char **argv)
         // No display is needed, and none is touched.
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else if (!maDisplej()) {
-        std::fprintf(stderr, "mivora: no display found; run it with --headless to go without windows.\n");
+        // The settings, and so the language, are found by the app's names.
+        setApplicationNames();
+        printError(noDisplayText());
         return 2;
     }
     // The keychain's Secret Service client delivers its answers on GLib's
@@ -309,8 +324,8 @@ int main(int argc, char **argv)
     // Stored as given and used from then on: an empty or unusable address
     // would leave the app unable to pair or connect at every later start.
     if (parser.isSet(relayOption) && !Companion::isUsableRelayAddress(parser.value(relayOption))) {
-        std::fprintf(stderr, "mivora: --relay needs a relay address such as %s\n",
-                     qPrintable(Companion::s_defaultRelay));
+        printError(formatText(lokalizuj(QStringLiteral("Volba %1$@ potřebuje adresu relay, například %2$@.")),
+                              {QStringLiteral("--relay"), Companion::s_defaultRelay}));
         return 2;
     }
 
@@ -321,14 +336,14 @@ int main(int argc, char **argv)
         if (hlas)
             return SingleInstance::handOverVoice() ? 0 : 1;
         if (bezOken) {
-            std::fprintf(stderr, "mivora: another Mivora is already running in this session.\n");
+            printError(lokalizuj(QStringLiteral("V tomto sezení už běží jiná Mivora.")));
             return 1;
         }
         return 0;
     }
 
     if (hlasBezDispleje) {
-        std::fprintf(stderr, "mivora: no display found; run it with --headless to go without windows.\n");
+        printError(noDisplayText());
         return 2;
     }
 

@@ -157,7 +157,7 @@ TEST(AppEndToEnd, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
     druhy.start(mivora(), {QStringLiteral("--headless")});
     ASSERT_TRUE(druhy.waitForFinished(20000));
     EXPECT_NE(druhy.exitCode(), 0);
-    EXPECT_TRUE(druhy.readAllStandardError().contains("already running"));
+    EXPECT_EQ(druhy.readAllStandardError(), "mivora: V tomto sezení už běží jiná Mivora.\n");
 
     // SIGTERM ends it normally.
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
@@ -291,6 +291,34 @@ TEST(AppEndToEnd, HeadlessLinesSpeakTheChosenLanguage)
         if (std::strcmp(row.code, "cs") != 0) {
             EXPECT_FALSE(hasCzech(output)) << output.toStdString();
         }
+    }
+}
+
+// The diagnostics on the error output too, before any display is opened.
+TEST(AppEndToEnd, DiagnosticsSpeakTheChosenLanguage)
+{
+    struct Row {
+        QStringList arguments;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {{}, "mivora: No display found; run Mivora with --headless to go without windows.\n"},
+        {{"--voice"}, "mivora: No display found; run Mivora with --headless to go without windows.\n"},
+        {{"--headless", "--relay", "relay.example"},
+         "mivora: --relay needs a relay address such as http://127.0.0.1:8787.\n"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.arguments.join(' ').toStdString());
+        QTemporaryDir home;
+        chooseLanguage(home, "en");
+        QProcess app;
+        app.setProcessEnvironment(bezDispleje(home));
+        app.start(mivora(), row.arguments);
+        ASSERT_TRUE(app.waitForFinished(20000));
+        EXPECT_EQ(app.exitCode(), 2);
+        const QByteArray error = app.readAllStandardError();
+        EXPECT_TRUE(error.startsWith(row.expected)) << error.toStdString();
+        EXPECT_FALSE(hasCzech(error)) << error.toStdString();
     }
 }
 
