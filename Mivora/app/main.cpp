@@ -154,9 +154,10 @@ void vypisujStav(Companion &companion)
         // app carries on once the keyring is there.
         // The problem is kept in Czech, like every reason on the way to the
         // phone, and looked up here as the pairing card looks it up.
-        const QString text = companion.keyringProblem().isEmpty()
-            ? popisNaMacu(companion.dostupnost(), lokalizuj(QStringLiteral("Telefon")))
-            : localizeServiceText(companion.keyringProblem()) + QLatin1Char(' ') + lokalizuj(s_keyringCarriesOn);
+        const QString text =
+            companion.keyringProblem().isEmpty()
+                ? popisNaMacu(companion.dostupnost(), lokalizuj(QStringLiteral("Telefon")))
+                : localizeServiceText(companion.keyringProblem()) + QLatin1Char(' ') + lokalizuj(s_keyringCarriesOn);
         if (text == *posledni)
             return;
         *posledni = text;

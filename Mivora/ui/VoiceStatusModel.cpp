@@ -154,8 +154,8 @@ QString VoiceStatusModel::potiz() const
     // A try without the phone's keys says what the state line says.
     if (!m_hlas)
         return {};
-    const QString credential = voiceMissing(m_hlas->credentialProblem(),
-                                            m_companion ? m_companion->keyringProblem() : QString());
+    const QString credential =
+        voiceMissing(m_hlas->credentialProblem(), m_companion ? m_companion->keyringProblem() : QString());
     return localizeServiceText(voiceProblem(credential, m_hlas->hotkeyProblem()));
 }
 

@@ -430,7 +430,8 @@ TEST_P(HeadlessPairing, TakesAnEndedInputForNoConfirmation)
 INSTANTIATE_TEST_SUITE_P(Languages, HeadlessPairing,
                          ::testing::Values(PairingTexts{nullptr, "Kód: ([\\d ]+)\n.*Enter potvrdí",
                                                         "Párování selhalo: Čísla se neshodovala.", "Spárováno"},
-                                           PairingTexts{"en", "Code: ([\\d ]+)\nDoes it match the phone\\? Enter confirms",
+                                           PairingTexts{"en",
+                                                        "Code: ([\\d ]+)\nDoes it match the phone\\? Enter confirms",
                                                         "Pairing failed: The numbers did not match.", "Paired."}),
                          [](const auto &info) { return std::string(info.param.code ? info.param.code : "cs"); });
 

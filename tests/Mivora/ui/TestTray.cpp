@@ -362,8 +362,9 @@ TEST_P(Bar, UnpairedStartOpensTheWindowInTheMiddleOfTheScreen)
     EXPECT_TRUE(waitUntil([&] {
         const QPoint offset = window->frameGeometry().center() - area.center();
         return std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
-    })) << "window at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " on a screen of "
-        << area.width() << "×" << area.height();
+    })) << "window at "
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " on a screen of " << area.width()
+        << "×" << area.height();
 }
 
 INSTANTIATE_TEST_SUITE_P(Theme, Bar,
@@ -494,8 +495,8 @@ TEST(XEmbedTray, UnpairedStartOpensTheWindowBesideTheIcon)
     const QRect area = QGuiApplication::screenAt(icon.center())->availableGeometry();
     const QPoint expected = trayPanelPosition(icon, window->frameGeometry().size(), area);
     EXPECT_TRUE(waitUntil([&] { return window->frameGeometry().topLeft() == expected; }))
-        << "window at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << ", icon at "
-        << icon.x() << "," << icon.y();
+        << "window at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << ", icon at " << icon.x()
+        << "," << icon.y();
     const QRect frame = window->frameGeometry();
     EXPECT_TRUE(area.contains(frame));
     EXPECT_FALSE(frame.intersects(icon));
