@@ -4,6 +4,7 @@
 // desktop without a tray.
 #include "AccessibleUi.h"
 #include "CompanionTestEnv.h"
+#include "Contrast.h"
 #include "FakeNotificationServer.h"
 #include "Wait.h"
 
@@ -12,10 +13,15 @@
 #include "LintrelSharedPlatform/identity/PametoveUloziste.h"
 #include "MacIntegrationSettings.h"
 #include "MacSMTPService.h"
+#include "Localize.h"
 #include "Schvalovani.h"
+#include "Vzhled.h"
 #include "WindowModel.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QQuickItem>
@@ -262,6 +268,81 @@ INSTANTIATE_TEST_SUITE_P(
                       Opening{"PanelLineOnAWindowScrolledAway", Road::PanelLine, Before::ScrolledAway},
                       Opening{"AttentionOfAWindowScrolledAway", Road::Attention, Before::ScrolledAway}),
     [](const ::testing::TestParamInfo<Opening> &info) { return std::string(info.param.name); });
+
+// The approval brought into view from the notification reads in each
+// language and scheme; the pictures go to build/screenshots/.
+struct Look {
+    const char *language;
+    bool dark;
+};
+
+class ApprovalInViewLooks : public ApprovalNotificationTest, public ::testing::WithParamInterface<Look>
+{};
+
+TEST_P(ApprovalInViewLooks, ReadsInTheChosenLanguageAndScheme)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    setLanguage(QString::fromUtf8(GetParam().language));
+    CompanionTestEnv env;
+    auto companion = env.create();
+    QCoro::waitFor(companion->spust());
+    AppWindows windows(*companion, AppWindows::Settings{.tray = false});
+    windows.showWindow();
+    QQuickWindow *window = windows.window();
+    ASSERT_NE(window, nullptr);
+    auto *scheme = qobject_cast<Vzhled *>(
+        windows.engine()->rootContext()->contextProperty(QStringLiteral("Vzhled")).value<QObject *>());
+    ASSERT_NE(scheme, nullptr);
+    scheme->setDark(GetParam().dark);
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    auto *scroll = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("scrollView"));
+    QObject *flick = scroll->property("flick").value<QObject *>();
+    ASSERT_TRUE(waitUntil([&] { return flick->property("contentHeight").toReal() > 2 * scroll->height(); }));
+    flick->setProperty("contentY", flick->property("contentHeight").toReal() - scroll->height());
+
+    const auto result = ask(companion->schvalovani(), &m_context);
+    ASSERT_TRUE(waitUntil([&] { return m_server.open().size() == 1; }));
+    m_server.invokeAction(m_server.received().constLast().id, QStringLiteral("default"));
+    QQuickItem *card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        card = mivoratest::AccessibleUi::item(window->contentItem(), QStringLiteral("sekceApprovalCard"));
+        if (!card || card->height() <= 0)
+            return false;
+        const QRectF area = card->mapRectToItem(scroll, QRectF(0, 0, card->width(), card->height()));
+        return area.top() >= 0 && area.bottom() <= scroll->height();
+    }));
+    QQuickItem *approve = window->activeFocusItem();
+    ASSERT_NE(approve, nullptr);
+    EXPECT_EQ(approve->objectName(), QStringLiteral("approvalApprove"));
+    EXPECT_EQ(approve->property("text").toString(), lokalizuj(QStringLiteral("Potvrdit")));
+    QAccessibleInterface *title = mivoratest::AccessibleUi::first(window, lokalizuj(QStringLiteral("Odeslat mail")));
+    ASSERT_NE(title, nullptr);
+    auto *titleItem = qobject_cast<QQuickItem *>(title->object());
+    ASSERT_NE(titleItem, nullptr);
+    const QRect titleArea =
+        titleItem->mapRectToScene(QRectF(0, 0, titleItem->width(), titleItem->height())).toAlignedRect();
+    const Vzhled::Colors &colors = GetParam().dark ? Vzhled::darkColors() : Vzhled::lightColors();
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] {
+        shot = window->grabWindow();
+        return mivoratest::areaColors(shot, titleArea).ground.rgb() == colors.pozadiKarty.rgb();
+    }));
+    EXPECT_GE(mivoratest::areaColors(shot, titleArea).ratio(), 4.5);
+    const QString folder = qEnvironmentVariable("MIVORA_TEST_BIN_DIR") + QStringLiteral("/../screenshots");
+    QDir().mkpath(folder);
+    shot.save(folder
+              + QStringLiteral("/approval-in-view-%1-%2.png")
+                    .arg(GetParam().dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                         QString::fromUtf8(GetParam().language)));
+    companion->schvalovani().rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, ApprovalInViewLooks,
+                         ::testing::Values(Look{"en", false}, Look{"en", true}, Look{"cs", false}, Look{"cs", true}),
+                         [](const ::testing::TestParamInfo<Look> &info) {
+                             return std::string(info.param.language) + (info.param.dark ? "Dark" : "Light");
+                         });
 
 // The keyboard stays where the user left it while a request comes and goes:
 // the next Tab goes on from there, not from the top of the window.

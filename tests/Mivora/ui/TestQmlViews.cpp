@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using mivoratest::AccessibleUi;
 
 namespace {
@@ -331,30 +333,41 @@ TEST_F(QmlViews, TheChooserGrantsTheFolderTheUserIsIn)
 }
 
 // The row the user picked reads clearly, in the light and the dark scheme:
-// it was white on a pale grey (1.12:1).
+// it was white on a pale grey (1.12:1). A hidden folder is picked, shown
+// by Ctrl+H; the pictures go to build/screenshots/.
 TEST_F(QmlViews, ThePickedRowReadsInTheLightAndTheDarkScheme)
 {
+    ASSERT_TRUE(QDir(m_home.path()).mkdir(QStringLiteral(".local")));
     ASSERT_TRUE(QDir(m_home.path()).mkdir(QStringLiteral("Projekty")));
     m_companion->integrations().setFiles(true);
-    auto *scheme = qobject_cast<Vzhled *>(m_okna->engine()->rootContext()->contextProperty(QStringLiteral("Vzhled")).value<QObject *>());
+    auto *scheme = qobject_cast<Vzhled *>(
+        m_okna->engine()->rootContext()->contextProperty(QStringLiteral("Vzhled")).value<QObject *>());
     ASSERT_NE(scheme, nullptr);
-    for (const bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        scheme->setDark(dark);
-        ASSERT_TRUE(openChooser());
-        ASSERT_TRUE(waitUntil([&] { return radek(QStringLiteral("Projekty")) != nullptr; }));
-        pressKey(Qt::Key_Down);
-        QQuickItem *row = radek(QStringLiteral("Projekty"));
-        ASSERT_TRUE(waitUntil([&] { return row->property("highlighted").toBool(); }));
-        const QRect area = row->mapRectToScene(QRectF(0, 0, row->width(), row->height())).toAlignedRect();
-        mivoratest::AreaColors seen;
-        // Drawn at the next frame.
-        EXPECT_TRUE(waitUntil([&] {
-            seen = mivoratest::areaColors(window()->grabWindow(), area);
-            return seen.ratio() >= 4.5;
-        })) << seen.ink.name().toStdString() << " on " << seen.ground.name().toStdString() << ": " << seen.ratio();
-        klikni(tlacitko(lokalizuj(QStringLiteral("Zrušit"))));
-        ASSERT_TRUE(waitUntil([&] { return !(seznamDialogu() && seznamDialogu()->isVisible()); }));
+    bool hiddenShown = false;
+    for (const char *language : {"en", "cs"}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(language) + (dark ? " dark" : " light"));
+            m_companion->hlas().setLanguageMode(QString::fromLatin1(language));
+            scheme->setDark(dark);
+            ASSERT_TRUE(openChooser());
+            if (!std::exchange(hiddenShown, true))
+                pressKey(Qt::Key_H, Qt::ControlModifier);
+            ASSERT_TRUE(waitUntil([&] { return radek(QStringLiteral(".local")) != nullptr; }));
+            pressKey(Qt::Key_Down);
+            QQuickItem *row = radek(QStringLiteral(".local"));
+            ASSERT_TRUE(waitUntil([&] { return row->property("highlighted").toBool(); }));
+            const QRect area = row->mapRectToScene(QRectF(0, 0, row->width(), row->height())).toAlignedRect();
+            mivoratest::AreaColors seen;
+            // Drawn at the next frame.
+            EXPECT_TRUE(waitUntil([&] {
+                seen = mivoratest::areaColors(window()->grabWindow(), area);
+                return seen.ratio() >= 4.5;
+            })) << seen.ink.name().toStdString() << " on " << seen.ground.name().toStdString() << ": " << seen.ratio();
+            saveScreenshot(QStringLiteral("chooser-hidden-picked-%1-%2")
+                               .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), QString::fromLatin1(language)));
+            klikni(tlacitko(lokalizuj(QStringLiteral("Zrušit"))));
+            ASSERT_TRUE(waitUntil([&] { return !(seznamDialogu() && seznamDialogu()->isVisible()); }));
+        }
     }
 }
 
@@ -423,8 +436,6 @@ TEST_P(ReadmeCalendarFolder, IsChosenWithTheKeyboardAlone)
             for (int i = 0; i < 20 && currentRow() != name; ++i)
                 pressKey(Qt::Key_Down);
             ASSERT_EQ(currentRow(), name);
-            if (name == u".local" && GetParam().reach == Reach::ControlH)
-                saveScreenshot(QStringLiteral("chooser-hidden-folders"));
             pressKey(Qt::Key_Return);
             ASSERT_TRUE(waitUntil([&] { return chooserFolder().toLocalFile().endsWith(u'/' + name); }));
         }
