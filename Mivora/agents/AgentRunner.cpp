@@ -142,8 +142,8 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
     if (it == m_adaptery.end())
         co_return AgentStatus{false, std::nullopt, std::nullopt, std::string("Neznámý nástroj.")};
     const std::shared_ptr<const AgentAdapter> adapter = it->second;
-    ShellEnvironment &prostredi = shell();
     const AgentEnvironment nastaveni = m_prostredi;
+    QPointer<AgentRunner> self(this);
 
     // Where no sandbox runs every task is refused, so the agent is not
     // usable here, whatever is installed; the reason is what a task says.
@@ -155,6 +155,11 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
     const QString refusal = co_await std::move(trial);
     if (!refusal.isEmpty())
         co_return AgentStatus{false, std::nullopt, std::nullopt, refusal.toStdString()};
+    // The runner may have gone during the trial, and the search path it was
+    // given with it: nobody is left to ask.
+    if (!self)
+        co_return AgentStatus{false, std::nullopt, std::nullopt, std::nullopt};
+    ShellEnvironment &prostredi = self->shell();
 
     QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> hledani = prostredi.findExecutable(adapter->jmenaBinarky());
     std::optional<ShellEnvironment::FoundProgram> nalezeny = co_await std::move(hledani);

@@ -436,4 +436,20 @@ TEST_F(AgentRunnerTest, WithoutASandboxDetectionReportsTheAgentsUnusable)
     }
 }
 
+// Regression: detection went on to the search path after its runner, and the
+// search path given to it, were gone (an app quitting during start-up).
+TEST_F(AgentRunnerTest, DetectionOutlivingItsRunnerTouchesNothingOfIt)
+{
+    auto agent = std::make_unique<FakeAgent>();
+    agent->install(QStringLiteral("codex"));
+    AgentRunner::Environment prostredi = m_prostredi;
+    prostredi.shell = &agent->shell();
+    auto runner = std::make_unique<AgentRunner>(prostredi);
+    QCoro::Task<AgentStatus> detekce = runner->zjisti(QStringLiteral("codex"));
+    runner.reset();
+    agent.reset();
+    const AgentStatus stav = QCoro::waitFor(std::move(detekce));
+    EXPECT_FALSE(stav.installed);
+}
+
 } // namespace
