@@ -73,6 +73,7 @@ bool liesInAny(const QString &path, const QStringList &folders)
 QList<FolderCheck::Mask> homeMasks(const QString &home, const QStringList &visible)
 {
     QList<FolderCheck::Mask> masks;
+    const QString realHome = canonical(home);
     for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
         const QString path = home + fragment;
         const QString folder = path.section(QLatin1Char('/'), 0, -2);
@@ -87,17 +88,24 @@ QList<FolderCheck::Mask> homeMasks(const QString &home, const QStringList &visib
         }
         ::closedir(listing);
         for (const QString &entry : std::as_const(found)) {
-            QString target = entry;
+            QStringList targets{entry};
             if (QFileInfo(entry).isSymLink()) {
-                target = QFileInfo(entry).canonicalFilePath();
+                const QString target = QFileInfo(entry).canonicalFilePath();
                 if (target.isEmpty())
                     continue; // leads nowhere
+                // Where it leads, under the home's own name too (the name
+                // the probe sees when the home is reached through a link).
+                targets = QStringList{target};
+                if (Paths::liesIn(target, realHome) && realHome != home)
+                    targets << home + target.mid(realHome.size());
             }
-            if (liesInAny(target, visible) || liesInAny(entry, visible))
+            if (liesInAny(entry, visible) || liesInAny(targets.first(), visible))
                 continue;
-            const FolderCheck::Mask mask{target, isDirectory(target)};
-            if (!masks.contains(mask))
-                masks.append(mask);
+            for (const QString &target : std::as_const(targets)) {
+                const FolderCheck::Mask mask{target, isDirectory(target)};
+                if (!masks.contains(mask))
+                    masks.append(mask);
+            }
         }
     }
     return masks;
@@ -140,7 +148,8 @@ Prepared prepare(const ConfinedProbe::Request &request)
     if (!bubblewrap && (request.road == ConfinedProbe::Road::Unavailable || Confinement::landlockAbi() <= 0))
         return prepared;
 
-    const QString home = request.home.isEmpty() ? QString() : canonical(request.home);
+    // The home under the name the probe's environment gives it.
+    const QString home = request.home.isEmpty() ? QString() : QDir::cleanPath(request.home);
     QStringList visible;
     for (const QString &path : request.visible)
         visible << QDir::cleanPath(path) << canonical(path);

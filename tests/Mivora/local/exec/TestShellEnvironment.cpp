@@ -248,6 +248,29 @@ TEST_P(ShellEnvironmentTest, StartupFilesAndPlantedProgramsChangeNothingYetThePa
     planted.expectUntouched();
 }
 
+TEST_P(ShellEnvironmentTest, AHomeReachedThroughALinkIsReadWithItsKeysHidden)
+{
+    if (!QFileInfo(QStringLiteral("/bin/bash")).isExecutable())
+        GTEST_SKIP() << "no bash here";
+    // $HOME names a link to the real folder, and ~/.ssh is a link, through
+    // that name, to a folder of keys inside it.
+    const QString real = slozka("real-home");
+    const QString home = m_dir.filePath("home");
+    ASSERT_TRUE(QFile::link(real, home));
+    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    mivoratest::writeFileOrFail(real + "/keys/ssh/id_rsa", "KEY-" + tag.toUtf8());
+    ASSERT_TRUE(QFile::link(home + "/keys/ssh", real + "/.ssh"));
+    mivoratest::writeFileOrFail(real + "/.profile",
+                                "export PATH=\"$HOME/learnt/bin:$PATH:$(cat \"$HOME/.ssh/id_rsa\")\"\n");
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/bash"));
+    const QString learnt = loginPATH({env, home, QStringList()});
+    EXPECT_TRUE(learnt.split(QLatin1Char(':')).contains(home + "/learnt/bin")) << learnt.toStdString();
+    EXPECT_FALSE(learnt.contains(tag)) << learnt.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, ShellEnvironmentTest, ::testing::ValuesIn(s_roads),
                          [](const auto &info) { return std::string(info.param.name); });
 
