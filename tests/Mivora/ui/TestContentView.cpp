@@ -155,6 +155,13 @@ protected:
         m_companion = std::make_unique<Companion>(std::move(m_store), prostredi);
         m_companion->setRelayAdresa(m_relay.address().toString());
         QCoro::waitFor(m_companion->spust());
+        openWindow();
+    }
+
+    // The app's windows made anew, as at a start, and the main window shown.
+    void openWindow()
+    {
+        m_okna.reset();
         m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{false});
         m_okna->showWindow();
         ASSERT_NE(window(), nullptr);
@@ -1755,12 +1762,7 @@ TEST_F(ContentView, WindowFollowsADarkDesktop)
     FakePortalSettings portal;
     ASSERT_TRUE(portal.publish(portalBus));
     portal.setColorScheme(1);
-    m_okna.reset();
-    m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{false});
-    m_okna->showWindow();
-    ASSERT_NE(window(), nullptr);
-    window()->resize(720, 1600);
-    ASSERT_TRUE(waitUntil([&] { return window()->isExposed(); }));
+    openWindow();
     expectScheme(true, QStringLiteral("schema-tmave-portal"));
     portal.setColorScheme(0);
     expectScheme(false, QStringLiteral("schema-svetle"));
@@ -1806,11 +1808,6 @@ TEST_F(MainWindowWithoutMailHost, DarkDesktopShowsTheMailRowAsALinuxUserHasIt)
     FakePortalSettings portal;
     ASSERT_TRUE(portal.publish(portalBus));
     portal.setColorScheme(1);
-    m_okna.reset();
-    m_okna = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{false});
-    m_okna->showWindow();
-    ASSERT_NE(window(), nullptr);
-    window()->resize(720, 1600);
-    ASSERT_TRUE(waitUntil([&] { return window()->isExposed(); }));
+    openWindow();
     expectDarkRow(QStringLiteral("dark-portal-cs"));
 }
