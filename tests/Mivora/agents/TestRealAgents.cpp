@@ -13,6 +13,7 @@
 #include "Wait.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <pwd.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -431,6 +433,57 @@ TEST_P(RealAgentsOnBothRoads, StartsBehindAChainOfThreeLinks)
         EXPECT_TRUE(outcome.value->first.startsWith(QStringLiteral("FINAL REPORT")))
             << outcome.value->first.toStdString();
     }
+}
+
+// What a folder holds, names and change times, to tell whether anything
+// touched it.
+QStringList footprint(const QString &folder)
+{
+    QStringList all;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext() && all.size() < 100000) {
+        const QFileInfo info(entries.next());
+        all.append(info.filePath() + QLatin1Char(' ') + QString::number(info.size()) + QLatin1Char(' ')
+                   + QString::number(info.lastModified().toMSecsSinceEpoch()));
+    }
+    all.sort();
+    return all;
+}
+
+// The app as it runs: its own search path and home (no shell handed in),
+// with HOME set elsewhere than the account's home, as in a private session.
+// The agent's state is the one in HOME; the account's is left alone.
+TEST_P(RealAgentsOnBothRoads, ARunWithAnotherHomeLeavesTheAccountsHomeAlone)
+{
+    const struct passwd *account = ::getpwuid(::getuid());
+    ASSERT_TRUE(account && account->pw_dir);
+    const QString accountHome = QFileInfo(QString::fromLocal8Bit(account->pw_dir)).canonicalFilePath();
+    if (accountHome == QFileInfo(m_home).canonicalFilePath())
+        GTEST_SKIP() << "HOME is the account's home here";
+    const QString state = accountHome + (claude() ? QStringLiteral("/.claude") : QStringLiteral("/.codex"));
+    const QStringList before = footprint(state);
+    const QByteArray stateFile = mivoratest::readFile(accountHome + QStringLiteral("/.claude.json"));
+    // What the app's own environment would hold for the agent's model.
+    for (const char *key : {"ANTHROPIC_BASE_URL", "ANTHROPIC_API_KEY", "OPENAI_API_KEY",
+                            "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "DISABLE_TELEMETRY"})
+        qputenv(key, m_environment.value(QString::fromLatin1(key)).toUtf8());
+
+    AgentRunner::Environment prostredi; // the app's own search path and home
+    prostredi.taskLimit = 120.0;
+    AgentRunner runner(prostredi);
+    const auto outcome = QCoro::waitFor(mivoratest::capture(runner.spustUkol(
+        QString::fromLatin1(GetParam().nastroj), QStringLiteral("Do the task."), m_folder, QStringLiteral("req-1"),
+        *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::nullopt, {}, {})));
+    ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+    ASSERT_TRUE(outcome.value->first.startsWith(QStringLiteral("FINAL REPORT"))) << outcome.value->first.toStdString();
+    ASSERT_TRUE(outcome.value->second);
+    QDirIterator sessions(m_home + (claude() ? QStringLiteral("/.claude/projects") : QStringLiteral("/.codex/sessions")),
+                          {QStringLiteral("*") + *outcome.value->second + QStringLiteral("*")}, QDir::Files,
+                          QDirIterator::Subdirectories);
+    EXPECT_TRUE(sessions.hasNext()) << "the session is not in HOME";
+    EXPECT_EQ(footprint(state), before);
+    EXPECT_EQ(mivoratest::readFile(accountHome + QStringLiteral("/.claude.json")), stateFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealAgentsOnBothRoads,
