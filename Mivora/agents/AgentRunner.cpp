@@ -456,6 +456,10 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
         prubeh.zaver = sber->zaver;
         prubeh.chyba = sber->chyba;
     }
+    // A run the sandbox could not start says so in plain words, naming the program.
+    if (const QString notStarted = AgentSandbox::startFailure(plan, binarka, vysledek.navratovyKod, vysledek.stdErr);
+        !notStarted.isEmpty())
+        prubeh.chyba = notStarted;
     // Standard error becomes the task's error text when no line said more.
     secrets->refresh();
     vysledek.stdErr = secrets->scrub(vysledek.stdErr);
