@@ -210,8 +210,6 @@ void AgentSecrets::readFile(Seen &file)
 
 void AgentSecrets::add(const QString &secret, const QByteArray &fileText)
 {
-    if (!m_secrets.contains(secret))
-        m_secrets.append(secret);
     QStringList forms = jsonForms(secret);
     if (!fileText.isEmpty()) {
         for (const auto &[decoded, written] : escapedLiterals(fileText)) {

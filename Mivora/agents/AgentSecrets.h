@@ -75,6 +75,5 @@ private:
 
     mutable QMutex m_lock;
     std::vector<Seen> m_files;
-    QStringList m_secrets;  // the decoded values, for the pieces at an edge
-    QStringList m_variants; // every form to replace, longest first
+    QStringList m_variants; // every form of every secret, longest first
 };
