@@ -380,10 +380,10 @@ struct CalendarRoute {
     Reach reach;
 };
 
-class ReadmeCalendarFolder : public QmlViews, public ::testing::WithParamInterface<CalendarRoute>
+class GuideCalendarFolder : public QmlViews, public ::testing::WithParamInterface<CalendarRoute>
 {};
 
-TEST_P(ReadmeCalendarFolder, IsChosenWithTheKeyboardAlone)
+TEST_P(GuideCalendarFolder, IsChosenWithTheKeyboardAlone)
 {
     const QDir home(m_home.path());
     ASSERT_TRUE(home.mkpath(QStringLiteral(".local/share/vdirsyncer/calendars")));
@@ -446,7 +446,7 @@ TEST_P(ReadmeCalendarFolder, IsChosenWithTheKeyboardAlone)
     EXPECT_EQ(m_companion->slozky().povolene(), QStringList{calendars});
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, ReadmeCalendarFolder,
+INSTANTIATE_TEST_SUITE_P(Routes, GuideCalendarFolder,
                          ::testing::Values(CalendarRoute{"ControlH", Reach::ControlH},
                                            CalendarRoute{"Switch", Reach::Switch},
                                            CalendarRoute{"TypedPath", Reach::TypedPath}),

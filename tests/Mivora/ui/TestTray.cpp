@@ -11,6 +11,7 @@
 #include "Wait.h"
 
 #include "AppWindows.h"
+#include "Localize.h"
 #include "WindowModel.h"
 #include "Schvalovani.h"
 
@@ -25,8 +26,10 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -297,7 +300,11 @@ TEST_P(Bar, WaitingApprovalIsMarkedInTheIconWithOneNotification)
     ASSERT_TRUE(waitUntil([&] { return !notifications.received().isEmpty(); }));
     EXPECT_FALSE(waitUntil([&] { return notifications.received().size() > 1; }, std::chrono::milliseconds(500)))
         << notifications.received().constLast().summary.toStdString();
-    EXPECT_TRUE(notifications.received().constFirst().actions.contains(QStringLiteral("open")));
+    // One action, the bubble's own: a server that draws actions as buttons
+    // shows one.
+    const QStringList actions = notifications.received().constFirst().actions;
+    ASSERT_EQ(actions.size(), 2) << actions.join(u',').toStdString();
+    EXPECT_EQ(actions.constFirst(), QStringLiteral("default"));
     ASSERT_TRUE(waitUntil([&] { return ikona(m_watcher.items().constLast()).obrazky != pred.obrazky; }));
     const Icon cekani = ikona(m_watcher.items().constLast());
     EXPECT_EQ(cekani.nazev, "");
@@ -305,9 +312,21 @@ TEST_P(Bar, WaitingApprovalIsMarkedInTheIconWithOneNotification)
     EXPECT_GE(contrastOn(obrazek, s_darkPanel), 3.0);
     EXPECT_GE(contrastOn(obrazek, s_lightPanel), 3.0);
 
+    // The tray's menu leads to the request: the window opens on it, with
+    // the keyboard on its first decision.
+    QAction *toRequest = m_okna->tray()->contextMenu()->actions().value(0);
+    ASSERT_NE(toRequest, nullptr);
+    EXPECT_EQ(toRequest->text(), lokalizuj(QStringLiteral("Zobrazit žádost")));
+    toRequest->trigger();
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *focused = m_okna->window() ? m_okna->window()->activeFocusItem() : nullptr;
+        return focused && focused->objectName() == u"approvalApprove";
+    }));
+
     m_companion->schvalovani().rozhodnout(true);
     ASSERT_TRUE(waitUntil([&] { return vysledek->has_value(); }));
     ASSERT_TRUE(waitUntil([&] { return ikona(m_watcher.items().constLast()).obrazky == pred.obrazky; }));
+    EXPECT_NE(m_okna->tray()->contextMenu()->actions().value(0)->text(), lokalizuj(QStringLiteral("Zobrazit žádost")));
     EXPECT_EQ(ikona(m_watcher.items().constLast()).nazev, pred.nazev);
     EXPECT_TRUE(waitUntil([&] { return notifications.open().isEmpty(); }));
     EXPECT_EQ(notifications.received().size(), 1);
