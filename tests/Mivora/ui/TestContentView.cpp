@@ -752,9 +752,9 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     const auto smazKlic = qScopeGuard([&] { QCoro::waitFor(hlas.setApiKeyFromPhone(QString())); });
     hlas.configure({}, {}, [] { return true; });
     hlas.toggle();
-    const QString bezKlice = lokalizuj(MacVoiceController::noApiKeyText());
-    ASSERT_TRUE(waitUntil([&] { return stav->property("text").toString() == bezKlice; }));
-    EXPECT_EQ(m_okna->model().voiceStatus()->panelText(), bezKlice);
+    const QString withoutKey = lokalizuj(MacVoiceController::noApiKeyText());
+    ASSERT_TRUE(waitUntil([&] { return stav->property("text").toString() == withoutKey; }));
+    EXPECT_EQ(m_okna->model().voiceStatus()->panelText(), withoutKey);
     EXPECT_FALSE(polozka("problemHlasu")->isVisible());
     // With the key it is ready.
     QCoro::waitFor(hlas.setApiKeyFromPhone(QStringLiteral("sk-test")));
