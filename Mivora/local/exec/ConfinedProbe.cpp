@@ -11,12 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -74,19 +74,24 @@ QList<FolderCheck::Mask> homeMasks(const QString &home, const QStringList &visib
 {
     QList<FolderCheck::Mask> masks;
     const QString realHome = canonical(home);
+    QHash<QString, QList<QByteArray>> listings; // each folder read once
     for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
         const QString path = home + fragment;
         const QString folder = path.section(QLatin1Char('/'), 0, -2);
         const QByteArray prefix = QFile::encodeName(path.section(QLatin1Char('/'), -1));
-        DIR *listing = ::opendir(QFile::encodeName(folder).constData());
-        if (!listing)
-            continue;
-        QStringList found;
-        while (const dirent *entry = ::readdir(listing)) {
-            if (std::strncmp(entry->d_name, prefix.constData(), static_cast<size_t>(prefix.size())) == 0)
-                found.append(folder + QLatin1Char('/') + QFile::decodeName(entry->d_name));
+        if (!listings.contains(folder)) {
+            QList<QByteArray> &names = listings[folder];
+            if (DIR *listing = ::opendir(QFile::encodeName(folder).constData())) {
+                while (const dirent *entry = ::readdir(listing))
+                    names.append(QByteArray(entry->d_name));
+                ::closedir(listing);
+            }
         }
-        ::closedir(listing);
+        QStringList found;
+        for (const QByteArray &name : std::as_const(listings[folder])) {
+            if (name.startsWith(prefix) && name != "." && name != "..")
+                found.append(folder + QLatin1Char('/') + QFile::decodeName(name));
+        }
         for (const QString &entry : std::as_const(found)) {
             QStringList targets{entry};
             if (QFileInfo(entry).isSymLink()) {
