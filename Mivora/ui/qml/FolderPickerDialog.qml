@@ -133,7 +133,6 @@ Popup {
                 font.pixelSize: 13
                 color: Vzhled.inkoust
                 placeholderText: T.l("Cesta ke složce", T.language)
-                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 Accessible.name: T.l("Cesta ke složce", T.language)
                 KeyNavigation.tab: list
                 KeyNavigation.backtab: upButton

@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, NotificationLanguage,
 // The roads that open the window on a waiting approval, and where the
 // window is when the request comes.
 enum class Road { Notification, PanelLine, Attention };
-enum class Before { Minimised, ScrolledAway };
+enum class Before { Minimized, ScrolledAway };
 struct Opening {
     const char *name;
     Road road;
@@ -202,7 +202,7 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
     other.show();
     other.requestActivate();
     ASSERT_TRUE(waitUntil([&] { return other.isActive(); }));
-    if (GetParam().before == Before::Minimised) {
+    if (GetParam().before == Before::Minimized) {
         window->showMinimized();
         ASSERT_TRUE(waitUntil([&] { return window->windowStates() & Qt::WindowMinimized; }));
     }
@@ -262,9 +262,9 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, WindowOnTheApproval,
-    ::testing::Values(Opening{"NotificationOnAMinimisedWindow", Road::Notification, Before::Minimised},
+    ::testing::Values(Opening{"NotificationOnAMinimizedWindow", Road::Notification, Before::Minimized},
                       Opening{"NotificationOnAWindowScrolledAway", Road::Notification, Before::ScrolledAway},
-                      Opening{"PanelLineOnAMinimisedWindow", Road::PanelLine, Before::Minimised},
+                      Opening{"PanelLineOnAMinimizedWindow", Road::PanelLine, Before::Minimized},
                       Opening{"PanelLineOnAWindowScrolledAway", Road::PanelLine, Before::ScrolledAway},
                       Opening{"AttentionOfAWindowScrolledAway", Road::Attention, Before::ScrolledAway}),
     [](const ::testing::TestParamInfo<Opening> &info) { return std::string(info.param.name); });

@@ -169,7 +169,7 @@ protected:
     }
 
     // The item of the chooser named `name` (the dialog lives in the overlay).
-    QQuickItem *chooserPart(const QString &name) const { return AccessibleUi::item(window()->contentItem(), name); }
+    QQuickItem *dialogPart(const QString &name) const { return AccessibleUi::item(window()->contentItem(), name); }
 
     // The name of the list's current row; empty when none.
     QString currentRow() const
@@ -402,7 +402,7 @@ TEST_P(GuideCalendarFolder, IsChosenWithTheKeyboardAlone)
         // Tab to the switch, Space turns it on, back to the list.
         pressKey(Qt::Key_Tab);
         ASSERT_TRUE(waitUntil([&] {
-            QQuickItem *part = chooserPart(QStringLiteral("folderPickerHidden"));
+            QQuickItem *part = dialogPart(QStringLiteral("folderPickerHidden"));
             return part && part->hasActiveFocus();
         }));
         pressKey(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -412,14 +412,14 @@ TEST_P(GuideCalendarFolder, IsChosenWithTheKeyboardAlone)
     case Reach::TypedPath:
         pressKey(Qt::Key_L, Qt::ControlModifier);
         ASSERT_TRUE(waitUntil([&] {
-            QQuickItem *part = chooserPart(QStringLiteral("folderPickerPathField"));
+            QQuickItem *part = dialogPart(QStringLiteral("folderPickerPathField"));
             return part && part->hasActiveFocus();
         }));
         // The path shown is selected: what is typed replaces it.
         type(QStringLiteral("~/.local/share/vdirsyncer/calendar"));
         pressKey(Qt::Key_Return);
         EXPECT_TRUE(waitUntil([&] {
-            QQuickItem *part = chooserPart(QStringLiteral("folderPickerTypedProblem"));
+            QQuickItem *part = dialogPart(QStringLiteral("folderPickerTypedProblem"));
             return part && part->isVisible();
         }))
             << "a path to no folder is not said";
