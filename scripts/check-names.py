@@ -98,6 +98,7 @@ pollfd pragma printf pw_name pwd qcorotask qgetenv qint64 qputenv qsizetype quin
 randombytes_buf rdates res rethrow_exception rfind rlim_cur rlim_t rlimit runtime_error sched sendto
 setrlimit setsid setxattr sizeof sqe sqes ssize_t stdexcept strerror strncpy strtol substr sys timespec
 typename tzset unistd unregisterObject unregisterService unshare usleep utimensat xattr IniFormat
+readlink st_nlink
 linkat renameat dirfd readlinkat waitpid strlen pixmap scaledPixmap statfs inotify_rm_watch
 qintptr Format_RGB32 qFromBigEndian
 Q_CLASSINFO Uninhibit IsStatusNotifierHostRegistered isStatusNotifierHostRegistered

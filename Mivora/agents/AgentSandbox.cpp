@@ -300,13 +300,10 @@ QStringList linkChain(const QString &program)
         const QFileInfo info(current);
         if (!info.isSymLink())
             break;
-        char target[4096];
-        const ssize_t n = ::readlink(QFile::encodeName(current).constData(), target, sizeof target);
-        if (n <= 0)
+        // A relative target is read from the folder where the link really lies.
+        current = QFileInfo(canonical(info.absolutePath()) + QLatin1Char('/') + info.fileName()).symLinkTarget();
+        if (current.isEmpty())
             break;
-        const QString text = QFile::decodeName(QByteArray(target, qsizetype(n)));
-        // A relative target is read from the folder where the link lies.
-        current = QDir::cleanPath(QDir::isAbsolutePath(text) ? text : canonical(info.absolutePath()) + QLatin1Char('/') + text);
         chain.append(current);
     }
     const QString resolved = QFileInfo(program).canonicalFilePath();

@@ -428,11 +428,11 @@ QString installBehindLinks(const FakeAgent &agent, const QString &program)
 {
     const QString home = agent.home();
     const QString bin = home + QStringLiteral("/.local/bin");
-    const QString npmBin = home + QStringLiteral("/npm/bin");
+    const QString prefixBin = home + QStringLiteral("/npm/bin");
     const QString package = home + QStringLiteral("/npm/lib/node_modules/") + program + QStringLiteral("/bin");
-    for (const QString &folder : {bin, npmBin, package})
+    for (const QString &folder : {bin, prefixBin, package})
         QDir().mkpath(folder);
-    for (const QString &link : {bin + QLatin1Char('/') + program, npmBin + QLatin1Char('/') + program,
+    for (const QString &link : {bin + QLatin1Char('/') + program, prefixBin + QLatin1Char('/') + program,
                                 package + QLatin1Char('/') + program + QStringLiteral(".js")})
         QFile::remove(link);
     const bool made =
@@ -440,7 +440,7 @@ QString installBehindLinks(const FakeAgent &agent, const QString &program)
         && ::symlink(QFile::encodeName(QStringLiteral("../lib/node_modules/") + program + QStringLiteral("/bin/")
                                        + program + QStringLiteral(".js"))
                          .constData(),
-                     QFile::encodeName(npmBin + QLatin1Char('/') + program).constData())
+                     QFile::encodeName(prefixBin + QLatin1Char('/') + program).constData())
                == 0
         && ::symlink(QFile::encodeName(QStringLiteral("../../npm/bin/") + program).constData(),
                      QFile::encodeName(bin + QLatin1Char('/') + program).constData())
