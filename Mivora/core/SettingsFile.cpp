@@ -375,19 +375,9 @@ QString describeCause(int cause)
 
 QString SettingsFile::defaultPath()
 {
-    // Asked once per name: a QSettings made on the file reads it, and would
-    // write what another one left unwritten.
-    static QMutex mutex;
-    static QHash<QString, QString> paths;
-    const QString names = QCoreApplication::organizationName() + u'\n' + QCoreApplication::applicationName();
-    const QMutexLocker locker(&mutex);
-    auto found = paths.constFind(names);
-    if (found == paths.cend()) {
-        found = paths.insert(names, QSettings(settingsFormat(), QSettings::UserScope, QCoreApplication::organizationName(),
-                                              QCoreApplication::applicationName())
-                                        .fileName());
-    }
-    return *found;
+    return QSettings(settingsFormat(), QSettings::UserScope, QCoreApplication::organizationName(),
+                     QCoreApplication::applicationName())
+        .fileName();
 }
 
 int SettingsFile::removeStaleScratch()
@@ -489,13 +479,10 @@ const QSettings &SettingsFile::shared()
 {
     if (const std::shared_ptr<QSettings> app = appSettings().lock())
         return *app;
-    // Before the app opened its settings (or without an app): one reader for
-    // the process, which shares what QSettings holds of the file with every
-    // other settings object open on it.
+    // Before the app opened its settings, or without an app: the file as it
+    // stands now. No app object holds unwritten values of it to retry.
     static std::unique_ptr<QSettings> reader;
-    const QString path = defaultPath();
-    if (!reader || reader->fileName() != path)
-        reader = read(path);
+    reader = read();
     return *reader;
 }
 

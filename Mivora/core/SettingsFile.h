@@ -60,9 +60,10 @@ public:
     /// restart. An empty path means `defaultPath()`.
     [[nodiscard]] static std::unique_ptr<QSettings> read(const QString &path = {});
 
-    /// The settings the app holds for `defaultPath()` (what `open` gave), or
-    /// before that one reader kept for the process: lookups read their values
-    /// from it instead of opening the file again. Main thread only.
+    /// The settings the app holds for `defaultPath()` (what `open` gave):
+    /// lookups read their values from it instead of opening the file again.
+    /// Before that (or in a program that never opens it), the file as it
+    /// stands, valid until the next call. Main thread only.
     [[nodiscard]] static const QSettings &shared();
 
     /// Removes the scratch folders earlier versions left in the runtime
