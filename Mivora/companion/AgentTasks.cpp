@@ -3,6 +3,7 @@
 #include "AgentTasks.h"
 
 #include "AgentRunner.h"
+#include "AgentSecrets.h"
 #include "ToolArguments.h"
 #include "HistorieAgentu.h"
 #include "LintrelShared/protocol/LintrelError.h"
@@ -10,6 +11,7 @@
 #include "Slozky.h"
 #include "LintrelSharedPlatform/async/StartDetached.h"
 
+#include <QDir>
 #include <QPointer>
 
 using namespace lintrel;
@@ -19,6 +21,8 @@ AgentTasks::AgentTasks(const Slozky &slozky, AgentRunner &agenti, HistorieAgentu
     : m_slozky(slozky), m_agenti(agenti), m_historie(historie), m_ports(std::move(ports))
 {
 }
+
+AgentTasks::~AgentTasks() = default;
 
 AgentTools::Core AgentTasks::toolCore(std::function<bool()> codexInstalled,
                                            std::function<bool()> claudeInstalled)
@@ -171,8 +175,21 @@ QCoro::Task<> AgentTasks::odesliPrubeh(QString text, std::string requestID)
 // Undelivered revisions are sent again when the link is next ready.
 QCoro::Task<> AgentTasks::odesliUkol(UkolAgenta ukol)
 {
+    // The runner cleans what an agent prints of its login; a task recorded
+    // before that, or before a token it printed was in the login file, is
+    // cleaned here on its way out (every work item leaves through here).
+    if (m_logins)
+        m_logins->refresh();
+    else
+        m_logins = std::make_unique<AgentSecrets>(QStringList{QDir::homePath()},
+                                                  QProcessEnvironment::systemEnvironment());
+    WorkItem item = ukol.workItem();
+    for (std::optional<std::string> *text : {&item.summary, &item.lastError}) {
+        if (*text)
+            **text = m_logins->scrub(QString::fromStdString(**text)).toStdString();
+    }
     QCoro::Task<> odeslani =
-        m_ports.posli(MacPayload{MacPayload::WorkItemUpdate{ukol.workItem()}}, "work-item:" + ukol.workItemID.text());
+        m_ports.posli(MacPayload{MacPayload::WorkItemUpdate{std::move(item)}}, "work-item:" + ukol.workItemID.text());
     co_await std::move(odeslani);
 }
 

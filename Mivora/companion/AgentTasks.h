@@ -13,10 +13,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 class AgentRunner;
+class AgentSecrets;
 class HistorieAgentu;
 class Slozky;
 
@@ -37,6 +39,7 @@ public:
     };
 
     AgentTasks(const Slozky &slozky, AgentRunner &agenti, HistorieAgentu &historie, Ports ports);
+    ~AgentTasks() override;
 
     /// What the agent tools need: the run and the work item update go
     /// straight here; whether an agent is installed is asked of the callers'
@@ -49,7 +52,8 @@ public:
     /// and the first work item update have been sent.
     [[nodiscard]] QCoro::Task<> spustAgenta(QString nastroj, nlohmann::json argumenty, std::string requestID,
                                             ToolGroup::Reply odpoved);
-    /// One work item update of the task to the phone, when a link exists.
+    /// One work item update of the task to the phone, when a link exists;
+    /// its answer and error cleaned of the agents' logins.
     [[nodiscard]] QCoro::Task<> odesliUkol(UkolAgenta ukol);
     /// Stops the running agent when it works for this task's work item.
     void zastavUkol(const UkolAgenta &ukol);
@@ -66,4 +70,7 @@ private:
     // Set while a background agent task exists, from its acceptance to its
     // end, so a second run call is refused even before the runner is busy.
     bool m_agentniUloha = false;
+    // The agents' logins, read at the first work item update and again when
+    // they change.
+    std::unique_ptr<AgentSecrets> m_logins;
 };

@@ -325,4 +325,31 @@ TEST_F(AgentsEndToEnd, TheAgentsOwnLoginNeverReachesThePhone)
     EXPECT_FALSE(logins.leaksInto(stored)) << stored.toStdString();
 }
 
+// A task recorded with a login in its answer or error (by an earlier
+// version, or before the token was in the login file) is cleaned when it is
+// sent, as it is again at every link-ready until the phone acknowledges it.
+TEST_F(AgentsEndToEnd, AStoredTaskWithALoginIsCleanedOnItsWayOut)
+{
+    const mivoratest::AgentLogins logins;
+    logins.writeTo(QDir::homePath());
+    HistorieAgentu &historie = m_companion->historieAgentu();
+    const Uuid hotovy = historie.zaznamenejStart(QStringLiteral("codex"), QStringLiteral("x"), m_env.agents().project(),
+                                                 std::nullopt, std::nullopt, std::nullopt);
+    historie.dokonci(hotovy, QStringLiteral("key ") + logins.codexKey);
+    const Uuid chybny = historie.zaznamenejStart(QStringLiteral("claude-code"), QStringLiteral("y"),
+                                                 m_env.agents().project(), std::nullopt, std::nullopt, std::nullopt);
+    historie.zaznamenejChybu(chybny, QStringLiteral("token ") + logins.claudeToken);
+
+    for (const Uuid &id : {hotovy, chybny}) {
+        QCoro::waitFor(m_companion->odesliUkol(*historie.ukol(id)));
+        const auto prijate = prijimej([](const SimulatedPhone::Received &z) { return workItem(z) != nullptr; });
+        ASSERT_FALSE(prijate.empty());
+        const WorkItem *w = workItem(prijate.back());
+        ASSERT_TRUE(w);
+        const std::string text = w->summary.value_or(w->lastError.value_or(""));
+        EXPECT_TRUE(text == "key [skryto]" || text == "token [skryto]") << text;
+        EXPECT_FALSE(logins.leaksInto(QString::fromStdString(encodeJson(prijate.back().payload, DateCoding::wire))));
+    }
+}
+
 } // namespace
