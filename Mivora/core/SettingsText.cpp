@@ -21,8 +21,8 @@ constexpr char s_hexDigits[] = "0123456789ABCDEF";
 // as %XX or %UXXXX.
 void appendEscapedKey(QStringView key, QByteArray &out)
 {
-    for (const QChar qch : key) {
-        uint ch = qch.unicode();
+    for (const QChar character : key) {
+        uint ch = character.unicode();
         if (ch == '/') {
             out += '\\';
         } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_'
@@ -104,8 +104,8 @@ void appendEscapedString(const QString &text, QByteArray &out)
                         || text.startsWith(QLatin1StringView("@DateTime(")));
     const qsizetype start = out.size();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar qch = text.at(i);
-        const uint ch = qch.unicode();
+        const QChar character = text.at(i);
+        const uint ch = character.unicode();
         if (ch == ';' || ch == ',' || ch == '=')
             needsQuotes = true;
         if (escapeNextIfDigit && ((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'))) {
@@ -150,7 +150,7 @@ void appendEscapedString(const QString &text, QByteArray &out)
                 escapeNextIfDigit = true;
             } else if (utf8 && ch >= 0x80) {
                 // A surrogate pair is one character in UTF-8.
-                const qsizetype length = qch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+                const qsizetype length = character.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
                 out += QStringView(text).sliced(i, length).toUtf8();
                 i += length - 1;
             } else {
@@ -226,13 +226,13 @@ bool nextLine(QByteArrayView data, qsizetype &pos, qsizetype &lineStart, qsizety
     while (lineStart < size && isSpace(data.at(lineStart)))
         ++lineStart;
     qsizetype i = lineStart;
-    while (i < size) {
+    bool ended = false;
+    while (i < size && !ended) {
+        while (i < size && !isSpecial(data.at(i)))
+            ++i;
+        if (i == size)
+            break;
         char ch = data.at(i);
-        while (!isSpecial(ch)) {
-            if (++i == size)
-                goto end;
-            ch = data.at(i);
-        }
         ++i;
         if (ch == '=') {
             if (!inQuotes && equals == -1)
@@ -242,7 +242,7 @@ bool nextLine(QByteArrayView data, qsizetype &pos, qsizetype &lineStart, qsizety
                 ++lineStart;
             } else if (!inQuotes) {
                 --i;
-                goto end;
+                ended = true;
             }
         } else if (ch == '\\') {
             if (i < size) {
@@ -264,11 +264,10 @@ bool nextLine(QByteArrayView data, qsizetype &pos, qsizetype &lineStart, qsizety
                 lineStart = i;
             } else if (!inQuotes) {
                 --i;
-                goto end;
+                ended = true;
             }
         }
     }
-end:
     pos = i;
     lineLength = i - lineStart;
     return lineLength > 0;
@@ -303,7 +302,7 @@ void unescapeKey(QByteArrayView key, QString &out)
             continue;
         }
         bool ok = false;
-        const ushort code = QStringView(decoded).sliced(first, digits).toUShort(&ok, 16);
+        const quint16 code = QStringView(decoded).sliced(first, digits).toUShort(&ok, 16);
         if (!ok) {
             out += u'%';
             ++i;
@@ -326,60 +325,102 @@ bool unescapeValue(QByteArrayView text, QString &value, QStringList &list)
 {
     static const char escapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'},
                                       {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+    enum class State { skipSpaces, normal, hexEscape, octalEscape };
+    State state = State::skipSpaces;
     bool isList = false;
     bool inQuotes = false;
     bool quoted = false;
     char16_t escaped = 0;
     qsizetype i = 0;
     qsizetype chopLimit = 0;
-    char ch = 0;
-
-skipSpaces:
-    while (i < text.size() && ((ch = text.at(i)) == ' ' || ch == '\t'))
-        ++i;
-normal:
-    chopLimit = value.size();
-    while (i < text.size()) {
-        switch (text.at(i)) {
-        case '\\':
+    const qsizetype size = text.size();
+    // Spaces before a value are dropped, and so are those after it unless it
+    // was quoted.
+    const auto startValue = [&] {
+        while (i < size && (text.at(i) == ' ' || text.at(i) == '\t'))
             ++i;
-            if (i >= text.size())
-                goto end;
-            ch = text.at(i++);
-            for (const auto &escape : escapes) {
-                if (ch == escape[0]) {
-                    value += QLatin1Char(escape[1]);
-                    goto normal;
-                }
+        chopLimit = value.size();
+        state = State::normal;
+    };
+    bool done = false;
+    while (!done) {
+        switch (state) {
+        case State::skipSpaces:
+            startValue();
+            break;
+        case State::hexEscape:
+        case State::octalEscape: {
+            const bool hex = state == State::hexEscape;
+            const int digit = i < size ? (hex ? fromHex(text.at(i)) : fromOct(text.at(i))) : -1;
+            if (digit >= 0) {
+                escaped = char16_t((escaped << (hex ? 4 : 3)) + digit);
+                ++i;
+                break;
             }
-            if (ch == 'x') {
-                escaped = 0;
-                if (i >= text.size())
-                    goto end;
-                if (fromHex(text.at(i)) >= 0)
-                    goto hexEscape;
-            } else if (const int digit = fromOct(ch); digit >= 0) {
-                escaped = char16_t(digit);
-                goto octEscape;
-            } else if (ch == '\n' || ch == '\r') {
-                if (i < text.size()) {
-                    const char next = text.at(i);
-                    if ((next == '\n' || next == '\r') && next != ch)
+            value += QChar(escaped);
+            if (i >= size) {
+                done = true;
+                break;
+            }
+            chopLimit = value.size();
+            state = State::normal;
+            break;
+        }
+        case State::normal: {
+            if (i >= size) {
+                if (!quoted)
+                    chopTrailingSpaces(value, chopLimit);
+                done = true;
+                break;
+            }
+            const char ch = text.at(i);
+            if (ch == '\\') {
+                ++i;
+                if (i >= size) {
+                    done = true;
+                    break;
+                }
+                const char next = text.at(i++);
+                bool known = false;
+                for (const auto &escape : escapes) {
+                    if (next == escape[0]) {
+                        value += QLatin1Char(escape[1]);
+                        known = true;
+                        break;
+                    }
+                }
+                if (known) {
+                    chopLimit = value.size();
+                    break;
+                }
+                if (next == 'x') {
+                    escaped = 0;
+                    if (i >= size) {
+                        done = true;
+                        break;
+                    }
+                    if (fromHex(text.at(i)) >= 0) {
+                        state = State::hexEscape;
+                        break;
+                    }
+                } else if (const int digit = fromOct(next); digit >= 0) {
+                    escaped = char16_t(digit);
+                    state = State::octalEscape;
+                    break;
+                } else if ((next == '\n' || next == '\r') && i < size) {
+                    const char after = text.at(i);
+                    if ((after == '\n' || after == '\r') && after != next)
                         ++i;
                 }
-            }
-            // any other escaped character is dropped
-            chopLimit = value.size();
-            break;
-        case '"':
-            ++i;
-            quoted = true;
-            inQuotes = !inQuotes;
-            if (!inQuotes)
-                goto skipSpaces;
-            break;
-        case ',':
-            if (!inQuotes) {
+                // any other escaped character is dropped
+                chopLimit = value.size();
+            } else if (ch == '"') {
+                ++i;
+                quoted = true;
+                inQuotes = !inQuotes;
+                if (!inQuotes)
+                    state = State::skipSpaces;
+            } else if (ch == ',' && !inQuotes) {
                 if (!quoted)
                     chopTrailingSpaces(value, chopLimit);
                 if (!isList) {
@@ -390,53 +431,18 @@ normal:
                 value.clear();
                 quoted = false;
                 ++i;
-                goto skipSpaces;
+                state = State::skipSpaces;
+            } else {
+                qsizetype j = i + 1;
+                while (j < size && text.at(j) != '\\' && text.at(j) != '"' && text.at(j) != ',')
+                    ++j;
+                value += QString::fromUtf8(text.sliced(i, j - i));
+                i = j;
             }
-            Q_FALLTHROUGH();
-        default: {
-            qsizetype j = i + 1;
-            while (j < text.size()) {
-                ch = text.at(j);
-                if (ch == '\\' || ch == '"' || ch == ',')
-                    break;
-                ++j;
-            }
-            value += QString::fromUtf8(text.sliced(i, j - i));
-            i = j;
+            break;
         }
         }
     }
-    if (!quoted)
-        chopTrailingSpaces(value, chopLimit);
-    goto end;
-
-hexEscape:
-    if (i >= text.size()) {
-        value += QChar(escaped);
-        goto end;
-    }
-    if (const int digit = fromHex(text.at(i)); digit >= 0) {
-        escaped = char16_t((escaped << 4) + digit);
-        ++i;
-        goto hexEscape;
-    }
-    value += QChar(escaped);
-    goto normal;
-
-octEscape:
-    if (i >= text.size()) {
-        value += QChar(escaped);
-        goto end;
-    }
-    if (const int digit = fromOct(text.at(i)); digit >= 0) {
-        escaped = char16_t((escaped << 3) + digit);
-        ++i;
-        goto octEscape;
-    }
-    value += QChar(escaped);
-    goto normal;
-
-end:
     if (isList)
         list.append(value);
     return isList;
@@ -560,7 +566,7 @@ QByteArray write(const QSettings::SettingsMap &values)
     // Sections in the order of their first key, as QSettings orders the
     // sections of new keys; the map is sorted, so each section's keys are too.
     QList<QString> order;
-    QMap<QString, QList<QSettings::SettingsMap::const_iterator>> sections;
+    QMap<QString, QStringList> sections;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const qsizetype slash = it.key().indexOf(u'/');
         const QString section = slash < 0 ? QString() : it.key().left(slash);
@@ -569,7 +575,7 @@ QByteArray write(const QSettings::SettingsMap &values)
             order.append(section);
             found = sections.insert(section, {});
         }
-        found->append(it);
+        found->append(it.key());
     }
     QByteArray out;
     for (qsizetype s = 0; s < order.size(); ++s) {
@@ -586,10 +592,10 @@ QByteArray write(const QSettings::SettingsMap &values)
             out += '[' + header + ']';
         out += '\n';
         const qsizetype skip = section.isEmpty() ? 0 : section.size() + 1;
-        for (const auto &it : std::as_const(sections[section])) {
-            appendEscapedKey(QStringView(it.key()).sliced(skip), out);
+        for (const QString &key : std::as_const(sections[section])) {
+            appendEscapedKey(QStringView(key).sliced(skip), out);
             out += '=';
-            appendEscapedValue(it.value(), out);
+            appendEscapedValue(values.value(key), out);
             out += '\n';
         }
     }

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -511,8 +510,8 @@ std::chrono::milliseconds cpuTime(qint64 pid)
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     if (fields.size() < 13)
         return {};
-    const long ticks = ::sysconf(_SC_CLK_TCK);
-    return std::chrono::milliseconds((fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ticks);
+    // In clock ticks, which Linux reports at 100 a second.
+    return std::chrono::milliseconds((fields[11].toLongLong() + fields[12].toLongLong()) * 10);
 }
 
 } // namespace

@@ -702,12 +702,13 @@ TEST_F(SettingsFileTest, FileThatCannotBeReadNowIsNeitherMovedNorWrittenOver)
     {
         rlimit old{};
         ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
-        // No descriptor above the ones open now.
-        int highest = ::dup(0);
-        ASSERT_GE(highest, 0);
-        ::close(highest);
+        // No descriptor from the lowest free one on.
+        QFile probe(QStringLiteral("/dev/null"));
+        ASSERT_TRUE(probe.open(QIODevice::ReadOnly));
+        const int lowestFree = probe.handle();
+        probe.close();
         rlimit none = old;
-        none.rlim_cur = rlim_t(highest);
+        none.rlim_cur = rlim_t(lowestFree);
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
         opened = SettingsFile::open(m_path);
         opened->settings->setValue(QStringLiteral("voice.name"), QStringLiteral("sage"));
