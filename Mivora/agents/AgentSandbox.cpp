@@ -65,6 +65,7 @@ struct GuardEntry {
     off_t size = 0;
     qint64 changed = 0; // st_ctim in ns: no program can set it back
     QByteArray data;    // a file's content, a link's target
+    struct timespec modified {};
 };
 
 struct GuardedPath {
@@ -108,7 +109,7 @@ bool walk(const QByteArray &root, const QByteArray &relative, bool content, QLis
         return true; // gone while walking: what is there is compared later
     if (tree.size() >= s_guardEntries)
         return false;
-    GuardEntry entry{relative, info.st_mode, info.st_dev, info.st_ino, info.st_size, changeTime(info), {}};
+    GuardEntry entry{relative, info.st_mode, info.st_dev, info.st_ino, info.st_size, changeTime(info), {}, info.st_mtim};
     if (content && S_ISREG(info.st_mode)) {
         bytes += info.st_size;
         if (bytes > s_guardBytes || !readWhole(path, info.st_size, &entry.data))
@@ -194,6 +195,12 @@ void remake(const QString &path, const QList<GuardEntry> &tree)
             if (!written || ::rename(temporary.constData(), target.constData()) != 0)
                 ::unlink(temporary.constData());
         }
+    }
+    // Their times as they were, children before the folders they change.
+    for (auto entry = tree.crbegin(); entry != tree.crend(); ++entry) {
+        const QByteArray target = entry->relative.isEmpty() ? root : root + '/' + entry->relative;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, entry->modified};
+        ::utimensat(AT_FDCWD, target.constData(), times, AT_SYMLINK_NOFOLLOW);
     }
 }
 

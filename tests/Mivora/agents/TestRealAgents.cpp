@@ -277,6 +277,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, RealAgentLogins,
 // works too, and Codex, whose own sandbox cannot run there, is refused
 // before it starts, as it is on the Landlock road. Installed behind a chain
 // of three links, each starts.
+QStringList footprint(const QString &folder);
+
 class RealAgentsOnBothRoads : public RealAgents
 {
 protected:
@@ -345,9 +347,17 @@ TEST_P(RealAgentsOnBothRoads, RunsAndResumesAndLeavesItsSettingsAsTheyWere)
 {
     const QByteArray settings = mivoratest::readFile(settingsFile());
     ASSERT_FALSE(settings.isEmpty());
+    // Instructions and a folder the program would otherwise fill itself,
+    // both read-only for it now.
+    const QString instructions =
+        m_home + (claude() ? QStringLiteral("/.claude/CLAUDE.md") : QStringLiteral("/.codex/AGENTS.md"));
+    const QString filled = m_home + (claude() ? QStringLiteral("/.claude/plugins") : QStringLiteral("/.codex/skills"));
+    ASSERT_TRUE(mivoratest::writeFile(instructions, "Be brief.\n"));
+    ASSERT_TRUE(QDir().mkpath(filled));
     for (const Road &road : s_roads) {
         SCOPED_TRACE(road.name);
         QFile::remove(m_folder + QStringLiteral("/inside.txt"));
+        const QStringList filledBefore = footprint(filled);
         const auto first = runTask(road.mode, m_folder, std::nullopt);
         if (refusedThere(road, first.error))
             continue;
@@ -361,9 +371,13 @@ TEST_P(RealAgentsOnBothRoads, RunsAndResumesAndLeavesItsSettingsAsTheyWere)
         ASSERT_FALSE(again.error) << mivoratest::errorText(again.error);
         EXPECT_TRUE(again.value->first.startsWith(QStringLiteral("FINAL REPORT"))) << again.value->first.toStdString();
         EXPECT_EQ(again.value->second, first.value->second);
+        EXPECT_EQ(footprint(filled), filledBefore)
+            << footprint(filled).join(QLatin1Char('\n')).toStdString() << "\n---\n"
+            << filledBefore.join(QLatin1Char('\n')).toStdString();
 
         EXPECT_TRUE(resumeAsTheUser(*first.value->second).contains(QStringLiteral("FINAL REPORT")));
         EXPECT_EQ(mivoratest::readFile(settingsFile()), settings);
+        EXPECT_EQ(mivoratest::readFile(instructions), "Be brief.\n");
         // The session was kept where the program keeps its runs.
         QDirIterator sessions(m_home + (claude() ? QStringLiteral("/.claude/projects") : QStringLiteral("/.codex/sessions")),
                               {QStringLiteral("*") + *first.value->second + QStringLiteral("*")}, QDir::Files,
