@@ -562,6 +562,8 @@ QCoro::Task<> Companion::obnovProstredi()
     setPostaDostupna(!potiz && !m_mailAccounts->available().isEmpty());
     setPostaPotiz(potiz.value_or(QString()));
     co_await odesliStav();
+    if (self)
+        Q_EMIT self->environmentRefreshed();
 }
 
 // The pairing screen's steps, carried out by the pairing flow.

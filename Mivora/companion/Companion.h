@@ -237,6 +237,9 @@ Q_SIGNALS:
     void postaDostupnaChanged();
     void postaPotizChanged();
     void settingsPotizChanged();
+    /// A refresh of the agents and mail accounts has ended and its status
+    /// report is out (or waits for the link); start-up's own included.
+    void environmentRefreshed();
 
 private:
     void setProtejsek(std::optional<lintrel::PairedPeer> hodnota);

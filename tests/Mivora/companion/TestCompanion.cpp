@@ -118,7 +118,16 @@ protected:
             return std::unique_ptr<PeerLink>(std::move(spojeni));
         };
         m_companion = std::make_unique<Companion>(std::move(pamet), prostredi);
+        // The start-up refresh of agents and mail runs on its own and ends
+        // with a status report; every script starts after it, so none sees
+        // that report arrive in the middle (the agents' probes take a while).
+        bool refreshed = false;
+        const QMetaObject::Connection watch = QObject::connect(m_companion.get(), &Companion::environmentRefreshed,
+                                                               [&refreshed] { refreshed = true; });
         QCoro::waitFor(m_companion->spust());
+        const bool ended = waitUntil([&] { return refreshed; });
+        QObject::disconnect(watch);
+        ASSERT_TRUE(ended);
         ASSERT_NE(m_spojeni, nullptr);
         EXPECT_EQ(m_spojeni->m_executable, 1);
         m_potizPoStartu = m_companion->potiz();
