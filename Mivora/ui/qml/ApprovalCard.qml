@@ -23,6 +23,9 @@ Karta {
         if (!waiting && (approve.activeFocus || refuse.activeFocus || detail.activeFocus)) {
             focusToOutcome = true
             Qt.callLater(keepFocusOnTheOutcome)
+        } else if (waiting && outcome.activeFocus) {
+            // A new request takes the outcome's place, and the keyboard with it.
+            approve.forceActiveFocus(Qt.OtherFocusReason)
         }
     }
     function keepFocusOnTheOutcome() {

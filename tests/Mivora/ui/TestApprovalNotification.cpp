@@ -258,6 +258,12 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
         << focused().toStdString() << " "
         << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className() : "none");
     EXPECT_EQ(m_server.received().size(), 1);
+
+    // A new request takes the outcome's place, and the keyboard with it.
+    const auto next = ask(companion->schvalovani(), &m_context);
+    EXPECT_TRUE(waitUntil([&] { return focused() == u"approvalApprove"; })) << focused().toStdString();
+    companion->schvalovani().rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return next->has_value(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
