@@ -620,3 +620,54 @@ TEST(AppEndToEnd, RefusedSettingsWritesLeaveTheAppIdleAndAnswering)
     relay.terminate();
     relay.waitForFinished(5000);
 }
+
+// Regression: the settings were parsed through a scratch copy in the runtime
+// folder. With no room there at start, the sound file read as empty: the app
+// ran on the defaults (its lines in Czech) and its first change wrote a file
+// of that one key. Here nothing can be made in the runtime or the temporary
+// folder for the first run, and the second run has room again.
+TEST(AppEndToEnd, NoRoomInTheRuntimeFolderAtStartLosesNoSetting)
+{
+    QTemporaryDir home;
+    const QString settingsPath = home.filePath(QStringLiteral("config/Mivora/Mivora.ini"));
+    QByteArray settings = "[General]\napp.language=en\napp.language.mode=en\nrelay.adresa=http://127.0.0.1:1\n"
+                          "voice.name=cedar\nkept.by.hand=yes\nslozky.povolene=";
+    QStringList folders;
+    for (int i = 0; i < 3; ++i) {
+        folders.append(home.filePath(QStringLiteral("projects/project-%1").arg(i)));
+        ASSERT_TRUE(QDir().mkpath(folders.last()));
+        settings += (i ? ", " : "") + QFile::encodeName(folders.last());
+    }
+    settings += '\n';
+    writeFile(settingsPath, settings);
+    // A file where a folder is expected: nothing can be made in it.
+    const QString noRoom = home.filePath(QStringLiteral("no-room"));
+    writeFile(noRoom, "x");
+
+    for (const char *relay : {"http://127.0.0.1:2", "http://127.0.0.1:3"}) {
+        SCOPED_TRACE(relay);
+        QProcessEnvironment env = bezDispleje(home);
+        if (std::strcmp(relay, "http://127.0.0.1:2") == 0) {
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), noRoom);
+            env.insert(QStringLiteral("TMPDIR"), noRoom);
+        }
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(mivora(), {"--headless", "--relay", relay});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        QByteArray output;
+        // The language is the file's: the settings were read.
+        EXPECT_TRUE(cekejNaVystup(app, "Mivora: The phone is not paired.", output)) << output.toStdString();
+        terminate(app);
+
+        // Under a new name: QSettings keeps what it read of a file by name.
+        const QString copy = home.filePath(QStringLiteral("copy-%1.ini").arg(QLatin1String(relay).right(1)));
+        ASSERT_TRUE(QFile::copy(settingsPath, copy));
+        QSettings written(copy, QSettings::IniFormat);
+        EXPECT_EQ(written.value(QStringLiteral("relay.adresa")).toString(), QLatin1String(relay));
+        EXPECT_EQ(written.value(QStringLiteral("app.language")).toString(), QStringLiteral("en"));
+        EXPECT_EQ(written.value(QStringLiteral("voice.name")).toString(), QStringLiteral("cedar"));
+        EXPECT_EQ(written.value(QStringLiteral("kept.by.hand")).toString(), QStringLiteral("yes"));
+        EXPECT_EQ(written.value(QStringLiteral("slozky.povolene")).toStringList(), folders);
+    }
+}
