@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -246,6 +248,26 @@ TEST_P(ShellEnvironmentTest, StartupFilesAndPlantedProgramsChangeNothingYetThePa
              .startsWith(QStringLiteral("/usr")))
         EXPECT_TRUE(path.contains(QStringLiteral("/x/pnpm-global"))) << learnt.toStdString();
     planted.expectUntouched();
+}
+
+TEST_P(ShellEnvironmentTest, ProbesReachNoNetwork)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "no python3 here";
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString bin = slozka("bin");
+    // A planted package manager that tells whether it reached a server on
+    // 127.0.0.1.
+    skript(bin, "pnpm",
+           QStringLiteral("%1 -c 'import socket; socket.create_connection((\"127.0.0.1\", %2), 5)' 2>/dev/null"
+                          " && echo /x/connected || echo /x/refused")
+               .arg(python)
+               .arg(server.serverPort()));
+    const QString learnt = loginPATH(zdroje(bin + ":/usr/bin:/bin", {}, {}));
+    EXPECT_TRUE(learnt.endsWith(QStringLiteral(":/x/refused"))) << learnt.toStdString();
+    EXPECT_FALSE(server.hasPendingConnections());
 }
 
 TEST_P(ShellEnvironmentTest, AHomeReachedThroughALinkIsReadWithItsKeysHidden)
