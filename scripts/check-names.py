@@ -189,10 +189,13 @@ def blank(s):
     return re.sub(r"[^\n]", " ", s)
 
 
-def strip_code(text):
-    """Blanks comments and string literals (keeping line breaks)."""
+def strip_code(text, keep_strings=False):
+    """Blanks comments and, unless keep_strings, string literals (keeping
+    line breaks)."""
     def repl(m):
         s = m.group(0)
+        if keep_strings and not s.startswith("/"):
+            return s
         if s.startswith(('"', "'")):
             return '""'
         return blank(s)
@@ -332,15 +335,6 @@ def declared_names(decl):
     return []
 
 
-def strip_comments(text):
-    """Blanks comments, keeping string literals."""
-    def repl(m):
-        s = m.group(0)
-        return s if s.startswith(('"', "'", "R")) else blank(s)
-    return re.sub(r'//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
-                  repl, text, flags=re.S)
-
-
 # The names QML code sees: context properties (setContextProperty("Window",
 # ...)), types registered by hand (qmlRegisterType<T>(uri, 1, 0, "Name")) and
 # QML_NAMED_ELEMENT(Name).
@@ -351,7 +345,7 @@ QML_EXPOSED = re.compile(
 
 
 def qml_exposed(text):
-    return [next(g for g in m.groups() if g) for m in QML_EXPOSED.finditer(strip_comments(text))]
+    return [next(g for g in m.groups() if g) for m in QML_EXPOSED.finditer(strip_code(text, keep_strings=True))]
 
 
 def enum_values(text):
