@@ -146,9 +146,26 @@ echo "  VmRSS 5 s after start, window closed: $(mb "$(rss_kb "$APP_PID")")"
 idle_figures "tray, window closed"
 echo "  VmRSS after the idle span: $(mb "$(rss_kb "$APP_PID")")"
 
+# An unpaired app opens its window at start, tray or not: its frame is then
+# no answer to the request below.
+opened_at_start=""
+if first_frame_line tray >/dev/null; then
+  opened_at_start=1
+  echo "  (the window opened at start, as it does unpaired: the figures above are with it open)"
+fi
 request="$(now_ms)"
-dbus-send --session --type=method_call --dest=app.mivora.Mivora /app/mivora/Mivora app.mivora.Mivora.ZobrazitOkno
-if wait_for 30 first_frame_line tray >/dev/null; then
+# With --print-reply dbus-send waits for the answer and exits non-zero on an
+# error reply (an unknown method, the app gone), so a failed request stops
+# the figures instead of reading as "no frame".
+if ! dbus-send --session --print-reply --dest=app.mivora.Mivora /app/mivora/Mivora \
+  app.mivora.Mivora.ShowWindow >/dev/null; then
+  echo "ui-figures: the app refused the request to show its window" >&2
+  cat "$SANDBOX/tray.log" >&2
+  exit 1
+fi
+if [ -n "$opened_at_start" ]; then
+  echo "  main window asked for over D-Bus: answered; already open, so no time to first frame"
+elif wait_for 30 first_frame_line tray >/dev/null; then
   frame="$(first_frame_line tray | sed -E 's/.* at ([0-9]+) ms since the epoch.*/\1/')"
   echo "  main window asked for over D-Bus: first frame after $((frame - request)) ms"
 else

@@ -14,9 +14,11 @@ no longer exists sends the reader looking for nothing. Every backticked span
     guards;
   - a code name (`Companion`, `Class::member`, `Outer::Inner::member`,
     `call()`, `object.call()`): each name must be a whole word of the code,
-    a member must be written as `Class::member` or stand in a file that
-    defines `Class` (or, for `object.call()`, the class `object` is declared
-    with);
+    a member must be written as `Class::member` in the code or be declared
+    in the body of `Class` or of a class it derives from (or, for
+    `object.call()`, of the class `object` is declared with); a word that
+    only stands elsewhere in the class's file, in another class defined
+    there, does not count;
   - any other word (a settings key, a tool name, a package, `NAME=value`
     by its name): it must be spelled somewhere in the sources.
 
@@ -65,6 +67,8 @@ CPP_KEYWORDS = {
     "template", "this", "true", "typename", "void",
 }
 
+# Comments, string and character literals, blanked before a class body is read.
+NOT_CODE = re.compile(rb'//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])\'', re.S)
 SPAN = re.compile(r"(?<!`)`([^`\n]+)`(?!`)")
 FENCE = re.compile(r"^```(\w*)\s*$")
 QUALIFIED = re.compile(r"\b[A-Za-z_]\w*(?:::[A-Za-z_]\w*)+")
@@ -127,6 +131,8 @@ class Tree:
         self.text = b"\n".join(texts)
         self.words = set(b"\n".join(self.code.values()).translate(NOT_WORD).split())
         self._definers = {}
+        self._bodies = {}
+        self._plain = {}
 
     def has_path(self, path):
         path = path.rstrip("/")
@@ -154,6 +160,33 @@ class Tree:
                                      if needle in data and definition.search(data)]
         return self._definers[owner]
 
+    def plain(self, path):
+        """A code file with its comments and literals blanked."""
+        if path not in self._plain:
+            self._plain[path] = NOT_CODE.sub(b" ", self.code[path])
+        return self._plain[path]
+
+    def bodies(self, owner):
+        """What the definitions of the class, struct, enum or namespace
+        `owner` declare: the text of their bodies at their own level, with
+        the insides of functions and nested classes left out (an unscoped
+        enum's values and an anonymous union's members kept: they are the
+        owner's)."""
+        if owner not in self._bodies:
+            heading = re.compile(
+                rb"\b(?:class|struct|union|namespace|enum(?:[ \t]+class|[ \t]+struct)?)[ \t]+"
+                rb"(?:\[\[[^\]]*\]\][ \t]*)?(?:\w+::)*" + re.escape(owner.encode())
+                + rb"\b[ \t]*(?:final\b)?\s*(?::(?!:)[^;{}]*)?\{")
+            found = []
+            for path, data in self.code.items():
+                if owner.encode() not in data:
+                    continue
+                plain = self.plain(path)
+                for m in heading.finditer(plain):
+                    found.append(own_level(plain, m.end()))
+            self._bodies[owner] = found
+        return self._bodies[owner]
+
     def bases(self, owner):
         """The classes `owner` derives from, as its definitions name them."""
         heading = re.compile(rb"\b(?:class|struct)[ \t]+(?:\w+::)*" + re.escape(owner.encode())
@@ -178,7 +211,7 @@ class Tree:
         qualified = f"{owner}::{member}".encode()
         if any(boundaries(data, qualified) for data in self.code.values() if qualified in data):
             return True
-        if any(boundaries(data, member.encode()) for data in self.definers(owner)):
+        if any(boundaries(body, member.encode()) for body in self.bodies(owner)):
             return True
         seen += (owner,)
         return any(self.has_member(base, member, seen) for base in self.bases(owner) if base not in seen)
@@ -192,6 +225,34 @@ class Tree:
             if variable.encode() in data:
                 found.update(t.decode() for t in declaration.findall(data))
         return {t for t in found if t not in CPP_KEYWORDS and self.definers(t)}
+
+
+def own_level(code, start):
+    """The text from `start` (just inside an opening brace) to its closing
+    brace, without the insides of nested braces other than an unscoped
+    enum's or an anonymous union's or struct's."""
+    out = []
+    depth = 1
+    kept = [True]
+    segment = start
+    for m in re.compile(rb"[{};]").finditer(code, start):
+        brace = m.group(0)
+        if kept[-1]:
+            out.append(code[segment:m.end()])
+        segment = m.end()
+        if brace == b"{":
+            before = code[m.start() - 200 if m.start() > 200 else 0:m.start()]
+            before = re.split(rb"[;{}]", before)[-1]
+            keep = kept[-1] and bool(re.search(rb"\benum\b(?![ \t]+(?:class|struct)\b)[^{]*$|\b(?:union|struct)\s*$",
+                                               before))
+            kept.append(keep)
+            depth += 1
+        elif brace == b"}":
+            kept.pop()
+            depth -= 1
+            if depth == 0:
+                break
+    return b"".join(out)
 
 
 def outside_name(name):

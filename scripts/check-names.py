@@ -15,17 +15,23 @@ English when the system's word list (package wamerican) or TECHNICAL below
 holds it. A name passes when all its words are English, or when its words
 that are not English all lie inside one listed domain name and every other
 word is English. A new mix of listed names (potizParovani) or a listed name
-with a word that is not English (potizZmena) is listed.
+with a word that is not English (potizZmena) is listed. The word list also
+holds short Czech words (nova, pod, pro, dat, over: CZECH_WORDS below); in a
+name that has a word that is not English they count as Czech too, so
+slozkaPro and NovaZprava are listed while novaStar and takeOver pass.
 
 What is checked (the source folders are walked, so a file not yet added to
 git counts too; build folders and hidden folders are skipped):
-  - always, the visible surface: file names; type names (class, struct,
-    enum, using) in headers and in .cpp files; enum values in headers; in
-    headers the public members of our classes (std::function members
-    included), every Q_PROPERTY, Q_INVOKABLE, Q_SCRIPTABLE, Q_SIGNAL and
-    Q_SLOT declaration, signals, and the free functions and variables
-    declared at namespace scope; QML and JavaScript file names, ids,
-    properties, signals and functions; and everything in tests/support;
+  - always, the visible surface: file and folder names; type names (class,
+    struct, enum, using) in headers and in .cpp files; enum values in
+    headers; in headers the public members of our classes (std::function
+    members included), and the free functions and variables declared at
+    namespace scope; in headers and .cpp files every Q_PROPERTY,
+    Q_INVOKABLE, Q_SCRIPTABLE, Q_SIGNAL and Q_SLOT declaration, signals and
+    slots (private Q_SLOTS too), and the names QML sees (context properties,
+    registered types); QML and JavaScript file names, ids, properties,
+    signals, functions, enums and inline components; and everything in
+    tests/support;
   - with --since REV, also every other name (private members, locals,
     parameters) that the tree holds and REV did not, so new code follows the
     rule as it is written.
@@ -68,7 +74,7 @@ symlink symlinks enumerator hotkey hotkeys keysym keysyms osascript bubblewrap b
 nonce nonces hostname tooltip subprocess utf8 dovecot khal localhost prefs
 qcoro qsettings qdbus subclass submenu dialog checkbox combobox unicode
 codepoint codepoints lf crlf tray sni stdio deadline resampler resample
-redacted backoff subfolder subfolders unpaired scroller integrations inhibitor resync
+redact redacted backoff subfolder subfolders unpaired scroller integrations inhibitor resync
 inhibitors toplevel xid rpc responder pem notifier proc ext maildir keyctl unescape
 mivoratest testhex
 interop callback overlay git cx checkmark exclamationmark mic puzzlepiece xmark
@@ -77,6 +83,16 @@ grapheme graphemes attr charset hostnamed resumer renderer argb xembed
 lc libsecret qvariant midlight popup rect readably vous
 mtime rdata exdata vevent vtodo valarm tzid geocoder nominatim en cs de fr es
 ioring uring cq sq nr addr sockaddr fn abi fcntl ioctl syscall syscalls
+""".split())
+
+# Short Czech words that the English word list also holds. Alone or among
+# English words they are English (novaStar, takeOver, proMode); in a name that
+# has a word that is not English they are read as Czech, so they must lie
+# inside the listed name with it (identitaNeboNova) or the name is listed
+# (NovaUdalost, slozkaDat, overZapis, otevritPod).
+CZECH_WORDS = set("""
+nova over dat pod pro do od po na ma se k s v z o u dale dole ted pet male ale tam bud co mas ne ani
+mit den mi mu ti ni pres
 """.split())
 
 SOURCE_DIRS = ("LintrelShared", "LintrelSharedPlatform", "Mivora", "tests", "bench")
@@ -160,6 +176,7 @@ class Rule:
         unknown = [i for i, (w, _, _) in enumerate(spans) if not self.english(w.lower())]
         if not unknown:
             return []
+        unknown = [i for i, (w, _, _) in enumerate(spans) if i in unknown or w.lower() in CZECH_WORDS]
         first, last = unknown[0], unknown[-1]
         # One listed name must hold every word that is not English.
         for i in range(first + 1):
@@ -173,10 +190,13 @@ def blank(s):
     return re.sub(r"[^\n]", " ", s)
 
 
-def strip_code(text):
-    """Blanks comments and string literals (keeping line breaks)."""
+def strip_code(text, keep_strings=False):
+    """Blanks comments and, unless keep_strings, string literals (keeping
+    line breaks)."""
     def repl(m):
         s = m.group(0)
+        if keep_strings and not s.startswith("/"):
+            return s
         if s.startswith(('"', "'")):
             return '""'
         return blank(s)
@@ -236,11 +256,13 @@ def cpp_code(text):
     return strip_templates(strip_preprocessor(strip_code(text)))
 
 
-def cpp_surface(text):
+def cpp_surface(text, meta_only=False):
     """Type names, the public names of classes and structs, the Qt meta
-    declarations and the names at namespace scope, in a header."""
+    declarations (signals, slots of any access, Q_INVOKABLE, Q_PROPERTY) and
+    the names at namespace scope, in a header; with meta_only (a .cpp file)
+    the type names and the Qt meta declarations only."""
     code = cpp_code(text)
-    found = type_names(code)
+    found = type_names(code) + qml_exposed(text)
     for m in re.finditer(r"\bQ_PROPERTY\(([^)]*)\)", code):
         parts = m.group(1).split()
         for i, p in enumerate(parts):
@@ -257,7 +279,7 @@ def cpp_surface(text):
     tokens = re.finditer(
         r"\b(class|struct|union)\s+(?:[A-Za-z_]\w*\s+)*?([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^{;]*)?\{"
         r"|\b(namespace)\b\s*(?:[A-Za-z_][\w:]*\s*)?\{|\bextern\s*\"\"\s*\{"
-        r"|\{|\}|\b(public|private|protected)\s*(?:Q_SLOTS|slots)?\s*:|\b(Q_SIGNALS|signals)\s*:|;", code)
+        r"|\{|\}|\b(public|private|protected)\s*(Q_SLOTS|slots)?\s*:|\b(Q_SIGNALS|signals)\s*:|;", code)
     last = 0
     for m in tokens:
         segment = code[last:m.start()]
@@ -265,7 +287,8 @@ def cpp_surface(text):
         top = stack[-1] if stack else ("namespace", "public")
         if m.group(0) in (";", "{") and top is not None:
             names = declared_names(segment + m.group(0))
-            if top[1] == "public" or re.match(r"\s*Q_(?:INVOKABLE|SCRIPTABLE|SIGNAL|SLOT)\b", segment):
+            if (top[1] == "meta" or (top[1] == "public" and not meta_only)
+                    or re.match(r"\s*Q_(?:INVOKABLE|SCRIPTABLE|SIGNAL|SLOT)\b", segment)):
                 found += names
         if m.group(1):
             stack.append((m.group(1), "private" if m.group(1) == "class" else "public"))
@@ -277,11 +300,13 @@ def cpp_surface(text):
             if stack:
                 stack.pop()
         elif m.group(4):
+            # Slots are called by name over the meta-object (QML, D-Bus,
+            # queued connections), whatever their C++ access.
             if stack and stack[-1] is not None:
-                stack[-1] = (stack[-1][0], m.group(4))
-        elif m.group(5):
+                stack[-1] = (stack[-1][0], "meta" if m.group(5) else m.group(4))
+        elif m.group(6):
             if stack and stack[-1] is not None:
-                stack[-1] = (stack[-1][0], "public")
+                stack[-1] = (stack[-1][0], "meta")
     return found
 
 
@@ -311,6 +336,19 @@ def declared_names(decl):
     return []
 
 
+# The names QML code sees: context properties (setContextProperty("Window",
+# ...)), types registered by hand (qmlRegisterType<T>(uri, 1, 0, "Name")) and
+# QML_NAMED_ELEMENT(Name).
+QML_EXPOSED = re.compile(
+    r"\bsetContextProperty\s*\(\s*(?:\w+\s*\(\s*)?u?\"([A-Za-z_]\w*)\""
+    r"|\bqmlRegister\w*\s*(?:<[^;(]*>)?\s*\([^;]*?\b\d+\s*,\s*\d+\s*,\s*(?:\w+\s*\(\s*)?u?\"([A-Za-z_]\w*)\""
+    r"|\bQML_NAMED_ELEMENT\s*\(\s*([A-Za-z_]\w*)\s*\)")
+
+
+def qml_exposed(text):
+    return [next(g for g in m.groups() if g) for m in QML_EXPOSED.finditer(strip_code(text, keep_strings=True))]
+
+
 def enum_values(text):
     code = strip_code(text)
     out = []
@@ -329,6 +367,10 @@ def qml_surface(text):
     found += re.findall(r"\bproperty\s+[\w.<>]+\s+([A-Za-z_]\w*)", code)
     found += re.findall(r"\bsignal\s+([A-Za-z_]\w*)", code)
     found += re.findall(r"\bfunction\s+([A-Za-z_]\w*)", code)
+    found += re.findall(r"^\s*component\s+([A-Za-z_]\w*)\s*:", code, flags=re.M)
+    for m in re.finditer(r"^\s*enum\s+([A-Za-z_]\w*)\s*\{([^}]*)\}", code, flags=re.M):
+        found.append(m.group(1))
+        found += re.findall(r"([A-Za-z_]\w*)\s*(?:=[^,]*)?(?:,|$)", m.group(2))
     return found
 
 
@@ -344,6 +386,16 @@ def source_files(root):
             dirs[:] = sorted(d for d in dirs if not d.startswith((".", "build")))
             for name in sorted(files):
                 out.append(os.path.relpath(os.path.join(directory, name), root))
+    return out
+
+
+def source_folders(root):
+    """Every folder under the source folders, the source folders left out."""
+    out = []
+    for top in SOURCE_DIRS:
+        for directory, dirs, files in os.walk(os.path.join(root, top)):
+            dirs[:] = sorted(d for d in dirs if not d.startswith((".", "build")))
+            out += [os.path.relpath(os.path.join(directory, d), root) for d in dirs]
     return out
 
 
@@ -395,6 +447,10 @@ def main():
         if rule.bad_words(name):
             listed.setdefault(name, set()).add(place)
 
+    for rel in source_folders(root):
+        if not rel.startswith("tests/fixtures/"):
+            note(os.path.basename(rel), rel + "/")
+
     for rel in source_files(root):
         stem = os.path.basename(rel).split(".", 1)[0]
         if not rel.startswith("tests/fixtures/"):
@@ -410,7 +466,7 @@ def main():
         elif rel.endswith(".h"):
             names = cpp_surface(text) + enum_values(text)
         else:
-            names = type_names(cpp_code(text))
+            names = cpp_surface(text, meta_only=True)
         if before is not None:
             names = list(names) + sorted(all_names(text) - before)
         for n in names:

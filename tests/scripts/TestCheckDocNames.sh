@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # scripts/check-doc-names.py: the guides as they stand pass, and a copy of
 # CONTRIBUTING.md with stale names planted in it fails, naming each of them
-# with its line and nothing else. The planted lines (TestCheckDocNames.md)
-# and what the check must say of them (TestCheckDocNames.expected.txt, by
-# planted line) are kept out of this file: the check reads the tree's code,
-# and a stale name spelled here would exist.
+# with its line and nothing else; a member cited under a class whose file
+# only defines another class with it (beside it or nested in it) is stale.
+# The planted lines (TestCheckDocNames.md) and what the check must say of
+# them (TestCheckDocNames.expected.txt, by planted line) are kept out of this
+# file: the check reads the tree's code, and a stale name spelled here would
+# exist.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"

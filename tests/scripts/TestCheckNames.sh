@@ -2,8 +2,13 @@
 # scripts/check-names.py on a small tree of its own: a name planted in each
 # place a declaration can hide (a Q_INVOKABLE method, a free function in a
 # header, a std::function member, a type local to a .cpp, a file git does not
-# know yet) is listed, whether it is invented Czech or a new mix of listed
-# domain names; a domain name, alone or with English words around it, passes.
+# know yet, a private slot, a slot or signal of a class in a .cpp, a QML
+# context property or registered type, a QML inline component, a folder) is
+# listed by the plain run and by --since, whether it is invented Czech, a new
+# mix of listed domain names, or a listed name with a short Czech word the
+# English word list also holds (slozkaPro, NovaZprava); a domain name, alone
+# or with English words around it, passes, and so do those short words in
+# English names (takeOver, proMode).
 set -euo pipefail
 check="$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-names.py"
 work="$(mktemp -d)"
@@ -21,9 +26,10 @@ in_git() { git -C "$1" -c init.defaultBranch=main -c user.name=test -c user.emai
 # every place the planted names go; committed, so it can serve as --since.
 make_tree() {
   local tree="$1"
-  mkdir -p "$tree/scripts" "$tree/Mivora/ui" "$tree/tests/Mivora/ui"
+  mkdir -p "$tree/scripts" "$tree/Mivora/ui/tray" "$tree/tests/Mivora/ui"
   cp "$check" "$tree/scripts/check-names.py"
-  printf '# domain names\npotiz\nparovani\nzkraceneId\n' >"$tree/scripts/domain-names.txt"
+  printf '# domain names\nMivora\npotiz\nparovani\nzkraceneId\nslozka\nZprava\nidentitaNeboNova\n' \
+    >"$tree/scripts/domain-names.txt"
   cat >"$tree/Mivora/ui/Parovani.h" <<'EOF'
 #pragma once
 #include <QObject>
@@ -44,11 +50,25 @@ public:
     Q_INVOKABLE void potiz();
     Q_INVOKABLE void setPotiz(const QString &text);
     Q_INVOKABLE QString zkraceneId() const;
+    Q_INVOKABLE void takeOver();
+    Q_INVOKABLE void setIdentitaNeboNova(bool proMode);
+    QString slozka;
+    QString novaStar;
 Q_SIGNALS:
     void potizChanged();
+private Q_SLOTS:
+    void zpravaArrived(const QString &slozka);
 private:
     QString m_potiz;
 };
+EOF
+  cat >"$tree/Mivora/ui/tray/TrayIcon.qml" <<'EOF'
+import QtQuick
+Item {
+    component RoundButton: Rectangle {}
+    component PotizBanner: Rectangle {}
+    property bool proMode
+}
 EOF
   cat >"$tree/Mivora/ui/Parovani.cpp" <<'EOF'
 #include "Parovani.h"
@@ -61,6 +81,12 @@ int twice(int value)
 {
     int dvakrat = value * 2;
     return dvakrat;
+}
+void expose(QQmlContext *context, QObject *model, const char *uri)
+{
+    context->setContextProperty(QStringLiteral("Window"), model);
+    context->setContextProperty(QStringLiteral("Parovani"), model);
+    qmlRegisterUncreatableType<ParovaniModel>(uri, 1, 0, "ParovaniModel", QString());
 }
 }
 EOF
@@ -89,6 +115,28 @@ plant() {
       printf '#pragma once\n\nnamespace %s {\nint count();\n}\n' "$name" >"$file.h" ;;
     untracked) # git is never told of it
       printf 'class Planted\n{\npublic:\n    void %s();\n};\n' "$name" >"$file.h" ;;
+    member)
+      printf 'class Planted : public QObject\n{\n    Q_OBJECT\npublic:\n    QString %s;\n};\n' "$name" >"$file.h" ;;
+    header-type)
+      printf '#pragma once\n\nstruct %s {};\n' "$name" >"$file.h" ;;
+    private-slot)
+      printf 'class Planted : public QObject\n{\n    Q_OBJECT\nprivate Q_SLOTS:\n    void %s(bool starting);\n};\n' \
+        "$name" >"$file.h" ;;
+    cpp-slot)
+      printf 'class Planted : public QObject\n{\n    Q_OBJECT\npublic Q_SLOTS:\n    void %s();\n};\n' "$name" >"$file.cpp" ;;
+    cpp-signal)
+      printf 'class Planted : public QObject\n{\n    Q_OBJECT\nQ_SIGNALS:\n    void %s();\n};\n' "$name" >"$file.cpp" ;;
+    context-property)
+      printf 'void expose(QQmlContext *context, QObject *model)\n{\n    context->setContextProperty(QStringLiteral("%s"), model);\n}\n' \
+        "$name" >"$file.cpp" ;;
+    registered-type)
+      printf 'void expose(const char *uri)\n{\n    qmlRegisterUncreatableType<Planted>(uri, 1, 0, "%s", QString());\n}\n' \
+        "$name" >"$file.cpp" ;;
+    qml-component)
+      printf 'import QtQuick\nItem {\n    component %s: Rectangle {}\n}\n' "$name" >"$file.qml" ;;
+    folder) # a folder of its own inside PlantedN, with an English file in it
+      mkdir -p "$file/$name"
+      printf '#pragma once\n' >"$file/$name/Icons.h" ;;
   esac
 }
 
@@ -116,7 +164,23 @@ cpp-type PrepocitejSoucty
 cpp-type ParovaniPotiz
 namespace ArgumentySouctu
 untracked prepocitejSoucty
-untracked potizParovani'
+untracked potizParovani
+member slozkaPro
+member slozkaDat
+header-type NovaZprava
+cpp-type NovaUdalost
+invokable overZapis
+free-function otevritPod
+private-slot priPripraveSpanku
+private-slot zpravaPro
+cpp-slot odpovedPortalu
+cpp-signal aktivace
+context-property Okno
+context-property Aplikace
+registered-type KulateTlacitko
+qml-component KulateTlacitko
+folder lista
+folder ikony'
 tree="$work/planted"
 make_tree "$tree"
 n=0
@@ -126,27 +190,34 @@ while read -r place name; do
   [ "$place" = untracked ] || in_git "$tree" add -A
 done <<<"$cases"
 in_git "$tree" commit -q -m planted
-run_check "$tree"
-echo "$output"
-[ "$status" = 1 ] || fail "the planted names did not fail the check (status $status)"
-n=0
-while read -r place name; do
-  n=$((n + 1))
-  grep -q "^$name	.*Planted$n\." <<<"$output" || fail "$name ($place) was not listed"
-done <<<"$cases"
-others="$(grep "	" <<<"$output" | cut -f3 | tr ' ' '\n' | grep -v '^Mivora/ui/Planted' || true)"
-[ -z "$others" ] || fail "names in files without a planted name were listed: $others"
+# The visible surface holds every planted name, in the plain run and with
+# --since (whose revision already has them).
+for run in plain since; do
+  if [ "$run" = plain ]; then run_check "$tree"; else run_check "$tree" --since HEAD; fi
+  echo "$run run:"
+  echo "$output"
+  [ "$status" = 1 ] || fail "the planted names did not fail the $run check (status $status)"
+  n=0
+  while read -r place name; do
+    n=$((n + 1))
+    grep -q "^$name	.*Planted$n[./]" <<<"$output" || fail "$name ($place) was not listed by the $run run"
+  done <<<"$cases"
+  others="$(grep "	" <<<"$output" | cut -f3 | tr ' ' '\n' | grep -v '^Mivora/ui/Planted' || true)"
+  [ -z "$others" ] || fail "the $run run listed names in files without a planted name: $others"
+done
 
 # --since: a local added after the revision is listed, one that was there
 # before is not, and a revision the clone lacks is said plainly.
 tree="$work/since"
 make_tree "$tree"
-printf 'int half(int value)\n{\n    int polovina = value / 2;\n    return polovina;\n}\n' >"$tree/Mivora/ui/Half.cpp"
+printf 'int half(int value)\n{\n    int polovina = value / 2;\n    QString slozkaPro;\n    return polovina;\n}\n' \
+  >"$tree/Mivora/ui/Half.cpp"
 run_check "$tree"
 [ "$status" = 0 ] || fail "a new local was listed without --since: $output"
 run_check "$tree" --since HEAD
-if [ "$status" != 1 ] || ! grep -q "^polovina	" <<<"$output" || grep -q "dvakrat" <<<"$output"; then
-  fail "--since HEAD did not list exactly the new local (status $status): $output"
+if [ "$status" != 1 ] || [ "$(grep -c "	" <<<"$output")" != 2 ] || ! grep -q "^polovina	" <<<"$output" \
+  || ! grep -q "^slozkaPro	" <<<"$output"; then
+  fail "--since HEAD did not list exactly the new locals (status $status): $output"
 fi
 run_check "$tree" --since 0123456789abcdef0123456789abcdef01234567
 if [ "$status" != 2 ] || ! grep -q "0123456789abcdef0123456789abcdef01234567 is not in this clone" <<<"$output"; then
