@@ -626,7 +626,7 @@ TEST(AppEndToEnd, RefusedSettingsWritesLeaveTheAppIdleAndAnswering)
 // ran on the defaults (its lines in Czech) and its first change wrote a file
 // of that one key. Here nothing can be made in the runtime or the temporary
 // folder for the first run, and the second run has room again.
-TEST(AppEndToEnd, NoRoomInTheRuntimeFolderAtStartLosesNoSetting)
+TEST(AppEndToEnd, NoRoomInTheTemporaryFoldersAtStartLosesNoSetting)
 {
     QTemporaryDir home;
     const QString settingsPath = home.filePath(QStringLiteral("config/Mivora/Mivora.ini"));
