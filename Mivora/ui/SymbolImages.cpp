@@ -24,7 +24,7 @@ QImage SymbolImages::requestImage(const QString &id, QSize *size, const QSize &r
     // Only names of our own pictures; anything else draws nothing.
     if (nazev.contains(QLatin1Char('/')) || nazev.startsWith(QLatin1Char('.')))
         return obrazek;
-    QFile soubor(QStringLiteral(":/ikony/%1.svg").arg(nazev));
+    QFile soubor(QStringLiteral(":/icons/%1.svg").arg(nazev));
     if (!soubor.open(QIODevice::ReadOnly))
         return obrazek;
     QByteArray svg = soubor.readAll();

@@ -204,7 +204,7 @@ TEST(IntegrationRows, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
         EXPECT_EQ(r.healthy, p.healthy) << p.nazev;
         EXPECT_EQ(r.action, p.action) << p.nazev;
         EXPECT_TRUE(r.translate) << p.nazev;
-        EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(r.symbol))) << r.symbol.toStdString();
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/%1.svg").arg(r.symbol))) << r.symbol.toStdString();
     }
     const IntegrationRow hledani = find({}, "webSearch");
     EXPECT_EQ(hledani.nazev, QStringLiteral("Vyhledávání na webu"));
@@ -214,7 +214,7 @@ TEST(IntegrationRows, WebSearchWaitsForTheKeyCustomAppsNeedOneApp)
     EXPECT_EQ(vlastni.sections, QStringLiteral("Vlastní aplikace"));
     EXPECT_EQ(vlastni.symbol, QStringLiteral("puzzlepiece.extension"));
     // The sheet's row symbol has a picture of our own too.
-    EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/puzzlepiece.extension.fill.svg")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/puzzlepiece.extension.fill.svg")));
     EXPECT_EQ(integrationRows({}).size(), 12u);
 }
 
@@ -283,7 +283,7 @@ TEST(IntegrationRows, MailRowsReadTheirServicesAndOpenTheirSheets)
 
     // Every symbol the mail rows and sheets show has a picture of our own.
     for (const char *symbol : {"envelope", "server.rack", "envelope.badge", "checkmark.circle.fill"})
-        EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(QLatin1String(symbol)))) << symbol;
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(symbol)))) << symbol;
 }
 
 TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
@@ -352,7 +352,7 @@ TEST(IntegrationRows, PersonalDataRowsReadTheirServicesAndAskForAccessWhileOn)
     for (const IntegrationRow &r : integrationRows({}))
         if (r.sections == QStringLiteral("Osobní data")) {
             poradi << r.toggle;
-            EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(r.symbol))) << r.symbol.toStdString();
+            EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/%1.svg").arg(r.symbol))) << r.symbol.toStdString();
         }
     EXPECT_EQ(poradi, (QStringList{"calendar", "reminders", "contacts", "notes"}));
 }
@@ -441,7 +441,7 @@ TEST(RadekUkoluAgenta, StateToolOutcomeAndButtons)
 
     // Every symbol a row can show has a picture of our own.
     for (const char *symbol : {"sparkles", "terminal", "folder"})
-        EXPECT_TRUE(QFile::exists(QStringLiteral(":/ikony/%1.svg").arg(QLatin1String(symbol)))) << symbol;
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(symbol)))) << symbol;
 }
 
 TEST(RunDescription, ProgressElseToolElseNothing)
