@@ -342,7 +342,7 @@ void AppWindows::obnovIkonu()
         return;
     const Schvalovani &schvalovani = m_companion.schvalovani();
     if (schvalovani.waiting()) {
-        m_tray->setIcon(QIcon(new TrayIconEngine(QString(), QStringLiteral(":/lista/approval.svg"))));
+        m_tray->setIcon(QIcon(new TrayIconEngine(QString(), QStringLiteral(":/tray/approval.svg"))));
         m_tray->setToolTip(
             QStringLiteral("Mivora — ")
             + formatText(lokalizuj(QStringLiteral("Čeká na potvrzení: %@")), {lokalizuj(schvalovani.nadpis())}));

@@ -43,6 +43,6 @@ SymbolIcon symbolIcon(const QString &symbol)
     ikona.theme << QStringLiteral("app.mivora.Mivora-%1-symbolic").arg(QLatin1String(obraz.stav));
     if (obraz.stock)
         ikona.theme << QLatin1String(obraz.stock);
-    ikona.soubor = QStringLiteral(":/lista/%1.svg").arg(QLatin1String(obraz.stav));
+    ikona.soubor = QStringLiteral(":/tray/%1.svg").arg(QLatin1String(obraz.stav));
     return ikona;
 }

@@ -18,6 +18,6 @@ QString symbolMenu(const lintrel::MacAvailability &stav);
 /// sends (see TrayIconEngine).
 struct SymbolIcon {
     QStringList theme; // theme names, best first
-    QString soubor;    // our own picture (":/lista/<state>.svg"), always present
+    QString soubor;    // our own picture (":/tray/<state>.svg"), always present
 };
 SymbolIcon symbolIcon(const QString &symbol);
