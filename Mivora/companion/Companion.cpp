@@ -118,14 +118,14 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Environment prostr
     , m_link(createLinkSession(prostredi))
     , m_pairing(createPairingFlow(prostredi))
 {
-    const QString slozkaDat =
-        prostredi.slozkaDat.isEmpty() ? PoznamkyStore::defaultFolder() : prostredi.slozkaDat;
+    const QString dataFolder =
+        prostredi.dataFolder.isEmpty() ? PoznamkyStore::defaultFolder() : prostredi.dataFolder;
     connect(m_settingsWrites.get(), &SettingsWrites::problemChanged, this, &Companion::settingsPotizChanged);
     m_slozky = std::make_unique<Slozky>(m_settings);
     m_schvalovani = std::make_unique<Schvalovani>();
     m_bdelost = std::make_unique<Bdelost>(*m_settings, prostredi.bdelost);
-    m_poznamky = std::make_unique<PoznamkyStore>(slozkaDat);
-    m_souhrny = std::make_unique<SouhrnyStore>(slozkaDat);
+    m_poznamky = std::make_unique<PoznamkyStore>(dataFolder);
+    m_souhrny = std::make_unique<SouhrnyStore>(dataFolder);
     // The personal-data folders open in the file manager (or the tests' opener).
     std::function<void(QUrl)> otevriSlozku;
     if (prostredi.opener) {
@@ -147,7 +147,7 @@ Companion::Companion(std::unique_ptr<IdentityStore> uloziste, Environment prostr
     }
     m_agenti = std::make_unique<AgentRunner>(prostredi.agenti);
     m_historieAgentu = std::make_unique<HistorieAgentu>(
-        prostredi.slozkaDat.isEmpty() ? HistorieAgentu::defaultFolder() : prostredi.slozkaDat);
+        prostredi.dataFolder.isEmpty() ? HistorieAgentu::defaultFolder() : prostredi.dataFolder);
     if (prostredi.opener)
         m_historieAgentu->setOpener(prostredi.opener.get());
     m_mailBridge = prostredi.mailHost.isEmpty() ? std::make_unique<MailBridge>()

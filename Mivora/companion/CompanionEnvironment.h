@@ -33,7 +33,7 @@ struct CompanionEnvironment {
     /// The settings file; empty means the application's default settings.
     QString settingsFile;
     /// The folder of the notes and summaries archives; empty means the default.
-    QString slozkaDat;
+    QString dataFolder;
     Bdelost::Environment bdelost;
     SecureLinkSettings spojeni;
     /// Timings of the relay link of a pairing in progress.

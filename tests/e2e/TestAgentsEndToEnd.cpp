@@ -319,7 +319,7 @@ TEST_F(AgentsEndToEnd, TheAgentsOwnLoginNeverReachesThePhone)
         }
     }
     const QString stored = QString::fromUtf8(
-        mivoratest::readFile(m_env.environment().slozkaDat + QStringLiteral("/agent-tasks.json")));
+        mivoratest::readFile(m_env.environment().dataFolder + QStringLiteral("/agent-tasks.json")));
     ASSERT_FALSE(stored.isEmpty());
     EXPECT_EQ(m_companion->historieAgentu().polozky().size(), 3u);
     EXPECT_FALSE(logins.leaksInto(stored)) << stored.toStdString();

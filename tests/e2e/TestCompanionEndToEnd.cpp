@@ -529,8 +529,8 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
         ASSERT_TRUE(errorCase.nazev == std::string("note") ? other<MacPayload::NoteAck>().has_value()
                                                          : other<MacPayload::SummaryAck>().has_value());
         std::map<QString, QByteArray> predtim;
-        for (const QString &jmeno : QDir(m_env.environment().slozkaDat).entryList(QDir::Files)) {
-            QFile soubor(QDir(m_env.environment().slozkaDat).filePath(jmeno));
+        for (const QString &jmeno : QDir(m_env.environment().dataFolder).entryList(QDir::Files)) {
+            QFile soubor(QDir(m_env.environment().dataFolder).filePath(jmeno));
             ASSERT_TRUE(soubor.open(QIODevice::ReadOnly));
             predtim[jmeno] = soubor.readAll();
         }
@@ -554,7 +554,7 @@ TEST_F(CompanionEndToEnd, UpdateTheDiskRefusesIsNeitherStoredNorAcknowledged)
         EXPECT_EQ(errorCase.count(), 1u);
         EXPECT_TRUE(errorCase.problem().contains(qt_error_string(EFBIG))) << errorCase.problem().toStdString();
         for (const auto &[jmeno, obsah] : predtim) {
-            QFile soubor(QDir(m_env.environment().slozkaDat).filePath(jmeno));
+            QFile soubor(QDir(m_env.environment().dataFolder).filePath(jmeno));
             ASSERT_TRUE(soubor.open(QIODevice::ReadOnly));
             EXPECT_EQ(soubor.readAll(), obsah) << jmeno.toStdString();
         }

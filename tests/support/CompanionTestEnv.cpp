@@ -35,7 +35,7 @@ Companion::Environment CompanionTestEnv::environment() const
 {
     Companion::Environment p;
     p.settingsFile = settingsFile();
-    p.slozkaDat = m_slozka.filePath(QStringLiteral("data"));
+    p.dataFolder = m_slozka.filePath(QStringLiteral("data"));
     // Never the machine's own agents or login shell.
     p.agenti.shell = &m_agenti->shell();
     m_agenti->confine(p.agenti);

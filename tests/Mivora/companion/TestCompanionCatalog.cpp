@@ -195,7 +195,7 @@ TEST(CompanionCatalog, VoiceAndPhoneShareOneCatalogBuiltOncePerChange)
     }
     EXPECT_EQ(rejstrik.builds(), pred);
 
-    const QString projekt = env.environment().slozkaDat + QStringLiteral("/Projekt");
+    const QString projekt = env.environment().dataFolder + QStringLiteral("/Projekt");
     ASSERT_TRUE(QDir().mkpath(projekt));
     companion->slozky().addChosen({projekt});
     EXPECT_TRUE(telefon("mac.files.search"));
@@ -224,7 +224,7 @@ class CompanionCatalogChange : public ::testing::TestWithParam<Change> {};
 
 void pridejSlozku(CompanionTestEnv &env, Companion &companion)
 {
-    const QString projekt = env.environment().slozkaDat + QStringLiteral("/Projekt");
+    const QString projekt = env.environment().dataFolder + QStringLiteral("/Projekt");
     ASSERT_TRUE(QDir().mkpath(projekt));
     companion.slozky().addChosen({projekt});
 }
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
               [](auto &, Companion &c) { c.integrations().setContacts(true); }},
         Change{"calendar access", "mac.calendar.list", [](auto &, Companion &c) { c.integrations().setCalendar(true); },
               [](CompanionTestEnv &env, Companion &c) {
-                  ASSERT_FALSE(c.calendar().grantAccess(env.environment().slozkaDat + QStringLiteral("/kalendare")));
+                  ASSERT_FALSE(c.calendar().grantAccess(env.environment().dataFolder + QStringLiteral("/kalendare")));
               }},
         Change{"voice key", "mac.web.search", [](auto &, Companion &c) { c.integrations().setWebSearch(true); },
               [](auto &, Companion &c) { mivoratest::run(c.hlas().setApiKeyFromPhone(QStringLiteral("sk-test"))); }},
@@ -302,14 +302,14 @@ TEST_P(CompanionGating, OffersExactlyTheGroupsItsSwitchesAndFoldersAllow)
     CompanionTestEnv env;
     auto companion = env.create();
     if (p.slozka) {
-        const QString projekt = env.environment().slozkaDat + QStringLiteral("/Projekt");
+        const QString projekt = env.environment().dataFolder + QStringLiteral("/Projekt");
         ASSERT_TRUE(QDir().mkpath(projekt));
         companion->slozky().addChosen({projekt});
         ASSERT_EQ(companion->slozky().nazvy(), QStringList{QStringLiteral("Projekt")});
     }
     auto &switches = companion->integrations();
     if (p.osobni)
-        ASSERT_FALSE(companion->calendar().grantAccess(env.environment().slozkaDat + QStringLiteral("/kalendare")));
+        ASSERT_FALSE(companion->calendar().grantAccess(env.environment().dataFolder + QStringLiteral("/kalendare")));
     for (auto nastav : {&MacIntegrationSettings::setCalendar, &MacIntegrationSettings::setCustomApps,
                         &MacIntegrationSettings::setAppleMail, &MacIntegrationSettings::setSmtp,
                         &MacIntegrationSettings::setCodex, &MacIntegrationSettings::setClaude,

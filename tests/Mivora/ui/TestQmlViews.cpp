@@ -212,7 +212,7 @@ class QmlViewsOverUnusableArchives : public QmlViews
 protected:
     void SetUp() override
     {
-        const QString data = m_env.environment().slozkaDat;
+        const QString data = m_env.environment().dataFolder;
         ASSERT_TRUE(QDir().mkpath(data));
         for (const char *name : {"notes-from-iphone.json", "summaries-from-iphone.json"}) {
             QFile file(data + QLatin1Char('/') + QLatin1String(name));
