@@ -83,7 +83,7 @@ Bdelost::Bdelost(QSettings &settings, Environment prostredi, QObject *parent)
 
     if (m_prostredi.bus.isConnected()) {
         m_prostredi.bus.connect(s_login1, s_login1Cesta, s_login1Rozhrani, QStringLiteral("PrepareForSleep"),
-                                     this, SLOT(priPripraveSpanku(bool)));
+                                     this, SLOT(prepareForSleep(bool)));
     } else {
         qCInfo(lcBdelost) << "no system bus: power counts as battery, sleep is not reported";
     }
@@ -103,7 +103,7 @@ Bdelost::~Bdelost()
 {
     if (m_prostredi.bus.isConnected()) {
         m_prostredi.bus.disconnect(s_login1, s_login1Cesta, s_login1Rozhrani, QStringLiteral("PrepareForSleep"),
-                                        this, SLOT(priPripraveSpanku(bool)));
+                                        this, SLOT(prepareForSleep(bool)));
     }
 }
 
@@ -285,7 +285,7 @@ void Bdelost::allowSleep()
     m_zdrzeniSpanku.reset();
 }
 
-void Bdelost::priPripraveSpanku(bool zacina)
+void Bdelost::prepareForSleep(bool zacina)
 {
     QPointer<Bdelost> self(this);
     if (zacina) {

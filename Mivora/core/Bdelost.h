@@ -117,7 +117,7 @@ Q_SIGNALS:
     void popisChanged();
 
 private Q_SLOTS:
-    void priPripraveSpanku(bool zacina);
+    void prepareForSleep(bool zacina);
 
 private:
     void nastavNaNapajeni(bool hodnota);
