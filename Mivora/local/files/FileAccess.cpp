@@ -65,7 +65,7 @@ Fd pruchod(int slozka, const QByteArray &relativni, int flags, mode_t mode)
 
 } // namespace
 
-Fd otevritPod(int slozka, const QByteArray &relativni, int flags, mode_t mode, Mode resolution)
+Fd openBelow(int slozka, const QByteArray &relativni, int flags, mode_t mode, Mode resolution)
 {
     if (relativni.isEmpty() || relativni.startsWith('/')) {
         errno = EXDEV;

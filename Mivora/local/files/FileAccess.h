@@ -39,7 +39,7 @@ Fd openFolder(const QByteArray &cesta);
 // Opens `relativni` (no leading "/", no "." or "..") below `slozka`,
 // refusing every symbolic link on the way and at the end (ELOOP) and any
 // escape (EXDEV). errno is set on failure.
-Fd otevritPod(int slozka, const QByteArray &relativni, int flags, mode_t mode = 0,
+Fd openBelow(int slozka, const QByteArray &relativni, int flags, mode_t mode = 0,
               Mode resolution = Mode::Automatic);
 
 // Creates the missing folders of `relativni` below `slozka`, without

@@ -433,7 +433,7 @@ std::string SouboryBridge::precist(const QString &cesta, const std::optional<QSt
     // Non-blocking, so a FIFO can never stall the main thread; only regular
     // files are read, and never more than the limit plus one byte.
     const Fd soubor = root.valid()
-        ? FileAccess::otevritPod(root.get(), kde.relativni, O_RDONLY | O_NONBLOCK | O_NOCTTY)
+        ? FileAccess::openBelow(root.get(), kde.relativni, O_RDONLY | O_NONBLOCK | O_NOCTTY)
         : Fd();
     if (!soubor.valid()) {
         if (errno == ELOOP || errno == EXDEV)
@@ -511,7 +511,7 @@ QString SouboryBridge::vytvorit(const QString &cesta, const QString &obsah, cons
     if (!slozkaFd.valid())
         throw errno == ELOOP || errno == EXDEV ? Chyba::mimoPovolene(nazev) : selhani(errno);
     // O_EXCL|O_NOFOLLOW: never replaces anything, not even a dangling link.
-    const Fd soubor = FileAccess::otevritPod(slozkaFd.get(), list, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const Fd soubor = FileAccess::openBelow(slozkaFd.get(), list, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (!soubor.valid()) {
         if (errno == EEXIST)
             throw Chyba::uzExistuje(nazev);

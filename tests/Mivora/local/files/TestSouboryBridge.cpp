@@ -496,12 +496,12 @@ TEST_F(SouboryBridgeTest, DescriptorRelativeOpenRefusesLinks)
     const FileAccess::Fd root = FileAccess::openFolder(QFile::encodeName(m_allowed));
     ASSERT_TRUE(root.valid());
     for (auto mode : {FileAccess::Mode::Automatic, FileAccess::Mode::Walk}) {
-        EXPECT_TRUE(FileAccess::otevritPod(root.get(), "sub/B.txt", O_RDONLY, 0, mode).valid());
-        EXPECT_FALSE(FileAccess::otevritPod(root.get(), "dir-out/secret.txt", O_RDONLY, 0, mode).valid());
-        EXPECT_FALSE(FileAccess::otevritPod(root.get(), "link-out", O_RDONLY, 0, mode).valid());
-        EXPECT_FALSE(FileAccess::otevritPod(root.get(), "../outside/secret.txt", O_RDONLY, 0, mode).valid());
+        EXPECT_TRUE(FileAccess::openBelow(root.get(), "sub/B.txt", O_RDONLY, 0, mode).valid());
+        EXPECT_FALSE(FileAccess::openBelow(root.get(), "dir-out/secret.txt", O_RDONLY, 0, mode).valid());
+        EXPECT_FALSE(FileAccess::openBelow(root.get(), "link-out", O_RDONLY, 0, mode).valid());
+        EXPECT_FALSE(FileAccess::openBelow(root.get(), "../outside/secret.txt", O_RDONLY, 0, mode).valid());
         EXPECT_FALSE(
-            FileAccess::otevritPod(root.get(), "link-nowhere", O_WRONLY | O_CREAT | O_EXCL, 0600, mode).valid());
+            FileAccess::openBelow(root.get(), "link-nowhere", O_WRONLY | O_CREAT | O_EXCL, 0600, mode).valid());
     }
     EXPECT_FALSE(QFile::exists(m_root + "/outside/created-through-link"));
 }
