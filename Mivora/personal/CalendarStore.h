@@ -72,7 +72,7 @@ public:
         QString nazev;
     };
 
-    struct NovaUdalost {
+    struct NewEvent {
         QString nazev;
         QDateTime zacatek;
         QDateTime end;
@@ -139,7 +139,7 @@ public:
                                                               const QString &id);
     /// Writes a new event file into the collection; returns the new id.
     /// Throws endBeforeStart or file.
-    [[nodiscard]] QString addEvent(const Collection &collections, const NovaUdalost &udalost);
+    [[nodiscard]] QString addEvent(const Collection &collections, const NewEvent &udalost);
     /// Changes the event or the one occurrence (an override for it); returns
     /// the title after the change. Throws endBeforeStart when the result
     /// would end before it starts, or file. The caller has found the id.

@@ -5,7 +5,7 @@
 
 using namespace CalendarStoreInternal;
 
-QString CalendarStore::addEvent(const Collection &collections, const NovaUdalost &udalost)
+QString CalendarStore::addEvent(const Collection &collections, const NewEvent &udalost)
 {
     if (!udalost.zacatek.isValid() || !udalost.end.isValid() || udalost.end < udalost.zacatek)
         throw Error::endBeforeStart();

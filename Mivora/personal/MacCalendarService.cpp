@@ -79,7 +79,7 @@ auto findEvent(std::shared_ptr<CalendarStore> sklad, std::vector<Collection> col
     };
 }
 
-auto addEvent(std::shared_ptr<CalendarStore> sklad, Collection collections, CalendarStore::NovaUdalost udalost)
+auto addEvent(std::shared_ptr<CalendarStore> sklad, Collection collections, CalendarStore::NewEvent udalost)
 {
     return [sklad = std::move(sklad), collections = std::move(collections), udalost = std::move(udalost)] {
         return sklad->addEvent(collections, udalost);
@@ -413,7 +413,7 @@ QCoro::Task<json> MacCalendarService::createEvent(QString title, QDateTime start
         throw Error(Error::Case::noWritableCalendar);
 
     QCoro::Task<QString> zapis = CalendarThread::run(
-        addEvent(m_sklad, *cil, CalendarStore::NovaUdalost{title, start, end, location}));
+        addEvent(m_sklad, *cil, CalendarStore::NewEvent{title, start, end, location}));
     const QString id = co_await std::move(zapis);
     co_return json{{"created", true}, {"id", id.toStdString()}, {"calendar", cil->nazev.toStdString()}};
 }
