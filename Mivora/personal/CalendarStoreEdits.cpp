@@ -9,7 +9,7 @@ QString CalendarStore::addEvent(const Collection &collections, const NewEvent &u
 {
     if (!udalost.zacatek.isValid() || !udalost.end.isValid() || udalost.end < udalost.zacatek)
         throw Error::endBeforeStart();
-    overZapis(collections, s_calendarKind);
+    requireWritable(collections, s_calendarKind);
     Component kalendar = newCalendar();
     icalcomponent *e = icalcomponent_new(ICAL_VEVENT_COMPONENT);
     const QString uid = newUid();
@@ -76,7 +76,7 @@ CalendarStore::Memory::OpenEvent CalendarStore::Memory::openEvent(const std::vec
     auto nalez = findEvent(collections, id);
     if (!nalez)
         throw neniUdalost();
-    overZapis(*nalez->collections, s_calendarKind);
+    requireWritable(*nalez->collections, s_calendarKind);
     Document dokument = openDocument(*nalez->collections, nalez->cesta, s_calendarKind);
     const Cast cast = najdiCast(dokument.root.get(), nalez->uid, nalez->withoutUid);
     if (!cast.kalendar)

@@ -299,7 +299,7 @@ private:
 
 CalendarStore::Error fileError(const QString &kind, const Collection &collections, const QString &co,
                                   const QString &duvod);
-void overZapis(const Collection &collections, const QString &kind);
+void requireWritable(const Collection &collections, const QString &kind);
 QString lowercaseFirst(QString veta);
 // Writes a new item file holding the calendar into the collection.
 void saveNew(const Collection &collections, icalcomponent *kalendar, const QString &kind);

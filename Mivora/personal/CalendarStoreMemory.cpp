@@ -27,7 +27,7 @@ CalendarStore::Error fileError(const QString &kind, const Collection &collection
             QStringLiteral("%1 „%2“ se nepodařilo %3: %4").arg(kind, collections.nazev, co, duvod)};
 }
 
-void overZapis(const Collection &collections, const QString &kind)
+void requireWritable(const Collection &collections, const QString &kind)
 {
     if (!collections.writable)
         throw CalendarStore::Error(CalendarStore::Error::Case::file,

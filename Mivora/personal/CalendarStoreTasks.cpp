@@ -65,7 +65,7 @@ std::optional<CalendarStore::Ukol> CalendarStore::findTask(const std::vector<Col
 
 QString CalendarStore::addTask(const Collection &collections, const NewTask &ukol)
 {
-    overZapis(collections, s_listKind);
+    requireWritable(collections, s_listKind);
     Component kalendar = newCalendar();
     icalcomponent *u = icalcomponent_new(ICAL_VTODO_COMPONENT);
     const QString uid = newUid();
@@ -237,7 +237,7 @@ CalendarStore::Ukol CalendarStore::completeTask(const std::vector<Collection> &c
     if (!nalez)
         throw PersonalServiceError(PersonalServiceError::Case::reminderNotFound);
     const Collection &k = *nalez->collections;
-    overZapis(k, s_listKind);
+    requireWritable(k, s_listKind);
     Memory::Document dokument = m_pamet->openDocument(k, nalez->cesta, s_listKind);
     icalcomponent *u = najdiUkolVDokumentu(dokument.root.get(), nalez->uid, nalez->withoutUid);
     if (!u)
