@@ -43,7 +43,7 @@ QString lowercaseFirst(QString veta)
 
 void saveNew(const Collection &collections, icalcomponent *kalendar, const QString &kind)
 {
-    if (auto chyba = Vdir::zapis(Vdir::novaCesta(collections, QStringLiteral(".ics")), restoreUnknown(asText(kalendar), {}, {})))
+    if (auto chyba = Vdir::zapis(Vdir::newItemPath(collections, QStringLiteral(".ics")), restoreUnknown(asText(kalendar), {}, {})))
         throw fileError(kind, collections, QStringLiteral("zapsat"), lowercaseFirst(*chyba));
 }
 

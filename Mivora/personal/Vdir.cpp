@@ -131,7 +131,7 @@ QStringList files(const QString &slozka, const QString &pripona)
     return vysledek;
 }
 
-QString novaCesta(const Collection &collections, const QString &pripona)
+QString newItemPath(const Collection &collections, const QString &pripona)
 {
     for (;;) {
         const QString cesta = collections.cesta + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)

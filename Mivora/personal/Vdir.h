@@ -41,7 +41,7 @@ namespace Vdir {
 [[nodiscard]] QStringList files(const QString &slozka, const QString &pripona);
 /// A new item's path in the collection: a generated unique name with the
 /// extension.
-[[nodiscard]] QString novaCesta(const Collection &collections, const QString &pripona);
+[[nodiscard]] QString newItemPath(const Collection &collections, const QString &pripona);
 /// Writes a file through a temporary file and a rename, so a crash leaves
 /// either the old or the new content. Returns the Czech error text on failure.
 [[nodiscard]] std::optional<QString> zapis(const QString &cesta, const QByteArray &obsah);

@@ -177,7 +177,7 @@ TEST_F(CalendarStoreTest, NewCollectionsAndItemsAreTheOwnersOnly)
     EXPECT_EQ(collections[0].nazev, "Nový kalendář");
     EXPECT_NE(Vdir::createCollection(m_root, "../ven", "x"), std::nullopt);
 
-    const QString isNew = Vdir::novaCesta(collections[0], ".ics");
+    const QString isNew = Vdir::newItemPath(collections[0], ".ics");
     EXPECT_TRUE(isNew.startsWith(cesta("nova/")) && isNew.endsWith(".ics"));
     ASSERT_EQ(Vdir::zapis(isNew, "obsah"), std::nullopt);
     EXPECT_EQ(mivoratest::readFile(isNew), "obsah");
