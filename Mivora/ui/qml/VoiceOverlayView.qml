@@ -13,7 +13,7 @@ Item {
     readonly property bool microphone: Klient ? Klient.microphoneEnabled : true
     readonly property int stav: Klient ? Klient.stav : 0
 
-    component KulateTlacitko: Button {
+    component CircleButton: Button {
         id: tlacitko
         property string symbol
         property color barva
@@ -94,7 +94,7 @@ Item {
         }
     }
 
-    KulateTlacitko {
+    CircleButton {
         objectName: "mikrofon"
         x: 12; y: 12
         symbol: root.microphone ? "mic.fill" : "mic.slash.fill"
@@ -105,7 +105,7 @@ Item {
         onClicked: if (Klient) Klient.toggleMicrophone()
     }
 
-    KulateTlacitko {
+    CircleButton {
         objectName: "konec"
         x: root.width - 12 - width; y: 12
         symbol: "xmark"
