@@ -228,7 +228,7 @@ QQmlApplicationEngine &AppWindows::zajistiEngine()
     zaregistrujTypy();
     m_engine = std::make_unique<QQmlApplicationEngine>();
     QQmlContext *kontext = m_engine->rootContext();
-    kontext->setContextProperty(QStringLiteral("Okno"), m_model);
+    kontext->setContextProperty(QStringLiteral("Model"), m_model);
     kontext->setContextProperty(QStringLiteral("T"), m_texts);
     kontext->setContextProperty(QStringLiteral("Vzhled"), m_vzhled);
     kontext->setContextProperty(QStringLiteral("Aplikace"), this);

@@ -7,7 +7,7 @@ import QtQuick.Controls.Basic
 // user was looking, until the next request.
 Karta {
     id: card
-    readonly property bool waiting: Okno.schvalovani.waiting
+    readonly property bool waiting: Model.schvalovani.waiting
 
     // The keyboard on the first decision, when the approval is why the
     // window came up.
@@ -40,7 +40,7 @@ Karta {
         Symbol { nazev: "exclamationmark.shield.fill"; barva: Vzhled.oranzova; textSize: 17; anchors.verticalCenter: parent.verticalCenter }
         Text {
             // The services give the title and the detail's labels in Czech.
-            text: T.l(Okno.schvalovani.nadpis, T.language)
+            text: T.l(Model.schvalovani.nadpis, T.language)
             color: Vzhled.inkoust
             font.pixelSize: 15
             font.weight: Font.DemiBold
@@ -61,7 +61,7 @@ Karta {
             TextEdit {
                 id: detail
                 width: parent.width
-                text: T.labels(Okno.schvalovani.detail, T.language)
+                text: T.labels(Model.schvalovani.detail, T.language)
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
@@ -80,23 +80,23 @@ Karta {
             id: approve
             objectName: "approvalApprove"
             klic: "Potvrdit"; hlavni: true; horizontal: 16
-            onClicked: Okno.schvalovani.rozhodnout(true)
+            onClicked: Model.schvalovani.rozhodnout(true)
         }
         Tlacitko {
             id: refuse
             klic: "Zamítnout"; destructive: true; horizontal: 16
-            onClicked: Okno.schvalovani.rozhodnout(false)
+            onClicked: Model.schvalovani.rozhodnout(false)
         }
     }
     // How the last request ended, until the next one.
     Row {
         id: outcomeRow
-        visible: !card.waiting && Okno.approvalOutcome !== ""
+        visible: !card.waiting && Model.approvalOutcome !== ""
         width: parent.width
         spacing: 8
         Symbol {
-            nazev: Okno.approvalOutcomeGood ? "checkmark.circle.fill" : "exclamationmark.circle"
-            barva: Okno.approvalOutcomeGood ? Vzhled.zelena : Vzhled.cervena
+            nazev: Model.approvalOutcomeGood ? "checkmark.circle.fill" : "exclamationmark.circle"
+            barva: Model.approvalOutcomeGood ? Vzhled.zelena : Vzhled.cervena
             textSize: 17
             anchors.verticalCenter: parent.verticalCenter
         }
@@ -104,7 +104,7 @@ Karta {
             id: outcome
             objectName: "approvalOutcome"
             width: parent.width - 25
-            text: Okno.approvalOutcome
+            text: Model.approvalOutcome
             wrapMode: Text.Wrap
             color: Vzhled.inkoust
             font.pixelSize: 13

@@ -40,7 +40,7 @@ ApplicationWindow {
 
     // Access may have changed outside the app (a folder removed, made
     // unreadable) while another window was in front.
-    onActiveChanged: if (active) Okno.personalData.refresh()
+    onActiveChanged: if (active) Model.personalData.refresh()
 
     // Keyboard focus moving to a control below (or above) the visible part
     // brings it into view; controls in sheets are left alone.
@@ -79,10 +79,10 @@ ApplicationWindow {
         // Unpaired, the window opens at the pairing card, so the first step
         // is in view; the card keeps its place while the cards above settle
         // until the user scrolls.
-        property bool toPairing: Okno.parovani.block === "nesparovany"
+        property bool toPairing: Model.parovani.block === "nesparovany"
         property real pairingY: -1
         function scrollToPairing() {
-            const card = cards.itemAt(Okno.allSections.indexOf("ParovaniView"))
+            const card = cards.itemAt(Model.allSections.indexOf("ParovaniView"))
             if (!toPairing || !card || flick.height <= 0)
                 return
             pairingY = Math.max(0, Math.min(card.y + sections.y - 14, flick.contentHeight - flick.height))
@@ -93,9 +93,9 @@ ApplicationWindow {
         // code.
         // The card settles (the code drawn, the texts wrapped) after its
         // block changes, so it is followed while the code shows.
-        readonly property bool showingQr: Okno.parovani.block === "cekam"
+        readonly property bool showingQr: Model.parovani.block === "cekam"
         function revealPairing() {
-            const card = cards.itemAt(Okno.allSections.indexOf("ParovaniView"))
+            const card = cards.itemAt(Model.allSections.indexOf("ParovaniView"))
             if (card && showingQr)
                 reveal(card)
         }
@@ -110,7 +110,7 @@ ApplicationWindow {
         property real approvalY: -1
         function showApproval() {
             toPairing = false
-            followApproval = Okno.schvalovani.waiting
+            followApproval = Model.schvalovani.waiting
             approvalFocused = false
             approvalY = -1
             revealApproval()
@@ -119,11 +119,11 @@ ApplicationWindow {
         function revealApproval() {
             if (!followApproval)
                 return
-            if (!Okno.schvalovani.waiting) {
+            if (!Model.schvalovani.waiting) {
                 followApproval = false
                 return
             }
-            const card = cards.itemAt(Okno.allSections.indexOf("ApprovalCard"))
+            const card = cards.itemAt(Model.allSections.indexOf("ApprovalCard"))
             if (!card || !card.item || card.height <= 0 || flick.height <= 0)
                 return
             const top = card.y + sections.y - 14
@@ -167,10 +167,10 @@ ApplicationWindow {
             // as they are.
             Repeater {
                 id: cards
-                model: Okno.allSections
+                model: Model.allSections
                 delegate: Loader {
                     required property string modelData
-                    readonly property bool shown: Okno.sections.indexOf(modelData) >= 0
+                    readonly property bool shown: Model.sections.indexOf(modelData) >= 0
                     objectName: shown ? "sekce" + modelData : ""
                     width: sections.width
                     active: shown
@@ -215,7 +215,7 @@ ApplicationWindow {
                     id: buttons
                     anchors.right: parent.right
                     spacing: 8
-                    Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Kopírovat", T.language); onClicked: Okno.souhrny.kopirovat(summaryDialog.record); Accessible.name: text; Accessible.onPressAction: clicked() }
+                    Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Kopírovat", T.language); onClicked: Model.souhrny.kopirovat(summaryDialog.record); Accessible.name: text; Accessible.onPressAction: clicked() }
                     Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Hotovo", T.language); onClicked: summaryDialog.close(); Accessible.name: text; Accessible.onPressAction: clicked() }
                 }
             }
@@ -272,7 +272,7 @@ ApplicationWindow {
                 Tlacitko {
                     text: T.l("Vymazat historii", T.language)
                     destructive: true
-                    onClicked: { Okno.tasks.clearAll(); clearHistoryDialog.close() }
+                    onClicked: { Model.tasks.clearAll(); clearHistoryDialog.close() }
                 }
             }
         }

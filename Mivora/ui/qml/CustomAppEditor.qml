@@ -22,7 +22,7 @@ Popup {
     visible: editor !== null
     z: 1
     background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
-    onClosed: if (editor !== null) Okno.customApps.closeEditor()
+    onClosed: if (editor !== null) Model.customApps.closeEditor()
 
     ScrollView {
         id: scroller
@@ -103,10 +103,10 @@ Popup {
                     RowLayout {
                         Layout.fillWidth: true
                         Item { Layout.fillWidth: true }
-                        Tlacitko { objectName: "zrusitVlastniAplikaci"; klic: "Zrušit"; onClicked: Okno.customApps.closeEditor() }
+                        Tlacitko { objectName: "zrusitVlastniAplikaci"; klic: "Zrušit"; onClicked: Model.customApps.closeEditor() }
                         Tlacitko { klic: "Uložit"; hlavni: true; enabled: form.e.canSave; onClicked: form.e.ulozit() }
                     }
-                    Shortcut { sequence: StandardKey.Cancel; enabled: list.visible; onActivated: Okno.customApps.closeEditor() }
+                    Shortcut { sequence: StandardKey.Cancel; enabled: list.visible; onActivated: Model.customApps.closeEditor() }
                 }
             }
         }

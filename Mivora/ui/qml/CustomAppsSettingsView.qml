@@ -9,7 +9,7 @@ import QtQuick.Layouts
 Popup {
     id: list
     objectName: "vlastniAplikace"
-    readonly property var apps: Okno.customApps
+    readonly property var apps: Model.customApps
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true

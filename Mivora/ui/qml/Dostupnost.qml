@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 Karta {
-    property var b: Okno.bdelost
+    property var b: Model.bdelost
     Nadpis { klic: "Dostupnost" }
     ToggleSwitch {
         width: parent.width

@@ -9,7 +9,7 @@ import QtQuick.Layouts
 Popup {
     id: list
     objectName: "povolitPristup"
-    readonly property var access: Okno.personalData
+    readonly property var access: Model.personalData
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true

@@ -8,7 +8,7 @@ import QtQuick.Layouts
 Popup {
     id: list
     objectName: "vyberKalendaru"
-    readonly property var calendars: Okno.calendars
+    readonly property var calendars: Model.calendars
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -91,7 +91,7 @@ Popup {
         Tlacitko {
             objectName: "pristupKeKalendarum"
             klic: "Přístup ke složce…"
-            onClicked: { list.close(); Okno.personalData.manageAccess("calendar") }
+            onClicked: { list.close(); Model.personalData.manageAccess("calendar") }
         }
     }
 }

@@ -14,9 +14,9 @@ Karta {
 
     function action(toggle) {
         if (toggle === "calendar" || toggle === "reminders" || toggle === "contacts")
-            Okno.personalData.action(toggle)
+            Model.personalData.action(toggle)
         else if (toggle === "appleMail")
-            Okno.manageMailAccounts()
+            Model.manageMailAccounts()
         else if (toggle === "smtp")
             karta.showSMTPAccounts = true
         else if (toggle === "customApps")
@@ -24,12 +24,12 @@ Karta {
     }
 
     Connections {
-        target: Okno
+        target: Model
         // The Apple Mail sheet opens once its account refresh is back.
         function onMailAccountsLoaded() { karta.showMailAccounts = true }
     }
     Connections {
-        target: Okno.personalData
+        target: Model.personalData
         function onOpenAccess() { karta.showAccess = true }
         // A good grant closes the access sheet before the calendars open.
         function onGranted() { karta.showAccess = false }
@@ -62,9 +62,9 @@ Karta {
             anchors.verticalCenter: parent.verticalCenter
             textRole: "popis"
             valueRole: "hodnota"
-            model: Okno.languages.map(j => ({ hodnota: j.hodnota, popis: j.translate ? T.l(j.nazev, T.language) : j.nazev }))
-            storedIndex: Okno.languages.findIndex(j => j.hodnota === Okno.hlas.languageMode)
-            onActivated: Okno.hlas.setLanguageMode(currentValue)
+            model: Model.languages.map(j => ({ hodnota: j.hodnota, popis: j.translate ? T.l(j.nazev, T.language) : j.nazev }))
+            storedIndex: Model.languages.findIndex(j => j.hodnota === Model.hlas.languageMode)
+            onActivated: Model.hlas.setLanguageMode(currentValue)
             Accessible.name: T.l("Jazyk aplikace a asistentky", T.language)
         }
     }
@@ -108,7 +108,7 @@ Karta {
             Nadpis { klic: "Integrace" }
             Caption { klic: "Zapni jen služby, které má Mivora na tomto Macu používat." }
         }
-        LinkText { id: refresh; klic: "Obnovit stav"; anchors.right: parent.right; onClicked: Okno.refreshState() }
+        LinkText { id: refresh; klic: "Obnovit stav"; anchors.right: parent.right; onClicked: Model.refreshState() }
     }
 
     Repeater {
@@ -116,7 +116,7 @@ Karta {
         delegate: Column {
             id: sections
             required property string modelData
-            property var rows: Okno.integrationRows.filter(r => r.sections === modelData)
+            property var rows: Model.integrationRows.filter(r => r.sections === modelData)
             visible: rows.length > 0
             width: parent ? parent.width : 0
             spacing: 0
@@ -136,9 +136,9 @@ Karta {
                     detail: modelData.detail
                     healthy: modelData.healthy
                     actionTitle: modelData.action
-                    enabled_: Okno.switches[modelData.toggle]
+                    enabled_: Model.switches[modelData.toggle]
                     available: modelData.available
-                    onToggled: (switchedOn) => Okno.switchToggle(modelData.toggle, switchedOn)
+                    onToggled: (switchedOn) => Model.switchToggle(modelData.toggle, switchedOn)
                     onAction: karta.action(modelData.toggle)
                 }
             }

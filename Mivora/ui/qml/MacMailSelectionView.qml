@@ -8,7 +8,7 @@ import QtQuick.Layouts
 Popup {
     id: list
     objectName: "uctyAppleMail"
-    readonly property var accounts: Okno.mailAccounts
+    readonly property var accounts: Model.mailAccounts
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true

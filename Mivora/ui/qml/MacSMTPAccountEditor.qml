@@ -22,7 +22,7 @@ Popup {
     visible: editor !== null
     z: 1
     background: Rectangle { color: Vzhled.pozadi; radius: 10; border.color: Vzhled.okraj }
-    onClosed: if (editor !== null) Okno.directAccounts.closeEditor()
+    onClosed: if (editor !== null) Model.directAccounts.closeEditor()
 
     ScrollView {
         id: scroller
@@ -47,7 +47,7 @@ Popup {
                         // The label as it is typed; none yet reads as a new account.
                         title: form.e.label !== "" ? form.e.label : T.l("Přidat SMTP účet", T.language)
                         subtitle: T.l("Stejné údaje jako v iPhone aplikaci. IMAP používá port 993 a SMTP port 465 se šifrováním TLS.", T.language)
-                        onDismiss: Okno.directAccounts.closeEditor()
+                        onDismiss: Model.directAccounts.closeEditor()
                     }
                     GridLayout {
                         columns: 2

@@ -9,7 +9,7 @@ import QtQuick.Layouts
 Popup {
     id: list
     objectName: "primeUcty"
-    readonly property var accounts: Okno.directAccounts
+    readonly property var accounts: Model.directAccounts
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true

@@ -50,13 +50,13 @@ Window {
                     spacing: 2
                     width: obsah.width - 30
                     Text { text: T.l("Mivora", T.language); color: Vzhled.inkoust; font.pixelSize: 15; font.weight: Font.DemiBold }
-                    Text { objectName: "stavPanelu"; width: parent.width; text: Okno.phoneState; color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; Accessible.name: text }
+                    Text { objectName: "stavPanelu"; width: parent.width; text: Model.phoneState; color: Vzhled.seda; font.pixelSize: 11; wrapMode: Text.Wrap; Accessible.name: text }
                 }
             }
         }
 
         Column {
-            visible: Okno.schvalovani.waiting
+            visible: Model.schvalovani.waiting
             width: parent.width
             spacing: 10
             Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
@@ -65,7 +65,7 @@ Window {
                 objectName: "approvalLine"
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: T.f("Čeká na potvrzení: %@", [T.l(Okno.schvalovani.nadpis, T.language)], T.language)
+                text: T.f("Čeká na potvrzení: %@", [T.l(Model.schvalovani.nadpis, T.language)], T.language)
                 color: Vzhled.inkoust
                 font.pixelSize: 13
                 Accessible.role: Accessible.Link
@@ -75,13 +75,13 @@ Window {
             }
             Row {
                 spacing: 8
-                Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Potvrdit", T.language); onClicked: Okno.schvalovani.rozhodnout(true); Accessible.name: text; Accessible.onPressAction: clicked() }
-                Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Zamítnout", T.language); onClicked: Okno.schvalovani.rozhodnout(false); Accessible.name: text; Accessible.onPressAction: clicked() }
+                Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Potvrdit", T.language); onClicked: Model.schvalovani.rozhodnout(true); Accessible.name: text; Accessible.onPressAction: clicked() }
+                Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; text: T.l("Zamítnout", T.language); onClicked: Model.schvalovani.rozhodnout(false); Accessible.name: text; Accessible.onPressAction: clicked() }
             }
         }
 
         Column {
-            visible: Okno.runningTask !== ""
+            visible: Model.runningTask !== ""
             width: parent.width
             spacing: 10
             Rectangle { width: parent.width; height: 1; color: Vzhled.okraj }
@@ -89,7 +89,7 @@ Window {
                 objectName: "beziciUkol"
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: T.f("Běží: %@", [Okno.runningTask], T.language)
+                text: T.f("Běží: %@", [Model.runningTask], T.language)
                 color: Vzhled.inkoust
                 font.pixelSize: 13
                 Accessible.name: text
@@ -104,13 +104,13 @@ Window {
                 id: voiceDot
                 objectName: "teckaHlasu"
                 width: 8; height: 8; radius: 4
-                color: Vzhled.forScheme(Okno.voiceStatus.panelColor, Vzhled.dark)
+                color: Vzhled.forScheme(Model.voiceStatus.panelColor, Vzhled.dark)
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
                 id: voiceStatus
                 objectName: "stavHlasuPanelu"
-                text: Okno.voiceStatus.panelText
+                text: Model.voiceStatus.panelText
                 color: Vzhled.inkoust
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
@@ -127,11 +127,11 @@ Window {
                 Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }
                 id: zastavit
                 objectName: "zastavitHlas"
-                visible: Okno.hlas.continuous
+                visible: Model.hlas.continuous
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: T.l("Zastavit", T.language)
-                onClicked: Okno.hlas.stop()
+                onClicked: Model.hlas.stop()
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
             }
@@ -139,7 +139,7 @@ Window {
         Text {
             width: parent.width
             wrapMode: Text.Wrap
-            text: T.f("Stiskni %@ pro otevření hlasového rozhovoru", [Okno.hlas.shortcutText], T.language)
+            text: T.f("Stiskni %@ pro otevření hlasového rozhovoru", [Model.hlas.shortcutText], T.language)
             color: Vzhled.seda
             font.pixelSize: 11
             Accessible.name: text
@@ -147,10 +147,10 @@ Window {
         Text {
             objectName: "problemHlasuPanelu"
             // Not twice: the voice row may already say what is missing.
-            visible: Okno.voiceStatus.potiz !== "" && Okno.voiceStatus.potiz !== Okno.voiceStatus.panelText
+            visible: Model.voiceStatus.potiz !== "" && Model.voiceStatus.potiz !== Model.voiceStatus.panelText
             width: parent.width
             wrapMode: Text.Wrap
-            text: Okno.voiceStatus.potiz
+            text: Model.voiceStatus.potiz
             color: Vzhled.cervena
             font.pixelSize: 11
             Accessible.name: text

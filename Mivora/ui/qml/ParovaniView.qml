@@ -5,7 +5,7 @@ import Mivora
 // Pairing with a phone: exactly one block for the pairing state.
 Karta {
     id: karta
-    property var p: Okno.parovani
+    property var p: Model.parovani
     Nadpis { klic: "Párování s telefonem" }
 
     // Paired, idle.
@@ -40,7 +40,7 @@ Karta {
         // The relay forgot the pair: the same words as the link card, and
         // the way back.
         Caption { objectName: "parovaniNeplati"; visible: p.pairingLost; klic: "Párování už neplatí. Spáruj telefon znovu."; color: Vzhled.cervena; font.pixelSize: 13 }
-        Caption { visible: p.pairingLost; klic: Okno.phoneState; verbatim: true }
+        Caption { visible: p.pairingLost; klic: Model.phoneState; verbatim: true }
         Column {
             width: parent.width
             spacing: 4

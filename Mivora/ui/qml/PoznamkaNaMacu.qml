@@ -51,7 +51,7 @@ Popup {
                 color: Vzhled.seda
                 font.pixelSize: 11
             }
-            Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; id: kopirovat; anchors.right: parent.right; text: T.l("Kopírovat", T.language); onClicked: Okno.poznamky.kopirovat(list.record); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; id: kopirovat; anchors.right: parent.right; text: T.l("Kopírovat", T.language); onClicked: Model.poznamky.kopirovat(list.record); Accessible.name: text; Accessible.onPressAction: clicked() }
         }
     }
 }

@@ -5,18 +5,18 @@ import QtQuick
 Karta {
     Nadpis { klic: "Povolené složky" }
     Caption {
-        visible: Okno.slozky.length === 0
+        visible: Model.slozky.length === 0
         klic: "Žádná. Bez povolené složky nemá Codex ani Claude Code kde pracovat, takže se telefonu vůbec nenabídnou."
         font.pixelSize: 13
     }
     Caption {
-        visible: Okno.slozky.length > 0 && Okno.folderManager.vyzadujiObnoveni.length > 0
+        visible: Model.slozky.length > 0 && Model.folderManager.vyzadujiObnoveni.length > 0
         klic: "U složek označených níže je potřeba jednou obnovit přístup. Klikni na Přidat nebo obnovit složku a vyber je znovu."
         color: Vzhled.cervena
         font.pixelSize: 13
     }
     Repeater {
-        model: Okno.slozky
+        model: Model.slozky
         delegate: Item {
             required property string modelData
             width: parent ? parent.width : 0
@@ -30,10 +30,10 @@ Karta {
                 Column {
                     spacing: 1
                     width: row.width - icon.width - row.spacing
-                    Text { width: parent.width; text: Okno.folderName(modelData); color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; Accessible.name: text }
+                    Text { width: parent.width; text: Model.folderName(modelData); color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; Accessible.name: text }
                     Text { width: parent.width; text: modelData; color: Vzhled.seda; font.pixelSize: 10; elide: Text.ElideMiddle }
                     Text {
-                        visible: Okno.folderManager.vyzadujiObnoveni.indexOf(modelData) >= 0
+                        visible: Model.folderManager.vyzadujiObnoveni.indexOf(modelData) >= 0
                         text: T.l("Vyžaduje znovu povolit", T.language)
                         color: Vzhled.cervena
                         font.pixelSize: 10
@@ -44,17 +44,17 @@ Karta {
                 id: removeButton
                 klic: "Odebrat"; barva: Vzhled.cervena
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
-                onClicked: Okno.folderManager.odebrat(modelData)
+                onClicked: Model.folderManager.odebrat(modelData)
             }
         }
     }
     Caption {
-        visible: Okno.folderManager.chybaOpravneni !== ""
-        klic: T.message(Okno.folderManager.chybaOpravneni, T.language)
+        visible: Model.folderManager.chybaOpravneni !== ""
+        klic: T.message(Model.folderManager.chybaOpravneni, T.language)
         verbatim: true
         color: Vzhled.cervena
         font.pixelSize: 13
     }
-    Tlacitko { objectName: "pridatSlozku"; klic: "Přidat nebo obnovit složku"; hlavni: true; onClicked: Okno.addFolder() }
+    Tlacitko { objectName: "pridatSlozku"; klic: "Přidat nebo obnovit složku"; hlavni: true; onClicked: Model.addFolder() }
     Caption { klic: "Přidat složku jde jen odsud. Telefon ani asistentka seznam rozšířit nemůžou." }
 }

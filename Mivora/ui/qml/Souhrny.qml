@@ -3,7 +3,7 @@ import QtQuick
 ListCard {
     nadpis: "Souhrny Mivora"
     emptyText: "Pravidelné souhrny vytvořené na iPhonu se objeví tady a zůstanou dostupné i offline."
-    listView: Okno.souhrny
-    potiz: Okno.summariesPotiz
+    listView: Model.souhrny
+    potiz: Model.summariesPotiz
     onOtevrit: (record) => mainWindow.openSummary(record)
 }

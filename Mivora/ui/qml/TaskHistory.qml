@@ -5,7 +5,7 @@ import QtQuick.Controls.Basic
 // instruction, outcome and folder, with stop and continue on each row.
 Karta {
     id: karta
-    property var tasks: Okno.tasks
+    property var tasks: Model.tasks
 
     Item {
         width: parent.width

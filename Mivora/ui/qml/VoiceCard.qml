@@ -6,8 +6,8 @@ import QtQuick.Controls.Basic
 // keeps it from working, and the last exchange.
 Karta {
     id: karta
-    readonly property var hlas: Okno.hlas
-    readonly property var stav: Okno.voiceStatus
+    readonly property var hlas: Model.hlas
+    readonly property var stav: Model.voiceStatus
     // The settings buttons are offered only where the desktop has a page to
     // open; with neither, the problem stands alone.
     readonly property bool microphoneWorks: hlas.canOpenPrivacySettings("Privacy_Microphone")

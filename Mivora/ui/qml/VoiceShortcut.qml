@@ -17,7 +17,7 @@ Row {
         id: recorder
         objectName: "nahravacZkratky"
         // The handler of the recorder's `onChange` signal.
-        onOnChange: (shortcut) => Okno.hlas.setShortcut(shortcut)
+        onOnChange: (shortcut) => Model.hlas.setShortcut(shortcut)
         onRecordingChanged: if (recording) tlacitko.forceActiveFocus()
     }
 
@@ -42,7 +42,7 @@ Row {
         objectName: "zkratkaHlasu"
         width: Math.max(110, implicitWidth)
         anchors.verticalCenter: parent.verticalCenter
-        text: recorder.recording ? T.l("Stiskni zkratku…", T.language) : Okno.hlas.shortcutText
+        text: recorder.recording ? T.l("Stiskni zkratku…", T.language) : Model.hlas.shortcutText
         focusPolicy: Qt.StrongFocus
         onClicked: recorder.recording ? recorder.stopRecording() : recorder.startRecording()
         onActiveFocusChanged: if (!activeFocus) Qt.callLater(row.watchFocus)
