@@ -231,7 +231,7 @@ QQmlApplicationEngine &AppWindows::zajistiEngine()
     kontext->setContextProperty(QStringLiteral("Model"), m_model);
     kontext->setContextProperty(QStringLiteral("T"), m_texts);
     kontext->setContextProperty(QStringLiteral("Vzhled"), m_vzhled);
-    kontext->setContextProperty(QStringLiteral("Aplikace"), this);
+    kontext->setContextProperty(QStringLiteral("App"), this);
     kontext->setContextProperty(QStringLiteral("FolderPicker"), m_vyberSlozek);
     m_engine->addImageProvider(QStringLiteral("symbol"), new SymbolImages);
     return *m_engine;

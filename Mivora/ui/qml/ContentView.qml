@@ -46,8 +46,8 @@ ApplicationWindow {
     // brings it into view; controls in sheets are left alone.
     onActiveFocusItemChanged: scrollView.reveal(activeFocusItem)
 
-    Shortcut { sequence: StandardKey.Quit; context: Qt.ApplicationShortcut; onActivated: Aplikace.quit() }
-    Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Aplikace.quit() }
+    Shortcut { sequence: StandardKey.Quit; context: Qt.ApplicationShortcut; onActivated: App.quit() }
+    Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: App.quit() }
 
     ScrollView {
         id: scrollView
@@ -141,7 +141,7 @@ ApplicationWindow {
             }
         }
         Connections {
-            target: Aplikace
+            target: App
             function onApprovalShown() { scrollView.showApproval() }
         }
         Connections {

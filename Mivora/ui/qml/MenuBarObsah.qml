@@ -15,7 +15,7 @@ Window {
     title: "Mivora"
     onActiveChanged: if (!active) hide()
 
-    Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Aplikace.quit() }
+    Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: App.quit() }
     Shortcut { sequence: StandardKey.Cancel; onActivated: panel.hide() }
 
     Rectangle { anchors.fill: parent; color: "transparent"; border.color: Vzhled.okraj; border.width: 1 }
@@ -70,8 +70,8 @@ Window {
                 font.pixelSize: 13
                 Accessible.role: Accessible.Link
                 Accessible.name: text
-                Accessible.onPressAction: Aplikace.showApproval()
-                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: Aplikace.showApproval() }
+                Accessible.onPressAction: App.showApproval()
+                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: App.showApproval() }
             }
             Row {
                 spacing: 8
@@ -160,8 +160,8 @@ Window {
         Item {
             width: parent.width
             implicitHeight: otevrit.implicitHeight
-            Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; id: otevrit; text: T.l("Otevřít nastavení", T.language); onClicked: Aplikace.showWindow(); Accessible.name: text; Accessible.onPressAction: clicked() }
-            Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; anchors.right: parent.right; text: T.l("Ukončit Mivora", T.language); onClicked: Aplikace.quit(); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; id: otevrit; text: T.l("Otevřít nastavení", T.language); onClicked: App.showWindow(); Accessible.name: text; Accessible.onPressAction: clicked() }
+            Button { Keys.onReturnPressed: (event) => { clicked(); event.accepted = true }; Keys.onEnterPressed: (event) => { clicked(); event.accepted = true }; anchors.right: parent.right; text: T.l("Ukončit Mivora", T.language); onClicked: App.quit(); Accessible.name: text; Accessible.onPressAction: clicked() }
         }
     }
 }
