@@ -117,7 +117,7 @@ void VoiceOverlayController::vytvorPanel()
 
     QQmlContext *kontext = panel->rootContext();
     kontext->setContextProperty(QStringLiteral("Hlas"), m_voice.data());
-    kontext->setContextProperty(QStringLiteral("Klient"), m_voice->realtimePtr());
+    kontext->setContextProperty(QStringLiteral("Client"), m_voice->realtimePtr());
     kontext->setContextProperty(QStringLiteral("T"), m_texts);
     kontext->setContextProperty(QStringLiteral("Vzhled"), m_vzhled);
     kontext->setContextProperty(QStringLiteral("Overlay"), this);

@@ -4,14 +4,14 @@ import Mivora
 
 // The floating panel of a spoken conversation: the dial and the status line
 // in the middle, the microphone switch and the end button along the top.
-// Everything shown is read from the realtime client `Klient`; the panel keeps
+// Everything shown is read from the realtime client `Client`; the panel keeps
 // no state of its own.
 Item {
     id: root
     width: 232; height: 232
     // The client goes away with the app; until then it is always there.
-    readonly property bool microphone: Klient ? Klient.microphoneEnabled : true
-    readonly property int stav: Klient ? Klient.stav : 0
+    readonly property bool microphone: Client ? Client.microphoneEnabled : true
+    readonly property int stav: Client ? Client.stav : 0
 
     component CircleButton: Button {
         id: tlacitko
@@ -73,7 +73,7 @@ Item {
             width: 148; height: 148
             anchors.horizontalCenter: parent.horizontalCenter
             stav: root.stav
-            level: Klient ? Klient.level : 0
+            level: Client ? Client.level : 0
             modra: Qt.rgba(0.0, 0.36, 0.64, 1)
             oranzova: Qt.rgba(0.82, 0.3, 0.04, 1)
             Accessible.ignored: true
@@ -102,7 +102,7 @@ Item {
         backdrop: barva
         cover: 0.22
         napoveda: root.microphone ? T.l("Vypnout mikrofon", T.language) : T.l("Zapnout mikrofon", T.language)
-        onClicked: if (Klient) Klient.toggleMicrophone()
+        onClicked: if (Client) Client.toggleMicrophone()
     }
 
     CircleButton {
