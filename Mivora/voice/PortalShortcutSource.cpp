@@ -133,10 +133,10 @@ void PortalShortcutSource::poslouchejPozadavek(const QString &cesta)
 {
     if (!m_pozadavek.isEmpty())
         m_bus.disconnect(s_sluzba, m_pozadavek, s_rozhraniPozadavku, QStringLiteral("Response"), this,
-                              SLOT(odpoved(uint, QVariantMap)));
+                              SLOT(portalResponse(uint, QVariantMap)));
     m_pozadavek = cesta;
     m_bus.connect(s_sluzba, cesta, s_rozhraniPozadavku, QStringLiteral("Response"), this,
-                       SLOT(odpoved(uint, QVariantMap)));
+                       SLOT(portalResponse(uint, QVariantMap)));
 }
 
 void PortalShortcutSource::zaloz()
@@ -187,7 +187,7 @@ void PortalShortcutSource::cekejNaVolani(const QDBusPendingCall &volani)
     });
 }
 
-void PortalShortcutSource::odpoved(uint kod, const QVariantMap &vysledky)
+void PortalShortcutSource::portalResponse(uint kod, const QVariantMap &vysledky)
 {
     if (kod != 0) {
         selhani();

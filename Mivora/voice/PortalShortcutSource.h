@@ -46,7 +46,7 @@ public:
     bool watch(const MacHotkey &zkratka) override;
 
 private Q_SLOTS:
-    void odpoved(uint kod, const QVariantMap &vysledky);
+    void portalResponse(uint kod, const QVariantMap &vysledky);
     void aktivace(const QDBusMessage &zprava);
 
 private:
