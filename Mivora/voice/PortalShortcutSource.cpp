@@ -104,7 +104,7 @@ PortalShortcutSource::PortalShortcutSource(const QDBusConnection &bus, QObject *
     // Taking the whole message keeps the subscription independent of the
     // optional trailing arguments different portal versions send.
     m_bus.connect(s_sluzba, s_cesta, s_interface, QStringLiteral("Activated"), this,
-                       SLOT(aktivace(QDBusMessage)));
+                       SLOT(shortcutActivated(QDBusMessage)));
 }
 
 bool PortalShortcutSource::watch(const MacHotkey &zkratka)
@@ -212,7 +212,7 @@ void PortalShortcutSource::portalResponse(uint kod, const QVariantMap &vysledky)
     }
 }
 
-void PortalShortcutSource::aktivace(const QDBusMessage &zprava)
+void PortalShortcutSource::shortcutActivated(const QDBusMessage &zprava)
 {
     const QVariantList argumenty = zprava.arguments();
     if (argumenty.size() < 2)

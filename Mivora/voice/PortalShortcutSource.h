@@ -47,7 +47,7 @@ public:
 
 private Q_SLOTS:
     void portalResponse(uint kod, const QVariantMap &vysledky);
-    void aktivace(const QDBusMessage &zprava);
+    void shortcutActivated(const QDBusMessage &zprava);
 
 private:
     enum class Step { none, zakladam, binding, bound, selhalo };
