@@ -150,9 +150,9 @@ TEST(MacHotkey, JsonRoundTripsAndRefusesBrokenForms)
 TEST(MacHotkey, QmlReadsTheDisplayText)
 {
     QQmlEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("zkratka"), QVariant::fromValue(MacHotkey::defaultHotkey()));
+    engine.rootContext()->setContextProperty(QStringLiteral("shortcut"), QVariant::fromValue(MacHotkey::defaultHotkey()));
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nItem { property string text: zkratka.displayText }", QUrl());
+    component.setData("import QtQuick\nItem { property string text: shortcut.displayText }", QUrl());
     std::unique_ptr<QObject> objekt(component.create());
     ASSERT_TRUE(objekt) << component.errorString().toStdString();
     EXPECT_EQ(objekt->property("text").toString(), QStringLiteral("⌃⌥Space"));
