@@ -524,6 +524,11 @@ std::chrono::milliseconds cpuTime(qint64 pid)
 // command line and then a voice from the phone are changes it refuses.
 TEST(AppEndToEnd, RefusedSettingsWritesLeaveTheAppIdleAndAnswering)
 {
+    // The pairing it makes stays in a keyring of its own.
+    if (!mivoratest::inPrivateKeyring()) {
+        mivoratest::runInPrivateKeyring();
+        return;
+    }
     QTemporaryDir home;
     const QString settingsPath = home.filePath(QStringLiteral("config/Mivora/Mivora.ini"));
     QByteArray settings = "[General]\napp.language=en\napp.language.mode=en\nrelay.adresa=http://127.0.0.1:1\n"
@@ -657,8 +662,10 @@ TEST(AppEndToEnd, NoRoomInTheTemporaryFoldersAtStartLosesNoSetting)
         ASSERT_TRUE(app.waitForStarted(10000));
         QByteArray output;
         // The language is the file's: the settings were read.
-        EXPECT_TRUE(cekejNaVystup(app, "Mivora: The phone is not paired.", output)) << output.toStdString();
+        EXPECT_TRUE(cekejNaVystup(app, "Mivora: ", output)) << output.toStdString();
+        EXPECT_TRUE(cekejNaVystup(app, "\n", output)) << output.toStdString();
         terminate(app);
+        EXPECT_FALSE(hasCzech(output)) << output.toStdString();
 
         // Under a new name: QSettings keeps what it read of a file by name.
         const QString copy = home.filePath(QStringLiteral("copy-%1.ini").arg(QLatin1String(relay).right(1)));
