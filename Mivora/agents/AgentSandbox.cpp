@@ -1,5 +1,6 @@
 #include "AgentSandbox.h"
 
+#include "AtomicFile.h"
 #include "BubblewrapSandbox.h"
 #include "Paths.h"
 #include "Confinement.h"
@@ -12,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -19,6 +22,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -204,6 +208,194 @@ void remake(const QString &path, const QList<GuardEntry> &tree)
     }
 }
 
+// Claude Code's own file (~/.claude.json) must stay writable, as the program
+// rewrites it all the time, but beside sessions and counters it holds what
+// makes the user's later, unconfined runs start programs or skip asking:
+// MCP servers and tool permissions, at the top and per project. Those keys
+// are put back after each run; every other change stays.
+using ConfigJson = nlohmann::ordered_json; // keeps the file's order of keys
+
+const char *const s_claudeConfigKey = "mcpServers";
+const char *const s_claudeProjectKeys[] = {"mcpServers", "enabledMcpjsonServers", "disabledMcpjsonServers",
+                                           "enableAllProjectMcpServers", "allowedTools"};
+constexpr qint64 s_configBytes = 8LL * 1024 * 1024;
+constexpr int s_configDepth = 512;
+
+struct ConfigGuard {
+    QString path;
+    bool kept = false;              // whether `bytes` holds the file as it was
+    mode_t mode = 0600;             // and its permissions
+    QByteArray bytes;               // the file before the run
+    std::optional<ConfigJson> keys; // its guarded keys; none: it was no JSON object
+};
+
+enum class ConfigRead { Read, Missing, Unusable };
+
+// Reads the file where a link leads (as the program does), up to the bound.
+ConfigRead readConfig(const QString &path, QByteArray *bytes, mode_t *mode = nullptr)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ConfigRead::Missing : ConfigRead::Unusable;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > s_configBytes) {
+        ::close(fd);
+        return ConfigRead::Unusable;
+    }
+    if (mode)
+        *mode = info.st_mode & 07777;
+    bytes->resize(qsizetype(s_configBytes) + 1);
+    qsizetype done = 0;
+    while (done < bytes->size()) {
+        const ssize_t n = ::read(fd, bytes->data() + done, size_t(bytes->size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return ConfigRead::Unusable;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    bytes->resize(done);
+    return done > s_configBytes ? ConfigRead::Unusable : ConfigRead::Read;
+}
+
+// The file as an object, or none when it is not one (or nests too deep to
+// be handled safely).
+std::optional<ConfigJson> parseConfig(const QByteArray &bytes)
+{
+    bool tooDeep = false;
+    ConfigJson document = ConfigJson::parse(
+        bytes.constData(), bytes.constData() + bytes.size(),
+        [&tooDeep](int depth, ConfigJson::parse_event_t, ConfigJson &) {
+            tooDeep = tooDeep || depth > s_configDepth;
+            return !tooDeep;
+        },
+        false);
+    if (tooDeep || document.is_discarded() || !document.is_object())
+        return std::nullopt;
+    return document;
+}
+
+// The guarded keys that `document` holds: {"mcpServers": …, "projects": {path: {key: …}}}.
+ConfigJson guardedKeys(const ConfigJson &document)
+{
+    ConfigJson keys = ConfigJson::object();
+    if (const auto top = document.find(s_claudeConfigKey); top != document.end())
+        keys[s_claudeConfigKey] = *top;
+    const auto projects = document.find("projects");
+    if (projects == document.end() || !projects->is_object())
+        return keys;
+    for (const auto &[path, project] : projects->items()) {
+        if (!project.is_object())
+            continue;
+        for (const char *key : s_claudeProjectKeys) {
+            if (const auto found = project.find(key); found != project.end())
+                keys["projects"][path][key] = *found;
+        }
+    }
+    return keys;
+}
+
+// Sets the guarded keys of `document` to `keys` (from guardedKeys): those
+// kept take their old values, the others are removed.
+void putBackKeys(ConfigJson &document, const ConfigJson &keys)
+{
+    if (const auto top = keys.find(s_claudeConfigKey); top != keys.end())
+        document[s_claudeConfigKey] = *top;
+    else
+        document.erase(s_claudeConfigKey);
+    const auto kept = keys.find("projects");
+    if (auto projects = document.find("projects"); projects != document.end() && projects->is_object()) {
+        for (auto &[path, project] : projects->items()) {
+            if (!project.is_object())
+                continue;
+            for (const char *key : s_claudeProjectKeys) {
+                if (kept == keys.end() || !kept->contains(path) || !kept->at(path).contains(key))
+                    project.erase(key);
+            }
+        }
+    }
+    if (kept == keys.end())
+        return;
+    if (!document["projects"].is_object())
+        document["projects"] = ConfigJson::object();
+    for (const auto &[path, saved] : kept->items()) {
+        ConfigJson &project = document["projects"][path];
+        if (!project.is_object())
+            project = ConfigJson::object();
+        for (const auto &[key, value] : saved.items())
+            project[key] = value;
+    }
+}
+
+// Records the file before the run; false when it is too large to be kept.
+bool keepConfig(const QString &path, ConfigGuard &guard)
+{
+    guard.path = path;
+    switch (readConfig(path, &guard.bytes, &guard.mode)) {
+    case ConfigRead::Missing:
+        return true;
+    case ConfigRead::Unusable:
+        return false;
+    case ConfigRead::Read:
+        break;
+    }
+    guard.kept = true;
+    if (const std::optional<ConfigJson> document = parseConfig(guard.bytes))
+        guard.keys = guardedKeys(*document);
+    return true;
+}
+
+// Only the path and the reason are logged: the file holds the login.
+void writeConfig(const ConfigGuard &guard, const QByteArray &content, const char *why)
+{
+    qCWarning(logAgentSandbox) << "put back Claude Code's configuration:" << guard.path << why;
+    if (const auto failed = AtomicFile::write(guard.path, content, AtomicFile::Mode::KeepExisting))
+        qCWarning(logAgentSandbox) << "could not put back Claude Code's configuration:" << guard.path
+                                   << failed->reason();
+    else
+        ::chmod(QFile::encodeName(guard.path).constData(), guard.mode); // also where the run removed it
+}
+
+// After the run: the guarded keys as they were, everything else as the
+// program left it. Where the file can no longer be read as an object, the
+// whole file before the run comes back: losing the run's sessions is better
+// than losing the user's file or keeping a planted server.
+void putBackConfig(const ConfigGuard &guard)
+{
+    if (!guard.kept)
+        return;
+    QByteArray now;
+    const ConfigRead read = readConfig(guard.path, &now);
+    if (read == ConfigRead::Read && now == guard.bytes)
+        return;
+    const std::optional<ConfigJson> document =
+        read == ConfigRead::Read ? parseConfig(now) : std::optional<ConfigJson>();
+    if (!guard.keys) {
+        // It was no JSON object before: a valid one without those keys stays.
+        if (document && guardedKeys(*document).empty())
+            return;
+        writeConfig(guard, guard.bytes, "(whole: it was not valid JSON before the run)");
+        return;
+    }
+    if (!document) {
+        writeConfig(guard, guard.bytes,
+                    read == ConfigRead::Missing ? "(whole: the run removed it)"
+                                                : "(whole: the run left it unreadable or not valid JSON)");
+        return;
+    }
+    ConfigJson restored = *document;
+    putBackKeys(restored, *guard.keys);
+    if (restored == *document)
+        return;
+    const std::string text = restored.dump(2, ' ', false, ConfigJson::error_handler_t::replace);
+    writeConfig(guard, QByteArray(text.data(), qsizetype(text.size())), "(its servers and permissions)");
+}
+
 bool exists(const QString &path)
 {
     struct stat info {};
@@ -344,6 +536,7 @@ QString refusal(const QString &reason)
 
 struct AgentSandbox::StateGuard {
     QList<GuardedPath> paths;
+    std::optional<ConfigGuard> config; // Claude Code's ~/.claude.json
 };
 
 QStringList AgentSandbox::readOnlyState(const QString &tool, const QString &home)
@@ -428,6 +621,13 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
             return plan;
         }
         guard->paths.append(std::move(guarded));
+    }
+    if (request.tool == QLatin1String("claude-code")) {
+        const QString config = home + QStringLiteral("/.claude.json");
+        if (!keepConfig(config, guard->config.emplace())) {
+            plan.refusal = refusal(QStringLiteral("%1 je příliš velké na to, abych to po běhu vrátil.").arg(config));
+            return plan;
+        }
     }
     plan.guard = guard;
     QStringList own;
@@ -689,6 +889,8 @@ void AgentSandbox::cleanUp(Plan &plan)
                 removeAll(guarded.path);
             remake(guarded.path, guarded.tree);
         }
+        if (plan.guard->config)
+            putBackConfig(*plan.guard->config);
         plan.guard.reset();
     }
     Cgroup::cleanUp(std::move(plan.group));

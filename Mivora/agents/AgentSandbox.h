@@ -20,7 +20,9 @@ class Cgroup;
 ///   instructions, hooks, rules, commands, plugins, programs): bubblewrap
 ///   binds those read-only, and after the run whatever changed there is put
 ///   back as it was (Landlock cannot keep part of a writable folder
-///   read-only, so on that road putting back is the guard);
+///   read-only, so on that road putting back is the guard); in
+///   ~/.claude.json, which the program rewrites all the time, only the MCP
+///   servers and tool permissions (at the top and per project) are put back;
 /// - no link or move of a file into another folder (Landlock) or another
 ///   bound folder (bubblewrap);
 /// - the system read-only with its secrets masked, the rest of the home
