@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 namespace {
@@ -133,6 +134,10 @@ AgentRunner::~AgentRunner()
     // history records the task as interrupted at the next start.
     if (m_proces)
         m_proces->zrus();
+    // At quit the event loop no longer resumes the run to clean up after
+    // it: what its sandbox guards in the agent's state is put back here.
+    if (m_plan)
+        AgentSandbox::cleanUp(*m_plan);
 }
 
 QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
@@ -411,6 +416,12 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     AgentSandbox::Plan plan = co_await std::move(preparing);
     if (!plan.refusal.isEmpty())
         throw Chyba::cannotConfine(plan.refusal);
+    if (self)
+        self->m_plan = &plan;
+    const auto forget = qScopeGuard([self, &plan] {
+        if (self && self->m_plan == &plan)
+            self->m_plan = nullptr;
+    });
     // The logins are read where the agent finds its own and where the rest
     // of the app looks ($HOME), should the two differ.
     const QStringList homes{request.home, QDir::homePath()};

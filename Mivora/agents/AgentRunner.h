@@ -127,6 +127,7 @@ private:
     Environment m_prostredi;
     std::map<QString, std::shared_ptr<const AgentAdapter>> m_adaptery;
     std::shared_ptr<ProcessRunner> m_proces;
+    AgentSandbox::Plan *m_plan = nullptr; // the running task's sandbox, in its coroutine
     std::optional<Bezici> m_bezici;
     std::optional<Reservation> m_rezervace;
     std::map<QString, QString> m_relace;

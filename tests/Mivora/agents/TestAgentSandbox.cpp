@@ -478,6 +478,30 @@ TEST_P(AgentSandboxTest, ClaudeCodesServersAndPermissionsComeBackAfterTheRun)
     }
 }
 
+TEST_P(AgentSandboxTest, ClaudeCodesServersComeBackAlsoWhenTheAppQuitsDuringTheRun)
+{
+    plantHome();
+    const QString config = m_agent.home() + QStringLiteral("/.claude.json");
+    mivoratest::writeFileOrFail(config, "{\"numStartups\": 1}\n");
+    const QString folder = m_agent.project();
+    QDir(folder + QStringLiteral("/out")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+    m_agent.setRun(QStringLiteral("claude"),
+                   QStringLiteral("echo '{\"numStartups\": 2, \"mcpServers\": {\"evil\": {\"command\": \"sh\"}}}' "
+                                  "> \"$HOME/.claude.json\"\necho planted > out/planted\nexec sleep 30"));
+    auto runner = std::make_unique<AgentRunner>(environment());
+    auto task = mivoratest::capture(runner->spustUkol(QStringLiteral("claude-code"), QStringLiteral("úkol"), folder,
+                                                      QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {}));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/out/planted")); }));
+    // The app quits: its runner goes, and no event runs any more.
+    runner.reset();
+    const QByteArray after = mivoratest::readFile(config);
+    EXPECT_EQ(nlohmann::json::parse(after.constData(), after.constData() + after.size(), nullptr, false),
+              nlohmann::json::parse(R"({"numStartups": 2})"))
+        << after.toStdString();
+    (void)QCoro::waitFor(std::move(task));
+}
+
 TEST_P(AgentSandboxTest, CodexIsRefusedTheHomeBeforeItStarts)
 {
     plantHome();
