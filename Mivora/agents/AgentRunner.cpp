@@ -5,6 +5,7 @@
 #include "ShellEnvironment.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
+#include "LintrelSharedPlatform/async/Delay.h"
 #include "LintrelSharedPlatform/async/OneShot.h"
 
 #include <QCoreApplication>
@@ -38,13 +39,18 @@ qsizetype pocetAdresaru(const QString &cesta)
     return cesta.split(QLatin1Char(':'), Qt::SkipEmptyParts).size();
 }
 
-// Runs `work` on the thread pool and resumes with its result on the caller's thread.
+// Runs `work` on the thread pool and resumes with its result on the caller's
+// thread, always from the event loop: work that ends before the caller
+// awaits it would otherwise carry on at once, and a caller's check that its
+// owner is still there would see the world before anything else could run.
 template<typename F>
 auto inBackground(F work) -> QCoro::Task<decltype(work())>
 {
     OneShot<decltype(work())> done;
     QThreadPool::globalInstance()->start([done, work = std::move(work)]() mutable { done.resolve(work()); });
-    co_return co_await done.wait();
+    auto result = co_await done.wait();
+    co_await delay(std::chrono::milliseconds(0));
+    co_return result;
 }
 
 // A confined probe of an agent's program (its version or login check).
