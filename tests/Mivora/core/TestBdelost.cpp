@@ -268,15 +268,20 @@ TEST_F(BdelostTest, KeepAwakeTakesTheInhibitorTheDesktopHonours)
             : *p.vrstva == Layer::powerManagement                              ? &powerManagement.records()
                                                                                : nullptr;
         if (zaznamy) {
-            const InhibitRecord &record = zaznamy->back();
+            // The one held is the newer update's, which may reach the service
+            // before the older one does: look it up rather than take the last.
+            const auto heldOne = std::find_if(zaznamy->begin(), zaznamy->end(),
+                                              [](const InhibitRecord &z) { return !z.released; });
+            ASSERT_NE(heldOne, zaznamy->end());
+            const std::size_t index = std::size_t(heldOne - zaznamy->begin());
+            const InhibitRecord &record = *heldOne;
             EXPECT_EQ(record.reason, s_duvod);
             // Suspend only (4): the idle flag (8) would keep the screen on.
             if (*p.vrstva != Layer::powerManagement) {
                 EXPECT_EQ(record.flags, 4u);
             }
-            EXPECT_FALSE(record.released);
             b->setDrzetVzhuru(false);
-            EXPECT_TRUE(waitUntil([&] { return zaznamy->back().released; })) << "released by its own handle";
+            EXPECT_TRUE(waitUntil([&] { return (*zaznamy)[index].released; })) << "released by its own handle";
         } else {
             const auto zamek = std::find_if(m_logind.inhibitors().rbegin(), m_logind.inhibitors().rend(),
                                             [](const FakeLogind::Inhibitor &i) { return i.what == QLatin1String("idle"); });
