@@ -232,7 +232,7 @@ def own_level(code, start):
     brace, without the insides of nested braces other than an unscoped
     enum's or an anonymous union's or struct's."""
     out = []
-    depth = 1
+    # Whether each open brace's text is kept, the outermost first.
     kept = [True]
     segment = start
     for m in re.compile(rb"[{};]").finditer(code, start):
@@ -246,11 +246,9 @@ def own_level(code, start):
             keep = kept[-1] and bool(re.search(rb"\benum\b(?![ \t]+(?:class|struct)\b)[^{]*$|\b(?:union|struct)\s*$",
                                                before))
             kept.append(keep)
-            depth += 1
         elif brace == b"}":
             kept.pop()
-            depth -= 1
-            if depth == 0:
+            if not kept:
                 break
     return b"".join(out)
 
