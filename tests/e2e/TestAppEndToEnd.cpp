@@ -63,6 +63,14 @@ QRegularExpressionMatch waitForMatch(QProcess &process, const QRegularExpression
     return match;
 }
 
+// Starts the test relay on a free port (port 0: it takes one and names its
+// address); the match holds the address, `output` what the relay printed.
+QRegularExpressionMatch startTestRelay(QProcess &relay, QByteArray &output)
+{
+    relay.start(qEnvironmentVariable("MIVORA_TEST_BIN_DIR") + "/mivora-test-relay", {"--port", "0"});
+    return waitForMatch(relay, QRegularExpression("Test relay at (http://127\\.0\\.0\\.1:\\d+)\n"), output);
+}
+
 void writeFile(const QString &path, const QByteArray &content)
 {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
@@ -381,12 +389,9 @@ TEST_P(HeadlessPairing, TakesAnEndedInputForNoConfirmation)
     if (texts.code)
         chooseLanguage(home, texts.code);
     const QString tools = qEnvironmentVariable("MIVORA_TEST_BIN_DIR");
-    // Port 0: the relay takes a free port and names its address.
     QProcess relay;
-    relay.start(tools + "/mivora-test-relay", {"--port", "0"});
     QByteArray relayOutput;
-    const auto relayAddress
-        = waitForMatch(relay, QRegularExpression("Test relay at (http://127\\.0\\.0\\.1:\\d+)\n"), relayOutput);
+    const auto relayAddress = startTestRelay(relay, relayOutput);
     ASSERT_TRUE(relayAddress.hasMatch()) << relayOutput.toStdString();
 
     QProcess app;
@@ -543,12 +548,9 @@ TEST(AppEndToEnd, RefusedSettingsWritesLeaveTheAppIdleAndAnswering)
     ASSERT_GT(settings.size(), 4096);
     writeFile(settingsPath, settings);
 
-    const QString tools = qEnvironmentVariable("MIVORA_TEST_BIN_DIR");
     QProcess relay;
-    relay.start(tools + "/mivora-test-relay", {"--port", "0"});
     QByteArray relayOutput;
-    const auto relayAddress
-        = waitForMatch(relay, QRegularExpression("Test relay at (http://127\\.0\\.0\\.1:\\d+)\n"), relayOutput);
+    const auto relayAddress = startTestRelay(relay, relayOutput);
     ASSERT_TRUE(relayAddress.hasMatch()) << relayOutput.toStdString();
 
     QProcess app;
