@@ -71,6 +71,21 @@ QRegularExpressionMatch startTestRelay(QProcess &relay, QByteArray &output)
     return waitForMatch(relay, QRegularExpression("Test relay at (http://127\\.0\\.0\\.1:\\d+)\n"), output);
 }
 
+// Lets `process` write no file beyond `bytes`, with the signal for a write
+// past that at its default.
+void limitFileSize(QProcess &process, rlim_t bytes)
+{
+    process.setChildProcessModifier([bytes] {
+        // The test's own runner may ignore the signal; the app must not
+        // need that from whoever starts it.
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+}
+
 void writeFile(const QString &path, const QByteArray &content)
 {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
@@ -481,15 +496,7 @@ TEST(AppEndToEnd, HeadlessAppOverTheFileSizeLimitKeepsRunningAndKeepsTheOldFile)
 
     QProcess app;
     app.setProcessEnvironment(bezDispleje(home));
-    app.setChildProcessModifier([] {
-        // The test's own runner may ignore the signal; the app must not
-        // need that from whoever starts it.
-        ::signal(SIGXFSZ, SIG_DFL);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 16384;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    limitFileSize(app, 16384);
     app.start(mivora(),
               {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
     ASSERT_TRUE(app.waitForStarted(10000));
@@ -555,13 +562,7 @@ TEST(AppEndToEnd, RefusedSettingsWritesLeaveTheAppIdleAndAnswering)
 
     QProcess app;
     app.setProcessEnvironment(bezDispleje(home));
-    app.setChildProcessModifier([] {
-        ::signal(SIGXFSZ, SIG_DFL);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 1024;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    limitFileSize(app, 1024);
     app.start(mivora(), {"--headless", "--pair", "--relay", relayAddress.captured(1)});
     QByteArray output;
     const auto qr = waitForMatch(app, QRegularExpression("QR: (\\S+)\n"), output);
