@@ -23,7 +23,6 @@
 #include <fcntl.h>
 #include <limits>
 #include <optional>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -518,15 +517,6 @@ bool dieWithParent()
     return ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) == 0;
 }
 
-struct SeccompFile {
-    int fd = -1;
-    ~SeccompFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 QString refusal(const QString &reason)
 {
     return QStringLiteral("Agenta nemůžu spustit v izolaci: ") + reason;
@@ -803,16 +793,11 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     plan.group = Cgroup::vytvorit(4096, std::numeric_limits<qint64>::max() / 2);
     const std::shared_ptr<Cgroup> group = plan.group;
     if (plan.bubblewrap) {
-        auto filter = std::make_shared<SeccompFile>();
-        const QByteArray bpf = Confinement::seccompFilter(Confinement::Profile::Agent);
-        if (!bpf.isEmpty()) {
-            filter->fd = ::memfd_create("mivora-seccomp", MFD_CLOEXEC);
-            if (filter->fd < 0 || ::write(filter->fd, bpf.constData(), bpf.size()) != bpf.size()
-                || ::lseek(filter->fd, 0, SEEK_SET) != 0) {
-                plan.refusal = refusal(QStringLiteral("filtr systémových volání nejde připravit."));
-                cleanUp(plan);
-                return plan;
-            }
+        const auto filter = BubblewrapSandbox::seccompFile(Confinement::Profile::Agent);
+        if (!filter) {
+            plan.refusal = refusal(QStringLiteral("filtr systémových volání nejde připravit."));
+            cleanUp(plan);
+            return plan;
         }
         BubblewrapSandbox::Job job;
         job.bwrap = bwrap;

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,15 +115,6 @@ QList<FolderCheck::Mask> homeMasks(const QString &home, const QStringList &visib
     return masks;
 }
 
-struct SeccompFile {
-    int fd = -1;
-    ~SeccompFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 struct Prepared {
     bool confined = false;
     QString program;
@@ -197,16 +187,11 @@ Prepared prepare(const ConfinedProbe::Request &request)
     prepared.group = Cgroup::vytvorit(s_processLimit, s_memoryLimit);
     const std::shared_ptr<Cgroup> group = prepared.group;
     if (bubblewrap) {
-        auto filter = std::make_shared<SeccompFile>();
-        const QByteArray bpf = Confinement::seccompFilter(Confinement::Profile::Command);
-        if (!bpf.isEmpty()) {
-            filter->fd = ::memfd_create("mivora-seccomp", MFD_CLOEXEC);
-            if (filter->fd < 0 || ::write(filter->fd, bpf.constData(), bpf.size()) != bpf.size()
-                || ::lseek(filter->fd, 0, SEEK_SET) != 0) {
-                qCWarning(lcConfinedProbe) << "seccomp filter not ready: the probe does not run";
-                Cgroup::cleanUp(std::move(prepared.group));
-                return {};
-            }
+        const auto filter = BubblewrapSandbox::seccompFile(Confinement::Profile::Command);
+        if (!filter) {
+            qCWarning(lcConfinedProbe) << "seccomp filter not ready: the probe does not run";
+            Cgroup::cleanUp(std::move(prepared.group));
+            return {};
         }
         BubblewrapSandbox::Job job;
         job.bwrap = bwrap;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,25 @@ bool BubblewrapSandbox::works(const QString &bwrap)
     }
     s_vysledky.insert(bwrap, ok);
     return ok;
+}
+
+BubblewrapSandbox::SeccompFile::~SeccompFile()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::shared_ptr<BubblewrapSandbox::SeccompFile> BubblewrapSandbox::seccompFile(Confinement::Profile profile)
+{
+    auto file = std::make_shared<SeccompFile>();
+    const QByteArray bpf = Confinement::seccompFilter(profile);
+    if (bpf.isEmpty())
+        return file;
+    file->fd = ::memfd_create("mivora-seccomp", MFD_CLOEXEC);
+    if (file->fd < 0 || ::write(file->fd, bpf.constData(), bpf.size()) != bpf.size()
+        || ::lseek(file->fd, 0, SEEK_SET) != 0)
+        return nullptr;
+    return file;
 }
 
 QList<FolderCheck::Mask> BubblewrapSandbox::systemMasks()

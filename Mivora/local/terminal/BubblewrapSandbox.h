@@ -49,6 +49,20 @@ public:
     /// bubblewrap's arguments, ending with "--", the program and its arguments.
     static QStringList argumenty(const Job &zadani);
 
+    /// Holds the memory file with a seccomp filter bubblewrap reads
+    /// (Job::fdSeccomp); closes it with the last holder.
+    struct SeccompFile {
+        int fd = -1; // -1: no filter here
+        SeccompFile() = default;
+        SeccompFile(const SeccompFile &) = delete;
+        SeccompFile &operator=(const SeccompFile &) = delete;
+        ~SeccompFile();
+    };
+
+    /// The seccomp filter of `profile` in a memory file, its fd -1 where
+    /// Confinement gives no filter; nullptr when the file cannot be written.
+    static std::shared_ptr<SeccompFile> seccompFile(Confinement::Profile profile);
+
     /// System files with secrets that stay hidden although /etc is bound
     /// (inside, the sandbox's uid maps to the app's own user: as root it
     /// would read root's files).

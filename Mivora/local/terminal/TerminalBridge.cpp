@@ -18,7 +18,6 @@
 
 #include <cmath>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,16 +184,6 @@ auto naPozadi(F f) -> QCoro::Task<decltype(f())>
     co_return co_await hotovo.wait();
 }
 
-// Holds the memory file with the seccomp filter bubblewrap reads.
-struct Soubor {
-    int fd = -1;
-    ~Soubor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 struct Limits {
     rlim_t pamet = RLIM_INFINITY;
     rlim_t cpu = RLIM_INFINITY;
@@ -280,15 +269,10 @@ Preparation prepare(bool sandbox, const QString &bwrap, const QStringList &povol
         limity.procesu = static_cast<rlim_t>(procesyUzivatele() + prostredi.processLimit);
 
     if (sandbox) {
-        auto filtr = std::make_shared<Soubor>();
-        const QByteArray bpf = Confinement::seccompFilter();
-        if (!bpf.isEmpty()) {
-            filtr->fd = ::memfd_create("mivora-seccomp", MFD_CLOEXEC);
-            if (filtr->fd < 0 || ::write(filtr->fd, bpf.constData(), bpf.size()) != bpf.size()
-                || ::lseek(filtr->fd, 0, SEEK_SET) != 0) {
-                qCWarning(lcTerminalBridge) << "seccomp filter not handed over";
-                filtr->fd = -1;
-            }
+        auto filtr = BubblewrapSandbox::seccompFile(Confinement::Profile::Command);
+        if (!filtr) {
+            qCWarning(lcTerminalBridge) << "seccomp filter not handed over";
+            filtr = std::make_shared<BubblewrapSandbox::SeccompFile>();
         }
         BubblewrapSandbox::Job zadani;
         zadani.bwrap = bwrap;
