@@ -25,7 +25,6 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <thread>
 
 #include <sys/resource.h>
 
@@ -105,10 +104,6 @@ GeneratedVdir *data(int events = 5000)
             (void)mivoratest::writeFile(d->tasks.cesta + "/" + QByteArray::number(i).rightJustified(5, '0') + ".ics",
                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//Bench//EN\r\n" + u + "END:VCALENDAR\r\n");
         }
-        // Files changed within the last two seconds are read again at every
-        // listing, lest a second write in the same tick of the file times
-        // go unseen; a real calendar has been there for longer.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         v = std::move(d);
     }
     return v.get();
@@ -125,10 +120,21 @@ struct Period {
 const Period s_mesic{prague(2025, 3, 1), prague(2025, 4, 1), "2025-03-01", "2025-03-31"};
 const Period s_rok{prague(2025, 1, 1), prague(2026, 1, 1), "2025-01-01", "2025-12-31"};
 
+// Files changed within the last two seconds are read again at every
+// listing, lest a second write in the same tick of the file times go unseen;
+// a real calendar has been there for longer, as the generated one counts
+// with the store's clock an hour ahead.
+void settle(CalendarStore &store)
+{
+    store.setClockAhead(std::chrono::hours(1));
+}
+
 // One store kept warm across the warm benchmarks.
 CalendarStore &teply()
 {
     static CalendarStore sklad;
+    static const bool settled = (settle(sklad), true);
+    (void)settled;
     return sklad;
 }
 
@@ -139,6 +145,7 @@ void studene(benchmark::State &state, const Period &obdobi)
     std::size_t pocet = 0;
     for (auto _ : state) {
         CalendarStore sklad;
+        settle(sklad);
         pocet = sklad.udalosti({d->kalendar}, obdobi.od, obdobi.do_).size();
     }
     state.counters["occurrences"] = double(pocet);
@@ -166,6 +173,7 @@ void BM_MonthWithoutTrustedWatch(benchmark::State &state)
 {
     GeneratedVdir *d = data(int(state.range(0)));
     CalendarStore store;
+    settle(store);
     store.setWatchesTrusted(false);
     (void)store.udalosti({d->kalendar}, s_mesic.od, s_mesic.do_);
     std::size_t count = 0;
