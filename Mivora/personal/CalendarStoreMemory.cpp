@@ -47,9 +47,17 @@ void saveNew(const Collection &collections, icalcomponent *kalendar, const QStri
         throw fileError(kind, collections, QStringLiteral("zapsat"), lowercaseFirst(*chyba));
 }
 
+namespace {
+
+qint64 nanoseconds(const timespec &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+} // namespace
+
 FileKey FileKey::of(const struct stat &info)
 {
-    const auto nanoseconds = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
     return {nanoseconds(info.st_mtim), nanoseconds(info.st_ctim), qint64(info.st_size), quint64(info.st_ino)};
 }
 
@@ -116,7 +124,7 @@ qint64 CalendarStore::Memory::now() const
 {
     timespec t{};
     ::clock_gettime(CLOCK_REALTIME, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec + clockAhead.count();
+    return nanoseconds(t) + clockAhead.count();
 }
 
 ZonesByTzid CalendarStore::Memory::fileZones(icalcomponent *kalendar, std::vector<Zone> &held,
