@@ -63,17 +63,7 @@ ConfinedProbe::Request agentProbe(const QString &tool, const QString &program, c
     probe.home = home;
     probe.readable = searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts) + settings.extraReadOnly;
     probe.visible = AgentSandbox::ownState(tool, home);
-    switch (settings.sandbox) {
-    case AgentSandbox::Mode::Automatic:
-        probe.road = ConfinedProbe::Road::Automatic;
-        break;
-    case AgentSandbox::Mode::WithoutBubblewrap:
-        probe.road = ConfinedProbe::Road::WithoutBubblewrap;
-        break;
-    case AgentSandbox::Mode::Unavailable:
-        probe.road = ConfinedProbe::Road::Unavailable;
-        break;
-    }
+    probe.road = settings.sandbox;
     probe.bubblewrap = settings.bubblewrap;
     return probe;
 }

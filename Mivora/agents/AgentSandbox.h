@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConfinedProbe.h"
 #include "ProcessRunner.h"
 
 #include <QProcessEnvironment>
@@ -48,11 +49,9 @@ class Cgroup;
 class AgentSandbox
 {
 public:
-    enum class Mode {
-        Automatic,         // bubblewrap when it runs here, else Landlock
-        WithoutBubblewrap, // Landlock only
-        Unavailable,       // as if neither could run
-    };
+    // The roads of the app's probes: bubblewrap when it runs here, else
+    // Landlock; Landlock only; or as if neither could run.
+    using Mode = ConfinedProbe::Road;
 
     struct Request {
         QString tool;    // "codex" or "claude-code"
