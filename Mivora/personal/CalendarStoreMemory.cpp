@@ -377,19 +377,14 @@ const std::map<QString, Soubor> &CalendarStore::Memory::nacti(const Collection &
     folder.info = info;
     folder.changed = !trustWatch || folder.watch < 0;
     std::map<QString, Soubor> nove;
-    for (const QString &cesta : Vdir::files(collections.cesta, QStringLiteral(".ics"))) {
-        struct stat souborInfo {};
+    for (const Vdir::ItemFile &item : Vdir::itemFiles(collections.cesta, QStringLiteral(".ics"))) {
+        const QString &cesta = item.path;
+        const struct stat &souborInfo = item.info;
         ++work.examined;
-        const QByteArray encodedPath = QFile::encodeName(cesta);
-        if (::lstat(encodedPath.constData(), &souborInfo) != 0)
-            continue;
-        if (S_ISLNK(souborInfo.st_mode)) {
-            // A write to a linked file elsewhere is not reported by this
-            // folder's watch: such a folder is scanned every time.
+        // A write to a linked file elsewhere is not reported by this
+        // folder's watch: such a folder is scanned every time.
+        if (item.link)
             folder.changed = true;
-            if (::stat(encodedPath.constData(), &souborInfo) != 0)
-                continue;
-        }
         const auto it = stare.find(cesta);
         if (it != stare.end() && !it->second.unread && !it->second.fresh
             && it->second.key == FileKey::of(souborInfo)) {

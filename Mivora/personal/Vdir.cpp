@@ -37,11 +37,12 @@ bool jeDocasny(const QString &nazev)
         || nazev.endsWith(QLatin1String(".swp")) || nazev.startsWith(QLatin1Char('#'));
 }
 
-// Sub-entries of a folder that are of the wanted kind, sorted by name.
-// readdir and one stat each: a collection may hold tens of thousands of items.
-QStringList polozky(const QString &slozka, bool slozky, const QString &pripona)
+// Sub-entries of a folder that are of the wanted kind, sorted by name, with
+// what stat says of each (through a symbolic link). readdir and one stat
+// each (two for a link): a collection may hold tens of thousands of items.
+std::vector<Vdir::ItemFile> polozky(const QString &slozka, bool slozky, const QString &pripona)
 {
-    QStringList vysledek;
+    std::vector<Vdir::ItemFile> vysledek;
     DIR *adresar = ::opendir(QFile::encodeName(slozka).constData());
     if (!adresar)
         return vysledek;
@@ -52,14 +53,19 @@ QStringList polozky(const QString &slozka, bool slozky, const QString &pripona)
             continue;
         if (!slozky && !nazev.endsWith(pripona, Qt::CaseInsensitive))
             continue;
-        struct stat info {};
-        if (::stat((predpona + record->d_name).constData(), &info) != 0)
+        Vdir::ItemFile entry{nazev, {}, false};
+        const QByteArray path = predpona + record->d_name;
+        if (::lstat(path.constData(), &entry.info) != 0)
             continue;
-        if (slozky ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode))
-            vysledek.append(nazev);
+        entry.link = S_ISLNK(entry.info.st_mode);
+        if (entry.link && ::stat(path.constData(), &entry.info) != 0)
+            continue;
+        if (slozky ? S_ISDIR(entry.info.st_mode) : S_ISREG(entry.info.st_mode))
+            vysledek.push_back(std::move(entry));
     }
     ::closedir(adresar);
-    std::sort(vysledek.begin(), vysledek.end());
+    std::sort(vysledek.begin(), vysledek.end(),
+              [](const Vdir::ItemFile &a, const Vdir::ItemFile &b) { return a.path < b.path; });
     return vysledek;
 }
 
@@ -104,11 +110,12 @@ std::vector<Collection> collections(const QString &root)
 {
     const QString cesta = QDir::cleanPath(root);
     std::vector<Collection> vysledek;
-    const QStringList slozky = polozky(cesta, true, {});
-    if (slozky.isEmpty())
+    const std::vector<ItemFile> slozky = polozky(cesta, true, {});
+    if (slozky.empty())
         return vysledek;
     const QString ucet = accountName(cesta);
-    for (const QString &id : slozky) {
+    for (const ItemFile &slozka : slozky) {
+        const QString &id = slozka.path;
         Collection k;
         k.id = id;
         k.cesta = cesta + QLatin1Char('/') + id;
@@ -122,12 +129,20 @@ std::vector<Collection> collections(const QString &root)
     return vysledek;
 }
 
-QStringList files(const QString &slozka, const QString &pripona)
+std::vector<ItemFile> itemFiles(const QString &slozka, const QString &pripona)
 {
     const QString cesta = QDir::cleanPath(slozka);
-    QStringList vysledek = polozky(cesta, false, pripona);
-    for (QString &nazev : vysledek)
-        nazev.prepend(cesta + QLatin1Char('/'));
+    std::vector<ItemFile> vysledek = polozky(cesta, false, pripona);
+    for (ItemFile &soubor : vysledek)
+        soubor.path.prepend(cesta + QLatin1Char('/'));
+    return vysledek;
+}
+
+QStringList files(const QString &slozka, const QString &pripona)
+{
+    QStringList vysledek;
+    for (ItemFile &soubor : itemFiles(slozka, pripona))
+        vysledek.append(std::move(soubor.path));
     return vysledek;
 }
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+
 /// One collection of a vdir root: a calendar, a reminder list or an address
 /// book, one sub-folder holding one item per file.
 struct Collection {
@@ -39,6 +41,15 @@ namespace Vdir {
 /// The item files of one collection with the extension (".ics", ".vcf"),
 /// sorted by name; hidden and temporary files are skipped.
 [[nodiscard]] QStringList files(const QString &slozka, const QString &pripona);
+/// An item file as files() finds it, with what stat said of it then
+/// (through a symbolic link), so a caller need not look it up again.
+struct ItemFile {
+    QString path;
+    struct stat info;
+    bool link = false;
+};
+/// The same files as files(), each with its ItemFile.
+[[nodiscard]] std::vector<ItemFile> itemFiles(const QString &slozka, const QString &pripona);
 /// A new item's path in the collection: a generated unique name with the
 /// extension.
 [[nodiscard]] QString newItemPath(const Collection &collections, const QString &pripona);
