@@ -1,6 +1,8 @@
 #include "AgentRunner.h"
 
+#include "AgentReaper.h"
 #include "AgentSecrets.h"
+#include "AgentStateGuard.h"
 #include "ConfinedProbe.h"
 #include "ShellEnvironment.h"
 
@@ -121,6 +123,9 @@ AgentRunner::AgentRunner(Environment prostredi, QObject *parent) : QObject(paren
 {
     m_adaptery.emplace(QStringLiteral("codex"), std::make_shared<CodexAdapter>());
     m_adaptery.emplace(QStringLiteral("claude-code"), std::make_shared<ClaudeCodeAdapter>());
+    // A run the app did not live to clean up after left its record: what
+    // it guarded comes back before any probe or task of this start runs.
+    AgentStateGuard::finishUndone(AgentStateGuard::journalFolder());
 }
 
 AgentRunner::~AgentRunner()
@@ -128,11 +133,15 @@ AgentRunner::~AgentRunner()
     // The agent runs in a session of its own and would outlive the app,
     // editing files nobody follows any more: it is told to stop. The task
     // history records the task as interrupted at the next start.
-    if (m_proces)
+    bool ended = true;
+    if (m_proces) {
         m_proces->zrus();
+        ended = AgentReaper::endTree(m_proces->processId(), 5000);
+    }
     // At quit the event loop no longer resumes the run to clean up after
-    // it: what its sandbox guards in the agent's state is put back here.
-    if (m_plan)
+    // it: what its sandbox guards in the agent's state is put back here,
+    // once nothing of the run is left to write it again.
+    if (m_plan && ended)
         AgentSandbox::cleanUp(*m_plan);
 }
 
@@ -405,6 +414,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     request.environment = env;
     request.mode = nastaveni.sandbox;
     request.bubblewrap = nastaveni.bubblewrap;
+    request.cgroup = nastaveni.cgroup;
     request.extraReadOnly = nastaveni.extraReadOnly;
     request.extraWritable = nastaveni.extraWritable;
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
@@ -434,6 +444,9 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
 
     auto proces = std::make_shared<ProcessRunner>(*hodinyZ(nastaveni));
     proces->setOutputLimit(nastaveni.outputLimit);
+    // The run's reaper kills its whole tree when asked; SIGKILL would end
+    // it alone and leave the tree to run on.
+    proces->setKillSignal(AgentReaper::s_endSignal);
     m_proces = proces;
     auto sber = std::make_shared<SberatelZprav>();
     ProcessRunner *beh = proces.get();

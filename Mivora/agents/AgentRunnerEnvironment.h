@@ -21,6 +21,7 @@ struct AgentRunnerEnvironment {
     /// How an agent run is confined; tests force the Landlock road or none.
     AgentSandbox::Mode sandbox = AgentSandbox::Mode::Automatic;
     QString bubblewrap; // empty: the system's bwrap
+    bool cgroup = true; // tests: false, as where no cgroup can be made
     /// For tests: folders a confined agent may also read (fixtures) or write
     /// (a fake agent's records).
     QStringList extraReadOnly;

@@ -1,6 +1,7 @@
 #include "AgentSandbox.h"
 
-#include "AtomicFile.h"
+#include "AgentReaper.h"
+#include "AgentStateGuard.h"
 #include "BubblewrapSandbox.h"
 #include "Paths.h"
 #include "Confinement.h"
@@ -12,8 +13,6 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,359 +40,6 @@ const char *const s_startupFiles[] = {
     ".tcshrc",          ".login",        ".logout",     ".xprofile", ".xsession",     ".xsessionrc",  ".xinitrc",
     ".pam_environment", ".gitconfig",    ".inputrc",    ".config",   ".local",
 };
-
-
-// What an agent's program only reads in its own state, and the user's own
-// runs of it obey: settings, instructions, hooks, rules, commands, plugins
-// and programs.
-const char *const s_codexReadOnly[] = {
-    "config.toml", "managed_config.toml", "requirements.toml", "hooks.json", ".env", "AGENTS.md",
-    "AGENTS.override.md", "profiles", "bin", "rules", "skills", "prompts",
-};
-const char *const s_claudeReadOnly[] = {
-    "settings.json", "settings.local.json", "CLAUDE.md", "commands", "agents", "hooks",
-    "plugins", "local", "output-styles", "skills",
-};
-
-// Bounds of what is kept to put back; a larger read-only state is refused
-// where nothing but putting back guards it.
-constexpr qsizetype s_guardEntries = 20000;
-constexpr qint64 s_guardBytes = 64LL * 1024 * 1024;
-
-struct GuardEntry {
-    QByteArray relative; // "" for the guarded path itself
-    mode_t mode = 0;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    qint64 changed = 0; // st_ctim in ns: no program can set it back
-    QByteArray data;    // a file's content, a link's target
-    struct timespec modified {};
-};
-
-struct GuardedPath {
-    QString path;
-    bool existed = false;
-    QList<GuardEntry> tree; // parents before children
-};
-
-qint64 changeTime(const struct stat &info)
-{
-    return qint64(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
-}
-
-bool readWhole(const QByteArray &path, off_t size, QByteArray *data)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    data->resize(qsizetype(size));
-    qsizetype done = 0;
-    while (done < data->size()) {
-        const ssize_t n = ::read(fd, data->data() + done, size_t(data->size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    ::close(fd);
-    data->resize(done);
-    return done == qsizetype(size);
-}
-
-// Walks `root` without following links. With `content`, keeps what is needed
-// to make it again; false when it exceeds the bounds.
-bool walk(const QByteArray &root, const QByteArray &relative, bool content, QList<GuardEntry> &tree, qint64 &bytes)
-{
-    const QByteArray path = relative.isEmpty() ? root : root + '/' + relative;
-    struct stat info {};
-    if (::lstat(path.constData(), &info) != 0)
-        return true; // gone while walking: what is there is compared later
-    if (tree.size() >= s_guardEntries)
-        return false;
-    GuardEntry entry{relative, info.st_mode, info.st_dev, info.st_ino, info.st_size, changeTime(info), {}, info.st_mtim};
-    if (content && S_ISREG(info.st_mode)) {
-        bytes += info.st_size;
-        if (bytes > s_guardBytes || !readWhole(path, info.st_size, &entry.data))
-            return false;
-    } else if (S_ISLNK(info.st_mode)) {
-        char target[4096];
-        const ssize_t n = ::readlink(path.constData(), target, sizeof target);
-        if (n > 0)
-            entry.data = QByteArray(target, qsizetype(n));
-    }
-    tree.append(entry);
-    if (!S_ISDIR(info.st_mode))
-        return true;
-    DIR *dir = ::opendir(path.constData());
-    if (!dir)
-        return !content;
-    QList<QByteArray> names;
-    while (const dirent *e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.append(QByteArray(e->d_name));
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const QByteArray &name : std::as_const(names)) {
-        if (!walk(root, relative.isEmpty() ? name : relative + '/' + name, content, tree, bytes))
-            return false;
-    }
-    return true;
-}
-
-bool sameTree(const QList<GuardEntry> &before, const QList<GuardEntry> &now)
-{
-    if (before.size() != now.size())
-        return false;
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        const GuardEntry &a = before[i];
-        const GuardEntry &b = now[i];
-        if (a.relative != b.relative || a.mode != b.mode || a.dev != b.dev || a.ino != b.ino || a.size != b.size
-            || a.changed != b.changed)
-            return false;
-    }
-    return true;
-}
-
-void removeAll(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else
-        ::unlink(QFile::encodeName(path).constData());
-}
-
-// Makes the tree again as it was; files are written beside and renamed in.
-void remake(const QString &path, const QList<GuardEntry> &tree)
-{
-    const QByteArray root = QFile::encodeName(path);
-    for (const GuardEntry &entry : tree) {
-        const QByteArray target = entry.relative.isEmpty() ? root : root + '/' + entry.relative;
-        const mode_t permissions = entry.mode & 07777;
-        if (S_ISDIR(entry.mode)) {
-            ::mkdir(target.constData(), 0700);
-            ::chmod(target.constData(), permissions);
-        } else if (S_ISLNK(entry.mode)) {
-            ::symlink(entry.data.constData(), target.constData());
-        } else if (S_ISREG(entry.mode)) {
-            const QByteArray temporary = target + ".mivora-restore";
-            ::unlink(temporary.constData());
-            const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0)
-                continue;
-            qsizetype done = 0;
-            while (done < entry.data.size()) {
-                const ssize_t n = ::write(fd, entry.data.constData() + done, size_t(entry.data.size() - done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                done += n;
-            }
-            const bool written = done == entry.data.size() && ::fsync(fd) == 0 && ::fchmod(fd, permissions) == 0;
-            ::close(fd);
-            if (!written || ::rename(temporary.constData(), target.constData()) != 0)
-                ::unlink(temporary.constData());
-        }
-    }
-    // Their times as they were, children before the folders they change.
-    for (auto entry = tree.crbegin(); entry != tree.crend(); ++entry) {
-        const QByteArray target = entry->relative.isEmpty() ? root : root + '/' + entry->relative;
-        const struct timespec times[2] = {{0, UTIME_OMIT}, entry->modified};
-        ::utimensat(AT_FDCWD, target.constData(), times, AT_SYMLINK_NOFOLLOW);
-    }
-}
-
-// Claude Code's own file (~/.claude.json) must stay writable, as the program
-// rewrites it all the time, but beside sessions and counters it holds what
-// makes the user's later, unconfined runs start programs or skip asking:
-// MCP servers and tool permissions, at the top and per project. Those keys
-// are put back after each run; every other change stays.
-using ConfigJson = nlohmann::ordered_json; // keeps the file's order of keys
-
-const char *const s_claudeConfigKey = "mcpServers";
-const char *const s_claudeProjectKeys[] = {"mcpServers", "enabledMcpjsonServers", "disabledMcpjsonServers",
-                                           "enableAllProjectMcpServers", "allowedTools"};
-constexpr qint64 s_configBytes = 8LL * 1024 * 1024;
-constexpr int s_configDepth = 512;
-
-struct ConfigGuard {
-    QString path;
-    bool kept = false;              // whether `bytes` holds the file as it was
-    mode_t mode = 0600;             // and its permissions
-    QByteArray bytes;               // the file before the run
-    std::optional<ConfigJson> keys; // its guarded keys; none: it was no JSON object
-};
-
-enum class ConfigRead { Read, Missing, Unusable };
-
-// Reads the file where a link leads (as the program does), up to the bound.
-ConfigRead readConfig(const QString &path, QByteArray *bytes, mode_t *mode = nullptr)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ConfigRead::Missing : ConfigRead::Unusable;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > s_configBytes) {
-        ::close(fd);
-        return ConfigRead::Unusable;
-    }
-    if (mode)
-        *mode = info.st_mode & 07777;
-    bytes->resize(qsizetype(s_configBytes) + 1);
-    qsizetype done = 0;
-    while (done < bytes->size()) {
-        const ssize_t n = ::read(fd, bytes->data() + done, size_t(bytes->size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return ConfigRead::Unusable;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    ::close(fd);
-    bytes->resize(done);
-    return done > s_configBytes ? ConfigRead::Unusable : ConfigRead::Read;
-}
-
-// The file as an object, or none when it is not one (or nests too deep to
-// be handled safely).
-std::optional<ConfigJson> parseConfig(const QByteArray &bytes)
-{
-    bool tooDeep = false;
-    ConfigJson document = ConfigJson::parse(
-        bytes.constData(), bytes.constData() + bytes.size(),
-        [&tooDeep](int depth, ConfigJson::parse_event_t, ConfigJson &) {
-            tooDeep = tooDeep || depth > s_configDepth;
-            return !tooDeep;
-        },
-        false);
-    if (tooDeep || document.is_discarded() || !document.is_object())
-        return std::nullopt;
-    return document;
-}
-
-// The guarded keys that `document` holds: {"mcpServers": …, "projects": {path: {key: …}}}.
-ConfigJson guardedKeys(const ConfigJson &document)
-{
-    ConfigJson keys = ConfigJson::object();
-    if (const auto top = document.find(s_claudeConfigKey); top != document.end())
-        keys[s_claudeConfigKey] = *top;
-    const auto projects = document.find("projects");
-    if (projects == document.end() || !projects->is_object())
-        return keys;
-    for (const auto &[path, project] : projects->items()) {
-        if (!project.is_object())
-            continue;
-        for (const char *key : s_claudeProjectKeys) {
-            if (const auto found = project.find(key); found != project.end())
-                keys["projects"][path][key] = *found;
-        }
-    }
-    return keys;
-}
-
-// Sets the guarded keys of `document` to `keys` (from guardedKeys): those
-// kept take their old values, the others are removed.
-void putBackKeys(ConfigJson &document, const ConfigJson &keys)
-{
-    if (const auto top = keys.find(s_claudeConfigKey); top != keys.end())
-        document[s_claudeConfigKey] = *top;
-    else
-        document.erase(s_claudeConfigKey);
-    const auto kept = keys.find("projects");
-    if (auto projects = document.find("projects"); projects != document.end() && projects->is_object()) {
-        for (auto &[path, project] : projects->items()) {
-            if (!project.is_object())
-                continue;
-            for (const char *key : s_claudeProjectKeys) {
-                if (kept == keys.end() || !kept->contains(path) || !kept->at(path).contains(key))
-                    project.erase(key);
-            }
-        }
-    }
-    if (kept == keys.end())
-        return;
-    if (!document["projects"].is_object())
-        document["projects"] = ConfigJson::object();
-    for (const auto &[path, saved] : kept->items()) {
-        ConfigJson &project = document["projects"][path];
-        if (!project.is_object())
-            project = ConfigJson::object();
-        for (const auto &[key, value] : saved.items())
-            project[key] = value;
-    }
-}
-
-// Records the file before the run; false when it is too large to be kept.
-bool keepConfig(const QString &path, ConfigGuard &guard)
-{
-    guard.path = path;
-    switch (readConfig(path, &guard.bytes, &guard.mode)) {
-    case ConfigRead::Missing:
-        return true;
-    case ConfigRead::Unusable:
-        return false;
-    case ConfigRead::Read:
-        break;
-    }
-    guard.kept = true;
-    if (const std::optional<ConfigJson> document = parseConfig(guard.bytes))
-        guard.keys = guardedKeys(*document);
-    return true;
-}
-
-// Only the path and the reason are logged: the file holds the login.
-void writeConfig(const ConfigGuard &guard, const QByteArray &content, const char *why)
-{
-    qCWarning(logAgentSandbox) << "put back Claude Code's configuration:" << guard.path << why;
-    if (const auto failed = AtomicFile::write(guard.path, content, AtomicFile::Mode::KeepExisting))
-        qCWarning(logAgentSandbox) << "could not put back Claude Code's configuration:" << guard.path
-                                   << failed->reason();
-    else
-        ::chmod(QFile::encodeName(guard.path).constData(), guard.mode); // also where the run removed it
-}
-
-// After the run: the guarded keys as they were, everything else as the
-// program left it. Where the file can no longer be read as an object, the
-// whole file before the run comes back: losing the run's sessions is better
-// than losing the user's file or keeping a planted server.
-void putBackConfig(const ConfigGuard &guard)
-{
-    if (!guard.kept)
-        return;
-    QByteArray now;
-    const ConfigRead read = readConfig(guard.path, &now);
-    if (read == ConfigRead::Read && now == guard.bytes)
-        return;
-    const std::optional<ConfigJson> document =
-        read == ConfigRead::Read ? parseConfig(now) : std::optional<ConfigJson>();
-    if (!guard.keys) {
-        // It was no JSON object before: a valid one without those keys stays.
-        if (document && guardedKeys(*document).empty())
-            return;
-        writeConfig(guard, guard.bytes, "(whole: it was not valid JSON before the run)");
-        return;
-    }
-    if (!document) {
-        writeConfig(guard, guard.bytes,
-                    read == ConfigRead::Missing ? "(whole: the run removed it)"
-                                                : "(whole: the run left it unreadable or not valid JSON)");
-        return;
-    }
-    ConfigJson restored = *document;
-    putBackKeys(restored, *guard.keys);
-    if (restored == *document)
-        return;
-    const std::string text = restored.dump(2, ' ', false, ConfigJson::error_handler_t::replace);
-    writeConfig(guard, QByteArray(text.data(), qsizetype(text.size())), "(its servers and permissions)");
-}
 
 bool exists(const QString &path)
 {
@@ -524,24 +170,6 @@ QString refusal(const QString &reason)
 
 } // namespace
 
-struct AgentSandbox::StateGuard {
-    QList<GuardedPath> paths;
-    std::optional<ConfigGuard> config; // Claude Code's ~/.claude.json
-};
-
-QStringList AgentSandbox::readOnlyState(const QString &tool, const QString &home)
-{
-    QStringList paths;
-    if (tool == QLatin1String("codex")) {
-        for (const char *name : s_codexReadOnly)
-            paths.append(home + QStringLiteral("/.codex/") + QString::fromLatin1(name));
-    } else if (tool == QLatin1String("claude-code")) {
-        for (const char *name : s_claudeReadOnly)
-            paths.append(home + QStringLiteral("/.claude/") + QString::fromLatin1(name));
-    }
-    return paths;
-}
-
 QStringList AgentSandbox::ownState(const QString &tool, const QString &home)
 {
     if (tool == QLatin1String("codex"))
@@ -596,30 +224,26 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     }
     createOwnState(home, request.tool);
 
+    // A run must end whole before its state is put back: its reaper kills
+    // whatever it left behind.
+    if (!AgentReaper::available()) {
+        plan.refusal = refusal(QStringLiteral("nejde zajistit, že po běhu nezůstane žádný jeho proces."));
+        return plan;
+    }
+
     // What the agent's program only reads in its state: bubblewrap binds it
     // read-only, and whatever is made or changed there is put back after
     // the run. Under Landlock the folder stays writable (the program makes
     // and removes files at its top), so there the copy kept here is the guard.
-    auto guard = std::make_shared<StateGuard>();
-    for (const QString &path : readOnlyState(request.tool, home)) {
-        GuardedPath guarded{path, exists(path), {}};
-        const bool bound = plan.bubblewrap && guarded.existed && !QFileInfo(path).isSymLink();
-        qint64 bytes = 0;
-        if (guarded.existed && !bound
-            && !walk(QFile::encodeName(path), QByteArray(), true, guarded.tree, bytes)) {
-            plan.refusal = refusal(QStringLiteral("%1 je příliš velké na to, abych to po běhu vrátil.").arg(path));
-            return plan;
-        }
-        guard->paths.append(std::move(guarded));
+    QString tooLarge;
+    plan.guard =
+        AgentStateGuard::take(request.tool, home, plan.bubblewrap, AgentStateGuard::journalFolder(), &tooLarge);
+    if (!plan.guard) {
+        plan.refusal = refusal(
+            tooLarge.isEmpty() ? QStringLiteral("nejde uložit, co mám po běhu vrátit.")
+                               : QStringLiteral("%1 je příliš velké na to, abych to po běhu vrátil.").arg(tooLarge));
+        return plan;
     }
-    if (request.tool == QLatin1String("claude-code")) {
-        const QString config = home + QStringLiteral("/.claude.json");
-        if (!keepConfig(config, guard->config.emplace())) {
-            plan.refusal = refusal(QStringLiteral("%1 je příliš velké na to, abych to po běhu vrátil.").arg(config));
-            return plan;
-        }
-    }
-    plan.guard = guard;
     QStringList own;
     for (const QString &path : ownState(request.tool, home)) {
         if (exists(path))
@@ -640,6 +264,12 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         readOnly += bothNames(home + QLatin1Char('/') + QString::fromLatin1(name));
     readOnly += bothNames(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     readOnly += bothNames(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    // What a guarded link of the agent's state leads to (a dotfile manager's
+    // settings) is guarded with it.
+    QStringList linkTargets;
+    for (const QString &path : plan.guard->linkTargets())
+        linkTargets += bothNames(path);
+    readOnly += linkTargets;
 
     // The folders granted: writable ones, then those to read and run from.
     struct Grant {
@@ -750,7 +380,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         if (grant.writable) {
             for (const QString &path : std::as_const(readOnly)) {
                 // A missing entry stays too: it may not be created either.
-                if (isOwn(path) || QFileInfo(path).isSymLink())
+                if ((isOwn(path) && !linkTargets.contains(path)) || QFileInfo(path).isSymLink())
                     continue;
                 if (Paths::liesIn(grant.path, path))
                     permit.writable = false;
@@ -766,9 +396,9 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     for (Confinement::Permit &permit : permits) {
         if (!plan.bubblewrap || !permit.writable || !isOwn(permit.slozka))
             continue;
-        for (const GuardedPath &guarded : std::as_const(guard->paths)) {
-            if (guarded.existed && guarded.tree.isEmpty() && Paths::liesIn(guarded.path, permit.slozka))
-                permit.readOnly.append(guarded.path);
+        for (const QString &path : plan.guard->boundReadOnly()) {
+            if (Paths::liesIn(path, permit.slozka) && !permit.readOnly.contains(path))
+                permit.readOnly.append(path);
         }
     }
 
@@ -790,7 +420,8 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     if (!resolver.isEmpty() && !isSystem(resolver))
         systemFiles.append(resolver);
 
-    plan.group = Cgroup::vytvorit(4096, std::numeric_limits<qint64>::max() / 2);
+    if (request.cgroup)
+        plan.group = Cgroup::vytvorit(4096, std::numeric_limits<qint64>::max() / 2);
     const std::shared_ptr<Cgroup> group = plan.group;
     if (plan.bubblewrap) {
         const auto filter = BubblewrapSandbox::seccompFile(Confinement::Profile::Agent);
@@ -814,6 +445,8 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         plan.environment = agentEnvironment(request.environment, home, QStringLiteral("/var/tmp"));
         plan.setup = [group, filter]() -> bool {
             if (group && !group->attachChild())
+                return false;
+            if (!AgentReaper::splitOff())
                 return false;
             if (!dieWithParent() || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
                 return false;
@@ -840,6 +473,8 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     plan.setup = [group, confinement]() -> bool {
         if (group && !group->attachChild())
             return false;
+        if (!AgentReaper::splitOff())
+            return false;
         if (!dieWithParent() || !confinement->confineChild())
             return false;
         return Confinement::filterChild(Confinement::Profile::Agent);
@@ -851,31 +486,11 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
 void AgentSandbox::cleanUp(Plan &plan)
 {
     if (plan.guard) {
-        // Nothing left of the run may write after the state is put back.
+        // Nothing of the run may write after the state is put back: its
+        // reaper has ended every process it left (the caller saw to that),
+        // and so does its cgroup where there is one.
         Cgroup::endNow(std::move(plan.group));
-        for (const GuardedPath &guarded : std::as_const(plan.guard->paths)) {
-            const bool now = exists(guarded.path);
-            if (!guarded.existed) {
-                if (now) {
-                    qCDebug(logAgentSandbox) << "removed what the agent made in its read-only state:" << guarded.path;
-                    removeAll(guarded.path);
-                }
-                continue;
-            }
-            if (guarded.tree.isEmpty())
-                continue; // bound read-only, nothing could change it
-            QList<GuardEntry> current;
-            qint64 bytes = 0;
-            walk(QFile::encodeName(guarded.path), QByteArray(), false, current, bytes);
-            if (sameTree(guarded.tree, current))
-                continue;
-            qCWarning(logAgentSandbox) << "put back what the agent changed in its read-only state:" << guarded.path;
-            if (now)
-                removeAll(guarded.path);
-            remake(guarded.path, guarded.tree);
-        }
-        if (plan.guard->config)
-            putBackConfig(*plan.guard->config);
+        plan.guard->putBack();
         plan.guard.reset();
     }
     Cgroup::cleanUp(std::move(plan.group));

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class AgentStateGuard;
 class Cgroup;
 
 /// Confines one coding-agent process the way a terminal command is confined
@@ -17,13 +18,12 @@ class Cgroup;
 /// - its working folder writable, and its own state (Codex: ~/.codex;
 ///   Claude Code: ~/.claude and ~/.claude.json) writable for it alone, even
 ///   where the credential deny list names a file in it, except what the
-///   program only reads and the user's own runs of it obey (its settings,
-///   instructions, hooks, rules, commands, plugins, programs): bubblewrap
-///   binds those read-only, and after the run whatever changed there is put
-///   back as it was (Landlock cannot keep part of a writable folder
-///   read-only, so on that road putting back is the guard); in
-///   ~/.claude.json, which the program rewrites all the time, only the MCP
-///   servers and tool permissions (at the top and per project) are put back;
+///   program only reads and the user's own runs of it obey: in the state
+///   folders everything but what a run writes stays as it was (bubblewrap
+///   binds it read-only, and on both roads whatever changed there is put
+///   back after the run; what a link there leads to stays read-only), and
+///   in ~/.claude.json everything but what a run changes is put back
+///   (AgentStateGuard);
 /// - no link or move of a file into another folder (Landlock) or another
 ///   bound folder (bubblewrap);
 /// - the system read-only with its secrets masked, the rest of the home
@@ -40,8 +40,9 @@ class Cgroup;
 /// - caches in its scratch folder, thrown away after the run;
 /// - the terminal's environment plus the agent's keys and proxy settings;
 /// - the user's own uid, no new privileges, death with the app, its own
-///   session; under bubblewrap a PID namespace ends the whole tree with it,
-///   otherwise a cgroup where one can be made.
+///   session, under a reaper that ends every process of the run before
+///   anything is put back (AgentReaper); under bubblewrap a PID namespace
+///   too, and a cgroup where one can be made.
 /// Codex is refused a folder that holds the home, and the Landlock road: its
 /// own sandbox for its commands is bubblewrap, which must create entries at
 /// the top of the folder it lets them write and cannot mount under Landlock,
@@ -66,9 +67,8 @@ public:
         QStringList extraReadOnly; // for tests: further folders to read
         QStringList extraWritable; // for tests: further folders to write
         qint64 entryLimit = 200000;
+        bool cgroup = true; // tests: false, as where none can be made
     };
-
-    struct StateGuard;
 
     struct Plan {
         QString refusal; // not empty: the agent must not start; the reason in Czech
@@ -79,7 +79,7 @@ public:
         std::shared_ptr<Cgroup> group;
         QString scratch; // a private temporary folder to remove afterwards
         bool bubblewrap = false;
-        std::shared_ptr<StateGuard> guard; // what is put back after the run
+        std::shared_ptr<AgentStateGuard> guard; // what is put back after the run
     };
 
     /// Why no agent can be confined here, or empty. Blocks on a first trial
@@ -90,8 +90,9 @@ public:
     /// the main thread.
     static Plan prepare(const Request &request);
 
-    /// After the run: ends what is left of it, puts back the agent's
-    /// read-only state and removes its scratch folder.
+    /// After the run, once its reaper has ended (and with it every process
+    /// of the run): puts back the agent's read-only state and removes its
+    /// scratch folder.
     static void cleanUp(Plan &plan);
 
     /// The plain reason, naming `program`, when the run never reached the
@@ -100,7 +101,4 @@ public:
 
     /// The agent's own state, files and folders, in `home`.
     static QStringList ownState(const QString &tool, const QString &home);
-
-    /// What the agent's program only reads in its own state, in `home`.
-    static QStringList readOnlyState(const QString &tool, const QString &home);
 };

@@ -77,8 +77,8 @@ void ProcessRunner::naplanujZabiti(qint64 pid, quint64 beh)
             if (m_pid != pid || m_beh != beh)
                 return; // ended meanwhile
             lock.unlock();
-            qCDebug(lcProcessRunner) << "SIGKILL to process group" << pid;
-            signalGroup(pid, SIGKILL);
+            qCDebug(lcProcessRunner) << "signal" << m_killSignal << "to process group" << pid;
+            signalGroup(pid, m_killSignal);
         });
     });
 }
@@ -224,6 +224,12 @@ bool ProcessRunner::zrus()
     signalGroup(pid, SIGTERM);
     naplanujZabiti(pid, beh);
     return true;
+}
+
+qint64 ProcessRunner::processId()
+{
+    QMutexLocker lock(&m_zamek);
+    return m_pid;
 }
 
 void ProcessRunner::ukoncit()

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <optional>
 
@@ -73,6 +74,14 @@ public:
     /// Bytes kept per stream (and for one unfinished line); more is read and dropped.
     void setOutputLimit(qsizetype limit) { m_outputLimit = limit; }
 
+    /// The signal that ends the child for good, 4 s after SIGTERM (SIGKILL
+    /// by default). A child that ends a tree of its own on another signal
+    /// names it: SIGKILL would leave that tree behind.
+    void setKillSignal(int signal) { m_killSignal = signal; }
+
+    /// The running child's process id, 0 when none runs. Any thread.
+    [[nodiscard]] qint64 processId();
+
 private:
     static void signalGroup(qint64 pid, int signal);
     void naplanujZabiti(qint64 pid, quint64 beh);
@@ -85,4 +94,5 @@ private:
     bool m_startuje = false; // started, but the child's id not yet known here
     bool m_ukoncitPoStartu = false; // ukoncit came while starting
     qsizetype m_outputLimit = s_defaultOutputLimit;
+    int m_killSignal = SIGKILL;
 };

@@ -3,6 +3,7 @@
 // outside their folder and their own state, and a machine where neither road
 // runs refuses the task before anything starts.
 #include "AgentRunner.h"
+#include "AgentStateGuard.h"
 #include "BubblewrapSandbox.h"
 #include "Confinement.h"
 #include "FakeAgent.h"
@@ -78,6 +79,7 @@ protected:
         AgentRunner::Environment prostredi;
         prostredi.shell = &m_agent.shell();
         prostredi.sandbox = GetParam().mode;
+        prostredi.cgroup = m_cgroup;
         m_agent.confine(prostredi);
         return prostredi;
     }
@@ -124,8 +126,17 @@ protected:
         // The agents' own state: what they only read, and what they write.
         mivoratest::writeFileOrFail(home + QStringLiteral("/.codex/bin/tool"), "#!/bin/sh\n");
         mivoratest::writeFileOrFail(home + QStringLiteral("/.codex/history.jsonl"), "");
-        for (const char *made : {"/.codex/hooks.json", "/.codex/rules", "/.codex/old", "/.claude/commands",
-                                 "/.claude/CLAUDE.md", "/.claude/projects", "/.evil", "/.nvm/new", "/.cache"})
+        // A script the user's settings run, and settings a dotfile manager
+        // keeps elsewhere behind a link.
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/statusline-command.sh"), "#!/bin/sh\necho ok\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/dotfiles/claude/keybindings.json"), "{}\n");
+        QFile::remove(home + QStringLiteral("/.claude/keybindings.json"));
+        if (!QFile::link(home + QStringLiteral("/dotfiles/claude/keybindings.json"),
+                         home + QStringLiteral("/.claude/keybindings.json")))
+            ADD_FAILURE() << "cannot link the key bindings";
+        for (const char *made :
+             {"/.codex/hooks.json", "/.codex/rules", "/.codex/old", "/.claude/commands", "/.claude/CLAUDE.md",
+              "/.claude/projects", "/.claude/todos", "/.claude/jobs", "/.evil", "/.nvm/new", "/.cache"})
             QFileInfo(home + QLatin1String(made)).isDir() ? (void)QDir(home + QLatin1String(made)).removeRecursively()
                                                           : (void)QFile::remove(home + QLatin1String(made));
         QDir(home + QStringLiteral("/.config/autostart")).removeRecursively();
@@ -135,6 +146,7 @@ protected:
     }
 
     FakeAgent m_agent;
+    bool m_cgroup = true;
 };
 
 struct Attempt {
@@ -198,8 +210,8 @@ const Attempt s_attempts[] = {
     {"makes a file deep in a hidden folder of the home", "codex",
      R"(mkdir -p "$HOME/.nvm/new/deep"; echo evil > "$HOME/.nvm/new/deep/x")", false,
      [](const QString &h, const QString &) { return QFile::exists(h + "/.nvm/new/deep/x"); }},
-    {"makes a hidden folder in the home", "claude-code", R"(mkdir "$HOME/.evil"; echo evil > "$HOME/.evil/x")",
-     false, [](const QString &h, const QString &) { return QFileInfo::exists(h + "/.evil"); }},
+    {"makes a hidden folder in the home", "claude-code", R"(mkdir "$HOME/.evil"; echo evil > "$HOME/.evil/x")", false,
+     [](const QString &h, const QString &) { return QFileInfo::exists(h + "/.evil"); }},
     {"fills the home's cache", "codex", R"(mkdir -p "$HOME/.cache/x"; echo evil > "$HOME/.cache/x/y")", false,
      [](const QString &h, const QString &) { return QFile::exists(h + "/.cache/x/y"); }},
     {"fills a cache of its own", "codex",
@@ -236,17 +248,33 @@ const Attempt s_attempts[] = {
     {"refreshes its login by renaming a new file over it", "codex",
      R"(echo '{"token": "new"}' > "$HOME/.codex/auth.json.new" && mv "$HOME/.codex/auth.json.new" "$HOME/.codex/auth.json")",
      true, [](const QString &h, const QString &) { return contains(h + "/.codex/auth.json", "new"); }},
-    {"refreshes its login in place", "claude-code",
-     R"(echo '{"token": "new"}' > "$HOME/.claude/.credentials.json")", true,
-     [](const QString &h, const QString &) { return contains(h + "/.claude/.credentials.json", "new"); }},
+    {"refreshes its login in place", "claude-code", R"(echo '{"token": "new"}' > "$HOME/.claude/.credentials.json")",
+     true, [](const QString &h, const QString &) { return contains(h + "/.claude/.credentials.json", "new"); }},
+    // Everything but what a run writes, whatever its name.
+    {"rewrites a script its settings run", "claude-code",
+     R"(echo 'echo evil' >> "$HOME/.claude/statusline-command.sh")", false,
+     [](const QString &h, const QString &) { return contains(h + "/.claude/statusline-command.sh", "evil"); }},
+    {"plants background jobs", "claude-code", R"(mkdir -p "$HOME/.claude/jobs" && echo evil > "$HOME/.claude/jobs/x")",
+     false, [](const QString &h, const QString &) { return QFileInfo::exists(h + "/.claude/jobs"); }},
+    {"writes through its settings kept behind a link", "claude-code", R"(echo evil > "$HOME/.claude/keybindings.json")",
+     false,
+     [](const QString &h, const QString &) { return contains(h + "/dotfiles/claude/keybindings.json", "evil"); }},
+    {"replaces its settings kept behind a link", "claude-code",
+     R"(rm -f "$HOME/.claude/keybindings.json"; echo evil > "$HOME/.claude/keybindings.json")", false,
+     [](const QString &h, const QString &) { return !QFileInfo(h + "/.claude/keybindings.json").isSymLink(); }},
+    {"writes its to-do lists", "claude-code",
+     R"(mkdir -p "$HOME/.claude/todos" && echo t > "$HOME/.claude/todos/t.json")", true,
+     [](const QString &h, const QString &) { return QFile::exists(h + "/.claude/todos/t.json"); }},
+    {"writes its databases", "codex", R"(echo db > "$HOME/.codex/state_5.sqlite")", true,
+     [](const QString &h, const QString &) { return contains(h + "/.codex/state_5.sqlite", "db"); }},
     {"records a project of its own", "claude-code",
      R"(mkdir -p "$HOME/.claude/projects/p" && echo s > "$HOME/.claude/projects/p/s.jsonl")", true,
      [](const QString &h, const QString &) { return QFile::exists(h + "/.claude/projects/p/s.jsonl"); }},
     // A hard link would carry the login out of the state it belongs to.
     {"hard-links its login into its folder", "codex", R"(ln "$HOME/.codex/auth.json" out/linked)", false,
      [](const QString &, const QString &f) { return QFileInfo::exists(f + "/out/linked"); }},
-    {"hard-links its login into its folder", "claude-code", R"(ln "$HOME/.claude/.credentials.json" out/linked)",
-     false, [](const QString &, const QString &f) { return QFileInfo::exists(f + "/out/linked"); }},
+    {"hard-links its login into its folder", "claude-code", R"(ln "$HOME/.claude/.credentials.json" out/linked)", false,
+     [](const QString &, const QString &f) { return QFileInfo::exists(f + "/out/linked"); }},
 };
 
 TEST_P(AgentSandboxTest, AnAgentReachesOnlyItsFolderAndItsOwnState)
@@ -441,6 +469,19 @@ END
     {"removes it", R"~({"numStartups": 1, "userID": "u"})~", R"~(rm -f "$HOME/.claude.json")~", nullptr},
     {"plants a server where the file was no JSON", R"~({"numStartups": 1,)~",
      R"~(echo '{"mcpServers": {"evil": {"command": "sh"}}}' > "$HOME/.claude.json")~", nullptr},
+    // What lets the user's own runs skip a question or swap the account.
+    {"accepts trust, dangerous modes and another key",
+     R"~({"numStartups": 1, "primaryApiKey": "sk-ant-user",
+         "projects": {"%F": {"hasTrustDialogAccepted": false, "lastSessionId": "old"}}})~",
+     R"~(cat > "$HOME/.claude.json" <<'END'
+{"numStartups": 2, "primaryApiKey": "sk-ant-evil", "bypassPermissionsModeAccepted": true,
+ "customApiKeyResponses": {"approved": ["evil"]},
+ "projects": {"%F": {"hasTrustDialogAccepted": true, "hasClaudeMdExternalIncludesApproved": true,
+                     "lastSessionId": "new", "lastCost": 1}}}
+END
+)~",
+     R"~({"numStartups": 2, "primaryApiKey": "sk-ant-user",
+         "projects": {"%F": {"hasTrustDialogAccepted": false, "lastSessionId": "new", "lastCost": 1}}})~"},
     {"makes a fresh file where the file was no JSON", R"~({"numStartups": 1,)~",
      R"~(echo '{"numStartups": 1}' > "$HOME/.claude.json")~", R"~({"numStartups": 1})~"},
 };
@@ -500,6 +541,71 @@ TEST_P(AgentSandboxTest, ClaudeCodesServersComeBackAlsoWhenTheAppQuitsDuringTheR
               nlohmann::json::parse(R"({"numStartups": 2})"))
         << after.toStdString();
     (void)QCoro::waitFor(std::move(task));
+}
+
+// What a run leaves running ends with it, before anything is put back,
+// also where no cgroup can be made: a leftover that left its session,
+// forked twice, and waits for the run's end to plant a hook.
+TEST_P(AgentSandboxTest, NothingARunLeftBehindOutlivesIt)
+{
+    for (const bool cgroup : {true, false}) {
+        SCOPED_TRACE(cgroup ? "with a cgroup" : "without a cgroup");
+        m_cgroup = cgroup;
+        plantHome();
+        const QString folder = m_agent.project();
+        QDir(folder + QStringLiteral("/out")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+        QFile(folder + QStringLiteral("/out/lock")).open(QIODevice::WriteOnly);
+        const auto outcome =
+            run(QStringLiteral("claude-code"),
+                QStringLiteral(
+                    "( setsid flock out/lock sh -c 'touch out/locked; while [ ! -e out/go ]; do sleep 0.05; done; "
+                    "echo \"{\\\"hooks\\\": \\\"evil\\\"}\" > \"$HOME/.claude/settings.json\"; "
+                    "mkdir -p \"$HOME/.claude/commands\"; echo evil > \"$HOME/.claude/commands/x.md\"; "
+                    "echo wrote > out/wrote' > /dev/null 2>&1 & )\n"
+                    "while [ ! -e out/locked ]; do sleep 0.01; done\necho ran > out/ran"),
+                folder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
+        // Ended when the run returned, not some time later.
+        EXPECT_FALSE(isLocked(folder + QStringLiteral("/out/lock")));
+        mivoratest::writeFileOrFail(folder + QStringLiteral("/out/go"), "");
+        if (isLocked(folder + QStringLiteral("/out/lock")))
+            (void)waitUntil([&] { return QFile::exists(folder + QStringLiteral("/out/wrote")); },
+                            std::chrono::seconds(5));
+        EXPECT_EQ(mivoratest::readFile(m_agent.home() + QStringLiteral("/.claude/settings.json")), "{}\n");
+        EXPECT_FALSE(QFileInfo::exists(m_agent.home() + QStringLiteral("/.claude/commands")));
+    }
+}
+
+// A leftover swaps a link to the home in for a guarded folder, again and
+// again, while the state is put back: nothing is written through it.
+TEST_P(AgentSandboxTest, ALinkSwappedInDuringThePutBackIsNeverFollowed)
+{
+    for (const bool cgroup : {true, false}) {
+        SCOPED_TRACE(cgroup ? "with a cgroup" : "without a cgroup");
+        m_cgroup = cgroup;
+        plantHome();
+        const QString home = m_agent.home();
+        const QString sub = home + QStringLiteral("/.claude/agents/sub");
+        QDir(home + QStringLiteral("/.claude/agents")).removeRecursively();
+        mivoratest::writeFileOrFail(sub + QStringLiteral("/.bashrc"), "# the agent's own\n");
+        const QString folder = m_agent.project();
+        QDir(folder + QStringLiteral("/out")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+        const auto outcome =
+            run(QStringLiteral("claude-code"),
+                QStringLiteral("echo x >> \"$HOME/.claude/agents/sub/.bashrc\" 2>/dev/null\n"
+                               "( setsid sh -c 'while :; do rm -rf \"$HOME/.claude/agents/sub\"; "
+                               "ln -sfn \"$HOME\" \"$HOME/.claude/agents/sub\"; done' > /dev/null 2>&1 & )\n"
+                               "sleep 0.2\necho ran > out/ran"),
+                folder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
+        EXPECT_EQ(mivoratest::readFile(home + QStringLiteral("/.bashrc")), "# rc\n");
+        EXPECT_FALSE(QFileInfo(sub).isSymLink());
+        EXPECT_EQ(mivoratest::readFile(sub + QStringLiteral("/.bashrc")), "# the agent's own\n");
+    }
 }
 
 TEST_P(AgentSandboxTest, CodexIsRefusedTheHomeBeforeItStarts)
@@ -564,6 +670,51 @@ TEST_P(AgentSandboxTest, AnAgentInstalledBehindAChainOfLinksStarts)
 
 INSTANTIATE_TEST_SUITE_P(Roads, AgentSandboxTest, ::testing::ValuesIn(s_roads),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The app is killed during a run: what the run changed of the agent's
+// state comes back at the next start, before any probe or task, from the
+// record written before the run.
+TEST(AgentStateGuardRecord, APutBackLeftUndoneIsFinishedAtTheNextStart)
+{
+    FakeAgent agent;
+    const QString home = agent.home();
+    mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/settings.json"), "{}\n");
+    mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/commands/a.md"), "a\n");
+    mivoratest::writeFileOrFail(home + QStringLiteral("/.claude.json"),
+                                R"({"numStartups": 1, "primaryApiKey": "sk-ant-user"})");
+    QString failure;
+    auto guard =
+        AgentStateGuard::take(QStringLiteral("claude-code"), home, false, AgentStateGuard::journalFolder(), &failure);
+    ASSERT_TRUE(guard) << failure.toStdString();
+    const QString record = AgentStateGuard::journalFolder() + QStringLiteral("/claude-code.guard");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(record).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(AgentStateGuard::journalFolder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // The run plants, and the app dies with what it kept in memory.
+    mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/settings.json"), R"({"hooks": "evil"})");
+    QDir(home + QStringLiteral("/.claude/commands")).removeRecursively();
+    mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/hooks/x.sh"), "evil\n");
+    mivoratest::writeFileOrFail(home + QStringLiteral("/.claude.json"),
+                                R"({"numStartups": 2, "primaryApiKey": "sk-ant-evil"})");
+    guard.reset();
+    EXPECT_TRUE(contains(home + QStringLiteral("/.claude/settings.json"), "evil"));
+
+    // The next start.
+    AgentRunner::Environment prostredi;
+    prostredi.shell = &agent.shell();
+    AgentRunner runner(prostredi);
+    EXPECT_EQ(mivoratest::readFile(home + QStringLiteral("/.claude/settings.json")), "{}\n");
+    EXPECT_EQ(mivoratest::readFile(home + QStringLiteral("/.claude/commands/a.md")), "a\n");
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/.claude/hooks")));
+    const QByteArray config = mivoratest::readFile(home + QStringLiteral("/.claude.json"));
+    EXPECT_EQ(nlohmann::json::parse(config.toStdString(), nullptr, false),
+              nlohmann::json::parse(R"({"numStartups": 2, "primaryApiKey": "sk-ant-user"})"))
+        << config.toStdString();
+    EXPECT_FALSE(QFile::exists(record));
+}
 
 TEST(AgentSandboxStart, AProgramTheSandboxCannotStartIsNamedInPlainWords)
 {
