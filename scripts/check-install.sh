@@ -12,6 +12,7 @@ cmake --install "$BUILD_DIR" --prefix "$PREFIX" >/dev/null
 fail() { echo "check-install: $*" >&2; exit 1; }
 ENTRY="$PREFIX/share/applications/app.mivora.Mivora.desktop"
 [ -x "$PREFIX/bin/mivora" ] || fail "bin/mivora is missing"
+[ -x "$PREFIX/libexec/mivora/mivora-agent-reaper" ] || fail "the agents' reaper is missing"
 [ -f "$ENTRY" ] || fail "the desktop entry is missing"
 desktop-file-validate "$ENTRY" || fail "desktop-file-validate refuses $ENTRY"
 grep -q '^Icon=app.mivora.Mivora$' "$ENTRY" || fail "the entry names no icon"

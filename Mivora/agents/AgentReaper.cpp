@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <initializer_list>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -117,7 +118,7 @@ bool killChildren()
 // its group, and when the program has ended (or the runner, or the app's
 // death, asks for it) kills and reaps every process left, then ends the way
 // the program ended.
-[[noreturn]] void reap(pid_t agent, pid_t app)
+[[noreturn]] void reapTree(pid_t agent, pid_t app)
 {
     sigset_t set;
     ::sigemptyset(&set);
@@ -171,28 +172,25 @@ bool killChildren()
     ::_exit(128 + signal);
 }
 
-// Runs before main in any program that can start an agent: the reaper is
-// that program started again under the reaper's name.
-[[gnu::constructor]] void reaperEntry(int argc, char **argv, char **)
-{
-    if (argc != 4 || !argv || std::strcmp(argv[0], s_name) != 0 || std::strcmp(argv[1], s_flag) != 0)
-        return;
-    const long agent = parseDecimal(argv[2]);
-    const long app = parseDecimal(argv[3]);
-    if (agent <= 0 || app <= 0)
-        ::_exit(126);
-    reap(pid_t(agent), pid_t(app));
-}
-
 } // namespace
 
-bool AgentReaper::available()
+bool AgentReaper::available(const char *program)
 {
     int value = 0;
-    return ::prctl(PR_GET_CHILD_SUBREAPER, &value, 0, 0, 0) == 0 && ::access("/proc/self/exe", X_OK) == 0;
+    return ::prctl(PR_GET_CHILD_SUBREAPER, &value, 0, 0, 0) == 0 && program && *program
+        && ::access(program, X_OK) == 0;
 }
 
-bool AgentReaper::splitOff()
+void AgentReaper::reap(int argc, char **argv)
+{
+    const long agent = argc == 4 && std::strcmp(argv[1], s_flag) == 0 ? parseDecimal(argv[2]) : -1;
+    const long app = argc == 4 ? parseDecimal(argv[3]) : -1;
+    if (agent <= 0 || app <= 0)
+        ::_exit(126);
+    reapTree(pid_t(agent), pid_t(app));
+}
+
+bool AgentReaper::splitOff(const char *program)
 {
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0)
         return false;
@@ -226,13 +224,13 @@ bool AgentReaper::splitOff()
     std::memcpy(name, s_name, sizeof s_name);
     std::memcpy(flag, s_flag, sizeof s_flag);
     char *const arguments[] = {name, flag, agentText, appText, nullptr};
-    ::execve("/proc/self/exe", arguments, environ);
+    ::execve(program, arguments, environ);
     ::kill(pid_t(agent), SIGKILL);
     ::waitpid(pid_t(agent), nullptr, 0);
     ::_exit(126);
 }
 
-bool AgentReaper::endTree(qint64 pid, int timeoutMs)
+bool AgentReaper::endTree(long long pid, int timeoutMs)
 {
     if (pid <= 0)
         return true;

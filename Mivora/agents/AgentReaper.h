@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QtGlobal>
-
 #include <csignal>
+#include <sys/types.h>
 
 /// Ends every process of an agent's run before anything of its state is put
 /// back. A run starts as a reaper that stays outside the sandbox: it is the
@@ -23,20 +22,24 @@ namespace AgentReaper {
 /// What the runner sends the reaper instead of SIGKILL.
 constexpr int s_endSignal = SIGUSR1;
 
-/// Whether a reaper can run here (the kernel knows child subreapers).
-bool available();
+/// Whether a reaper can run here (the kernel knows child subreapers, and
+/// `program` is the reaper's executable).
+bool available(const char *program);
 
 /// In the child between fork and exec, after setsid, before any
 /// confinement: forks off the agent's process, which returns true and goes
-/// on to its exec; the calling process becomes the reaper and never returns
-/// (QProcess may start the child with vfork, which must exec before the app
-/// goes on: the reaper is this program run again under another name). False
-/// when the split failed.
-bool splitOff();
+/// on to its exec; the calling process runs `program` (the reaper's small
+/// executable: QProcess may start the child with vfork, which must exec
+/// before the app goes on) and never returns. False when the split failed.
+bool splitOff(const char *program);
+
+/// The reaper's life, in its own executable: `argv` names the agent's
+/// process and the app's. Never returns.
+[[noreturn]] void reap(int argc, char **argv);
 
 /// Asks the reaper `pid` to kill the whole tree, and waits up to
 /// `timeoutMs` until it has ended, without reaping it (its QProcess does).
 /// True when it has ended.
-bool endTree(qint64 pid, int timeoutMs);
+bool endTree(long long pid, int timeoutMs);
 
 } // namespace AgentReaper

@@ -7,6 +7,7 @@
 #include "Confinement.h"
 #include "FolderCheck.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,6 +158,22 @@ QStringList linkChain(const QString &program)
     return chain;
 }
 
+// The reaper's executable: beside the app, in its libexec folder, or, for a
+// program run from the build tree (the tests), where the build made it.
+QString reaperProgram()
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString name = QStringLiteral("mivora-agent-reaper");
+    for (const QString &candidate :
+         {folder + QLatin1Char('/') + name, folder + QStringLiteral("/../" MIVORA_LIBEXEC "/mivora/") + name}) {
+        if (QFileInfo(candidate).isExecutable())
+            return QDir::cleanPath(candidate);
+    }
+    if (Paths::liesIn(folder, QStringLiteral(MIVORA_BUILD_ROOT)))
+        return QStringLiteral(MIVORA_AGENT_REAPER);
+    return {};
+}
+
 // In the child between fork and exec.
 bool dieWithParent()
 {
@@ -226,7 +243,8 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
 
     // A run must end whole before its state is put back: its reaper kills
     // whatever it left behind.
-    if (!AgentReaper::available()) {
+    const QByteArray reaper = QFile::encodeName(reaperProgram());
+    if (!AgentReaper::available(reaper.constData())) {
         plan.refusal = refusal(QStringLiteral("nejde zajistit, že po běhu nezůstane žádný jeho proces."));
         return plan;
     }
@@ -443,10 +461,10 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         plan.program = bwrap;
         plan.arguments = BubblewrapSandbox::argumenty(job);
         plan.environment = agentEnvironment(request.environment, home, QStringLiteral("/var/tmp"));
-        plan.setup = [group, filter]() -> bool {
+        plan.setup = [group, filter, reaper]() -> bool {
             if (group && !group->attachChild())
                 return false;
-            if (!AgentReaper::splitOff())
+            if (!AgentReaper::splitOff(reaper.constData()))
                 return false;
             if (!dieWithParent() || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
                 return false;
@@ -470,10 +488,10 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
 
     plan.environment =
         agentEnvironment(request.environment, home, plan.scratch.isEmpty() ? QStringLiteral("/tmp") : plan.scratch);
-    plan.setup = [group, confinement]() -> bool {
+    plan.setup = [group, confinement, reaper]() -> bool {
         if (group && !group->attachChild())
             return false;
-        if (!AgentReaper::splitOff())
+        if (!AgentReaper::splitOff(reaper.constData()))
             return false;
         if (!dieWithParent() || !confinement->confineChild())
             return false;

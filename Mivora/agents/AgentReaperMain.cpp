@@ -1,0 +1,10 @@
+// mivora-agent-reaper: the reaper of one agent run (AgentReaper), started
+// by the app between fork and exec of the run. A program of its own, with
+// nothing but the C library, so that it is running a moment after the run
+// starts.
+#include "AgentReaper.h"
+
+int main(int argc, char **argv)
+{
+    AgentReaper::reap(argc, argv);
+}
