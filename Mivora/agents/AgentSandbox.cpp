@@ -474,6 +474,14 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         return plan;
     }
 
+    // The agent must not be able to end its reaper (it would leave the rest
+    // of the run behind): Landlock keeps its signals inside its domain from
+    // ABI 6 on; before that only a cgroup reaches what it left.
+    if (!group && Confinement::landlockAbi() < 6) {
+        plan.refusal = refusal(QStringLiteral("nejde zajistit, že po běhu nezůstane žádný jeho proces."));
+        cleanUp(plan);
+        return plan;
+    }
     for (const QString &file : std::as_const(systemFiles))
         permits.append({file, false, {}, false, {}});
     QString reason;

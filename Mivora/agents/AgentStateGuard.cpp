@@ -355,7 +355,11 @@ void remake(int root, const QList<Entry> &tree)
 
 // --- ~/.claude.json -------------------------------------------------------
 
-using ConfigJson = nlohmann::ordered_json; // keeps the file's order of keys
+// A map with ordered keys, not the file's own order: the file may hold tens
+// of thousands of projects, and keeping their order makes a parse
+// quadratic. It is only written when a run changed what it may not, and
+// Claude Code reorders it at its next write anyway.
+using ConfigJson = nlohmann::json;
 
 constexpr qint64 s_configBytes = 8LL * 1024 * 1024;
 constexpr int s_configDepth = 512;
@@ -394,19 +398,42 @@ ConfigRead readConfig(const QString &path, QByteArray *bytes, mode_t *mode = nul
     return done > s_configBytes ? ConfigRead::Unusable : ConfigRead::Read;
 }
 
+// Whether JSON text nests deeper than the bound, outside its strings: a
+// scan instead of the parser's callback, which makes a parse of a large
+// file a hundred times slower.
+bool nestsTooDeep(const QByteArray &bytes)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > s_configDepth)
+                return true;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 // The file as an object, or none when it is not one (or nests too deep to
 // be handled safely).
 std::optional<ConfigJson> parseConfig(const QByteArray &bytes)
 {
-    bool tooDeep = false;
-    ConfigJson document = ConfigJson::parse(
-        bytes.constData(), bytes.constData() + bytes.size(),
-        [&tooDeep](int depth, ConfigJson::parse_event_t, ConfigJson &) {
-            tooDeep = tooDeep || depth > s_configDepth;
-            return !tooDeep;
-        },
-        false);
-    if (tooDeep || document.is_discarded() || !document.is_object())
+    if (nestsTooDeep(bytes))
+        return std::nullopt;
+    ConfigJson document = ConfigJson::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (document.is_discarded() || !document.is_object())
         return std::nullopt;
     return document;
 }
