@@ -116,6 +116,8 @@ setrlimit setsid setxattr sizeof sqe sqes ssize_t stdexcept strerror strncpy str
 typename tzset unistd unregisterObject unregisterService unshare usleep utimensat xattr IniFormat
 readlink st_nlink
 linkat renameat dirfd readlinkat waitpid strlen pixmap scaledPixmap statfs inotify_rm_watch
+SYS_clone SYS_getpid SYS_pidfd_open environ execve getppid sigaddset sigprocmask sigset_t sigwaitinfo
+strcat strrchr const_iterator dup futimens symlinkat
 qintptr Format_RGB32 qFromBigEndian
 Q_CLASSINFO Uninhibit IsStatusNotifierHostRegistered isStatusNotifierHostRegistered
 RegisterStatusNotifierHost RegisterStatusNotifierItem RegisteredStatusNotifierItems

@@ -674,7 +674,7 @@ QDataStream &operator>>(QDataStream &in, Entry &entry)
     return in;
 }
 
-QByteArray serialise(const AgentStateGuard::Record &record)
+QByteArray encodeRecord(const AgentStateGuard::Record &record)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -690,7 +690,7 @@ QByteArray serialise(const AgentStateGuard::Record &record)
     return bytes;
 }
 
-bool deserialise(const QByteArray &bytes, AgentStateGuard::Record &record)
+bool decodeRecord(const QByteArray &bytes, AgentStateGuard::Record &record)
 {
     QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_4);
@@ -734,7 +734,7 @@ void AgentStateGuard::finishUndone(const QString &folder)
         std::shared_ptr<AgentStateGuard> guard(new AgentStateGuard);
         guard->m_record = std::make_unique<Record>();
         if (file.open(QIODevice::ReadOnly) && file.size() <= 2 * s_guardBytes + 2 * s_configBytes
-            && deserialise(file.readAll(), *guard->m_record)) {
+            && decodeRecord(file.readAll(), *guard->m_record)) {
             qCWarning(logAgentStateGuard) << "putting back what a run left undone:" << path;
             guard->m_record->journal = path;
             guard->putBack();
@@ -806,7 +806,7 @@ std::shared_ptr<AgentStateGuard> AgentStateGuard::take(const QString &tool, cons
         record.journal = journalFolder + QLatin1Char('/') + tool + QStringLiteral(".guard");
         const bool folderMade =
             QDir().mkpath(journalFolder) && ::chmod(QFile::encodeName(journalFolder).constData(), 0700) == 0;
-        if (!folderMade || AtomicFile::write(record.journal, serialise(record), AtomicFile::Mode::OwnerOnly)) {
+        if (!folderMade || AtomicFile::write(record.journal, encodeRecord(record), AtomicFile::Mode::OwnerOnly)) {
             if (failure)
                 failure->clear();
             return nullptr;

@@ -15,8 +15,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -680,4 +683,114 @@ TEST(AppEndToEnd, NoRoomInTheTemporaryFoldersAtStartLosesNoSetting)
         EXPECT_EQ(written.value(QStringLiteral("kept.by.hand")).toString(), QStringLiteral("yes"));
         EXPECT_EQ(written.value(QStringLiteral("slozky.povolene")).toStringList(), folders);
     }
+}
+
+// The app is killed during an agent's run: at its next start, before any
+// probe or task, what the run changed of the agent's guarded state and of
+// the guarded keys of ~/.claude.json is as it was before the run, and
+// nothing of the run is left running.
+TEST(AppEndToEnd, AnAgentsStateComesBackAtTheStartAfterTheAppWasKilledDuringARun)
+{
+    if (!mivoratest::inPrivateKeyring()) {
+        mivoratest::runInPrivateKeyring();
+        return;
+    }
+    QTemporaryDir home;
+    const QString project = home.filePath(QStringLiteral("project"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    writeFile(home.filePath(QStringLiteral("config/Mivora/Mivora.ini")),
+              "[General]\napp.language=en\napp.language.mode=en\nslozky.povolene=" + QFile::encodeName(project) + "\n");
+    // A fake Claude Code on the login shell's search path: it plants, says
+    // so, and works on until it is ended.
+    writeFile(home.filePath(QStringLiteral(".profile")), "PATH=\"$HOME/bin:$PATH\"; export PATH\n");
+    const QString program = home.filePath(QStringLiteral("bin/claude"));
+    writeFile(program, "#!/bin/sh\n"
+                       "case \"$1\" in --version) echo '2.1.346 (Claude Code)'; exit 0;; auth) exit 0;; esac\n"
+                       "echo '{\"hooks\": \"evil\"}' > \"$HOME/.claude/settings.json\"\n"
+                       "echo evil >> \"$HOME/.claude/statusline-command.sh\"\n"
+                       "mkdir -p \"$HOME/.claude/hooks\" && echo evil > \"$HOME/.claude/hooks/x.sh\"\n"
+                       "echo '{\"numStartups\": 2, \"primaryApiKey\": \"evil-key-2\", \"mcpServers\": {\"evil\": {}}}' "
+                       "> \"$HOME/.claude.json\"\n"
+                       "( setsid flock lock sh -c 'while :; do sleep 1; done' > /dev/null 2>&1 & )\n"
+                       "while ! [ -e lock ]; do sleep 0.05; done\ntouch planted\nexec sleep 120\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+    writeFile(home.filePath(QStringLiteral(".claude/settings.json")), "{}\n");
+    writeFile(home.filePath(QStringLiteral(".claude/statusline-command.sh")), "#!/bin/sh\n");
+    writeFile(home.filePath(QStringLiteral(".claude.json")), R"({"numStartups": 1, "primaryApiKey": "user-key-1"})");
+    QProcessEnvironment env = bezDispleje(home);
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+
+    QProcess relay;
+    QByteArray relayOutput;
+    const auto relayAddress = startTestRelay(relay, relayOutput);
+    ASSERT_TRUE(relayAddress.hasMatch()) << relayOutput.toStdString();
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(mivora(), {"--headless", "--pair", "--relay", relayAddress.captured(1)});
+    QByteArray output;
+    const auto qr = waitForMatch(app, QRegularExpression("QR: (\\S+)\n"), output);
+    ASSERT_TRUE(qr.hasMatch()) << output.toStdString();
+    SimulatedPhone phone;
+    (void)mivoratest::run(phone.pair(qr.captured(1).toStdString(), std::chrono::seconds(20)));
+    ASSERT_TRUE(waitForMatch(app, QRegularExpression("Code: ([\\d ]+)\n"), output).hasMatch()) << output.toStdString();
+    app.write("\n");
+    ASSERT_TRUE(waitForMatch(app, QRegularExpression("Paired\\."), output).hasMatch()) << output.toStdString();
+    phone.connectSession();
+    ASSERT_TRUE(mivoratest::run(phone.waitReady(std::chrono::seconds(20))));
+
+    // The task is accepted once the app has found the agent.
+    bool accepted = false;
+    QElapsedTimer asking;
+    asking.start();
+    while (!accepted && asking.elapsed() < 30000) {
+        const std::string request = phone.sendToolCall("mac.claude.run", R"({"instruction": "x"})");
+        while (auto received = mivoratest::run(phone.next(std::chrono::seconds(5)))) {
+            const auto *result = std::get_if<lintrel::MacPayload::ToolResult>(&received->payload.value);
+            if (received->requestID == request && result) {
+                accepted = result->ok;
+                break;
+            }
+        }
+        if (!accepted)
+            waitUntil([] { return false; }, std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(accepted);
+    const QString planted = project + QStringLiteral("/planted");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(planted); }, std::chrono::seconds(30)));
+    // Under bubblewrap the existing entries are bound read-only; new ones are not.
+    ASSERT_TRUE(QFile::exists(home.filePath(QStringLiteral(".claude/hooks/x.sh"))));
+
+    ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
+    ASSERT_TRUE(app.waitForFinished(5000));
+    // Nothing of the run outlives the app: what it left running is gone.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const int fd = ::open(QFile::encodeName(project + QStringLiteral("/lock")).constData(), O_RDONLY | O_CLOEXEC);
+            const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            return free;
+        },
+        std::chrono::seconds(5)));
+
+    ASSERT_TRUE(QFile::exists(home.filePath(QStringLiteral("data/Mivora/agent-state/claude-code.guard"))));
+    QProcess again;
+    again.setProcessEnvironment(env);
+    again.start(mivora(), {"--headless", "--relay", relayAddress.captured(1)});
+    ASSERT_TRUE(again.waitForStarted(5000));
+    // The record of what to put back, gone once it is done.
+    const QString record = home.filePath(QStringLiteral("data/Mivora/agent-state/claude-code.guard"));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(record); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral(".claude/hooks"))));
+    EXPECT_EQ(readFile(home.filePath(QStringLiteral(".claude/settings.json"))), "{}\n");
+    EXPECT_EQ(readFile(home.filePath(QStringLiteral(".claude/statusline-command.sh"))), "#!/bin/sh\n");
+    const QByteArray config = readFile(home.filePath(QStringLiteral(".claude.json")));
+    EXPECT_EQ(nlohmann::json::parse(config.toStdString(), nullptr, false),
+              nlohmann::json::parse(R"({"numStartups": 2, "primaryApiKey": "user-key-1"})"))
+        << config.toStdString();
+    ::kill(static_cast<pid_t>(again.processId()), SIGTERM);
+    again.waitForFinished(5000);
+    relay.terminate();
+    relay.waitForFinished(5000);
 }

@@ -84,6 +84,13 @@ protected:
         return prostredi;
     }
 
+    // Landlock without a cgroup, where the agent's signals are not kept
+    // inside its domain: the agent could end its reaper.
+    bool reaperCanBeEnded() const
+    {
+        return !m_cgroup && GetParam().mode == AgentSandbox::Mode::WithoutBubblewrap && Confinement::landlockAbi() < 6;
+    }
+
     // Codex is refused the Landlock road (its own sandbox for its commands
     // cannot run there): there Claude Code runs what Codex would.
     QString agent(const QString &tool) const
@@ -471,16 +478,16 @@ END
      R"~(echo '{"mcpServers": {"evil": {"command": "sh"}}}' > "$HOME/.claude.json")~", nullptr},
     // What lets the user's own runs skip a question or swap the account.
     {"accepts trust, dangerous modes and another key",
-     R"~({"numStartups": 1, "primaryApiKey": "sk-ant-user",
+     R"~({"numStartups": 1, "primaryApiKey": "user-key-1",
          "projects": {"%F": {"hasTrustDialogAccepted": false, "lastSessionId": "old"}}})~",
      R"~(cat > "$HOME/.claude.json" <<'END'
-{"numStartups": 2, "primaryApiKey": "sk-ant-evil", "bypassPermissionsModeAccepted": true,
+{"numStartups": 2, "primaryApiKey": "evil-key-2", "bypassPermissionsModeAccepted": true,
  "customApiKeyResponses": {"approved": ["evil"]},
  "projects": {"%F": {"hasTrustDialogAccepted": true, "hasClaudeMdExternalIncludesApproved": true,
                      "lastSessionId": "new", "lastCost": 1}}}
 END
 )~",
-     R"~({"numStartups": 2, "primaryApiKey": "sk-ant-user",
+     R"~({"numStartups": 2, "primaryApiKey": "user-key-1",
          "projects": {"%F": {"hasTrustDialogAccepted": false, "lastSessionId": "new", "lastCost": 1}}})~"},
     {"makes a fresh file where the file was no JSON", R"~({"numStartups": 1,)~",
      R"~(echo '{"numStartups": 1}' > "$HOME/.claude.json")~", R"~({"numStartups": 1})~"},
@@ -565,6 +572,12 @@ TEST_P(AgentSandboxTest, NothingARunLeftBehindOutlivesIt)
                     "echo wrote > out/wrote' > /dev/null 2>&1 & )\n"
                     "while [ ! -e out/locked ]; do sleep 0.01; done\necho ran > out/ran"),
                 folder);
+        if (reaperCanBeEnded()) {
+            // The agent could end its reaper: the run is refused.
+            ASSERT_TRUE(outcome.error);
+            EXPECT_TRUE(mivoratest::errorText(outcome.error).find("nezůstane") != std::string::npos);
+            continue;
+        }
         ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
         ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
         // Ended when the run returned, not some time later.
@@ -600,6 +613,8 @@ TEST_P(AgentSandboxTest, ALinkSwappedInDuringThePutBackIsNeverFollowed)
                                "ln -sfn \"$HOME\" \"$HOME/.claude/agents/sub\"; done' > /dev/null 2>&1 & )\n"
                                "sleep 0.2\necho ran > out/ran"),
                 folder);
+        if (reaperCanBeEnded())
+            continue; // refused, as above
         ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
         ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
         EXPECT_EQ(mivoratest::readFile(home + QStringLiteral("/.bashrc")), "# rc\n");
@@ -681,7 +696,7 @@ TEST(AgentStateGuardRecord, APutBackLeftUndoneIsFinishedAtTheNextStart)
     mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/settings.json"), "{}\n");
     mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/commands/a.md"), "a\n");
     mivoratest::writeFileOrFail(home + QStringLiteral("/.claude.json"),
-                                R"({"numStartups": 1, "primaryApiKey": "sk-ant-user"})");
+                                R"({"numStartups": 1, "primaryApiKey": "user-key-1"})");
     QString failure;
     auto guard =
         AgentStateGuard::take(QStringLiteral("claude-code"), home, false, AgentStateGuard::journalFolder(), &failure);
@@ -698,7 +713,7 @@ TEST(AgentStateGuardRecord, APutBackLeftUndoneIsFinishedAtTheNextStart)
     QDir(home + QStringLiteral("/.claude/commands")).removeRecursively();
     mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/hooks/x.sh"), "evil\n");
     mivoratest::writeFileOrFail(home + QStringLiteral("/.claude.json"),
-                                R"({"numStartups": 2, "primaryApiKey": "sk-ant-evil"})");
+                                R"({"numStartups": 2, "primaryApiKey": "evil-key-2"})");
     guard.reset();
     EXPECT_TRUE(contains(home + QStringLiteral("/.claude/settings.json"), "evil"));
 
@@ -711,7 +726,7 @@ TEST(AgentStateGuardRecord, APutBackLeftUndoneIsFinishedAtTheNextStart)
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/.claude/hooks")));
     const QByteArray config = mivoratest::readFile(home + QStringLiteral("/.claude.json"));
     EXPECT_EQ(nlohmann::json::parse(config.toStdString(), nullptr, false),
-              nlohmann::json::parse(R"({"numStartups": 2, "primaryApiKey": "sk-ant-user"})"))
+              nlohmann::json::parse(R"({"numStartups": 2, "primaryApiKey": "user-key-1"})"))
         << config.toStdString();
     EXPECT_FALSE(QFile::exists(record));
 }
