@@ -664,7 +664,7 @@ const Layout s_layouts[] = {
      }},
 };
 
-TEST_P(AgentSandboxTest, AnAgentStartsFromAHoistedAndFromAPnpmLayout)
+TEST_P(AgentSandboxTest, AnAgentStartsWhereItsDependenciesLieBesideIt)
 {
     const QString home = m_agent.home();
     const QString folder = m_agent.project();
