@@ -27,9 +27,11 @@ class Cgroup;
 /// - no link or move of a file into another folder (Landlock) or another
 ///   bound folder (bubblewrap);
 /// - the system read-only with its secrets masked, the rest of the home
-///   folder hidden except the login shell's search-path folders and every
-///   folder on the way to the agent's executable through its links
-///   (read-only, also inside its folder);
+///   folder hidden except the login shell's search-path folders that hold
+///   programs, and every folder on the way to the agent's executable through
+///   its links with the node_modules folders around them (read-only, also
+///   inside its folder; never the home, a folder above it or above the
+///   working folder, nor a credential store);
 /// - hidden wherever they lie, the working folder included: the credential
 ///   stores, this app's configuration and data, the other agent's state;
 ///   read-only inside the working folder: the home's shell start-up files,
