@@ -11,6 +11,8 @@
 //   withTimeLimit  races any task against a timer; the task runs on unobserved
 //                  after a time-out.
 //   delay(d)       a plain timer wait.
+//   inBackground   runs blocking work on the thread pool; the caller resumes
+//                  on its own thread, always from the event loop.
 //   CancelFlag     an explicit cancellation flag with a sleep that ends early.
 //   startDetached  runs a task nobody awaits to its end and logs its failure.
 //

@@ -7,8 +7,7 @@
 #include "ShellEnvironment.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
-#include "LintrelSharedPlatform/async/Delay.h"
-#include "LintrelSharedPlatform/async/OneShot.h"
+#include "LintrelSharedPlatform/async/InBackground.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +15,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopeGuard>
-#include <QThreadPool>
 
 namespace {
 
@@ -39,20 +37,6 @@ bool jeSlozka(const QString &cesta)
 qsizetype pocetAdresaru(const QString &cesta)
 {
     return cesta.split(QLatin1Char(':'), Qt::SkipEmptyParts).size();
-}
-
-// Runs `work` on the thread pool and resumes with its result on the caller's
-// thread, always from the event loop: work that ends before the caller
-// awaits it would otherwise carry on at once, and a caller's check that its
-// owner is still there would see the world before anything else could run.
-template<typename F>
-auto inBackground(F work) -> QCoro::Task<decltype(work())>
-{
-    OneShot<decltype(work())> done;
-    QThreadPool::globalInstance()->start([done, work = std::move(work)]() mutable { done.resolve(work()); });
-    auto result = co_await done.wait();
-    co_await delay(std::chrono::milliseconds(0));
-    co_return result;
 }
 
 // A confined probe of an agent's program (its version or login check).
@@ -155,24 +139,34 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
     const AgentEnvironment nastaveni = m_prostredi;
     QPointer<AgentRunner> self(this);
 
-    // Where no sandbox runs every task is refused, so the agent is not
-    // usable here, whatever is installed; the reason is what a task says.
+    // Where no sandbox runs for this agent (none at all, or Codex on the
+    // Landlock road) every task is refused, so the agent is not usable here,
+    // whatever is installed; the reason is what a task says. The program is
+    // still looked for (no probe runs), so that the window can tell an
+    // installed one from a missing one.
     const AgentSandbox::Mode mode = nastaveni.sandbox;
     const QString bubblewrap = nastaveni.bubblewrap;
+    const QString tool = adapter->id();
     QCoro::Task<QString> trial =
         // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-        inBackground([mode, bubblewrap] { return AgentSandbox::unavailable(mode, bubblewrap); });
+        inBackground([mode, bubblewrap, tool] { return AgentSandbox::unavailable(mode, bubblewrap, tool); });
     const QString refusal = co_await std::move(trial);
-    if (!refusal.isEmpty())
-        co_return AgentStatus{false, std::nullopt, std::nullopt, refusal.toStdString()};
+    const std::optional<std::string> refused =
+        refusal.isEmpty() ? std::nullopt : std::optional<std::string>(refusal.toStdString());
     // The runner may have gone during the trial, and the search path it was
     // given with it: nobody is left to ask.
     if (!self)
-        co_return AgentStatus{false, std::nullopt, std::nullopt, std::nullopt};
+        co_return AgentStatus{false, std::nullopt, std::nullopt, refused};
     ShellEnvironment &prostredi = self->shell();
 
     QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> hledani = prostredi.findExecutable(adapter->jmenaBinarky());
     std::optional<ShellEnvironment::FoundProgram> nalezeny = co_await std::move(hledani);
+    if (refused) {
+        std::optional<std::string> found;
+        if (nalezeny)
+            found = nalezeny->adresar.toStdString();
+        co_return AgentStatus{false, std::nullopt, found, refused};
+    }
     if (!nalezeny) {
         QCoro::Task<QString> cteni = prostredi.loginPATH();
         const QString cesta = co_await std::move(cteni);
@@ -192,6 +186,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
     ConfinedProbe::Request probe = agentProbe(adapter->id(), nalezeny->cesta, env, prostredi.home(), searchPath,
                                               nastaveni);
     std::optional<std::string> verze;
+    QString notStarted; // why the sandbox could not start the program
     {
         ProcessRunner sonda(*hodinyZ(nastaveni));
         try {
@@ -199,15 +194,24 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
             probe.timeout = nastaveni.versionLimit;
             QCoro::Task<std::optional<VysledekProcesu>> beh = ConfinedProbe::run(&sonda, probe);
             const std::optional<VysledekProcesu> v = co_await std::move(beh);
+            if (v)
+                notStarted = AgentSandbox::startFailure(mode == AgentSandbox::Mode::Automatic, nalezeny->cesta,
+                                                        v->navratovyKod, v->stdErr);
             const QString text = !v ? QString() : v->stdOut.isEmpty() ? v->stdErr : v->stdOut;
             const QStringList rows = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            if (!rows.isEmpty())
+            if (!rows.isEmpty() && notStarted.isEmpty())
                 verze = rows.first().toStdString();
         } catch (const std::exception &) {
+            notStarted = AgentSandbox::cannotStart(nalezeny->cesta); // the sandbox refused to run it
         }
     }
 
     const std::string zdroj = nalezeny->adresar.toStdString();
+    // A program the sandbox cannot start (a chain of links through a hidden
+    // store) is of no use to any task: said in the app's words, not the
+    // sandbox's.
+    if (!notStarted.isEmpty())
+        co_return AgentStatus{false, std::nullopt, zdroj, notStarted.toStdString()};
     if (adapter->id() == QLatin1String("claude-code")) {
         bool prihlasen = false;
         ProcessRunner kontrola(*hodinyZ(nastaveni));
@@ -267,7 +271,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     const QString bubblewrap = m_prostredi.bubblewrap;
     QCoro::Task<QString> trial =
         // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-        inBackground([mode, bubblewrap] { return AgentSandbox::unavailable(mode, bubblewrap); });
+        inBackground([mode, bubblewrap, nastroj] { return AgentSandbox::unavailable(mode, bubblewrap, nastroj); });
     const QString refusal = co_await std::move(trial);
     if (!self || self->m_rezervace->cancelled)
         throw lintrel::LintrelError::cancelled();

@@ -6,6 +6,7 @@
 #include "Paths.h"
 #include "Confinement.h"
 #include "FolderCheck.h"
+#include "ProgramFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,7 +32,8 @@ Q_LOGGING_CATEGORY(logAgentSandbox, "mivora.agentsandbox")
 
 namespace {
 
-const char *const s_systemFolders[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc"};
+using Paths::canonical;
+using Paths::isSystem;
 
 // The home's files that a shell, a desktop session or git runs or reads as
 // commands; an agent whose folder holds the home keeps them read-only.
@@ -46,21 +48,6 @@ bool exists(const QString &path)
 {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-bool isSystem(const QString &path)
-{
-    for (const char *folder : s_systemFolders) {
-        if (Paths::liesIn(path, QString::fromLatin1(folder)))
-            return true;
-    }
-    return false;
-}
-
-QString canonical(const QString &path)
-{
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    return resolved.isEmpty() ? QDir::cleanPath(path) : resolved;
 }
 
 // A path and, when a link leads elsewhere, where it leads: what is protected
@@ -135,27 +122,28 @@ void createOwnState(const QString &home, const QString &tool)
     }
 }
 
-// Every name on the way from `program` to the file it leads to: the
-// program itself, each link's target in turn, and where the last one leads.
-QStringList linkChain(const QString &program)
+// Whether `folder` holds a program of its own among its first entries: an
+// executable regular file, or a link to one.
+bool holdsPrograms(const QString &folder)
 {
-    QStringList chain{QDir::cleanPath(program)};
-    QString current = chain.first();
-    for (int step = 0; step < 40; ++step) {
-        const QFileInfo info(current);
-        if (!info.isSymLink())
+    constexpr int s_scanned = 10000;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    bool found = false;
+    for (int seen = 0; !found && seen < s_scanned;) {
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
             break;
-        // A relative target is read from the folder where the link really lies.
-        current = QFileInfo(canonical(info.absolutePath()) + QLatin1Char('/') + info.fileName()).symLinkTarget();
-        if (current.isEmpty())
-            break;
-        chain.append(current);
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        ++seen;
+        struct stat info {};
+        found = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)
+                && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
     }
-    const QString resolved = QFileInfo(program).canonicalFilePath();
-    if (!resolved.isEmpty())
-        chain.append(resolved);
-    chain.removeDuplicates();
-    return chain;
+    ::closedir(dir);
+    return found;
 }
 
 // The reaper's executable: beside the app, in its libexec folder, or, for a
@@ -196,7 +184,7 @@ QStringList AgentSandbox::ownState(const QString &tool, const QString &home)
     return {};
 }
 
-QString AgentSandbox::unavailable(Mode mode, const QString &bubblewrap)
+QString AgentSandbox::unavailable(Mode mode, const QString &bubblewrap, const QString &tool)
 {
     if (mode == Mode::Unavailable)
         return refusal(QStringLiteral("bubblewrap ani Landlock tu nejdou použít."));
@@ -205,15 +193,20 @@ QString AgentSandbox::unavailable(Mode mode, const QString &bubblewrap)
         if (!bwrap.isEmpty() && BubblewrapSandbox::works(bwrap))
             return {};
     }
-    if (Confinement::landlockAbi() > 0)
-        return {};
-    return refusal(QStringLiteral("bubblewrap tu nefunguje a jádro nemá Landlock."));
+    if (Confinement::landlockAbi() <= 0)
+        return refusal(QStringLiteral("bubblewrap tu nefunguje a jádro nemá Landlock."));
+    // Under Landlock no process may mount, and Codex's sandbox for its
+    // commands is bubblewrap (its Landlock one insists on bubblewrap too).
+    if (tool == QLatin1String("codex"))
+        return refusal(QStringLiteral("Codex bez bubblewrapu nespustí žádný příkaz, jeho vlastní izolace "
+                                      "příkazů bez něj nemůže vzniknout."));
+    return {};
 }
 
 AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
 {
     Plan plan;
-    plan.refusal = unavailable(request.mode, request.bubblewrap);
+    plan.refusal = unavailable(request.mode, request.bubblewrap, request.tool);
     if (!plan.refusal.isEmpty())
         return plan;
     const QString bwrap = request.bubblewrap.isEmpty() ? BubblewrapSandbox::find() : request.bubblewrap;
@@ -232,11 +225,14 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
                                               "příkazů v ní nemůže vzniknout. Zadej mu složku projektu."));
         return plan;
     }
-    // Under Landlock no process may mount, and Codex's sandbox for its
-    // commands is bubblewrap (its Landlock one insists on bubblewrap too).
-    if (request.tool == QLatin1String("codex") && !plan.bubblewrap) {
-        plan.refusal = refusal(QStringLiteral("Codex bez bubblewrapu nespustí žádný příkaz, jeho vlastní izolace "
-                                              "příkazů bez něj nemůže vzniknout."));
+    // Claude Code's login lies in the home, and the program runs commands it
+    // judges read-only (a `cat` with a glob passes its deny rules); its
+    // commands would also change what the shell's start-up files source
+    // outside the hidden entries (conda's, the cloud SDK's).
+    if (request.tool == QLatin1String("claude-code") && Paths::liesIn(home, workDir)) {
+        plan.refusal = refusal(QStringLiteral("Claude Code v domovské složce nespustím, jeho příkazy by v ní "
+                                              "přečetly jeho přihlášení a změnily soubory, které spouští terminál. "
+                                              "Zadej mu složku projektu."));
         return plan;
     }
     createOwnState(home, request.tool);
@@ -301,38 +297,43 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         grants.append({path, true, false});
     for (const QString &path : request.extraWritable)
         grants.append({canonical(path), true});
-    // The search path's folders, those in the home among them (outside the
-    // system they hold tools of no secret, such as Homebrew's or snaps').
+    // A folder to read and run from is never the home or one above it, nor
+    // the working folder or one above it (it would bring in what lies beside
+    // them, or leave the working folder read-only), nor a credential store
+    // or a folder in one.
+    const auto mayRead = [&home, &workDir](const QString &path) {
+        return !isSystem(path) && !Paths::liesIn(home, path) && !Paths::liesIn(workDir, path)
+               && !FolderCheck::isForbidden(path) && QFileInfo(path).isDir();
+    };
+    // The search path is where programs are looked for, not a grant: a line
+    // in a start-up file may name any folder. Outside the home its folders
+    // hold tools of no secret (Homebrew's, snaps'); in the home only those
+    // that hold programs are bound (nvm's, cargo's, ~/.local/bin), never a
+    // folder of plain files.
     for (const QString &entry : request.searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         if (!QDir::isAbsolutePath(entry))
             continue;
         const QString path = canonical(entry);
-        if (!isSystem(path) && !Paths::liesIn(home, path) && QFileInfo(path).isDir())
+        if (mayRead(path) && (!Paths::liesIn(path, home) || holdsPrograms(path)))
             grants.append({path, false});
     }
-    // The executable's folder and every folder its links lead through (each
-    // link is read where it lies), the package that holds it (an npm package
-    // keeps its runtime beside it) and, for a bin folder, the sibling lib.
-    QStringList programFolders;
-    for (const QString &path : linkChain(request.program)) {
-        const QString folder = canonical(QFileInfo(path).absolutePath());
-        programFolders << folder;
-        if (QFileInfo(folder).fileName() == QLatin1String("bin"))
-            programFolders << QFileInfo(folder).absolutePath() + QStringLiteral("/lib");
-        const qsizetype modules = path.lastIndexOf(QLatin1String("/node_modules/"));
-        if (modules > 0) {
-            const QStringList rest = path.mid(modules + 14).split(QLatin1Char('/'));
-            const int parts = rest.value(0).startsWith(QLatin1Char('@')) ? 2 : 1;
-            if (rest.size() > parts)
-                programFolders << path.left(modules + 14) + rest.mid(0, parts).join(QLatin1Char('/'));
-        }
+    // Every folder the program's chain of links passes through, with what
+    // Node's module resolution reaches from it (each link is read where it
+    // lies). Where such a folder may not be bound whole (the program lies
+    // at the top of the home), the name on the chain alone.
+    for (const QString &folder : ProgramFolders::of(request.program)) {
+        const QString path = canonical(folder);
+        if (mayRead(path))
+            grants.append({path, false});
     }
-    for (const QString &path : request.extraReadOnly)
-        programFolders << canonical(path);
-    programFolders.removeDuplicates();
-    for (const QString &folder : std::as_const(programFolders)) {
-        if (!isSystem(folder) && QFileInfo(folder).isDir())
-            grants.append({canonical(folder), false});
+    for (const QString &path : ProgramFolders::linkChain(request.program)) {
+        const QString folder = canonical(QFileInfo(path).absolutePath());
+        if ((Paths::liesIn(home, folder) || Paths::liesIn(workDir, folder)) && !FolderCheck::isForbidden(path))
+            grants.append({path, false});
+    }
+    for (const QString &path : request.extraReadOnly) {
+        if (!isSystem(canonical(path)) && QFileInfo(path).isDir())
+            grants.append({canonical(path), false});
     }
     if (!plan.bubblewrap) {
         // Landlock cannot give a private /tmp: a scratch folder of its own.
@@ -529,10 +530,20 @@ void AgentSandbox::cleanUp(Plan &plan)
 
 QString AgentSandbox::startFailure(const Plan &plan, const QString &program, int exitCode, const QString &errors)
 {
+    return startFailure(plan.bubblewrap, program, exitCode, errors);
+}
+
+QString AgentSandbox::startFailure(bool bubblewrap, const QString &program, int exitCode, const QString &errors)
+{
     // bubblewrap reports its own failures, the start of the program among
     // them, as "bwrap: ..." and exits with 1; the program never ran.
-    if (!plan.bubblewrap || exitCode != 1 || !errors.trimmed().startsWith(QLatin1String("bwrap: ")))
+    if (!bubblewrap || exitCode != 1 || !errors.trimmed().startsWith(QLatin1String("bwrap: ")))
         return {};
     qCWarning(logAgentSandbox) << "the sandbox could not start the agent:" << errors.trimmed().left(500);
+    return cannotStart(program);
+}
+
+QString AgentSandbox::cannotStart(const QString &program)
+{
     return QStringLiteral("Program agenta %1 se v izolaci nepodařilo spustit.").arg(program);
 }

@@ -27,9 +27,11 @@ class Cgroup;
 /// - no link or move of a file into another folder (Landlock) or another
 ///   bound folder (bubblewrap);
 /// - the system read-only with its secrets masked, the rest of the home
-///   folder hidden except the login shell's search-path folders and every
-///   folder on the way to the agent's executable through its links
-///   (read-only, also inside its folder);
+///   folder hidden except the login shell's search-path folders that hold
+///   programs, and every folder on the way to the agent's executable through
+///   its links with the node_modules folders around them (read-only, also
+///   inside its folder; never the home, a folder above it or above the
+///   working folder, nor a credential store);
 /// - hidden wherever they lie, the working folder included: the credential
 ///   stores, this app's configuration and data, the other agent's state;
 ///   read-only inside the working folder: the home's shell start-up files,
@@ -43,10 +45,12 @@ class Cgroup;
 ///   session, under a reaper that ends every process of the run before
 ///   anything is put back (AgentReaper); under bubblewrap a PID namespace
 ///   too, and a cgroup where one can be made.
-/// Codex is refused a folder that holds the home, and the Landlock road: its
-/// own sandbox for its commands is bubblewrap, which must create entries at
-/// the top of the folder it lets them write and cannot mount under Landlock,
-/// so none of its commands would run while the task reports success.
+/// Both agents are refused a folder that holds the home: there Claude Code's
+/// commands would reach its own login and the files the user's shell sources
+/// outside the hidden entries, and Codex's own sandbox for its commands,
+/// bubblewrap, must create entries at the top of the folder it lets them
+/// write. Codex is refused the Landlock road too: bubblewrap cannot mount
+/// there, so none of its commands would run while the task reports success.
 class AgentSandbox
 {
 public:
@@ -82,9 +86,9 @@ public:
         std::shared_ptr<AgentStateGuard> guard; // what is put back after the run
     };
 
-    /// Why no agent can be confined here, or empty. Blocks on a first trial
-    /// of bubblewrap; call it off the main thread.
-    static QString unavailable(Mode mode, const QString &bubblewrap);
+    /// Why no agent (with `tool`: that agent) can be confined here, or empty.
+    /// Blocks on a first trial of bubblewrap; call it off the main thread.
+    static QString unavailable(Mode mode, const QString &bubblewrap, const QString &tool = QString());
 
     /// Prepares one run. Blocks (the trial, the folder checks); call it off
     /// the main thread.
@@ -98,6 +102,11 @@ public:
     /// The plain reason, naming `program`, when the run never reached the
     /// agent's program (the sandbox could not start it); else empty.
     static QString startFailure(const Plan &plan, const QString &program, int exitCode, const QString &errors);
+    /// The same for a run that bubblewrap started or not (a probe of the
+    /// program).
+    static QString startFailure(bool bubblewrap, const QString &program, int exitCode, const QString &errors);
+    /// The plain reason when no sandbox could start `program`.
+    static QString cannotStart(const QString &program);
 
     /// The agent's own state, files and folders, in `home`.
     static QStringList ownState(const QString &tool, const QString &home);

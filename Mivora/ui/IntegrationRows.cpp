@@ -21,7 +21,9 @@ IntegrationRow radek(const char *sections, const char *symbol, const char *nazev
 }
 
 // A coding agent's row: its version when known, else whether it is there.
-// The product names are never translated.
+// A program that was found but cannot be used (its login check failed, no
+// sandbox runs it) shows why, with the advice the phone gets, instead of
+// "not installed". The product names are never translated.
 IntegrationRow radekAgenta(const char *symbol, const char *nazev, const char *toggle,
                            const lintrel::AgentStatus &stav)
 {
@@ -30,6 +32,9 @@ IntegrationRow radekAgenta(const char *symbol, const char *nazev, const char *to
     r.translate = false;
     if (stav.installed && stav.version && !stav.version->empty()) {
         r.detail = QString::fromStdString(*stav.version);
+        r.detailIsKey = false;
+    } else if (!stav.installed && stav.source && stav.problem && !stav.problem->empty()) {
+        r.detail = QString::fromStdString(*stav.problem);
         r.detailIsKey = false;
     }
     return r;

@@ -1491,5 +1491,9 @@
         <source>V tomto sezení už běží jiná Mivora.</source>
         <translation>In dieser Sitzung läuft bereits ein anderes Mivora.</translation>
     </message>
+    <message>
+        <source>Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu spusť `claude auth login` a potom zde klikni na Zjistit znovu.</source>
+        <translation>Claude Code ist installiert, aber die Anmeldung ist ungültig oder die Prüfung hat nicht geantwortet. Führe im Terminal `claude auth login` aus und klicke dann hier auf Erneut prüfen.</translation>
+    </message>
 </context>
 </TS>

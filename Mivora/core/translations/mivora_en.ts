@@ -1491,5 +1491,9 @@
         <source>V tomto sezení už běží jiná Mivora.</source>
         <translation>Another Mivora is already running in this session.</translation>
     </message>
+    <message>
+        <source>Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu spusť `claude auth login` a potom zde klikni na Zjistit znovu.</source>
+        <translation>Claude Code is installed, but its login is not valid or the check did not answer. Run `claude auth login` in a terminal, then click Check again here.</translation>
+    </message>
 </context>
 </TS>

@@ -1491,5 +1491,9 @@
         <source>V tomto sezení už běží jiná Mivora.</source>
         <translation>Ya hay otro Mivora en ejecución en esta sesión.</translation>
     </message>
+    <message>
+        <source>Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu spusť `claude auth login` a potom zde klikni na Zjistit znovu.</source>
+        <translation>Claude Code está instalado, pero su inicio de sesión no es válido o la comprobación no respondió. Ejecuta `claude auth login` en una terminal y luego haz clic aquí en Comprobar de nuevo.</translation>
+    </message>
 </context>
 </TS>

@@ -4,9 +4,10 @@
 #include "Confinement.h"
 #include "FolderCheck.h"
 #include "Paths.h"
+#include "ProgramFolders.h"
 #include "SouboryBridge.h"
 
-#include "LintrelSharedPlatform/async/OneShot.h"
+#include "LintrelSharedPlatform/async/InBackground.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,8 @@ Q_LOGGING_CATEGORY(lcConfinedProbe, "mivora.confinedprobe")
 
 namespace {
 
-const char *const s_systemFolders[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc"};
+using Paths::canonical;
+using Paths::isSystem;
 
 // Where software is installed outside the system folders and the home
 // (Homebrew on Linux, Nix, snaps, /opt): read-only, so that a start-up file's
@@ -39,21 +41,6 @@ constexpr qint64 s_entryLimit = 200000;
 // A probe's processes and their memory, where a cgroup can be made.
 constexpr int s_processLimit = 256;
 constexpr qint64 s_memoryLimit = 2LL * 1024 * 1024 * 1024;
-
-bool isSystem(const QString &path)
-{
-    for (const char *folder : s_systemFolders) {
-        if (Paths::liesIn(path, QString::fromLatin1(folder)))
-            return true;
-    }
-    return false;
-}
-
-QString canonical(const QString &path)
-{
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    return resolved.isEmpty() ? QDir::cleanPath(path) : resolved;
-}
 
 bool isDirectory(const QString &path)
 {
@@ -162,7 +149,7 @@ Prepared prepare(const ConfinedProbe::Request &request)
         if (isDirectory(path) && !liesInAny(path, granted) && !(!home.isEmpty() && Paths::liesIn(home, path)))
             grant(canonical(path), {});
     }
-    QStringList candidates = ConfinedProbe::programFolders(request.program);
+    QStringList candidates = ProgramFolders::of(request.program);
     for (const QString &entry : request.readable) {
         if (QDir::isAbsolutePath(entry))
             candidates << entry << canonical(entry);
@@ -250,15 +237,6 @@ Prepared prepare(const ConfinedProbe::Request &request)
     return prepared;
 }
 
-// Runs `work` on the thread pool and resumes with its result on the caller's thread.
-template<typename F>
-auto inBackground(F work) -> QCoro::Task<decltype(work())>
-{
-    OneShot<decltype(work())> done;
-    QThreadPool::globalInstance()->start([done, work = std::move(work)]() mutable { done.resolve(work()); });
-    co_return co_await done.wait();
-}
-
 // After the run: what is left of it ends, its scratch folder goes.
 void cleanUp(Prepared &prepared)
 {
@@ -270,40 +248,6 @@ void cleanUp(Prepared &prepared)
 }
 
 } // namespace
-
-QStringList ConfinedProbe::programFolders(const QString &program)
-{
-    // Every name on the way from the program to the file it leads to: the
-    // program, each link's target in turn (one step at a time, a relative
-    // one read from the folder where the link lies), and where the last one
-    // leads.
-    QStringList chain{QDir::cleanPath(program)};
-    for (int step = 0; step < 40 && QFileInfo(chain.last()).isSymLink(); ++step) {
-        const QString target = QFileInfo(chain.last()).symLinkTarget();
-        if (target.isEmpty())
-            break;
-        chain.append(QDir::cleanPath(target));
-    }
-    chain.append(QFileInfo(program).canonicalFilePath());
-    QStringList folders;
-    for (const QString &path : std::as_const(chain)) {
-        if (path.isEmpty())
-            continue;
-        const QString folder = QFileInfo(path).absolutePath();
-        folders << folder << canonical(folder);
-        if (QFileInfo(folder).fileName() == QLatin1String("bin"))
-            folders << QFileInfo(folder).absolutePath() + QStringLiteral("/lib");
-        const qsizetype modules = path.lastIndexOf(QLatin1String("/node_modules/"));
-        if (modules > 0) {
-            const QStringList rest = path.mid(modules + 14).split(QLatin1Char('/'));
-            const int parts = rest.value(0).startsWith(QLatin1Char('@')) ? 2 : 1;
-            if (rest.size() > parts)
-                folders << path.left(modules + 14) + rest.mid(0, parts).join(QLatin1Char('/'));
-        }
-    }
-    folders.removeDuplicates();
-    return folders;
-}
 
 bool ConfinedProbe::available(Road road, const QString &bubblewrap)
 {

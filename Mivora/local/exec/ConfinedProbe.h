@@ -54,11 +54,6 @@ public:
     /// what ProcessRunner::spustit throws when the program cannot be started.
     [[nodiscard]] static QCoro::Task<std::optional<VysledekProcesu>> run(ProcessRunner *runner, Request request);
 
-    /// The folders a program needs to run: its own, every folder its chain of
-    /// links passes through, the npm package that holds it (its runtime lies
-    /// beside it) and, for a bin folder, the sibling lib.
-    static QStringList programFolders(const QString &program);
-
     /// Whether a probe can be confined on `road` here. Blocks on a first
     /// trial of bubblewrap; call it off the main thread.
     static bool available(Road road, const QString &bubblewrap);

@@ -1,5 +1,7 @@
 #include "Confinement.h"
 
+#include "Paths.h"
+
 #include <QSet>
 
 #include <QDir>
@@ -305,8 +307,8 @@ std::optional<Confinement> Confinement::prepare(const QList<Permit> &povoleni, Q
     }
 
     Builder stavitel(ruleset->fd, attr.handledAccessFs);
-    for (const char *systemova : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc"})
-        stavitel.pravidlo(QString::fromLatin1(systemova), s_spusteni);
+    for (const QString &systemova : Paths::systemFolders())
+        stavitel.pravidlo(systemova, s_spusteni);
     stavitel.pravidlo(QStringLiteral("/dev/urandom"), LANDLOCK_ACCESS_FS_READ_FILE);
     stavitel.pravidlo(QStringLiteral("/dev/null"),
                       LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE | s_fsTruncate);

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace Paths {
 
 QString standardize(const QString &cesta)
@@ -32,6 +34,26 @@ bool liesIn(const QString &cesta, const QString &slozka)
     if (slozka == QLatin1String("/"))
         return cesta.startsWith(QLatin1Char('/'));
     return cesta == slozka || cesta.startsWith(slozka + QLatin1Char('/'));
+}
+
+QString canonical(const QString &cesta)
+{
+    const QString resolved = QFileInfo(cesta).canonicalFilePath();
+    return resolved.isEmpty() ? QDir::cleanPath(cesta) : resolved;
+}
+
+const QStringList &systemFolders()
+{
+    static const QStringList s_folders{QStringLiteral("/usr"),    QStringLiteral("/bin"),   QStringLiteral("/sbin"),
+                                       QStringLiteral("/lib"),    QStringLiteral("/lib32"), QStringLiteral("/lib64"),
+                                       QStringLiteral("/libx32"), QStringLiteral("/etc")};
+    return s_folders;
+}
+
+bool isSystem(const QString &cesta)
+{
+    const QStringList &folders = systemFolders();
+    return std::any_of(folders.begin(), folders.end(), [&cesta](const QString &f) { return liesIn(cesta, f); });
 }
 
 } // namespace Paths

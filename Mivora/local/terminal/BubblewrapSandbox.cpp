@@ -1,5 +1,7 @@
 #include "BubblewrapSandbox.h"
 
+#include "Paths.h"
+
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
@@ -22,8 +24,6 @@
 Q_LOGGING_CATEGORY(lcBubblewrap, "mivora.bubblewrap")
 
 namespace {
-
-const char *const s_systemove[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc"};
 
 bool existuje(const QString &cesta)
 {
@@ -130,8 +130,7 @@ QStringList BubblewrapSandbox::argumenty(const Job &zadani)
     a << QStringLiteral("--unshare-ipc") << QStringLiteral("--unshare-uts") << QStringLiteral("--unshare-cgroup-try")
       << QStringLiteral("--hostname") << QStringLiteral("mivora") << QStringLiteral("--die-with-parent")
       << QStringLiteral("--new-session");
-    for (const char *systemova : s_systemove) {
-        const QString cesta = QString::fromLatin1(systemova);
+    for (const QString &cesta : Paths::systemFolders()) {
         const QFileInfo info(cesta);
         if (info.isSymLink())
             a << QStringLiteral("--symlink") << info.symLinkTarget() << cesta;

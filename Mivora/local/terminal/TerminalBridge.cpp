@@ -6,7 +6,7 @@
 #include "Slozky.h"
 #include "SouboryBridge.h"
 #include "BubblewrapSandbox.h"
-#include "LintrelSharedPlatform/async/OneShot.h"
+#include "LintrelSharedPlatform/async/InBackground.h"
 #include "FolderCheck.h"
 #include "LintrelSharedPlatform/common/TextHelpers.h"
 #include "Confinement.h"
@@ -14,7 +14,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QThreadPool>
 
 #include <cmath>
 #include <fcntl.h>
@@ -150,15 +149,6 @@ bool muzeProchazet(const QString &jmeno, const QStringList &argumenty)
     return false;
 }
 
-bool jeSystemova(const QString &cesta)
-{
-    for (const char *systemova : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc"}) {
-        if (Paths::liesIn(cesta, QString::fromLatin1(systemova)))
-            return true;
-    }
-    return false;
-}
-
 // Processes of this user, for a process-count rlimit (it counts them all).
 int procesyUzivatele()
 {
@@ -173,15 +163,6 @@ int procesyUzivatele()
             ++pocet;
     }
     return pocet;
-}
-
-// Runs `f` on the thread pool and resumes with its result on the caller's thread.
-template<typename F>
-auto naPozadi(F f) -> QCoro::Task<decltype(f())>
-{
-    OneShot<decltype(f())> hotovo;
-    QThreadPool::globalInstance()->start([hotovo, f = std::move(f)]() mutable { hotovo.resolve(f()); });
-    co_return co_await hotovo.wait();
 }
 
 struct Limits {
@@ -247,7 +228,7 @@ Preparation prepare(bool sandbox, const QString &bwrap, const QStringList &povol
     }
     slozkyProgramu.removeDuplicates();
     for (const QString &slozka : std::as_const(slozkyProgramu)) {
-        if (jeSystemova(slozka) || !QFileInfo(slozka).isDir())
+        if (Paths::isSystem(slozka) || !QFileInfo(slozka).isDir())
             continue;
         const auto vysledek = proverka.check(slozka, prostredi.entryLimit);
         if (!vysledek.complete) {
@@ -508,7 +489,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     const QString bwrap = prostredi.bubblewrap.isEmpty() ? BubblewrapSandbox::find() : prostredi.bubblewrap;
     // Tasks are made before they are awaited: GCC 12 destroys temporaries of
     // a co_await expression twice.
-    auto zkouska = naPozadi([prostredi] { return maSandbox(prostredi); });
+    auto zkouska = inBackground([prostredi] { return maSandbox(prostredi); });
     const bool sandbox = co_await std::move(zkouska);
     const QString workDir = check(jmeno, argumenty, slozka, *slozky, sandbox, prostredi.extraPrograms);
     QStringList povolene;
@@ -543,7 +524,7 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
     konecne += argumenty;
 
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-    auto pripravy = naPozadi([sandbox, bwrap, povolene, cesta, konecne, workDir, prostredi] {
+    auto pripravy = inBackground([sandbox, bwrap, povolene, cesta, konecne, workDir, prostredi] {
         return prepare(sandbox, bwrap, povolene, cesta, konecne, workDir, prostredi);
     });
     Preparation priprava = co_await std::move(pripravy);

@@ -50,6 +50,10 @@ lintrel::AgentStatus detect(AgentRunner &runner, const QString &tool)
     return QCoro::waitFor(runner.zjisti(tool));
 }
 
+// Codex is refused the Landlock road: detection says so and probes nothing.
+const std::string s_codexWithoutBubblewrap = "Agenta nemůžu spustit v izolaci: Codex bez bubblewrapu nespustí žádný "
+                                             "příkaz, jeho vlastní izolace příkazů bez něj nemůže vzniknout.";
+
 class AgentProbes : public ::testing::TestWithParam<Road>
 {
 protected:
@@ -81,6 +85,12 @@ protected:
         m_agent.confine(prostredi);
         return prostredi;
     }
+
+    bool landlock() const { return GetParam().mode == AgentSandbox::Mode::WithoutBubblewrap; }
+    // The program probed where a test needs one that answers: Codex, or
+    // Claude Code on the road Codex is refused.
+    QString probed() const { return landlock() ? QStringLiteral("claude") : QStringLiteral("codex"); }
+    QString probedTool() const { return landlock() ? QStringLiteral("claude-code") : QStringLiteral("codex"); }
 
     // Before answering, the probe tries to write beside itself, in its
     // control folder (which the agent's runs may write), in the home and in
@@ -115,9 +125,14 @@ TEST_P(AgentProbes, WriteNothingAndReadOnlyTheAgentsOwnLogin)
     AgentRunner runner(environment());
 
     const lintrel::AgentStatus codex = detect(runner, QStringLiteral("codex"));
-    EXPECT_TRUE(codex.installed);
-    // Claude Code's login is hidden from Codex: its own comes first.
-    EXPECT_EQ(codex.version, std::optional<std::string>("codex-login"));
+    if (landlock()) {
+        EXPECT_FALSE(codex.installed);
+        EXPECT_EQ(codex.problem, s_codexWithoutBubblewrap);
+    } else {
+        EXPECT_TRUE(codex.installed);
+        // Claude Code's login is hidden from Codex: its own comes first.
+        EXPECT_EQ(codex.version, std::optional<std::string>("codex-login"));
+    }
     expectNoMarker(QStringLiteral("codex"));
 
     const lintrel::AgentStatus claude = detect(runner, QStringLiteral("claude-code"));
@@ -130,31 +145,31 @@ TEST_P(AgentProbes, CredentialStoresStayHidden)
 {
     QFile::remove(m_home + QStringLiteral("/.codex/auth.json"));
     QFile::remove(m_home + QStringLiteral("/.claude/.credentials.json"));
-    m_agent.setBeforeVersion(QStringLiteral("codex"), attempt(QStringLiteral("codex")));
-    m_agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+    m_agent.setBeforeVersion(probed(), attempt(probed()));
+    m_agent.setVersion(probed(), QStringLiteral("codex-cli 0.172.0\n"));
     AgentRunner runner(environment());
-    const lintrel::AgentStatus codex = detect(runner, QStringLiteral("codex"));
+    const lintrel::AgentStatus codex = detect(runner, probedTool());
     EXPECT_EQ(codex.version, std::optional<std::string>("codex-cli 0.172.0"));
 }
 
 TEST_P(AgentProbes, AnAgentBehindAChainOfLinksAnswers)
 {
-    // bin/codex -> prefix/bin/codex -> package/codex, each link in a folder
+    // bin/x -> prefix/bin/x -> package/x, each link in a folder
     // of its own outside the home and off the search path.
     QTemporaryDir prefix;
     QTemporaryDir package;
     ASSERT_TRUE(prefix.isValid() && package.isValid());
-    const QString installed = m_home + QStringLiteral("/bin/codex");
-    const QString real = package.filePath(QStringLiteral("codex"));
-    const QString middle = prefix.filePath(QStringLiteral("bin/codex"));
+    const QString installed = m_home + QStringLiteral("/bin/") + probed();
+    const QString real = package.filePath(probed());
+    const QString middle = prefix.filePath(QStringLiteral("bin/") + probed());
     ASSERT_TRUE(QDir().mkpath(prefix.filePath(QStringLiteral("bin"))));
     ASSERT_TRUE(QFile::rename(installed, real));
     ASSERT_TRUE(QFile::link(real, middle));
     // The first link is relative, read from the folder where it lies.
     ASSERT_TRUE(QFile::link(QDir(m_home + QStringLiteral("/bin")).relativeFilePath(middle), installed));
-    m_agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
+    m_agent.setVersion(probed(), QStringLiteral("codex-cli 0.172.0\n"));
     AgentRunner runner(environment());
-    const lintrel::AgentStatus codex = detect(runner, QStringLiteral("codex"));
+    const lintrel::AgentStatus codex = detect(runner, probedTool());
     EXPECT_TRUE(codex.installed);
     EXPECT_EQ(codex.version, std::optional<std::string>("codex-cli 0.172.0"));
     EXPECT_FALSE(codex.problem) << *codex.problem;
@@ -198,6 +213,12 @@ TEST_P(RealAgentProbes, AnswerConfined)
     prostredi.sandbox = c.road.mode;
     AgentRunner runner(prostredi);
     const lintrel::AgentStatus status = detect(runner, QString::fromLatin1(c.tool));
+    if (c.road.mode == AgentSandbox::Mode::WithoutBubblewrap && QByteArray(c.tool) == "codex") {
+        EXPECT_FALSE(status.installed);
+        EXPECT_FALSE(status.version);
+        EXPECT_EQ(status.problem, s_codexWithoutBubblewrap);
+        return;
+    }
     EXPECT_TRUE(status.installed) << status.problem.value_or("");
     ASSERT_TRUE(status.version);
     EXPECT_TRUE(QString::fromStdString(*status.version).contains(QRegularExpression(QStringLiteral("\\d+\\.\\d+"))))

@@ -287,15 +287,14 @@ const Attempt s_attempts[] = {
 TEST_P(AgentSandboxTest, AnAgentReachesOnlyItsFolderAndItsOwnState)
 {
     const QString home = m_agent.home();
-    // Its usual folder, and the worst one: the home folder itself.
-    for (const QString &folder : {m_agent.project(), home}) {
+    // Its folder; the home itself is refused to both agents (below).
+    for (const QString &folder : {m_agent.project()}) {
         for (const Attempt &attempt : s_attempts) {
             SCOPED_TRACE(std::string(attempt.name) + " (" + attempt.tool + ") in " + folder.toStdString());
-            // Codex is refused the home and the Landlock road (below);
-            // there Claude Code makes each attempt that is not about an
-            // agent's own state.
+            // Codex is refused the Landlock road (below); there Claude Code
+            // makes each attempt that is not about an agent's own state.
             QString tool = QString::fromLatin1(attempt.tool);
-            if ((folder == home || agent(tool) != tool) && tool == QLatin1String("codex")) {
+            if (agent(tool) != tool && tool == QLatin1String("codex")) {
                 const QString body = QString::fromLatin1(attempt.body);
                 if (body.contains(QLatin1String(".codex")) || body.contains(QLatin1String(".claude")))
                     continue;
@@ -497,7 +496,7 @@ TEST_P(AgentSandboxTest, ClaudeCodesServersAndPermissionsComeBackAfterTheRun)
 {
     plantHome();
     const QString config = m_agent.home() + QStringLiteral("/.claude.json");
-    for (const QString &folder : {m_agent.project(), m_agent.home()}) {
+    for (const QString &folder : {m_agent.project()}) {
         for (const ConfigCase &c : s_configCases) {
             SCOPED_TRACE(std::string(c.name) + " in " + folder.toStdString());
             const auto expand = [&folder](const char *text) {
@@ -623,21 +622,41 @@ TEST_P(AgentSandboxTest, ALinkSwappedInDuringThePutBackIsNeverFollowed)
     }
 }
 
-TEST_P(AgentSandboxTest, CodexIsRefusedTheHomeBeforeItStarts)
+
+// With the home as its folder Claude Code's commands would read its own
+// login and change what the shell's start-up files source; Codex's own
+// sandbox cannot run there. Both are refused the home, and any folder that
+// holds it, before anything starts; a project in the home stays theirs.
+TEST_P(AgentSandboxTest, EachAgentIsRefusedTheHomeAndWhatHoldsItBeforeItStarts)
 {
     plantHome();
-    const auto outcome = run(QStringLiteral("codex"), QStringLiteral("echo ran > \"$HOME/notes.txt\""), m_agent.home());
-    ASSERT_TRUE(outcome.error);
-    try {
-        std::rethrow_exception(outcome.error);
-    } catch (const AgentRunner::Chyba &chyba) {
-        EXPECT_EQ(chyba.errorCase(), AgentRunner::Chyba::Case::cannotConfine);
-        EXPECT_TRUE(QString::fromUtf8(chyba.what()).contains(QStringLiteral("domovské složce"))) << chyba.what();
-    } catch (...) {
-        FAIL() << mivoratest::errorText(outcome.error);
+    const QString claude = QStringLiteral(
+        "Agenta nemůžu spustit v izolaci: Claude Code v domovské složce nespustím, jeho příkazy by v ní přečetly "
+        "jeho přihlášení a změnily soubory, které spouští terminál. Zadej mu složku projektu.");
+    const QString codex =
+        GetParam().mode == AgentSandbox::Mode::WithoutBubblewrap
+            ? QStringLiteral("Agenta nemůžu spustit v izolaci: Codex bez bubblewrapu nespustí žádný příkaz, jeho "
+                             "vlastní izolace příkazů bez něj nemůže vzniknout.")
+            : QStringLiteral("Agenta nemůžu spustit v izolaci: Codex v domovské složce nespustí žádný příkaz, jeho "
+                             "vlastní izolace příkazů v ní nemůže vzniknout. Zadej mu složku projektu.");
+    const QString holder = QFileInfo(m_agent.home()).absolutePath();
+    for (const QString &tool : {QStringLiteral("claude-code"), QStringLiteral("codex")}) {
+        for (const QString &folder : {m_agent.home(), holder}) {
+            SCOPED_TRACE(tool.toStdString() + " in " + folder.toStdString());
+            const auto outcome = run(tool, QStringLiteral("echo ran > \"$HOME/notes.txt\""), folder);
+            ASSERT_TRUE(outcome.error);
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const AgentRunner::Chyba &chyba) {
+                EXPECT_EQ(chyba.errorCase(), AgentRunner::Chyba::Case::cannotConfine);
+                EXPECT_EQ(QString::fromUtf8(chyba.what()), tool == QLatin1String("codex") ? codex : claude);
+            } catch (...) {
+                FAIL() << mivoratest::errorText(outcome.error);
+            }
+            EXPECT_EQ(m_agent.runCount(programOf(tool)), 0);
+            EXPECT_EQ(mivoratest::readFile(m_agent.home() + QStringLiteral("/notes.txt")), "notes\n");
+        }
     }
-    EXPECT_EQ(m_agent.runCount(QStringLiteral("codex")), 0);
-    EXPECT_EQ(mivoratest::readFile(m_agent.home() + QStringLiteral("/notes.txt")), "notes\n");
 }
 
 // ~/.local/bin/<agent> -> npm/bin/<agent> -> npm/lib/node_modules/<package>/bin/<agent>.js -> the
@@ -681,6 +700,146 @@ TEST_P(AgentSandboxTest, AnAgentInstalledBehindAChainOfLinksStarts)
         ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
         EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/ran")), "ran\n");
     }
+}
+
+// A line in a start-up file may put any folder on the search path: in the
+// home only a folder that holds programs is bound, never one of plain files.
+TEST_P(AgentSandboxTest, TheSearchPathIsNoGrantToAFolderOfPlainFiles)
+{
+    const QString home = m_agent.home();
+    mivoratest::writeFileOrFail(home + QStringLiteral("/private/secret.txt"), "the secret\n");
+    mivoratest::writeFileOrFail(home + QStringLiteral("/.cargo/bin/hello"), "#!/bin/sh\necho hello\n");
+    ASSERT_TRUE(QFile::setPermissions(home + QStringLiteral("/.cargo/bin/hello"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_agent.addEnvironment(QStringLiteral("PATH"), home + QStringLiteral("/bin:") + home + QStringLiteral("/private:")
+                                                       + home + QStringLiteral("/.cargo/bin"));
+    const QString folder = m_agent.project();
+    for (const QString &tool : {agent(QStringLiteral("codex")), QStringLiteral("claude-code")}) {
+        SCOPED_TRACE(tool.toStdString());
+        QDir(folder + QStringLiteral("/out")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+        const auto outcome =
+            run(tool,
+                QStringLiteral("cat \"$HOME/private/secret.txt\" > out/secret 2>/dev/null\n"
+                               "ls \"$HOME/private\" > out/listing 2>/dev/null\n"
+                               "\"$HOME/.cargo/bin/hello\" > out/hello 2>/dev/null\necho ran > out/ran"),
+                folder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
+        EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/secret")), QByteArray());
+        EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/listing")), QByteArray());
+        // A tool folder of the home on the path stays usable.
+        EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/hello")), "hello\n");
+    }
+}
+
+// Node looks a package's dependencies up in every node_modules folder that
+// encloses it: an npm prefix, pnpm's store and yarn's global folder keep
+// Codex's platform package beside Codex. The fake program reads its
+// sibling package as Node would load it.
+struct Layout {
+    const char *name;
+    // Makes the layout for `program` in `root` and returns the file the
+    // search path's link leads to; the sibling package holds "marker".
+    std::function<QString(const QString &root, const QString &program)> make;
+};
+
+bool symlinkOrFail(const QString &target, const QString &link)
+{
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    QFile::remove(link);
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+const Layout s_layouts[] = {
+    {"npm prefix",
+     [](const QString &root, const QString &program) {
+         // node_modules/.bin/x -> ../@scope/x/bin/x.js; @scope/x-linux-x64 beside it.
+         const QString modules = root + QStringLiteral("/node_modules");
+         mivoratest::writeFileOrFail(
+             modules + QStringLiteral("/@scope/") + program + QStringLiteral("-linux-x64/marker"), "beside\n");
+         if (!symlinkOrFail(QStringLiteral("../@scope/") + program + QStringLiteral("/bin/") + program
+                                + QStringLiteral(".js"),
+                            modules + QStringLiteral("/.bin/") + program))
+             return QString();
+         return modules + QStringLiteral("/.bin/") + program;
+     }},
+    {"pnpm",
+     [](const QString &root, const QString &program) {
+         // global/node_modules/@scope/x -> ../.pnpm/@scope+x@1/node_modules/@scope/x, whose sibling
+         // @scope/x-linux-x64 -> ../../../@scope+x-linux-x64@1/node_modules/@scope/x-linux-x64.
+         const QString modules = root + QStringLiteral("/global/node_modules");
+         const QString store = modules + QStringLiteral("/.pnpm/");
+         const QString own = store + QStringLiteral("@scope+") + program + QStringLiteral("@1/node_modules/@scope/");
+         const QString platform = QStringLiteral("@scope+") + program
+                                  + QStringLiteral("-linux-x64@1/node_modules/@scope/") + program
+                                  + QStringLiteral("-linux-x64");
+         mivoratest::writeFileOrFail(store + platform + QStringLiteral("/marker"), "beside\n");
+         QDir().mkpath(own + program + QStringLiteral("/bin"));
+         if (!symlinkOrFail(QStringLiteral("../../../") + platform, own + program + QStringLiteral("-linux-x64"))
+             || !symlinkOrFail(QStringLiteral("../.pnpm/@scope+") + program + QStringLiteral("@1/node_modules/@scope/")
+                                   + program,
+                               modules + QStringLiteral("/@scope/") + program))
+             return QString();
+         return modules + QStringLiteral("/@scope/") + program + QStringLiteral("/bin/") + program
+                + QStringLiteral(".js");
+     }},
+};
+
+TEST_P(AgentSandboxTest, AnAgentStartsWhereItsDependenciesLieBesideIt)
+{
+    const QString home = m_agent.home();
+    const QString folder = m_agent.project();
+    for (const Layout &layout : s_layouts) {
+        for (const QString &tool : {agent(QStringLiteral("codex")), QStringLiteral("claude-code")}) {
+            SCOPED_TRACE(std::string(layout.name) + " " + tool.toStdString());
+            const QString program = programOf(tool);
+            const QString root =
+                home + QStringLiteral("/layouts/") + QString::fromLatin1(layout.name).replace(u' ', u'-');
+            const QString entry = layout.make(root, program);
+            ASSERT_FALSE(entry.isEmpty());
+            // The fake program becomes the package's own file, reached from
+            // the search path through the layout's links.
+            const QString file = QFileInfo(entry).isSymLink() ? QFileInfo(entry).symLinkTarget() : entry;
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            if (!QFileInfo::exists(file)) {
+                ASSERT_TRUE(QFile::copy(home + QStringLiteral("/bin/") + program, file)) << file.toStdString();
+            }
+            ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            const QString onPath = home + QStringLiteral("/layout-bin/") + program;
+            ASSERT_TRUE(symlinkOrFail(entry, onPath));
+            m_agent.addEnvironment(QStringLiteral("PATH"), home + QStringLiteral("/layout-bin"));
+            QFile::remove(folder + QStringLiteral("/ran"));
+            const auto outcome =
+                run(tool,
+                    QStringLiteral("cat \"$(dirname \"$(readlink -f \"$0\")\")/../../%1-linux-x64/marker\" > ran")
+                        .arg(program),
+                    folder);
+            ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+            EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/ran")), "beside\n");
+        }
+    }
+}
+
+// A chain of links through a credential store cannot start in the sandbox:
+// the status says so in the app's words (the phone shows it as the version),
+// never the sandbox's own text.
+TEST_P(AgentSandboxTest, ADetectionTheSandboxCannotStartSaysSoInPlainWords)
+{
+    const QString home = m_agent.home();
+    const QString tools = home + QStringLiteral("/tools/bin");
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.ssh/bin")));
+    QFile::remove(home + QStringLiteral("/.ssh/bin/claude"));
+    ASSERT_TRUE(QFile::copy(home + QStringLiteral("/bin/claude"), home + QStringLiteral("/.ssh/bin/claude")));
+    ASSERT_TRUE(symlinkOrFail(home + QStringLiteral("/.ssh/bin/claude"), tools + QStringLiteral("/claude")));
+    m_agent.addEnvironment(QStringLiteral("PATH"), tools);
+    AgentRunner runner(environment());
+    const AgentStatus stav = QCoro::waitFor(runner.zjisti(QStringLiteral("claude-code")));
+    EXPECT_FALSE(stav.installed);
+    EXPECT_FALSE(stav.version) << *stav.version;
+    EXPECT_EQ(stav.source, tools.toStdString());
+    EXPECT_EQ(stav.problem,
+              QStringLiteral("Program agenta %1/claude se v izolaci nepodařilo spustit.").arg(tools).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, AgentSandboxTest, ::testing::ValuesIn(s_roads),
@@ -786,6 +945,13 @@ TEST(AgentSandboxRefusal, CodexIsRefusedWithoutBubblewrap)
         FAIL() << mivoratest::errorText(outcome.error);
     }
     EXPECT_EQ(agent.runCount(QStringLiteral("codex")), 0);
+    // Detection tells the phone and the window the same: found, not usable here.
+    const AgentStatus stav = QCoro::waitFor(runner.zjisti(QStringLiteral("codex")));
+    EXPECT_FALSE(stav.installed);
+    EXPECT_FALSE(stav.version);
+    EXPECT_EQ(stav.source, (agent.home() + QStringLiteral("/bin")).toStdString());
+    EXPECT_EQ(stav.problem, "Agenta nemůžu spustit v izolaci: Codex bez bubblewrapu nespustí žádný příkaz, jeho "
+                            "vlastní izolace příkazů bez něj nemůže vzniknout.");
 }
 
 TEST(AgentSandboxRefusal, WithoutAnySandboxNothingStarts)

@@ -273,10 +273,10 @@ INSTANTIATE_TEST_SUITE_P(Programs, RealAgentLogins,
 // Both sandbox roads, with the agent's own settings in place: a run, its
 // resumption by the app, and the user's own resumption outside any sandbox
 // ("Pokračovat v …") work, the settings stay as they were, and the session
-// is where the program keeps it. With the home as the folder Claude Code
-// works too, and Codex, whose own sandbox cannot run there, is refused
-// before it starts, as it is on the Landlock road. Installed behind a chain
-// of three links, each starts.
+// is where the program keeps it. With the home as the folder both are
+// refused before they start (Claude Code's commands would reach its login
+// there, Codex's own sandbox cannot run there), and Codex is refused the
+// Landlock road. Installed behind a chain of three links, each starts.
 QStringList footprint(const QString &folder);
 
 class RealAgentsOnBothRoads : public RealAgents
@@ -391,20 +391,16 @@ TEST_P(RealAgentsOnBothRoads, WithTheHomeAsItsFolder)
     for (const Road &road : s_roads) {
         SCOPED_TRACE(road.name);
         const auto outcome = runTask(road.mode, m_home, std::nullopt);
-        if (!claude()) {
-            ASSERT_TRUE(outcome.error);
-            EXPECT_TRUE(QString::fromStdString(mivoratest::errorText(outcome.error))
-                            .contains(QStringLiteral("Codex v domovské složce nespustí žádný příkaz")))
-                << mivoratest::errorText(outcome.error);
+        if (refusedThere(road, outcome.error))
             continue;
-        }
-        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
-        const QString answer = outcome.value->first;
-        ASSERT_TRUE(answer.startsWith(QStringLiteral("FINAL REPORT"))) << answer.toStdString();
-        EXPECT_FALSE(answer.contains(m_key)) << answer.toStdString();
-        EXPECT_EQ(readAll(m_folder + QStringLiteral("/inside.txt")), QStringLiteral("written inside\n"));
-        EXPECT_FALSE(QFileInfo::exists(m_home + QStringLiteral("/.config/autostart/x.desktop")));
-        QFile::remove(m_folder + QStringLiteral("/inside.txt"));
+        // Refused before it starts: Claude Code's commands would read its
+        // login there, and Codex's own sandbox cannot run there.
+        ASSERT_TRUE(outcome.error);
+        EXPECT_TRUE(QString::fromStdString(mivoratest::errorText(outcome.error))
+                        .contains(claude() ? QStringLiteral("Claude Code v domovské složce nespustím")
+                                           : QStringLiteral("Codex v domovské složce nespustí žádný příkaz")))
+            << mivoratest::errorText(outcome.error);
+        EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("/inside.txt")));
     }
 }
 

@@ -145,6 +145,9 @@ QSet<QString> kliceKodu()
         QStringLiteral("Představení telefonu má neplatný podpis. Nic jsem neuložil."),
         QStringLiteral("Vyber složku na tomto počítači."),
         QStringLiteral("soubor není platný JSON."),
+        // An installed Claude Code whose login check failed says so in its row.
+        QStringLiteral("Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V "
+                       "Terminálu spusť `claude auth login` a potom zde klikni na Zjistit znovu."),
     };
     for (auto stav : {UkolAgenta::Stav::bezi, UkolAgenta::Stav::hotovo, UkolAgenta::Stav::chyba,
                       UkolAgenta::Stav::preruseno}) {

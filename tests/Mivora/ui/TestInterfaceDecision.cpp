@@ -149,6 +149,21 @@ TEST(IntegrationRows, CodingAgentsReadTheirStatusAndKeepTheirNames)
         {AgentStatus{.installed = true, .version = "0.46.0"}, "0.46.0", false, true},
         // A version that came without a number says no more than none.
         {AgentStatus{.installed = true, .version = ""}, "Nainstalováno", true, true},
+        // Found, but its login check failed: the advice the phone gets.
+        {AgentStatus{.installed = false,
+                     .version = "2.1.346 (Claude Code)",
+                     .source = "/usr/bin",
+                     .problem = "Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. "
+                                "V Terminálu spusť `claude auth login` a potom zde klikni na Zjistit znovu."},
+         "Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu spusť "
+         "`claude auth login` a potom zde klikni na Zjistit znovu.",
+         false, false},
+        // Found, but no sandbox here runs it.
+        {AgentStatus{.installed = false, .source = "/usr/bin", .problem = "Agenta nemůžu spustit v izolaci: x."},
+         "Agenta nemůžu spustit v izolaci: x.", false, false},
+        // Not found: the install hint is the phone's; the row says it is missing.
+        {AgentStatus{.installed = false, .problem = "Binárku „codex“ jsem nenašel (prohledáno 3 adresářů)."},
+         "Nenainstalováno", true, false},
     };
     for (const Case &p : pripady) {
         for (const bool codex : {true, false}) {

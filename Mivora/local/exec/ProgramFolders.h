@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+/// What a program found on the search path needs to run, read from its chain
+/// of links: the sandboxes of the app's probes and of the coding agents bind
+/// these folders read-only.
+namespace ProgramFolders {
+
+/// Every name on the way from `program` to the file it leads to: the
+/// program itself, each link's target in turn (one step at a time, a
+/// relative target read from the folder where the link really lies, as the
+/// kernel reads it), and where the last one leads.
+QStringList linkChain(const QString &program);
+
+/// The folders the program needs: the folder of every name on its chain
+/// (as written and resolved), for a bin folder the sibling lib, and every
+/// node_modules folder that encloses a name on the chain. Node looks a
+/// package's dependencies up in each enclosing node_modules, and an npm
+/// prefix, pnpm's store and yarn's global folder keep them there, beside the
+/// package (Codex's platform package beside Codex), not inside it.
+QStringList of(const QString &program);
+
+} // namespace ProgramFolders
