@@ -334,15 +334,15 @@ ProcessRunner::NaRadek AgentRunner::obsluhaRadku(std::shared_ptr<const AgentAdap
                                                  NaText naPrubeh)
 {
     return [adapter, sber, beh, secrets, self, naPrubeh](const QString &radek) {
-        // The agent can read its own login and print it: every text of the
-        // line is cleaned while it is whole and decoded, before the adapter
-        // cuts a command short; what the adapter builds from it once more.
-        // A token refreshed during the run is read before its line is.
+        // The agent can read its own login and print it: every text the
+        // line gives is cleaned, decoded as the adapter read it. A token
+        // refreshed during the run is read before its line is.
         secrets->refresh();
-        std::optional<ZpravaAgenta> zprava = adapter->rozeberRadek(secrets->scrubLine(radek));
+        std::optional<ZpravaAgenta> zprava = adapter->rozeberRadek(radek);
         if (!zprava)
             return;
-        for (std::optional<QString> *field : {&zprava->prubeh, &zprava->text, &zprava->zaver, &zprava->chyba}) {
+        for (std::optional<QString> *field :
+             {&zprava->relace, &zprava->prubeh, &zprava->text, &zprava->zaver, &zprava->chyba}) {
             if (*field)
                 **field = secrets->scrub(**field);
         }
