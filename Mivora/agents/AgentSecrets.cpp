@@ -1,15 +1,19 @@
 #include "AgentSecrets.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <nlohmann/json.hpp>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -279,7 +283,11 @@ AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &
     rebuildLocked();
 }
 
-AgentSecrets::~AgentSecrets() = default;
+AgentSecrets::~AgentSecrets()
+{
+    if (m_inotify >= 0)
+        ::close(m_inotify);
+}
 
 QStringList AgentSecrets::loginFiles(const QString &home)
 {
@@ -377,16 +385,20 @@ void AgentSecrets::readFile(Seen &file)
         return;
     const QByteArray text = source.read(s_fileLimit);
     // A file caught in the middle of a rewrite reads again at its next change.
-    for (const QString &value : fromLoginFile(text))
-        add(value, text);
+    const QStringList values = fromLoginFile(text);
+    if (values.isEmpty())
+        return;
+    const std::vector<std::pair<QString, QString>> literals = escapedLiterals(text);
+    for (const QString &value : values)
+        add(value, literals);
 }
 
-void AgentSecrets::add(const QString &secret, const QByteArray &fileText)
+void AgentSecrets::add(const QString &secret, const std::vector<std::pair<QString, QString>> &literals)
 {
     const QString value = secret.left(s_longestSecret);
     QStringList forms = jsonForms(value);
-    if (!fileText.isEmpty() && value.size() == secret.size()) {
-        for (const auto &[decoded, written] : escapedLiterals(fileText)) {
+    if (value.size() == secret.size()) {
+        for (const auto &[decoded, written] : literals) {
             if (decoded == secret)
                 forms.append(written);
         }
@@ -418,6 +430,103 @@ void AgentSecrets::refreshLocked()
         readFile(file);
     if (m_forms.size() != before)
         rebuildLocked();
+}
+
+void AgentSecrets::addWatchesLocked()
+{
+    // Each login file's folder; where that is missing yet, the folder above
+    // it, to see the folder made.
+    for (const Seen &file : m_files) {
+        const QString folder = QFileInfo(file.path).absolutePath();
+        const QString watched = QFileInfo::exists(folder) ? folder : QFileInfo(folder).absolutePath();
+        if (std::any_of(m_watched.begin(), m_watched.end(),
+                        [&watched](const Watched &w) { return w.folder == watched; }))
+            continue;
+        const int descriptor =
+            ::inotify_add_watch(m_inotify, QFile::encodeName(watched).constData(),
+                                IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM
+                                    | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+        if (descriptor < 0) {
+            // Not even the folder above: nothing to see yet, so nothing to
+            // miss; every call then looks at the files themselves.
+            m_watchFailed = true;
+            continue;
+        }
+        m_watched.push_back(Watched{watched, descriptor});
+    }
+}
+
+void AgentSecrets::watch()
+{
+    QMutexLocker lock(&m_lock);
+    if (m_inotify >= 0 || m_watchFailed)
+        return;
+    m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotify < 0) {
+        m_watchFailed = true;
+        return;
+    }
+    addWatchesLocked();
+    // Whatever changed before the watches stood is read now.
+    refreshLocked();
+}
+
+void AgentSecrets::refreshChanged()
+{
+    QMutexLocker lock(&m_lock);
+    if (m_inotify < 0 || m_watchFailed) {
+        refreshLocked();
+        return;
+    }
+    bool changed = false;
+    bool folders = false;
+    alignas(inotify_event) char buffer[16 * 1024];
+    while (true) {
+        const ssize_t got = ::read(m_inotify, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            const auto watched = std::find_if(m_watched.begin(), m_watched.end(),
+                                              [event](const Watched &w) { return w.descriptor == event->wd; });
+            if (event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                // Events lost, or a watched folder gone or moved away: its
+                // watch goes, and every file is looked at.
+                if (watched != m_watched.end()) {
+                    ::inotify_rm_watch(m_inotify, watched->descriptor);
+                    m_watched.erase(watched);
+                }
+                changed = folders = true;
+                for (Seen &file : m_files)
+                    file.size = -1;
+                continue;
+            }
+            if (watched == m_watched.end() || event->len == 0)
+                continue;
+            const QString entry = watched->folder + QLatin1Char('/') + QFile::decodeName(event->name);
+            for (Seen &file : m_files) {
+                if (file.path == entry) {
+                    // Rewritten in place within one tick of the clock looks
+                    // the same to stat: read it whatever stat says.
+                    file.size = -1;
+                    changed = true;
+                } else if (file.path.startsWith(entry + QLatin1Char('/'))) {
+                    // Its folder made, removed or replaced.
+                    file.size = -1;
+                    changed = folders = true;
+                }
+            }
+        }
+    }
+    // A folder made is watched before its files are read, so nothing written
+    // into it from here on goes unseen.
+    if (folders)
+        addWatchesLocked();
+    if (changed)
+        refreshLocked();
 }
 
 bool AgentSecrets::isEmpty() const

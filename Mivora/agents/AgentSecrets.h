@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 /// The coding agents' own login secrets, and their removal from whatever the
@@ -40,8 +41,17 @@ public:
     AgentSecrets &operator=(const AgentSecrets &) = delete;
 
     /// Reads again the login files that changed since they were last read;
-    /// values read before are kept.
+    /// values read before are kept. Looks at every file.
     void refresh();
+
+    /// From now on the folders of the login files are watched, so that
+    /// refreshChanged() costs next to nothing while none of them changes.
+    void watch();
+    /// Like refresh(), but only when a watched folder reported a change of a
+    /// login file since the last call (every time when watching failed). A
+    /// change made before this call is always seen: the kernel records it
+    /// when it happens.
+    void refreshChanged();
 
     /// `text` with every secret, and every piece of one of at least
     /// s_minimumPiece characters wherever it sits in the secret, replaced by
@@ -69,11 +79,18 @@ private:
         qint64 modified = -1; // nanoseconds
         ino_t inode = 0;
     };
+    struct Watched {
+        QString folder;
+        int descriptor = -1;
+    };
     class Windows;
 
     void readFile(Seen &file);
-    void add(const QString &secret, const QByteArray &fileText);
+    /// `literals`: the escaped string literals of its file, decoded and as
+    /// written, for the forms that file gives it.
+    void add(const QString &secret, const std::vector<std::pair<QString, QString>> &literals);
     void refreshLocked();
+    void addWatchesLocked();
     void rebuildLocked();
 
     mutable QMutex m_lock;
@@ -81,4 +98,7 @@ private:
     QStringList m_forms; // every form of every secret
     qsizetype m_windowCount = 0;
     std::shared_ptr<const Windows> m_windows; // the pieces of m_forms, for scrub
+    int m_inotify = -1;
+    bool m_watchFailed = false;
+    std::vector<Watched> m_watched;
 };

@@ -500,6 +500,24 @@ TEST_F(AgentRunnerTest, ALoginEscapedInTheLineIsFoundDecoded)
     EXPECT_EQ(vysledek.value->first.toStdString(), "k: [skryto] .");
 }
 
+// A token the agent refreshes during the run and prints right after is
+// hidden too: its login file is read again before that line is.
+TEST_F(AgentRunnerTest, ATokenRefreshedDuringTheRunIsHidden)
+{
+    const mivoratest::AgentLogins logins;
+    logins.writeTo(m_agent.home());
+    const QString renewed = QStringLiteral("rt_") + mivoratest::AgentLogins::uuid();
+    m_agent.setRun(QStringLiteral("codex"),
+                   QStringLiteral(R"(printf '{"tokens": {"refresh_token": "%1"}}' > "$HOME/.codex/auth.json")"
+                                  "\n"
+                                  R"(echo '{"type":"item.completed","item":{"type":"agent_message","text":"new %1"}}')")
+                       .arg(renewed));
+    AgentRunner runner(m_prostredi);
+    const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("Obnov přihlášení."));
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+    EXPECT_EQ(vysledek.value->first.toStdString(), "new [skryto]");
+}
+
 // Where no sandbox can run every task is refused, so detection says the
 // agents are not usable, and why.
 TEST_F(AgentRunnerTest, WithoutASandboxDetectionReportsTheAgentsUnusable)

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 QString q(const char *text)
@@ -130,6 +133,35 @@ TEST_F(AgentSecretsTest, RemovesEveryFormAndEveryPiece)
     };
     for (const Case &c : cases)
         EXPECT_EQ(secrets.scrub(c.text).toStdString(), c.expected.toStdString()) << c.name;
+}
+
+// Watched, a login is read again only when its folder reports a change,
+// and then even one stat cannot tell: rewritten in place with the same size
+// and time. A folder made during the run is watched from then on.
+TEST_F(AgentSecretsTest, AWatchedLoginIsReadWhenItChanges)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    AgentSecrets secrets({home.path()}, QProcessEnvironment());
+    secrets.watch();
+    const QString path = home.path() + q("/.codex/auth.json");
+    const QString first = q("rt_FirstFirstFirstFirst-1111");
+    ASSERT_TRUE(mivoratest::writeFile(path, R"({"tokens": {"refresh_token": "rt_FirstFirstFirstFirst-1111"}})"));
+    secrets.refreshChanged();
+    EXPECT_EQ(secrets.scrub(first).toStdString(), "[skryto]");
+
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(R"({"tokens": {"refresh_token": "rt_AgainAgainAgainAgain-2222"}})"), before.st_size);
+    file.close();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    const QString again = q("rt_AgainAgainAgainAgain-2222");
+    secrets.refreshChanged();
+    EXPECT_EQ(secrets.scrub(again).toStdString(), "[skryto]");
+    EXPECT_EQ(secrets.scrub(first).toStdString(), "[skryto]");
 }
 
 TEST_F(AgentSecretsTest, ReadsALoginRefreshedDuringTheRun)
