@@ -4,6 +4,7 @@
 #include "AgentSecrets.h"
 #include "AgentStateGuard.h"
 #include "ConfinedProbe.h"
+#include "LineWorker.h"
 #include "ShellEnvironment.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
@@ -54,11 +55,22 @@ ConfinedProbe::Request agentProbe(const QString &tool, const QString &program, c
     return probe;
 }
 
+// A run's lines handed to a thread of their own; each batch of them first
+// looks whether a login file changed.
+std::shared_ptr<LineWorker> lineWorker(std::shared_ptr<AgentSecrets> secrets, ProcessRunner::NaRadek handler)
+{
+    return std::make_shared<LineWorker>([secrets] { secrets->refreshChanged(); }, std::move(handler));
+}
+
+ProcessRunner::NaRadek pushInto(std::shared_ptr<LineWorker> lines)
+{
+    return [lines](const QString &radek) { lines->push(radek); };
+}
+
 } // namespace
 
-/// What the output lines of one run have said so far. The process runner
-/// delivers lines on the thread that owns it (ours), but the lock keeps the
-/// collector sound should delivery ever move to a reading thread.
+/// What the output lines of one run have said so far. The lines are read
+/// on the run's LineWorker thread while the main thread reads the result.
 struct SberatelZprav {
     QMutex zamek;
     std::optional<QString> relace;
@@ -347,15 +359,15 @@ ProcessRunner::NaRadek AgentRunner::obsluhaRadku(std::shared_ptr<const AgentAdap
                                                  NaText naPrubeh)
 {
     return [adapter, sber, beh, secrets, self, naPrubeh](const QString &radek) {
-        // The agent can read its own login and print it: every text of the
-        // line is cleaned while it is whole and decoded, before the adapter
-        // cuts a command short; what the adapter builds from it once more.
-        // A token refreshed during the run is read before its line is.
-        secrets->refresh();
-        std::optional<ZpravaAgenta> zprava = adapter->rozeberRadek(secrets->scrubLine(radek));
+        // The agent can read its own login and print it: every text the
+        // line gives is cleaned, decoded as the adapter read it. A token
+        // refreshed during the run is read before its line is (LineWorker's
+        // batch).
+        std::optional<ZpravaAgenta> zprava = adapter->rozeberRadek(radek);
         if (!zprava)
             return;
-        for (std::optional<QString> *field : {&zprava->prubeh, &zprava->text, &zprava->zaver, &zprava->chyba}) {
+        for (std::optional<QString> *field :
+             {&zprava->relace, &zprava->prubeh, &zprava->text, &zprava->zaver, &zprava->chyba}) {
             if (*field)
                 **field = secrets->scrub(**field);
         }
@@ -438,7 +450,11 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     const QProcessEnvironment agentEnvironment = plan.environment;
     QCoro::Task<std::shared_ptr<AgentSecrets>> reading =
         // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-        inBackground([homes, agentEnvironment] { return std::make_shared<AgentSecrets>(homes, agentEnvironment); });
+        inBackground([homes, agentEnvironment] {
+            auto secrets = std::make_shared<AgentSecrets>(homes, agentEnvironment);
+            secrets->watch();
+            return secrets;
+        });
     const std::shared_ptr<AgentSecrets> secrets = co_await std::move(reading);
     if (!self || !self->m_rezervace || self->m_rezervace->cancelled) {
         AgentSandbox::cleanUp(plan);
@@ -454,7 +470,11 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     m_proces = proces;
     auto sber = std::make_shared<SberatelZprav>();
     ProcessRunner *beh = proces.get();
-    ProcessRunner::NaRadek naRadek = obsluhaRadku(adapter, sber, beh, secrets, self, naPrubeh);
+    // Declared after the process runner the handler ends a run through, so
+    // it stops before that goes.
+    const std::shared_ptr<LineWorker> lines =
+        lineWorker(secrets, obsluhaRadku(adapter, sber, beh, secrets, self, naPrubeh));
+    ProcessRunner::NaRadek naRadek = pushInto(lines);
 
     const bool sRelaci = relace.has_value() && AgentAdapter::isSafeSessionID(*relace);
     VysledekProcesu vysledek;
@@ -462,6 +482,8 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
         QCoro::Task<VysledekProcesu> spusteni = proces->spustit(plan.program, plan.arguments, slozka, plan.environment,
                                                                 nastaveni.taskLimit, std::move(naRadek), plan.setup);
         vysledek = co_await std::move(spusteni);
+        QCoro::Task<> handled = lines->finish();
+        co_await std::move(handled);
     } catch (...) {
         AgentSandbox::cleanUp(plan);
         if (self && self->m_proces == proces)

@@ -30,9 +30,9 @@ class ShellEnvironment;
 /// there when it still exists) and stops what runs. The remembered sessions
 /// live in memory only; the task history keeps them on disk.
 ///
-/// Main thread only. The line handler hands progress over as a queued call
-/// of its own, so a progress callback never runs inside the process
-/// runner's reading of the output.
+/// Main thread only. A run's output lines are read and cleaned on a thread
+/// of the run's own (LineWorker), which hands progress over as a queued
+/// call, so the main thread only passes lines on however long they are.
 class AgentRunner : public QObject
 {
     Q_OBJECT

@@ -1,13 +1,22 @@
 #include "AgentSecrets.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <nlohmann/json.hpp>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 using nlohmann::json;
@@ -17,14 +26,47 @@ namespace {
 // A login file can be large (Claude Code keeps its whole project list in
 // .claude.json); more than this is not a login file.
 constexpr qint64 s_fileLimit = 16 * 1024 * 1024;
-// Deeper than the adapters' parser goes (simdjson's default).
-constexpr int s_deepestLine = 1024;
+// A login is never this long; the agent can write its own login file, and
+// what is taken of a longer value is this much of its start.
+constexpr qsizetype s_longestSecret = 8192;
+// The pieces kept at most (16 bytes each, in a table twice as large): the
+// agent can fill its login file with values, and memory stays bounded.
+constexpr qsizetype s_mostWindows = qsizetype{1} << 20;
 
-bool namesASecret(const std::string &name)
+static_assert(AgentSecrets::s_minimumPiece == 8, "a piece is read as two 64-bit words");
+
+// A name the agents keep a login under: Codex's OPENAI_API_KEY, api_key and
+// tokens (id_token, access_token, refresh_token), Claude Code's
+// primaryApiKey, accessToken, refreshToken, an MCP server's clientSecret, a
+// variable in the env block of the settings (ANTHROPIC_AUTH_TOKEN), and the
+// API key answers (customApiKeyResponses, the ends of the keys the user
+// approved or rejected). Compared without case, "_" and "-". A name with a
+// "/" is a folder path, never a login's name.
+bool namesALogin(std::string_view name)
 {
-    QString lower = QString::fromStdString(name).toLower();
-    return lower.contains(QLatin1String("key")) || lower.contains(QLatin1String("token"))
-        || lower.contains(QLatin1String("secret")) || lower.contains(QLatin1String("password"));
+    if (name.find('/') != std::string_view::npos)
+        return false;
+    std::string plain;
+    plain.reserve(name.size());
+    for (const char c : name) {
+        if (c != '_' && c != '-')
+            plain.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    }
+    static constexpr std::array<std::string_view, 6> s_endings{"apikey", "accesskey", "privatekey",
+                                                               "token",  "secret",    "password"};
+    const std::string_view view(plain);
+    return view == "customapikeyresponses"
+           || std::any_of(s_endings.begin(), s_endings.end(), [view](auto ending) { return view.ends_with(ending); });
+}
+
+// An MCP server's environment or header value that is a login: not a path
+// and not a plain address (a piece of "https://…" would hide every address).
+bool looksLikeALogin(const QString &value)
+{
+    if (value.startsWith(QLatin1Char('/')) || value.startsWith(QLatin1Char('~')) || value.startsWith(QLatin1Char('.')))
+        return false;
+    const bool address = value.startsWith(QLatin1String("http://")) || value.startsWith(QLatin1String("https://"));
+    return !address || value.contains(QLatin1Char('@')) || value.contains(QLatin1Char('?'));
 }
 
 QString hex4(char16_t unit, bool upper)
@@ -100,7 +142,119 @@ std::vector<std::pair<QString, QString>> escapedLiterals(const QByteArray &text)
     return found;
 }
 
+// Eight UTF-16 units, read as two words.
+struct Piece {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+
+    bool operator==(const Piece &) const = default;
+};
+
+Piece pieceAt(const char16_t *at)
+{
+    Piece piece;
+    std::memcpy(&piece.low, at, sizeof piece.low);
+    std::memcpy(&piece.high, at + 4, sizeof piece.high);
+    return piece;
+}
+
+std::uint64_t mix(const Piece &piece)
+{
+    std::uint64_t h = piece.low * 0x9E3779B97F4A7C15ULL ^ (piece.high + 0x632BE59BD9B4E019ULL) * 0xC2B2AE3D27D4EB4FULL;
+    return h ^ (h >> 31);
+}
+
 } // namespace
+
+// Every piece of s_minimumPiece characters of every form, in an open-address
+// table behind a bit filter: a text is read once, one piece at each place,
+// and almost every place is passed over on the filter's one bit.
+class AgentSecrets::Windows
+{
+public:
+    explicit Windows(const QStringList &forms)
+    {
+        qsizetype count = 0;
+        for (const QString &form : forms)
+            count += std::max<qsizetype>(0, form.size() - s_minimumPiece + 1);
+        const auto tableSize = std::bit_ceil(static_cast<std::uint64_t>(std::max<qsizetype>(count, 8)) * 2);
+        m_table.assign(tableSize, Piece{});
+        m_mask = tableSize - 1;
+        // About 32 bits for every piece: a place matches none by chance at
+        // most once in 32.
+        m_filterShift =
+            64 - std::clamp(static_cast<int>(std::bit_width(static_cast<std::uint64_t>(count) * 32)), 12, 24);
+        m_filter.assign((std::uint64_t{1} << (64 - m_filterShift)) / 64, 0);
+        for (const QString &form : forms) {
+            const auto *units = reinterpret_cast<const char16_t *>(form.utf16());
+            for (qsizetype at = 0; at + s_minimumPiece <= form.size(); ++at)
+                insert(pieceAt(units + at));
+        }
+    }
+
+    [[nodiscard]] bool empty() const { return m_count == 0; }
+
+    // The runs of `text` made of pieces, as [start, end) in order; pieces
+    // that overlap make one run, pieces that only touch make two.
+    [[nodiscard]] std::vector<std::pair<qsizetype, qsizetype>> runs(QStringView text) const
+    {
+        std::vector<std::pair<qsizetype, qsizetype>> found;
+        const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+        for (qsizetype at = 0; at + s_minimumPiece <= text.size(); ++at) {
+            const Piece piece = pieceAt(units + at);
+            const std::uint64_t h = mix(piece);
+            const std::uint64_t bit = h >> m_filterShift;
+            if ((m_filter[bit / 64] >> (bit % 64) & 1) == 0 || !contains(piece, h))
+                continue;
+            if (!found.empty() && at < found.back().second)
+                found.back().second = at + s_minimumPiece;
+            else
+                found.emplace_back(at, at + s_minimumPiece);
+        }
+        return found;
+    }
+
+private:
+    void insert(const Piece &piece)
+    {
+        if (piece == Piece{}) {
+            m_zero = true;
+            ++m_count;
+            return;
+        }
+        const std::uint64_t h = mix(piece);
+        for (std::uint64_t slot = h & m_mask;; slot = (slot + 1) & m_mask) {
+            if (m_table[slot] == piece)
+                return;
+            if (m_table[slot] == Piece{}) {
+                m_table[slot] = piece;
+                break;
+            }
+        }
+        const std::uint64_t bit = h >> m_filterShift;
+        m_filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        ++m_count;
+    }
+
+    [[nodiscard]] bool contains(const Piece &piece, std::uint64_t h) const
+    {
+        if (piece == Piece{})
+            return m_zero;
+        for (std::uint64_t slot = h & m_mask;; slot = (slot + 1) & m_mask) {
+            if (m_table[slot] == piece)
+                return true;
+            if (m_table[slot] == Piece{})
+                return false;
+        }
+    }
+
+    std::vector<Piece> m_table;
+    std::uint64_t m_mask = 0;
+    std::vector<std::uint64_t> m_filter;
+    int m_filterShift = 52;
+    qsizetype m_count = 0;
+    bool m_zero = false;
+};
 
 const QString &AgentSecrets::mark()
 {
@@ -126,15 +280,19 @@ AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &
         add(value, {});
     for (Seen &file : m_files)
         readFile(file);
-    sortLocked();
+    rebuildLocked();
 }
 
-AgentSecrets::~AgentSecrets() = default;
+AgentSecrets::~AgentSecrets()
+{
+    if (m_inotify >= 0)
+        ::close(m_inotify);
+}
 
 QStringList AgentSecrets::loginFiles(const QString &home)
 {
     return {home + QStringLiteral("/.codex/auth.json"), home + QStringLiteral("/.claude/.credentials.json"),
-            home + QStringLiteral("/.claude.json")};
+            home + QStringLiteral("/.claude/settings.json"), home + QStringLiteral("/.claude.json")};
 }
 
 QStringList AgentSecrets::fromLoginFile(const QByteArray &text)
@@ -143,22 +301,45 @@ QStringList AgentSecrets::fromLoginFile(const QByteArray &text)
     QStringList values;
     if (document.is_discarded())
         return values;
+    const auto take = [&values](const json &value) {
+        if (!value.is_string())
+            return;
+        QString found = QString::fromStdString(value.get<std::string>());
+        if (found.size() >= s_minimumLength && !values.contains(found))
+            values.append(std::move(found));
+    };
+    // What a name says of the value under it.
+    enum class Kind { plain, login, servers, server };
     // Walked with a stack of its own: the file is outside input, and a deep
     // nesting must not exhaust ours.
-    std::vector<std::pair<const json *, bool>> pending{{&document, false}};
+    std::vector<std::pair<const json *, Kind>> pending{{&document, Kind::plain}};
     while (!pending.empty()) {
-        const auto [value, secret] = pending.back();
+        const auto [value, kind] = pending.back();
         pending.pop_back();
         if (value->is_object()) {
-            for (auto it = value->begin(); it != value->end(); ++it)
-                pending.emplace_back(&it.value(), secret || namesASecret(it.key()));
+            for (auto it = value->begin(); it != value->end(); ++it) {
+                const std::string &name = it.key();
+                if (kind == Kind::login) {
+                    pending.emplace_back(&it.value(), Kind::login);
+                } else if (kind == Kind::servers) {
+                    // Keyed by the servers' own names.
+                    pending.emplace_back(&it.value(), Kind::server);
+                } else if (kind == Kind::server && (name == "env" || name == "headers") && it->is_object()) {
+                    for (const json &setting : *it) {
+                        if (setting.is_string() && looksLikeALogin(QString::fromStdString(setting.get<std::string>())))
+                            take(setting);
+                    }
+                } else if (name == "mcpServers" || name == "mcp_servers") {
+                    pending.emplace_back(&it.value(), Kind::servers);
+                } else {
+                    pending.emplace_back(&it.value(), namesALogin(name) ? Kind::login : Kind::plain);
+                }
+            }
         } else if (value->is_array()) {
             for (const json &element : *value)
-                pending.emplace_back(&element, secret);
-        } else if (secret && value->is_string()) {
-            const QString found = QString::fromStdString(value->get<std::string>());
-            if (found.size() >= s_minimumLength && !values.contains(found))
-                values.append(found);
+                pending.emplace_back(&element, kind == Kind::login ? Kind::login : Kind::plain);
+        } else if (kind == Kind::login) {
+            take(*value);
         }
     }
     return values;
@@ -204,149 +385,179 @@ void AgentSecrets::readFile(Seen &file)
         return;
     const QByteArray text = source.read(s_fileLimit);
     // A file caught in the middle of a rewrite reads again at its next change.
-    for (const QString &value : fromLoginFile(text))
-        add(value, text);
+    const QStringList values = fromLoginFile(text);
+    if (values.isEmpty())
+        return;
+    const std::vector<std::pair<QString, QString>> literals = escapedLiterals(text);
+    for (const QString &value : values)
+        add(value, literals);
 }
 
-void AgentSecrets::add(const QString &secret, const QByteArray &fileText)
+void AgentSecrets::add(const QString &secret, const std::vector<std::pair<QString, QString>> &literals)
 {
-    QStringList forms = jsonForms(secret);
-    if (!fileText.isEmpty()) {
-        for (const auto &[decoded, written] : escapedLiterals(fileText)) {
+    const QString value = secret.left(s_longestSecret);
+    QStringList forms = jsonForms(value);
+    if (value.size() == secret.size()) {
+        for (const auto &[decoded, written] : literals) {
             if (decoded == secret)
                 forms.append(written);
         }
     }
     for (const QString &form : std::as_const(forms)) {
-        if (!m_variants.contains(form))
-            m_variants.append(form);
+        const qsizetype windows = form.size() - s_minimumPiece + 1;
+        if (windows <= 0 || m_forms.contains(form) || m_windowCount + windows > s_mostWindows)
+            continue;
+        m_forms.append(form);
+        m_windowCount += windows;
     }
 }
 
-void AgentSecrets::sortLocked()
+void AgentSecrets::rebuildLocked()
 {
-    // The longest first, so that a secret holding another is replaced whole.
-    std::stable_sort(m_variants.begin(), m_variants.end(),
-                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    m_windows = std::make_shared<const Windows>(m_forms);
 }
 
 void AgentSecrets::refresh()
 {
     QMutexLocker lock(&m_lock);
-    const qsizetype before = m_variants.size();
+    refreshLocked();
+}
+
+void AgentSecrets::refreshLocked()
+{
+    const qsizetype before = m_forms.size();
     for (Seen &file : m_files)
         readFile(file);
-    if (m_variants.size() != before)
-        sortLocked();
+    if (m_forms.size() != before)
+        rebuildLocked();
+}
+
+void AgentSecrets::addWatchesLocked()
+{
+    // Each login file's folder; where that is missing yet, the folder above
+    // it, to see the folder made.
+    for (const Seen &file : m_files) {
+        const QString folder = QFileInfo(file.path).absolutePath();
+        const QString watched = QFileInfo::exists(folder) ? folder : QFileInfo(folder).absolutePath();
+        if (std::any_of(m_watched.begin(), m_watched.end(),
+                        [&watched](const Watched &w) { return w.folder == watched; }))
+            continue;
+        const int descriptor =
+            ::inotify_add_watch(m_inotify, QFile::encodeName(watched).constData(),
+                                IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM
+                                    | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+        if (descriptor < 0) {
+            // Not even the folder above: nothing to see yet, so nothing to
+            // miss; every call then looks at the files themselves.
+            m_watchFailed = true;
+            continue;
+        }
+        m_watched.push_back(Watched{watched, descriptor});
+    }
+}
+
+void AgentSecrets::watch()
+{
+    QMutexLocker lock(&m_lock);
+    if (m_inotify >= 0 || m_watchFailed)
+        return;
+    m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotify < 0) {
+        m_watchFailed = true;
+        return;
+    }
+    addWatchesLocked();
+    // Whatever changed before the watches stood is read now.
+    refreshLocked();
+}
+
+void AgentSecrets::refreshChanged()
+{
+    QMutexLocker lock(&m_lock);
+    if (m_inotify < 0 || m_watchFailed) {
+        refreshLocked();
+        return;
+    }
+    bool changed = false;
+    bool folders = false;
+    alignas(inotify_event) char buffer[16 * 1024];
+    while (true) {
+        const ssize_t got = ::read(m_inotify, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            const auto watched = std::find_if(m_watched.begin(), m_watched.end(),
+                                              [event](const Watched &w) { return w.descriptor == event->wd; });
+            if (event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                // Events lost, or a watched folder gone or moved away: its
+                // watch goes, and every file is looked at.
+                if (watched != m_watched.end()) {
+                    ::inotify_rm_watch(m_inotify, watched->descriptor);
+                    m_watched.erase(watched);
+                }
+                changed = folders = true;
+                for (Seen &file : m_files)
+                    file.size = -1;
+                continue;
+            }
+            if (watched == m_watched.end() || event->len == 0)
+                continue;
+            const QString entry = watched->folder + QLatin1Char('/') + QFile::decodeName(event->name);
+            for (Seen &file : m_files) {
+                if (file.path == entry) {
+                    // Rewritten in place within one tick of the clock looks
+                    // the same to stat: read it whatever stat says.
+                    file.size = -1;
+                    changed = true;
+                } else if (file.path.startsWith(entry + QLatin1Char('/'))) {
+                    // Its folder made, removed or replaced.
+                    file.size = -1;
+                    changed = folders = true;
+                }
+            }
+        }
+    }
+    // A folder made is watched before its files are read, so nothing written
+    // into it from here on goes unseen.
+    if (folders)
+        addWatchesLocked();
+    if (changed)
+        refreshLocked();
 }
 
 bool AgentSecrets::isEmpty() const
 {
     QMutexLocker lock(&m_lock);
-    return m_variants.isEmpty();
+    return m_forms.isEmpty();
 }
 
 QString AgentSecrets::scrub(const QString &text) const
 {
-    QMutexLocker lock(&m_lock);
-    return scrubLocked(text);
-}
-
-QString AgentSecrets::scrubLocked(const QString &text) const
-{
-    if (m_variants.isEmpty() || text.isEmpty())
+    std::shared_ptr<const Windows> windows;
+    {
+        QMutexLocker lock(&m_lock);
+        windows = m_windows;
+    }
+    if (!windows || windows->empty() || text.size() < s_minimumPiece)
         return text;
-    QString result = text;
-    for (const QString &variant : m_variants)
-        result.replace(variant, mark());
-    if (result.size() < s_minimumPiece)
-        return result;
-    // A text that is all a piece of one: a stream cut a secret in three.
-    for (const QString &variant : m_variants) {
-        if (result.size() <= variant.size() && variant.contains(result))
-            return mark();
+    const std::vector<std::pair<qsizetype, qsizetype>> runs = windows->runs(text);
+    if (runs.empty())
+        return text;
+    QString result;
+    qsizetype length = text.size();
+    for (const auto &[start, end] : runs)
+        length += mark().size() - (end - start);
+    result.reserve(length);
+    qsizetype at = 0;
+    for (const auto &[start, end] : runs) {
+        result.append(QStringView(text).mid(at, start - at));
+        result.append(mark());
+        at = end;
     }
-    // A piece of one cut short where it starts or ends: a text cut to a
-    // length (by the agent, the model or the app), or a secret split across
-    // two texts. A run of at least s_minimumPiece characters that matches a
-    // secret's start, or its end, goes whole.
-    for (const QString &variant : m_variants) {
-        const QString start = variant.left(s_minimumPiece);
-        for (qsizetype at = result.indexOf(start); at >= 0; at = result.indexOf(start, at + 1)) {
-            qsizetype length = s_minimumPiece;
-            while (at + length < result.size() && length < variant.size() && result.at(at + length) == variant.at(length))
-                ++length;
-            result.replace(at, length, mark());
-        }
-        const QString end = variant.right(s_minimumPiece);
-        for (qsizetype at = result.indexOf(end); at >= 0; at = result.indexOf(end, at + 1)) {
-            qsizetype from = at;
-            qsizetype length = s_minimumPiece;
-            while (from > 0 && length < variant.size()
-                   && result.at(from - 1) == variant.at(variant.size() - length - 1)) {
-                --from;
-                ++length;
-            }
-            result.replace(from, length, mark());
-            at = from;
-        }
-    }
+    result.append(QStringView(text).mid(at));
     return result;
-}
-
-QString AgentSecrets::scrubLine(const QString &line) const
-{
-    QMutexLocker lock(&m_lock);
-    if (m_variants.isEmpty())
-        return line;
-    const std::string bytes = line.toStdString();
-    json document = json::parse(bytes, nullptr, false);
-    if (document.is_discarded())
-        return scrubLocked(line);
-    bool changed = false;
-    const auto clean = [this, &changed](const std::string &text) {
-        const QString before = QString::fromStdString(text);
-        const QString after = scrubLocked(before);
-        if (after == before)
-            return text;
-        changed = true;
-        return after.toStdString();
-    };
-    // A stack of our own: the line is the agent's, and may nest deep. A line
-    // deeper than the adapters read is cleaned as text: it is never read as
-    // JSON, and encoding it anew would take a stack as deep.
-    std::vector<std::pair<json *, int>> pending{{&document, 0}};
-    while (!pending.empty()) {
-        const auto [value, depth] = pending.back();
-        pending.pop_back();
-        if (depth > s_deepestLine)
-            return scrubLocked(line);
-        if (value->is_object()) {
-            // A key rarely holds anything, but it is the agent's text too.
-            std::vector<std::string> keys;
-            bool keysChanged = false;
-            for (auto it = value->begin(); it != value->end(); ++it) {
-                keys.push_back(clean(it.key()));
-                keysChanged = keysChanged || keys.back() != it.key();
-            }
-            if (keysChanged) {
-                json renamed = json::object();
-                std::size_t i = 0;
-                for (auto it = value->begin(); it != value->end(); ++it, ++i)
-                    renamed[keys[i]] = std::move(it.value());
-                *value = std::move(renamed);
-            }
-            for (auto it = value->begin(); it != value->end(); ++it)
-                pending.emplace_back(&it.value(), depth + 1);
-        } else if (value->is_array()) {
-            for (json &element : *value)
-                pending.emplace_back(&element, depth + 1);
-        } else if (value->is_string()) {
-            std::string &text = value->get_ref<std::string &>();
-            text = clean(text);
-        }
-    }
-    if (!changed)
-        return line;
-    return QString::fromStdString(document.dump(-1, ' ', false, json::error_handler_t::replace));
 }

@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 /// The coding agents' own login secrets, and their removal from whatever the
@@ -14,10 +16,11 @@
 /// read its own login, so its output goes through here before it reaches the
 /// phone, the window or the task history.
 ///
-/// The values come from the login files of both agents (Codex's auth.json,
-/// Claude Code's .credentials.json and .claude.json) and from the login
-/// variables given to the agent. The files are read again when one changes
-/// during a run: a program refreshes its token as it works.
+/// The values come from the login entries of both agents' files (Codex's
+/// auth.json, Claude Code's .credentials.json, settings.json and
+/// .claude.json) and from the login variables given to the agent. The files
+/// are read again when one changes during a run: a program refreshes its
+/// token as it works.
 ///
 /// Thread-safe.
 class AgentSecrets
@@ -38,24 +41,33 @@ public:
     AgentSecrets &operator=(const AgentSecrets &) = delete;
 
     /// Reads again the login files that changed since they were last read;
-    /// values read before are kept.
+    /// values read before are kept. Looks at every file.
     void refresh();
 
-    /// `text` with every secret replaced by the mark, and so every piece of
-    /// one cut short: its start or its end, or a middle making up the text.
-    [[nodiscard]] QString scrub(const QString &text) const;
+    /// From now on the folders of the login files are watched, so that
+    /// refreshChanged() costs next to nothing while none of them changes.
+    void watch();
+    /// Like refresh(), but only when a watched folder reported a change of a
+    /// login file since the last call (every time when watching failed). A
+    /// change made before this call is always seen: the kernel records it
+    /// when it happens.
+    void refreshChanged();
 
-    /// A JSON line whose decoded strings carry no secret: the line itself when
-    /// none did, else the line encoded anew with the secrets replaced. A
-    /// secret written with escapes in the line is found all the same.
-    [[nodiscard]] QString scrubLine(const QString &line) const;
+    /// `text` with every secret, and every piece of one of at least
+    /// s_minimumPiece characters wherever it sits in the secret, replaced by
+    /// the mark: plain, and as a JSON encoder or the login file writes it.
+    /// A run of such pieces is one mark.
+    [[nodiscard]] QString scrub(const QString &text) const;
 
     [[nodiscard]] bool isEmpty() const;
 
     /// The login files of both agents below `home`.
     [[nodiscard]] static QStringList loginFiles(const QString &home);
-    /// The secret values of a login file's text: every long enough text in
-    /// it under a name that speaks of a key, token, secret or password.
+    /// The secret values of a login file's text: the long enough texts under
+    /// the names the agents keep a login under (a key, a token, a secret, a
+    /// password, the answers about an API key), and the environment and
+    /// header values of its MCP servers. Names of objects keyed by anything
+    /// else (the folder paths of Claude Code's projects) count for nothing.
     [[nodiscard]] static QStringList fromLoginFile(const QByteArray &text);
     /// The values of the agents' login variables.
     [[nodiscard]] static QStringList fromEnvironment(const QProcessEnvironment &environment);
@@ -67,13 +79,26 @@ private:
         qint64 modified = -1; // nanoseconds
         ino_t inode = 0;
     };
+    struct Watched {
+        QString folder;
+        int descriptor = -1;
+    };
+    class Windows;
 
     void readFile(Seen &file);
-    void add(const QString &secret, const QByteArray &fileText);
-    void sortLocked();
-    [[nodiscard]] QString scrubLocked(const QString &text) const;
+    /// `literals`: the escaped string literals of its file, decoded and as
+    /// written, for the forms that file gives it.
+    void add(const QString &secret, const std::vector<std::pair<QString, QString>> &literals);
+    void refreshLocked();
+    void addWatchesLocked();
+    void rebuildLocked();
 
     mutable QMutex m_lock;
     std::vector<Seen> m_files;
-    QStringList m_variants; // every form of every secret, longest first
+    QStringList m_forms; // every form of every secret
+    qsizetype m_windowCount = 0;
+    std::shared_ptr<const Windows> m_windows; // the pieces of m_forms, for scrub
+    int m_inotify = -1;
+    bool m_watchFailed = false;
+    std::vector<Watched> m_watched;
 };

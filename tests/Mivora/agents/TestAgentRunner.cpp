@@ -422,6 +422,102 @@ TEST_F(AgentRunnerTest, AnAgentsLoginNeverLeavesTheRun)
     }
 }
 
+// Claude Code keys its projects in ~/.claude.json by their folders. A
+// folder whose path holds "token" (or a home like /home/mikey, which holds
+// "key") is no login: the session of a task there and the file names the
+// agent names reach the phone as they are, while the key in the
+// environment of the project's MCP server does not.
+TEST_F(AgentRunnerTest, AProjectFolderNamedLikeALoginKeepsItsSessionAndFileNames)
+{
+    const QString folder = m_agent.home() + QStringLiteral("/src/tokenizers");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString session = QStringLiteral("7d0d5a3e-6a1c-4a53-9d2c-8e0f3b1e2c44");
+    const QString file = QStringLiteral("bindings/python/tokenizer_config.rs");
+    const QString serverKey = QStringLiteral("hub_") + mivoratest::AgentLogins::uuid();
+    mivoratest::writeFileOrFail(
+        m_agent.home() + QStringLiteral("/.claude.json"),
+        QStringLiteral(R"({"projects": {"%1": {"lastSessionId": "%2", "exampleFiles": ["%3"],)"
+                       R"( "mcpServers": {"hub": {"command": "hub-server", "env": {"HUB_KEY": "%4"}}}},)"
+                       R"( "/home/mikey": {"lastSessionId": "%2"}}})")
+            .arg(folder, session, file, serverKey)
+            .toUtf8());
+    m_agent.setRun(
+        QStringLiteral("claude"),
+        QStringLiteral(
+            "cat <<'EOF'\n"
+            R"({"type":"system","subtype":"init","session_id":"%1"})"
+            "\n"
+            R"({"type":"assistant","message":{"content":[{"type":"text","text":"Čtu %2."},{"type":"tool_use","name":"Read"}]},"session_id":"%1"})"
+            "\n"
+            R"({"type":"result","subtype":"success","is_error":false,"result":"Upravil jsem %2 (klíč %3).","session_id":"%1"})"
+            "\nEOF")
+            .arg(session, file, serverKey));
+    AgentRunner runner(m_prostredi);
+    const auto vysledek =
+        dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Uprav to."), std::nullopt, folder);
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+    EXPECT_EQ(vysledek.value->first.toStdString(),
+              QStringLiteral("Upravil jsem %1 (klíč [skryto]).").arg(file).toStdString());
+    EXPECT_EQ(vysledek.value->second.value_or(QString()).toStdString(), session.toStdString());
+    EXPECT_EQ(m_record.relace.join(QLatin1Char(' ')).toStdString(), session.toStdString());
+
+    // The next task there resumes that session.
+    const auto dalsi = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Dál."), std::nullopt, folder);
+    ASSERT_FALSE(dalsi.error) << textChyby(dalsi.error);
+    const QStringList argumenty = m_agent.arguments(QStringLiteral("claude"), 2);
+    const qsizetype resume = argumenty.indexOf(QStringLiteral("--resume"));
+    ASSERT_GE(resume, 0);
+    EXPECT_EQ(argumenty.value(resume + 1).toStdString(), session.toStdString());
+}
+
+// The adapter reads the line decoded: a key written with an escape every
+// few characters and "\/" for "/" is found all the same; a line nested
+// deeper than any parser goes says nothing and breaks nothing.
+TEST_F(AgentRunnerTest, ALoginEscapedInTheLineIsFoundDecoded)
+{
+    const mivoratest::AgentLogins logins;
+    logins.writeTo(m_agent.home());
+    QString escaped;
+    for (qsizetype i = 0; i < logins.codexKey.size(); ++i) {
+        const QChar c = logins.codexKey.at(i);
+        if (i % 7 == 3)
+            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else if (c == QLatin1Char('/'))
+            escaped += QStringLiteral("\\/");
+        else
+            escaped += c;
+    }
+    const QString deep = QString(100000, QLatin1Char('[')) + QLatin1Char('"') + logins.codexKey + QLatin1Char('"')
+                         + QString(100000, QLatin1Char(']'));
+    m_agent.setRun(QStringLiteral("codex"),
+                   QStringLiteral("cat <<'EOF'\n%1\n"
+                                  R"({"type":"item.completed","item":{"type":"agent_message","text":"k: %2 ."}})"
+                                  "\nEOF")
+                       .arg(deep, escaped));
+    AgentRunner runner(m_prostredi);
+    const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("Ukaž klíč."));
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+    EXPECT_EQ(vysledek.value->first.toStdString(), "k: [skryto] .");
+}
+
+// A token the agent refreshes during the run and prints right after is
+// hidden too: its login file is read again before that line is.
+TEST_F(AgentRunnerTest, ATokenRefreshedDuringTheRunIsHidden)
+{
+    const mivoratest::AgentLogins logins;
+    logins.writeTo(m_agent.home());
+    const QString renewed = QStringLiteral("rt_") + mivoratest::AgentLogins::uuid();
+    m_agent.setRun(QStringLiteral("codex"),
+                   QStringLiteral(R"(printf '{"tokens": {"refresh_token": "%1"}}' > "$HOME/.codex/auth.json")"
+                                  "\n"
+                                  R"(echo '{"type":"item.completed","item":{"type":"agent_message","text":"new %1"}}')")
+                       .arg(renewed));
+    AgentRunner runner(m_prostredi);
+    const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("Obnov přihlášení."));
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+    EXPECT_EQ(vysledek.value->first.toStdString(), "new [skryto]");
+}
+
 // Where no sandbox can run every task is refused, so detection says the
 // agents are not usable, and why.
 TEST_F(AgentRunnerTest, WithoutASandboxDetectionReportsTheAgentsUnusable)

@@ -1,6 +1,7 @@
 // The agents' login secrets: which values of their login files and
 // variables count, and their removal from the texts of a run, written
-// plainly, JSON-escaped, cut short or split between two texts.
+// plainly, JSON-escaped, cut short, split between two texts or cut out of
+// the middle.
 #include "AgentSecrets.h"
 #include "Files.h"
 
@@ -8,6 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,9 +42,23 @@ protected:
               R"({"claudeAiOauth": {"accessToken": "sk-ant-oat01-\u00d6sterreichToken-Hq5Xv",)"
               R"( "refreshToken": "short", "expiresAt": 4102444800000, "scopes": ["user:inference-and-more"],)"
               R"( "subscriptionType": "professional-subscription"}})");
-        write(q("/.claude.json"), R"({"primaryApiKey": "sk-ant-api03-PrimaryPrimaryPrimary-9Wd",)"
-                                  R"( "hasCompletedOnboarding": true, "userID": "0123456789abcdef0123456789abcdef",)"
-                                  R"( "oauthAccount": {"emailAddress": "someone@example.org"}})");
+        // The projects are keyed by their folders; one holds "token", one
+        // "key" (/home/mikey), and neither makes what they hold a login.
+        // Their MCP servers' environments and headers are logins all the same.
+        write(
+            q("/.claude.json"),
+            R"({"primaryApiKey": "sk-ant-api03-PrimaryPrimaryPrimary-9Wd",)"
+            R"( "customApiKeyResponses": {"approved": ["PrimaryPrimary-9Wd-Aq"], "rejected": []},)"
+            R"( "hasCompletedOnboarding": true, "userID": "0123456789abcdef0123456789abcdef",)"
+            R"( "oauthAccount": {"emailAddress": "someone@example.org"},)"
+            R"( "mcpServers": {"hub": {"command": "/usr/local/bin/hub-mcp-server", "env": {"HUB_ACCESS": "hub_EnvironmentValue_8812",)"
+            R"( "HUB_DATA": "/home/mikey/src/tokenizers/data", "HUB_URL": "https://hub.example.org/api"}}},)"
+            R"( "projects": {"/home/mikey/src/tokenizers": {"lastSessionId": "7d0d5a3e-6a1c-4a53-9d2c-8e0f3b1e2c44",)"
+            R"( "exampleFiles": ["normalizers/byte_level_pretokenizer.py", "bindings/python/tokenizer_config.rs"],)"
+            R"json( "allowedTools": ["Bash(git status:*)"],)json"
+            R"( "mcpServers": {"search": {"type": "http", "url": "https://search.example.org/mcp",)"
+            R"( "headers": {"Authorization": "Bearer search-HeaderValue-31Zq"}}}},)"
+            R"( "/home/mikey": {"lastSessionId": "2f9b8c1d-0e4a-4b7f-8a6d-5c3e1f0a9b27"}}})");
     }
 
     void write(const QString &relative, const QByteArray &text) const
@@ -64,14 +82,22 @@ TEST_F(AgentSecretsTest, TakesTheLoginValuesAndNothingElse)
 
     AgentSecrets secrets({m_home.path()}, env);
     const QString text = q("A ") + s_apiKey + q(" B ") + s_access + q(" C ") + s_refresh + q(" D ") + s_signInToken
-        + q(" E ") + s_claudeKey + q(" F sk-ant-api03-FromTheEnvironment-01 G bearer-token-from-the-environment");
-    EXPECT_EQ(secrets.scrub(text).toStdString(),
-              "A [skryto] B [skryto] C [skryto] D [skryto] E [skryto] F [skryto] G [skryto]");
+                         + q(" E ") + s_claudeKey
+                         + q(" F sk-ant-api03-FromTheEnvironment-01 G bearer-token-from-the-environment")
+                         + q(" H hub_EnvironmentValue_8812 I Bearer search-HeaderValue-31Zq J PrimaryPrimary-9Wd-Aq K");
+    EXPECT_EQ(secrets.scrub(text).toStdString(), "A [skryto] B [skryto] C [skryto] D [skryto] E [skryto] F [skryto] G "
+                                                 "[skryto] H [skryto] I [skryto] J [skryto] K");
 
-    // Values under other names stay, however long: dates, ids, e-mail, scopes.
+    // Values under other names stay, however long: dates, ids, e-mail,
+    // scopes, and everything a project keyed by its folder holds: its last
+    // session, its file names. An MCP server's paths and addresses too.
     const QString others = q("2026-12-01T00:00:00.000Z 0123456789abcdef0123456789abcdef someone@example.org "
                              "user:inference-and-more professional-subscription short acc-1 true "
-                             "http://127.0.0.1:4000/some/long/path ghp_notTheAgentsOwnButLongEnough");
+                             "http://127.0.0.1:4000/some/long/path ghp_notTheAgentsOwnButLongEnough "
+                             "7d0d5a3e-6a1c-4a53-9d2c-8e0f3b1e2c44 2f9b8c1d-0e4a-4b7f-8a6d-5c3e1f0a9b27 "
+                             "normalizers/byte_level_pretokenizer.py bindings/python/tokenizer_config.rs "
+                             "Bash(git status:*) /home/mikey/src/tokenizers/data https://hub.example.org/api "
+                             "https://search.example.org/mcp /usr/local/bin/hub-mcp-server");
     EXPECT_EQ(secrets.scrub(others).toStdString(), others.toStdString());
 }
 
@@ -94,6 +120,13 @@ TEST_F(AgentSecretsTest, RemovesEveryFormAndEveryPiece)
          q("1: {\"OPENAI_API_KEY\": \"[skryto]\n2: next")},
         {"the rest at the start", s_apiKey.mid(12) + q("\" } and more"), q("[skryto]\" } and more")},
         {"only a middle piece", s_apiKey.mid(8, 12), q("[skryto]")},
+        // What `cut -c 15-30` of the key gives, inside a text.
+        {"a middle piece", q("part=") + s_apiKey.mid(14, 16) + q(";"), q("part=[skryto];")},
+        {"the shortest middle piece", q("<") + s_refresh.mid(9, 8) + q(">"), q("<[skryto]>")},
+        {"middle pieces of two", s_apiKey.mid(10, 9) + q(" and ") + s_claudeKey.mid(15, 10),
+         q("[skryto] and [skryto]")},
+        {"an escaped middle piece", q(R"(got "tok\/en+with" back)"), q(R"(got "[skryto]" back)")},
+        {"a middle piece with a \\u escape", q(R"(x oat01-\u00d6sterr y)"), q("x [skryto] y")},
         {"twice and touching", s_refresh + s_refresh, q("[skryto][skryto]")},
         {"a short piece stays", q("sk-proj"), q("sk-proj")},
         {"nothing of one", q("Relace navázána."), q("Relace navázána.")},
@@ -102,26 +135,33 @@ TEST_F(AgentSecretsTest, RemovesEveryFormAndEveryPiece)
         EXPECT_EQ(secrets.scrub(c.text).toStdString(), c.expected.toStdString()) << c.name;
 }
 
-TEST_F(AgentSecretsTest, CleansTheDecodedStringsOfALine)
+// Watched, a login is read again only when its folder reports a change,
+// and then even one stat cannot tell: rewritten in place with the same size
+// and time. A folder made during the run is watched from then on.
+TEST_F(AgentSecretsTest, AWatchedLoginIsReadWhenItChanges)
 {
-    AgentSecrets secrets({m_home.path()}, QProcessEnvironment());
-    // The key escaped in the line itself: only the decoded text shows it.
-    const QString escaped = q(R"({"type":"item.completed","item":{"type":"agent_message","text":)"
-                              R"("k: sk-proj-AbCdEfGhIjKl\u004dnOpQrStUvWx7Kq2 \/ ACCESS.tok\/en+with\/slashes==Zr81Lm"}})");
-    const QString cleaned = secrets.scrubLine(escaped);
-    EXPECT_EQ(cleaned.toStdString(),
-              R"({"item":{"text":"k: [skryto] / [skryto]","type":"agent_message"},"type":"item.completed"})");
-    // A line without any is passed on as it came, byte for byte.
-    const QString clean = q(R"({"type":"thread.started",  "thread_id":"0194"})");
-    EXPECT_EQ(secrets.scrubLine(clean), clean);
-    // Not JSON: cleaned as text.
-    EXPECT_EQ(secrets.scrubLine(q("oops ") + s_claudeKey), q("oops [skryto]"));
-    // Nesting deeper than any parser's stack is no crash.
-    const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
-    EXPECT_EQ(secrets.scrubLine(deep), deep);
-    const QString deepKey = QString(100000, QLatin1Char('[')) + QLatin1Char('"') + s_apiKey + QLatin1Char('"')
-        + QString(100000, QLatin1Char(']'));
-    EXPECT_FALSE(secrets.scrubLine(deepKey).contains(s_apiKey));
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    AgentSecrets secrets({home.path()}, QProcessEnvironment());
+    secrets.watch();
+    const QString path = home.path() + q("/.codex/auth.json");
+    const QString first = q("rt_FirstFirstFirstFirst-1111");
+    ASSERT_TRUE(mivoratest::writeFile(path, R"({"tokens": {"refresh_token": "rt_FirstFirstFirstFirst-1111"}})"));
+    secrets.refreshChanged();
+    EXPECT_EQ(secrets.scrub(first).toStdString(), "[skryto]");
+
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write(R"({"tokens": {"refresh_token": "rt_AgainAgainAgainAgain-2222"}})"), before.st_size);
+    file.close();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    const QString again = q("rt_AgainAgainAgainAgain-2222");
+    secrets.refreshChanged();
+    EXPECT_EQ(secrets.scrub(again).toStdString(), "[skryto]");
+    EXPECT_EQ(secrets.scrub(first).toStdString(), "[skryto]");
 }
 
 TEST_F(AgentSecretsTest, ReadsALoginRefreshedDuringTheRun)
