@@ -58,4 +58,26 @@ inline AreaColors areaColors(const QImage &image, const QRect &area)
     return colors;
 }
 
+/// Whether a focus ring of `ring`'s colour is drawn along the top edge of
+/// the item at `area` (scene coordinates) in a window's `shot` of
+/// `sceneWidth` points: the middle half of the edge's second row of pixels,
+/// nine in ten of them.
+inline bool ringAlongTheTop(const QImage &shot, qreal sceneWidth, const QRectF &area, const QColor &ring)
+{
+    const qreal scale = shot.width() / sceneWidth;
+    const int y = qRound(area.top() * scale) + 1;
+    int matching = 0;
+    int all = 0;
+    for (int x = qRound((area.left() + area.width() / 4) * scale);
+         x < qRound((area.right() - area.width() / 4) * scale); ++x) {
+        ++all;
+        const QColor seen = shot.pixelColor(x, y);
+        if (std::abs(seen.red() - ring.red()) + std::abs(seen.green() - ring.green())
+                + std::abs(seen.blue() - ring.blue())
+            < 24)
+            ++matching;
+    }
+    return all > 0 && matching * 10 >= all * 9;
+}
+
 } // namespace mivoratest
