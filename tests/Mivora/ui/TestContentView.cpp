@@ -721,10 +721,12 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     EXPECT_EQ(stav->property("text").toString(), bezTelefonu);
     EXPECT_EQ(stav->property("text").toString(), m_okna->model().voiceStatus()->panelText());
     EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::oranzova().rgb());
-    EXPECT_NE(first(window(), formatText(lokalizuj(QStringLiteral("Stiskni %@. Plovoucí rozhovor zůstane otevřený, "
-                                                                 "dokud jej nezavřeš křížkem.")),
-                                       {hlas.shortcutText()})),
-              nullptr);
+    // Nor a hint to press the shortcut, which would do nothing (regression:
+    // "Press Ctrl+Alt+Space…" under the line saying why it cannot start).
+    const QString hint = formatText(
+        lokalizuj(QStringLiteral("Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.")),
+        {hlas.shortcutText()});
+    EXPECT_EQ(first(window(), hint), nullptr);
     // No key from the phone yet: the grey waiting line.
     const QString cekam = lokalizuj(QStringLiteral("Čekám na OpenAI klíč z iPhonu"));
     ASSERT_NE(first(window(), cekam), nullptr);
@@ -762,6 +764,8 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     ASSERT_TRUE(waitUntil([&] { return stav->property("text").toString() == pripraven; }));
     EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
     EXPECT_EQ(m_okna->model().voiceStatus()->panelText(), pripraven);
+    // Now pressing the shortcut works, where the shortcut is set up.
+    EXPECT_EQ(first(window(), hint) != nullptr, hlas.hotkeyProblem().isEmpty() && hlas.credentialProblem().isEmpty());
 
     // The idle line and the hint follow a new shortcut at once.
     const MacHotkey jina{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control, QStringLiteral("K")};
@@ -845,9 +849,9 @@ TEST_F(ContentView, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
     EXPECT_EQ(vPanelu("stavHlasuPanelu")->property("text").toString(), lokalizuj(MacVoiceController::noPhoneText()));
     EXPECT_EQ(vPanelu("teckaHlasu")->property("color").value<QColor>().rgb(), Vzhled::oranzova().rgb());
     EXPECT_FALSE(vPanelu("zastavitHlas")->isVisible());
-    EXPECT_NE(first(panel, formatText(lokalizuj(QStringLiteral("Stiskni %@ pro otevření hlasového rozhovoru")),
-                                      {hlas.shortcutText()})),
-              nullptr);
+    const QString hint =
+        formatText(lokalizuj(QStringLiteral("Stiskni %@ pro otevření hlasového rozhovoru")), {hlas.shortcutText()});
+    EXPECT_EQ(first(panel, hint), nullptr) << "a hint to press a shortcut that does nothing";
 
     // A try says the same, once.
     hlas.toggle();
@@ -865,6 +869,7 @@ TEST_F(ContentView, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
     EXPECT_EQ(vPanelu("stavHlasuPanelu")->property("text").toString(),
               formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()}));
     EXPECT_EQ(vPanelu("teckaHlasu")->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
+    EXPECT_EQ(first(panel, hint) != nullptr, hlas.hotkeyProblem().isEmpty() && hlas.credentialProblem().isEmpty());
     hlas.toggle();
     ASSERT_TRUE(hlas.continuous());
     ASSERT_TRUE(waitUntil([&] { return vPanelu("zastavitHlas")->isVisible(); }));
