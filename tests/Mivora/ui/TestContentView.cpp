@@ -45,6 +45,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QTcpServer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -1542,6 +1543,45 @@ TEST_F(ContentView, RelayFieldStoresOnlyAUsableAddress)
     EXPECT_EQ(m_companion->relayAdresa(), QStringLiteral("http://127.0.0.1:9"));
     EXPECT_TRUE(parovani().relayAddressUsable());
     EXPECT_FALSE(isShown(polozka("relayAddressUnusable")));
+}
+
+// "Zobrazit QR kód" with no relay answering names the address that did not
+// answer and keeps the field, so the address is corrected where it is read.
+// Regression: only "Relay neodpověděl.", and the field was gone.
+TEST_F(ContentView, NoRelayAnsweringNamesTheAddressAndKeepsTheField)
+{
+    // A port nothing listens on: taken, then given back.
+    QString silent;
+    {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        silent = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    }
+    parovani().setRelayAdresa(silent);
+    ASSERT_EQ(m_companion->relayAdresa(), silent);
+    ASSERT_TRUE(stiskniAz(lokalizuj(QStringLiteral("Zobrazit QR kód"))));
+    ASSERT_TRUE(waitUntil([&] { return parovani().block() == QStringLiteral("chyba"); }, 20000ms));
+    const QString said = polozka("chybaParovani")->property("text").toString();
+    EXPECT_TRUE(said.contains(silent)) << said.toStdString();
+    EXPECT_EQ(said, formatText(lokalizuj(QStringLiteral("Relay na adrese %@ neodpověděl.")), {silent}));
+    QQuickItem *field = polozka("relayAddress");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(isShown(field));
+    EXPECT_FALSE(field->property("readOnly").toBool());
+    EXPECT_EQ(field->property("text").toString(), silent);
+    // Corrected there, the next try goes to the relay that answers.
+    field->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(field, "selectAll"));
+    for (const QChar c : m_relay.address().toString()) {
+        for (const QEvent::Type kind : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(kind, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(window(), &key);
+        }
+    }
+    EXPECT_EQ(m_companion->relayAdresa(), m_relay.address().toString());
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Zkusit znovu"))));
+    EXPECT_TRUE(waitUntil([&] { return parovani().block() == QStringLiteral("cekam"); }, 20000ms));
 }
 
 namespace {
