@@ -193,10 +193,17 @@ TEST_P(WindowManager, WindowOpenedFromTheMenuFitsTheScreen)
 }
 
 // The panel opens against the icon, and stays there when its height changes
-// while it is open. Regression: it kept its first place and floated above
-// the icon once its texts had caught up.
+// while it is open. Regression: it kept its first place and floated 87 px
+// above the icon once it had become lower.
 TEST_P(WindowManager, PanelStaysAgainstTheIconWhateverItsHeight)
 {
+    // A waiting approval adds its line to the panel.
+    auto result = std::make_shared<std::optional<bool>>();
+    QCoro::connect(m_companion->schvalovani().pozadat(QStringLiteral("mac.mail.send"), QStringLiteral("Odeslat mail"),
+                                                      QStringLiteral("Nahlas"),
+                                                      QStringLiteral("Komu: eva@example.org")),
+                   m_companion.get(), [result](bool approved) { *result = approved; });
+    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().waiting(); }));
     m_windows->togglePanel();
     QQuickWindow *panel = m_windows->panel();
     ASSERT_NE(panel, nullptr);
@@ -207,17 +214,12 @@ TEST_P(WindowManager, PanelStaysAgainstTheIconWhateverItsHeight)
     EXPECT_TRUE(waitUntil(againstTheIcon))
         << "panel at " << describe(panel->geometry()) << ", icon at " << describe(m_icon);
     const int before = panel->height();
-    // A waiting approval adds its line to the open panel.
-    auto result = std::make_shared<std::optional<bool>>();
-    QCoro::connect(m_companion->schvalovani().pozadat(QStringLiteral("mac.mail.send"), QStringLiteral("Odeslat mail"),
-                                                      QStringLiteral("Nahlas"),
-                                                      QStringLiteral("Komu: eva@example.org")),
-                   m_companion.get(), [result](bool approved) { *result = approved; });
-    ASSERT_TRUE(waitUntil([&] { return panel->height() > before; }));
-    EXPECT_TRUE(waitUntil(againstTheIcon))
-        << "panel at " << describe(panel->geometry()) << ", icon at " << describe(m_icon);
+    // Decided elsewhere: the line goes, and the open panel is lower.
     m_companion->schvalovani().rozhodnout(false);
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return panel->height() < before; }));
+    EXPECT_TRUE(waitUntil(againstTheIcon))
+        << "panel at " << describe(panel->geometry()) << ", icon at " << describe(m_icon);
 }
 
 // The tray menu's "Zobrazit žádost" brings the approval into view with the
