@@ -321,6 +321,7 @@ QQuickWindow *AppWindows::nacti(const char *soubor)
 
 void AppWindows::showWindow()
 {
+    const bool made = !m_window;
     if (!m_window) {
         m_window = nacti("ContentView.qml");
         if (m_window) {
@@ -341,8 +342,14 @@ void AppWindows::showWindow()
         return;
     if (m_panel)
         m_panel->hide();
-    if (!m_window->isVisible())
+    if (!m_window->isVisible()) {
         fitWindowToScreen();
+        // Opened from the tray the first time: beside the icon where the
+        // tray tells its place, rather than where the window manager puts
+        // a new window (the top left corner).
+        if (made && m_tray && m_tray->geometry().isValid())
+            placeWindowByTray();
+    }
     m_window->show();
     m_window->raise();
     m_window->requestActivate();

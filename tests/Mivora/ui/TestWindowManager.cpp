@@ -179,17 +179,14 @@ TEST_P(WindowManager, UnpairedStartOpensTheFramedWindowWhollyOnTheScreenBesideTh
     saveScreen(window, QStringLiteral("wm-%1-beside-icon-%2").arg(screenName(), QString::fromLatin1(GetParam())));
 }
 
-// Opened from the tray's menu, the window is never larger than the screen's
-// free area either, wherever the window manager puts it.
-TEST_P(WindowManager, WindowOpenedFromTheMenuFitsTheScreen)
+// Opened from the tray's menu, the window opens beside the icon too, never
+// larger than the screen's free area. Regression: at the top left corner.
+TEST_P(WindowManager, WindowOpenedFromTheMenuOpensBesideTheIcon)
 {
     m_windows->showWindow();
     QQuickWindow *window = m_windows->window();
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(waitUntil([&] {
-        return window->isExposed() && !window->frameMargins().isNull() && area().contains(window->frameGeometry());
-    })) << "frame "
-        << describe(window->frameGeometry()) << " in a free area of " << describe(area());
+    EXPECT_TRUE(waitUntil([&] { return window->isExposed() && besideTheIcon(window); })) << besideTheIcon(window);
 }
 
 // The panel opens against the icon, and stays there when its height changes
@@ -213,6 +210,13 @@ TEST_P(WindowManager, PanelStaysAgainstTheIconWhateverItsHeight)
     };
     EXPECT_TRUE(waitUntil(againstTheIcon))
         << "panel at " << describe(panel->geometry()) << ", icon at " << describe(m_icon);
+    // Pictured once its texts have caught up and it stands where they left it.
+    for (int tries = 0; tries < 5; ++tries) {
+        const int height = panel->height();
+        saveScreen(panel, QStringLiteral("wm-%1-panel-%2").arg(screenName(), QString::fromLatin1(GetParam())));
+        if (panel->height() == height && waitUntil(againstTheIcon))
+            break;
+    }
     const int before = panel->height();
     // Decided elsewhere: the line goes, and the open panel is lower.
     m_companion->schvalovani().rozhodnout(false);
@@ -279,33 +283,50 @@ TEST_P(WindowManager, ChooserFromTheAccessSheetHasTheWindowsRoom)
             home.rmdir(folder);
     });
     m_companion->integrations().setCalendar(true);
+    m_companion->integrations().setReminders(true);
+    m_companion->integrations().setContacts(true);
     m_windows->startFinished();
     QQuickWindow *window = m_windows->window();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(waitUntil([&] { return window->isExposed() && besideTheIcon(window); }));
-    const QString row = lokalizuj(QStringLiteral("Kalendář"));
-    ASSERT_TRUE(waitUntil([&] {
-        for (QAccessibleInterface *button : AccessibleUi::all(window, lokalizuj(QStringLiteral("Povolit")))) {
-            if (button->text(QAccessible::Description) == row && button->actionInterface()) {
-                button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-                return true;
+    struct Sheet {
+        const char *row;
+        const char *name;
+    };
+    for (const Sheet sheet : {Sheet{"Kalendář", "calendar"}, Sheet{"Připomínky", "reminders"},
+                              Sheet{"Kontakty", "contacts"}}) {
+        SCOPED_TRACE(sheet.name);
+        const QString row = lokalizuj(QString::fromUtf8(sheet.row));
+        ASSERT_TRUE(waitUntil([&] {
+            for (QAccessibleInterface *button : AccessibleUi::all(window, lokalizuj(QStringLiteral("Povolit")))) {
+                if (button->text(QAccessible::Description) == row && button->actionInterface()) {
+                    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                    return true;
+                }
             }
-        }
-        return false;
-    }));
-    ASSERT_TRUE(waitUntil([&] { return AccessibleUi::press(window, lokalizuj(QStringLiteral("Vybrat složku…"))); }));
-    QQuickItem *list = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        list = AccessibleUi::item(window->contentItem(), QStringLiteral("folderDialogListView"));
-        return list && list->isVisible() && list->height() > 0;
-    }));
-    QQuickItem *first = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        first = AccessibleUi::item(list, QStringLiteral("folderDialogDelegate0"));
-        return first && first->height() > 0;
-    }));
-    EXPECT_GE(list->height() / first->height(), 6) << "the chooser's list is " << list->height() << " high";
-    saveScreen(window, QStringLiteral("wm-%1-chooser-calendar-%2").arg(screenName(), QString::fromLatin1(GetParam())));
+            return false;
+        }));
+        ASSERT_TRUE(
+            waitUntil([&] { return AccessibleUi::press(window, lokalizuj(QStringLiteral("Vybrat složku…"))); }));
+        QQuickItem *list = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            list = AccessibleUi::item(window->contentItem(), QStringLiteral("folderDialogListView"));
+            return list && list->isVisible() && list->height() > 0;
+        }));
+        QQuickItem *first = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            first = AccessibleUi::item(list, QStringLiteral("folderDialogDelegate0"));
+            return first && first->height() > 0;
+        }));
+        EXPECT_GE(list->height() / first->height(), 6) << "the chooser's list is " << list->height() << " high";
+        saveScreen(window, QStringLiteral("wm-%1-chooser-%2-%3")
+                               .arg(screenName(), QString::fromLatin1(sheet.name), QString::fromLatin1(GetParam())));
+        ASSERT_TRUE(AccessibleUi::press(window, lokalizuj(QStringLiteral("Zrušit"))));
+        ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
+        ASSERT_TRUE(AccessibleUi::press(window, lokalizuj(QStringLiteral("Hotovo"))));
+        ASSERT_TRUE(waitUntil(
+            [&] { return AccessibleUi::first(window, lokalizuj(QStringLiteral("Vybrat složku…"))) == nullptr; }));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowManager, ::testing::Values("en", "cs"),
