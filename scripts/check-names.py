@@ -116,7 +116,7 @@ setrlimit setsid setxattr sizeof sqe sqes ssize_t stdexcept strerror strncpy str
 typename tzset unistd unregisterObject unregisterService unshare usleep utimensat xattr IniFormat
 readlink st_nlink
 linkat renameat dirfd readlinkat waitpid strlen pixmap scaledPixmap statfs inotify_rm_watch
-qintptr Format_RGB32 qFromBigEndian
+qintptr Format_RGB32 qFromBigEndian Resize xcb_reparent_window
 Q_CLASSINFO Uninhibit IsStatusNotifierHostRegistered isStatusNotifierHostRegistered
 RegisterStatusNotifierHost RegisterStatusNotifierItem RegisteredStatusNotifierItems
 registeredStatusNotifierItems StatusNotifierHostRegistered StatusNotifierItemRegistered

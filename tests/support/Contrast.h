@@ -62,9 +62,10 @@ inline AreaColors areaColors(const QImage &image, const QRect &area)
 /// the item at `area` (scene coordinates) in a window's `shot` of
 /// `sceneWidth` points: the middle half of the edge's second row of pixels,
 /// nine in ten of them.
-inline bool ringAlongTheTop(const QImage &shot, qreal sceneWidth, const QRectF &area, const QColor &ring)
+inline bool ringAlongTheTop(const QImage &shot, double sceneWidth, const QRectF &area, const QColor &ring)
 {
-    const qreal scale = shot.width() / sceneWidth;
+    const double scale = shot.width() / sceneWidth;
+    const auto apart = [](int a, int b) { return a > b ? a - b : b - a; };
     const int y = qRound(area.top() * scale) + 1;
     int matching = 0;
     int all = 0;
@@ -72,9 +73,7 @@ inline bool ringAlongTheTop(const QImage &shot, qreal sceneWidth, const QRectF &
          x < qRound((area.right() - area.width() / 4) * scale); ++x) {
         ++all;
         const QColor seen = shot.pixelColor(x, y);
-        if (std::abs(seen.red() - ring.red()) + std::abs(seen.green() - ring.green())
-                + std::abs(seen.blue() - ring.blue())
-            < 24)
+        if (apart(seen.red(), ring.red()) + apart(seen.green(), ring.green()) + apart(seen.blue(), ring.blue()) < 24)
             ++matching;
     }
     return all > 0 && matching * 10 >= all * 9;

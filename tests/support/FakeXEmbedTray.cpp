@@ -53,7 +53,7 @@ bool FakeXEmbedTray::start(Icons icons)
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     const xcb_atom_t selection = atom(m_connection, "_NET_SYSTEM_TRAY_S0");
     const xcb_atom_t manager = atom(m_connection, "MANAGER");
-    m_opcode = atom(m_connection, "_NET_SYSTEM_TRAY_OPCODE");
+    m_trayMessage = atom(m_connection, "_NET_SYSTEM_TRAY_OPCODE");
     if (selection == XCB_ATOM_NONE || manager == XCB_ATOM_NONE)
         return false;
 
@@ -111,7 +111,7 @@ void FakeXEmbedTray::readEvents()
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
         if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
             const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
-            if (message->type == m_opcode && message->data.data32[1] == s_requestDock)
+            if (message->type == m_trayMessage && message->data.data32[1] == s_requestDock)
                 dock(message->data.data32[2]);
         }
         std::free(event);

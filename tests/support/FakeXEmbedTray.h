@@ -42,7 +42,7 @@ private:
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_window = 0;
     std::uint32_t m_bar = 0;
-    std::uint32_t m_opcode = 0;
+    std::uint32_t m_trayMessage = 0;
     int m_barWidth = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

@@ -378,7 +378,7 @@ TEST_F(QmlViews, ThePickedRowReadsInTheLightAndTheDarkScheme)
 // default folder or the home, not where another one ended. Regression: it
 // took the room of the sheet (492 × 126 px from the calendar's, with no
 // row at all; about 2½ rows from the reminders'), and kept the last folder.
-TEST_F(QmlViews, ChooserFromEachAccessSheetHasTheWindowsRoom)
+TEST_F(QmlViews, PickerFromEachAccessSheetHasTheWindowsRoom)
 {
     QTemporaryDir data;
     const QByteArray before = qgetenv("XDG_DATA_HOME");

@@ -32,7 +32,6 @@
 
 #include <memory>
 #include <optional>
-#include <sstream>
 
 using mivoratest::AccessibleUi;
 
@@ -47,9 +46,7 @@ void setLanguage(const QString &code)
 
 std::string describe(const QRect &rect)
 {
-    std::ostringstream text;
-    text << rect.x() << "," << rect.y() << " " << rect.width() << "×" << rect.height();
-    return text.str();
+    return QStringLiteral("%1,%2 %3×%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
 }
 
 // The whole screen as the display shows it, window manager's frames
@@ -265,7 +262,7 @@ TEST_P(WindowManager, ApprovalFromTheTrayShowsTheRingOnTheButtonReturnPresses)
 }
 
 // The folder chooser opened from each access sheet has the window's room.
-TEST_P(WindowManager, ChooserFromTheAccessSheetHasTheWindowsRoom)
+TEST_P(WindowManager, PickerFromEachAccessSheetHasTheWindowsRoom)
 {
     QTemporaryDir data;
     const QByteArray before = qgetenv("XDG_DATA_HOME");
