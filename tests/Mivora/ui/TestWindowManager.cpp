@@ -125,6 +125,17 @@ protected:
 
     static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
+    // Asks for approval to send a mail; the answer is filled in once given.
+    std::shared_ptr<std::optional<bool>> askToSendMail()
+    {
+        auto result = std::make_shared<std::optional<bool>>();
+        QCoro::connect(m_companion->schvalovani().pozadat(QStringLiteral("mac.mail.send"),
+                                                          QStringLiteral("Odeslat mail"), QStringLiteral("Nahlas"),
+                                                          QStringLiteral("Komu: eva@example.org")),
+                       m_companion.get(), [result](bool approved) { *result = approved; });
+        return result;
+    }
+
     // The window is framed, wholly in the free area, and right above the
     // icon: its frame against the bar, over the icon as far as the screen
     // allows, and covering no part of it.
@@ -192,11 +203,7 @@ TEST_P(WindowManager, WindowOpenedFromTheMenuOpensBesideTheIcon)
 TEST_P(WindowManager, PanelStaysAgainstTheIconWhateverItsHeight)
 {
     // A waiting approval adds its line to the panel.
-    auto result = std::make_shared<std::optional<bool>>();
-    QCoro::connect(m_companion->schvalovani().pozadat(QStringLiteral("mac.mail.send"), QStringLiteral("Odeslat mail"),
-                                                      QStringLiteral("Nahlas"),
-                                                      QStringLiteral("Komu: eva@example.org")),
-                   m_companion.get(), [result](bool approved) { *result = approved; });
+    const auto result = askToSendMail();
     ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().waiting(); }));
     m_windows->togglePanel();
     QQuickWindow *panel = m_windows->panel();
@@ -228,11 +235,7 @@ TEST_P(WindowManager, PanelStaysAgainstTheIconWhateverItsHeight)
 // presses it. Regression: no ring, though Return sent the mail.
 TEST_P(WindowManager, ApprovalFromTheTrayShowsTheRingOnTheButtonReturnPresses)
 {
-    auto result = std::make_shared<std::optional<bool>>();
-    QCoro::connect(m_companion->schvalovani().pozadat(QStringLiteral("mac.mail.send"), QStringLiteral("Odeslat mail"),
-                                                      QStringLiteral("Nahlas"),
-                                                      QStringLiteral("Komu: eva@example.org")),
-                   m_companion.get(), [result](bool approved) { *result = approved; });
+    const auto result = askToSendMail();
     ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().waiting(); }));
     m_windows->showApproval();
     QQuickWindow *window = m_windows->window();
