@@ -54,6 +54,7 @@ TEST_PACKAGES=(
   xdotool  # the key-grab test presses the shortcut on a virtual display
   pulseaudio pulseaudio-utils espeak-ng sox  # a private sound server, spoken input and a recorder for the sound test
   weston  # a headless Wayland compositor to run the windows under
+  xfwm4  # a real X11 window manager: where the windows land once framed (TestWindowManager)
 )
 
 # Only for scripts/stress-tests.sh.

@@ -3,6 +3,7 @@
 #include "PairingFlow.h"
 
 #include "CompanionLog.h"
+#include "Localize.h"
 
 #include "LintrelSharedPlatform/identity/IdentityStore.h"
 #include "LintrelShared/coding/JsonCoding.h"
@@ -34,6 +35,13 @@ std::optional<QUrl> adresaRelaye(const QString &text)
 StavParovani chyba(QString text)
 {
     return StavParovani{StavParovani::Chyba{std::move(text)}};
+}
+
+// No relay answered there: the address is named, since a mistyped one or a
+// relay not started is what the user has to look at.
+StavParovani noAnswerFrom(const QUrl &relay)
+{
+    return chyba(formatText(QStringLiteral("Relay na adrese %@ neodpověděl."), {relay.toString()}));
 }
 
 bool stejnyTelefon(const PairedPeer &a, const PairedPeer &b)
@@ -112,6 +120,11 @@ QCoro::Task<> PairingFlow::create(QUrl relay, DeviceIdentity identita)
         // assignment from co_await.
         RelayParovani::Zalozeni prijata = co_await RelayParovani::zaloz(relay, identita.podpisovy(), DeviceRole::mac);
         odpoved.emplace(std::move(prijata));
+    } catch (const RelayParovani::RelayChyba &e) {
+        // Without an HTTP answer (refused, timed out) nothing answered there.
+        if (self)
+            self->m_ports.setState(e.kod() == 0 ? noAnswerFrom(relay) : chyba(describeError(e)));
+        co_return;
     } catch (const std::exception &e) {
         if (self)
             self->m_ports.setState(chyba(describeError(e)));
@@ -160,7 +173,7 @@ QCoro::Task<> PairingFlow::create(QUrl relay, DeviceIdentity identita)
         qCWarning(lcCompanion) << "the pairing link did not log in to the relay";
         ukonciParovaciSpojeni();
         // Kept in Czech; the window looks it up when it shows it.
-        m_ports.setState(chyba(posledniSelhani->isEmpty() ? QStringLiteral("Relay neodpověděl.") : *posledniSelhani));
+        m_ports.setState(posledniSelhani->isEmpty() ? noAnswerFrom(relay) : chyba(*posledniSelhani));
         co_return;
     }
     m_ports.setState(StavParovani{StavParovani::CekamNaTelefon{QString::fromStdString(qr), zalozeni.platiDo}});

@@ -236,6 +236,7 @@ const QStringList &serviceTextPatterns()
         QStringLiteral("„%@“ není složka."),
         QStringLiteral("Složku „%@“ se nepodařilo vytvořit."),
         QStringLiteral("Relay odmítl požadavek (%@)."),
+        QStringLiteral("Relay na adrese %@ neodpověděl."),
         QStringLiteral("WebSocket byl zavřen (%@)."),
     };
     return s_vzory;

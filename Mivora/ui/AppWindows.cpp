@@ -216,9 +216,76 @@ void AppWindows::placeWindowByTray()
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // The frame is known only once the window manager has framed the
+    // window: until then this is a first guess, made again once it is.
     const QMargins frame = m_window->frameMargins();
-    const QSize size = m_window->size().grownBy(frame);
-    m_window->setFramePosition(trayWindowPosition(anchor, size, screen->availableGeometry()));
+    const QRect area = screen->availableGeometry();
+    m_fittedFrame = frame;
+    QSize inside = m_window->size();
+    if (inside == m_fittedSize)
+        inside = windowSizeOnScreen(inside, frame, area);
+    if (inside != m_window->size())
+        m_window->resize(inside);
+    m_fittedSize = inside;
+    m_window->setFramePosition(trayWindowPosition(anchor, inside.grownBy(frame), area));
+    m_placedByTray = frame.isNull();
+}
+
+void AppWindows::fitWindowToScreen()
+{
+    if (!m_window)
+        return;
+    QScreen *screen = m_window->screen();
+    if (!screen)
+        return;
+    const QMargins frame = m_window->frameMargins();
+    const QRect area = screen->availableGeometry();
+    m_fittedFrame = frame;
+    // A small screen, or a large scale, leaves less room than the window's
+    // least size: the screen wins.
+    const QSize minimum = windowSizeOnScreen(m_window->minimumSize(), frame, area);
+    if (minimum != m_window->minimumSize())
+        m_window->setMinimumSize(minimum);
+    const QSize inside = windowSizeOnScreen(m_window->size(), frame, area);
+    if (inside != m_window->size())
+        m_window->resize(inside);
+    m_fittedSize = inside;
+}
+
+void AppWindows::frameChanged()
+{
+    if (!m_window || !m_window->isVisible() || m_window->frameMargins() == m_fittedFrame)
+        return;
+    // A maximized or full-screen window is the window manager's to size.
+    if (m_window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    // A size someone chose since the last fit is theirs; the place still
+    // follows the frame.
+    if (m_window->size() == m_fittedSize)
+        fitWindowToScreen();
+    else
+        m_fittedFrame = m_window->frameMargins();
+    if (m_placedByTray)
+        placeWindowByTray();
+}
+
+bool AppWindows::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_window && watched == m_window.data()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Expose:
+            // Framing the window moves its inside; the frame is read then,
+            // and acted on once the event is done.
+            if (m_window->isVisible() && m_window->frameMargins() != m_fittedFrame)
+                QMetaObject::invokeMethod(this, &AppWindows::frameChanged, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QQmlApplicationEngine &AppWindows::zajistiEngine()
@@ -254,9 +321,11 @@ QQuickWindow *AppWindows::nacti(const char *soubor)
 
 void AppWindows::showWindow()
 {
+    const bool made = !m_window;
     if (!m_window) {
         m_window = nacti("ContentView.qml");
         if (m_window) {
+            m_window->installEventFilter(this);
             connect(m_window, &QWindow::visibleChanged, this, [this](bool viditelne) {
                 if (!viditelne)
                     oknoZavreno();
@@ -273,6 +342,14 @@ void AppWindows::showWindow()
         return;
     if (m_panel)
         m_panel->hide();
+    if (!m_window->isVisible()) {
+        fitWindowToScreen();
+        // Opened from the tray the first time: beside the icon where the
+        // tray tells its place, rather than where the window manager puts
+        // a new window (the top left corner).
+        if (made && m_tray && m_tray->geometry().isValid())
+            placeWindowByTray();
+    }
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
@@ -308,10 +385,26 @@ QPoint trayWindowPosition(const QRect &anchor, const QSize &window, const QRect 
     return {x, y};
 }
 
+QSize windowSizeOnScreen(const QSize &wanted, const QMargins &frame, const QRect &area)
+{
+    const QSize room(std::max(1, area.width() - frame.left() - frame.right()),
+                     std::max(1, area.height() - frame.top() - frame.bottom()));
+    return wanted.boundedTo(room);
+}
+
 void AppWindows::togglePanel()
 {
-    if (!m_panel)
+    if (!m_panel) {
         m_panel = nacti("MenuBarObsah.qml");
+        // Its texts catch up once it shows, and a line comes or goes while
+        // it is open: the panel stays against the icon whatever its height.
+        if (m_panel) {
+            connect(m_panel, &QWindow::heightChanged, this, [this] {
+                if (m_panel->isVisible())
+                    placePanel();
+            });
+        }
+    }
     if (!m_panel)
         return;
     if (m_panel->isVisible()) {
@@ -323,12 +416,20 @@ void AppWindows::togglePanel()
     QRect anchor = m_tray ? m_tray->geometry() : QRect();
     if (!anchor.isValid())
         anchor = QRect(QCursor::pos(), QSize(1, 1));
-    QScreen *screen = QGuiApplication::screenAt(anchor.center());
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
-    m_panel->setPosition(trayPanelPosition(anchor, m_panel->size(), area));
+    m_panelAnchor = anchor;
+    placePanel();
     m_panel->show();
     m_panel->raise();
     m_panel->requestActivate();
+}
+
+void AppWindows::placePanel()
+{
+    if (!m_panel || !m_panelAnchor.isValid())
+        return;
+    QScreen *screen = QGuiApplication::screenAt(m_panelAnchor.center());
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
+    m_panel->setPosition(trayPanelPosition(m_panelAnchor, m_panel->size(), area));
 }
 
 void AppWindows::quit()
@@ -376,6 +477,7 @@ void AppWindows::oknoZavreno()
 {
     // Closing the window ends a conversation that would otherwise run on
     // until stopped; the app itself stays in the tray.
+    m_placedByTray = false;
     MacVoiceController &hlas = m_companion.hlas();
     if (hlas.continuous())
         hlas.stop();

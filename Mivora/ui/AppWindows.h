@@ -27,6 +27,10 @@ class Vzhled;
 // middle of the screen (a StatusNotifier host tells the place to nobody).
 [[nodiscard]] QPoint trayWindowPosition(const QRect &anchor, const QSize &window, const QRect &screen);
 
+// The size of a window's inside that, with the window manager's frame
+// around it, fits in the screen's free area: `wanted` where it fits.
+[[nodiscard]] QSize windowSizeOnScreen(const QSize &wanted, const QMargins &frame, const QRect &area);
+
 /// The app's face: the tray icon with its panel and the main window. The QML
 /// engine and the windows are made on first use, so an app that stays in the
 /// tray does not carry them. Without a system tray the main window opens at
@@ -70,6 +74,9 @@ public:
     /// The floating panel of spoken conversations.
     [[nodiscard]] VoiceOverlayController &voiceOverlay() const { return *m_voiceOverlay; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 Q_SIGNALS:
     void windowShown();
     /// The window is to bring the approval card into view.
@@ -78,6 +85,12 @@ Q_SIGNALS:
 private:
     void makeTray();
     void placeWindowByTray();
+    /// Keeps the window within its screen's free area, its frame included.
+    void fitWindowToScreen();
+    /// The window manager has framed the window, or changed its frame: the
+    /// window is fitted and placed again with the frame it now has.
+    void frameChanged();
+    void placePanel();
     /// The tray icon and the window mark a waiting approval.
     void updateAttention();
     QQmlApplicationEngine &zajistiEngine();
@@ -101,6 +114,13 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     bool m_startFinished = false;
+    // The window's frame as last fitted and placed; the window manager tells
+    // it only once it has framed the window, after it is shown.
+    QMargins m_fittedFrame;
+    QSize m_fittedSize;
+    bool m_placedByTray = false;
+    // Where the panel opened: it stays against it when its height changes.
+    QRect m_panelAnchor;
     // The window asked for attention for a waiting approval; turning to it
     // brings the approval into view.
     bool m_attentionForApproval = false;

@@ -159,6 +159,13 @@ QString VoiceStatusModel::potiz() const
     return localizeServiceText(voiceProblem(credential, m_hlas->hotkeyProblem()));
 }
 
+bool VoiceStatusModel::shortcutWorks() const
+{
+    if (!m_hlas || m_hlas->shortcutText().isEmpty())
+        return false;
+    return missing().isEmpty() && voiceProblem(m_hlas->credentialProblem(), m_hlas->hotkeyProblem()).isEmpty();
+}
+
 QString VoiceStatusModel::lastQuestion() const
 {
     return m_hlas ? prepis(lokalizuj(QStringLiteral("Ty: %@")), m_hlas->realtime().lastUserText()) : QString();

@@ -55,6 +55,10 @@ class VoiceStatusModel : public QObject
     Q_PROPERTY(QString panelText READ panelText NOTIFY changed)
     Q_PROPERTY(QColor panelColor READ panelColor NOTIFY changed)
     Q_PROPERTY(QString potiz READ potiz NOTIFY changed)
+    /// Whether pressing the voice shortcut now would start the voice: it is
+    /// set up, and nothing (no phone, no key, a problem) keeps the voice from
+    /// running. The hint to press it is shown only then.
+    Q_PROPERTY(bool shortcutWorks READ shortcutWorks NOTIFY changed)
     /// "Ty: …" with the last thing the user said; empty while there is none.
     Q_PROPERTY(QString lastQuestion READ lastQuestion NOTIFY changed)
     /// "Mivora: …" with the last answer; empty while there is none.
@@ -72,6 +76,7 @@ public:
     [[nodiscard]] QString panelText() const;
     [[nodiscard]] QColor panelColor() const;
     [[nodiscard]] QString potiz() const;
+    [[nodiscard]] bool shortcutWorks() const;
     [[nodiscard]] QString lastQuestion() const;
     [[nodiscard]] QString lastAnswer() const;
 

@@ -38,6 +38,14 @@ QUrl WindowFolderPicker::home()
     return QUrl::fromLocalFile(QDir::homePath());
 }
 
+QUrl WindowFolderPicker::startFolder(const QString &preferred)
+{
+    const QFileInfo folder(preferred);
+    if (preferred.isEmpty() || !folder.isAbsolute() || !folder.isDir())
+        return home();
+    return QUrl::fromLocalFile(folder.absoluteFilePath());
+}
+
 QUrl WindowFolderPicker::typedFolder(const QString &typed, const QUrl &base)
 {
     QString path = typed.trimmed();

@@ -25,6 +25,10 @@ public:
 
     [[nodiscard]] static QUrl home();
 
+    /// Where a chooser for `preferred` starts: that folder when it is one,
+    /// else the user's home.
+    Q_INVOKABLE static QUrl startFolder(const QString &preferred);
+
     /// The folder a typed path names, as a file URL: "~" and "~/…" are the
     /// user's home, anything else not absolute is read from `base`. Empty
     /// when no folder is there.

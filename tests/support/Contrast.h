@@ -58,4 +58,25 @@ inline AreaColors areaColors(const QImage &image, const QRect &area)
     return colors;
 }
 
+/// Whether a focus ring of `ring`'s colour is drawn along the top edge of
+/// the item at `area` (scene coordinates) in a window's `shot` of
+/// `sceneWidth` points: the middle half of the edge's second row of pixels,
+/// nine in ten of them.
+inline bool ringAlongTheTop(const QImage &shot, double sceneWidth, const QRectF &area, const QColor &ring)
+{
+    const double scale = shot.width() / sceneWidth;
+    const auto apart = [](int a, int b) { return a > b ? a - b : b - a; };
+    const int y = qRound(area.top() * scale) + 1;
+    int matching = 0;
+    int all = 0;
+    for (int x = qRound((area.left() + area.width() / 4) * scale);
+         x < qRound((area.right() - area.width() / 4) * scale); ++x) {
+        ++all;
+        const QColor seen = shot.pixelColor(x, y);
+        if (apart(seen.red(), ring.red()) + apart(seen.green(), ring.green()) + apart(seen.blue(), ring.blue()) < 24)
+            ++matching;
+    }
+    return all > 0 && matching * 10 >= all * 9;
+}
+
 } // namespace mivoratest

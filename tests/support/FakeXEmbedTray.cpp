@@ -1,5 +1,7 @@
 #include "FakeXEmbedTray.h"
 
+#include <QSocketNotifier>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -18,17 +20,27 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
     return value;
 }
 
+void setCardinals(xcb_connection_t *connection, xcb_window_t window, const char *name, xcb_atom_t type,
+                  const uint32_t *values, uint32_t count)
+{
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(connection, name), type, 32, count, values);
+}
+
+constexpr uint32_t s_requestDock = 0;
+constexpr uint32_t s_embeddedNotify = 0;
+
 } // namespace
 
 FakeXEmbedTray::FakeXEmbedTray() = default;
 
 FakeXEmbedTray::~FakeXEmbedTray()
 {
+    m_notifier.reset();
     if (m_connection)
         xcb_disconnect(m_connection);
 }
 
-bool FakeXEmbedTray::start()
+bool FakeXEmbedTray::start(Icons icons)
 {
     m_connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(m_connection))
@@ -41,8 +53,33 @@ bool FakeXEmbedTray::start()
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     const xcb_atom_t selection = atom(m_connection, "_NET_SYSTEM_TRAY_S0");
     const xcb_atom_t manager = atom(m_connection, "MANAGER");
+    m_trayMessage = atom(m_connection, "_NET_SYSTEM_TRAY_OPCODE");
     if (selection == XCB_ATOM_NONE || manager == XCB_ATOM_NONE)
         return false;
+
+    if (icons == Icons::inABarAtTheBottom) {
+        // A dock the window manager keeps windows off, as a panel is.
+        m_barWidth = screen->width_in_pixels;
+        const int top = screen->height_in_pixels - s_barHeight;
+        m_bar = xcb_generate_id(m_connection);
+        const uint32_t background[] = {0x2b2b2b};
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_bar, screen->root, 0, static_cast<int16_t>(top),
+                          static_cast<uint16_t>(m_barWidth), s_barHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL, background);
+        const uint32_t dock[] = {atom(m_connection, "_NET_WM_WINDOW_TYPE_DOCK")};
+        setCardinals(m_connection, m_bar, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, dock, 1);
+        const uint32_t strut[] = {0, 0, 0, s_barHeight};
+        setCardinals(m_connection, m_bar, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, strut, 4);
+        const uint32_t partial[] = {0, 0, 0, s_barHeight, 0, 0, 0, 0, 0, 0, 0, static_cast<uint32_t>(m_barWidth - 1)};
+        setCardinals(m_connection, m_bar, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, partial, 12);
+        // Where it asked to be: USPosition, USSize, PPosition, PSize.
+        uint32_t hints[18] = {1 | 2 | 4 | 8, 0, static_cast<uint32_t>(top), static_cast<uint32_t>(m_barWidth),
+                              s_barHeight};
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_bar, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        xcb_map_window(m_connection, m_bar);
+    }
+
     xcb_set_selection_owner(m_connection, m_window, selection, XCB_CURRENT_TIME);
     xcb_get_selection_owner_reply_t *owner =
         xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr);
@@ -61,5 +98,62 @@ bool FakeXEmbedTray::start()
     xcb_send_event(m_connection, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
     xcb_flush(m_connection);
+    if (icons == Icons::inABarAtTheBottom) {
+        m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { readEvents(); });
+        readEvents();
+    }
     return true;
+}
+
+void FakeXEmbedTray::readEvents()
+{
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
+            if (message->type == m_trayMessage && message->data.data32[1] == s_requestDock)
+                dock(message->data.data32[2]);
+        }
+        std::free(event);
+    }
+}
+
+void FakeXEmbedTray::dock(std::uint32_t icon)
+{
+    // At the bar's right end, where trays put the first icon.
+    const int x = m_barWidth - 4 - s_barHeight;
+    xcb_reparent_window(m_connection, icon, m_bar, static_cast<int16_t>(x), 0);
+    const uint32_t geometry[] = {static_cast<uint32_t>(x), 0, s_barHeight, s_barHeight};
+    xcb_configure_window(m_connection, icon,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         geometry);
+    xcb_map_window(m_connection, icon);
+    xcb_client_message_event_t embedded{};
+    embedded.response_type = XCB_CLIENT_MESSAGE;
+    embedded.format = 32;
+    embedded.window = icon;
+    embedded.type = atom(m_connection, "_XEMBED");
+    embedded.data.data32[0] = XCB_CURRENT_TIME;
+    embedded.data.data32[1] = s_embeddedNotify;
+    embedded.data.data32[3] = m_bar;
+    xcb_send_event(m_connection, 0, icon, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&embedded));
+    xcb_flush(m_connection);
+}
+
+bool windowManagerRunning()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    bool running = false;
+    if (!xcb_connection_has_error(connection)) {
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
+        if (screen && check != XCB_ATOM_NONE) {
+            xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, screen->root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            running = reply && xcb_get_property_value_length(reply) > 0;
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(connection);
+    return running;
 }

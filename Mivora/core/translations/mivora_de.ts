@@ -1356,6 +1356,10 @@
         <translation>Das Relay hat die Anfrage abgelehnt (%@).</translation>
     </message>
     <message>
+        <source>Relay na adrese %@ neodpověděl.</source>
+        <translation>Unter %@ hat kein Relay geantwortet.</translation>
+    </message>
+    <message>
         <source>Odpověď relaye je příliš velká.</source>
         <translation>Die Antwort des Relays ist zu groß.</translation>
     </message>

@@ -1356,6 +1356,10 @@
         <translation>The relay refused the request (%@).</translation>
     </message>
     <message>
+        <source>Relay na adrese %@ neodpověděl.</source>
+        <translation>No relay answered at %@.</translation>
+    </message>
+    <message>
         <source>Odpověď relaye je příliš velká.</source>
         <translation>The relay’s reply is too large.</translation>
     </message>

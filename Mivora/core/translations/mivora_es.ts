@@ -1356,6 +1356,10 @@
         <translation>El relé rechazó la solicitud (%@).</translation>
     </message>
     <message>
+        <source>Relay na adrese %@ neodpověděl.</source>
+        <translation>Ningún relé respondió en %@.</translation>
+    </message>
+    <message>
         <source>Odpověď relaye je příliš velká.</source>
         <translation>La respuesta del relé es demasiado grande.</translation>
     </message>

@@ -1356,6 +1356,10 @@
         <translation>Le relais a refusé la requête (%@).</translation>
     </message>
     <message>
+        <source>Relay na adrese %@ neodpověděl.</source>
+        <translation>Aucun relais n’a répondu à l’adresse %@.</translation>
+    </message>
+    <message>
         <source>Odpověď relaye je příliš velká.</source>
         <translation>La réponse du relais est trop volumineuse.</translation>
     </message>

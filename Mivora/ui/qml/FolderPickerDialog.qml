@@ -66,7 +66,10 @@ Popup {
 
     modal: true
     focus: true
-    anchors.centerIn: Overlay.overlay
+    // The window's room wherever it is opened from: a sheet that opens it
+    // (the access sheet) is much lower than the window.
+    parent: Overlay.overlay
+    anchors.centerIn: parent
     width: Math.min(560, (parent ? parent.width : 560) - 24)
     height: Math.min(460, (parent ? parent.height : 460) - 24)
     padding: 16
@@ -122,7 +125,10 @@ Popup {
                 elide: Text.ElideMiddle
                 Accessible.name: text
                 // A click types the path, as Ctrl+L does.
-                MouseArea { anchors.fill: parent; cursorShape: Qt.IBeamCursor; onClicked: dialog.startTyping() }
+                MouseArea { id: pathArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.IBeamCursor; onClicked: dialog.startTyping() }
+                ToolTip.visible: pathArea.containsMouse && truncated
+                ToolTip.delay: 500
+                ToolTip.text: text
             }
             TextField {
                 id: pathField
@@ -191,16 +197,22 @@ Popup {
                     width: ListView.view.width
                     text: fileName
                     font.pixelSize: 13
+                    hoverEnabled: true
                     highlighted: dialog.picked && ListView.isCurrentItem
                     // The row to be granted reads clearly: card-coloured text
                     // on the link colour, 4.5:1 or more in either scheme.
                     contentItem: Text {
+                        id: rowName
                         text: row.text
                         font: row.font
                         color: row.highlighted ? Vzhled.pozadiKarty : Vzhled.inkoust
                         elide: Text.ElideRight
                         verticalAlignment: Text.AlignVCenter
                     }
+                    // A name cut short is read whole on hovering its row.
+                    ToolTip.visible: row.hovered && rowName.truncated
+                    ToolTip.delay: 500
+                    ToolTip.text: dialog.localPath(fileUrl)
                     background: Rectangle {
                         radius: 4
                         color: row.highlighted ? Vzhled.link : (row.down ? Vzhled.plocha : "transparent")

@@ -30,7 +30,9 @@ Popup {
                       : list.access.kind === "contacts"
                         ? T.l("Mivora bude číst kontakty ve složce, kterou vybereš. Každá podsložka je jeden adresář (formát vdir, jako vdirsyncer a khard).", T.language)
                         : T.l("Mivora bude číst a měnit kalendáře ve složce, kterou vybereš. Každá podsložka je jeden kalendář (formát vdir, jako vdirsyncer a khal).", T.language)
-            // Closing grants nothing.
+            // Closing grants nothing. Escape in the chooser over the sheet
+            // closes the chooser alone.
+            shortcut: !folderPicker.opened
             onDismiss: list.close()
         }
         Column {
@@ -80,7 +82,15 @@ Popup {
             Layout.fillWidth: true
             spacing: 10
             Tlacitko { klic: "Použít výchozí složku"; hlavni: true; onClicked: list.access.useDefault() }
-            Tlacitko { klic: "Vybrat složku…"; onClicked: folderPicker.open() }
+            Tlacitko {
+                klic: "Vybrat složku…"
+                // Each integration's chooser starts anew in its own default
+                // folder (or the home), not where the last one ended.
+                onClicked: {
+                    folderPicker.openFolder(FolderPicker.startFolder(list.access.defaultRoot))
+                    folderPicker.open()
+                }
+            }
             Tlacitko { klic: "Otevřít složku"; visible: list.access.rootExists; onClicked: list.access.openFolder() }
         }
         // A grant made here can be taken back here; the files stay.
@@ -136,7 +146,6 @@ Popup {
         id: folderPicker
         title: T.l("Vybrat složku…", T.language)
         acceptLabel: T.l("Vybrat", T.language)
-        currentFolder: FolderPicker.home
         onAccepted: (folder) => list.access.useFolder(folder)
     }
 }

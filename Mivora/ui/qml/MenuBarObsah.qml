@@ -137,6 +137,8 @@ Window {
             }
         }
         Text {
+            objectName: "panelShortcutHint"
+            visible: Model.voiceStatus.shortcutWorks
             width: parent.width
             wrapMode: Text.Wrap
             text: T.f("Stiskni %@ pro otevření hlasového rozhovoru", [Model.hlas.shortcutText], T.language)

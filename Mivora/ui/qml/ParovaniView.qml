@@ -41,33 +41,46 @@ Karta {
         // the way back.
         Caption { objectName: "parovaniNeplati"; visible: p.pairingLost; klic: "Párování už neplatí. Spáruj telefon znovu."; color: Vzhled.cervena; font.pixelSize: 13 }
         Caption { visible: p.pairingLost; klic: Model.phoneState; verbatim: true }
-        Column {
+    }
+
+    // An error: what went wrong, above the address it was tried with.
+    Caption { objectName: "chybaParovani"; visible: p.block === "chyba"; klic: T.message(p.potiz, T.language); verbatim: true; color: Vzhled.cervena; font.pixelSize: 13 }
+
+    // The relay's address, while no pairing runs: before the first attempt,
+    // and after one that failed, so a wrong address is corrected in place.
+    Column {
+        visible: p.block === "nesparovany" || p.block === "chyba"
+        width: parent.width
+        spacing: 4
+        Caption { klic: "Relay" }
+        TextField {
+            id: relay
+            objectName: "relayAddress"
             width: parent.width
-            spacing: 4
-            Caption { klic: "Relay" }
-            TextField {
-                id: relay
-                objectName: "relayAddress"
-                width: parent.width
-                text: p.relayAdresa
-                placeholderText: "https://"
-                padding: 8
-                onTextEdited: p.relayAdresa = text
-                background: Rectangle {
-                    radius: 8
-                    color: Vzhled.plocha
-                    border.width: p.relayAddressUsable ? 0 : 1
-                    border.color: Vzhled.cervena
-                }
-                Accessible.name: T.l("Relay", T.language)
+            text: p.relayAdresa
+            placeholderText: "https://"
+            padding: 8
+            onTextEdited: p.relayAdresa = text
+            background: Rectangle {
+                radius: 8
+                color: Vzhled.plocha
+                border.width: p.relayAddressUsable ? 0 : 1
+                border.color: Vzhled.cervena
             }
-            Caption {
-                objectName: "relayAddressUnusable"
-                visible: !p.relayAddressUsable
-                klic: "Adresa relaye nedává smysl."
-                color: Vzhled.cervena
-            }
+            Accessible.name: T.l("Relay", T.language)
         }
+        Caption {
+            objectName: "relayAddressUnusable"
+            visible: !p.relayAddressUsable
+            klic: "Adresa relaye nedává smysl."
+            color: Vzhled.cervena
+        }
+    }
+
+    Column {
+        visible: p.block === "nesparovany"
+        width: parent.width
+        spacing: 10
         Tlacitko { visible: !p.pairingLost && p.keyringProblem === ""; klic: "Zobrazit QR kód"; hlavni: true; onClicked: p.start() }
         Tlacitko { visible: p.keyringProblem !== ""; klic: "Zkusit znovu"; hlavni: true; onClicked: p.start() }
         Tlacitko { visible: p.pairingLost; klic: "Spárovat znovu"; hlavni: true; onClicked: p.start() }
@@ -133,12 +146,6 @@ Karta {
         }
     }
 
-    // An error and a new attempt.
-    Column {
-        visible: p.block === "chyba"
-        width: parent.width
-        spacing: 10
-        Caption { objectName: "chybaParovani"; klic: T.message(p.potiz, T.language); verbatim: true; color: Vzhled.cervena; font.pixelSize: 13 }
-        Tlacitko { klic: "Zkusit znovu"; hlavni: true; onClicked: p.start() }
-    }
+    // A new attempt after an error.
+    Tlacitko { visible: p.block === "chyba"; klic: "Zkusit znovu"; hlavni: true; onClicked: p.start() }
 }

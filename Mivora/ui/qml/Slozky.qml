@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 
 // The allowed folders: the list, the folders to grant again, the last
 // failure, and the chooser behind "Přidat nebo obnovit složku".
@@ -18,9 +19,17 @@ Karta {
     Repeater {
         model: Model.slozky
         delegate: Item {
+            id: folderRow
             required property string modelData
+            objectName: "folderRow"
             width: parent ? parent.width : 0
             implicitHeight: row.implicitHeight + 4
+            // A name or path cut short is read whole on hovering the row.
+            readonly property bool cutShort: folderName.truncated || folderPath.truncated
+            HoverHandler { id: hover }
+            ToolTip.visible: hover.hovered && cutShort
+            ToolTip.delay: 500
+            ToolTip.text: modelData
             Row {
                 id: row
                 y: 2
@@ -30,10 +39,10 @@ Karta {
                 Column {
                     spacing: 1
                     width: row.width - icon.width - row.spacing
-                    Text { width: parent.width; text: Model.folderName(modelData); color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; Accessible.name: text }
-                    Text { width: parent.width; text: modelData; color: Vzhled.seda; font.pixelSize: 10; elide: Text.ElideMiddle }
+                    Text { id: folderName; width: parent.width; text: Model.folderName(folderRow.modelData); color: Vzhled.inkoust; font.pixelSize: 13; elide: Text.ElideRight; Accessible.name: text; Accessible.description: folderRow.modelData }
+                    Text { id: folderPath; width: parent.width; text: folderRow.modelData; color: Vzhled.seda; font.pixelSize: 10; elide: Text.ElideMiddle }
                     Text {
-                        visible: Model.folderManager.vyzadujiObnoveni.indexOf(modelData) >= 0
+                        visible: Model.folderManager.vyzadujiObnoveni.indexOf(folderRow.modelData) >= 0
                         text: T.l("Vyžaduje znovu povolit", T.language)
                         color: Vzhled.cervena
                         font.pixelSize: 10
@@ -44,7 +53,7 @@ Karta {
                 id: removeButton
                 klic: "Odebrat"; barva: Vzhled.cervena
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
-                onClicked: Model.folderManager.odebrat(modelData)
+                onClicked: Model.folderManager.odebrat(folderRow.modelData)
             }
         }
     }

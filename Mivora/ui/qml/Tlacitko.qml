@@ -15,6 +15,10 @@ Button {
     leftPadding: horizontal; rightPadding: horizontal
     font.pixelSize: 13
     hoverEnabled: true
+    // The ring marks the button Return presses: whenever it has the keyboard,
+    // unless a click put it there. Tab alone is not enough: the window gives
+    // the keyboard to a decision when it brings one into view.
+    readonly property bool focusRingShown: activeFocus && focusReason !== Qt.MouseFocusReason
     contentItem: Text {
         text: tlacitko.text
         font: tlacitko.font
@@ -26,7 +30,7 @@ Button {
         radius: 9
         color: tlacitko.destructive ? "transparent" : (tlacitko.hlavni ? Vzhled.modraPodklad : Vzhled.plocha)
         opacity: tlacitko.down ? 0.7 : 1
-        border.width: tlacitko.visualFocus ? 2 : 0
+        border.width: tlacitko.focusRingShown ? 2 : 0
         border.color: Vzhled.link
     }
     // Enter and Return press the focused button, as Space does.

@@ -85,7 +85,13 @@ Karta {
         }
     }
 
-    Caption { text: T.f("Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.", [karta.hlas.shortcutText], T.language) }
+    // Only where pressing it would start the voice: under a line that says
+    // why the voice cannot start, the hint would send the user nowhere.
+    Caption {
+        objectName: "voiceShortcutHint"
+        visible: karta.stav.shortcutWorks
+        text: T.f("Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.", [karta.hlas.shortcutText], T.language)
+    }
 
     // The key's state and the main device side by side, the second going
     // under the first where both do not fit.

@@ -242,6 +242,21 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
     EXPECT_TRUE(waitUntil([&] { return wholeInView(card) && focused() == u"approvalApprove"; }))
         << "the card at " << card->mapToItem(scroll, QPointF(0, 0)).y() << " in a view of " << scroll->height()
         << ", the keyboard on \"" << focused().toStdString() << "\"";
+    // The button Return presses shows it has the keyboard. Regression: no
+    // ring, the keyboard having come by no Tab.
+    QQuickItem *approve = window->activeFocusItem();
+    ASSERT_NE(approve, nullptr);
+    EXPECT_TRUE(approve->property("focusRingShown").toBool());
+    const QColor ring = windows.engine()
+                            ->rootContext()
+                            ->contextProperty(QStringLiteral("Vzhled"))
+                            .value<QObject *>()
+                            ->property("link")
+                            .value<QColor>();
+    const QRectF approveArea = approve->mapRectToScene(QRectF(0, 0, approve->width(), approve->height()));
+    EXPECT_TRUE(waitUntil([&] {
+        return mivoratest::ringAlongTheTop(window->grabWindow(), window->width(), approveArea, ring);
+    })) << "no focus ring on \"Potvrdit\"";
 
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
         QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier);

@@ -45,6 +45,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QTcpServer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -721,10 +722,12 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     EXPECT_EQ(stav->property("text").toString(), bezTelefonu);
     EXPECT_EQ(stav->property("text").toString(), m_okna->model().voiceStatus()->panelText());
     EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::oranzova().rgb());
-    EXPECT_NE(first(window(), formatText(lokalizuj(QStringLiteral("Stiskni %@. Plovoucí rozhovor zůstane otevřený, "
-                                                                 "dokud jej nezavřeš křížkem.")),
-                                       {hlas.shortcutText()})),
-              nullptr);
+    // Nor a hint to press the shortcut, which would do nothing (regression:
+    // "Press Ctrl+Alt+Space…" under the line saying why it cannot start).
+    const QString hint = formatText(
+        lokalizuj(QStringLiteral("Stiskni %@. Plovoucí rozhovor zůstane otevřený, dokud jej nezavřeš křížkem.")),
+        {hlas.shortcutText()});
+    EXPECT_EQ(first(window(), hint), nullptr);
     // No key from the phone yet: the grey waiting line.
     const QString cekam = lokalizuj(QStringLiteral("Čekám na OpenAI klíč z iPhonu"));
     ASSERT_NE(first(window(), cekam), nullptr);
@@ -762,6 +765,8 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     ASSERT_TRUE(waitUntil([&] { return stav->property("text").toString() == pripraven; }));
     EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
     EXPECT_EQ(m_okna->model().voiceStatus()->panelText(), pripraven);
+    // Now pressing the shortcut works, where the shortcut is set up.
+    EXPECT_EQ(first(window(), hint) != nullptr, hlas.hotkeyProblem().isEmpty() && hlas.credentialProblem().isEmpty());
 
     // The idle line and the hint follow a new shortcut at once.
     const MacHotkey jina{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control, QStringLiteral("K")};
@@ -845,9 +850,9 @@ TEST_F(ContentView, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
     EXPECT_EQ(vPanelu("stavHlasuPanelu")->property("text").toString(), lokalizuj(MacVoiceController::noPhoneText()));
     EXPECT_EQ(vPanelu("teckaHlasu")->property("color").value<QColor>().rgb(), Vzhled::oranzova().rgb());
     EXPECT_FALSE(vPanelu("zastavitHlas")->isVisible());
-    EXPECT_NE(first(panel, formatText(lokalizuj(QStringLiteral("Stiskni %@ pro otevření hlasového rozhovoru")),
-                                      {hlas.shortcutText()})),
-              nullptr);
+    const QString hint =
+        formatText(lokalizuj(QStringLiteral("Stiskni %@ pro otevření hlasového rozhovoru")), {hlas.shortcutText()});
+    EXPECT_EQ(first(panel, hint), nullptr) << "a hint to press a shortcut that does nothing";
 
     // A try says the same, once.
     hlas.toggle();
@@ -865,6 +870,7 @@ TEST_F(ContentView, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
     EXPECT_EQ(vPanelu("stavHlasuPanelu")->property("text").toString(),
               formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()}));
     EXPECT_EQ(vPanelu("teckaHlasu")->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
+    EXPECT_EQ(first(panel, hint) != nullptr, hlas.hotkeyProblem().isEmpty() && hlas.credentialProblem().isEmpty());
     hlas.toggle();
     ASSERT_TRUE(hlas.continuous());
     ASSERT_TRUE(waitUntil([&] { return vPanelu("zastavitHlas")->isVisible(); }));
@@ -1537,6 +1543,45 @@ TEST_F(ContentView, RelayFieldStoresOnlyAUsableAddress)
     EXPECT_EQ(m_companion->relayAdresa(), QStringLiteral("http://127.0.0.1:9"));
     EXPECT_TRUE(parovani().relayAddressUsable());
     EXPECT_FALSE(isShown(polozka("relayAddressUnusable")));
+}
+
+// "Zobrazit QR kód" with no relay answering names the address that did not
+// answer and keeps the field, so the address is corrected where it is read.
+// Regression: only "Relay neodpověděl.", and the field was gone.
+TEST_F(ContentView, NoRelayAnsweringNamesTheAddressAndKeepsTheField)
+{
+    // A port nothing listens on: taken, then given back.
+    QString silent;
+    {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        silent = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    }
+    parovani().setRelayAdresa(silent);
+    ASSERT_EQ(m_companion->relayAdresa(), silent);
+    ASSERT_TRUE(stiskniAz(lokalizuj(QStringLiteral("Zobrazit QR kód"))));
+    ASSERT_TRUE(waitUntil([&] { return parovani().block() == QStringLiteral("chyba"); }, 20000ms));
+    const QString said = polozka("chybaParovani")->property("text").toString();
+    EXPECT_TRUE(said.contains(silent)) << said.toStdString();
+    EXPECT_EQ(said, formatText(lokalizuj(QStringLiteral("Relay na adrese %@ neodpověděl.")), {silent}));
+    QQuickItem *field = polozka("relayAddress");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(isShown(field));
+    EXPECT_FALSE(field->property("readOnly").toBool());
+    EXPECT_EQ(field->property("text").toString(), silent);
+    // Corrected there, the next try goes to the relay that answers.
+    field->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(field, "selectAll"));
+    for (const QChar c : m_relay.address().toString()) {
+        for (const QEvent::Type kind : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(kind, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(window(), &key);
+        }
+    }
+    EXPECT_EQ(m_companion->relayAdresa(), m_relay.address().toString());
+    ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Zkusit znovu"))));
+    EXPECT_TRUE(waitUntil([&] { return parovani().block() == QStringLiteral("cekam"); }, 20000ms));
 }
 
 namespace {

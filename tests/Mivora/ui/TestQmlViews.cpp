@@ -13,6 +13,7 @@
 
 #include "Localize.h"
 #include "MacIntegrationSettings.h"
+#include "MacRemindersService.h"
 #include "MacVoiceController.h"
 #include "PoznamkyStore.h"
 #include "SouhrnyStore.h"
@@ -30,6 +31,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -368,6 +370,69 @@ TEST_F(QmlViews, ThePickedRowReadsInTheLightAndTheDarkScheme)
             klikni(tlacitko(lokalizuj(QStringLiteral("Zrušit"))));
             ASSERT_TRUE(waitUntil([&] { return !(seznamDialogu() && seznamDialogu()->isVisible()); }));
         }
+    }
+}
+
+// The chooser behind an access sheet's "Vybrat složku…" has the window's
+// room, with several rows in view, and each integration's starts in its own
+// default folder or the home, not where another one ended. Regression: it
+// took the room of the sheet (492 × 126 px from the calendar's, with no
+// row at all; about 2½ rows from the reminders'), and kept the last folder.
+TEST_F(QmlViews, PickerFromEachAccessSheetHasTheWindowsRoom)
+{
+    QTemporaryDir data;
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", before); });
+    const QDir home(m_home.path());
+    for (const char *name : {"Dokumenty", "Hudba", "Obrázky", "Projekty", "Stažené", "Videa", "Šablony"})
+        ASSERT_TRUE(home.mkpath(QString::fromUtf8(name) + QStringLiteral("/uvnitr")));
+    m_companion->integrations().setCalendar(true);
+    m_companion->integrations().setReminders(true);
+    m_companion->integrations().setContacts(true);
+    // The window at its least size, where the sheets are lowest.
+    window()->resize(window()->minimumSize());
+    // The reminders' default folder is there already: its chooser starts in it.
+    const QString remindersRoot = m_companion->reminders().defaultRoot();
+    ASSERT_TRUE(QDir().mkpath(remindersRoot + QStringLiteral("/osobni")));
+
+    struct Sheet {
+        const char *row;
+        QString start;
+    };
+    const Sheet sheets[] = {{"Kalendář", m_home.path()}, {"Připomínky", remindersRoot}, {"Kontakty", m_home.path()}};
+    for (const Sheet &sheet : sheets) {
+        SCOPED_TRACE(sheet.row);
+        const QString row = lokalizuj(QString::fromUtf8(sheet.row));
+        ASSERT_TRUE(waitUntil([&] {
+            for (QAccessibleInterface *button : AccessibleUi::all(window(), lokalizuj(QStringLiteral("Povolit")))) {
+                if (button->text(QAccessible::Description) == row && button->actionInterface()) {
+                    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                    return true;
+                }
+            }
+            return false;
+        }));
+        ASSERT_TRUE(
+            waitUntil([&] { return AccessibleUi::press(window(), lokalizuj(QStringLiteral("Vybrat složku…"))); }));
+        ASSERT_TRUE(waitUntil([&] { return seznamDialogu() && seznamDialogu()->isVisible(); }));
+        EXPECT_EQ(chooserFolder(), QUrl::fromLocalFile(sheet.start));
+        QQuickItem *first = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            first = AccessibleUi::item(seznamDialogu(), QStringLiteral("folderDialogDelegate0"));
+            return first && first->height() > 0;
+        }));
+        const qreal rows = seznamDialogu()->height() / first->height();
+        EXPECT_GE(rows, 6) << "the list is " << seznamDialogu()->width() << " × " << seznamDialogu()->height()
+                           << " for rows " << first->height() << " high";
+        // Somewhere else, then away: the next chooser does not start there.
+        doubleClick(first);
+        ASSERT_TRUE(waitUntil([&] { return chooserFolder() != QUrl::fromLocalFile(sheet.start); }));
+        klikni(tlacitko(lokalizuj(QStringLiteral("Zrušit"))));
+        ASSERT_TRUE(waitUntil([&] { return !(seznamDialogu() && seznamDialogu()->isVisible()); }));
+        ASSERT_TRUE(AccessibleUi::press(window(), lokalizuj(QStringLiteral("Hotovo"))));
+        ASSERT_TRUE(waitUntil(
+            [&] { return AccessibleUi::first(window(), lokalizuj(QStringLiteral("Vybrat složku…"))) == nullptr; }));
     }
 }
 

@@ -1,0 +1,333 @@
+// The app's windows on an X11 desktop as a user has it: a real window
+// manager (xfwm4, started by scripts/with-xvfb.sh, see tests/CMakeLists.txt)
+// that frames the windows and keeps them off a panel's bar, and an XEmbed
+// tray docking the icon at the bar's right end. CTest runs this program on
+// several screens: 1280 × 800, 1024 × 768 and 1920 × 1080 at a scale of 2.
+// Pictures of the whole screen go to build/screenshots/.
+#include "AccessibleUi.h"
+#include "CompanionTestEnv.h"
+#include "Contrast.h"
+#include "FakeXEmbedTray.h"
+#include "QmlWarnings.h"
+#include "Wait.h"
+
+#include "AppWindows.h"
+#include "Localize.h"
+#include "MacIntegrationSettings.h"
+#include "Schvalovani.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using mivoratest::AccessibleUi;
+
+namespace {
+
+void setLanguage(const QString &code)
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("app.language.mode"), code);
+    settings.setValue(QStringLiteral("app.language"), code);
+}
+
+std::string describe(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3×%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
+}
+
+// The whole screen as the display shows it, window manager's frames
+// included, once `window` has drawn what it shows now.
+void saveScreen(QQuickWindow *window, const QString &name)
+{
+    int frames = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; });
+    window->update();
+    waitUntil([&] { return frames >= 2; }, std::chrono::seconds(5));
+    QObject::disconnect(counting);
+    const QString folder = qEnvironmentVariable("MIVORA_TEST_BIN_DIR") + QStringLiteral("/../screenshots");
+    QDir().mkpath(folder);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// A screen configuration's part of a picture's name: "1280x800", "1920x1080-scale2".
+QString screenName()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+    QString name = QStringLiteral("%1x%2").arg(pixels.width()).arg(pixels.height());
+    if (screen->devicePixelRatio() > 1)
+        name += QStringLiteral("-scale%1").arg(screen->devicePixelRatio());
+    return name;
+}
+
+class WindowManager : public ::testing::TestWithParam<const char *>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The tray must be there before Qt first looks for one.
+        s_tray = std::make_unique<FakeXEmbedTray>();
+        s_trayStarted = s_tray->start(FakeXEmbedTray::Icons::inABarAtTheBottom);
+        s_windowManager = waitUntil([] { return windowManagerRunning(); }, std::chrono::seconds(30));
+    }
+    static void TearDownTestSuite() { s_tray.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ASSERT_TRUE(s_trayStarted);
+        ASSERT_TRUE(s_windowManager) << "no window manager on the display (MIVORA_XVFB_WM)";
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        setLanguage(QString::fromLatin1(GetParam()));
+        m_warnings.emplace();
+        m_companion = m_env.create();
+        QCoro::waitFor(m_companion->spust());
+        m_windows = std::make_unique<AppWindows>(*m_companion, AppWindows::Settings{});
+        m_windows->spust();
+        ASSERT_TRUE(m_windows->hasTray());
+        // Docked in the bar, at the bottom of the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        ASSERT_TRUE(waitUntil([&] {
+            const QRect icon = m_windows->tray()->geometry();
+            return icon.isValid() && icon.bottom() >= screen.bottom() - 1 && icon.right() > screen.center().x();
+        })) << "the icon at "
+            << describe(m_windows->tray()->geometry());
+        m_icon = m_windows->tray()->geometry();
+        // The window manager keeps windows off the bar.
+        ASSERT_TRUE(waitUntil([&] { return area().bottom() < m_icon.top(); }))
+            << "free area " << describe(area()) << ", icon at " << describe(m_icon);
+    }
+
+    void TearDown() override
+    {
+        m_windows.reset();
+        m_companion.reset();
+        QSettings().clear();
+        m_warnings.reset();
+        EXPECT_TRUE(mivoratest::QmlWarnings::list().isEmpty())
+            << mivoratest::QmlWarnings::list().join(u'\n').toStdString();
+    }
+
+    static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // Asks for approval to send a mail; the answer is filled in once given.
+    std::shared_ptr<std::optional<bool>> askToSendMail()
+    {
+        auto result = std::make_shared<std::optional<bool>>();
+        QCoro::connect(m_companion->schvalovani().pozadat(QStringLiteral("mac.mail.send"),
+                                                          QStringLiteral("Odeslat mail"), QStringLiteral("Nahlas"),
+                                                          QStringLiteral("Komu: eva@example.org")),
+                       m_companion.get(), [result](bool approved) { *result = approved; });
+        return result;
+    }
+
+    // The window is framed, wholly in the free area, and right above the
+    // icon: its frame against the bar, over the icon as far as the screen
+    // allows, and covering no part of it.
+    ::testing::AssertionResult besideTheIcon(QWindow *window) const
+    {
+        const QRect frame = window->frameGeometry();
+        if (window->frameMargins().isNull())
+            return ::testing::AssertionFailure() << "not framed yet";
+        if (!area().contains(frame))
+            return ::testing::AssertionFailure()
+                   << "frame " << describe(frame) << " not wholly in the free area " << describe(area());
+        if (frame.intersects(m_icon))
+            return ::testing::AssertionFailure()
+                   << "frame " << describe(frame) << " over the icon " << describe(m_icon);
+        if (frame.bottom() != area().bottom())
+            return ::testing::AssertionFailure()
+                   << "frame " << describe(frame) << " not against the bar at " << area().bottom() + 1;
+        const int expectedLeft =
+            std::clamp(m_icon.center().x() - frame.width() / 2, area().left(), area().right() + 1 - frame.width());
+        if (std::abs(frame.left() - expectedLeft) > 1)
+            return ::testing::AssertionFailure()
+                   << "frame " << describe(frame) << " not over the icon " << describe(m_icon);
+        return ::testing::AssertionSuccess();
+    }
+
+    static inline std::unique_ptr<FakeXEmbedTray> s_tray;
+    static inline bool s_trayStarted = false;
+    static inline bool s_windowManager = false;
+
+    std::optional<mivoratest::QmlWarnings> m_warnings;
+    CompanionTestEnv m_env;
+    std::unique_ptr<Companion> m_companion;
+    std::unique_ptr<AppWindows> m_windows;
+    QRect m_icon;
+};
+
+} // namespace
+
+// The first start with no phone paired opens the window beside the icon.
+// Regression: it was placed before the window manager framed it, so the
+// frame ran 10 px past the right edge and 7 px past the bottom, over the
+// icon; at a scale of 2 the window was taller than the screen.
+TEST_P(WindowManager, UnpairedStartOpensTheFramedWindowWhollyOnTheScreenBesideTheIcon)
+{
+    m_windows->startFinished();
+    QQuickWindow *window = m_windows->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return window->isExposed() && besideTheIcon(window); })) << besideTheIcon(window);
+    saveScreen(window, QStringLiteral("wm-%1-beside-icon-%2").arg(screenName(), QString::fromLatin1(GetParam())));
+}
+
+// Opened from the tray's menu, the window opens beside the icon too, never
+// larger than the screen's free area. Regression: at the top left corner.
+TEST_P(WindowManager, WindowOpenedFromTheMenuOpensBesideTheIcon)
+{
+    m_windows->showWindow();
+    QQuickWindow *window = m_windows->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return window->isExposed() && besideTheIcon(window); })) << besideTheIcon(window);
+}
+
+// The panel opens against the icon, and stays there when its height changes
+// while it is open. Regression: it kept its first place and floated 87 px
+// above the icon once it had become lower.
+TEST_P(WindowManager, PanelStaysAgainstTheIconWhateverItsHeight)
+{
+    // A waiting approval adds its line to the panel.
+    const auto result = askToSendMail();
+    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().waiting(); }));
+    m_windows->togglePanel();
+    QQuickWindow *panel = m_windows->panel();
+    ASSERT_NE(panel, nullptr);
+    const auto againstTheIcon = [&] {
+        const QRect place = panel->geometry();
+        return panel->isExposed() && place.bottom() + 1 == m_icon.top() && !place.intersects(m_icon);
+    };
+    EXPECT_TRUE(waitUntil(againstTheIcon))
+        << "panel at " << describe(panel->geometry()) << ", icon at " << describe(m_icon);
+    // Pictured once its texts have caught up and it stands where they left it.
+    for (int tries = 0; tries < 5; ++tries) {
+        const int height = panel->height();
+        saveScreen(panel, QStringLiteral("wm-%1-panel-%2").arg(screenName(), QString::fromLatin1(GetParam())));
+        if (panel->height() == height && waitUntil(againstTheIcon))
+            break;
+    }
+    const int before = panel->height();
+    // Decided elsewhere: the line goes, and the open panel is lower.
+    m_companion->schvalovani().rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return panel->height() < before; }));
+    EXPECT_TRUE(waitUntil(againstTheIcon))
+        << "panel at " << describe(panel->geometry()) << ", icon at " << describe(m_icon);
+}
+
+// The tray menu's "Zobrazit žádost" brings the approval into view with the
+// keyboard on "Potvrdit", and the button shows its focus ring: Return
+// presses it. Regression: no ring, though Return sent the mail.
+TEST_P(WindowManager, ApprovalFromTheTrayShowsTheRingOnTheButtonReturnPresses)
+{
+    const auto result = askToSendMail();
+    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().waiting(); }));
+    m_windows->showApproval();
+    QQuickWindow *window = m_windows->window();
+    ASSERT_NE(window, nullptr);
+    QQuickItem *approve = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        approve = window->activeFocusItem();
+        return window->isActive() && approve && approve->objectName() == u"approvalApprove";
+    }));
+    EXPECT_TRUE(approve->property("focusRingShown").toBool());
+    // Drawn: the ring's colour along the button's top edge.
+    const QColor ring = m_windows->engine()
+                            ->rootContext()
+                            ->contextProperty(QStringLiteral("Vzhled"))
+                            .value<QObject *>()
+                            ->property("link")
+                            .value<QColor>();
+    const QRectF area = approve->mapRectToScene(QRectF(0, 0, approve->width(), approve->height()));
+    const auto ringDrawn = [&] {
+        return mivoratest::ringAlongTheTop(window->grabWindow(), window->width(), area, ring);
+    };
+    EXPECT_TRUE(waitUntil(ringDrawn)) << "no focus ring on \"" << approve->property("text").toString().toStdString()
+                                      << "\"";
+    saveScreen(window, QStringLiteral("wm-%1-approval-ring-%2").arg(screenName(), QString::fromLatin1(GetParam())));
+    m_companion->schvalovani().rozhodnout(false);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+}
+
+// The folder chooser opened from each access sheet has the window's room.
+TEST_P(WindowManager, PickerFromEachAccessSheetHasTheWindowsRoom)
+{
+    QTemporaryDir data;
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", before); });
+    // A home with folders, as a user's is.
+    const QDir home = QDir::home();
+    const QStringList folders{QStringLiteral("Desktop"),   QStringLiteral("Documents"), QStringLiteral("Downloads"),
+                              QStringLiteral("Music"),     QStringLiteral("Pictures"),  QStringLiteral("Projects"),
+                              QStringLiteral("Templates"), QStringLiteral("Videos")};
+    for (const QString &folder : folders)
+        ASSERT_TRUE(home.mkpath(folder));
+    const auto tidy = qScopeGuard([&] {
+        for (const QString &folder : folders)
+            home.rmdir(folder);
+    });
+    m_companion->integrations().setCalendar(true);
+    m_companion->integrations().setReminders(true);
+    m_companion->integrations().setContacts(true);
+    m_windows->startFinished();
+    QQuickWindow *window = m_windows->window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed() && besideTheIcon(window); }));
+    struct Sheet {
+        const char *row;
+        const char *name;
+    };
+    for (const Sheet sheet : {Sheet{"Kalendář", "calendar"}, Sheet{"Připomínky", "reminders"},
+                              Sheet{"Kontakty", "contacts"}}) {
+        SCOPED_TRACE(sheet.name);
+        const QString row = lokalizuj(QString::fromUtf8(sheet.row));
+        ASSERT_TRUE(waitUntil([&] {
+            for (QAccessibleInterface *button : AccessibleUi::all(window, lokalizuj(QStringLiteral("Povolit")))) {
+                if (button->text(QAccessible::Description) == row && button->actionInterface()) {
+                    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                    return true;
+                }
+            }
+            return false;
+        }));
+        ASSERT_TRUE(
+            waitUntil([&] { return AccessibleUi::press(window, lokalizuj(QStringLiteral("Vybrat složku…"))); }));
+        QQuickItem *list = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            list = AccessibleUi::item(window->contentItem(), QStringLiteral("folderDialogListView"));
+            return list && list->isVisible() && list->height() > 0;
+        }));
+        QQuickItem *first = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            first = AccessibleUi::item(list, QStringLiteral("folderDialogDelegate0"));
+            return first && first->height() > 0;
+        }));
+        EXPECT_GE(list->height() / first->height(), 6) << "the chooser's list is " << list->height() << " high";
+        saveScreen(window, QStringLiteral("wm-%1-chooser-%2-%3")
+                               .arg(screenName(), QString::fromLatin1(sheet.name), QString::fromLatin1(GetParam())));
+        ASSERT_TRUE(AccessibleUi::press(window, lokalizuj(QStringLiteral("Zrušit"))));
+        ASSERT_TRUE(waitUntil([&] { return !list->isVisible(); }));
+        ASSERT_TRUE(AccessibleUi::press(window, lokalizuj(QStringLiteral("Hotovo"))));
+        ASSERT_TRUE(waitUntil(
+            [&] { return AccessibleUi::first(window, lokalizuj(QStringLiteral("Vybrat složku…"))) == nullptr; }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowManager, ::testing::Values("en", "cs"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
