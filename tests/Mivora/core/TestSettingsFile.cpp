@@ -422,10 +422,15 @@ TEST(SettingsText, ReadsAndWritesWhatQtsOwnFormatDoes)
         {QStringLiteral("at"), QStringLiteral("@ByteArray(not bytes)")},
         {QStringLiteral("nul"), QString(QChar(0)) + QStringLiteral("x")},
         {QStringLiteral("empty"), QString()},
-        {QStringLiteral("bytes"), QByteArray("\0\x01" "af\xff\x80" "9 ;,=\n", 14)},
+        {QStringLiteral("bytes"), QByteArray("\0\x01"
+                                             "af\xff\x80"
+                                             "9 ;,=\n",
+                                             14)},
         {QStringLiteral("list.none"), QStringList()},
         {QStringLiteral("list.one"), QStringList{QStringLiteral("only, one")}},
         {QStringLiteral("list.many"), QStringList{QStringLiteral(" a "), QStringLiteral("@b"), tricky, QString()}},
+        // Qt reads the first mark as a byte order mark, and keeps the second.
+        {QStringLiteral("list.marks"), QStringList{QStringLiteral("\ufeff"), QStringLiteral("\ufeff;x")}},
         {QStringLiteral("variants.one"), QVariantList{QByteArray("\0\1x", 3)}},
         {QStringLiteral("variants.two"), QVariantList{QByteArray("a"), QStringLiteral("b\n"), 3}},
         {QStringLiteral("switch"), true},
@@ -488,6 +493,11 @@ TEST(SettingsText, ReadsHandWrittenTextAsQtDoes)
         {"a value on two lines", "[General]\na=one\\\ntwo\nb=\"multi\nline\"\n"},
         {"carriage returns", "[General]\r\na=1\r\nb=x, y\r\n"},
         {"escapes", "[General]\na=\\x41\\101\\q\\\"\nb=@@at\nc=@Invalid()\nd=@String(z)\n"},
+        {"a byte order mark after an escape, a quote or a list comma",
+         "[General]\na=\\t\xef\xbb\xbfx\nb=\"q\"\xef\xbb\xbfy\nc=\xef\xbb\xbfz, \xef\xbb\xbfw\n"},
+        {"texts starting with @ in a list with a typed value",
+         "[General]\na=@@@x, @Invalid()\nb=@@Invalid(), @Size(1 2)\nc=@@y, @@@z, @Point(1 2)\n"},
+        {"typed values with more after their end", "[General]\na=@Size(1 2)x)\nb=@Point(1 2)3)\nc=@Rect(1 2 3 4))\n"},
         {"a line that is no key", "[General]\na=1\nbroken\n"},
         {"an unclosed section", "[General\na=1\n"},
     };
