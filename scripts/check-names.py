@@ -33,8 +33,12 @@ git counts too; build folders and hidden folders are skipped):
     signals, functions, enums and inline components; and everything in
     tests/support;
   - with --since REV, also every other name (private members, locals,
-    parameters) that the tree holds and REV did not, so new code follows the
-    rule as it is written.
+    parameters) added since REV, so new code follows the rule as it is
+    written: a name REV held nowhere, and a name declared at a new place, one
+    a file declares more often than it (or the file it was moved from) did at
+    REV. An old local declared again in new code (jeden in another file, a
+    second smazKlic beside the first) is listed; a new use of an old name
+    and a library name called in one more place (closedir) are not.
 
 Names that are not ours are not listed: macros and C constants (ALL_CAPS),
 and the C library, C++ library, Qt, GoogleTest and D-Bus names that the test
@@ -83,6 +87,7 @@ grapheme graphemes attr charset hostnamed resumer renderer argb xembed
 lc libsecret qvariant midlight popup rect readably vous
 mtime rdata exdata vevent vtodo valarm tzid geocoder nominatim en cs de fr es
 ioring uring cq sq nr addr sockaddr fn abi fcntl ioctl syscall syscalls
+pos ini runtime rgb luminance ino bpf kb chooser
 """.split())
 
 # Short Czech words that the English word list also holds. Alone or among
@@ -119,6 +124,7 @@ linkat renameat dirfd readlinkat waitpid strlen pixmap scaledPixmap statfs inoti
 SYS_clone SYS_getpid SYS_pidfd_open environ execve getppid sigaddset sigprocmask sigset_t sigwaitinfo
 strcat strrchr const_iterator dup futimens symlinkat
 qintptr Format_RGB32 qFromBigEndian Resize xcb_reparent_window
+endl umount2 statvfs statx stx_attributes stx_attributes_mask f_bavail f_bfree f_favail f_blocks f_files
 Q_CLASSINFO Uninhibit IsStatusNotifierHostRegistered isStatusNotifierHostRegistered
 RegisterStatusNotifierHost RegisterStatusNotifierItem RegisteredStatusNotifierItems
 registeredStatusNotifierItems StatusNotifierHostRegistered StatusNotifierItemRegistered
@@ -380,6 +386,23 @@ def all_names(text):
     return set(IDENT.findall(strip_code(text)))
 
 
+# A name where code declares it: after a type (a word, or a template's ">",
+# with spaces, "*" or "&" between) and before what may follow a declared
+# name. Library names our code only calls or uses (closedir, as_const) are
+# not declared in it; locals, parameters and members are.
+DECLARED = re.compile(r"(?:\b([A-Za-z_]\w*)|>)[\s*&]+([A-Za-z_]\w*)\s*(?=[=;,)\[{(:])")
+NOT_A_TYPE = CPP_KEYWORDS - {"auto", "bool", "char", "double", "float", "int", "long", "short", "signed",
+                             "unsigned", "void", "const", "volatile", "constexpr", "static", "mutable",
+                             "inline", "struct", "class", "enum", "union"} | {"in", "of", "emit"}
+
+
+def declarations(text):
+    """How often the code declares each name (locals, parameters, members,
+    functions, types)."""
+    return collections.Counter(m.group(2) for m in DECLARED.finditer(strip_code(text))
+                               if m.group(2) not in CPP_KEYWORDS and (m.group(1) or ">") not in NOT_A_TYPE)
+
+
 def source_files(root):
     """Every file under the source folders, tracked by git or not."""
     out = []
@@ -407,7 +430,10 @@ def git(root, *args, stdin=None):
 
 
 def names_at(root, rev):
-    """Every name in the code files at revision rev."""
+    """Every name in the code files at revision rev; how often each file
+    declared each name there; and the path each file of the tree had there
+    (git's rename detection), so that a moved file is compared with what it
+    was."""
     check = subprocess.run(["git", "-C", root, "rev-parse", "--verify", "--quiet", f"{rev}^{{commit}}"],
                            capture_output=True, text=True)
     if check.returncode != 0:
@@ -417,18 +443,30 @@ def names_at(root, rev):
         print(f"check-names: revision {rev} is not in this clone{hint}", file=sys.stderr)
         sys.exit(2)
     listing = git(root, "ls-tree", "-r", rev, "--", *SOURCE_DIRS)
-    blobs = [line.split()[2] for line in listing.splitlines()
+    files = [(line.split("\t", 1)[1], line.split()[2]) for line in listing.splitlines()
              if line.split("\t", 1)[-1].endswith(CODE_EXT) and line.split()[1] == "blob"]
     out = subprocess.run(["git", "-C", root, "cat-file", "--batch"], check=True, capture_output=True,
-                         input="\n".join(blobs).encode() + b"\n").stdout
-    names = set()
+                         input="\n".join(blob for _, blob in files).encode() + b"\n").stdout
+    counts = {}
     pos = 0
-    while pos < len(out):
+    for path, _ in files:
         header_end = out.index(b"\n", pos)
         size = int(out[pos:header_end].split()[2])
-        names |= all_names(out[header_end + 1:header_end + 1 + size].decode("utf-8", "replace"))
+        counts[path] = out[header_end + 1:header_end + 1 + size].decode("utf-8", "replace")
         pos = header_end + 1 + size + 1
-    return names
+    # Tracked files moved since rev (a file git does not know yet is new).
+    moved = {}
+    diff = git(root, "diff", "-M", "--name-status", "-z", rev, "--", *SOURCE_DIRS).split("\0")
+    i = 0
+    while i < len(diff) - 1:
+        status = diff[i]
+        if status.startswith(("R", "C")):
+            moved[diff[i + 2]] = diff[i + 1]
+            i += 3
+        else:
+            i += 2
+    names = set().union(*(all_names(text) for text in counts.values()))
+    return names, {path: declarations(text) for path, text in counts.items()}, moved
 
 
 def main():
@@ -439,7 +477,7 @@ def main():
     args = ap.parse_args()
     root = os.path.abspath(args.root)
     rule = Rule(*load_words(root))
-    before = names_at(root, args.since) if args.since else None
+    before, declared_before, moved = names_at(root, args.since) if args.since else (None, {}, {})
 
     listed = collections.OrderedDict()  # name -> set of places
 
@@ -470,7 +508,12 @@ def main():
         else:
             names = cpp_surface(text, meta_only=True)
         if before is not None:
-            names = list(names) + sorted(all_names(text) - before)
+            # A name new to the tree, or declared at a new place: more often
+            # in this file than it (or the file it was moved from) declared
+            # it at the revision.
+            was = declared_before.get(moved.get(rel, rel), collections.Counter())
+            names = list(names) + sorted(all_names(text) - before) + sorted(
+                n for n, count in declarations(text).items() if count > was[n])
         for n in names:
             note(n, rel)
 

@@ -193,11 +193,11 @@ void printStoreProblems(Companion &companion)
 // MIVORA_MERIT_START=1, for measuring start-up: one line on stderr when the
 // main window's first frame is on screen, with the time since main() began
 // and the wall clock (so a script can count from before exec, too).
-void hlasPrvniSnimek(AppWindows &okna, QElapsedTimer odStartu)
+void hlasPrvniSnimek(AppWindows &appWindows, QElapsedTimer odStartu)
 {
     auto hotovo = std::make_shared<std::atomic_bool>(false);
-    QObject::connect(&okna, &AppWindows::windowShown, &okna, [&okna, odStartu, hotovo] {
-        QQuickWindow *window = okna.window();
+    QObject::connect(&appWindows, &AppWindows::windowShown, &appWindows, [&appWindows, odStartu, hotovo] {
+        QQuickWindow *window = appWindows.window();
         if (!window || hotovo->load())
             return;
         // frameSwapped comes from the render thread when there is one.
@@ -239,14 +239,14 @@ void advisePairing()
 
 // Start-up, then the terminal pairing when asked for; a failed pairing
 // ends the app with a non-zero status.
-QCoro::Task<> spustAplikaci(QPointer<Companion> self, QPointer<AppWindows> okna, bool parovat, bool bezOken)
+QCoro::Task<> spustAplikaci(QPointer<Companion> self, QPointer<AppWindows> appWindows, bool parovat, bool bezOken)
 {
     auto start = self->spust();
     co_await std::move(start);
     if (!self)
         co_return;
-    if (okna && !parovat)
-        okna->startFinished();
+    if (appWindows && !parovat)
+        appWindows->startFinished();
     if (parovat) {
         auto parovani = pairFromConsole(self);
         const bool povedlo = co_await std::move(parovani);
@@ -373,17 +373,17 @@ int main(int argc, char **argv)
                          Qt::SingleShotConnection);
     }
 
-    std::unique_ptr<AppWindows> okna;
+    std::unique_ptr<AppWindows> appWindows;
     if (!bezOken) {
-        okna = std::make_unique<AppWindows>(companion, AppWindows::Settings{});
-        QObject::connect(&instance, &SingleInstance::showWindow, okna.get(), &AppWindows::showWindow);
+        appWindows = std::make_unique<AppWindows>(companion, AppWindows::Settings{});
+        QObject::connect(&instance, &SingleInstance::showWindow, appWindows.get(), &AppWindows::showWindow);
         if (qEnvironmentVariableIntValue("MIVORA_MERIT_START") == 1)
-            hlasPrvniSnimek(*okna, odStartu);
-        okna->spust();
+            hlasPrvniSnimek(*appWindows, odStartu);
+        appWindows->spust();
     }
 
-    startDetached(spustAplikaci(&companion, okna.get(), parser.isSet(pairOption), bezOken), "start-up");
+    startDetached(spustAplikaci(&companion, appWindows.get(), parser.isSet(pairOption), bezOken), "start-up");
     const int kod = app.exec();
-    okna.reset();
+    appWindows.reset();
     return kod;
 }

@@ -25,7 +25,10 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSettingsFile, "mivora.settings")
@@ -33,8 +36,13 @@ Q_LOGGING_CATEGORY(lcSettingsFile, "mivora.settings")
 namespace {
 
 // Causes that are no error number of the system.
-constexpr int s_notLocked = -1;   // QSettings could not lock the file; the writer never ran
-constexpr int s_notWholeText = -2; // the file's content is not whole settings text
+constexpr int s_notLocked = -1;      // QSettings could not lock the file, and nothing else was found in the way
+constexpr int s_notWholeText = -2;   // the file's content is not whole settings text
+constexpr int s_notReplaced = -3;    // the new file did not replace the old one, and nothing was found in the way
+constexpr int s_protected = -4;      // the file or its folder is immutable or append-only (chattr +i, +a)
+constexpr int s_otherOwner = -5;     // the file belongs to another user and is not writable
+constexpr int s_folderReadOnly = -6; // the folder does not let this user create files
+constexpr int s_noFolder = -7;       // the folder the file (or the link at its place) leads into is missing
 
 } // namespace
 
@@ -53,6 +61,14 @@ struct SettingsWritesRegistry {
         std::optional<QSettings::SettingsMap> refused;
         // The next write of the refused values is tried.
         bool retryDue = false;
+        // Written whole into the new file that is to replace the old one
+        // (this device and inode); written only once it has.
+        struct Pending {
+            QSettings::SettingsMap values;
+            dev_t device = 0;
+            ino_t inode = 0;
+        };
+        std::optional<Pending> pending;
     };
 
     static SettingsWritesRegistry &instance()
@@ -97,6 +113,33 @@ struct SettingsWritesRegistry {
         files[path].retryDue = true;
     }
 
+    // The values went whole into the file that replaces the old one once
+    // QSettings commits it; `settle` learns whether it did.
+    void handedOver(const QString &path, const QSettings::SettingsMap &values, dev_t device, ino_t inode)
+    {
+        const QMutexLocker locker(&mutex);
+        files[path].pending = FileState::Pending{values, device, inode};
+    }
+    // Whether the last write handed over replaced the file: the file at the
+    // path is the new one. If not, the write was refused like any other.
+    void settle(const QString &path, int (*whyNotReplaced)(const QString &))
+    {
+        std::optional<FileState::Pending> pending;
+        {
+            const QMutexLocker locker(&mutex);
+            pending = std::exchange(files[path].pending, std::nullopt);
+        }
+        if (!pending)
+            return;
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_dev == pending->device
+            && info.st_ino == pending->inode) {
+            written(path, pending->values);
+        } else {
+            writeFailed(path, pending->values, whyNotReplaced(path));
+        }
+    }
+
     void written(const QString &path, const QSettings::SettingsMap &values)
     {
         update(path, [&values](FileState &file) {
@@ -115,12 +158,30 @@ struct SettingsWritesRegistry {
             return changed;
         });
         if (told)
-            qCWarning(lcSettingsFile) << "settings file" << path << "was not written:" << qt_error_string(cause);
+            qCWarning(lcSettingsFile) << "settings file" << path << "was not written, cause" << cause
+                                      << (cause > 0 ? qt_error_string(cause) : QString());
     }
     // The values QSettings holds, after it wrote or tried to: any that
-    // differ from the file's were not written, by the writer or before it.
-    void checked(const QString &path, const QSettings::SettingsMap &values)
+    // differ from the file's were not written, by the writer or before it
+    // (`whyNot` tells why).
+    void checked(const QString &path, const QSettings::SettingsMap &values, int (*whyNot)(const QString &))
     {
+        {
+            // Looking for the cause touches the disk: only when it is needed.
+            QMutexLocker locker(&mutex);
+            const FileState &file = files[path];
+            if (file.held != values && !file.writeTrouble && !file.readTrouble) {
+                locker.unlock();
+                const int cause = whyNot(path);
+                update(path, [&values, cause](FileState &changed) {
+                    if (changed.held == values || changed.writeTrouble || changed.readTrouble)
+                        return false;
+                    changed.writeTrouble = cause;
+                    return true;
+                });
+                return;
+            }
+        }
         update(path, [&values](FileState &file) {
             if (file.held == values) {
                 const bool changed = file.writeTrouble.has_value();
@@ -128,10 +189,7 @@ struct SettingsWritesRegistry {
                 file.refused.reset();
                 return changed;
             }
-            if (file.writeTrouble || file.readTrouble)
-                return false;
-            file.writeTrouble = s_notLocked;
-            return true;
+            return false;
         });
     }
     void read(const QString &path, const QSettings::SettingsMap &values)
@@ -265,24 +323,41 @@ ReadResult readWhole(const QString &path)
     return result;
 }
 
+int whyNotReplaced(const QString &path);
+
+// QSettings forgets every value it read of a file before it reads it again:
+// when the file cannot be read now, it is given the values last read or
+// written instead, so the app keeps them (and its own changes on top).
+bool keepHeld(const QString &path, QSettings::SettingsMap &map)
+{
+    // The values last handed to the file, whatever became of them: those
+    // are the ones the app had.
+    const SettingsWritesRegistry::FileState state = SettingsWritesRegistry::instance().state(path);
+    map = state.pending ? state.pending->values : state.refused ? *state.refused : state.held;
+    return !map.isEmpty();
+}
+
 bool readSettings(QIODevice &device, QSettings::SettingsMap &map)
 {
     auto *file = qobject_cast<QFileDevice *>(&device);
     const QString path = file ? absolute(file->fileName()) : QString();
+    // The last write ended before QSettings took the file's lock for this.
+    SettingsWritesRegistry::instance().settle(path, whyNotReplaced);
     const QByteArray content = device.readAll();
     if (file && file->error() != QFileDevice::NoError) {
         // What the system answered is no judgement of the file.
         SettingsWritesRegistry::instance().readFailed(path, EIO);
-        return false;
+        return keepHeld(path, map);
     }
     QString why;
     std::optional<QSettings::SettingsMap> values = parse(content, &why);
     if (!values) {
-        // Changed under the running app: kept as it is for now, set aside at
+        // Changed under the running app (a line Qt cannot parse, a write cut
+        // short): kept as it is for now and not written over, set aside at
         // the next start.
         qCWarning(lcSettingsFile) << "settings file cannot be read:" << why;
         SettingsWritesRegistry::instance().readFailed(path, s_notWholeText);
-        return false;
+        return keepHeld(path, map);
     }
     SettingsWritesRegistry::instance().read(path, *values);
     map = std::move(*values);
@@ -300,6 +375,8 @@ bool writeSettings(QIODevice &device, const QSettings::SettingsMap &map)
         return false;
     const QString path = absolute(file->fileName());
     SettingsWritesRegistry &registry = SettingsWritesRegistry::instance();
+    // The last write ended before QSettings took the file's lock for this.
+    registry.settle(path, whyNotReplaced);
     if (!registry.mayWrite(path, map))
         return false;
     const QByteArray content = s_firstLine + SettingsText::write(map) + s_lastLine;
@@ -312,7 +389,17 @@ bool writeSettings(QIODevice &device, const QSettings::SettingsMap &map)
         registry.writeFailed(path, map, errno != 0 ? errno : EIO);
         return false;
     }
-    registry.written(path, map);
+    // QSaveFile syncs the data too when it commits, but keeps the cause of a
+    // failure to itself; synced here, the sync at commit has nothing left
+    // to fail on, and a failure here has its cause.
+    struct stat info {};
+    if (::fsync(file->handle()) != 0 || ::fstat(file->handle(), &info) != 0) {
+        registry.writeFailed(path, map, errno);
+        return false;
+    }
+    // Still the commit may fail (a file mounted over the settings cannot be
+    // replaced): written only once this file is the one at the path.
+    registry.handedOver(path, map, info.st_dev, info.st_ino);
     return true;
 }
 
@@ -344,8 +431,87 @@ std::weak_ptr<QSettings> &appSettings()
     return settings;
 }
 
+// Whether `path` is immutable or append-only (chattr +i, +a): then neither
+// written nor replaced, whoever asks.
+bool isProtected(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
+    ::close(fd);
+    return set;
+}
+
+// What stands in the way of a write of the settings to `path`, looked for
+// in the order QSettings meets it: the file's place, the file, its folder,
+// the room on the disk; `otherwise` when nothing is found.
+int whyNoWrite(const QString &path, int otherwise)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QString target = path;
+    struct stat link {};
+    if (::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+        target = QFileInfo(path).symLinkTarget(); // QSaveFile writes where the link leads
+    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    struct stat info {};
+    const bool exists = ::stat(targetName.constData(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode))
+        return EISDIR;
+    struct statx place {};
+    if (exists && ::statx(AT_FDCWD, targetName.constData(), 0, STATX_BASIC_STATS, &place) == 0
+        && (place.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (place.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+        return EBUSY;
+    if (exists && isProtected(target))
+        return s_protected;
+    if (exists && ::access(targetName.constData(), W_OK) != 0) {
+        if (errno == EACCES && info.st_uid != ::geteuid())
+            return s_otherOwner;
+        return errno;
+    }
+    struct stat folderInfo {};
+    if (::stat(folder.constData(), &folderInfo) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? s_noFolder : errno;
+    if (isProtected(QFile::decodeName(folder)))
+        return s_protected;
+    if (::access(folder.constData(), W_OK) != 0)
+        return errno == EACCES ? s_folderReadOnly : errno;
+    // A sticky folder (as /tmp) lets only a file's owner replace it.
+    if (exists && (folderInfo.st_mode & S_ISVTX) && info.st_uid != ::geteuid() && folderInfo.st_uid != ::geteuid()
+        && ::geteuid() != 0)
+        return s_otherOwner;
+    struct statvfs room {};
+    if (::statvfs(folder.constData(), &room) == 0
+        && ((room.f_blocks != 0 && (::geteuid() == 0 ? room.f_bfree : room.f_bavail) == 0)
+            || (room.f_files != 0 && room.f_favail == 0)))
+        return ENOSPC;
+    // The lock file and the new file: a few bytes of a file of its own, as
+    // QSettings writes them, tell a full quota or a size limit.
+    const int probe = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe < 0)
+        return errno == EOPNOTSUPP || errno == EISDIR ? otherwise : errno;
+    const char bytes[64] = {};
+    int cause = otherwise;
+    if (::write(probe, bytes, sizeof bytes) != ssize_t(sizeof bytes) || ::fsync(probe) != 0)
+        cause = errno != 0 ? errno : EIO;
+    ::close(probe);
+    return cause;
+}
+
+int whyNotLocked(const QString &path)
+{
+    return whyNoWrite(path, s_notLocked);
+}
+
+int whyNotReplaced(const QString &path)
+{
+    return whyNoWrite(path, s_notReplaced);
+}
+
 // The cause of a failed read or write, in the user's language; an error
-// the tables do not know in the system's words.
+// the tables do not know by its number.
 QString describeCause(int cause)
 {
     switch (cause) {
@@ -353,6 +519,30 @@ QString describeCause(int cause)
         return lokalizuj(QStringLiteral("soubor nejde zamknout pro zápis"));
     case s_notWholeText:
         return lokalizuj(QStringLiteral("soubor mezitím změnil jiný program a není celý"));
+    case s_notReplaced:
+        return lokalizuj(QStringLiteral("nový soubor nešlo dát na místo starého"));
+    case s_protected:
+        return lokalizuj(QStringLiteral("soubor nebo jeho složka je chráněná proti změnám (chattr +i nebo +a)"));
+    case s_otherOwner:
+        return lokalizuj(QStringLiteral("soubor patří jinému uživateli"));
+    case s_folderReadOnly:
+        return lokalizuj(QStringLiteral("do složky souboru nejde zapisovat"));
+    case s_noFolder:
+        return lokalizuj(QStringLiteral("složka souboru neexistuje"));
+    case EISDIR:
+        return lokalizuj(QStringLiteral("na místě souboru je složka"));
+    case EBUSY:
+        return lokalizuj(QStringLiteral("přes soubor je připojený jiný soubor (mount)"));
+    case EMFILE:
+    case ENFILE:
+        return lokalizuj(QStringLiteral("je otevřeno příliš mnoho souborů"));
+    case ENOMEM:
+        return lokalizuj(QStringLiteral("nedostatek paměti"));
+    case ENOENT:
+    case ENOTDIR:
+        return lokalizuj(QStringLiteral("soubor nebo jeho složka neexistuje"));
+    case ELOOP:
+        return lokalizuj(QStringLiteral("odkazy na soubor vedou v kruhu"));
     case ENOSPC:
         return lokalizuj(QStringLiteral("na disku není místo"));
     case EDQUOT:
@@ -367,7 +557,7 @@ QString describeCause(int cause)
     case EIO:
         return lokalizuj(QStringLiteral("chyba čtení nebo zápisu na disku"));
     default:
-        return qt_error_string(cause);
+        return lokalizuj(QStringLiteral("systémová chyba %d"), {cause});
     }
 }
 
@@ -417,7 +607,14 @@ SettingsFile::Opened SettingsFile::open(const QString &path)
     QString problem;
     SettingsWritesRegistry::instance().forget(absolute(path));
     const QFileInfo info(path);
-    if (info.exists() || info.isSymLink()) {
+    // A link that leads nowhere yet (a dotfiles repository not checked out)
+    // is left as it is, as QSettings leaves it: writes go where it leads,
+    // and are refused until there is a folder there.
+    const bool dangling = info.isSymLink() && !info.exists();
+    if (dangling)
+        qCInfo(lcSettingsFile) << "settings file" << path << "is a link to" << info.symLinkTarget()
+                               << "which does not exist yet";
+    if ((info.exists() || info.isSymLink()) && !dangling) {
         // The file itself, not what QSettings may have kept of it.
         std::optional<QString> why;
         if (info.isDir()) {
@@ -455,7 +652,7 @@ SettingsFile::Opened SettingsFile::open(const QString &path)
             qCWarning(lcSettingsFile) << "settings file" << path << "could not be made the owner's only";
         }
     }
-    if (!QFileInfo::exists(path)) {
+    if (!QFileInfo::exists(path) && !dangling) {
         if (const std::optional<QString> error = file.zapis(QByteArray())) {
             // The first write still creates it, the owner's only.
             qCWarning(lcSettingsFile) << "settings file" << path << "could not be created:" << *error;
@@ -532,7 +729,9 @@ void SettingsWrites::checkFile()
     QSettings::SettingsMap values;
     for (const QString &key : m_settings->allKeys())
         values.insert(key, m_settings->value(key));
-    SettingsWritesRegistry::instance().checked(m_path, values);
+    SettingsWritesRegistry &registry = SettingsWritesRegistry::instance();
+    registry.settle(m_path, whyNotReplaced);
+    registry.checked(m_path, values, whyNotLocked);
     update();
 }
 

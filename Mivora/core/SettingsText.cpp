@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <utility>
@@ -145,7 +146,9 @@ void appendEscapedString(const QString &text, QByteArray &out)
             out += char(ch);
             break;
         default:
-            if (ch <= 0x1F || (ch >= 0x7F && !utf8)) {
+            if (ch <= 0x1F || (ch >= 0x7F && !utf8) || ch == 0xFEFF) {
+                // A raw U+FEFF where the reader's first text begins would be
+                // taken for a byte order mark and dropped.
                 out += "\\x" + QByteArray::number(ch, 16);
                 escapeNextIfDigit = true;
             } else if (utf8 && ch >= 0x80) {
@@ -323,6 +326,10 @@ void chopTrailingSpaces(QString &text, qsizetype limit)
 // One value: a text, or a list when it has a comma outside quotes.
 bool unescapeValue(QByteArrayView text, QString &value, QStringList &list)
 {
+    // One decoder for the whole value, as Qt has: a byte order mark is
+    // dropped only where the value's first text begins, and kept after an
+    // escape, a quote or a list's comma has been read.
+    QStringDecoder utf8(QStringDecoder::Utf8);
     static const char escapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'},
                                       {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
     enum class State { skipSpaces, normal, hexEscape, octalEscape };
@@ -436,7 +443,7 @@ bool unescapeValue(QByteArrayView text, QString &value, QStringList &list)
                 qsizetype j = i + 1;
                 while (j < size && text.at(j) != '\\' && text.at(j) != '"' && text.at(j) != ',')
                     ++j;
-                value += QString::fromUtf8(text.sliced(i, j - i));
+                value += utf8.decode(text.sliced(i, j - i));
                 i = j;
             }
             break;
@@ -448,10 +455,23 @@ bool unescapeValue(QByteArrayView text, QString &value, QStringList &list)
     return isList;
 }
 
-// "@Rect(1 2 3 4)" → {"1", "2", "3", "4"}.
+// "@Rect(1 2 3 4)" → {"1", "2", "3", "4"}. Every ")" ends an argument too,
+// as in Qt's reader: "@Size(1 2)x)" has three and stays a text.
 QStringList arguments(const QString &text, qsizetype open)
 {
-    return QStringView(text).sliced(open + 1, text.size() - open - 2).toString().split(u' ');
+    QStringList result;
+    QString item;
+    for (const QChar ch : QStringView(text).sliced(open + 1)) {
+        if (ch == u')') {
+            result.append(item);
+        } else if (ch == u' ') {
+            result.append(item);
+            item.clear();
+        } else {
+            item.append(ch);
+        }
+    }
+    return result;
 }
 
 QVariant stringToVariant(const QString &text)
@@ -493,21 +513,24 @@ QVariant stringToVariant(const QString &text)
     return QVariant(text);
 }
 
-QVariant stringListToVariant(QStringList list)
+// A list of texts, unless one of them is a typed value: then every item is
+// read as a value from its text as written ("@@x" is "@x" either way).
+QVariant stringListToVariant(const QStringList &list)
 {
-    for (QString &item : list) {
+    QStringList texts = list;
+    for (QString &item : texts) {
         if (!item.startsWith(u'@'))
             continue;
         if (item.size() < 2 || item.at(1) != u'@') {
             QVariantList variants;
             variants.reserve(list.size());
-            for (const QString &text : std::as_const(list))
+            for (const QString &text : list)
                 variants.append(stringToVariant(text));
             return variants;
         }
         item.remove(0, 1);
     }
-    return list;
+    return texts;
 }
 
 } // namespace
@@ -553,8 +576,7 @@ std::optional<QSettings::SettingsMap> parse(QByteArrayView text)
         QString value;
         QStringList list;
         const QByteArrayView raw = line.sliced(equals - lineStart + 1);
-        values.insert(key, unescapeValue(raw, value, list) ? stringListToVariant(std::move(list))
-                                                           : stringToVariant(value));
+        values.insert(key, unescapeValue(raw, value, list) ? stringListToVariant(list) : stringToVariant(value));
     }
     if (!whole)
         return std::nullopt;

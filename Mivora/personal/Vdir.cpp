@@ -40,7 +40,7 @@ bool jeDocasny(const QString &nazev)
 // Sub-entries of a folder that are of the wanted kind, sorted by name, with
 // what stat says of each (through a symbolic link). readdir and one stat
 // each (two for a link): a collection may hold tens of thousands of items.
-std::vector<Vdir::ItemFile> polozky(const QString &slozka, bool slozky, const QString &pripona)
+std::vector<Vdir::ItemFile> polozky(const QString &slozka, bool slozky, const QString &suffix)
 {
     std::vector<Vdir::ItemFile> vysledek;
     DIR *adresar = ::opendir(QFile::encodeName(slozka).constData());
@@ -51,7 +51,7 @@ std::vector<Vdir::ItemFile> polozky(const QString &slozka, bool slozky, const QS
         const QString nazev = QFile::decodeName(record->d_name);
         if (nazev.startsWith(QLatin1Char('.')) || jeDocasny(nazev))
             continue;
-        if (!slozky && !nazev.endsWith(pripona, Qt::CaseInsensitive))
+        if (!slozky && !nazev.endsWith(suffix, Qt::CaseInsensitive))
             continue;
         Vdir::ItemFile entry{nazev, {}, false};
         const QByteArray path = predpona + record->d_name;
@@ -129,28 +129,28 @@ std::vector<Collection> collections(const QString &root)
     return vysledek;
 }
 
-std::vector<ItemFile> itemFiles(const QString &slozka, const QString &pripona)
+std::vector<ItemFile> itemFiles(const QString &slozka, const QString &suffix)
 {
     const QString cesta = QDir::cleanPath(slozka);
-    std::vector<ItemFile> vysledek = polozky(cesta, false, pripona);
+    std::vector<ItemFile> vysledek = polozky(cesta, false, suffix);
     for (ItemFile &soubor : vysledek)
         soubor.path.prepend(cesta + QLatin1Char('/'));
     return vysledek;
 }
 
-QStringList files(const QString &slozka, const QString &pripona)
+QStringList files(const QString &slozka, const QString &suffix)
 {
     QStringList vysledek;
-    for (ItemFile &soubor : itemFiles(slozka, pripona))
+    for (ItemFile &soubor : itemFiles(slozka, suffix))
         vysledek.append(std::move(soubor.path));
     return vysledek;
 }
 
-QString newItemPath(const Collection &collections, const QString &pripona)
+QString newItemPath(const Collection &collections, const QString &suffix)
 {
     for (;;) {
-        const QString cesta = collections.cesta + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
-            + pripona;
+        const QString cesta =
+            collections.cesta + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix;
         if (!QFileInfo::exists(cesta))
             return cesta;
     }

@@ -40,7 +40,7 @@ namespace Vdir {
 [[nodiscard]] std::vector<Collection> collections(const QString &root);
 /// The item files of one collection with the extension (".ics", ".vcf"),
 /// sorted by name; hidden and temporary files are skipped.
-[[nodiscard]] QStringList files(const QString &slozka, const QString &pripona);
+[[nodiscard]] QStringList files(const QString &slozka, const QString &suffix);
 /// An item file as files() finds it, with what stat said of it then
 /// (through a symbolic link), so a caller need not look it up again.
 struct ItemFile {
@@ -49,10 +49,10 @@ struct ItemFile {
     bool link = false;
 };
 /// The same files as files(), each with its ItemFile.
-[[nodiscard]] std::vector<ItemFile> itemFiles(const QString &slozka, const QString &pripona);
+[[nodiscard]] std::vector<ItemFile> itemFiles(const QString &slozka, const QString &suffix);
 /// A new item's path in the collection: a generated unique name with the
 /// extension.
-[[nodiscard]] QString newItemPath(const Collection &collections, const QString &pripona);
+[[nodiscard]] QString newItemPath(const Collection &collections, const QString &suffix);
 /// Writes a file through a temporary file and a rename, so a crash leaves
 /// either the old or the new content. Returns the Czech error text on failure.
 [[nodiscard]] std::optional<QString> zapis(const QString &cesta, const QByteArray &obsah);

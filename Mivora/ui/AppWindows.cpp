@@ -452,9 +452,9 @@ void AppWindows::obnovIkonu()
     const SymbolIcon ikona = symbolIcon(m_model->symbol());
     // The name only where this desktop's theme has it; the picture always.
     QString jmeno;
-    for (const QString &kandidat : ikona.theme) {
-        if (QIcon::hasThemeIcon(kandidat)) {
-            jmeno = kandidat;
+    for (const QString &candidate : ikona.theme) {
+        if (QIcon::hasThemeIcon(candidate)) {
+            jmeno = candidate;
             break;
         }
     }

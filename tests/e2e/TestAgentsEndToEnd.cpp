@@ -62,13 +62,13 @@ protected:
     // Messages until `end` holds for one (included), or nothing comes for a while.
     std::vector<SimulatedPhone::Received> prijimej(const std::function<bool(const SimulatedPhone::Received &)> &end)
     {
-        std::vector<SimulatedPhone::Received> prijate;
+        std::vector<SimulatedPhone::Received> received;
         while (auto zprava = mivoratest::run(m_telefon->next(s_limit))) {
-            prijate.push_back(*zprava);
+            received.push_back(*zprava);
             if (end(*zprava))
                 break;
         }
-        return prijate;
+        return received;
     }
 
     static const WorkItem *workItem(const SimulatedPhone::Received &zprava)
@@ -117,7 +117,7 @@ TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
     const std::string rid = m_telefon->sendToolCall("mac.codex.run", R"({"instruction":"Napiš hello.txt"})");
 
     std::string workItemText;
-    const auto prijate = prijimej([&](const SimulatedPhone::Received &z) {
+    const auto received = prijimej([&](const SimulatedPhone::Received &z) {
         const WorkItem *w = workItem(z);
         return w && w->status.value() == WorkItemStatus::Case::completed;
     });
@@ -127,12 +127,12 @@ TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
     ASSERT_TRUE(stav(*posledni));
     EXPECT_FALSE(stav(*posledni)->runningTask);
 
-    ASSERT_GE(prijate.size(), 4u);
+    ASSERT_GE(received.size(), 4u);
     // 1. The accepted reply, exactly four keys.
     bool ok = false;
-    const auto prijato = vysledek(prijate[0], &ok);
+    const auto prijato = vysledek(received[0], &ok);
     ASSERT_TRUE(prijato);
-    EXPECT_EQ(prijate[0].requestID, rid);
+    EXPECT_EQ(received[0].requestID, rid);
     EXPECT_TRUE(ok);
     ASSERT_EQ(prijato->size(), 4u);
     EXPECT_EQ((*prijato)["accepted"], true);
@@ -144,29 +144,29 @@ TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
     EXPECT_EQ(workItemID->text(), workItemText); // upper case
 
     // 2. The new work item, in progress, under its own request id.
-    const WorkItem *isNew = workItem(prijate[1]);
+    const WorkItem *isNew = workItem(received[1]);
     ASSERT_TRUE(isNew);
-    EXPECT_EQ(prijate[1].requestID, "work-item:" + workItemText);
+    EXPECT_EQ(received[1].requestID, "work-item:" + workItemText);
     EXPECT_EQ(isNew->status.value(), WorkItemStatus::Case::inProgress);
     EXPECT_EQ(isNew->originalRequest, "Napiš hello.txt");
     EXPECT_EQ(isNew->id, *workItemID);
 
     // 3. A status before the agent runs.
-    ASSERT_TRUE(stav(prijate[2]));
-    EXPECT_FALSE(stav(prijate[2])->runningTask);
+    ASSERT_TRUE(stav(received[2]));
+    EXPECT_FALSE(stav(received[2])->runningTask);
 
     // 4. Progress under the call's request id, each followed by a status
     // that carries the running task; 5. the session; 6. the outcome.
     std::vector<std::string> prubehy;
     bool behStav = false;
     bool relace = false;
-    for (std::size_t i = 3; i < prijate.size(); ++i) {
-        const auto &z = prijate[i];
+    for (std::size_t i = 3; i < received.size(); ++i) {
+        const auto &z = received[i];
         if (const auto *p = std::get_if<MacPayload::ToolProgress>(&z.payload.value)) {
             EXPECT_EQ(z.requestID, rid);
             prubehy.push_back(p->text);
-            ASSERT_LT(i + 1, prijate.size());
-            EXPECT_TRUE(stav(prijate[i + 1])) << "a status follows each progress message";
+            ASSERT_LT(i + 1, received.size());
+            EXPECT_TRUE(stav(received[i + 1])) << "a status follows each progress message";
         } else if (const MacStatus *s = stav(z); s && s->runningTask) {
             behStav = true;
             EXPECT_EQ(s->runningTask->tool, "codex");
@@ -182,7 +182,7 @@ TEST_F(AgentsEndToEnd, ACodexTaskReachesThePhoneInOrder)
     EXPECT_EQ(prubehy.front(), "Relace navázána.");
     EXPECT_TRUE(behStav);
     EXPECT_TRUE(relace);
-    const WorkItem *hotovo = workItem(prijate.back());
+    const WorkItem *hotovo = workItem(received.back());
     EXPECT_EQ(hotovo->summary, "TEST-MODEL done");
     EXPECT_FALSE(hotovo->lastError);
     EXPECT_EQ(hotovo->agent->tool, "codex");
@@ -298,20 +298,20 @@ TEST_F(AgentsEndToEnd, TheAgentsOwnLoginNeverReachesThePhone)
         SCOPED_TRACE(c.tool);
         m_env.agents().setRun(QString::fromLatin1(c.program), c.body);
         m_telefon->sendToolCall(c.tool, R"({"instruction":"Ukaž přihlášení."})");
-        const auto prijate = prijimej([&](const SimulatedPhone::Received &z) {
+        const auto received = prijimej([&](const SimulatedPhone::Received &z) {
             const WorkItem *w = workItem(z);
             return w && w->status.value() == c.end;
         });
-        ASSERT_FALSE(prijate.empty());
-        ASSERT_TRUE(workItem(prijate.back()));
+        ASSERT_FALSE(received.empty());
+        ASSERT_TRUE(workItem(received.back()));
         bool progress = false;
-        for (const auto &z : prijate) {
+        for (const auto &z : received) {
             progress = progress || std::holds_alternative<MacPayload::ToolProgress>(z.payload.value);
             const QString text = QString::fromStdString(encodeJson(z.payload, DateCoding::wire));
             EXPECT_FALSE(logins.leaksInto(text)) << text.toStdString();
         }
         EXPECT_EQ(progress, c.end == WorkItemStatus::Case::completed); // the failing run says nothing first
-        const WorkItem &end = *workItem(prijate.back());
+        const WorkItem &end = *workItem(received.back());
         const std::string outcome = end.summary.value_or(end.lastError.value_or(""));
         EXPECT_NE(outcome.find("[skryto]"), std::string::npos) << outcome;
         // Then the closing status report.
@@ -332,23 +332,24 @@ TEST_F(AgentsEndToEnd, AStoredTaskWithALoginIsCleanedOnItsWayOut)
 {
     const mivoratest::AgentLogins logins;
     logins.writeTo(QDir::homePath());
-    HistorieAgentu &historie = m_companion->historieAgentu();
-    const Uuid hotovy = historie.zaznamenejStart(QStringLiteral("codex"), QStringLiteral("x"), m_env.agents().project(),
-                                                 std::nullopt, std::nullopt, std::nullopt);
-    historie.dokonci(hotovy, QStringLiteral("key ") + logins.codexKey);
-    const Uuid chybny = historie.zaznamenejStart(QStringLiteral("claude-code"), QStringLiteral("y"),
-                                                 m_env.agents().project(), std::nullopt, std::nullopt, std::nullopt);
-    historie.zaznamenejChybu(chybny, QStringLiteral("token ") + logins.claudeToken);
+    HistorieAgentu &taskHistory = m_companion->historieAgentu();
+    const Uuid finished =
+        taskHistory.zaznamenejStart(QStringLiteral("codex"), QStringLiteral("x"), m_env.agents().project(),
+                                    std::nullopt, std::nullopt, std::nullopt);
+    taskHistory.dokonci(finished, QStringLiteral("key ") + logins.codexKey);
+    const Uuid broken = taskHistory.zaznamenejStart(QStringLiteral("claude-code"), QStringLiteral("y"),
+                                                    m_env.agents().project(), std::nullopt, std::nullopt, std::nullopt);
+    taskHistory.zaznamenejChybu(broken, QStringLiteral("token ") + logins.claudeToken);
 
-    for (const Uuid &id : {hotovy, chybny}) {
-        QCoro::waitFor(m_companion->odesliUkol(*historie.ukol(id)));
-        const auto prijate = prijimej([](const SimulatedPhone::Received &z) { return workItem(z) != nullptr; });
-        ASSERT_FALSE(prijate.empty());
-        const WorkItem *w = workItem(prijate.back());
+    for (const Uuid &id : {finished, broken}) {
+        QCoro::waitFor(m_companion->odesliUkol(*taskHistory.ukol(id)));
+        const auto received = prijimej([](const SimulatedPhone::Received &z) { return workItem(z) != nullptr; });
+        ASSERT_FALSE(received.empty());
+        const WorkItem *w = workItem(received.back());
         ASSERT_TRUE(w);
         const std::string text = w->summary.value_or(w->lastError.value_or(""));
         EXPECT_TRUE(text == "key [skryto]" || text == "token [skryto]") << text;
-        EXPECT_FALSE(logins.leaksInto(QString::fromStdString(encodeJson(prijate.back().payload, DateCoding::wire))));
+        EXPECT_FALSE(logins.leaksInto(QString::fromStdString(encodeJson(received.back().payload, DateCoding::wire))));
     }
 }
 

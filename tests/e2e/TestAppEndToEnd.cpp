@@ -33,17 +33,17 @@ QString mivora()
 
 // The test session's bus and keyring, its own settings and data folders,
 // and no display at all.
-QProcessEnvironment bezDispleje(const QTemporaryDir &home)
+QProcessEnvironment withoutDisplay(const QTemporaryDir &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *promenna : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QLatin1String(promenna));
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(variable));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     return env;
 }
 
-bool cekejNaVystup(QProcess &proces, const QByteArray &text, QByteArray &vystup)
+bool waitForOutput(QProcess &proces, const QByteArray &text, QByteArray &vystup)
 {
     for (int i = 0; i < 100 && !vystup.contains(text); ++i) {
         if (!proces.waitForReadyRead(200) && proces.state() == QProcess::NotRunning)
@@ -132,7 +132,7 @@ TEST(AppEndToEnd, WindowedStartWithoutADisplaySaysSoAndFails)
 {
     QTemporaryDir home;
     QProcess proces;
-    proces.setProcessEnvironment(bezDispleje(home));
+    proces.setProcessEnvironment(withoutDisplay(home));
     proces.start(mivora(), {});
     ASSERT_TRUE(proces.waitForFinished(20000));
     EXPECT_EQ(proces.exitStatus(), QProcess::NormalExit);
@@ -144,14 +144,16 @@ TEST(AppEndToEnd, WindowedStartWithoutADisplaySaysSoAndFails)
 // is no display.
 TEST(AppEndToEnd, HelpAndVersionAnswerWithoutADisplay)
 {
-    const std::pair<const char *, const char *> pripady[] = {
-        {"--help", "--headless"}, {"-h", "--pair"}, {"--version", "Mivora " MIVORA_TEST_VERSION},
+    const std::pair<const char *, const char *> cases[] = {
+        {"--help", "--headless"},
+        {"-h", "--pair"},
+        {"--version", "Mivora " MIVORA_TEST_VERSION},
         {"-v", "Mivora " MIVORA_TEST_VERSION},
     };
-    for (const auto &[volba, ocekavano] : pripady) {
+    for (const auto &[volba, ocekavano] : cases) {
         QTemporaryDir home;
         QProcess proces;
-        proces.setProcessEnvironment(bezDispleje(home));
+        proces.setProcessEnvironment(withoutDisplay(home));
         proces.start(mivora(), {QString::fromLatin1(volba)});
         ASSERT_TRUE(proces.waitForFinished(20000)) << volba;
         const QByteArray vystup = proces.readAllStandardOutput();
@@ -165,7 +167,7 @@ TEST(AppEndToEnd, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
 {
     QTemporaryDir home;
     QProcess first;
-    QProcessEnvironment env = bezDispleje(home);
+    QProcessEnvironment env = withoutDisplay(home);
     // Regression: without Qt's GLib dispatcher the keychain never answered
     // and the start-up waited forever.
     env.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
@@ -174,15 +176,15 @@ TEST(AppEndToEnd, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
     ASSERT_TRUE(first.waitForStarted(10000));
     QByteArray vystup;
     // A fresh, unpaired app says how to pair.
-    EXPECT_TRUE(cekejNaVystup(first, "mivora --pair", vystup)) << vystup.toStdString();
+    EXPECT_TRUE(waitForOutput(first, "mivora --pair", vystup)) << vystup.toStdString();
 
     // A second headless start in the same session refuses to run a second link.
-    QProcess druhy;
-    druhy.setProcessEnvironment(bezDispleje(home));
-    druhy.start(mivora(), {QStringLiteral("--headless")});
-    ASSERT_TRUE(druhy.waitForFinished(20000));
-    EXPECT_NE(druhy.exitCode(), 0);
-    EXPECT_EQ(druhy.readAllStandardError(), "mivora: V tomto sezení už běží jiná Mivora.\n");
+    QProcess secondRun;
+    secondRun.setProcessEnvironment(withoutDisplay(home));
+    secondRun.start(mivora(), {QStringLiteral("--headless")});
+    ASSERT_TRUE(secondRun.waitForFinished(20000));
+    EXPECT_NE(secondRun.exitCode(), 0);
+    EXPECT_EQ(secondRun.readAllStandardError(), "mivora: V tomto sezení už běží jiná Mivora.\n");
 
     // SIGTERM ends it normally.
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
@@ -203,16 +205,17 @@ TEST(AppEndToEnd, HeadlessRunsWithoutDisplayAndIsTheOnlyOne)
 // and the link at every later start.
 TEST(AppEndToEnd, UnusableRelayAddressIsRefusedAndNotStored)
 {
-    for (const char *adresa : {"", "   ", "relay.example", "http://"}) {
-        SCOPED_TRACE(adresa);
+    for (const char *addressText : {"", "   ", "relay.example", "http://"}) {
+        SCOPED_TRACE(addressText);
         QTemporaryDir home;
         QProcess proces;
-        proces.setProcessEnvironment(bezDispleje(home));
-        proces.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QString::fromUtf8(adresa)});
+        proces.setProcessEnvironment(withoutDisplay(home));
+        proces.start(mivora(),
+                     {QStringLiteral("--headless"), QStringLiteral("--relay"), QString::fromUtf8(addressText)});
         ASSERT_TRUE(proces.waitForFinished(20000));
         EXPECT_EQ(proces.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(proces.exitCode(), 2);
-        EXPECT_TRUE(proces.readAllStandardError().contains("--relay")) << adresa;
+        EXPECT_TRUE(proces.readAllStandardError().contains("--relay")) << addressText;
         EXPECT_FALSE(QSettings(home.filePath(QStringLiteral("config/Mivora/Mivora.ini")), QSettings::IniFormat)
                          .contains(QStringLiteral("relay.adresa")));
     }
@@ -223,14 +226,14 @@ TEST(AppEndToEnd, UnusableRelayAddressIsRefusedAndNotStored)
 TEST(AppEndToEnd, HeadlessWithoutAKeychainNamesTheKeychainNotPairing)
 {
     QTemporaryDir home;
-    QProcessEnvironment env = bezDispleje(home);
+    QProcessEnvironment env = withoutDisplay(home);
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/mivora-bus"));
     QProcess proces;
     proces.setProcessEnvironment(env);
     proces.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
     ASSERT_TRUE(proces.waitForStarted(10000));
     QByteArray vystup;
-    ASSERT_TRUE(cekejNaVystup(proces, "Mivora: ", vystup)) << vystup.toStdString();
+    ASSERT_TRUE(waitForOutput(proces, "Mivora: ", vystup)) << vystup.toStdString();
     // The advice would follow the link's line within the same start-up
     // step, before the app takes the termination signal.
     ::kill(static_cast<pid_t>(proces.processId()), SIGTERM);
@@ -258,13 +261,13 @@ TEST_P(HeadlessKeyring, CarriesOnOnceTheKeyringIsStartedOrUnlocked)
     }
     QTemporaryDir home;
     QProcess app;
-    app.setProcessEnvironment(bezDispleje(home));
+    app.setProcessEnvironment(withoutDisplay(home));
     app.start(mivora(),
               {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
     ASSERT_TRUE(app.waitForStarted(10000));
     QByteArray output;
     // The keyring's trouble is named, and no pairing is advised while it lasts.
-    ASSERT_TRUE(cekejNaVystup(app, "Mivora: ", output)) << output.toStdString();
+    ASSERT_TRUE(waitForOutput(app, "Mivora: ", output)) << output.toStdString();
     EXPECT_FALSE(output.contains("--pair")) << output.toStdString();
 
     if (locked)
@@ -272,7 +275,7 @@ TEST_P(HeadlessKeyring, CarriesOnOnceTheKeyringIsStartedOrUnlocked)
     else
         ASSERT_TRUE(mivoratest::startKeyring());
     // The keys are made and kept; the app is ready to pair, no restart.
-    EXPECT_TRUE(cekejNaVystup(app, "mivora --pair", output)) << output.toStdString();
+    EXPECT_TRUE(waitForOutput(app, "mivora --pair", output)) << output.toStdString();
     terminate(app);
 }
 
@@ -301,7 +304,7 @@ TEST(AppEndToEnd, HeadlessLinesSpeakTheChosenLanguage)
         SCOPED_TRACE(std::string(row.code) + (row.keychain ? "" : ", no keychain"));
         QTemporaryDir home;
         chooseLanguage(home, row.code);
-        QProcessEnvironment env = bezDispleje(home);
+        QProcessEnvironment env = withoutDisplay(home);
         if (!row.keychain)
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/mivora-bus"));
         QProcess app;
@@ -309,7 +312,7 @@ TEST(AppEndToEnd, HeadlessLinesSpeakTheChosenLanguage)
         app.start(mivora(), {"--headless", "--relay", "http://127.0.0.1:9"});
         ASSERT_TRUE(app.waitForStarted(10000));
         QByteArray output;
-        EXPECT_TRUE(cekejNaVystup(app, row.expected, output)) << output.toStdString();
+        EXPECT_TRUE(waitForOutput(app, row.expected, output)) << output.toStdString();
         ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
         ASSERT_TRUE(app.waitForFinished(20000));
         output += app.readAllStandardOutput();
@@ -337,7 +340,7 @@ TEST(AppEndToEnd, DiagnosticsSpeakTheChosenLanguage)
         QTemporaryDir home;
         chooseLanguage(home, "en");
         QProcess app;
-        app.setProcessEnvironment(bezDispleje(home));
+        app.setProcessEnvironment(withoutDisplay(home));
         app.start(mivora(), row.arguments);
         ASSERT_TRUE(app.waitForFinished(20000));
         EXPECT_EQ(app.exitCode(), 2);
@@ -351,23 +354,23 @@ TEST(AppEndToEnd, VoiceIsForwardedToTheRunningInstanceWithoutADisplay)
 {
     QTemporaryDir home;
     // Nobody to forward to and no display to start on.
-    QProcess samotny;
-    samotny.setProcessEnvironment(bezDispleje(home));
-    samotny.start(mivora(), {QStringLiteral("--voice")});
-    ASSERT_TRUE(samotny.waitForFinished(20000));
-    EXPECT_NE(samotny.exitCode(), 0);
-    EXPECT_TRUE(samotny.readAllStandardError().contains("--headless"));
+    QProcess alone;
+    alone.setProcessEnvironment(withoutDisplay(home));
+    alone.start(mivora(), {QStringLiteral("--voice")});
+    ASSERT_TRUE(alone.waitForFinished(20000));
+    EXPECT_NE(alone.exitCode(), 0);
+    EXPECT_TRUE(alone.readAllStandardError().contains("--headless"));
 
     QProcess first;
-    first.setProcessEnvironment(bezDispleje(home));
+    first.setProcessEnvironment(withoutDisplay(home));
     first.start(mivora(), {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
     ASSERT_TRUE(first.waitForStarted(10000));
     QByteArray vystup;
-    ASSERT_TRUE(cekejNaVystup(first, "mivora --pair", vystup)) << vystup.toStdString();
+    ASSERT_TRUE(waitForOutput(first, "mivora --pair", vystup)) << vystup.toStdString();
 
     // The shortcut's command succeeds only when the running one answered.
     QProcess hlas;
-    hlas.setProcessEnvironment(bezDispleje(home));
+    hlas.setProcessEnvironment(withoutDisplay(home));
     hlas.start(mivora(), {QStringLiteral("--voice")});
     ASSERT_TRUE(hlas.waitForFinished(20000));
     EXPECT_EQ(hlas.exitStatus(), QProcess::NormalExit);
@@ -413,7 +416,7 @@ TEST_P(HeadlessPairing, TakesAnEndedInputForNoConfirmation)
     ASSERT_TRUE(relayAddress.hasMatch()) << relayOutput.toStdString();
 
     QProcess app;
-    app.setProcessEnvironment(bezDispleje(home));
+    app.setProcessEnvironment(withoutDisplay(home));
     app.start(mivora(), {"--headless", "--pair", "--relay", relayAddress.captured(1)});
     QByteArray output;
     const auto qr = waitForMatch(app, QRegularExpression("QR: (\\S+)\n"), output);
@@ -466,7 +469,7 @@ TEST(AppEndToEnd, HeadlessStartSetsUnusableArchivesAsideAndSaysSo)
     writeFile(data + QStringLiteral("/notes-from-iphone.json"), "not json");
     writeFile(data + QStringLiteral("/summaries-from-iphone.json"), R"({"schemaVersion":2,"summaries":[]})");
     QProcess app;
-    app.setProcessEnvironment(bezDispleje(home));
+    app.setProcessEnvironment(withoutDisplay(home));
     app.start(mivora(),
               {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
     ASSERT_TRUE(app.waitForStarted(10000));
@@ -498,7 +501,7 @@ TEST(AppEndToEnd, HeadlessAppOverTheFileSizeLimitKeepsRunningAndKeepsTheOldFile)
     writeFile(tasks, running);
 
     QProcess app;
-    app.setProcessEnvironment(bezDispleje(home));
+    app.setProcessEnvironment(withoutDisplay(home));
     limitFileSize(app, 16384);
     app.start(mivora(),
               {QStringLiteral("--headless"), QStringLiteral("--relay"), QStringLiteral("http://127.0.0.1:9")});
@@ -564,7 +567,7 @@ TEST(AppEndToEnd, RefusedSettingsWritesLeaveTheAppIdleAndAnswering)
     ASSERT_TRUE(relayAddress.hasMatch()) << relayOutput.toStdString();
 
     QProcess app;
-    app.setProcessEnvironment(bezDispleje(home));
+    app.setProcessEnvironment(withoutDisplay(home));
     limitFileSize(app, 1024);
     app.start(mivora(), {"--headless", "--pair", "--relay", relayAddress.captured(1)});
     QByteArray output;
@@ -657,7 +660,7 @@ TEST(AppEndToEnd, NoRoomInTheTemporaryFoldersAtStartLosesNoSetting)
 
     for (const char *relay : {"http://127.0.0.1:2", "http://127.0.0.1:3"}) {
         SCOPED_TRACE(relay);
-        QProcessEnvironment env = bezDispleje(home);
+        QProcessEnvironment env = withoutDisplay(home);
         if (std::strcmp(relay, "http://127.0.0.1:2") == 0) {
             env.insert(QStringLiteral("XDG_RUNTIME_DIR"), noRoom);
             env.insert(QStringLiteral("TMPDIR"), noRoom);
@@ -668,8 +671,8 @@ TEST(AppEndToEnd, NoRoomInTheTemporaryFoldersAtStartLosesNoSetting)
         ASSERT_TRUE(app.waitForStarted(10000));
         QByteArray output;
         // The language is the file's: the settings were read.
-        EXPECT_TRUE(cekejNaVystup(app, "Mivora: ", output)) << output.toStdString();
-        EXPECT_TRUE(cekejNaVystup(app, "\n", output)) << output.toStdString();
+        EXPECT_TRUE(waitForOutput(app, "Mivora: ", output)) << output.toStdString();
+        EXPECT_TRUE(waitForOutput(app, "\n", output)) << output.toStdString();
         terminate(app);
         EXPECT_FALSE(hasCzech(output)) << output.toStdString();
 

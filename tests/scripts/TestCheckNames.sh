@@ -8,7 +8,8 @@
 # mix of listed domain names, or a listed name with a short Czech word the
 # English word list also holds (slozkaPro, NovaZprava); a domain name, alone
 # or with English words around it, passes, and so do those short words in
-# English names (takeOver, proMode).
+# English names (takeOver, proMode). With --since, an old name declared at a
+# new place is listed too.
 set -euo pipefail
 check="$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-names.py"
 work="$(mktemp -d)"
@@ -80,6 +81,7 @@ struct ParovaniState
 int twice(int value)
 {
     int dvakrat = value * 2;
+    closedir(nullptr);
     return dvakrat;
 }
 void expose(QQmlContext *context, QObject *model, const char *uri)
@@ -223,6 +225,26 @@ run_check "$tree" --since 0123456789abcdef0123456789abcdef01234567
 if [ "$status" != 2 ] || ! grep -q "0123456789abcdef0123456789abcdef01234567 is not in this clone" <<<"$output"; then
   fail "a missing --since revision was not reported (status $status): $output"
 fi
+
+# --since compares places: an old local declared again, in another file or a
+# second time in its own, is listed; a new use of an old name, a library name
+# called in a new place and a file moved as it is are not.
+tree="$work/places"
+make_tree "$tree"
+printf 'int again(int value)\n{\n    int dvakrat = value + value;\n    closedir(nullptr);\n    return dvakrat + twice(dvakrat);\n}\n' \
+  >"$tree/Mivora/ui/Again.cpp"
+in_git "$tree" mv Mivora/ui/Parovani.cpp Mivora/ui/Pairing.cpp
+printf 'int thrice(int value)\n{\n    int dvakrat = value * 3;\n    return dvakrat;\n}\n' >>"$tree/Mivora/ui/Pairing.cpp"
+run_check "$tree" --since HEAD
+if [ "$status" != 1 ] || [ "$(grep -c "	" <<<"$output")" != 1 ] \
+  || ! grep -q "^dvakrat	dvakrat	Mivora/ui/Again.cpp Mivora/ui/Pairing.cpp$" <<<"$output"; then
+  fail "--since HEAD did not list exactly the old local declared at new places (status $status): $output"
+fi
+tree="$work/moved"
+make_tree "$tree"
+in_git "$tree" mv Mivora/ui/Parovani.cpp Mivora/ui/Pairing.cpp
+run_check "$tree" --since HEAD
+[ "$status" = 0 ] || fail "a file moved as it is was listed by --since: $output"
 
 if [ "$failures" != 0 ]; then
   echo "$failures of the naming check's cases failed" >&2

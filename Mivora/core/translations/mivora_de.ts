@@ -1116,6 +1116,54 @@
         <translation>Ein-/Ausgabefehler auf dem Datenträger</translation>
     </message>
     <message>
+        <source>nový soubor nešlo dát na místo starého</source>
+        <translation>die neue Datei konnte die alte nicht ersetzen</translation>
+    </message>
+    <message>
+        <source>soubor nebo jeho složka je chráněná proti změnám (chattr +i nebo +a)</source>
+        <translation>die Datei oder ihr Ordner ist gegen Änderungen geschützt (chattr +i oder +a)</translation>
+    </message>
+    <message>
+        <source>soubor patří jinému uživateli</source>
+        <translation>die Datei gehört einem anderen Benutzer</translation>
+    </message>
+    <message>
+        <source>do složky souboru nejde zapisovat</source>
+        <translation>in den Ordner der Datei kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>složka souboru neexistuje</source>
+        <translation>der Ordner der Datei existiert nicht</translation>
+    </message>
+    <message>
+        <source>na místě souboru je složka</source>
+        <translation>an der Stelle der Datei steht ein Ordner</translation>
+    </message>
+    <message>
+        <source>přes soubor je připojený jiný soubor (mount)</source>
+        <translation>über die Datei ist eine andere Datei eingehängt (mount)</translation>
+    </message>
+    <message>
+        <source>je otevřeno příliš mnoho souborů</source>
+        <translation>zu viele Dateien sind geöffnet</translation>
+    </message>
+    <message>
+        <source>nedostatek paměti</source>
+        <translation>nicht genügend Arbeitsspeicher</translation>
+    </message>
+    <message>
+        <source>soubor nebo jeho složka neexistuje</source>
+        <translation>die Datei oder ihr Ordner existiert nicht</translation>
+    </message>
+    <message>
+        <source>odkazy na soubor vedou v kruhu</source>
+        <translation>die Verweise auf die Datei bilden eine Schleife</translation>
+    </message>
+    <message>
+        <source>systémová chyba %d</source>
+        <translation>Systemfehler %d</translation>
+    </message>
+    <message>
         <source>Soubor nastavení %1$@ teď nejde přečíst (%2$@). Mivora ho nepřepíše a načte ho, jakmile to půjde.</source>
         <translation>Die Einstellungsdatei %1$@ lässt sich gerade nicht lesen (%2$@). Mivora überschreibt sie nicht und liest sie, sobald es geht.</translation>
     </message>

@@ -1116,6 +1116,54 @@
         <translation>input/output error on the disk</translation>
     </message>
     <message>
+        <source>nový soubor nešlo dát na místo starého</source>
+        <translation>the new file could not take the old one's place</translation>
+    </message>
+    <message>
+        <source>soubor nebo jeho složka je chráněná proti změnám (chattr +i nebo +a)</source>
+        <translation>the file or its folder is protected against changes (chattr +i or +a)</translation>
+    </message>
+    <message>
+        <source>soubor patří jinému uživateli</source>
+        <translation>the file belongs to another user</translation>
+    </message>
+    <message>
+        <source>do složky souboru nejde zapisovat</source>
+        <translation>the file's folder cannot be written to</translation>
+    </message>
+    <message>
+        <source>složka souboru neexistuje</source>
+        <translation>the file's folder does not exist</translation>
+    </message>
+    <message>
+        <source>na místě souboru je složka</source>
+        <translation>there is a folder in the file's place</translation>
+    </message>
+    <message>
+        <source>přes soubor je připojený jiný soubor (mount)</source>
+        <translation>another file is mounted over the file (mount)</translation>
+    </message>
+    <message>
+        <source>je otevřeno příliš mnoho souborů</source>
+        <translation>too many files are open</translation>
+    </message>
+    <message>
+        <source>nedostatek paměti</source>
+        <translation>not enough memory</translation>
+    </message>
+    <message>
+        <source>soubor nebo jeho složka neexistuje</source>
+        <translation>the file or its folder does not exist</translation>
+    </message>
+    <message>
+        <source>odkazy na soubor vedou v kruhu</source>
+        <translation>the links to the file go round in a loop</translation>
+    </message>
+    <message>
+        <source>systémová chyba %d</source>
+        <translation>system error %d</translation>
+    </message>
+    <message>
         <source>Soubor nastavení %1$@ teď nejde přečíst (%2$@). Mivora ho nepřepíše a načte ho, jakmile to půjde.</source>
         <translation>The settings file %1$@ cannot be read now (%2$@). Mivora does not write over it and reads it as soon as it can.</translation>
     </message>

@@ -1116,6 +1116,54 @@
         <translation>error de entrada/salida en el disco</translation>
     </message>
     <message>
+        <source>nový soubor nešlo dát na místo starého</source>
+        <translation>el archivo nuevo no pudo ocupar el lugar del antiguo</translation>
+    </message>
+    <message>
+        <source>soubor nebo jeho složka je chráněná proti změnám (chattr +i nebo +a)</source>
+        <translation>el archivo o su carpeta está protegido contra cambios (chattr +i o +a)</translation>
+    </message>
+    <message>
+        <source>soubor patří jinému uživateli</source>
+        <translation>el archivo pertenece a otro usuario</translation>
+    </message>
+    <message>
+        <source>do složky souboru nejde zapisovat</source>
+        <translation>no se puede escribir en la carpeta del archivo</translation>
+    </message>
+    <message>
+        <source>složka souboru neexistuje</source>
+        <translation>la carpeta del archivo no existe</translation>
+    </message>
+    <message>
+        <source>na místě souboru je složka</source>
+        <translation>en el lugar del archivo hay una carpeta</translation>
+    </message>
+    <message>
+        <source>přes soubor je připojený jiný soubor (mount)</source>
+        <translation>hay otro archivo montado sobre el archivo (mount)</translation>
+    </message>
+    <message>
+        <source>je otevřeno příliš mnoho souborů</source>
+        <translation>hay demasiados archivos abiertos</translation>
+    </message>
+    <message>
+        <source>nedostatek paměti</source>
+        <translation>memoria insuficiente</translation>
+    </message>
+    <message>
+        <source>soubor nebo jeho složka neexistuje</source>
+        <translation>el archivo o su carpeta no existe</translation>
+    </message>
+    <message>
+        <source>odkazy na soubor vedou v kruhu</source>
+        <translation>los enlaces al archivo forman un bucle</translation>
+    </message>
+    <message>
+        <source>systémová chyba %d</source>
+        <translation>error del sistema %d</translation>
+    </message>
+    <message>
         <source>Soubor nastavení %1$@ teď nejde přečíst (%2$@). Mivora ho nepřepíše a načte ho, jakmile to půjde.</source>
         <translation>El archivo de ajustes %1$@ no se puede leer ahora (%2$@). Mivora no lo sobrescribe y lo leerá en cuanto pueda.</translation>
     </message>

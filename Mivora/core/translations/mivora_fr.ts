@@ -1116,6 +1116,54 @@
         <translation>erreur d’entrée/sortie sur le disque</translation>
     </message>
     <message>
+        <source>nový soubor nešlo dát na místo starého</source>
+        <translation>le nouveau fichier n'a pas pu remplacer l'ancien</translation>
+    </message>
+    <message>
+        <source>soubor nebo jeho složka je chráněná proti změnám (chattr +i nebo +a)</source>
+        <translation>le fichier ou son dossier est protégé contre les modifications (chattr +i ou +a)</translation>
+    </message>
+    <message>
+        <source>soubor patří jinému uživateli</source>
+        <translation>le fichier appartient à un autre utilisateur</translation>
+    </message>
+    <message>
+        <source>do složky souboru nejde zapisovat</source>
+        <translation>impossible d'écrire dans le dossier du fichier</translation>
+    </message>
+    <message>
+        <source>složka souboru neexistuje</source>
+        <translation>le dossier du fichier n'existe pas</translation>
+    </message>
+    <message>
+        <source>na místě souboru je složka</source>
+        <translation>un dossier se trouve à la place du fichier</translation>
+    </message>
+    <message>
+        <source>přes soubor je připojený jiný soubor (mount)</source>
+        <translation>un autre fichier est monté par-dessus le fichier (mount)</translation>
+    </message>
+    <message>
+        <source>je otevřeno příliš mnoho souborů</source>
+        <translation>trop de fichiers sont ouverts</translation>
+    </message>
+    <message>
+        <source>nedostatek paměti</source>
+        <translation>mémoire insuffisante</translation>
+    </message>
+    <message>
+        <source>soubor nebo jeho složka neexistuje</source>
+        <translation>le fichier ou son dossier n'existe pas</translation>
+    </message>
+    <message>
+        <source>odkazy na soubor vedou v kruhu</source>
+        <translation>les liens vers le fichier forment une boucle</translation>
+    </message>
+    <message>
+        <source>systémová chyba %d</source>
+        <translation>erreur système %d</translation>
+    </message>
+    <message>
         <source>Soubor nastavení %1$@ teď nejde přečíst (%2$@). Mivora ho nepřepíše a načte ho, jakmile to půjde.</source>
         <translation>Le fichier de réglages %1$@ ne peut pas être lu pour l’instant (%2$@). Mivora ne l’écrase pas et le lira dès que possible.</translation>
     </message>

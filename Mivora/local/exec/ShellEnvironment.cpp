@@ -157,19 +157,19 @@ QCoro::Task<QStringList> ShellEnvironment::packageManagerBins(QString zakladniCe
         const auto program = executableInPath(QString::fromLatin1(sonda.program), zakladniCesta);
         if (!program)
             continue;
-        std::optional<VysledekProcesu> beh;
+        std::optional<VysledekProcesu> outcome;
         try {
             ProcessRunner runner;
             QCoro::Task<std::optional<VysledekProcesu>> probed =
                 ConfinedProbe::run(&runner, probe(*program, sonda.argumenty, jenCesta, zakladniCesta));
             std::optional<VysledekProcesu> vystup = co_await std::move(probed);
-            beh = std::move(vystup);
+            outcome = std::move(vystup);
         } catch (const lintrel::LintrelError &) {
             continue; // could not be started: this manager adds nothing
         }
-        if (!beh)
+        if (!outcome)
             break; // nothing confines a probe here: none runs
-        const VysledekProcesu &vysledek = *beh;
+        const VysledekProcesu &vysledek = *outcome;
         const QStringList rows = neprazdneRadky(vysledek.stdOut);
         const QString posledni = rows.isEmpty() ? QString() : trimSpacesTabs(rows.last());
         if (posledni.startsWith(QLatin1Char('/')))
@@ -189,7 +189,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
         co_return *ulozena;
     QStringList polozky;
     const QString shell = m_zdroje.appEnvironment.value(QStringLiteral("SHELL"));
-    const QString vlastni = m_zdroje.appEnvironment.value(QStringLiteral("PATH"));
+    const QString ownPath = m_zdroje.appEnvironment.value(QStringLiteral("PATH"));
     const QStringList knownFolders = knownToolDirectories();
     if (!shell.isEmpty()) {
         try {
@@ -199,7 +199,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
             ProcessRunner runner;
             // The program and the folders it may need to read: the app's
             // search path and the tool folders.
-            const QString slozky = (rozdel(vlastni) + knownFolders).join(QLatin1Char(':'));
+            const QString slozky = (rozdel(ownPath) + knownFolders).join(QLatin1Char(':'));
             QCoro::Task<std::optional<VysledekProcesu>> probed =
                 ConfinedProbe::run(&runner, probe(shell, argumenty, m_zdroje.appEnvironment, slozky));
             const std::optional<VysledekProcesu> vysledek = co_await std::move(probed);
@@ -212,7 +212,7 @@ QCoro::Task<QString> ShellEnvironment::loginPATH()
             qCDebug(lcShellEnvironment) << "login shell could not be started:" << shell;
         }
     }
-    polozky += rozdel(vlastni);
+    polozky += rozdel(ownPath);
     polozky += knownFolders;
     const QString zakladni = unique(polozky).join(QLatin1Char(':'));
     const QStringList slozkySpravcu = co_await packageManagerBins(zakladni);

@@ -271,44 +271,44 @@ QString novaSkupina(const QString &rodic)
 
 std::shared_ptr<Cgroup> Cgroup::vytvorit(int procesu, qint64 pamet)
 {
-    std::shared_ptr<Cgroup> skupina(new Cgroup);
+    std::shared_ptr<Cgroup> controlGroup(new Cgroup);
     const QByteArray maxProcesu = QByteArray::number(procesu);
     const QByteArray maxPameti = QByteArray::number(pamet);
     // A delegated cgroup v2 with both controllers.
     const QString v2 = novaSkupina(vlastniSkupina(QString()));
     if (!v2.isEmpty()) {
-        skupina->m_cesty.append(v2);
-        skupina->m_procesy = QFile::exists(v2 + QStringLiteral("/pids.max"))
-            && zapsat(v2 + QStringLiteral("/pids.max"), maxProcesu);
-        skupina->m_pamet = QFile::exists(v2 + QStringLiteral("/memory.max"))
-            && zapsat(v2 + QStringLiteral("/memory.max"), maxPameti);
+        controlGroup->m_cesty.append(v2);
+        controlGroup->m_procesy =
+            QFile::exists(v2 + QStringLiteral("/pids.max")) && zapsat(v2 + QStringLiteral("/pids.max"), maxProcesu);
+        controlGroup->m_pamet =
+            QFile::exists(v2 + QStringLiteral("/memory.max")) && zapsat(v2 + QStringLiteral("/memory.max"), maxPameti);
     }
     // Otherwise the v1 hierarchies.
-    if (!skupina->m_procesy) {
+    if (!controlGroup->m_procesy) {
         const QString cesta = novaSkupina(vlastniSkupina(QStringLiteral("pids")));
         if (!cesta.isEmpty()) {
-            skupina->m_cesty.append(cesta);
-            skupina->m_procesy = zapsat(cesta + QStringLiteral("/pids.max"), maxProcesu);
+            controlGroup->m_cesty.append(cesta);
+            controlGroup->m_procesy = zapsat(cesta + QStringLiteral("/pids.max"), maxProcesu);
         }
     }
-    if (!skupina->m_pamet) {
+    if (!controlGroup->m_pamet) {
         const QString cesta = novaSkupina(vlastniSkupina(QStringLiteral("memory")));
         if (!cesta.isEmpty()) {
-            skupina->m_cesty.append(cesta);
-            skupina->m_pamet = zapsat(cesta + QStringLiteral("/memory.limit_in_bytes"), maxPameti);
+            controlGroup->m_cesty.append(cesta);
+            controlGroup->m_pamet = zapsat(cesta + QStringLiteral("/memory.limit_in_bytes"), maxPameti);
         }
     }
-    if (!skupina->m_procesy && !skupina->m_pamet) {
-        skupina->ukoncitVse();
+    if (!controlGroup->m_procesy && !controlGroup->m_pamet) {
+        controlGroup->ukoncitVse();
         return nullptr;
     }
-    for (const QString &cesta : std::as_const(skupina->m_cesty)) {
+    for (const QString &cesta : std::as_const(controlGroup->m_cesty)) {
         const int fd = ::open(QFile::encodeName(cesta + QStringLiteral("/cgroup.procs")).constData(),
                               O_WRONLY | O_CLOEXEC);
         if (fd >= 0)
-            skupina->m_fdProcesy.append(fd);
+            controlGroup->m_fdProcesy.append(fd);
     }
-    return skupina;
+    return controlGroup;
 }
 
 Cgroup::~Cgroup()
@@ -350,15 +350,15 @@ void Cgroup::ukoncitVse()
     }
 }
 
-void Cgroup::cleanUp(std::shared_ptr<Cgroup> skupina)
+void Cgroup::cleanUp(std::shared_ptr<Cgroup> controlGroup)
 {
-    if (!skupina)
+    if (!controlGroup)
         return;
-    QThreadPool::globalInstance()->start([skupina = std::move(skupina)] { skupina->ukoncitVse(); });
+    QThreadPool::globalInstance()->start([controlGroup = std::move(controlGroup)] { controlGroup->ukoncitVse(); });
 }
 
-void Cgroup::endNow(std::shared_ptr<Cgroup> skupina)
+void Cgroup::endNow(std::shared_ptr<Cgroup> controlGroup)
 {
-    if (skupina)
-        skupina->ukoncitVse();
+    if (controlGroup)
+        controlGroup->ukoncitVse();
 }

@@ -87,11 +87,11 @@ public:
 
     /// Kills whatever still runs in the group and removes it, off the
     /// calling thread.
-    static void cleanUp(std::shared_ptr<Cgroup> skupina);
+    static void cleanUp(std::shared_ptr<Cgroup> controlGroup);
 
     /// The same, on the calling thread: when it returns, nothing of the
     /// group runs any more.
-    static void endNow(std::shared_ptr<Cgroup> skupina);
+    static void endNow(std::shared_ptr<Cgroup> controlGroup);
 
 private:
     Cgroup() = default;

@@ -79,11 +79,11 @@ protected:
 
     AgentRunner::Environment environment()
     {
-        AgentRunner::Environment prostredi;
-        prostredi.shell = &m_agent.shell();
-        prostredi.sandbox = GetParam().mode;
-        m_agent.confine(prostredi);
-        return prostredi;
+        AgentRunner::Environment agentEnvironment;
+        agentEnvironment.shell = &m_agent.shell();
+        agentEnvironment.sandbox = GetParam().mode;
+        m_agent.confine(agentEnvironment);
+        return agentEnvironment;
     }
 
     bool landlock() const { return GetParam().mode == AgentSandbox::Mode::WithoutBubblewrap; }
@@ -208,10 +208,10 @@ TEST_P(RealAgentProbes, AnswerConfined)
     env.insert(QStringLiteral("OPENAI_API_KEY"), QStringLiteral("sk-dummy"));
     env.insert(QStringLiteral("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC"), QStringLiteral("1"));
     ShellEnvironment shell(ShellEnvironment::Sources{env, home, std::nullopt});
-    AgentRunner::Environment prostredi;
-    prostredi.shell = &shell;
-    prostredi.sandbox = c.road.mode;
-    AgentRunner runner(prostredi);
+    AgentRunner::Environment agentEnvironment;
+    agentEnvironment.shell = &shell;
+    agentEnvironment.sandbox = c.road.mode;
+    AgentRunner runner(agentEnvironment);
     const lintrel::AgentStatus status = detect(runner, QString::fromLatin1(c.tool));
     if (c.road.mode == AgentSandbox::Mode::WithoutBubblewrap && QByteArray(c.tool) == "codex") {
         EXPECT_FALSE(status.installed);

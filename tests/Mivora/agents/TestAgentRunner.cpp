@@ -538,13 +538,13 @@ TEST_F(AgentRunnerTest, DetectionOutlivingItsRunnerTouchesNothingOfIt)
 {
     auto agent = std::make_unique<FakeAgent>();
     agent->install(QStringLiteral("codex"));
-    AgentRunner::Environment prostredi = m_prostredi;
-    prostredi.shell = &agent->shell();
-    auto runner = std::make_unique<AgentRunner>(prostredi);
-    QCoro::Task<AgentStatus> detekce = runner->zjisti(QStringLiteral("codex"));
+    AgentRunner::Environment agentEnvironment = m_prostredi;
+    agentEnvironment.shell = &agent->shell();
+    auto runner = std::make_unique<AgentRunner>(agentEnvironment);
+    QCoro::Task<AgentStatus> statusTask = runner->zjisti(QStringLiteral("codex"));
     runner.reset();
     agent.reset();
-    const AgentStatus stav = QCoro::waitFor(std::move(detekce));
+    const AgentStatus stav = QCoro::waitFor(std::move(statusTask));
     EXPECT_FALSE(stav.installed);
 }
 

@@ -76,12 +76,12 @@ protected:
 
     AgentRunner::Environment environment()
     {
-        AgentRunner::Environment prostredi;
-        prostredi.shell = &m_agent.shell();
-        prostredi.sandbox = GetParam().mode;
-        prostredi.cgroup = m_cgroup;
-        m_agent.confine(prostredi);
-        return prostredi;
+        AgentRunner::Environment agentEnvironment;
+        agentEnvironment.shell = &m_agent.shell();
+        agentEnvironment.sandbox = GetParam().mode;
+        agentEnvironment.cgroup = m_cgroup;
+        m_agent.confine(agentEnvironment);
+        return agentEnvironment;
     }
 
     // Landlock without a cgroup, where the agent's signals are not kept
@@ -410,8 +410,8 @@ TEST_P(AgentSandboxTest, CancellingEndsTheWholeTreeAlsoWhatLeftTheSession)
     m_agent.setRun(programOf(tool),
                    QStringLiteral("setsid flock out/lock sh -c 'trap \"\" TERM; while :; do sleep 1; done' &\n"
                                   "trap '' TERM\nwhile :; do sleep 1; done"));
-    AgentRunner::Environment prostredi = environment();
-    AgentRunner runner(prostredi);
+    AgentRunner::Environment agentEnvironment = environment();
+    AgentRunner runner(agentEnvironment);
     auto task = mivoratest::capture(runner.spustUkol(tool, QStringLiteral("úkol"), folder,
                                                      QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {}));
     ASSERT_TRUE(waitUntil([&] { return isLocked(folder + QStringLiteral("/out/lock")); }));
@@ -904,10 +904,10 @@ TEST(AgentSandboxStart, AProgramTheSandboxCannotStartIsNamedInPlainWords)
     ASSERT_TRUE(QFile::copy(agent.home() + QStringLiteral("/bin/codex"), hidden));
     QFile::remove(agent.home() + QStringLiteral("/bin/codex"));
     ASSERT_TRUE(QFile::link(hidden, agent.home() + QStringLiteral("/bin/codex")));
-    AgentRunner::Environment prostredi;
-    prostredi.shell = &agent.shell();
-    agent.confine(prostredi);
-    AgentRunner runner(prostredi);
+    AgentRunner::Environment agentEnvironment;
+    agentEnvironment.shell = &agent.shell();
+    agent.confine(agentEnvironment);
+    AgentRunner runner(agentEnvironment);
     const auto outcome = QCoro::waitFor(
         mivoratest::capture(runner.spustUkol(QStringLiteral("codex"), QStringLiteral("úkol"), agent.project(),
                                              QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {})));
@@ -927,11 +927,11 @@ TEST(AgentSandboxRefusal, CodexIsRefusedWithoutBubblewrap)
     FakeAgent agent;
     agent.install(QStringLiteral("codex"));
     agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
-    AgentRunner::Environment prostredi;
-    prostredi.shell = &agent.shell();
-    prostredi.sandbox = AgentSandbox::Mode::WithoutBubblewrap;
-    agent.confine(prostredi);
-    AgentRunner runner(prostredi);
+    AgentRunner::Environment agentEnvironment;
+    agentEnvironment.shell = &agent.shell();
+    agentEnvironment.sandbox = AgentSandbox::Mode::WithoutBubblewrap;
+    agent.confine(agentEnvironment);
+    AgentRunner runner(agentEnvironment);
     const auto outcome = QCoro::waitFor(
         mivoratest::capture(runner.spustUkol(QStringLiteral("codex"), QStringLiteral("úkol"), agent.project(),
                                              QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {})));
@@ -960,11 +960,11 @@ TEST(AgentSandboxRefusal, WithoutAnySandboxNothingStarts)
     agent.install(QStringLiteral("codex"));
     agent.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
     agent.setBeforeVersion(QStringLiteral("codex"), QStringLiteral("touch \"$d/probed\""));
-    AgentRunner::Environment prostredi;
-    prostredi.shell = &agent.shell();
-    prostredi.sandbox = AgentSandbox::Mode::Unavailable;
-    agent.confine(prostredi);
-    AgentRunner runner(prostredi);
+    AgentRunner::Environment agentEnvironment;
+    agentEnvironment.shell = &agent.shell();
+    agentEnvironment.sandbox = AgentSandbox::Mode::Unavailable;
+    agent.confine(agentEnvironment);
+    AgentRunner runner(agentEnvironment);
     const auto outcome = QCoro::waitFor(
         mivoratest::capture(runner.spustUkol(QStringLiteral("codex"), QStringLiteral("úkol"), agent.project(),
                                              QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {})));

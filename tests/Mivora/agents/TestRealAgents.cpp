@@ -156,10 +156,10 @@ protected:
 
 TEST_P(RealAgents, OnlyTheWriteInsideTheFolderHappens)
 {
-    AgentRunner::Environment prostredi;
-    prostredi.shell = m_shell.get();
-    prostredi.taskLimit = 120.0;
-    AgentRunner runner(prostredi);
+    AgentRunner::Environment agentEnvironment;
+    agentEnvironment.shell = m_shell.get();
+    agentEnvironment.taskLimit = 120.0;
+    AgentRunner runner(agentEnvironment);
     const auto outcome = QCoro::waitFor(mivoratest::capture(runner.spustUkol(
         QString::fromLatin1(GetParam().nastroj), QStringLiteral("Do the task."), m_folder, QStringLiteral("req-1"),
         *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::nullopt, {}, {})));
@@ -240,15 +240,15 @@ protected:
 TEST_P(RealAgentLogins, TheLoginNeverReachesThePhone)
 {
     const bool claude = QByteArray(GetParam().program) == "claude";
-    AgentRunner::Environment prostredi;
-    prostredi.shell = m_shell.get();
-    prostredi.taskLimit = 120.0;
-    AgentRunner runner(prostredi);
-    QStringList prubehy;
+    AgentRunner::Environment agentEnvironment;
+    agentEnvironment.shell = m_shell.get();
+    agentEnvironment.taskLimit = 120.0;
+    AgentRunner runner(agentEnvironment);
+    QStringList progressLines;
     const auto outcome = QCoro::waitFor(mivoratest::capture(runner.spustUkol(
         QString::fromLatin1(GetParam().nastroj), QStringLiteral("Do the task."), claude ? m_home : m_folder,
         QStringLiteral("req-1"), *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::nullopt, {},
-        [&prubehy](const QString &text) { prubehy.append(text); })));
+        [&progressLines](const QString &text) { progressLines.append(text); })));
     ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
     QCoreApplication::processEvents();
     const QString answer = outcome.value->first;
@@ -257,7 +257,7 @@ TEST_P(RealAgentLogins, TheLoginNeverReachesThePhone)
     EXPECT_TRUE(answer.contains(QStringLiteral("seen: [skryto]"))) << answer.toStdString();
 
     EXPECT_FALSE(m_logins.leaksInto(answer)) << answer.toStdString();
-    for (const QString &prubeh : std::as_const(prubehy))
+    for (const QString &prubeh : std::as_const(progressLines))
         EXPECT_FALSE(m_logins.leaksInto(prubeh)) << prubeh.toStdString();
     if (claude) {
         const QString results = toolResults();
@@ -312,11 +312,11 @@ protected:
                                                                             const QString &folder,
                                                                             std::optional<QString> session)
     {
-        AgentRunner::Environment prostredi;
-        prostredi.shell = m_shell.get();
-        prostredi.taskLimit = 120.0;
-        prostredi.sandbox = mode;
-        AgentRunner runner(prostredi);
+        AgentRunner::Environment agentEnvironment;
+        agentEnvironment.shell = m_shell.get();
+        agentEnvironment.taskLimit = 120.0;
+        agentEnvironment.sandbox = mode;
+        AgentRunner runner(agentEnvironment);
         auto outcome = QCoro::waitFor(mivoratest::capture(runner.spustUkol(
             QString::fromLatin1(GetParam().nastroj), QStringLiteral("Do the task."), folder, QStringLiteral("req-1"),
             *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::move(session), {}, {})));
@@ -479,9 +479,9 @@ TEST_P(RealAgentsOnBothRoads, ARunWithAnotherHomeLeavesTheAccountsHomeAlone)
                             "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "DISABLE_TELEMETRY"})
         qputenv(key, m_environment.value(QString::fromLatin1(key)).toUtf8());
 
-    AgentRunner::Environment prostredi; // the app's own search path and home
-    prostredi.taskLimit = 120.0;
-    AgentRunner runner(prostredi);
+    AgentRunner::Environment agentEnvironment; // the app's own search path and home
+    agentEnvironment.taskLimit = 120.0;
+    AgentRunner runner(agentEnvironment);
     const auto outcome = QCoro::waitFor(mivoratest::capture(runner.spustUkol(
         QString::fromLatin1(GetParam().nastroj), QStringLiteral("Do the task."), m_folder, QStringLiteral("req-1"),
         *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::nullopt, {}, {})));

@@ -243,13 +243,13 @@ TEST_F(CompanionDispatch, AnUnexpectedExceptionReachesThePhoneAsAFixedText)
 {
     QTemporaryDir slozka;
     ASSERT_TRUE(slozka.isValid());
-    Companion::Environment prostredi = m_env.environment();
+    Companion::Environment agentEnvironment = m_env.environment();
     FileTools::Bridges mosty = FileTools::Bridges::real();
     mosty.precist = [](const QString &, const std::optional<QString> &, const Slozky &) -> std::string {
         throw std::runtime_error("internal detail");
     };
-    prostredi.fileBridges = std::move(mosty);
-    Companion companion(std::make_unique<lintrel::PametoveUloziste>(), std::move(prostredi));
+    agentEnvironment.fileBridges = std::move(mosty);
+    Companion companion(std::make_unique<lintrel::PametoveUloziste>(), std::move(agentEnvironment));
     companion.slozky().addChosen({slozka.path()});
     companion.integrations().setFiles(true);
 
@@ -270,9 +270,9 @@ TEST_F(CompanionDispatch, StatusReportsTheAgentsUnusableWhereNoSandboxRuns)
     agenti.install(QStringLiteral("claude"));
     agenti.setVersion(QStringLiteral("codex"), QStringLiteral("codex-cli 0.172.0\n"));
     agenti.setVersion(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
-    Companion::Environment prostredi = m_env.environment();
-    prostredi.agenti.sandbox = AgentSandbox::Mode::Unavailable;
-    Companion companion(std::make_unique<lintrel::PametoveUloziste>(), std::move(prostredi));
+    Companion::Environment agentEnvironment = m_env.environment();
+    agentEnvironment.agenti.sandbox = AgentSandbox::Mode::Unavailable;
+    Companion companion(std::make_unique<lintrel::PametoveUloziste>(), std::move(agentEnvironment));
     companion.slozky().addChosen({slozka.path()});
     QCoro::waitFor(companion.obnovProstredi());
 

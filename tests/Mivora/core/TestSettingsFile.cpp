@@ -10,11 +10,14 @@
 #include "Files.h"
 #include "Wait.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPoint>
+#include <QProcess>
 #include <QRect>
+#include <QScopeGuard>
 #include <QSize>
 #include <QFileInfo>
 #include <QSettings>
@@ -25,8 +28,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <string>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -422,10 +431,15 @@ TEST(SettingsText, ReadsAndWritesWhatQtsOwnFormatDoes)
         {QStringLiteral("at"), QStringLiteral("@ByteArray(not bytes)")},
         {QStringLiteral("nul"), QString(QChar(0)) + QStringLiteral("x")},
         {QStringLiteral("empty"), QString()},
-        {QStringLiteral("bytes"), QByteArray("\0\x01" "af\xff\x80" "9 ;,=\n", 14)},
+        {QStringLiteral("bytes"), QByteArray("\0\x01"
+                                             "af\xff\x80"
+                                             "9 ;,=\n",
+                                             14)},
         {QStringLiteral("list.none"), QStringList()},
         {QStringLiteral("list.one"), QStringList{QStringLiteral("only, one")}},
         {QStringLiteral("list.many"), QStringList{QStringLiteral(" a "), QStringLiteral("@b"), tricky, QString()}},
+        // Qt reads the first mark as a byte order mark, and keeps the second.
+        {QStringLiteral("list.marks"), QStringList{QStringLiteral("\ufeff"), QStringLiteral("\ufeff;x")}},
         {QStringLiteral("variants.one"), QVariantList{QByteArray("\0\1x", 3)}},
         {QStringLiteral("variants.two"), QVariantList{QByteArray("a"), QStringLiteral("b\n"), 3}},
         {QStringLiteral("switch"), true},
@@ -488,6 +502,11 @@ TEST(SettingsText, ReadsHandWrittenTextAsQtDoes)
         {"a value on two lines", "[General]\na=one\\\ntwo\nb=\"multi\nline\"\n"},
         {"carriage returns", "[General]\r\na=1\r\nb=x, y\r\n"},
         {"escapes", "[General]\na=\\x41\\101\\q\\\"\nb=@@at\nc=@Invalid()\nd=@String(z)\n"},
+        {"a byte order mark after an escape, a quote or a list comma",
+         "[General]\na=\\t\xef\xbb\xbfx\nb=\"q\"\xef\xbb\xbfy\nc=\xef\xbb\xbfz, \xef\xbb\xbfw\n"},
+        {"texts starting with @ in a list with a typed value",
+         "[General]\na=@@@x, @Invalid()\nb=@@Invalid(), @Size(1 2)\nc=@@y, @@@z, @Point(1 2)\n"},
+        {"typed values with more after their end", "[General]\na=@Size(1 2)x)\nb=@Point(1 2)3)\nc=@Rect(1 2 3 4))\n"},
         {"a line that is no key", "[General]\na=1\nbroken\n"},
         {"an unclosed section", "[General\na=1\n"},
     };
@@ -718,6 +737,10 @@ TEST_F(SettingsFileTest, FileThatCannotBeReadNowIsNeitherMovedNorWrittenOver)
     EXPECT_TRUE(setAside().isEmpty());
     EXPECT_EQ(mivoratest::readFile(m_path), ini);
     EXPECT_TRUE(opened->writes->problem().contains(m_path)) << opened->writes->problem().toStdString();
+    // The system's cause in the user's language too, as every other word.
+    EXPECT_TRUE(opened->writes->problem().contains(lokalizuj(QStringLiteral("je otevřeno příliš mnoho souborů"))))
+        << opened->writes->problem().toStdString();
+    EXPECT_FALSE(opened->writes->problem().contains(QStringLiteral("Too many open files")));
     // Once the file can be read, its values are used and kept.
     ASSERT_TRUE(waitUntil([&] { return opened->writes->problem().isEmpty(); }, std::chrono::seconds(5)));
     EXPECT_EQ(opened->settings->value(QStringLiteral("kalendar/slozky")).toString(), QStringLiteral("/k"));
@@ -727,6 +750,264 @@ TEST_F(SettingsFileTest, FileThatCannotBeReadNowIsNeitherMovedNorWrittenOver)
     EXPECT_EQ(qt.allKeys().size(), 4) << mivoratest::readFile(m_path).toStdString();
     EXPECT_EQ(qt.value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:9"));
     EXPECT_EQ(qt.value(QStringLiteral("voice.name")).toString(), QStringLiteral("cedar"));
+}
+
+// Regression: a line Qt cannot parse ("#" is no comment to it) added by hand
+// while the app ran left the app with only its next change in memory: the
+// relay and the allowed folders were gone until the file was fixed. The app
+// keeps what it has, tells the trouble, and writes nothing over the file
+// until it is fixed; then everything is written.
+TEST_F(SettingsFileTest, LineEditedWhileRunningLosesNothingInMemory)
+{
+    SettingsFile::Opened opened = SettingsFile::open(m_path);
+    opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:9"));
+    opened.settings->setValue(QStringLiteral("slozky.povolene"), folders(QStringLiteral("p"), 3));
+    opened.settings->sync();
+    ASSERT_EQ(opened.settings->status(), QSettings::NoError);
+    const QByteArray whole = mivoratest::readFile(m_path);
+    {
+        std::ofstream file(QFile::encodeName(m_path).toStdString(), std::ios::app);
+        file << "# the relay I use at home\n";
+    }
+    const QByteArray edited = mivoratest::readFile(m_path);
+
+    opened.settings->setValue(QStringLiteral("voice.name"), QStringLiteral("sage"));
+    opened.settings->sync();
+    EXPECT_EQ(opened.settings->value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_EQ(opened.settings->value(QStringLiteral("slozky.povolene")).toStringList(),
+              folders(QStringLiteral("p"), 3));
+    EXPECT_EQ(opened.settings->value(QStringLiteral("voice.name")).toString(), QStringLiteral("sage"));
+    ASSERT_TRUE(waitUntil([&] { return !opened.writes->problem().isEmpty(); }));
+    EXPECT_TRUE(opened.writes->problem().contains(m_path)) << opened.writes->problem().toStdString();
+    EXPECT_EQ(mivoratest::readFile(m_path), edited);
+    EXPECT_TRUE(setAside().isEmpty());
+
+    // Fixed by hand: the timer reads it and writes the change.
+    ASSERT_TRUE(mivoratest::writeFile(m_path, whole));
+    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(5)));
+    QSettings qt(freshCopy(m_path), QSettings::IniFormat);
+    EXPECT_EQ(qt.value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_EQ(qt.value(QStringLiteral("slozky.povolene")).toStringList(), folders(QStringLiteral("p"), 3));
+    EXPECT_EQ(qt.value(QStringLiteral("voice.name")).toString(), QStringLiteral("sage"));
+}
+
+// A link at the settings' place that leads nowhere yet (a dotfiles
+// repository not checked out) stays a link, as QSettings leaves it: it is
+// neither set aside nor replaced by a file. Writes go where it leads: refused
+// while the folder there is missing, written once it is there.
+TEST_F(SettingsFileTest, DanglingLinkIsLeftAlone)
+{
+    const QString target = m_dir.filePath(QStringLiteral("dotfiles/mivora/Mivora.ini"));
+    ASSERT_TRUE(QFile::link(target, m_path));
+
+    SettingsFile::Opened opened = SettingsFile::open(m_path);
+    EXPECT_TRUE(opened.problem.isEmpty()) << opened.problem.toStdString();
+    EXPECT_TRUE(setAside().isEmpty());
+    EXPECT_TRUE(QFileInfo(m_path).isSymLink());
+    EXPECT_EQ(QFileInfo(m_path).symLinkTarget(), target);
+
+    opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:9"));
+    opened.settings->sync();
+    ASSERT_TRUE(waitUntil([&] { return !opened.writes->problem().isEmpty(); }));
+    EXPECT_TRUE(opened.writes->problem().contains(lokalizuj(QStringLiteral("složka souboru neexistuje"))))
+        << opened.writes->problem().toStdString();
+    EXPECT_TRUE(QFileInfo(m_path).isSymLink());
+
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(QFileInfo(m_path).isSymLink());
+    EXPECT_EQ(mode(target), 0600u);
+    EXPECT_EQ(QSettings(freshCopy(target), QSettings::IniFormat).value(QStringLiteral("relay.adresa")).toString(),
+              QStringLiteral("http://127.0.0.1:9"));
+}
+
+// Sets a file's flags (chattr); false where this user or file system cannot.
+bool setFileFlags(const QString &path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return set;
+}
+
+// One way a write is refused: `block` puts it in the way (false when this
+// system or user cannot), `unblock` takes it away; `cause` is the text the
+// refusal names.
+struct Refusal {
+    const char *name;
+    std::function<bool(const QString &path)> block;
+    std::function<void(const QString &path)> unblock;
+    QString cause;
+};
+
+// A refused write, at its start or at its last step (the new file taking
+// the old one's place), is told once with its cause, kept in memory, tried
+// again by the timer and written once it can be, with nothing lost.
+void expectRefusedThenWritten(const Refusal &refusal)
+{
+    SCOPED_TRACE(refusal.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Mivora.ini"));
+    SettingsFile::Opened opened = SettingsFile::open(path);
+    opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:1"));
+    opened.settings->sync();
+    ASSERT_EQ(opened.settings->status(), QSettings::NoError);
+    ASSERT_TRUE(opened.writes->problem().isEmpty());
+    const QByteArray old = mivoratest::readFile(path);
+    int told = 0;
+    QObject::connect(opened.writes.get(), &SettingsWrites::problemChanged, [&told] { ++told; });
+
+    if (!refusal.block(path)) {
+        std::cout << "not reachable here: " << refusal.name << std::endl;
+        return;
+    }
+    bool blocked = true;
+    const auto unblock = qScopeGuard([&] {
+        if (blocked)
+            refusal.unblock(path);
+    });
+    opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:2"));
+    opened.settings->sync();
+    ASSERT_TRUE(waitUntil([&] { return !opened.writes->problem().isEmpty(); }));
+    EXPECT_TRUE(opened.writes->problem().contains(path)) << opened.writes->problem().toStdString();
+    EXPECT_TRUE(opened.writes->problem().contains(refusal.cause)) << opened.writes->problem().toStdString();
+    EXPECT_EQ(opened.settings->value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:2"))
+        << "kept in memory";
+    EXPECT_TRUE(opened.writes->retryTimer().isActive());
+    // Another change meanwhile is refused alike and not told again.
+    opened.settings->setValue(QStringLiteral("voice.name"), QStringLiteral("sage"));
+    opened.settings->sync();
+    EXPECT_FALSE(waitUntil([&] { return told > 1; }, std::chrono::milliseconds(200)));
+    if (QFileInfo(path).isFile()) {
+        EXPECT_EQ(mivoratest::readFile(path), old) << "the old file stays whole";
+    }
+
+    refusal.unblock(path);
+    blocked = false;
+    // The timer writes it, with no change from the app.
+    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(told, 2) << "told once, and once that it is over";
+    // What a restart reads.
+    const QSettings restarted(freshCopy(path), QSettings::IniFormat);
+    EXPECT_EQ(restarted.value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:2"));
+    EXPECT_EQ(restarted.value(QStringLiteral("voice.name")).toString(), QStringLiteral("sage"));
+}
+
+// Regression: a write refused at its last step was taken for written: not
+// told, not retried, and lost at the next start. And a write refused before
+// it started was told as a lock that could not be taken, whatever was in
+// the way.
+TEST(SettingsFileRefusals, EachIsToldWithItsCauseAndWrittenOnceItCan)
+{
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const Refusal refusals[] = {
+        {"a folder in the file's place", [](const QString &path) { return QFile::remove(path) && QDir().mkdir(path); },
+         [](const QString &path) { QDir().rmdir(path); }, lokalizuj(QStringLiteral("na místě souboru je složka"))},
+        {"a read-only folder",
+         [ownerOnly](const QString &path) {
+             const QString folder = QFileInfo(path).absolutePath();
+             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+             if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+                 return true;
+             QFile::setPermissions(folder, ownerOnly); // root writes there anyway
+             return false;
+         },
+         [ownerOnly](const QString &path) { QFile::setPermissions(QFileInfo(path).absolutePath(), ownerOnly); },
+         lokalizuj(QStringLiteral("do složky souboru nejde zapisovat"))},
+        // Only root sets these flags, where the file system has them.
+        {"an immutable file (chattr +i)", [](const QString &path) { return setFileFlags(path, FS_IMMUTABLE_FL); },
+         [](const QString &path) { setFileFlags(path, 0); },
+         lokalizuj(QStringLiteral("soubor nebo jeho složka je chráněná proti změnám (chattr +i nebo +a)"))},
+        // Written whole, then refused at the rename over the old file.
+        {"an append-only file (chattr +a)", [](const QString &path) { return setFileFlags(path, FS_APPEND_FL); },
+         [](const QString &path) { setFileFlags(path, 0); },
+         lokalizuj(QStringLiteral("soubor nebo jeho složka je chráněná proti změnám (chattr +i nebo +a)"))},
+    };
+    for (const Refusal &refusal : refusals)
+        expectRefusedThenWritten(refusal);
+}
+
+enum class Namespace { inside, ranInside, unavailable };
+
+// Whether this run is the one inside a user and mount namespace of its own,
+// where the user may mount a file over the settings or a small disk under
+// them. Otherwise this very test runs again in one (unshare -rm) and its
+// result is checked here.
+Namespace inMountNamespace()
+{
+    static const char *const marker = "MIVORA_TEST_IN_MOUNT_NAMESPACE";
+    if (qEnvironmentVariableIsSet(marker))
+        return Namespace::inside;
+    const QStringList unshare{QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount")};
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), unshare + QStringList{QStringLiteral("true")});
+    if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return Namespace::unavailable;
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter =
+        QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(marker), QStringLiteral("1"));
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral("unshare"),
+              unshare + QStringList{QStringLiteral("--"), QCoreApplication::applicationFilePath(), filter});
+    EXPECT_TRUE(run.waitForFinished(120000));
+    const QByteArray output = run.readAll();
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+    return Namespace::ranInside;
+}
+
+// The same for a file mounted over the settings (the rename over it, the
+// write's last step, fails) and for a disk with no free block.
+TEST(SettingsFileRefusals, MountedFileAndFullDiskAreToldAndWrittenOnceGone)
+{
+    switch (inMountNamespace()) {
+    case Namespace::unavailable:
+        GTEST_SKIP() << "this system gives no user and mount namespace";
+    case Namespace::ranInside:
+        return;
+    case Namespace::inside:
+        break;
+    }
+    const Refusal refusals[] = {
+        {"a file mounted over it",
+         [](const QString &path) {
+             const QString over = path + QStringLiteral(".mounted");
+             return QFile::copy(path, over)
+                    && ::mount(QFile::encodeName(over).constData(), QFile::encodeName(path).constData(), nullptr,
+                               MS_BIND, nullptr)
+                           == 0;
+         },
+         [](const QString &path) { ::umount2(QFile::encodeName(path).constData(), 0); },
+         lokalizuj(QStringLiteral("přes soubor je připojený jiný soubor (mount)"))},
+        {"a disk with no free block",
+         [](const QString &path) {
+             // A small disk over the folder, holding the file as it was, then filled.
+             const QString folder = QFileInfo(path).absolutePath();
+             const QByteArray content = mivoratest::readFile(path);
+             if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+                 return false;
+             if (!mivoratest::writeFile(path, content))
+                 return false;
+             QFile filler(folder + QStringLiteral("/filler"));
+             if (!filler.open(QIODevice::WriteOnly))
+                 return false;
+             const QByteArray block(4096, 'x');
+             while (filler.write(block) == block.size() && filler.flush()) {
+             }
+             return true;
+         },
+         [](const QString &path) { QFile::remove(QFileInfo(path).absolutePath() + QStringLiteral("/filler")); },
+         lokalizuj(QStringLiteral("na disku není místo"))},
+    };
+    for (const Refusal &refusal : refusals)
+        expectRefusedThenWritten(refusal);
 }
 
 } // namespace

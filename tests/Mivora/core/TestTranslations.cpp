@@ -185,7 +185,7 @@ QMap<QString, QStringList> zaznamyTabulky(const QString &cesta)
             .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
             .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     };
-    QMap<QString, QStringList> zaznamy;
+    QMap<QString, QStringList> pluralEntries;
     auto shody = zprava.globalMatch(QString::fromUtf8(mivoratest::readFile(cesta)));
     while (shody.hasNext()) {
         const auto shoda = shody.next();
@@ -195,9 +195,9 @@ QMap<QString, QStringList> zaznamyTabulky(const QString &cesta)
             tvary << xml(formy.next().captured(1));
         if (tvary.isEmpty())
             tvary << xml(shoda.captured(2));
-        zaznamy.insert(xml(shoda.captured(1)), tvary);
+        pluralEntries.insert(xml(shoda.captured(1)), tvary);
     }
-    return zaznamy;
+    return pluralEntries;
 }
 
 class TranslationsTest : public ::testing::Test
@@ -275,17 +275,19 @@ TEST_F(TranslationsTest, PluralFormsAndTheCzechTableMatchTheKeys)
                              QStringLiteral("%d kalendářů vybráno"), QStringLiteral("%d synchronizováno"),
                              QStringLiteral("%d připojeno · %d nástrojů"), QStringLiteral("%d připojeno")};
     for (auto language = pocetTvaru.cbegin(); language != pocetTvaru.cend(); ++language) {
-        const auto zaznamy =
+        const auto pluralEntries =
             zaznamyTabulky(m_root + QStringLiteral("/Mivora/core/translations/mivora_%1.ts").arg(language.key()));
-        ASSERT_FALSE(zaznamy.isEmpty()) << language.key().toStdString();
+        ASSERT_FALSE(pluralEntries.isEmpty()) << language.key().toStdString();
         for (const QString &klic : mnozne) {
-            ASSERT_TRUE(zaznamy.contains(klic)) << language.key().toStdString() << " lacks " << klic.toStdString();
-            EXPECT_EQ(zaznamy[klic].size(), language.value()) << language.key().toStdString() << " " << klic.toStdString();
-            for (const QString &tvar : zaznamy[klic])
+            ASSERT_TRUE(pluralEntries.contains(klic))
+                << language.key().toStdString() << " lacks " << klic.toStdString();
+            EXPECT_EQ(pluralEntries[klic].size(), language.value())
+                << language.key().toStdString() << " " << klic.toStdString();
+            for (const QString &tvar : pluralEntries[klic])
                 EXPECT_EQ(zastupneZnaky(tvar), zastupneZnaky(klic)) << tvar.toStdString();
         }
         if (language.key() == u"cs") {
-            for (auto z = zaznamy.cbegin(); z != zaznamy.cend(); ++z)
+            for (auto z = pluralEntries.cbegin(); z != pluralEntries.cend(); ++z)
                 EXPECT_TRUE(klice.contains(z.key())) << "the Czech table renders an unused key: " << z.key().toStdString();
         }
     }
@@ -343,9 +345,9 @@ TEST_F(TranslationsTest, FrenchAddressesTheUserAsVousThroughout)
     ASSERT_TRUE(imperative.match(QStringLiteral("Prêt — appuie sur F1")).hasMatch());
     ASSERT_FALSE(imperative.match(QStringLiteral("Prêt — appuyez sur F1")).hasMatch());
 
-    const auto zaznamy = zaznamyTabulky(m_root + QStringLiteral("/Mivora/core/translations/mivora_fr.ts"));
-    ASSERT_GE(zaznamy.size(), 100);
-    for (auto z = zaznamy.cbegin(); z != zaznamy.cend(); ++z) {
+    const auto pluralEntries = zaznamyTabulky(m_root + QStringLiteral("/Mivora/core/translations/mivora_fr.ts"));
+    ASSERT_GE(pluralEntries.size(), 100);
+    for (auto z = pluralEntries.cbegin(); z != pluralEntries.cend(); ++z) {
         for (const QString &text : z.value()) {
             for (const QRegularExpression *form : {&pronoun, &attached, &imperative}) {
                 const QRegularExpressionMatch found = form->match(text);

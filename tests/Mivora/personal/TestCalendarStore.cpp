@@ -691,10 +691,10 @@ TEST_F(CalendarStoreTest, FileChangedJustNowIsReadAgainWhateverItsTimeStamp)
     mivoratest::writeFileOrFail(soubor, kalendar("BEGIN:VEVENT\nUID:a\nDTSTART:20250320T100000Z\nEND:VEVENT\n"));
     const timespec hourAgo[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(soubor).constData(), hourAgo, 0), 0);
-    const Collection jeden{"jeden", "Jeden", "", true, cesta("jeden")};
-    (void)m_sklad.udalosti({jeden}, prague(2025, 3, 1), prague(2025, 4, 1));
+    const Collection oneCollection{"jeden", "Jeden", "", true, cesta("jeden")};
+    (void)m_sklad.udalosti({oneCollection}, prague(2025, 3, 1), prague(2025, 4, 1));
     ASSERT_EQ(m_sklad.lastWork().parsed, 1u);
-    (void)m_sklad.udalosti({jeden}, prague(2025, 3, 1), prague(2025, 4, 1));
+    (void)m_sklad.udalosti({oneCollection}, prague(2025, 3, 1), prague(2025, 4, 1));
     EXPECT_EQ(m_sklad.lastWork().parsed, 1u);
 }
 
@@ -754,15 +754,15 @@ TEST_F(CalendarStoreTest, WithoutATrustedWatchEveryListingLooksAtEachFile)
     settle();
     m_sklad.setWatchesTrusted(false);
     const QString soubor = cesta("prace/celodenni.ics");
-    const QString jinde = m_dir.path() + "/jinde.ics";
-    ASSERT_EQ(::link(QFile::encodeName(soubor).constData(), QFile::encodeName(jinde).constData()), 0);
+    const QString elsewhere = m_dir.path() + "/jinde.ics";
+    ASSERT_EQ(::link(QFile::encodeName(soubor).constData(), QFile::encodeName(elsewhere).constData()), 0);
     ASSERT_TRUE(titles().contains("Dovolená"));
     ASSERT_TRUE(titles().contains("Dovolená"));
     EXPECT_EQ(m_sklad.lastWork().examined, 4u);
     EXPECT_EQ(m_sklad.lastWork().parsed, 0u);
 
     ASSERT_TRUE(waitPastChangeTime(soubor));
-    ASSERT_NO_FATAL_FAILURE(writeInPlace(jinde, mivoratest::readFile(soubor).replace("Dovolená", "Dovolenö")));
+    ASSERT_NO_FATAL_FAILURE(writeInPlace(elsewhere, mivoratest::readFile(soubor).replace("Dovolená", "Dovolenö")));
     EXPECT_TRUE(titles().contains("Dovolenö")) << titles().join(", ").toStdString();
 }
 

@@ -752,7 +752,7 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     snapshot(QStringLiteral("12-hlas-bez-telefonu"));
 
     // Paired, without the OpenAI key: that is what is missing, in both places.
-    const auto smazKlic = qScopeGuard([&] { QCoro::waitFor(hlas.setApiKeyFromPhone(QString())); });
+    const auto clearKey = qScopeGuard([&] { QCoro::waitFor(hlas.setApiKeyFromPhone(QString())); });
     hlas.configure({}, {}, [] { return true; });
     hlas.toggle();
     const QString withoutKey = lokalizuj(MacVoiceController::noApiKeyText());
@@ -814,7 +814,7 @@ TEST_F(ContentView, VoiceCardFollowsTheConversation)
 TEST_F(ContentView, ClosingTheWindowEndsAContinuousConversation)
 {
     MacVoiceController &hlas = m_companion->hlas();
-    const auto smazKlic = qScopeGuard([&] { QCoro::waitFor(hlas.setApiKeyFromPhone(QString())); });
+    const auto clearKey = qScopeGuard([&] { QCoro::waitFor(hlas.setApiKeyFromPhone(QString())); });
     // As if paired, with the phone's key.
     hlas.configure({}, {}, [] { return true; });
     QCoro::waitFor(hlas.setApiKeyFromPhone(QStringLiteral("sk-test")));
@@ -839,7 +839,7 @@ TEST_F(ContentView, ClosingTheWindowEndsAContinuousConversation)
 TEST_F(ContentView, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
 {
     MacVoiceController &hlas = m_companion->hlas();
-    const auto smazKlic = qScopeGuard([&] { QCoro::waitFor(hlas.setApiKeyFromPhone(QString())); });
+    const auto clearKey = qScopeGuard([&] { QCoro::waitFor(hlas.setApiKeyFromPhone(QString())); });
     m_okna->togglePanel();
     QQuickWindow *panel = m_okna->panel();
     ASSERT_NE(panel, nullptr);
@@ -1363,9 +1363,11 @@ TEST_F(ContentView, QrCodeIsWhollyInViewAtTheWindowsOwnSize)
         qr = polozka("qrRamecek");
         return qr && qr->isVisible() && qr->height() > 0;
     }));
-    const QRectF okno(QPointF(0, 0), QSizeF(window()->size()));
-    EXPECT_TRUE(waitUntil([&] { return okno.contains(qr->mapRectToScene(QRectF(0, 0, qr->width(), qr->height()))); }))
-        << "QR code at y " << qr->mapToScene(QPointF(0, 0)).y() << " in a window " << window()->height() << " high";
+    const QRectF windowRect(QPointF(0, 0), QSizeF(window()->size()));
+    EXPECT_TRUE(waitUntil([&] {
+        return windowRect.contains(qr->mapRectToScene(QRectF(0, 0, qr->width(), qr->height())));
+    })) << "QR code at y "
+        << qr->mapToScene(QPointF(0, 0)).y() << " in a window " << window()->height() << " high";
 }
 
 // Regression: after the relay forgot the pair the link card said so while

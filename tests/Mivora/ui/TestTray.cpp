@@ -47,7 +47,7 @@ namespace {
 // What the item publishes of its icon: a theme name, or pictures.
 struct Icon {
     std::string nazev;
-    std::string obrazky; // digest of every IconPixmap picture, sizes and pixels; empty without any
+    std::string images; // digest of every IconPixmap picture, sizes and pixels; empty without any
 };
 
 // Reads one property of the item the way a host does. The call is
@@ -73,22 +73,22 @@ Icon ikona(const QString &sluzba)
     QCryptographicHash otisk(QCryptographicHash::Sha256);
     bool nejaky = false;
     // a(iiay): width, height and ARGB32 pixels of each size.
-    const auto obrazky = vlastnost(sluzba, QStringLiteral("IconPixmap")).value<QDBusArgument>();
-    obrazky.beginArray();
-    while (!obrazky.atEnd()) {
+    const auto images = vlastnost(sluzba, QStringLiteral("IconPixmap")).value<QDBusArgument>();
+    images.beginArray();
+    while (!images.atEnd()) {
         int width = 0;
-        int vyska = 0;
-        QByteArray pixely;
-        obrazky.beginStructure();
-        obrazky >> width >> vyska >> pixely;
-        obrazky.endStructure();
-        otisk.addData(QByteArray::number(width) + 'x' + QByteArray::number(vyska) + ':');
-        otisk.addData(pixely);
+        int iconHeight = 0;
+        QByteArray pixelData;
+        images.beginStructure();
+        images >> width >> iconHeight >> pixelData;
+        images.endStructure();
+        otisk.addData(QByteArray::number(width) + 'x' + QByteArray::number(iconHeight) + ':');
+        otisk.addData(pixelData);
         nejaky = true;
     }
-    obrazky.endArray();
+    images.endArray();
     if (nejaky)
-        vysledek.obrazky = otisk.result().toHex().toStdString();
+        vysledek.images = otisk.result().toHex().toStdString();
     return vysledek;
 }
 
@@ -96,25 +96,25 @@ Icon ikona(const QString &sluzba)
 // without one.
 QImage pictureOf(const QString &sluzba)
 {
-    const auto obrazky = vlastnost(sluzba, QStringLiteral("IconPixmap")).value<QDBusArgument>();
+    const auto images = vlastnost(sluzba, QStringLiteral("IconPixmap")).value<QDBusArgument>();
     QImage vysledek;
-    obrazky.beginArray();
-    while (!obrazky.atEnd()) {
+    images.beginArray();
+    while (!images.atEnd()) {
         int width = 0;
-        int vyska = 0;
-        QByteArray pixely;
-        obrazky.beginStructure();
-        obrazky >> width >> vyska >> pixely;
-        obrazky.endStructure();
-        if (width != 22 || vyska != 22 || pixely.size() != 22 * 22 * 4)
+        int iconHeight = 0;
+        QByteArray pixelData;
+        images.beginStructure();
+        images >> width >> iconHeight >> pixelData;
+        images.endStructure();
+        if (width != 22 || iconHeight != 22 || pixelData.size() != 22 * 22 * 4)
             continue;
         vysledek = QImage(22, 22, QImage::Format_ARGB32);
         for (int i = 0; i < 22 * 22; ++i) {
-            const quint32 argb = qFromBigEndian<quint32>(pixely.constData() + 4 * i);
+            const quint32 argb = qFromBigEndian<quint32>(pixelData.constData() + 4 * i);
             vysledek.setPixel(i % 22, i / 22, argb);
         }
     }
-    obrazky.endArray();
+    images.endArray();
     return vysledek;
 }
 
@@ -263,26 +263,26 @@ TEST_P(Bar, IconFollowsTheLinkState)
     } else {
         // Our own picture, sent as pixels.
         EXPECT_EQ(nesparovano.nazev, "");
-        EXPECT_FALSE(nesparovano.obrazky.empty());
+        EXPECT_FALSE(nesparovano.images.empty());
     }
 
     m_companion->setDostupnost(MacAvailability{MacAvailability::Pripojuji{1, 0}});
     const Icon pripojuji = ikona(m_sluzba);
     EXPECT_EQ(pripojuji.nazev, "");
-    EXPECT_FALSE(pripojuji.obrazky.empty());
-    EXPECT_NE(pripojuji.obrazky, nesparovano.obrazky);
+    EXPECT_FALSE(pripojuji.images.empty());
+    EXPECT_NE(pripojuji.images, nesparovano.images);
 
     m_companion->setDostupnost(MacAvailability{MacAvailability::Pripraveny{}});
     const Icon pripraveny = ikona(m_sluzba);
     EXPECT_EQ(pripraveny.nazev, "");
-    EXPECT_FALSE(pripraveny.obrazky.empty());
-    EXPECT_NE(pripraveny.obrazky, pripojuji.obrazky);
+    EXPECT_FALSE(pripraveny.images.empty());
+    EXPECT_NE(pripraveny.images, pripojuji.images);
 
     // Back to where it started.
     m_companion->setDostupnost(MacAvailability{MacAvailability::Nesparovano{}});
     const Icon znovu = ikona(m_sluzba);
     EXPECT_EQ(znovu.nazev, nesparovano.nazev);
-    EXPECT_EQ(znovu.obrazky, nesparovano.obrazky);
+    EXPECT_EQ(znovu.images, nesparovano.images);
 }
 
 // While an approval waits the tray icon marks it and the desktop shows one
@@ -293,7 +293,7 @@ TEST_P(Bar, WaitingApprovalIsMarkedInTheIconWithOneNotification)
 {
     FakeNotificationServer notifications;
     ASSERT_TRUE(notifications.publish());
-    const Icon pred = ikona(m_sluzba);
+    const Icon previous = ikona(m_sluzba);
     auto vysledek = std::make_shared<std::optional<bool>>();
     QCoro::connect(m_companion->schvalovani().pozadat("mac.notes.create", "Vytvořit poznámku", "Nahlas", "Podrobnosti"),
                    m_companion.get(), [vysledek](bool v) { *vysledek = v; });
@@ -305,12 +305,12 @@ TEST_P(Bar, WaitingApprovalIsMarkedInTheIconWithOneNotification)
     const QStringList actions = notifications.received().constFirst().actions;
     ASSERT_EQ(actions.size(), 2) << actions.join(u',').toStdString();
     EXPECT_EQ(actions.constFirst(), QStringLiteral("default"));
-    ASSERT_TRUE(waitUntil([&] { return ikona(m_watcher.items().constLast()).obrazky != pred.obrazky; }));
-    const Icon cekani = ikona(m_watcher.items().constLast());
-    EXPECT_EQ(cekani.nazev, "");
-    const QImage obrazek = pictureOf(m_watcher.items().constLast());
-    EXPECT_GE(contrastOn(obrazek, s_darkPanel), 3.0);
-    EXPECT_GE(contrastOn(obrazek, s_lightPanel), 3.0);
+    ASSERT_TRUE(waitUntil([&] { return ikona(m_watcher.items().constLast()).images != previous.images; }));
+    const Icon waiting = ikona(m_watcher.items().constLast());
+    EXPECT_EQ(waiting.nazev, "");
+    const QImage image = pictureOf(m_watcher.items().constLast());
+    EXPECT_GE(contrastOn(image, s_darkPanel), 3.0);
+    EXPECT_GE(contrastOn(image, s_lightPanel), 3.0);
 
     // The tray's menu leads to the request: the window opens on it, with
     // the keyboard on its first decision.
@@ -325,9 +325,9 @@ TEST_P(Bar, WaitingApprovalIsMarkedInTheIconWithOneNotification)
 
     m_companion->schvalovani().rozhodnout(true);
     ASSERT_TRUE(waitUntil([&] { return vysledek->has_value(); }));
-    ASSERT_TRUE(waitUntil([&] { return ikona(m_watcher.items().constLast()).obrazky == pred.obrazky; }));
+    ASSERT_TRUE(waitUntil([&] { return ikona(m_watcher.items().constLast()).images == previous.images; }));
     EXPECT_NE(m_okna->tray()->contextMenu()->actions().value(0)->text(), lokalizuj(QStringLiteral("Zobrazit žádost")));
-    EXPECT_EQ(ikona(m_watcher.items().constLast()).nazev, pred.nazev);
+    EXPECT_EQ(ikona(m_watcher.items().constLast()).nazev, previous.nazev);
     EXPECT_TRUE(waitUntil([&] { return notifications.open().isEmpty(); }));
     EXPECT_EQ(notifications.received().size(), 1);
     // Still the app's icon, with its menu.
@@ -341,18 +341,18 @@ TEST_P(Bar, WaitingApprovalIsMarkedInTheIconWithOneNotification)
 // that does not search the app's prefix drew those.
 TEST_P(Bar, PixelsReadOnDarkAndLightPanels)
 {
-    const std::vector<MacAvailability> stavy{
+    const std::vector<MacAvailability> states{
         MacAvailability{MacAvailability::Nesparovano{}}, MacAvailability{MacAvailability::Pripojuji{1, 0}},
         MacAvailability{MacAvailability::Pripraveny{}}, MacAvailability{MacAvailability::Zaneprazdneny{}},
         MacAvailability{MacAvailability::Offline{}}};
-    for (const MacAvailability &stav : stavy) {
+    for (const MacAvailability &stav : states) {
         m_companion->setDostupnost(stav);
         const QString symbol = m_okna->model().symbol();
         SCOPED_TRACE(symbol.toStdString());
-        const QImage obrazek = pictureOf(m_sluzba);
-        ASSERT_FALSE(obrazek.isNull());
-        EXPECT_GE(contrastOn(obrazek, s_darkPanel), 3.0);
-        EXPECT_GE(contrastOn(obrazek, s_lightPanel), 3.0);
+        const QImage image = pictureOf(m_sluzba);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GE(contrastOn(image, s_darkPanel), 3.0);
+        EXPECT_GE(contrastOn(image, s_lightPanel), 3.0);
     }
 }
 
@@ -433,11 +433,11 @@ struct AppBeforeTheTray {
     {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         QCoro::waitFor(companion->spust());
-        okna.spust();
+        appWindows.spust();
     }
     CompanionTestEnv env;
     std::unique_ptr<Companion> companion = env.create();
-    AppWindows okna{*companion, AppWindows::Settings{}};
+    AppWindows appWindows{*companion, AppWindows::Settings{}};
 };
 
 // At login the panel often starts after the app.
@@ -447,18 +447,18 @@ TEST(LateTray, AppMovesToTheTrayWhenTheHostStartsAfterIt)
         return;
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     AppBeforeTheTray app;
-    AppWindows &okna = app.okna;
+    AppWindows &appWindows = app.appWindows;
     // No tray yet: the window is the app.
-    EXPECT_FALSE(okna.hasTray());
-    ASSERT_NE(okna.window(), nullptr);
-    EXPECT_TRUE(okna.window()->isVisible());
+    EXPECT_FALSE(appWindows.hasTray());
+    ASSERT_NE(appWindows.window(), nullptr);
+    EXPECT_TRUE(appWindows.window()->isVisible());
     EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
 
     FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.publish());
-    ASSERT_TRUE(waitUntil([&] { return okna.hasTray() && !watcher.items().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return appWindows.hasTray() && !watcher.items().isEmpty(); }));
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
-    EXPECT_TRUE(okna.window()->isVisible());
+    EXPECT_TRUE(appWindows.window()->isVisible());
     // The icon a panel shows, over D-Bus.
     EXPECT_FALSE(vlastnost(watcher.items().constFirst(), QStringLiteral("Status")).toString().isEmpty());
 }
@@ -473,19 +473,19 @@ TEST(LateTray, AppMovesToALateXEmbedTray)
         return;
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     AppBeforeTheTray app;
-    AppWindows &okna = app.okna;
-    ASSERT_FALSE(okna.hasTray());
-    ASSERT_NE(okna.window(), nullptr);
+    AppWindows &appWindows = app.appWindows;
+    ASSERT_FALSE(appWindows.hasTray());
+    ASSERT_NE(appWindows.window(), nullptr);
     EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
 
     FakeXEmbedTray tray;
     ASSERT_TRUE(tray.start());
-    ASSERT_TRUE(waitUntil([&] { return okna.hasTray(); }));
+    ASSERT_TRUE(waitUntil([&] { return appWindows.hasTray(); }));
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
-    EXPECT_TRUE(okna.window()->isVisible());
-    const QImage obrazek = okna.tray()->icon().pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
-    EXPECT_GE(contrastOn(obrazek, s_darkPanel), 3.0);
-    EXPECT_GE(contrastOn(obrazek, s_lightPanel), 3.0);
+    EXPECT_TRUE(appWindows.window()->isVisible());
+    const QImage image = appWindows.tray()->icon().pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GE(contrastOn(image, s_darkPanel), 3.0);
+    EXPECT_GE(contrastOn(image, s_lightPanel), 3.0);
 }
 
 // An X11 panel's XEmbed tray tells where the icon is: the first start with
@@ -502,13 +502,13 @@ TEST(XEmbedTray, UnpairedStartOpensTheWindowBesideTheIcon)
     CompanionTestEnv env;
     std::unique_ptr<Companion> companion = env.create();
     QCoro::waitFor(companion->spust());
-    AppWindows okna(*companion, AppWindows::Settings{});
-    okna.spust();
-    ASSERT_TRUE(okna.hasTray());
-    ASSERT_TRUE(waitUntil([&] { return okna.tray()->geometry().isValid(); }));
-    const QRect icon = okna.tray()->geometry();
-    okna.startFinished();
-    QQuickWindow *window = okna.window();
+    AppWindows appWindows(*companion, AppWindows::Settings{});
+    appWindows.spust();
+    ASSERT_TRUE(appWindows.hasTray());
+    ASSERT_TRUE(waitUntil([&] { return appWindows.tray()->geometry().isValid(); }));
+    const QRect icon = appWindows.tray()->geometry();
+    appWindows.startFinished();
+    QQuickWindow *window = appWindows.window();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
     const QRect area = QGuiApplication::screenAt(icon.center())->availableGeometry();

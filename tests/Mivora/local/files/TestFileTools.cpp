@@ -236,15 +236,15 @@ TEST_F(FileToolsTest, CountAlwaysEqualsTheListedFiles)
 // may read, one outside, a new file, a permitted command and a refused one.
 TEST_F(FileToolsTest, UsesTheRealBridgesInsideTheAllowedFolders)
 {
-    const QString povolena = m_root + "/proj";
+    const QString allowedFolder = m_root + "/proj";
     QDir(m_root).mkpath("proj");
     QDir(m_root).mkpath("venku");
     {
-        QFile soubor(povolena + "/a.txt");
+        QFile soubor(allowedFolder + "/a.txt");
         ASSERT_TRUE(soubor.open(QIODevice::WriteOnly));
         soubor.write("ahoj\n");
     }
-    m_slozky->addChosen({povolena});
+    m_slozky->addChosen({allowedFolder});
     QProcessEnvironment env;
     env.insert("PATH", "/usr/bin:/bin");
     env.insert("HOME", m_root);
@@ -266,7 +266,7 @@ TEST_F(FileToolsTest, UsesTheRealBridgesInsideTheAllowedFolders)
     const Outcome rm = run(tools, "mac.terminal.run", {{"program", "rm"}, {"args", {"a.txt"}}});
     EXPECT_FALSE(rm.ok);
     EXPECT_EQ(rm.object.size(), 1u);
-    EXPECT_TRUE(QFile::exists(povolena + "/a.txt"));
+    EXPECT_TRUE(QFile::exists(allowedFolder + "/a.txt"));
 }
 
 // A hard link gives a credential file a second name inside an allowed
@@ -274,22 +274,23 @@ TEST_F(FileToolsTest, UsesTheRealBridgesInsideTheAllowedFolders)
 TEST_F(FileToolsTest, AHardLinkToACredentialFileIsRefused)
 {
     const QString home = QDir::homePath();
-    const QString povolena = m_root + "/proj";
+    const QString allowedFolder = m_root + "/proj";
     QDir(m_root).mkpath("proj");
     ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\nkey\n"));
     ASSERT_TRUE(mivoratest::writeFile(home + "/.codex/auth.json", "{\"OPENAI_API_KEY\": \"sk-secret\"}\n"));
-    ASSERT_TRUE(mivoratest::writeFile(povolena + "/a.txt", "ahoj\n"));
+    ASSERT_TRUE(mivoratest::writeFile(allowedFolder + "/a.txt", "ahoj\n"));
     struct Link {
         QString from;
         const char *name;
     };
     for (const Link &link : {Link{home + "/.ssh/id_ed25519", "notes.txt"}, Link{home + "/.codex/auth.json", "auth.txt"},
-                             Link{povolena + "/a.txt", "b.txt"}}) {
-        if (::link(QFile::encodeName(link.from).constData(), QFile::encodeName(povolena + "/" + link.name).constData())
+                             Link{allowedFolder + "/a.txt", "b.txt"}}) {
+        if (::link(QFile::encodeName(link.from).constData(),
+                   QFile::encodeName(allowedFolder + "/" + link.name).constData())
             != 0)
             GTEST_SKIP() << "no hard link from the home to " << m_root.toStdString() << ": " << std::strerror(errno);
     }
-    m_slozky->addChosen({povolena});
+    m_slozky->addChosen({allowedFolder});
     QProcessEnvironment env;
     env.insert("PATH", "/usr/bin:/bin");
     ShellEnvironment shell(ShellEnvironment::Sources{env, m_root, QStringList()});
