@@ -25,7 +25,7 @@ void touch(const QByteArray &path, const QByteArray &content = QByteArray())
     const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
     if (fd >= 0) {
         if (!content.isEmpty() && ::write(fd, content.constData(), size_t(content.size())) < 0)
-            ::perror("write");
+            qWarning("write failed");
         ::close(fd);
     }
 }
@@ -62,7 +62,7 @@ struct Home {
         if (::link(QFile::encodeName(folder + "/two.txt").constData(),
                    QFile::encodeName(folder + "/also-two.txt").constData())
             != 0)
-            ::perror("link");
+            qWarning("link failed");
         slozky = std::make_unique<Slozky>(
             std::make_shared<QSettings>(settingsDir->filePath("s.ini"), QSettings::IniFormat), QString());
         slozky->addChosen({folder});

@@ -63,12 +63,13 @@ void NotificationServerObject::setHoldAnswers(bool hold)
 
 void NotificationServerObject::sendHeldAnswers()
 {
-    QList<std::pair<QString, QDBusMessage>> held;
+    QList<std::pair<QString, QDBusMessage>> taken;
     {
         const QMutexLocker lock(&m_mutex);
-        held = std::exchange(m_heldAnswers, {});
+        taken = std::exchange(m_heldAnswers, {});
     }
-    for (const auto &[connection, answer] : std::as_const(held))
+    const QList<std::pair<QString, QDBusMessage>> held = taken;
+    for (const auto &[connection, answer] : held)
         QDBusConnection(connection).send(answer);
 }
 

@@ -171,19 +171,19 @@ QCoro::Task<QStringList> ShellEnvironment::packageManagerBins(QString zakladniCe
     QStringList slozky;
     if (steps.isEmpty())
         co_return slozky;
-    std::optional<QList<std::optional<VysledekProcesu>>> behy;
+    std::optional<QList<std::optional<VysledekProcesu>>> answers;
     try {
         ProcessRunner runner;
         QCoro::Task<std::optional<QList<std::optional<VysledekProcesu>>>> probed =
             ConfinedProbe::runSteps(&runner, probe(QString(), QStringList(), jenCesta, zakladniCesta), steps);
-        behy = co_await std::move(probed);
+        answers = co_await std::move(probed);
     } catch (const lintrel::LintrelError &) {
         co_return slozky; // the shell could not be started: no manager adds anything
     }
-    if (!behy)
+    if (!answers)
         co_return slozky; // nothing confines a probe here: none runs
-    for (qsizetype i = 0; i < asked.size() && i < behy->size(); ++i) {
-        const std::optional<VysledekProcesu> &beh = behy->at(i);
+    for (qsizetype i = 0; i < asked.size() && i < answers->size(); ++i) {
+        const std::optional<VysledekProcesu> &beh = answers->at(i);
         if (!beh)
             continue; // could not be started: this manager adds nothing
         const QStringList rows = neprazdneRadky(beh->stdOut);

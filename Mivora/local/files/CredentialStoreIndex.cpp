@@ -3,13 +3,12 @@
 #include "SouboryBridge.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -44,8 +43,8 @@ CredentialStoreIndex::CredentialStoreIndex(QStringList stores, qsizetype limit, 
 
 CredentialStoreIndex::~CredentialStoreIndex()
 {
-    if (m_inotify >= 0)
-        ::close(m_inotify);
+    if (m_watcher >= 0)
+        ::close(m_watcher);
 }
 
 CredentialStoreIndex &CredentialStoreIndex::shared()
@@ -96,7 +95,7 @@ bool CredentialStoreIndex::recently(const timespec &time) const
 bool CredentialStoreIndex::stale()
 {
     if (!m_watched) {
-        if (m_untrusted)
+        if (m_tooRecent)
             return true;
         for (const Folder &folder : m_folders) {
             struct stat info {};
@@ -112,7 +111,7 @@ bool CredentialStoreIndex::stale()
     bool changed = false;
     alignas(inotify_event) char buffer[16384];
     while (true) {
-        const ssize_t length = ::read(m_inotify, buffer, sizeof buffer);
+        const ssize_t length = ::read(m_watcher, buffer, sizeof buffer);
         if (length < 0 && errno == EINTR)
             continue;
         if (length <= 0)
@@ -146,7 +145,7 @@ int CredentialStoreIndex::watch(const QByteArray &path)
 {
     if (!m_watched)
         return -1;
-    const int descriptor = ::inotify_add_watch(m_inotify, path.constData(), s_events);
+    const int descriptor = ::inotify_add_watch(m_watcher, path.constData(), s_events);
     if (descriptor < 0) {
         // Out of watches, say: the folders' times are compared instead.
         qCDebug(lcStoreIndex) << "no watch, comparing times instead:" << std::strerror(errno);
@@ -159,7 +158,7 @@ void CredentialStoreIndex::remember(const QByteArray &path, bool follow, const s
 {
     m_folders.push_back({path, follow, info.st_dev, info.st_ino, info.st_mtim, info.st_ctim});
     if (recently(info.st_mtim) || recently(info.st_ctim))
-        m_untrusted = true;
+        m_tooRecent = true;
 }
 
 void CredentialStoreIndex::approach(const QByteArray &folder, const QByteArray &name, bool prefix)
@@ -215,14 +214,14 @@ void CredentialStoreIndex::build(const QString &home)
     m_home = home;
     m_built = true;
     m_complete = true;
-    m_untrusted = false;
+    m_tooRecent = false;
     m_files.clear();
     m_folders.clear();
     m_watches.clear();
-    if (m_inotify >= 0)
-        ::close(m_inotify);
-    m_inotify = m_watching ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
-    m_watched = m_inotify >= 0;
+    if (m_watcher >= 0)
+        ::close(m_watcher);
+    m_watcher = m_watching ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
+    m_watched = m_watcher >= 0;
 
     const QByteArray root = QFile::encodeName(home);
     qsizetype budget = m_limit;
@@ -260,10 +259,8 @@ void CredentialStoreIndex::build(const QString &home)
             // watched too, so a file put in its place is seen.
             struct stat link {};
             if (::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
-                char *target = ::realpath(path.constData(), nullptr);
-                if (target) {
-                    const QByteArray resolved(target);
-                    std::free(target);
+                const QByteArray resolved = QFile::encodeName(QFileInfo(QFile::decodeName(path)).canonicalFilePath());
+                if (!resolved.isEmpty()) {
                     const qsizetype slash = resolved.lastIndexOf('/');
                     approach(slash > 0 ? resolved.left(slash) : QByteArray("/"), resolved.mid(slash + 1), false);
                 }

@@ -104,8 +104,8 @@ private:
     bool m_complete = true;
     bool m_watching = true;
     bool m_watched = false;   // every folder is under an inotify watch
-    bool m_untrusted = false; // a folder changed too recently for the stat road
-    int m_inotify = -1;
+    bool m_tooRecent = false; // a folder changed too recently for the stat road
+    int m_watcher = -1;
     int m_builds = 0;
     std::vector<File> m_files;        // sorted
     std::vector<Folder> m_folders;    // for the stat road
