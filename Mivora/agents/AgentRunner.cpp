@@ -67,6 +67,17 @@ ProcessRunner::NaRadek pushInto(std::shared_ptr<LineWorker> lines)
     return [lines](const QString &radek) { lines->push(radek); };
 }
 
+// The version probe and, for Claude Code, the login check.
+QList<ConfinedProbe::Step> detectionSteps(const QString &program, bool claude, const AgentEnvironment &settings)
+{
+    QList<ConfinedProbe::Step> steps{{program, {QStringLiteral("--version")}, settings.versionLimit}};
+    if (claude)
+        steps.append({program,
+                      {QStringLiteral("auth"), QStringLiteral("status"), QStringLiteral("--json")},
+                      settings.signInLimit});
+    return steps;
+}
+
 } // namespace
 
 /// What the output lines of one run have said so far. The lines are read
@@ -197,44 +208,45 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
     // readable for its login check.
     ConfinedProbe::Request probe = agentProbe(adapter->id(), nalezeny->cesta, env, prostredi.home(), searchPath,
                                               nastaveni);
-    std::optional<std::string> verze;
+    // The version and, for Claude Code, the login check run in one
+    // confined process: one sandbox to start, not two.
+    const bool claude = adapter->id() == QLatin1String("claude-code");
+    const QList<ConfinedProbe::Step> steps = detectionSteps(nalezeny->cesta, claude, nastaveni);
+    QList<std::optional<VysledekProcesu>> answers;
     QString notStarted; // why the sandbox could not start the program
     {
         ProcessRunner sonda(*hodinyZ(nastaveni));
         try {
-            probe.arguments = QStringList(QStringLiteral("--version"));
-            probe.timeout = nastaveni.versionLimit;
-            QCoro::Task<std::optional<VysledekProcesu>> beh = ConfinedProbe::run(&sonda, probe);
-            const std::optional<VysledekProcesu> v = co_await std::move(beh);
-            if (v)
-                notStarted = AgentSandbox::startFailure(mode == AgentSandbox::Mode::Automatic, nalezeny->cesta,
-                                                        v->navratovyKod, v->stdErr);
-            const QString text = !v ? QString() : v->stdOut.isEmpty() ? v->stdErr : v->stdOut;
-            const QStringList rows = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            if (!rows.isEmpty() && notStarted.isEmpty())
-                verze = rows.first().toStdString();
+            QCoro::Task<std::optional<QList<std::optional<VysledekProcesu>>>> beh =
+                ConfinedProbe::runSteps(&sonda, probe, steps);
+            std::optional<QList<std::optional<VysledekProcesu>>> v = co_await std::move(beh);
+            if (v) {
+                answers = std::move(*v);
+                // The probe ran, but the program could not be started in
+                // it (a chain of links through a hidden store).
+                if (!answers.value(0))
+                    notStarted = AgentSandbox::cannotStart(nalezeny->cesta);
+            }
         } catch (const std::exception &) {
             notStarted = AgentSandbox::cannotStart(nalezeny->cesta); // the sandbox refused to run it
         }
     }
+    std::optional<std::string> verze;
+    if (const std::optional<VysledekProcesu> v = answers.value(0)) {
+        const QString text = v->stdOut.isEmpty() ? v->stdErr : v->stdOut;
+        const QStringList rows = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!rows.isEmpty())
+            verze = rows.first().toStdString();
+    }
 
     const std::string zdroj = nalezeny->adresar.toStdString();
-    // A program the sandbox cannot start (a chain of links through a hidden
-    // store) is of no use to any task: said in the app's words, not the
-    // sandbox's.
+    // A program the sandbox cannot start is of no use to any task: said in
+    // the app's words, not the sandbox's.
     if (!notStarted.isEmpty())
         co_return AgentStatus{false, std::nullopt, zdroj, notStarted.toStdString()};
-    if (adapter->id() == QLatin1String("claude-code")) {
-        bool prihlasen = false;
-        ProcessRunner kontrola(*hodinyZ(nastaveni));
-        try {
-            probe.arguments = QStringList() << QStringLiteral("auth") << QStringLiteral("status") << QStringLiteral("--json");
-            probe.timeout = nastaveni.signInLimit;
-            QCoro::Task<std::optional<VysledekProcesu>> beh = ConfinedProbe::run(&kontrola, probe);
-            const std::optional<VysledekProcesu> v = co_await std::move(beh);
-            prihlasen = v && v->navratovyKod == 0 && !v->zruseno && !v->vyprselCas;
-        } catch (const std::exception &) {
-        }
+    if (claude) {
+        const std::optional<VysledekProcesu> v = answers.value(1);
+        const bool prihlasen = v && v->navratovyKod == 0 && !v->zruseno && !v->vyprselCas;
         if (!prihlasen) {
             co_return AgentStatus{false, verze, zdroj,
                                   std::string("Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola "

@@ -14,6 +14,23 @@ FakeNotificationServer::FakeNotificationServer()
                          QStringLiteral("FakeNotificationServer"))
 {}
 
+void FakeNotificationServer::answerHeld()
+{
+    NotificationServerObject *target = server();
+    QMetaObject::invokeMethod(target, [target] { target->sendHeldAnswers(); });
+}
+
+ClickWatch::ClickWatch()
+{
+    QDBusConnection::sessionBus().connect(s_service, s_path, s_service, QStringLiteral("ActionInvoked"), this,
+                                          SLOT(actionInvoked(uint, QString)));
+}
+
+void ClickWatch::actionInvoked(uint, const QString &)
+{
+    ++m_count;
+}
+
 void FakeNotificationServer::invokeAction(uint id, const QString &key)
 {
     NotificationServerObject *target = server();
@@ -36,6 +53,24 @@ void NotificationServerObject::setClickOnArrival(const QString &key)
 {
     const QMutexLocker lock(&m_mutex);
     m_clickOnArrival = key;
+}
+
+void NotificationServerObject::setHoldAnswers(bool hold)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_holdAnswers = hold;
+}
+
+void NotificationServerObject::sendHeldAnswers()
+{
+    QList<std::pair<QString, QDBusMessage>> taken;
+    {
+        const QMutexLocker lock(&m_mutex);
+        taken = std::exchange(m_heldAnswers, {});
+    }
+    const QList<std::pair<QString, QDBusMessage>> held = taken;
+    for (const auto &[connection, answer] : held)
+        QDBusConnection(connection).send(answer);
 }
 
 QStringList NotificationServerObject::GetCapabilities()
@@ -69,6 +104,10 @@ uint NotificationServerObject::Notify(const QString &appName, uint replacesId, c
     if (!m_open.contains(notification.id))
         m_open.append(notification.id);
     const QString click = m_clickOnArrival;
+    if (m_holdAnswers) {
+        setDelayedReply(true);
+        m_heldAnswers.append({connection().name(), message().createReply(QVariant::fromValue(notification.id))});
+    }
     lock.unlock();
     // Sent before this call's reply: the app hears of the click first.
     if (!click.isEmpty())

@@ -3,12 +3,15 @@
 #include "FakeSessionService.h"
 
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <utility>
 
 /// One Notify call as the server received it.
 struct ReceivedNotification {
@@ -32,6 +35,9 @@ public:
     [[nodiscard]] QList<ReceivedNotification> received() const;
     [[nodiscard]] QList<uint> open() const;
     void setClickOnArrival(const QString &key);
+    void setHoldAnswers(bool hold);
+    /// Sends the answers held so far; on the server's thread.
+    void sendHeldAnswers();
 
 public Q_SLOTS:
     QStringList GetCapabilities();
@@ -50,6 +56,26 @@ private:
     QList<uint> m_open;
     uint m_lastId = 0;
     QString m_clickOnArrival;
+    bool m_holdAnswers = false;
+    QList<std::pair<QString, QDBusMessage>> m_heldAnswers; // connection name, answer
+};
+
+/// Counts the ActionInvoked signals the app's own session-bus connection
+/// delivers: once it has heard one, so has every receiver of the app on
+/// that connection, or it is queued before anything the bus sends later.
+class ClickWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    ClickWatch();
+    [[nodiscard]] int count() const { return m_count; }
+
+private Q_SLOTS:
+    void actionInvoked(uint id, const QString &key);
+
+private:
+    int m_count = 0;
 };
 
 /// A fake desktop notification server (org.freedesktop.Notifications) on the
@@ -69,6 +95,10 @@ public:
     /// The user clicks the action `key` of every notification as soon as it
     /// shows, so the click goes out before the server's answer to Notify.
     void clickOnArrival(const QString &key) { server()->setClickOnArrival(key); }
+    /// Notify calls are answered only at answerHeld(): a click meanwhile
+    /// reaches the app before the id of its notification, every time.
+    void holdAnswers() { server()->setHoldAnswers(true); }
+    void answerHeld();
 
 private:
     [[nodiscard]] NotificationServerObject *server() const { return static_cast<NotificationServerObject *>(object()); }

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -247,6 +248,96 @@ void cleanUp(Prepared &prepared)
     }
 }
 
+// A text as one word of a POSIX shell, whatever it holds (but NUL).
+QString shellWord(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// A system program by its usual places; empty when it is in neither.
+QString systemTool(const char *name)
+{
+    for (const char *folder : {"/usr/bin/", "/bin/"}) {
+        const QString path = QLatin1String(folder) + QLatin1String(name);
+        if (::access(QFile::encodeName(path).constData(), X_OK) == 0)
+            return path;
+    }
+    return {};
+}
+
+// The script that runs the steps one after another. Each step's output and
+// error go to files in the private scratch folder (a pipe would keep the
+// script waiting for whatever the step left running), then out, cut, between
+// lines marked with `mark`: "<mark> o <i>", "<mark> e <i>" and
+// "<mark> s <i> <status>" ("x": the program is not there to run).
+QString stepScript(const QList<ConfinedProbe::Step> &steps, const QString &mark)
+{
+    const QString timeout = systemTool("timeout");
+    const QString head = systemTool("head");
+    const QString limit = QString::number(ConfinedProbe::s_stepOutputLimit);
+    const QString cut = head.isEmpty() ? QStringLiteral("cat") : shellWord(head) + QStringLiteral(" -c ") + limit;
+    QString script = QStringLiteral("o=\"${TMPDIR:-/tmp}/probe-out\"; e=\"${TMPDIR:-/tmp}/probe-err\"\n");
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const ConfinedProbe::Step &step = steps.at(i);
+        const QString number = QString::number(i);
+        QString command = shellWord(step.program);
+        for (const QString &argument : step.arguments)
+            command += QLatin1Char(' ') + shellWord(argument);
+        if (!timeout.isEmpty())
+            command = shellWord(timeout) + QStringLiteral(" -k 4 ") + QString::number(step.timeout) + QLatin1Char(' ')
+                      + command;
+        script += QStringLiteral("printf '%s o %s\\n' %1 %2\n").arg(shellWord(mark), number);
+        script += QStringLiteral("if [ -f %1 ] && [ -x %1 ]; then %2 </dev/null >\"$o\" 2>\"$e\"; s=$?; "
+                                 "else : >\"$o\"; : >\"$e\"; s=x; fi\n")
+                      .arg(shellWord(step.program), command);
+        script += QStringLiteral("%1 \"$o\"; printf '\\n%s e %s\\n' %2 %3; %1 \"$e\"; printf '\\n%s s %s %s\\n' %2 %3 "
+                                 "\"$s\"\n")
+                      .arg(cut, shellWord(mark), number);
+    }
+    return script;
+}
+
+// The steps' results from the script's output, as stepScript marks them.
+QList<std::optional<VysledekProcesu>> stepResults(const QString &output, const QString &mark, qsizetype count,
+                                                  bool limited)
+{
+    QList<std::optional<VysledekProcesu>> results;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString number = QString::number(i);
+        const QString opening = mark + QStringLiteral(" o ") + number + QLatin1Char('\n');
+        const QString errors = QLatin1Char('\n') + mark + QStringLiteral(" e ") + number + QLatin1Char('\n');
+        const QString status = QLatin1Char('\n') + mark + QStringLiteral(" s ") + number + QLatin1Char(' ');
+        const qsizetype start = output.indexOf(opening, from);
+        const qsizetype middle = start < 0 ? -1 : output.indexOf(errors, start + opening.size());
+        const qsizetype end = middle < 0 ? -1 : output.indexOf(status, middle + errors.size());
+        const qsizetype lineEnd = end < 0 ? -1 : output.indexOf(QLatin1Char('\n'), end + status.size());
+        if (lineEnd < 0) {
+            // Cut off by the whole run's limit: this step and the rest.
+            while (results.size() < count)
+                results.append(std::nullopt);
+            break;
+        }
+        from = lineEnd + 1;
+        VysledekProcesu result;
+        result.stdOut = output.mid(start + opening.size(), middle - start - opening.size());
+        result.stdErr = output.mid(middle + errors.size(), end - middle - errors.size());
+        bool parsed = false;
+        result.navratovyKod = output.mid(end + status.size(), lineEnd - end - status.size()).toInt(&parsed);
+        // Not there, or not a program the kernel can start (timeout's and
+        // the shell's 126 and 127): as if it could not be started.
+        if (!parsed || ((result.navratovyKod == 126 || result.navratovyKod == 127) && result.stdOut.isEmpty())) {
+            results.append(std::nullopt);
+            continue;
+        }
+        result.vyprselCas = limited && result.navratovyKod == 124;
+        results.append(result);
+    }
+    return results;
+}
+
 } // namespace
 
 bool ConfinedProbe::available(Road road, const QString &bubblewrap)
@@ -277,4 +368,26 @@ QCoro::Task<std::optional<VysledekProcesu>> ConfinedProbe::run(ProcessRunner *ru
         cleanUp(prepared);
         throw;
     }
+}
+
+QCoro::Task<std::optional<QList<std::optional<VysledekProcesu>>>>
+ConfinedProbe::runSteps(ProcessRunner *runner, Request request, QList<Step> steps)
+{
+    const QString mark = QStringLiteral("mivora-step-%1%2")
+                             .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+                             .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    double limit = 2.0;
+    for (const Step &step : std::as_const(steps)) {
+        request.readable += ProgramFolders::of(step.program);
+        limit += step.timeout + 5.0; // each step's limit and its grace
+    }
+    request.program = QStringLiteral("/bin/sh");
+    request.arguments = QStringList{QStringLiteral("-c"), stepScript(steps, mark), QStringLiteral("mivora-probe")};
+    request.timeout = limit;
+    const bool limited = !systemTool("timeout").isEmpty();
+    QCoro::Task<std::optional<VysledekProcesu>> running = run(runner, std::move(request));
+    const std::optional<VysledekProcesu> result = co_await std::move(running);
+    if (!result)
+        co_return std::nullopt;
+    co_return stepResults(result->stdOut, mark, steps.size(), limited);
 }

@@ -54,6 +54,27 @@ public:
     /// what ProcessRunner::spustit throws when the program cannot be started.
     [[nodiscard]] static QCoro::Task<std::optional<VysledekProcesu>> run(ProcessRunner *runner, Request request);
 
+    /// One program of several run in one confinement.
+    struct Step {
+        QString program; // absolute path
+        QStringList arguments;
+        double timeout = 8.0;
+    };
+
+    /// Runs `steps` one after another in a single confined process (a POSIX
+    /// shell inside the confinement, so one sandbox starts instead of one per
+    /// program), with the request's environment and readable folders and
+    /// each program's own folders. Each step has its own time limit, and
+    /// its output and error are kept apart, each cut at s_stepOutputLimit
+    /// bytes. The results come in the steps' order: std::nullopt for a step
+    /// whose program could not be started (or that the whole run's limit
+    /// cut off). The outer std::nullopt: nothing confines here, nothing ran.
+    /// Throws what ProcessRunner::spustit throws when the shell cannot start.
+    [[nodiscard]] static QCoro::Task<std::optional<QList<std::optional<VysledekProcesu>>>>
+    runSteps(ProcessRunner *runner, Request request, QList<Step> steps);
+
+    static constexpr qsizetype s_stepOutputLimit = 256 * 1024;
+
     /// Whether a probe can be confined on `road` here. Blocks on a first
     /// trial of bubblewrap; call it off the main thread.
     static bool available(Road road, const QString &bubblewrap);

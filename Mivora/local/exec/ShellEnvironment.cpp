@@ -52,6 +52,11 @@ const QList<Probe> &sondySpravcu()
     return s_sondy;
 }
 
+ConfinedProbe::Step step(const QString &program, const QStringList &arguments)
+{
+    return {program, arguments, ShellEnvironment::s_probeLimit};
+}
+
 } // namespace
 
 ShellEnvironment::ShellEnvironment(Sources zdroje)
@@ -152,28 +157,39 @@ QCoro::Task<QStringList> ShellEnvironment::packageManagerBins(QString zakladniCe
 {
     QProcessEnvironment jenCesta;
     jenCesta.insert(QStringLiteral("PATH"), zakladniCesta);
-    QStringList slozky;
+    // Every manager found is asked in one confined run: one sandbox to
+    // start instead of one per manager.
+    QList<const Probe *> asked;
+    QList<ConfinedProbe::Step> steps;
     for (const Probe &sonda : sondySpravcu()) {
         const auto program = executableInPath(QString::fromLatin1(sonda.program), zakladniCesta);
         if (!program)
             continue;
-        std::optional<VysledekProcesu> outcome;
-        try {
-            ProcessRunner runner;
-            QCoro::Task<std::optional<VysledekProcesu>> probed =
-                ConfinedProbe::run(&runner, probe(*program, sonda.argumenty, jenCesta, zakladniCesta));
-            std::optional<VysledekProcesu> vystup = co_await std::move(probed);
-            outcome = std::move(vystup);
-        } catch (const lintrel::LintrelError &) {
+        asked.append(&sonda);
+        steps.append(step(*program, sonda.argumenty));
+    }
+    QStringList slozky;
+    if (steps.isEmpty())
+        co_return slozky;
+    std::optional<QList<std::optional<VysledekProcesu>>> answers;
+    try {
+        ProcessRunner runner;
+        QCoro::Task<std::optional<QList<std::optional<VysledekProcesu>>>> probed =
+            ConfinedProbe::runSteps(&runner, probe(QString(), QStringList(), jenCesta, zakladniCesta), steps);
+        answers = co_await std::move(probed);
+    } catch (const lintrel::LintrelError &) {
+        co_return slozky; // the shell could not be started: no manager adds anything
+    }
+    if (!answers)
+        co_return slozky; // nothing confines a probe here: none runs
+    for (qsizetype i = 0; i < asked.size() && i < answers->size(); ++i) {
+        const std::optional<VysledekProcesu> &beh = answers->at(i);
+        if (!beh)
             continue; // could not be started: this manager adds nothing
-        }
-        if (!outcome)
-            break; // nothing confines a probe here: none runs
-        const VysledekProcesu &vysledek = *outcome;
-        const QStringList rows = neprazdneRadky(vysledek.stdOut);
+        const QStringList rows = neprazdneRadky(beh->stdOut);
         const QString posledni = rows.isEmpty() ? QString() : trimSpacesTabs(rows.last());
         if (posledni.startsWith(QLatin1Char('/')))
-            slozky.append(sonda.pridatBin ? posledni + QStringLiteral("/bin") : posledni);
+            slozky.append(asked.at(i)->pridatBin ? posledni + QStringLiteral("/bin") : posledni);
     }
     co_return slozky;
 }

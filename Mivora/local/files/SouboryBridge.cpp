@@ -3,10 +3,13 @@
 #include "Paths.h"
 #include "Slozky.h"
 #include "FileAccess.h"
+#include "CredentialStoreIndex.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -301,70 +304,62 @@ const QStringList &SouboryBridge::zakazaneCesty()
     return s_fragmenty;
 }
 
-namespace {
-
-// Whether the file (device, inode) is `path` or lies below it, looked for
-// without following links (but `path` itself) within `budget` entries; also
-// true when the budget runs out: what could not be examined is not handed out.
-bool holdsFile(const QByteArray &path, const struct stat &file, bool followTop, qsizetype &budget)
+const QStringList &SouboryBridge::agentState()
 {
-    struct stat info {};
-    if ((followTop ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info)) != 0)
-        return false;
-    if (--budget < 0)
-        return true;
-    if (S_ISREG(info.st_mode))
-        return info.st_dev == file.st_dev && info.st_ino == file.st_ino;
-    if (!S_ISDIR(info.st_mode))
-        return false;
-    DIR *dir = ::opendir(path.constData());
-    if (!dir)
-        return false;
-    bool found = false;
-    while (!found) {
-        const dirent *entry = ::readdir(dir);
-        if (!entry)
-            break;
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            found = holdsFile(path + '/' + entry->d_name, file, false, budget);
-    }
-    ::closedir(dir);
-    return found;
+    // .claude.json before .claude, so the refusal names the file itself; a
+    // partial name covers the longer siblings (.claude.json.backup).
+    static const QStringList s_state = {
+        QStringLiteral("/.codex"),
+        QStringLiteral("/.claude.json"),
+        QStringLiteral("/.claude"),
+    };
+    return s_state;
 }
 
-// The deny-list fragment whose files in the home include `file` under
-// another name: a hard link carries a credential file into an allowed
-// folder, where the deny list, which matches names, does not see it. A file
-// with a single name passed the deny list by that name.
-std::optional<QString> deniedUnderAnotherName(const struct stat &file)
+const QStringList &SouboryBridge::homeStores()
 {
-    if (file.st_nlink < 2)
-        return std::nullopt;
-    const QByteArray home = QFile::encodeName(QDir::homePath());
-    qsizetype budget = 100000;
-    for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
-        // A fragment ending in a partial name also covers its longer
-        // siblings (credentials and credentials.toml).
-        const QByteArray full = home + QFile::encodeName(fragment);
-        const qsizetype slash = full.lastIndexOf('/');
-        const QByteArray parent = full.left(slash);
-        const QByteArray start = full.mid(slash + 1);
-        DIR *dir = ::opendir(parent.constData());
-        if (!dir)
+    static const QStringList s_stores = zakazaneCesty() + agentState();
+    return s_stores;
+}
+
+QStringList SouboryBridge::homeNames()
+{
+    // Resolving the home costs a readlink per component, at every read:
+    // kept while the home keeps its name.
+    static QMutex s_lock;
+    static QString s_home;
+    static QStringList s_names;
+    const QString home = QDir::homePath();
+    QMutexLocker lock(&s_lock);
+    if (home != s_home || s_names.isEmpty()) {
+        s_home = home;
+        const QString named = QDir::cleanPath(home);
+        const QString resolved = Paths::resolveLinks(home);
+        s_names = resolved == named ? QStringList{named} : QStringList{named, resolved};
+    }
+    return s_names;
+}
+
+std::optional<QString> SouboryBridge::deniedFragment(const QString &cesta)
+{
+    for (const QString &fragment : zakazaneCesty()) {
+        if (cesta.contains(fragment))
+            return fragment;
+    }
+    for (const QString &home : homeNames()) {
+        if (home == QLatin1String("/") || !cesta.startsWith(home) || cesta.size() <= home.size()
+            || cesta.at(home.size()) != QLatin1Char('/'))
             continue;
-        QList<QByteArray> names;
-        while (const dirent *entry = ::readdir(dir)) {
-            if (std::strncmp(entry->d_name, start.constData(), size_t(start.size())) == 0)
-                names.append(QByteArray(entry->d_name));
-        }
-        ::closedir(dir);
-        for (const QByteArray &name : std::as_const(names)) {
-            if (holdsFile(parent + '/' + name, file, true, budget))
-                return fragment;
+        const QStringView rest = QStringView(cesta).mid(home.size());
+        for (const QString &state : agentState()) {
+            if (rest.startsWith(state))
+                return state;
         }
     }
     return std::nullopt;
 }
+
+namespace {
 
 // Resolves the path once and finds its folder in the same pass: every
 // resolution is a readlink per component, the largest cost of a small read.
@@ -405,10 +400,8 @@ Resolved vyresit(const QString &cesta, const std::optional<QString> &slozka, con
             kandidat += QLatin1Char('/') + cast;
     }
     QString vysledek = Paths::resolveLinks(kandidat);
-    for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
-        if (vysledek.contains(fragment))
-            throw Chyba::zakazanaCesta(fragment);
-    }
+    if (const auto fragment = SouboryBridge::deniedFragment(vysledek))
+        throw Chyba::zakazanaCesta(*fragment);
     auto kde = umisteni(vysledek, slozky);
     if (!kde)
         throw Chyba::mimoPovolene(posledni(vysledek));
@@ -445,8 +438,19 @@ std::string SouboryBridge::precist(const QString &cesta, const std::optional<QSt
     struct stat info {};
     if (::fstat(soubor.get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw Chyba::neniSoubor(nazev);
-    if (const auto fragment = deniedUnderAnotherName(info))
-        throw Chyba::zakazanaCesta(*fragment);
+    // A hard link carries a credential file into an allowed folder, where
+    // the deny list, which matches names, does not see it; so a file with a
+    // second name is looked up among the stores' files by what it is. One
+    // with a single name passed the deny list by that name.
+    if (info.st_nlink > 1) {
+        const auto found = CredentialStoreIndex::shared().find(QDir::homePath(), info);
+        if (found.store)
+            throw Chyba::zakazanaCesta(*found.store);
+        if (!found.checked)
+            throw Chyba::selhalo(QStringLiteral("Soubor ") + nazev
+                                 + QStringLiteral(" má i jiný název a úložiště přihlašovacích údajů jsou příliš velká "
+                                                  "na to, abych ověřil, že to není jeden z nich. Nečtu ho."));
+    }
     if (info.st_size > s_readLimit)
         throw Chyba::prilisVelky(nazev, static_cast<int>(s_readLimit / 1024));
     // Room for the size the file has plus one byte, to notice one that grew;
@@ -595,6 +599,10 @@ QStringList SouboryBridge::hledat(const std::optional<QString> &vzor, const std:
         throw Chyba::selhalo(QStringLiteral("Neurčil jsi složku. Povolené: ") + slozky.nazvy().join(QStringLiteral(", "))
                              + QLatin1Char('.'));
     }
+    // An allowed folder inside a store (the agents' state, say) lists
+    // nothing of it: the names alone tell what is there.
+    if (const auto fragment = deniedFragment(Paths::resolveLinks(*nalezena)))
+        throw Chyba::zakazanaCesta(*fragment);
     QStringList nalezene;
     if (limit <= 0)
         return nalezene;

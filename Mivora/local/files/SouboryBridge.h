@@ -45,6 +45,19 @@ public:
 
     /// Credential stores, refused wherever they appear in a resolved path.
     static const QStringList &zakazaneCesty();
+    /// The coding agents' whole state, refused where it lies in the home:
+    /// their logins, settings, and session logs that hold every command's
+    /// output, a printed login included. (A project's own .claude folder is
+    /// not theirs.)
+    static const QStringList &agentState();
+    /// Every entry refused where it lies in the home: the credential stores
+    /// and the agents' state, each relative to the home.
+    static const QStringList &homeStores();
+    /// The entry of either list that a resolved path lies in.
+    static std::optional<QString> deniedFragment(const QString &cesta);
+    /// The home under the name it is given and resolved (one name when they
+    /// are the same).
+    static QStringList homeNames();
 
     static QString vyresitCestu(const QString &cesta, const std::optional<QString> &slozka, const Slozky &slozky);
     /// The file's text as UTF-8, invalid sequences replaced by U+FFFD; the

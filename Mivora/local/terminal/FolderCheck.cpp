@@ -48,13 +48,30 @@ const std::vector<DenyPattern> &denyPatterns()
     return s_patterns;
 }
 
-// The name prefixes denied in the directory at `folder`.
-std::vector<QByteArrayView> deniedNamePrefixes(const QByteArray &folder)
+// The agents' state, denied by name in the home alone.
+const std::vector<QByteArray> &agentStateNames()
+{
+    static const std::vector<QByteArray> s_names = [] {
+        std::vector<QByteArray> names;
+        for (const QString &entry : SouboryBridge::agentState())
+            names.push_back(QFile::encodeName(entry.mid(1)));
+        return names;
+    }();
+    return s_names;
+}
+
+// The name prefixes denied in the directory at `folder`; `homes` are the
+// home's names.
+std::vector<QByteArrayView> deniedNamePrefixes(const QByteArray &folder, const QList<QByteArray> &homes)
 {
     std::vector<QByteArrayView> prefixes;
     for (const DenyPattern &pattern : denyPatterns()) {
         if (pattern.folder.isEmpty() || folder.endsWith(pattern.folder))
             prefixes.push_back(pattern.name);
+    }
+    if (homes.contains(folder)) {
+        for (const QByteArray &name : agentStateNames())
+            prefixes.push_back(name);
     }
     return prefixes;
 }
@@ -96,11 +113,7 @@ bool FolderCheck::nedavno(const timespec &cas) const
 
 bool FolderCheck::isForbidden(const QString &cesta)
 {
-    for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
-        if (cesta.contains(fragment))
-            return true;
-    }
-    return false;
+    return SouboryBridge::deniedFragment(cesta).has_value();
 }
 
 void FolderCheck::clear()
@@ -112,6 +125,9 @@ void FolderCheck::clear()
 FolderCheck::Vysledek FolderCheck::check(const QString &slozka, qint64 limit)
 {
     QMutexLocker lock(&m_zamek);
+    m_homes.clear();
+    for (const QString &home : SouboryBridge::homeNames())
+        m_homes.append(QFile::encodeName(home));
     Vysledek vysledek;
     if (isForbidden(slozka)) {
         vysledek.masks.append({slozka, true});
@@ -180,7 +196,7 @@ bool FolderCheck::readDirectory(const QByteArray &cesta, Node &uzel, Vysledek &v
         return true;
     }
     ++vysledek.foldersRead;
-    const std::vector<QByteArrayView> zakazana = deniedNamePrefixes(cesta);
+    const std::vector<QByteArrayView> zakazana = deniedNamePrefixes(cesta, m_homes);
     // Subdirectories already known keep their own cache, under their names.
     std::vector<std::pair<QByteArray, std::unique_ptr<Node>>> stare = std::move(uzel.subfolders);
     std::sort(stare.begin(), stare.end(), [](const auto &a, const auto &b) { return a.first < b.first; });

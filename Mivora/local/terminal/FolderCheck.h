@@ -15,8 +15,9 @@
 #include <ctime>
 
 /// Finds what a terminal command must not see inside a folder it is given:
-/// the credential stores of the deny list (SouboryBridge::zakazaneCesty) and
-/// Unix sockets, which a read-only folder still lets one connect to.
+/// the credential stores of the deny list (SouboryBridge::zakazaneCesty),
+/// the agents' state where it lies in the home (SouboryBridge::agentState)
+/// and Unix sockets, which a read-only folder still lets one connect to.
 ///
 /// The walk never follows symbolic links and never descends into a denied
 /// entry. It is cached per folder: each directory walked keeps its identity
@@ -88,5 +89,6 @@ private:
 
     std::chrono::seconds m_okno;
     QMutex m_zamek;
+    QList<QByteArray> m_homes; // the home's names, where the agents' state is denied
     std::map<QString, std::unique_ptr<Node>> m_stromy;
 };

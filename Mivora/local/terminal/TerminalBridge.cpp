@@ -539,11 +539,9 @@ QCoro::Task<TerminalBridge::Vysledek> TerminalBridge::spustit(QString program, Q
         for (const auto &mask : std::as_const(priprava.masks)) {
             if (!vsude && !Paths::liesIn(mask.cesta, workDir))
                 continue;
-            for (const QString &fragment : SouboryBridge::zakazaneCesty()) {
-                if (mask.cesta.contains(fragment)) {
-                    Cgroup::cleanUp(std::move(priprava.skupina));
-                    throw SouboryBridge::Chyba::zakazanaCesta(fragment);
-                }
+            if (const auto fragment = SouboryBridge::deniedFragment(mask.cesta)) {
+                Cgroup::cleanUp(std::move(priprava.skupina));
+                throw SouboryBridge::Chyba::zakazanaCesta(*fragment);
             }
         }
     }

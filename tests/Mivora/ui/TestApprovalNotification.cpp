@@ -114,10 +114,16 @@ INSTANTIATE_TEST_SUITE_P(Ends, NotificationEnds,
 TEST_F(ApprovalNotificationTest, ClickBeforeTheServersAnswerOpensTheRequest)
 {
     m_server.clickOnArrival(QStringLiteral("default"));
+    // The server answers once the app has had the click, every time.
+    m_server.holdAnswers();
+    const ClickWatch clicks;
     Schvalovani approvals;
     int opened = 0;
     ApprovalNotification notification(approvals, [&opened] { ++opened; });
     const auto result = ask(approvals, &m_context);
+    ASSERT_TRUE(waitUntil([&] { return clicks.count() > 0; }));
+    EXPECT_EQ(opened, 0) << "opened before the app knew which notification was clicked";
+    m_server.answerHeld();
     ASSERT_TRUE(waitUntil([&] { return opened > 0; })) << "the early click was dropped";
     // Another app's notification clicked meanwhile opens nothing.
     m_server.invokeAction(m_server.received().constFirst().id + 100, QStringLiteral("default"));
@@ -161,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, NotificationLanguage,
 // The roads that open the window on a waiting approval, and where the
 // window is when the request comes.
 enum class Road { Notification, PanelLine, Attention };
-enum class Before { Minimized, ScrolledAway };
+enum class Before { Minimized, ScrolledAway, ActiveAndScrolledAway };
 struct Opening {
     const char *name;
     Road road;
@@ -196,12 +202,18 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
     // The user has scrolled to the bottom.
     ASSERT_TRUE(waitUntil([&] { return flick->property("contentHeight").toReal() > 3 * scroll->height(); }));
     flick->setProperty("contentY", flick->property("contentHeight").toReal() - scroll->height());
-    // And turned to another window.
+    // And turned to another window, or stayed on this one: then nothing asks
+    // for attention, and only the road that opens it brings the card into view.
     QQuickWindow other;
-    other.resize(200, 200);
-    other.show();
-    other.requestActivate();
-    ASSERT_TRUE(waitUntil([&] { return other.isActive(); }));
+    if (GetParam().before == Before::ActiveAndScrolledAway) {
+        window->requestActivate();
+        ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    } else {
+        other.resize(200, 200);
+        other.show();
+        other.requestActivate();
+        ASSERT_TRUE(waitUntil([&] { return other.isActive(); }));
+    }
     if (GetParam().before == Before::Minimized) {
         window->showMinimized();
         ASSERT_TRUE(waitUntil([&] { return window->windowStates() & Qt::WindowMinimized; }));
@@ -287,7 +299,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Opening{"NotificationOnAWindowScrolledAway", Road::Notification, Before::ScrolledAway},
                       Opening{"PanelLineOnAMinimizedWindow", Road::PanelLine, Before::Minimized},
                       Opening{"PanelLineOnAWindowScrolledAway", Road::PanelLine, Before::ScrolledAway},
-                      Opening{"AttentionOfAWindowScrolledAway", Road::Attention, Before::ScrolledAway}),
+                      Opening{"AttentionOfAWindowScrolledAway", Road::Attention, Before::ScrolledAway},
+                      Opening{"NotificationOnAnActiveWindowScrolledAway", Road::Notification,
+                              Before::ActiveAndScrolledAway}),
     [](const ::testing::TestParamInfo<Opening> &info) { return std::string(info.param.name); });
 
 // The approval brought into view from the notification reads in each

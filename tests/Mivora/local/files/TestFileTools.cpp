@@ -1,5 +1,6 @@
 #include "LintrelShared/protocol/LintrelError.h"
 #include "FileTools.h"
+#include "CredentialStoreIndex.h"
 #include "Files.h"
 #include "ProcessRunner.h"
 #include "ShellEnvironment.h"
@@ -307,6 +308,118 @@ TEST_F(FileToolsTest, AHardLinkToACredentialFileIsRefused)
     }
     // A file of the folder under two names of its own is read as before.
     EXPECT_EQ(run(tools, "mac.files.read", {{"path", "b.txt"}}).object, json({{"content", "ahoj\n"}}));
+}
+
+// The second name is looked up among the stores' files, kept between reads:
+// a store's file made after that, then linked into the allowed folder, is
+// still known; and where the stores are too large to examine the refusal
+// says so instead of calling the file a login.
+TEST_F(FileToolsTest, ADoublyNamedFileIsKnownByTheStoresAsTheyAreNow)
+{
+    const QString home = QDir::homePath();
+    const QString povolena = m_root + "/proj";
+    QDir(m_root).mkpath("proj");
+    ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_rsa", "old key\n"));
+    ASSERT_TRUE(mivoratest::writeFile(povolena + "/a.txt", "ahoj\n"));
+    const auto link = [](const QString &from, const QString &to) {
+        return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    if (!link(povolena + "/a.txt", povolena + "/b.txt"))
+        GTEST_SKIP() << "no hard links in " << m_root.toStdString() << ": " << std::strerror(errno);
+    m_slozky->addChosen({povolena});
+    const FileTools tools(*m_slozky);
+    CredentialStoreIndex &index = CredentialStoreIndex::shared();
+
+    // The stores are indexed by this read and kept for the next ones.
+    EXPECT_EQ(run(tools, "mac.files.read", {{"path", "b.txt"}}).object, json({{"content", "ahoj\n"}}));
+    const int builds = index.builds();
+    EXPECT_EQ(run(tools, "mac.files.read", {{"path", "b.txt"}}).object, json({{"content", "ahoj\n"}}));
+    EXPECT_EQ(index.builds(), builds) << "the stores were searched again though nothing changed";
+
+    // A new key, a new agent session log, and a store that did not exist.
+    struct Late {
+        QString store;
+        const char *name;
+    };
+    for (const Late &late :
+         {Late{home + "/.ssh/id_new", "new.txt"}, Late{home + "/.codex/sessions/2026/01/02/rollout-y.jsonl", "log.txt"},
+          Late{home + "/.aws/credentials", "aws.txt"}}) {
+        SCOPED_TRACE(late.name);
+        ASSERT_TRUE(mivoratest::writeFile(late.store, "secret-made-late\n"));
+        ASSERT_TRUE(link(late.store, povolena + "/" + late.name));
+        const Outcome read = run(tools, "mac.files.read", {{"path", late.name}});
+        EXPECT_FALSE(read.ok);
+        EXPECT_NE(read.object.value("error", std::string()).find("nesahám"), std::string::npos) << read.object.dump();
+        EXPECT_EQ(read.object.dump().find("secret-made-late"), std::string::npos);
+    }
+
+    index.setLimit(2);
+    const Outcome unchecked = run(tools, "mac.files.read", {{"path", "b.txt"}});
+    index.setLimit(CredentialStoreIndex::s_entryLimit);
+    EXPECT_FALSE(unchecked.ok);
+    EXPECT_EQ(unchecked.object, chyba("Soubor b.txt má i jiný název a úložiště přihlašovacích údajů jsou příliš "
+                                      "velká na to, abych ověřil, že to není jeden z nich. Nečtu ho."));
+    EXPECT_EQ(run(tools, "mac.files.read", {{"path", "b.txt"}}).object, json({{"content", "ahoj\n"}}));
+}
+
+// The agents' whole state in the home (logins, settings, session logs that
+// hold every command's output) stays out of the phone's reach, through the
+// file tools and the terminal, even with the home allowed.
+TEST_F(FileToolsTest, TheAgentsStateInTheHomeIsRefused)
+{
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    const QString log = home + "/.codex/sessions/2026/01/01/rollout-x.jsonl";
+    mivoratest::writeFileOrFail(home + "/.claude.json", "{\"primaryApiKey\": \"sk-ant-from-the-home\"}\n");
+    mivoratest::writeFileOrFail(log, "{\"output\": \"sk-printed-in-a-log\"}\n");
+    mivoratest::writeFileOrFail(home + "/.claude/settings.json", "{\"env\": {\"TOKEN\": \"sk-in-settings\"}}\n");
+    // A project's own .claude folder is the project's, not the agent's.
+    mivoratest::writeFileOrFail(home + "/proj/.claude/notes.md", "project notes\n");
+    m_slozky->addChosen({home, home + "/.codex"});
+    const QString homeName = QFileInfo(home).fileName();
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    ShellEnvironment shell(ShellEnvironment::Sources{env, home, QStringList()});
+    const FileTools tools(*m_slozky, FileTools::Bridges::real({&shell, TerminalBridge::Mode::Automatic, 20.0}));
+    const auto leaks = [](const Outcome &outcome) {
+        const std::string text = outcome.object.dump();
+        return text.find("sk-ant-from-the-home") != std::string::npos
+               || text.find("sk-printed-in-a-log") != std::string::npos
+               || text.find("sk-in-settings") != std::string::npos;
+    };
+
+    for (const std::string &path : {std::string("~/.claude.json"), std::string("~/.claude/settings.json"),
+                                    log.toStdString(), std::string(".codex/sessions/2026/01/01/rollout-x.jsonl")}) {
+        SCOPED_TRACE(path);
+        const Outcome read = run(tools, "mac.files.read", {{"path", path}, {"folder", homeName.toStdString()}});
+        EXPECT_FALSE(read.ok);
+        EXPECT_NE(read.object.value("error", std::string()).find("nesahám"), std::string::npos) << read.object.dump();
+        EXPECT_FALSE(leaks(read)) << read.object.dump();
+    }
+    EXPECT_EQ(
+        run(tools, "mac.files.read", {{"path", "proj/.claude/notes.md"}, {"folder", homeName.toStdString()}}).object,
+        json({{"content", "project notes\n"}}));
+
+    // Not found by name, neither from the home nor from the state's own
+    // folder, which the user allowed too.
+    for (const std::string &folder : {std::string(".codex"), homeName.toStdString()}) {
+        json arguments{{"pattern", "rollout"}, {"folder", folder}};
+        const Outcome found = run(tools, "mac.files.search", arguments);
+        EXPECT_EQ(found.object.dump().find("rollout-x"), std::string::npos) << found.object.dump();
+    }
+
+    for (const QStringList &args :
+         {QStringList{"~/.claude.json"}, QStringList{".claude.json"},
+          QStringList{".codex/sessions/2026/01/01/rollout-x.jsonl"},
+          QStringList{"-r", "-e", "sk-ant-from-the-home", "-e", "sk-printed-in-a-log", "-e", "sk-in-settings", "."}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        json arguments{{"program", args.size() == 1 ? "cat" : "grep"}, {"folder", homeName.toStdString()}};
+        arguments["args"] = json::array();
+        for (const QString &arg : args)
+            arguments["args"].push_back(arg.toStdString());
+        const Outcome command = run(tools, "mac.terminal.run", arguments);
+        EXPECT_FALSE(command.ok) << command.object.dump();
+        EXPECT_FALSE(leaks(command)) << command.object.dump();
+    }
 }
 
 } // namespace

@@ -291,7 +291,6 @@ TEST_F(SouboryBridgeRunTest, RefusesFilesThatCouldRunByThemselves)
         {m_home + "/.profile", std::nullopt, "home/.profile"},
         {"home/.zshrc", std::nullopt, "home/.zshrc"},
         {"home/.gitconfig", std::nullopt, "home/.gitconfig"},
-        {"home/.codex/config.toml", std::nullopt, "home/.codex/config.toml"},
         {"home/.local/lib/python3.11/site-packages/x.pth", std::nullopt,
          "home/.local/lib/python3.11/site-packages/x.pth"},
         {"home/.local/share/applications/x.desktop", std::nullopt, "home/.local/share/applications/x.desktop"},
@@ -334,6 +333,12 @@ TEST_F(SouboryBridgeRunTest, RefusesFilesThatCouldRunByThemselves)
             EXPECT_FALSE(QFileInfo::exists(m_root + "/" + c.written)) << c.written.toStdString();
         }
     }
+
+    // The agents' state in the home is refused before that, as a store.
+    const auto state = chyba([&] { SouboryBridge::vytvorit("home/.codex/config.toml", "x", std::nullopt, *m_slozky); });
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->errorCase(), ErrorCase::zakazanaCesta);
+    EXPECT_FALSE(QFileInfo::exists(m_home + "/.codex/config.toml"));
 
     // Visible places, also when only a lookalike name or a ".." from a
     // hidden folder's sibling is involved.

@@ -215,3 +215,33 @@ TEST_F(FolderCheckTest, CacheFollowsRemovalsAndReplacements)
 }
 
 } // namespace
+
+// In the home, the agents' whole state is hidden with the credential stores;
+// a project's own .claude or .codex folder is the project's.
+TEST(FolderCheckHome, HidesTheAgentsStateInTheHomeOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = QFileInfo(dir.path()).canonicalFilePath();
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    for (const char *folder : {".codex/sessions/2026", ".claude/projects", "proj/.claude", "proj/.codex"})
+        ASSERT_TRUE(QDir(home).mkpath(folder));
+    for (const char *file : {".claude.json", ".claude.json.backup", ".codex/sessions/2026/rollout-x.jsonl",
+                             "proj/.claude/settings.json", "proj/.claude.json"}) {
+        QFile f(home + "/" + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    FolderCheck check(std::chrono::seconds(0));
+    QStringList masks;
+    for (const Mask &mask : check.check(home).masks)
+        masks << mask.cesta;
+    const bool stateForbidden = FolderCheck::isForbidden(home + "/.codex/sessions/2026");
+    const bool projectForbidden = FolderCheck::isForbidden(home + "/proj/.claude/settings.json");
+    qputenv("HOME", savedHome);
+    masks.sort();
+    EXPECT_EQ(masks, (QStringList{home + "/.claude", home + "/.claude.json", home + "/.claude.json.backup",
+                                  home + "/.codex"}));
+    EXPECT_TRUE(stateForbidden);
+    EXPECT_FALSE(projectForbidden);
+}

@@ -1,0 +1,121 @@
+// The phone's read of a small file with two names (a hard link) against an
+// ordinary read of the same size, with the home's credential stores holding
+// 10,000 or 200,000 entries. The second name makes the bridge look the file
+// up among the stores' files; the ratio of the two is the counter
+// two_names_to_ordinary.
+#include "Slozky.h"
+#include "SouboryBridge.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+void touch(const QByteArray &path, const QByteArray &content = QByteArray())
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (!content.isEmpty() && ::write(fd, content.constData(), size_t(content.size())) < 0)
+            qWarning("write failed");
+        ::close(fd);
+    }
+}
+
+// A home whose stores hold `entries` files (a browser profile, a key folder
+// and an agent's session logs), an allowed folder with a file of one name
+// and a file of two.
+struct Home {
+    QTemporaryDir dir{QDir::tempPath() + "/mivora-bench-home-XXXXXX"};
+    QString home;
+    QString folder;
+    std::unique_ptr<QTemporaryDir> settingsDir = std::make_unique<QTemporaryDir>();
+    std::unique_ptr<Slozky> slozky;
+
+    explicit Home(int entries)
+    {
+        home = QFileInfo(dir.path()).canonicalFilePath();
+        folder = home + "/proj";
+        QDir(home).mkpath("proj");
+        QDir(home).mkpath(".ssh");
+        touch(QFile::encodeName(home + "/.ssh/id_ed25519"), "key\n");
+        const int perFolder = 200;
+        for (int d = 0; d * perFolder < entries; ++d) {
+            const QString sub =
+                (d % 2 ? "/.mozilla/firefox/p/storage/" : "/.codex/sessions/2026/01/") + QString::number(d);
+            QDir().mkpath(home + sub);
+            const QByteArray base = QFile::encodeName(home + sub);
+            for (int f = 0; f < perFolder && d * perFolder + f < entries; ++f)
+                touch(base + "/rollout-" + QByteArray::number(f) + ".jsonl");
+        }
+        const QByteArray text(2000, 'x');
+        touch(QFile::encodeName(folder + "/one.txt"), text);
+        touch(QFile::encodeName(folder + "/two.txt"), text);
+        if (::link(QFile::encodeName(folder + "/two.txt").constData(),
+                   QFile::encodeName(folder + "/also-two.txt").constData())
+            != 0)
+            qWarning("link failed");
+        slozky = std::make_unique<Slozky>(
+            std::make_shared<QSettings>(settingsDir->filePath("s.ini"), QSettings::IniFormat), QString());
+        slozky->addChosen({folder});
+    }
+};
+
+Home &home(int entries)
+{
+    static std::map<int, std::unique_ptr<Home>> s_homes;
+    auto &made = s_homes[entries];
+    if (!made)
+        made = std::make_unique<Home>(entries);
+    qputenv("HOME", QFile::encodeName(made->home));
+    return *made;
+}
+
+std::map<int, double> s_ordinary; // seconds per read, by entries
+
+void BM_FileRead(benchmark::State &state)
+{
+    const bool twoNames = state.range(0) != 0;
+    const int entries = int(state.range(1));
+    Home &h = home(entries);
+    const QString name = twoNames ? QStringLiteral("two.txt") : QStringLiteral("one.txt");
+    // Once before timing: the first read of a doubly-named file builds the
+    // stores' index, which later reads keep.
+    benchmark::DoNotOptimize(SouboryBridge::precist(name, std::nullopt, *h.slozky));
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SouboryBridge::precist(name, std::nullopt, *h.slozky));
+    const double perRead =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+    if (!twoNames)
+        s_ordinary[entries] = perRead;
+    else if (s_ordinary[entries] > 0)
+        state.counters["two_names_to_ordinary"] = perRead / s_ordinary[entries];
+}
+
+} // namespace
+
+BENCHMARK(BM_FileRead)
+    ->ArgNames({"two_names", "store_entries"})
+    ->Args({0, 10000})
+    ->Args({1, 10000})
+    ->Args({0, 200000})
+    ->Args({1, 200000})
+    ->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
