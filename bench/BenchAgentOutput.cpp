@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr qint64 s_mebibyte = 1024 * 1024;
+constexpr qint64 s_megabyte = 1024 * 1024; // a MiB
 
 // The agents' logins, and the tokens a run prints now and then.
 const QByteArray s_codexKey = "sk-proj-1fB9xQ2mV7cK4dR8tY3uW6zE0aL5sN1hJ7gP2oI9vM4cX8bT";
@@ -130,15 +130,15 @@ QByteArray fill(const QByteArray &pattern, const QByteArray &text)
 }
 
 // N MiB of one agent's output, ending with its final answer.
-QByteArray output(const Agent &a, qint64 mebibytes)
+QByteArray output(const Agent &a, qint64 megabytes)
 {
     const QList<QByteArray> recorded = fixtureLines(a.fixtures);
     const QByteArray message = fill(a.message, longText(64 * 1024));
     const QByteArray command = fill(a.command, QByteArray(300, 'x'));
     const QByteArray login = fill(a.message, "Tvůj klíč: " + s_codexKey + " a token " + s_claudeToken.mid(10, 20));
     QByteArray out;
-    out.reserve(mebibytes * s_mebibyte + 70 * 1024);
-    for (qint64 i = 0; out.size() < mebibytes * s_mebibyte; ++i) {
+    out.reserve(megabytes * s_megabyte + 70 * 1024);
+    for (qint64 i = 0; out.size() < megabytes * s_megabyte; ++i) {
         if (i % 40 == 39)
             out += message;
         else if (i % 8 == 7)
@@ -178,10 +178,10 @@ void BM_AgentOutput(benchmark::State &state)
 {
     Setup &s = setup();
     const Agent &a = agent(static_cast<int>(state.range(0)));
-    const qint64 mebibytes = state.range(1);
+    const qint64 megabytes = state.range(1);
     const QString program = QString::fromLatin1(a.program);
     const QString control = s.fake.home() + QStringLiteral("/ctl/") + program;
-    const QByteArray out = output(a, mebibytes);
+    const QByteArray out = output(a, megabytes);
     write(control + QStringLiteral("/output.jsonl"), out);
     // The agent notes when it starts; $d is its control folder.
     s.fake.setRun(program, QStringLiteral("date +%s%N > \"$d/started\"\ncat \"$d/output.jsonl\""));
@@ -219,7 +219,7 @@ void BM_AgentOutput(benchmark::State &state)
     const double runs = static_cast<double>(state.iterations());
     state.counters["output_s"] = outputSeconds / runs;
     state.counters["progress_texts"] = progress / runs;
-    state.counters["MiB_per_s"] = static_cast<double>(out.size()) / s_mebibyte / (outputSeconds / runs);
+    state.counters["MiB_per_s"] = static_cast<double>(out.size()) / s_megabyte / (outputSeconds / runs);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * out.size());
 }
 

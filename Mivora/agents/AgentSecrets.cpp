@@ -177,7 +177,10 @@ public:
         qsizetype count = 0;
         for (const QString &form : forms)
             count += std::max<qsizetype>(0, form.size() - s_minimumPiece + 1);
-        const auto tableSize = std::bit_ceil(static_cast<std::uint64_t>(std::max<qsizetype>(count, 8)) * 2);
+        // A power of two at least twice as large: half of the slots or more
+        // stay empty, and a miss ends soon.
+        const std::uint64_t tableSize =
+            std::uint64_t{1} << std::bit_width(static_cast<std::uint64_t>(std::max<qsizetype>(count, 8)) * 2 - 1);
         m_table.assign(tableSize, Piece{});
         m_mask = tableSize - 1;
         // About 32 bits for every piece: a place matches none by chance at
@@ -285,8 +288,8 @@ AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &
 
 AgentSecrets::~AgentSecrets()
 {
-    if (m_inotify >= 0)
-        ::close(m_inotify);
+    if (m_watches >= 0)
+        ::close(m_watches);
 }
 
 QStringList AgentSecrets::loginFiles(const QString &home)
@@ -443,7 +446,7 @@ void AgentSecrets::addWatchesLocked()
                         [&watched](const Watched &w) { return w.folder == watched; }))
             continue;
         const int descriptor =
-            ::inotify_add_watch(m_inotify, QFile::encodeName(watched).constData(),
+            ::inotify_add_watch(m_watches, QFile::encodeName(watched).constData(),
                                 IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM
                                     | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
         if (descriptor < 0) {
@@ -459,10 +462,10 @@ void AgentSecrets::addWatchesLocked()
 void AgentSecrets::watch()
 {
     QMutexLocker lock(&m_lock);
-    if (m_inotify >= 0 || m_watchFailed)
+    if (m_watches >= 0 || m_watchFailed)
         return;
-    m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_inotify < 0) {
+    m_watches = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watches < 0) {
         m_watchFailed = true;
         return;
     }
@@ -474,7 +477,7 @@ void AgentSecrets::watch()
 void AgentSecrets::refreshChanged()
 {
     QMutexLocker lock(&m_lock);
-    if (m_inotify < 0 || m_watchFailed) {
+    if (m_watches < 0 || m_watchFailed) {
         refreshLocked();
         return;
     }
@@ -482,7 +485,7 @@ void AgentSecrets::refreshChanged()
     bool folders = false;
     alignas(inotify_event) char buffer[16 * 1024];
     while (true) {
-        const ssize_t got = ::read(m_inotify, buffer, sizeof buffer);
+        const ssize_t got = ::read(m_watches, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -496,7 +499,7 @@ void AgentSecrets::refreshChanged()
                 // Events lost, or a watched folder gone or moved away: its
                 // watch goes, and every file is looked at.
                 if (watched != m_watched.end()) {
-                    ::inotify_rm_watch(m_inotify, watched->descriptor);
+                    ::inotify_rm_watch(m_watches, watched->descriptor);
                     m_watched.erase(watched);
                 }
                 changed = folders = true;

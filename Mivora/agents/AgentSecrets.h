@@ -98,7 +98,7 @@ private:
     QStringList m_forms; // every form of every secret
     qsizetype m_windowCount = 0;
     std::shared_ptr<const Windows> m_windows; // the pieces of m_forms, for scrub
-    int m_inotify = -1;
+    int m_watches = -1;                       // the inotify descriptor
     bool m_watchFailed = false;
     std::vector<Watched> m_watched;
 };

@@ -9,6 +9,7 @@ LineWorker::LineWorker(Batch beforeBatch, Line line) : m_beforeBatch(std::move(b
 {
     try {
         m_thread = std::thread([this] { run(); });
+        m_threaded = true;
     } catch (const std::system_error &) {
         // No thread to be had: the lines are handled as they come.
     }
@@ -23,13 +24,13 @@ LineWorker::~LineWorker()
     }
     m_wake.notify_all();
     m_room.notify_all();
-    if (m_thread.joinable())
+    if (m_threaded)
         m_thread.join();
 }
 
 void LineWorker::push(const QString &line)
 {
-    if (!m_thread.joinable()) {
+    if (!m_threaded) {
         if (m_beforeBatch)
             m_beforeBatch();
         m_line(line);
@@ -54,7 +55,7 @@ QCoro::Task<> LineWorker::finish()
     OneShot<std::monostate> done;
     {
         std::lock_guard lock(m_lock);
-        if (m_thread.joinable() && (m_busy || !m_waiting.empty()))
+        if (m_threaded && (m_busy || !m_waiting.empty()))
             m_whenIdle.push_back([done] { done.resolve({}); });
         else
             done.resolve({});

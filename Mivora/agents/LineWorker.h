@@ -57,5 +57,6 @@ private:
     std::vector<std::function<void()>> m_whenIdle; // what finish waits for
     bool m_busy = false;                           // the thread holds taken lines
     std::atomic<bool> m_stop = false;              // written under m_lock
-    std::thread m_thread;                          // not joinable: lines handled in push
+    std::thread m_thread;
+    bool m_threaded = false; // false: lines handled in push
 };
