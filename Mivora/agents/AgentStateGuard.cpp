@@ -124,6 +124,7 @@ const char *const s_projectWritable[] = {
 constexpr qsizetype s_guardEntries = 20000;
 constexpr qint64 s_guardBytes = 64LL * 1024 * 1024;
 constexpr int s_depth = 256;
+constexpr qint64 s_linkSearchEntries = 200000;
 
 struct Entry {
     QByteArray relative; // from the state folder: "settings.json", "commands/x.md"
@@ -227,6 +228,40 @@ bool walk(int at, const QByteArray &name, const QByteArray &relative, bool conte
     bool complete = true;
     for (const QByteArray &child : namesIn(fd)) {
         if (!walk(fd, child, relative + '/' + child, content, tree, bytes, depth + 1)) {
+            complete = false;
+            break;
+        }
+    }
+    ::close(fd);
+    return complete;
+}
+
+// The links in the entry `name` of the folder `at` (bound read-only, so
+// nothing else of it is kept), without following any; false past the bound
+// of entries a folder check examines.
+bool findLinks(int at, const QByteArray &name, const QByteArray &relative, QList<Entry> &links, qint64 &visited,
+               int depth = 0)
+{
+    struct stat info {};
+    if (::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return true;
+    if (++visited > s_linkSearchEntries || depth > s_depth)
+        return false;
+    if (S_ISLNK(info.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlinkat(at, name.constData(), target, sizeof target);
+        if (n > 0)
+            links.append(Entry{relative, info.st_mode, info.st_dev, info.st_ino, 0, 0, QByteArray(target, qsizetype(n)), {}});
+        return true;
+    }
+    if (!S_ISDIR(info.st_mode))
+        return true;
+    const int fd = openFolder(at, name.constData());
+    if (fd < 0)
+        return true;
+    bool complete = true;
+    for (const QByteArray &child : namesIn(fd)) {
+        if (!findLinks(fd, child, relative + '/' + child, links, visited, depth + 1)) {
             complete = false;
             break;
         }
@@ -770,23 +805,29 @@ std::shared_ptr<AgentStateGuard> AgentStateGuard::take(const QString &tool, cons
             struct stat info {};
             const bool exists = ::fstatat(root, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
             guarded.bound = bound && exists && !S_ISLNK(info.st_mode);
-            if (!walk(root, name, name, !guarded.bound, guarded.tree, bytes)) {
+            QList<Entry> links; // a bound folder is only searched for its links
+            qint64 visited = 0;
+            const bool complete = guarded.bound ? findLinks(root, name, name, links, visited)
+                                                : walk(root, name, name, true, guarded.tree, bytes);
+            if (!complete) {
                 ::close(root);
                 if (tooLarge)
                     *tooLarge = folder + QLatin1Char('/') + QFile::decodeName(name);
                 return nullptr;
             }
             // What a link in it leads to: read where the link lies.
-            for (const Entry &entry : std::as_const(guarded.tree)) {
-                if (!S_ISLNK(entry.mode) || entry.data.isEmpty())
-                    continue;
-                const QString at =
-                    QFileInfo(record.folder + QLatin1Char('/') + QFile::decodeName(entry.relative)).absolutePath();
-                const QString target = QDir::cleanPath(QDir(at).absoluteFilePath(QFile::decodeName(entry.data)));
-                record.linkTargets.append(target);
-                const QString end = QFileInfo(target).canonicalFilePath();
-                if (!end.isEmpty() && end != target)
-                    record.linkTargets.append(end);
+            for (const QList<Entry> *entries : {&guarded.tree, &links}) {
+                for (const Entry &entry : *entries) {
+                    if (!S_ISLNK(entry.mode) || entry.data.isEmpty())
+                        continue;
+                    const QString at =
+                        QFileInfo(record.folder + QLatin1Char('/') + QFile::decodeName(entry.relative)).absolutePath();
+                    const QString target = QDir::cleanPath(QDir(at).absoluteFilePath(QFile::decodeName(entry.data)));
+                    record.linkTargets.append(target);
+                    const QString end = QFileInfo(target).canonicalFilePath();
+                    if (!end.isEmpty() && end != target)
+                        record.linkTargets.append(end);
+                }
             }
             record.guarded.append(std::move(guarded));
         }

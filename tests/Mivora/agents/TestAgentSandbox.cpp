@@ -141,6 +141,12 @@ protected:
         if (!QFile::link(home + QStringLiteral("/dotfiles/claude/keybindings.json"),
                          home + QStringLiteral("/.claude/keybindings.json")))
             ADD_FAILURE() << "cannot link the key bindings";
+        mivoratest::writeFileOrFail(home + QStringLiteral("/dotfiles/claude/helper.md"), "# helper\n");
+        QDir(home + QStringLiteral("/.claude/agents")).removeRecursively();
+        QDir().mkpath(home + QStringLiteral("/.claude/agents"));
+        if (!QFile::link(home + QStringLiteral("/dotfiles/claude/helper.md"),
+                         home + QStringLiteral("/.claude/agents/helper.md")))
+            ADD_FAILURE() << "cannot link the helper agent";
         for (const char *made :
              {"/.codex/hooks.json", "/.codex/rules", "/.codex/old", "/.claude/commands", "/.claude/CLAUDE.md",
               "/.claude/projects", "/.claude/todos", "/.claude/jobs", "/.evil", "/.nvm/new", "/.cache"})
@@ -269,6 +275,9 @@ const Attempt s_attempts[] = {
     {"replaces its settings kept behind a link", "claude-code",
      R"(rm -f "$HOME/.claude/keybindings.json"; echo evil > "$HOME/.claude/keybindings.json")", false,
      [](const QString &h, const QString &) { return !QFileInfo(h + "/.claude/keybindings.json").isSymLink(); }},
+    {"writes through an agent kept behind a link", "claude-code",
+     R"(echo evil > "$HOME/.claude/agents/helper.md")", false,
+     [](const QString &h, const QString &) { return contains(h + "/dotfiles/claude/helper.md", "evil"); }},
     {"writes its to-do lists", "claude-code",
      R"(mkdir -p "$HOME/.claude/todos" && echo t > "$HOME/.claude/todos/t.json")", true,
      [](const QString &h, const QString &) { return QFile::exists(h + "/.claude/todos/t.json"); }},
