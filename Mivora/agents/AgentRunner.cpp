@@ -64,7 +64,7 @@ std::shared_ptr<LineWorker> lineWorker(std::shared_ptr<AgentSecrets> secrets, Pr
 
 ProcessRunner::NaRadek pushInto(std::shared_ptr<LineWorker> lines)
 {
-    return [lines](const QString &radek) { lines->push(radek); };
+    return [lines](const QString &line) { lines->push(line); };
 }
 
 // The version probe and, for Claude Code, the login check.

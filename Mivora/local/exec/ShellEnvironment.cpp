@@ -183,10 +183,10 @@ QCoro::Task<QStringList> ShellEnvironment::packageManagerBins(QString zakladniCe
     if (!answers)
         co_return slozky; // nothing confines a probe here: none runs
     for (qsizetype i = 0; i < asked.size() && i < answers->size(); ++i) {
-        const std::optional<VysledekProcesu> &beh = answers->at(i);
-        if (!beh)
+        const std::optional<VysledekProcesu> &answer = answers->at(i);
+        if (!answer)
             continue; // could not be started: this manager adds nothing
-        const QStringList rows = neprazdneRadky(beh->stdOut);
+        const QStringList rows = neprazdneRadky(answer->stdOut);
         const QString posledni = rows.isEmpty() ? QString() : trimSpacesTabs(rows.last());
         if (posledni.startsWith(QLatin1Char('/')))
             slozky.append(asked.at(i)->pridatBin ? posledni + QStringLiteral("/bin") : posledni);

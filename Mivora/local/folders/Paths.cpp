@@ -15,17 +15,17 @@ QString standardize(const QString &cesta)
 QString resolveLinks(const QString &cesta)
 {
     QString prefix = standardize(cesta);
-    QString zbytek;
+    QString rest;
     while (true) {
-        const QString kanonicka = QFileInfo(prefix).canonicalFilePath();
-        if (!kanonicka.isEmpty())
-            return zbytek.isEmpty() ? kanonicka : QDir::cleanPath(kanonicka + QLatin1Char('/') + zbytek);
+        const QString resolved = QFileInfo(prefix).canonicalFilePath();
+        if (!resolved.isEmpty())
+            return rest.isEmpty() ? resolved : QDir::cleanPath(resolved + QLatin1Char('/') + rest);
         if (prefix == QLatin1String("/"))
             return standardize(cesta);
-        const qsizetype lomitko = prefix.lastIndexOf(QLatin1Char('/'));
-        const QString jmeno = prefix.mid(lomitko + 1);
-        zbytek = zbytek.isEmpty() ? jmeno : jmeno + QLatin1Char('/') + zbytek;
-        prefix = lomitko <= 0 ? QStringLiteral("/") : prefix.left(lomitko);
+        const qsizetype slash = prefix.lastIndexOf(QLatin1Char('/'));
+        const QString name = prefix.mid(slash + 1);
+        rest = rest.isEmpty() ? name : name + QLatin1Char('/') + rest;
+        prefix = slash <= 0 ? QStringLiteral("/") : prefix.left(slash);
     }
 }
 

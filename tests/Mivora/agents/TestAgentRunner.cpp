@@ -462,8 +462,8 @@ TEST_F(AgentRunnerTest, AProjectFolderNamedLikeALoginKeepsItsSessionAndFileNames
     EXPECT_EQ(m_record.relace.join(QLatin1Char(' ')).toStdString(), session.toStdString());
 
     // The next task there resumes that session.
-    const auto dalsi = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Dál."), std::nullopt, folder);
-    ASSERT_FALSE(dalsi.error) << textChyby(dalsi.error);
+    const auto next = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Dál."), std::nullopt, folder);
+    ASSERT_FALSE(next.error) << textChyby(next.error);
     const QStringList argumenty = m_agent.arguments(QStringLiteral("claude"), 2);
     const qsizetype resume = argumenty.indexOf(QStringLiteral("--resume"));
     ASSERT_GE(resume, 0);
