@@ -663,7 +663,9 @@ TEST(CompanionPairing, APairingLinkThatCannotLogInEndsInTheFailureText)
     companion.zacniParovani();
     ASSERT_TRUE(waitUntil(
         [&] { return errorCase<Companion::StavParovani::Chyba>(companion.parovani()) != nullptr; }));
-    EXPECT_EQ(errorCase<Companion::StavParovani::Chyba>(companion.parovani())->text, QStringLiteral("Relay neodpověděl."));
+    // The address that did not answer is named.
+    EXPECT_EQ(errorCase<Companion::StavParovani::Chyba>(companion.parovani())->text,
+              formatText(QStringLiteral("Relay na adrese %@ neodpověděl."), {relay.address().toString()}));
     EXPECT_FALSE(kodZobrazen);
 }
 
