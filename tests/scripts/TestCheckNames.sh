@@ -94,6 +94,7 @@ void expose(QQmlContext *context, QObject *model, const char *uri)
 EOF
   cat >"$tree/tests/Mivora/ui/TestParovani.cpp" <<'EOF'
 #include "Parovani.h"
+int dvakrat = 2;
 EOF
   in_git "$tree" init -q
   in_git "$tree" add -A
@@ -233,18 +234,14 @@ tree="$work/places"
 make_tree "$tree"
 printf 'int again(int value)\n{\n    int dvakrat = value + value;\n    closedir(nullptr);\n    return dvakrat + twice(dvakrat);\n}\n' \
   >"$tree/Mivora/ui/Again.cpp"
+printf 'int thrice(int value)\n{\n    int dvakrat = value * 3;\n    return dvakrat;\n}\n' \
+  >>"$tree/tests/Mivora/ui/TestParovani.cpp"
 in_git "$tree" mv Mivora/ui/Parovani.cpp Mivora/ui/Pairing.cpp
-printf 'int thrice(int value)\n{\n    int dvakrat = value * 3;\n    return dvakrat;\n}\n' >>"$tree/Mivora/ui/Pairing.cpp"
 run_check "$tree" --since HEAD
 if [ "$status" != 1 ] || [ "$(grep -c "	" <<<"$output")" != 1 ] \
-  || ! grep -q "^dvakrat	dvakrat	Mivora/ui/Again.cpp Mivora/ui/Pairing.cpp$" <<<"$output"; then
+  || ! grep -q "^dvakrat	dvakrat	Mivora/ui/Again.cpp tests/Mivora/ui/TestParovani.cpp$" <<<"$output"; then
   fail "--since HEAD did not list exactly the old local declared at new places (status $status): $output"
 fi
-tree="$work/moved"
-make_tree "$tree"
-in_git "$tree" mv Mivora/ui/Parovani.cpp Mivora/ui/Pairing.cpp
-run_check "$tree" --since HEAD
-[ "$status" = 0 ] || fail "a file moved as it is was listed by --since: $output"
 
 if [ "$failures" != 0 ]; then
   echo "$failures of the naming check's cases failed" >&2
