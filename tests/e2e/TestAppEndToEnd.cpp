@@ -720,7 +720,7 @@ TEST(AppEndToEnd, AnAgentsStateComesBackAtTheStartAfterTheAppWasKilledDuringARun
     writeFile(home.filePath(QStringLiteral(".claude/settings.json")), "{}\n");
     writeFile(home.filePath(QStringLiteral(".claude/statusline-command.sh")), "#!/bin/sh\n");
     writeFile(home.filePath(QStringLiteral(".claude.json")), R"({"numStartups": 1, "primaryApiKey": "user-key-1"})");
-    QProcessEnvironment env = bezDispleje(home);
+    QProcessEnvironment env = withoutDisplay(home);
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
 
