@@ -246,7 +246,7 @@ TEST_P(RealAgentLogins, TheLoginNeverReachesThePhone)
     AgentRunner runner(agentEnvironment);
     QStringList progressLines;
     const auto outcome = QCoro::waitFor(mivoratest::capture(runner.spustUkol(
-        QString::fromLatin1(GetParam().nastroj), QStringLiteral("Do the task."), claude ? m_home : m_folder,
+        QString::fromLatin1(GetParam().nastroj), QStringLiteral("Do the task."), m_folder,
         QStringLiteral("req-1"), *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::nullopt, {},
         [&progressLines](const QString &text) { progressLines.append(text); })));
     ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
