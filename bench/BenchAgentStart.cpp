@@ -5,6 +5,7 @@
 // leads nowhere, so each task is cancelled once its first progress came.
 // A program that is not installed, or a road that does not run here, is
 // skipped.
+#include "QtBenchmarkMain.h"
 #include "AgentRunner.h"
 #include "RunTask.h"
 #include "ShellEnvironment.h"
@@ -160,9 +161,5 @@ BENCHMARK(BM_Detection)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // 10,000 or 200,000 entries. The second name makes the bridge look the file
 // up among the stores' files; the ratio of the two is the counter
 // two_names_to_ordinary.
+#include "QtBenchmarkMain.h"
 #include "Slozky.h"
 #include "SouboryBridge.h"
 
@@ -113,9 +114,5 @@ BENCHMARK(BM_FileRead)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv);
 }
