@@ -1,10 +1,14 @@
 // A task's start to its first progress ("Relace navázána.", the agent's
 // session line, which it prints before it asks its model anything) with the
-// real Codex and Claude Code, on the bubblewrap and the Landlock road, and
-// the detection alone (the version and login probes). The model's address
-// leads nowhere, so each task is cancelled once its first progress came.
-// A program that is not installed, or a road that does not run here, is
-// skipped.
+// real Codex and Claude Code, on the bubblewrap and the Landlock road, in a
+// home whose agent state is empty and in one that holds what months of use
+// leave (settings, plugins and skills of 8 MiB, 20 MiB of sessions, a
+// ~/.claude.json of 10,000 projects); the detection alone (the version and
+// login probes); and the probes of one start of the app (the login shell,
+// the package managers, both agents side by side), with the processor time
+// of the processes they started. The model's address leads nowhere, so each
+// task is cancelled once its first progress came. A program that is not
+// installed, or a road that does not run here, is skipped.
 #include "QtBenchmarkMain.h"
 #include "AgentRunner.h"
 #include "RunTask.h"
@@ -22,16 +26,63 @@
 
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+}
+
+// `count` files of `size` bytes each in `folder`.
+void fill(const QString &folder, int count, int size, const char *suffix)
+{
+    const QByteArray content(size, 'a');
+    for (int i = 0; i < count; ++i)
+        writeFile(folder + QStringLiteral("/f%1%2").arg(i).arg(QString::fromLatin1(suffix)), content);
+}
+
+// What months of use leave in both agents' state.
+void fillState(const QString &home)
+{
+    const QString claude = home + "/.claude";
+    writeFile(claude + "/settings.json", R"({"permissions":{"allow":["Read"]},"hooks":{}})");
+    writeFile(claude + "/CLAUDE.md", QByteArray(4000, 'c'));
+    fill(claude + "/commands", 40, 2000, ".md");
+    fill(claude + "/agents", 20, 3000, ".md");
+    for (int plugin = 0; plugin < 20; ++plugin)
+        fill(claude + QStringLiteral("/plugins/p%1/skills").arg(plugin), 15, 28000, ".md"); // 8 MiB
+    fill(claude + "/projects/-home-user-project", 40, 512 * 1024, ".jsonl");               // 20 MiB
+    QByteArray projects = "{\"numStartups\":900,\"projects\":{";
+    for (int i = 0; i < 10000; ++i) {
+        if (i)
+            projects += ',';
+        projects += "\"/home/user/work/project-" + QByteArray::number(i)
+                    + "\":{\"allowedTools\":[],\"history\":[{\"display\":\"fix the build\"}],\"lastCost\":0.12,"
+                      "\"lastSessionId\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"hasTrustDialogAccepted\":true}";
+    }
+    projects += "}}";
+    writeFile(home + "/.claude.json", projects);
+    const QString codex = home + "/.codex";
+    fill(codex + "/sessions/2026/11/30", 40, 512 * 1024, ".jsonl"); // 20 MiB
+    fill(codex + "/prompts", 20, 2000, ".md");
+    for (int skill = 0; skill < 20; ++skill)
+        fill(codex + QStringLiteral("/skills/s%1").arg(skill), 10, 20000, ".md"); // 4 MiB
+}
 
 struct Setting {
     QTemporaryDir dir{QDir::tempPath() + "/mivora-bench-start-XXXXXX"};
     QString home;
     QString folder;
+    QProcessEnvironment env;
     std::unique_ptr<ShellEnvironment> shell;
 
-    Setting()
+    explicit Setting(bool used)
     {
         home = dir.path();
         folder = home + "/project";
@@ -39,12 +90,12 @@ struct Setting {
         QDir().mkpath(home + "/.claude");
         QDir().mkpath(home + "/.codex");
         QDir().mkpath(home + "/tmp");
-        QFile config(home + "/.codex/config.toml");
-        if (config.open(QIODevice::WriteOnly))
-            config.write(
-                "model = \"m\"\nmodel_provider = \"none\"\n[model_providers.none]\nname = \"none\"\n"
-                "base_url = \"http://127.0.0.1:9/v1\"\nwire_api = \"responses\"\nenv_key = \"OPENAI_API_KEY\"\n");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        writeFile(home + "/.codex/config.toml",
+                  "model = \"m\"\nmodel_provider = \"none\"\n[model_providers.none]\nname = \"none\"\n"
+                  "base_url = \"http://127.0.0.1:9/v1\"\nwire_api = \"responses\"\nenv_key = \"OPENAI_API_KEY\"\n");
+        if (used)
+            fillState(home);
+        env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home);
         env.insert("TMPDIR", home + "/tmp");
         env.insert("ANTHROPIC_BASE_URL", "http://127.0.0.1:9");
@@ -52,30 +103,39 @@ struct Setting {
         env.insert("OPENAI_API_KEY", "sk-dummy");
         env.insert("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1");
         env.insert("DISABLE_TELEMETRY", "1");
-        qputenv("HOME", QFile::encodeName(home));
-        shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{env, home, std::nullopt});
+        shell = freshShell();
+        useHome();
         mivoratest::run(shell->loginPATH()); // the search path is learnt once per start of the app
     }
+
+    [[nodiscard]] std::unique_ptr<ShellEnvironment> freshShell() const
+    {
+        return std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{env, home, std::nullopt});
+    }
+
+    void useHome() const { qputenv("HOME", QFile::encodeName(home)); }
 };
 
-Setting &setting()
+Setting &setting(bool used = false)
 {
-    static Setting s_setting;
-    return s_setting;
+    static Setting s_empty(false);
+    static Setting s_used(true);
+    return used ? s_used : s_empty;
 }
 
 const char *const s_tools[] = {"codex", "claude-code"};
 const char *const s_programs[] = {"codex", "claude"};
 const AgentSandbox::Mode s_roads[] = {AgentSandbox::Mode::Automatic, AgentSandbox::Mode::WithoutBubblewrap};
 
-bool prepared(benchmark::State &state, AgentRunner::Environment &environment)
+bool prepared(benchmark::State &state, AgentRunner::Environment &environment, const Setting &where)
 {
     const int tool = int(state.range(0));
     if (QStandardPaths::findExecutable(QString::fromLatin1(s_programs[tool])).isEmpty()) {
         state.SkipWithError("not installed");
         return false;
     }
-    environment.shell = setting().shell.get();
+    where.useHome();
+    environment.shell = where.shell.get();
     environment.sandbox = s_roads[state.range(1)];
     if (!AgentSandbox::unavailable(environment.sandbox, QString()).isEmpty()) {
         state.SkipWithError("no sandbox on this road here");
@@ -87,7 +147,8 @@ bool prepared(benchmark::State &state, AgentRunner::Environment &environment)
 void BM_TaskStartToFirstProgress(benchmark::State &state)
 {
     AgentRunner::Environment environment;
-    if (!prepared(state, environment))
+    const Setting &where = setting(state.range(2) != 0);
+    if (!prepared(state, environment, where))
         return;
     const QString tool = QString::fromLatin1(s_tools[state.range(0)]);
     for (auto _ : state) {
@@ -99,7 +160,7 @@ void BM_TaskStartToFirstProgress(benchmark::State &state)
         QEventLoop loop;
         clock.start();
         QCoro::connect(mivoratest::capture(runner.spustUkol(
-                           tool, QStringLiteral("Say hello."), setting().folder, QStringLiteral("req"),
+                           tool, QStringLiteral("Say hello."), where.folder, QStringLiteral("req"),
                            *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::nullopt, {},
                            [&](const QString &) {
                                if (!first) {
@@ -127,7 +188,7 @@ void BM_TaskStartToFirstProgress(benchmark::State &state)
 void BM_Detection(benchmark::State &state)
 {
     AgentRunner::Environment environment;
-    if (!prepared(state, environment))
+    if (!prepared(state, environment, setting()))
         return;
     const QString tool = QString::fromLatin1(s_tools[state.range(0)]);
     for (auto _ : state) {
@@ -140,14 +201,83 @@ void BM_Detection(benchmark::State &state)
     }
 }
 
+double childrenSeconds()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The whole machine's busy processor time (every core, every process): the
+// probes' processes run in sandboxes whose inner processes are reaped
+// where getrusage does not see them. Measured on an otherwise idle machine.
+double machineSeconds()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
+    // cpu user nice system idle iowait irq softirq steal
+    double busy = 0;
+    for (int i : {1, 2, 3, 6, 7, 8})
+        busy += fields.value(i).toDouble();
+    return busy / double(::sysconf(_SC_CLK_TCK));
+}
+
+double ownSeconds()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// One start of the app: the search path learnt anew (login shell, package
+// managers), then both agents detected side by side, as the app does.
+void BM_StartUpProbes(benchmark::State &state)
+{
+    const Setting &where = setting();
+    where.useHome();
+    double children = 0;
+    double own = 0;
+    double machine = 0;
+    for (auto _ : state) {
+        const double machineBefore = machineSeconds();
+        const double childrenBefore = childrenSeconds();
+        const double ownBefore = ownSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        const std::unique_ptr<ShellEnvironment> shell = where.freshShell();
+        mivoratest::run(shell->loginPATH());
+        AgentRunner::Environment environment;
+        environment.shell = shell.get();
+        AgentRunner runner(environment);
+        QCoro::Task<lintrel::AgentStatus> claude = runner.zjisti(QStringLiteral("claude-code"));
+        QCoro::Task<lintrel::AgentStatus> codex = runner.zjisti(QStringLiteral("codex"));
+        mivoratest::run(std::move(claude));
+        mivoratest::run(std::move(codex));
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        children += childrenSeconds() - childrenBefore;
+        own += ownSeconds() - ownBefore;
+        machine += machineSeconds() - machineBefore;
+    }
+    state.counters["children_cpu_ms"] = benchmark::Counter(children * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["machine_cpu_ms"] = benchmark::Counter(machine * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["own_cpu_ms"] = benchmark::Counter(own * 1000, benchmark::Counter::kAvgIterations);
+}
+
 } // namespace
 
 // Codex refuses the Landlock road; Claude Code runs on both.
 BENCHMARK(BM_TaskStartToFirstProgress)
-    ->ArgNames({"tool", "road"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"tool", "road", "state"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
@@ -158,6 +288,7 @@ BENCHMARK(BM_Detection)
     ->Args({1, 1})
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpProbes)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -490,6 +490,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
 
     const bool sRelaci = relace.has_value() && AgentAdapter::isSafeSessionID(*relace);
     VysledekProcesu vysledek;
+    std::exception_ptr failed;
     try {
         QCoro::Task<VysledekProcesu> spusteni = proces->spustit(plan.program, plan.arguments, slozka, plan.environment,
                                                                 nastaveni.taskLimit, std::move(naRadek), plan.setup);
@@ -497,15 +498,25 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
         QCoro::Task<> handled = lines->finish();
         co_await std::move(handled);
     } catch (...) {
-        AgentSandbox::cleanUp(plan);
-        if (self && self->m_proces == proces)
-            self->m_proces.reset();
-        throw;
+        failed = std::current_exception();
     }
-    // Whatever the agent left running ends with it.
-    AgentSandbox::cleanUp(plan);
+    // The run's reaper has ended everything it left running. The state is
+    // put back off the main thread (a large ~/.claude.json is read and
+    // parsed twice), by this job alone: the runner's destructor no longer
+    // sees the plan.
+    if (self && self->m_plan == &plan)
+        self->m_plan = nullptr;
+    const bool bubblewrap = plan.bubblewrap;
+    const auto ending = std::make_shared<AgentSandbox::Plan>(std::move(plan));
+    QCoro::Task<bool> puttingBack = inBackground([ending] {
+        AgentSandbox::cleanUp(*ending);
+        return true;
+    });
+    co_await std::move(puttingBack);
     if (self && self->m_proces == proces)
         self->m_proces.reset();
+    if (failed)
+        std::rethrow_exception(failed);
 
     {
         QMutexLocker lock(&sber->zamek);
@@ -515,7 +526,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
         prubeh.chyba = sber->chyba;
     }
     // A run the sandbox could not start says so in plain words, naming the program.
-    if (const QString notStarted = AgentSandbox::startFailure(plan, binarka, vysledek.navratovyKod, vysledek.stdErr);
+    if (const QString notStarted = AgentSandbox::startFailure(bubblewrap, binarka, vysledek.navratovyKod, vysledek.stdErr);
         !notStarted.isEmpty())
         prubeh.chyba = notStarted;
     // Standard error becomes the task's error text when no line said more.
