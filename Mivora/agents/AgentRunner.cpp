@@ -55,6 +55,18 @@ ConfinedProbe::Request agentProbe(const QString &tool, const QString &program, c
     return probe;
 }
 
+// What decides whether `tool` can run confined here, and be ended whole.
+AgentSandbox::Request sandboxRoad(const AgentEnvironment &settings, const QString &tool)
+{
+    AgentSandbox::Request road;
+    road.tool = tool;
+    road.mode = settings.sandbox;
+    road.bubblewrap = settings.bubblewrap;
+    road.cgroup = settings.cgroup;
+    road.landlockAbi = settings.landlockAbi;
+    return road;
+}
+
 // A run's lines handed to a thread of their own; each batch of them first
 // looks whether a login file changed.
 std::shared_ptr<LineWorker> lineWorker(std::shared_ptr<AgentSecrets> secrets, ProcessRunner::NaRadek handler)
@@ -167,12 +179,10 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
     // whatever is installed; the reason is what a task says. The program is
     // still looked for (no probe runs), so that the window can tell an
     // installed one from a missing one.
-    const AgentSandbox::Mode mode = nastaveni.sandbox;
-    const QString bubblewrap = nastaveni.bubblewrap;
-    const QString tool = adapter->id();
+    const AgentSandbox::Request road = sandboxRoad(nastaveni, adapter->id());
     QCoro::Task<QString> trial =
         // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-        inBackground([mode, bubblewrap, tool] { return AgentSandbox::unavailable(mode, bubblewrap, tool); });
+        inBackground([road] { return AgentSandbox::unavailable(road); });
     const QString refusal = co_await std::move(trial);
     const std::optional<std::string> refused =
         refusal.isEmpty() ? std::nullopt : std::optional<std::string>(refusal.toStdString());
@@ -291,11 +301,10 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
 
     // An agent reaches what the user can unless it is confined: where no
     // sandbox runs, nothing starts, not even the probes.
-    const AgentSandbox::Mode mode = m_prostredi.sandbox;
-    const QString bubblewrap = m_prostredi.bubblewrap;
+    const AgentSandbox::Request road = sandboxRoad(m_prostredi, nastroj);
     QCoro::Task<QString> trial =
         // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-        inBackground([mode, bubblewrap, nastroj] { return AgentSandbox::unavailable(mode, bubblewrap, nastroj); });
+        inBackground([road] { return AgentSandbox::unavailable(road); });
     const QString refusal = co_await std::move(trial);
     if (!self || self->m_rezervace->cancelled)
         throw lintrel::LintrelError::cancelled();
@@ -443,6 +452,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     request.mode = nastaveni.sandbox;
     request.bubblewrap = nastaveni.bubblewrap;
     request.cgroup = nastaveni.cgroup;
+    request.landlockAbi = nastaveni.landlockAbi;
     request.extraReadOnly = nastaveni.extraReadOnly;
     request.extraWritable = nastaveni.extraWritable;
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor

@@ -22,6 +22,7 @@ struct AgentRunnerEnvironment {
     AgentSandbox::Mode sandbox = AgentSandbox::Mode::Automatic;
     QString bubblewrap; // empty: the system's bwrap
     bool cgroup = true; // tests: false, as where no cgroup can be made
+    int landlockAbi = 0; // tests: the kernel's Landlock ABI as if it were this (0: the kernel's own)
     /// For tests: folders a confined agent may also read (fixtures) or write
     /// (a fake agent's records).
     QStringList extraReadOnly;

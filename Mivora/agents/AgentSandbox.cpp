@@ -203,6 +203,39 @@ QString AgentSandbox::unavailable(Mode mode, const QString &bubblewrap, const QS
     return {};
 }
 
+namespace {
+
+int landlockAbiOf(const AgentSandbox::Request &request)
+{
+    return request.landlockAbi > 0 ? request.landlockAbi : Confinement::landlockAbi();
+}
+
+QString cannotEndWhole()
+{
+    return refusal(QStringLiteral("nejde zajistit, že po běhu nezůstane žádný jeho proces."));
+}
+
+} // namespace
+
+QString AgentSandbox::unavailable(const Request &request)
+{
+    if (const QString refused = unavailable(request.mode, request.bubblewrap, request.tool); !refused.isEmpty())
+        return refused;
+    if (!AgentReaper::available(QFile::encodeName(reaperProgram()).constData()))
+        return cannotEndWhole();
+    if (landlockAbiOf(request) >= 6 || request.mode == Mode::Unavailable)
+        return {};
+    const QString bwrap = request.bubblewrap.isEmpty() ? BubblewrapSandbox::find() : request.bubblewrap;
+    if (request.mode == Mode::Automatic && !bwrap.isEmpty() && BubblewrapSandbox::works(bwrap))
+        return {};
+    // The Landlock road: only a cgroup reaches what the agent leaves.
+    std::shared_ptr<Cgroup> trial = request.cgroup ? Cgroup::vytvorit(1, 1LL << 30) : nullptr;
+    if (!trial)
+        return cannotEndWhole();
+    Cgroup::endNow(std::move(trial));
+    return {};
+}
+
 AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
 {
     Plan plan;
@@ -241,7 +274,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     // whatever it left behind.
     const QByteArray reaper = QFile::encodeName(reaperProgram());
     if (!AgentReaper::available(reaper.constData())) {
-        plan.refusal = refusal(QStringLiteral("nejde zajistit, že po běhu nezůstane žádný jeho proces."));
+        plan.refusal = cannotEndWhole();
         return plan;
     }
 
@@ -478,8 +511,8 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     // The agent must not be able to end its reaper (it would leave the rest
     // of the run behind): Landlock keeps its signals inside its domain from
     // ABI 6 on; before that only a cgroup reaches what it left.
-    if (!group && Confinement::landlockAbi() < 6) {
-        plan.refusal = refusal(QStringLiteral("nejde zajistit, že po běhu nezůstane žádný jeho proces."));
+    if (!group && landlockAbiOf(request) < 6) {
+        plan.refusal = cannotEndWhole();
         cleanUp(plan);
         return plan;
     }

@@ -72,6 +72,7 @@ public:
         QStringList extraWritable; // for tests: further folders to write
         qint64 entryLimit = 200000;
         bool cgroup = true; // tests: false, as where none can be made
+        int landlockAbi = 0; // tests: the kernel's Landlock ABI as if it were this (0: the kernel's own)
     };
 
     struct Plan {
@@ -89,6 +90,12 @@ public:
     /// Why no agent (with `tool`: that agent) can be confined here, or empty.
     /// Blocks on a first trial of bubblewrap; call it off the main thread.
     static QString unavailable(Mode mode, const QString &bubblewrap, const QString &tool = QString());
+
+    /// The same, and whether a run could be ended whole here: its reaper
+    /// can run, and on the Landlock road, where the kernel does not keep
+    /// the agent's signals inside its domain, a cgroup can be made (else the
+    /// agent could end its reaper). What the status shows and a task says.
+    static QString unavailable(const Request &request);
 
     /// Prepares one run. Blocks (the trial, the folder checks); call it off
     /// the main thread.

@@ -963,6 +963,48 @@ TEST(AgentSandboxRefusal, CodexIsRefusedWithoutBubblewrap)
                             "vlastní izolace příkazů bez něj nemůže vzniknout.");
 }
 
+// On the Landlock road a kernel before ABI 6 lets the agent signal its
+// reaper; with no cgroup to end what it left, the run cannot be ended whole.
+// The status says so as a task would, before any probe, and no task starts.
+TEST(AgentSandboxRefusal, ARunThatCannotBeEndedWholeIsRefusedAndTheStatusSaysSo)
+{
+    if (Confinement::landlockAbi() <= 0)
+        GTEST_SKIP() << "the kernel has no Landlock";
+    const QString refusal =
+        QStringLiteral("Agenta nemůžu spustit v izolaci: nejde zajistit, že po běhu nezůstane žádný jeho proces.");
+    for (const int abi : {5, 6}) {
+        SCOPED_TRACE("Landlock ABI " + std::to_string(abi));
+        FakeAgent agent;
+        agent.install(QStringLiteral("claude"));
+        agent.setVersion(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
+        agent.setBeforeVersion(QStringLiteral("claude"), QStringLiteral("touch \"$d/probed\""));
+        AgentRunner::Environment agentEnvironment;
+        agentEnvironment.shell = &agent.shell();
+        agentEnvironment.sandbox = AgentSandbox::Mode::WithoutBubblewrap;
+        agentEnvironment.cgroup = false;
+        agentEnvironment.landlockAbi = abi;
+        agent.confine(agentEnvironment);
+        AgentRunner runner(agentEnvironment);
+        const AgentStatus stav = QCoro::waitFor(runner.zjisti(QStringLiteral("claude-code")));
+        const auto outcome = QCoro::waitFor(
+            mivoratest::capture(runner.spustUkol(QStringLiteral("claude-code"), QStringLiteral("úkol"), agent.project(),
+                                                 QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {})));
+        if (abi >= 6) {
+            EXPECT_TRUE(stav.installed) << stav.problem.value_or("");
+            EXPECT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+            continue;
+        }
+        EXPECT_FALSE(stav.installed);
+        EXPECT_EQ(stav.source, (agent.home() + QStringLiteral("/bin")).toStdString());
+        EXPECT_EQ(stav.problem, refusal.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(agent.home() + QStringLiteral("/ctl/claude/probed")));
+        ASSERT_TRUE(outcome.error);
+        EXPECT_NE(mivoratest::errorText(outcome.error).find(refusal.toStdString()), std::string::npos)
+            << mivoratest::errorText(outcome.error);
+        EXPECT_EQ(agent.runCount(QStringLiteral("claude")), 0);
+    }
+}
+
 TEST(AgentSandboxRefusal, WithoutAnySandboxNothingStarts)
 {
     FakeAgent agent;
