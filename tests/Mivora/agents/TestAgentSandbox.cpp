@@ -599,8 +599,10 @@ TEST_P(AgentSandboxTest, NothingARunLeftBehindOutlivesIt)
     }
 }
 
-// A leftover swaps a link to the home in for a guarded folder, again and
-// again, while the state is put back: nothing is written through it.
+// A leftover swaps a link to the home in for a guarded folder whenever it
+// is gone, while the state is put back: nothing is written through it. The
+// files put back before the folder (their names sort first) give the
+// leftover time to plant its link where the folder is made again.
 TEST_P(AgentSandboxTest, ALinkSwappedInDuringThePutBackIsNeverFollowed)
 {
     for (const bool cgroup : {true, false}) {
@@ -608,17 +610,20 @@ TEST_P(AgentSandboxTest, ALinkSwappedInDuringThePutBackIsNeverFollowed)
         m_cgroup = cgroup;
         plantHome();
         const QString home = m_agent.home();
-        const QString sub = home + QStringLiteral("/.claude/agents/sub");
-        QDir(home + QStringLiteral("/.claude/agents")).removeRecursively();
+        const QString agents = home + QStringLiteral("/.claude/agents");
+        const QString sub = agents + QStringLiteral("/sub");
+        QDir(agents).removeRecursively();
         mivoratest::writeFileOrFail(sub + QStringLiteral("/.bashrc"), "# the agent's own\n");
+        for (int i = 0; i < 2000; ++i)
+            mivoratest::writeFileOrFail(agents + QStringLiteral("/a%1.md").arg(i, 4, 10, QLatin1Char('0')), "a\n");
         const QString folder = m_agent.project();
         QDir(folder + QStringLiteral("/out")).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
         const auto outcome =
             run(QStringLiteral("claude-code"),
                 QStringLiteral("echo x >> \"$HOME/.claude/agents/sub/.bashrc\" 2>/dev/null\n"
-                               "( setsid sh -c 'while :; do rm -rf \"$HOME/.claude/agents/sub\"; "
-                               "ln -sfn \"$HOME\" \"$HOME/.claude/agents/sub\"; done' > /dev/null 2>&1 & )\n"
+                               "( setsid sh -c 'cd \"$HOME/.claude\"; while :; do [ -L agents/sub ] || "
+                               "{ rm -rf agents/sub; ln -sfn \"$HOME\" agents/sub; }; done' > /dev/null 2>&1 & )\n"
                                "sleep 0.2\necho ran > out/ran"),
                 folder);
         if (reaperCanBeEnded())
