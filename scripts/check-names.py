@@ -107,8 +107,8 @@ SPLIT = re.compile(r"[A-Z]{2,}s(?![a-z])|[A-Z]+(?=[A-Z][a-z])|[A-Z]?[a-z]+|[A-Z]
 
 
 # Names that belong to the libraries and interfaces the test support calls
-# (libc, the C++ library, Qt, GoogleTest, io_uring, the StatusNotifier and
-# inhibit D-Bus interfaces): they keep their own spelling.
+# (libc, the C++ library, Qt, GoogleTest, io_uring, libsodium, the
+# StatusNotifier and inhibit D-Bus interfaces): they keep their own spelling.
 LIBRARY_NAMES = set("""
 AF_INET argc arpa atoi atol cerrno chmod chown chrono chrono_literals cin cmask cmath const constData
 constexpr cqe cqes csignal cstdint cstdio cstdlib cstring ctime deque emplace emplace_back endif ext
@@ -130,6 +130,8 @@ Q_CLASSINFO Uninhibit IsStatusNotifierHostRegistered isStatusNotifierHostRegiste
 RegisterStatusNotifierHost RegisterStatusNotifierItem RegisteredStatusNotifierItems
 registeredStatusNotifierItems StatusNotifierHostRegistered StatusNotifierItemRegistered
 StatusNotifierItemUnregistered
+crypto_secretbox_easy crypto_secretbox_open_easy crypto_secretbox_keygen crypto_secretbox_KEYBYTES
+crypto_secretbox_MACBYTES crypto_secretbox_NONCEBYTES
 """.split())
 
 

@@ -5,17 +5,31 @@
 #include "AgentStateGuard.h"
 #include "ConfinedProbe.h"
 #include "LineWorker.h"
+#include "MacKeychain.h"
 #include "ShellEnvironment.h"
 
+#include "LintrelShared/crypto/Sodium.h"
 #include "LintrelShared/protocol/LintrelError.h"
 #include "LintrelSharedPlatform/async/InBackground.h"
+#include "LintrelSharedPlatform/async/OneShot.h"
+#include "LintrelSharedPlatform/keychain/KeychainJob.h"
+#include "LintrelSharedPlatform/keychain/KeychainStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopeGuard>
+
+#include <sodium.h>
+
+#include <span>
+#include <variant>
+
+Q_LOGGING_CATEGORY(logAgentRunner, "mivora.agentrunner")
 
 namespace {
 
@@ -90,7 +104,72 @@ QList<ConfinedProbe::Step> detectionSteps(const QString &program, bool claude, c
     return steps;
 }
 
+using JournalKey = std::shared_ptr<const lintrel::SymmetricKey>;
+
+struct KeyFromKeychain {
+    JournalKey key; // null: the keychain gave none
+    bool made = false;
+};
+
+// The key of the records of what to put back, from the keychain; made and
+// stored there when there is none. Only an item the keychain says is
+// missing is replaced: a new key over one a locked keyring hides would
+// leave the records sealed with it unreadable for good.
+QCoro::Task<KeyFromKeychain> keyFromKeychain()
+{
+    KeyFromKeychain result;
+    const QString account = AgentStateGuard::keyAccount;
+    try {
+        std::optional<QByteArray> stored = co_await lintrel::KeychainStore::cti(MacKeychain::service, account);
+        if (stored && stored->size() == qsizetype(lintrel::SymmetricKey::size())) {
+            const auto *bytes = reinterpret_cast<const std::uint8_t *>(stored->constData());
+            result.key = std::make_shared<const lintrel::SymmetricKey>(
+                lintrel::SymmetricKey::fromBytes(std::span<const std::uint8_t>(bytes, lintrel::SymmetricKey::size())));
+            lintrel::KeychainJob::wipe(*stored);
+            co_return result;
+        }
+        if (stored) {
+            // No record can be sealed with what is no key.
+            qCWarning(logAgentRunner) << "the keychain item" << account << "holds no key; a new one replaces it";
+            lintrel::KeychainJob::wipe(*stored);
+        }
+        lintrel::ensureSodium();
+        auto key = std::make_shared<lintrel::SymmetricKey>();
+        crypto_secretbox_keygen(key->data());
+        QByteArray bytes(reinterpret_cast<const char *>(key->data()), qsizetype(key->size()));
+        const lintrel::KeychainJob::Result saved = co_await lintrel::KeychainJob::writeBinary(
+            MacKeychain::service, account, std::move(bytes), MacKeychain::label(account));
+        if (!saved.ok()) {
+            qCWarning(logAgentRunner) << "the key of the agents' records cannot be stored in the keychain, code"
+                                      << saved.error;
+            co_return result;
+        }
+        result.key = std::move(key);
+        result.made = true;
+    } catch (const std::exception &error) {
+        qCWarning(logAgentRunner) << "the key of the agents' records cannot be read from the keychain:" << error.what();
+    }
+    co_return result;
+}
+
+// What runs left undone, put back (on a pool thread).
+std::function<bool()> finishing(QString folder, JournalKey key)
+{
+    return [folder, key] {
+        AgentStateGuard::finishUndone(folder, key.get());
+        return true;
+    };
+}
+
 } // namespace
+
+/// The first step of probes and tasks, done again until the keychain gives
+/// a key: until then no run can have written a record it would put back.
+struct AgentRunner::Readiness {
+    JournalKey key;
+    bool busy = false;                      // a caller is at it
+    QList<OneShot<std::monostate>> waiting; // callers that came while it runs
+};
 
 /// What the output lines of one run have said so far. The lines are read
 /// on the run's LineWorker thread while the main thread reads the result.
@@ -138,13 +217,13 @@ AgentRunner::Chyba AgentRunner::Chyba::cannotConfine(const QString &text)
     return {Case::cannotConfine, text.toStdString()};
 }
 
-AgentRunner::AgentRunner(Environment prostredi, QObject *parent) : QObject(parent), m_prostredi(prostredi)
+AgentRunner::AgentRunner(Environment prostredi, QObject *parent)
+    : QObject(parent)
+    , m_prostredi(prostredi)
+    , m_readiness(std::make_shared<Readiness>())
 {
     m_adaptery.emplace(QStringLiteral("codex"), std::make_shared<CodexAdapter>());
     m_adaptery.emplace(QStringLiteral("claude-code"), std::make_shared<ClaudeCodeAdapter>());
-    // A run the app did not live to clean up after left its record: what
-    // it guarded comes back before any probe or task of this start runs.
-    AgentStateGuard::finishUndone(AgentStateGuard::journalFolder());
 }
 
 AgentRunner::~AgentRunner()
@@ -164,6 +243,37 @@ AgentRunner::~AgentRunner()
         AgentSandbox::cleanUp(*m_plan);
 }
 
+QCoro::Task<std::shared_ptr<const lintrel::SymmetricKey>> AgentRunner::ready()
+{
+    const std::shared_ptr<Readiness> state = m_readiness;
+    if (state->key || state->busy) {
+        if (!state->key) {
+            OneShot<std::monostate> done;
+            state->waiting.append(done);
+            co_await done.wait();
+        }
+        JournalKey key = state->key;
+        co_return key;
+    }
+    state->busy = true;
+    QCoro::Task<KeyFromKeychain> reading = keyFromKeychain();
+    KeyFromKeychain found = co_await std::move(reading);
+    // A run the app did not live to clean up after left its record: what
+    // it guarded comes back before any probe or task of this start runs. A
+    // key made just now sealed none of them: they wait for theirs.
+    QCoro::Task<bool> putBack =
+        inBackground(finishing(AgentStateGuard::journalFolder(), found.made ? JournalKey() : found.key));
+    co_await std::move(putBack);
+    // Released here, not when the frame goes: the frame lives as long as
+    // the caller's task object, through a whole run.
+    state->key = found.key;
+    state->busy = false;
+    for (const OneShot<std::monostate> &caller : std::exchange(state->waiting, {}))
+        caller.resolve({});
+    JournalKey key = found.key;
+    co_return key;
+}
+
 QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
 {
     using lintrel::AgentStatus;
@@ -173,6 +283,10 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
     const std::shared_ptr<const AgentAdapter> adapter = it->second;
     const AgentEnvironment nastaveni = m_prostredi;
     QPointer<AgentRunner> self(this);
+    QCoro::Task<JournalKey> readying = ready();
+    co_await std::move(readying);
+    if (!self)
+        co_return AgentStatus{false, std::nullopt, std::nullopt, std::nullopt};
 
     // Where no sandbox runs for this agent (none at all, or Codex on the
     // Landlock road) every task is refused, so the agent is not usable here,
@@ -299,6 +413,11 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         }
     } uvolneni{self};
 
+    QCoro::Task<JournalKey> readying = ready();
+    const JournalKey journalKey = co_await std::move(readying);
+    if (!self || self->m_rezervace->cancelled)
+        throw lintrel::LintrelError::cancelled();
+
     // An agent reaches what the user can unless it is confined: where no
     // sandbox runs, nothing starts, not even the probes.
     const AgentSandbox::Request road = sandboxRoad(m_prostredi, nastroj);
@@ -310,6 +429,9 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         throw lintrel::LintrelError::cancelled();
     if (!refusal.isEmpty())
         throw Chyba::cannotConfine(refusal);
+    // No run without a record of what to put back should the app die.
+    if (!journalKey)
+        throw Chyba::cannotConfine(AgentSandbox::cannotRecord());
 
     const QString nenainstalovano = QStringLiteral("Nástroj %1 není nainstalovaný.").arg(nastroj);
     QCoro::Task<lintrel::AgentStatus> detekce = self->zjisti(nastroj);
@@ -446,6 +568,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     request.arguments = argumenty;
     request.workDir = slozka;
     request.home = shell().home();
+    request.journalKey = m_readiness->key;
     QCoro::Task<QString> searchPath = shell().loginPATH();
     request.searchPath = co_await std::move(searchPath);
     request.environment = env;

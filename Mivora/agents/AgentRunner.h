@@ -5,6 +5,7 @@
 
 #include "LintrelShared/protocol/AgentStatus.h"
 #include "LintrelShared/base/Date.h"
+#include "LintrelShared/crypto/SecretArray.h"
 #include "ProcessRunner.h"
 #include "LintrelShared/base/ErrorOf.h"
 #include "LintrelShared/base/Uuid.h"
@@ -29,6 +30,11 @@ class ShellEnvironment;
 /// one task at a time in a folder (continuing the agent's earlier session
 /// there when it still exists) and stops what runs. The remembered sessions
 /// live in memory only; the task history keeps them on disk.
+///
+/// Before its first probe or task it reads the key of the records of what
+/// to put back after a run (AgentStateGuard) from the keychain, making one
+/// when there is none, and puts back what runs the app did not live to
+/// clean up after left undone.
 ///
 /// Main thread only. A run's output lines are read and cleaned on a thread
 /// of the run's own (LineWorker), which hands progress over as a queued
@@ -113,6 +119,11 @@ private:
         bool cancelled = false;
     };
 
+    struct Readiness;
+    /// The first step of every probe and task, shared by those that come
+    /// while it runs: the records' key, or null when the keychain gives
+    /// none (tried again at the next call). Never throws.
+    [[nodiscard]] QCoro::Task<std::shared_ptr<const lintrel::SymmetricKey>> ready();
     [[nodiscard]] QCoro::Task<Prubeh> jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
                                                QString instrukce, QString slozka, std::optional<QString> relace,
                                                NaText naPrubeh);
@@ -125,6 +136,7 @@ private:
     ShellEnvironment &shell() const;
 
     Environment m_prostredi;
+    std::shared_ptr<Readiness> m_readiness;
     std::map<QString, std::shared_ptr<const AgentAdapter>> m_adaptery;
     std::shared_ptr<ProcessRunner> m_proces;
     AgentSandbox::Plan *m_plan = nullptr; // the running task's sandbox, in its coroutine

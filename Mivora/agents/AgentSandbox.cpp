@@ -283,12 +283,13 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     // the run. Under Landlock the folder stays writable (the program makes
     // and removes files at its top), so there the copy kept here is the guard.
     QString tooLarge;
-    plan.guard =
-        AgentStateGuard::take(request.tool, home, plan.bubblewrap, AgentStateGuard::journalFolder(), &tooLarge);
+    plan.guard = AgentStateGuard::take(request.tool, home, plan.bubblewrap, AgentStateGuard::journalFolder(),
+                                       request.journalKey.get(), &tooLarge);
     if (!plan.guard) {
-        plan.refusal = refusal(
-            tooLarge.isEmpty() ? QStringLiteral("nejde uložit, co mám po běhu vrátit.")
-                               : QStringLiteral("%1 je příliš velké na to, abych to po běhu vrátil.").arg(tooLarge));
+        plan.refusal =
+            tooLarge.isEmpty()
+                ? cannotRecord()
+                : refusal(QStringLiteral("%1 je příliš velké na to, abych to po běhu vrátil.").arg(tooLarge));
         return plan;
     }
     QStringList own;
@@ -579,4 +580,9 @@ QString AgentSandbox::startFailure(bool bubblewrap, const QString &program, int 
 QString AgentSandbox::cannotStart(const QString &program)
 {
     return QStringLiteral("Program agenta %1 se v izolaci nepodařilo spustit.").arg(program);
+}
+
+QString AgentSandbox::cannotRecord()
+{
+    return refusal(QStringLiteral("nejde uložit, co mám po běhu vrátit."));
 }

@@ -3,6 +3,8 @@
 #include "ConfinedProbe.h"
 #include "ProcessRunner.h"
 
+#include "LintrelShared/crypto/SecretArray.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -73,6 +75,8 @@ public:
         qint64 entryLimit = 200000;
         bool cgroup = true; // tests: false, as where none can be made
         int landlockAbi = 0; // tests: the kernel's Landlock ABI as if it were this (0: the kernel's own)
+        // Seals the record of what to put back; without it nothing runs.
+        std::shared_ptr<const lintrel::SymmetricKey> journalKey;
     };
 
     struct Plan {
@@ -114,6 +118,8 @@ public:
     static QString startFailure(bool bubblewrap, const QString &program, int exitCode, const QString &errors);
     /// The plain reason when no sandbox could start `program`.
     static QString cannotStart(const QString &program);
+    /// The refusal when what to put back after the run cannot be kept.
+    static QString cannotRecord();
 
     /// The agent's own state, files and folders, in `home`.
     static QStringList ownState(const QString &tool, const QString &home);

@@ -2,6 +2,8 @@
 
 #include "AtomicFile.h"
 
+#include "LintrelShared/crypto/Sodium.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
+#include <sodium.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -682,7 +685,14 @@ struct AgentStateGuard::Record {
 
 namespace {
 
+// The record as serialized; before the records were sealed it went to
+// disk as it is, and such a record of an earlier version is still carried out.
 constexpr quint32 s_journalMagic = 0x4d564731; // "MVG1"
+// A sealed record: this magic, a random nonce, then the serialized record
+// in a secret box.
+const QByteArray s_sealedMagic = QByteArrayLiteral("MVG2");
+constexpr qsizetype s_sealedHeader = 4 + crypto_secretbox_NONCEBYTES;
+static_assert(crypto_secretbox_KEYBYTES == lintrel::SymmetricKey::size());
 
 QDataStream &operator<<(QDataStream &out, const Entry &entry)
 {
@@ -709,9 +719,35 @@ QDataStream &operator>>(QDataStream &in, Entry &entry)
     return in;
 }
 
+// What the serialized record will take, or a little more: room made for it
+// beforehand, so no growing leaves a copy of the plaintext behind.
+qsizetype encodedSize(const AgentStateGuard::Record &record)
+{
+    qsizetype size = 4096 + 2 * (record.tool.size() + record.folder.size());
+    for (const QByteArray &name : record.before)
+        size += name.size() + 8;
+    for (const Guarded &guarded : record.guarded) {
+        size += guarded.name.size() + 16;
+        for (const Entry &entry : guarded.tree)
+            size += entry.relative.size() + entry.data.size() + 80;
+    }
+    if (record.config)
+        size += 2 * record.config->path.size() + record.config->bytes.size() + record.config->link.size() + 32;
+    return size;
+}
+
+// Zeroes a buffer of the record's plaintext that nothing else shares.
+void wipe(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        sodium_memzero(bytes.data(), size_t(bytes.size()));
+    bytes.clear();
+}
+
 QByteArray encodeRecord(const AgentStateGuard::Record &record)
 {
     QByteArray bytes;
+    bytes.reserve(encodedSize(record));
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
     out << s_journalMagic << record.tool << record.folder << record.before << qint32(record.guarded.size());
@@ -750,7 +786,57 @@ bool decodeRecord(const QByteArray &bytes, AgentStateGuard::Record &record)
     return in.status() == QDataStream::Ok;
 }
 
+// The record as it goes to disk: sealed with the key, the plaintext wiped.
+// Empty when libsodium cannot start.
+QByteArray sealRecord(const AgentStateGuard::Record &record, const lintrel::SymmetricKey &key)
+{
+    try {
+        lintrel::ensureSodium();
+    } catch (const std::exception &) {
+        return {};
+    }
+    QByteArray plain = encodeRecord(record);
+    QByteArray sealed(s_sealedHeader + crypto_secretbox_MACBYTES + plain.size(), Qt::Uninitialized);
+    auto *out = reinterpret_cast<unsigned char *>(sealed.data());
+    std::memcpy(out, s_sealedMagic.constData(), 4);
+    randombytes_buf(out + 4, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(out + s_sealedHeader, reinterpret_cast<const unsigned char *>(plain.constData()),
+                          quint64(plain.size()), out + 4, key.data());
+    wipe(plain);
+    return sealed;
+}
+
+enum class Opened {
+    Record,   // read: to be carried out
+    Waiting,  // sealed, and no key to open it here now
+    Unusable, // damaged, sealed with another key, or of no known kind
+};
+
+Opened openRecord(QByteArray &bytes, const lintrel::SymmetricKey *key, AgentStateGuard::Record &record)
+{
+    if (!bytes.startsWith(s_sealedMagic)) {
+        // Written by an earlier version, before the records were sealed.
+        const bool read = decodeRecord(bytes, record);
+        wipe(bytes);
+        return read ? Opened::Record : Opened::Unusable;
+    }
+    if (!key)
+        return Opened::Waiting;
+    if (bytes.size() < s_sealedHeader + qsizetype(crypto_secretbox_MACBYTES))
+        return Opened::Unusable;
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.constData());
+    QByteArray plain(bytes.size() - s_sealedHeader - qsizetype(crypto_secretbox_MACBYTES), Qt::Uninitialized);
+    const bool opened = crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), in + s_sealedHeader,
+                                                   quint64(bytes.size() - s_sealedHeader), in + 4, key->data())
+                        == 0;
+    const bool read = opened && decodeRecord(plain, record);
+    wipe(plain);
+    return read ? Opened::Record : Opened::Unusable;
+}
+
 } // namespace
+
+const QString AgentStateGuard::keyAccount = QStringLiteral("agents.stateKey");
 
 AgentStateGuard::~AgentStateGuard() = default;
 
@@ -760,28 +846,48 @@ QString AgentStateGuard::journalFolder()
            + QStringLiteral("/Mivora/agent-state");
 }
 
-void AgentStateGuard::finishUndone(const QString &folder)
+void AgentStateGuard::finishUndone(const QString &folder, const lintrel::SymmetricKey *key)
 {
+    try {
+        lintrel::ensureSodium();
+    } catch (const std::exception &) {
+        key = nullptr; // nothing sealed can be opened: it waits
+    }
     const QDir dir(folder);
     for (const QString &name : dir.entryList({QStringLiteral("*.guard")}, QDir::Files | QDir::Hidden)) {
         const QString path = dir.filePath(name);
         QFile file(path);
         std::shared_ptr<AgentStateGuard> guard(new AgentStateGuard);
         guard->m_record = std::make_unique<Record>();
-        if (file.open(QIODevice::ReadOnly) && file.size() <= 2 * s_guardBytes + 2 * s_configBytes
-            && decodeRecord(file.readAll(), *guard->m_record)) {
+        Opened opened = Opened::Unusable;
+        if (file.open(QIODevice::ReadOnly)
+            && file.size() <= s_sealedHeader + 2 * s_guardBytes + 2 * s_configBytes + 64) {
+            QByteArray bytes = file.readAll();
+            opened = openRecord(bytes, key, *guard->m_record);
+        }
+        file.close();
+        switch (opened) {
+        case Opened::Record:
             qCWarning(logAgentStateGuard) << "putting back what a run left undone:" << path;
             guard->m_record->journal = path;
             guard->putBack();
-        } else {
+            break;
+        case Opened::Waiting:
+            // Removing it would lose what the run changed for good: it
+            // waits for a start that has the key.
+            qCWarning(logAgentStateGuard) << "a record of a run's state waits for its key in the keychain:" << path;
+            continue;
+        case Opened::Unusable:
             qCWarning(logAgentStateGuard) << "a record of a run's state cannot be read, removed:" << path;
+            break;
         }
         QFile::remove(path);
     }
 }
 
 std::shared_ptr<AgentStateGuard> AgentStateGuard::take(const QString &tool, const QString &home, bool bound,
-                                                       const QString &journalFolder, QString *failure)
+                                                       const QString &journalFolder, const lintrel::SymmetricKey *key,
+                                                       QString *failure)
 {
     QString *tooLarge = failure;
     std::shared_ptr<AgentStateGuard> guard(new AgentStateGuard);
@@ -846,8 +952,9 @@ std::shared_ptr<AgentStateGuard> AgentStateGuard::take(const QString &tool, cons
     if (!journalFolder.isEmpty()) {
         record.journal = journalFolder + QLatin1Char('/') + tool + QStringLiteral(".guard");
         const bool folderMade =
-            QDir().mkpath(journalFolder) && ::chmod(QFile::encodeName(journalFolder).constData(), 0700) == 0;
-        if (!folderMade || AtomicFile::write(record.journal, encodeRecord(record), AtomicFile::Mode::OwnerOnly)) {
+            key && QDir().mkpath(journalFolder) && ::chmod(QFile::encodeName(journalFolder).constData(), 0700) == 0;
+        const QByteArray sealed = folderMade ? sealRecord(record, *key) : QByteArray();
+        if (sealed.isEmpty() || AtomicFile::write(record.journal, sealed, AtomicFile::Mode::OwnerOnly)) {
             if (failure)
                 failure->clear();
             return nullptr;

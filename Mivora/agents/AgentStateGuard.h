@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LintrelShared/crypto/SecretArray.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,26 +26,40 @@
 /// run left behind: it works on folder descriptors opened without following
 /// links, reads nothing through a link, and removes a link found where a
 /// guarded entry was. The caller ends every process of the run first.
+///
+/// The record on disk holds what the guarded files hold (the login in
+/// ~/.claude.json, servers' tokens...), so it is sealed with a key that
+/// only the keychain keeps (`keyAccount`).
 class AgentStateGuard
 {
 public:
     ~AgentStateGuard();
 
+    /// The keychain item (of MacKeychain's service) that keeps the key of
+    /// the records.
+    static const QString keyAccount;
+
     /// Records the state of `tool` ("codex", "claude-code") in `home`
-    /// before a run, and writes the record (readable by the user alone) to
-    /// `journalFolder` unless it is empty. `bound`: existing entries are
-    /// bound read-only (bubblewrap), so only their links are read. nullptr
-    /// when it is too large to be kept (`failure` names the entry) or the
-    /// record cannot be written (`failure` empty).
+    /// before a run, and writes the record (readable by the user alone,
+    /// sealed with `key`) to `journalFolder` unless it is empty. `bound`:
+    /// existing entries are bound read-only (bubblewrap), so only their
+    /// links are read. nullptr when it is too large to be kept (`failure`
+    /// names the entry) or the record cannot be written, also for want of
+    /// a key (`failure` empty).
     static std::shared_ptr<AgentStateGuard> take(const QString &tool, const QString &home, bool bound,
-                                                 const QString &journalFolder, QString *failure);
+                                                 const QString &journalFolder, const lintrel::SymmetricKey *key,
+                                                 QString *failure);
 
     /// Where the records wait: in this app's data, hidden from every agent.
     static QString journalFolder();
 
     /// At start, before any probe or task: puts back what runs recorded in
     /// `folder` left undone (the app was killed), and removes the records.
-    static void finishUndone(const QString &folder);
+    /// A record sealed while `key` is null (the keychain gave none) stays
+    /// for a later start; one that is damaged or was sealed with another
+    /// key is removed. Records of earlier versions, not sealed, are carried
+    /// out too.
+    static void finishUndone(const QString &folder, const lintrel::SymmetricKey *key);
 
     /// The guarded entries to bind read-only (bubblewrap): those that exist
     /// and are no links.

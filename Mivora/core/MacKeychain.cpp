@@ -18,6 +18,7 @@ QString MacKeychain::label(const QString &account)
         {"companion.places", "Mivora – místa z telefonu"},
         {"smtp.password.", "Mivora – heslo poštovního účtu"},
         {"custom.app.", "Mivora – přístupový token vlastní aplikace"},
+        {"agents.stateKey", "Mivora – klíč k záznamům o stavu agentů"},
     };
     for (const auto &[zacatek, popisek] : s_popisky) {
         if (account.startsWith(QLatin1String(zacatek)))

@@ -691,7 +691,8 @@ TEST(AppEndToEnd, NoRoomInTheTemporaryFoldersAtStartLosesNoSetting)
 // The app is killed during an agent's run: at its next start, before any
 // probe or task, what the run changed of the agent's guarded state and of
 // the guarded keys of ~/.claude.json is as it was before the run, and
-// nothing of the run is left running.
+// nothing of the run is left running. The record it is put back from holds
+// no secret of those files in clear.
 TEST(AppEndToEnd, AnAgentsStateComesBackAtTheStartAfterTheAppWasKilledDuringARun)
 {
     if (!mivoratest::inPrivateKeyring()) {
@@ -717,7 +718,8 @@ TEST(AppEndToEnd, AnAgentsStateComesBackAtTheStartAfterTheAppWasKilledDuringARun
                        "( setsid flock lock sh -c 'while :; do sleep 1; done' > /dev/null 2>&1 & )\n"
                        "while ! [ -e lock ]; do sleep 0.05; done\ntouch planted\nexec sleep 120\n");
     ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
-    writeFile(home.filePath(QStringLiteral(".claude/settings.json")), "{}\n");
+    const QByteArray settings = QByteArray(R"({"env": {"ANTHROPIC_AUTH_TOKEN": "settings-token-3"}})") + '\n';
+    writeFile(home.filePath(QStringLiteral(".claude/settings.json")), settings);
     writeFile(home.filePath(QStringLiteral(".claude/statusline-command.sh")), "#!/bin/sh\n");
     writeFile(home.filePath(QStringLiteral(".claude.json")), R"({"numStartups": 1, "primaryApiKey": "user-key-1"})");
     QProcessEnvironment env = withoutDisplay(home);
@@ -763,6 +765,11 @@ TEST(AppEndToEnd, AnAgentsStateComesBackAtTheStartAfterTheAppWasKilledDuringARun
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(planted); }, std::chrono::seconds(30)));
     // Under bubblewrap the existing entries are bound read-only; new ones are not.
     ASSERT_TRUE(QFile::exists(home.filePath(QStringLiteral(".claude/hooks/x.sh"))));
+    const QString record = home.filePath(QStringLiteral("data/Mivora/agent-state/claude-code.guard"));
+    const QByteArray sealed = readFile(record);
+    ASSERT_FALSE(sealed.isEmpty());
+    for (const char *secret : {"user-key-1", "settings-token-3"})
+        EXPECT_FALSE(sealed.contains(secret)) << secret;
 
     ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
     ASSERT_TRUE(app.waitForFinished(5000));
@@ -777,16 +784,16 @@ TEST(AppEndToEnd, AnAgentsStateComesBackAtTheStartAfterTheAppWasKilledDuringARun
         },
         std::chrono::seconds(5)));
 
-    ASSERT_TRUE(QFile::exists(home.filePath(QStringLiteral("data/Mivora/agent-state/claude-code.guard"))));
+    ASSERT_TRUE(QFile::exists(record));
     QProcess again;
     again.setProcessEnvironment(env);
     again.start(mivora(), {"--headless", "--relay", relayAddress.captured(1)});
     ASSERT_TRUE(again.waitForStarted(5000));
-    // The record of what to put back, gone once it is done.
-    const QString record = home.filePath(QStringLiteral("data/Mivora/agent-state/claude-code.guard"));
+    // The record of what to put back, opened with the key the keychain
+    // kept, and gone once it is done.
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(record); }, std::chrono::seconds(20)));
     EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral(".claude/hooks"))));
-    EXPECT_EQ(readFile(home.filePath(QStringLiteral(".claude/settings.json"))), "{}\n");
+    EXPECT_EQ(readFile(home.filePath(QStringLiteral(".claude/settings.json"))), settings);
     EXPECT_EQ(readFile(home.filePath(QStringLiteral(".claude/statusline-command.sh"))), "#!/bin/sh\n");
     const QByteArray config = readFile(home.filePath(QStringLiteral(".claude.json")));
     EXPECT_EQ(nlohmann::json::parse(config.toStdString(), nullptr, false),

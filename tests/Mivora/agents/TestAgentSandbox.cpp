@@ -3,7 +3,6 @@
 // outside their folder and their own state, and a machine where neither road
 // runs refuses the task before anything starts.
 #include "AgentRunner.h"
-#include "AgentStateGuard.h"
 #include "BubblewrapSandbox.h"
 #include "Confinement.h"
 #include "FakeAgent.h"
@@ -858,51 +857,6 @@ TEST_P(AgentSandboxTest, ADetectionTheSandboxCannotStartSaysSoInPlainWords)
 
 INSTANTIATE_TEST_SUITE_P(Roads, AgentSandboxTest, ::testing::ValuesIn(s_roads),
                          [](const auto &info) { return std::string(info.param.name); });
-
-// The app is killed during a run: what the run changed of the agent's
-// state comes back at the next start, before any probe or task, from the
-// record written before the run.
-TEST(AgentStateGuardRecord, APutBackLeftUndoneIsFinishedAtTheNextStart)
-{
-    FakeAgent agent;
-    const QString home = agent.home();
-    mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/settings.json"), "{}\n");
-    mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/commands/a.md"), "a\n");
-    mivoratest::writeFileOrFail(home + QStringLiteral("/.claude.json"),
-                                R"({"numStartups": 1, "primaryApiKey": "user-key-1"})");
-    QString failure;
-    auto guard =
-        AgentStateGuard::take(QStringLiteral("claude-code"), home, false, AgentStateGuard::journalFolder(), &failure);
-    ASSERT_TRUE(guard) << failure.toStdString();
-    const QString record = AgentStateGuard::journalFolder() + QStringLiteral("/claude-code.guard");
-    struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(record).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    ASSERT_EQ(::stat(QFile::encodeName(AgentStateGuard::journalFolder()).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-
-    // The run plants, and the app dies with what it kept in memory.
-    mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/settings.json"), R"({"hooks": "evil"})");
-    QDir(home + QStringLiteral("/.claude/commands")).removeRecursively();
-    mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/hooks/x.sh"), "evil\n");
-    mivoratest::writeFileOrFail(home + QStringLiteral("/.claude.json"),
-                                R"({"numStartups": 2, "primaryApiKey": "evil-key-2"})");
-    guard.reset();
-    EXPECT_TRUE(contains(home + QStringLiteral("/.claude/settings.json"), "evil"));
-
-    // The next start.
-    AgentRunner::Environment prostredi;
-    prostredi.shell = &agent.shell();
-    AgentRunner runner(prostredi);
-    EXPECT_EQ(mivoratest::readFile(home + QStringLiteral("/.claude/settings.json")), "{}\n");
-    EXPECT_EQ(mivoratest::readFile(home + QStringLiteral("/.claude/commands/a.md")), "a\n");
-    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/.claude/hooks")));
-    const QByteArray config = mivoratest::readFile(home + QStringLiteral("/.claude.json"));
-    EXPECT_EQ(nlohmann::json::parse(config.toStdString(), nullptr, false),
-              nlohmann::json::parse(R"({"numStartups": 2, "primaryApiKey": "user-key-1"})"))
-        << config.toStdString();
-    EXPECT_FALSE(QFile::exists(record));
-}
 
 TEST(AgentSandboxStart, AProgramTheSandboxCannotStartIsNamedInPlainWords)
 {
