@@ -94,9 +94,12 @@ ProcessRunner::NaRadek pushInto(std::shared_ptr<LineWorker> lines)
 }
 
 // The version probe and, for Claude Code, the login check.
-QList<ConfinedProbe::Step> detectionSteps(const QString &program, bool claude, const AgentEnvironment &settings)
+QList<ConfinedProbe::Step> detectionSteps(const QString &program, bool claude, bool version,
+                                          const AgentEnvironment &settings)
 {
-    QList<ConfinedProbe::Step> steps{{program, {QStringLiteral("--version")}, settings.versionLimit}};
+    QList<ConfinedProbe::Step> steps;
+    if (version)
+        steps.append({program, {QStringLiteral("--version")}, settings.versionLimit});
     if (claude)
         steps.append({program,
                       {QStringLiteral("auth"), QStringLiteral("status"), QStringLiteral("--json")},
@@ -152,6 +155,15 @@ QCoro::Task<KeyFromKeychain> keyFromKeychain()
     co_return result;
 }
 
+// A run's state put back and its sandbox undone (on a pool thread).
+std::function<bool()> puttingBack(AgentSandbox::Plan plan)
+{
+    return [plan = std::make_shared<AgentSandbox::Plan>(std::move(plan))] {
+        AgentSandbox::cleanUp(*plan);
+        return true;
+    };
+}
+
 // What runs left undone, put back (on a pool thread).
 std::function<bool()> finishing(QString folder, JournalKey key)
 {
@@ -162,6 +174,12 @@ std::function<bool()> finishing(QString folder, JournalKey key)
 }
 
 } // namespace
+
+struct AgentRunner::Prepared {
+    bool cancelled = false; // nothing was prepared
+    AgentSandbox::Plan plan;
+    std::shared_ptr<AgentSecrets> secrets;
+};
 
 /// The first step of probes and tasks, done again until the keychain gives
 /// a key: until then no run can have written a record it would put back.
@@ -274,7 +292,7 @@ QCoro::Task<std::shared_ptr<const lintrel::SymmetricKey>> AgentRunner::ready()
     co_return key;
 }
 
-QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
+QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes probes)
 {
     using lintrel::AgentStatus;
     const auto it = m_adaptery.find(nastroj);
@@ -333,12 +351,15 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
     ConfinedProbe::Request probe = agentProbe(adapter->id(), nalezeny->cesta, env, prostredi.home(), searchPath,
                                               nastaveni);
     // The version and, for Claude Code, the login check run in one
-    // confined process: one sandbox to start, not two.
+    // confined process: one sandbox to start, not two. A task's start asks
+    // only the login: the version decides nothing there, and a program the
+    // sandbox cannot start says so when the run starts.
     const bool claude = adapter->id() == QLatin1String("claude-code");
-    const QList<ConfinedProbe::Step> steps = detectionSteps(nalezeny->cesta, claude, nastaveni);
+    const bool version = probes == Probes::All;
+    const QList<ConfinedProbe::Step> steps = detectionSteps(nalezeny->cesta, claude, version, nastaveni);
     QList<std::optional<VysledekProcesu>> answers;
     QString notStarted; // why the sandbox could not start the program
-    {
+    if (!steps.isEmpty()) {
         ProcessRunner sonda(*hodinyZ(nastaveni));
         try {
             QCoro::Task<std::optional<QList<std::optional<VysledekProcesu>>>> beh =
@@ -356,7 +377,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
         }
     }
     std::optional<std::string> verze;
-    if (const std::optional<VysledekProcesu> v = answers.value(0)) {
+    if (const std::optional<VysledekProcesu> v = version ? answers.value(0) : std::nullopt) {
         const QString text = v->stdOut.isEmpty() ? v->stdErr : v->stdOut;
         const QStringList rows = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (!rows.isEmpty())
@@ -369,7 +390,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
     if (!notStarted.isEmpty())
         co_return AgentStatus{false, std::nullopt, zdroj, notStarted.toStdString()};
     if (claude) {
-        const std::optional<VysledekProcesu> v = answers.value(1);
+        const std::optional<VysledekProcesu> v = answers.value(version ? 1 : 0);
         const bool prihlasen = v && v->navratovyKod == 0 && !v->zruseno && !v->vyprselCas;
         if (!prihlasen) {
             co_return AgentStatus{false, verze, zdroj,
@@ -379,7 +400,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj)
         }
     }
     std::optional<std::string> problem;
-    if (!verze)
+    if (version && !verze)
         problem = "Binárka nalezena, ale `--version` neodpovědělo. Zkontroluj instalaci.";
     co_return AgentStatus{true, verze, zdroj, problem};
 }
@@ -433,29 +454,43 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     if (!journalKey)
         throw Chyba::cannotConfine(AgentSandbox::cannotRecord());
 
-    const QString nenainstalovano = QStringLiteral("Nástroj %1 není nainstalovaný.").arg(nastroj);
-    QCoro::Task<lintrel::AgentStatus> detekce = self->zjisti(nastroj);
-    const lintrel::AgentStatus stav = co_await std::move(detekce);
-    if (!self || self->m_rezervace->cancelled)
-        throw lintrel::LintrelError::cancelled();
-    if (!stav.installed)
-        throw Chyba::nenainstalovano(stav.problem ? QString::fromStdString(*stav.problem) : nenainstalovano);
-    QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> hledani =
-        self->shell().findExecutable(adapter->jmenaBinarky());
-    std::optional<ShellEnvironment::FoundProgram> nalezeny = co_await std::move(hledani);
-    if (!self || self->m_rezervace->cancelled)
-        throw lintrel::LintrelError::cancelled();
-    if (!nalezeny)
-        throw Chyba::nenainstalovano(stav.problem ? QString::fromStdString(*stav.problem) : nenainstalovano);
-
-    setBezici(Bezici{requestID, workItemID, nastroj, lintrel::Date::now(), std::nullopt});
-
     const QString klic = nastroj + QLatin1Char(':') + slozka;
     std::optional<QString> relace = predchoziRelace;
     if (const auto zapamatovana = m_relace.find(klic); zapamatovana != m_relace.end())
         relace = zapamatovana->second;
 
-    QCoro::Task<Prubeh> first = jedenBeh(adapter, nalezeny->cesta, zadani, slozka, relace, naPrubeh);
+    // The login check and the run's preparation (its sandbox, the copy of
+    // the agent's state to put back, the logins to clean) side by side: the
+    // run starts only once the check let it, and a preparation it did not
+    // use is undone.
+    const QString nenainstalovano = QStringLiteral("Nástroj %1 není nainstalovaný.").arg(nastroj);
+    QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> hledani = shell().findExecutable(adapter->jmenaBinarky());
+    std::optional<ShellEnvironment::FoundProgram> nalezeny = co_await std::move(hledani);
+    if (!self || self->m_rezervace->cancelled)
+        throw lintrel::LintrelError::cancelled();
+    QCoro::Task<lintrel::AgentStatus> detekce = self->zjisti(nastroj, Probes::WhatATaskNeeds);
+    std::optional<QCoro::Task<Prepared>> priprava;
+    if (nalezeny)
+        priprava.emplace(self->priprav(adapter, nalezeny->cesta, zadani, slozka, relace));
+    const lintrel::AgentStatus stav = co_await std::move(detekce);
+    const bool cancelled = !self || self->m_rezervace->cancelled;
+    if (cancelled || !stav.installed || !nalezeny) {
+        if (priprava) {
+            Prepared unused = co_await std::move(*priprava);
+            if (!unused.cancelled) {
+                QCoro::Task<bool> undoing = inBackground(puttingBack(std::move(unused.plan)));
+                co_await std::move(undoing);
+            }
+        }
+        if (cancelled)
+            throw lintrel::LintrelError::cancelled();
+        throw Chyba::nenainstalovano(stav.problem ? QString::fromStdString(*stav.problem) : nenainstalovano);
+    }
+
+    self->setBezici(Bezici{requestID, workItemID, nastroj, lintrel::Date::now(), std::nullopt});
+
+    QCoro::Task<Prubeh> first =
+        self->jedenBeh(adapter, nalezeny->cesta, zadani, slozka, relace, naPrubeh, std::move(priprava));
     Prubeh prubeh = co_await std::move(first);
     if (!self)
         throw lintrel::LintrelError::cancelled();
@@ -463,7 +498,8 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         self->m_relace.erase(klic);
         if (naPrubeh)
             naPrubeh(s_novaRelace);
-        QCoro::Task<Prubeh> druhy = self->jedenBeh(adapter, nalezeny->cesta, zadani, slozka, std::nullopt, naPrubeh);
+        QCoro::Task<Prubeh> druhy =
+            self->jedenBeh(adapter, nalezeny->cesta, zadani, slozka, std::nullopt, naPrubeh, std::nullopt);
         prubeh = co_await std::move(druhy);
         if (!self)
             throw lintrel::LintrelError::cancelled();
@@ -547,19 +583,19 @@ ProcessRunner::NaRadek AgentRunner::obsluhaRadku(std::shared_ptr<const AgentAdap
     };
 }
 
-QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
-                                                       QString instrukce, QString slozka,
-                                                       std::optional<QString> relace, NaText naPrubeh)
+QCoro::Task<AgentRunner::Prepared> AgentRunner::priprav(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
+                                                        QString instrukce, QString slozka,
+                                                        std::optional<QString> relace)
 {
     QPointer<AgentRunner> self(this);
     const QStringList argumenty = adapter->argumenty(instrukce, slozka, relace);
     const AgentEnvironment nastaveni = m_prostredi;
     QCoro::Task<QProcessEnvironment> prostrediPotomka = shell().childEnvironment();
     const QProcessEnvironment env = co_await std::move(prostrediPotomka);
-    Prubeh prubeh;
+    Prepared prepared;
     if (!self || !self->m_rezervace || self->m_rezervace->cancelled) {
-        prubeh.vysledek.zruseno = true;
-        co_return prubeh;
+        prepared.cancelled = true;
+        co_return prepared;
     }
 
     AgentSandbox::Request request;
@@ -580,7 +616,39 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     request.extraWritable = nastaveni.extraWritable;
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     QCoro::Task<AgentSandbox::Plan> preparing = inBackground([request] { return AgentSandbox::prepare(request); });
-    AgentSandbox::Plan plan = co_await std::move(preparing);
+    // The logins are read side by side, where the agent finds its own and
+    // where the rest of the app looks ($HOME), should the two differ.
+    const QStringList homes{request.home, QDir::homePath()};
+    const QProcessEnvironment agentEnvironment = AgentSandbox::environmentOf(request);
+    QCoro::Task<std::shared_ptr<AgentSecrets>> reading =
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+        inBackground([homes, agentEnvironment] {
+            auto secrets = std::make_shared<AgentSecrets>(homes, agentEnvironment);
+            secrets->watch();
+            return secrets;
+        });
+    prepared.plan = co_await std::move(preparing);
+    prepared.secrets = co_await std::move(reading);
+    co_return prepared;
+}
+
+QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
+                                                       QString instrukce, QString slozka,
+                                                       std::optional<QString> relace, NaText naPrubeh,
+                                                       std::optional<QCoro::Task<Prepared>> prepared)
+{
+    QPointer<AgentRunner> self(this);
+    const AgentEnvironment nastaveni = m_prostredi;
+    if (!prepared)
+        prepared.emplace(priprav(adapter, binarka, instrukce, slozka, relace));
+    Prepared ready = co_await std::move(*prepared);
+    Prubeh prubeh;
+    if (ready.cancelled) {
+        prubeh.vysledek.zruseno = true;
+        co_return prubeh;
+    }
+    AgentSandbox::Plan plan = std::move(ready.plan);
+    const std::shared_ptr<AgentSecrets> secrets = std::move(ready.secrets);
     if (!plan.refusal.isEmpty())
         throw Chyba::cannotConfine(plan.refusal);
     if (self)
@@ -589,18 +657,6 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
         if (self && self->m_plan == &plan)
             self->m_plan = nullptr;
     });
-    // The logins are read where the agent finds its own and where the rest
-    // of the app looks ($HOME), should the two differ.
-    const QStringList homes{request.home, QDir::homePath()};
-    const QProcessEnvironment agentEnvironment = plan.environment;
-    QCoro::Task<std::shared_ptr<AgentSecrets>> reading =
-        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-        inBackground([homes, agentEnvironment] {
-            auto secrets = std::make_shared<AgentSecrets>(homes, agentEnvironment);
-            secrets->watch();
-            return secrets;
-        });
-    const std::shared_ptr<AgentSecrets> secrets = co_await std::move(reading);
     if (!self || !self->m_rezervace || self->m_rezervace->cancelled) {
         AgentSandbox::cleanUp(plan);
         prubeh.vysledek.zruseno = true;
@@ -640,12 +696,8 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     if (self && self->m_plan == &plan)
         self->m_plan = nullptr;
     const bool bubblewrap = plan.bubblewrap;
-    const auto ending = std::make_shared<AgentSandbox::Plan>(std::move(plan));
-    QCoro::Task<bool> puttingBack = inBackground([ending] {
-        AgentSandbox::cleanUp(*ending);
-        return true;
-    });
-    co_await std::move(puttingBack);
+    QCoro::Task<bool> ending = inBackground(puttingBack(std::move(plan)));
+    co_await std::move(ending);
     if (self && self->m_proces == proces)
         self->m_proces.reset();
     if (failed)

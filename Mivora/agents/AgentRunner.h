@@ -88,8 +88,13 @@ public:
     explicit AgentRunner(Environment prostredi = Environment(), QObject *parent = nullptr);
     ~AgentRunner() override;
 
+    /// What a detection asks the agent's program: its version and, for
+    /// Claude Code, its login (what the status shows); or only what decides
+    /// whether a task may start (the login), as a task's start does.
+    enum class Probes { All, WhatATaskNeeds };
+
     /// Whether the agent is installed and usable. Never throws.
-    [[nodiscard]] QCoro::Task<lintrel::AgentStatus> zjisti(QString nastroj);
+    [[nodiscard]] QCoro::Task<lintrel::AgentStatus> zjisti(QString nastroj, Probes probes = Probes::All);
 
     /// Runs one task; returns the answer and the run's session id. Throws
     /// Chyba, lintrel::LintrelError (cancelled, timedOut, toolFailed) or the
@@ -124,9 +129,15 @@ private:
     /// while it runs: the records' key, or null when the keychain gives
     /// none (tried again at the next call). Never throws.
     [[nodiscard]] QCoro::Task<std::shared_ptr<const lintrel::SymmetricKey>> ready();
+    struct Prepared;
+    /// A run's sandbox and the logins to clean its output of, made off the
+    /// main thread; `relace` is the session it resumes.
+    [[nodiscard]] QCoro::Task<Prepared> priprav(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
+                                                QString instrukce, QString slozka, std::optional<QString> relace);
+    /// One run; `prepared`, when given, is its preparation already under way.
     [[nodiscard]] QCoro::Task<Prubeh> jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
                                                QString instrukce, QString slozka, std::optional<QString> relace,
-                                               NaText naPrubeh);
+                                               NaText naPrubeh, std::optional<QCoro::Task<Prepared>> prepared);
     void uvolni();
     static ProcessRunner::NaRadek obsluhaRadku(std::shared_ptr<const AgentAdapter> adapter,
                                                std::shared_ptr<struct SberatelZprav> sber, ProcessRunner *beh,

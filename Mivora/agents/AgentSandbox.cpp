@@ -217,6 +217,11 @@ QString cannotEndWhole()
 
 } // namespace
 
+QProcessEnvironment AgentSandbox::environmentOf(const Request &request)
+{
+    return agentEnvironment(request.environment, canonical(request.home), QStringLiteral("/tmp"));
+}
+
 QString AgentSandbox::unavailable(const Request &request)
 {
     if (const QString refused = unavailable(request.mode, request.bubblewrap, request.tool); !refused.isEmpty())

@@ -101,6 +101,9 @@ public:
     /// agent could end its reaper). What the status shows and a task says.
     static QString unavailable(const Request &request);
 
+    /// The environment a run of `request` gets, but for its temporary folder.
+    static QProcessEnvironment environmentOf(const Request &request);
+
     /// Prepares one run. Blocks (the trial, the folder checks); call it off
     /// the main thread.
     static Plan prepare(const Request &request);

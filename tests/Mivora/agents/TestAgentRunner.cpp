@@ -3,6 +3,7 @@
 // time limit and cancelling.
 #include "AgentLogins.h"
 #include "AgentRunner.h"
+#include "AgentStateGuard.h"
 #include "FakeAgent.h"
 #include "RunTask.h"
 
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -373,6 +375,14 @@ TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
     EXPECT_EQ(claude.problem,
               "Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu spusť "
               "`claude auth login` a potom zde klikni na Zjistit znovu.");
+    // A task stops at the same check; what was prepared beside it for the
+    // run (the record of what to put back) is undone, and nothing ran.
+    const auto bezPrihlaseni =
+        dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("x"), std::nullopt, m_agent.project());
+    ASSERT_TRUE(bezPrihlaseni.error);
+    EXPECT_EQ(textChyby(bezPrihlaseni.error), *claude.problem);
+    EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 0);
+    EXPECT_FALSE(QFileInfo::exists(AgentStateGuard::journalFolder() + QStringLiteral("/claude-code.guard")));
 
     // No version at all: installed, with the problem named.
     m_agent.setVersion(QStringLiteral("codex"), QString());
