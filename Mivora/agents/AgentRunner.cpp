@@ -469,14 +469,14 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     if (!self || self->m_rezervace->cancelled)
         throw lintrel::LintrelError::cancelled();
     QCoro::Task<lintrel::AgentStatus> detekce = self->zjisti(nastroj, Probes::WhatATaskNeeds);
-    std::optional<QCoro::Task<Prepared>> priprava;
+    std::optional<QCoro::Task<Prepared>> preparation;
     if (nalezeny)
-        priprava.emplace(self->priprav(adapter, nalezeny->cesta, zadani, slozka, relace));
+        preparation.emplace(self->prepareRun(adapter, nalezeny->cesta, zadani, slozka, relace));
     const lintrel::AgentStatus stav = co_await std::move(detekce);
     const bool cancelled = !self || self->m_rezervace->cancelled;
     if (cancelled || !stav.installed || !nalezeny) {
-        if (priprava) {
-            Prepared unused = co_await std::move(*priprava);
+        if (preparation) {
+            Prepared unused = co_await std::move(*preparation);
             if (!unused.cancelled) {
                 QCoro::Task<bool> undoing = inBackground(puttingBack(std::move(unused.plan)));
                 co_await std::move(undoing);
@@ -490,7 +490,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     self->setBezici(Bezici{requestID, workItemID, nastroj, lintrel::Date::now(), std::nullopt});
 
     QCoro::Task<Prubeh> first =
-        self->jedenBeh(adapter, nalezeny->cesta, zadani, slozka, relace, naPrubeh, std::move(priprava));
+        self->jedenBeh(adapter, nalezeny->cesta, zadani, slozka, relace, naPrubeh, std::move(preparation));
     Prubeh prubeh = co_await std::move(first);
     if (!self)
         throw lintrel::LintrelError::cancelled();
@@ -583,13 +583,13 @@ ProcessRunner::NaRadek AgentRunner::obsluhaRadku(std::shared_ptr<const AgentAdap
     };
 }
 
-QCoro::Task<AgentRunner::Prepared> AgentRunner::priprav(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
-                                                        QString instrukce, QString slozka,
-                                                        std::optional<QString> relace)
+QCoro::Task<AgentRunner::Prepared> AgentRunner::prepareRun(std::shared_ptr<const AgentAdapter> adapter, QString program,
+                                                           QString instrukce, QString slozka,
+                                                           std::optional<QString> relace)
 {
     QPointer<AgentRunner> self(this);
     const QStringList argumenty = adapter->argumenty(instrukce, slozka, relace);
-    const AgentEnvironment nastaveni = m_prostredi;
+    const AgentEnvironment settings = m_prostredi;
     QCoro::Task<QProcessEnvironment> prostrediPotomka = shell().childEnvironment();
     const QProcessEnvironment env = co_await std::move(prostrediPotomka);
     Prepared prepared;
@@ -600,7 +600,7 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::priprav(std::shared_ptr<const Ag
 
     AgentSandbox::Request request;
     request.tool = adapter->id();
-    request.program = binarka;
+    request.program = program;
     request.arguments = argumenty;
     request.workDir = slozka;
     request.home = shell().home();
@@ -608,12 +608,12 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::priprav(std::shared_ptr<const Ag
     QCoro::Task<QString> searchPath = shell().loginPATH();
     request.searchPath = co_await std::move(searchPath);
     request.environment = env;
-    request.mode = nastaveni.sandbox;
-    request.bubblewrap = nastaveni.bubblewrap;
-    request.cgroup = nastaveni.cgroup;
-    request.landlockAbi = nastaveni.landlockAbi;
-    request.extraReadOnly = nastaveni.extraReadOnly;
-    request.extraWritable = nastaveni.extraWritable;
+    request.mode = settings.sandbox;
+    request.bubblewrap = settings.bubblewrap;
+    request.cgroup = settings.cgroup;
+    request.landlockAbi = settings.landlockAbi;
+    request.extraReadOnly = settings.extraReadOnly;
+    request.extraWritable = settings.extraWritable;
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     QCoro::Task<AgentSandbox::Plan> preparing = inBackground([request] { return AgentSandbox::prepare(request); });
     // The logins are read side by side, where the agent finds its own and
@@ -640,7 +640,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     QPointer<AgentRunner> self(this);
     const AgentEnvironment nastaveni = m_prostredi;
     if (!prepared)
-        prepared.emplace(priprav(adapter, binarka, instrukce, slozka, relace));
+        prepared.emplace(prepareRun(adapter, binarka, instrukce, slozka, relace));
     Prepared ready = co_await std::move(*prepared);
     Prubeh prubeh;
     if (ready.cancelled) {

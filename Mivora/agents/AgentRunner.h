@@ -132,8 +132,8 @@ private:
     struct Prepared;
     /// A run's sandbox and the logins to clean its output of, made off the
     /// main thread; `relace` is the session it resumes.
-    [[nodiscard]] QCoro::Task<Prepared> priprav(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
-                                                QString instrukce, QString slozka, std::optional<QString> relace);
+    [[nodiscard]] QCoro::Task<Prepared> prepareRun(std::shared_ptr<const AgentAdapter> adapter, QString program,
+                                                   QString instrukce, QString slozka, std::optional<QString> relace);
     /// One run; `prepared`, when given, is its preparation already under way.
     [[nodiscard]] QCoro::Task<Prubeh> jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
                                                QString instrukce, QString slozka, std::optional<QString> relace,

@@ -377,10 +377,10 @@ TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
               "`claude auth login` a potom zde klikni na Zjistit znovu.");
     // A task stops at the same check; what was prepared beside it for the
     // run (the record of what to put back) is undone, and nothing ran.
-    const auto bezPrihlaseni =
+    const auto withoutLogin =
         dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("x"), std::nullopt, m_agent.project());
-    ASSERT_TRUE(bezPrihlaseni.error);
-    EXPECT_EQ(textChyby(bezPrihlaseni.error), *claude.problem);
+    ASSERT_TRUE(withoutLogin.error);
+    EXPECT_EQ(textChyby(withoutLogin.error), *claude.problem);
     EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 0);
     EXPECT_FALSE(QFileInfo::exists(AgentStateGuard::journalFolder() + QStringLiteral("/claude-code.guard")));
 
