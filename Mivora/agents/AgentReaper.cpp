@@ -1,6 +1,8 @@
 #include "AgentReaper.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <sched.h>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -190,10 +192,35 @@ void AgentReaper::reap(int argc, char **argv)
     reapTree(pid_t(agent), pid_t(app));
 }
 
-bool AgentReaper::splitOff(const char *program)
+namespace {
+
+struct AgentStart {
+    const AgentReaper::Launch *launch;
+    pid_t reaper;
+    sigset_t mask; // the signal mask to run the agent with
+};
+
+// The agent's process, on its own stack, sharing the reaper-to-be's memory
+// until its exec.
+int agentMain(void *argument)
 {
-    if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0)
-        return false;
+    const auto *start = static_cast<const AgentStart *>(argument);
+    ::sigprocmask(SIG_SETMASK, &start->mask, nullptr);
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || ::getppid() != start->reaper || ::setsid() < 0)
+        ::_exit(126);
+    const AgentReaper::Launch &launch = *start->launch;
+    if (launch.prepare && !(*launch.prepare)())
+        ::_exit(126);
+    ::execve(launch.program, launch.argv, launch.envp);
+    ::_exit(127);
+}
+
+} // namespace
+
+void AgentReaper::startUnder(const char *program, const Launch &launch)
+{
+    if (!launch.stack || launch.stackSize < 4096 || ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0)
+        return;
     sigset_t set;
     sigset_t old;
     ::sigemptyset(&set);
@@ -202,18 +229,14 @@ bool AgentReaper::splitOff(const char *program)
     ::sigprocmask(SIG_BLOCK, &set, &old);
     const pid_t reaper = pid_t(::syscall(SYS_getpid));
     const pid_t app = ::getppid();
-    // The raw system call: the C library's fork would run handlers that
-    // take locks other threads of the app may have held at the first fork.
-    const long agent = ::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+    AgentStart start{&launch, reaper, old};
+    // This process waits (CLONE_VFORK) until the agent's has executed its
+    // program or ended; the stack's top is aligned as the ABI wants it.
+    const auto top = reinterpret_cast<std::uintptr_t>(launch.stack + launch.stackSize) & ~std::uintptr_t(15);
+    const pid_t agent = ::clone(agentMain, reinterpret_cast<void *>(top), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
     if (agent < 0) {
         ::sigprocmask(SIG_SETMASK, &old, nullptr);
-        return false;
-    }
-    if (agent == 0) {
-        ::sigprocmask(SIG_SETMASK, &old, nullptr);
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || ::getppid() != reaper)
-            ::_exit(126);
-        return ::setsid() >= 0;
+        return;
     }
     char agentText[24];
     char appText[24];
@@ -225,8 +248,8 @@ bool AgentReaper::splitOff(const char *program)
     std::memcpy(flag, s_flag, sizeof s_flag);
     char *const arguments[] = {name, flag, agentText, appText, nullptr};
     ::execve(program, arguments, environ);
-    ::kill(pid_t(agent), SIGKILL);
-    ::waitpid(pid_t(agent), nullptr, 0);
+    ::kill(agent, SIGKILL);
+    ::waitpid(agent, nullptr, 0);
     ::_exit(126);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
+#include <functional>
 #include <sys/types.h>
 
 /// Ends every process of an agent's run before anything of its state is put
@@ -26,12 +28,27 @@ constexpr int s_endSignal = SIGUSR1;
 /// `program` is the reaper's executable).
 bool available(const char *program);
 
+/// What the agent's process executes, all made before the run starts:
+/// between the fork and the exec nothing may be allocated.
+struct Launch {
+    const char *program = nullptr;
+    char *const *argv = nullptr;
+    char *const *envp = nullptr;
+    char *stack = nullptr; // the agent's process's stack until its exec
+    std::size_t stackSize = 0;
+    /// In the agent's process before its exec (its confinement); false
+    /// ends it.
+    const std::function<bool()> *prepare = nullptr;
+};
+
 /// In the child between fork and exec, after setsid, before any
-/// confinement: forks off the agent's process, which returns true and goes
-/// on to its exec; the calling process runs `program` (the reaper's small
-/// executable: QProcess may start the child with vfork, which must exec
-/// before the app goes on) and never returns. False when the split failed.
-bool splitOff(const char *program);
+/// confinement: starts the agent's process, which runs `launch.prepare` and
+/// executes `launch.program`. It shares this process's memory until its
+/// exec (the app's, where the child was made with vfork), so nothing of the
+/// app's memory is copied or left to fault back in. Then this process runs
+/// `program` (the reaper's small executable) and never returns; it returns
+/// only when that could not be done.
+void startUnder(const char *program, const Launch &launch);
 
 /// The reaper's life, in its own executable: `argv` names the agent's
 /// process and the app's. Never returns.

@@ -27,6 +27,8 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+#include <functional>
 
 Q_LOGGING_CATEGORY(logAgentSandbox, "mivora.agentsandbox")
 
@@ -166,6 +168,41 @@ QString reaperProgram()
 bool dieWithParent()
 {
     return ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) == 0;
+}
+
+// What the agent's process executes, made before the run: between the
+// fork and the exec nothing may be allocated.
+struct AgentLaunch {
+    std::vector<QByteArray> strings; // the arguments, then the environment
+    std::vector<char *> argv;
+    std::vector<char *> envp;
+    QByteArray program;
+    std::vector<char> stack = std::vector<char>(256 * 1024);
+    std::function<bool()> prepare;
+    AgentReaper::Launch launch;
+};
+
+std::shared_ptr<const AgentLaunch> launchOf(const QString &program, const QStringList &arguments,
+                                            const QProcessEnvironment &environment, std::function<bool()> prepare)
+{
+    auto made = std::make_shared<AgentLaunch>();
+    made->program = QFile::encodeName(program);
+    const QStringList variables = environment.toStringList();
+    made->strings.reserve(std::size_t(1 + arguments.size() + variables.size()));
+    made->strings.push_back(made->program);
+    for (const QString &argument : arguments)
+        made->strings.push_back(argument.toLocal8Bit());
+    for (const QString &variable : variables)
+        made->strings.push_back(variable.toLocal8Bit());
+    const std::size_t argc = std::size_t(1 + arguments.size());
+    for (std::size_t i = 0; i < made->strings.size(); ++i)
+        (i < argc ? made->argv : made->envp).push_back(made->strings[i].data());
+    made->argv.push_back(nullptr);
+    made->envp.push_back(nullptr);
+    made->prepare = std::move(prepare);
+    made->launch = {made->program.constData(), made->argv.data(), made->envp.data(),
+                    made->stack.data(),        made->stack.size(), &made->prepare};
+    return made;
 }
 
 QString refusal(const QString &reason)
@@ -501,14 +538,16 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         plan.program = bwrap;
         plan.arguments = BubblewrapSandbox::argumenty(job);
         plan.environment = agentEnvironment(request.environment, home, QStringLiteral("/var/tmp"));
-        plan.setup = [group, filter, reaper]() -> bool {
-            if (group && !group->attachChild())
-                return false;
-            if (!AgentReaper::splitOff(reaper.constData()))
-                return false;
+        const auto launch = launchOf(plan.program, plan.arguments, plan.environment, [filter]() -> bool {
             if (!dieWithParent() || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
                 return false;
             return filter->fd < 0 || ::fcntl(filter->fd, F_SETFD, 0) == 0; // bubblewrap must inherit it
+        });
+        plan.setup = [group, launch, reaper]() -> bool {
+            if (group && !group->attachChild())
+                return false;
+            AgentReaper::startUnder(reaper.constData(), launch->launch);
+            return false; // it returns only when it failed
         };
         qCDebug(logAgentSandbox) << "agent in bubblewrap:" << request.program;
         return plan;
@@ -536,14 +575,16 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
 
     plan.environment =
         agentEnvironment(request.environment, home, plan.scratch.isEmpty() ? QStringLiteral("/tmp") : plan.scratch);
-    plan.setup = [group, confinement, reaper]() -> bool {
-        if (group && !group->attachChild())
-            return false;
-        if (!AgentReaper::splitOff(reaper.constData()))
-            return false;
+    const auto launch = launchOf(plan.program, plan.arguments, plan.environment, [confinement]() -> bool {
         if (!dieWithParent() || !confinement->confineChild())
             return false;
         return Confinement::filterChild(Confinement::Profile::Agent);
+    });
+    plan.setup = [group, launch, reaper]() -> bool {
+        if (group && !group->attachChild())
+            return false;
+        AgentReaper::startUnder(reaper.constData(), launch->launch);
+        return false; // it returns only when it failed
     };
     qCDebug(logAgentSandbox) << "agent under Landlock:" << request.program;
     return plan;
