@@ -123,7 +123,7 @@ readlink st_nlink
 linkat renameat dirfd readlinkat waitpid strlen pixmap scaledPixmap statfs inotify_rm_watch
 SYS_clone SYS_getpid SYS_pidfd_open environ execve getppid sigaddset sigprocmask sigset_t sigwaitinfo
 strcat strrchr const_iterator dup futimens symlinkat
-ru_utime ru_stime tv_usec sysconf
+ru_utime ru_stime tv_usec sysconf envp uintptr_t
 qintptr Format_RGB32 qFromBigEndian Resize xcb_reparent_window GetParam
 endl umount2 statvfs statx stx_attributes stx_attributes_mask f_bavail f_bfree f_favail f_blocks f_files
 Q_CLASSINFO Uninhibit IsStatusNotifierHostRegistered isStatusNotifierHostRegistered
