@@ -22,13 +22,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <functional>
 
 Q_LOGGING_CATEGORY(logAgentSandbox, "mivora.agentsandbox")
 
