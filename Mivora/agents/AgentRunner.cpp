@@ -156,10 +156,11 @@ QCoro::Task<KeyFromKeychain> keyFromKeychain()
 }
 
 // A run's state put back and its sandbox undone (on a pool thread).
-std::function<bool()> puttingBack(AgentSandbox::Plan plan)
+std::function<bool()> puttingBack(AgentSandbox::Plan plan,
+                                  AgentStateGuard::RecordRemoval removal = AgentStateGuard::RecordRemoval::Now)
 {
-    return [plan = std::make_shared<AgentSandbox::Plan>(std::move(plan))] {
-        AgentSandbox::cleanUp(*plan);
+    return [plan = std::make_shared<AgentSandbox::Plan>(std::move(plan)), removal] {
+        AgentSandbox::cleanUp(*plan, removal);
         return true;
     };
 }
@@ -665,6 +666,9 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
 
     auto proces = std::make_shared<ProcessRunner>(*hodinyZ(nastaveni));
     proces->setOutputLimit(nastaveni.outputLimit);
+    // The lines are the run's output; up to 16 MiB of it kept besides would
+    // be copied and decoded again on the main thread at the end.
+    proces->setKeepLinedOutput(false);
     // The run's reaper kills its whole tree when asked; SIGKILL would end
     // it alone and leave the tree to run on.
     proces->setKillSignal(AgentReaper::s_endSignal);
@@ -696,7 +700,7 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     if (self && self->m_plan == &plan)
         self->m_plan = nullptr;
     const bool bubblewrap = plan.bubblewrap;
-    QCoro::Task<bool> ending = inBackground(puttingBack(std::move(plan)));
+    QCoro::Task<bool> ending = inBackground(puttingBack(std::move(plan), AgentStateGuard::RecordRemoval::Soon));
     co_await std::move(ending);
     if (self && self->m_proces == proces)
         self->m_proces.reset();

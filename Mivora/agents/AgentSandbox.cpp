@@ -590,14 +590,14 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     return plan;
 }
 
-void AgentSandbox::cleanUp(Plan &plan)
+void AgentSandbox::cleanUp(Plan &plan, AgentStateGuard::RecordRemoval removal)
 {
     if (plan.guard) {
         // Nothing of the run may write after the state is put back: its
         // reaper has ended every process it left (the caller saw to that),
         // and so does its cgroup where there is one.
         Cgroup::endNow(std::move(plan.group));
-        plan.guard->putBack();
+        plan.guard->putBack(removal);
         plan.guard.reset();
     }
     Cgroup::cleanUp(std::move(plan.group));

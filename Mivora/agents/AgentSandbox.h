@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AgentStateGuard.h"
 #include "ConfinedProbe.h"
 #include "ProcessRunner.h"
 
@@ -11,7 +12,6 @@
 
 #include <memory>
 
-class AgentStateGuard;
 class Cgroup;
 
 /// Confines one coding-agent process the way a terminal command is confined
@@ -110,8 +110,9 @@ public:
 
     /// After the run, once its reaper has ended (and with it every process
     /// of the run): puts back the agent's read-only state and removes its
-    /// scratch folder.
-    static void cleanUp(Plan &plan);
+    /// scratch folder. The record of the state goes as `removal` says.
+    static void cleanUp(Plan &plan,
+                        AgentStateGuard::RecordRemoval removal = AgentStateGuard::RecordRemoval::Now);
 
     /// The plain reason, naming `program`, when the run never reached the
     /// agent's program (the sandbox could not start it); else empty.

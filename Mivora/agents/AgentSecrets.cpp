@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 
@@ -288,7 +289,15 @@ AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &
 
 AgentSecrets::~AgentSecrets()
 {
-    if (m_watches >= 0)
+    if (m_watches < 0)
+        return;
+    // Closing an inotify descriptor waits until the kernel has retired its
+    // watches, a good part of a millisecond: that wait is no part of a run's
+    // end, and runs on a pool thread (while the app closes down there is
+    // none, and it is closed here).
+    if (QThreadPool *pool = QThreadPool::globalInstance())
+        pool->start([watches = m_watches] { ::close(watches); });
+    else
         ::close(m_watches);
 }
 

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -417,9 +419,16 @@ ConfigRead readConfig(const QString &path, QByteArray *bytes, mode_t *mode = nul
     }
     if (mode)
         *mode = info.st_mode & 07777;
-    bytes->resize(qsizetype(s_configBytes) + 1);
+    // Room for the file as it is and a little more; it grows, up to the
+    // bound, should the file grow while it is read.
+    bytes->resize(qsizetype(std::min<qint64>(info.st_size + 4096, s_configBytes + 1)));
     qsizetype done = 0;
-    while (done < bytes->size()) {
+    while (true) {
+        if (done == bytes->size()) {
+            if (done > s_configBytes)
+                break;
+            bytes->resize(qsizetype(std::min<qint64>(2 * qint64(done), s_configBytes + 1)));
+        }
         const ssize_t n = ::read(fd, bytes->data() + done, size_t(bytes->size() - done));
         if (n < 0 && errno == EINTR)
             continue;
@@ -834,6 +843,20 @@ Opened openRecord(QByteArray &bytes, const lintrel::SymmetricKey *key, AgentStat
     return read ? Opened::Record : Opened::Unusable;
 }
 
+// The records put back and not yet removed. Whoever removes them holds
+// the lock until they are gone, so a record written after it (the same
+// tool's next run) is never the one removed.
+struct DueRecords {
+    std::mutex lock;
+    QStringList paths;
+};
+
+DueRecords &dueRecords()
+{
+    static DueRecords s_due;
+    return s_due;
+}
+
 } // namespace
 
 const QString AgentStateGuard::keyAccount = QStringLiteral("agents.stateKey");
@@ -846,8 +869,18 @@ QString AgentStateGuard::journalFolder()
            + QStringLiteral("/Mivora/agent-state");
 }
 
+void AgentStateGuard::removeDueRecords()
+{
+    DueRecords &due = dueRecords();
+    std::lock_guard lock(due.lock);
+    for (const QString &path : std::as_const(due.paths))
+        ::unlink(QFile::encodeName(path).constData());
+    due.paths.clear();
+}
+
 void AgentStateGuard::finishUndone(const QString &folder, const lintrel::SymmetricKey *key)
 {
+    removeDueRecords();
     try {
         lintrel::ensureSodium();
     } catch (const std::exception &) {
@@ -950,6 +983,7 @@ std::shared_ptr<AgentStateGuard> AgentStateGuard::take(const QString &tool, cons
     // On disk before the run starts: a put-back the app could not finish
     // (it was killed) is finished at its next start.
     if (!journalFolder.isEmpty()) {
+        removeDueRecords();
         record.journal = journalFolder + QLatin1Char('/') + tool + QStringLiteral(".guard");
         const bool folderMade =
             key && QDir().mkpath(journalFolder) && ::chmod(QFile::encodeName(journalFolder).constData(), 0700) == 0;
@@ -978,7 +1012,7 @@ QStringList AgentStateGuard::linkTargets() const
     return m_record->linkTargets;
 }
 
-void AgentStateGuard::putBack()
+void AgentStateGuard::putBack(RecordRemoval removal)
 {
     Record &record = *m_record;
     const int root =
@@ -1012,7 +1046,20 @@ void AgentStateGuard::putBack()
     if (record.config)
         putBackConfig(*record.config);
     if (!record.journal.isEmpty()) {
-        QFile::remove(record.journal);
+        if (removal == RecordRemoval::Now) {
+            QFile::remove(record.journal);
+        } else {
+            {
+                DueRecords &due = dueRecords();
+                std::lock_guard lock(due.lock);
+                due.paths.append(record.journal);
+            }
+            // While the app closes down there is no pool: it is done here.
+            if (QThreadPool *pool = QThreadPool::globalInstance())
+                pool->start([] { removeDueRecords(); });
+            else
+                removeDueRecords();
+        }
         record.journal.clear();
     }
 }

@@ -69,9 +69,20 @@ public:
     /// ends up): read-only wherever they lie.
     [[nodiscard]] QStringList linkTargets() const;
 
+    /// When putBack removes the record on disk: at once, or on a pool
+    /// thread just after it, so that the run's answer does not wait for
+    /// the file system to free the record's blocks. A record due for
+    /// removal is removed before any other is written or read (`take`,
+    /// `finishUndone`, `removeDueRecords`).
+    enum class RecordRemoval { Now, Soon };
+
     /// After every process of the run has ended: puts back what changed,
     /// then removes the record on disk.
-    void putBack();
+    void putBack(RecordRemoval removal = RecordRemoval::Now);
+
+    /// Removes the records put back with RecordRemoval::Soon that are
+    /// still on disk.
+    static void removeDueRecords();
 
     /// The entries of the tool's state folder that its runs write.
     static QStringList writable(const QString &tool);

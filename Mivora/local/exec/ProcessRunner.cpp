@@ -103,7 +103,7 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
             ::_exit(126);
     });
 
-    auto sber = std::make_shared<SberVystupu>(m_outputLimit, std::move(naRadek));
+    auto sber = std::make_shared<SberVystupu>(m_outputLimit, std::move(naRadek), m_keepLinedOutput);
     QProcess *p = proces.get();
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     connect(p, &QProcess::readyReadStandardOutput, p, [p, sber] { sber->prijmiVystup(p->readAllStandardOutput()); });

@@ -73,6 +73,10 @@ public:
 
     /// Bytes kept per stream (and for one unfinished line); more is read and dropped.
     void setOutputLimit(qsizetype limit) { m_outputLimit = limit; }
+    /// Whether standard output read through a line callback is also kept in
+    /// the result (by default it is). A caller that wants the lines alone
+    /// spares its copy, and its decoding on the caller's thread at the end.
+    void setKeepLinedOutput(bool keep) { m_keepLinedOutput = keep; }
 
     /// The signal that ends the child for good, 4 s after SIGTERM (SIGKILL
     /// by default). A child that ends a tree of its own on another signal
@@ -94,5 +98,6 @@ private:
     bool m_startuje = false; // started, but the child's id not yet known here
     bool m_ukoncitPoStartu = false; // ukoncit came while starting
     qsizetype m_outputLimit = s_defaultOutputLimit;
+    bool m_keepLinedOutput = true;
     int m_killSignal = SIGKILL;
 };

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-SberVystupu::SberVystupu(qsizetype limit, NaRadek naRadek)
+SberVystupu::SberVystupu(qsizetype limit, NaRadek naRadek, bool keepLined)
     : m_limit(limit)
     , m_naRadek(std::move(naRadek))
+    , m_keepLined(keepLined || !m_naRadek)
 {
 }
 
@@ -35,7 +36,8 @@ void SberVystupu::prijmiVystup(const QByteArray &chunk)
 {
     if (chunk.isEmpty())
         return;
-    pripoj(m_vystup, chunk.constData(), chunk.size());
+    if (m_keepLined)
+        pripoj(m_vystup, chunk.constData(), chunk.size());
     if (!m_naRadek)
         return; // nobody wants lines: no need to split at all
     qsizetype start = 0;

@@ -14,7 +14,9 @@ class SberVystupu
 public:
     using NaRadek = std::function<void(const QString &)>;
 
-    SberVystupu(qsizetype limit, NaRadek naRadek);
+    /// `keepLined`: standard output handed on line by line is also kept
+    /// whole.
+    SberVystupu(qsizetype limit, NaRadek naRadek, bool keepLined = true);
 
     void prijmiVystup(const QByteArray &chunk);
     void prijmiChyby(const QByteArray &chunk);
@@ -35,6 +37,7 @@ private:
 
     qsizetype m_limit;
     NaRadek m_naRadek;
+    bool m_keepLined;
     QByteArray m_vystup;
     QByteArray m_chyby;
     QByteArray m_nedokoncenyRadek;

@@ -330,6 +330,11 @@ bool Cgroup::attachChild() const
 void Cgroup::ukoncitVse()
 {
     for (const QString &cesta : std::as_const(m_cesty)) {
+        const QByteArray folder = QFile::encodeName(cesta);
+        // A group that holds no process can be removed as it is: nothing is
+        // left to kill, and a run that ended whole ends here.
+        if (::rmdir(folder.constData()) == 0 || errno == ENOENT)
+            continue;
         const QByteArray procs = QFile::encodeName(cesta + QStringLiteral("/cgroup.procs"));
         for (int pokus = 0; pokus < 200; ++pokus) {
             if (zapsat(cesta + QStringLiteral("/cgroup.kill"), "1")) {
@@ -343,7 +348,7 @@ void Cgroup::ukoncitVse()
                     }
                 }
             }
-            if (::rmdir(QFile::encodeName(cesta).constData()) == 0 || errno == ENOENT)
+            if (::rmdir(folder.constData()) == 0 || errno == ENOENT)
                 break;
             ::usleep(10000); // the killed processes are still being reaped
         }

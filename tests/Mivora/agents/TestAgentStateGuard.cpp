@@ -18,10 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <sodium.h>
+#include <future>
 #include <sys/stat.h>
 
 using namespace lintrel;
@@ -160,6 +162,43 @@ TEST_F(AgentStateRecord, HoldsNoSecretInClear)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+// A run's record is removed after its answer, on a pool thread. Should
+// that removal come late, after the same agent's next run has written its
+// own record, it must not take that one.
+TEST_F(AgentStateRecord, ALateRemovalNeverTakesTheNextRunsRecord)
+{
+    const SymmetricKey key = newKey();
+    QString failure;
+    auto first = AgentStateGuard::take(QStringLiteral("claude-code"), home(), false, AgentStateGuard::journalFolder(),
+                                       &key, &failure);
+    ASSERT_TRUE(first) << failure.toStdString();
+
+    // The pool's one thread is held, so the removal waits behind it.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    std::promise<void> release;
+    std::promise<void> holding;
+    pool.start([&release, &holding] {
+        holding.set_value();
+        release.get_future().wait();
+    });
+    holding.get_future().wait();
+    first->putBack(AgentStateGuard::RecordRemoval::Soon);
+
+    auto next = AgentStateGuard::take(QStringLiteral("claude-code"), home(), false, AgentStateGuard::journalFolder(),
+                                      &key, &failure);
+    ASSERT_TRUE(next) << failure.toStdString();
+    release.set_value();
+    pool.waitForDone();
+    pool.setMaxThreadCount(threads);
+    EXPECT_TRUE(QFile::exists(record()));
+
+    next->putBack(AgentStateGuard::RecordRemoval::Soon);
+    pool.waitForDone();
+    EXPECT_FALSE(QFile::exists(record()));
+}
+
 // The app is killed during a run: at the next start, before any probe,
 // what the run changed comes back from the record, opened with the key
 // the first start made and kept in the keychain.
@@ -283,6 +322,8 @@ TEST_F(AgentStateRecord, ALockedKeyringRefusesTasksUntilItIsUnlocked)
     EXPECT_FALSE(ran.error) << mivoratest::errorText(ran.error);
     EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 1);
     expectPutBack();
+    // The run's own record goes just after its answer.
+    AgentStateGuard::removeDueRecords();
     EXPECT_FALSE(QFile::exists(record()));
     // The key is the one the records were sealed with, not a new one.
     EXPECT_EQ(mivoratest::run(storedKey()), stored);

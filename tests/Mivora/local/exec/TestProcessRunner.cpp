@@ -229,6 +229,14 @@ TEST(ProcessRunner, KeepsAtMostTheLimitButDeliversEveryLine)
                                                  }));
     EXPECT_EQ(r.stdOut.size(), 1000);
     EXPECT_EQ(lines, 2000);
+
+    // Lines alone: every one is handed on, none is kept besides.
+    runner.setKeepLinedOutput(false);
+    lines = 0;
+    const auto alone = QCoro::waitFor(runner.spustit(procHelperPath(), {"flood", "200000", "99"}, std::nullopt,
+                                                     minimalEnvironment(), 30, [&lines](const QString &) { ++lines; }));
+    EXPECT_TRUE(alone.stdOut.isEmpty());
+    EXPECT_EQ(lines, 2000);
 }
 
 } // namespace
