@@ -17,13 +17,13 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <exception>
 
 namespace {
@@ -202,7 +202,11 @@ void BM_AgentOutput(benchmark::State &state)
         } catch (const std::exception &e) {
             answer = QString::fromUtf8(e.what());
         }
-        const qint64 end = QDateTime::currentMSecsSinceEpoch();
+        // The wall clock in nanoseconds, as the agent's `date +%s%N` reads it:
+        // a 1 MiB run takes about 10 ms, which milliseconds would blur.
+        const auto end =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         state.SetIterationTime(static_cast<double>(whole.nsecsElapsed()) / 1e9);
         if (answer != QStringLiteral("Hotovo.")) {
             state.SkipWithError(("the run did not end with its answer: " + answer.left(300)).toStdString().c_str());
@@ -213,7 +217,7 @@ void BM_AgentOutput(benchmark::State &state)
             state.SkipWithError("the agent did not start");
             break;
         }
-        outputSeconds += static_cast<double>(end - started.readAll().trimmed().toLongLong() / 1000000) / 1000.0;
+        outputSeconds += static_cast<double>(end - started.readAll().trimmed().toLongLong()) / 1e9;
         QCoreApplication::processEvents();
     }
     const double runs = static_cast<double>(state.iterations());
@@ -225,9 +229,16 @@ void BM_AgentOutput(benchmark::State &state)
 
 } // namespace
 
-// Codex (0) and Claude Code (1), at 1, 20 and 50 MiB.
+// Codex (0) and Claude Code (1), at 1, 20 and 50 MiB; a 1 MiB run is
+// short and varies most, so it is run more often.
 BENCHMARK(BM_AgentOutput)
-    ->ArgsProduct({{0, 1}, {1, 20, 50}})
+    ->ArgsProduct({{0, 1}, {1}})
+    ->ArgNames({"agent", "MiB"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK(BM_AgentOutput)
+    ->ArgsProduct({{0, 1}, {20, 50}})
     ->ArgNames({"agent", "MiB"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

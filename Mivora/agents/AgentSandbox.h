@@ -111,8 +111,7 @@ public:
     /// After the run, once its reaper has ended (and with it every process
     /// of the run): puts back the agent's read-only state and removes its
     /// scratch folder. The record of the state goes as `removal` says.
-    static void cleanUp(Plan &plan,
-                        AgentStateGuard::RecordRemoval removal = AgentStateGuard::RecordRemoval::Now);
+    static void cleanUp(Plan &plan, AgentStateGuard::RecordRemoval removal = AgentStateGuard::RecordRemoval::Now);
 
     /// The plain reason, naming `program`, when the run never reached the
     /// agent's program (the sandbox could not start it); else empty.
