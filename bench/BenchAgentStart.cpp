@@ -201,10 +201,12 @@ void BM_Detection(benchmark::State &state)
     }
 }
 
-double childrenSeconds()
+// The processor time of this process (RUSAGE_SELF) or of the children it
+// has reaped (RUSAGE_CHILDREN).
+double seconds(int who)
 {
     struct rusage usage {};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
+    ::getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -225,14 +227,6 @@ double machineSeconds()
     return busy / double(::sysconf(_SC_CLK_TCK));
 }
 
-double ownSeconds()
-{
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // One start of the app: the search path learnt anew (login shell, package
 // managers), then both agents detected side by side, as the app does.
 void BM_StartUpProbes(benchmark::State &state)
@@ -244,8 +238,8 @@ void BM_StartUpProbes(benchmark::State &state)
     double machine = 0;
     for (auto _ : state) {
         const double machineBefore = machineSeconds();
-        const double childrenBefore = childrenSeconds();
-        const double ownBefore = ownSeconds();
+        const double childrenBefore = seconds(RUSAGE_CHILDREN);
+        const double ownBefore = seconds(RUSAGE_SELF);
         QElapsedTimer clock;
         clock.start();
         const std::unique_ptr<ShellEnvironment> shell = where.freshShell();
@@ -258,8 +252,8 @@ void BM_StartUpProbes(benchmark::State &state)
         mivoratest::run(std::move(claude));
         mivoratest::run(std::move(codex));
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        children += childrenSeconds() - childrenBefore;
-        own += ownSeconds() - ownBefore;
+        children += seconds(RUSAGE_CHILDREN) - childrenBefore;
+        own += seconds(RUSAGE_SELF) - ownBefore;
         machine += machineSeconds() - machineBefore;
     }
     state.counters["children_cpu_ms"] = benchmark::Counter(children * 1000, benchmark::Counter::kAvgIterations);

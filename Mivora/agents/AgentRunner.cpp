@@ -311,12 +311,16 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     // Landlock road) every task is refused, so the agent is not usable here,
     // whatever is installed; the reason is what a task says. The program is
     // still looked for (no probe runs), so that the window can tell an
-    // installed one from a missing one.
-    const AgentSandbox::Request road = sandboxRoad(nastaveni, adapter->id());
-    QCoro::Task<QString> trial =
-        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-        inBackground([road] { return AgentSandbox::unavailable(road); });
-    const QString refusal = co_await std::move(trial);
+    // installed one from a missing one. A task's start has made this trial
+    // itself, and stopped at its refusal.
+    QString refusal;
+    if (probes == Probes::All) {
+        const AgentSandbox::Request road = sandboxRoad(nastaveni, adapter->id());
+        QCoro::Task<QString> trial =
+            // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+            inBackground([road] { return AgentSandbox::unavailable(road); });
+        refusal = co_await std::move(trial);
+    }
     const std::optional<std::string> refused =
         refusal.isEmpty() ? std::nullopt : std::optional<std::string>(refusal.toStdString());
     // The runner may have gone during the trial, and the search path it was

@@ -90,7 +90,8 @@ public:
 
     /// What a detection asks the agent's program: its version and, for
     /// Claude Code, its login (what the status shows); or only what decides
-    /// whether a task may start (the login), as a task's start does.
+    /// whether a task may start (the login), as a task's start does once
+    /// it has found the sandbox usable itself.
     enum class Probes { All, WhatATaskNeeds };
 
     /// Whether the agent is installed and usable. Never throws.

@@ -205,6 +205,19 @@ std::shared_ptr<const AgentLaunch> launchOf(const QString &program, const QStrin
     return made;
 }
 
+// The child's set-up: into the run's cgroup, then the agent's process
+// started under its reaper, which the child becomes.
+ProcessRunner::ChildSetup startUnderReaper(std::shared_ptr<Cgroup> group, std::shared_ptr<const AgentLaunch> launch,
+                                           QByteArray reaper)
+{
+    return [group, launch, reaper]() -> bool {
+        if (group && !group->attachChild())
+            return false;
+        AgentReaper::startUnder(reaper.constData(), launch->launch);
+        return false; // it returns only when it failed
+    };
+}
+
 QString refusal(const QString &reason)
 {
     return QStringLiteral("Agenta nemůžu spustit v izolaci: ") + reason;
@@ -543,12 +556,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
                 return false;
             return filter->fd < 0 || ::fcntl(filter->fd, F_SETFD, 0) == 0; // bubblewrap must inherit it
         });
-        plan.setup = [group, launch, reaper]() -> bool {
-            if (group && !group->attachChild())
-                return false;
-            AgentReaper::startUnder(reaper.constData(), launch->launch);
-            return false; // it returns only when it failed
-        };
+        plan.setup = startUnderReaper(group, launch, reaper);
         qCDebug(logAgentSandbox) << "agent in bubblewrap:" << request.program;
         return plan;
     }
@@ -580,12 +588,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
             return false;
         return Confinement::filterChild(Confinement::Profile::Agent);
     });
-    plan.setup = [group, launch, reaper]() -> bool {
-        if (group && !group->attachChild())
-            return false;
-        AgentReaper::startUnder(reaper.constData(), launch->launch);
-        return false; // it returns only when it failed
-    };
+    plan.setup = startUnderReaper(group, launch, reaper);
     qCDebug(logAgentSandbox) << "agent under Landlock:" << request.program;
     return plan;
 }

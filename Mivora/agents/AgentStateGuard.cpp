@@ -902,8 +902,7 @@ void AgentStateGuard::finishUndone(const QString &folder, const lintrel::Symmetr
         switch (opened) {
         case Opened::Record:
             qCWarning(logAgentStateGuard) << "putting back what a run left undone:" << path;
-            guard->m_record->journal = path;
-            guard->putBack();
+            guard->putBack(); // the record goes below, as every other
             break;
         case Opened::Waiting:
             // Removing it would lose what the run changed for good: it
