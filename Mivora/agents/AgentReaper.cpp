@@ -1,14 +1,14 @@
 #include "AgentReaper.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <initializer_list>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,11 +18,7 @@ extern char **environ;
 
 namespace {
 
-const char s_name[] = "mivora-agent-reaper";
-const char s_flag[] = "--reap";
-
-// Decimal text of `value` into `out` (at least 24 bytes), without the C
-// library's formatting: the caller may be a child between fork and exec.
+// Decimal text of `value` into `out` (at least 24 bytes).
 void decimal(long value, char *out)
 {
     char digits[24];
@@ -183,74 +179,125 @@ bool AgentReaper::available(const char *program)
         && ::access(program, X_OK) == 0;
 }
 
-void AgentReaper::reap(int argc, char **argv)
-{
-    const long agent = argc == 4 && std::strcmp(argv[1], s_flag) == 0 ? parseDecimal(argv[2]) : -1;
-    const long app = argc == 4 ? parseDecimal(argv[3]) : -1;
-    if (agent <= 0 || app <= 0)
-        ::_exit(126);
-    reapTree(pid_t(agent), pid_t(app));
-}
-
 namespace {
 
-struct AgentStart {
-    const AgentReaper::Launch *launch;
-    pid_t reaper;
-    sigset_t mask; // the signal mask to run the agent with
+// What the reaper was asked to start.
+struct Start {
+    pid_t app = -1;
+    int landlock = -1;
+    int seccomp = -1;
+    char **argv = nullptr; // the agent's program, then its arguments
 };
 
-// The agent's process, on its own stack, sharing the reaper-to-be's memory
-// until its exec.
-int agentMain(void *argument)
+bool parse(int argc, char **argv, Start &start)
 {
-    const auto *start = static_cast<const AgentStart *>(argument);
-    ::sigprocmask(SIG_SETMASK, &start->mask, nullptr);
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || ::getppid() != start->reaper || ::setsid() < 0)
+    if (argc < 5 || std::strcmp(argv[1], AgentReaper::s_reapFlag) != 0)
+        return false;
+    start.app = pid_t(parseDecimal(argv[2]));
+    int i = 3;
+    for (; i + 1 < argc && std::strcmp(argv[i], AgentReaper::s_programFlag) != 0; i += 2) {
+        const long fd = parseDecimal(argv[i + 1]);
+        if (fd < 3 || fd > 1000000)
+            return false;
+        if (std::strcmp(argv[i], AgentReaper::s_landlockFlag) == 0 && start.landlock < 0)
+            start.landlock = int(fd);
+        else if (std::strcmp(argv[i], AgentReaper::s_seccompFlag) == 0 && start.seccomp < 0)
+            start.seccomp = int(fd);
+        else
+            return false;
+    }
+    if (i + 1 >= argc || std::strcmp(argv[i], AgentReaper::s_programFlag) != 0 || argv[i + 1][0] != '/')
+        return false;
+    start.argv = argv + i + 1;
+    return start.app > 0;
+}
+
+// The seccomp filter, read whole before the fork: at most the kernel's
+// limit of instructions.
+struct Filter {
+    sock_filter instructions[BPF_MAXINSNS];
+    sock_fprog program{0, instructions};
+};
+
+bool readFilter(int fd, Filter &filter)
+{
+    auto *bytes = reinterpret_cast<char *>(filter.instructions);
+    const size_t size = sizeof filter.instructions;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, bytes + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    char more = 0;
+    if (done == 0 || done % sizeof(sock_filter) != 0 || ::pread(fd, &more, 1, off_t(done)) != 0)
+        return false;
+    filter.program.len = static_cast<unsigned short>(done / sizeof(sock_filter));
+    return true;
+}
+
+// The agent's process, between the reaper's fork and the agent's exec: its
+// own session, death with the reaper, no new privileges, then its
+// confinement.
+[[noreturn]] void startAgent(const Start &start, const Filter *filter, const sigset_t &mask, pid_t reaper)
+{
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || ::getppid() != reaper || ::setsid() < 0
+        || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         ::_exit(126);
-    const AgentReaper::Launch &launch = *start->launch;
-    if (launch.prepare && !(*launch.prepare)())
-        ::_exit(126);
-    ::execve(launch.program, launch.argv, launch.envp);
+    if (start.landlock >= 0) {
+        if (::syscall(SYS_landlock_restrict_self, start.landlock, 0) != 0)
+            ::_exit(126);
+        ::close(start.landlock);
+    }
+    if (filter) {
+        if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter->program, 0, 0) != 0)
+            ::_exit(126);
+        ::close(start.seccomp);
+    }
+    ::execve(start.argv[0], start.argv, environ);
     ::_exit(127);
 }
 
 } // namespace
 
-void AgentReaper::startUnder(const char *program, const Launch &launch)
+void AgentReaper::reap(int argc, char **argv)
 {
-    if (!launch.stack || launch.stackSize < 4096 || ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0)
-        return;
+    Start start;
+    if (!parse(argc, argv, start))
+        ::_exit(126);
+    static Filter filter;
+    if (start.seccomp >= 0 && !readFilter(start.seccomp, filter))
+        ::_exit(126);
+    // The signals the reaper waits for are blocked before the agent's
+    // process exists, so none of them is lost; that process runs with the
+    // mask the reaper was given.
     sigset_t set;
     sigset_t old;
     ::sigemptyset(&set);
     for (int signal : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, s_endSignal})
         ::sigaddset(&set, signal);
     ::sigprocmask(SIG_BLOCK, &set, &old);
-    const pid_t reaper = pid_t(::syscall(SYS_getpid));
-    const pid_t app = ::getppid();
-    AgentStart start{&launch, reaper, old};
-    // This process waits (CLONE_VFORK) until the agent's has executed its
-    // program or ended; the stack's top is aligned as the ABI wants it.
-    const auto top = reinterpret_cast<std::uintptr_t>(launch.stack + launch.stackSize) & ~std::uintptr_t(15);
-    const pid_t agent = ::clone(agentMain, reinterpret_cast<void *>(top), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
-    if (agent < 0) {
-        ::sigprocmask(SIG_SETMASK, &old, nullptr);
-        return;
-    }
-    char agentText[24];
-    char appText[24];
-    decimal(agent, agentText);
-    decimal(app, appText);
-    char name[sizeof s_name];
-    char flag[sizeof s_flag];
-    std::memcpy(name, s_name, sizeof s_name);
-    std::memcpy(flag, s_flag, sizeof s_flag);
-    char *const arguments[] = {name, flag, agentText, appText, nullptr};
-    ::execve(program, arguments, environ);
-    ::kill(agent, SIGKILL);
-    ::waitpid(agent, nullptr, 0);
-    ::_exit(126);
+    // The app may have died before this point: then nothing starts.
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, s_endSignal, 0, 0, 0) != 0
+        || ::getppid() != start.app)
+        ::_exit(126);
+    const pid_t reaper = ::getpid();
+    const pid_t agent = ::fork();
+    if (agent < 0)
+        ::_exit(126);
+    if (agent == 0)
+        startAgent(start, start.seccomp >= 0 ? &filter : nullptr, old, reaper);
+    if (start.landlock >= 0)
+        ::close(start.landlock);
+    if (start.seccomp >= 0)
+        ::close(start.seccomp);
+    reapTree(agent, start.app);
 }
 
 bool AgentReaper::endTree(long long pid, int timeoutMs)

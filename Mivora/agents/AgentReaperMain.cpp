@@ -1,7 +1,7 @@
-// mivora-agent-reaper: the reaper of one agent run (AgentReaper), started
-// by the app between fork and exec of the run. A program of its own, with
-// nothing but the C library, so that it is running a moment after the run
-// starts.
+// mivora-agent-reaper: the reaper of one agent run (AgentReaper), the
+// program the app starts for the run; it starts the agent's program. A
+// program of its own, with nothing but the C library, so that it is running
+// a moment after the run starts.
 #include "AgentReaper.h"
 
 int main(int argc, char **argv)

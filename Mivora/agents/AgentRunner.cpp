@@ -78,6 +78,7 @@ AgentSandbox::Request sandboxRoad(const AgentEnvironment &settings, const QStrin
     road.bubblewrap = settings.bubblewrap;
     road.cgroup = settings.cgroup;
     road.landlockAbi = settings.landlockAbi;
+    road.reaper = settings.reaper;
     return road;
 }
 
@@ -617,6 +618,7 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::prepareRun(std::shared_ptr<const
     request.bubblewrap = settings.bubblewrap;
     request.cgroup = settings.cgroup;
     request.landlockAbi = settings.landlockAbi;
+    request.reaper = settings.reaper;
     request.extraReadOnly = settings.extraReadOnly;
     request.extraWritable = settings.extraWritable;
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor

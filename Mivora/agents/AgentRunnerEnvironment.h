@@ -23,6 +23,7 @@ struct AgentRunnerEnvironment {
     QString bubblewrap; // empty: the system's bwrap
     bool cgroup = true; // tests: false, as where no cgroup can be made
     int landlockAbi = 0; // tests: the kernel's Landlock ABI as if it were this (0: the kernel's own)
+    QString reaper;      // tests: the agents' reaper program (empty: the app's own)
     /// For tests: folders a confined agent may also read (fixtures) or write
     /// (a fake agent's records).
     QStringList extraReadOnly;

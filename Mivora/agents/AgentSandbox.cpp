@@ -17,18 +17,15 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <functional>
 #include <limits>
 #include <optional>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 Q_LOGGING_CATEGORY(logAgentSandbox, "mivora.agentsandbox")
 
@@ -164,57 +161,37 @@ QString reaperProgram()
     return {};
 }
 
-// In the child between fork and exec.
-bool dieWithParent()
+// The run starts as its reaper, which starts `program` with `arguments`
+// and confines that process itself before its exec: with `landlock`, and
+// with `filter` where `applyFilter` (under bubblewrap the filter is
+// bubblewrap's to apply). The app's child between fork and exec only joins
+// the run's cgroup and keeps these descriptors open over its exec: Qt's
+// child runs on a small stack it shares with the app until then.
+void startUnderReaper(AgentSandbox::Plan &plan, const QString &reaper, const QString &program,
+                      const QStringList &arguments, std::shared_ptr<BubblewrapSandbox::SeccompFile> filter,
+                      bool applyFilter, std::optional<Confinement> landlock)
 {
-    return ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) == 0;
-}
-
-// What the agent's process executes, made before the run: between the
-// fork and the exec nothing may be allocated.
-struct AgentLaunch {
-    std::vector<QByteArray> strings; // the arguments, then the environment
-    std::vector<char *> argv;
-    std::vector<char *> envp;
-    QByteArray program;
-    std::vector<char> stack = std::vector<char>(256 * 1024);
-    std::function<bool()> prepare;
-    AgentReaper::Launch launch;
-};
-
-std::shared_ptr<const AgentLaunch> launchOf(const QString &program, const QStringList &arguments,
-                                            const QProcessEnvironment &environment, std::function<bool()> prepare)
-{
-    auto made = std::make_shared<AgentLaunch>();
-    made->program = QFile::encodeName(program);
-    const QStringList variables = environment.toStringList();
-    made->strings.reserve(std::size_t(1 + arguments.size() + variables.size()));
-    made->strings.push_back(made->program);
-    for (const QString &argument : arguments)
-        made->strings.push_back(argument.toLocal8Bit());
-    for (const QString &variable : variables)
-        made->strings.push_back(variable.toLocal8Bit());
-    const std::size_t argc = std::size_t(1 + arguments.size());
-    for (std::size_t i = 0; i < made->strings.size(); ++i)
-        (i < argc ? made->argv : made->envp).push_back(made->strings[i].data());
-    made->argv.push_back(nullptr);
-    made->envp.push_back(nullptr);
-    made->prepare = std::move(prepare);
-    made->launch = {made->program.constData(), made->argv.data(), made->envp.data(),
-                    made->stack.data(),        made->stack.size(), &made->prepare};
-    return made;
-}
-
-// The child's set-up: into the run's cgroup, then the agent's process
-// started under its reaper, which the child becomes.
-ProcessRunner::ChildSetup startUnderReaper(std::shared_ptr<Cgroup> group, std::shared_ptr<const AgentLaunch> launch,
-                                           QByteArray reaper)
-{
-    return [group, launch, reaper]() -> bool {
+    const int filterFd = filter ? filter->fd : -1;
+    const int landlockFd = landlock ? landlock->descriptor() : -1;
+    QStringList reaperArguments{QString::fromLatin1(AgentReaper::s_reapFlag),
+                                QString::number(QCoreApplication::applicationPid())};
+    if (landlockFd >= 0)
+        reaperArguments << QString::fromLatin1(AgentReaper::s_landlockFlag) << QString::number(landlockFd);
+    if (applyFilter && filterFd >= 0)
+        reaperArguments << QString::fromLatin1(AgentReaper::s_seccompFlag) << QString::number(filterFd);
+    reaperArguments << QString::fromLatin1(AgentReaper::s_programFlag) << program;
+    reaperArguments += arguments;
+    plan.program = reaper;
+    plan.arguments = reaperArguments;
+    const std::array<int, 2> kept{filterFd, landlockFd};
+    plan.setup = [group = plan.group, filter, landlock, kept]() -> bool {
         if (group && !group->attachChild())
             return false;
-        AgentReaper::startUnder(reaper.constData(), launch->launch);
-        return false; // it returns only when it failed
+        for (const int fd : kept) {
+            if (fd >= 0 && ::fcntl(fd, F_SETFD, 0) != 0)
+                return false;
+        }
+        return true;
     };
 }
 
@@ -265,6 +242,21 @@ QString cannotEndWhole()
     return refusal(QStringLiteral("nejde zajistit, že po běhu nezůstane žádný jeho proces."));
 }
 
+QString reaperOf(const AgentSandbox::Request &request)
+{
+    return request.reaper.isEmpty() ? reaperProgram() : request.reaper;
+}
+
+// Why no run could be ended whole with the reaper `reaper`, or empty.
+QString reaperRefusal(const QString &reaper)
+{
+    if (reaper.isEmpty() || !QFileInfo(reaper).isExecutable())
+        return refusal(QStringLiteral("chybí pomocný program mivora-agent-reaper."));
+    if (!AgentReaper::available(QFile::encodeName(reaper).constData()))
+        return cannotEndWhole();
+    return {};
+}
+
 } // namespace
 
 QProcessEnvironment AgentSandbox::environmentOf(const Request &request)
@@ -276,8 +268,8 @@ QString AgentSandbox::unavailable(const Request &request)
 {
     if (const QString refused = unavailable(request.mode, request.bubblewrap, request.tool); !refused.isEmpty())
         return refused;
-    if (!AgentReaper::available(QFile::encodeName(reaperProgram()).constData()))
-        return cannotEndWhole();
+    if (const QString refused = reaperRefusal(reaperOf(request)); !refused.isEmpty())
+        return refused;
     if (landlockAbiOf(request) >= 6 || request.mode == Mode::Unavailable)
         return {};
     const QString bwrap = request.bubblewrap.isEmpty() ? BubblewrapSandbox::find() : request.bubblewrap;
@@ -327,11 +319,10 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
 
     // A run must end whole before its state is put back: its reaper kills
     // whatever it left behind.
-    const QByteArray reaper = QFile::encodeName(reaperProgram());
-    if (!AgentReaper::available(reaper.constData())) {
-        plan.refusal = cannotEndWhole();
+    const QString reaper = reaperOf(request);
+    plan.refusal = reaperRefusal(reaper);
+    if (!plan.refusal.isEmpty())
         return plan;
-    }
 
     // What the agent's program only reads in its state: bubblewrap binds it
     // read-only, and whatever is made or changed there is put back after
@@ -548,15 +539,8 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         job.profile = Confinement::Profile::Agent;
         job.home = home;
         job.systemFiles = systemFiles;
-        plan.program = bwrap;
-        plan.arguments = BubblewrapSandbox::argumenty(job);
         plan.environment = agentEnvironment(request.environment, home, QStringLiteral("/var/tmp"));
-        const auto launch = launchOf(plan.program, plan.arguments, plan.environment, [filter]() -> bool {
-            if (!dieWithParent() || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
-                return false;
-            return filter->fd < 0 || ::fcntl(filter->fd, F_SETFD, 0) == 0; // bubblewrap must inherit it
-        });
-        plan.setup = startUnderReaper(group, launch, reaper);
+        startUnderReaper(plan, reaper, bwrap, BubblewrapSandbox::argumenty(job), filter, false, std::nullopt);
         qCDebug(logAgentSandbox) << "agent in bubblewrap:" << request.program;
         return plan;
     }
@@ -578,17 +562,15 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         cleanUp(plan);
         return plan;
     }
-    plan.program = request.program;
-    plan.arguments = request.arguments;
-
+    const auto filter = BubblewrapSandbox::seccompFile(Confinement::Profile::Agent);
+    if (!filter) {
+        plan.refusal = refusal(QStringLiteral("filtr systémových volání nejde připravit."));
+        cleanUp(plan);
+        return plan;
+    }
     plan.environment =
         agentEnvironment(request.environment, home, plan.scratch.isEmpty() ? QStringLiteral("/tmp") : plan.scratch);
-    const auto launch = launchOf(plan.program, plan.arguments, plan.environment, [confinement]() -> bool {
-        if (!dieWithParent() || !confinement->confineChild())
-            return false;
-        return Confinement::filterChild(Confinement::Profile::Agent);
-    });
-    plan.setup = startUnderReaper(group, launch, reaper);
+    startUnderReaper(plan, reaper, request.program, request.arguments, filter, true, confinement);
     qCDebug(logAgentSandbox) << "agent under Landlock:" << request.program;
     return plan;
 }

@@ -75,13 +75,14 @@ public:
         qint64 entryLimit = 200000;
         bool cgroup = true; // tests: false, as where none can be made
         int landlockAbi = 0; // tests: the kernel's Landlock ABI as if it were this (0: the kernel's own)
+        QString reaper;      // tests: the reaper's executable (empty: the app's own)
         // Seals the record of what to put back; without it nothing runs.
         std::shared_ptr<const lintrel::SymmetricKey> journalKey;
     };
 
     struct Plan {
         QString refusal; // not empty: the agent must not start; the reason in Czech
-        QString program; // what to start: bubblewrap or the agent itself
+        QString program; // what to start: the run's reaper, which starts bubblewrap or the agent
         QStringList arguments;
         QProcessEnvironment environment;
         ProcessRunner::ChildSetup setup;

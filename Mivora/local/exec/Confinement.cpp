@@ -361,6 +361,11 @@ bool Confinement::confineChild() const
     return ::syscall(SYS_landlock_restrict_self, m_ruleset->fd, 0) == 0;
 }
 
+int Confinement::descriptor() const
+{
+    return m_ruleset->fd;
+}
+
 bool Confinement::filterChild(Profile profile)
 {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)

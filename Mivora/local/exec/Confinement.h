@@ -58,6 +58,10 @@ public:
     /// In the child: applies the ruleset (with no_new_privs).
     bool confineChild() const;
 
+    /// The ruleset's descriptor (close-on-exec), for a program that applies
+    /// it itself; valid as long as this confinement or a copy lives.
+    int descriptor() const;
+
     /// In the child: no_new_privs and the seccomp filter.
     static bool filterChild(Profile profile = Profile::Command);
 
