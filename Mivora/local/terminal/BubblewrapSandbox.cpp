@@ -125,6 +125,13 @@ QStringList BubblewrapSandbox::argumenty(const Job &zadani)
     if (!agent)
         a << QStringLiteral("--disable-userns");
     a << QStringLiteral("--unshare-pid");
+    // An agent's program is the namespace's first process itself, with no
+    // process of bubblewrap's beside it: its end ends every process inside,
+    // and nothing in the namespace runs outside its system-call filter for
+    // code in the run to trace, stop or write into (bubblewrap's own first
+    // process would keep the run from ending once stopped).
+    if (agent)
+        a << QStringLiteral("--as-pid-1");
     if (!agent)
         a << QStringLiteral("--unshare-net");
     a << QStringLiteral("--unshare-ipc") << QStringLiteral("--unshare-uts") << QStringLiteral("--unshare-cgroup-try")

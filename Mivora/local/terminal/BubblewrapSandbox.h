@@ -30,9 +30,10 @@ public:
         QList<Confinement::Permit> slozky; // granted folders with their masks
         int fdSeccomp = -1;               // bubblewrap reads the filter from it; -1: none
         // A coding agent's profile: the host's network, the user's own uid
-        // (files it writes are the user's), an empty private home folder
-        // under the granted ones, and files of the system outside its
-        // folders to show read-only (where /etc/resolv.conf leads).
+        // (files it writes are the user's), its program as the PID
+        // namespace's first process, an empty private home folder under the
+        // granted ones, and files of the system outside its folders to show
+        // read-only (where /etc/resolv.conf leads).
         Confinement::Profile profile = Confinement::Profile::Command;
         QString home;
         QStringList systemFiles;

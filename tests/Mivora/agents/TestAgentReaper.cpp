@@ -113,6 +113,43 @@ TEST_P(AgentReaperTest, AMissingReaperProgramIsNamedAndNothingStarts)
     EXPECT_EQ(m_agent.runCount(program()), 0);
 }
 
+// Code in the run goes for the namespace's first process, and the agent's
+// program then ends: it traces that process and leaves it stopped, writes
+// into its memory, or freezes whatever process of bubblewrap's it finds
+// through its memory file (which no system-call filter sees). With
+// bubblewrap's own process as the first one, the run waited on it until its
+// time limit. The filter refuses the first three, the agent's program is
+// the first process itself, and the task answers as soon as it has ended.
+struct FirstProcessAttempt {
+    const char *probe;   // the test helper's mode and argument
+    const char *outcome; // what it says, from its first character
+};
+
+TEST_P(AgentReaperTest, ARunEndsWithItsAgentWhateverItsCodeDidToTheFirstProcess)
+{
+    if (!bubblewrap())
+        GTEST_SKIP() << "outside bubblewrap the first process is the system's, out of the run's reach";
+    const FirstProcessAttempt attempts[] = {
+        {"probe-stop-init attach", "denied "},
+        {"probe-stop-init seize", "denied "},
+        {"probe-write-init", "denied "},
+        {"probe-freeze-bwrap", "none\n"},
+    };
+    for (const auto &[probe, said] : attempts) {
+        SCOPED_TRACE(probe);
+        QFile::remove(m_agent.project() + QStringLiteral("/out/probe"));
+        m_agent.setRun(program(), QStringLiteral("\"%1\" %2 > out/probe 2>&1\necho ran > out/ran")
+                                      .arg(procHelperPath(), QString::fromLatin1(probe)));
+        AgentRunner::Environment settings = environment();
+        settings.taskLimit = 60;
+        AgentRunner runner(settings);
+        const auto outcome = run(runner);
+        EXPECT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        EXPECT_EQ(out("ran"), "ran\n");
+        EXPECT_TRUE(out("probe").startsWith(said)) << out("probe").toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, AgentReaperTest, ::testing::ValuesIn(s_roads),
                          [](const auto &info) { return std::string(info.param.name); });
 
