@@ -21,4 +21,17 @@ fi
 # The coroutine rules the compiler cannot check, over the fresh compile database.
 MIVORA_BUILD_DIR="$BUILD_DIR" scripts/lint.sh
 export MIVORA_TEST_ROOT="$ROOT" MIVORA_TEST_BUILD_DIR="$ROOT/$BUILD_DIR"
-exec dbus-run-session -- "$ROOT/scripts/in-test-session.sh" "$@"
+status=0
+dbus-run-session -- "$ROOT/scripts/in-test-session.sh" "$@" || status=$?
+# The agents' starts once more in a Debug build (build-debug/), unless the
+# sanitizer build above is one already: what runs in the app's child
+# between fork and exec shares Qt's small child stack, and only unoptimised
+# code shows when it takes more than that.
+if [ "${MIVORA_SANITIZE:-0}" != "1" ] && [ "$#" -eq 0 ]; then
+  DEBUG_DIR="${MIVORA_DEBUG_BUILD_DIR:-build-debug}"
+  cmake -S . -B "$DEBUG_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIVORA_BUILD_TESTS=ON -DMIVORA_BUILD_BENCH=OFF
+  cmake --build "$DEBUG_DIR" --parallel "$(nproc)" --target TestAgentRunner TestAgentReaper proc-helper
+  MIVORA_TEST_BUILD_DIR="$ROOT/$DEBUG_DIR" dbus-run-session -- "$ROOT/scripts/in-test-session.sh" \
+    -R '^(TestAgentRunner|TestAgentReaper)$' || status=$?
+fi
+exit "$status"
