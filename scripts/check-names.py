@@ -120,6 +120,8 @@ randombytes_buf rdates res rethrow_exception rfind rlim_cur rlim_t rlimit runtim
 setrlimit setsid setxattr sizeof sqe sqes ssize_t stdexcept strerror strncpy strtol substr sys timespec
 typename tzset unistd unregisterObject unregisterService unshare usleep utimensat xattr IniFormat
 readlink st_nlink
+pread pwrite ptrace __NR_ptrace process_vm_readv process_vm_writev __NR_process_vm_writev iovec uio
+fopen fclose fgets sscanf strcmp strncmp strtoul opendir readdir closedir dirent __aarch64__
 linkat renameat dirfd readlinkat waitpid strlen pixmap scaledPixmap statfs inotify_rm_watch
 SYS_clone SYS_getpid SYS_pidfd_open environ execve getppid sigaddset sigprocmask sigset_t sigwaitinfo
 strcat strrchr const_iterator dup futimens symlinkat
