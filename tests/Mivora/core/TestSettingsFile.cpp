@@ -1128,4 +1128,48 @@ TEST(SettingsFileRefusals, ReplacementRefusedAtTheLastStepIsToldAndWrittenByTheT
     EXPECT_EQ(restarted.value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:2"));
 }
 
+// Regression: the cause of a refused write showed as "systémová chyba %d"
+// ("system error %d") for every error number the text tables do not know,
+// as a network or FUSE home gives them. The number is in the text, in
+// Czech and in English.
+TEST(SettingsFileRefusals, UnknownSystemErrorIsToldWithItsNumber)
+{
+    struct Language {
+        const char *code;
+        const char *pattern;
+    };
+    const Language languages[] = {{"cs", "systémová chyba %1"}, {"en", "system error %1"}};
+    const int errors[] = {ESTALE, ENOTCONN, ETIMEDOUT, ENOLINK};
+    SettingsFile::Opened app = SettingsFile::open(SettingsFile::defaultPath());
+    const auto restore = qScopeGuard([&app] {
+        app.settings->remove(QStringLiteral("app.language"));
+        app.settings->remove(QStringLiteral("app.language.mode"));
+        app.settings->sync();
+    });
+    for (const Language &language : languages) {
+        app.settings->setValue(QStringLiteral("app.language"), QString::fromLatin1(language.code));
+        app.settings->setValue(QStringLiteral("app.language.mode"), QString::fromLatin1(language.code));
+        app.settings->sync();
+        ASSERT_EQ(textLanguage(), QString::fromLatin1(language.code));
+        for (const int error : errors) {
+            SCOPED_TRACE(std::string(language.code) + " " + std::to_string(error));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString path = dir.filePath(QStringLiteral("Mivora.ini"));
+            SettingsFile::Opened opened = SettingsFile::open(path);
+            QStringList told;
+            QObject::connect(opened.writes.get(), &SettingsWrites::problemChanged,
+                             [&] { told.append(opened.writes->problem()); });
+            opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:2"));
+            // The disk answers the writer's sync with the error.
+            if (!runRefusing({SYS_fsync, SYS_fdatasync}, error, [&] { opened.settings->sync(); }))
+                GTEST_SKIP() << "this system lets no thread filter its own system calls (seccomp)";
+            ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+            const QString number = QString::fromUtf8(language.pattern).arg(error);
+            EXPECT_TRUE(told.first().contains(number)) << told.first().toStdString();
+            EXPECT_FALSE(told.first().contains(QStringLiteral("%d"))) << told.first().toStdString();
+        }
+    }
+}
+
 } // namespace
