@@ -1172,4 +1172,45 @@ TEST(SettingsFileRefusals, UnknownSystemErrorIsToldWithItsNumber)
     }
 }
 
+// Regression: after a fault of half a minute, a refused change reached the
+// file up to a minute after the fault went, the retries having doubled up to
+// 64 s; a change kept only in memory that long is lost if the app is killed.
+// However long the fault, the next retry is due within seconds, and the
+// change is written within seconds of the fault's end.
+TEST(SettingsFileRetries, ChangeReachesTheFileSecondsAfterALongFault)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Mivora.ini"));
+    SettingsFile::Opened opened = SettingsFile::open(path);
+    opened.settings->setValue(QStringLiteral("slozky.povolene"), folders(QStringLiteral("q"), 100));
+    opened.settings->sync();
+    ASSERT_EQ(opened.settings->status(), QSettings::NoError);
+    const QByteArray old = mivoratest::readFile(path);
+
+    std::optional<FileSizeLimit> limit;
+    limit.emplace(rlim_t(old.size()));
+    ASSERT_TRUE(limit->isActive());
+    opened.settings->setValue(QStringLiteral("slozky.povolene"), folders(QStringLiteral("p"), 120));
+    opened.settings->sync();
+    ASSERT_TRUE(waitUntil([&] { return !opened.writes->problem().isEmpty(); }));
+    // A long fault: each retry comes due at once, and is refused.
+    auto &timer = const_cast<QTimer &>(opened.writes->retryTimer());
+    for (int retry = 0; retry < 10; ++retry) {
+        SCOPED_TRACE(retry);
+        ASSERT_TRUE(timer.isActive());
+        timer.stop();
+        QMetaObject::invokeMethod(&timer, "timeout");
+        ASSERT_FALSE(opened.writes->problem().isEmpty());
+        EXPECT_LE(timer.interval(), 5000);
+    }
+    EXPECT_EQ(mivoratest::readFile(path), old);
+
+    limit.reset();
+    ASSERT_TRUE(timer.isActive());
+    EXPECT_LE(timer.remainingTime(), 5000);
+    EXPECT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(6)));
+    EXPECT_TRUE(mivoratest::readFile(path).contains("/home/me/p119"));
+}
+
 } // namespace
