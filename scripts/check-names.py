@@ -125,7 +125,7 @@ setrlimit setsid setxattr sizeof sqe sqes ssize_t stdexcept strerror strncpy str
 typename tzset unistd unregisterObject unregisterService unshare usleep utimensat xattr IniFormat
 readlink st_nlink
 linkat renameat dirfd readlinkat waitpid strlen pixmap scaledPixmap statfs inotify_rm_watch
-SYS_clone SYS_getpid SYS_pidfd_open environ execve getppid sigaddset sigprocmask sigset_t sigwaitinfo
+SYS_clone SYS_getpid SYS_pidfd_open SYS_fsync SYS_fdatasync SYS_rename SYS_renameat SYS_renameat2 SYS_seccomp environ execve getppid sigaddset sigprocmask sigset_t sigwaitinfo
 strcat strrchr const_iterator dup futimens symlinkat
 ru_utime ru_stime tv_usec sysconf envp uintptr_t
 qintptr Format_RGB32 qFromBigEndian Resize xcb_reparent_window GetParam

@@ -48,12 +48,12 @@ QString lokalizuj(const QString &vzor, const QVariantList &argumenty);
 /// The same for numbers in braces, `lokalizuj(vzor, {errno})`: one number in
 /// braces would otherwise take the plural lookup above and format nothing.
 template<std::integral Number>
-QString lokalizuj(const QString &vzor, std::initializer_list<Number> argumenty)
+QString lokalizuj(const QString &pattern, std::initializer_list<Number> numbers)
 {
     QVariantList values;
-    for (const Number value : argumenty)
-        values.append(QVariant(qlonglong(value)));
-    return lokalizuj(vzor, values);
+    for (const Number number : numbers)
+        values.append(QVariant(qlonglong(number)));
+    return lokalizuj(pattern, values);
 }
 
 /// A text a service composed in Czech, in today's language: the whole text

@@ -213,7 +213,7 @@ void expectSame(const QSettings::SettingsMap &expected, const QSettings::Setting
 // losing it; ours escapes it and keeps it.
 QSettings::SettingsMap withoutMarks(QSettings::SettingsMap values)
 {
-    const auto unmark = [](const QVariant &value) {
+    const auto stripMarks = [](const QVariant &value) {
         if (value.metaType().id() != QMetaType::QString)
             return value;
         return QVariant(value.toString().remove(QChar(0xFEFF)));
@@ -227,10 +227,10 @@ QSettings::SettingsMap withoutMarks(QSettings::SettingsMap values)
         } else if (value.metaType().id() == QMetaType::QVariantList) {
             QVariantList list = value.toList();
             for (QVariant &item : list)
-                item = unmark(item);
+                item = stripMarks(item);
             value = list;
         } else {
-            value = unmark(value);
+            value = stripMarks(value);
         }
     }
     return values;
