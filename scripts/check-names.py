@@ -34,11 +34,14 @@ git counts too; build folders and hidden folders are skipped):
     tests/support;
   - with --since REV, also every other name (private members, locals,
     parameters) added since REV, so new code follows the rule as it is
-    written: a name REV held nowhere, and a name declared at a new place, one
-    a file declares more often than it (or the file it was moved from) did at
-    REV. An old local declared again in new code (jeden in another file, a
-    second smazKlic beside the first) is listed; a new use of an old name
-    and a library name called in one more place (closedir) are not.
+    written: a name REV held nowhere, and a name declared at a new place.
+    That is a declaration in lines changed since REV (against the file or
+    the file it was moved from) that the same changed lines did not declare
+    before: an old local declared again in new code (jeden in another file,
+    a second smazKlic beside the first, one renamed at its old place and
+    declared anew elsewhere in the same file) is listed; an old declaration
+    in a line edited in place, a new use of an old name and a library name
+    called in one more place (closedir) are not.
 
 Names that are not ours are not listed: macros and C constants (ALL_CAPS),
 and the C library, C++ library, Qt, GoogleTest and D-Bus names that the test
@@ -52,6 +55,7 @@ Exit status 1 when a name is listed, 2 when REV is not in the clone.
 
 import argparse
 import collections
+import difflib
 import os
 import re
 import subprocess
@@ -123,7 +127,7 @@ readlink st_nlink
 pread pwrite ptrace __NR_ptrace process_vm_readv process_vm_writev __NR_process_vm_writev iovec uio
 fopen fclose fgets sscanf strcmp strncmp strtoul opendir readdir closedir dirent __aarch64__
 linkat renameat dirfd readlinkat waitpid strlen pixmap scaledPixmap statfs inotify_rm_watch
-SYS_clone SYS_getpid SYS_pidfd_open environ execve getppid sigaddset sigprocmask sigset_t sigwaitinfo
+SYS_clone SYS_getpid SYS_pidfd_open SYS_fsync SYS_fdatasync SYS_rename SYS_renameat SYS_renameat2 SYS_seccomp environ execve getppid sigaddset sigprocmask sigset_t sigwaitinfo
 strcat strrchr const_iterator dup futimens symlinkat
 ru_utime ru_stime tv_usec sysconf envp uintptr_t
 qintptr Format_RGB32 qFromBigEndian Resize xcb_reparent_window GetParam
@@ -401,11 +405,37 @@ NOT_A_TYPE = CPP_KEYWORDS - {"auto", "bool", "char", "double", "float", "int", "
                              "inline", "struct", "class", "enum", "union"} | {"in", "of", "emit"}
 
 
-def declarations(text):
-    """How often the code declares each name (locals, parameters, members,
-    functions, types)."""
-    return collections.Counter(m.group(2) for m in DECLARED.finditer(strip_code(text))
-                               if m.group(2) not in CPP_KEYWORDS and (m.group(1) or ">") not in NOT_A_TYPE)
+def declarations_by_line(text):
+    """The names the code declares (locals, parameters, members, functions,
+    types), each with the index of the line it is on."""
+    code = strip_code(text)  # keeps the line breaks where they were
+    return [(code.count("\n", 0, m.start(2)), m.group(2)) for m in DECLARED.finditer(code)
+            if m.group(2) not in CPP_KEYWORDS and (m.group(1) or ">") not in NOT_A_TYPE]
+
+
+def declared_at_new_places(old, new):
+    """The names `new` declares at a place `old` did not: in a run of
+    changed lines, a name declared more often than in the lines it
+    replaced. A count over the whole file would miss a name renamed at its
+    old place and declared anew elsewhere in the same change."""
+    old_lines, new_lines = old.splitlines(), new.splitlines()
+    if old_lines == new_lines:
+        return set()
+    old_at = collections.defaultdict(collections.Counter)
+    for line, name in declarations_by_line(old):
+        old_at[line][name] += 1
+    new_at = collections.defaultdict(collections.Counter)
+    for line, name in declarations_by_line(new):
+        new_at[line][name] += 1
+    found = set()
+    matcher = difflib.SequenceMatcher(None, old_lines, new_lines, autojunk=False)
+    for tag, i1, i2, j1, j2 in matcher.get_opcodes():
+        if tag == "equal":
+            continue
+        before = sum((old_at[i] for i in range(i1, i2) if i in old_at), collections.Counter())
+        after = sum((new_at[j] for j in range(j1, j2) if j in new_at), collections.Counter())
+        found.update(name for name, count in after.items() if count > before[name])
+    return found
 
 
 def source_files(root):
@@ -435,10 +465,9 @@ def git(root, *args, stdin=None):
 
 
 def names_at(root, rev):
-    """Every name in the code files at revision rev; how often each file
-    declared each name there; and the path each file of the tree had there
-    (git's rename detection), so that a moved file is compared with what it
-    was."""
+    """Every name in the code files at revision rev; the text of each file
+    there; and the path each file of the tree had there (git's rename
+    detection), so that a moved file is compared with what it was."""
     check = subprocess.run(["git", "-C", root, "rev-parse", "--verify", "--quiet", f"{rev}^{{commit}}"],
                            capture_output=True, text=True)
     if check.returncode != 0:
@@ -452,12 +481,12 @@ def names_at(root, rev):
              if line.split("\t", 1)[-1].endswith(CODE_EXT) and line.split()[1] == "blob"]
     out = subprocess.run(["git", "-C", root, "cat-file", "--batch"], check=True, capture_output=True,
                          input="\n".join(blob for _, blob in files).encode() + b"\n").stdout
-    counts = {}
+    texts = {}
     pos = 0
     for path, _ in files:
         header_end = out.index(b"\n", pos)
         size = int(out[pos:header_end].split()[2])
-        counts[path] = out[header_end + 1:header_end + 1 + size].decode("utf-8", "replace")
+        texts[path] = out[header_end + 1:header_end + 1 + size].decode("utf-8", "replace")
         pos = header_end + 1 + size + 1
     # Tracked files moved since rev (a file git does not know yet is new).
     moved = {}
@@ -470,8 +499,8 @@ def names_at(root, rev):
             i += 3
         else:
             i += 2
-    names = set().union(*(all_names(text) for text in counts.values()))
-    return names, {path: declarations(text) for path, text in counts.items()}, moved
+    names = set().union(*(all_names(text) for text in texts.values()))
+    return names, texts, moved
 
 
 def main():
@@ -482,7 +511,7 @@ def main():
     args = ap.parse_args()
     root = os.path.abspath(args.root)
     rule = Rule(*load_words(root))
-    before, declared_before, moved = names_at(root, args.since) if args.since else (None, {}, {})
+    before, text_before, moved = names_at(root, args.since) if args.since else (None, {}, {})
 
     listed = collections.OrderedDict()  # name -> set of places
 
@@ -513,12 +542,11 @@ def main():
         else:
             names = cpp_surface(text, meta_only=True)
         if before is not None:
-            # A name new to the tree, or declared at a new place: more often
-            # in this file than it (or the file it was moved from) declared
-            # it at the revision.
-            was = declared_before.get(moved.get(rel, rel), collections.Counter())
-            names = list(names) + sorted(all_names(text) - before) + sorted(
-                n for n, count in declarations(text).items() if count > was[n])
+            # A name new to the tree, or declared at a new place: in lines
+            # changed since the revision, against this file (or the file it
+            # was moved from) as it was there.
+            was = text_before.get(moved.get(rel, rel), "")
+            names = list(names) + sorted(all_names(text) - before) + sorted(declared_at_new_places(was, text))
         for n in names:
             note(n, rel)
 

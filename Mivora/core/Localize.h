@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <concepts>
+#include <initializer_list>
+
 /// The text lookup. Every user-interface text is a Czech sentence that is also
 /// its own key. It is looked up in the language the phone chose ("app.language",
 /// honoured once "app.language.receivedFromPhone" is true, or once the user
@@ -41,6 +44,17 @@ QString formatText(const QString &vzor, const QVariantList &argumenty);
 /// A pattern looked up and formatted with `argumenty`; where the pattern has
 /// plural forms, the form agrees with its last number.
 QString lokalizuj(const QString &vzor, const QVariantList &argumenty);
+
+/// The same for numbers in braces, `lokalizuj(vzor, {errno})`: one number in
+/// braces would otherwise take the plural lookup above and format nothing.
+template<std::integral Number>
+QString lokalizuj(const QString &pattern, std::initializer_list<Number> numbers)
+{
+    QVariantList values;
+    for (const Number number : numbers)
+        values.append(QVariant(qlonglong(number)));
+    return lokalizuj(pattern, values);
+}
 
 /// A text a service composed in Czech, in today's language: the whole text
 /// where a table has it, else the known pattern it follows ("Soubor %@ nejde

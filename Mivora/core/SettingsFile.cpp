@@ -557,7 +557,7 @@ QString describeCause(int cause)
     case EIO:
         return lokalizuj(QStringLiteral("chyba čtení nebo zápisu na disku"));
     default:
-        return lokalizuj(QStringLiteral("systémová chyba %d"), {cause});
+        return lokalizuj(QStringLiteral("systémová chyba %d"), QVariantList{cause});
     }
 }
 

@@ -76,14 +76,18 @@ public:
 ///
 /// A refused write is tried once and told once. It is tried again with the
 /// next change, when the app quits, and on a timer whose interval doubles
-/// from `firstRetry` up to `lastRetry`; nothing else retries it.
+/// from `firstRetry` up to `lastRetry`; nothing else retries it. The limit is
+/// short: a change kept only in memory is lost if the app is killed, so it
+/// reaches the file within seconds of the fault's end, however long the
+/// fault lasted. A retry is one attempt to write a small file; between them
+/// nothing runs.
 class SettingsWrites : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr std::chrono::milliseconds firstRetry{1000};
-    static constexpr std::chrono::milliseconds lastRetry{64000};
+    static constexpr std::chrono::milliseconds lastRetry{4000};
 
     explicit SettingsWrites(QString path, QObject *parent = nullptr);
     ~SettingsWrites() override;

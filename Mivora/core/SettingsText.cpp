@@ -96,6 +96,57 @@ QString variantToString(const QVariant &value)
     }
 }
 
+// Text as Qt's writer turns it into UTF-8: one character at a time through
+// one encoder, which holds back every surrogate until the next character it
+// is given. A high surrogate and the low one given next are written as their
+// pair, even with escapes written between them; a surrogate followed by
+// anything else becomes U+FFFD, and one still held when the value ends is
+// dropped.
+class Utf8Writer
+{
+public:
+    explicit Utf8Writer(QByteArray &out) : m_out(out) {}
+
+    void append(char16_t ch)
+    {
+        if (QChar::isHighSurrogate(m_held) && QChar::isLowSurrogate(ch)) {
+            const char32_t code = QChar::surrogateToUcs4(m_held, ch);
+            m_held = 0;
+            m_out += char(0xF0 | (code >> 18));
+            m_out += char(0x80 | ((code >> 12) & 0x3F));
+            m_out += char(0x80 | ((code >> 6) & 0x3F));
+            m_out += char(0x80 | (code & 0x3F));
+            return;
+        }
+        releaseHeld();
+        if (QChar::isSurrogate(ch)) {
+            m_held = ch;
+        } else if (ch < 0x80) {
+            m_out += char(ch);
+        } else if (ch < 0x800) {
+            m_out += char(0xC0 | (ch >> 6));
+            m_out += char(0x80 | (ch & 0x3F));
+        } else {
+            m_out += char(0xE0 | (ch >> 12));
+            m_out += char(0x80 | ((ch >> 6) & 0x3F));
+            m_out += char(0x80 | (ch & 0x3F));
+        }
+    }
+
+    // What any character but a low surrogate does to a surrogate held.
+    void releaseHeld()
+    {
+        if (m_held == 0)
+            return;
+        m_held = 0;
+        m_out += "\xEF\xBF\xBD"; // U+FFFD
+    }
+
+private:
+    QByteArray &m_out;
+    char16_t m_held = 0;
+};
+
 void appendEscapedString(const QString &text, QByteArray &out)
 {
     bool needsQuotes = false;
@@ -104,6 +155,7 @@ void appendEscapedString(const QString &text, QByteArray &out)
     const bool utf8 = !(text.startsWith(QLatin1StringView("@ByteArray(")) || text.startsWith(QLatin1StringView("@Variant("))
                         || text.startsWith(QLatin1StringView("@DateTime(")));
     const qsizetype start = out.size();
+    Utf8Writer encoder(out);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar character = text.at(i);
         const uint ch = character.unicode();
@@ -146,16 +198,17 @@ void appendEscapedString(const QString &text, QByteArray &out)
             out += char(ch);
             break;
         default:
-            if (ch <= 0x1F || (ch >= 0x7F && !utf8) || ch == 0xFEFF) {
+            if (ch == 0xFEFF) {
                 // A raw U+FEFF where the reader's first text begins would be
-                // taken for a byte order mark and dropped.
+                // taken for a byte order mark and dropped. Qt writes it
+                // through its encoder, which gives up a surrogate it holds.
+                encoder.releaseHeld();
+            }
+            if (ch <= 0x1F || (ch >= 0x7F && !utf8) || ch == 0xFEFF) {
                 out += "\\x" + QByteArray::number(ch, 16);
                 escapeNextIfDigit = true;
-            } else if (utf8 && ch >= 0x80) {
-                // A surrogate pair is one character in UTF-8.
-                const qsizetype length = character.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
-                out += QStringView(text).sliced(i, length).toUtf8();
-                i += length - 1;
+            } else if (utf8) {
+                encoder.append(char16_t(ch));
             } else {
                 out += char(ch);
             }

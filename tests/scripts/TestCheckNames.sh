@@ -9,7 +9,8 @@
 # English word list also holds (slozkaPro, NovaZprava); a domain name, alone
 # or with English words around it, passes, and so do those short words in
 # English names (takeOver, proMode). With --since, an old name declared at a
-# new place is listed too.
+# new place is listed too, even where the file declares it no more often
+# than before.
 set -euo pipefail
 check="$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-names.py"
 work="$(mktemp -d)"
@@ -241,6 +242,24 @@ run_check "$tree" --since HEAD
 if [ "$status" != 1 ] || [ "$(grep -c "	" <<<"$output")" != 1 ] \
   || ! grep -q "^dvakrat	dvakrat	Mivora/ui/Again.cpp tests/Mivora/ui/TestParovani.cpp$" <<<"$output"; then
   fail "--since HEAD did not list exactly the old local declared at new places (status $status): $output"
+fi
+
+# --since compares the changed lines, not counts: a local renamed at its old
+# place and declared anew elsewhere in the same file, the file's count of it
+# unchanged, is listed; an old declaration in a line edited in place is not.
+tree="$work/renamed"
+make_tree "$tree"
+sed -i 's/int dvakrat = value \* 2;/int doubled = value * 2;/; s/return dvakrat;/return doubled;/' \
+  "$tree/Mivora/ui/Parovani.cpp"
+printf 'int quadruple(int value)\n{\n    int dvakrat = value * 4;\n    return dvakrat;\n}\n' \
+  >>"$tree/Mivora/ui/Parovani.cpp"
+sed -i 's/int dvakrat = 2;/int dvakrat = 1 + 1;/' "$tree/tests/Mivora/ui/TestParovani.cpp"
+grep -q 'int doubled = value \* 2;' "$tree/Mivora/ui/Parovani.cpp" \
+  && grep -q 'int dvakrat = 1 + 1;' "$tree/tests/Mivora/ui/TestParovani.cpp" || fail "the renamed tree was not set up"
+run_check "$tree" --since HEAD
+if [ "$status" != 1 ] || [ "$(grep -c "	" <<<"$output")" != 1 ] \
+  || ! grep -q "^dvakrat	dvakrat	Mivora/ui/Parovani.cpp$" <<<"$output"; then
+  fail "--since HEAD did not list exactly the local renamed at its place and declared at a new one (status $status): $output"
 fi
 
 if [ "$failures" != 0 ]; then

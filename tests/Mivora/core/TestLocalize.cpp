@@ -114,6 +114,26 @@ TEST_F(LokalizujTest, CzechIsRenderedForThisComputerAndPluralsFollowEachLanguage
     EXPECT_EQ(lokalizuj(QStringLiteral("Připraven"), 5, *m_settings, {}), QStringLiteral("Ready"));
 }
 
+// Regression: one number in braces took the plural lookup and formatted
+// nothing, so "systémová chyba %d" was shown as it stands. Numbers in braces
+// are formatted, and the plural form agrees with the last.
+TEST(LocalizePattern, FormatsNumbersGivenInBraces)
+{
+    EXPECT_EQ(lokalizuj(QStringLiteral("systémová chyba %d"), {116}), QStringLiteral("systémová chyba 116"));
+    EXPECT_EQ(lokalizuj(QStringLiteral("%d povolených složek"), {3}), QStringLiteral("3 povolené složky"));
+
+    const auto settings = SettingsFile::read();
+    settings->setValue(QStringLiteral("app.language.mode"), QStringLiteral("en"));
+    settings->setValue(QStringLiteral("app.language"), QStringLiteral("en"));
+    settings->sync();
+    EXPECT_EQ(lokalizuj(QStringLiteral("systémová chyba %d"), {116}), QStringLiteral("system error 116"));
+    EXPECT_EQ(lokalizuj(QStringLiteral("%d povolených složek"), {1}), QStringLiteral("1 allowed folder"));
+    // The other tests of this program read the language too.
+    settings->remove(QStringLiteral("app.language.mode"));
+    settings->remove(QStringLiteral("app.language"));
+    settings->sync();
+}
+
 // Regression: under an Arabic locale the numbers of a Czech sentence came
 // out in Arabic-Indic digits.
 TEST(FormatText, WritesWesternDigitsWhateverTheLocale)

@@ -23,21 +23,31 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <fstream>
 #include <functional>
-#include <iostream>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -832,111 +842,82 @@ bool setFileFlags(const QString &path, int flags)
     return set;
 }
 
+// The architecture a system call filter checks before it reads a call's
+// number; 0 where the filter is not written for this one.
+#if defined(__x86_64__)
+constexpr __u32 s_filterArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr __u32 s_filterArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr __u32 s_filterArch = 0;
+#endif
+
+// Runs `work` on a thread of its own on which the system answers each of
+// `calls` with `error`, as a file system or a disk would; the rest of the
+// program is not touched. False (and `work` not run) where this system lets
+// no thread filter its own system calls (seccomp).
+bool runRefusing(const std::vector<long> &calls, int error, const std::function<void()> &work)
+{
+    if (s_filterArch == 0)
+        return false;
+    bool filtered = false;
+    std::thread thread([&] {
+        std::vector<sock_filter> filter{
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, s_filterArch, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        };
+        for (const long call : calls) {
+            filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(call), 0, 1));
+            filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (__u32(error) & SECCOMP_RET_DATA)));
+        }
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+        // Both hold for this thread only.
+        filtered = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+                   && ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+        if (filtered)
+            work();
+    });
+    thread.join();
+    return filtered;
+}
+
+// The calls that put a file in another's place.
+std::vector<long> renameCalls()
+{
+    return {
+#ifdef SYS_rename
+        SYS_rename,
+#endif
+#ifdef SYS_renameat
+        SYS_renameat,
+#endif
+        SYS_renameat2};
+}
+
 // One way a write is refused: `block` puts it in the way (false when this
-// system or user cannot), `unblock` takes it away; `cause` is the text the
-// refusal names.
+// system or user cannot, for want of what `needs` says), `unblock` takes it
+// away; `cause` is the text the refusal names. Some are set up only inside
+// a user and mount namespace of the test's own.
 struct Refusal {
     const char *name;
+    const char *needs;
+    bool inNamespace;
     std::function<bool(const QString &path)> block;
     std::function<void(const QString &path)> unblock;
-    QString cause;
+    const char *cause;
 };
-
-// A refused write, at its start or at its last step (the new file taking
-// the old one's place), is told once with its cause, kept in memory, tried
-// again by the timer and written once it can be, with nothing lost.
-void expectRefusedThenWritten(const Refusal &refusal)
-{
-    SCOPED_TRACE(refusal.name);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("Mivora.ini"));
-    SettingsFile::Opened opened = SettingsFile::open(path);
-    opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:1"));
-    opened.settings->sync();
-    ASSERT_EQ(opened.settings->status(), QSettings::NoError);
-    ASSERT_TRUE(opened.writes->problem().isEmpty());
-    const QByteArray old = mivoratest::readFile(path);
-    int told = 0;
-    QObject::connect(opened.writes.get(), &SettingsWrites::problemChanged, [&told] { ++told; });
-
-    if (!refusal.block(path)) {
-        std::cout << "not reachable here: " << refusal.name << std::endl;
-        return;
-    }
-    bool blocked = true;
-    const auto unblock = qScopeGuard([&] {
-        if (blocked)
-            refusal.unblock(path);
-    });
-    opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:2"));
-    opened.settings->sync();
-    ASSERT_TRUE(waitUntil([&] { return !opened.writes->problem().isEmpty(); }));
-    EXPECT_TRUE(opened.writes->problem().contains(path)) << opened.writes->problem().toStdString();
-    EXPECT_TRUE(opened.writes->problem().contains(refusal.cause)) << opened.writes->problem().toStdString();
-    EXPECT_EQ(opened.settings->value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:2"))
-        << "kept in memory";
-    EXPECT_TRUE(opened.writes->retryTimer().isActive());
-    // Another change meanwhile is refused alike and not told again.
-    opened.settings->setValue(QStringLiteral("voice.name"), QStringLiteral("sage"));
-    opened.settings->sync();
-    EXPECT_FALSE(waitUntil([&] { return told > 1; }, std::chrono::milliseconds(200)));
-    if (QFileInfo(path).isFile()) {
-        EXPECT_EQ(mivoratest::readFile(path), old) << "the old file stays whole";
-    }
-
-    refusal.unblock(path);
-    blocked = false;
-    // The timer writes it, with no change from the app.
-    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(told, 2) << "told once, and once that it is over";
-    // What a restart reads.
-    const QSettings restarted(freshCopy(path), QSettings::IniFormat);
-    EXPECT_EQ(restarted.value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:2"));
-    EXPECT_EQ(restarted.value(QStringLiteral("voice.name")).toString(), QStringLiteral("sage"));
-}
-
-// Regression: a write refused at its last step was taken for written: not
-// told, not retried, and lost at the next start. And a write refused before
-// it started was told as a lock that could not be taken, whatever was in
-// the way.
-TEST(SettingsFileRefusals, EachIsToldWithItsCauseAndWrittenOnceItCan)
-{
-    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    const Refusal refusals[] = {
-        {"a folder in the file's place", [](const QString &path) { return QFile::remove(path) && QDir().mkdir(path); },
-         [](const QString &path) { QDir().rmdir(path); }, lokalizuj(QStringLiteral("na místě souboru je složka"))},
-        {"a read-only folder",
-         [ownerOnly](const QString &path) {
-             const QString folder = QFileInfo(path).absolutePath();
-             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-             if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
-                 return true;
-             QFile::setPermissions(folder, ownerOnly); // root writes there anyway
-             return false;
-         },
-         [ownerOnly](const QString &path) { QFile::setPermissions(QFileInfo(path).absolutePath(), ownerOnly); },
-         lokalizuj(QStringLiteral("do složky souboru nejde zapisovat"))},
-        // Only root sets these flags, where the file system has them.
-        {"an immutable file (chattr +i)", [](const QString &path) { return setFileFlags(path, FS_IMMUTABLE_FL); },
-         [](const QString &path) { setFileFlags(path, 0); },
-         lokalizuj(QStringLiteral("soubor nebo jeho složka je chráněná proti změnám (chattr +i nebo +a)"))},
-        // Written whole, then refused at the rename over the old file.
-        {"an append-only file (chattr +a)", [](const QString &path) { return setFileFlags(path, FS_APPEND_FL); },
-         [](const QString &path) { setFileFlags(path, 0); },
-         lokalizuj(QStringLiteral("soubor nebo jeho složka je chráněná proti změnám (chattr +i nebo +a)"))},
-    };
-    for (const Refusal &refusal : refusals)
-        expectRefusedThenWritten(refusal);
-}
 
 enum class Namespace { inside, ranInside, unavailable };
 
 // Whether this run is the one inside a user and mount namespace of its own,
 // where the user may mount a file over the settings or a small disk under
 // them. Otherwise this very test runs again in one (unshare -rm) and its
-// result is checked here.
-Namespace inMountNamespace()
+// result is checked here; a run inside that skipped the test gives its
+// reason in `skipped`.
+Namespace inMountNamespace(std::string &skipped)
 {
     static const char *const marker = "MIVORA_TEST_IN_MOUNT_NAMESPACE";
     if (qEnvironmentVariableIsSet(marker))
@@ -959,55 +940,277 @@ Namespace inMountNamespace()
     EXPECT_TRUE(run.waitForFinished(120000));
     const QByteArray output = run.readAll();
     EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    if (output.contains("[  SKIPPED ] 1 test")) {
+        const qsizetype reason = output.indexOf("Skipped\n");
+        skipped = reason < 0 ? std::string("inside the namespace")
+                             : output.mid(reason + 8, output.indexOf('\n', reason + 8) - reason - 8).toStdString();
+        return Namespace::ranInside;
+    }
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
     return Namespace::ranInside;
 }
 
-// The same for a file mounted over the settings (the rename over it, the
-// write's last step, fails) and for a disk with no free block.
-TEST(SettingsFileRefusals, MountedFileAndFullDiskAreToldAndWrittenOnceGone)
+using SettingsFileRefusal = ::testing::TestWithParam<Refusal>;
+
+// Regression: a write refused at its last step was taken for written: not
+// told, not retried, and lost at the next start. And a write refused before
+// it started was told as a lock that could not be taken, whatever was in
+// the way. Each refusal, at the write's start or at its last step (the new
+// file taking the old one's place: a file mounted over the settings), is
+// told once with its cause, kept in memory, tried again by the timer and
+// written once it can be, with nothing lost.
+TEST_P(SettingsFileRefusal, IsToldWithItsCauseAndWrittenOnceItCan)
 {
-    switch (inMountNamespace()) {
-    case Namespace::unavailable:
-        GTEST_SKIP() << "this system gives no user and mount namespace";
-    case Namespace::ranInside:
-        return;
-    case Namespace::inside:
-        break;
+    const Refusal &refusal = GetParam();
+    if (refusal.inNamespace) {
+        std::string skipped;
+        switch (inMountNamespace(skipped)) {
+        case Namespace::unavailable:
+            GTEST_SKIP() << "this system gives no user and mount namespace, which this case needs: " << refusal.needs;
+        case Namespace::ranInside:
+            if (!skipped.empty())
+                GTEST_SKIP() << skipped;
+            return;
+        case Namespace::inside:
+            break;
+        }
     }
-    const Refusal refusals[] = {
-        {"a file mounted over it",
-         [](const QString &path) {
-             const QString over = path + QStringLiteral(".mounted");
-             return QFile::copy(path, over)
-                    && ::mount(QFile::encodeName(over).constData(), QFile::encodeName(path).constData(), nullptr,
-                               MS_BIND, nullptr)
-                           == 0;
-         },
-         [](const QString &path) { ::umount2(QFile::encodeName(path).constData(), 0); },
-         lokalizuj(QStringLiteral("přes soubor je připojený jiný soubor (mount)"))},
-        {"a disk with no free block",
-         [](const QString &path) {
-             // A small disk over the folder, holding the file as it was, then filled.
-             const QString folder = QFileInfo(path).absolutePath();
-             const QByteArray content = mivoratest::readFile(path);
-             if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
-                 return false;
-             if (!mivoratest::writeFile(path, content))
-                 return false;
-             QFile filler(folder + QStringLiteral("/filler"));
-             if (!filler.open(QIODevice::WriteOnly))
-                 return false;
-             const QByteArray block(4096, 'x');
-             while (filler.write(block) == block.size() && filler.flush()) {
-             }
-             return true;
-         },
-         [](const QString &path) { QFile::remove(QFileInfo(path).absolutePath() + QStringLiteral("/filler")); },
-         lokalizuj(QStringLiteral("na disku není místo"))},
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Mivora.ini"));
+    SettingsFile::Opened opened = SettingsFile::open(path);
+    opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:1"));
+    opened.settings->sync();
+    ASSERT_EQ(opened.settings->status(), QSettings::NoError);
+    ASSERT_TRUE(opened.writes->problem().isEmpty());
+    const QByteArray old = mivoratest::readFile(path);
+    int told = 0;
+    QObject::connect(opened.writes.get(), &SettingsWrites::problemChanged, [&told] { ++told; });
+
+    if (!refusal.block(path))
+        GTEST_SKIP() << "cannot be set up here: it needs " << refusal.needs;
+    bool blocked = true;
+    const auto unblock = qScopeGuard([&] {
+        if (blocked)
+            refusal.unblock(path);
+    });
+    opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:2"));
+    opened.settings->sync();
+    ASSERT_TRUE(waitUntil([&] { return !opened.writes->problem().isEmpty(); }));
+    EXPECT_TRUE(opened.writes->problem().contains(path)) << opened.writes->problem().toStdString();
+    const QString cause = lokalizuj(QString::fromUtf8(refusal.cause));
+    EXPECT_TRUE(opened.writes->problem().contains(cause)) << opened.writes->problem().toStdString();
+    EXPECT_EQ(opened.settings->value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:2"))
+        << "kept in memory";
+    EXPECT_TRUE(opened.writes->retryTimer().isActive());
+    // Another change meanwhile is refused alike and not told again.
+    opened.settings->setValue(QStringLiteral("voice.name"), QStringLiteral("sage"));
+    opened.settings->sync();
+    EXPECT_FALSE(waitUntil([&] { return told > 1; }, std::chrono::milliseconds(200)));
+    if (QFileInfo(path).isFile()) {
+        EXPECT_EQ(mivoratest::readFile(path), old) << "the old file stays whole";
+    }
+
+    refusal.unblock(path);
+    blocked = false;
+    // The timer writes it, with no change from the app.
+    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(told, 2) << "told once, and once that it is over";
+    // What a restart reads.
+    const QSettings restarted(freshCopy(path), QSettings::IniFormat);
+    EXPECT_EQ(restarted.value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:2"));
+    EXPECT_EQ(restarted.value(QStringLiteral("voice.name")).toString(), QStringLiteral("sage"));
+}
+
+const auto s_ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsFileRefusals, SettingsFileRefusal,
+    ::testing::Values(
+        Refusal{"FolderInTheFilesPlace", "nothing", false,
+                [](const QString &path) { return QFile::remove(path) && QDir().mkdir(path); },
+                [](const QString &path) { QDir().rmdir(path); }, "na místě souboru je složka"},
+        Refusal{"ReadOnlyFolder", "a user whom a folder's permissions stop (root writes into a read-only folder)",
+                false,
+                [](const QString &path) {
+                    const QString folder = QFileInfo(path).absolutePath();
+                    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+                        return true;
+                    QFile::setPermissions(folder, s_ownerOnly);
+                    return false;
+                },
+                [](const QString &path) { QFile::setPermissions(QFileInfo(path).absolutePath(), s_ownerOnly); },
+                "do složky souboru nejde zapisovat"},
+        // QSettings opens the file for writing before it writes: an
+        // immutable or append-only file refuses that, and the writer never
+        // runs.
+        Refusal{"ImmutableFile", "the right to set file flags (root) on a file system that has them (chattr +i)", false,
+                [](const QString &path) { return setFileFlags(path, FS_IMMUTABLE_FL); },
+                [](const QString &path) { setFileFlags(path, 0); },
+                "soubor nebo jeho složka je chráněná proti změnám (chattr +i nebo +a)"},
+        Refusal{"AppendOnlyFile", "the right to set file flags (root) on a file system that has them (chattr +a)",
+                false, [](const QString &path) { return setFileFlags(path, FS_APPEND_FL); },
+                [](const QString &path) { setFileFlags(path, 0); },
+                "soubor nebo jeho složka je chráněná proti změnám (chattr +i nebo +a)"},
+        // Written whole, then refused at the rename over the old file.
+        Refusal{"FileMountedOverIt", "a bind mount of a file, in a user and mount namespace (unshare -rm)", true,
+                [](const QString &path) {
+                    const QString over = path + QStringLiteral(".mounted");
+                    return QFile::copy(path, over)
+                           && ::mount(QFile::encodeName(over).constData(), QFile::encodeName(path).constData(), nullptr,
+                                      MS_BIND, nullptr)
+                                  == 0;
+                },
+                [](const QString &path) { ::umount2(QFile::encodeName(path).constData(), 0); },
+                "přes soubor je připojený jiný soubor (mount)"},
+        Refusal{"DiskWithNoFreeBlock", "a tmpfs mount, in a user and mount namespace (unshare -rm)", true,
+                [](const QString &path) {
+                    // A small disk over the folder, holding the file as it was, then filled.
+                    const QString folder = QFileInfo(path).absolutePath();
+                    const QByteArray content = mivoratest::readFile(path);
+                    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+                        return false;
+                    if (!mivoratest::writeFile(path, content))
+                        return false;
+                    QFile filler(folder + QStringLiteral("/filler"));
+                    if (!filler.open(QIODevice::WriteOnly))
+                        return false;
+                    const QByteArray block(4096, 'x');
+                    while (filler.write(block) == block.size() && filler.flush()) {
+                    }
+                    return true;
+                },
+                [](const QString &path) { QFile::remove(QFileInfo(path).absolutePath() + QStringLiteral("/filler")); },
+                "na disku není místo"}),
+    [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+
+// Regression, the same without a namespace: a write the file system
+// refuses at its last step (the rename of the new file over the old one,
+// refused here to the thread that writes) was taken for written and never
+// told; QSettings wrote it at its next sync, and had that failed too, the
+// change would have been lost with the app. It is told with its cause, kept
+// in memory and written by the timer.
+TEST(SettingsFileRefusals, ReplacementRefusedAtTheLastStepIsToldAndWrittenByTheTimer)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Mivora.ini"));
+    SettingsFile::Opened opened = SettingsFile::open(path);
+    opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:1"));
+    opened.settings->sync();
+    ASSERT_EQ(opened.settings->status(), QSettings::NoError);
+    const QByteArray old = mivoratest::readFile(path);
+    QStringList told;
+    QObject::connect(opened.writes.get(), &SettingsWrites::problemChanged,
+                     [&] { told.append(opened.writes->problem()); });
+
+    opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:2"));
+    bool synced = false;
+    if (!runRefusing(renameCalls(), EIO, [&] {
+            opened.settings->sync();
+            synced = true;
+        }))
+        GTEST_SKIP() << "this system lets no thread filter its own system calls (seccomp)";
+    ASSERT_TRUE(synced);
+    EXPECT_EQ(opened.settings->status(), QSettings::AccessError);
+    EXPECT_EQ(mivoratest::readFile(path), old) << "the new file did not take the old one's place";
+
+    ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_TRUE(told.first().contains(path)) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(lokalizuj(QStringLiteral("nový soubor nešlo dát na místo starého"))))
+        << told.first().toStdString();
+    EXPECT_EQ(opened.settings->value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:2"))
+        << "kept in memory";
+    ASSERT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(told.size(), 2) << "told once, and once that it is over";
+    const QSettings restarted(freshCopy(path), QSettings::IniFormat);
+    EXPECT_EQ(restarted.value(QStringLiteral("relay.adresa")).toString(), QStringLiteral("http://127.0.0.1:2"));
+}
+
+// Regression: the cause of a refused write showed as "systémová chyba %d"
+// ("system error %d") for every error number the text tables do not know,
+// as a network or FUSE home gives them. The number is in the text, in
+// Czech and in English.
+TEST(SettingsFileRefusals, UnknownSystemErrorIsToldWithItsNumber)
+{
+    struct Language {
+        const char *code;
+        const char *pattern;
     };
-    for (const Refusal &refusal : refusals)
-        expectRefusedThenWritten(refusal);
+    const Language languages[] = {{"cs", "systémová chyba %1"}, {"en", "system error %1"}};
+    const int errors[] = {ESTALE, ENOTCONN, ETIMEDOUT, ENOLINK};
+    SettingsFile::Opened app = SettingsFile::open(SettingsFile::defaultPath());
+    const auto restore = qScopeGuard([&app] {
+        app.settings->remove(QStringLiteral("app.language"));
+        app.settings->remove(QStringLiteral("app.language.mode"));
+        app.settings->sync();
+    });
+    for (const Language &language : languages) {
+        app.settings->setValue(QStringLiteral("app.language"), QString::fromLatin1(language.code));
+        app.settings->setValue(QStringLiteral("app.language.mode"), QString::fromLatin1(language.code));
+        app.settings->sync();
+        ASSERT_EQ(textLanguage(), QString::fromLatin1(language.code));
+        for (const int error : errors) {
+            SCOPED_TRACE(std::string(language.code) + " " + std::to_string(error));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString path = dir.filePath(QStringLiteral("Mivora.ini"));
+            SettingsFile::Opened opened = SettingsFile::open(path);
+            QStringList told;
+            QObject::connect(opened.writes.get(), &SettingsWrites::problemChanged,
+                             [&] { told.append(opened.writes->problem()); });
+            opened.settings->setValue(QStringLiteral("relay.adresa"), QStringLiteral("http://127.0.0.1:2"));
+            // The disk answers the writer's sync with the error.
+            if (!runRefusing({SYS_fsync, SYS_fdatasync}, error, [&] { opened.settings->sync(); }))
+                GTEST_SKIP() << "this system lets no thread filter its own system calls (seccomp)";
+            ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+            const QString number = QString::fromUtf8(language.pattern).arg(error);
+            EXPECT_TRUE(told.first().contains(number)) << told.first().toStdString();
+            EXPECT_FALSE(told.first().contains(QStringLiteral("%d"))) << told.first().toStdString();
+        }
+    }
+}
+
+// Regression: after a fault of half a minute, a refused change reached the
+// file up to a minute after the fault went, the retries having doubled up to
+// 64 s; a change kept only in memory that long is lost if the app is killed.
+// However long the fault, the next retry is due within seconds, and the
+// change is written within seconds of the fault's end.
+TEST(SettingsFileRetries, ChangeReachesTheFileSecondsAfterALongFault)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Mivora.ini"));
+    SettingsFile::Opened opened = SettingsFile::open(path);
+    opened.settings->setValue(QStringLiteral("slozky.povolene"), folders(QStringLiteral("q"), 100));
+    opened.settings->sync();
+    ASSERT_EQ(opened.settings->status(), QSettings::NoError);
+    const QByteArray old = mivoratest::readFile(path);
+
+    std::optional<FileSizeLimit> limit;
+    limit.emplace(rlim_t(old.size()));
+    ASSERT_TRUE(limit->isActive());
+    opened.settings->setValue(QStringLiteral("slozky.povolene"), folders(QStringLiteral("p"), 120));
+    opened.settings->sync();
+    ASSERT_TRUE(waitUntil([&] { return !opened.writes->problem().isEmpty(); }));
+    // A long fault: each retry comes due at once, and is refused.
+    auto &timer = const_cast<QTimer &>(opened.writes->retryTimer());
+    for (int retry = 0; retry < 10; ++retry) {
+        SCOPED_TRACE(retry);
+        ASSERT_TRUE(timer.isActive());
+        timer.stop();
+        QMetaObject::invokeMethod(&timer, "timeout");
+        ASSERT_FALSE(opened.writes->problem().isEmpty());
+        EXPECT_LE(timer.interval(), 5000);
+    }
+    EXPECT_EQ(mivoratest::readFile(path), old);
+
+    limit.reset();
+    ASSERT_TRUE(timer.isActive());
+    EXPECT_LE(timer.remainingTime(), 5000);
+    EXPECT_TRUE(waitUntil([&] { return opened.writes->problem().isEmpty(); }, std::chrono::seconds(6)));
+    EXPECT_TRUE(mivoratest::readFile(path).contains("/home/me/p119"));
 }
 
 } // namespace

@@ -24,11 +24,12 @@ namespace {
 
 // Characters that each take a road of their own through the text: the
 // escapes, the quotes, the list comma, the typed-value marks, a byte order
-// mark, characters of two, three and four bytes.
-const char16_t s_characters[] = {u'a',    u'Z', u'0',      u'9',      u'@',      u' ',      u'\t',    u'"',
-                                 u'\\',   u',', u';',      u'=',      u'\n',     u'\r',     u'\0',    u'\x01',
-                                 u'\x7f', u'(', u')',      u'%',      u'/',      u'#',      u'[',     u']',
-                                 u'x',    u'f', u'\u00e9', u'\u00ff', u'\u0100', u'\ufeff', u'\u20ac'};
+// mark, characters of two, three and four bytes, and the halves of a
+// surrogate pair on their own (a text cut inside a pair).
+const char16_t s_characters[] = {
+    u'a', u'Z',  u'0',  u'9',  u'@',      u' ',      u'\t',     u'"',      u'\\',     u',',      u';',
+    u'=', u'\n', u'\r', u'\0', u'\x01',   u'\x7f',   u'(',      u')',      u'%',      u'/',      u'#',
+    u'[', u']',  u'x',  u'f',  u'\u00e9', u'\u00ff', u'\u0100', u'\ufeff', u'\u20ac', u'\xd834', u'\xdd1e'};
 
 QString randomText(QRandomGenerator &random)
 {
@@ -207,6 +208,34 @@ void expectSame(const QSettings::SettingsMap &expected, const QSettings::Setting
     }
 }
 
+// The values with no U+FEFF in their texts. Qt writes it as it is and reads
+// it back as a byte order mark where it is the first text of a value,
+// losing it; ours escapes it and keeps it.
+QSettings::SettingsMap withoutMarks(QSettings::SettingsMap values)
+{
+    const auto stripMarks = [](const QVariant &value) {
+        if (value.metaType().id() != QMetaType::QString)
+            return value;
+        return QVariant(value.toString().remove(QChar(0xFEFF)));
+    };
+    for (QVariant &value : values) {
+        if (value.metaType().id() == QMetaType::QStringList) {
+            QStringList list = value.toStringList();
+            for (QString &item : list)
+                item.remove(QChar(0xFEFF));
+            value = list;
+        } else if (value.metaType().id() == QMetaType::QVariantList) {
+            QVariantList list = value.toList();
+            for (QVariant &item : list)
+                item = stripMarks(item);
+            value = list;
+        } else {
+            value = stripMarks(value);
+        }
+    }
+    return values;
+}
+
 TEST(SettingsTextAgainstQt, RandomValuesReadAndWriteAsWithQt)
 {
     QtReader qt;
@@ -219,6 +248,15 @@ TEST(SettingsTextAgainstQt, RandomValuesReadAndWriteAsWithQt)
         const QByteArray byQt = qt.write(values);
         const std::optional<QSettings::SettingsMap> expected = qt.read(byQt);
         ASSERT_TRUE(expected.has_value()) << byQt.toStdString();
+
+        // The values themselves written by us: what Qt reads is what it
+        // reads of its own text (a lone surrogate as Qt writes it, too).
+        const QSettings::SettingsMap unmarked = withoutMarks(values);
+        const QByteArray first = SettingsText::write(unmarked);
+        const std::optional<QSettings::SettingsMap> firstBack = qt.read(first);
+        ASSERT_TRUE(firstBack.has_value()) << first.toStdString();
+        const QByteArray firstByQt = qt.write(unmarked);
+        expectSame(*qt.read(firstByQt), *firstBack, first);
 
         const std::optional<QSettings::SettingsMap> parsed = oursRead(byQt);
         ASSERT_TRUE(parsed.has_value()) << byQt.toStdString();
@@ -233,6 +271,56 @@ TEST(SettingsTextAgainstQt, RandomValuesReadAndWriteAsWithQt)
         ASSERT_TRUE(ourBack.has_value()) << written.toStdString();
         expectSame(*expected, *ourBack, written);
     }
+}
+
+// A text with half of a surrogate pair (cut inside a pair, or pasted so):
+// Qt writes U+FFFD where the next character is not the other half, joins a
+// pair across escapes written between its halves, and drops a half that
+// ends the text. What it reads of ours is what it reads of its own.
+TEST(SettingsTextAgainstQt, LoneSurrogatesAreWrittenAsWithQt)
+{
+    const QChar high(0xD834);
+    const QChar low(0xDD1E);
+    const QString cases[] = {
+        QString(high),
+        QString(low),
+        QStringLiteral("a") + high,
+        QString(high) + QStringLiteral("a"),
+        QString(low) + QStringLiteral("a"),
+        QString(low) + high,
+        QString(high) + high + low,
+        QString(high) + QStringLiteral("\n") + low,
+        QString(high) + QStringLiteral("\"") + low,
+        QString(high) + QStringLiteral("\t\u00e9"),
+        QString(high) + QChar(0xFEFF),
+        QString(high) + QChar(1) + QStringLiteral("a"),
+        QString(high) + QChar(0) + QStringLiteral("9x"),
+        QString(high) + QStringLiteral(";x"),
+        QString(high) + QChar(0x7F),
+        QString(high) + QStringLiteral(" "),
+        QStringLiteral("@") + high,
+        QStringLiteral("@ByteArray(") + high + u')',
+    };
+    QSettings::SettingsMap values;
+    int count = 0;
+    for (const QString &text : cases)
+        values.insert(QStringLiteral("text%1").arg(++count), text);
+    values.insert(QStringLiteral("list"), QStringList{QString(high), QString(low), QStringLiteral("a") + high});
+    values.insert(QStringLiteral("variants"), QVariantList{QString(high) + QStringLiteral("x"), 1});
+
+    QtReader qt;
+    const QByteArray byQt = qt.write(values);
+    const std::optional<QSettings::SettingsMap> expected = qt.read(byQt);
+    ASSERT_TRUE(expected.has_value()) << byQt.toStdString();
+    const QByteArray ours = SettingsText::write(values);
+    EXPECT_FALSE(ours.contains('?')) << ours.toStdString();
+    const std::optional<QSettings::SettingsMap> read = qt.read(ours);
+    ASSERT_TRUE(read.has_value()) << ours.toStdString();
+    expectSame(*expected, *read, ours);
+    // And we read it back the same.
+    const std::optional<QSettings::SettingsMap> ourRead = oursRead(ours);
+    ASSERT_TRUE(ourRead.has_value()) << ours.toStdString();
+    expectSame(*expected, *ourRead, ours);
 }
 
 TEST(SettingsTextAgainstQt, HandEditedFilesReadAsWithQt)
