@@ -498,3 +498,37 @@ std::shared_ptr<CredentialStoreIndex::Snapshot> CredentialStoreIndex::build(cons
         qCWarning(lcStoreIndex) << "the credential stores hold more than" << limit << "entries";
     return snapshot;
 }
+
+QList<CredentialStoreIndex::Place> CredentialStoreIndex::placesNow(const QStringList &stores, const QString &home)
+{
+    QList<Place> places;
+    const QByteArray root = QFile::encodeName(home);
+    for (const QString &store : stores) {
+        const QByteArray entry = root + QFile::encodeName(store);
+        const qsizetype slash = entry.lastIndexOf('/');
+        const QByteArray folder = entry.left(slash);
+        const QByteArray start = entry.mid(slash + 1);
+        DIR *dir = ::opendir(folder.constData());
+        if (!dir)
+            continue;
+        QList<QByteArray> names;
+        while (const dirent *found = ::readdir(dir)) {
+            if (!isDot(found->d_name) && std::strncmp(found->d_name, start.constData(), size_t(start.size())) == 0)
+                names.append(QByteArray(found->d_name));
+        }
+        ::closedir(dir);
+        for (const QByteArray &name : std::as_const(names)) {
+            const QByteArray path = folder + '/' + name;
+            char resolved[PATH_MAX];
+            if (!::realpath(path.constData(), resolved) || path == resolved)
+                continue;
+            const QString place = QFile::decodeName(resolved);
+            struct stat info {};
+            const bool placed =
+                std::any_of(places.cbegin(), places.cend(), [&place](const Place &p) { return p.path == place; });
+            if (!placed && !SouboryBridge::deniedByName(place) && ::stat(resolved, &info) == 0)
+                places.append({place, store, S_ISDIR(info.st_mode)});
+        }
+    }
+    return places;
+}

@@ -78,6 +78,10 @@ public:
     /// waits once the first index of `home` stands.
     QList<Place> places(const QString &home);
 
+    /// Where `stores` under `home` lead through links as they are now,
+    /// found afresh (a few system calls a store) and kept nowhere.
+    static QList<Place> placesNow(const QStringList &stores, const QString &home);
+
     /// How many times the index has been built (for tests and benchmarks).
     int builds() const;
     /// Forces the stat comparison instead of inotify (tests of that road).
