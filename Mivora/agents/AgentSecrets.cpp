@@ -1,6 +1,6 @@
 #include "AgentSecrets.h"
 
-#include "InotifyEvents.h"
+#include "FolderWatch.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -494,7 +494,7 @@ void AgentSecrets::refreshChanged()
     }
     bool changed = false;
     bool folders = false;
-    InotifyEvents::drain(m_watches, [this, &changed, &folders](const inotify_event &event) {
+    FolderWatch::drain(m_watches, [this, &changed, &folders](const inotify_event &event) {
         const auto watched = std::find_if(m_watched.begin(), m_watched.end(),
                                           [&event](const Watched &w) { return w.descriptor == event.wd; });
         if (event.mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {

@@ -1,6 +1,6 @@
 #include "CredentialStoreIndex.h"
 
-#include "InotifyEvents.h"
+#include "FolderWatch.h"
 #include "SouboryBridge.h"
 
 #include <QFile>
@@ -12,10 +12,10 @@
 #include <cstring>
 #include <ctime>
 #include <chrono>
-#include <climits>
 #include <dirent.h>
 #include <poll.h>
-#include <sys/eventfd.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -30,6 +30,15 @@ constexpr uint32_t s_events =
 bool same(const timespec &a, const timespec &b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether something waits to be read on `fd`, without waiting for it.
+bool readable(int fd)
+{
+    if (fd < 0)
+        return false;
+    pollfd one{fd, POLLIN, 0};
+    return ::poll(&one, 1, 0) > 0;
 }
 
 bool isDot(const char *name)
@@ -62,15 +71,15 @@ CredentialStoreIndex::CredentialStoreIndex(QStringList stores, qsizetype limit, 
 
 CredentialStoreIndex::~CredentialStoreIndex()
 {
-    if (m_thread.joinable()) {
+    if (m_started) {
         m_stopping = true;
-        const quint64 one = 1;
-        if (::write(m_wake, &one, sizeof one) < 0)
-            qCWarning(lcStoreIndex) << "cannot wake the index's thread";
+        wake();
         m_thread.join();
     }
-    if (m_wake >= 0)
-        ::close(m_wake);
+    for (const int end : m_wake) {
+        if (end >= 0)
+            ::close(end);
+    }
     if (m_watcher >= 0)
         ::close(m_watcher);
 }
@@ -81,33 +90,38 @@ CredentialStoreIndex &CredentialStoreIndex::shared()
     return s_index;
 }
 
+void CredentialStoreIndex::wake()
+{
+    const char one = 1;
+    if (::write(m_wake[1], &one, 1) < 0 && errno != EAGAIN)
+        qCWarning(lcStoreIndex) << "cannot wake the index's thread:" << std::strerror(errno);
+}
+
 void CredentialStoreIndex::request(const QString &home, std::unique_lock<std::mutex> &lock)
 {
     Q_UNUSED(lock);
-    if (m_thread.joinable() && home == m_home)
+    if (m_started && home == m_home)
         return;
     m_home = home;
     ++m_requested;
-    if (!m_thread.joinable()) {
-        m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (!m_started) {
+        if (::pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0)
+            qCWarning(lcStoreIndex) << "no wake-up for the index's thread:" << std::strerror(errno);
         m_watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         m_thread = std::thread([this] { run(); });
+        m_started = true;
         return;
     }
-    const quint64 one = 1;
-    if (::write(m_wake, &one, sizeof one) < 0)
-        qCWarning(lcStoreIndex) << "cannot wake the index's thread";
+    wake();
 }
 
 void CredentialStoreIndex::rebuild(std::unique_lock<std::mutex> &lock)
 {
     Q_UNUSED(lock);
-    if (!m_thread.joinable())
+    if (!m_started)
         return; // the first build takes it in
     ++m_requested;
-    const quint64 one = 1;
-    if (::write(m_wake, &one, sizeof one) < 0)
-        qCWarning(lcStoreIndex) << "cannot wake the index's thread";
+    wake();
 }
 
 void CredentialStoreIndex::start(const QString &home)
@@ -131,11 +145,8 @@ bool CredentialStoreIndex::behind(const Snapshot &snapshot) const
     // Events still queued, then events taken and not yet built in: the
     // thread marks the second before it reads the first, so one of the two
     // shows whatever changed before this call.
-    if (m_watcher >= 0) {
-        pollfd queued{m_watcher, POLLIN, 0};
-        if (::poll(&queued, 1, 0) > 0)
-            return true;
-    }
+    if (readable(m_watcher))
+        return true;
     return m_updating || m_snapshot.get() != &snapshot || snapshot.generation < m_requested;
 }
 
@@ -239,14 +250,14 @@ bool CredentialStoreIndex::recently(const timespec &time) const
 bool CredentialStoreIndex::waitForChange()
 {
     while (!m_stopping) {
-        pollfd ready[2] = {{m_wake, POLLIN, 0}, {m_watched ? m_watcher : -1, POLLIN, 0}};
+        pollfd ready[2] = {{m_wake[0], POLLIN, 0}, {m_watched ? m_watcher : -1, POLLIN, 0}};
         const int count = ::poll(ready, 2, m_watched ? -1 : 500);
         if (count < 0 && errno == EINTR)
             continue;
-        if (ready[0].revents) {
-            quint64 requests = 0;
-            if (::read(m_wake, &requests, sizeof requests) < 0 && errno != EAGAIN)
-                qCDebug(lcStoreIndex) << "wake-up not read:" << std::strerror(errno);
+        if (readable(m_wake[0])) {
+            char requests[64];
+            while (::read(m_wake[0], requests, sizeof requests) > 0) {
+            }
             return true;
         }
         if (!m_watched) {
@@ -256,7 +267,7 @@ bool CredentialStoreIndex::waitForChange()
             }
             continue;
         }
-        if (!ready[1].revents)
+        if (!readable(m_watcher))
             continue;
         m_updating = true;
         if (changedByEvents()) {
@@ -279,7 +290,7 @@ bool CredentialStoreIndex::waitForChange()
 bool CredentialStoreIndex::changedByEvents()
 {
     bool changed = false;
-    InotifyEvents::drain(m_watcher, [this, &changed](const inotify_event &event) {
+    FolderWatch::drain(m_watcher, [this, &changed](const inotify_event &event) {
         if (changed)
             return;
         if (event.mask & IN_Q_OVERFLOW) {
@@ -442,7 +453,7 @@ std::shared_ptr<CredentialStoreIndex::Snapshot> CredentialStoreIndex::build(cons
     m_watches.clear();
     m_watched = watching && m_watcher >= 0;
     // What happened before this walk is in it.
-    InotifyEvents::drain(m_watcher, [](const inotify_event &) {});
+    FolderWatch::drain(m_watcher, [](const inotify_event &) {});
 
     const QByteArray root = QFile::encodeName(home);
     qsizetype budget = limit;
@@ -519,14 +530,14 @@ QList<CredentialStoreIndex::Place> CredentialStoreIndex::placesNow(const QString
         ::closedir(dir);
         for (const QByteArray &name : std::as_const(names)) {
             const QByteArray path = folder + '/' + name;
-            char resolved[PATH_MAX];
-            if (!::realpath(path.constData(), resolved) || path == resolved)
+            const QString place = QFileInfo(QFile::decodeName(path)).canonicalFilePath();
+            if (place.isEmpty() || QFile::encodeName(place) == path)
                 continue;
-            const QString place = QFile::decodeName(resolved);
             struct stat info {};
             const bool placed =
                 std::any_of(places.cbegin(), places.cend(), [&place](const Place &p) { return p.path == place; });
-            if (!placed && !SouboryBridge::deniedByName(place) && ::stat(resolved, &info) == 0)
+            if (!placed && !SouboryBridge::deniedByName(place)
+                && ::stat(QFile::encodeName(place).constData(), &info) == 0)
                 places.append({place, store, S_ISDIR(info.st_mode)});
         }
     }

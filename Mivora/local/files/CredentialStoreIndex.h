@@ -113,6 +113,7 @@ private:
     bool behind(const Snapshot &snapshot) const;
     void request(const QString &home, std::unique_lock<std::mutex> &lock);
     void rebuild(std::unique_lock<std::mutex> &lock);
+    void wake();
 
     // The index's own thread.
     void run();
@@ -140,9 +141,10 @@ private:
     int m_builds = 0;
     std::shared_ptr<const Snapshot> m_snapshot;
     std::thread m_thread;
+    bool m_started = false;
     std::atomic<bool> m_stopping = false;
     std::atomic<bool> m_updating = false; // events taken and not yet judged or built in
-    int m_wake = -1;                      // eventfd: a new request, or the end
+    int m_wake[2] = {-1, -1};             // a pipe: a new request, or the end
     int m_watcher = -1;                   // inotify, for the object's whole life
 
     // The thread's own.

@@ -457,7 +457,7 @@ TEST_F(TerminalBridgeTest, CredentialStoresStayHiddenWithTheHomeFolderAllowed)
 // name, left out of the search, hidden from commands on both roads and from
 // the folder check that the agents' sandbox masks by; and when a link is
 // pointed elsewhere, its new place is refused in turn.
-TEST_F(TerminalBridgeTest, StoresLinkedIntoADotfilesFolderAreRefusedByEitherName)
+TEST_F(TerminalBridgeTest, StoresKeptElsewhereBehindLinksAreRefusedByEitherName)
 {
     const QString home = m_root + "/home";
     const QByteArray homeBefore = qgetenv("HOME");

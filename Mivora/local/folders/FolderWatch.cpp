@@ -1,9 +1,9 @@
-#include "InotifyEvents.h"
+#include "FolderWatch.h"
 
 #include <cerrno>
 #include <unistd.h>
 
-void InotifyEvents::drain(int fd, const std::function<void(const inotify_event &)> &each)
+void FolderWatch::drain(int fd, const std::function<void(const inotify_event &)> &each)
 {
     if (fd < 0)
         return;
