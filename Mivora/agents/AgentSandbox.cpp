@@ -67,13 +67,13 @@ QStringList bothNames(const QString &path)
 
 // Where the home's credential stores and agents' state lead through links
 // (a dotfile manager's folder, perhaps the very project the agent works
-// on): hidden in the grant like the stores themselves, found afresh for the
-// run. A grant that lies in such a place is hidden whole.
+// on): hidden in the grant like the stores themselves, `places` found
+// afresh for the run. A grant that lies in such a place is hidden whole.
 template<typename IsOwn>
-void hideStorePlaces(const QString &home, const QString &grant, const IsOwn &isOwn, Confinement::Permit &permit)
+void hideStorePlaces(const QList<CredentialStoreIndex::Place> &places, const QString &grant, const IsOwn &isOwn,
+                     Confinement::Permit &permit)
 {
-    for (const CredentialStoreIndex::Place &place :
-         CredentialStoreIndex::placesNow(SouboryBridge::homeStores(), home)) {
+    for (const CredentialStoreIndex::Place &place : places) {
         if (isOwn(place.path))
             continue;
         const bool whole = Paths::liesIn(grant, place.path);
@@ -459,6 +459,8 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
 
     QList<Confinement::Permit> permits;
     FolderCheck &check = FolderCheck::shared();
+    const QList<CredentialStoreIndex::Place> storePlaces =
+        CredentialStoreIndex::placesNow(SouboryBridge::homeStores(), home);
     for (const Grant &grant : std::as_const(grants)) {
         if (!exists(grant.path))
             continue;
@@ -475,7 +477,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
                 if (!isOwn(mask.cesta))
                     permit.masks.append(mask);
             }
-            hideStorePlaces(home, grant.path, isOwn, permit);
+            hideStorePlaces(storePlaces, grant.path, isOwn, permit);
         }
         bool hideAll = false;
         for (const QString &path : std::as_const(hidden)) {

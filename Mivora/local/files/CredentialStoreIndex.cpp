@@ -514,21 +514,26 @@ QList<CredentialStoreIndex::Place> CredentialStoreIndex::placesNow(const QString
 {
     QList<Place> places;
     const QByteArray root = QFile::encodeName(home);
+    std::map<QByteArray, QList<QByteArray>> listings; // each folder read once
     for (const QString &store : stores) {
         const QByteArray entry = root + QFile::encodeName(store);
         const qsizetype slash = entry.lastIndexOf('/');
         const QByteArray folder = entry.left(slash);
         const QByteArray start = entry.mid(slash + 1);
-        DIR *dir = ::opendir(folder.constData());
-        if (!dir)
-            continue;
-        QList<QByteArray> names;
-        while (const dirent *found = ::readdir(dir)) {
-            if (!isDot(found->d_name) && std::strncmp(found->d_name, start.constData(), size_t(start.size())) == 0)
-                names.append(QByteArray(found->d_name));
+        auto listing = listings.find(folder);
+        if (listing == listings.end()) {
+            listing = listings.emplace(folder, QList<QByteArray>()).first;
+            if (DIR *dir = ::opendir(folder.constData())) {
+                while (const dirent *found = ::readdir(dir)) {
+                    if (!isDot(found->d_name))
+                        listing->second.append(QByteArray(found->d_name));
+                }
+                ::closedir(dir);
+            }
         }
-        ::closedir(dir);
-        for (const QByteArray &name : std::as_const(names)) {
+        for (const QByteArray &name : std::as_const(listing->second)) {
+            if (!name.startsWith(start))
+                continue;
             const QByteArray path = folder + '/' + name;
             const QString place = QFileInfo(QFile::decodeName(path)).canonicalFilePath();
             if (place.isEmpty() || QFile::encodeName(place) == path)
