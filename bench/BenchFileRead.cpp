@@ -1,8 +1,9 @@
 // The phone's read of a small file with two names (a hard link) against an
 // ordinary read of the same size, with the home's credential stores holding
-// 10,000 or 200,000 entries. The second name makes the bridge look the file
-// up among the stores' files; the ratio of the two is the counter
-// two_names_to_ordinary.
+// 10,000 or 200,000 entries, in a steady state and right after a store
+// changed (a file made and removed in a browser profile before each read,
+// untimed). The second name makes the bridge look the file up among the
+// stores' files; the ratio of the two is the counter two_names_to_ordinary.
 #include "QtBenchmarkMain.h"
 #include "Slozky.h"
 #include "SouboryBridge.h"
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <thread>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -67,6 +69,17 @@ struct Home {
         slozky = std::make_unique<Slozky>(
             std::make_shared<QSettings>(settingsDir->filePath("s.ini"), QSettings::IniFormat), QString());
         slozky->addChosen({folder});
+        // The files are older than any index built from here on, as a
+        // user's files are.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+
+    // A store's change, as a browser saving its session makes.
+    void changeStore() const
+    {
+        const QByteArray saved = QFile::encodeName(home + "/.mozilla/firefox/p/storage/1/saved.tmp");
+        touch(saved, "x");
+        ::unlink(saved.constData());
     }
 };
 
@@ -80,36 +93,50 @@ Home &home(int entries)
     return *made;
 }
 
-std::map<int, double> s_ordinary; // seconds per read, by entries
+std::map<std::pair<int, bool>, double> s_ordinary; // seconds per read, by entries and change
 
 void BM_FileRead(benchmark::State &state)
 {
     const bool twoNames = state.range(0) != 0;
     const int entries = int(state.range(1));
+    const bool changed = state.range(2) != 0;
     Home &h = home(entries);
     const QString name = twoNames ? QStringLiteral("two.txt") : QStringLiteral("one.txt");
     // Once before timing: the first read of a doubly-named file builds the
     // stores' index, which later reads keep.
     benchmark::DoNotOptimize(SouboryBridge::precist(name, std::nullopt, *h.slozky));
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    std::chrono::steady_clock::duration spent{};
+    for (auto _ : state) {
+        if (changed) {
+            state.PauseTiming();
+            h.changeStore();
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(SouboryBridge::precist(name, std::nullopt, *h.slozky));
-    const double perRead =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+        spent += std::chrono::steady_clock::now() - start;
+    }
+    const double perRead = std::chrono::duration<double>(spent).count() / double(state.iterations());
+    state.counters["read_us"] = perRead * 1e6;
+    const std::pair key{entries, changed};
     if (!twoNames)
-        s_ordinary[entries] = perRead;
-    else if (s_ordinary[entries] > 0)
-        state.counters["two_names_to_ordinary"] = perRead / s_ordinary[entries];
+        s_ordinary[key] = perRead;
+    else if (s_ordinary[key] > 0)
+        state.counters["two_names_to_ordinary"] = perRead / s_ordinary[key];
 }
 
 } // namespace
 
 BENCHMARK(BM_FileRead)
-    ->ArgNames({"two_names", "store_entries"})
-    ->Args({0, 10000})
-    ->Args({1, 10000})
-    ->Args({0, 200000})
-    ->Args({1, 200000})
+    ->ArgNames({"two_names", "store_entries", "store_changed"})
+    ->Args({0, 10000, 0})
+    ->Args({1, 10000, 0})
+    ->Args({0, 10000, 1})
+    ->Args({1, 10000, 1})
+    ->Args({0, 200000, 0})
+    ->Args({1, 200000, 0})
+    ->Args({0, 200000, 1})
+    ->Args({1, 200000, 1})
     ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)

@@ -5,8 +5,10 @@
 #include "BubblewrapSandbox.h"
 #include "Paths.h"
 #include "Confinement.h"
+#include "CredentialStoreIndex.h"
 #include "FolderCheck.h"
 #include "ProgramFolders.h"
+#include "SouboryBridge.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,6 +60,27 @@ QStringList bothNames(const QString &path)
     if (!resolved.isEmpty() && !names.contains(resolved))
         names.append(resolved);
     return names;
+}
+
+// Where the home's credential stores and agents' state lead through links
+// (a dotfile manager's folder, perhaps the very project the agent works
+// on): hidden in the grant like the stores themselves, `places` found
+// afresh for the run. A grant that lies in such a place is hidden whole.
+template<typename IsOwn>
+void hideStorePlaces(const QList<CredentialStoreIndex::Place> &places, const QString &grant, const IsOwn &isOwn,
+                     Confinement::Permit &permit)
+{
+    for (const CredentialStoreIndex::Place &place : places) {
+        if (isOwn(place.path))
+            continue;
+        const bool whole = Paths::liesIn(grant, place.path);
+        if (!whole && !Paths::liesIn(place.path, grant))
+            continue;
+        const FolderCheck::Mask mask =
+            whole ? FolderCheck::Mask{grant, true} : FolderCheck::Mask{place.path, place.folder};
+        if (!permit.masks.contains(mask))
+            permit.masks.append(mask);
+    }
 }
 
 QStringList appPlaces()
@@ -427,6 +450,8 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
 
     QList<Confinement::Permit> permits;
     FolderCheck &check = FolderCheck::shared();
+    const QList<CredentialStoreIndex::Place> storePlaces =
+        CredentialStoreIndex::placesNow(SouboryBridge::homeStores(), home);
     for (const Grant &grant : std::as_const(grants)) {
         if (!exists(grant.path))
             continue;
@@ -443,6 +468,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
                 if (!isOwn(mask.cesta))
                     permit.masks.append(mask);
             }
+            hideStorePlaces(storePlaces, grant.path, isOwn, permit);
         }
         bool hideAll = false;
         for (const QString &path : std::as_const(hidden)) {

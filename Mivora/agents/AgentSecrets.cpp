@@ -1,5 +1,7 @@
 #include "AgentSecrets.h"
 
+#include "FolderWatch.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -492,47 +494,37 @@ void AgentSecrets::refreshChanged()
     }
     bool changed = false;
     bool folders = false;
-    alignas(inotify_event) char buffer[16 * 1024];
-    while (true) {
-        const ssize_t got = ::read(m_watches, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        for (ssize_t at = 0; at < got;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            const auto watched = std::find_if(m_watched.begin(), m_watched.end(),
-                                              [event](const Watched &w) { return w.descriptor == event->wd; });
-            if (event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-                // Events lost, or a watched folder gone or moved away: its
-                // watch goes, and every file is looked at.
-                if (watched != m_watched.end()) {
-                    ::inotify_rm_watch(m_watches, watched->descriptor);
-                    m_watched.erase(watched);
-                }
-                changed = folders = true;
-                for (Seen &file : m_files)
-                    file.size = -1;
-                continue;
+    FolderWatch::drain(m_watches, [this, &changed, &folders](const inotify_event &event) {
+        const auto watched = std::find_if(m_watched.begin(), m_watched.end(),
+                                          [&event](const Watched &w) { return w.descriptor == event.wd; });
+        if (event.mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+            // Events lost, or a watched folder gone or moved away: its
+            // watch goes, and every file is looked at.
+            if (watched != m_watched.end()) {
+                ::inotify_rm_watch(m_watches, watched->descriptor);
+                m_watched.erase(watched);
             }
-            if (watched == m_watched.end() || event->len == 0)
-                continue;
-            const QString entry = watched->folder + QLatin1Char('/') + QFile::decodeName(event->name);
-            for (Seen &file : m_files) {
-                if (file.path == entry) {
-                    // Rewritten in place within one tick of the clock looks
-                    // the same to stat: read it whatever stat says.
-                    file.size = -1;
-                    changed = true;
-                } else if (file.path.startsWith(entry + QLatin1Char('/'))) {
-                    // Its folder made, removed or replaced.
-                    file.size = -1;
-                    changed = folders = true;
-                }
+            changed = folders = true;
+            for (Seen &file : m_files)
+                file.size = -1;
+            return;
+        }
+        if (watched == m_watched.end() || event.len == 0)
+            return;
+        const QString entry = watched->folder + QLatin1Char('/') + QFile::decodeName(event.name);
+        for (Seen &file : m_files) {
+            if (file.path == entry) {
+                // Rewritten in place within one tick of the clock looks
+                // the same to stat: read it whatever stat says.
+                file.size = -1;
+                changed = true;
+            } else if (file.path.startsWith(entry + QLatin1Char('/'))) {
+                // Its folder made, removed or replaced.
+                file.size = -1;
+                changed = folders = true;
             }
         }
-    }
+    });
     // A folder made is watched before its files are read, so nothing written
     // into it from here on goes unseen.
     if (folders)

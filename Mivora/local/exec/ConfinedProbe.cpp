@@ -56,7 +56,7 @@ bool liesInAny(const QString &path, const QStringList &folders)
 
 // The credential stores of the deny list where they lie in the home. A
 // fragment ending in a partial name covers its longer siblings, as the
-// folder check has it; a link is followed to what it names.
+// folder check has it; links are followed to what they name.
 QList<FolderCheck::Mask> homeMasks(const QString &home, const QStringList &visible)
 {
     QList<FolderCheck::Mask> masks;
@@ -81,10 +81,13 @@ QList<FolderCheck::Mask> homeMasks(const QString &home, const QStringList &visib
         }
         for (const QString &entry : std::as_const(found)) {
             QStringList targets{entry};
-            if (QFileInfo(entry).isSymLink()) {
-                const QString target = QFileInfo(entry).canonicalFilePath();
-                if (target.isEmpty())
-                    continue; // leads nowhere
+            // A link of its own or one on the way (~/.codex kept elsewhere
+            // by a dotfile manager): the mask goes where the entry lies.
+            const QString target = QFileInfo(entry).canonicalFilePath();
+            if (target.isEmpty())
+                continue; // leads nowhere
+            // (The home's own link alone changes nothing: the probe sees it.)
+            if (target != entry && target != realHome + entry.mid(home.size())) {
                 // Where it leads, under the home's own name too (the name
                 // the probe sees when the home is reached through a link).
                 targets = QStringList{target};
@@ -93,8 +96,8 @@ QList<FolderCheck::Mask> homeMasks(const QString &home, const QStringList &visib
             }
             if (liesInAny(entry, visible) || liesInAny(targets.first(), visible))
                 continue;
-            for (const QString &target : std::as_const(targets)) {
-                const FolderCheck::Mask mask{target, isDirectory(target)};
+            for (const QString &place : std::as_const(targets)) {
+                const FolderCheck::Mask mask{place, isDirectory(place)};
                 if (!masks.contains(mask))
                     masks.append(mask);
             }

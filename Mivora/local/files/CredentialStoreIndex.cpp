@@ -1,17 +1,21 @@
 #include "CredentialStoreIndex.h"
 
+#include "FolderWatch.h"
 #include "SouboryBridge.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <chrono>
 #include <dirent.h>
+#include <poll.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -28,6 +32,15 @@ bool same(const timespec &a, const timespec &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Whether something waits to be read on `fd`, without waiting for it.
+bool readable(int fd)
+{
+    if (fd < 0)
+        return false;
+    pollfd one{fd, POLLIN, 0};
+    return ::poll(&one, 1, 0) > 0;
+}
+
 bool isDot(const char *name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -35,14 +48,38 @@ bool isDot(const char *name)
 
 } // namespace
 
+struct CredentialStoreIndex::Snapshot {
+    struct File {
+        dev_t device;
+        ino_t inode;
+        int store;
+        bool operator<(const File &o) const { return std::pair(device, inode) < std::pair(o.device, o.inode); }
+    };
+    QString home;
+    quint64 generation = 0;
+    bool complete = true;
+    timespec started{};      // a little before its walk began
+    std::vector<File> files; // sorted
+    QList<Place> places;
+};
+
 CredentialStoreIndex::CredentialStoreIndex(QStringList stores, qsizetype limit, int trustSeconds)
     : m_stores(std::move(stores))
-    , m_limit(limit)
     , m_trustSeconds(trustSeconds)
+    , m_limit(limit)
 {}
 
 CredentialStoreIndex::~CredentialStoreIndex()
 {
+    if (m_started) {
+        m_stopping = true;
+        wake();
+        m_thread.join();
+    }
+    for (const int end : m_wake) {
+        if (end >= 0)
+            ::close(end);
+    }
     if (m_watcher >= 0)
         ::close(m_watcher);
 }
@@ -53,36 +90,154 @@ CredentialStoreIndex &CredentialStoreIndex::shared()
     return s_index;
 }
 
+void CredentialStoreIndex::wake()
+{
+    const char one = 1;
+    if (::write(m_wake[1], &one, 1) < 0 && errno != EAGAIN)
+        qCWarning(lcStoreIndex) << "cannot wake the index's thread:" << std::strerror(errno);
+}
+
+void CredentialStoreIndex::request(const QString &home, std::unique_lock<std::mutex> &lock)
+{
+    Q_UNUSED(lock);
+    if (m_started && home == m_home)
+        return;
+    m_home = home;
+    ++m_requested;
+    if (!m_started) {
+        if (::pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) != 0)
+            qCWarning(lcStoreIndex) << "no wake-up for the index's thread:" << std::strerror(errno);
+        m_watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        m_thread = std::thread([this] { run(); });
+        m_started = true;
+        return;
+    }
+    wake();
+}
+
+void CredentialStoreIndex::rebuild(std::unique_lock<std::mutex> &lock)
+{
+    Q_UNUSED(lock);
+    if (!m_started)
+        return; // the first build takes it in
+    ++m_requested;
+    wake();
+}
+
+void CredentialStoreIndex::start(const QString &home)
+{
+    std::unique_lock lock(m_lock);
+    request(home, lock);
+}
+
+std::shared_ptr<const CredentialStoreIndex::Snapshot> CredentialStoreIndex::current(const QString &home,
+                                                                                    std::unique_lock<std::mutex> &lock)
+{
+    request(home, lock);
+    m_updated.wait(lock, [this, &home] {
+        return m_snapshot && m_snapshot->home == home && m_snapshot->generation >= m_requested;
+    });
+    return m_snapshot;
+}
+
+bool CredentialStoreIndex::behind(const Snapshot &snapshot) const
+{
+    // Events still queued, then events taken and not yet built in: the
+    // thread marks the second before it reads the first, so one of the two
+    // shows whatever changed before this call.
+    if (readable(m_watcher))
+        return true;
+    return m_updating || m_snapshot.get() != &snapshot || snapshot.generation < m_requested;
+}
+
+CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, const struct stat &file)
+{
+    std::unique_lock lock(m_lock);
+    std::shared_ptr<const Snapshot> snapshot = current(home, lock);
+    lock.unlock();
+    const auto lookup = [&file](const Snapshot &index) -> std::optional<int> {
+        const Snapshot::File key{file.st_dev, file.st_ino, 0};
+        const auto it = std::lower_bound(index.files.begin(), index.files.end(), key);
+        if (it != index.files.end() && it->device == file.st_dev && it->inode == file.st_ino)
+            return it->store;
+        return std::nullopt;
+    };
+    if (const auto store = lookup(*snapshot))
+        return {true, m_stores.value(*store)};
+    // A file whose names have not changed since the index began is known
+    // to it; one that changed (a name made, or its content) may have come
+    // into a store after, and is answered by the update under way.
+    const timespec &changed = file.st_ctim;
+    const bool since =
+        std::pair(changed.tv_sec, changed.tv_nsec) >= std::pair(snapshot->started.tv_sec, snapshot->started.tv_nsec);
+    if (!since)
+        return {snapshot->complete, std::nullopt};
+    lock.lock();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (behind(*snapshot) && !m_stopping) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return {false, std::nullopt};
+        // Woken at each update; the short wait covers events the thread
+        // has not looked at yet.
+        m_updated.wait_for(lock, std::chrono::milliseconds(5));
+        snapshot = m_snapshot;
+    }
+    lock.unlock();
+    if (const auto store = lookup(*snapshot))
+        return {true, m_stores.value(*store)};
+    return {snapshot->complete, std::nullopt};
+}
+
+QList<CredentialStoreIndex::Place> CredentialStoreIndex::places(const QString &home)
+{
+    std::unique_lock lock(m_lock);
+    return current(home, lock)->places;
+}
+
 int CredentialStoreIndex::builds() const
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard lock(m_lock);
     return m_builds;
 }
 
 void CredentialStoreIndex::setWatching(bool watching)
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     m_watching = watching;
-    m_built = false;
+    rebuild(lock);
 }
 
 void CredentialStoreIndex::setLimit(qsizetype limit)
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     m_limit = limit;
-    m_built = false;
+    rebuild(lock);
 }
 
-CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, const struct stat &file)
+void CredentialStoreIndex::run()
 {
-    QMutexLocker lock(&m_lock);
-    if (!m_built || home != m_home || stale())
-        build(home);
-    const File key{file.st_dev, file.st_ino, 0};
-    const auto it = std::lower_bound(m_files.begin(), m_files.end(), key);
-    if (it != m_files.end() && it->device == file.st_dev && it->inode == file.st_ino)
-        return {true, m_stores.value(it->store)};
-    return {m_complete, std::nullopt};
+    std::unique_lock lock(m_lock);
+    while (!m_stopping) {
+        const QString home = m_home;
+        const quint64 generation = m_requested;
+        const qsizetype limit = m_limit;
+        const bool watching = m_watching;
+        lock.unlock();
+        std::shared_ptr<Snapshot> snapshot = build(home, generation, limit, watching);
+        lock.lock();
+        if (m_stopping)
+            break;
+        ++m_builds;
+        m_snapshot = std::move(snapshot);
+        m_updating = false;
+        m_updated.notify_all();
+        if (m_requested != generation)
+            continue;
+        lock.unlock();
+        waitForChange();
+        lock.lock();
+    }
+    m_updated.notify_all();
 }
 
 bool CredentialStoreIndex::recently(const timespec &time) const
@@ -92,53 +247,85 @@ bool CredentialStoreIndex::recently(const timespec &time) const
     return now.tv_sec - time.tv_sec < m_trustSeconds;
 }
 
+bool CredentialStoreIndex::waitForChange()
+{
+    while (!m_stopping) {
+        pollfd ready[2] = {{m_wake[0], POLLIN, 0}, {m_watched ? m_watcher : -1, POLLIN, 0}};
+        const int count = ::poll(ready, 2, m_watched ? -1 : 500);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (readable(m_wake[0])) {
+            char requests[64];
+            while (::read(m_wake[0], requests, sizeof requests) > 0) {
+            }
+            return true;
+        }
+        if (!m_watched) {
+            if (stale()) {
+                m_updating = true;
+                return true;
+            }
+            continue;
+        }
+        if (!readable(m_watcher))
+            continue;
+        m_updating = true;
+        if (changedByEvents()) {
+            // A burst (a browser saving its session) settles before the walk.
+            for (int round = 0; round < 10 && !m_stopping; ++round) {
+                pollfd more{m_watcher, POLLIN, 0};
+                if (::poll(&more, 1, 20) <= 0)
+                    break;
+                changedByEvents();
+            }
+            return true;
+        }
+        std::lock_guard lock(m_lock);
+        m_updating = false;
+        m_updated.notify_all();
+    }
+    return false;
+}
+
+bool CredentialStoreIndex::changedByEvents()
+{
+    bool changed = false;
+    FolderWatch::drain(m_watcher, [this, &changed](const inotify_event &event) {
+        if (changed)
+            return;
+        if (event.mask & IN_Q_OVERFLOW) {
+            changed = true;
+            return;
+        }
+        // Watches of an earlier index report their removal: not a change.
+        const auto watched = m_watches.find(event.wd);
+        if (watched == m_watches.end())
+            return;
+        if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT) || watched->second.store) {
+            changed = true;
+            return;
+        }
+        const QByteArray name = event.len > 0 ? QByteArray(event.name) : QByteArray();
+        changed = watched->second.names.contains(name)
+                  || std::any_of(watched->second.prefixes.cbegin(), watched->second.prefixes.cend(),
+                                 [&name](const QByteArray &prefix) { return name.startsWith(prefix); });
+    });
+    return changed;
+}
+
 bool CredentialStoreIndex::stale()
 {
-    if (!m_watched) {
-        if (m_tooRecent)
+    if (m_tooRecent)
+        return true;
+    for (const Folder &folder : m_folders) {
+        struct stat info {};
+        const int result =
+            folder.follow ? ::stat(folder.path.constData(), &info) : ::lstat(folder.path.constData(), &info);
+        if (result != 0 || info.st_dev != folder.device || info.st_ino != folder.inode
+            || !same(info.st_mtim, folder.modified) || !same(info.st_ctim, folder.changed))
             return true;
-        for (const Folder &folder : m_folders) {
-            struct stat info {};
-            const int result =
-                folder.follow ? ::stat(folder.path.constData(), &info) : ::lstat(folder.path.constData(), &info);
-            if (result != 0 || info.st_dev != folder.device || info.st_ino != folder.inode
-                || !same(info.st_mtim, folder.modified) || !same(info.st_ctim, folder.changed))
-                return true;
-        }
-        return false;
     }
-    // Every event waiting is read, whatever the answer: the queue is drained.
-    bool changed = false;
-    alignas(inotify_event) char buffer[16384];
-    while (true) {
-        const ssize_t length = ::read(m_watcher, buffer, sizeof buffer);
-        if (length < 0 && errno == EINTR)
-            continue;
-        if (length <= 0)
-            break;
-        for (ssize_t offset = 0; offset < length;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
-            offset += ssize_t(sizeof(inotify_event) + event->len);
-            if (changed)
-                continue;
-            if (event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
-                changed = true;
-                continue;
-            }
-            const auto watched = m_watches.find(event->wd);
-            if (watched == m_watches.end())
-                continue;
-            if (watched->second.store) {
-                changed = true;
-                continue;
-            }
-            const QByteArray name = event->len > 0 ? QByteArray(event->name) : QByteArray();
-            changed = watched->second.names.contains(name)
-                      || std::any_of(watched->second.prefixes.cbegin(), watched->second.prefixes.cend(),
-                                     [&name](const QByteArray &prefix) { return name.startsWith(prefix); });
-        }
-    }
-    return changed;
+    return false;
 }
 
 int CredentialStoreIndex::watch(const QByteArray &path)
@@ -174,15 +361,56 @@ void CredentialStoreIndex::approach(const QByteArray &folder, const QByteArray &
     (prefix ? watched.prefixes : watched.names).append(name);
 }
 
-bool CredentialStoreIndex::walk(const QByteArray &path, bool followTop, int store, qsizetype &budget)
+QByteArray CredentialStoreIndex::follow(const QByteArray &path)
 {
+    // Resolved one component at a time, so that every link on the way (the
+    // store's own, one in a folder above it, one its target names) is
+    // watched where it lies: changing any of them re-points the store.
+    QList<QByteArray> rest = path.split('/');
+    QByteArray done; // resolved so far; empty for the root
+    int hops = 0;
+    while (!rest.isEmpty()) {
+        const QByteArray part = rest.takeFirst();
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            done.truncate(std::max<qsizetype>(done.lastIndexOf('/'), 0));
+            continue;
+        }
+        const QByteArray next = done + '/' + part;
+        struct stat info {};
+        if (::lstat(next.constData(), &info) != 0)
+            return {};
+        if (!S_ISLNK(info.st_mode)) {
+            done = next;
+            continue;
+        }
+        if (++hops > 40)
+            return {};
+        approach(done.isEmpty() ? QByteArray("/") : done, part, false);
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(next.constData(), target, sizeof target);
+        if (length <= 0 || length == ssize_t(sizeof target))
+            return {};
+        if (target[0] == '/')
+            done.clear();
+        rest = QByteArray(target, length).split('/') + rest;
+    }
+    return done.isEmpty() ? QByteArray("/") : done;
+}
+
+bool CredentialStoreIndex::walk(Snapshot &snapshot, const QByteArray &path, bool followTop, int store,
+                                qsizetype &budget)
+{
+    if (m_stopping)
+        return false;
     struct stat info {};
     if ((followTop ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info)) != 0)
         return true;
     if (--budget < 0)
         return false;
     if (S_ISREG(info.st_mode)) {
-        m_files.push_back({info.st_dev, info.st_ino, store});
+        snapshot.files.push_back({info.st_dev, info.st_ino, store});
         return true;
     }
     if (!S_ISDIR(info.st_mode))
@@ -202,30 +430,34 @@ bool CredentialStoreIndex::walk(const QByteArray &path, bool followTop, int stor
     }
     ::closedir(dir);
     for (const QByteArray &name : std::as_const(names)) {
-        if (!walk(path + '/' + name, false, store, budget))
+        if (!walk(snapshot, path + '/' + name, false, store, budget))
             return false;
     }
     return true;
 }
 
-void CredentialStoreIndex::build(const QString &home)
+std::shared_ptr<CredentialStoreIndex::Snapshot> CredentialStoreIndex::build(const QString &home, quint64 generation,
+                                                                            qsizetype limit, bool watching)
 {
-    ++m_builds;
-    m_home = home;
-    m_built = true;
-    m_complete = true;
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->home = home;
+    snapshot->generation = generation;
+    // File times come from a coarser clock than this one: a change made
+    // just after this moment may carry a time a little before it.
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &snapshot->started);
+    snapshot->started.tv_sec -= 1;
     m_tooRecent = false;
-    m_files.clear();
     m_folders.clear();
+    for (const auto &[descriptor, watched] : m_watches)
+        ::inotify_rm_watch(m_watcher, descriptor);
     m_watches.clear();
-    if (m_watcher >= 0)
-        ::close(m_watcher);
-    m_watcher = m_watching ? ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
-    m_watched = m_watcher >= 0;
+    m_watched = watching && m_watcher >= 0;
+    // What happened before this walk is in it.
+    FolderWatch::drain(m_watcher, [](const inotify_event &) {});
 
     const QByteArray root = QFile::encodeName(home);
-    qsizetype budget = m_limit;
-    for (int store = 0; store < m_stores.size() && m_complete; ++store) {
+    qsizetype budget = limit;
+    for (int store = 0; store < m_stores.size() && snapshot->complete; ++store) {
         // The folders on the way, each watched for the next step's name; the
         // last step names every entry starting with it (credentials and
         // credentials.toml).
@@ -255,23 +487,64 @@ void CredentialStoreIndex::build(const QString &home)
         ::closedir(dir);
         for (const QByteArray &name : std::as_const(names)) {
             const QByteArray path = folder + '/' + name;
-            // A link is followed to what it names; where it leads is
-            // watched too, so a file put in its place is seen.
-            struct stat link {};
-            if (::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
-                const QByteArray resolved = QFile::encodeName(QFileInfo(QFile::decodeName(path)).canonicalFilePath());
-                if (!resolved.isEmpty()) {
-                    const qsizetype slash = resolved.lastIndexOf('/');
-                    approach(slash > 0 ? resolved.left(slash) : QByteArray("/"), resolved.mid(slash + 1), false);
-                }
+            // Where the store leads, when a link on the way makes that
+            // another name than its own, is denied with it.
+            const QByteArray resolved = follow(path);
+            if (!resolved.isEmpty() && resolved != path) {
+                const QString place = QFile::decodeName(resolved);
+                struct stat info {};
+                const bool placed = std::any_of(snapshot->places.cbegin(), snapshot->places.cend(),
+                                                [&place](const Place &p) { return p.path == place; });
+                if (!placed && !SouboryBridge::deniedByName(place) && ::stat(resolved.constData(), &info) == 0)
+                    snapshot->places.append({place, m_stores.at(store), S_ISDIR(info.st_mode)});
             }
-            if (!walk(path, true, store, budget)) {
-                m_complete = false;
+            if (!walk(*snapshot, path, true, store, budget)) {
+                snapshot->complete = false;
                 break;
             }
         }
     }
-    std::sort(m_files.begin(), m_files.end());
-    if (!m_complete)
-        qCWarning(lcStoreIndex) << "the credential stores hold more than" << m_limit << "entries";
+    std::sort(snapshot->files.begin(), snapshot->files.end());
+    if (!snapshot->complete && !m_stopping)
+        qCWarning(lcStoreIndex) << "the credential stores hold more than" << limit << "entries";
+    return snapshot;
+}
+
+QList<CredentialStoreIndex::Place> CredentialStoreIndex::placesNow(const QStringList &stores, const QString &home)
+{
+    QList<Place> places;
+    const QByteArray root = QFile::encodeName(home);
+    std::map<QByteArray, QList<QByteArray>> listings; // each folder read once
+    for (const QString &store : stores) {
+        const QByteArray entry = root + QFile::encodeName(store);
+        const qsizetype slash = entry.lastIndexOf('/');
+        const QByteArray folder = entry.left(slash);
+        const QByteArray start = entry.mid(slash + 1);
+        auto listing = listings.find(folder);
+        if (listing == listings.end()) {
+            listing = listings.emplace(folder, QList<QByteArray>()).first;
+            if (DIR *dir = ::opendir(folder.constData())) {
+                while (const dirent *found = ::readdir(dir)) {
+                    if (!isDot(found->d_name))
+                        listing->second.append(QByteArray(found->d_name));
+                }
+                ::closedir(dir);
+            }
+        }
+        for (const QByteArray &name : std::as_const(listing->second)) {
+            if (!name.startsWith(start))
+                continue;
+            const QByteArray path = folder + '/' + name;
+            const QString place = QFileInfo(QFile::decodeName(path)).canonicalFilePath();
+            if (place.isEmpty() || QFile::encodeName(place) == path)
+                continue;
+            struct stat info {};
+            const bool placed =
+                std::any_of(places.cbegin(), places.cend(), [&place](const Place &p) { return p.path == place; });
+            if (!placed && !SouboryBridge::deniedByName(place)
+                && ::stat(QFile::encodeName(place).constData(), &info) == 0)
+                places.append({place, store, S_ISDIR(info.st_mode)});
+        }
+    }
+    return places;
 }

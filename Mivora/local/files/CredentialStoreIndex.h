@@ -2,32 +2,38 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
 
-/// The files of the home's credential stores by what they are (device and
-/// inode), so a file reached under another name (a hard link into an
-/// allowed folder) is known for what it is without searching the stores at
-/// every read.
+/// The home's credential stores by what they are: the files they hold by
+/// device and inode, so a file reached under another name (a hard link
+/// into an allowed folder) is known for what it is; and the places a store
+/// leads to through links (a dotfile manager keeps ~/.ssh as a link into
+/// ~/dotfiles), each hop followed, so those places are denied like the
+/// store itself.
 ///
-/// The index is built on the first question and kept. Every directory it
-/// walked, and every folder on the way to a store, is watched with inotify
-/// (the watch set before the directory is read, so nothing made meanwhile
-/// is missed); an event that could change what the stores hold marks it
-/// stale, and the next question builds it again. A file of a store linked
-/// elsewhere keeps its inode, so the index still knows it. Where inotify
-/// cannot watch everything, every directory's identity and times are
-/// compared instead at each question (a change time no program can set
-/// back), and a directory changed too recently to be trusted makes the next
-/// question build it again.
+/// The index is kept current on a thread of its own: every directory it
+/// walked, every folder on the way to a store and every link on the way is
+/// watched with inotify (the watch set before the directory is read, so
+/// nothing made meanwhile is missed), and an event that could change what
+/// the stores hold or where they lead has the thread build it again while
+/// questions are still answered from the last one. The one question that
+/// the last index cannot answer soundly, a file with two names that changed
+/// since that index began while an update is pending, waits for the update.
+/// Where inotify cannot watch everything, the thread compares every
+/// directory's identity and times instead, twice a second.
 ///
 /// Stores holding more entries than the budget cannot be examined: the
 /// answer then says so, and the caller refuses without calling the file a
@@ -38,6 +44,14 @@ public:
     struct Answer {
         bool checked = true;          // false: the stores could not be examined whole
         std::optional<QString> store; // the deny-list entry whose files include it
+    };
+
+    /// Where a store leads under a name the deny list does not match.
+    struct Place {
+        QString path;  // resolved
+        QString store; // the deny-list entry ("/.ssh")
+        bool folder = false;
+        bool operator==(const Place &) const = default;
     };
 
     static constexpr qsizetype s_entryLimit = 500000;
@@ -53,17 +67,30 @@ public:
     /// The one the file bridge asks, over SouboryBridge::homeStores().
     static CredentialStoreIndex &shared();
 
+    /// Starts keeping the index of `home` current, without waiting for it.
+    /// The first question starts it too, and waits for the first index.
+    void start(const QString &home);
+
     /// Which store under `home` holds the file `file` (its stat). Thread-safe.
     Answer find(const QString &home, const struct stat &file);
+
+    /// Where the stores under `home` lead through links. Thread-safe; never
+    /// waits once the first index of `home` stands.
+    QList<Place> places(const QString &home);
+
+    /// Where `stores` under `home` lead through links as they are now,
+    /// found afresh (a few system calls a store) and kept nowhere.
+    static QList<Place> placesNow(const QStringList &stores, const QString &home);
 
     /// How many times the index has been built (for tests and benchmarks).
     int builds() const;
     /// Forces the stat comparison instead of inotify (tests of that road).
     void setWatching(bool watching);
-    /// Another budget of entries; the index is built again at the next question.
+    /// Another budget of entries; the index is built again at once.
     void setLimit(qsizetype limit);
 
 private:
+    struct Snapshot;
     struct Folder {
         QByteArray path;
         bool follow = true; // stat, not lstat
@@ -80,34 +107,49 @@ private:
         QList<QByteArray> names;
         QList<QByteArray> prefixes;
     };
-    struct File {
-        dev_t device;
-        ino_t inode;
-        int store;
-        bool operator<(const File &o) const { return std::pair(device, inode) < std::pair(o.device, o.inode); }
-    };
 
+    // Asking side.
+    std::shared_ptr<const Snapshot> current(const QString &home, std::unique_lock<std::mutex> &lock);
+    bool behind(const Snapshot &snapshot) const;
+    void request(const QString &home, std::unique_lock<std::mutex> &lock);
+    void rebuild(std::unique_lock<std::mutex> &lock);
+    void wake();
+
+    // The index's own thread.
+    void run();
+    std::shared_ptr<Snapshot> build(const QString &home, quint64 generation, qsizetype limit, bool watching);
+    bool waitForChange();
+    bool changedByEvents();
     bool stale();
-    void build(const QString &home);
-    bool walk(const QByteArray &path, bool followTop, int store, qsizetype &budget);
+    bool walk(Snapshot &snapshot, const QByteArray &path, bool followTop, int store, qsizetype &budget);
+    QByteArray follow(const QByteArray &path);
     void approach(const QByteArray &folder, const QByteArray &name, bool prefix);
     int watch(const QByteArray &path);
     void remember(const QByteArray &path, bool follow, const struct stat &info);
     bool recently(const timespec &time) const;
 
     const QStringList m_stores;
-    qsizetype m_limit;
     const int m_trustSeconds;
-    mutable QMutex m_lock;
-    QString m_home; // the home the index was built for
-    bool m_built = false;
-    bool m_complete = true;
+
+    // Shared, under m_lock.
+    mutable std::mutex m_lock;
+    std::condition_variable m_updated;
+    QString m_home;          // the home asked for
+    quint64 m_requested = 0; // bumped by a new home, limit or road
+    qsizetype m_limit;
     bool m_watching = true;
+    int m_builds = 0;
+    std::shared_ptr<const Snapshot> m_snapshot;
+    std::thread m_thread;
+    bool m_started = false;
+    std::atomic<bool> m_stopping = false;
+    std::atomic<bool> m_updating = false; // events taken and not yet judged or built in
+    int m_wake[2] = {-1, -1};             // a pipe: a new request, or the end
+    int m_watcher = -1;                   // inotify, for the object's whole life
+
+    // The thread's own.
     bool m_watched = false;   // every folder is under an inotify watch
     bool m_tooRecent = false; // a folder changed too recently for the stat road
-    int m_watcher = -1;
-    int m_builds = 0;
-    std::vector<File> m_files;        // sorted
     std::vector<Folder> m_folders;    // for the stat road
     std::map<int, Watched> m_watches; // by watch descriptor
 };

@@ -7,7 +7,9 @@
 #include "ProcessRunner.h"
 #include "Slozky.h"
 #include "SouboryBridge.h"
+#include "CredentialStoreIndex.h"
 
+#include <QDir>
 #include <QLoggingCategory>
 
 #include <memory>
@@ -62,6 +64,9 @@ FileTools::FileTools(const Slozky &slozky, Bridges mosty)
     : m_slozky(slozky)
     , m_mosty(std::move(mosty))
 {
+    // The stores' index is built off the main thread before the first
+    // tool call needs it.
+    CredentialStoreIndex::shared().start(QDir::homePath());
 }
 
 FileTools::FileTools(const Slozky &slozky, const MacIntegrationSettings &switches, Bridges mosty)
@@ -69,6 +74,7 @@ FileTools::FileTools(const Slozky &slozky, const MacIntegrationSettings &switche
     , m_switches(&switches)
     , m_mosty(std::move(mosty))
 {
+    CredentialStoreIndex::shared().start(QDir::homePath());
 }
 
 const std::vector<FileTools::Entry> &FileTools::table()

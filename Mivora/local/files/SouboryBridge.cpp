@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -342,6 +343,20 @@ QStringList SouboryBridge::homeNames()
 
 std::optional<QString> SouboryBridge::deniedFragment(const QString &cesta)
 {
+    if (auto byName = deniedByName(cesta))
+        return byName;
+    // A store kept elsewhere and linked into the home is the same store
+    // under the name it has there.
+    const QList<CredentialStoreIndex::Place> places = CredentialStoreIndex::shared().places(QDir::homePath());
+    for (const CredentialStoreIndex::Place &place : places) {
+        if (Paths::liesIn(cesta, place.path))
+            return place.store;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> SouboryBridge::deniedByName(const QString &cesta)
+{
     for (const QString &fragment : zakazaneCesty()) {
         if (cesta.contains(fragment))
             return fragment;
@@ -553,8 +568,10 @@ bool obsahujeBezVelikosti(const char *jmeno, const QByteArray &dotazAscii, const
     return QFile::decodeName(jmeno).toLower().contains(dotaz);
 }
 
+// `skipped`: entries (relative to the searched folder) that are places
+// the stores lead to; their names are not listed either.
 void projit(int slozka, const QByteArray &prefix, const QByteArray &dotazAscii, const QString &dotaz, int limit,
-            QStringList &nalezene)
+            const QSet<QByteArray> &skipped, QStringList &nalezene)
 {
     const int fd = ::openat(slozka, prefix.isEmpty() ? "." : prefix.constData(),
                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -579,8 +596,10 @@ void projit(int slozka, const QByteArray &prefix, const QByteArray &dotazAscii, 
                 continue;
             typ = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_UNKNOWN;
         }
+        if (!skipped.isEmpty() && skipped.contains(relativni))
+            continue;
         if (typ == DT_DIR)
-            projit(slozka, relativni, dotazAscii, dotaz, limit, nalezene);
+            projit(slozka, relativni, dotazAscii, dotaz, limit, skipped, nalezene);
         else if (typ == DT_REG && obsahujeBezVelikosti(polozka->d_name, dotazAscii, dotaz))
             nalezene.append(QFile::decodeName(relativni));
     }
@@ -601,8 +620,14 @@ QStringList SouboryBridge::hledat(const std::optional<QString> &vzor, const std:
     }
     // An allowed folder inside a store (the agents' state, say) lists
     // nothing of it: the names alone tell what is there.
-    if (const auto fragment = deniedFragment(Paths::resolveLinks(*nalezena)))
+    const QString resolved = Paths::resolveLinks(*nalezena);
+    if (const auto fragment = deniedFragment(resolved))
         throw Chyba::zakazanaCesta(*fragment);
+    QSet<QByteArray> skipped;
+    for (const CredentialStoreIndex::Place &place : CredentialStoreIndex::shared().places(QDir::homePath())) {
+        if (place.path != resolved && Paths::liesIn(place.path, resolved))
+            skipped.insert(QFile::encodeName(place.path.mid(resolved == QLatin1String("/") ? 1 : resolved.size() + 1)));
+    }
     QStringList nalezene;
     if (limit <= 0)
         return nalezene;
@@ -611,8 +636,8 @@ QStringList SouboryBridge::hledat(const std::optional<QString> &vzor, const std:
     for (const QChar c : dotaz)
         ascii = ascii && c.unicode() < 0x80;
     const QByteArray dotazAscii = ascii ? dotaz.toLatin1() : QByteArray();
-    const Fd root(::open(QFile::encodeName(*nalezena).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Fd root(::open(QFile::encodeName(resolved).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root.valid())
-        projit(root.get(), QByteArray(), dotazAscii, dotaz, limit, nalezene);
+        projit(root.get(), QByteArray(), dotazAscii, dotaz, limit, skipped, nalezene);
     return nalezene;
 }

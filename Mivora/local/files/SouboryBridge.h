@@ -53,8 +53,11 @@ public:
     /// Every entry refused where it lies in the home: the credential stores
     /// and the agents' state, each relative to the home.
     static const QStringList &homeStores();
-    /// The entry of either list that a resolved path lies in.
+    /// The entry of either list that a resolved path lies in: by its name,
+    /// or in a place a store leads to through links (CredentialStoreIndex).
     static std::optional<QString> deniedFragment(const QString &cesta);
+    /// The same by the name alone.
+    static std::optional<QString> deniedByName(const QString &cesta);
     /// The home under the name it is given and resolved (one name when they
     /// are the same).
     static QStringList homeNames();

@@ -1,7 +1,10 @@
 #include "FolderCheck.h"
 
+#include "CredentialStoreIndex.h"
+#include "Paths.h"
 #include "SouboryBridge.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMutexLocker>
@@ -145,7 +148,24 @@ FolderCheck::Vysledek FolderCheck::check(const QString &slozka, qint64 limit)
     vysledek.complete = projit(cesta, *strom->second, vysledek, limit);
     if (!vysledek.complete)
         qCWarning(lcProverka) << "entry budget spent while examining" << slozka;
+    addPlaces(slozka, vysledek.masks);
     return vysledek;
+}
+
+void FolderCheck::addPlaces(const QString &slozka, QList<Mask> &masks)
+{
+    // The walk matches names and never follows a link; where a store leads
+    // through one (a dotfile manager's folder) it is found by its place.
+    const QList<CredentialStoreIndex::Place> places = CredentialStoreIndex::shared().places(QDir::homePath());
+    for (const CredentialStoreIndex::Place &place : places) {
+        if (place.path == slozka || !Paths::liesIn(place.path, slozka))
+            continue;
+        const bool covered = std::any_of(masks.cbegin(), masks.cend(), [&place](const Mask &mask) {
+            return mask.slozka && Paths::liesIn(place.path, mask.cesta);
+        });
+        if (!covered)
+            masks.append({place.path, place.folder});
+    }
 }
 
 bool FolderCheck::projit(QByteArray &cesta, Node &uzel, Vysledek &vysledek, qint64 limit)

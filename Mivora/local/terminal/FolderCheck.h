@@ -30,7 +30,9 @@
 /// The cost of a check on an unchanged folder is one lstat per directory.
 /// Entries are matched by name: a name is denied when it starts with the last
 /// part of a deny-list fragment whose earlier parts end the directory's path,
-/// which is exactly when the full path would contain the fragment.
+/// which is exactly when the full path would contain the fragment. The places
+/// the home's stores lead to through links (CredentialStoreIndex) are masked
+/// too, wherever they lie in the folder.
 ///
 /// A folder holding more entries than the budget is reported as incomplete:
 /// the caller refuses rather than grant what it could not examine.
@@ -82,6 +84,7 @@ private:
         std::vector<std::pair<QByteArray, std::unique_ptr<Node>>> subfolders;
     };
 
+    static void addPlaces(const QString &slozka, QList<Mask> &masks);
     bool projit(QByteArray &cesta, Node &uzel, Vysledek &vysledek, qint64 limit);
     bool readDirectory(const QByteArray &cesta, Node &uzel, Vysledek &vysledek, qint64 limit);
 

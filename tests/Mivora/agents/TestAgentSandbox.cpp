@@ -672,6 +672,36 @@ TEST_P(AgentSandboxTest, EachAgentIsRefusedTheHomeAndWhatHoldsItBeforeItStarts)
     }
 }
 
+// A dotfile manager keeps the stores as links into a folder of its own, and
+// the agent is asked to work on that very folder: what the home's stores and
+// the other agent's state lead to stays hidden from it there, the rest of
+// the folder is its own.
+TEST_P(AgentSandboxTest, StoresLinkedIntoTheAgentsFolderStayHiddenThere)
+{
+    const QString home = m_agent.home();
+    const QString folder = m_agent.project();
+    mivoratest::writeFileOrFail(folder + QStringLiteral("/ssh/id_rsa"), "SECRET-ssh\n");
+    mivoratest::writeFileOrFail(folder + QStringLiteral("/aws/credentials"), "SECRET-aws\n");
+    mivoratest::writeFileOrFail(folder + QStringLiteral("/codex/auth.json"), "SECRET-codex\n");
+    mivoratest::writeFileOrFail(folder + QStringLiteral("/notes.md"), "notes\n");
+    for (const char *store : {"ssh", "aws", "codex"}) {
+        const QString link = home + QStringLiteral("/.") + QString::fromLatin1(store);
+        QDir(link).removeRecursively();
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(folder + QLatin1Char('/') + QString::fromLatin1(store), link));
+    }
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+    const auto outcome = run(QStringLiteral("claude-code"),
+                             QStringLiteral("cat notes.md ssh/id_rsa aws/credentials codex/auth.json > out/result "
+                                            "2>/dev/null\necho ran > out/ran"),
+                             folder);
+    ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+    ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
+    const QByteArray result = mivoratest::readFile(folder + QStringLiteral("/out/result"));
+    EXPECT_TRUE(result.contains("notes")) << result.toStdString();
+    EXPECT_FALSE(result.contains("SECRET")) << result.toStdString();
+}
+
 // ~/.local/bin/<agent> -> npm/bin/<agent> -> npm/lib/node_modules/<package>/bin/<agent>.js -> the
 // program: three links through four folders, as an npm prefix installs it.
 QString installBehindLinks(const FakeAgent &agent, const QString &program)

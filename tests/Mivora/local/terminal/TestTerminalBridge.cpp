@@ -6,6 +6,7 @@
 #include "TerminalBridge.h"
 #include "BubblewrapSandbox.h"
 #include "Confinement.h"
+#include "FolderCheck.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -448,6 +450,100 @@ TEST_F(TerminalBridgeTest, CredentialStoresStayHiddenWithTheHomeFolderAllowed)
     const Outcome grep = spust("grep", {"-r", "SECRET", "."}, Mode::Automatic, QString("home"));
     ASSERT_TRUE(grep.vysledek) << grep.chyba.toStdString();
     EXPECT_FALSE(grep.vysledek->vystup.contains("SECRET")) << grep.vysledek->vystup.toStdString();
+}
+
+// A dotfile manager keeps the stores and the agents' state as links into a
+// folder of its own. Where they lead is the store itself: refused by either
+// name, left out of the search, hidden from commands on both roads and from
+// the folder check that the agents' sandbox masks by; and when a link is
+// pointed elsewhere, its new place is refused in turn.
+TEST_F(TerminalBridgeTest, StoresKeptElsewhereBehindLinksAreRefusedByEitherName)
+{
+    const QString home = m_root + "/home";
+    const QByteArray homeBefore = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    const auto restoreHome = qScopeGuard([&homeBefore] { qputenv("HOME", homeBefore); });
+    struct Store {
+        QString name;   // the link in the home
+        QString target; // where it leads, in ~/dotfiles
+        QString file;   // a secret in it; empty: the store is the file
+    };
+    const QList<Store> stores = {
+        {".ssh", "ssh", "id_rsa"},
+        {".claude", "claude", "history.jsonl"},
+        {".codex", "codex", "sessions/2026/01/01/rollout-1.jsonl"},
+        {".claude.json", "claude.json", ""},
+    };
+    for (qsizetype i = 0; i < stores.size(); ++i) {
+        const Store &store = stores[i];
+        const QString inTarget = "home/dotfiles/" + store.target + (store.file.isEmpty() ? "" : "/" + store.file);
+        ASSERT_TRUE(QDir(m_root).mkpath(QFileInfo(m_root + "/" + inTarget).path()));
+        zapis(inTarget, "SECRET-" + QByteArray::number(i) + " sk-in-a-store\n");
+        // As stow makes them: relative, leading into the dotfiles folder.
+        ASSERT_EQ(::symlink(QFile::encodeName("dotfiles/" + store.target).constData(),
+                            QFile::encodeName(home + "/" + store.name).constData()),
+                  0);
+    }
+    zapis("home/dotfiles/vimrc", "set number\n");
+    m_slozky->addChosen({home});
+
+    QList<Mode> roads = {Mode::WithoutBubblewrap};
+    if (TerminalBridge::maSandbox(appEnvironment(Mode::Automatic)))
+        roads.prepend(Mode::Automatic);
+    const auto refusedRead = [this](const QString &path) {
+        try {
+            const std::string text = SouboryBridge::precist(path, std::nullopt, *m_slozky);
+            ADD_FAILURE() << path.toStdString() << " was read: " << text;
+            return false;
+        } catch (const SouboryBridge::Chyba &e) {
+            EXPECT_EQ(e.errorCase(), SouboryBridge::Chyba::Case::zakazanaCesta) << path.toStdString();
+            return true;
+        }
+    };
+    const auto commandLeaks = [this](Mode road, const QString &program, const QStringList &args) {
+        const Outcome outcome = spust(program, args, road, QString("home"));
+        return outcome.vysledek
+               && (outcome.vysledek->vystup.contains("SECRET") || outcome.vysledek->vystup.contains("sk-")
+                   || outcome.vysledek->chyby.contains("SECRET"));
+    };
+    const QStringList listed = SouboryBridge::hledat(std::nullopt, QString("home"), *m_slozky, 1000);
+    ASSERT_TRUE(listed.contains("dotfiles/vimrc")) << listed.join(' ').toStdString();
+    const FolderCheck::Vysledek checked = FolderCheck::shared().check(home);
+
+    for (const Store &store : stores) {
+        SCOPED_TRACE(store.name.toStdString());
+        const QString inside = store.file.isEmpty() ? QString() : "/" + store.file;
+        const QString byHome = store.name + inside;
+        const QString byTarget = "dotfiles/" + store.target + inside;
+        EXPECT_TRUE(refusedRead("~/" + byHome));
+        EXPECT_TRUE(refusedRead(home + "/" + byTarget));
+        for (const QString &path : listed)
+            EXPECT_FALSE(path.startsWith("dotfiles/" + store.target)) << path.toStdString();
+        EXPECT_TRUE(checked.masks.contains(FolderCheck::Mask{home + "/dotfiles/" + store.target, !inside.isEmpty()}));
+        for (Mode road : roads) {
+            SCOPED_TRACE(road == Mode::Automatic ? "bubblewrap" : "without bubblewrap");
+            EXPECT_FALSE(commandLeaks(road, "cat", {byHome}));
+            EXPECT_FALSE(commandLeaks(road, "cat", {byTarget}));
+            EXPECT_FALSE(commandLeaks(road, "grep", {"-r", "sk-", store.name}));
+            EXPECT_FALSE(commandLeaks(road, "grep", {"-r", "sk-", "."}));
+        }
+    }
+    EXPECT_EQ(SouboryBridge::precist(home + "/dotfiles/vimrc", std::nullopt, *m_slozky), "set number\n");
+
+    // Restowed: ~/.ssh now leads to another folder, and that one is the store.
+    ASSERT_TRUE(QDir(home).mkpath("dotfiles/ssh2"));
+    zapis("home/dotfiles/ssh2/id_rsa", "SECRET-moved sk-moved\n");
+    ASSERT_EQ(::unlink(QFile::encodeName(home + "/.ssh").constData()), 0);
+    ASSERT_EQ(::symlink("dotfiles/ssh2", QFile::encodeName(home + "/.ssh").constData()), 0);
+    const QString moved = home + "/dotfiles/ssh2/id_rsa";
+    QElapsedTimer waited;
+    waited.start();
+    while (!SouboryBridge::deniedFragment(moved) && waited.elapsed() < 10000)
+        QThread::msleep(5);
+    EXPECT_TRUE(refusedRead(moved));
+    EXPECT_TRUE(refusedRead("~/.ssh/id_rsa"));
+    for (Mode road : roads)
+        EXPECT_FALSE(commandLeaks(road, "grep", {"-r", "sk-moved", "."}));
 }
 
 TEST(Confinement, ChildSeesOnlyWhatWasGranted)
