@@ -7,6 +7,7 @@
 #include "Confinement.h"
 #include "FolderCheck.h"
 #include "ProgramFolders.h"
+#include "ProviderVariables.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,7 +73,20 @@ QStringList appPlaces()
             cache + QStringLiteral("/Mivora")};
 }
 
-QProcessEnvironment agentEnvironment(const QProcessEnvironment &user, const QString &home, const QString &tmp)
+// What the agent's own configuration names for its model provider (a Codex
+// provider's env_key, Claude Code's Bedrock or Vertex settings): without it
+// the agent cannot reach its model.
+void addProviderVariables(QProcessEnvironment *env, const QString &tool, const QString &home,
+                          const QProcessEnvironment &user)
+{
+    for (const ProviderVariables::Variable &variable : ProviderVariables::of(tool, home, user)) {
+        if (user.contains(variable.name))
+            env->insert(variable.name, user.value(variable.name));
+    }
+}
+
+QProcessEnvironment agentEnvironment(const QString &tool, const QProcessEnvironment &user, const QString &home,
+                                     const QString &tmp)
 {
     // The terminal's allow-list, then the agent's own keys and the proxies
     // that lead to its model: nothing else of the user's shell, which holds
@@ -94,6 +108,7 @@ QProcessEnvironment agentEnvironment(const QProcessEnvironment &user, const QStr
         if (s_keys.contains(key) || prefixed)
             env.insert(key, user.value(key));
     }
+    addProviderVariables(&env, tool, home, user);
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("TMPDIR"), tmp);
     // Caches in the scratch folder: the home's own stay as they are.
@@ -269,7 +284,7 @@ QString cannotEndWhole()
 
 QProcessEnvironment AgentSandbox::environmentOf(const Request &request)
 {
-    return agentEnvironment(request.environment, canonical(request.home), QStringLiteral("/tmp"));
+    return agentEnvironment(request.tool, request.environment, canonical(request.home), QStringLiteral("/tmp"));
 }
 
 QString AgentSandbox::unavailable(const Request &request)
@@ -550,7 +565,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         job.systemFiles = systemFiles;
         plan.program = bwrap;
         plan.arguments = BubblewrapSandbox::argumenty(job);
-        plan.environment = agentEnvironment(request.environment, home, QStringLiteral("/var/tmp"));
+        plan.environment = agentEnvironment(request.tool, request.environment, home, QStringLiteral("/var/tmp"));
         const auto launch = launchOf(plan.program, plan.arguments, plan.environment, [filter]() -> bool {
             if (!dieWithParent() || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
                 return false;
@@ -581,8 +596,8 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     plan.program = request.program;
     plan.arguments = request.arguments;
 
-    plan.environment =
-        agentEnvironment(request.environment, home, plan.scratch.isEmpty() ? QStringLiteral("/tmp") : plan.scratch);
+    plan.environment = agentEnvironment(request.tool, request.environment, home,
+                                        plan.scratch.isEmpty() ? QStringLiteral("/tmp") : plan.scratch);
     const auto launch = launchOf(plan.program, plan.arguments, plan.environment, [confinement]() -> bool {
         if (!dieWithParent() || !confinement->confineChild())
             return false;

@@ -270,6 +270,65 @@ INSTANTIATE_TEST_SUITE_P(Programs, RealAgentLogins,
                          ::testing::Values(Case{"claude", "claude-code", {}}, Case{"codex", "codex", {}}),
                          [](const auto &info) { return std::string(info.param.program); });
 
+// Codex configured for a provider of the user's own, whose key lies in a
+// variable of another name (Azure's, OpenRouter's, a local server's): the
+// run gets that variable and reaches its model, and the key, which the
+// model quotes back, never reaches the phone.
+class RealCodexProvider : public RealAgents
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("FAKE_MODEL_SCENARIO", "provider");
+        qputenv("FAKE_MODEL_KEY_VARIABLE", "AZURE_OPENAI_API_KEY");
+        RealAgents::SetUp();
+        qunsetenv("FAKE_MODEL_SCENARIO");
+        qunsetenv("FAKE_MODEL_KEY_VARIABLE");
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const QString configuration = m_home + QStringLiteral("/.codex/config.toml");
+        QByteArray text = mivoratest::readFile(configuration);
+        ASSERT_TRUE(text.contains("env_key = \"OPENAI_API_KEY\""));
+        text.replace("env_key = \"OPENAI_API_KEY\"", "env_key = \"AZURE_OPENAI_API_KEY\"");
+        ASSERT_TRUE(mivoratest::writeFile(configuration, text));
+        m_providerKey = QStringLiteral("azure-") + QUuid::createUuid().toString(QUuid::Id128);
+        m_environment.remove(QStringLiteral("OPENAI_API_KEY"));
+        m_environment.insert(QStringLiteral("AZURE_OPENAI_API_KEY"), m_providerKey);
+        m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{m_environment, m_home, std::nullopt});
+    }
+
+    QString m_providerKey;
+};
+
+TEST_P(RealCodexProvider, TheKeyReachesTheModelAndNeverThePhone)
+{
+    AgentRunner::Environment agentEnvironment;
+    agentEnvironment.shell = m_shell.get();
+    agentEnvironment.taskLimit = 120.0;
+    AgentRunner runner(agentEnvironment);
+    QStringList progressLines;
+    const auto outcome = QCoro::waitFor(mivoratest::capture(
+        runner.spustUkol(QString::fromLatin1(GetParam().nastroj), QStringLiteral("Do the task."), m_folder,
+                         QStringLiteral("req-1"), *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
+                         std::nullopt, {}, [&progressLines](const QString &text) { progressLines.append(text); })));
+    ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+    QCoreApplication::processEvents();
+    const QString answer = outcome.value->first;
+    ASSERT_TRUE(answer.startsWith(QStringLiteral("FINAL REPORT"))) << answer.toStdString();
+    // The model was reached with the provider's key, and quoted it.
+    EXPECT_EQ(readAll(m_serverOut.path() + QStringLiteral("/authorization")),
+              QStringLiteral("Bearer ") + m_providerKey);
+    EXPECT_TRUE(answer.contains(QStringLiteral("seen: [skryto]"))) << answer.toStdString();
+    const QString piece = m_providerKey.mid(10, 12);
+    for (const QString &text : QStringList{answer} + progressLines) {
+        EXPECT_FALSE(text.contains(m_providerKey)) << text.toStdString();
+        EXPECT_FALSE(text.contains(piece)) << text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealCodexProvider, ::testing::Values(Case{"codex", "codex", {}}),
+                         [](const auto &info) { return std::string(info.param.program); });
+
 // Both sandbox roads, with the agent's own settings in place: a run, its
 // resumption by the app, and the user's own resumption outside any sandbox
 // ("Pokračovat v …") work, the settings stay as they were, and the session
