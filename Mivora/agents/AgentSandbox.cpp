@@ -270,6 +270,37 @@ QString AgentSandbox::unavailable(Mode mode, const QString &bubblewrap, const QS
 
 namespace {
 
+// The names on the program's chain of links whose folder may not be bound
+// whole: the top of the home, the working folder, a folder above either.
+struct ChainNames {
+    QStringList files; // bound by their names alone
+    QStringList links; // made again as the links they are (bubblewrap)
+};
+
+ChainNames namesOnTheChain(const QString &program, const QString &home, const QString &workDir, bool bubblewrap)
+{
+    ChainNames names;
+    for (const QString &path : ProgramFolders::linkChain(program)) {
+        // The name where the kernel meets it: each link is read in the
+        // folder where it really lies.
+        const QString folder = canonical(QFileInfo(path).absolutePath());
+        const QString name = folder + QLatin1Char('/') + QFileInfo(path).fileName();
+        // (A system folder is bound whole, its links as they are.)
+        if (!(Paths::liesIn(home, folder) || Paths::liesIn(workDir, folder)) || isSystem(folder)
+            || FolderCheck::isForbidden(name))
+            continue;
+        // A link bound by its name stands for the file it leads to: the way
+        // on is lost there, and Node looks for the program's packages beside
+        // the link instead of beside the program. Under Landlock the link
+        // itself is there as it is.
+        if (bubblewrap && QFileInfo(name).isSymLink())
+            names.links.append(name);
+        else
+            names.files.append(name);
+    }
+    return names;
+}
+
 int landlockAbiOf(const AgentSandbox::Request &request)
 {
     return request.landlockAbi > 0 ? request.landlockAbi : Confinement::landlockAbi();
@@ -430,11 +461,9 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         if (mayRead(path))
             grants.append({path, false});
     }
-    for (const QString &path : ProgramFolders::linkChain(request.program)) {
-        const QString folder = canonical(QFileInfo(path).absolutePath());
-        if ((Paths::liesIn(home, folder) || Paths::liesIn(workDir, folder)) && !FolderCheck::isForbidden(path))
-            grants.append({path, false});
-    }
+    const ChainNames chainNames = namesOnTheChain(request.program, home, workDir, plan.bubblewrap);
+    for (const QString &path : chainNames.files)
+        grants.append({path, false});
     for (const QString &path : request.extraReadOnly) {
         if (!isSystem(canonical(path)) && QFileInfo(path).isDir())
             grants.append({canonical(path), false});
@@ -563,6 +592,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         job.profile = Confinement::Profile::Agent;
         job.home = home;
         job.systemFiles = systemFiles;
+        job.links = chainNames.links;
         plan.program = bwrap;
         plan.arguments = BubblewrapSandbox::argumenty(job);
         plan.environment = agentEnvironment(request.tool, request.environment, home, QStringLiteral("/var/tmp"));

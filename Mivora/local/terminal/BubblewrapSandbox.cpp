@@ -15,6 +15,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -29,6 +30,20 @@ bool existuje(const QString &cesta)
 {
     struct stat info {};
     return ::lstat(QFile::encodeName(cesta).constData(), &info) == 0;
+}
+
+// Each link made again with the text it holds, in the sandbox's own
+// folders: made before any bind, it never lands in a bound folder.
+QStringList linkArguments(const QStringList &links)
+{
+    QStringList a;
+    for (const QString &link : links) {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(QFile::encodeName(link).constData(), target, sizeof target);
+        if (length > 0 && std::size_t(length) < sizeof target)
+            a << QStringLiteral("--symlink") << QFile::decodeName(QByteArray(target, length)) << link;
+    }
+    return a;
 }
 
 } // namespace
@@ -153,6 +168,7 @@ QStringList BubblewrapSandbox::argumenty(const Job &zadani)
     }
     if (!zadani.home.isEmpty())
         a << QStringLiteral("--perms") << QStringLiteral("0700") << QStringLiteral("--tmpfs") << zadani.home;
+    a += linkArguments(zadani.links);
 
     // Parents before children, so a nested folder is bound over its parent.
     QList<Confinement::Permit> slozky = zadani.slozky;
