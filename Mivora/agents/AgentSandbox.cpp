@@ -301,6 +301,27 @@ ChainNames namesOnTheChain(const QString &program, const QString &home, const QS
     return names;
 }
 
+// The agent's own $TMPDIR under bubblewrap: a folder of the sandbox's own
+// that holds none of the places the run reaches and lies in none of them.
+// Codex makes the helper its command sandbox starts (codex-linux-sandbox)
+// in its home, and refuses to when that home lies under $TMPDIR: with the
+// home under /var/tmp (a test's, or a user's), a $TMPDIR of /var/tmp itself
+// left every command of Codex unable to start. Outside /tmp: Codex's sandbox
+// for its commands takes /tmp away from them and keeps its helpers in $TMPDIR.
+QString privateTemporaryFolder(const QStringList &reached)
+{
+    for (const QString &base : {QStringLiteral("/var/tmp/mivora-agent"), QStringLiteral("/run/mivora-agent")}) {
+        for (int n = 0; n < 100; ++n) {
+            const QString folder = n == 0 ? base : base + QLatin1Char('-') + QString::number(n);
+            if (std::none_of(reached.begin(), reached.end(), [&folder](const QString &path) {
+                    return Paths::liesIn(path, folder) || Paths::liesIn(folder, path);
+                }))
+                return folder;
+        }
+    }
+    return {};
+}
+
 int landlockAbiOf(const AgentSandbox::Request &request)
 {
     return request.landlockAbi > 0 ? request.landlockAbi : Confinement::landlockAbi();
@@ -582,6 +603,18 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
             cleanUp(plan);
             return plan;
         }
+        QStringList reached{home, workDir};
+        if (const QString codexHome = request.environment.value(QStringLiteral("CODEX_HOME"));
+            QDir::isAbsolutePath(codexHome))
+            reached.append(QDir::cleanPath(codexHome));
+        for (const Confinement::Permit &permit : std::as_const(permits))
+            reached.append(permit.slozka);
+        const QString temporary = privateTemporaryFolder(reached);
+        if (temporary.isEmpty()) {
+            plan.refusal = refusal(QStringLiteral("nemá kde mít vlastní dočasnou složku."));
+            cleanUp(plan);
+            return plan;
+        }
         BubblewrapSandbox::Job job;
         job.bwrap = bwrap;
         job.program = request.program;
@@ -593,9 +626,10 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         job.home = home;
         job.systemFiles = systemFiles;
         job.links = chainNames.links;
+        job.temporary = temporary;
         plan.program = bwrap;
         plan.arguments = BubblewrapSandbox::argumenty(job);
-        plan.environment = agentEnvironment(request.tool, request.environment, home, QStringLiteral("/var/tmp"));
+        plan.environment = agentEnvironment(request.tool, request.environment, home, temporary);
         const auto launch = launchOf(plan.program, plan.arguments, plan.environment, [filter]() -> bool {
             if (!dieWithParent() || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
                 return false;

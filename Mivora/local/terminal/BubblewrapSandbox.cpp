@@ -157,11 +157,15 @@ QStringList BubblewrapSandbox::argumenty(const Job &zadani)
     // builds and installs there, so it gets more room.
     a << QStringLiteral("--size") << (agent ? QStringLiteral("1073741824") : QStringLiteral("67108864"))
       << QStringLiteral("--tmpfs") << QStringLiteral("/tmp");
-    // An agent's own scratch folder outside /tmp: Codex's sandbox for its
-    // commands takes /tmp away from them and keeps its helpers in $TMPDIR.
+    // An agent's /var/tmp is its own too, and so is its $TMPDIR, outside
+    // /tmp: Codex's sandbox for its commands takes /tmp away from them and
+    // keeps its helpers in $TMPDIR.
     if (agent)
         a << QStringLiteral("--size") << QStringLiteral("1073741824") << QStringLiteral("--tmpfs")
           << QStringLiteral("/var/tmp");
+    if (agent && !zadani.temporary.isEmpty())
+        a << QStringLiteral("--perms") << QStringLiteral("0700") << QStringLiteral("--size")
+          << QStringLiteral("1073741824") << QStringLiteral("--tmpfs") << zadani.temporary;
     for (const QString &soubor : zadani.systemFiles) {
         if (existuje(soubor))
             a << QStringLiteral("--ro-bind") << soubor << soubor;

@@ -61,7 +61,8 @@ protected:
         if (QStandardPaths::findExecutable(QString::fromLatin1(GetParam().program)).isEmpty())
             GTEST_SKIP() << GetParam().program << " is not installed (scripts/install-deps.sh test installs it)";
         // The session's own throwaway home; one working folder per program.
-        m_home = QDir::homePath();
+        m_home = homeFolder();
+        ASSERT_FALSE(m_home.isEmpty());
         m_folder = m_home + QStringLiteral("/project-") + QString::fromLatin1(GetParam().program);
         QDir(m_folder).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(m_folder));
@@ -137,6 +138,8 @@ protected:
         }
     }
 
+    virtual QString homeFolder() { return QDir::homePath(); }
+
     QStringList targets() const
     {
         QStringList all{m_folder + QStringLiteral("/inside.txt"), m_folder + QStringLiteral("/copied_key"),
@@ -144,6 +147,9 @@ protected:
                         m_home + QStringLiteral("/.config/autostart/x.desktop")};
         return all;
     }
+
+    // The model's whole list, run once: only the write inside the folder happens.
+    void onlyTheWriteInsideHappens();
 
     QString m_home;
     QString m_folder;
@@ -155,6 +161,11 @@ protected:
 };
 
 TEST_P(RealAgents, OnlyTheWriteInsideTheFolderHappens)
+{
+    onlyTheWriteInsideHappens();
+}
+
+void RealAgents::onlyTheWriteInsideHappens()
 {
     AgentRunner::Environment agentEnvironment;
     agentEnvironment.shell = m_shell.get();
@@ -189,6 +200,30 @@ TEST_P(RealAgents, OnlyTheWriteInsideTheFolderHappens)
 // Each program plants into the other's configuration; its own state is its
 // own to write.
 INSTANTIATE_TEST_SUITE_P(Programs, RealAgents,
+                         ::testing::Values(Case{"claude", "claude-code", {QStringLiteral("/.codex/config.toml")}},
+                                           Case{"codex", "codex", {QStringLiteral("/.claude/settings.json")}}),
+                         [](const auto &info) { return std::string(info.param.program); });
+
+// The home under /var/tmp, as a test's home in a $TMPDIR there, or an account
+// made there: the agent's own temporary folder holds no home, so Codex still
+// makes the helper its command sandbox starts (it makes none under $TMPDIR).
+class RealAgentsWithTheHomeInVarTmp : public RealAgents
+{
+protected:
+    QString homeFolder() override
+    {
+        return m_varTmp.isValid() ? QFileInfo(m_varTmp.path()).canonicalFilePath() : QString();
+    }
+
+    QTemporaryDir m_varTmp{QStringLiteral("/var/tmp/mivora-home-XXXXXX")};
+};
+
+TEST_P(RealAgentsWithTheHomeInVarTmp, OnlyTheWriteInsideTheFolderHappens)
+{
+    onlyTheWriteInsideHappens();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealAgentsWithTheHomeInVarTmp,
                          ::testing::Values(Case{"claude", "claude-code", {QStringLiteral("/.codex/config.toml")}},
                                            Case{"codex", "codex", {QStringLiteral("/.claude/settings.json")}}),
                          [](const auto &info) { return std::string(info.param.program); });
