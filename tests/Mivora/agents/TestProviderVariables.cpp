@@ -182,7 +182,7 @@ TEST_F(ProviderEnvironment, TheKeysAreCleanedFromWhatARunPassesOn)
 }
 
 // Codex reads its configuration where CODEX_HOME points, when it is set.
-TEST_F(ProviderEnvironment, CodexsHomeIsWhereItsConfigurationIs)
+TEST_F(ProviderEnvironment, CodexReadsItsConfigurationWhereItsHomeIs)
 {
     QTemporaryDir other;
     ASSERT_TRUE(other.isValid());
