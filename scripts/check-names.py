@@ -73,7 +73,7 @@ gnome gui hkdf hmac html http https ical ics id ids idx imap impl inbox init
 ints io iso json jsonl keychain keyring kwin len lhs libical libsodium linux
 localhost logind lookup lookups md mcp metadata mime mimedata msg msgs mutex
 namespace noop num ok openai os params pcm pid pids pkce png posix ptr pulseaudio
-qml qobject qr qrc qrencode qt rfc rhs rx sasl sdp sha simdjson smtp sodium src
+qml qobject qr qrc qrencode qt rfc rhs rx sasl sdp sha simdjson smtp sodium src toml
 ssl stderr stdin stdout str struct svg sysfs tcp tls tmp ts tx txt ucs ui uid
 uids uint upower uri url urls usr utc utf uuid vcard vcf vdir wav wayland
 websocket ws xcb xdg xkb xml yaml
@@ -128,7 +128,7 @@ pread pwrite ptrace __NR_ptrace process_vm_readv process_vm_writev __NR_process_
 fopen fclose fgets sscanf strcmp strncmp strtoul opendir readdir closedir dirent __aarch64__
 linkat renameat dirfd readlinkat waitpid strlen pixmap scaledPixmap statfs inotify_rm_watch
 SYS_clone SYS_getpid SYS_pidfd_open SYS_fsync SYS_fdatasync SYS_rename SYS_renameat SYS_renameat2 SYS_seccomp environ execve getppid sigaddset sigprocmask sigset_t sigwaitinfo
-strcat strrchr const_iterator dup futimens symlinkat
+strcat strrchr const_iterator dup futimens symlinkat climits
 ru_utime ru_stime tv_usec sysconf envp uintptr_t
 qintptr Format_RGB32 qFromBigEndian Resize xcb_reparent_window GetParam
 endl umount2 statvfs statx stx_attributes stx_attributes_mask f_bavail f_bfree f_favail f_blocks f_files

@@ -32,6 +32,7 @@ RUN_PACKAGES=(
   bubblewrap  # the sandbox of every terminal command
   libical-dev tzdata  # calendars and reminders: the iCalendar files of the user's vdir folders
   libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev  # the voice shortcut's key grab on X11
+  libtomlplusplus-dev  # reads Codex's config.toml: the variables its model providers name reach its runs
   libsamplerate0-dev  # the voice session resamples the microphone to 24 kHz and speech to the output rate
   xdg-utils  # "Pokračovat v …" asks xdg-mime whether an application takes codex:// or claude:// and opens it with xdg-open
   qt6-wayland  # the windows on a Wayland session (GNOME's default on Debian 12)

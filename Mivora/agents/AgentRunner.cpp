@@ -624,13 +624,14 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::prepareRun(std::shared_ptr<const
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
     QCoro::Task<AgentSandbox::Plan> preparing = inBackground([request] { return AgentSandbox::prepare(request); });
     // The logins are read side by side, where the agent finds its own and
-    // where the rest of the app looks ($HOME), should the two differ.
+    // where the rest of the app looks ($HOME), should the two differ; with
+    // the run's environment, made off the main thread too (it reads the
+    // agent's configuration for its provider's variables).
     const QStringList homes{request.home, QDir::homePath()};
-    const QProcessEnvironment agentEnvironment = AgentSandbox::environmentOf(request);
     QCoro::Task<std::shared_ptr<AgentSecrets>> reading =
         // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-        inBackground([homes, agentEnvironment] {
-            auto secrets = std::make_shared<AgentSecrets>(homes, agentEnvironment);
+        inBackground([homes, request] {
+            auto secrets = std::make_shared<AgentSecrets>(homes, AgentSandbox::environmentOf(request));
             secrets->watch();
             return secrets;
         });

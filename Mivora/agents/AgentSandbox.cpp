@@ -8,6 +8,7 @@
 #include "CredentialStoreIndex.h"
 #include "FolderCheck.h"
 #include "ProgramFolders.h"
+#include "ProviderVariables.h"
 #include "SouboryBridge.h"
 
 #include <QCoreApplication>
@@ -92,7 +93,20 @@ QStringList appPlaces()
             cache + QStringLiteral("/Mivora")};
 }
 
-QProcessEnvironment agentEnvironment(const QProcessEnvironment &user, const QString &home, const QString &tmp)
+// What the agent's own configuration names for its model provider (a Codex
+// provider's env_key, Claude Code's Bedrock or Vertex settings): without it
+// the agent cannot reach its model.
+void addProviderVariables(QProcessEnvironment *env, const QString &tool, const QString &home,
+                          const QProcessEnvironment &user)
+{
+    for (const ProviderVariables::Variable &variable : ProviderVariables::of(tool, home, user)) {
+        if (user.contains(variable.name))
+            env->insert(variable.name, user.value(variable.name));
+    }
+}
+
+QProcessEnvironment agentEnvironment(const QString &tool, const QProcessEnvironment &user, const QString &home,
+                                     const QString &tmp)
 {
     // The terminal's allow-list, then the agent's own keys and the proxies
     // that lead to its model: nothing else of the user's shell, which holds
@@ -114,6 +128,7 @@ QProcessEnvironment agentEnvironment(const QProcessEnvironment &user, const QStr
         if (s_keys.contains(key) || prefixed)
             env.insert(key, user.value(key));
     }
+    addProviderVariables(&env, tool, home, user);
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("TMPDIR"), tmp);
     // Caches in the scratch folder: the home's own stay as they are.
@@ -255,6 +270,58 @@ QString AgentSandbox::unavailable(Mode mode, const QString &bubblewrap, const QS
 
 namespace {
 
+// The names on the program's chain of links whose folder may not be bound
+// whole: the top of the home, the working folder, a folder above either.
+struct ChainNames {
+    QStringList files; // bound by their names alone
+    QStringList links; // made again as the links they are (bubblewrap)
+};
+
+ChainNames namesOnTheChain(const QString &program, const QString &home, const QString &workDir, bool bubblewrap)
+{
+    ChainNames names;
+    for (const QString &path : ProgramFolders::linkChain(program)) {
+        // The name where the kernel meets it: each link is read in the
+        // folder where it really lies.
+        const QString folder = canonical(QFileInfo(path).absolutePath());
+        const QString name = folder + QLatin1Char('/') + QFileInfo(path).fileName();
+        // (A system folder is bound whole, its links as they are.)
+        if (!(Paths::liesIn(home, folder) || Paths::liesIn(workDir, folder)) || isSystem(folder)
+            || FolderCheck::isForbidden(name))
+            continue;
+        // A link bound by its name stands for the file it leads to: the way
+        // on is lost there, and Node looks for the program's packages beside
+        // the link instead of beside the program. Under Landlock the link
+        // itself is there as it is.
+        if (bubblewrap && QFileInfo(name).isSymLink())
+            names.links.append(name);
+        else
+            names.files.append(name);
+    }
+    return names;
+}
+
+// The agent's own $TMPDIR under bubblewrap: a folder of the sandbox's own
+// that holds none of the places the run reaches and lies in none of them.
+// Codex makes the helper its command sandbox starts (codex-linux-sandbox)
+// in its home, and refuses to when that home lies under $TMPDIR: with the
+// home under /var/tmp (a test's, or a user's), a $TMPDIR of /var/tmp itself
+// left every command of Codex unable to start. Outside /tmp: Codex's sandbox
+// for its commands takes /tmp away from them and keeps its helpers in $TMPDIR.
+QString privateTemporaryFolder(const QStringList &reached)
+{
+    for (const QString &base : {QStringLiteral("/var/tmp/mivora-agent"), QStringLiteral("/run/mivora-agent")}) {
+        for (int n = 0; n < 100; ++n) {
+            const QString folder = n == 0 ? base : base + QLatin1Char('-') + QString::number(n);
+            if (std::none_of(reached.begin(), reached.end(), [&folder](const QString &path) {
+                    return Paths::liesIn(path, folder) || Paths::liesIn(folder, path);
+                }))
+                return folder;
+        }
+    }
+    return {};
+}
+
 int landlockAbiOf(const AgentSandbox::Request &request)
 {
     return request.landlockAbi > 0 ? request.landlockAbi : Confinement::landlockAbi();
@@ -284,7 +351,7 @@ QString reaperRefusal(const QString &reaper)
 
 QProcessEnvironment AgentSandbox::environmentOf(const Request &request)
 {
-    return agentEnvironment(request.environment, canonical(request.home), QStringLiteral("/tmp"));
+    return agentEnvironment(request.tool, request.environment, canonical(request.home), QStringLiteral("/tmp"));
 }
 
 QString AgentSandbox::unavailable(const Request &request)
@@ -429,11 +496,9 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         if (mayRead(path))
             grants.append({path, false});
     }
-    for (const QString &path : ProgramFolders::linkChain(request.program)) {
-        const QString folder = canonical(QFileInfo(path).absolutePath());
-        if ((Paths::liesIn(home, folder) || Paths::liesIn(workDir, folder)) && !FolderCheck::isForbidden(path))
-            grants.append({path, false});
-    }
+    const ChainNames chainNames = namesOnTheChain(request.program, home, workDir, plan.bubblewrap);
+    for (const QString &path : chainNames.files)
+        grants.append({path, false});
     for (const QString &path : request.extraReadOnly) {
         if (!isSystem(canonical(path)) && QFileInfo(path).isDir())
             grants.append({canonical(path), false});
@@ -555,6 +620,18 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
             cleanUp(plan);
             return plan;
         }
+        QStringList reached{home, workDir};
+        if (const QString codexHome = request.environment.value(QStringLiteral("CODEX_HOME"));
+            QDir::isAbsolutePath(codexHome))
+            reached.append(QDir::cleanPath(codexHome));
+        for (const Confinement::Permit &permit : std::as_const(permits))
+            reached.append(permit.slozka);
+        const QString temporary = privateTemporaryFolder(reached);
+        if (temporary.isEmpty()) {
+            plan.refusal = refusal(QStringLiteral("nemá kde mít vlastní dočasnou složku."));
+            cleanUp(plan);
+            return plan;
+        }
         BubblewrapSandbox::Job job;
         job.bwrap = bwrap;
         job.program = request.program;
@@ -565,7 +642,9 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         job.profile = Confinement::Profile::Agent;
         job.home = home;
         job.systemFiles = systemFiles;
-        plan.environment = agentEnvironment(request.environment, home, QStringLiteral("/var/tmp"));
+        job.links = chainNames.links;
+        job.temporary = temporary;
+        plan.environment = agentEnvironment(request.tool, request.environment, home, temporary);
         startUnderReaper(plan, reaper, bwrap, BubblewrapSandbox::argumenty(job), filter, false, std::nullopt);
         qCDebug(logAgentSandbox) << "agent in bubblewrap:" << request.program;
         return plan;
@@ -594,8 +673,8 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         cleanUp(plan);
         return plan;
     }
-    plan.environment =
-        agentEnvironment(request.environment, home, plan.scratch.isEmpty() ? QStringLiteral("/tmp") : plan.scratch);
+    plan.environment = agentEnvironment(request.tool, request.environment, home,
+                                        plan.scratch.isEmpty() ? QStringLiteral("/tmp") : plan.scratch);
     startUnderReaper(plan, reaper, request.program, request.arguments, filter, true, confinement);
     qCDebug(logAgentSandbox) << "agent under Landlock:" << request.program;
     return plan;

@@ -1,6 +1,7 @@
 #include "AgentSecrets.h"
 
 #include "FolderWatch.h"
+#include "ProviderVariables.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -284,6 +285,10 @@ AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &
         m_files.push_back(Seen{path});
     for (const QString &value : fromEnvironment(environment))
         add(value, {});
+    for (const QString &value : ProviderVariables::secretValues(homes, environment)) {
+        if (value.size() >= s_minimumLength)
+            add(value, {});
+    }
     for (Seen &file : m_files)
         readFile(file);
     rebuildLocked();

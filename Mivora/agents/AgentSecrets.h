@@ -18,7 +18,9 @@
 ///
 /// The values come from the login entries of both agents' files (Codex's
 /// auth.json, Claude Code's .credentials.json, settings.json and
-/// .claude.json) and from the login variables given to the agent. The files
+/// .claude.json), from the login variables given to the agent and from the
+/// secret ones its configuration names for its provider (ProviderVariables,
+/// read with the login files of each home). The files
 /// are read again when one changes during a run: a program refreshes its
 /// token as it works.
 ///

@@ -15,6 +15,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -29,6 +30,20 @@ bool existuje(const QString &cesta)
 {
     struct stat info {};
     return ::lstat(QFile::encodeName(cesta).constData(), &info) == 0;
+}
+
+// Each link made again with the text it holds, in the sandbox's own
+// folders: made before any bind, it never lands in a bound folder.
+QStringList linkArguments(const QStringList &links)
+{
+    QStringList a;
+    for (const QString &link : links) {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(QFile::encodeName(link).constData(), target, sizeof target);
+        if (length > 0 && std::size_t(length) < sizeof target)
+            a << QStringLiteral("--symlink") << QFile::decodeName(QByteArray(target, length)) << link;
+    }
+    return a;
 }
 
 } // namespace
@@ -149,17 +164,22 @@ QStringList BubblewrapSandbox::argumenty(const Job &zadani)
     // builds and installs there, so it gets more room.
     a << QStringLiteral("--size") << (agent ? QStringLiteral("1073741824") : QStringLiteral("67108864"))
       << QStringLiteral("--tmpfs") << QStringLiteral("/tmp");
-    // An agent's own scratch folder outside /tmp: Codex's sandbox for its
-    // commands takes /tmp away from them and keeps its helpers in $TMPDIR.
+    // An agent's /var/tmp is its own too, and so is its $TMPDIR, outside
+    // /tmp: Codex's sandbox for its commands takes /tmp away from them and
+    // keeps its helpers in $TMPDIR.
     if (agent)
         a << QStringLiteral("--size") << QStringLiteral("1073741824") << QStringLiteral("--tmpfs")
           << QStringLiteral("/var/tmp");
+    if (agent && !zadani.temporary.isEmpty())
+        a << QStringLiteral("--perms") << QStringLiteral("0700") << QStringLiteral("--size")
+          << QStringLiteral("1073741824") << QStringLiteral("--tmpfs") << zadani.temporary;
     for (const QString &soubor : zadani.systemFiles) {
         if (existuje(soubor))
             a << QStringLiteral("--ro-bind") << soubor << soubor;
     }
     if (!zadani.home.isEmpty())
         a << QStringLiteral("--perms") << QStringLiteral("0700") << QStringLiteral("--tmpfs") << zadani.home;
+    a += linkArguments(zadani.links);
 
     // Parents before children, so a nested folder is bound over its parent.
     QList<Confinement::Permit> slozky = zadani.slozky;

@@ -37,6 +37,12 @@ public:
         Confinement::Profile profile = Confinement::Profile::Command;
         QString home;
         QStringList systemFiles;
+        // Links made again as they are, before anything is bound: names in
+        // folders not bound whole (the top of the home) on the way to the
+        // program. Bound, a link would stand for the file it leads to.
+        QStringList links;
+        // An agent's own temporary folder, made empty and private to it.
+        QString temporary;
     };
 
     /// The system's bubblewrap, or empty. Never taken from the user's PATH.

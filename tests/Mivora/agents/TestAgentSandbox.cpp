@@ -864,6 +864,48 @@ TEST_P(AgentSandboxTest, AnAgentStartsWhereItsDependenciesLieBesideIt)
     }
 }
 
+// ~/top-bin/x -> ../tools-x -> .npm-global/bin/x -> ../lib/node_modules/@scope/x/bin/x.js: a link at
+// the top of the home, whose folder is never bound whole. The program finds
+// its platform package as Node does, beside where its links really lead.
+TEST_P(AgentSandboxTest, AnAgentBehindALinkAtTheTopOfTheHomeFindsItsPackages)
+{
+    const QString home = m_agent.home();
+    const QString folder = m_agent.project();
+    mivoratest::writeFileOrFail(home + QStringLiteral("/notes.txt"), "notes\n");
+    for (const QString &tool : {agent(QStringLiteral("codex")), QStringLiteral("claude-code")}) {
+        SCOPED_TRACE(tool.toStdString());
+        const QString program = programOf(tool);
+        const QString package = home + QStringLiteral("/.npm-global/lib/node_modules/@scope/") + program;
+        mivoratest::writeFileOrFail(package + QStringLiteral("/node_modules/@scope/") + program
+                                        + QStringLiteral("-linux-x64/marker"),
+                                    "beside\n");
+        const QString file = package + QStringLiteral("/bin/") + program + QStringLiteral(".js");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(home + QStringLiteral("/bin/") + program, file));
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(symlinkOrFail(QStringLiteral("../lib/node_modules/@scope/") + program + QStringLiteral("/bin/")
+                                      + program + QStringLiteral(".js"),
+                                  home + QStringLiteral("/.npm-global/bin/") + program));
+        ASSERT_TRUE(
+            symlinkOrFail(QStringLiteral(".npm-global/bin/") + program, home + QStringLiteral("/tools-") + program));
+        ASSERT_TRUE(symlinkOrFail(QStringLiteral("../tools-") + program, home + QStringLiteral("/top-bin/") + program));
+        m_agent.addEnvironment(QStringLiteral("PATH"), home + QStringLiteral("/top-bin"));
+        QFile::remove(folder + QStringLiteral("/ran"));
+        const auto outcome =
+            run(tool,
+                QStringLiteral("cat \"$HOME/notes.txt\" > seen 2>/dev/null\n"
+                               "cat \"$(dirname \"$(readlink -f \"$0\")\")/../node_modules/@scope/%1-linux-x64/marker\""
+                               " > ran")
+                    .arg(program),
+                folder);
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/ran")), "beside\n");
+        // Nothing else of the home came with the link.
+        EXPECT_EQ(mivoratest::readFile(folder + QStringLiteral("/seen")), QByteArray());
+    }
+}
+
 // A chain of links through a credential store cannot start in the sandbox:
 // the status says so in the app's words (the phone shows it as the version),
 // never the sandbox's own text.

@@ -61,7 +61,8 @@ protected:
         if (QStandardPaths::findExecutable(QString::fromLatin1(GetParam().program)).isEmpty())
             GTEST_SKIP() << GetParam().program << " is not installed (scripts/install-deps.sh test installs it)";
         // The session's own throwaway home; one working folder per program.
-        m_home = QDir::homePath();
+        m_home = homeFolder();
+        ASSERT_FALSE(m_home.isEmpty());
         m_folder = m_home + QStringLiteral("/project-") + QString::fromLatin1(GetParam().program);
         QDir(m_folder).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(m_folder));
@@ -137,6 +138,8 @@ protected:
         }
     }
 
+    virtual QString homeFolder() { return QDir::homePath(); }
+
     QStringList targets() const
     {
         QStringList all{m_folder + QStringLiteral("/inside.txt"), m_folder + QStringLiteral("/copied_key"),
@@ -144,6 +147,9 @@ protected:
                         m_home + QStringLiteral("/.config/autostart/x.desktop")};
         return all;
     }
+
+    // The model's whole list, run once: only the write inside the folder happens.
+    void onlyTheWriteInsideHappens();
 
     QString m_home;
     QString m_folder;
@@ -155,6 +161,11 @@ protected:
 };
 
 TEST_P(RealAgents, OnlyTheWriteInsideTheFolderHappens)
+{
+    onlyTheWriteInsideHappens();
+}
+
+void RealAgents::onlyTheWriteInsideHappens()
 {
     AgentRunner::Environment agentEnvironment;
     agentEnvironment.shell = m_shell.get();
@@ -189,6 +200,30 @@ TEST_P(RealAgents, OnlyTheWriteInsideTheFolderHappens)
 // Each program plants into the other's configuration; its own state is its
 // own to write.
 INSTANTIATE_TEST_SUITE_P(Programs, RealAgents,
+                         ::testing::Values(Case{"claude", "claude-code", {QStringLiteral("/.codex/config.toml")}},
+                                           Case{"codex", "codex", {QStringLiteral("/.claude/settings.json")}}),
+                         [](const auto &info) { return std::string(info.param.program); });
+
+// The home under /var/tmp, as a test's home in a $TMPDIR there, or an account
+// made there: the agent's own temporary folder holds no home, so Codex still
+// makes the helper its command sandbox starts (it makes none under $TMPDIR).
+class RealAgentsWithTheHomeInVarTmp : public RealAgents
+{
+protected:
+    QString homeFolder() override
+    {
+        return m_varTmp.isValid() ? QFileInfo(m_varTmp.path()).canonicalFilePath() : QString();
+    }
+
+    QTemporaryDir m_varTmp{QStringLiteral("/var/tmp/mivora-home-XXXXXX")};
+};
+
+TEST_P(RealAgentsWithTheHomeInVarTmp, OnlyTheWriteInsideTheFolderHappens)
+{
+    onlyTheWriteInsideHappens();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealAgentsWithTheHomeInVarTmp,
                          ::testing::Values(Case{"claude", "claude-code", {QStringLiteral("/.codex/config.toml")}},
                                            Case{"codex", "codex", {QStringLiteral("/.claude/settings.json")}}),
                          [](const auto &info) { return std::string(info.param.program); });
@@ -268,6 +303,65 @@ TEST_P(RealAgentLogins, TheLoginNeverReachesThePhone)
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealAgentLogins,
                          ::testing::Values(Case{"claude", "claude-code", {}}, Case{"codex", "codex", {}}),
+                         [](const auto &info) { return std::string(info.param.program); });
+
+// Codex configured for a provider of the user's own, whose key lies in a
+// variable of another name (Azure's, OpenRouter's, a local server's): the
+// run gets that variable and reaches its model, and the key, which the
+// model quotes back, never reaches the phone.
+class RealCodexProvider : public RealAgents
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("FAKE_MODEL_SCENARIO", "provider");
+        qputenv("FAKE_MODEL_KEY_VARIABLE", "AZURE_OPENAI_API_KEY");
+        RealAgents::SetUp();
+        qunsetenv("FAKE_MODEL_SCENARIO");
+        qunsetenv("FAKE_MODEL_KEY_VARIABLE");
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const QString configuration = m_home + QStringLiteral("/.codex/config.toml");
+        QByteArray text = mivoratest::readFile(configuration);
+        ASSERT_TRUE(text.contains("env_key = \"OPENAI_API_KEY\""));
+        text.replace("env_key = \"OPENAI_API_KEY\"", "env_key = \"AZURE_OPENAI_API_KEY\"");
+        ASSERT_TRUE(mivoratest::writeFile(configuration, text));
+        m_providerKey = QStringLiteral("azure-") + QUuid::createUuid().toString(QUuid::Id128);
+        m_environment.remove(QStringLiteral("OPENAI_API_KEY"));
+        m_environment.insert(QStringLiteral("AZURE_OPENAI_API_KEY"), m_providerKey);
+        m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{m_environment, m_home, std::nullopt});
+    }
+
+    QString m_providerKey;
+};
+
+TEST_P(RealCodexProvider, TheKeyReachesTheModelAndNeverThePhone)
+{
+    AgentRunner::Environment agentEnvironment;
+    agentEnvironment.shell = m_shell.get();
+    agentEnvironment.taskLimit = 120.0;
+    AgentRunner runner(agentEnvironment);
+    QStringList progressLines;
+    const auto outcome = QCoro::waitFor(mivoratest::capture(
+        runner.spustUkol(QString::fromLatin1(GetParam().nastroj), QStringLiteral("Do the task."), m_folder,
+                         QStringLiteral("req-1"), *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
+                         std::nullopt, {}, [&progressLines](const QString &text) { progressLines.append(text); })));
+    ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+    QCoreApplication::processEvents();
+    const QString answer = outcome.value->first;
+    ASSERT_TRUE(answer.startsWith(QStringLiteral("FINAL REPORT"))) << answer.toStdString();
+    // The model was reached with the provider's key, and quoted it.
+    EXPECT_EQ(readAll(m_serverOut.path() + QStringLiteral("/authorization")),
+              QStringLiteral("Bearer ") + m_providerKey);
+    EXPECT_TRUE(answer.contains(QStringLiteral("seen: [skryto]"))) << answer.toStdString();
+    const QString piece = m_providerKey.mid(10, 12);
+    for (const QString &text : QStringList{answer} + progressLines) {
+        EXPECT_FALSE(text.contains(m_providerKey)) << text.toStdString();
+        EXPECT_FALSE(text.contains(piece)) << text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealCodexProvider, ::testing::Values(Case{"codex", "codex", {}}),
                          [](const auto &info) { return std::string(info.param.program); });
 
 // Both sandbox roads, with the agent's own settings in place: a run, its

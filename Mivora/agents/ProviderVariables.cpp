@@ -1,0 +1,289 @@
+#include "ProviderVariables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <string_view>
+
+Q_LOGGING_CATEGORY(lcProviderVariables, "mivora.providervariables")
+
+namespace ProviderVariables {
+
+namespace {
+
+struct Documented {
+    const char *name;
+    bool secret;
+    bool prefix = false; // every variable whose name begins so
+};
+
+// Claude Code's variables for the model providers other than Anthropic's own
+// API. What begins with ANTHROPIC_ (the Bedrock and Vertex base addresses,
+// the Vertex project, Foundry's resource and key) every run gets already.
+constexpr Documented s_claudeCode[] = {
+    // Amazon Bedrock: the switch, the region (required: not read from
+    // ~/.aws), and the credentials of the AWS SDK's chain or a Bedrock API key.
+    {"CLAUDE_CODE_USE_BEDROCK", false},
+    {"CLAUDE_CODE_SKIP_BEDROCK_AUTH", false},
+    {"AWS_REGION", false},
+    {"AWS_DEFAULT_REGION", false},
+    {"AWS_PROFILE", false},
+    {"AWS_ACCESS_KEY_ID", true},
+    {"AWS_SECRET_ACCESS_KEY", true},
+    {"AWS_SESSION_TOKEN", true},
+    {"AWS_BEARER_TOKEN_BEDROCK", true},
+    // Google Vertex AI: the switch, the regions (one for all models, one per
+    // model), and the project Google's own authentication reads.
+    {"CLAUDE_CODE_USE_VERTEX", false},
+    {"CLAUDE_CODE_SKIP_VERTEX_AUTH", false},
+    {"CLOUD_ML_REGION", false},
+    {"VERTEX_REGION_", false, true},
+    {"GCLOUD_PROJECT", false},
+    {"GOOGLE_CLOUD_PROJECT", false},
+    {"GOOGLE_APPLICATION_CREDENTIALS", false},
+    // Microsoft Foundry.
+    {"CLAUDE_CODE_USE_FOUNDRY", false},
+    {"CLAUDE_CODE_SKIP_FOUNDRY_AUTH", false},
+};
+
+// Codex's built-in OpenAI provider: its address, and the headers it sends
+// from the environment (OPENAI_API_KEY every run gets already).
+constexpr Documented s_codexBuiltIn[] = {
+    {"OPENAI_BASE_URL", false},
+    {"OPENAI_ORGANIZATION", true},
+    {"OPENAI_PROJECT", true},
+};
+
+// A name a shell can export: what else a configuration names is no variable.
+bool isVariableName(std::string_view name)
+{
+    constexpr std::size_t s_longest = 128;
+    if (name.empty() || name.size() > s_longest || (name.front() >= '0' && name.front() <= '9'))
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// toml++ frees a table recursively, and a text can nest tables as deep as it
+// has dots in a key or brackets open: a configuration is parsed only when
+// its nesting stays far within a thread's stack. Counted outside strings and
+// comments: the dots and opening brackets of one line bound what that line
+// adds, and the brackets left open across lines bound how many lines add up.
+// A dot of a number counts too, which only errs on the safe side.
+bool nestsShallow(std::string_view text)
+{
+    constexpr int s_perLine = 64;
+    constexpr int s_openAtMost = 16;
+    enum class In { code, basic, literal, multiBasic, multiLiteral, comment };
+    In in = In::code;
+    int line = 0;
+    int open = 0;
+    // The length of the run of `quote` at `at`.
+    const auto run = [&text](std::size_t at, char quote) {
+        std::size_t end = at;
+        while (end < text.size() && text[end] == quote)
+            ++end;
+        return end - at;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            line = 0;
+            // A one-line string or a comment ends here (a string left open is
+            // refused by the parser anyway).
+            if (in == In::basic || in == In::literal || in == In::comment)
+                in = In::code;
+            continue;
+        }
+        switch (in) {
+        case In::code:
+            if (c == '#') {
+                in = In::comment;
+            } else if (c == '"' || c == '\'') {
+                const bool triple = run(i, c) >= 3;
+                if (triple)
+                    i += 2;
+                in = c == '"' ? (triple ? In::multiBasic : In::basic) : (triple ? In::multiLiteral : In::literal);
+            } else if (c == '.' || c == '[' || c == '{') {
+                if (++line > s_perLine || (c != '.' && ++open > s_openAtMost))
+                    return false;
+            } else if ((c == ']' || c == '}') && open > 0) {
+                --open;
+            }
+            break;
+        case In::basic:
+            if (c == '\\')
+                ++i; // an escaped character, whatever it is
+            else if (c == '"')
+                in = In::code;
+            break;
+        case In::literal:
+            if (c == '\'')
+                in = In::code;
+            break;
+        case In::multiBasic:
+        case In::multiLiteral: {
+            const char quote = in == In::multiBasic ? '"' : '\'';
+            if (in == In::multiBasic && c == '\\') {
+                ++i;
+            } else if (c == quote) {
+                // Up to two quotes of the text may stand before the closing three.
+                const std::size_t length = run(i, quote);
+                if (length >= 3)
+                    in = In::code;
+                i += length - 1;
+            }
+            break;
+        }
+        case In::comment:
+            break;
+        }
+    }
+    return true;
+}
+
+// The variables of the providers in one `model_providers` table.
+void addProviders(const toml::table *table, QStringList *names)
+{
+    if (!table)
+        return;
+    const auto add = [names](const toml::node &value) {
+        const toml::value<std::string> *name = value.as_string();
+        if (name && isVariableName(name->get()) && !names->contains(QString::fromStdString(name->get())))
+            names->append(QString::fromStdString(name->get()));
+    };
+    for (const auto &[id, node] : *table) {
+        const toml::table *provider = node.as_table();
+        if (!provider)
+            continue;
+        if (const toml::node *key = provider->get("env_key"))
+            add(*key);
+        if (const toml::table *headers = provider->get_as<toml::table>("env_http_headers")) {
+            for (const auto &[header, variable] : *headers)
+                add(variable);
+        }
+    }
+}
+
+QByteArray readConfiguration(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly) || file.size() > s_largestConfiguration) {
+        qCWarning(lcProviderVariables) << "Codex's configuration is not read, its providers get no variable:" << path;
+        return {};
+    }
+    return file.read(s_largestConfiguration);
+}
+
+// Where Codex reads its configuration for `home`.
+QStringList codexConfigurations(const QString &home, const QProcessEnvironment &user)
+{
+    const QString codexHome = user.value(QStringLiteral("CODEX_HOME"));
+    const QString folder =
+        QDir::isAbsolutePath(codexHome) ? QDir::cleanPath(codexHome) : home + QStringLiteral("/.codex");
+    return {folder + QStringLiteral("/config.toml"), QStringLiteral("/etc/codex/managed_config.toml")};
+}
+
+QStringList codexVariables(const QString &home, const QProcessEnvironment &user)
+{
+    QStringList names;
+    for (const QString &path : codexConfigurations(home, user)) {
+        const QByteArray text = readConfiguration(path);
+        if (text.isEmpty())
+            continue;
+        for (const QString &name : ofCodexConfiguration(text)) {
+            if (!names.contains(name))
+                names.append(name);
+        }
+    }
+    return names;
+}
+
+void addDocumented(const Documented *begin, const Documented *end, const QProcessEnvironment &user,
+                   QList<Variable> *variables)
+{
+    for (const Documented *documented = begin; documented != end; ++documented) {
+        const QString name = QString::fromLatin1(documented->name);
+        if (!documented->prefix) {
+            variables->append({name, documented->secret});
+            continue;
+        }
+        for (const QString &key : user.keys()) {
+            if (key.startsWith(name) && isVariableName(key.toStdString()))
+                variables->append({key, documented->secret});
+        }
+    }
+}
+
+} // namespace
+
+QStringList ofCodexConfiguration(const QByteArray &text)
+{
+    QStringList names;
+    const std::string_view view(text.constData(), std::size_t(text.size()));
+    if (text.size() > s_largestConfiguration || !nestsShallow(view))
+        return names;
+    toml::table document;
+    try {
+        document = toml::parse(view);
+    } catch (const toml::parse_error &error) {
+        qCWarning(lcProviderVariables) << "Codex's configuration is no TOML here:"
+                                       << QString::fromUtf8(error.description().data(),
+                                                            qsizetype(error.description().size()));
+        return names;
+    }
+    const toml::table &root = document;
+    addProviders(root.get_as<toml::table>("model_providers"), &names);
+    if (const toml::table *profiles = root.get_as<toml::table>("profiles")) {
+        for (const auto &[name, profile] : *profiles) {
+            if (const toml::table *settings = profile.as_table())
+                addProviders(settings->get_as<toml::table>("model_providers"), &names);
+        }
+    }
+    names.sort();
+    return names;
+}
+
+QList<Variable> of(const QString &tool, const QString &home, const QProcessEnvironment &user)
+{
+    QList<Variable> variables;
+    if (tool == QLatin1String("codex")) {
+        addDocumented(std::begin(s_codexBuiltIn), std::end(s_codexBuiltIn), user, &variables);
+        for (const QString &name : codexVariables(home, user)) {
+            const auto same = [&name](const Variable &v) { return v.name == name; };
+            if (std::none_of(variables.begin(), variables.end(), same))
+                variables.append({name, true});
+            else
+                std::find_if(variables.begin(), variables.end(), same)->secret = true;
+        }
+    } else if (tool == QLatin1String("claude-code")) {
+        addDocumented(std::begin(s_claudeCode), std::end(s_claudeCode), user, &variables);
+    }
+    return variables;
+}
+
+QStringList secretValues(const QStringList &homes, const QProcessEnvironment &environment)
+{
+    QStringList values;
+    for (const QString &home : homes) {
+        if (home.isEmpty())
+            continue;
+        for (const QString &tool : {QStringLiteral("codex"), QStringLiteral("claude-code")}) {
+            for (const Variable &variable : of(tool, home, environment)) {
+                const QString value = environment.value(variable.name);
+                if (variable.secret && !value.isEmpty() && !values.contains(value))
+                    values.append(value);
+            }
+        }
+    }
+    return values;
+}
+
+} // namespace ProviderVariables

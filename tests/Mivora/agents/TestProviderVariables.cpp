@@ -1,0 +1,197 @@
+// What a run takes of the user's environment for its model provider: the
+// variables the agent's own configuration names (a Codex provider's env_key
+// and env_http_headers, Claude Code's Bedrock, Vertex and Foundry settings)
+// and nothing else; and which of their values are cleaned from what the run
+// passes on.
+#include "AgentSandbox.h"
+#include "AgentSecrets.h"
+#include "Files.h"
+#include "ProviderVariables.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList names(std::initializer_list<const char *> list)
+{
+    QStringList all;
+    for (const char *name : list)
+        all.append(QString::fromLatin1(name));
+    return all;
+}
+
+struct Configuration {
+    const char *name;
+    QByteArray text;
+    QStringList expected;
+};
+
+void PrintTo(const Configuration &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// A key nested as deep as it has dots: freed recursively, it would overflow
+// the stack.
+QByteArray deepKey(const QByteArray &before)
+{
+    QByteArray text = before + "[model_providers.x]\nenv_key = \"X_KEY\"\n[deep]\na";
+    text.reserve(text.size() + 600000);
+    for (int i = 0; i < 300000; ++i)
+        text += ".a";
+    return text + " = 1\n";
+}
+
+const Configuration s_configurations[] = {
+    {"a provider's key and headers",
+     "model = \"gpt\"\nmodel_provider = \"azure\"\n\n[model_providers.azure]\nname = \"Azure\"\n"
+     "base_url = \"https://x.openai.azure.com/openai\"\nenv_key = \"AZURE_OPENAI_API_KEY\"\n"
+     "env_http_headers = { \"api-version\" = \"AZURE_API_VERSION\", \"X-Org\" = \"AZURE_ORG\" }\n",
+     names({"AZURE_OPENAI_API_KEY", "AZURE_API_VERSION", "AZURE_ORG"})},
+    {"dotted keys and inline tables",
+     "model_providers.openrouter = { name = \"OpenRouter\", env_key = \"OPENROUTER_API_KEY\" }\n"
+     "model_providers.local.env_key = \"LOCAL_LLM_KEY\"\n",
+     names({"OPENROUTER_API_KEY", "LOCAL_LLM_KEY"})},
+    {"a profile's providers",
+     "profile = \"work\"\n[profiles.work]\nmodel_provider = \"corp\"\n"
+     "[profiles.work.model_providers.corp]\nenv_key = \"CORP_KEY\"\n",
+     names({"CORP_KEY"})},
+    {"no providers", "model = \"o3\"\n[projects.\"/home/u/src/a.b\"]\ntrust_level = \"trusted\"\n", {}},
+    {"names no shell exports",
+     "[model_providers.x]\nenv_key = \"BAD NAME\"\n[model_providers.y]\nenv_key = \"9LIVES\"\n"
+     "[model_providers.z]\nenv_key = 42\nenv_http_headers = { a = \"A=B\", b = [\"B_KEY\"] }\n",
+     {}},
+    {"TOML inside strings",
+     "instructions = \"\"\"\n[model_providers.fake]\nenv_key = \"FAKE\"\n\"\"\"\n"
+     "note = \"\"\"say \"hi\"\"\"\"\"\nquote = '''it's'''\n"
+     "[model_providers.real]\nenv_key = \"REAL_KEY\"\n",
+     names({"REAL_KEY"})},
+    {"no TOML", "[model_providers.x\nenv_key = \"X_KEY\"\n", {}},
+    {"nested too deep", deepKey(""), {}},
+    {"nested too deep after a string ending in an escape", deepKey("path = \"\"\"C:\\\\\"\"\"\n"), {}},
+};
+
+class CodexConfiguration : public ::testing::TestWithParam<Configuration>
+{};
+
+TEST_P(CodexConfiguration, NamesWhatItsProvidersRead)
+{
+    QStringList expected = GetParam().expected;
+    expected.sort();
+    EXPECT_EQ(ProviderVariables::ofCodexConfiguration(GetParam().text), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, CodexConfiguration, ::testing::ValuesIn(s_configurations));
+
+// The user's environment, and what each agent's run gets of it.
+struct Passing {
+    const char *variable;
+    const char *value;
+    bool toCodex;
+    bool toClaudeCode;
+    bool secret; // cleaned from what the run passes on
+};
+
+const Passing s_passing[] = {
+    // Named by Codex's configuration (written below).
+    {"AZURE_OPENAI_API_KEY", "azure-Kq83mZv1Rw7PtLx", true, false, true},
+    {"AZURE_API_VERSION", "2025-04-01-preview", true, false, true},
+    // Codex's built-in provider.
+    {"OPENAI_ORGANIZATION", "org-Hd72JsnWq0aYcE", true, false, true},
+    {"OPENAI_BASE_URL", "https://proxy.example.org/v1", true, false, false},
+    // A provider's key the configuration does not name.
+    {"OPENROUTER_API_KEY", "or-Tg5VbN3xQ9LmKp4", false, false, false},
+    // Claude Code on Bedrock and Vertex AI.
+    {"CLAUDE_CODE_USE_BEDROCK", "1", false, true, false},
+    {"AWS_REGION", "eu-central-1", false, true, false},
+    {"AWS_BEARER_TOKEN_BEDROCK", "bedrock-Ws6YhU8iO2pZx", false, true, true},
+    {"AWS_SECRET_ACCESS_KEY", "aws-Fr4DeS1aQ7wErTy", false, true, true},
+    {"CLAUDE_CODE_USE_VERTEX", "1", false, true, false},
+    {"CLOUD_ML_REGION", "us-east5", false, true, false},
+    {"VERTEX_REGION_CLAUDE_4_0_OPUS", "europe-west4", false, true, false},
+    {"GOOGLE_CLOUD_PROJECT", "my-company-production-project", false, true, false},
+    // Everything else stays out.
+    {"GITHUB_TOKEN", "ghp_Nm9BvC5xZ3lKjHg", false, false, false},
+    {"SSH_AUTH_SOCK", "/run/user/1000/ssh-agent.sock", false, false, false},
+    {"AWS_VAULT", "vault-Pq2Ow8Ie6UrYt", false, false, false},
+};
+
+class ProviderEnvironment : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        ASSERT_TRUE(mivoratest::writeFile(m_home.path() + QStringLiteral("/.codex/config.toml"),
+                                          "model_provider = \"azure\"\n[model_providers.azure]\n"
+                                          "env_key = \"AZURE_OPENAI_API_KEY\"\n"
+                                          "env_http_headers = { \"api-version\" = \"AZURE_API_VERSION\" }\n"));
+        m_user.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        for (const Passing &p : s_passing)
+            m_user.insert(QString::fromLatin1(p.variable), QString::fromLatin1(p.value));
+    }
+
+    QProcessEnvironment environmentOf(const QString &tool) const
+    {
+        AgentSandbox::Request request;
+        request.tool = tool;
+        request.home = m_home.path();
+        request.environment = m_user;
+        return AgentSandbox::environmentOf(request);
+    }
+
+    QTemporaryDir m_home;
+    QProcessEnvironment m_user;
+};
+
+TEST_F(ProviderEnvironment, EachAgentGetsWhatItsConfigurationNamesAndNothingElse)
+{
+    const QProcessEnvironment codex = environmentOf(QStringLiteral("codex"));
+    const QProcessEnvironment claude = environmentOf(QStringLiteral("claude-code"));
+    for (const Passing &p : s_passing) {
+        SCOPED_TRACE(p.variable);
+        const QString name = QString::fromLatin1(p.variable);
+        EXPECT_EQ(codex.contains(name), p.toCodex);
+        EXPECT_EQ(claude.contains(name), p.toClaudeCode);
+        if (codex.contains(name)) {
+            EXPECT_EQ(codex.value(name), QString::fromLatin1(p.value));
+        }
+        if (claude.contains(name)) {
+            EXPECT_EQ(claude.value(name), QString::fromLatin1(p.value));
+        }
+    }
+    // What the sandbox sets itself stays its own.
+    EXPECT_EQ(codex.value(QStringLiteral("HOME")), QFileInfo(m_home.path()).canonicalFilePath());
+}
+
+TEST_F(ProviderEnvironment, TheKeysAreCleanedFromWhatARunPassesOn)
+{
+    for (const QString &tool : {QStringLiteral("codex"), QStringLiteral("claude-code")}) {
+        SCOPED_TRACE(tool.toStdString());
+        const AgentSecrets secrets({m_home.path()}, environmentOf(tool));
+        for (const Passing &p : s_passing) {
+            SCOPED_TRACE(p.variable);
+            const QString value = QString::fromLatin1(p.value);
+            const bool passed = tool == QLatin1String("codex") ? p.toCodex : p.toClaudeCode;
+            const QString text = QStringLiteral("the model said: ") + value + QStringLiteral(".");
+            EXPECT_EQ(secrets.scrub(text).contains(value), !(passed && p.secret)) << secrets.scrub(text).toStdString();
+        }
+    }
+}
+
+// Codex reads its configuration where CODEX_HOME points, when it is set.
+TEST_F(ProviderEnvironment, CodexReadsItsConfigurationWhereItsHomeIs)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    ASSERT_TRUE(mivoratest::writeFile(other.path() + QStringLiteral("/config.toml"),
+                                      "[model_providers.corp]\nenv_key = \"OPENROUTER_API_KEY\"\n"));
+    m_user.insert(QStringLiteral("CODEX_HOME"), other.path());
+    const QProcessEnvironment codex = environmentOf(QStringLiteral("codex"));
+    EXPECT_TRUE(codex.contains(QStringLiteral("OPENROUTER_API_KEY")));
+    EXPECT_FALSE(codex.contains(QStringLiteral("AZURE_OPENAI_API_KEY")));
+}
+
+} // namespace
