@@ -361,9 +361,16 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     grants.append({workDir, true});
     for (const QString &path : std::as_const(own))
         grants.append({path, true, false, true});
-    // What the run reads of the user's state, through the links in its own.
+    // What the run reads of the user's state, through the links in its own:
+    // the deny list names the agent's state, which is the run's to read,
+    // but not what a link there leads to elsewhere.
+    QStringList userState;
+    for (const QString &path : ownState(request.tool, home))
+        userState += bothNames(path);
     for (const QString &path : plan.state->readable()) {
-        if (!FolderCheck::isForbidden(path))
+        const bool inState = std::any_of(userState.begin(), userState.end(),
+                                         [&path](const QString &state) { return Paths::liesIn(path, state); });
+        if (inState || !FolderCheck::isForbidden(path))
             grants.append({path, false, false, true});
     }
     for (const QString &path : request.extraWritable)
