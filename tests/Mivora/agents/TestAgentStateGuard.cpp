@@ -22,12 +22,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <sodium.h>
-#include <future>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace lintrel;
@@ -82,14 +81,20 @@ protected:
         return agentEnvironment;
     }
 
-    // The record written before a run, sealed with `key`.
-    void take(const SymmetricKey &key)
+    // The record an earlier version wrote before a run, sealed with `key`:
+    // "MVG2", a nonce, and the record in a secret box.
+    void take(const SymmetricKey &key) const
     {
-        QString failure;
-        auto guard = AgentStateGuard::take(QStringLiteral("claude-code"), home(), false,
-                                           AgentStateGuard::journalFolder(), &key, &failure);
-        ASSERT_TRUE(guard) << failure.toStdString();
-        // The app dies with what it kept in memory.
+        const QByteArray plain = unsealedRecord();
+        QByteArray sealed(4 + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
+        auto *out = reinterpret_cast<unsigned char *>(sealed.data());
+        std::memcpy(out, "MVG2", 4);
+        randombytes_buf(out + 4, crypto_secretbox_NONCEBYTES);
+        crypto_secretbox_easy(out + 4 + crypto_secretbox_NONCEBYTES,
+                              reinterpret_cast<const unsigned char *>(plain.constData()), quint64(plain.size()),
+                              out + 4, key.data());
+        ASSERT_TRUE(QDir().mkpath(AgentStateGuard::journalFolder()));
+        mivoratest::writeFileOrFail(record(), sealed);
     }
 
     // What the run plants before the app is killed.
@@ -125,6 +130,13 @@ protected:
     // A record as the version before sealed records wrote it.
     void writeUnsealedRecord() const
     {
+        ASSERT_TRUE(QDir().mkpath(AgentStateGuard::journalFolder()));
+        mivoratest::writeFileOrFail(record(), unsealedRecord());
+    }
+
+    // What the guarded entries and ~/.claude.json held before the run.
+    QByteArray unsealedRecord() const
+    {
         const QString folder = QFileInfo(home() + QStringLiteral("/.claude")).canonicalFilePath();
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -141,67 +153,11 @@ protected:
         out << QByteArray("settings.json") << false << quint32(1);
         entry("settings.json", S_IFREG | 0600, s_settings);
         out << true << home() + QStringLiteral("/.claude.json") << true << quint32(0600) << s_config << QByteArray();
-        ASSERT_TRUE(QDir().mkpath(AgentStateGuard::journalFolder()));
-        mivoratest::writeFileOrFail(record(), bytes);
+        return bytes;
     }
 
     FakeAgent m_agent;
 };
-
-// The record holds what the guarded files hold, the login among it: on
-// disk it is sealed, with no secret in clear.
-TEST_F(AgentStateRecord, HoldsNoSecretInClear)
-{
-    const SymmetricKey key = newKey();
-    take(key);
-    const QByteArray bytes = mivoratest::readFile(record());
-    ASSERT_FALSE(bytes.isEmpty());
-    EXPECT_TRUE(bytes.startsWith("MVG2"));
-    for (const char *secret : {"user-key-1", "settings-token-3", "primaryApiKey", "ANTHROPIC_AUTH_TOKEN"})
-        EXPECT_FALSE(bytes.contains(secret)) << secret;
-    struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(record()).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    ASSERT_EQ(::stat(QFile::encodeName(AgentStateGuard::journalFolder()).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-}
-
-// A run's record is removed after its answer, on a pool thread. Should
-// that removal come late, after the same agent's next run has written its
-// own record, it must not take that one.
-TEST_F(AgentStateRecord, ALateRemovalNeverTakesTheNextRunsRecord)
-{
-    const SymmetricKey key = newKey();
-    QString failure;
-    auto first = AgentStateGuard::take(QStringLiteral("claude-code"), home(), false, AgentStateGuard::journalFolder(),
-                                       &key, &failure);
-    ASSERT_TRUE(first) << failure.toStdString();
-
-    // The pool's one thread is held, so the removal waits behind it.
-    QThreadPool &pool = *QThreadPool::globalInstance();
-    const int threads = pool.maxThreadCount();
-    pool.setMaxThreadCount(1);
-    std::promise<void> release;
-    std::promise<void> holding;
-    pool.start([&release, &holding] {
-        holding.set_value();
-        release.get_future().wait();
-    });
-    holding.get_future().wait();
-    first->putBack(AgentStateGuard::RecordRemoval::Soon);
-
-    auto next = AgentStateGuard::take(QStringLiteral("claude-code"), home(), false, AgentStateGuard::journalFolder(),
-                                      &key, &failure);
-    ASSERT_TRUE(next) << failure.toStdString();
-    release.set_value();
-    pool.waitForDone();
-    pool.setMaxThreadCount(threads);
-    EXPECT_TRUE(QFile::exists(record()));
-
-    next->putBack(AgentStateGuard::RecordRemoval::Soon);
-    pool.waitForDone();
-    EXPECT_FALSE(QFile::exists(record()));
-}
 
 // The app is killed during a run: at the next start, before any probe,
 // what the run changed comes back from the record, opened with the key
