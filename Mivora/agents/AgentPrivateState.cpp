@@ -53,7 +53,8 @@ int openFolder(int at, const char *name)
 QList<QByteArray> namesIn(int fd, QList<unsigned char> *types = nullptr)
 {
     QList<QByteArray> names;
-    const int copy = ::dup(fd);
+    // A description of its own, read from the start whatever read `fd` before.
+    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (copy < 0)
         return names;
     DIR *dir = ::fdopendir(copy);
@@ -61,7 +62,6 @@ QList<QByteArray> namesIn(int fd, QList<unsigned char> *types = nullptr)
         ::close(copy);
         return names;
     }
-    ::rewinddir(dir);
     while (const dirent *e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;

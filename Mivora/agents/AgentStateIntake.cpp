@@ -78,7 +78,8 @@ Fd openPath(const QString &path)
 QList<QByteArray> namesIn(int fd)
 {
     QList<QByteArray> names;
-    const int copy = ::dup(fd);
+    // A description of its own, read from the start whatever read `fd` before.
+    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (copy < 0)
         return names;
     DIR *dir = ::fdopendir(copy);
@@ -86,7 +87,6 @@ QList<QByteArray> namesIn(int fd)
         ::close(copy);
         return names;
     }
-    ::rewinddir(dir);
     while (const dirent *e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
             names.append(QByteArray(e->d_name));
@@ -556,12 +556,12 @@ struct Login {
 std::optional<Login> loginOf(const Json &document, const QString &tool)
 {
     if (claude(tool)) {
-        const Json *oauth = member(document, "claudeAiOauth");
-        if (!oauth || !oauth->is_object() || !member(*oauth, "refreshToken") || !member(*oauth, "accessToken"))
+        const Json *tokens = member(document, "claudeAiOauth");
+        if (!tokens || !tokens->is_object() || !member(*tokens, "refreshToken") || !member(*tokens, "accessToken"))
             return std::nullopt;
         Json whose = Json::object();
         for (const char *key : {"scopes", "subscriptionType", "rateLimitTier"}) {
-            if (const Json *value = member(*oauth, key))
+            if (const Json *value = member(*tokens, key))
                 whose[key] = *value;
         }
         return Login{"claudeAiOauth", whose};
@@ -619,10 +619,9 @@ bool takeLogin(int from, int into, const Manifest &manifest, QString *failure)
 QByteArray AgentStateIntake::hashOf(const QByteArray &content)
 {
     lintrel::ensureSodium();
-    QByteArray hash(crypto_generichash_BYTES, Qt::Uninitialized);
-    crypto_generichash(reinterpret_cast<unsigned char *>(hash.data()), size_t(hash.size()),
-                       reinterpret_cast<const unsigned char *>(content.constData()), quint64(content.size()), nullptr,
-                       0);
+    QByteArray hash(crypto_hash_sha256_BYTES, Qt::Uninitialized);
+    crypto_hash_sha256(reinterpret_cast<unsigned char *>(hash.data()),
+                       reinterpret_cast<const unsigned char *>(content.constData()), quint64(content.size()));
     return hash;
 }
 
