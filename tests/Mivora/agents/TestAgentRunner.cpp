@@ -526,6 +526,18 @@ TEST_F(AgentRunnerTest, ATokenRefreshedDuringTheRunIsHidden)
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("Obnov přihlášení."));
     ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
     EXPECT_EQ(vysledek.value->first.toStdString(), "new [skryto]");
+
+    // Claude Code refreshes its login in the run's own state.
+    const QString token = QStringLiteral("sk-ant-oat01-") + mivoratest::AgentLogins::uuid();
+    m_agent.setRun(
+        QStringLiteral("claude"),
+        QStringLiteral(R"(printf '{"claudeAiOauth": {"accessToken": "%1"}}' > "$CLAUDE_CONFIG_DIR/.credentials.json")"
+                       "\n"
+                       R"(echo '{"type":"result","subtype":"success","is_error":false,"result":"new %1"}')")
+            .arg(token));
+    const auto claude = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Obnov přihlášení."));
+    ASSERT_FALSE(claude.error) << textChyby(claude.error);
+    EXPECT_EQ(claude.value->first.toStdString(), "new [skryto]");
 }
 
 // Where no sandbox can run every task is refused, so detection says the
