@@ -509,8 +509,8 @@ bool takeConfig(int from, const QString &run, const QString &config, QString *fa
         || readFile(runFolder.get(), AgentStateIntake::configStartName, s_configBytes, &startBytes) != Read::Ok)
         startBytes = "{}";
     QByteArray runBytes;
-    if (readFile(from, AgentStateIntake::configName, s_configBytes, &runBytes) != Read::Ok)
-        return true;
+    if (readFile(from, AgentStateIntake::configName, s_configBytes, &runBytes) != Read::Ok || runBytes == startBytes)
+        return true; // unreadable, or as the run got it: nothing to parse
     const std::optional<Json> start = parseObject(startBytes);
     const std::optional<Json> after = parseObject(runBytes);
     if (!after)
