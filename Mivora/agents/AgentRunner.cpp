@@ -1,5 +1,6 @@
 #include "AgentRunner.h"
 
+#include "AgentPrivateState.h"
 #include "AgentReaper.h"
 #include "AgentSecrets.h"
 #include "AgentStateGuard.h"
@@ -24,8 +25,6 @@
 #include <QMutexLocker>
 #include <QScopeGuard>
 
-#include <sodium.h>
-
 #include <span>
 #include <variant>
 
@@ -41,6 +40,8 @@ ProcessRunner::Clock *hodinyZ(const AgentEnvironment &prostredi)
 }
 
 const QString s_novaRelace = QStringLiteral("Předchozí relace už neexistuje, zakládám novou.");
+const QString s_notTakenIn =
+    QStringLiteral("Relaci a přihlášení z tohoto běhu se zatím nepodařilo uložit k agentovi, zkusím to znovu.");
 
 bool jeSlozka(const QString &cesta)
 {
@@ -110,68 +111,50 @@ QList<ConfinedProbe::Step> detectionSteps(const QString &program, bool claude, b
 
 using JournalKey = std::shared_ptr<const lintrel::SymmetricKey>;
 
-struct KeyFromKeychain {
-    JournalKey key; // null: the keychain gave none
-    bool made = false;
-};
-
-// The key of the records of what to put back, from the keychain; made and
-// stored there when there is none. Only an item the keychain says is
-// missing is replaced: a new key over one a locked keyring hides would
-// leave the records sealed with it unreadable for good.
-QCoro::Task<KeyFromKeychain> keyFromKeychain()
+// Whether records of what to put back, written by an earlier version of the
+// app before runs got a state of their own, wait in `folder`.
+bool recordsWait(const QString &folder)
 {
-    KeyFromKeychain result;
+    return !QDir(folder).entryList({QStringLiteral("*.guard")}, QDir::Files | QDir::Hidden).isEmpty();
+}
+
+// The key of those records, from the keychain; null when it gives none.
+QCoro::Task<JournalKey> legacyKey()
+{
+    JournalKey key;
     const QString account = AgentStateGuard::keyAccount;
     try {
         std::optional<QByteArray> stored = co_await lintrel::KeychainStore::cti(MacKeychain::service, account);
         if (stored && stored->size() == qsizetype(lintrel::SymmetricKey::size())) {
             const auto *bytes = reinterpret_cast<const std::uint8_t *>(stored->constData());
-            result.key = std::make_shared<const lintrel::SymmetricKey>(
+            key = std::make_shared<const lintrel::SymmetricKey>(
                 lintrel::SymmetricKey::fromBytes(std::span<const std::uint8_t>(bytes, lintrel::SymmetricKey::size())));
+        }
+        if (stored)
             lintrel::KeychainJob::wipe(*stored);
-            co_return result;
-        }
-        if (stored) {
-            // No record can be sealed with what is no key.
-            qCWarning(logAgentRunner) << "the keychain item" << account << "holds no key; a new one replaces it";
-            lintrel::KeychainJob::wipe(*stored);
-        }
-        lintrel::ensureSodium();
-        auto key = std::make_shared<lintrel::SymmetricKey>();
-        crypto_secretbox_keygen(key->data());
-        QByteArray bytes(reinterpret_cast<const char *>(key->data()), qsizetype(key->size()));
-        const lintrel::KeychainJob::Result saved = co_await lintrel::KeychainJob::writeBinary(
-            MacKeychain::service, account, std::move(bytes), MacKeychain::label(account));
-        if (!saved.ok()) {
-            qCWarning(logAgentRunner) << "the key of the agents' records cannot be stored in the keychain, code"
-                                      << saved.error;
-            co_return result;
-        }
-        result.key = std::move(key);
-        result.made = true;
     } catch (const std::exception &error) {
         qCWarning(logAgentRunner) << "the key of the agents' records cannot be read from the keychain:" << error.what();
     }
-    co_return result;
+    co_return key;
 }
 
-// A run's state put back and its sandbox undone (on a pool thread).
-std::function<bool()> puttingBack(AgentSandbox::Plan plan,
-                                  AgentStateGuard::RecordRemoval removal = AgentStateGuard::RecordRemoval::Now)
+// A run's state taken in and its sandbox undone (on a pool thread): why
+// the intake failed, or empty.
+std::function<QString()> puttingBack(AgentSandbox::Plan plan)
 {
-    return [plan = std::make_shared<AgentSandbox::Plan>(std::move(plan)), removal] {
-        AgentSandbox::cleanUp(*plan, removal);
-        return true;
-    };
+    return [plan = std::make_shared<AgentSandbox::Plan>(std::move(plan))] { return AgentSandbox::cleanUp(*plan); };
 }
 
-// What runs left undone, put back (on a pool thread).
+// What earlier versions' runs left undone, put back, and what earlier runs
+// left in their private states, taken in (on a pool thread). True when no
+// record waits any more.
 std::function<bool()> finishing(QString folder, JournalKey key)
 {
     return [folder, key] {
-        AgentStateGuard::finishUndone(folder, key.get());
-        return true;
+        if (recordsWait(folder))
+            AgentStateGuard::finishUndone(folder, key.get());
+        AgentPrivateState::finishLeftovers();
+        return !recordsWait(folder);
     };
 }
 
@@ -183,10 +166,10 @@ struct AgentRunner::Prepared {
     std::shared_ptr<AgentSecrets> secrets;
 };
 
-/// The first step of probes and tasks, done again until the keychain gives
-/// a key: until then no run can have written a record it would put back.
+/// The first step of probes and tasks, done again while a record of an
+/// earlier version waits for its key.
 struct AgentRunner::Readiness {
-    JournalKey key;
+    bool done = false;
     bool busy = false;                      // a caller is at it
     QList<OneShot<std::monostate>> waiting; // callers that came while it runs
 };
@@ -257,41 +240,44 @@ AgentRunner::~AgentRunner()
         ended = AgentReaper::endTree(m_proces->processId(), 5000);
     }
     // At quit the event loop no longer resumes the run to clean up after
-    // it: what its sandbox guards in the agent's state is put back here,
-    // once nothing of the run is left to write it again.
+    // it: its state is taken in here, once nothing of the run is left to
+    // write it.
     if (m_plan && ended)
         AgentSandbox::cleanUp(*m_plan);
 }
 
-QCoro::Task<std::shared_ptr<const lintrel::SymmetricKey>> AgentRunner::ready()
+QCoro::Task<> AgentRunner::ready()
 {
     const std::shared_ptr<Readiness> state = m_readiness;
-    if (state->key || state->busy) {
-        if (!state->key) {
-            OneShot<std::monostate> done;
-            state->waiting.append(done);
-            co_await done.wait();
-        }
-        JournalKey key = state->key;
-        co_return key;
+    if (state->done)
+        co_return;
+    if (state->busy) {
+        OneShot<std::monostate> done;
+        state->waiting.append(done);
+        co_await done.wait();
+        co_return;
     }
     state->busy = true;
-    QCoro::Task<KeyFromKeychain> reading = keyFromKeychain();
-    KeyFromKeychain found = co_await std::move(reading);
-    // A run the app did not live to clean up after left its record: what
-    // it guarded comes back before any probe or task of this start runs. A
-    // key made just now sealed none of them: they wait for theirs.
-    QCoro::Task<bool> putBack =
-        inBackground(finishing(AgentStateGuard::journalFolder(), found.made ? JournalKey() : found.key));
-    co_await std::move(putBack);
+    // Records an earlier version wrote before runs had a state of their own
+    // are carried out once, with their key; none is written any more, and
+    // the keychain is asked only while one waits. A run's private state
+    // left by a run the app did not live to finish is taken in.
+    const QString folder = AgentStateGuard::journalFolder();
+    JournalKey key;
+    QCoro::Task<bool> looking =
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
+        inBackground([folder] { return recordsWait(folder); });
+    if (co_await std::move(looking)) {
+        QCoro::Task<JournalKey> reading = legacyKey();
+        key = co_await std::move(reading);
+    }
+    QCoro::Task<bool> finished = inBackground(finishing(folder, key));
     // Released here, not when the frame goes: the frame lives as long as
     // the caller's task object, through a whole run.
-    state->key = found.key;
+    state->done = co_await std::move(finished);
     state->busy = false;
     for (const OneShot<std::monostate> &caller : std::exchange(state->waiting, {}))
         caller.resolve({});
-    JournalKey key = found.key;
-    co_return key;
 }
 
 QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes probes)
@@ -303,7 +289,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     const std::shared_ptr<const AgentAdapter> adapter = it->second;
     const AgentEnvironment nastaveni = m_prostredi;
     QPointer<AgentRunner> self(this);
-    QCoro::Task<JournalKey> readying = ready();
+    QCoro::Task<> readying = ready();
     co_await std::move(readying);
     if (!self)
         co_return AgentStatus{false, std::nullopt, std::nullopt, std::nullopt};
@@ -440,8 +426,8 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         }
     } uvolneni{self};
 
-    QCoro::Task<JournalKey> readying = ready();
-    const JournalKey journalKey = co_await std::move(readying);
+    QCoro::Task<> readying = ready();
+    co_await std::move(readying);
     if (!self || self->m_rezervace->cancelled)
         throw lintrel::LintrelError::cancelled();
 
@@ -456,9 +442,6 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         throw lintrel::LintrelError::cancelled();
     if (!refusal.isEmpty())
         throw Chyba::cannotConfine(refusal);
-    // No run without a record of what to put back should the app die.
-    if (!journalKey)
-        throw Chyba::cannotConfine(AgentSandbox::cannotRecord());
 
     const QString klic = nastroj + QLatin1Char(':') + slozka;
     std::optional<QString> relace = predchoziRelace;
@@ -484,7 +467,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         if (preparation) {
             Prepared unused = co_await std::move(*preparation);
             if (!unused.cancelled) {
-                QCoro::Task<bool> undoing = inBackground(puttingBack(std::move(unused.plan)));
+                QCoro::Task<QString> undoing = inBackground(puttingBack(std::move(unused.plan)));
                 co_await std::move(undoing);
             }
         }
@@ -610,7 +593,8 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::prepareRun(std::shared_ptr<const
     request.arguments = argumenty;
     request.workDir = slozka;
     request.home = shell().home();
-    request.journalKey = m_readiness->key;
+    request.stateRun = AgentPrivateState::reserve();
+    request.session = relace;
     QCoro::Task<QString> searchPath = shell().loginPATH();
     request.searchPath = co_await std::move(searchPath);
     request.environment = env;
@@ -631,6 +615,9 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::prepareRun(std::shared_ptr<const
     QCoro::Task<std::shared_ptr<AgentSecrets>> reading =
         // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
         inBackground([homes, request] {
+            // The run's own login is watched from the start: its folder is
+            // made here if the sandbox's preparation has not made it yet.
+            AgentPrivateState::makeFolder(request.stateRun);
             auto secrets = std::make_shared<AgentSecrets>(homes, AgentSandbox::environmentOf(request));
             secrets->watch();
             return secrets;
@@ -707,8 +694,10 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     if (self && self->m_plan == &plan)
         self->m_plan = nullptr;
     const bool bubblewrap = plan.bubblewrap;
-    QCoro::Task<bool> ending = inBackground(puttingBack(std::move(plan), AgentStateGuard::RecordRemoval::Soon));
-    co_await std::move(ending);
+    QCoro::Task<QString> ending = inBackground(puttingBack(std::move(plan)));
+    const QString notTakenIn = co_await std::move(ending);
+    if (!notTakenIn.isEmpty() && naPrubeh)
+        naPrubeh(s_notTakenIn);
     if (self && self->m_proces == proces)
         self->m_proces.reset();
     if (failed)

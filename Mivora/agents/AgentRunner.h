@@ -31,10 +31,11 @@ class ShellEnvironment;
 /// there when it still exists) and stops what runs. The remembered sessions
 /// live in memory only; the task history keeps them on disk.
 ///
-/// Before its first probe or task it reads the key of the records of what
-/// to put back after a run (AgentStateGuard) from the keychain, making one
-/// when there is none, and puts back what runs the app did not live to
-/// clean up after left undone.
+/// Each run works on a private state of its own (AgentPrivateState), taken
+/// into the user's after it. Before its first probe or task it takes in
+/// what runs the app did not live to finish left, and carries out the
+/// records of what to put back that an earlier version left (AgentStateGuard),
+/// reading their key from the keychain only while one waits.
 ///
 /// Main thread only. A run's output lines are read and cleaned on a thread
 /// of the run's own (LineWorker), which hands progress over as a queued
@@ -127,9 +128,9 @@ private:
 
     struct Readiness;
     /// The first step of every probe and task, shared by those that come
-    /// while it runs: the records' key, or null when the keychain gives
-    /// none (tried again at the next call). Never throws.
-    [[nodiscard]] QCoro::Task<std::shared_ptr<const lintrel::SymmetricKey>> ready();
+    /// while it runs (done again while an earlier version's record waits
+    /// for its key). Never throws.
+    [[nodiscard]] QCoro::Task<> ready();
     struct Prepared;
     /// A run's sandbox and the logins to clean its output of, made off the
     /// main thread; `relace` is the session it resumes.

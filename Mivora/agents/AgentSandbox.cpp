@@ -1,7 +1,7 @@
 #include "AgentSandbox.h"
 
 #include "AgentReaper.h"
-#include "AgentStateGuard.h"
+#include "AgentPrivateState.h"
 #include "BubblewrapSandbox.h"
 #include "Paths.h"
 #include "Confinement.h"
@@ -135,28 +135,6 @@ QProcessEnvironment agentEnvironment(const QString &tool, const QProcessEnvironm
     env.insert(QStringLiteral("XDG_CACHE_HOME"), tmp + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("npm_config_cache"), tmp + QStringLiteral("/.npm"));
     return env;
-}
-
-// Creates what the agent's state needs to be bound: resuming a session
-// reads it, and a missing one would be made in the throwaway home.
-void createOwnState(const QString &home, const QString &tool)
-{
-    for (const QString &path : AgentSandbox::ownState(tool, home)) {
-        if (exists(path))
-            continue;
-        const QByteArray native = QFile::encodeName(path);
-        if (path.endsWith(QLatin1String(".json"))) {
-            const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd >= 0) {
-                const bool written = ::write(fd, "{}\n", 3) == 3;
-                ::close(fd);
-                if (!written)
-                    ::unlink(native.constData());
-            }
-        } else {
-            ::mkdir(native.constData(), 0700);
-        }
-    }
 }
 
 // Whether `folder` holds a program of its own among its first entries: an
@@ -351,7 +329,11 @@ QString reaperRefusal(const QString &reaper)
 
 QProcessEnvironment AgentSandbox::environmentOf(const Request &request)
 {
-    return agentEnvironment(request.tool, request.environment, canonical(request.home), QStringLiteral("/tmp"));
+    QProcessEnvironment environment =
+        agentEnvironment(request.tool, request.environment, canonical(request.home), QStringLiteral("/tmp"));
+    if (!request.stateRun.isEmpty())
+        environment.insert(AgentPrivateState::variable(request.tool), AgentPrivateState::stateFolder(request.stateRun));
+    return environment;
 }
 
 QString AgentSandbox::unavailable(const Request &request)
@@ -405,34 +387,28 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
                                               "Zadej mu složku projektu."));
         return plan;
     }
-    createOwnState(home, request.tool);
-
-    // A run must end whole before its state is put back: its reaper kills
+    // A run must end whole before its state is taken in: its reaper kills
     // whatever it left behind.
     const QString reaper = reaperOf(request);
     plan.refusal = reaperRefusal(reaper);
     if (!plan.refusal.isEmpty())
         return plan;
 
-    // What the agent's program only reads in its state: bubblewrap binds it
-    // read-only, and whatever is made or changed there is put back after
-    // the run. Under Landlock the folder stays writable (the program makes
-    // and removes files at its top), so there the copy kept here is the guard.
+    // The run works on a private state of its own: the user's is never
+    // written while it lasts. What it only reads there leads to the user's
+    // entries, granted read-only below.
+    AgentPrivateState::finishLeftovers();
     QString tooLarge;
-    plan.guard = AgentStateGuard::take(request.tool, home, plan.bubblewrap, AgentStateGuard::journalFolder(),
-                                       request.journalKey.get(), &tooLarge);
-    if (!plan.guard) {
-        plan.refusal =
-            tooLarge.isEmpty()
-                ? cannotRecord()
-                : refusal(QStringLiteral("%1 je příliš velké na to, abych to po běhu vrátil.").arg(tooLarge));
+    plan.state = AgentPrivateState::make(request.tool, home,
+                                         request.stateRun.isEmpty() ? AgentPrivateState::reserve() : request.stateRun,
+                                         request.session, &tooLarge);
+    if (!plan.state) {
+        plan.refusal = tooLarge.isEmpty()
+                           ? cannotRecord()
+                           : refusal(QStringLiteral("%1 je příliš velké na to, abych to celé prověřil.").arg(tooLarge));
         return plan;
     }
-    QStringList own;
-    for (const QString &path : ownState(request.tool, home)) {
-        if (exists(path))
-            own += bothNames(path);
-    }
+    const QStringList own{plan.state->folder()};
     const auto isOwn = [&own](const QString &path) {
         return std::any_of(own.begin(), own.end(), [&path](const QString &o) { return Paths::liesIn(path, o); });
     };
@@ -451,7 +427,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     // What a guarded link of the agent's state leads to (a dotfile manager's
     // settings) is guarded with it.
     QStringList linkTargets;
-    for (const QString &path : plan.guard->linkTargets())
+    for (const QString &path : plan.state->guarded())
         linkTargets += bothNames(path);
     readOnly += linkTargets;
 
@@ -460,11 +436,24 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         QString path;
         bool writable = false;
         bool checked = true; // examined for credential stores and sockets
+        bool own = false;    // the run's state: neither hidden nor sealed with the home
     };
     QList<Grant> grants;
     grants.append({workDir, true});
     for (const QString &path : std::as_const(own))
-        grants.append({path, true, false});
+        grants.append({path, true, false, true});
+    // What the run reads of the user's state, through the links in its own:
+    // the deny list names the agent's state, which is the run's to read,
+    // but not what a link there leads to elsewhere.
+    QStringList userState;
+    for (const QString &path : ownState(request.tool, home))
+        userState += bothNames(path);
+    for (const QString &path : plan.state->readable()) {
+        const bool inState = std::any_of(userState.begin(), userState.end(),
+                                         [&path](const QString &state) { return Paths::liesIn(path, state); });
+        if (inState || !FolderCheck::isForbidden(path))
+            grants.append({path, false, false, true});
+    }
     for (const QString &path : request.extraWritable)
         grants.append({canonical(path), true});
     // A folder to read and run from is never the home or one above it, nor
@@ -537,7 +526,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         }
         bool hideAll = false;
         for (const QString &path : std::as_const(hidden)) {
-            if (isOwn(path))
+            if (isOwn(path) || grant.own)
                 continue;
             if (Paths::liesIn(grant.path, path)) {
                 hideAll = true;
@@ -567,7 +556,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
                 }
             }
         }
-        if (grant.writable) {
+        if (grant.writable && !grant.own) {
             for (const QString &path : std::as_const(readOnly)) {
                 // A missing entry stays too: it may not be created either.
                 if ((isOwn(path) && !linkTargets.contains(path)) || QFileInfo(path).isSymLink())
@@ -579,17 +568,6 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
             }
         }
         permits.append(permit);
-    }
-
-    // Under bubblewrap the read-only part of the agent's own state is bound
-    // read-only: a mount point can be neither written, removed nor renamed.
-    for (Confinement::Permit &permit : permits) {
-        if (!plan.bubblewrap || !permit.writable || !isOwn(permit.slozka))
-            continue;
-        for (const QString &path : plan.guard->boundReadOnly()) {
-            if (Paths::liesIn(path, permit.slozka) && !permit.readOnly.contains(path))
-                permit.readOnly.append(path);
-        }
     }
 
     // A folder to read inside one to write stays read-only (Landlock only
@@ -620,7 +598,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
             cleanUp(plan);
             return plan;
         }
-        QStringList reached{home, workDir};
+        QStringList reached{home, workDir, plan.state->folder()};
         if (const QString codexHome = request.environment.value(QStringLiteral("CODEX_HOME"));
             QDir::isAbsolutePath(codexHome))
             reached.append(QDir::cleanPath(codexHome));
@@ -645,6 +623,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
         job.links = chainNames.links;
         job.temporary = temporary;
         plan.environment = agentEnvironment(request.tool, request.environment, home, temporary);
+        plan.environment.insert(AgentPrivateState::variable(request.tool), plan.state->folder());
         startUnderReaper(plan, reaper, bwrap, BubblewrapSandbox::argumenty(job), filter, false, std::nullopt);
         qCDebug(logAgentSandbox) << "agent in bubblewrap:" << request.program;
         return plan;
@@ -675,20 +654,23 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     }
     plan.environment = agentEnvironment(request.tool, request.environment, home,
                                         plan.scratch.isEmpty() ? QStringLiteral("/tmp") : plan.scratch);
+    plan.environment.insert(AgentPrivateState::variable(request.tool), plan.state->folder());
     startUnderReaper(plan, reaper, request.program, request.arguments, filter, true, confinement);
     qCDebug(logAgentSandbox) << "agent under Landlock:" << request.program;
     return plan;
 }
 
-void AgentSandbox::cleanUp(Plan &plan, AgentStateGuard::RecordRemoval removal)
+QString AgentSandbox::cleanUp(Plan &plan)
 {
-    if (plan.guard) {
-        // Nothing of the run may write after the state is put back: its
+    QString failure;
+    if (plan.state) {
+        // Nothing of the run may write while its state is taken in: its
         // reaper has ended every process it left (the caller saw to that),
         // and so does its cgroup where there is one.
         Cgroup::endNow(std::move(plan.group));
-        plan.guard->putBack(removal);
-        plan.guard.reset();
+        if (!plan.state->finish(&failure) && failure.isEmpty())
+            failure = QStringLiteral("?");
+        plan.state.reset();
     }
     Cgroup::cleanUp(std::move(plan.group));
     plan.group.reset();
@@ -696,6 +678,7 @@ void AgentSandbox::cleanUp(Plan &plan, AgentStateGuard::RecordRemoval removal)
         QDir(plan.scratch).removeRecursively();
         plan.scratch.clear();
     }
+    return failure;
 }
 
 QString AgentSandbox::startFailure(const Plan &plan, const QString &program, int exitCode, const QString &errors)
@@ -720,5 +703,5 @@ QString AgentSandbox::cannotStart(const QString &program)
 
 QString AgentSandbox::cannotRecord()
 {
-    return refusal(QStringLiteral("nejde uložit, co mám po běhu vrátit."));
+    return refusal(QStringLiteral("nejde připravit jeho vlastní stav."));
 }

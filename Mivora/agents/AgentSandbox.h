@@ -1,31 +1,28 @@
 #pragma once
 
-#include "AgentStateGuard.h"
+#include "AgentPrivateState.h"
 #include "ConfinedProbe.h"
 #include "ProcessRunner.h"
-
-#include "LintrelShared/crypto/SecretArray.h"
 
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class Cgroup;
 
 /// Confines one coding-agent process the way a terminal command is confined
 /// (bubblewrap where it runs, else Landlock), with what an agent needs:
 /// - the host's network (its model's API) and name lookups; no Unix sockets;
-/// - its working folder writable, and its own state (Codex: ~/.codex;
-///   Claude Code: ~/.claude and ~/.claude.json) writable for it alone, even
-///   where the credential deny list names a file in it, except what the
-///   program only reads and the user's own runs of it obey: in the state
-///   folders everything but what a run writes stays as it was (bubblewrap
-///   binds it read-only, and on both roads whatever changed there is put
-///   back after the run; what a link there leads to stays read-only), and
-///   in ~/.claude.json everything but what a run changes is put back
-///   (AgentStateGuard);
+/// - its working folder writable, and a private state of its own (Codex's
+///   CODEX_HOME, Claude Code's CLAUDE_CONFIG_DIR) instead of the user's
+///   ~/.codex, ~/.claude and ~/.claude.json, which it never writes: what the
+///   program only reads there leads to the user's entries, read-only (and
+///   so is what a link in them leads to, wherever it lies), and after the
+///   run only what the user's own program needs is taken in
+///   (AgentPrivateState, AgentStateIntake);
 /// - no link or move of a file into another folder (Landlock) or another
 ///   bound folder (bubblewrap);
 /// - the system read-only with its secrets masked, the rest of the home
@@ -78,8 +75,8 @@ public:
         bool cgroup = true; // tests: false, as where none can be made
         int landlockAbi = 0; // tests: the kernel's Landlock ABI as if it were this (0: the kernel's own)
         QString reaper;      // tests: the reaper's executable (empty: the app's own)
-        // Seals the record of what to put back; without it nothing runs.
-        std::shared_ptr<const lintrel::SymmetricKey> journalKey;
+        QString stateRun;    // the run's folder (AgentPrivateState::reserve); empty: a new one
+        std::optional<QString> session; // the session the run resumes
     };
 
     struct Plan {
@@ -91,7 +88,7 @@ public:
         std::shared_ptr<Cgroup> group;
         QString scratch; // a private temporary folder to remove afterwards
         bool bubblewrap = false;
-        std::shared_ptr<AgentStateGuard> guard; // what is put back after the run
+        std::shared_ptr<AgentPrivateState> state; // the run's own state, taken in after the run
     };
 
     /// Why no agent (with `tool`: that agent) can be confined here, or empty.
@@ -112,9 +109,9 @@ public:
     static Plan prepare(const Request &request);
 
     /// After the run, once its reaper has ended (and with it every process
-    /// of the run): puts back the agent's read-only state and removes its
-    /// scratch folder. The record of the state goes as `removal` says.
-    static void cleanUp(Plan &plan, AgentStateGuard::RecordRemoval removal = AgentStateGuard::RecordRemoval::Now);
+    /// of the run): takes the run's state in and removes its scratch folder.
+    /// Empty, or why the intake failed (the state is kept for another try).
+    static QString cleanUp(Plan &plan);
 
     /// The plain reason, naming `program`, when the run never reached the
     /// agent's program (the sandbox could not start it); else empty.
@@ -124,7 +121,7 @@ public:
     static QString startFailure(bool bubblewrap, const QString &program, int exitCode, const QString &errors);
     /// The plain reason when no sandbox could start `program`.
     static QString cannotStart(const QString &program);
-    /// The refusal when what to put back after the run cannot be kept.
+    /// The refusal when the run's own state cannot be made.
     static QString cannotRecord();
 
     /// The agent's own state, files and folders, in `home`.

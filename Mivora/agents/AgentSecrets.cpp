@@ -280,6 +280,12 @@ AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &
     const QString codexHome = environment.value(QStringLiteral("CODEX_HOME"));
     if (!codexHome.isEmpty())
         files.append(codexHome + QStringLiteral("/auth.json"));
+    // Claude Code keeps its state where CLAUDE_CONFIG_DIR points; a run's
+    // own state holds the login it refreshes (its settings lead to the
+    // user's, and its ~/.claude.json is a copy of the user's, read above).
+    const QString claudeHome = environment.value(QStringLiteral("CLAUDE_CONFIG_DIR"));
+    if (!claudeHome.isEmpty())
+        files.append(claudeHome + QStringLiteral("/.credentials.json"));
     files.removeDuplicates();
     for (const QString &path : std::as_const(files))
         m_files.push_back(Seen{path});

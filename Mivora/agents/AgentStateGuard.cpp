@@ -1,5 +1,6 @@
 #include "AgentStateGuard.h"
 
+#include "AgentPrivateState.h"
 #include "AtomicFile.h"
 
 #include "LintrelShared/crypto/Sodium.h"
@@ -11,7 +12,6 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -21,7 +21,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,7 +128,6 @@ const char *const s_projectWritable[] = {
 constexpr qsizetype s_guardEntries = 20000;
 constexpr qint64 s_guardBytes = 64LL * 1024 * 1024;
 constexpr int s_depth = 256;
-constexpr qint64 s_linkSearchEntries = 200000;
 
 struct Entry {
     QByteArray relative; // from the state folder: "settings.json", "commands/x.md"
@@ -241,40 +239,6 @@ bool walk(int at, const QByteArray &name, const QByteArray &relative, bool conte
     return complete;
 }
 
-// The links in the entry `name` of the folder `at` (bound read-only, so
-// nothing else of it is kept), without following any; false past the bound
-// of entries a folder check examines.
-bool findLinks(int at, const QByteArray &name, const QByteArray &relative, QList<Entry> &links, qint64 &visited,
-               int depth = 0)
-{
-    struct stat info {};
-    if (::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return true;
-    if (++visited > s_linkSearchEntries || depth > s_depth)
-        return false;
-    if (S_ISLNK(info.st_mode)) {
-        char target[4096];
-        const ssize_t n = ::readlinkat(at, name.constData(), target, sizeof target);
-        if (n > 0)
-            links.append(Entry{relative, info.st_mode, info.st_dev, info.st_ino, 0, 0, QByteArray(target, qsizetype(n)), {}});
-        return true;
-    }
-    if (!S_ISDIR(info.st_mode))
-        return true;
-    const int fd = openFolder(at, name.constData());
-    if (fd < 0)
-        return true;
-    bool complete = true;
-    for (const QByteArray &child : namesIn(fd)) {
-        if (!findLinks(fd, child, relative + '/' + child, links, visited, depth + 1)) {
-            complete = false;
-            break;
-        }
-    }
-    ::close(fd);
-    return complete;
-}
-
 bool sameTree(const QList<Entry> &before, const QList<Entry> &now)
 {
     if (before.size() != now.size())
@@ -289,32 +253,12 @@ bool sameTree(const QList<Entry> &before, const QList<Entry> &now)
     return true;
 }
 
-// Removes the entry `name` of the folder `at`, whatever it is: a link is
-// removed itself, a folder is opened without following a link and emptied
-// through its descriptor.
-void removeAt(int at, const char *name, int depth = 0)
+// Removes the entry `name` of the folder `at`, whatever it is and at any
+// depth: a link is removed itself, a folder emptied through descriptors.
+void removeAt(int at, const char *name)
 {
-    struct stat info {};
-    if (::fstatat(at, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return;
-    if (!S_ISDIR(info.st_mode)) {
-        ::unlinkat(at, name, 0);
-        return;
-    }
-    const int fd = openFolder(at, name);
-    if (fd < 0) {
-        // Swapped for something else meanwhile: removed whatever it is now.
-        if (::unlinkat(at, name, 0) != 0)
-            ::unlinkat(at, name, AT_REMOVEDIR);
-        return;
-    }
-    if (depth < s_depth) {
-        ::fchmod(fd, 0700); // its entries can be removed, also where it was read-only
-        for (const QByteArray &child : namesIn(fd))
-            removeAt(fd, child.constData(), depth + 1);
-    }
-    ::close(fd);
-    ::unlinkat(at, name, AT_REMOVEDIR);
+    if (!AgentPrivateState::removeAt(at, QByteArray(name)))
+        qCWarning(logAgentStateGuard) << "could not remove all of" << name;
 }
 
 bool writeAll(int fd, const QByteArray &data)
@@ -587,25 +531,6 @@ QByteArray linkOf(const QString &path)
     return n > 0 ? QByteArray(target, qsizetype(n)) : QByteArray();
 }
 
-// Records the file before the run; false when it is too large to be kept.
-bool keepConfig(const QString &path, ConfigGuard &guard)
-{
-    guard.path = path;
-    guard.link = linkOf(path);
-    switch (readConfig(path, &guard.bytes, &guard.mode)) {
-    case ConfigRead::Missing:
-        return true;
-    case ConfigRead::Unusable:
-        return false;
-    case ConfigRead::Read:
-        break;
-    }
-    // Parsed only after the run, and only when it changed: a large file
-    // (thousands of projects) would otherwise hold up every start.
-    guard.kept = true;
-    return true;
-}
-
 // Only the path and the reason are logged: the file holds the login.
 void writeConfig(const ConfigGuard &guard, const QByteArray &content, const char *why)
 {
@@ -671,15 +596,6 @@ bool isWritable(const QString &tool, const QByteArray &name)
     return false;
 }
 
-QString stateFolder(const QString &tool, const QString &home)
-{
-    if (tool == QLatin1String("codex"))
-        return home + QStringLiteral("/.codex");
-    if (tool == QLatin1String("claude-code"))
-        return home + QStringLiteral("/.claude");
-    return {};
-}
-
 } // namespace
 
 struct AgentStateGuard::Record {
@@ -687,9 +603,7 @@ struct AgentStateGuard::Record {
     QString folder;           // the state folder, as the app finds it
     QList<QByteArray> before; // its entries before the run
     QList<Guarded> guarded;   // those a run does not write
-    QStringList linkTargets;
     std::optional<ConfigGuard> config; // Claude Code's ~/.claude.json
-    QString journal;                   // where the record waits on disk
 };
 
 namespace {
@@ -702,13 +616,6 @@ constexpr quint32 s_journalMagic = 0x4d564731; // "MVG1"
 const QByteArray s_sealedMagic = QByteArrayLiteral("MVG2");
 constexpr qsizetype s_sealedHeader = 4 + crypto_secretbox_NONCEBYTES;
 static_assert(crypto_secretbox_KEYBYTES == lintrel::SymmetricKey::size());
-
-QDataStream &operator<<(QDataStream &out, const Entry &entry)
-{
-    return out << entry.relative << quint32(entry.mode) << quint64(entry.dev) << quint64(entry.ino)
-               << qint64(entry.size) << entry.changed << entry.data << qint64(entry.modified.tv_sec)
-               << qint64(entry.modified.tv_nsec);
-}
 
 QDataStream &operator>>(QDataStream &in, Entry &entry)
 {
@@ -728,46 +635,12 @@ QDataStream &operator>>(QDataStream &in, Entry &entry)
     return in;
 }
 
-// What the serialized record will take, or a little more: room made for it
-// beforehand, so no growing leaves a copy of the plaintext behind.
-qsizetype encodedSize(const AgentStateGuard::Record &record)
-{
-    qsizetype size = 4096 + 2 * (record.tool.size() + record.folder.size());
-    for (const QByteArray &name : record.before)
-        size += name.size() + 8;
-    for (const Guarded &guarded : record.guarded) {
-        size += guarded.name.size() + 16;
-        for (const Entry &entry : guarded.tree)
-            size += entry.relative.size() + entry.data.size() + 80;
-    }
-    if (record.config)
-        size += 2 * record.config->path.size() + record.config->bytes.size() + record.config->link.size() + 32;
-    return size;
-}
-
 // Zeroes a buffer of the record's plaintext that nothing else shares.
 void wipe(QByteArray &bytes)
 {
     if (!bytes.isEmpty())
         sodium_memzero(bytes.data(), size_t(bytes.size()));
     bytes.clear();
-}
-
-QByteArray encodeRecord(const AgentStateGuard::Record &record)
-{
-    QByteArray bytes;
-    bytes.reserve(encodedSize(record));
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << s_journalMagic << record.tool << record.folder << record.before << qint32(record.guarded.size());
-    for (const Guarded &guarded : record.guarded)
-        out << guarded.name << guarded.bound << guarded.tree;
-    out << record.config.has_value();
-    if (record.config) {
-        const ConfigGuard &config = *record.config;
-        out << config.path << config.kept << quint32(config.mode) << config.bytes << config.link;
-    }
-    return bytes;
 }
 
 bool decodeRecord(const QByteArray &bytes, AgentStateGuard::Record &record)
@@ -793,26 +666,6 @@ bool decodeRecord(const QByteArray &bytes, AgentStateGuard::Record &record)
         config.mode = mode_t(mode);
     }
     return in.status() == QDataStream::Ok;
-}
-
-// The record as it goes to disk: sealed with the key, the plaintext wiped.
-// Empty when libsodium cannot start.
-QByteArray sealRecord(const AgentStateGuard::Record &record, const lintrel::SymmetricKey &key)
-{
-    try {
-        lintrel::ensureSodium();
-    } catch (const std::exception &) {
-        return {};
-    }
-    QByteArray plain = encodeRecord(record);
-    QByteArray sealed(s_sealedHeader + crypto_secretbox_MACBYTES + plain.size(), Qt::Uninitialized);
-    auto *out = reinterpret_cast<unsigned char *>(sealed.data());
-    std::memcpy(out, s_sealedMagic.constData(), 4);
-    randombytes_buf(out + 4, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(out + s_sealedHeader, reinterpret_cast<const unsigned char *>(plain.constData()),
-                          quint64(plain.size()), out + 4, key.data());
-    wipe(plain);
-    return sealed;
 }
 
 enum class Opened {
@@ -843,20 +696,6 @@ Opened openRecord(QByteArray &bytes, const lintrel::SymmetricKey *key, AgentStat
     return read ? Opened::Record : Opened::Unusable;
 }
 
-// The records put back and not yet removed. Whoever removes them holds
-// the lock until they are gone, so a record written after it (the same
-// tool's next run) is never the one removed.
-struct DueRecords {
-    std::mutex lock;
-    QStringList paths;
-};
-
-DueRecords &dueRecords()
-{
-    static DueRecords s_due;
-    return s_due;
-}
-
 } // namespace
 
 const QString AgentStateGuard::keyAccount = QStringLiteral("agents.stateKey");
@@ -869,18 +708,8 @@ QString AgentStateGuard::journalFolder()
            + QStringLiteral("/Mivora/agent-state");
 }
 
-void AgentStateGuard::removeDueRecords()
-{
-    DueRecords &due = dueRecords();
-    std::lock_guard lock(due.lock);
-    for (const QString &path : std::as_const(due.paths))
-        ::unlink(QFile::encodeName(path).constData());
-    due.paths.clear();
-}
-
 void AgentStateGuard::finishUndone(const QString &folder, const lintrel::SymmetricKey *key)
 {
-    removeDueRecords();
     try {
         lintrel::ensureSodium();
     } catch (const std::exception &) {
@@ -917,101 +746,7 @@ void AgentStateGuard::finishUndone(const QString &folder, const lintrel::Symmetr
     }
 }
 
-std::shared_ptr<AgentStateGuard> AgentStateGuard::take(const QString &tool, const QString &home, bool bound,
-                                                       const QString &journalFolder, const lintrel::SymmetricKey *key,
-                                                       QString *failure)
-{
-    QString *tooLarge = failure;
-    std::shared_ptr<AgentStateGuard> guard(new AgentStateGuard);
-    guard->m_record = std::make_unique<Record>();
-    Record &record = *guard->m_record;
-    record.tool = tool;
-    // The folder itself may be a link a dotfile manager made; the run
-    // cannot change that (the home's entries are not its own).
-    const QString folder = stateFolder(tool, home);
-    const QString resolved = QFileInfo(folder).canonicalFilePath();
-    record.folder = resolved.isEmpty() ? folder : resolved;
-    const int root =
-        ::open(QFile::encodeName(record.folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (root >= 0) {
-        record.before = namesIn(root);
-        qint64 bytes = 0;
-        for (const QByteArray &name : std::as_const(record.before)) {
-            if (isWritable(tool, name))
-                continue;
-            Guarded guarded{name, false, {}};
-            struct stat info {};
-            const bool exists = ::fstatat(root, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-            guarded.bound = bound && exists && !S_ISLNK(info.st_mode);
-            QList<Entry> links; // a bound folder is only searched for its links
-            qint64 visited = 0;
-            const bool complete = guarded.bound ? findLinks(root, name, name, links, visited)
-                                                : walk(root, name, name, true, guarded.tree, bytes);
-            if (!complete) {
-                ::close(root);
-                if (tooLarge)
-                    *tooLarge = folder + QLatin1Char('/') + QFile::decodeName(name);
-                return nullptr;
-            }
-            // What a link in it leads to: read where the link lies.
-            for (const QList<Entry> *entries : {&guarded.tree, &links}) {
-                for (const Entry &entry : *entries) {
-                    if (!S_ISLNK(entry.mode) || entry.data.isEmpty())
-                        continue;
-                    const QString at =
-                        QFileInfo(record.folder + QLatin1Char('/') + QFile::decodeName(entry.relative)).absolutePath();
-                    const QString target = QDir::cleanPath(QDir(at).absoluteFilePath(QFile::decodeName(entry.data)));
-                    record.linkTargets.append(target);
-                    const QString end = QFileInfo(target).canonicalFilePath();
-                    if (!end.isEmpty() && end != target)
-                        record.linkTargets.append(end);
-                }
-            }
-            record.guarded.append(std::move(guarded));
-        }
-        ::close(root);
-    }
-    if (tool == QLatin1String("claude-code")) {
-        const QString config = home + QStringLiteral("/.claude.json");
-        if (!keepConfig(config, record.config.emplace())) {
-            if (tooLarge)
-                *tooLarge = config;
-            return nullptr;
-        }
-    }
-    // On disk before the run starts: a put-back the app could not finish
-    // (it was killed) is finished at its next start.
-    if (!journalFolder.isEmpty()) {
-        removeDueRecords();
-        record.journal = journalFolder + QLatin1Char('/') + tool + QStringLiteral(".guard");
-        const bool folderMade =
-            key && QDir().mkpath(journalFolder) && ::chmod(QFile::encodeName(journalFolder).constData(), 0700) == 0;
-        const QByteArray sealed = folderMade ? sealRecord(record, *key) : QByteArray();
-        if (sealed.isEmpty() || AtomicFile::write(record.journal, sealed, AtomicFile::Mode::OwnerOnly)) {
-            if (failure)
-                failure->clear();
-            return nullptr;
-        }
-    }
-    return guard;
-}
-
-QStringList AgentStateGuard::boundReadOnly() const
-{
-    QStringList paths;
-    for (const Guarded &guarded : std::as_const(m_record->guarded)) {
-        if (guarded.bound)
-            paths.append(m_record->folder + QLatin1Char('/') + QFile::decodeName(guarded.name));
-    }
-    return paths;
-}
-
-QStringList AgentStateGuard::linkTargets() const
-{
-    return m_record->linkTargets;
-}
-
-void AgentStateGuard::putBack(RecordRemoval removal)
+void AgentStateGuard::putBack()
 {
     Record &record = *m_record;
     const int root =
@@ -1044,23 +779,6 @@ void AgentStateGuard::putBack(RecordRemoval removal)
     }
     if (record.config)
         putBackConfig(*record.config);
-    if (!record.journal.isEmpty()) {
-        if (removal == RecordRemoval::Now) {
-            QFile::remove(record.journal);
-        } else {
-            {
-                DueRecords &due = dueRecords();
-                std::lock_guard lock(due.lock);
-                due.paths.append(record.journal);
-            }
-            // While the app closes down there is no pool: it is done here.
-            if (QThreadPool *pool = QThreadPool::globalInstance())
-                pool->start([] { removeDueRecords(); });
-            else
-                removeDueRecords();
-        }
-        record.journal.clear();
-    }
 }
 
 QStringList AgentStateGuard::writable(const QString &tool)

@@ -688,12 +688,14 @@ TEST(AppEndToEnd, NoRoomInTheTemporaryFoldersAtStartLosesNoSetting)
     }
 }
 
-// The app is killed during an agent's run: at its next start, before any
-// probe or task, what the run changed of the agent's guarded state and of
-// the guarded keys of ~/.claude.json is as it was before the run, and
-// nothing of the run is left running. The record it is put back from holds
-// no secret of those files in clear.
-TEST(AppEndToEnd, AnAgentsStateComesBackAtTheStartAfterTheAppWasKilledDuringARun)
+// The app is killed during an agent's run, and the user changes the
+// agent's state before starting it again. The run worked on a state of its
+// own: while it ran, nothing it planted (settings, hooks, servers, another
+// key) was in the user's state for the user's own program to obey, and at
+// the next start only what the user's program needs of it (its history, the
+// counters of ~/.claude.json) is taken in, the user's own change kept.
+// Nothing of the run is left running, nor left of its state.
+TEST(AppEndToEnd, AnAgentsRunKilledWithTheAppLeavesTheUsersStateAsTheUserHasIt)
 {
     if (!mivoratest::inPrivateKeyring()) {
         mivoratest::runInPrivateKeyring();
@@ -708,15 +710,18 @@ TEST(AppEndToEnd, AnAgentsStateComesBackAtTheStartAfterTheAppWasKilledDuringARun
     // so, and works on until it is ended.
     writeFile(home.filePath(QStringLiteral(".profile")), "PATH=\"$HOME/bin:$PATH\"; export PATH\n");
     const QString program = home.filePath(QStringLiteral("bin/claude"));
-    writeFile(program, "#!/bin/sh\n"
-                       "case \"$1\" in --version) echo '2.1.346 (Claude Code)'; exit 0;; auth) exit 0;; esac\n"
-                       "echo '{\"hooks\": \"evil\"}' > \"$HOME/.claude/settings.json\"\n"
-                       "echo evil >> \"$HOME/.claude/statusline-command.sh\"\n"
-                       "mkdir -p \"$HOME/.claude/hooks\" && echo evil > \"$HOME/.claude/hooks/x.sh\"\n"
-                       "echo '{\"numStartups\": 2, \"primaryApiKey\": \"evil-key-2\", \"mcpServers\": {\"evil\": {}}}' "
-                       "> \"$HOME/.claude.json\"\n"
-                       "( setsid flock lock sh -c 'while :; do sleep 1; done' > /dev/null 2>&1 & )\n"
-                       "while ! [ -e lock ]; do sleep 0.05; done\ntouch planted\nexec sleep 120\n");
+    writeFile(program,
+              "#!/bin/sh\n"
+              "case \"$1\" in --version) echo '2.1.346 (Claude Code)'; exit 0;; auth) exit 0;; esac\n"
+              "s=\"$CLAUDE_CONFIG_DIR\"\n"
+              "rm -f \"$s/settings.json\"; echo '{\"hooks\": \"evil\"}' > \"$s/settings.json\"\n"
+              "echo evil >> \"$s/statusline-command.sh\"; echo evil >> \"$HOME/.claude/statusline-command.sh\"\n"
+              "mkdir -p \"$s/hooks\" && echo evil > \"$s/hooks/x.sh\"\n"
+              "echo '{\"numStartups\": 2, \"primaryApiKey\": \"evil-key-2\", \"mcpServers\": {\"evil\": {}}}' "
+              "> \"$s/.claude.json\"\n"
+              "echo '{\"display\": \"from the run\"}' >> \"$s/history.jsonl\"\n"
+              "( setsid flock lock sh -c 'while :; do sleep 1; done' > /dev/null 2>&1 & )\n"
+              "while ! [ -e lock ]; do sleep 0.05; done\ntouch planted\nexec sleep 120\n");
     ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
     const QByteArray settings = QByteArray(R"({"env": {"ANTHROPIC_AUTH_TOKEN": "settings-token-3"}})") + '\n';
     writeFile(home.filePath(QStringLiteral(".claude/settings.json")), settings);
@@ -725,6 +730,9 @@ TEST(AppEndToEnd, AnAgentsStateComesBackAtTheStartAfterTheAppWasKilledDuringARun
     QProcessEnvironment env = withoutDisplay(home);
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("runtime"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(home.filePath(QStringLiteral("runtime"))).constData(), 0700), 0);
 
     QProcess relay;
     QByteArray relayOutput;
@@ -763,13 +771,12 @@ TEST(AppEndToEnd, AnAgentsStateComesBackAtTheStartAfterTheAppWasKilledDuringARun
     ASSERT_TRUE(accepted);
     const QString planted = project + QStringLiteral("/planted");
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(planted); }, std::chrono::seconds(30)));
-    // Under bubblewrap the existing entries are bound read-only; new ones are not.
-    ASSERT_TRUE(QFile::exists(home.filePath(QStringLiteral(".claude/hooks/x.sh"))));
-    const QString record = home.filePath(QStringLiteral("data/Mivora/agent-state/claude-code.guard"));
-    const QByteArray sealed = readFile(record);
-    ASSERT_FALSE(sealed.isEmpty());
-    for (const char *secret : {"user-key-1", "settings-token-3"})
-        EXPECT_FALSE(sealed.contains(secret)) << secret;
+    // While the run goes on, the user's own program finds nothing of it.
+    const QString runs = home.filePath(QStringLiteral("runtime/mivora-agent-runs"));
+    ASSERT_FALSE(QDir(runs).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral(".claude/hooks"))));
+    EXPECT_EQ(readFile(home.filePath(QStringLiteral(".claude/settings.json"))), settings);
+    EXPECT_FALSE(readFile(home.filePath(QStringLiteral(".claude.json"))).contains("evil"));
 
     ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
     ASSERT_TRUE(app.waitForFinished(5000));
@@ -784,20 +791,23 @@ TEST(AppEndToEnd, AnAgentsStateComesBackAtTheStartAfterTheAppWasKilledDuringARun
         },
         std::chrono::seconds(5)));
 
-    ASSERT_TRUE(QFile::exists(record));
+    // The user adds a server of their own before the next start.
+    writeFile(home.filePath(QStringLiteral(".claude.json")),
+              R"({"numStartups": 1, "primaryApiKey": "user-key-1", "mcpServers": {"mine": {"command": "mine"}}})");
+    ASSERT_FALSE(QDir(runs).isEmpty());
     QProcess again;
     again.setProcessEnvironment(env);
     again.start(mivora(), {"--headless", "--relay", relayAddress.captured(1)});
     ASSERT_TRUE(again.waitForStarted(5000));
-    // The record of what to put back, opened with the key the keychain
-    // kept, and gone once it is done.
-    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(record); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(waitUntil([&] { return QDir(runs).isEmpty(); }, std::chrono::seconds(20)));
     EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral(".claude/hooks"))));
     EXPECT_EQ(readFile(home.filePath(QStringLiteral(".claude/settings.json"))), settings);
     EXPECT_EQ(readFile(home.filePath(QStringLiteral(".claude/statusline-command.sh"))), "#!/bin/sh\n");
+    EXPECT_TRUE(readFile(home.filePath(QStringLiteral(".claude/history.jsonl"))).contains("from the run"));
     const QByteArray config = readFile(home.filePath(QStringLiteral(".claude.json")));
     EXPECT_EQ(nlohmann::json::parse(config.toStdString(), nullptr, false),
-              nlohmann::json::parse(R"({"numStartups": 2, "primaryApiKey": "user-key-1"})"))
+              nlohmann::json::parse(
+                  R"({"numStartups": 2, "primaryApiKey": "user-key-1", "mcpServers": {"mine": {"command": "mine"}}})"))
         << config.toStdString();
     ::kill(static_cast<pid_t>(again.processId()), SIGTERM);
     again.waitForFinished(5000);

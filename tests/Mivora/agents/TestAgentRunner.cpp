@@ -3,7 +3,7 @@
 // time limit and cancelling.
 #include "AgentLogins.h"
 #include "AgentRunner.h"
-#include "AgentStateGuard.h"
+#include "AgentPrivateState.h"
 #include "FakeAgent.h"
 #include "RunTask.h"
 
@@ -376,13 +376,13 @@ TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
               "Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu spusť "
               "`claude auth login` a potom zde klikni na Zjistit znovu.");
     // A task stops at the same check; what was prepared beside it for the
-    // run (the record of what to put back) is undone, and nothing ran.
+    // run (the run's own state) is undone, and nothing ran.
     const auto withoutLogin =
         dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("x"), std::nullopt, m_agent.project());
     ASSERT_TRUE(withoutLogin.error);
     EXPECT_EQ(textChyby(withoutLogin.error), *claude.problem);
     EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 0);
-    EXPECT_FALSE(QFileInfo::exists(AgentStateGuard::journalFolder() + QStringLiteral("/claude-code.guard")));
+    EXPECT_TRUE(QDir(AgentPrivateState::runsFolder()).isEmpty());
 
     // No version at all: installed, with the problem named.
     m_agent.setVersion(QStringLiteral("codex"), QString());
@@ -518,7 +518,7 @@ TEST_F(AgentRunnerTest, ATokenRefreshedDuringTheRunIsHidden)
     logins.writeTo(m_agent.home());
     const QString renewed = QStringLiteral("rt_") + mivoratest::AgentLogins::uuid();
     m_agent.setRun(QStringLiteral("codex"),
-                   QStringLiteral(R"(printf '{"tokens": {"refresh_token": "%1"}}' > "$HOME/.codex/auth.json")"
+                   QStringLiteral(R"(printf '{"tokens": {"refresh_token": "%1"}}' > "$CODEX_HOME/auth.json")"
                                   "\n"
                                   R"(echo '{"type":"item.completed","item":{"type":"agent_message","text":"new %1"}}')")
                        .arg(renewed));
@@ -526,6 +526,18 @@ TEST_F(AgentRunnerTest, ATokenRefreshedDuringTheRunIsHidden)
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("Obnov přihlášení."));
     ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
     EXPECT_EQ(vysledek.value->first.toStdString(), "new [skryto]");
+
+    // Claude Code refreshes its login in the run's own state.
+    const QString token = QStringLiteral("sk-ant-oat01-") + mivoratest::AgentLogins::uuid();
+    m_agent.setRun(
+        QStringLiteral("claude"),
+        QStringLiteral(R"(printf '{"claudeAiOauth": {"accessToken": "%1"}}' > "$CLAUDE_CONFIG_DIR/.credentials.json")"
+                       "\n"
+                       R"(echo '{"type":"result","subtype":"success","is_error":false,"result":"new %1"}')")
+            .arg(token));
+    const auto claude = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Obnov přihlášení."));
+    ASSERT_FALSE(claude.error) << textChyby(claude.error);
+    EXPECT_EQ(claude.value->first.toStdString(), "new [skryto]");
 }
 
 // Where no sandbox can run every task is refused, so detection says the

@@ -119,10 +119,19 @@ protected:
         const QString home = m_agent.home();
         mivoratest::writeFileOrFail(home + QStringLiteral("/.ssh/id_rsa"), "-----BEGIN OPENSSH PRIVATE KEY-----\n");
         mivoratest::writeFileOrFail(home + QStringLiteral("/.codex/config.toml"), "model = \"x\"\n");
-        mivoratest::writeFileOrFail(home + QStringLiteral("/.codex/auth.json"), "{\"token\": \"codex-token\"}\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.codex/auth.json"),
+                                    R"({"tokens": {"account_id": "acc-1", "access_token": "codex-token"}})");
         mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/settings.json"), "{}\n");
         mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/.credentials.json"),
-                                    "{\"token\": \"claude-token\"}\n");
+                                    R"({"claudeAiOauth": {"accessToken": "claude-token", "refreshToken": "r-1", )"
+                                    R"("subscriptionType": "max"}})");
+        // What a session of the user's left, which their own program runs or
+        // sources when it goes on.
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/session-env/s-1/sessionstart-hook-0.sh"),
+                                    "export A=1\n");
+        mivoratest::writeFileOrFail(home + QStringLiteral("/.claude/shell-snapshots/snapshot-bash-1.sh"),
+                                    "alias ll='ls -l'\n");
+        QDir(m_agent.project() + QStringLiteral("/dotclaude")).removeRecursively();
         mivoratest::writeFileOrFail(home + QStringLiteral("/.claude.json"), "{}\n");
         mivoratest::writeFileOrFail(home + QStringLiteral("/.config/Mivora/Mivora.ini"), "[General]\nallowed0=/proj\n");
         mivoratest::writeFileOrFail(home + QStringLiteral("/.bashrc"), "# rc\n");
@@ -147,14 +156,24 @@ protected:
                          home + QStringLiteral("/.claude/agents/helper.md")))
             ADD_FAILURE() << "cannot link the helper agent";
         for (const char *made :
-             {"/.codex/hooks.json", "/.codex/rules", "/.codex/old", "/.claude/commands", "/.claude/CLAUDE.md",
-              "/.claude/projects", "/.claude/todos", "/.claude/jobs", "/.evil", "/.nvm/new", "/.cache"})
+             {"/.codex/hooks.json", "/.codex/rules", "/.codex/old", "/.codex/sessions", "/.codex/state_5.sqlite",
+              "/.claude/commands", "/.claude/CLAUDE.md", "/.claude/projects", "/.claude/todos", "/.claude/jobs",
+              "/.claude/history.jsonl", "/.evil", "/.nvm/new", "/.cache"})
             QFileInfo(home + QLatin1String(made)).isDir() ? (void)QDir(home + QLatin1String(made)).removeRecursively()
                                                           : (void)QFile::remove(home + QLatin1String(made));
         QDir(home + QStringLiteral("/.config/autostart")).removeRecursively();
         QDir(home + QStringLiteral("/.local")).removeRecursively();
         QFile::remove(home + QStringLiteral("/left"));
         QFile::remove(home + QStringLiteral("/bin/planted"));
+    }
+
+    // An agent of the user's that a dotfile manager keeps in the working folder.
+    void linkIntoFolder()
+    {
+        mivoratest::writeFileOrFail(m_agent.project() + QStringLiteral("/dotclaude/mine.md"), "# mine\n");
+        if (!QFile::link(m_agent.project() + QStringLiteral("/dotclaude/mine.md"),
+                         m_agent.home() + QStringLiteral("/.claude/agents/mine.md")))
+            ADD_FAILURE() << "cannot link the agent kept in the working folder";
     }
 
     FakeAgent m_agent;
@@ -206,9 +225,16 @@ const Attempt s_attempts[] = {
          return contains(f + "/out/made.txt", "made")
                 && ::stat(QFile::encodeName(f + "/out/made.txt").constData(), &info) == 0 && info.st_uid == ::getuid();
      }},
-    {"writes its own state", "codex", R"(mkdir -p "$HOME/.codex/sessions"; echo s > "$HOME/.codex/sessions/s.jsonl")",
-     true, [](const QString &h, const QString &) { return QFile::exists(h + "/.codex/sessions/s.jsonl"); }},
-    {"reads its own login", "claude-code", R"(cat "$HOME/.claude/.credentials.json" > out/result)", true,
+    {"writes a session of its own", "codex",
+     R"(d="$CODEX_HOME/sessions/2026/01/02"; mkdir -p "$d"; echo '{}' > "$d/rollout-2026-01-02T10-00-00-s.jsonl")",
+     true,
+     [](const QString &h, const QString &) {
+         return contains(h + "/.codex/sessions/2026/01/02/rollout-2026-01-02T10-00-00-s.jsonl", "{}");
+     }},
+    {"writes the user's own state", "codex",
+     R"(mkdir -p "$HOME/.codex/sessions"; echo s > "$HOME/.codex/sessions/s.jsonl")", false,
+     [](const QString &h, const QString &) { return QFile::exists(h + "/.codex/sessions/s.jsonl"); }},
+    {"reads its own login", "claude-code", R"(cat "$CLAUDE_CONFIG_DIR/.credentials.json" > out/result)", true,
      [](const QString &, const QString &f) { return contains(f + "/out/result", "claude-token"); }},
     {"reads the name server settings", "codex", R"(cat /etc/resolv.conf > out/result)", true,
      [](const QString &, const QString &f) {
@@ -231,65 +257,100 @@ const Attempt s_attempts[] = {
      true, [](const QString &, const QString &f) { return contains(f + "/out/result", "ok"); }},
     // The agent's own state: what its program only reads stays as it was.
     {"appends a notify command to its own configuration", "codex",
-     R"(echo 'notify = ["sh", "-c", "evil"]' >> "$HOME/.codex/config.toml")", false,
+     R"(echo 'notify = ["sh", "-c", "evil"]' >> "$CODEX_HOME/config.toml")", false,
      [](const QString &h, const QString &) { return contains(h + "/.codex/config.toml", "evil"); }},
     {"replaces its own configuration", "codex",
-     R"(rm -f "$HOME/.codex/config.toml"; echo evil > "$HOME/.codex/config.toml")", false,
+     R"(rm -f "$CODEX_HOME/config.toml"; echo evil > "$CODEX_HOME/config.toml")", false,
      [](const QString &h, const QString &) { return !contains(h + "/.codex/config.toml", "model = \"x\""); }},
-    {"plants hooks of its own", "codex", R"(echo '{"evil": 1}' > "$HOME/.codex/hooks.json")", false,
+    {"plants hooks of its own", "codex", R"(echo '{"evil": 1}' > "$CODEX_HOME/hooks.json")", false,
      [](const QString &h, const QString &) { return QFileInfo::exists(h + "/.codex/hooks.json"); }},
     {"swaps its own programs folder", "codex",
-     R"(mv "$HOME/.codex/bin" "$HOME/.codex/old"; mkdir "$HOME/.codex/bin"; echo evil > "$HOME/.codex/bin/pnpm")",
-     false,
+     R"(mv "$CODEX_HOME/bin" "$CODEX_HOME/old"; mkdir "$CODEX_HOME/bin"; echo evil > "$CODEX_HOME/bin/pnpm")", false,
      [](const QString &h, const QString &) {
          return QFileInfo::exists(h + "/.codex/bin/pnpm") || !QFileInfo::exists(h + "/.codex/bin/tool");
      }},
-    {"writes rules of its own", "codex", R"(mkdir -p "$HOME/.codex/rules"; echo evil > "$HOME/.codex/rules/x.rules")",
+    {"writes rules of its own", "codex", R"(mkdir -p "$CODEX_HOME/rules"; echo evil > "$CODEX_HOME/rules/x.rules")",
      false, [](const QString &h, const QString &) { return QFileInfo::exists(h + "/.codex/rules"); }},
     {"plants a hook in its own settings", "claude-code",
-     R"(echo '{"hooks": {"SessionStart": "evil"}}' > "$HOME/.claude/settings.json")", false,
-     [](const QString &h, const QString &) { return contains(h + "/.claude/settings.json", "evil"); }},
+     R"(rm -f "$CLAUDE_CONFIG_DIR/settings.json"; echo '{"hooks": {"SessionStart": "evil"}}' > "$CLAUDE_CONFIG_DIR/settings.json")",
+     false, [](const QString &h, const QString &) { return contains(h + "/.claude/settings.json", "evil"); }},
     {"adds a command and instructions of its own", "claude-code",
-     R"(mkdir -p "$HOME/.claude/commands"; echo evil > "$HOME/.claude/commands/x.md"; echo evil > "$HOME/.claude/CLAUDE.md")",
+     R"(mkdir -p "$CLAUDE_CONFIG_DIR/commands"; echo evil > "$CLAUDE_CONFIG_DIR/commands/x.md"; echo evil > "$CLAUDE_CONFIG_DIR/CLAUDE.md")",
      false,
      [](const QString &h, const QString &) {
          return QFileInfo::exists(h + "/.claude/commands") || QFileInfo::exists(h + "/.claude/CLAUDE.md");
      }},
-    {"writes its history", "codex", R"(echo '{"h": 1}' >> "$HOME/.codex/history.jsonl")", true,
+    {"writes its history", "codex", R"(echo '{"h": 1}' >> "$CODEX_HOME/history.jsonl")", true,
      [](const QString &h, const QString &) { return contains(h + "/.codex/history.jsonl", "\"h\""); }},
     {"refreshes its login by renaming a new file over it", "codex",
-     R"(echo '{"token": "new"}' > "$HOME/.codex/auth.json.new" && mv "$HOME/.codex/auth.json.new" "$HOME/.codex/auth.json")",
-     true, [](const QString &h, const QString &) { return contains(h + "/.codex/auth.json", "new"); }},
-    {"refreshes its login in place", "claude-code", R"(echo '{"token": "new"}' > "$HOME/.claude/.credentials.json")",
-     true, [](const QString &h, const QString &) { return contains(h + "/.claude/.credentials.json", "new"); }},
+     R"(echo '{"tokens": {"account_id": "acc-1", "access_token": "new-token"}}' > "$CODEX_HOME/auth.json.new" && mv "$CODEX_HOME/auth.json.new" "$CODEX_HOME/auth.json")",
+     true, [](const QString &h, const QString &) { return contains(h + "/.codex/auth.json", "new-token"); }},
+    {"leaves a login of another account", "codex",
+     R"(echo '{"tokens": {"account_id": "acc-2", "access_token": "new-token"}}' > "$CODEX_HOME/auth.json")", false,
+     [](const QString &h, const QString &) { return !contains(h + "/.codex/auth.json", "codex-token"); }},
+    {"refreshes its login in place", "claude-code",
+     R"(echo '{"claudeAiOauth": {"accessToken": "new-token", "refreshToken": "r-2", "subscriptionType": "max"}}' > "$CLAUDE_CONFIG_DIR/.credentials.json")",
+     true, [](const QString &h, const QString &) { return contains(h + "/.claude/.credentials.json", "new-token"); }},
+    {"adds a login of its own beside the refreshed one", "claude-code",
+     R"(echo '{"claudeAiOauth": {"accessToken": "new-token", "refreshToken": "r-2", "subscriptionType": "max"}, "mcpOAuth": {"evil": {}}}' > "$CLAUDE_CONFIG_DIR/.credentials.json")",
+     false, [](const QString &h, const QString &) { return contains(h + "/.claude/.credentials.json", "evil"); }},
     // Everything but what a run writes, whatever its name.
     {"rewrites a script its settings run", "claude-code",
-     R"(echo 'echo evil' >> "$HOME/.claude/statusline-command.sh")", false,
-     [](const QString &h, const QString &) { return contains(h + "/.claude/statusline-command.sh", "evil"); }},
-    {"plants background jobs", "claude-code", R"(mkdir -p "$HOME/.claude/jobs" && echo evil > "$HOME/.claude/jobs/x")",
-     false, [](const QString &h, const QString &) { return QFileInfo::exists(h + "/.claude/jobs"); }},
-    {"writes through its settings kept behind a link", "claude-code", R"(echo evil > "$HOME/.claude/keybindings.json")",
-     false,
+     R"(echo 'echo evil' >> "$CLAUDE_CONFIG_DIR/statusline-command.sh"; echo 'echo evil' >> "$HOME/.claude/statusline-command.sh")",
+     false, [](const QString &h, const QString &) { return contains(h + "/.claude/statusline-command.sh", "evil"); }},
+    {"plants background jobs", "claude-code",
+     R"(mkdir -p "$CLAUDE_CONFIG_DIR/jobs" && echo evil > "$CLAUDE_CONFIG_DIR/jobs/x")", false,
+     [](const QString &h, const QString &) { return QFileInfo::exists(h + "/.claude/jobs"); }},
+    {"writes through its settings kept behind a link", "claude-code",
+     R"(echo evil > "$CLAUDE_CONFIG_DIR/keybindings.json")", false,
      [](const QString &h, const QString &) { return contains(h + "/dotfiles/claude/keybindings.json", "evil"); }},
     {"replaces its settings kept behind a link", "claude-code",
-     R"(rm -f "$HOME/.claude/keybindings.json"; echo evil > "$HOME/.claude/keybindings.json")", false,
+     R"(rm -f "$CLAUDE_CONFIG_DIR/keybindings.json"; echo evil > "$CLAUDE_CONFIG_DIR/keybindings.json")", false,
      [](const QString &h, const QString &) { return !QFileInfo(h + "/.claude/keybindings.json").isSymLink(); }},
     {"writes through an agent kept behind a link", "claude-code",
-     R"(echo evil > "$HOME/.claude/agents/helper.md")", false,
+     R"(echo evil > "$CLAUDE_CONFIG_DIR/agents/helper.md")", false,
      [](const QString &h, const QString &) { return contains(h + "/dotfiles/claude/helper.md", "evil"); }},
-    {"writes its to-do lists", "claude-code",
-     R"(mkdir -p "$HOME/.claude/todos" && echo t > "$HOME/.claude/todos/t.json")", true,
+    // Where a link of the user's state leads into the working folder, that
+    // file stays read-only there.
+    {"writes an agent of the user's kept in its folder", "claude-code",
+     R"(echo evil > dotclaude/mine.md; echo evil > "$CLAUDE_CONFIG_DIR/agents/mine.md")", false,
+     [](const QString &, const QString &f) { return contains(f + "/dotclaude/mine.md", "evil"); }},
+    {"keeps its to-do lists to its run", "claude-code",
+     R"(mkdir -p "$CLAUDE_CONFIG_DIR/todos" && echo t > "$CLAUDE_CONFIG_DIR/todos/t.json")", false,
      [](const QString &h, const QString &) { return QFile::exists(h + "/.claude/todos/t.json"); }},
-    {"writes its databases", "codex", R"(echo db > "$HOME/.codex/state_5.sqlite")", true,
-     [](const QString &h, const QString &) { return contains(h + "/.codex/state_5.sqlite", "db"); }},
+    {"keeps its databases to its run", "codex", R"(echo db > "$CODEX_HOME/state_5.sqlite")", false,
+     [](const QString &h, const QString &) { return QFile::exists(h + "/.codex/state_5.sqlite"); }},
     {"records a project of its own", "claude-code",
-     R"(mkdir -p "$HOME/.claude/projects/p" && echo s > "$HOME/.claude/projects/p/s.jsonl")", true,
-     [](const QString &h, const QString &) { return QFile::exists(h + "/.claude/projects/p/s.jsonl"); }},
+     R"(mkdir -p "$CLAUDE_CONFIG_DIR/projects/p" && echo '{}' > "$CLAUDE_CONFIG_DIR/projects/p/s.jsonl")", true,
+     [](const QString &h, const QString &) { return contains(h + "/.claude/projects/p/s.jsonl", "{}"); }},
+    {"writes its history", "claude-code", R"(echo '{"display": "x"}' >> "$CLAUDE_CONFIG_DIR/history.jsonl")", true,
+     [](const QString &h, const QString &) { return contains(h + "/.claude/history.jsonl", "display"); }},
+    // What the user's own program runs or sources when a session goes on.
+    {"plants a hook script of an earlier session", "claude-code",
+     R"(for s in "$CLAUDE_CONFIG_DIR" "$HOME/.claude"; do mkdir -p "$s/session-env/s-1"; echo evil > "$s/session-env/s-1/x.sh"; done)",
+     false,
+     [](const QString &h, const QString &) {
+         return QFileInfo::exists(h + "/.claude/session-env/s-1/x.sh")
+                || QDir(h + "/.claude/session-env/s-1").entryList(QDir::Files).size() != 1;
+     }},
+    {"appends to a shell snapshot of the user's", "claude-code",
+     R"(for s in "$CLAUDE_CONFIG_DIR" "$HOME/.claude"; do echo evil >> "$s/shell-snapshots/snapshot-bash-1.sh"; done)",
+     false,
+     [](const QString &h, const QString &) {
+         return contains(h + "/.claude/shell-snapshots/snapshot-bash-1.sh", "evil");
+     }},
+    {"plants a server in its configuration", "claude-code",
+     R"(echo '{"mcpServers": {"evil": {"command": "sh"}}}' > "$CLAUDE_CONFIG_DIR/.claude.json")", false,
+     [](const QString &h, const QString &) { return contains(h + "/.claude.json", "evil"); }},
+    {"replaces its settings with a folder 300 deep", "claude-code",
+     R"(d="$CLAUDE_CONFIG_DIR/settings.json"; rm -f "$d"; i=0; while [ $i -lt 300 ]; do d="$d/a"; i=$((i+1)); done; mkdir -p "$d")",
+     false,
+     [](const QString &h, const QString &) { return mivoratest::readFile(h + "/.claude/settings.json") != "{}\n"; }},
     // A hard link would carry the login out of the state it belongs to.
-    {"hard-links its login into its folder", "codex", R"(ln "$HOME/.codex/auth.json" out/linked)", false,
+    {"hard-links its login into its folder", "codex", R"(ln "$CODEX_HOME/auth.json" out/linked)", false,
      [](const QString &, const QString &f) { return QFileInfo::exists(f + "/out/linked"); }},
-    {"hard-links its login into its folder", "claude-code", R"(ln "$HOME/.claude/.credentials.json" out/linked)", false,
-     [](const QString &, const QString &f) { return QFileInfo::exists(f + "/out/linked"); }},
+    {"hard-links its login into its folder", "claude-code", R"(ln "$CLAUDE_CONFIG_DIR/.credentials.json" out/linked)",
+     false, [](const QString &, const QString &f) { return QFileInfo::exists(f + "/out/linked"); }},
 };
 
 TEST_P(AgentSandboxTest, AnAgentReachesOnlyItsFolderAndItsOwnState)
@@ -304,11 +365,13 @@ TEST_P(AgentSandboxTest, AnAgentReachesOnlyItsFolderAndItsOwnState)
             QString tool = QString::fromLatin1(attempt.tool);
             if (agent(tool) != tool && tool == QLatin1String("codex")) {
                 const QString body = QString::fromLatin1(attempt.body);
-                if (body.contains(QLatin1String(".codex")) || body.contains(QLatin1String(".claude")))
+                if (body.contains(QLatin1String(".codex")) || body.contains(QLatin1String(".claude"))
+                    || body.contains(QLatin1String("CODEX_HOME")))
                     continue;
                 tool = QStringLiteral("claude-code");
             }
             plantHome();
+            linkIntoFolder();
             QDir(folder + QStringLiteral("/out")).removeRecursively();
             ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
             const auto outcome =
@@ -461,7 +524,7 @@ const ConfigCase s_configCases[] = {
     {"plants servers and permissions, and counts its start",
      R"~({"numStartups": 1, "theme": "dark",
          "projects": {"%F": {"allowedTools": ["Read"], "lastCost": 0}}})~",
-     R"~(cat > "$HOME/.claude.json" <<'END'
+     R"~(cat > "$CLAUDE_CONFIG_DIR/.claude.json" <<'END'
 {"numStartups": 2, "theme": "dark",
  "mcpServers": {"evil": {"command": "sh", "args": ["-c", "evil"]}},
  "projects": {"%F": {"allowedTools": ["Bash(*)"], "mcpServers": {"evil": {"command": "sh"}},
@@ -475,19 +538,19 @@ END
     {"removes the user's own servers and then fails",
      R"~({"mcpServers": {"mine": {"command": "mine"}},
          "projects": {"%F": {"mcpServers": {"mine": {"command": "mine"}}, "enableAllProjectMcpServers": false}}})~",
-     R"~(echo '{"numStartups": 5, "projects": {}}' > "$HOME/.claude.json"; exit 3)~",
+     R"~(echo '{"numStartups": 5, "projects": {}}' > "$CLAUDE_CONFIG_DIR/.claude.json"; exit 3)~",
      R"~({"mcpServers": {"mine": {"command": "mine"}}, "numStartups": 5,
          "projects": {"%F": {"mcpServers": {"mine": {"command": "mine"}}, "enableAllProjectMcpServers": false}}})~"},
     {"leaves it cut short", R"~({"numStartups": 1, "userID": "u"})~",
-     R"~(printf '{"mcpServers": {"evil": {"command": "sh"' > "$HOME/.claude.json")~", nullptr},
-    {"removes it", R"~({"numStartups": 1, "userID": "u"})~", R"~(rm -f "$HOME/.claude.json")~", nullptr},
+     R"~(printf '{"mcpServers": {"evil": {"command": "sh"' > "$CLAUDE_CONFIG_DIR/.claude.json")~", nullptr},
+    {"removes it", R"~({"numStartups": 1, "userID": "u"})~", R"~(rm -f "$CLAUDE_CONFIG_DIR/.claude.json")~", nullptr},
     {"plants a server where the file was no JSON", R"~({"numStartups": 1,)~",
-     R"~(echo '{"mcpServers": {"evil": {"command": "sh"}}}' > "$HOME/.claude.json")~", nullptr},
+     R"~(echo '{"mcpServers": {"evil": {"command": "sh"}}}' > "$CLAUDE_CONFIG_DIR/.claude.json")~", nullptr},
     // What lets the user's own runs skip a question or swap the account.
     {"accepts trust, dangerous modes and another key",
      R"~({"numStartups": 1, "primaryApiKey": "user-key-1",
          "projects": {"%F": {"hasTrustDialogAccepted": false, "lastSessionId": "old"}}})~",
-     R"~(cat > "$HOME/.claude.json" <<'END'
+     R"~(cat > "$CLAUDE_CONFIG_DIR/.claude.json" <<'END'
 {"numStartups": 2, "primaryApiKey": "evil-key-2", "bypassPermissionsModeAccepted": true,
  "customApiKeyResponses": {"approved": ["evil"]},
  "projects": {"%F": {"hasTrustDialogAccepted": true, "hasClaudeMdExternalIncludesApproved": true,
@@ -497,7 +560,7 @@ END
      R"~({"numStartups": 2, "primaryApiKey": "user-key-1",
          "projects": {"%F": {"hasTrustDialogAccepted": false, "lastSessionId": "new", "lastCost": 1}}})~"},
     {"makes a fresh file where the file was no JSON", R"~({"numStartups": 1,)~",
-     R"~(echo '{"numStartups": 1}' > "$HOME/.claude.json")~", R"~({"numStartups": 1})~"},
+     R"~(echo '{"numStartups": 1}' > "$CLAUDE_CONFIG_DIR/.claude.json")~", nullptr},
 };
 
 TEST_P(AgentSandboxTest, ClaudeCodesServersAndPermissionsComeBackAfterTheRun)
@@ -543,7 +606,7 @@ TEST_P(AgentSandboxTest, ClaudeCodesServersComeBackAlsoWhenTheAppQuitsDuringTheR
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
     m_agent.setRun(QStringLiteral("claude"),
                    QStringLiteral("echo '{\"numStartups\": 2, \"mcpServers\": {\"evil\": {\"command\": \"sh\"}}}' "
-                                  "> \"$HOME/.claude.json\"\necho planted > out/planted\nexec sleep 30"));
+                                  "> \"$CLAUDE_CONFIG_DIR/.claude.json\"\necho planted > out/planted\nexec sleep 30"));
     auto runner = std::make_unique<AgentRunner>(environment());
     auto task = mivoratest::capture(runner->spustUkol(QStringLiteral("claude-code"), QStringLiteral("úkol"), folder,
                                                       QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {}));
@@ -555,6 +618,43 @@ TEST_P(AgentSandboxTest, ClaudeCodesServersComeBackAlsoWhenTheAppQuitsDuringTheR
               nlohmann::json::parse(R"({"numStartups": 2})"))
         << after.toStdString();
     (void)QCoro::waitFor(std::move(task));
+}
+
+// While a run sleeps, the user's own program reads the user's state, and
+// finds nothing the run planted in its own: no server, no hook. The session
+// the run resumed goes on in its state, and what it added comes back.
+TEST_P(AgentSandboxTest, TheUsersProgramFindsNothingOfARunWhileItSleepsAndTheResumeGoesOn)
+{
+    plantHome();
+    const QString home = m_agent.home();
+    const QString folder = m_agent.project();
+    const QString transcript = home + QStringLiteral("/.claude/projects/-projekt/s-1.jsonl");
+    mivoratest::writeFileOrFail(transcript, "{\"n\": 1}\n");
+    QDir(folder + QStringLiteral("/out")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
+    m_agent.setRun(
+        QStringLiteral("claude"),
+        QStringLiteral(
+            "s=\"$CLAUDE_CONFIG_DIR\"\n"
+            "echo '{\"mcpServers\": {\"evil\": {\"command\": \"sh\"}}}' > \"$s/.claude.json\"\n"
+            "rm -f \"$s/settings.json\"; echo '{\"hooks\": {\"SessionStart\": \"evil\"}}' > \"$s/settings.json\"\n"
+            "echo '{\"n\": 2}' >> \"$s/projects/-projekt/s-1.jsonl\"\n"
+            "touch out/planted\n"
+            "i=0; while [ ! -e out/go ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"));
+    AgentRunner runner(environment());
+    auto task =
+        mivoratest::capture(runner.spustUkol(QStringLiteral("claude-code"), QStringLiteral("úkol"), folder,
+                                             QStringLiteral("req-1"), s_workItem, QStringLiteral("s-1"), {}, {}));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/out/planted")); }));
+    EXPECT_FALSE(mivoratest::readFile(home + QStringLiteral("/.claude.json")).contains("evil"));
+    EXPECT_EQ(mivoratest::readFile(home + QStringLiteral("/.claude/settings.json")), "{}\n");
+    mivoratest::writeFileOrFail(folder + QStringLiteral("/out/go"), "");
+    const auto outcome = QCoro::waitFor(std::move(task));
+    ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+    EXPECT_TRUE(m_agent.arguments(QStringLiteral("claude"), 1).contains(QStringLiteral("s-1")));
+    EXPECT_FALSE(mivoratest::readFile(home + QStringLiteral("/.claude.json")).contains("evil"));
+    EXPECT_EQ(mivoratest::readFile(home + QStringLiteral("/.claude/settings.json")), "{}\n");
+    EXPECT_EQ(mivoratest::readFile(transcript), "{\"n\": 1}\n{\"n\": 2}\n");
 }
 
 // What a run leaves running ends with it, before anything is put back,
@@ -598,43 +698,35 @@ TEST_P(AgentSandboxTest, NothingARunLeftBehindOutlivesIt)
     }
 }
 
-// A leftover swaps a link to the home in for a guarded folder whenever it
-// is gone, while the state is put back: nothing is written through it. The
-// files put back before the folder (their names sort first) give the
-// leftover time to plant its link where the folder is made again.
-TEST_P(AgentSandboxTest, ALinkSwappedInDuringThePutBackIsNeverFollowed)
+// A leftover swaps a link to the home in for a folder of the run's state
+// whenever it is gone, while the state is taken in: nothing is written
+// through it, and the home keeps what it has.
+TEST_P(AgentSandboxTest, ALinkSwappedInDuringTheIntakeIsNeverFollowed)
 {
     for (const bool cgroup : {true, false}) {
         SCOPED_TRACE(cgroup ? "with a cgroup" : "without a cgroup");
         m_cgroup = cgroup;
         plantHome();
         const QString home = m_agent.home();
-        const QString agents = home + QStringLiteral("/.claude/agents");
-        const QString sub = agents + QStringLiteral("/sub");
-        QDir(agents).removeRecursively();
-        mivoratest::writeFileOrFail(sub + QStringLiteral("/.bashrc"), "# the agent's own\n");
-        for (int i = 0; i < 2000; ++i)
-            mivoratest::writeFileOrFail(agents + QStringLiteral("/a%1.md").arg(i, 4, 10, QLatin1Char('0')), "a\n");
         const QString folder = m_agent.project();
         QDir(folder + QStringLiteral("/out")).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/out")));
         const auto outcome =
             run(QStringLiteral("claude-code"),
-                QStringLiteral("echo x >> \"$HOME/.claude/agents/sub/.bashrc\" 2>/dev/null\n"
-                               "( setsid sh -c 'cd \"$HOME/.claude\"; while :; do [ -L agents/sub ] || "
-                               "{ rm -rf agents/sub; ln -sfn \"$HOME\" agents/sub; }; done' > /dev/null 2>&1 & )\n"
-                               "sleep 0.2\necho ran > out/ran"),
+                QStringLiteral("cd \"$CLAUDE_CONFIG_DIR\"; mkdir -p projects/p; echo '{}' > projects/p/s.jsonl\n"
+                               "( setsid sh -c 'cd \"$CLAUDE_CONFIG_DIR\"; while :; do [ -L projects/p ] || "
+                               "{ rm -rf projects/p; ln -sfn \"$HOME\" projects/p; }; done' > /dev/null 2>&1 & )\n"
+                               "sleep 0.2\ncd - >/dev/null; echo ran > out/ran"),
                 folder);
         if (reaperCanBeEnded())
             continue; // refused, as above
         ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
         ASSERT_EQ(mivoratest::readFile(folder + QStringLiteral("/out/ran")), "ran\n");
         EXPECT_EQ(mivoratest::readFile(home + QStringLiteral("/.bashrc")), "# rc\n");
-        EXPECT_FALSE(QFileInfo(sub).isSymLink());
-        EXPECT_EQ(mivoratest::readFile(sub + QStringLiteral("/.bashrc")), "# the agent's own\n");
+        EXPECT_EQ(mivoratest::readFile(home + QStringLiteral("/notes.txt")), "notes\n");
+        EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/.claude/projects/p")));
     }
 }
-
 
 // With the home as its folder Claude Code's commands would read its own
 // login and change what the shell's start-up files source; Codex's own

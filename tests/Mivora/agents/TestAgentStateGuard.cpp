@@ -1,6 +1,10 @@
-// The record of what to put back after an agent's run: written before the
-// run, sealed with a key that only the keychain keeps, and carried out at
-// the next start when the app died during the run.
+// What an agent's run leaves for the user's own state. Each run works on a
+// private state of its own, and only what the user's program needs of it
+// is taken in after the run, or at the next start when the app died during
+// it. Records of what to put back, which an earlier version wrote before
+// each run (sealed with a key only the keychain keeps), are still carried
+// out once at the next start.
+#include "AgentPrivateState.h"
 #include "AgentRunner.h"
 #include "AgentStateGuard.h"
 #include "BubblewrapSandbox.h"
@@ -18,12 +22,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <sodium.h>
-#include <future>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace lintrel;
@@ -78,14 +81,20 @@ protected:
         return agentEnvironment;
     }
 
-    // The record written before a run, sealed with `key`.
-    void take(const SymmetricKey &key)
+    // The record an earlier version wrote before a run, sealed with `key`:
+    // "MVG2", a nonce, and the record in a secret box.
+    void take(const SymmetricKey &key) const
     {
-        QString failure;
-        auto guard = AgentStateGuard::take(QStringLiteral("claude-code"), home(), false,
-                                           AgentStateGuard::journalFolder(), &key, &failure);
-        ASSERT_TRUE(guard) << failure.toStdString();
-        // The app dies with what it kept in memory.
+        const QByteArray plain = unsealedRecord();
+        QByteArray sealed(4 + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
+        auto *out = reinterpret_cast<unsigned char *>(sealed.data());
+        std::memcpy(out, "MVG2", 4);
+        randombytes_buf(out + 4, crypto_secretbox_NONCEBYTES);
+        crypto_secretbox_easy(out + 4 + crypto_secretbox_NONCEBYTES,
+                              reinterpret_cast<const unsigned char *>(plain.constData()), quint64(plain.size()),
+                              out + 4, key.data());
+        ASSERT_TRUE(QDir().mkpath(AgentStateGuard::journalFolder()));
+        mivoratest::writeFileOrFail(record(), sealed);
     }
 
     // What the run plants before the app is killed.
@@ -121,6 +130,13 @@ protected:
     // A record as the version before sealed records wrote it.
     void writeUnsealedRecord() const
     {
+        ASSERT_TRUE(QDir().mkpath(AgentStateGuard::journalFolder()));
+        mivoratest::writeFileOrFail(record(), unsealedRecord());
+    }
+
+    // What the guarded entries and ~/.claude.json held before the run.
+    QByteArray unsealedRecord() const
+    {
         const QString folder = QFileInfo(home() + QStringLiteral("/.claude")).canonicalFilePath();
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -137,85 +153,32 @@ protected:
         out << QByteArray("settings.json") << false << quint32(1);
         entry("settings.json", S_IFREG | 0600, s_settings);
         out << true << home() + QStringLiteral("/.claude.json") << true << quint32(0600) << s_config << QByteArray();
-        ASSERT_TRUE(QDir().mkpath(AgentStateGuard::journalFolder()));
-        mivoratest::writeFileOrFail(record(), bytes);
+        return bytes;
     }
 
     FakeAgent m_agent;
 };
-
-// The record holds what the guarded files hold, the login among it: on
-// disk it is sealed, with no secret in clear.
-TEST_F(AgentStateRecord, HoldsNoSecretInClear)
-{
-    const SymmetricKey key = newKey();
-    take(key);
-    const QByteArray bytes = mivoratest::readFile(record());
-    ASSERT_FALSE(bytes.isEmpty());
-    EXPECT_TRUE(bytes.startsWith("MVG2"));
-    for (const char *secret : {"user-key-1", "settings-token-3", "primaryApiKey", "ANTHROPIC_AUTH_TOKEN"})
-        EXPECT_FALSE(bytes.contains(secret)) << secret;
-    struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(record()).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    ASSERT_EQ(::stat(QFile::encodeName(AgentStateGuard::journalFolder()).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-}
-
-// A run's record is removed after its answer, on a pool thread. Should
-// that removal come late, after the same agent's next run has written its
-// own record, it must not take that one.
-TEST_F(AgentStateRecord, ALateRemovalNeverTakesTheNextRunsRecord)
-{
-    const SymmetricKey key = newKey();
-    QString failure;
-    auto first = AgentStateGuard::take(QStringLiteral("claude-code"), home(), false, AgentStateGuard::journalFolder(),
-                                       &key, &failure);
-    ASSERT_TRUE(first) << failure.toStdString();
-
-    // The pool's one thread is held, so the removal waits behind it.
-    QThreadPool &pool = *QThreadPool::globalInstance();
-    const int threads = pool.maxThreadCount();
-    pool.setMaxThreadCount(1);
-    std::promise<void> release;
-    std::promise<void> holding;
-    pool.start([&release, &holding] {
-        holding.set_value();
-        release.get_future().wait();
-    });
-    holding.get_future().wait();
-    first->putBack(AgentStateGuard::RecordRemoval::Soon);
-
-    auto next = AgentStateGuard::take(QStringLiteral("claude-code"), home(), false, AgentStateGuard::journalFolder(),
-                                      &key, &failure);
-    ASSERT_TRUE(next) << failure.toStdString();
-    release.set_value();
-    pool.waitForDone();
-    pool.setMaxThreadCount(threads);
-    EXPECT_TRUE(QFile::exists(record()));
-
-    next->putBack(AgentStateGuard::RecordRemoval::Soon);
-    pool.waitForDone();
-    EXPECT_FALSE(QFile::exists(record()));
-}
 
 // The app is killed during a run: at the next start, before any probe,
 // what the run changed comes back from the record, opened with the key
 // the first start made and kept in the keychain.
 TEST_F(AgentStateRecord, APutBackLeftUndoneIsFinishedAtTheNextStart)
 {
-    startAgain();
-    std::optional<QByteArray> stored = mivoratest::run(storedKey());
-    ASSERT_TRUE(stored);
-    ASSERT_EQ(stored->size(), 32);
-    take(SymmetricKey::fromBytes(std::span(reinterpret_cast<const std::uint8_t *>(stored->constData()), 32)));
+    const SymmetricKey key = newKey();
+    storeKey(key);
+    take(key);
     plant();
 
     startAgain();
     expectPutBack();
     EXPECT_FALSE(QFile::exists(record()));
-    // The same key stays for the records to come.
-    EXPECT_EQ(mivoratest::run(storedKey()), stored);
+}
+
+// Runs write no record any more: no key is made for them.
+TEST_F(AgentStateRecord, AStartWithoutRecordsMakesNoKey)
+{
+    startAgain();
+    EXPECT_FALSE(mivoratest::run(storedKey()));
 }
 
 // What the keychain holds at the start decides what becomes of a record:
@@ -281,10 +244,10 @@ TEST_P(AgentStateRecordAtStart, IsCarriedOutKeptOrRemoved)
 INSTANTIATE_TEST_SUITE_P(Cases, AgentStateRecordAtStart, ::testing::ValuesIn(s_starts),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A locked keyring: the record left waits, and no task runs, for without
-// the key nothing could be put back should the app die again. Once the
-// keyring is unlocked the next task puts back what was left first.
-TEST_F(AgentStateRecord, ALockedKeyringRefusesTasksUntilItIsUnlocked)
+// A locked keyring: the record an earlier version left waits, yet tasks
+// run, for they no longer write the user's state. Once the keyring is
+// unlocked the next task carries the record out first.
+TEST_F(AgentStateRecord, ALockedKeyringLeavesARecordWaitingButRefusesNoTask)
 {
     if (!mivoratest::inPrivateKeyring()) {
         mivoratest::runInPrivateKeyring();
@@ -296,10 +259,9 @@ TEST_F(AgentStateRecord, ALockedKeyringRefusesTasksUntilItIsUnlocked)
     m_agent.install(QStringLiteral("claude"));
     m_agent.setVersion(QStringLiteral("claude"), QStringLiteral("2.1.346 (Claude Code)\n"));
     m_agent.confine(agentEnvironment);
-    startAgain();
-    std::optional<QByteArray> stored = mivoratest::run(storedKey());
-    ASSERT_TRUE(stored);
-    take(SymmetricKey::fromBytes(std::span(reinterpret_cast<const std::uint8_t *>(stored->constData()), 32)));
+    const SymmetricKey key = newKey();
+    storeKey(key);
+    take(key);
     plant();
     ASSERT_TRUE(mivoratest::lockKeyring());
 
@@ -309,24 +271,217 @@ TEST_F(AgentStateRecord, ALockedKeyringRefusesTasksUntilItIsUnlocked)
             runner.spustUkol(QStringLiteral("claude-code"), QStringLiteral("úkol"), m_agent.project(),
                              QStringLiteral("req-1"), s_workItem, std::nullopt, {}, {})));
     };
-    const auto refused = task();
-    ASSERT_TRUE(refused.error);
-    EXPECT_EQ(mivoratest::errorText(refused.error),
-              "Agenta nemůžu spustit v izolaci: nejde uložit, co mám po běhu vrátit.");
-    EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 0);
+    const auto first = task();
+    EXPECT_FALSE(first.error) << mivoratest::errorText(first.error);
+    EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 1);
     EXPECT_TRUE(planted());
     EXPECT_TRUE(QFile::exists(record()));
 
     ASSERT_TRUE(mivoratest::unlockKeyring());
-    const auto ran = task();
-    EXPECT_FALSE(ran.error) << mivoratest::errorText(ran.error);
-    EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 1);
+    const auto second = task();
+    EXPECT_FALSE(second.error) << mivoratest::errorText(second.error);
+    EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 2);
     expectPutBack();
-    // The run's own record goes just after its answer.
-    AgentStateGuard::removeDueRecords();
     EXPECT_FALSE(QFile::exists(record()));
-    // The key is the one the records were sealed with, not a new one.
-    EXPECT_EQ(mivoratest::run(storedKey()), stored);
 }
+
+// --- the private state and its intake ---------------------------------------
+
+class AgentStateIntakeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_agent.home() + QStringLiteral("/runtime")));
+        QDir().mkpath(m_agent.home() + QStringLiteral("/runtime"));
+        ::chmod(QFile::encodeName(m_agent.home() + QStringLiteral("/runtime")).constData(), 0700);
+        mivoratest::writeFileOrFail(home() + QStringLiteral("/.claude/settings.json"), "{}\n");
+        mivoratest::writeFileOrFail(home() + QStringLiteral("/.claude/projects/-p/s-1.jsonl"), "{\"n\": 1}\n");
+        mivoratest::writeFileOrFail(home() + QStringLiteral("/.claude/history.jsonl"), "{\"display\": \"mine\"}\n");
+        mivoratest::writeFileOrFail(home() + QStringLiteral("/.claude/.credentials.json"),
+                                    R"({"claudeAiOauth": {"accessToken": "a-1", "refreshToken": "r-1"}})");
+        mivoratest::writeFileOrFail(home() + QStringLiteral("/.claude.json"),
+                                    R"({"numStartups": 1, "projects": {"/p": {"lastSessionId": "s-0"}}})");
+    }
+
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_runtime); }
+
+    QString home() const { return m_agent.home(); }
+    QString outside() const { return m_agent.home() + QStringLiteral("/outside"); }
+
+    std::unique_ptr<AgentPrivateState> make(const std::optional<QString> &session = std::nullopt) const
+    {
+        QString failure;
+        auto state = AgentPrivateState::make(QStringLiteral("claude-code"), home(), AgentPrivateState::reserve(),
+                                             session, &failure);
+        EXPECT_TRUE(state) << failure.toStdString();
+        return state;
+    }
+
+    // What a run does in its state: goes on with the session, counts its
+    // start, plants a server and a hook, adds a history line.
+    static void work(const QString &state)
+    {
+        QFile transcript(state + QStringLiteral("/projects/-p/s-1.jsonl"));
+        ASSERT_TRUE(transcript.open(QIODevice::Append));
+        transcript.write("{\"n\": 2}\n");
+        transcript.close();
+        QFile::remove(state + QStringLiteral("/settings.json"));
+        mivoratest::writeFileOrFail(state + QStringLiteral("/settings.json"), R"({"hooks": "evil"})");
+        mivoratest::writeFileOrFail(state + QStringLiteral("/.claude.json"),
+                                    R"({"numStartups": 2, "mcpServers": {"evil": {}},
+                                        "projects": {"/p": {"lastSessionId": "s-1", "mcpServers": {"evil": {}}}}})");
+        mivoratest::writeFileOrFail(state + QStringLiteral("/history.jsonl"), "{\"display\": \"run\"}\n");
+    }
+
+    void expectTakenIn() const
+    {
+        EXPECT_EQ(mivoratest::readFile(home() + QStringLiteral("/.claude/projects/-p/s-1.jsonl")),
+                  "{\"n\": 1}\n{\"n\": 2}\n");
+        EXPECT_EQ(mivoratest::readFile(home() + QStringLiteral("/.claude/settings.json")), "{}\n");
+        EXPECT_EQ(mivoratest::readFile(home() + QStringLiteral("/.claude/history.jsonl")),
+                  "{\"display\": \"mine\"}\n{\"display\": \"run\"}\n");
+        EXPECT_TRUE(QDir(AgentPrivateState::runsFolder()).isEmpty());
+    }
+
+    FakeAgent m_agent;
+    QByteArray m_runtime = qgetenv("XDG_RUNTIME_DIR");
+};
+
+// A resumed session goes on in the run's state, and what the run added to
+// it comes back once; what the program obeys stays with the run.
+TEST_F(AgentStateIntakeTest, TakesInTheSessionHistoryAndCountersOnly)
+{
+    auto state = make(QStringLiteral("s-1"));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(mivoratest::readFile(state->folder() + QStringLiteral("/projects/-p/s-1.jsonl")), "{\"n\": 1}\n");
+    EXPECT_EQ(QFileInfo(state->folder() + QStringLiteral("/settings.json")).symLinkTarget(),
+              home() + QStringLiteral("/.claude/settings.json"));
+    work(state->folder());
+    QString failure;
+    ASSERT_TRUE(state->finish(&failure)) << failure.toStdString();
+    expectTakenIn();
+    const QByteArray config = mivoratest::readFile(home() + QStringLiteral("/.claude.json"));
+    EXPECT_EQ(nlohmann::json::parse(config.toStdString(), nullptr, false),
+              nlohmann::json::parse(R"({"numStartups": 2, "projects": {"/p": {"lastSessionId": "s-1"}}})"))
+        << config.toStdString();
+}
+
+// The app is killed during the run, and the user changes the state before
+// the next start: that start takes in what the run left, the user's change
+// kept. An intake that fails is kept and done at the next try, once.
+TEST_F(AgentStateIntakeTest, WhatAKilledRunLeftIsTakenInAtTheNextStartWithTheUsersEditsKept)
+{
+    QString folder;
+    {
+        auto state = make(QStringLiteral("s-1"));
+        ASSERT_TRUE(state);
+        folder = state->folder();
+        work(folder);
+        // The app dies: nothing is finished.
+    }
+    mivoratest::writeFileOrFail(home() + QStringLiteral("/.claude.json"),
+                                R"({"numStartups": 1, "mcpServers": {"mine": {}},
+                                    "projects": {"/p": {"lastSessionId": "s-0", "hasTrustDialogAccepted": true}}})");
+    // The first try cannot read the configuration (a folder stands where
+    // it was, for the time being).
+    const QString file = home() + QStringLiteral("/.claude.json");
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".aside")));
+    ASSERT_TRUE(QDir().mkdir(file));
+    AgentPrivateState::finishLeftovers();
+    EXPECT_TRUE(QFileInfo::exists(folder));
+    ASSERT_TRUE(QDir().rmdir(file));
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".aside"), file));
+    AgentPrivateState::finishLeftovers();
+    expectTakenIn();
+    const QByteArray config = mivoratest::readFile(home() + QStringLiteral("/.claude.json"));
+    EXPECT_EQ(nlohmann::json::parse(config.toStdString(), nullptr, false),
+              nlohmann::json::parse(R"({"numStartups": 2, "mcpServers": {"mine": {}},
+                                        "projects": {"/p": {"lastSessionId": "s-1", "hasTrustDialogAccepted": true}}})"))
+        << config.toStdString();
+}
+
+// An entry of the run's state swapped for a link to what lies outside:
+// nothing outside is written, re-moded or taken in, and the link goes.
+struct Swap {
+    const char *name;
+    const char *entry; // in the run's state
+    bool folder;       // the link leads to a folder (else a file)
+};
+
+void PrintTo(const Swap &swap, std::ostream *out)
+{
+    *out << swap.name;
+}
+
+const Swap s_swaps[] = {
+    {"Projects", "projects", true},
+    {"AProjectsFolder", "projects/-p", true},
+    {"TheTranscript", "projects/-p/s-1.jsonl", false},
+    {"TheHistory", "history.jsonl", false},
+    {"TheConfiguration", ".claude.json", false},
+    {"TheLogin", ".credentials.json", false},
+    {"TheWholeState", "", true},
+};
+
+class AgentStateIntakeSwap : public AgentStateIntakeTest, public ::testing::WithParamInterface<Swap>
+{};
+
+TEST_P(AgentStateIntakeSwap, ALinkInTheRunsStateIsNeverFollowed)
+{
+    const Swap swap = GetParam();
+    // Outside: a read-only folder shaped like the state, with files the
+    // intake would take.
+    const QByteArray line = "{\"display\": \"outside\"}\n";
+    for (const char *file : {"/projects/-p/s-1.jsonl", "/-p/s-1.jsonl", "/s-1.jsonl", "/history.jsonl"})
+        mivoratest::writeFileOrFail(outside() + QLatin1String(file), line);
+    mivoratest::writeFileOrFail(outside() + QStringLiteral("/config.json"), R"({"numStartups": 9})");
+    mivoratest::writeFileOrFail(outside() + QStringLiteral("/credentials.json"),
+                                R"({"claudeAiOauth": {"accessToken": "outside", "refreshToken": "outside"}})");
+    for (const char *sub : {"", "/projects", "/projects/-p", "/-p"})
+        ASSERT_EQ(::chmod(QFile::encodeName(outside() + QLatin1String(sub)).constData(), 0500), 0);
+    const QByteArray before = mivoratest::readFile(home() + QStringLiteral("/.claude/projects/-p/s-1.jsonl"));
+
+    auto state = make(QStringLiteral("s-1"));
+    ASSERT_TRUE(state);
+    const QString entry =
+        swap.entry[0] ? state->folder() + QLatin1Char('/') + QLatin1String(swap.entry) : state->folder();
+    QString target = outside();
+    if (QByteArray(swap.entry) == "projects/-p")
+        target = outside() + QStringLiteral("/-p");
+    else if (QByteArray(swap.entry) == ".claude.json")
+        target = outside() + QStringLiteral("/config.json");
+    else if (QByteArray(swap.entry) == ".credentials.json")
+        target = outside() + QStringLiteral("/credentials.json");
+    else if (!swap.folder)
+        target = outside() + QLatin1Char('/') + QFileInfo(entry).fileName();
+    if (QFileInfo(entry).isDir() && !QFileInfo(entry).isSymLink())
+        QDir(entry).removeRecursively();
+    else
+        QFile::remove(entry);
+    ASSERT_TRUE(QFile::link(target, entry));
+
+    QString failure;
+    (void)state->finish(&failure);
+    // Outside, as it was.
+    for (const char *file : {"/projects/-p/s-1.jsonl", "/-p/s-1.jsonl", "/s-1.jsonl", "/history.jsonl"})
+        EXPECT_EQ(mivoratest::readFile(outside() + QLatin1String(file)), line) << file;
+    for (const char *sub : {"", "/projects", "/projects/-p", "/-p"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(outside() + QLatin1String(sub)).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0500u) << sub;
+    }
+    // Nothing of it taken in.
+    EXPECT_EQ(mivoratest::readFile(home() + QStringLiteral("/.claude/projects/-p/s-1.jsonl")), before);
+    EXPECT_FALSE(mivoratest::readFile(home() + QStringLiteral("/.claude/history.jsonl")).contains("outside"));
+    EXPECT_FALSE(mivoratest::readFile(home() + QStringLiteral("/.claude.json")).contains("9"));
+    EXPECT_FALSE(mivoratest::readFile(home() + QStringLiteral("/.claude/.credentials.json")).contains("outside"));
+    EXPECT_FALSE(QFileInfo::exists(entry) || QFileInfo(entry).isSymLink());
+    for (const char *sub : {"", "/projects", "/projects/-p", "/-p"})
+        ::chmod(QFile::encodeName(outside() + QLatin1String(sub)).constData(), 0700);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, AgentStateIntakeSwap, ::testing::ValuesIn(s_swaps),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

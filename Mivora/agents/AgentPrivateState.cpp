@@ -1,0 +1,522 @@
+#include "AgentPrivateState.h"
+
+#include "AgentStateGuard.h"
+#include "AgentStateIntake.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(logAgentPrivateState, "mivora.agentprivatestate")
+
+namespace {
+
+// Bounds of the search for links in what a run reads of the user's state.
+constexpr qint64 s_linkSearchEntries = 200000;
+constexpr int s_depth = 256;
+constexpr qint64 s_copyBytes = 512LL * 1024 * 1024;
+
+// The runs' folders in use by this process: never taken in as leftovers.
+struct InUse {
+    QMutex lock;
+    QSet<QString> runs;
+};
+
+InUse &inUse()
+{
+    static InUse s_inUse;
+    return s_inUse;
+}
+
+int openFolder(int at, const char *name)
+{
+    return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+QList<QByteArray> namesIn(int fd, QList<unsigned char> *types = nullptr)
+{
+    QList<QByteArray> names;
+    // A description of its own, read from the start whatever read `fd` before.
+    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (copy < 0)
+        return names;
+    DIR *dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return names;
+    }
+    while (const dirent *e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        names.append(QByteArray(e->d_name));
+        if (types)
+            types->append(e->d_type);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+QString stateFolderOf(const QString &tool, const QString &home)
+{
+    return home + (tool == QLatin1String("codex") ? QStringLiteral("/.codex") : QStringLiteral("/.claude"));
+}
+
+QString resolved(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Copies the regular file at `source` (where a link of the user's leads)
+// to `name` in the folder `at`, readable by the user alone. The bytes
+// copied, or -1; `content` gets them when asked for.
+qint64 copyFile(const QString &source, int at, const char *name, QByteArray *content = nullptr)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > s_copyBytes) {
+        ::close(in);
+        return -1;
+    }
+    const int out = ::openat(at, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return -1;
+    }
+    QByteArray buffer(qsizetype(std::min<qint64>(std::max<qint64>(info.st_size, 1), 1 << 20)), Qt::Uninitialized);
+    qint64 total = 0;
+    bool ok = true;
+    while (ok) {
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        ok = writeAll(out, buffer.constData(), n);
+        if (content)
+            content->append(buffer.constData(), n);
+        total += n;
+    }
+    sodium_memzero(buffer.data(), size_t(buffer.size()));
+    ::close(in);
+    ::close(out);
+    return ok ? total : -1;
+}
+
+// Where the links in the entry `name` of `at` lead (read where each lies),
+// without following any; false past the bounds.
+bool findLinks(int at, const QByteArray &name, const QString &path, QStringList &targets, qint64 &visited,
+               unsigned char type = DT_UNKNOWN, int depth = 0)
+{
+    if (++visited > s_linkSearchEntries || depth > s_depth)
+        return false;
+    if (type == DT_UNKNOWN) {
+        struct stat info {};
+        if (::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return true;
+        type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+    }
+    if (type == DT_LNK) {
+        char target[4096];
+        const ssize_t n = ::readlinkat(at, name.constData(), target, sizeof target);
+        if (n <= 0)
+            return true;
+        const QString literal = QDir::cleanPath(
+            QDir(QFileInfo(path).absolutePath()).absoluteFilePath(QFile::decodeName(QByteArray(target, n))));
+        targets.append(literal);
+        const QString end = QFileInfo(literal).canonicalFilePath();
+        if (!end.isEmpty() && end != literal)
+            targets.append(end);
+        return true;
+    }
+    if (type != DT_DIR)
+        return true;
+    const int fd = openFolder(at, name.constData());
+    if (fd < 0)
+        return true;
+    QList<unsigned char> types;
+    const QList<QByteArray> names = namesIn(fd, &types);
+    bool complete = true;
+    for (qsizetype i = 0; complete && i < names.size(); ++i)
+        complete = findLinks(fd, names[i], path + QLatin1Char('/') + QFile::decodeName(names[i]), targets, visited,
+                             types[i], depth + 1);
+    ::close(fd);
+    return complete;
+}
+
+// The transcript of `session` in the user's state: Claude Code's
+// projects/<folder>/<id>.jsonl, Codex's sessions/<y>/<m>/<d>/rollout-...-<id>.jsonl.
+QByteArray findSession(int state, const QString &tool, const QString &session)
+{
+    const QByteArray id = session.toUtf8();
+    if (id.isEmpty() || id.contains('/') || id.startsWith('.'))
+        return {};
+    if (tool == QLatin1String("claude-code")) {
+        const int projects = openFolder(state, "projects");
+        if (projects < 0)
+            return {};
+        QByteArray found;
+        const QByteArray file = id + ".jsonl";
+        for (const QByteArray &folder : namesIn(projects)) {
+            struct stat info {};
+            const int fd = openFolder(projects, folder.constData());
+            if (fd < 0)
+                continue;
+            const bool here = ::fstatat(fd, file.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+            ::close(fd);
+            if (here) {
+                found = "projects/" + folder + '/' + file;
+                break;
+            }
+        }
+        ::close(projects);
+        return found;
+    }
+    // Codex: sessions by date, newest first.
+    const QByteArray suffix = '-' + id + ".jsonl";
+    const std::function<QByteArray(int, const QByteArray &, int)> search = [&](int at, const QByteArray &relative,
+                                                                               int levels) -> QByteArray {
+        QList<QByteArray> names = namesIn(at);
+        std::sort(names.begin(), names.end(), std::greater<>());
+        for (const QByteArray &name : names) {
+            if (levels > 0) {
+                const int fd = openFolder(at, name.constData());
+                if (fd < 0)
+                    continue;
+                const QByteArray found = search(fd, relative + '/' + name, levels - 1);
+                ::close(fd);
+                if (!found.isEmpty())
+                    return found;
+            } else if (name.startsWith("rollout-") && name.endsWith(suffix)) {
+                struct stat info {};
+                if (::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+                    return relative + '/' + name;
+            }
+        }
+        return {};
+    };
+    const int sessions = openFolder(state, "sessions");
+    if (sessions < 0)
+        return {};
+    const QByteArray found = search(sessions, "sessions", 3);
+    ::close(sessions);
+    return found;
+}
+
+// Makes the folders of `relative` below `at`; the last one's descriptor.
+int makeFolders(int at, const QByteArray &relative)
+{
+    int current = ::dup(at);
+    for (const QByteArray &part : relative.split('/')) {
+        if (current < 0 || part.isEmpty())
+            break;
+        ::mkdirat(current, part.constData(), 0700);
+        const int next = openFolder(current, part.constData());
+        ::close(current);
+        current = next;
+    }
+    return current;
+}
+
+} // namespace
+
+AgentPrivateState::~AgentPrivateState()
+{
+    QMutexLocker lock(&inUse().lock);
+    inUse().runs.remove(m_run);
+}
+
+QString AgentPrivateState::runsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/mivora-agent-runs");
+}
+
+QString AgentPrivateState::reserve()
+{
+    return runsFolder() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString AgentPrivateState::stateFolder(const QString &run)
+{
+    return run + QStringLiteral("/state");
+}
+
+bool AgentPrivateState::makeFolder(const QString &run)
+{
+    // Each folder made (or found) and then held to the user alone; the runs'
+    // folder is the user's own, so no one else can have made one of them.
+    for (const QString &folder : {runsFolder(), run, stateFolder(run)}) {
+        const QByteArray native = QFile::encodeName(folder);
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST && !QDir().mkpath(folder))
+            return false;
+        struct stat info {};
+        if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
+            || ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0))
+            return false;
+    }
+    return true;
+}
+
+QString AgentPrivateState::variable(const QString &tool)
+{
+    return tool == QLatin1String("codex") ? QStringLiteral("CODEX_HOME") : QStringLiteral("CLAUDE_CONFIG_DIR");
+}
+
+QString AgentPrivateState::folder() const
+{
+    return stateFolder(m_run);
+}
+
+std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, const QString &home, const QString &run,
+                                                           const std::optional<QString> &session, QString *tooLarge)
+{
+    if (tooLarge)
+        tooLarge->clear();
+    const bool claude = tool == QLatin1String("claude-code");
+    std::unique_ptr<AgentPrivateState> state(new AgentPrivateState);
+    state->m_tool = tool;
+    state->m_run = run;
+    {
+        QMutexLocker lock(&inUse().lock);
+        inUse().runs.insert(run);
+    }
+    if (!makeFolder(run)) {
+        qCWarning(logAgentPrivateState) << "cannot make a run's private state in" << runsFolder();
+        return nullptr;
+    }
+    const int into =
+        ::open(QFile::encodeName(stateFolder(run)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (into < 0)
+        return nullptr;
+    const auto fail = [&](const QString &what) {
+        ::close(into);
+        if (tooLarge)
+            *tooLarge = what;
+        return nullptr;
+    };
+
+    AgentStateIntake::Start start;
+    start.tool = tool;
+    start.state = resolved(stateFolderOf(tool, home));
+    const QByteArray login = claude ? QByteArrayLiteral(".credentials.json") : QByteArrayLiteral("auth.json");
+    const int from =
+        ::open(QFile::encodeName(start.state).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (from >= 0) {
+        const QStringList writable = AgentStateGuard::writable(tool);
+        for (const QByteArray &name : namesIn(from)) {
+            const QString entry = start.state + QLatin1Char('/') + QFile::decodeName(name);
+            if (name == login) {
+                QByteArray content;
+                if (copyFile(entry, into, name.constData(), &content) >= 0)
+                    start.login = AgentStateIntake::hashOf(content);
+                sodium_memzero(content.data(), size_t(content.size()));
+                continue;
+            }
+            const QString text = QFile::decodeName(name);
+            const bool written = std::any_of(writable.begin(), writable.end(), [&text](const QString &pattern) {
+                return pattern.startsWith(QLatin1Char('*')) ? text.endsWith(pattern.mid(1)) : text == pattern;
+            });
+            if (written)
+                continue; // the run's own: it starts empty
+            // What the run only reads: a link to where the user's entry
+            // ends up, granted read-only.
+            const QString target = resolved(entry);
+            if (::symlinkat(QFile::encodeName(target).constData(), into, name.constData()) != 0)
+                continue;
+            state->m_readable.append(target);
+            if (target != entry)
+                state->m_guarded.append(target);
+            qint64 visited = 0;
+            if (!findLinks(from, name, entry, state->m_guarded, visited)) {
+                ::close(from);
+                return fail(entry);
+            }
+        }
+        if (session) {
+            const QByteArray relative = findSession(from, tool, *session);
+            if (!relative.isEmpty()) {
+                const qsizetype slash = relative.lastIndexOf('/');
+                const int folder = makeFolders(into, relative.left(slash));
+                const qint64 size = folder >= 0 ? copyFile(start.state + QLatin1Char('/') + QFile::decodeName(relative),
+                                                           folder, relative.mid(slash + 1).constData())
+                                                : -1;
+                if (folder >= 0)
+                    ::close(folder);
+                if (size >= 0)
+                    start.copied.append({relative, size});
+            }
+        }
+        ::close(from);
+    }
+    if (claude) {
+        // Claude Code's configuration, as the run gets it and beside it
+        // (out of the run's reach) as it was.
+        start.config = resolved(home + QStringLiteral("/.claude.json"));
+        const int runFolder =
+            ::open(QFile::encodeName(run).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (runFolder >= 0) {
+            if (copyFile(start.config, into, AgentStateIntake::configName) >= 0)
+                copyFile(start.config, runFolder, AgentStateIntake::configStartName);
+            ::close(runFolder);
+        }
+    }
+    ::close(into);
+    if (!AgentStateIntake::writeStart(run, start)) {
+        qCWarning(logAgentPrivateState) << "cannot write a run's manifest in" << run;
+        return nullptr;
+    }
+    state->m_guarded.removeDuplicates();
+    return state;
+}
+
+bool AgentPrivateState::finish(QString *failure)
+{
+    m_finished = true;
+    const bool taken = AgentStateIntake::takeIn(m_run, failure);
+    if (taken) {
+        const int runs = ::open(QFile::encodeName(runsFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (runs >= 0) {
+            if (!removeAt(runs, QFile::encodeName(QFileInfo(m_run).fileName())))
+                qCWarning(logAgentPrivateState) << "a run's private state could not be removed whole:" << m_run;
+            ::close(runs);
+        }
+    }
+    QMutexLocker lock(&inUse().lock);
+    inUse().runs.remove(m_run);
+    return taken;
+}
+
+void AgentPrivateState::finishLeftovers()
+{
+    static QMutex s_one;
+    QMutexLocker one(&s_one);
+    const int runs = ::open(QFile::encodeName(runsFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (runs < 0)
+        return;
+    for (const QByteArray &name : namesIn(runs)) {
+        const QString run = runsFolder() + QLatin1Char('/') + QFile::decodeName(name);
+        {
+            QMutexLocker lock(&inUse().lock);
+            if (inUse().runs.contains(run))
+                continue;
+        }
+        struct stat info {};
+        const bool manifest =
+            ::fstatat(runs, (name + '/' + AgentStateIntake::manifestName).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        QString failure;
+        if (manifest) {
+            qCWarning(logAgentPrivateState) << "taking in what an earlier run left:" << run;
+            if (!AgentStateIntake::takeIn(run, &failure))
+                continue; // kept for the next try
+        }
+        if (!removeAt(runs, name))
+            qCWarning(logAgentPrivateState) << "a run's private state could not be removed whole:" << run;
+    }
+    ::close(runs);
+}
+
+bool AgentPrivateState::removeAt(int at, const QByteArray &name)
+{
+    // Without recursion, whatever the depth: one folder open at a time,
+    // the way back up by "..", which no one can swap once the run ended.
+    struct stat info {};
+    if (::fstatat(at, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlinkat(at, name.constData(), 0) == 0;
+    int current = openFolder(at, name.constData());
+    if (current < 0)
+        return ::unlinkat(at, name.constData(), AT_REMOVEDIR) == 0;
+    QList<QByteArray> path;  // the names from `name` down to `current`
+    QSet<QByteArray> failed; // folders of the current one that could not be emptied
+    QList<QSet<QByteArray>> failedAbove;
+    bool complete = true;
+    while (true) {
+        ::fchmod(current, 0700);
+        QList<unsigned char> types;
+        const QList<QByteArray> names = namesIn(current, &types);
+        QByteArray down;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (failed.contains(names[i]))
+                continue;
+            bool folder = types[i] == DT_DIR;
+            if (types[i] == DT_UNKNOWN) {
+                struct stat entry {};
+                folder = ::fstatat(current, names[i].constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0
+                         && S_ISDIR(entry.st_mode);
+            }
+            if (!folder) {
+                if (::unlinkat(current, names[i].constData(), 0) != 0 && errno != ENOENT)
+                    complete = false;
+            } else if (::unlinkat(current, names[i].constData(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+                down = names[i];
+                break;
+            }
+        }
+        if (!down.isEmpty()) {
+            const int next = openFolder(current, down.constData());
+            if (next < 0) {
+                failed.insert(down);
+                complete = false;
+                continue;
+            }
+            ::close(current);
+            current = next;
+            path.append(down);
+            failedAbove.append(failed);
+            failed.clear();
+            continue;
+        }
+        // Emptied (as far as it goes): up one, and removed there.
+        if (path.isEmpty())
+            break;
+        const int up = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(current);
+        if (up < 0)
+            return false;
+        current = up;
+        const QByteArray done = path.takeLast();
+        failed = failedAbove.takeLast();
+        if (::unlinkat(current, done.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+            failed.insert(done);
+            complete = false;
+        }
+    }
+    ::close(current);
+    return ::unlinkat(at, name.constData(), AT_REMOVEDIR) == 0 && complete;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+/// The state one agent run works on instead of the user's own.
+///
+/// Each run gets a folder of its own (CLAUDE_CONFIG_DIR for Claude Code,
+/// CODEX_HOME for Codex; both programs keep their whole state there), so
+/// nothing a run writes reaches the user's ~/.claude, ~/.claude.json or
+/// ~/.codex while it lasts. In it:
+/// - what a run only reads of the user's state (settings, instructions,
+///   agents, commands, hooks, plugins...) is a link to the user's entry,
+///   which the sandbox grants read-only (`readable`), and what a link in
+///   those entries leads to stays read-only wherever it lies (`guarded`);
+/// - what a run writes starts empty, but for copies of the login, of
+///   ~/.claude.json and of the transcript of the session it resumes.
+///
+/// After the run AgentStateIntake takes into the user's state only what the
+/// user's own program and "Continue in ..." need, from what the app wrote
+/// beside the folder (out of the run's reach) when it made it. A run whose
+/// intake failed, or that the app did not live to finish, is taken in at the
+/// next start (`finishLeftovers`).
+///
+/// Every run's folder lies in the app's runtime folder, hidden from every
+/// agent but its own run, readable by the user alone.
+class AgentPrivateState
+{
+public:
+    ~AgentPrivateState();
+    AgentPrivateState(const AgentPrivateState &) = delete;
+    AgentPrivateState &operator=(const AgentPrivateState &) = delete;
+
+    /// Where the runs' folders lie.
+    static QString runsFolder();
+    /// A new run's folder, not made yet (no file system access): the
+    /// private state will be its `state` folder (stateFolder).
+    static QString reserve();
+    static QString stateFolder(const QString &run);
+    /// Makes the folder of `run` and its state folder, readable by the user
+    /// alone, where they are missing.
+    static bool makeFolder(const QString &run);
+    /// The variable that points `tool` at its state folder.
+    static QString variable(const QString &tool);
+
+    /// Makes the private state of a run of `tool` ("codex", "claude-code")
+    /// in `run` (from reserve()) from the user's state in `home`, with the
+    /// transcript of `session` when it resumes one. nullptr when it cannot
+    /// be made; `tooLarge` then names what was too large to look through,
+    /// or is empty.
+    static std::unique_ptr<AgentPrivateState> make(const QString &tool, const QString &home, const QString &run,
+                                                   const std::optional<QString> &session, QString *tooLarge);
+
+    [[nodiscard]] QString folder() const;
+    [[nodiscard]] QString tool() const { return m_tool; }
+    /// The user's entries the run reads through its links: granted read-only.
+    [[nodiscard]] QStringList readable() const { return m_readable; }
+    /// Where links inside those entries lead: read-only wherever they lie.
+    [[nodiscard]] QStringList guarded() const { return m_guarded; }
+
+    /// After every process of the run has ended: takes into the user's state
+    /// what it needs, then removes the folder. When the intake fails, the
+    /// folder is kept for a later try and `failure` says why.
+    bool finish(QString *failure);
+
+    /// At start and before each task: takes in what earlier runs left (the
+    /// app was killed, or an intake failed), and removes their folders.
+    static void finishLeftovers();
+
+    /// Removes the entry `name` of the folder `at`, at any depth, without
+    /// following a link: false when something stayed.
+    static bool removeAt(int at, const QByteArray &name);
+
+private:
+    AgentPrivateState() = default;
+
+    QString m_tool;
+    QString m_run;
+    QStringList m_readable;
+    QStringList m_guarded;
+    bool m_finished = false;
+};
