@@ -3,6 +3,7 @@
 #include "AgentPrivateState.h"
 #include "AgentReaper.h"
 #include "AgentSecrets.h"
+#include "ProviderVariables.h"
 #include "AgentStateGuard.h"
 #include "ConfinedProbe.h"
 #include "LineWorker.h"
@@ -618,7 +619,10 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::prepareRun(std::shared_ptr<const
             // The run's own login is watched from the start: its folder is
             // made here if the sandbox's preparation has not made it yet.
             AgentPrivateState::makeFolder(request.stateRun);
-            auto secrets = std::make_shared<AgentSecrets>(homes, AgentSandbox::environmentOf(request));
+            // The provider's variables are named by the user's own
+            // configuration, which the run's state may not lead to yet.
+            auto secrets = std::make_shared<AgentSecrets>(homes, AgentSandbox::environmentOf(request),
+                                                          ProviderVariables::secretValues(homes, request.environment));
             secrets->watch();
             return secrets;
         });

@@ -269,7 +269,7 @@ const QString &AgentSecrets::mark()
     return s_mark;
 }
 
-AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment)
+AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment, const QStringList &more)
 {
     QStringList files;
     for (const QString &home : homes) {
@@ -291,7 +291,7 @@ AgentSecrets::AgentSecrets(const QStringList &homes, const QProcessEnvironment &
         m_files.push_back(Seen{path});
     for (const QString &value : fromEnvironment(environment))
         add(value, {});
-    for (const QString &value : ProviderVariables::secretValues(homes, environment)) {
+    for (const QString &value : ProviderVariables::secretValues(homes, environment) + more) {
         if (value.size() >= s_minimumLength)
             add(value, {});
     }

@@ -37,7 +37,10 @@ public:
 
     /// Reads the login files below each of `homes` and the login variables
     /// of `environment` (the one given to the agent).
-    AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment);
+    /// `more`: further values to take for secrets (the provider's keys that
+    /// the user's own configuration names, where `environment` points the
+    /// agent at a state of the run's own).
+    AgentSecrets(const QStringList &homes, const QProcessEnvironment &environment, const QStringList &more = {});
     ~AgentSecrets();
     AgentSecrets(const AgentSecrets &) = delete;
     AgentSecrets &operator=(const AgentSecrets &) = delete;
