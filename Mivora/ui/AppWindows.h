@@ -119,6 +119,9 @@ private:
     QMargins m_fittedFrame;
     QSize m_fittedSize;
     bool m_placedByTray = false;
+    // The window has opened beside the tray icon once (a tray that tells
+    // the icon's place); until then every opening places it there.
+    bool m_openedBesideTheIcon = false;
     // Where the panel opened: it stays against it when its height changes.
     QRect m_panelAnchor;
     // The window asked for attention for a waiting approval; turning to it
