@@ -13,6 +13,7 @@
 
 #include "Localize.h"
 #include "MacIntegrationSettings.h"
+#include "MacContactsService.h"
 #include "MacRemindersService.h"
 #include "MacVoiceController.h"
 #include "PoznamkyStore.h"
@@ -433,6 +434,65 @@ TEST_F(QmlViews, PickerFromEachAccessSheetHasTheWindowsRoom)
         ASSERT_TRUE(AccessibleUi::press(window(), lokalizuj(QStringLiteral("Hotovo"))));
         ASSERT_TRUE(waitUntil(
             [&] { return AccessibleUi::first(window(), lokalizuj(QStringLiteral("Vybrat složku…"))) == nullptr; }));
+    }
+}
+
+// For a grant of a folder of the user's choice, "Spravovat" → "Vybrat
+// složku…" starts the chooser in that folder; once the folder is gone, in
+// the default one or the home, as before any grant. Regression: always in
+// the home.
+TEST_F(QmlViews, ChooserForAGrantedFolderStartsInIt)
+{
+    QTemporaryDir data;
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", before); });
+    m_companion->integrations().setReminders(true);
+    m_companion->integrations().setContacts(true);
+    const QDir home(m_home.path());
+    struct Case {
+        const char *row;
+        PersonalService &service;
+        const char *folder;
+    };
+    const Case cases[] = {{"Připomínky", m_companion->reminders(), "Sync/ukoly"},
+                          {"Kontakty", m_companion->contacts(), "Sync/kontakty"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        const QString granted = home.filePath(QString::fromUtf8(c.folder));
+        ASSERT_TRUE(home.mkpath(granted + QStringLiteral("/osobni")));
+        ASSERT_EQ(c.service.grantAccess(granted), std::nullopt);
+        const QString row = lokalizuj(QString::fromUtf8(c.row));
+        const auto openChooserFromTheSheet = [&] {
+            ASSERT_TRUE(waitUntil([&] {
+                for (QAccessibleInterface *button :
+                     AccessibleUi::all(window(), lokalizuj(QStringLiteral("Spravovat")))) {
+                    if (button->text(QAccessible::Description) == row && button->actionInterface()) {
+                        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                        return true;
+                    }
+                }
+                return false;
+            }));
+            ASSERT_TRUE(
+                waitUntil([&] { return AccessibleUi::press(window(), lokalizuj(QStringLiteral("Vybrat složku…"))); }));
+            ASSERT_TRUE(waitUntil([&] { return seznamDialogu() && seznamDialogu()->isVisible(); }));
+        };
+        const auto closeChooserAndSheet = [&] {
+            klikni(tlacitko(lokalizuj(QStringLiteral("Zrušit"))));
+            ASSERT_TRUE(waitUntil([&] { return !(seznamDialogu() && seznamDialogu()->isVisible()); }));
+            ASSERT_TRUE(AccessibleUi::press(window(), lokalizuj(QStringLiteral("Hotovo"))));
+            ASSERT_TRUE(waitUntil(
+                [&] { return AccessibleUi::first(window(), lokalizuj(QStringLiteral("Vybrat složku…"))) == nullptr; }));
+        };
+        openChooserFromTheSheet();
+        EXPECT_EQ(chooserFolder().toLocalFile().toStdString(), granted.toStdString());
+        closeChooserAndSheet();
+
+        ASSERT_TRUE(QDir(granted).removeRecursively());
+        openChooserFromTheSheet();
+        EXPECT_EQ(chooserFolder().toLocalFile().toStdString(), m_home.path().toStdString());
+        closeChooserAndSheet();
     }
 }
 
