@@ -496,6 +496,53 @@ TEST_F(QmlViews, ChooserForAGrantedFolderStartsInIt)
     }
 }
 
+// The focus ring marks a button the keyboard reached, never one a click put
+// the keyboard on, also once the chooser it opened closes and the keyboard
+// comes back to it. Regression: "Přidat nebo obnovit složku", clicked, showed
+// the ring after "Zrušit".
+TEST_F(QmlViews, RingAfterTheChooserShowsOnlyWhereTheKeyboardOpenedIt)
+{
+    m_companion->integrations().setFiles(true);
+    // Tall enough that the folders card is in view, where a click reaches it.
+    window()->resize(720, 1600);
+    QQuickItem *add = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        add = AccessibleUi::item(window()->contentItem(), QStringLiteral("pridatSlozku"));
+        return add && add->isVisible() && add->height() > 0
+               && QRectF(QPointF(), window()->size()).contains(add->mapRectToScene(add->boundingRect()));
+    }));
+    const QColor ring = m_okna->engine()
+                            ->rootContext()
+                            ->contextProperty(QStringLiteral("Vzhled"))
+                            .value<QObject *>()
+                            ->property("link")
+                            .value<QColor>();
+    const auto ringDrawn = [&] {
+        return mivoratest::ringAlongTheTop(window()->grabWindow(), window()->width(),
+                                           add->mapRectToScene(add->boundingRect()), ring);
+    };
+
+    // A click opens the chooser and a click closes it.
+    klikni(add);
+    ASSERT_TRUE(waitUntil([&] { return seznamDialogu() && seznamDialogu()->isVisible(); }));
+    klikni(tlacitko(lokalizuj(QStringLiteral("Zrušit"))));
+    ASSERT_TRUE(waitUntil([&] { return !(seznamDialogu() && seznamDialogu()->isVisible()) && add->hasActiveFocus(); }));
+    EXPECT_FALSE(add->property("focusRingShown").toBool());
+    EXPECT_FALSE(ringDrawn()) << "a ring after a click";
+
+    // The keyboard: Tab away and back, Return opens it, Escape closes it.
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return add->hasActiveFocus(); }));
+    EXPECT_TRUE(add->property("focusRingShown").toBool());
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return seznamDialogu() && seznamDialogu()->isVisible(); }));
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !(seznamDialogu() && seznamDialogu()->isVisible()) && add->hasActiveFocus(); }));
+    EXPECT_TRUE(add->property("focusRingShown").toBool());
+    EXPECT_TRUE(waitUntil(ringDrawn)) << "no ring where the keyboard is";
+}
+
 // The README sends the user to ~/.local/share/vdirsyncer/calendars, under a
 // hidden folder: it is reached with the keyboard alone, through hidden
 // folders shown by Ctrl+H or by their switch, or by a path typed after Ctrl+L.
