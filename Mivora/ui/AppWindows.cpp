@@ -429,8 +429,11 @@ void AppWindows::placePanel()
 {
     if (!m_panel || !m_panelAnchor.isValid())
         return;
+    // Within the free area: a tray icon sits inside its bar's edge, so
+    // against the icon would be over the bar. The window manager keeps a
+    // new window off the bar, but not one that moves.
     QScreen *screen = QGuiApplication::screenAt(m_panelAnchor.center());
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     m_panel->setPosition(trayPanelPosition(m_panelAnchor, m_panel->size(), area));
 }
 

@@ -18,8 +18,8 @@ class WindowFolderPicker;
 class Vzhled;
 
 // Where the tray panel opens: beside the tray icon (anchor), on the side of
-// it that faces the middle of the screen, so it never covers the bar the
-// icon sits in, and wholly on the screen.
+// it that faces the middle of the screen (its free area), so it never covers
+// the bar the icon sits in, and wholly on the screen.
 [[nodiscard]] QPoint trayPanelPosition(const QRect &anchor, const QSize &panel, const QRect &screen);
 
 // Where the main window opens from the tray: beside the icon as the panel
