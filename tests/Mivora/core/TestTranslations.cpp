@@ -321,19 +321,19 @@ TEST_F(TranslationsTest, TextsForThePhoneNeverPassThroughTheCzechTable)
 // again"), a button it does not have.
 TEST_F(TranslationsTest, AdviceInARowNamesTheButtonTheWindowShows)
 {
-    IntegrationInput vstup;
-    vstup.claude = lintrel::AgentStatus{
+    IntegrationInput input;
+    input.claude = lintrel::AgentStatus{
         .installed = false,
         .version = "2.1.346 (Claude Code)",
         .source = "/usr/bin",
         .problem = "Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu "
                    "spusť `claude auth login` a potom zde klikni na Zjistit znovu."};
     QString advice;
-    for (const IntegrationRow &r : integrationRows(vstup)) {
+    for (const IntegrationRow &r : integrationRows(input)) {
         if (r.toggle == u"claude")
             advice = r.detail;
     }
-    ASSERT_EQ(advice.toStdString(), *vstup.claude.problem);
+    ASSERT_EQ(advice.toStdString(), *input.claude.problem);
     for (const QString &kod : {QStringLiteral("cs"), QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr"),
                                QStringLiteral("es")}) {
         const auto settings = nastaveni(kod);

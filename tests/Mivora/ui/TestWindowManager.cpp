@@ -249,9 +249,9 @@ TEST_P(WindowManager, PanelStaysAgainstTheBarWhateverItsHeight)
             for (QAccessibleInterface *button : AccessibleUi::all(panel, lokalizuj(QStringLiteral("Zamítnout"))))
                 deny = qobject_cast<QQuickItem *>(button->object());
             ASSERT_NE(deny, nullptr);
-            const QPointF centre = deny->mapToScene(QPointF(deny->width() / 2, deny->height() / 2));
+            const QPointF middle = deny->mapToScene(QPointF(deny->width() / 2, deny->height() / 2));
             for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                QMouseEvent event(type, centre, panel->mapToGlobal(centre), Qt::LeftButton,
+                QMouseEvent event(type, middle, panel->mapToGlobal(middle), Qt::LeftButton,
                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
                 QCoreApplication::sendEvent(panel, &event);
             }
