@@ -229,6 +229,7 @@ void AppWindows::placeWindowByTray()
     m_fittedSize = inside;
     m_window->setFramePosition(trayWindowPosition(anchor, inside.grownBy(frame), area));
     m_placedByTray = frame.isNull();
+    m_openedBesideTheIcon = anchor.isValid();
 }
 
 void AppWindows::fitWindowToScreen()
@@ -321,7 +322,6 @@ QQuickWindow *AppWindows::nacti(const char *soubor)
 
 void AppWindows::showWindow()
 {
-    const bool made = !m_window;
     if (!m_window) {
         m_window = nacti("ContentView.qml");
         if (m_window) {
@@ -346,8 +346,10 @@ void AppWindows::showWindow()
         fitWindowToScreen();
         // Opened from the tray the first time: beside the icon where the
         // tray tells its place, rather than where the window manager puts
-        // a new window (the top left corner).
-        if (made && m_tray && m_tray->geometry().isValid())
+        // a new window (the top left corner). That holds as well for a
+        // window first shown with no tray, once a tray that came later
+        // tells its place; after that the window opens where it was left.
+        if (!m_openedBesideTheIcon && m_tray && m_tray->geometry().isValid())
             placeWindowByTray();
     }
     m_window->show();
@@ -427,8 +429,11 @@ void AppWindows::placePanel()
 {
     if (!m_panel || !m_panelAnchor.isValid())
         return;
+    // Within the free area: a tray icon sits inside its bar's edge, so
+    // against the icon would be over the bar. The window manager keeps a
+    // new window off the bar, but not one that moves.
     QScreen *screen = QGuiApplication::screenAt(m_panelAnchor.center());
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     m_panel->setPosition(trayPanelPosition(m_panelAnchor, m_panel->size(), area));
 }
 

@@ -18,8 +18,8 @@ class WindowFolderPicker;
 class Vzhled;
 
 // Where the tray panel opens: beside the tray icon (anchor), on the side of
-// it that faces the middle of the screen, so it never covers the bar the
-// icon sits in, and wholly on the screen.
+// it that faces the middle of the screen (its free area), so it never covers
+// the bar the icon sits in, and wholly on the screen.
 [[nodiscard]] QPoint trayPanelPosition(const QRect &anchor, const QSize &panel, const QRect &screen);
 
 // Where the main window opens from the tray: beside the icon as the panel
@@ -119,6 +119,9 @@ private:
     QMargins m_fittedFrame;
     QSize m_fittedSize;
     bool m_placedByTray = false;
+    // The window has opened beside the tray icon once (a tray that tells
+    // the icon's place); until then every opening places it there.
+    bool m_openedBesideTheIcon = false;
     // Where the panel opened: it stays against it when its height changes.
     QRect m_panelAnchor;
     // The window asked for attention for a waiting approval; turning to it

@@ -166,6 +166,12 @@ bool VoiceStatusModel::shortcutWorks() const
     return missing().isEmpty() && voiceProblem(m_hlas->credentialProblem(), m_hlas->hotkeyProblem()).isEmpty();
 }
 
+bool VoiceStatusModel::panelShortcutHint() const
+{
+    // Idle, a voice that may start says "Ready — press …" in the row itself.
+    return shortcutWorks() && m_hlas->realtime().state().kind != ClientCase::idle;
+}
+
 QString VoiceStatusModel::lastQuestion() const
 {
     return m_hlas ? prepis(lokalizuj(QStringLiteral("Ty: %@")), m_hlas->realtime().lastUserText()) : QString();

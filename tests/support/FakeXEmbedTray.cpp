@@ -120,10 +120,13 @@ void FakeXEmbedTray::readEvents()
 
 void FakeXEmbedTray::dock(std::uint32_t icon)
 {
-    // At the bar's right end, where trays put the first icon.
+    // At the bar's right end, where trays put the first icon, within its
+    // margin.
     const int x = m_barWidth - 4 - s_barHeight;
-    xcb_reparent_window(m_connection, icon, m_bar, static_cast<int16_t>(x), 0);
-    const uint32_t geometry[] = {static_cast<uint32_t>(x), 0, s_barHeight, s_barHeight};
+    const int size = s_barHeight - 2 * s_iconMargin;
+    xcb_reparent_window(m_connection, icon, m_bar, static_cast<int16_t>(x), s_iconMargin);
+    const uint32_t geometry[] = {static_cast<uint32_t>(x), s_iconMargin, static_cast<uint32_t>(size),
+                                 static_cast<uint32_t>(size)};
     xcb_configure_window(m_connection, icon,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          geometry);

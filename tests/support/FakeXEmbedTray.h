@@ -19,7 +19,8 @@ public:
         leftAlone,
         /// A panel bar 24 pixels high along the bottom of the screen, kept
         /// free of windows by the window manager (a dock with a strut);
-        /// icons dock at its right end.
+        /// icons dock at its right end, inside its edge by `s_iconMargin`
+        /// (the bar begins above the icon, as xfce4-panel's and trayer's do).
         inABarAtTheBottom,
     };
 
@@ -34,6 +35,8 @@ public:
 
     /// The bar's height in pixels of the display.
     static constexpr int s_barHeight = 24;
+    /// The room between a docked icon and the bar's edges, in pixels.
+    static constexpr int s_iconMargin = 1;
 
 private:
     void readEvents();

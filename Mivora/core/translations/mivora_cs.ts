@@ -2,8 +2,8 @@
 <!DOCTYPE TS>
 <!-- The Czech display table. The keys are the app's own Czech texts;
      an entry here renders one for this system (this computer rather than
-     a Mac, the phone, the keyring) or gives its plural forms. A key
-     without an entry is shown as it is. -->
+     a Mac, the phone, the keyring, the buttons this window has) or gives
+     its plural forms. A key without an entry is shown as it is. -->
 <TS version="2.1" language="cs" sourcelanguage="cs">
 <context>
     <name>Mivora</name>
@@ -110,6 +110,10 @@
     <message>
         <source>Povolit akci na Macu</source>
         <translation>Povolit akci na tomto počítači</translation>
+    </message>
+    <message>
+        <source>Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu spusť `claude auth login` a potom zde klikni na Zjistit znovu.</source>
+        <translation>Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu spusť `claude auth login` a potom zde klikni na Obnovit stav.</translation>
     </message>
     <message numerus="yes">
         <source>%d připojeno</source>

@@ -84,10 +84,11 @@ Popup {
             Tlacitko { klic: "Použít výchozí složku"; hlavni: true; onClicked: list.access.useDefault() }
             Tlacitko {
                 klic: "Vybrat složku…"
-                // Each integration's chooser starts anew in its own default
+                // Each integration's chooser starts anew in the folder it
+                // uses (another one granted before), else in its own default
                 // folder (or the home), not where the last one ended.
                 onClicked: {
-                    folderPicker.openFolder(FolderPicker.startFolder(list.access.defaultRoot))
+                    folderPicker.openFolder(FolderPicker.startFolder(list.access.rootExists ? list.access.root : list.access.defaultRoot))
                     folderPicker.open()
                 }
             }

@@ -138,7 +138,8 @@ Window {
         }
         Text {
             objectName: "panelShortcutHint"
-            visible: Model.voiceStatus.shortcutWorks
+            // Not twice: the ready row names the shortcut already.
+            visible: Model.voiceStatus.panelShortcutHint
             width: parent.width
             wrapMode: Text.Wrap
             text: T.f("Stiskni %@ pro otevření hlasového rozhovoru", [Model.hlas.shortcutText], T.language)

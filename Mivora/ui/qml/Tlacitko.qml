@@ -17,8 +17,16 @@ Button {
     hoverEnabled: true
     // The ring marks the button Return presses: whenever it has the keyboard,
     // unless a click put it there. Tab alone is not enough: the window gives
-    // the keyboard to a decision when it brings one into view.
-    readonly property bool focusRingShown: activeFocus && focusReason !== Qt.MouseFocusReason
+    // the keyboard to a decision when it brings one into view. The keyboard
+    // coming back to the button (a popup it opened closes, the window is
+    // turned to again) comes the way it came before, so a click still counts.
+    readonly property bool focusRingShown: activeFocus && !clickedInto
+    property bool clickedInto: false
+    onActiveFocusChanged: {
+        if (!activeFocus || focusReason === Qt.PopupFocusReason || focusReason === Qt.ActiveWindowFocusReason)
+            return
+        clickedInto = focusReason === Qt.MouseFocusReason
+    }
     contentItem: Text {
         text: tlacitko.text
         font: tlacitko.font

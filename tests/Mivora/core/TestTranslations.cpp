@@ -315,6 +315,35 @@ TEST_F(TranslationsTest, TextsForThePhoneNeverPassThroughTheCzechTable)
     }
 }
 
+// The advice in Claude Code's row, as the agent runner words it for the phone,
+// names the button the window has, in every language, Czech included.
+// Regression: the window told the user to click "Zjistit znovu" ("Check
+// again"), a button it does not have.
+TEST_F(TranslationsTest, AdviceInARowNamesTheButtonTheWindowShows)
+{
+    IntegrationInput input;
+    input.claude = lintrel::AgentStatus{
+        .installed = false,
+        .version = "2.1.346 (Claude Code)",
+        .source = "/usr/bin",
+        .problem = "Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola neodpověděla. V Terminálu "
+                   "spusť `claude auth login` a potom zde klikni na Zjistit znovu."};
+    QString advice;
+    for (const IntegrationRow &r : integrationRows(input)) {
+        if (r.toggle == u"claude")
+            advice = r.detail;
+    }
+    ASSERT_EQ(advice.toStdString(), *input.claude.problem);
+    for (const QString &kod : {QStringLiteral("cs"), QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr"),
+                               QStringLiteral("es")}) {
+        const auto settings = nastaveni(kod);
+        const QString shown = lokalizuj(advice, *settings, {});
+        const QString button = lokalizuj(QStringLiteral("Obnovit stav"), *settings, {});
+        EXPECT_TRUE(shown.contains(button)) << kod.toStdString() << ": \"" << shown.toStdString()
+                                            << "\" does not name \"" << button.toStdString() << '"';
+    }
+}
+
 } // namespace
 
 namespace {

@@ -5,6 +5,7 @@
 #include "CompanionTestEnv.h"
 #include "Contrast.h"
 #include "FakePortalSettings.h"
+#include "FakeShortcutSource.h"
 #include "FakeMailHost.h"
 #include "RunTask.h"
 #include "SimulatedPhone.h"
@@ -146,6 +147,14 @@ protected:
         QSettings().sync();
         Companion::Environment prostredi = m_env.environment();
         prostredi.settingsFile = QSettings().fileName();
+        // One watcher of the voice shortcut, observing it once a test says so.
+        prostredi.shortcutSources = [this] {
+            auto source = std::make_unique<FakeShortcutSource>(false);
+            m_shortcutSource = source.get();
+            std::vector<std::unique_ptr<ShortcutSource>> sources;
+            sources.push_back(std::move(source));
+            return sources;
+        };
         if (m_mailHost) {
             m_fakeMail.emplace();
             m_fakeMail->setAccounts(nlohmann::json::array({{{"name", "Domov"}}, {{"name", "Prace"}}}));
@@ -243,6 +252,7 @@ protected:
 
     CompanionTestEnv m_env;
     TestRelay m_relay;
+    FakeShortcutSource *m_shortcutSource = nullptr;
     std::unique_ptr<Companion> m_companion;
     std::unique_ptr<AppWindows> m_okna;
     std::unique_ptr<SimulatedPhone> m_telefon;
@@ -773,6 +783,80 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     hlas.setShortcut(jina);
     EXPECT_EQ(stav->property("text").toString(),
               formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {jina.linuxText()}));
+}
+
+// The hint to press the voice shortcut shows on the voice card where pressing
+// it starts the voice: a watcher observes the shortcut, a phone is paired and
+// its key is here; where one of them is missing it is hidden. The tray panel
+// names the shortcut once: its ready row says it, so the panel's hint shows
+// only while the row says something else. Regression: the panel named it
+// twice.
+TEST_F(ContentView, ShortcutHintShowsWhereTheShortcutWorks)
+{
+    MacVoiceController &hlas = m_companion->hlas();
+    ASSERT_NE(m_shortcutSource, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return hlas.monitoring(); }));
+    const auto clearKey = qScopeGuard([&] { QCoro::waitFor(hlas.setApiKeyFromPhone(QString())); });
+    QQuickItem *hint = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (hint = polozka("voiceShortcutHint")) != nullptr; }));
+    m_okna->togglePanel();
+    QQuickWindow *panel = m_okna->panel();
+    ASSERT_NE(panel, nullptr);
+    // The panel's visible texts that name the shortcut.
+    const auto namedInThePanel = [&] {
+        int count = 0;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickText") && item->property("text").toString().contains(hlas.shortcutText()))
+                ++count;
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(panel->contentItem());
+        return count;
+    };
+    const MacHotkey other{MacHotkey::Kind::key, Qt::Key_K, MacHotkey::control, QStringLiteral("K")};
+    struct Case {
+        const char *name;
+        bool observed;
+        bool paired;
+        bool key;
+    };
+    const Case cases[] = {
+        {"everything there", true, true, true},                  // shown
+        {"no watcher observes the shortcut", false, true, true}, // hidden
+        {"no phone paired", true, false, true},                  // hidden
+        {"no key from the phone", true, true, false},            // hidden
+        {"everything there again", true, true, true},            // shown
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_shortcutSource->observes = c.observed;
+        hlas.configure({}, {}, [paired = c.paired] { return paired; });
+        QCoro::waitFor(hlas.setApiKeyFromPhone(c.key ? QStringLiteral("sk-test") : QString()));
+        // Watched anew, as a changed shortcut is.
+        hlas.setShortcut(hlas.shortcut() == other ? MacHotkey::defaultHotkey() : other);
+        const bool works = c.observed && c.paired && c.key;
+        EXPECT_TRUE(waitUntil([&] { return hint->isVisible() == works; })) << "hint shown: " << hint->isVisible();
+        if (works) {
+            EXPECT_NE(first(window(), hint->property("text").toString()), nullptr);
+            EXPECT_TRUE(hint->property("text").toString().contains(hlas.shortcutText()));
+            EXPECT_EQ(namedInThePanel(), 1);
+        }
+    }
+    // While the row says something else, the panel's hint names it.
+    hlas.realtime().handleServerEvent(R"({"type":"response.created"})");
+    if (hlas.realtime().state().kind == MacRealtimeClientState::Case::thinking) {
+        EXPECT_TRUE(waitUntil([&] {
+            QQuickItem *panelHint = hledejPolozku(panel->contentItem(), QStringLiteral("panelShortcutHint"));
+            return panelHint && panelHint->isVisible() && namedInThePanel() == 1;
+        }));
+    }
+    // A watcher that stops observing the shortcut takes the hint away.
+    m_shortcutSource->observes = false;
+    Q_EMIT m_shortcutSource->unavailable();
+    EXPECT_TRUE(waitUntil([&] { return !hint->isVisible(); }));
 }
 
 TEST_F(ContentView, VoiceCardFollowsTheConversation)

@@ -13,6 +13,7 @@
 
 #include "Localize.h"
 #include "MacIntegrationSettings.h"
+#include "MacContactsService.h"
 #include "MacRemindersService.h"
 #include "MacVoiceController.h"
 #include "PoznamkyStore.h"
@@ -434,6 +435,112 @@ TEST_F(QmlViews, PickerFromEachAccessSheetHasTheWindowsRoom)
         ASSERT_TRUE(waitUntil(
             [&] { return AccessibleUi::first(window(), lokalizuj(QStringLiteral("Vybrat složku…"))) == nullptr; }));
     }
+}
+
+// For a grant of a folder of the user's choice, "Spravovat" → "Vybrat
+// složku…" starts the chooser in that folder; once the folder is gone, in
+// the default one or the home, as before any grant. Regression: always in
+// the home.
+TEST_F(QmlViews, ChooserForAGrantedFolderStartsInIt)
+{
+    QTemporaryDir data;
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", before); });
+    m_companion->integrations().setReminders(true);
+    m_companion->integrations().setContacts(true);
+    const QDir home(m_home.path());
+    struct Case {
+        const char *row;
+        PersonalService &service;
+        const char *folder;
+    };
+    const Case cases[] = {{"Připomínky", m_companion->reminders(), "Sync/ukoly"},
+                          {"Kontakty", m_companion->contacts(), "Sync/kontakty"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        const QString granted = home.filePath(QString::fromUtf8(c.folder));
+        ASSERT_TRUE(home.mkpath(granted + QStringLiteral("/osobni")));
+        ASSERT_EQ(c.service.grantAccess(granted), std::nullopt);
+        const QString row = lokalizuj(QString::fromUtf8(c.row));
+        const auto openChooserFromTheSheet = [&] {
+            ASSERT_TRUE(waitUntil([&] {
+                for (QAccessibleInterface *button :
+                     AccessibleUi::all(window(), lokalizuj(QStringLiteral("Spravovat")))) {
+                    if (button->text(QAccessible::Description) == row && button->actionInterface()) {
+                        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                        return true;
+                    }
+                }
+                return false;
+            }));
+            ASSERT_TRUE(
+                waitUntil([&] { return AccessibleUi::press(window(), lokalizuj(QStringLiteral("Vybrat složku…"))); }));
+            ASSERT_TRUE(waitUntil([&] { return seznamDialogu() && seznamDialogu()->isVisible(); }));
+        };
+        const auto closeChooserAndSheet = [&] {
+            klikni(tlacitko(lokalizuj(QStringLiteral("Zrušit"))));
+            ASSERT_TRUE(waitUntil([&] { return !(seznamDialogu() && seznamDialogu()->isVisible()); }));
+            ASSERT_TRUE(AccessibleUi::press(window(), lokalizuj(QStringLiteral("Hotovo"))));
+            ASSERT_TRUE(waitUntil(
+                [&] { return AccessibleUi::first(window(), lokalizuj(QStringLiteral("Vybrat složku…"))) == nullptr; }));
+        };
+        openChooserFromTheSheet();
+        EXPECT_EQ(chooserFolder().toLocalFile().toStdString(), granted.toStdString());
+        closeChooserAndSheet();
+
+        ASSERT_TRUE(QDir(granted).removeRecursively());
+        openChooserFromTheSheet();
+        EXPECT_EQ(chooserFolder().toLocalFile().toStdString(), m_home.path().toStdString());
+        closeChooserAndSheet();
+    }
+}
+
+// The focus ring marks a button the keyboard reached, never one a click put
+// the keyboard on, also once the chooser it opened closes and the keyboard
+// comes back to it. Regression: "Přidat nebo obnovit složku", clicked, showed
+// the ring after "Zrušit".
+TEST_F(QmlViews, RingAfterTheChooserShowsOnlyWhereTheKeyboardOpenedIt)
+{
+    m_companion->integrations().setFiles(true);
+    // Tall enough that the folders card is in view, where a click reaches it.
+    window()->resize(720, 1600);
+    QQuickItem *add = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        add = AccessibleUi::item(window()->contentItem(), QStringLiteral("pridatSlozku"));
+        return add && add->isVisible() && add->height() > 0
+               && QRectF(QPointF(), window()->size()).contains(add->mapRectToScene(add->boundingRect()));
+    }));
+    const QColor ring = m_okna->engine()
+                            ->rootContext()
+                            ->contextProperty(QStringLiteral("Vzhled"))
+                            .value<QObject *>()
+                            ->property("link")
+                            .value<QColor>();
+    const auto ringDrawn = [&] {
+        return mivoratest::ringAlongTheTop(window()->grabWindow(), window()->width(),
+                                           add->mapRectToScene(add->boundingRect()), ring);
+    };
+
+    // A click opens the chooser and a click closes it.
+    klikni(add);
+    ASSERT_TRUE(waitUntil([&] { return seznamDialogu() && seznamDialogu()->isVisible(); }));
+    klikni(tlacitko(lokalizuj(QStringLiteral("Zrušit"))));
+    ASSERT_TRUE(waitUntil([&] { return !(seznamDialogu() && seznamDialogu()->isVisible()) && add->hasActiveFocus(); }));
+    EXPECT_FALSE(add->property("focusRingShown").toBool());
+    EXPECT_FALSE(ringDrawn()) << "a ring after a click";
+
+    // The keyboard: Tab away and back, Return opens it, Escape closes it.
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return add->hasActiveFocus(); }));
+    EXPECT_TRUE(add->property("focusRingShown").toBool());
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return seznamDialogu() && seznamDialogu()->isVisible(); }));
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !(seznamDialogu() && seznamDialogu()->isVisible()) && add->hasActiveFocus(); }));
+    EXPECT_TRUE(add->property("focusRingShown").toBool());
+    EXPECT_TRUE(waitUntil(ringDrawn)) << "no ring where the keyboard is";
 }
 
 // The README sends the user to ~/.local/share/vdirsyncer/calendars, under a

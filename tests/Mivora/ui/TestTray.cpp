@@ -467,6 +467,8 @@ TEST(LateTray, AppMovesToTheTrayWhenTheHostStartsAfterIt)
 // stalonetray) started after the app: the app moves to the tray as it does
 // for a late StatusNotifier host, and closing the window no longer ends it.
 // Qt draws the icon itself there, so its pixels must read on a dark panel.
+// "Open Settings" then opens the window beside the icon, as at a start in
+// the tray. Regression: where it was first shown, far from the icon.
 TEST(LateTray, AppMovesToALateXEmbedTray)
 {
     if (!inOwnProcess())
@@ -486,6 +488,19 @@ TEST(LateTray, AppMovesToALateXEmbedTray)
     const QImage image = appWindows.tray()->icon().pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_GE(contrastOn(image, s_darkPanel), 3.0);
     EXPECT_GE(contrastOn(image, s_lightPanel), 3.0);
+
+    ASSERT_TRUE(waitUntil([&] { return appWindows.tray()->geometry().isValid(); }));
+    const QRect icon = appWindows.tray()->geometry();
+    QQuickWindow *window = appWindows.window();
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+    appWindows.showWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    const QRect area = QGuiApplication::screenAt(icon.center())->availableGeometry();
+    const QPoint expected = trayPanelPosition(icon, window->frameGeometry().size(), area);
+    EXPECT_TRUE(waitUntil([&] { return window->frameGeometry().topLeft() == expected; }))
+        << "window at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << ", icon at " << icon.x()
+        << "," << icon.y();
 }
 
 // An X11 panel's XEmbed tray tells where the icon is: the first start with

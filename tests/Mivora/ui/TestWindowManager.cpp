@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -49,9 +50,8 @@ std::string describe(const QRect &rect)
     return QStringLiteral("%1,%2 %3×%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
 }
 
-// The whole screen as the display shows it, window manager's frames
-// included, once `window` has drawn what it shows now.
-void saveScreen(QQuickWindow *window, const QString &name)
+// Waits until `window` has drawn what it shows now.
+void waitForFrames(QQuickWindow *window)
 {
     int frames = 0;
     const QMetaObject::Connection counting =
@@ -59,6 +59,13 @@ void saveScreen(QQuickWindow *window, const QString &name)
     window->update();
     waitUntil([&] { return frames >= 2; }, std::chrono::seconds(5));
     QObject::disconnect(counting);
+}
+
+// The whole screen as the display shows it, window manager's frames
+// included, once `window` has drawn what it shows now.
+void saveScreen(QQuickWindow *window, const QString &name)
+{
+    waitForFrames(window);
     const QString folder = qEnvironmentVariable("MIVORA_TEST_BIN_DIR") + QStringLiteral("/../screenshots");
     QDir().mkpath(folder);
     QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
@@ -197,37 +204,66 @@ TEST_P(WindowManager, WindowOpenedFromTheMenuOpensBesideTheIcon)
     EXPECT_TRUE(waitUntil([&] { return window->isExposed() && besideTheIcon(window); })) << besideTheIcon(window);
 }
 
-// The panel opens against the icon, and stays there when its height changes
-// while it is open. Regression: it kept its first place and floated 87 px
-// above the icon once it had become lower.
-TEST_P(WindowManager, PanelStaysAgainstTheIconWhateverItsHeight)
+// The panel opens against the bar, over the icon, and stays there when its
+// height changes while it is open, whether the approval it shows is decided
+// elsewhere or with a click on "Zamítnout" in the panel. Regressions: it
+// kept its first place and floated 87 px above the icon once it had become
+// lower; it ended 1 px into the bar, where the icon sits inside the bar's
+// edge, once it had been moved.
+TEST_P(WindowManager, PanelStaysAgainstTheBarWhateverItsHeight)
 {
-    // A waiting approval adds its line to the panel.
-    const auto result = askToSendMail();
-    ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().waiting(); }));
-    m_windows->togglePanel();
-    QQuickWindow *panel = m_windows->panel();
-    ASSERT_NE(panel, nullptr);
-    const auto againstTheIcon = [&] {
-        const QRect place = panel->geometry();
-        return panel->isExposed() && place.bottom() + 1 == m_icon.top() && !place.intersects(m_icon);
-    };
-    EXPECT_TRUE(waitUntil(againstTheIcon))
-        << "panel at " << describe(panel->geometry()) << ", icon at " << describe(m_icon);
-    // Pictured once its texts have caught up and it stands where they left it.
-    for (int tries = 0; tries < 5; ++tries) {
-        const int height = panel->height();
-        saveScreen(panel, QStringLiteral("wm-%1-panel-%2").arg(screenName(), QString::fromLatin1(GetParam())));
-        if (panel->height() == height && waitUntil(againstTheIcon))
-            break;
+    for (const bool inThePanel : {false, true}) {
+        SCOPED_TRACE(inThePanel ? "decided in the panel" : "decided elsewhere");
+        // A waiting approval adds its line to the panel.
+        const auto result = askToSendMail();
+        ASSERT_TRUE(waitUntil([&] { return m_companion->schvalovani().waiting(); }));
+        if (!m_windows->panel() || !m_windows->panel()->isVisible())
+            m_windows->togglePanel();
+        QQuickWindow *panel = m_windows->panel();
+        ASSERT_NE(panel, nullptr);
+        const auto againstTheBar = [&] {
+            const QRect place = panel->geometry();
+            return panel->isExposed() && place.bottom() == area().bottom() && !place.intersects(m_icon)
+                   && place.left() <= m_icon.center().x() && m_icon.center().x() <= place.right();
+        };
+        const auto where = [&] {
+            return "panel at " + describe(panel->geometry()) + ", icon at " + describe(m_icon) + ", free area "
+                   + describe(area());
+        };
+        // Once its texts have caught up, drawn at the height they left it.
+        const auto settled = [&] {
+            for (int tries = 0; tries < 5; ++tries) {
+                const int height = panel->height();
+                waitForFrames(panel);
+                if (panel->height() == height && waitUntil(againstTheBar))
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(settled()) << where();
+        if (!inThePanel)
+            saveScreen(panel, QStringLiteral("wm-%1-panel-%2").arg(screenName(), QString::fromLatin1(GetParam())));
+        const int before = panel->height();
+        if (inThePanel) {
+            QQuickItem *deny = nullptr;
+            for (QAccessibleInterface *button : AccessibleUi::all(panel, lokalizuj(QStringLiteral("Zamítnout"))))
+                deny = qobject_cast<QQuickItem *>(button->object());
+            ASSERT_NE(deny, nullptr);
+            const QPointF middle = deny->mapToScene(QPointF(deny->width() / 2, deny->height() / 2));
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, middle, panel->mapToGlobal(middle), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(panel, &event);
+            }
+        } else {
+            m_companion->schvalovani().rozhodnout(false);
+        }
+        // The line goes, and the open panel is lower.
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+        EXPECT_FALSE(**result);
+        ASSERT_TRUE(waitUntil([&] { return panel->height() < before; }));
+        EXPECT_TRUE(settled()) << where();
     }
-    const int before = panel->height();
-    // Decided elsewhere: the line goes, and the open panel is lower.
-    m_companion->schvalovani().rozhodnout(false);
-    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
-    ASSERT_TRUE(waitUntil([&] { return panel->height() < before; }));
-    EXPECT_TRUE(waitUntil(againstTheIcon))
-        << "panel at " << describe(panel->geometry()) << ", icon at " << describe(m_icon);
 }
 
 // The tray menu's "Zobrazit žádost" brings the approval into view with the

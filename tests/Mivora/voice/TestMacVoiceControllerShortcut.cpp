@@ -1,7 +1,8 @@
 // The shortcut half of the voice controller: the stored shortcut, arming
 // the sources once, and which key presses start the voice.
+#include "FakeShortcutSource.h"
+
 #include "MacVoiceController.h"
-#include "ShortcutSource.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -17,20 +18,6 @@ namespace {
 
 const MacHotkey s_ctrlShiftK{MacHotkey::Kind::key, MacHotkey::keyCodeFor(Qt::Key_K),
                              MacHotkey::control | MacHotkey::shift, QStringLiteral("K")};
-
-// A source that answers as told and records what it was asked to watch.
-class FakeShortcutSource : public ShortcutSource
-{
-public:
-    explicit FakeShortcutSource(bool sleduje) : m_sleduje(sleduje) {}
-    bool watch(const MacHotkey &zkratka) override
-    {
-        m_sledovane.push_back(zkratka);
-        return m_sleduje;
-    }
-    bool m_sleduje;
-    std::vector<MacHotkey> m_sledovane;
-};
 
 class ShortcutTest : public ::testing::Test
 {
@@ -110,7 +97,7 @@ TEST_F(ShortcutTest, StartMonitoringArmsTheSourcesOnceAndSaysWhenNoneObserves)
         EXPECT_EQ(h->hotkeyProblem(), p.problem ? problem() : QString());
         h->startMonitoring();
         for (const FakeShortcutSource *zdroj : m_zdroje)
-            EXPECT_EQ(zdroj->m_sledovane, std::vector<MacHotkey>{MacHotkey::defaultHotkey()});
+            EXPECT_EQ(zdroj->watched, std::vector<MacHotkey>{MacHotkey::defaultHotkey()});
     }
 }
 
@@ -130,7 +117,7 @@ TEST_F(ShortcutTest, OnePressTriggersOnceAndRepeatsAreIgnored)
 
     // A new shortcut is watched at once and the old one no longer counts.
     h->setShortcut(s_ctrlShiftK);
-    EXPECT_EQ(zdroj.m_sledovane.back(), s_ctrlShiftK);
+    EXPECT_EQ(zdroj.watched.back(), s_ctrlShiftK);
     Q_EMIT zdroj.keyPressed(Qt::Key_Space, ctrlAlt, false);
     Q_EMIT zdroj.keyPressed(Qt::Key_K, MacHotkey::control | MacHotkey::shift, false);
     EXPECT_EQ(m_executable, 3);
