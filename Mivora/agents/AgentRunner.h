@@ -10,6 +10,7 @@
 #include "LintrelShared/base/ErrorOf.h"
 #include "LintrelShared/base/Uuid.h"
 
+#include <QByteArrayView>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -36,9 +37,9 @@ class ShellEnvironment;
 /// when there is none, and puts back what runs the app did not live to
 /// clean up after left undone.
 ///
-/// Main thread only. A run's output lines are read and cleaned on a thread
-/// of the run's own (LineWorker), which hands progress over as a queued
-/// call, so the main thread only passes lines on however long they are.
+/// Main thread only. A run's standard output is read, split into lines and
+/// cleaned on a thread of the run's own (LineWorker), which hands progress
+/// over as a queued call: the main thread never touches a line.
 class AgentRunner : public QObject
 {
     Q_OBJECT
@@ -140,10 +141,10 @@ private:
                                                QString instrukce, QString slozka, std::optional<QString> relace,
                                                NaText naPrubeh, std::optional<QCoro::Task<Prepared>> prepared);
     void uvolni();
-    static ProcessRunner::NaRadek obsluhaRadku(std::shared_ptr<const AgentAdapter> adapter,
-                                               std::shared_ptr<struct SberatelZprav> sber, ProcessRunner *beh,
-                                               std::shared_ptr<AgentSecrets> secrets, QPointer<AgentRunner> self,
-                                               NaText naPrubeh);
+    static std::function<void(QByteArrayView)> obsluhaRadku(std::shared_ptr<const AgentAdapter> adapter,
+                                                            std::shared_ptr<struct SberatelZprav> sber,
+                                                            ProcessRunner *beh, std::shared_ptr<AgentSecrets> secrets,
+                                                            QPointer<AgentRunner> self, NaText naPrubeh);
     void setBezici(std::optional<Bezici> hodnota);
     ShellEnvironment &shell() const;
 

@@ -5,6 +5,7 @@
 #include "AgentRunner.h"
 #include "AgentStateGuard.h"
 #include "FakeAgent.h"
+#include "MainThreadWatch.h"
 #include "RunTask.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
@@ -526,6 +527,35 @@ TEST_F(AgentRunnerTest, ATokenRefreshedDuringTheRunIsHidden)
     const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("Obnov přihlášení."));
     ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
     EXPECT_EQ(vysledek.value->first.toStdString(), "new [skryto]");
+}
+
+// An output line is read and cleaned off the main thread, however long it
+// is: the main thread's longest stretch of work while a run prints a line
+// of 16 MiB stays near that of a run printing a short one. Measured in the
+// thread's processor time, which the machine's load hardly changes.
+TEST_F(AgentRunnerTest, ALongLineDoesNotHoldTheMainThread)
+{
+    // The control folder, which the confined agent reads.
+    const QString file = m_agent.home() + QStringLiteral("/ctl/codex/long-line.jsonl");
+    m_agent.setRun(QStringLiteral("codex"), QStringLiteral("cat \"%1\"").arg(file));
+    AgentRunner runner(m_prostredi);
+    const auto longestHold = [&](qsizetype bytes) {
+        const QByteArray line =
+            R"({"type":"item.completed","item":{"type":"agent_message","text":")" + QByteArray(bytes, 'x') + "\"}}\n";
+        mivoratest::writeFileOrFail(file, line);
+        MainThreadWatch watch;
+        watch.start();
+        const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("Vypiš to."));
+        watch.stop();
+        EXPECT_FALSE(vysledek.error) << textChyby(vysledek.error);
+        // The line was read whole.
+        EXPECT_EQ(vysledek.value ? vysledek.value->first.size() : 0, bytes);
+        return watch.longestProcessor();
+    };
+    const auto shortLine = longestHold(1024);
+    const auto longLine = longestHold(16 * 1024 * 1024 - 1024);
+    EXPECT_LT(longLine, 2 * shortLine + 30ms)
+        << "16 MiB: " << longLine.count() / 1000 << " µs, 1 KiB: " << shortLine.count() / 1000 << " µs";
 }
 
 // Where no sandbox can run every task is refused, so detection says the
