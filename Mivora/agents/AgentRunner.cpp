@@ -23,9 +23,11 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopeGuard>
+#include <QTextBoundaryFinder>
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <span>
 #include <variant>
 
@@ -79,6 +81,20 @@ AgentSandbox::Request sandboxRoad(const AgentEnvironment &settings, const QStrin
     road.cgroup = settings.cgroup;
     road.landlockAbi = settings.landlockAbi;
     return road;
+}
+
+// A text a line gave, cut to its first `limit` UTF-16 units at the last
+// boundary of a user-perceived character there, with an ellipsis.
+void shorten(QString &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return;
+    const QString start = text.left(limit);
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text.left(limit + 1));
+    boundaries.setPosition(limit);
+    if (!boundaries.isAtBoundary())
+        boundaries.toPreviousBoundary();
+    text = start.left(std::max<qsizetype>(boundaries.position(), 0)) + QChar(0x2026);
 }
 
 // A run's standard output, read on a thread of its own from the pipe the
@@ -552,8 +568,12 @@ std::function<void(QByteArrayView)> AgentRunner::obsluhaRadku(std::shared_ptr<co
             return;
         for (std::optional<QString> *field :
              {&zprava->relace, &zprava->prubeh, &zprava->text, &zprava->zaver, &zprava->chyba}) {
-            if (*field)
+            if (*field) {
                 **field = secrets->scrub(**field);
+                // What reaches the main thread, the phone, the window and
+                // the task history is short whatever the line's length.
+                shorten(**field, field == &zprava->prubeh ? s_progressLimit : s_textLimit);
+            }
         }
         {
             QMutexLocker lock(&sber->zamek);

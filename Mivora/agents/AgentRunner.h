@@ -86,6 +86,12 @@ public:
 
     using NaText = std::function<void(const QString &)>;
 
+    /// A text an output line gives (an answer, an error, a session) is kept
+    /// to this many UTF-16 units, a progress text to s_progressLimit; the
+    /// rest is cut off at a character's boundary and an ellipsis added.
+    static constexpr qsizetype s_textLimit = 64 * 1024;
+    static constexpr qsizetype s_progressLimit = 400;
+
     explicit AgentRunner(Environment prostredi = Environment(), QObject *parent = nullptr);
     ~AgentRunner() override;
 
