@@ -42,7 +42,7 @@ public:
     [[nodiscard]] virtual std::optional<ZpravaAgenta> rozeberRadek(const QString &radek) const = 0;
     /// The same for a line as the program printed it, in UTF-8 (bytes that
     /// are not UTF-8 read as replacement characters).
-    [[nodiscard]] virtual std::optional<ZpravaAgenta> rozeberRadekUtf8(QByteArrayView radek) const = 0;
+    [[nodiscard]] virtual std::optional<ZpravaAgenta> rozeberRadekUtf8(QByteArrayView line) const = 0;
     /// Whether an error text (the run's standard error, or its collected
     /// error) says that the session to resume no longer exists.
     [[nodiscard]] virtual bool jeChybejiciRelace(const QString &text) const = 0;
@@ -62,7 +62,7 @@ public:
     [[nodiscard]] QStringList argumenty(const QString &prompt, const QString &slozka,
                                         const std::optional<QString> &relace) const override;
     [[nodiscard]] std::optional<ZpravaAgenta> rozeberRadek(const QString &radek) const override;
-    [[nodiscard]] std::optional<ZpravaAgenta> rozeberRadekUtf8(QByteArrayView radek) const override;
+    [[nodiscard]] std::optional<ZpravaAgenta> rozeberRadekUtf8(QByteArrayView line) const override;
     [[nodiscard]] bool jeChybejiciRelace(const QString &text) const override;
 };
 
@@ -78,7 +78,7 @@ public:
     [[nodiscard]] QStringList argumenty(const QString &prompt, const QString &slozka,
                                         const std::optional<QString> &relace) const override;
     [[nodiscard]] std::optional<ZpravaAgenta> rozeberRadek(const QString &radek) const override;
-    [[nodiscard]] std::optional<ZpravaAgenta> rozeberRadekUtf8(QByteArrayView radek) const override;
+    [[nodiscard]] std::optional<ZpravaAgenta> rozeberRadekUtf8(QByteArrayView line) const override;
     [[nodiscard]] bool jeChybejiciRelace(const QString &text) const override;
 
     /// Whether a text reports a failed login.

@@ -207,9 +207,9 @@ std::optional<ZpravaAgenta> ClaudeCodeAdapter::rozeberRadek(const QString &radek
     return withObject(radek, prectiUdalost);
 }
 
-std::optional<ZpravaAgenta> ClaudeCodeAdapter::rozeberRadekUtf8(QByteArrayView radek) const
+std::optional<ZpravaAgenta> ClaudeCodeAdapter::rozeberRadekUtf8(QByteArrayView line) const
 {
-    return withObject(radek, prectiUdalost);
+    return withObject(line, prectiUdalost);
 }
 
 bool ClaudeCodeAdapter::jeChybejiciRelace(const QString &text) const

@@ -129,9 +129,9 @@ std::optional<ZpravaAgenta> CodexAdapter::rozeberRadek(const QString &radek) con
     return withObject(radek, prectiUdalost);
 }
 
-std::optional<ZpravaAgenta> CodexAdapter::rozeberRadekUtf8(QByteArrayView radek) const
+std::optional<ZpravaAgenta> CodexAdapter::rozeberRadekUtf8(QByteArrayView line) const
 {
-    return withObject(radek, prectiUdalost);
+    return withObject(line, prectiUdalost);
 }
 
 bool CodexAdapter::jeChybejiciRelace(const QString &text) const

@@ -36,12 +36,12 @@ Utf8Line::Utf8Line(const QString &radek)
     m_data = cil;
 }
 
-Utf8Line::Utf8Line(QByteArrayView radek) : m_size(static_cast<std::size_t>(radek.size()))
+Utf8Line::Utf8Line(QByteArrayView line) : m_size(static_cast<std::size_t>(line.size()))
 {
-    char *cil = buffer(m_size);
-    std::memcpy(cil, radek.data(), m_size);
-    std::memset(cil + m_size, 0, simdjson::SIMDJSON_PADDING);
-    m_data = cil;
+    char *target = buffer(m_size);
+    std::memcpy(target, line.data(), m_size);
+    std::memset(target + m_size, 0, simdjson::SIMDJSON_PADDING);
+    m_data = target;
 }
 
 dom::parser &threadParser()

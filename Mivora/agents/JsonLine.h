@@ -73,7 +73,7 @@ class Utf8Line
 public:
     explicit Utf8Line(const QString &radek);
     /// A line that is UTF-8 already (or should be: simdjson checks).
-    explicit Utf8Line(QByteArrayView radek);
+    explicit Utf8Line(QByteArrayView line);
     [[nodiscard]] const char *data() const { return m_data; }
     [[nodiscard]] std::size_t size() const { return m_size; }
 
@@ -127,14 +127,14 @@ std::optional<ZpravaAgenta> withObject(const QString &radek, Cteni &&cti)
 /// UTF-16. Bytes that are no UTF-8 are read as replacement characters, as
 /// the line decoded to a QString would have them.
 template<typename Cteni>
-std::optional<ZpravaAgenta> withObject(QByteArrayView radek, Cteni &&cti)
+std::optional<ZpravaAgenta> withObject(QByteArrayView line, Cteni &&cti)
 {
-    if (radek.isEmpty())
+    if (line.isEmpty())
         return std::nullopt;
     bool invalidUtf8 = false;
-    std::optional<ZpravaAgenta> zprava = readObject(Utf8Line(radek), cti, invalidUtf8);
+    std::optional<ZpravaAgenta> zprava = readObject(Utf8Line(line), cti, invalidUtf8);
     if (invalidUtf8)
-        return withObject(QString::fromUtf8(radek), cti);
+        return withObject(QString::fromUtf8(line), cti);
     return zprava;
 }
 

@@ -378,10 +378,10 @@ TEST(AgentAdapters, CodexFindsTheSessionAndTheEventInLinesAndEnvelopes)
         {s_codex, R"({"type":"error"})", Z().chyba(q("Codex skončil chybou."))},
         {s_codex, R"({"type":"stream_error","message":5})", Z().chyba(q("Codex skončil chybou."))},
         {s_codex, R"({"type":"stream_error","message":"Reconnecting"})", Z().chyba(q("Reconnecting"))},
-        // Bytes that are no UTF-8 read as replacement characters, a broken
-        // character as one, as in the decoded line.
+        // Bytes that are no UTF-8 read as replacement characters, as many
+        // as the decoded line has.
         {s_codex, "{\"type\":\"error\",\"message\":\"a\xff b\xc5 c\xe2\x82\"}",
-         Z().chyba(q("a\ufffd b\ufffd c\ufffd"))},
+         Z().chyba(q("a\ufffd b\ufffd c\ufffd\ufffd"))},
         {s_codex, R"({"type":"turn.completed","last_agent_message":"L"})", Z().zaver(q("L"))},
         {s_codex, R"({"type":"turn.completed","text":"T","last_agent_message":"L"})", Z().zaver(q("T"))},
         {s_codex, R"({"type":"turn.completed","text":""})", Z().zaver(q(""))},
