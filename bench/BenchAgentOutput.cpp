@@ -6,10 +6,15 @@
 // run (detection included); output_s is the part from the agent's start to
 // the run's answer, and MiB_per_s the output over that part.
 //
+// BM_AgentLongLine times the longest hold of the main thread while one run
+// prints one long line (an assistant message of 1, 5, 10 or 16 MiB, or of
+// 1 KiB for a run without one) and then its short answer.
+//
 // Run it in a private session, as the tests run:
 //   scripts/private-session.sh build/bench/BenchAgentOutput
 #include "AgentRunner.h"
 #include "FakeAgent.h"
+#include "MainThreadWatch.h"
 #include "QtBenchmarkMain.h"
 
 #include "LintrelShared/base/Uuid.h"
@@ -23,6 +28,7 @@
 #include <QStringList>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -227,7 +233,68 @@ void BM_AgentOutput(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * out.size());
 }
 
+void BM_AgentLongLine(benchmark::State &state)
+{
+    Setup &s = setup();
+    const Agent &a = agent(static_cast<int>(state.range(0)));
+    const qint64 megabytes = state.range(1);
+    const QString program = QString::fromLatin1(a.program);
+    const QString control = s.fake.home() + QStringLiteral("/ctl/") + program;
+    // The whole line is that long, its JSON included.
+    const qint64 lineBytes = megabytes == 0 ? 1024 : megabytes * s_megabyte;
+    const qint64 frame = fill(a.message, {}).size();
+    // Whole patterns of prose, then letters up to the length.
+    QByteArray text = longText(lineBytes - frame);
+    while (text.size() > lineBytes - frame)
+        text.chop(longText(1).size());
+    const QByteArray line = fill(a.message, text + QByteArray(lineBytes - frame - text.size(), 'x'));
+    write(control + QStringLiteral("/output.jsonl"), line + '\n' + a.last + '\n');
+    s.fake.setRun(program, QStringLiteral("cat \"$d/output.jsonl\""));
+
+    double wall = 0;
+    double processor = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        AgentRunner runner(s.environment);
+        MainThreadWatch watch;
+        QString answer;
+        watch.start();
+        try {
+            answer = QCoro::waitFor(runner.spustUkol(QString::fromLatin1(a.tool), QStringLiteral("Udělej to."),
+                                                     s.fake.project(), QStringLiteral("req-1"),
+                                                     lintrel::Uuid::random(), std::nullopt, [](const QString &) {},
+                                                     [](const QString &) {}))
+                         .first;
+        } catch (const std::exception &e) {
+            answer = QString::fromUtf8(e.what());
+        }
+        watch.stop();
+        const double held = std::chrono::duration<double, std::milli>(watch.longestWall()).count();
+        state.SetIterationTime(held / 1000);
+        wall += held;
+        longest = std::max(longest, held);
+        processor += std::chrono::duration<double, std::milli>(watch.longestProcessor()).count();
+        if (answer != QStringLiteral("Hotovo.")) {
+            state.SkipWithError(("the run did not end with its answer: " + answer.left(300)).toStdString().c_str());
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["hold_ms"] = wall / runs;
+    state.counters["hold_max_ms"] = longest;
+    state.counters["hold_cpu_ms"] = processor / runs;
+}
+
 } // namespace
+
+// The time is the longest hold of the main thread in a run.
+BENCHMARK(BM_AgentLongLine)
+    ->ArgsProduct({{0, 1}, {0, 1, 5, 10, 16}})
+    ->ArgNames({"agent", "MiB"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // Codex (0) and Claude Code (1), at 1, 20 and 50 MiB; a 1 MiB run is
 // short and varies most, so it is run more often.

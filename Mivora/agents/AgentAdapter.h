@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +40,9 @@ public:
                                                 const std::optional<QString> &relace) const = 0;
     /// Reads one line of standard output; nothing when it carries nothing of use.
     [[nodiscard]] virtual std::optional<ZpravaAgenta> rozeberRadek(const QString &radek) const = 0;
+    /// The same for a line as the program printed it, in UTF-8 (bytes that
+    /// are not UTF-8 read as replacement characters).
+    [[nodiscard]] virtual std::optional<ZpravaAgenta> rozeberRadekUtf8(QByteArrayView line) const = 0;
     /// Whether an error text (the run's standard error, or its collected
     /// error) says that the session to resume no longer exists.
     [[nodiscard]] virtual bool jeChybejiciRelace(const QString &text) const = 0;
@@ -58,6 +62,7 @@ public:
     [[nodiscard]] QStringList argumenty(const QString &prompt, const QString &slozka,
                                         const std::optional<QString> &relace) const override;
     [[nodiscard]] std::optional<ZpravaAgenta> rozeberRadek(const QString &radek) const override;
+    [[nodiscard]] std::optional<ZpravaAgenta> rozeberRadekUtf8(QByteArrayView line) const override;
     [[nodiscard]] bool jeChybejiciRelace(const QString &text) const override;
 };
 
@@ -73,6 +78,7 @@ public:
     [[nodiscard]] QStringList argumenty(const QString &prompt, const QString &slozka,
                                         const std::optional<QString> &relace) const override;
     [[nodiscard]] std::optional<ZpravaAgenta> rozeberRadek(const QString &radek) const override;
+    [[nodiscard]] std::optional<ZpravaAgenta> rozeberRadekUtf8(QByteArrayView line) const override;
     [[nodiscard]] bool jeChybejiciRelace(const QString &text) const override;
 
     /// Whether a text reports a failed login.

@@ -25,7 +25,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopeGuard>
+#include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <span>
 #include <variant>
 
@@ -84,16 +86,30 @@ AgentSandbox::Request sandboxRoad(const AgentEnvironment &settings, const QStrin
     return road;
 }
 
-// A run's lines handed to a thread of their own; each batch of them first
-// looks whether a login file changed.
-std::shared_ptr<LineWorker> lineWorker(std::shared_ptr<AgentSecrets> secrets, ProcessRunner::NaRadek handler)
+// A text a line gave, cut to its first `limit` UTF-16 units at the last
+// boundary of a user-perceived character there, with an ellipsis.
+void shorten(QString &text, qsizetype limit)
 {
-    return std::make_shared<LineWorker>([secrets] { secrets->refreshChanged(); }, std::move(handler));
+    if (text.size() <= limit)
+        return;
+    const QString start = text.left(limit);
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text.left(limit + 1));
+    boundaries.setPosition(limit);
+    if (!boundaries.isAtBoundary())
+        boundaries.toPreviousBoundary();
+    text = start.left(std::max<qsizetype>(boundaries.position(), 0)) + QChar(0x2026);
 }
 
-ProcessRunner::NaRadek pushInto(std::shared_ptr<LineWorker> lines)
+// A run's standard output, read on a thread of its own from the pipe the
+// process runner gives the agent; the lines of each read are handled after a
+// look whether a login file changed.
+std::shared_ptr<LineWorker> readLines(qsizetype lineLimit, ProcessRunner &process,
+                                      std::shared_ptr<AgentSecrets> secrets, LineWorker::Line handler)
 {
-    return [lines](const QString &line) { lines->push(line); };
+    auto lines = std::make_shared<LineWorker>(
+        lineLimit, [secrets] { secrets->refreshChanged(); }, std::move(handler));
+    process.setStandardOutput(lines->takeWriteEnd());
+    return lines;
 }
 
 // The version probe and, for Claude Code, the login check.
@@ -522,23 +538,27 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
 // The handler of one run's output lines. Built outside the coroutine: a
 // closure made inside one reads as a reference parameter to the coroutine
 // checks.
-ProcessRunner::NaRadek AgentRunner::obsluhaRadku(std::shared_ptr<const AgentAdapter> adapter,
-                                                 std::shared_ptr<SberatelZprav> sber, ProcessRunner *beh,
-                                                 std::shared_ptr<AgentSecrets> secrets, QPointer<AgentRunner> self,
-                                                 NaText naPrubeh)
+std::function<void(QByteArrayView)> AgentRunner::obsluhaRadku(std::shared_ptr<const AgentAdapter> adapter,
+                                                              std::shared_ptr<SberatelZprav> sber, ProcessRunner *beh,
+                                                              std::shared_ptr<AgentSecrets> secrets,
+                                                              QPointer<AgentRunner> self, NaText naPrubeh)
 {
-    return [adapter, sber, beh, secrets, self, naPrubeh](const QString &radek) {
+    return [adapter, sber, beh, secrets, self, naPrubeh](QByteArrayView radek) {
         // The agent can read its own login and print it: every text the
         // line gives is cleaned, decoded as the adapter read it. A token
         // refreshed during the run is read before its line is (LineWorker's
         // batch).
-        std::optional<ZpravaAgenta> zprava = adapter->rozeberRadek(radek);
+        std::optional<ZpravaAgenta> zprava = adapter->rozeberRadekUtf8(radek);
         if (!zprava)
             return;
         for (std::optional<QString> *field :
              {&zprava->relace, &zprava->prubeh, &zprava->text, &zprava->zaver, &zprava->chyba}) {
-            if (*field)
+            if (*field) {
                 **field = secrets->scrub(**field);
+                // What reaches the main thread, the phone, the window and
+                // the task history is short whatever the line's length.
+                shorten(**field, field == &zprava->prubeh ? s_progressLimit : s_textLimit);
+            }
         }
         {
             QMutexLocker lock(&sber->zamek);
@@ -664,9 +684,6 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
 
     auto proces = std::make_shared<ProcessRunner>(*hodinyZ(nastaveni));
     proces->setOutputLimit(nastaveni.outputLimit);
-    // The lines are the run's output; up to 16 MiB of it kept besides would
-    // be copied and decoded again on the main thread at the end.
-    proces->setKeepLinedOutput(false);
     // The run's reaper kills its whole tree when asked; SIGKILL would end
     // it alone and leave the tree to run on.
     proces->setKillSignal(AgentReaper::s_endSignal);
@@ -675,16 +692,16 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     ProcessRunner *beh = proces.get();
     // Declared after the process runner the handler ends a run through, so
     // it stops before that goes.
-    const std::shared_ptr<LineWorker> lines =
-        lineWorker(secrets, obsluhaRadku(adapter, sber, beh, secrets, self, naPrubeh));
-    ProcessRunner::NaRadek naRadek = pushInto(lines);
+    std::shared_ptr<LineWorker> lines;
 
     const bool sRelaci = relace.has_value() && AgentAdapter::isSafeSessionID(*relace);
     VysledekProcesu vysledek;
     std::exception_ptr failed;
     try {
+        lines = readLines(nastaveni.outputLimit, *proces, secrets,
+                          obsluhaRadku(adapter, sber, beh, secrets, self, naPrubeh));
         QCoro::Task<VysledekProcesu> spusteni = proces->spustit(plan.program, plan.arguments, slozka, plan.environment,
-                                                                nastaveni.taskLimit, std::move(naRadek), plan.setup);
+                                                                nastaveni.taskLimit, {}, plan.setup);
         vysledek = co_await std::move(spusteni);
         QCoro::Task<> handled = lines->finish();
         co_await std::move(handled);

@@ -10,6 +10,7 @@
 #include "LintrelShared/base/ErrorOf.h"
 #include "LintrelShared/base/Uuid.h"
 
+#include <QByteArrayView>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -37,9 +38,9 @@ class ShellEnvironment;
 /// records of what to put back that an earlier version left (AgentStateGuard),
 /// reading their key from the keychain only while one waits.
 ///
-/// Main thread only. A run's output lines are read and cleaned on a thread
-/// of the run's own (LineWorker), which hands progress over as a queued
-/// call, so the main thread only passes lines on however long they are.
+/// Main thread only. A run's standard output is read, split into lines and
+/// cleaned on a thread of the run's own (LineWorker), which hands progress
+/// over as a queued call: the main thread never touches a line.
 class AgentRunner : public QObject
 {
     Q_OBJECT
@@ -85,6 +86,12 @@ public:
     using Environment = AgentRunnerEnvironment;
 
     using NaText = std::function<void(const QString &)>;
+
+    /// A text an output line gives (an answer, an error, a session) is kept
+    /// to this many UTF-16 units, a progress text to s_progressLimit; the
+    /// rest is cut off at a character's boundary and an ellipsis added.
+    static constexpr qsizetype s_textLimit = 64 * 1024;
+    static constexpr qsizetype s_progressLimit = 400;
 
     explicit AgentRunner(Environment prostredi = Environment(), QObject *parent = nullptr);
     ~AgentRunner() override;
@@ -141,10 +148,10 @@ private:
                                                QString instrukce, QString slozka, std::optional<QString> relace,
                                                NaText naPrubeh, std::optional<QCoro::Task<Prepared>> prepared);
     void uvolni();
-    static ProcessRunner::NaRadek obsluhaRadku(std::shared_ptr<const AgentAdapter> adapter,
-                                               std::shared_ptr<struct SberatelZprav> sber, ProcessRunner *beh,
-                                               std::shared_ptr<AgentSecrets> secrets, QPointer<AgentRunner> self,
-                                               NaText naPrubeh);
+    static std::function<void(QByteArrayView)> obsluhaRadku(std::shared_ptr<const AgentAdapter> adapter,
+                                                            std::shared_ptr<struct SberatelZprav> sber,
+                                                            ProcessRunner *beh, std::shared_ptr<AgentSecrets> secrets,
+                                                            QPointer<AgentRunner> self, NaText naPrubeh);
     void setBezici(std::optional<Bezici> hodnota);
     ShellEnvironment &shell() const;
 

@@ -207,6 +207,11 @@ std::optional<ZpravaAgenta> ClaudeCodeAdapter::rozeberRadek(const QString &radek
     return withObject(radek, prectiUdalost);
 }
 
+std::optional<ZpravaAgenta> ClaudeCodeAdapter::rozeberRadekUtf8(QByteArrayView line) const
+{
+    return withObject(line, prectiUdalost);
+}
+
 bool ClaudeCodeAdapter::jeChybejiciRelace(const QString &text) const
 {
     return obsahujeNekterou(text, {u"no conversation found", u"session not found", u"could not find session",

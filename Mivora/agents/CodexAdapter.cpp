@@ -129,6 +129,11 @@ std::optional<ZpravaAgenta> CodexAdapter::rozeberRadek(const QString &radek) con
     return withObject(radek, prectiUdalost);
 }
 
+std::optional<ZpravaAgenta> CodexAdapter::rozeberRadekUtf8(QByteArrayView line) const
+{
+    return withObject(line, prectiUdalost);
+}
+
 bool CodexAdapter::jeChybejiciRelace(const QString &text) const
 {
     static constexpr std::array s_fraze{u"no such thread", u"thread not found", u"session not found",

@@ -16,22 +16,32 @@ struct ThreadBuffer {
 
 } // namespace
 
+char *Utf8Line::buffer(std::size_t bytes)
+{
+    if (bytes <= s_usualBytes) {
+        thread_local ThreadBuffer buffer;
+        return buffer.data.get();
+    }
+    m_vlastni = std::make_unique_for_overwrite<char[]>(bytes + simdjson::SIMDJSON_PADDING);
+    return m_vlastni.get();
+}
+
 Utf8Line::Utf8Line(const QString &radek)
 {
     QStringEncoder kodovac(QStringEncoder::Utf8);
-    const auto nejvyse = static_cast<std::size_t>(kodovac.requiredSpace(radek.size()));
-    char *cil = nullptr;
-    if (nejvyse <= s_usualBytes) {
-        thread_local ThreadBuffer buffer;
-        cil = buffer.data.get();
-    } else {
-        m_vlastni = std::make_unique_for_overwrite<char[]>(nejvyse + simdjson::SIMDJSON_PADDING);
-        cil = m_vlastni.get();
-    }
+    char *cil = buffer(static_cast<std::size_t>(kodovac.requiredSpace(radek.size())));
     const char *end = kodovac.appendToBuffer(cil, radek);
     m_size = static_cast<std::size_t>(end - cil);
     std::memset(cil + m_size, 0, simdjson::SIMDJSON_PADDING);
     m_data = cil;
+}
+
+Utf8Line::Utf8Line(QByteArrayView line) : m_size(static_cast<std::size_t>(line.size()))
+{
+    char *target = buffer(m_size);
+    std::memcpy(target, line.data(), m_size);
+    std::memset(target + m_size, 0, simdjson::SIMDJSON_PADDING);
+    m_data = target;
 }
 
 dom::parser &threadParser()

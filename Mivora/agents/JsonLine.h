@@ -7,6 +7,7 @@
 
 #include <simdjson.h>
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -71,10 +72,14 @@ class Utf8Line
 {
 public:
     explicit Utf8Line(const QString &radek);
+    /// A line that is UTF-8 already (or should be: simdjson checks).
+    explicit Utf8Line(QByteArrayView line);
     [[nodiscard]] const char *data() const { return m_data; }
     [[nodiscard]] std::size_t size() const { return m_size; }
 
 private:
+    char *buffer(std::size_t bytes);
+
     std::unique_ptr<char[]> m_vlastni;
     const char *m_data = nullptr;
     std::size_t m_size = 0;
@@ -83,19 +88,18 @@ private:
 /// The reading thread's parser for ordinary lines.
 dom::parser &threadParser();
 
-/// Parses `radek` and hands its top-level object to `cti`; a line that is not
-/// JSON, or whose value is not an object, yields nothing, and so does a reading
-/// that sets no field.
-template <typename Cteni>
-std::optional<ZpravaAgenta> withObject(const QString &radek, Cteni &&cti)
+/// Parses `utf8` and hands its top-level object to `cti`. `invalidUtf8` is
+/// set when the text is not UTF-8.
+template<typename Cteni>
+std::optional<ZpravaAgenta> readObject(const Utf8Line &utf8, Cteni &cti, bool &invalidUtf8)
 {
-    if (radek.isEmpty())
-        return std::nullopt;
-    const Utf8Line utf8(radek);
     const auto read = [&](dom::parser &parser) -> std::optional<ZpravaAgenta> {
         dom::object objectField;
-        if (parser.parse(utf8.data(), utf8.size(), false).get_object().get(objectField) != simdjson::SUCCESS)
+        const simdjson::error_code chyba = parser.parse(utf8.data(), utf8.size(), false).get_object().get(objectField);
+        if (chyba != simdjson::SUCCESS) {
+            invalidUtf8 = chyba == simdjson::UTF8_ERROR;
             return std::nullopt;
+        }
         ZpravaAgenta zprava = cti(objectField);
         if (isEmptyMessage(zprava))
             return std::nullopt;
@@ -105,6 +109,33 @@ std::optional<ZpravaAgenta> withObject(const QString &radek, Cteni &&cti)
         return read(threadParser());
     dom::parser velky;
     return read(velky);
+}
+
+/// Parses `radek` and hands its top-level object to `cti`; a line that is not
+/// JSON, or whose value is not an object, yields nothing, and so does a reading
+/// that sets no field.
+template<typename Cteni>
+std::optional<ZpravaAgenta> withObject(const QString &radek, Cteni &&cti)
+{
+    if (radek.isEmpty())
+        return std::nullopt;
+    bool invalidUtf8 = false;
+    return readObject(Utf8Line(radek), cti, invalidUtf8);
+}
+
+/// The same for a line as the agent printed it, read without a copy in
+/// UTF-16. Bytes that are no UTF-8 are read as replacement characters, as
+/// the line decoded to a QString would have them.
+template<typename Cteni>
+std::optional<ZpravaAgenta> withObject(QByteArrayView line, Cteni &&cti)
+{
+    if (line.isEmpty())
+        return std::nullopt;
+    bool invalidUtf8 = false;
+    std::optional<ZpravaAgenta> zprava = readObject(Utf8Line(line), cti, invalidUtf8);
+    if (invalidUtf8)
+        return withObject(QString::fromUtf8(line), cti);
+    return zprava;
 }
 
 } // namespace JsonLine

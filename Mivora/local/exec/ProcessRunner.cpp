@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <memory>
+#include <utility>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcProcessRunner, "mivora.processrunner")
@@ -58,7 +59,18 @@ ProcessRunner::ProcessRunner(Clock &clock, QObject *parent)
 {
 }
 
-ProcessRunner::~ProcessRunner() = default;
+ProcessRunner::~ProcessRunner()
+{
+    if (m_standardOutput >= 0)
+        ::close(m_standardOutput);
+}
+
+void ProcessRunner::setStandardOutput(int descriptor)
+{
+    if (m_standardOutput >= 0)
+        ::close(m_standardOutput);
+    m_standardOutput = descriptor;
+}
 
 void ProcessRunner::signalGroup(qint64 pid, int signal)
 {
@@ -96,8 +108,14 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
         proces->setWorkingDirectory(*cwd);
     proces->setStandardInputFile(QProcess::nullDevice());
     proces->setProcessChannelMode(QProcess::SeparateChannels);
+    // The caller's own pipe replaces the one QProcess would read.
+    const int ownOutput = std::exchange(m_standardOutput, -1);
+    if (ownOutput >= 0)
+        proces->setStandardOutputFile(QProcess::nullDevice());
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
-    proces->setChildProcessModifier([childSetup] {
+    proces->setChildProcessModifier([childSetup, ownOutput] {
+        if (ownOutput >= 0 && ::dup2(ownOutput, STDOUT_FILENO) < 0)
+            ::_exit(126);
         ::setsid();
         if (childSetup && !childSetup())
             ::_exit(126);
@@ -127,6 +145,10 @@ QCoro::Task<VysledekProcesu> ProcessRunner::spustit(QString binary, QStringList 
         ++m_beh;
     }
     p->start(QIODevice::ReadOnly);
+    // The child has its copy now (or none will run): the pipe ends when the
+    // child's copies do.
+    if (ownOutput >= 0)
+        ::close(ownOutput);
     // Waiting through a plain connection: stateChanged carries QPrivateSignal,
     // which QCoro's generic signal awaiter binds as a null reference.
     while (!spusteno && !selhalo && p->state() != QProcess::NotRunning) {

@@ -78,6 +78,13 @@ public:
     /// spares its copy, and its decoding on the caller's thread at the end.
     void setKeepLinedOutput(bool keep) { m_keepLinedOutput = keep; }
 
+    /// Standard output goes to `descriptor`, the write end of a pipe the
+    /// caller reads itself (on a thread of its own, as fast as it handles
+    /// what it reads): nothing of it is read, handed on or kept here. The
+    /// runner takes the descriptor for its next run and closes it once the
+    /// child has it.
+    void setStandardOutput(int descriptor);
+
     /// The signal that ends the child for good, 4 s after SIGTERM (SIGKILL
     /// by default). A child that ends a tree of its own on another signal
     /// names it: SIGKILL would leave that tree behind.
@@ -99,5 +106,6 @@ private:
     bool m_ukoncitPoStartu = false; // ukoncit came while starting
     qsizetype m_outputLimit = s_defaultOutputLimit;
     bool m_keepLinedOutput = true;
+    int m_standardOutput = -1; // the caller's pipe, for the next run
     int m_killSignal = SIGKILL;
 };

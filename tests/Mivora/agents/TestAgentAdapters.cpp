@@ -93,6 +93,8 @@ Collector sber(const AgentAdapter &adapter, const QByteArray &vystup)
     Collector sber;
     for (const QByteArray &radek : vystup.split('\n')) {
         const auto zprava = adapter.rozeberRadek(QString::fromUtf8(radek));
+        // The runner reads the line as printed; it says the same.
+        EXPECT_EQ(adapter.rozeberRadekUtf8(radek), zprava) << radek.toStdString();
         if (!zprava)
             continue;
         if (zprava->relace)
@@ -333,6 +335,8 @@ void overRadky(std::initializer_list<LineCase> pripady)
     for (const LineCase &errorCase : pripady) {
         EXPECT_EQ(errorCase.adapter.rozeberRadek(QString::fromUtf8(errorCase.radek)), errorCase.ocekavano)
             << errorCase.adapter.id().toStdString() << ": " << errorCase.radek;
+        EXPECT_EQ(errorCase.adapter.rozeberRadekUtf8(errorCase.radek), errorCase.ocekavano)
+            << errorCase.adapter.id().toStdString() << " (UTF-8): " << errorCase.radek;
     }
 }
 
@@ -374,6 +378,10 @@ TEST(AgentAdapters, CodexFindsTheSessionAndTheEventInLinesAndEnvelopes)
         {s_codex, R"({"type":"error"})", Z().chyba(q("Codex skončil chybou."))},
         {s_codex, R"({"type":"stream_error","message":5})", Z().chyba(q("Codex skončil chybou."))},
         {s_codex, R"({"type":"stream_error","message":"Reconnecting"})", Z().chyba(q("Reconnecting"))},
+        // Bytes that are no UTF-8 read as replacement characters, as many
+        // as the decoded line has.
+        {s_codex, "{\"type\":\"error\",\"message\":\"a\xff b\xc5 c\xe2\x82\"}",
+         Z().chyba(q("a\ufffd b\ufffd c\ufffd\ufffd"))},
         {s_codex, R"({"type":"turn.completed","last_agent_message":"L"})", Z().zaver(q("L"))},
         {s_codex, R"({"type":"turn.completed","text":"T","last_agent_message":"L"})", Z().zaver(q("T"))},
         {s_codex, R"({"type":"turn.completed","text":""})", Z().zaver(q(""))},

@@ -5,6 +5,7 @@
 #include "AgentRunner.h"
 #include "AgentPrivateState.h"
 #include "FakeAgent.h"
+#include "MainThreadWatch.h"
 #include "RunTask.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
@@ -538,6 +539,64 @@ TEST_F(AgentRunnerTest, ATokenRefreshedDuringTheRunIsHidden)
     const auto claude = dokonci(runner, QStringLiteral("claude-code"), QStringLiteral("Obnov přihlášení."));
     ASSERT_FALSE(claude.error) << textChyby(claude.error);
     EXPECT_EQ(claude.value->first.toStdString(), "new [skryto]");
+}
+
+// An output line is read and cleaned off the main thread, however long it
+// is: the main thread's longest stretch of work while a run prints a line
+// of 16 MiB stays near that of a run printing a short one. Measured in the
+// thread's processor time, which the machine's load hardly changes.
+TEST_F(AgentRunnerTest, ALongLineDoesNotHoldTheMainThread)
+{
+    // The control folder, which the confined agent reads.
+    const QString file = m_agent.home() + QStringLiteral("/ctl/codex/long-line.jsonl");
+    m_agent.setRun(QStringLiteral("codex"), QStringLiteral("cat \"%1\"").arg(file));
+    AgentRunner runner(m_prostredi);
+    const auto longestHold = [&](qsizetype bytes) {
+        const QByteArray line =
+            R"({"type":"item.completed","item":{"type":"agent_message","text":")" + QByteArray(bytes, 'x') + "\"}}\n";
+        mivoratest::writeFileOrFail(file, line);
+        MainThreadWatch watch;
+        watch.start();
+        const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("Vypiš to."));
+        watch.stop();
+        EXPECT_FALSE(vysledek.error) << textChyby(vysledek.error);
+        // The line was read whole, and its answer kept to the limit.
+        EXPECT_EQ(vysledek.value ? vysledek.value->first.size() : 0,
+                  bytes <= AgentRunner::s_textLimit ? bytes : AgentRunner::s_textLimit + 1);
+        return watch.longestProcessor();
+    };
+    const auto shortLine = longestHold(1024);
+    const auto longLine = longestHold(16 * 1024 * 1024 - 1024);
+    EXPECT_LT(longLine, 2 * shortLine + 30ms)
+        << "16 MiB: " << longLine.count() / 1000 << " µs, 1 KiB: " << shortLine.count() / 1000 << " µs";
+}
+
+// What a line says reaches the main thread, the phone, the window and the
+// task history cut short whatever the line's length: an answer to its first
+// s_textLimit UTF-16 units, a progress text to s_progressLimit, each cut
+// where a character ends, with an ellipsis.
+TEST_F(AgentRunnerTest, WhatALongLineSaysIsCutShort)
+{
+    const QString file = m_agent.home() + QStringLiteral("/ctl/codex/long-texts.jsonl");
+    m_agent.setRun(QStringLiteral("codex"), QStringLiteral("cat \"%1\"").arg(file));
+    // A character of two UTF-16 units straddles the answer's limit.
+    const QString answer = QString(AgentRunner::s_textLimit - 1, QLatin1Char('a')) + QStringLiteral("👍")
+                           + QString(1024 * 1024, QLatin1Char('b'));
+    const QString path = QStringLiteral("src/") + QString(1024 * 1024, QLatin1Char('p'));
+    mivoratest::writeFileOrFail(
+        file, QStringLiteral(R"({"type":"item.started","item":{"type":"file_change","changes":[{"path":"%1"}]}})"
+                             "\n"
+                             R"({"type":"item.completed","item":{"type":"agent_message","text":"%2"}})"
+                             "\n")
+                  .arg(path, answer)
+                  .toUtf8());
+    AgentRunner runner(m_prostredi);
+    const auto vysledek = dokonci(runner, QStringLiteral("codex"), QStringLiteral("Vypiš to."));
+    ASSERT_FALSE(vysledek.error) << textChyby(vysledek.error);
+    EXPECT_EQ(vysledek.value->first, answer.left(AgentRunner::s_textLimit - 1) + QChar(0x2026));
+    ASSERT_EQ(m_record.prubehy.size(), 1);
+    const QString progress = QStringLiteral("Upravuji: ") + path;
+    EXPECT_EQ(m_record.prubehy.first(), progress.left(AgentRunner::s_progressLimit) + QChar(0x2026));
 }
 
 // Where no sandbox can run every task is refused, so detection says the

@@ -10,6 +10,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 namespace {
 
 // Jumps over every delay at once and remembers what was asked for.
@@ -237,6 +241,38 @@ TEST(ProcessRunner, KeepsAtMostTheLimitButDeliversEveryLine)
                                                      minimalEnvironment(), 30, [&lines](const QString &) { ++lines; }));
     EXPECT_TRUE(alone.stdOut.isEmpty());
     EXPECT_EQ(lines, 2000);
+}
+
+// Standard output into the caller's own pipe: none of it is read, handed on
+// or kept here, standard error still is, and the pipe ends with the child
+// (the runner keeps no copy of its end).
+TEST(ProcessRunner, StandardOutputGoesIntoTheCallersPipe)
+{
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ProcessRunner runner;
+    runner.setStandardOutput(ends[1]);
+    int lines = 0;
+    const auto r =
+        QCoro::waitFor(runner.spustit(QStringLiteral("/bin/sh"), {"-c", "echo out; echo err >&2"}, std::nullopt,
+                                      minimalEnvironment(), 30, [&lines](const QString &) { ++lines; }));
+    EXPECT_EQ(r.navratovyKod, 0);
+    EXPECT_TRUE(r.stdOut.isEmpty());
+    EXPECT_EQ(r.stdErr, QStringLiteral("err\n"));
+    EXPECT_EQ(lines, 0);
+    QByteArray read;
+    char buffer[64];
+    for (;;) {
+        pollfd readable{ends[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&readable, 1, 10000), 1) << "the pipe did not end with the child";
+        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        ASSERT_GE(got, 0);
+        if (got == 0)
+            break;
+        read.append(buffer, got);
+    }
+    ::close(ends[0]);
+    EXPECT_EQ(read, "out\n");
 }
 
 } // namespace
