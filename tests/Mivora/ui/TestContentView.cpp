@@ -954,7 +954,8 @@ TEST_F(ContentView, PanelShowsTheVoiceRowAndStopsAContinuousConversation)
     EXPECT_EQ(vPanelu("stavHlasuPanelu")->property("text").toString(),
               formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()}));
     EXPECT_EQ(vPanelu("teckaHlasu")->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
-    EXPECT_EQ(first(panel, hint) != nullptr, hlas.hotkeyProblem().isEmpty() && hlas.credentialProblem().isEmpty());
+    // The ready row names the shortcut itself: no second hint beside it.
+    EXPECT_EQ(first(panel, hint), nullptr);
     hlas.toggle();
     ASSERT_TRUE(hlas.continuous());
     ASSERT_TRUE(waitUntil([&] { return vPanelu("zastavitHlas")->isVisible(); }));
