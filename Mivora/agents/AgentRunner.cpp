@@ -304,7 +304,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     if (it == m_adaptery.end())
         co_return AgentStatus{false, std::nullopt, std::nullopt, std::string("Neznámý nástroj.")};
     const std::shared_ptr<const AgentAdapter> adapter = it->second;
-    const AgentEnvironment nastaveni = m_prostredi;
+    const AgentEnvironment settings = m_prostredi;
     QPointer<AgentRunner> self(this);
     QCoro::Task<> readying = ready();
     co_await std::move(readying);
@@ -319,7 +319,7 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     // itself, and stopped at its refusal.
     QString refusal;
     if (probes == Probes::All) {
-        const AgentSandbox::Request road = sandboxRoad(nastaveni, adapter->id());
+        const AgentSandbox::Request road = sandboxRoad(settings, adapter->id());
         QCoro::Task<QString> trial =
             // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the closure's copy constructor
             inBackground([road] { return AgentSandbox::unavailable(road); });
@@ -331,18 +331,19 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
     // given with it: nobody is left to ask.
     if (!self)
         co_return AgentStatus{false, std::nullopt, std::nullopt, refused};
-    ShellEnvironment &prostredi = self->shell();
+    ShellEnvironment &shellEnvironment = self->shell();
 
-    QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> hledani = prostredi.findExecutable(adapter->jmenaBinarky());
-    std::optional<ShellEnvironment::FoundProgram> nalezeny = co_await std::move(hledani);
+    QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> lookingUp =
+        shellEnvironment.findExecutable(adapter->jmenaBinarky());
+    std::optional<ShellEnvironment::FoundProgram> foundProgram = co_await std::move(lookingUp);
     if (refused) {
         std::optional<std::string> found;
-        if (nalezeny)
-            found = nalezeny->adresar.toStdString();
+        if (foundProgram)
+            found = foundProgram->adresar.toStdString();
         co_return AgentStatus{false, std::nullopt, found, refused};
     }
-    if (!nalezeny) {
-        QCoro::Task<QString> cteni = prostredi.loginPATH();
+    if (!foundProgram) {
+        QCoro::Task<QString> cteni = shellEnvironment.loginPATH();
         const QString cesta = co_await std::move(cteni);
         const QString problem = QStringLiteral("Binárku „") + adapter->jmenaBinarky().value(0)
             + QStringLiteral("“ jsem nenašel (prohledáno ") + QString::number(pocetAdresaru(cesta))
@@ -350,26 +351,26 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
         co_return AgentStatus{false, std::nullopt, std::nullopt, problem.toStdString()};
     }
 
-    QCoro::Task<QProcessEnvironment> prostrediPotomka = prostredi.childEnvironment();
+    QCoro::Task<QProcessEnvironment> prostrediPotomka = shellEnvironment.childEnvironment();
     const QProcessEnvironment env = co_await std::move(prostrediPotomka);
-    QCoro::Task<QString> pathLookup = prostredi.loginPATH();
+    QCoro::Task<QString> pathLookup = shellEnvironment.loginPATH();
     const QString searchPath = co_await std::move(pathLookup);
     // The probes run confined like a terminal command (whatever was planted
     // where the program lies changes nothing), with the agent's own state
     // readable for its login check.
-    ConfinedProbe::Request probe = agentProbe(adapter->id(), nalezeny->cesta, env, prostredi.home(), searchPath,
-                                              nastaveni);
+    ConfinedProbe::Request probe =
+        agentProbe(adapter->id(), foundProgram->cesta, env, shellEnvironment.home(), searchPath, settings);
     // The version and, for Claude Code, the login check run in one
     // confined process: one sandbox to start, not two. A task's start asks
     // only the login: the version decides nothing there, and a program the
     // sandbox cannot start says so when the run starts.
     const bool claude = adapter->id() == QLatin1String("claude-code");
     const bool version = probes == Probes::All;
-    const QList<ConfinedProbe::Step> steps = detectionSteps(nalezeny->cesta, claude, version, nastaveni);
+    const QList<ConfinedProbe::Step> steps = detectionSteps(foundProgram->cesta, claude, version, settings);
     QList<std::optional<VysledekProcesu>> answers;
     QString notStarted; // why the sandbox could not start the program
     if (!steps.isEmpty()) {
-        ProcessRunner sonda(*hodinyZ(nastaveni));
+        ProcessRunner sonda(*hodinyZ(settings));
         try {
             QCoro::Task<std::optional<QList<std::optional<VysledekProcesu>>>> beh =
                 ConfinedProbe::runSteps(&sonda, probe, steps);
@@ -379,21 +380,21 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
                 // The probe ran, but the program could not be started in
                 // it (a chain of links through a hidden store).
                 if (!answers.value(0))
-                    notStarted = AgentSandbox::cannotStart(nalezeny->cesta);
+                    notStarted = AgentSandbox::cannotStart(foundProgram->cesta);
             }
         } catch (const std::exception &) {
-            notStarted = AgentSandbox::cannotStart(nalezeny->cesta); // the sandbox refused to run it
+            notStarted = AgentSandbox::cannotStart(foundProgram->cesta); // the sandbox refused to run it
         }
     }
-    std::optional<std::string> verze;
+    std::optional<std::string> versionText;
     if (const std::optional<VysledekProcesu> v = version ? answers.value(0) : std::nullopt) {
         const QString text = v->stdOut.isEmpty() ? v->stdErr : v->stdOut;
         const QStringList rows = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (!rows.isEmpty())
-            verze = rows.first().toStdString();
+            versionText = rows.first().toStdString();
     }
 
-    const std::string zdroj = nalezeny->adresar.toStdString();
+    const std::string zdroj = foundProgram->adresar.toStdString();
     // A program the sandbox cannot start is of no use to any task: said in
     // the app's words, not the sandbox's.
     if (!notStarted.isEmpty())
@@ -402,16 +403,16 @@ QCoro::Task<lintrel::AgentStatus> AgentRunner::zjisti(QString nastroj, Probes pr
         const std::optional<VysledekProcesu> v = answers.value(version ? 1 : 0);
         const bool prihlasen = v && v->navratovyKod == 0 && !v->zruseno && !v->vyprselCas;
         if (!prihlasen) {
-            co_return AgentStatus{false, verze, zdroj,
+            co_return AgentStatus{false, versionText, zdroj,
                                   std::string("Claude Code je nainstalovaný, ale přihlášení není platné nebo kontrola "
                                               "neodpověděla. V Terminálu spusť `claude auth login` a potom zde klikni "
                                               "na Zjistit znovu.")};
         }
     }
     std::optional<std::string> problem;
-    if (version && !verze)
+    if (version && !versionText)
         problem = "Binárka nalezena, ale `--version` neodpovědělo. Zkontroluj instalaci.";
-    co_return AgentStatus{true, verze, zdroj, problem};
+    co_return AgentStatus{true, versionText, zdroj, problem};
 }
 
 QCoro::Task<std::pair<QString, std::optional<QString>>>
@@ -470,17 +471,18 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     // run starts only once the check let it, and a preparation it did not
     // use is undone.
     const QString nenainstalovano = QStringLiteral("Nástroj %1 není nainstalovaný.").arg(nastroj);
-    QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> hledani = shell().findExecutable(adapter->jmenaBinarky());
-    std::optional<ShellEnvironment::FoundProgram> nalezeny = co_await std::move(hledani);
+    QCoro::Task<std::optional<ShellEnvironment::FoundProgram>> lookingUp =
+        shell().findExecutable(adapter->jmenaBinarky());
+    std::optional<ShellEnvironment::FoundProgram> foundProgram = co_await std::move(lookingUp);
     if (!self || self->m_rezervace->cancelled)
         throw lintrel::LintrelError::cancelled();
-    QCoro::Task<lintrel::AgentStatus> detekce = self->zjisti(nastroj, Probes::WhatATaskNeeds);
+    QCoro::Task<lintrel::AgentStatus> detection = self->zjisti(nastroj, Probes::WhatATaskNeeds);
     std::optional<QCoro::Task<Prepared>> preparation;
-    if (nalezeny)
-        preparation.emplace(self->prepareRun(adapter, nalezeny->cesta, zadani, slozka, relace));
-    const lintrel::AgentStatus stav = co_await std::move(detekce);
+    if (foundProgram)
+        preparation.emplace(self->prepareRun(adapter, foundProgram->cesta, zadani, slozka, relace));
+    const lintrel::AgentStatus stav = co_await std::move(detection);
     const bool cancelled = !self || self->m_rezervace->cancelled;
-    if (cancelled || !stav.installed || !nalezeny) {
+    if (cancelled || !stav.installed || !foundProgram) {
         if (preparation) {
             Prepared unused = co_await std::move(*preparation);
             if (!unused.cancelled) {
@@ -496,7 +498,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
     self->setBezici(Bezici{requestID, workItemID, nastroj, lintrel::Date::now(), std::nullopt});
 
     QCoro::Task<Prubeh> first =
-        self->jedenBeh(adapter, nalezeny->cesta, zadani, slozka, relace, naPrubeh, std::move(preparation));
+        self->jedenBeh(adapter, foundProgram->cesta, zadani, slozka, relace, naPrubeh, std::move(preparation));
     Prubeh prubeh = co_await std::move(first);
     if (!self)
         throw lintrel::LintrelError::cancelled();
@@ -505,7 +507,7 @@ AgentRunner::spustUkol(QString nastroj, QString instrukce, QString slozka, QStri
         if (naPrubeh)
             naPrubeh(s_novaRelace);
         QCoro::Task<Prubeh> druhy =
-            self->jedenBeh(adapter, nalezeny->cesta, zadani, slozka, std::nullopt, naPrubeh, std::nullopt);
+            self->jedenBeh(adapter, foundProgram->cesta, zadani, slozka, std::nullopt, naPrubeh, std::nullopt);
         prubeh = co_await std::move(druhy);
         if (!self)
             throw lintrel::LintrelError::cancelled();
@@ -651,15 +653,14 @@ QCoro::Task<AgentRunner::Prepared> AgentRunner::prepareRun(std::shared_ptr<const
     co_return prepared;
 }
 
-QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
-                                                       QString instrukce, QString slozka,
-                                                       std::optional<QString> relace, NaText naPrubeh,
-                                                       std::optional<QCoro::Task<Prepared>> prepared)
+QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString program,
+                                                       QString instrukce, QString slozka, std::optional<QString> relace,
+                                                       NaText naPrubeh, std::optional<QCoro::Task<Prepared>> prepared)
 {
     QPointer<AgentRunner> self(this);
-    const AgentEnvironment nastaveni = m_prostredi;
+    const AgentEnvironment settings = m_prostredi;
     if (!prepared)
-        prepared.emplace(prepareRun(adapter, binarka, instrukce, slozka, relace));
+        prepared.emplace(prepareRun(adapter, program, instrukce, slozka, relace));
     Prepared ready = co_await std::move(*prepared);
     Prubeh prubeh;
     if (ready.cancelled) {
@@ -682,8 +683,8 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
         co_return prubeh;
     }
 
-    auto proces = std::make_shared<ProcessRunner>(*hodinyZ(nastaveni));
-    proces->setOutputLimit(nastaveni.outputLimit);
+    auto proces = std::make_shared<ProcessRunner>(*hodinyZ(settings));
+    proces->setOutputLimit(settings.outputLimit);
     // The run's reaper kills its whole tree when asked; SIGKILL would end
     // it alone and leave the tree to run on.
     proces->setKillSignal(AgentReaper::s_endSignal);
@@ -698,10 +699,10 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
     VysledekProcesu vysledek;
     std::exception_ptr failed;
     try {
-        lines = readLines(nastaveni.outputLimit, *proces, secrets,
+        lines = readLines(settings.outputLimit, *proces, secrets,
                           obsluhaRadku(adapter, sber, beh, secrets, self, naPrubeh));
-        QCoro::Task<VysledekProcesu> spusteni = proces->spustit(plan.program, plan.arguments, slozka, plan.environment,
-                                                                nastaveni.taskLimit, {}, plan.setup);
+        QCoro::Task<VysledekProcesu> spusteni =
+            proces->spustit(plan.program, plan.arguments, slozka, plan.environment, settings.taskLimit, {}, plan.setup);
         vysledek = co_await std::move(spusteni);
         QCoro::Task<> handled = lines->finish();
         co_await std::move(handled);
@@ -732,7 +733,8 @@ QCoro::Task<AgentRunner::Prubeh> AgentRunner::jedenBeh(std::shared_ptr<const Age
         prubeh.chyba = sber->chyba;
     }
     // A run the sandbox could not start says so in plain words, naming the program.
-    if (const QString notStarted = AgentSandbox::startFailure(bubblewrap, binarka, vysledek.navratovyKod, vysledek.stdErr);
+    if (const QString notStarted =
+            AgentSandbox::startFailure(bubblewrap, program, vysledek.navratovyKod, vysledek.stdErr);
         !notStarted.isEmpty())
         prubeh.chyba = notStarted;
     // Standard error becomes the task's error text when no line said more.

@@ -144,7 +144,7 @@ private:
     [[nodiscard]] QCoro::Task<Prepared> prepareRun(std::shared_ptr<const AgentAdapter> adapter, QString program,
                                                    QString instrukce, QString slozka, std::optional<QString> relace);
     /// One run; `prepared`, when given, is its preparation already under way.
-    [[nodiscard]] QCoro::Task<Prubeh> jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString binarka,
+    [[nodiscard]] QCoro::Task<Prubeh> jedenBeh(std::shared_ptr<const AgentAdapter> adapter, QString program,
                                                QString instrukce, QString slozka, std::optional<QString> relace,
                                                NaText naPrubeh, std::optional<QCoro::Task<Prepared>> prepared);
     void uvolni();

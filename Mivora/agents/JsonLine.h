@@ -107,8 +107,8 @@ std::optional<ZpravaAgenta> readObject(const Utf8Line &utf8, Cteni &cti, bool &i
     };
     if (utf8.size() <= s_usualBytes)
         return read(threadParser());
-    dom::parser velky;
-    return read(velky);
+    dom::parser large;
+    return read(large);
 }
 
 /// Parses `radek` and hands its top-level object to `cti`; a line that is not

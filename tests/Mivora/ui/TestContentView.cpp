@@ -728,8 +728,8 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     QQuickItem *stav = polozka("stavHlasu");
     // No phone: the line says what is missing, in the tray panel's words
     // (regression: "Ready — press …" while nothing could run).
-    const QString bezTelefonu = lokalizuj(MacVoiceController::noPhoneText());
-    EXPECT_EQ(stav->property("text").toString(), bezTelefonu);
+    const QString noPhone = lokalizuj(MacVoiceController::noPhoneText());
+    EXPECT_EQ(stav->property("text").toString(), noPhone);
     EXPECT_EQ(stav->property("text").toString(), m_okna->model().voiceStatus()->panelText());
     EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::oranzova().rgb());
     // Nor a hint to press the shortcut, which would do nothing (regression:
@@ -754,7 +754,7 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     ASSERT_TRUE(stiskni(window(), lokalizuj(QStringLiteral("Mluvit bez držení"))));
     EXPECT_FALSE(hlas.continuous());
     ASSERT_TRUE(waitUntil([&] { return !hlas.credentialProblem().isEmpty(); }));
-    EXPECT_EQ(vsechny(window(), bezTelefonu).size(), 1);
+    EXPECT_EQ(vsechny(window(), noPhone).size(), 1);
     EXPECT_FALSE(polozka("problemHlasu")->isVisible());
     if (!hlas.hotkeyProblem().isEmpty()) {
         EXPECT_EQ(first(window(), lokalizuj(hlas.hotkeyProblem())), nullptr);
@@ -771,10 +771,10 @@ TEST_F(ContentView, VoiceCardSaysWhyItCannotStartWithoutAPhone)
     EXPECT_FALSE(polozka("problemHlasu")->isVisible());
     // With the key it is ready.
     QCoro::waitFor(hlas.setApiKeyFromPhone(QStringLiteral("sk-test")));
-    const QString pripraven = formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()});
-    ASSERT_TRUE(waitUntil([&] { return stav->property("text").toString() == pripraven; }));
+    const QString readyText = formatText(lokalizuj(QStringLiteral("Připraven — stiskni %@")), {hlas.shortcutText()});
+    ASSERT_TRUE(waitUntil([&] { return stav->property("text").toString() == readyText; }));
     EXPECT_EQ(stav->property("color").value<QColor>().rgb(), Vzhled::seda().rgb());
-    EXPECT_EQ(m_okna->model().voiceStatus()->panelText(), pripraven);
+    EXPECT_EQ(m_okna->model().voiceStatus()->panelText(), readyText);
     // Now pressing the shortcut works, where the shortcut is set up.
     EXPECT_EQ(first(window(), hint) != nullptr, hlas.hotkeyProblem().isEmpty() && hlas.credentialProblem().isEmpty());
 

@@ -317,16 +317,16 @@ TEST_F(FileToolsTest, AHardLinkToACredentialFileIsRefused)
 TEST_F(FileToolsTest, ADoublyNamedFileIsKnownByTheStoresAsTheyAreNow)
 {
     const QString home = QDir::homePath();
-    const QString povolena = m_root + "/proj";
+    const QString allowed = m_root + "/proj";
     QDir(m_root).mkpath("proj");
     ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_rsa", "old key\n"));
-    ASSERT_TRUE(mivoratest::writeFile(povolena + "/a.txt", "ahoj\n"));
+    ASSERT_TRUE(mivoratest::writeFile(allowed + "/a.txt", "ahoj\n"));
     const auto link = [](const QString &from, const QString &to) {
         return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
     };
-    if (!link(povolena + "/a.txt", povolena + "/b.txt"))
+    if (!link(allowed + "/a.txt", allowed + "/b.txt"))
         GTEST_SKIP() << "no hard links in " << m_root.toStdString() << ": " << std::strerror(errno);
-    m_slozky->addChosen({povolena});
+    m_slozky->addChosen({allowed});
     const FileTools tools(*m_slozky);
     CredentialStoreIndex &index = CredentialStoreIndex::shared();
 
@@ -346,7 +346,7 @@ TEST_F(FileToolsTest, ADoublyNamedFileIsKnownByTheStoresAsTheyAreNow)
           Late{home + "/.aws/credentials", "aws.txt"}}) {
         SCOPED_TRACE(late.name);
         ASSERT_TRUE(mivoratest::writeFile(late.store, "secret-made-late\n"));
-        ASSERT_TRUE(link(late.store, povolena + "/" + late.name));
+        ASSERT_TRUE(link(late.store, allowed + "/" + late.name));
         const Outcome read = run(tools, "mac.files.read", {{"path", late.name}});
         EXPECT_FALSE(read.ok);
         EXPECT_NE(read.object.value("error", std::string()).find("nesahám"), std::string::npos) << read.object.dump();
