@@ -265,9 +265,12 @@ TEST_P(WindowOnTheApproval, ShowsTheWholeCardWithTheKeyboardOnItsFirstDecision)
                             .value<QObject *>()
                             ->property("link")
                             .value<QColor>();
-    const QRectF approveArea = approve->mapRectToScene(QRectF(0, 0, approve->width(), approve->height()));
+    // Where the button is when the picture is taken: the view may still be
+    // settling (a card above it growing, the scroll coming to rest).
     EXPECT_TRUE(waitUntil([&] {
-        return mivoratest::ringAlongTheTop(window->grabWindow(), window->width(), approveArea, ring);
+        const QImage shot = window->grabWindow();
+        const QRectF approveArea = approve->mapRectToScene(QRectF(0, 0, approve->width(), approve->height()));
+        return mivoratest::ringAlongTheTop(shot, window->width(), approveArea, ring);
     })) << "no focus ring on \"Potvrdit\"";
 
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
@@ -354,12 +357,14 @@ TEST_P(ApprovalInViewLooks, ReadsInTheChosenLanguageAndScheme)
     ASSERT_NE(title, nullptr);
     auto *titleItem = qobject_cast<QQuickItem *>(title->object());
     ASSERT_NE(titleItem, nullptr);
-    const QRect titleArea =
-        titleItem->mapRectToScene(QRectF(0, 0, titleItem->width(), titleItem->height())).toAlignedRect();
     const Vzhled::Colors &colors = GetParam().dark ? Vzhled::darkColors() : Vzhled::lightColors();
+    // The title's place when the picture is taken: the view may still be
+    // settling (a card above it growing, the scroll coming to rest).
     QImage shot;
+    QRect titleArea;
     ASSERT_TRUE(waitUntil([&] {
         shot = window->grabWindow();
+        titleArea = titleItem->mapRectToScene(QRectF(0, 0, titleItem->width(), titleItem->height())).toAlignedRect();
         return mivoratest::areaColors(shot, titleArea).ground.rgb() == colors.pozadiKarty.rgb();
     }));
     EXPECT_GE(mivoratest::areaColors(shot, titleArea).ratio(), 4.5);

@@ -289,9 +289,12 @@ TEST_P(WindowManager, ApprovalFromTheTrayShowsTheRingOnTheButtonReturnPresses)
                             .value<QObject *>()
                             ->property("link")
                             .value<QColor>();
-    const QRectF area = approve->mapRectToScene(QRectF(0, 0, approve->width(), approve->height()));
+    // Where the button is when the picture is taken: the view may still be
+    // settling (the scroll coming to rest on the card).
     const auto ringDrawn = [&] {
-        return mivoratest::ringAlongTheTop(window->grabWindow(), window->width(), area, ring);
+        const QImage shot = window->grabWindow();
+        const QRectF area = approve->mapRectToScene(QRectF(0, 0, approve->width(), approve->height()));
+        return mivoratest::ringAlongTheTop(shot, window->width(), area, ring);
     };
     EXPECT_TRUE(waitUntil(ringDrawn)) << "no focus ring on \"" << approve->property("text").toString().toStdString()
                                       << "\"";
