@@ -2,6 +2,7 @@
 
 #include "AgentStateGuard.h"
 #include "AgentStateIntake.h"
+#include "StateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,38 +40,14 @@ struct InUse {
     QSet<QString> runs;
 };
 
+using StateFiles::namesIn;
+using StateFiles::openFolder;
+using StateFiles::writeAll;
+
 InUse &inUse()
 {
     static InUse s_inUse;
     return s_inUse;
-}
-
-int openFolder(int at, const char *name)
-{
-    return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-QList<QByteArray> namesIn(int fd, QList<unsigned char> *types = nullptr)
-{
-    QList<QByteArray> names;
-    // A description of its own, read from the start whatever read `fd` before.
-    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0)
-        return names;
-    DIR *dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return names;
-    }
-    while (const dirent *e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-            continue;
-        names.append(QByteArray(e->d_name));
-        if (types)
-            types->append(e->d_type);
-    }
-    ::closedir(dir);
-    return names;
 }
 
 QString stateFolderOf(const QString &tool, const QString &home)
@@ -82,20 +59,6 @@ QString resolved(const QString &path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
-}
-
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 // Copies the regular file at `source` (where a link of the user's leads)

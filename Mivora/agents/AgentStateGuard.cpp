@@ -2,6 +2,7 @@
 
 #include "AgentPrivateState.h"
 #include "AtomicFile.h"
+#include "StateFiles.h"
 
 #include "LintrelShared/crypto/Sodium.h"
 
@@ -151,31 +152,6 @@ qint64 changeTime(const struct stat &info)
     return qint64(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
 }
 
-int openFolder(int at, const char *name)
-{
-    return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-QList<QByteArray> namesIn(int fd)
-{
-    QList<QByteArray> names;
-    const int copy = ::dup(fd);
-    if (copy < 0)
-        return names;
-    DIR *dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return names;
-    }
-    while (const dirent *e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.append(QByteArray(e->d_name));
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool readAll(int fd, off_t size, QByteArray *data)
 {
     data->resize(qsizetype(size));
@@ -225,11 +201,11 @@ bool walk(int at, const QByteArray &name, const QByteArray &relative, bool conte
     tree.append(entry);
     if (!S_ISDIR(info.st_mode))
         return true;
-    const int fd = openFolder(at, name.constData());
+    const int fd = StateFiles::openFolder(at, name.constData());
     if (fd < 0)
         return !content;
     bool complete = true;
-    for (const QByteArray &child : namesIn(fd)) {
+    for (const QByteArray &child : StateFiles::sortedNamesIn(fd)) {
         if (!walk(fd, child, relative + '/' + child, content, tree, bytes, depth + 1)) {
             complete = false;
             break;
@@ -261,20 +237,6 @@ void removeAt(int at, const char *name)
         qCWarning(logAgentStateGuard) << "could not remove all of" << name;
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Makes the recorded tree again in the folder `root`; files are written
 // beside and renamed in, every step relative to a folder descriptor.
 void remake(int root, const QList<Entry> &tree)
@@ -295,7 +257,7 @@ void remake(int root, const QList<Entry> &tree)
             int fd = -1;
             for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
                 ::mkdirat(parent, name, 0700);
-                fd = openFolder(parent, name);
+                fd = StateFiles::openFolder(parent, name);
                 if (fd < 0)
                     removeAt(parent, name); // a link or a file where the folder goes
             }
@@ -315,8 +277,8 @@ void remake(int root, const QList<Entry> &tree)
             if (fd < 0)
                 continue;
             const struct timespec times[2] = {{0, UTIME_OMIT}, entry.modified};
-            const bool written = writeAll(fd, entry.data) && ::fsync(fd) == 0 && ::fchmod(fd, entry.mode & 07777) == 0
-                                 && ::futimens(fd, times) == 0;
+            const bool written = StateFiles::writeAll(fd, entry.data) && ::fsync(fd) == 0
+                                 && ::fchmod(fd, entry.mode & 07777) == 0 && ::futimens(fd, times) == 0;
             ::close(fd);
             // A rename replaces whatever has the name, a link included, and never follows it.
             if (!written || ::renameat(parent, temporary.constData(), parent, name) != 0)
@@ -389,39 +351,11 @@ ConfigRead readConfig(const QString &path, QByteArray *bytes, mode_t *mode = nul
     return done > s_configBytes ? ConfigRead::Unusable : ConfigRead::Read;
 }
 
-// Whether JSON text nests deeper than the bound, outside its strings: a
-// scan instead of the parser's callback, which makes a parse of a large
-// file a hundred times slower.
-bool nestsTooDeep(const QByteArray &bytes)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > s_configDepth)
-                return true;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 // The file as an object, or none when it is not one (or nests too deep to
 // be handled safely).
 std::optional<ConfigJson> parseConfig(const QByteArray &bytes)
 {
-    if (nestsTooDeep(bytes))
+    if (StateFiles::nestsDeeperThan(bytes, s_configDepth))
         return std::nullopt;
     ConfigJson document = ConfigJson::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (document.is_discarded() || !document.is_object())
@@ -768,7 +702,7 @@ void AgentStateGuard::putBack()
             remake(root, guarded.tree);
         }
         // What the run made anew beside them, and no run writes.
-        for (const QByteArray &name : namesIn(root)) {
+        for (const QByteArray &name : StateFiles::sortedNamesIn(root)) {
             if (isWritable(record.tool, name) || record.before.contains(name))
                 continue;
             qCDebug(logAgentStateGuard) << "removed what the agent made in its read-only state:"

@@ -2,6 +2,7 @@
 
 #include "AgentStateGuard.h"
 #include "AtomicFile.h"
+#include "StateFiles.h"
 
 #include "LintrelShared/crypto/Sodium.h"
 
@@ -67,7 +68,7 @@ private:
 
 Fd openFolder(int at, const char *name)
 {
-    return Fd(::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return Fd(StateFiles::openFolder(at, name));
 }
 
 Fd openPath(const QString &path)
@@ -77,23 +78,7 @@ Fd openPath(const QString &path)
 
 QList<QByteArray> namesIn(int fd)
 {
-    QList<QByteArray> names;
-    // A description of its own, read from the start whatever read `fd` before.
-    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0)
-        return names;
-    DIR *dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return names;
-    }
-    while (const dirent *e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.append(QByteArray(e->d_name));
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+    return StateFiles::sortedNamesIn(fd);
 }
 
 enum class Read { Ok, Missing, Refused };
@@ -125,20 +110,6 @@ Read readFile(int at, const char *name, qint64 limit, QByteArray *content, struc
     return Read::Ok;
 }
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Writes `name` in the folder `at` whole: beside it, then renamed over it
 // (a rename replaces a link and never follows it).
 bool replaceFile(int at, const QByteArray &name, const QByteArray &content, mode_t mode)
@@ -148,7 +119,8 @@ bool replaceFile(int at, const QByteArray &name, const QByteArray &content, mode
     const Fd fd(::openat(at, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.ok())
         return false;
-    const bool written = writeAll(fd.get(), content) && ::fchmod(fd.get(), mode & 07777) == 0 && ::fsync(fd.get()) == 0;
+    const bool written =
+        StateFiles::writeAll(fd.get(), content) && ::fchmod(fd.get(), mode & 07777) == 0 && ::fsync(fd.get()) == 0;
     if (!written || ::renameat(at, temporary.constData(), at, name.constData()) != 0) {
         ::unlinkat(at, temporary.constData(), 0);
         return false;
@@ -391,34 +363,9 @@ bool takeHistory(int from, int into, QString *failure)
 
 // --- ~/.claude.json ----------------------------------------------------------
 
-bool nestsTooDeep(const QByteArray &bytes)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > s_configDepth)
-                return true;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 std::optional<Json> parseObject(const QByteArray &bytes)
 {
-    if (nestsTooDeep(bytes))
+    if (StateFiles::nestsDeeperThan(bytes, s_configDepth))
         return std::nullopt;
     Json document = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (document.is_discarded() || !document.is_object())
