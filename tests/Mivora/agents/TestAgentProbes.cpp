@@ -7,6 +7,7 @@
 #include "Confinement.h"
 #include "FakeAgent.h"
 #include "Files.h"
+#include "SandboxRoads.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -19,20 +20,8 @@
 
 namespace {
 
-struct Road {
-    const char *name;
-    AgentSandbox::Mode mode;
-};
-
-void PrintTo(const Road &road, std::ostream *out)
-{
-    *out << road.name;
-}
-
-const Road s_roads[] = {
-    {"Bubblewrap", AgentSandbox::Mode::Automatic},
-    {"Landlock", AgentSandbox::Mode::WithoutBubblewrap},
-};
+using mivoratest::Road;
+using mivoratest::s_roads;
 
 void skipWithout(const Road &road)
 {

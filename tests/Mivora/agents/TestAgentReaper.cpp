@@ -9,6 +9,7 @@
 #include "Files.h"
 #include "ProcHelper.h"
 #include "RunTask.h"
+#include "SandboxRoads.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoreApplication>
@@ -22,20 +23,8 @@ namespace {
 
 const Uuid s_workItem = *Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
-struct Road {
-    const char *name;
-    AgentSandbox::Mode mode;
-};
-
-void PrintTo(const Road &road, std::ostream *out)
-{
-    *out << road.name;
-}
-
-const Road s_roads[] = {
-    {"Bubblewrap", AgentSandbox::Mode::Automatic},
-    {"Landlock", AgentSandbox::Mode::WithoutBubblewrap},
-};
+using mivoratest::Road;
+using mivoratest::s_roads;
 
 class AgentReaperTest : public ::testing::TestWithParam<Road>
 {

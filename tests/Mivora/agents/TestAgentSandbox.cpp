@@ -8,6 +8,7 @@
 #include "FakeAgent.h"
 #include "Files.h"
 #include "RunTask.h"
+#include "SandboxRoads.h"
 #include "Wait.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
@@ -34,20 +35,8 @@ namespace {
 
 const Uuid s_workItem = *Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
-struct Road {
-    const char *name;
-    AgentSandbox::Mode mode;
-};
-
-void PrintTo(const Road &road, std::ostream *out)
-{
-    *out << road.name;
-}
-
-const Road s_roads[] = {
-    {"Bubblewrap", AgentSandbox::Mode::Automatic},
-    {"Landlock", AgentSandbox::Mode::WithoutBubblewrap},
-};
+using mivoratest::Road;
+using mivoratest::s_roads;
 
 class AgentSandboxTest : public ::testing::TestWithParam<Road>
 {
