@@ -6,6 +6,8 @@
 // run (detection included); output_s is the part from the agent's start to
 // the run's answer, and MiB_per_s the output over that part.
 //
+// road:0 runs the agent under bubblewrap, road:1 on Landlock alone.
+//
 // BM_AgentLongLine times the longest hold of the main thread while one run
 // prints one long line (an assistant message of 1, 5, 10 or 16 MiB, or of
 // 1 KiB for a run without one) and then its short answer.
@@ -16,6 +18,7 @@
 #include "FakeAgent.h"
 #include "MainThreadWatch.h"
 #include "QtBenchmarkMain.h"
+#include "RunTask.h"
 
 #include "LintrelShared/base/Uuid.h"
 #include "LintrelSharedPlatform/common/MemoryTuning.h"
@@ -185,6 +188,8 @@ void BM_AgentOutput(benchmark::State &state)
     Setup &s = setup();
     const Agent &a = agent(static_cast<int>(state.range(0)));
     const qint64 megabytes = state.range(1);
+    AgentRunner::Environment environment = s.environment;
+    environment.sandbox = state.range(2) == 0 ? AgentSandbox::Mode::Automatic : AgentSandbox::Mode::WithoutBubblewrap;
     const QString program = QString::fromLatin1(a.program);
     const QString control = s.fake.home() + QStringLiteral("/ctl/") + program;
     const QByteArray out = output(a, megabytes);
@@ -195,15 +200,15 @@ void BM_AgentOutput(benchmark::State &state)
     double outputSeconds = 0;
     double progress = 0;
     for (auto _ : state) {
-        AgentRunner runner(s.environment);
+        AgentRunner runner(environment);
         QElapsedTimer whole;
         whole.start();
         QString answer;
         try {
-            answer = QCoro::waitFor(runner.spustUkol(
-                                        QString::fromLatin1(a.tool), QStringLiteral("Udělej to."), s.fake.project(),
-                                        QStringLiteral("req-1"), lintrel::Uuid::random(), std::nullopt,
-                                        [](const QString &) {}, [&progress](const QString &) { ++progress; }))
+            answer = mivoratest::run(runner.spustUkol(
+                                         QString::fromLatin1(a.tool), QStringLiteral("Udělej to."), s.fake.project(),
+                                         QStringLiteral("req-1"), lintrel::Uuid::random(), std::nullopt,
+                                         [](const QString &) {}, [&progress](const QString &) { ++progress; }))
                          .first;
         } catch (const std::exception &e) {
             answer = QString::fromUtf8(e.what());
@@ -260,10 +265,10 @@ void BM_AgentLongLine(benchmark::State &state)
         QString answer;
         watch.start();
         try {
-            answer = QCoro::waitFor(runner.spustUkol(QString::fromLatin1(a.tool), QStringLiteral("Udělej to."),
-                                                     s.fake.project(), QStringLiteral("req-1"),
-                                                     lintrel::Uuid::random(), std::nullopt, [](const QString &) {},
-                                                     [](const QString &) {}))
+            answer = mivoratest::run(runner.spustUkol(
+                                         QString::fromLatin1(a.tool), QStringLiteral("Udělej to."), s.fake.project(),
+                                         QStringLiteral("req-1"), lintrel::Uuid::random(), std::nullopt,
+                                         [](const QString &) {}, [](const QString &) {}))
                          .first;
         } catch (const std::exception &e) {
             answer = QString::fromUtf8(e.what());
@@ -296,17 +301,17 @@ BENCHMARK(BM_AgentLongLine)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-// Codex (0) and Claude Code (1), at 1, 20 and 50 MiB; a 1 MiB run is
+// Codex (0) and Claude Code (1), at 1, 20 and 50 MiB, on both roads; a 1 MiB run is
 // short and varies most, so it is run more often.
 BENCHMARK(BM_AgentOutput)
-    ->ArgsProduct({{0, 1}, {1}})
-    ->ArgNames({"agent", "MiB"})
+    ->ArgsProduct({{0, 1}, {1}, {0, 1}})
+    ->ArgNames({"agent", "MiB", "road"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);
 BENCHMARK(BM_AgentOutput)
-    ->ArgsProduct({{0, 1}, {20, 50}})
-    ->ArgNames({"agent", "MiB"})
+    ->ArgsProduct({{0, 1}, {20, 50}, {0, 1}})
+    ->ArgNames({"agent", "MiB", "road"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

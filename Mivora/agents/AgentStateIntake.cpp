@@ -1,7 +1,6 @@
 #include "AgentStateIntake.h"
 
 #include "AgentStateGuard.h"
-#include "AtomicFile.h"
 #include "StateFiles.h"
 
 #include "LintrelShared/crypto/Sodium.h"
@@ -83,6 +82,9 @@ QList<QByteArray> namesIn(int fd)
 
 enum class Read { Ok, Missing, Refused };
 
+// What a step of the taking-in did to the user's state.
+enum class Taken { Unchanged, Written, Failed };
+
 // A regular file of the folder `at`, never through a link, up to `limit`.
 Read readFile(int at, const char *name, qint64 limit, QByteArray *content, struct stat *seen = nullptr)
 {
@@ -110,17 +112,19 @@ Read readFile(int at, const char *name, qint64 limit, QByteArray *content, struc
     return Read::Ok;
 }
 
+enum class Sync { ToDisk, NoNeed };
+
 // Writes `name` in the folder `at` whole: beside it, then renamed over it
 // (a rename replaces a link and never follows it).
-bool replaceFile(int at, const QByteArray &name, const QByteArray &content, mode_t mode)
+bool replaceFile(int at, const QByteArray &name, const QByteArray &content, mode_t mode, Sync sync = Sync::ToDisk)
 {
     QByteArray temporary = '.' + name + ".mivora-";
     temporary += QByteArray::number(qulonglong(::getpid())) + '-' + QByteArray::number(qulonglong(::random()));
     const Fd fd(::openat(at, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.ok())
         return false;
-    const bool written =
-        StateFiles::writeAll(fd.get(), content) && ::fchmod(fd.get(), mode & 07777) == 0 && ::fsync(fd.get()) == 0;
+    const bool written = StateFiles::writeAll(fd.get(), content) && ::fchmod(fd.get(), mode & 07777) == 0
+                         && (sync == Sync::NoNeed || ::fsync(fd.get()) == 0);
     if (!written || ::renameat(at, temporary.constData(), at, name.constData()) != 0) {
         ::unlinkat(at, temporary.constData(), 0);
         return false;
@@ -208,10 +212,14 @@ std::optional<Manifest> decode(const QByteArray &bytes)
     return manifest;
 }
 
+// Whole, but not synced: it lies in the runtime folder, which does not
+// outlive the machine, and what it guards against is the app ending
+// half-way, after which the system still has every write.
 bool saveManifest(const QString &run, const Manifest &manifest)
 {
-    return !AtomicFile::write(run + QLatin1Char('/') + QLatin1String(AgentStateIntake::manifestName), encode(manifest),
-                              AtomicFile::Mode::OwnerOnly);
+    const Fd folder = openPath(run);
+    return folder.ok()
+           && replaceFile(folder.get(), AgentStateIntake::manifestName, encode(manifest), 0600, Sync::NoNeed);
 }
 
 // --- transcripts -----------------------------------------------------------
@@ -266,26 +274,26 @@ Fd parentIn(int at, const QByteArray &relative, QByteArray *base)
     return current;
 }
 
-bool takeTranscript(int from, int into, const QByteArray &relative, std::optional<qint64> copied, QString *failure)
+Taken takeTranscript(int from, int into, const QByteArray &relative, std::optional<qint64> copied, QString *failure)
 {
     QByteArray base;
     const Fd source = parentIn(from, relative, &base);
     QByteArray run;
     if (!source.ok() || readFile(source.get(), base.constData(), s_transcriptBytes, &run) != Read::Ok) {
         qCWarning(logAgentStateIntake) << "a run's transcript is no file that can be taken in:" << relative;
-        return true; // nothing of it is taken, and nothing to try again
+        return Taken::Unchanged; // nothing of it is taken, and nothing to try again
     }
     const Fd target = parentIn(into, relative, &base);
     if (!target.ok()) {
         *failure = QStringLiteral("složku pro %1 nejde vytvořit").arg(QFile::decodeName(relative));
-        return false;
+        return Taken::Failed;
     }
     QByteArray mine;
     struct stat info {};
     const Read read = readFile(target.get(), base.constData(), s_transcriptBytes, &mine, &info);
     if (read == Read::Refused) {
         *failure = QStringLiteral("%1 nejde přečíst").arg(QFile::decodeName(relative));
-        return false;
+        return Taken::Failed;
     }
     QByteArray content;
     if (read == Read::Missing) {
@@ -295,45 +303,49 @@ bool takeTranscript(int from, int into, const QByteArray &relative, std::optiona
         // user's own program added meanwhile; once only.
         const QByteArray added = run.mid(*copied);
         if (added.isEmpty() || mine.endsWith(added))
-            return true;
+            return Taken::Unchanged;
         content = mine;
         if (!content.isEmpty() && !content.endsWith('\n'))
             content += '\n';
         content += added;
     } else if (mine == run) {
-        return true;
+        return Taken::Unchanged;
     } else {
         qCWarning(logAgentStateIntake) << "a run's transcript has the name of another one, not taken in:" << relative;
-        return true;
+        return Taken::Unchanged;
     }
     if (!replaceFile(target.get(), base, content, read == Read::Ok ? info.st_mode : 0600)) {
         *failure = QStringLiteral("%1 nejde zapsat").arg(QFile::decodeName(relative));
-        return false;
+        return Taken::Failed;
     }
-    return true;
+    return Taken::Written;
 }
 
-bool takeTranscripts(int from, int into, const Manifest &manifest, QString *failure)
+Taken takeTranscripts(int from, int into, const Manifest &manifest, QString *failure)
 {
+    Taken outcome = Taken::Unchanged;
     for (const QByteArray &relative : transcriptsOf(from, manifest.start.tool)) {
         std::optional<qint64> copied;
         for (const auto &[path, size] : manifest.start.copied) {
             if (path == relative)
                 copied = size;
         }
-        if (!takeTranscript(from, into, relative, copied, failure))
-            return false;
+        const Taken taken = takeTranscript(from, into, relative, copied, failure);
+        if (taken == Taken::Failed)
+            return Taken::Failed;
+        if (taken == Taken::Written)
+            outcome = Taken::Written;
     }
-    return true;
+    return outcome;
 }
 
 // --- history ---------------------------------------------------------------
 
-bool takeHistory(int from, int into, QString *failure)
+Taken takeHistory(int from, int into, QString *failure)
 {
     QByteArray run;
     if (readFile(from, "history.jsonl", s_historyBytes, &run) != Read::Ok)
-        return true;
+        return Taken::Unchanged;
     // Only lines that are JSON objects.
     QByteArray added;
     for (const QByteArray &line : run.split('\n')) {
@@ -344,21 +356,21 @@ bool takeHistory(int from, int into, QString *failure)
             added += line + '\n';
     }
     if (added.isEmpty())
-        return true;
+        return Taken::Unchanged;
     QByteArray mine;
     struct stat info {};
     const Read read = readFile(into, "history.jsonl", 4 * s_historyBytes, &mine, &info);
     if (read == Read::Refused) {
         *failure = QStringLiteral("history.jsonl nejde přečíst");
-        return false;
+        return Taken::Failed;
     }
     if (!mine.isEmpty() && !mine.endsWith('\n'))
         mine += '\n';
     if (!replaceFile(into, "history.jsonl", mine + added, read == Read::Ok ? info.st_mode : 0600)) {
         *failure = QStringLiteral("history.jsonl nejde zapsat");
-        return false;
+        return Taken::Failed;
     }
-    return true;
+    return Taken::Written;
 }
 
 // --- ~/.claude.json ----------------------------------------------------------
@@ -448,7 +460,7 @@ Fd folderOf(const QString &path, QByteArray *base)
     return Fd(::open(slash <= 0 ? "/" : native.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-bool takeConfig(int from, const QString &run, const QString &config, QString *failure)
+Taken takeConfig(int from, const QString &run, const QString &config, QString *failure)
 {
     QByteArray startBytes;
     const Fd runFolder = openPath(run);
@@ -457,39 +469,39 @@ bool takeConfig(int from, const QString &run, const QString &config, QString *fa
         startBytes = "{}";
     QByteArray runBytes;
     if (readFile(from, AgentStateIntake::configName, s_configBytes, &runBytes) != Read::Ok || runBytes == startBytes)
-        return true; // unreadable, or as the run got it: nothing to parse
+        return Taken::Unchanged; // unreadable, or as the run got it: nothing to parse
     const std::optional<Json> start = parseObject(startBytes);
     const std::optional<Json> after = parseObject(runBytes);
     if (!after)
-        return true; // left unreadable: nothing of it is taken
+        return Taken::Unchanged; // left unreadable: nothing of it is taken
     QByteArray base;
     const Fd folder = folderOf(config, &base);
     if (!folder.ok()) {
         *failure = QStringLiteral("složka souboru %1 chybí").arg(config);
-        return false;
+        return Taken::Failed;
     }
     QByteArray mineBytes;
     struct stat info {};
     const Read read = readFile(folder.get(), base.constData(), s_configBytes, &mineBytes, &info);
     if (read == Read::Refused) {
         *failure = QStringLiteral("%1 nejde přečíst").arg(config);
-        return false;
+        return Taken::Failed;
     }
     std::optional<Json> mine = read == Read::Missing ? std::optional<Json>(Json::object()) : parseObject(mineBytes);
     if (!mine) {
         // The user's own file is no JSON object now: it is not touched.
         qCWarning(logAgentStateIntake) << "Claude Code's configuration is unreadable, nothing taken into it:" << config;
-        return true;
+        return Taken::Unchanged;
     }
     if (!mergeConfig(start ? *start : Json::object(), *after, *mine))
-        return true;
+        return Taken::Unchanged;
     const std::string text = mine->dump(2, ' ', false, Json::error_handler_t::replace);
     if (!replaceFile(folder.get(), base, QByteArray(text.data(), qsizetype(text.size())),
                      read == Read::Ok ? info.st_mode : 0600)) {
         *failure = QStringLiteral("%1 nejde zapsat").arg(config);
-        return false;
+        return Taken::Failed;
     }
-    return true;
+    return Taken::Written;
 }
 
 // --- the login ---------------------------------------------------------------
@@ -520,22 +532,22 @@ std::optional<Login> loginOf(const Json &document, const QString &tool)
     return Login{"tokens", *account};
 }
 
-bool takeLogin(int from, int into, const Manifest &manifest, QString *failure)
+Taken takeLogin(int from, int into, const Manifest &manifest, QString *failure)
 {
     const QString &tool = manifest.start.tool;
     const char *name = claude(tool) ? ".credentials.json" : "auth.json";
     QByteArray runBytes;
     if (manifest.start.login.isEmpty() || readFile(from, name, s_loginBytes, &runBytes) != Read::Ok)
-        return true;
+        return Taken::Unchanged;
     if (AgentStateIntake::hashOf(runBytes) == manifest.start.login)
-        return true; // not refreshed
+        return Taken::Unchanged; // not refreshed
     QByteArray mineBytes;
     struct stat info {};
     if (readFile(into, name, s_loginBytes, &mineBytes, &info) != Read::Ok
         || AgentStateIntake::hashOf(mineBytes) != manifest.start.login) {
         // The user signed in or refreshed meanwhile: theirs stays.
         qCInfo(logAgentStateIntake) << "the user's login changed during the run; the run's refresh is not taken in";
-        return true;
+        return Taken::Unchanged;
     }
     const std::optional<Json> run = parseObject(runBytes);
     std::optional<Json> mine = parseObject(mineBytes);
@@ -543,7 +555,7 @@ bool takeLogin(int from, int into, const Manifest &manifest, QString *failure)
     const std::optional<Login> myLogin = mine ? loginOf(*mine, tool) : std::nullopt;
     if (!runLogin || !myLogin || runLogin->whose != myLogin->whose) {
         qCWarning(logAgentStateIntake) << "a run left a login of another kind or account; not taken in";
-        return true;
+        return Taken::Unchanged;
     }
     (*mine)[runLogin->refreshed] = (*run)[runLogin->refreshed];
     if (!claude(tool)) {
@@ -556,9 +568,9 @@ bool takeLogin(int from, int into, const Manifest &manifest, QString *failure)
     sodium_memzero(bytes.data(), size_t(bytes.size()));
     if (!written) {
         *failure = QStringLiteral("přihlášení nejde zapsat");
-        return false;
+        return Taken::Failed;
     }
-    return true;
+    return Taken::Written;
 }
 
 } // namespace
@@ -605,7 +617,7 @@ bool AgentStateIntake::takeIn(const QString &run, QString *failure)
 
     struct Step {
         const char *name;
-        std::function<bool(QString *)> run;
+        std::function<Taken(QString *)> run;
     };
     const std::vector<Step> steps = {
         {"transcripts", [&](QString *why) { return takeTranscripts(from.get(), into.get(), *manifest, why); }},
@@ -613,18 +625,31 @@ bool AgentStateIntake::takeIn(const QString &run, QString *failure)
         {"config",
          [&](QString *why) {
              return !claude(manifest->start.tool) || manifest->start.config.isEmpty()
-                    || takeConfig(from.get(), run, manifest->start.config, why);
+                        ? Taken::Unchanged
+                        : takeConfig(from.get(), run, manifest->start.config, why);
          }},
         {"login", [&](QString *why) { return takeLogin(from.get(), into.get(), *manifest, why); }},
     };
+    // A step that wrote is recorded before the next one starts, so that it
+    // is not done twice; one that changed nothing is recorded with it, or
+    // when a later step fails. Once all are done the run's folder goes.
+    bool recordBehind = false;
     for (const Step &step : steps) {
         if (manifest->done.contains(step.name))
             continue;
-        if (!step.run(&reason))
+        const Taken taken = step.run(&reason);
+        if (taken == Taken::Failed) {
+            if (recordBehind)
+                saveManifest(run, *manifest);
             return fail(reason);
+        }
         manifest->done.append(step.name);
-        if (!saveManifest(run, *manifest))
-            return fail(QStringLiteral("záznam běhu nejde zapsat"));
+        recordBehind = true;
+        if (taken == Taken::Written) {
+            if (!saveManifest(run, *manifest))
+                return fail(QStringLiteral("záznam běhu nejde zapsat"));
+            recordBehind = false;
+        }
     }
     return true;
 }

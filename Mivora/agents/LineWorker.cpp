@@ -44,6 +44,10 @@ LineWorker::LineWorker(qsizetype lineLimit, Batch beforeBatch, Line line)
         failed("pipe2");
     m_read = ends[0];
     m_write = ends[1];
+    // A larger pipe lets the agent write on while a read is handled, with
+    // fewer wake-ups on both sides; where the system allows no more, the
+    // default serves.
+    [[maybe_unused]] const int size = ::fcntl(m_read, F_SETPIPE_SZ, s_pipeSize);
     // Only this end: the agent's writes block when the pipe is full.
     const int flags = ::fcntl(m_read, F_GETFL);
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

@@ -28,7 +28,10 @@ public:
     using Line = std::function<void(QByteArrayView)>;
 
     /// Bytes read at once.
-    static constexpr qsizetype s_readSize = 64 * 1024;
+    static constexpr qsizetype s_readSize = 256 * 1024;
+    /// What the pipe holds, where the system allows it (1 MiB is the
+    /// usual most without privileges).
+    static constexpr int s_pipeSize = 1024 * 1024;
 
     /// `beforeBatch` runs on the thread before the lines of each read,
     /// `line` for each line that is not empty; a line keeps its first

@@ -613,6 +613,36 @@ TEST_F(AgentRunnerTest, WithoutASandboxDetectionReportsTheAgentsUnusable)
     }
 }
 
+// A task that no sandbox can hold here is refused at once with the reason,
+// and the runner is free for the next one.
+TEST_F(AgentRunnerTest, ATaskNoSandboxCanHoldIsRefusedAtOnce)
+{
+    struct Case {
+        AgentSandbox::Mode road;
+        const char *tool;
+        const char *error;
+    };
+    const Case cases[] = {
+        {AgentSandbox::Mode::Unavailable, "claude-code",
+         "Agenta nemůžu spustit v izolaci: bubblewrap ani Landlock tu nejdou použít."},
+        {AgentSandbox::Mode::WithoutBubblewrap, "codex",
+         "Agenta nemůžu spustit v izolaci: Codex bez bubblewrapu nespustí žádný příkaz, jeho vlastní izolace "
+         "příkazů bez něj nemůže vzniknout."},
+    };
+    for (const Case &c : cases) {
+        m_prostredi.sandbox = c.road;
+        AgentRunner runner(m_prostredi);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const auto outcome = dokonci(runner, QString::fromLatin1(c.tool), QStringLiteral("x"));
+            ASSERT_TRUE(outcome.error) << c.tool;
+            EXPECT_EQ(textChyby(outcome.error), c.error);
+            EXPECT_FALSE(runner.zaneprazdneno());
+        }
+    }
+    EXPECT_EQ(m_agent.runCount(QStringLiteral("codex")), 0);
+    EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 0);
+}
+
 // Regression: detection went on to the search path after its runner, and the
 // search path given to it, were gone (an app quitting during start-up).
 TEST_F(AgentRunnerTest, DetectionOutlivingItsRunnerTouchesNothingOfIt)
