@@ -50,11 +50,6 @@ InUse &inUse()
     return s_inUse;
 }
 
-QString stateFolderOf(const QString &tool, const QString &home)
-{
-    return home + (tool == QLatin1String("codex") ? QStringLiteral("/.codex") : QStringLiteral("/.claude"));
-}
-
 QString resolved(const QString &path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -260,13 +255,28 @@ QString AgentPrivateState::variable(const QString &tool)
     return tool == QLatin1String("codex") ? QStringLiteral("CODEX_HOME") : QStringLiteral("CLAUDE_CONFIG_DIR");
 }
 
+AgentPrivateState::UserState AgentPrivateState::userState(const QString &tool, const QString &home,
+                                                          const QProcessEnvironment &environment)
+{
+    const bool codex = tool == QLatin1String("codex");
+    const QString named = environment.value(variable(tool));
+    if (QDir::isAbsolutePath(named)) {
+        const QString folder = QDir::cleanPath(named);
+        return {folder, codex ? QString() : folder + QStringLiteral("/.claude.json")};
+    }
+    if (codex)
+        return {home + QStringLiteral("/.codex"), QString()};
+    return {home + QStringLiteral("/.claude"), home + QStringLiteral("/.claude.json")};
+}
+
 QString AgentPrivateState::folder() const
 {
     return stateFolder(m_run);
 }
 
 std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, const QString &home, const QString &run,
-                                                           const std::optional<QString> &session, QString *tooLarge)
+                                                           const std::optional<QString> &session, QString *tooLarge,
+                                                           const QProcessEnvironment &environment)
 {
     if (tooLarge)
         tooLarge->clear();
@@ -295,7 +305,8 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
 
     AgentStateIntake::Start start;
     start.tool = tool;
-    start.state = resolved(stateFolderOf(tool, home));
+    const UserState user = userState(tool, home, environment);
+    start.state = resolved(user.folder);
     const QByteArray login = claude ? QByteArrayLiteral(".credentials.json") : QByteArrayLiteral("auth.json");
     const int from =
         ::open(QFile::encodeName(start.state).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -314,7 +325,8 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
             const bool written = std::any_of(writable.begin(), writable.end(), [&text](const QString &pattern) {
                 return pattern.startsWith(QLatin1Char('*')) ? text.endsWith(pattern.mid(1)) : text == pattern;
             });
-            if (written)
+            // (Claude Code's configuration kept in its folder is copied below.)
+            if (written || (claude && name == AgentStateIntake::configName))
                 continue; // the run's own: it starts empty
             // What the run only reads: a link to where the user's entry
             // ends up, granted read-only.
@@ -349,7 +361,7 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
     if (claude) {
         // Claude Code's configuration, as the run gets it and beside it
         // (out of the run's reach) as it was.
-        start.config = resolved(home + QStringLiteral("/.claude.json"));
+        start.config = resolved(user.config);
         const int runFolder =
             ::open(QFile::encodeName(run).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (runFolder >= 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -46,13 +47,24 @@ public:
     /// The variable that points `tool` at its state folder.
     static QString variable(const QString &tool);
 
+    /// Where the user's own program keeps its state: the folder that
+    /// variable names in the user's environment, else ~/.codex or ~/.claude;
+    /// and Claude Code's configuration, in that folder when the variable
+    /// names one, else ~/.claude.json (empty for Codex).
+    struct UserState {
+        QString folder;
+        QString config;
+    };
+    static UserState userState(const QString &tool, const QString &home, const QProcessEnvironment &environment);
+
     /// Makes the private state of a run of `tool` ("codex", "claude-code")
-    /// in `run` (from reserve()) from the user's state in `home`, with the
-    /// transcript of `session` when it resumes one. nullptr when it cannot
-    /// be made; `tooLarge` then names what was too large to look through,
-    /// or is empty.
+    /// in `run` (from reserve()) from the user's state (userState, with the
+    /// user's `environment`), with the transcript of `session` when it
+    /// resumes one. nullptr when it cannot be made; `tooLarge` then names
+    /// what was too large to look through, or is empty.
     static std::unique_ptr<AgentPrivateState> make(const QString &tool, const QString &home, const QString &run,
-                                                   const std::optional<QString> &session, QString *tooLarge);
+                                                   const std::optional<QString> &session, QString *tooLarge,
+                                                   const QProcessEnvironment &environment = QProcessEnvironment());
 
     [[nodiscard]] QString folder() const;
     [[nodiscard]] QString tool() const { return m_tool; }

@@ -67,7 +67,7 @@ ConfinedProbe::Request agentProbe(const QString &tool, const QString &program, c
     probe.environment = env;
     probe.home = home;
     probe.readable = searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts) + settings.extraReadOnly;
-    probe.visible = AgentSandbox::ownState(tool, home);
+    probe.visible = AgentSandbox::ownState(tool, home, env);
     probe.road = settings.sandbox;
     probe.bubblewrap = settings.bubblewrap;
     return probe;

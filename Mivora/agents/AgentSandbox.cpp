@@ -218,13 +218,21 @@ QString refusal(const QString &reason)
 
 } // namespace
 
-QStringList AgentSandbox::ownState(const QString &tool, const QString &home)
+QStringList AgentSandbox::ownState(const QString &tool, const QString &home, const QProcessEnvironment &environment)
 {
+    QStringList state;
     if (tool == QLatin1String("codex"))
-        return {home + QStringLiteral("/.codex")};
-    if (tool == QLatin1String("claude-code"))
-        return {home + QStringLiteral("/.claude"), home + QStringLiteral("/.claude.json")};
-    return {};
+        state = {home + QStringLiteral("/.codex")};
+    else if (tool == QLatin1String("claude-code"))
+        state = {home + QStringLiteral("/.claude"), home + QStringLiteral("/.claude.json")};
+    else
+        return {};
+    const AgentPrivateState::UserState user = AgentPrivateState::userState(tool, home, environment);
+    for (const QString &path : {user.folder, user.config}) {
+        if (!path.isEmpty() && !state.contains(path))
+            state.append(path);
+    }
+    return state;
 }
 
 QString AgentSandbox::unavailable(Mode mode, const QString &bubblewrap, const QString &tool)
@@ -401,7 +409,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     QString tooLarge;
     plan.state = AgentPrivateState::make(request.tool, home,
                                          request.stateRun.isEmpty() ? AgentPrivateState::reserve() : request.stateRun,
-                                         request.session, &tooLarge);
+                                         request.session, &tooLarge, request.environment);
     if (!plan.state) {
         plan.refusal = tooLarge.isEmpty()
                            ? cannotRecord()
@@ -417,7 +425,7 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     QStringList hidden;
     for (const QString &path : appPlaces())
         hidden += bothNames(path);
-    for (const QString &path : ownState(otherTool, home))
+    for (const QString &path : ownState(otherTool, home, request.environment))
         hidden += bothNames(path);
     QStringList readOnly;
     for (const char *name : s_startupFiles)
@@ -446,8 +454,16 @@ AgentSandbox::Plan AgentSandbox::prepare(const Request &request)
     // the deny list names the agent's state, which is the run's to read,
     // but not what a link there leads to elsewhere.
     QStringList userState;
-    for (const QString &path : ownState(request.tool, home))
+    for (const QString &path : ownState(request.tool, home, request.environment))
         userState += bothNames(path);
+    // Where the user's environment keeps the state instead, it lies outside
+    // the deny list's names: read only through the run's links, even
+    // inside the working folder.
+    const QStringList usual = ownState(request.tool, home);
+    for (const QString &path : ownState(request.tool, home, request.environment)) {
+        if (!usual.contains(path))
+            readOnly += bothNames(path);
+    }
     for (const QString &path : plan.state->readable()) {
         const bool inState = std::any_of(userState.begin(), userState.end(),
                                          [&path](const QString &state) { return Paths::liesIn(path, state); });

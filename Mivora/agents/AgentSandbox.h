@@ -124,6 +124,8 @@ public:
     /// The refusal when the run's own state cannot be made.
     static QString cannotRecord();
 
-    /// The agent's own state, files and folders, in `home`.
-    static QStringList ownState(const QString &tool, const QString &home);
+    /// The agent's own state, files and folders, in `home`, and where the
+    /// user's `environment` keeps it instead (AgentPrivateState::userState).
+    static QStringList ownState(const QString &tool, const QString &home,
+                                const QProcessEnvironment &environment = QProcessEnvironment());
 };

@@ -367,6 +367,50 @@ TEST_F(AgentStateIntakeTest, TakesInTheSessionHistoryAndCountersOnly)
         << config.toStdString();
 }
 
+// A user who keeps the agent's state where CLAUDE_CONFIG_DIR or CODEX_HOME
+// says: the run starts from that state, and what it did goes back there.
+TEST_F(AgentStateIntakeTest, TheStateKeptWhereTheUsersVariableSaysIsTheOneUsed)
+{
+    // Claude Code then keeps its configuration in that folder too.
+    const QString elsewhere = home() + QStringLiteral("/elsewhere/claude");
+    ASSERT_TRUE(QDir().mkpath(home() + QStringLiteral("/elsewhere")));
+    ASSERT_TRUE(QDir().rename(home() + QStringLiteral("/.claude"), elsewhere));
+    ASSERT_TRUE(QFile::rename(home() + QStringLiteral("/.claude.json"), elsewhere + QStringLiteral("/.claude.json")));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), elsewhere);
+    QString failure;
+    auto state = AgentPrivateState::make(QStringLiteral("claude-code"), home(), AgentPrivateState::reserve(),
+                                         QStringLiteral("s-1"), &failure, environment);
+    ASSERT_TRUE(state) << failure.toStdString();
+    EXPECT_EQ(mivoratest::readFile(state->folder() + QStringLiteral("/projects/-p/s-1.jsonl")), "{\"n\": 1}\n");
+    EXPECT_EQ(QFileInfo(state->folder() + QStringLiteral("/settings.json")).symLinkTarget(),
+              elsewhere + QStringLiteral("/settings.json"));
+    EXPECT_TRUE(mivoratest::readFile(state->folder() + QStringLiteral("/.credentials.json")).contains("r-1"));
+    EXPECT_FALSE(QFileInfo(state->folder() + QStringLiteral("/.claude.json")).isSymLink());
+    work(state->folder());
+    ASSERT_TRUE(state->finish(&failure)) << failure.toStdString();
+    EXPECT_EQ(mivoratest::readFile(elsewhere + QStringLiteral("/projects/-p/s-1.jsonl")), "{\"n\": 1}\n{\"n\": 2}\n");
+    EXPECT_EQ(mivoratest::readFile(elsewhere + QStringLiteral("/history.jsonl")),
+              "{\"display\": \"mine\"}\n{\"display\": \"run\"}\n");
+    const QByteArray config = mivoratest::readFile(elsewhere + QStringLiteral("/.claude.json"));
+    EXPECT_EQ(nlohmann::json::parse(config.toStdString(), nullptr, false),
+              nlohmann::json::parse(R"({"numStartups": 2, "projects": {"/p": {"lastSessionId": "s-1"}}})"))
+        << config.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/.claude")));
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/.claude.json")));
+
+    // Codex's login comes from its own folder.
+    const QString codexHome = home() + QStringLiteral("/elsewhere/codex");
+    mivoratest::writeFileOrFail(codexHome + QStringLiteral("/auth.json"), R"({"tokens": {"account_id": "a-1"}})");
+    environment.insert(QStringLiteral("CODEX_HOME"), codexHome);
+    auto codex = AgentPrivateState::make(QStringLiteral("codex"), home(), AgentPrivateState::reserve(), std::nullopt,
+                                         &failure, environment);
+    ASSERT_TRUE(codex) << failure.toStdString();
+    EXPECT_EQ(mivoratest::readFile(codex->folder() + QStringLiteral("/auth.json")),
+              R"({"tokens": {"account_id": "a-1"}})");
+    ASSERT_TRUE(codex->finish(&failure)) << failure.toStdString();
+}
+
 // The app is killed during the run, and the user changes the state before
 // the next start: that start takes in what the run left, the user's change
 // kept. An intake that fails is kept and done at the next try, once.

@@ -555,6 +555,39 @@ QStringList footprint(const QString &folder)
     return all;
 }
 
+// A user who keeps the program's state where CLAUDE_CONFIG_DIR or CODEX_HOME
+// says: the run reads its settings and login there, and its session lands
+// there, where the user's own program resumes it.
+TEST_P(RealAgentsOnBothRoads, RunsWithTheStateWhereTheUsersVariableSays)
+{
+    const QString usual = m_home + (claude() ? QStringLiteral("/.claude") : QStringLiteral("/.codex"));
+    const QString elsewhere = m_home + (claude() ? QStringLiteral("/state/claude") : QStringLiteral("/state/codex"));
+    QDir(elsewhere).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(m_home + QStringLiteral("/state")));
+    ASSERT_TRUE(QDir().rename(usual, elsewhere));
+    if (claude() && QFile::exists(m_home + QStringLiteral("/.claude.json")))
+        ASSERT_TRUE(
+            QFile::rename(m_home + QStringLiteral("/.claude.json"), elsewhere + QStringLiteral("/.claude.json")));
+    const QString variable = claude() ? QStringLiteral("CLAUDE_CONFIG_DIR") : QStringLiteral("CODEX_HOME");
+    m_environment.insert(variable, elsewhere);
+    m_shell = std::make_unique<ShellEnvironment>(ShellEnvironment::Sources{m_environment, m_home, std::nullopt});
+    for (const Road &road : s_roads) {
+        SCOPED_TRACE(road.name);
+        const auto outcome = runTask(road.mode, m_folder, std::nullopt);
+        if (refusedThere(road, outcome.error))
+            continue;
+        ASSERT_FALSE(outcome.error) << mivoratest::errorText(outcome.error);
+        ASSERT_TRUE(outcome.value->first.startsWith(QStringLiteral("FINAL REPORT")))
+            << outcome.value->first.toStdString();
+        ASSERT_TRUE(outcome.value->second) << "no session";
+        QDirIterator sessions(elsewhere + (claude() ? QStringLiteral("/projects") : QStringLiteral("/sessions")),
+                              {QStringLiteral("*") + *outcome.value->second + QStringLiteral("*")}, QDir::Files,
+                              QDirIterator::Subdirectories);
+        EXPECT_TRUE(sessions.hasNext()) << "the session is not where the variable says";
+        EXPECT_TRUE(resumeAsTheUser(*outcome.value->second).contains(QStringLiteral("FINAL REPORT")));
+    }
+}
+
 // The app as it runs: its own search path and home (no shell handed in),
 // with HOME set elsewhere than the account's home, as in a private session.
 // The agent's state is the one in HOME; the account's is left alone.
