@@ -4,6 +4,12 @@
 // changed (a file made and removed in a browser profile before each read,
 // untimed). The second name makes the bridge look the file up among the
 // stores' files; the ratio of the two is the counter two_names_to_ordinary.
+//
+// BM_StoreChange times what one change in a store costs the app: a file made
+// in the browser profile and linked into the allowed folder, then read there
+// (the read waits until the index has taken the file in, and is refused);
+// the time is the read's. cpu_ms is the processor time of the whole
+// process, the index's thread included, per change and the 200 ms after it.
 #include "QtBenchmarkMain.h"
 #include "Slozky.h"
 #include "SouboryBridge.h"
@@ -15,11 +21,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
+#include <exception>
 #include <fcntl.h>
 #include <thread>
 #include <map>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -125,7 +134,57 @@ void BM_FileRead(benchmark::State &state)
         state.counters["two_names_to_ordinary"] = perRead / s_ordinary[key];
 }
 
+double processorSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+void BM_StoreChange(benchmark::State &state)
+{
+    Home &h = home(int(state.range(0)));
+    benchmark::DoNotOptimize(SouboryBridge::precist(QStringLiteral("two.txt"), std::nullopt, *h.slozky));
+    std::vector<QByteArray> made;
+    double processor = 0;
+    for (auto _ : state) {
+        // A new file each time (a removed one's inode would come back).
+        const QByteArray name = "session-" + QByteArray::number(qulonglong(made.size()));
+        made.push_back(QFile::encodeName(h.home + "/.mozilla/firefox/p/storage/1/") + name + ".tmp");
+        made.push_back(QFile::encodeName(h.folder + "/") + name + ".txt");
+        const double before = processorSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        touch(made[made.size() - 2], "x");
+        if (::link(made[made.size() - 2].constData(), made.back().constData()) != 0)
+            state.SkipWithError("no hard link");
+        bool read = false;
+        try {
+            benchmark::DoNotOptimize(SouboryBridge::precist(QFile::decodeName(name + ".txt"), std::nullopt, *h.slozky));
+            read = true;
+        } catch (const std::exception &) {
+            // refused, as it should be
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        // What the index does after the answer counts too.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        processor += processorSeconds() - before;
+        if (read)
+            state.SkipWithError("a store's file was read");
+    }
+    for (const QByteArray &path : made)
+        ::unlink(path.constData());
+    state.counters["cpu_ms"] = processor * 1000 / double(state.iterations());
+}
+
 } // namespace
+
+BENCHMARK(BM_StoreChange)
+    ->ArgNames({"store_entries"})
+    ->Arg(10000)
+    ->Arg(200000)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FileRead)
     ->ArgNames({"two_names", "store_entries", "store_changed"})

@@ -58,7 +58,8 @@ struct CredentialStoreIndex::Snapshot {
     QString home;
     quint64 generation = 0;
     bool complete = true;
-    timespec started{};      // a little before its walk began
+    timespec started{};      // a little before its walk began, or the events added to it were read
+    timespec walked{};       // a little before the last whole walk began
     std::vector<File> files; // sorted
     QList<Place> places;
 };
@@ -162,15 +163,29 @@ CredentialStoreIndex::Answer CredentialStoreIndex::find(const QString &home, con
             return it->store;
         return std::nullopt;
     };
-    if (const auto store = lookup(*snapshot))
-        return {true, m_stores.value(*store)};
+    const auto since = [&file](const timespec &moment) {
+        return std::pair(file.st_ctim.tv_sec, file.st_ctim.tv_nsec) >= std::pair(moment.tv_sec, moment.tv_nsec);
+    };
+    if (const auto store = lookup(*snapshot)) {
+        // A store file removed since the last walk may have left its inode
+        // to this file, or this file may have been moved out of the store:
+        // one changed since then is looked up in a new walk.
+        if (!since(snapshot->walked))
+            return {true, m_stores.value(*store)};
+        lock.lock();
+        if (m_removed.load() == 0 && !behind(*snapshot))
+            return {true, m_stores.value(*store)};
+        rebuild(lock);
+        snapshot = current(home, lock);
+        lock.unlock();
+        if (const auto again = lookup(*snapshot))
+            return {true, m_stores.value(*again)};
+        return {snapshot->complete, std::nullopt};
+    }
     // A file whose names have not changed since the index began is known
     // to it; one that changed (a name made, or its content) may have come
     // into a store after, and is answered by the update under way.
-    const timespec &changed = file.st_ctim;
-    const bool since =
-        std::pair(changed.tv_sec, changed.tv_nsec) >= std::pair(snapshot->started.tv_sec, snapshot->started.tv_nsec);
-    if (!since)
+    if (!since(snapshot->started))
         return {snapshot->complete, std::nullopt};
     lock.lock();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -217,27 +232,74 @@ void CredentialStoreIndex::setLimit(qsizetype limit)
 void CredentialStoreIndex::run()
 {
     std::unique_lock lock(m_lock);
+    bool full = true;
     while (!m_stopping) {
-        const QString home = m_home;
         const quint64 generation = m_requested;
-        const qsizetype limit = m_limit;
-        const bool watching = m_watching;
+        if (full) {
+            const QString home = m_home;
+            const qsizetype limit = m_limit;
+            const bool watching = m_watching;
+            lock.unlock();
+            std::shared_ptr<Snapshot> snapshot = build(home, generation, limit, watching);
+            lock.lock();
+            if (m_stopping)
+                break;
+            ++m_builds;
+            m_snapshot = std::move(snapshot);
+            m_updating = false;
+            m_updated.notify_all();
+            if (m_requested != generation)
+                continue;
+        }
+        const std::shared_ptr<const Snapshot> last = m_snapshot;
         lock.unlock();
-        std::shared_ptr<Snapshot> snapshot = build(home, generation, limit, watching);
+        Change change;
+        full = true;
+        if (!waitForChange(change)) {
+            lock.lock();
+            continue; // a new request, or the end
+        }
+        // Many removals leave many stale files behind: built again.
+        const bool removedMany = m_removed > std::max<qsizetype>(1000, qsizetype(last->files.size()) / 10);
+        if (change.full || removedMany || !last->complete) {
+            lock.lock();
+            continue;
+        }
+        // Only files removed: the last index answers as well as a new one.
+        std::shared_ptr<Snapshot> grown = change.added.empty() ? nullptr : addTo(*last, change);
         lock.lock();
-        if (m_stopping)
-            break;
-        ++m_builds;
-        m_snapshot = std::move(snapshot);
+        if ((!grown && !change.added.empty()) || m_stopping || m_requested != generation)
+            continue;
+        if (grown)
+            m_snapshot = std::move(grown);
         m_updating = false;
         m_updated.notify_all();
-        if (m_requested != generation)
-            continue;
-        lock.unlock();
-        waitForChange();
-        lock.lock();
+        full = false;
     }
     m_updated.notify_all();
+}
+
+std::shared_ptr<CredentialStoreIndex::Snapshot> CredentialStoreIndex::addTo(const Snapshot &last, const Change &change)
+{
+    auto grown = std::make_shared<Snapshot>(last);
+    grown->started = change.since;
+    const auto known = std::ptrdiff_t(grown->files.size());
+    for (const auto &[path, store] : change.added) {
+        if (!walk(*grown, path, false, store, m_budget))
+            return nullptr; // over the budget: the build says so
+    }
+    // Out of watches meanwhile: the stat road needs a whole walk.
+    if (!m_watched)
+        return nullptr;
+    // The few new files sorted, then merged in: no sort of the whole.
+    std::sort(grown->files.begin() + known, grown->files.end());
+    std::inplace_merge(grown->files.begin(), grown->files.begin() + known, grown->files.end());
+    // A file met twice (made, then moved over) is kept once.
+    const auto sameFile = [](const Snapshot::File &a, const Snapshot::File &b) {
+        return a.device == b.device && a.inode == b.inode;
+    };
+    grown->files.erase(std::unique(grown->files.begin(), grown->files.end(), sameFile), grown->files.end());
+    return grown;
 }
 
 bool CredentialStoreIndex::recently(const timespec &time) const
@@ -247,7 +309,7 @@ bool CredentialStoreIndex::recently(const timespec &time) const
     return now.tv_sec - time.tv_sec < m_trustSeconds;
 }
 
-bool CredentialStoreIndex::waitForChange()
+bool CredentialStoreIndex::waitForChange(Change &change)
 {
     while (!m_stopping) {
         pollfd ready[2] = {{m_wake[0], POLLIN, 0}, {m_watched ? m_watcher : -1, POLLIN, 0}};
@@ -258,11 +320,12 @@ bool CredentialStoreIndex::waitForChange()
             char requests[64];
             while (::read(m_wake[0], requests, sizeof requests) > 0) {
             }
-            return true;
+            return false;
         }
         if (!m_watched) {
             if (stale()) {
                 m_updating = true;
+                change.full = true;
                 return true;
             }
             continue;
@@ -270,13 +333,16 @@ bool CredentialStoreIndex::waitForChange()
         if (!readable(m_watcher))
             continue;
         m_updating = true;
-        if (changedByEvents()) {
+        // Every change before this moment is among the events read now.
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &change.since);
+        change.since.tv_sec -= 1;
+        if (changedByEvents(change)) {
             // A burst (a browser saving its session) settles before the walk.
             for (int round = 0; round < 10 && !m_stopping; ++round) {
                 pollfd more{m_watcher, POLLIN, 0};
                 if (::poll(&more, 1, 20) <= 0)
                     break;
-                changedByEvents();
+                changedByEvents(change);
             }
             return true;
         }
@@ -287,28 +353,42 @@ bool CredentialStoreIndex::waitForChange()
     return false;
 }
 
-bool CredentialStoreIndex::changedByEvents()
+bool CredentialStoreIndex::changedByEvents(Change &change)
 {
     bool changed = false;
-    FolderWatch::drain(m_watcher, [this, &changed](const inotify_event &event) {
-        if (changed)
+    FolderWatch::drain(m_watcher, [this, &changed, &change](const inotify_event &event) {
+        if (change.full)
             return;
         if (event.mask & IN_Q_OVERFLOW) {
-            changed = true;
+            changed = change.full = true;
             return;
         }
         // Watches of an earlier index report their removal: not a change.
         const auto watched = m_watches.find(event.wd);
         if (watched == m_watches.end())
             return;
-        if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT) || watched->second.store) {
-            changed = true;
+        const QByteArray name = event.len > 0 ? QByteArray(event.name) : QByteArray();
+        if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+            changed = change.full = true;
             return;
         }
-        const QByteArray name = event.len > 0 ? QByteArray(event.name) : QByteArray();
-        changed = watched->second.names.contains(name)
-                  || std::any_of(watched->second.prefixes.cbegin(), watched->second.prefixes.cend(),
-                                 [&name](const QByteArray &prefix) { return name.startsWith(prefix); });
+        if (watched->second.store) {
+            changed = true;
+            const bool gone = (event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0;
+            if (name.isEmpty() || (gone && (event.mask & IN_ISDIR) != 0)) {
+                // A folder removed or moved away takes its watches along.
+                change.full = true;
+            } else if (gone) {
+                ++m_removed;
+            } else {
+                change.added.emplace_back(watched->second.path + '/' + name, watched->second.storeIndex);
+            }
+            return;
+        }
+        if (watched->second.names.contains(name)
+            || std::any_of(watched->second.prefixes.cbegin(), watched->second.prefixes.cend(),
+                           [&name](const QByteArray &prefix) { return name.startsWith(prefix); }))
+            changed = change.full = true;
     });
     return changed;
 }
@@ -418,8 +498,12 @@ bool CredentialStoreIndex::walk(Snapshot &snapshot, const QByteArray &path, bool
     remember(path, followTop, info);
     // Watched before it is read: an entry made in between is an event.
     const int descriptor = watch(path);
-    if (descriptor >= 0)
-        m_watches[descriptor].store = true;
+    if (descriptor >= 0) {
+        Watched &watched = m_watches[descriptor];
+        watched.store = true;
+        watched.path = path;
+        watched.storeIndex = store;
+    }
     DIR *dir = ::opendir(path.constData());
     if (!dir)
         return true; // unreadable to us, so to the bridge as well
@@ -446,7 +530,9 @@ std::shared_ptr<CredentialStoreIndex::Snapshot> CredentialStoreIndex::build(cons
     // just after this moment may carry a time a little before it.
     ::clock_gettime(CLOCK_REALTIME_COARSE, &snapshot->started);
     snapshot->started.tv_sec -= 1;
+    snapshot->walked = snapshot->started;
     m_tooRecent = false;
+    m_removed = 0;
     m_folders.clear();
     for (const auto &[descriptor, watched] : m_watches)
         ::inotify_rm_watch(m_watcher, descriptor);
@@ -505,6 +591,7 @@ std::shared_ptr<CredentialStoreIndex::Snapshot> CredentialStoreIndex::build(cons
         }
     }
     std::sort(snapshot->files.begin(), snapshot->files.end());
+    m_budget = budget;
     if (!snapshot->complete && !m_stopping)
         qCWarning(lcStoreIndex) << "the credential stores hold more than" << limit << "entries";
     return snapshot;

@@ -29,7 +29,16 @@
 /// watched with inotify (the watch set before the directory is read, so
 /// nothing made meanwhile is missed), and an event that could change what
 /// the stores hold or where they lead has the thread build it again while
-/// questions are still answered from the last one. The one question that
+/// questions are still answered from the last one. An entry made or moved
+/// into a store's folder is only walked itself and added to a copy of the
+/// last index (a browser saving its session costs no walk of its whole
+/// profile); anything else (a folder removed or moved away, a link or a
+/// folder on the way changed, lost events, many removals) builds it again.
+/// A removed file stays in the index until then (too many removals rebuild
+/// it): a file found there that changed since the last whole walk, while a
+/// removal waits, is looked up again in a new one, as it may be a removed
+/// store file's inode given to another file, or one moved out of a store.
+/// The one question that
 /// the last index cannot answer soundly, a file with two names that changed
 /// since that index began while an update is pending, waits for the update.
 /// Where inotify cannot watch everything, the thread compares every
@@ -104,8 +113,17 @@ private:
     // `prefixes`.
     struct Watched {
         bool store = false;
+        QByteArray path; // a store's folder: where it lies
+        int storeIndex = -1;
         QList<QByteArray> names;
         QList<QByteArray> prefixes;
+    };
+    // What the events since the last index ask for.
+    struct Change {
+        bool full = false;                             // build the index again
+        std::vector<std::pair<QByteArray, int>> added; // entries made in a store's folder, by store
+        int removed = 0;                               // files removed from a store's folders
+        timespec since{};                              // a little before the events were read
     };
 
     // Asking side.
@@ -118,8 +136,9 @@ private:
     // The index's own thread.
     void run();
     std::shared_ptr<Snapshot> build(const QString &home, quint64 generation, qsizetype limit, bool watching);
-    bool waitForChange();
-    bool changedByEvents();
+    bool waitForChange(Change &change);
+    bool changedByEvents(Change &change);
+    std::shared_ptr<Snapshot> addTo(const Snapshot &last, const Change &change);
     bool stale();
     bool walk(Snapshot &snapshot, const QByteArray &path, bool followTop, int store, qsizetype &budget);
     QByteArray follow(const QByteArray &path);
@@ -144,12 +163,15 @@ private:
     bool m_started = false;
     std::atomic<bool> m_stopping = false;
     std::atomic<bool> m_updating = false; // events taken and not yet judged or built in
+    std::atomic<int> m_removed = 0;       // files removed from the stores since the last build
     int m_wake[2] = {-1, -1};             // a pipe: a new request, or the end
     int m_watcher = -1;                   // inotify, for the object's whole life
 
     // The thread's own.
     bool m_watched = false;   // every folder is under an inotify watch
     bool m_tooRecent = false; // a folder changed too recently for the stat road
+    qsizetype m_budget = 0;   // entries the last index may still grow by
+
     std::vector<Folder> m_folders;    // for the stat road
     std::map<int, Watched> m_watches; // by watch descriptor
 };

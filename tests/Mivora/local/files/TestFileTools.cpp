@@ -1,6 +1,7 @@
 #include "LintrelShared/protocol/LintrelError.h"
 #include "FileTools.h"
 #include "CredentialStoreIndex.h"
+#include "Wait.h"
 #include "Files.h"
 #include "ProcessRunner.h"
 #include "ShellEnvironment.h"
@@ -351,7 +352,23 @@ TEST_F(FileToolsTest, ADoublyNamedFileIsKnownByTheStoresAsTheyAreNow)
         EXPECT_FALSE(read.ok);
         EXPECT_NE(read.object.value("error", std::string()).find("nesahám"), std::string::npos) << read.object.dump();
         EXPECT_EQ(read.object.dump().find("secret-made-late"), std::string::npos);
+        // A file made in a store's folder is walked alone, not the stores.
+        if (std::strcmp(late.name, "new.txt") == 0)
+            EXPECT_EQ(index.builds(), builds) << "the stores were searched again for one new file";
     }
+    // A store's file moved out of it, with a second name of its own, is read
+    // like any other once it is out.
+    ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/id_moved", "no longer a key\n"));
+    ASSERT_TRUE(link(home + "/.ssh/id_moved", allowed + "/moved-too.txt"));
+    EXPECT_FALSE(run(tools, "mac.files.read", {{"path", "moved-too.txt"}}).ok);
+    ASSERT_TRUE(QFile::rename(home + "/.ssh/id_moved", allowed + "/moved.txt"));
+    EXPECT_EQ(run(tools, "mac.files.read", {{"path", "moved.txt"}}).object, json({{"content", "no longer a key\n"}}));
+
+    // A folder removed from a store takes its watches along: built again.
+    const int beforeRemoval = index.builds();
+    ASSERT_TRUE(mivoratest::writeFile(home + "/.ssh/old/id_gone", "gone\n"));
+    ASSERT_TRUE(QDir(home + "/.ssh/old").removeRecursively());
+    EXPECT_TRUE(waitUntil([&] { return index.builds() > beforeRemoval; }));
 
     index.setLimit(2);
     const Outcome unchecked = run(tools, "mac.files.read", {{"path", "b.txt"}});
