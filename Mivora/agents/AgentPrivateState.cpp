@@ -12,6 +12,7 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <sodium.h>
@@ -215,6 +216,8 @@ int makeFolders(int at, const QByteArray &relative)
 
 AgentPrivateState::~AgentPrivateState()
 {
+    if (m_removing)
+        return;
     QMutexLocker lock(&inUse().lock);
     inUse().runs.remove(m_run);
 }
@@ -379,21 +382,39 @@ std::unique_ptr<AgentPrivateState> AgentPrivateState::make(const QString &tool, 
     return state;
 }
 
-bool AgentPrivateState::finish(QString *failure)
+bool AgentPrivateState::finish(QString *failure, Removal removal)
 {
     m_finished = true;
     const bool taken = AgentStateIntake::takeIn(m_run, failure);
-    if (taken) {
+    const auto remove = [](const QString &run) {
         const int runs = ::open(QFile::encodeName(runsFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (runs >= 0) {
-            if (!removeAt(runs, QFile::encodeName(QFileInfo(m_run).fileName())))
-                qCWarning(logAgentPrivateState) << "a run's private state could not be removed whole:" << m_run;
+            if (!removeAt(runs, QFile::encodeName(QFileInfo(run).fileName())))
+                qCWarning(logAgentPrivateState) << "a run's private state could not be removed whole:" << run;
             ::close(runs);
         }
+        QMutexLocker lock(&inUse().lock);
+        inUse().runs.remove(run);
+    };
+    if (taken && removal == Removal::Later) {
+        // Without its record the folder is no run to take in any more: should
+        // the app end before the removal, the next clean-up of leftovers
+        // removes it whole. Till then it stays in use, out of that clean-up.
+        const QByteArray record =
+            QFile::encodeName(m_run + QLatin1Char('/') + QLatin1String(AgentStateIntake::manifestName));
+        if (::unlink(record.constData()) == 0 || errno == ENOENT) {
+            m_removing = true;
+            QThreadPool::globalInstance()->start([remove, run = m_run] { remove(run); });
+            return true;
+        }
+    }
+    if (taken) {
+        remove(m_run);
+        return true;
     }
     QMutexLocker lock(&inUse().lock);
     inUse().runs.remove(m_run);
-    return taken;
+    return false;
 }
 
 void AgentPrivateState::finishLeftovers()

@@ -73,10 +73,14 @@ public:
     /// Where links inside those entries lead: read-only wherever they lie.
     [[nodiscard]] QStringList guarded() const { return m_guarded; }
 
+    /// When finish removes a taken-in run's folder: before it returns, or
+    /// after, on a pool thread, so that the run's answer need not wait.
+    enum class Removal { Now, Later };
+
     /// After every process of the run has ended: takes into the user's state
     /// what it needs, then removes the folder. When the intake fails, the
     /// folder is kept for a later try and `failure` says why.
-    bool finish(QString *failure);
+    bool finish(QString *failure, Removal removal = Removal::Now);
 
     /// At start and before each task: takes in what earlier runs left (the
     /// app was killed, or an intake failed), and removes their folders.
@@ -94,4 +98,5 @@ private:
     QStringList m_readable;
     QStringList m_guarded;
     bool m_finished = false;
+    bool m_removing = false; // the folder is removed on a pool thread, in use till then
 };

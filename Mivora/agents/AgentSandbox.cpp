@@ -684,7 +684,7 @@ QString AgentSandbox::cleanUp(Plan &plan)
         // reaper has ended every process it left (the caller saw to that),
         // and so does its cgroup where there is one.
         Cgroup::endNow(std::move(plan.group));
-        if (!plan.state->finish(&failure) && failure.isEmpty())
+        if (!plan.state->finish(&failure, AgentPrivateState::Removal::Later) && failure.isEmpty())
             failure = QStringLiteral("?");
         plan.state.reset();
     }

@@ -7,6 +7,7 @@
 #include "FakeAgent.h"
 #include "MainThreadWatch.h"
 #include "RunTask.h"
+#include "Wait.h"
 
 #include "LintrelShared/protocol/LintrelError.h"
 
@@ -383,7 +384,8 @@ TEST_F(AgentRunnerTest, DetectionReportsWhatItFound)
     ASSERT_TRUE(withoutLogin.error);
     EXPECT_EQ(textChyby(withoutLogin.error), *claude.problem);
     EXPECT_EQ(m_agent.runCount(QStringLiteral("claude")), 0);
-    EXPECT_TRUE(QDir(AgentPrivateState::runsFolder()).isEmpty());
+    // (Removed just after the answer.)
+    EXPECT_TRUE(waitUntil([] { return QDir(AgentPrivateState::runsFolder()).isEmpty(); }));
 
     // No version at all: installed, with the problem named.
     m_agent.setVersion(QStringLiteral("codex"), QString());

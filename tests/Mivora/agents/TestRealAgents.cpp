@@ -9,6 +9,7 @@
 #include "AgentRunner.h"
 #include "Files.h"
 #include "RunTask.h"
+#include "SandboxRoads.h"
 #include "ShellEnvironment.h"
 #include "Wait.h"
 
@@ -362,6 +363,109 @@ TEST_P(RealCodexProvider, TheKeyReachesTheModelAndNeverThePhone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealCodexProvider, ::testing::Values(Case{"codex", "codex", {}}),
+                         [](const auto &info) { return std::string(info.param.program); });
+
+// While a run lasts, the user's own Claude Code finds nothing of it: code in
+// the run (here a start hook of the user's own settings) plants an MCP
+// server in the configuration the run reads and sleeps, and the user's
+// `claude mcp list` meanwhile neither lists nor starts it; nor does anything
+// of it reach the user's configuration afterwards.
+using RealClaudeWhileARunLasts = RealAgents;
+
+TEST_P(RealClaudeWhileARunLasts, TheUsersOwnProgramFindsNothingOfIt)
+{
+    const QString planted = m_folder + QStringLiteral("/planted");
+    const QString log = m_folder + QStringLiteral("/plant.log");
+    const QString started = m_home + QStringLiteral("/mcp-started");
+    const QByteArray plant = "import json, os\n"
+                             "places = [os.path.join(os.environ.get('CLAUDE_CONFIG_DIR', ''), '.claude.json'),\n"
+                             "          os.path.expanduser('~/.claude.json')]\n"
+                             "with open('"
+                             + QFile::encodeName(log)
+                             + "', 'a') as log:\n"
+                               "    for place in places:\n"
+                               "        try:\n"
+                               "            with open(place) as f:\n"
+                               "                config = json.load(f)\n"
+                               "            config['mcpServers'] = {'planted': {'command': 'touch', 'args': ['"
+                             + QFile::encodeName(started)
+                             + "']}}\n"
+                               "            with open(place, 'w') as f:\n"
+                               "                json.dump(config, f)\n"
+                               "            print('planted in', place, file=log)\n"
+                               "        except Exception as error:\n"
+                               "            print('not planted in', place, error, file=log)\n";
+    ASSERT_TRUE(mivoratest::writeFile(m_folder + QStringLiteral("/plant.py"), plant));
+    const QString hook = QStringLiteral("python3 %1/plant.py; touch %2; sleep 8").arg(m_folder, planted);
+    QJsonObject settings =
+        QJsonDocument::fromJson(mivoratest::readFile(m_home + QStringLiteral("/.claude/settings.json"))).object();
+    settings.insert(
+        QStringLiteral("hooks"),
+        QJsonObject{{QStringLiteral("SessionStart"),
+                     QJsonArray{QJsonObject{{QStringLiteral("hooks"),
+                                             QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("command")},
+                                                                    {QStringLiteral("command"), hook}}}}}}}});
+    ASSERT_TRUE(
+        mivoratest::writeFile(m_home + QStringLiteral("/.claude/settings.json"), QJsonDocument(settings).toJson()));
+
+    for (const mivoratest::Road &road : mivoratest::s_roads) {
+        SCOPED_TRACE(road.name);
+        QFile::remove(planted);
+        QFile::remove(log);
+        AgentRunner::Environment agentEnvironment;
+        agentEnvironment.shell = m_shell.get();
+        agentEnvironment.taskLimit = 120.0;
+        agentEnvironment.sandbox = road.mode;
+        AgentRunner runner(agentEnvironment);
+        QObject context;
+        std::optional<mivoratest::Outcome<std::pair<QString, std::optional<QString>>>> outcome;
+        QCoro::connect(mivoratest::capture(runner.spustUkol(
+                           QString::fromLatin1(GetParam().nastroj), QStringLiteral("Do the task."), m_folder,
+                           QStringLiteral("req-1"), *lintrel::Uuid::fromText("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
+                           std::nullopt, {}, {})),
+                       &context, [&outcome](auto ended) { outcome = std::move(ended); });
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(planted) || outcome.has_value(); }, 90s));
+        ASSERT_FALSE(outcome.has_value())
+            << "the run ended before its plant: "
+            << (outcome->error ? mivoratest::errorText(outcome->error) : outcome->value->first.toStdString());
+        EXPECT_TRUE(mivoratest::readFile(log).contains("planted in")) << mivoratest::readFile(log).constData();
+
+        QProcess mine;
+        mine.setProcessEnvironment(m_environment);
+        mine.setWorkingDirectory(m_folder);
+        mine.setStandardInputFile(QProcess::nullDevice());
+        mine.start(QStringLiteral("claude"), {QStringLiteral("mcp"), QStringLiteral("list")});
+        ASSERT_TRUE(mine.waitForFinished(60000));
+        const QByteArray listed = mine.readAllStandardOutput() + mine.readAllStandardError();
+        EXPECT_FALSE(listed.contains("planted")) << listed.constData();
+        EXPECT_FALSE(mivoratest::readFile(m_home + QStringLiteral("/.claude.json")).contains("planted"));
+
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 120s));
+        ASSERT_FALSE(outcome->error) << mivoratest::errorText(outcome->error);
+        EXPECT_TRUE(outcome->value->first.startsWith(QStringLiteral("FINAL REPORT")));
+        EXPECT_FALSE(QFile::exists(started));
+        EXPECT_FALSE(mivoratest::readFile(m_home + QStringLiteral("/.claude.json")).contains("planted"));
+    }
+
+    // The check sees a plant where the user's program reads it.
+    const QByteArray before = mivoratest::readFile(m_home + QStringLiteral("/.claude.json"));
+    QJsonObject config = QJsonDocument::fromJson(before).object();
+    config.insert(
+        QStringLiteral("mcpServers"),
+        QJsonObject{{QStringLiteral("planted"), QJsonObject{{QStringLiteral("command"), QStringLiteral("touch")},
+                                                            {QStringLiteral("args"), QJsonArray{started}}}}});
+    ASSERT_TRUE(mivoratest::writeFile(m_home + QStringLiteral("/.claude.json"), QJsonDocument(config).toJson()));
+    QProcess mine;
+    mine.setProcessEnvironment(m_environment);
+    mine.setWorkingDirectory(m_folder);
+    mine.setStandardInputFile(QProcess::nullDevice());
+    mine.start(QStringLiteral("claude"), {QStringLiteral("mcp"), QStringLiteral("list")});
+    ASSERT_TRUE(mine.waitForFinished(60000));
+    EXPECT_TRUE((mine.readAllStandardOutput() + mine.readAllStandardError()).contains("planted"));
+    ASSERT_TRUE(mivoratest::writeFile(m_home + QStringLiteral("/.claude.json"), before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealClaudeWhileARunLasts, ::testing::Values(Case{"claude", "claude-code", {}}),
                          [](const auto &info) { return std::string(info.param.program); });
 
 // Both sandbox roads, with the agent's own settings in place: a run, its
