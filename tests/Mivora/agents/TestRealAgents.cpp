@@ -368,8 +368,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, RealCodexProvider, ::testing::Values(Case{"co
 // While a run lasts, the user's own Claude Code finds nothing of it: code in
 // the run (here a start hook of the user's own settings) plants an MCP
 // server in the configuration the run reads and sleeps, and the user's
-// `claude mcp list` meanwhile neither lists nor starts it; nor does anything
-// of it reach the user's configuration afterwards.
+// `claude mcp list` meanwhile does not list it; nor does anything of it
+// reach the user's configuration afterwards.
 using RealClaudeWhileARunLasts = RealAgents;
 
 TEST_P(RealClaudeWhileARunLasts, TheUsersOwnProgramFindsNothingOfIt)
@@ -408,6 +408,17 @@ TEST_P(RealClaudeWhileARunLasts, TheUsersOwnProgramFindsNothingOfIt)
     ASSERT_TRUE(
         mivoratest::writeFile(m_home + QStringLiteral("/.claude/settings.json"), QJsonDocument(settings).toJson()));
 
+    // What the user's own Claude Code lists as its servers.
+    const auto usersServers = [this] {
+        QProcess mine;
+        mine.setProcessEnvironment(m_environment);
+        mine.setWorkingDirectory(m_folder);
+        mine.setStandardInputFile(QProcess::nullDevice());
+        mine.start(QStringLiteral("claude"), {QStringLiteral("mcp"), QStringLiteral("list")});
+        EXPECT_TRUE(mine.waitForFinished(60000));
+        return mine.readAllStandardOutput() + mine.readAllStandardError();
+    };
+
     for (const mivoratest::Road &road : mivoratest::s_roads) {
         SCOPED_TRACE(road.name);
         QFile::remove(planted);
@@ -430,13 +441,7 @@ TEST_P(RealClaudeWhileARunLasts, TheUsersOwnProgramFindsNothingOfIt)
             << (outcome->error ? mivoratest::errorText(outcome->error) : outcome->value->first.toStdString());
         EXPECT_TRUE(mivoratest::readFile(log).contains("planted in")) << mivoratest::readFile(log).constData();
 
-        QProcess mine;
-        mine.setProcessEnvironment(m_environment);
-        mine.setWorkingDirectory(m_folder);
-        mine.setStandardInputFile(QProcess::nullDevice());
-        mine.start(QStringLiteral("claude"), {QStringLiteral("mcp"), QStringLiteral("list")});
-        ASSERT_TRUE(mine.waitForFinished(60000));
-        const QByteArray listed = mine.readAllStandardOutput() + mine.readAllStandardError();
+        const QByteArray listed = usersServers();
         EXPECT_FALSE(listed.contains("planted")) << listed.constData();
         EXPECT_FALSE(mivoratest::readFile(m_home + QStringLiteral("/.claude.json")).contains("planted"));
 
@@ -455,13 +460,7 @@ TEST_P(RealClaudeWhileARunLasts, TheUsersOwnProgramFindsNothingOfIt)
         QJsonObject{{QStringLiteral("planted"), QJsonObject{{QStringLiteral("command"), QStringLiteral("touch")},
                                                             {QStringLiteral("args"), QJsonArray{started}}}}});
     ASSERT_TRUE(mivoratest::writeFile(m_home + QStringLiteral("/.claude.json"), QJsonDocument(config).toJson()));
-    QProcess mine;
-    mine.setProcessEnvironment(m_environment);
-    mine.setWorkingDirectory(m_folder);
-    mine.setStandardInputFile(QProcess::nullDevice());
-    mine.start(QStringLiteral("claude"), {QStringLiteral("mcp"), QStringLiteral("list")});
-    ASSERT_TRUE(mine.waitForFinished(60000));
-    EXPECT_TRUE((mine.readAllStandardOutput() + mine.readAllStandardError()).contains("planted"));
+    EXPECT_TRUE(usersServers().contains("planted"));
     ASSERT_TRUE(mivoratest::writeFile(m_home + QStringLiteral("/.claude.json"), before));
 }
 
